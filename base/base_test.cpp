@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <mimalloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "base/ascii.hpp"
+#include "base/bytes.hpp"
+#include "base/env.hpp"
+#include "base/error.hpp"
+#include "base/fs.hpp"
+#include "base/guarded.hpp"
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+
+namespace {
+
+using base::ByteReader;
+using base::ByteWriter;
+using base::Endian;
+
+TEST(Error, ChainsCausesInOrder) {
+  base::Error e = base::Error("bad header").context("reading zone").context("loading map");
+  EXPECT_EQ(e.to_string(), "loading map: reading zone: bad header");
+  EXPECT_EQ(e.message(), "loading map");
+  ASSERT_NE(e.cause(), nullptr);
+  EXPECT_EQ(e.cause()->message(), "reading zone");
+}
+
+base::Result<int> parse_two(ByteReader& r) {
+  int a = TW_TRY(r.u8());
+  int b = TW_TRY(r.u8());
+  return a + b;
+}
+
+TEST(ByteReader, ReadsBothEndiansAndStopsAtTheEnd) {
+  const std::uint8_t data[] = {0x01, 0x02, 0x03, 0x04, 0x05};
+  ByteReader r(data, "truncated packet");
+  EXPECT_EQ(*r.u16(), 0x0201);
+  EXPECT_EQ(*r.read_be<std::uint16_t>(), 0x0304);
+  auto past = r.u16();
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().message(), "truncated packet");
+  EXPECT_EQ(r.pos(), 4u) << "a failed read consumes nothing";
+  EXPECT_EQ(*r.u8(), 5);
+  EXPECT_TRUE(r.at_end());
+  EXPECT_FALSE(r.skip(1));
+  EXPECT_FALSE(r.bytes(SIZE_MAX));
+}
+
+TEST(ByteReader, TryPropagatesTheFirstError) {
+  const std::uint8_t one[] = {7};
+  ByteReader r(one, "short");
+  auto v = parse_two(r);
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message(), "short");
+}
+
+TEST(ByteReader, CStringNeedsItsTerminator) {
+  const std::uint8_t data[] = {'a', 'b', 0, 'c'};
+  ByteReader r(data);
+  EXPECT_EQ(*r.cstring(), "ab");
+  EXPECT_FALSE(r.cstring());
+  EXPECT_EQ(r.pos(), 3u);
+}
+
+TEST(ByteWriter, RoundTripsThroughTheReader) {
+  ByteWriter w(Endian::Big);
+  w.u32(0xDEADBEEF).put_le<std::uint16_t>(0x1234).f32(1.5f).i64(-2).cstring("hi");
+  w.patch<std::uint32_t>(0, 0xCAFEBABE);
+  auto buf = w.take();
+  ByteReader r(buf, "x", Endian::Big);
+  EXPECT_EQ(*r.u32(), 0xCAFEBABEu);
+  EXPECT_EQ(*r.read_le<std::uint16_t>(), 0x1234);
+  EXPECT_EQ(*r.f32(), 1.5f);
+  EXPECT_EQ(*r.i64(), -2);
+  EXPECT_EQ(*r.cstring(), "hi");
+  EXPECT_TRUE(r.at_end());
+}
+
+TEST(Ascii, CaseRulesTouchOnlyAscii) {
+  EXPECT_EQ(base::to_ascii_lower("MP_Crash_\xC3\x89"), "mp_crash_\xC3\x89");
+  EXPECT_TRUE(base::iequals("Zone", "zONE"));
+  EXPECT_FALSE(base::iequals("zone", "zones"));
+  EXPECT_TRUE(base::istarts_with("MP_backlot", "mp_"));
+  EXPECT_EQ(base::ifind("the Common zone", "COMMON"), 4u);
+  EXPECT_EQ(base::trim_ascii(" \t x y \r\n"), "x y");
+}
+
+struct Utf8Case {
+  std::string input;
+  std::u32string decoded;
+};
+
+TEST(Utf8, DecodesWithReplacementOfMaximalSubparts) {
+  const Utf8Case cases[] = {
+      {"abc", U"abc"},
+      {"\xC3\xA9", U"\u00E9"},
+      {"\xE2\x82\xAC", U"\u20AC"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xFF" "a", U"\uFFFD" "a"},
+      {"\xE2\x82" "a", U"\uFFFD" "a"},        // truncated 3-byte sequence: one replacement
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
+      {"\xF0\x9F\x98", U"\uFFFD"},            // truncated at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base::decode_utf8(c.input), c.decoded) << c.input;
+    EXPECT_EQ(base::is_valid_utf8(c.input), c.decoded.find(U'\uFFFD') == std::u32string::npos) << c.input;
+  }
+  EXPECT_TRUE(base::is_valid_utf8("\xEF\xBF\xBD"));
+  EXPECT_EQ(base::utf8_lossy(std::string_view("a\xFF" "b")), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(base::encode_utf8(U"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(Utf8, CaseMappingAndWhiteSpaceAreUnicode) {
+  EXPECT_EQ(base::utf8_lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(base::trim_unicode("\xE3\x80\x80 x \xC2\xA0"), "x");
+}
+
+TEST(Env, TextMustBeValidUtf8AndNumbersStrict) {
+  ::setenv("TW_BASE_TEST_OK", "hello", 1);
+  ::setenv("TW_BASE_TEST_BAD", "\xFF", 1);
+  ::setenv("TW_BASE_TEST_EMPTY", "", 1);
+  EXPECT_EQ(base::env_text("TW_BASE_TEST_OK"), "hello");
+  EXPECT_TRUE(base::env_present("TW_BASE_TEST_BAD"));
+  EXPECT_EQ(base::env_text("TW_BASE_TEST_BAD"), std::nullopt);
+  EXPECT_TRUE(base::env_present("TW_BASE_TEST_EMPTY"));
+  EXPECT_FALSE(base::env_present("TW_BASE_TEST_NEVER_SET"));
+
+  struct {
+    const char* text;
+    std::optional<std::uint32_t> value;
+  } const numbers[] = {{"0", 0u}, {"+12", 12u}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
+                       {"-1", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {" 1", std::nullopt},
+                       {"1a", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const auto& n : numbers) EXPECT_EQ(base::parse_u32(n.text), n.value) << n.text;
+}
+
+TEST(Fs, AtomicWriteReplacesWholeAndLeavesNoTemp) {
+  auto dir = std::filesystem::temp_directory_path() / ("tw_base_fs_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "light.bin";
+  ASSERT_TRUE(base::atomic_write_file(file, std::string_view("first")));
+  ASSERT_TRUE(base::atomic_write_file(file, std::string_view("second")));
+  EXPECT_EQ(*base::read_text_file(file), "second");
+  EXPECT_FALSE(std::filesystem::exists(dir / "light.bin.tmp"));
+  auto missing = base::atomic_write_file(dir / "no_such_dir" / "x", std::string_view("y"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().to_string().find("no_such_dir"), std::string::npos);
+  auto unread = base::read_file(dir / "absent");
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().message().rfind("reading ", 0), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Fs, SafePathComponents) {
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "../x"}) EXPECT_FALSE(base::is_safe_path_component(bad)) << bad;
+  for (const char* good : {"mp_crash", "Player 1", "..a", "a.b"}) EXPECT_TRUE(base::is_safe_path_component(good)) << good;
+}
+
+TEST(Hash, KnownValues) {
+  EXPECT_EQ(base::fnv1a32(""), 0x811C9DC5u);
+  EXPECT_EQ(base::fnv1a32("a"), 0xE40C292Cu);
+  EXPECT_EQ(base::fnv1a64("a"), 0xAF63DC4C8601EC8Cull);
+  EXPECT_EQ(base::crc32(base::as_bytes("123456789")), 0xCBF43926u);
+  static_assert(base::fnv1a32("foobar") == 0xBF9CF968u);
+}
+
+TEST(Guarded, PoisonsWhenAnExceptionEscapes) {
+  base::Guarded<int> g(5);
+  g.with([](int& v) { v = 6; });
+  EXPECT_EQ(g.get_or(0), 6);
+  EXPECT_THROW(g.with([](int&) -> int { throw std::runtime_error("boom"); }), std::runtime_error);
+  EXPECT_TRUE(g.poisoned());
+  EXPECT_EQ(g.get_or(-1), -1);
+}
+
+TEST(Allocator, MallocAndNewComeFromMimalloc) {
+  void* p = std::malloc(64);
+  auto q = std::make_unique<std::uint64_t[]>(1000);
+  EXPECT_TRUE(mi_is_in_heap_region(p));
+  EXPECT_TRUE(mi_is_in_heap_region(q.get()));
+  std::free(p);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Broken internal invariants end the program through the installed hook.
+#include <functional>
+#include <string_view>
+
+namespace base {
+
+using PanicHook = std::function<void(std::string_view message, std::string_view location)>;
+
+// Installs the hook called by panic() before it aborts; returns the previous one.
+PanicHook set_panic_hook(PanicHook hook);
+
+// Writes the message to the hook (standard error when none is installed), then aborts.
+[[noreturn]] void panic(std::string_view message, std::string_view location = {});
+
+}  // namespace base
+
+#define TW_STRINGIFY_IMPL(x) #x
+#define TW_STRINGIFY(x) TW_STRINGIFY_IMPL(x)
+// Invariant check that stays on in every build type.
+#define TW_ASSERT(cond)                                                            \
+  do {                                                                             \
+    if (!(cond)) [[unlikely]]                                                      \
+      ::base::panic("assertion failed: " #cond, __FILE__ ":" TW_STRINGIFY(__LINE__)); \
+  } while (0)

@@ -1,0 +1,95 @@
+# Project build helpers.
+#
+# tw_library(NAME <target> [DIR <folder>] [DEPS ...] [TEST_DEPS ...])
+#   A static library from every .cpp under DIR (default: the current folder)
+#   except *_test.cpp, *_fuzz.cpp and *_bench.cpp. Includes are written from
+#   the repository root. When the folder holds *_test.cpp files, a test
+#   executable <target>_test is built from them and registered with CTest.
+#
+# tw_executable(NAME <target> SOURCES ... [DEPS ...])
+#   A program in build/bin, with mimalloc as its allocator.
+#
+# tw_fuzz(NAME <target> SOURCES ... [DEPS ...])
+#   A fuzz entry point (LLVMFuzzerTestOneInput). With clang it becomes a
+#   libFuzzer binary; otherwise it is linked to a small driver that replays
+#   the files named on its command line, or runs a fixed number of seeded
+#   random inputs, so every entry point builds and runs in every build.
+#
+# tw_bench(NAME <target> SOURCES ... [DEPS ...])
+#   A Google Benchmark program in build/bin; not part of the test suite.
+
+set(TW_ROOT ${CMAKE_SOURCE_DIR})
+
+function(tw_use_mimalloc target)
+  # Linking the shared mimalloc overrides malloc/free and new/delete for the
+  # whole process by symbol interposition; listed first so it wins.
+  target_link_libraries(${target} PRIVATE mimalloc)
+  target_link_options(${target} PRIVATE -Wl,--no-as-needed)
+endfunction()
+
+function(tw_library)
+  cmake_parse_arguments(A "" "NAME;DIR" "DEPS;TEST_DEPS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  set(lib_sources "")
+  set(test_sources "")
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(src MATCHES "_(fuzz|bench)\\.cpp$")
+    else()
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  if(lib_sources)
+    add_library(${A_NAME} STATIC ${lib_sources})
+    target_include_directories(${A_NAME} PUBLIC ${TW_ROOT})
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_include_directories(${A_NAME} INTERFACE ${TW_ROOT})
+    target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+  endif()
+  if(test_sources)
+    add_executable(${A_NAME}_test ${test_sources})
+    tw_use_mimalloc(${A_NAME}_test)
+    target_link_libraries(${A_NAME}_test PRIVATE ${A_NAME} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${A_NAME}_test
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()
+
+function(tw_executable)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  tw_use_mimalloc(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+endfunction()
+
+function(tw_fuzz)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+  else()
+    tw_use_mimalloc(${A_NAME})
+    target_link_libraries(${A_NAME} PRIVATE tw_fuzz_driver)
+  endif()
+  # A short seeded run in the test suite keeps every entry point honest.
+  add_test(NAME ${A_NAME}.smoke COMMAND ${A_NAME} -runs=2000 -seed=1)
+endfunction()
+
+function(tw_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  tw_use_mimalloc(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace game {
+inline constexpr const char* kProgramName = "tarnwick";
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks use.
+# Idempotent: runs apt-get update only when something is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config git
+  # base
+  libfmt-dev libspdlog-dev libmimalloc-dev libutf8proc-dev zlib1g-dev libzip-dev
+  nlohmann-json3-dev libtbb-dev libglm-dev libstb-dev
+  # window, input, GPU, shaders
+  libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev
+  xvfb xauth
+  # collision
+  libbullet-dev
+  # audio
+  libopenal-dev libvorbis-dev libmpg123-dev
+  # network
+  libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev libasio-dev
+  # text
+  libfreetype-dev libharfbuzz-dev fonts-inter-variable
+  # devices, models
+  libhidapi-dev libtinygltf-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

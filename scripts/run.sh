@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the program and starts it with the given arguments.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build build -j"$(nproc)" --target tarnwick
+if [ -d build/sample_install ] && [ -z "${HARNAK_PATH:-}" ]; then
+  export HARNAK_PATH="$PWD/build/sample_install"
+fi
+exec build/bin/tarnwick "$@"
