@@ -187,3 +187,47 @@ TEST(Allocator, MallocAndNewComeFromMimalloc) {
 }
 
 }  // namespace
+
+#include <cmath>
+
+#include "base/number.hpp"
+
+namespace {
+
+TEST(Number, FloatParsingAcceptsExactlyTheDecimalGrammar) {
+  struct {
+    const char* text;
+    std::optional<float> value;
+  } const rows[] = {
+      {"1", 1.f},        {"+1.5", 1.5f},      {"-0.25", -0.25f},  {".5", 0.5f},   {"5.", 5.f},
+      {"1e3", 1000.f},   {"1E-2", 0.01f},     {"1e+2", 100.f},     {"", {}},       {" 1", {}},
+      {"1 ", {}},        {"1e", {}},          {"e5", {}},          {"0x10", {}},   {"1,5", {}},
+      {"--1", {}},       {"nan(1)", {}},      {".", {}},           {"+", {}},      {"1e99", INFINITY},
+  };
+  for (const auto& r : rows) EXPECT_EQ(base::parse_f32(r.text), r.value) << r.text;
+  EXPECT_TRUE(std::isinf(*base::parse_f32("-Infinity")));
+  EXPECT_TRUE(std::isnan(*base::parse_f32("NaN")));
+  EXPECT_TRUE(std::isinf(*base::parse_f32("INF")));
+}
+
+TEST(Number, IntegersRejectOverflowAndJunk) {
+  EXPECT_EQ(base::parse_i32("-2147483648"), INT32_MIN);
+  EXPECT_EQ(base::parse_i32("2147483648"), std::nullopt);
+  EXPECT_EQ(base::parse_i32("+7"), 7);
+  EXPECT_EQ(base::parse_i32("7 "), std::nullopt);
+  EXPECT_EQ(base::parse_u64("-0"), 0u);
+  EXPECT_EQ(base::parse_u64("-1"), std::nullopt);
+}
+
+TEST(Number, PlainFormattingNeverUsesExponents) {
+  struct {
+    float v;
+    const char* text;
+  } const rows[] = {{5.f, "5"},     {0.1f, "0.1"},          {12.5f, "12.5"},     {-3.f, "-3"},
+                    {1e-7f, "0.0000001"}, {1e20f, "100000000000000000000"}, {0.f, "0"}, {1.f / 3.f, "0.33333334"}};
+  for (const auto& r : rows) EXPECT_EQ(base::format_plain(r.v), r.text) << r.v;
+  EXPECT_EQ(base::format_shortest(0.1f), "0.1");
+  EXPECT_EQ(base::format_shortest(1e20f), "1e+20");
+}
+
+}  // namespace

@@ -1,8 +1,8 @@
 # Project build helpers.
 #
-# tw_library(NAME <target> [DIR <folder>] [DEPS ...] [TEST_DEPS ...])
+# tw_library(NAME <target> [DIR <folder>] [DEPS ...] [TEST_DEPS ...] [EXCLUDE files...])
 #   A static library from every .cpp under DIR (default: the current folder)
-#   except *_test.cpp, *_fuzz.cpp and *_bench.cpp. Includes are written from
+#   except *_test.cpp, *_fuzz.cpp, *_bench.cpp and the EXCLUDE files. Includes are written from
 #   the repository root. When the folder holds *_test.cpp files, a test
 #   executable <target>_test is built from them and registered with CTest.
 #
@@ -28,7 +28,7 @@ function(tw_use_mimalloc target)
 endfunction()
 
 function(tw_library)
-  cmake_parse_arguments(A "" "NAME;DIR" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -36,7 +36,8 @@ function(tw_library)
   set(lib_sources "")
   set(test_sources "")
   foreach(src IN LISTS all_sources)
-    if(src MATCHES "_test\\.cpp$")
+    if(src IN_LIST A_EXCLUDE)
+    elseif(src MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${src})
     elseif(src MATCHES "_(fuzz|bench)\\.cpp$")
     else()

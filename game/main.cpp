@@ -1,10 +1,7 @@
-// Program entry. Start-up paths, the command line and the app come with the
-// application shell; until then the program only names itself.
+// Program entry: chooses the bake, gallery or game path.
 #include <cstdio>
 
-#include "game/lib/version.hpp"
-
 int main() {
-  std::printf("%s: no start-up path is built yet\n", game::kProgramName);
+  std::fprintf(stderr, "tarnwick: the game path is not built yet\n");
   return 1;
 }

@@ -1,5 +1,0 @@
-#pragma once
-
-namespace game {
-inline constexpr const char* kProgramName = "tarnwick";
-}

@@ -1,0 +1,176 @@
+#include "game/startup/options.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "game/tdm/bot_names.hpp"
+
+namespace startup {
+namespace {
+
+constexpr std::array<GameMode, 7> kModes = {{
+    {"war", 0, 600, 75},
+    {"dm", 1, 600, 30},
+    {"dom", 2, 1800, 200},
+    {"sd", 3, 600, 4},
+    {"koth", 4, 1800, 250},
+    {"sab", 5, 600, 1},
+    {"war3p", 6, 600, 75},
+}};
+
+constexpr std::array<std::string_view, 20> kBenign = {
+    "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
+    "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
+    "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
+    "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
+    "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
+};
+
+constexpr std::array<std::string_view, 16> kStartupSettings = {
+    "TARNWICK_UISHOT",      "TARNWICK_UIGAME",      "TARNWICK_MASTER",       "TARNWICK_UIMENUS",
+    "TARNWICK_RAGDOLL",     "TARNWICK_NETLOOK",     "TARNWICK_STATSFILE",    "TARNWICK_ADVERTISE",
+    "TARNWICK_TIMELIMIT",   "TARNWICK_SUPPLYFILE",  "TARNWICK_SUPPLYTIME",   "TARNWICK_COVER_TEST",
+    "TARNWICK_COVER_BUGS",  "TARNWICK_SUPPLYDROPS", "TARNWICK_COVER_AUTOKEY", "TARNWICK_COVER_TEST_WAIT",
+};
+
+}  // namespace
+
+const GameMode* find_game_mode(std::string_view name) {
+  for (const auto& m : kModes)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+bool env_var_is_benign(std::string_view name) {
+  if (name.starts_with("TARNWICK_FP_")) return true;
+  return std::find(kBenign.begin(), kBenign.end(), name) != kBenign.end();
+}
+
+bool is_startup_setting(std::string_view name) {
+  if (std::find(kStartupSettings.begin(), kStartupSettings.end(), name) != kStartupSettings.end()) return true;
+  if (name.starts_with("TARNWICK_PAD") || name.starts_with("TARNWICK_FP_") || name.starts_with("TARNWICK_CINEMATIC"))
+    return true;
+  return env_var_is_benign(name);
+}
+
+bool program_env_vars() {
+  for (const auto& [name, value] : base::env_all())
+    if (name.starts_with("TARNWICK_") && !env_var_is_benign(name)) return true;
+  return false;
+}
+
+std::uint32_t env_u32_or(const char* name, std::uint32_t default_value) {
+  auto text = base::env_text(name);
+  if (!text) return default_value;
+  return base::parse_u32(*text).value_or(default_value);
+}
+
+GameState scan_environment(const std::vector<std::pair<std::string, std::string>>& env) {
+  GameState state = GameState::Frontend;
+  bool uishot = false;
+  for (const auto& [name, value] : env) {
+    if (name == "TARNWICK_UISHOT") uishot = true;
+  }
+  for (const auto& [name, value] : env) {
+    if (!name.starts_with("TARNWICK_")) continue;
+    if (is_startup_setting(name)) continue;
+    state = GameState::InGame;
+    break;
+  }
+  if (uishot) state = GameState::Frontend;
+  return state;
+}
+
+std::vector<SplitscreenDevice> parse_splitscreen_devices(std::string_view list) {
+  std::vector<SplitscreenDevice> out;
+  std::size_t start = 0;
+  while (start <= list.size() && out.size() < 4) {
+    auto comma = list.find(',', start);
+    std::string_view piece = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    piece = base::trim_unicode(piece);
+    if (!piece.empty())
+      out.push_back(base::iequals(piece, "kbm") ? SplitscreenDevice::KeyboardMouse : SplitscreenDevice::AnyPad);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
+                                             const std::function<void(std::string_view)>& on_unknown) {
+  CommandLine cli;
+  std::uint32_t team_size = 6;
+  const GameMode* mode = &kModes[0];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* missing) -> base::Result<std::string> {
+      if (i + 1 >= args.size()) return base::fail(missing);
+      return args[++i];
+    };
+    if (a == "--map") {
+      cli.map = TW_TRY(value("--map needs a name"));
+      cli.map_given = true;
+    } else if (a == "--mode") {
+      std::string name = TW_TRY(value("--mode needs a game type"));
+      mode = find_game_mode(name);
+      if (mode == nullptr) return base::fail("--mode: war, dm, dom, sd, koth or sab");
+    } else if (a == "--bots") {
+      std::string n = TW_TRY(value("--bots needs a number"));
+      auto parsed = base::parse_u32(n);
+      if (!parsed) return base::fail("--bots needs a number");
+      team_size = *parsed;
+    } else if (a == "--skill") {
+      std::string s = TW_TRY(value("--skill needs 0..1"));
+      auto parsed = base::parse_f32(s);
+      if (!parsed) return base::fail("--skill needs 0..1");
+      cli.config.bot_skill = *parsed;
+    } else if (a == "--hardcore") {
+      cli.config.hardcore = true;
+    } else if (a == "--bodycam") {
+      cli.bodycam.value = true;
+    } else if (a == "--record") {
+      cli.record.value = true;
+    } else if (a == "--spectate") {
+      SpectateRequest req;
+      if (i + 1 < args.size() && !args[i + 1].starts_with("--")) req.target = args[++i];
+      cli.spectate = req;
+    } else if (a == "--bot-profile") {
+      cli.bot_profile = BotProfilePath{TW_TRY(value("--bot-profile needs a file"))};
+    } else if (a == "--splitscreen") {
+      cli.splitscreen = TW_TRY(value("--splitscreen needs devices, e.g. kbm,pad"));
+    } else {
+      if (on_unknown) on_unknown(a);
+    }
+  }
+  // NaN compares false both ways and would slip through a clamp; it reads as 0.
+  float& skill = cli.config.bot_skill;
+  if (!(skill >= 0.0f)) skill = 0.0f;
+  if (skill > 1.0f) skill = 1.0f;
+
+  cli.config.mode = mode->number;
+  cli.config.time_limit = mode->time_limit;
+  cli.config.score_limit = mode->score_limit;
+  cli.config.local_team = tdm::Team::Allies;
+  if (team_size > 0) {
+    // Names are numbered 0..2N-2: the friendly bots first, then the enemies.
+    const std::uint64_t n = team_size;
+    const std::uint64_t cap = 4096;  // a team size beyond any match still names a bounded roster
+    const std::uint64_t friendly = std::min<std::uint64_t>(n - 1, cap);
+    const std::uint64_t enemy = std::min<std::uint64_t>(n, cap);
+    for (std::uint64_t k = 0; k < friendly; ++k) cli.config.friendly_bots.push_back(tdm::bot_default_name(static_cast<std::uint32_t>(k)));
+    for (std::uint64_t k = 0; k < enemy; ++k)
+      cli.config.enemy_bots.push_back(tdm::bot_default_name(static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
+  }
+  return cli;
+}
+
+GameState initial_state(const CommandLine& cli, GameState scanned) {
+  if (cli.map_given) return GameState::InGame;
+  return scanned;
+}
+
+}  // namespace startup

@@ -1,0 +1,57 @@
+#pragma once
+// The primary window's settings from the environment, the build stamp in
+// the title, the log file's path and the warm-up threads' priority.
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace startup {
+
+enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop, AlwaysOnBottom };
+enum class WindowMode : std::uint8_t { Windowed, BorderlessFullscreen };
+
+struct WindowSettings {
+  std::string title = "Tarnwick";
+  std::uint32_t width = 1280;
+  std::uint32_t height = 720;
+  std::optional<std::pair<std::int32_t, std::int32_t>> position;  // none: automatic placement
+  bool focused = true;
+  WindowLevel level = WindowLevel::Normal;
+  WindowMode mode = WindowMode::Windowed;
+};
+
+// The environment values the window settings are built from.
+struct WindowEnv {
+  std::optional<std::string> res;     // TARNWICK_RES as text
+  std::optional<std::string> winpos;  // TARNWICK_WINPOS as text
+  bool sim = false;                   // TARNWICK_SIM present
+  bool ontop = false;                 // TARNWICK_ONTOP present
+  bool borderless = false;            // TARNWICK_BORDERLESS present
+};
+WindowEnv read_window_env();
+
+WindowSettings game_window_settings(const WindowEnv& env, std::string_view build_stamp);
+WindowSettings gallery_window_settings();
+
+// "WxH" split at the first lower-case 'x'; both sides unsigned 32-bit.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text);
+// "X,Y" split at the first comma; each side trimmed, signed 32-bit.
+std::optional<std::pair<std::int32_t, std::int32_t>> parse_window_position(std::string_view text);
+
+// " - build YYYY-MM-DD HH:MM UTC" for a modification time (seconds since 1970).
+std::string build_stamp_for(std::int64_t unix_seconds);
+// The stamp of the running executable; empty when it cannot be read.
+std::string build_stamp();
+
+std::optional<std::filesystem::path> executable_path();
+// The folder of the running executable joined with "tarnwick.log", else
+// "tarnwick.log" in the working folder.
+std::filesystem::path log_file_path();
+
+// Lowers the calling thread's priority unless TARNWICK_BGPRIORITY is exactly "0".
+void lower_background_priority();
+
+}  // namespace startup

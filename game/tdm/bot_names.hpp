@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace tdm {
+
+// The display name of bot number i: one of the built-in names for i below
+// 16, else "Bot " and i + 1.
+std::string bot_default_name(std::uint32_t i);
+
+}  // namespace tdm

@@ -1,0 +1,319 @@
+#include "game/tune/tune.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "game/hq/current_map.hpp"
+
+namespace tune {
+namespace {
+
+struct Guarded {
+  std::shared_mutex lock;
+  bool poisoned = false;
+  TuneStore store;
+};
+Guarded& guarded() {
+  static Guarded g;
+  return g;
+}
+
+// Runs f under the write lock; an exception escaping f poisons the store.
+template <class F>
+void with_write(F&& f) {
+  Guarded& g = guarded();
+  std::unique_lock lock(g.lock);
+  if (g.poisoned) return;
+  try {
+    f(g.store);
+  } catch (...) {
+    g.poisoned = true;
+    throw;
+  }
+}
+
+std::optional<std::filesystem::file_time_type> modified_time(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto t = std::filesystem::last_write_time(p, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (nl == std::string_view::npos) {
+      if (!line.empty()) lines.push_back(line);
+      break;
+    }
+    lines.push_back(line);
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::mutex& preset_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<ShowcasePreset>& preset_slot() {
+  static std::optional<ShowcasePreset> p;
+  return p;
+}
+
+}  // namespace
+
+std::atomic<bool>& stock_look_shown() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+std::atomic<bool>& quiet_test_run() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+std::filesystem::path tuning_path() {
+  if (const char* v = std::getenv("TARNWICK_TUNING")) return std::filesystem::path(v);
+  return "tuning.txt";
+}
+
+float tune_get(std::string_view key, float default_value) {
+  Guarded& g = guarded();
+  {
+    std::shared_lock lock(g.lock);
+    if (g.poisoned) return default_value;
+    const TuneStore& s = g.store;
+    if (!stock_look_shown().load(std::memory_order_relaxed)) {
+      if (auto it = s.overlay.find(key); it != s.overlay.end()) return it->second;
+    }
+    if (auto it = s.file_values.find(key); it != s.file_values.end()) return it->second;
+    if (s.known_defaults.find(key) != s.known_defaults.end()) return default_value;
+  }
+  with_write([&](TuneStore& s) {
+    s.known_defaults.insert_or_assign(std::string(key), default_value);
+    s.dirty = true;
+  });
+  return default_value;
+}
+
+std::optional<TuneLine> parse_tune_line(std::string_view line) {
+  std::string_view content = line, comment;
+  bool has_comment = false;
+  if (auto hash = line.find('#'); hash != std::string_view::npos) {
+    content = line.substr(0, hash);
+    comment = line.substr(hash + 1);
+    has_comment = true;
+  }
+  auto eq = content.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  std::string_view key = base::trim_unicode(content.substr(0, eq));
+  std::string_view value_text = base::trim_unicode(content.substr(eq + 1));
+  auto value = base::parse_f32(value_text);
+  if (!value) return std::nullopt;
+  TuneLine out{std::string(key), *value, false};
+  if (has_comment) {
+    std::string_view note = base::trim_unicode(comment);
+    if (note.starts_with("default")) {
+      auto def = base::parse_f32(base::trim_unicode(note.substr(7)));
+      out.shows_default = def && *def == *value;
+    }
+  }
+  return out;
+}
+
+std::string rewrite_key_of(std::string_view line) {
+  std::string_view s = base::trim_unicode(line);
+  // Only leading white space is removed here; trim_unicode trims both ends,
+  // which is the same for the text before the first '='.
+  while (!s.empty() && s.front() == '#') s.remove_prefix(1);
+  auto eq = s.find('=');
+  return std::string(base::trim_unicode(s.substr(0, eq)));
+}
+
+std::vector<std::pair<std::string, float>> keys_needing_lines(const KeyMap& known_defaults, std::string_view text) {
+  // A key is covered by an override line, or by a default line showing its current default.
+  std::map<std::string, std::vector<TuneLine>, std::less<>> by_key;
+  for (auto line : split_lines(text))
+    if (auto l = parse_tune_line(line)) by_key[l->key].push_back(std::move(*l));
+  std::vector<std::pair<std::string, float>> out;
+  for (const auto& [key, def] : known_defaults) {
+    bool covered = false;
+    if (auto it = by_key.find(key); it != by_key.end())
+      for (const auto& l : it->second)
+        if (!l.shows_default || l.value == def) covered = true;
+    if (!covered) out.emplace_back(key, def);
+  }
+  return out;
+}
+
+std::string rewrite_tuning_text(std::string_view text, const std::vector<std::pair<std::string, float>>& needing) {
+  std::string out;
+  bool blank = base::trim_unicode(text).empty();
+  if (blank) {
+    out += "# Live tuning: change a number, save, and the game picks it up within a second.\n";
+    out += "# A line still showing its default follows the game's default; delete a line\n";
+    out += "# (or put its default back) to undo a change.\n";
+  } else {
+    for (auto line : split_lines(text)) {
+      if (std::binary_search(needing.begin(), needing.end(), std::pair<std::string, float>(rewrite_key_of(line), 0.0f),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }))
+        continue;
+      out += line;
+      out += '\n';
+    }
+  }
+  for (const auto& [key, def] : needing) {
+    std::string d = base::format_plain(def);
+    out += key;
+    out += " = ";
+    out += d;
+    out += "   # default ";
+    out += d;
+    out += '\n';
+  }
+  return out;
+}
+
+bool load_tuning_file() {
+  auto path = tuning_path();
+  auto stamp = modified_time(path);
+  bool loaded = false;
+  std::size_t count = 0;
+  with_write([&](TuneStore& s) {
+    if (s.file_stamp == stamp) return;
+    s.file_stamp = stamp;
+    s.file_values.clear();
+    loaded = true;
+    auto text = base::read_text_file(path);
+    if (!text) return;
+    for (auto line : split_lines(*text))
+      if (auto l = parse_tune_line(line); l && !l->shows_default) s.file_values.insert_or_assign(l->key, l->value);
+    count = s.file_values.size();
+    spdlog::info("tuning: {} values from {}", count, path.string());
+  });
+  return loaded;
+}
+
+void write_check() {
+  if (quiet_test_run().load()) return;
+  auto path = tuning_path();
+  std::string current;
+  std::vector<std::pair<std::string, float>> needing;
+  bool proceed = false;
+  with_write([&](TuneStore& s) {
+    if (!s.dirty) return;
+    s.dirty = false;
+    if (auto t = base::read_text_file(path)) current = std::move(*t);
+    needing = keys_needing_lines(s.known_defaults, current);
+    proceed = true;
+  });
+  if (!proceed || needing.empty()) return;
+  std::string text = rewrite_tuning_text(current, needing);
+  if (!base::atomic_write_file(path, std::string_view(text))) return;
+  auto stamp = modified_time(path);
+  with_write([&](TuneStore& s) { s.file_stamp = stamp; });
+}
+
+void reset_store_for_tests() {
+  Guarded& g = guarded();
+  std::unique_lock lock(g.lock);
+  g.poisoned = false;
+  g.store = TuneStore{};
+}
+
+void overlay_replace(KeyMap values) {
+  with_write([&](TuneStore& s) { s.overlay = std::move(values); });
+}
+
+void overlay_set(std::string_view key, std::optional<float> value) {
+  with_write([&](TuneStore& s) {
+    if (!value || !std::isfinite(*value)) {
+      if (auto it = s.overlay.find(key); it != s.overlay.end()) s.overlay.erase(it);
+    } else {
+      s.overlay.insert_or_assign(std::string(key), *value);
+    }
+  });
+}
+
+KeyMap overlay_copy() {
+  Guarded& g = guarded();
+  std::shared_lock lock(g.lock);
+  if (g.poisoned) return {};
+  return g.store.overlay;
+}
+
+bool overlay_has(std::string_view key) {
+  Guarded& g = guarded();
+  std::shared_lock lock(g.lock);
+  if (g.poisoned) return false;
+  return g.store.overlay.find(key) != g.store.overlay.end();
+}
+
+float tune_peek(std::string_view key, float default_value) {
+  Guarded& g = guarded();
+  std::shared_lock lock(g.lock);
+  if (g.poisoned) return default_value;
+  if (auto it = g.store.file_values.find(key); it != g.store.file_values.end()) return it->second;
+  if (auto it = g.store.known_defaults.find(key); it != g.store.known_defaults.end()) return it->second;
+  return default_value;
+}
+
+void set_showcase_preset(std::optional<ShowcasePreset> preset) {
+  std::lock_guard lock(preset_mutex());
+  preset_slot() = std::move(preset);
+}
+
+std::optional<ShowcasePreset> climate_showcase_preset() {
+  std::lock_guard lock(preset_mutex());
+  return preset_slot();
+}
+
+std::optional<BuiltinLook> builtin_map_look() {
+  auto preset = climate_showcase_preset();
+  if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
+  std::string map = hq::current_map_name();
+  if (map == kBuiltinLooks[0].map) return kBuiltinLooks[0];
+  if (map == kBuiltinLooks[1].map && preset) return kBuiltinLooks[1];
+  return std::nullopt;
+}
+
+std::string per_map_key(std::string_view key) {
+  std::string out(key);
+  out += '.';
+  out += hq::current_map_name();
+  return out;
+}
+
+float map_tune_x(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.x : d); }
+float map_tune_y(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.y : d); }
+float map_tune_z(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.z : d); }
+float map_tune_warmth(std::string_view key, float d) {
+  auto look = builtin_map_look();
+  return tune_get(per_map_key(key), look ? look->warmth : d);
+}
+float map_tune_tint(std::string_view key, float d) {
+  auto look = builtin_map_look();
+  return tune_get(per_map_key(key), look ? look->tint : d);
+}
+float map_tune_unset(std::string_view key, float d) { return tune_get(per_map_key(key), builtin_map_look() ? -1.0f : d); }
+
+float map_exposure() {
+  if (auto preset = climate_showcase_preset()) return tune_get("exposure." + preset->name, preset->exposure);
+  auto look = builtin_map_look();
+  return tune_get(per_map_key("exposure"), look ? look->exposure : 0.0f);
+}
+
+}  // namespace tune

@@ -1,0 +1,165 @@
+#include "game/tune/tune.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "base/fs.hpp"
+#include "game/hq/current_map.hpp"
+
+namespace tune {
+namespace {
+
+TEST(TuneLine, ParsesSettingsAndDefaultNotes) {
+  struct {
+    const char* line;
+    std::optional<std::string> key;
+    float value;
+    bool shows_default;
+  } const rows[] = {
+      {"a.b = 12   # default 12", "a.b", 12, true},
+      {"a.b = 20   # default 12", "a.b", 20, false},
+      {"a.b = 20", "a.b", 20, false},
+      {"a.b = 20 # note", "a.b", 20, false},
+      {"a.b=2#default 2", "a.b", 2, true},
+      {"a.b = 2 # Default 2", "a.b", 2, false},
+      {"# a.b = 20", std::nullopt, 0, false},
+      {"a.b = twelve", std::nullopt, 0, false},
+      {"no equals", std::nullopt, 0, false},
+      {"x = inf", "x", INFINITY, false},
+  };
+  for (const auto& r : rows) {
+    auto l = parse_tune_line(r.line);
+    ASSERT_EQ(l.has_value(), r.key.has_value()) << r.line;
+    if (!l) continue;
+    EXPECT_EQ(l->key, *r.key);
+    EXPECT_EQ(l->value, r.value);
+    EXPECT_EQ(l->shows_default, r.shows_default) << r.line;
+  }
+  EXPECT_EQ(rewrite_key_of("  ##a.b = 3"), "a.b");
+  EXPECT_EQ(rewrite_key_of("plain words"), "plain words");
+}
+
+TEST(TuneFile, RewriteKeepsOtherLinesAndAppendsSorted) {
+  KeyMap known{{"k", 3}, {"a", 1.5f}, {"z", 5}, {"over", 7}};
+  std::string text =
+      "# my notes\r\nk = 2   # default 2\r\nover = 9\n#z = 4\nbad = x\n";
+  auto needing = keys_needing_lines(known, text);
+  ASSERT_EQ(needing.size(), 3u);  // a, k (stale default), z (commented out); over is an override
+  EXPECT_EQ(needing[0].first, "a");
+  EXPECT_EQ(needing[1].first, "k");
+  EXPECT_EQ(needing[2].first, "z");
+  EXPECT_EQ(rewrite_tuning_text(text, needing),
+            "# my notes\nover = 9\nbad = x\n"
+            "a = 1.5   # default 1.5\nk = 3   # default 3\nz = 5   # default 5\n");
+  auto fresh = rewrite_tuning_text("  \n", {{"k", 12}});
+  EXPECT_EQ(fresh,
+            "# Live tuning: change a number, save, and the game picks it up within a second.\n"
+            "# A line still showing its default follows the game's default; delete a line\n"
+            "# (or put its default back) to undo a change.\n"
+            "k = 12   # default 12\n");
+}
+
+class TuneStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("tw_tune_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    path_ = dir_ / "tuning.txt";
+    ::setenv("TARNWICK_TUNING", path_.c_str(), 1);
+    reset_store_for_tests();
+    quiet_test_run() = false;
+    stock_look_shown() = false;
+  }
+  void TearDown() override {
+    ::unsetenv("TARNWICK_TUNING");
+    reset_store_for_tests();
+    std::filesystem::remove_all(dir_);
+  }
+  void write(const std::string& text) {
+    ASSERT_TRUE(base::atomic_write_file(path_, std::string_view(text)));
+    // A distinct modification time, so the change is seen even within one clock tick.
+    auto t = std::filesystem::last_write_time(path_) + std::chrono::seconds(++bump_);
+    std::filesystem::last_write_time(path_, t);
+  }
+  std::string read() { return base::read_text_file(path_).value_or(""); }
+
+  std::filesystem::path dir_, path_;
+  int bump_ = 0;
+};
+
+TEST_F(TuneStoreTest, FirstLookupWritesTheFileAndAnEditOverrides) {
+  EXPECT_EQ(tune_get("cover.stand_off", 12), 12);
+  write_check();
+  EXPECT_NE(read().find("cover.stand_off = 12   # default 12\n"), std::string::npos);
+  write(read() + "");
+  std::string text = read();
+  auto pos = text.find("= 12   #");
+  text.replace(pos, 4, "= 20");
+  write(text);
+  EXPECT_TRUE(load_tuning_file());
+  EXPECT_EQ(tune_get("cover.stand_off", 12), 20);
+  write_check();
+  EXPECT_EQ(read(), text) << "an override line is left as it is";
+  EXPECT_FALSE(load_tuning_file()) << "unchanged modification time: no reload";
+}
+
+TEST_F(TuneStoreTest, TwoDefaultsAnswerEachCallerAndLaterOverrideWins) {
+  EXPECT_EQ(tune_get("k", 1), 1);
+  EXPECT_EQ(tune_get("k", 2), 2);
+  write("k = 5\nk = 6\n");
+  load_tuning_file();
+  EXPECT_EQ(tune_get("k", 1), 6);
+  std::filesystem::remove(path_);
+  load_tuning_file();
+  EXPECT_EQ(tune_get("k", 1), 1) << "a deleted file drops every override";
+}
+
+TEST_F(TuneStoreTest, OverlayAndStockLook) {
+  write("fog.reach = 3\n");
+  load_tuning_file();
+  overlay_set("fog.reach", 9.0f);
+  EXPECT_EQ(tune_get("fog.reach", 1), 9);
+  stock_look_shown() = true;
+  EXPECT_EQ(tune_get("fog.reach", 1), 3);
+  stock_look_shown() = false;
+  overlay_set("fog.reach", NAN);
+  EXPECT_FALSE(overlay_has("fog.reach"));
+  EXPECT_EQ(tune_peek("nope", 4), 4);
+}
+
+TEST_F(TuneStoreTest, QuietRunsReadButNeverWrite) {
+  quiet_test_run() = true;
+  tune_get("x.y", 1);
+  write_check();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  quiet_test_run() = false;
+}
+
+TEST(PerMap, KeysAndBuiltinLooks) {
+  reset_store_for_tests();
+  set_showcase_preset(std::nullopt);
+  EXPECT_EQ(per_map_key("warmth"), "warmth." + hq::current_map_name());
+  hq::set_current_map(kBuiltinLooks[1].map);
+  EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
+  EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
+  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f});
+  ASSERT_TRUE(builtin_map_look());
+  EXPECT_EQ(map_tune_unset("saturation", 0.5f), -1.0f);
+  EXPECT_EQ(map_exposure(), 0.25f);
+  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f});
+  EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
+  set_showcase_preset(std::nullopt);
+  hq::set_current_map(kBuiltinLooks[0].map);
+  EXPECT_EQ(map_exposure(), -1.0f);
+  EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
+  hq::set_current_map("");
+  reset_store_for_tests();
+}
+
+}  // namespace
+}  // namespace tune
