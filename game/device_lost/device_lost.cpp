@@ -1,0 +1,85 @@
+#include "game/device_lost/device_lost.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "game/startup/options.hpp"
+
+namespace device_lost {
+namespace {
+std::mutex& validation_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::chrono::steady_clock::time_point>& recent_validation_errors() {
+  static std::vector<std::chrono::steady_clock::time_point> v;
+  return v;
+}
+}  // namespace
+
+std::atomic<bool>& device_loss_reported() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+const char* render_error_kind_name(RenderErrorKind kind) {
+  switch (kind) {
+    case RenderErrorKind::Internal: return "Internal";
+    case RenderErrorKind::OutOfMemory: return "OutOfMemory";
+    case RenderErrorKind::Validation: return "Validation";
+    case RenderErrorKind::DeviceLost: return "DeviceLost";
+  }
+  return "Internal";
+}
+
+RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
+                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx) {
+  if (kind == RenderErrorKind::Validation) {
+    std::size_t before = 0;
+    {
+      std::lock_guard lock(validation_mutex());
+      auto& list = recent_validation_errors();
+      std::erase_if(list, [&](auto t) { return now - t >= std::chrono::seconds(5); });
+      before = list.size();
+      list.push_back(now);
+    }
+    if (before < 3) {
+      spdlog::warn("render error, frame dropped: {}", message);
+      return RenderErrorAnswer::KeepRendering;
+    }
+  } else if (kind == RenderErrorKind::DeviceLost) {
+    if (!device_loss_reported().exchange(true)) {
+      spdlog::error("GPU device lost: {}", message);
+      if (!ctx.test_switch && ctx.show_box) ctx.show_box();
+    }
+    if (ctx.exit) ctx.exit(1);
+    return RenderErrorAnswer::StopRendering;
+  }
+  spdlog::error("Quitting: {} render error: {}", render_error_kind_name(kind), message);
+  if (ctx.exit) ctx.exit(1);
+  return RenderErrorAnswer::StopRendering;
+}
+
+void device_lost_message_box() {
+  const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (display && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tarnwick", kDeviceLostText, nullptr) == 0) return;
+  std::fprintf(stderr, "Tarnwick: %s\n", kDeviceLostText);
+}
+
+void device_lost_quit() {
+  if (!startup::program_env_vars()) device_lost_message_box();
+  std::exit(1);
+}
+
+void reset_validation_errors_for_tests() {
+  std::lock_guard lock(validation_mutex());
+  recent_validation_errors().clear();
+}
+
+}  // namespace device_lost

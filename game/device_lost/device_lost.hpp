@@ -1,0 +1,44 @@
+#pragma once
+// Lost graphics devices and serious render errors end the game in order,
+// telling the player once per run.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace device_lost {
+
+inline constexpr const char* kDeviceLostText =
+    "The graphics device was lost (the GPU driver reset, or ran out of memory), so the game has to close.\n\n"
+    "Closing other games and programs that use the GPU can help. Details are in tarnwick.log next to the game.";
+
+// Raised by the first report of a lost device; never lowered again.
+std::atomic<bool>& device_loss_reported();
+
+enum class RenderErrorKind { Internal, OutOfMemory, Validation, DeviceLost };
+const char* render_error_kind_name(RenderErrorKind kind);
+
+enum class RenderErrorAnswer { KeepRendering, StopRendering };
+
+// Decides what a render error does. `now` is the monotonic instant of the
+// error; `exit` sends the engine's exit message with the given code;
+// `show_box` shows the message box (skipped by the caller's rules).
+struct RenderErrorContext {
+  std::function<void(int)> exit;
+  std::function<void()> show_box;
+  bool test_switch = false;  // program_env_vars(): no message box
+};
+RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
+                                      std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx);
+
+// Shows the device-lost message box and waits until it is closed (standard
+// error when no display exists).
+void device_lost_message_box();
+// Shows the box unless a test switch is set, then ends the process with code 1.
+[[noreturn]] void device_lost_quit();
+
+// Test support: forgets recent validation errors.
+void reset_validation_errors_for_tests();
+
+}  // namespace device_lost

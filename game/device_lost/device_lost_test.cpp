@@ -1,0 +1,132 @@
+#include "game/device_lost/device_lost.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "base/fs.hpp"
+#include "base/panic.hpp"
+#include "game/device_lost/crash_log.hpp"
+
+namespace device_lost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(RenderErrors, FourthValidationErrorWithinFiveSecondsQuits) {
+  reset_validation_errors_for_tests();
+  int exit_code = -1;
+  RenderErrorContext ctx{[&](int c) { exit_code = c; }, nullptr, true};
+  auto t0 = Clock::now();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::seconds(i), ctx),
+              RenderErrorAnswer::KeepRendering);
+  EXPECT_EQ(exit_code, -1);
+  EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t0 + std::chrono::milliseconds(4900), ctx),
+            RenderErrorAnswer::StopRendering);
+  EXPECT_EQ(exit_code, 1);
+}
+
+TEST(RenderErrors, SpacedValidationErrorsNeverQuit) {
+  reset_validation_errors_for_tests();
+  int exits = 0;
+  RenderErrorContext ctx{[&](int) { ++exits; }, nullptr, true};
+  auto t = Clock::now();
+  for (int i = 0; i < 10; ++i, t += std::chrono::seconds(5))
+    EXPECT_EQ(handle_render_error(RenderErrorKind::Validation, "v", t, ctx), RenderErrorAnswer::KeepRendering);
+  EXPECT_EQ(exits, 0);
+}
+
+TEST(RenderErrors, OutOfMemoryQuitsAndDeviceLossIsReportedOnce) {
+  int exit_code = -1, boxes = 0;
+  RenderErrorContext ctx{[&](int c) { exit_code = c; }, [&] { ++boxes; }, false};
+  EXPECT_EQ(handle_render_error(RenderErrorKind::OutOfMemory, "oom", Clock::now(), ctx), RenderErrorAnswer::StopRendering);
+  EXPECT_EQ(exit_code, 1);
+  device_loss_reported() = false;
+  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), ctx);
+  handle_render_error(RenderErrorKind::DeviceLost, "gone again", Clock::now(), ctx);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_TRUE(device_loss_reported());
+  RenderErrorContext quiet{[&](int c) { exit_code = c; }, [&] { ++boxes; }, true};
+  device_loss_reported() = false;
+  handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), quiet);
+  EXPECT_EQ(boxes, 1) << "a test run never shows the box";
+}
+
+TEST(CrashLog, ReadbackFailureRecognition) {
+  EXPECT_TRUE(is_readback_failure("buffer get_mapped_range: Validation Error"));
+  EXPECT_TRUE(is_readback_failure("get_mapped_range: buffer is invalid"));
+  EXPECT_FALSE(is_readback_failure("get_mapped_range failed"));
+  EXPECT_FALSE(is_readback_failure("Validation Error"));
+  EXPECT_EQ(readback_failure_line("src/a.cpp:3:7", "get_mapped_range x\r\nsecond"),
+            "GPU device lost: a GPU readback failed (src/a.cpp:3:7: get_mapped_range x)\n");
+}
+
+// Runs `body` in a child process with the crash log installed on `log`;
+// returns the child's wait status.
+template <class F>
+int in_child(const std::filesystem::path& log, F body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    install_crash_log(log);
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+class CrashChild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::filesystem::temp_directory_path() /
+           ("tw_crash_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+    std::filesystem::remove(log_);
+  }
+  void TearDown() override { std::filesystem::remove(log_); }
+  std::string log_text() { return base::read_text_file(log_).value_or(""); }
+  std::filesystem::path log_;
+};
+
+TEST_F(CrashChild, PanicWritesOneEntryWithBacktraceAndStillAborts) {
+  int status = in_child(log_, [] { base::panic("boom in test", "x.cpp:1"); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  std::string text = log_text();
+  EXPECT_EQ(text.rfind("CRASH: boom in test at x.cpp:1\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("CRASH:", 1), std::string::npos) << "the abort after a panic writes no second entry";
+  EXPECT_GT(text.size(), 40u) << "a backtrace follows";
+}
+
+TEST_F(CrashChild, FatalSignalIsLoggedAndKeepsItsDefaultAction) {
+  int status = in_child(log_, [] { ::raise(SIGSEGV); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(log_text().rfind("CRASH: fatal signal ", 0), 0u);
+}
+
+TEST_F(CrashChild, UncaughtExceptionIsLogged) {
+  // An exception leaving a thread's function ends the process through terminate.
+  int status = in_child(log_, [] { std::thread([] { throw std::runtime_error("thrown far"); }).join(); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_NE(log_text().find("CRASH: uncaught exception: thrown far"), std::string::npos);
+}
+
+TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {
+  int status = in_child(log_, [] {
+    ::setenv("TARNWICK_LOSEDEVICE", "1", 1);  // a test switch: no message box
+    base::panic("get_mapped_range: Validation Error\ndetails", "r.cpp:9:2");
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(log_text(), "GPU device lost: a GPU readback failed (r.cpp:9:2: get_mapped_range: Validation Error)\n");
+}
+
+}  // namespace
+}  // namespace device_lost
