@@ -1,0 +1,282 @@
+#include "game/dev/dev.hpp"
+
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "game/startup/window_settings.hpp"
+
+namespace dev {
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    auto p = text.find(sep, start);
+    out.push_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+    if (p == std::string_view::npos) return out;
+    start = p + 1;
+  }
+}
+
+std::mutex& args_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::string>& program_args() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+}  // namespace
+
+const std::array<BuiltinMap, 21> kHarnakMaps = {{
+    {"mp_drillyard", "Drill Yard"},   {"mp_saltmarsh", "Saltmarsh"},   {"mp_kettlerow", "Kettle Row"},
+    {"mp_ironyard", "Iron Yard"},     {"mp_lowgate", "Lowgate"},       {"mp_fenmoor", "Fenmoor"},
+    {"mp_cinderhill", "Cinder Hill"}, {"mp_brackwater", "Brackwater"}, {"mp_ashfall", "Ashfall"},
+    {"mp_gullpoint", "Gull Point"},   {"mp_morrowfield", "Morrowfield"}, {"mp_tallowmill", "Tallow Mill"},
+    {"mp_sablecut", "Sable Cut"},     {"mp_quarrel", "Quarrel"},       {"mp_emberlane", "Ember Lane"},
+    {"mp_hollowmere", "Hollowmere"},  {"mp_wrenfold", "Wrenfold"},     {"mp_coldharbour", "Cold Harbour"},
+    {"mp_thistledown", "Thistledown"}, {"mp_pikestaff", "Pikestaff"},  {"mp_ravelin", "Ravelin"},
+}};
+
+const std::array<BuiltinMap, 26> kSorrelMaps = {{
+    {"mp_alderbank", "Alderbank"},   {"mp_barrowgate", "Barrowgate"}, {"mp_corvid", "Corvid"},
+    {"mp_dunlin", "Dunlin"},         {"mp_eastwick", "Eastwick"},     {"mp_fallowmere", "Fallowmere"},
+    {"mp_gantry", "Gantry"},         {"mp_hearth", "Hearth"},         {"mp_inchcape", "Inchcape"},
+    {"mp_juniper", "Juniper"},       {"mp_kelpie", "Kelpie"},         {"mp_larkspur", "Larkspur"},
+    {"mp_millrace", "Millrace"},     {"mp_nettlebed", "Nettlebed"},   {"mp_oxbow", "Oxbow"},
+    {"mp_pennyroyal", "Pennyroyal"}, {"mp_quayside", "Quayside"},     {"mp_rookery", "Rookery"},
+    {"mp_saltpan", "Saltpan"},       {"mp_tidewrack", "Tidewrack"},   {"mp_umberdale", "Umberdale"},
+    {"mp_vesper", "Vesper"},         {"mp_weirhouse", "Weirhouse"},   {"mp_yarrow", "Yarrow"},
+    {"mp_zephyr_yard", "Zephyr Yard"}, {"mp_bramblecross", "Bramble Cross"},
+}};
+
+bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exists, bool tool_switch_present) {
+  bool a = dev_value && base::trim_unicode(*dev_value) == "1";
+  return a || dev_txt_exists || tool_switch_present;
+}
+
+bool dev_tools_enabled() {
+  static const bool value = [] {
+    auto v = base::env_text("TARNWICK_DEV");
+    bool dev_txt = false;
+    if (auto exe = startup::executable_path(); exe && exe->has_parent_path()) {
+      std::error_code ec;
+      dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
+    }
+    bool tools = base::env_present("TARNWICK_MAPEDIT") || base::env_present("TARNWICK_LOOKEDIT") ||
+                 base::env_present("TARNWICK_FLYCAM");
+    bool on = parse_dev_flag(v ? std::optional<std::string_view>(*v) : std::nullopt, dev_txt, tools);
+    spdlog::info("dev tools {}", on ? "enabled" : "disabled");
+    return on;
+  }();
+  return value;
+}
+
+bool log_dev_tools_disabled(std::string_view tool) {
+  bool on = dev_tools_enabled();
+  if (!on)
+    spdlog::info("dev tools disabled: {} is off in this build (TARNWICK_DEV=1 or dev.txt beside the exe turns it on)",
+                 tool);
+  return on;
+}
+
+std::optional<HoldView> parse_hold_view(std::string_view text) {
+  std::vector<float> nums;
+  for (auto piece : split(text, ','))
+    if (auto f = base::parse_f32(base::trim_unicode(piece))) nums.push_back(*f);
+  if (nums.size() < 5) return std::nullopt;
+  return HoldView{nums[0], nums[1], nums[2], nums[3], nums[4], nums.size() > 5 ? nums[5] : 0.0f};
+}
+
+std::optional<HoldView> hold_view() {
+  static const auto value = []() -> std::optional<HoldView> {
+    auto v = base::env_text("TARNWICK_HOLDVIEW");
+    return v ? parse_hold_view(*v) : std::nullopt;
+  }();
+  return value;
+}
+
+std::optional<ShadowTry> parse_shadow_try(std::string_view text) {
+  auto pieces = split(text, ',');
+  if (pieces.size() < 3) return std::nullopt;
+  auto c = base::parse_u32(base::trim_unicode(pieces[0]));
+  auto d = base::parse_f32(base::trim_unicode(pieces[1]));
+  auto m = base::parse_u32(base::trim_unicode(pieces[2]));
+  if (!c || !d || !m) return std::nullopt;
+  return ShadowTry{*c, *d, *m};
+}
+
+std::optional<ShadowTry> shadow_try() {
+  static const auto value = []() -> std::optional<ShadowTry> {
+    auto v = base::env_text("TARNWICK_SHADOWTRY");
+    return v ? parse_shadow_try(*v) : std::nullopt;
+  }();
+  return value;
+}
+
+std::optional<std::uint32_t> lens_cascades() {
+  static const auto value = []() -> std::optional<std::uint32_t> {
+    auto v = base::env_text("TARNWICK_LENSCASCADES");
+    return v ? base::parse_u32(*v) : std::nullopt;
+  }();
+  return value;
+}
+
+bool anim_blend_timing() {
+  static const bool value = base::env_present("TARNWICK_ANIMBLEND");
+  return value;
+}
+
+bool test_features() {
+  static const bool value = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
+  return value;
+}
+
+float aim_wander() {
+  static const float value = [] {
+    auto v = base::env_text("TARNWICK_AIMWANDER");
+    if (!v) return 1.0f;
+    return base::parse_f32(*v).value_or(1.0f);
+  }();
+  return value;
+}
+
+bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args) {
+  if (motives_value && *motives_value != "0") return true;
+  for (const auto& a : args)
+    if (a == "--motives") return true;
+  return false;
+}
+
+void set_program_args(std::vector<std::string> args) {
+  std::lock_guard lock(args_mutex());
+  program_args() = std::move(args);
+}
+
+bool motives_enabled() {
+  static const bool value = [] {
+    // Any value counts here, valid text or not.
+    const char* raw = std::getenv("TARNWICK_MOTIVES");
+    std::lock_guard lock(args_mutex());
+    return parse_motives(raw ? std::optional<std::string_view>(raw) : std::nullopt, program_args());
+  }();
+  return value;
+}
+
+std::optional<std::filesystem::path> upscaled_dir() {
+  if (const char* v = std::getenv("TARNWICK_UPSCALED_DIR")) return std::filesystem::path(v);
+  std::vector<std::filesystem::path> starts;
+  if (auto exe = startup::executable_path()) starts.push_back(*exe);
+  std::error_code ec;
+  if (auto cwd = std::filesystem::current_path(ec); !ec) starts.push_back(cwd);
+  for (auto p : starts) {
+    for (;;) {
+      auto candidate = p / "data" / "upscaled";
+      if (std::filesystem::is_directory(candidate, ec)) return candidate;
+      if (!p.has_parent_path() || p.parent_path() == p) break;
+      p = p.parent_path();
+    }
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, std::filesystem::path> build_upscaled_index(const std::filesystem::path& dir) {
+  std::map<std::string, std::filesystem::path> index;
+  std::error_code ec;
+  auto it = std::filesystem::recursive_directory_iterator(dir, std::filesystem::directory_options::skip_permission_denied, ec);
+  if (ec) return index;
+  for (auto end = std::filesystem::recursive_directory_iterator(); it != end; it.increment(ec)) {
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    std::error_code fec;
+    if (!it->is_regular_file(fec)) continue;
+    std::string name = it->path().filename().string();
+    if (!base::is_valid_utf8(name) || name.size() < 4 || !name.ends_with(".qzi")) continue;
+    index[base::utf8_lower(name.substr(0, name.size() - 4))] = it->path();
+  }
+  return index;
+}
+
+const std::map<std::string, std::filesystem::path>& upscaled_index() {
+  static const auto index = [] {
+    std::map<std::string, std::filesystem::path> out;
+    auto dir = upscaled_dir();
+    if (!dir) return out;
+    out = build_upscaled_index(*dir);
+    spdlog::info("upscaled textures: {} files under {}", out.size(), dir->string());
+    return out;
+  }();
+  return index;
+}
+
+std::string usermap_title(std::string_view key) {
+  while (key.starts_with("mp_")) key.remove_prefix(3);
+  std::string title;
+  for (auto part : split(key, '_')) {
+    if (part.empty()) continue;
+    if (!title.empty()) title += ' ';
+    // Upper-case the first character (a whole UTF-8 sequence).
+    std::size_t pos = 0;
+    base::decode_utf8_at(part, pos);
+    title += base::utf8_upper(part.substr(0, pos));
+    title += part.substr(pos);
+  }
+  return title;
+}
+
+std::vector<MapEntry> build_map_list(const std::vector<std::string>& usermaps,
+                                     const std::optional<std::filesystem::path>& sorrel_install) {
+  std::vector<MapEntry> out;
+  for (const auto& m : kHarnakMaps) out.push_back({m.key, m.title});
+  for (const auto& key : usermaps) {
+    bool known = false;
+    for (const auto& e : out) known = known || e.key == key;
+    if (!known) out.push_back({key, usermap_title(key)});
+  }
+  if (sorrel_install) {
+    for (const auto& m : kSorrelMaps) {
+      std::error_code ec;
+      if (std::filesystem::exists(drelk::tosvik_zone_path(*sorrel_install, m.key), ec))
+        out.push_back({std::string("sorrel_") + m.key, std::string("Sorrel ") + m.title});
+    }
+  }
+  return out;
+}
+
+const std::vector<MapEntry>& multiplayer_maps() {
+  static const auto list = [] {
+    std::vector<std::string> usermaps;
+    if (auto dir = drelk::drelk_install_dir()) usermaps = drelk::drelk_list_usermaps(*dir);
+    std::optional<std::filesystem::path> sorrel;
+    if (auto dir = drelk::tosvik_install_dir()) sorrel = *dir;
+    return build_map_list(usermaps, sorrel);
+  }();
+  return list;
+}
+
+const std::array<float, 256>& srgb_to_linear_table() {
+  static const auto table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      double c = i / 255.0;
+      t[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace dev

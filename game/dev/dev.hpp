@@ -1,0 +1,75 @@
+#pragma once
+// Developer switches and build-once tables. Each switch is read from the
+// environment once, on first use from any thread, and then stays fixed.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dev {
+
+bool dev_tools_enabled();
+// Answers dev_tools_enabled(); when off, logs why the named tool is off.
+bool log_dev_tools_disabled(std::string_view tool);
+
+struct HoldView {
+  float x, y, z, yaw, pitch, turn;
+};
+std::optional<HoldView> hold_view();
+
+struct ShadowTry {
+  std::uint32_t cascades;
+  float max_distance;
+  std::uint32_t map_size;
+};
+std::optional<ShadowTry> shadow_try();
+
+std::optional<std::uint32_t> lens_cascades();
+bool anim_blend_timing();
+bool test_features();
+float aim_wander();
+bool motives_enabled();
+
+// Pure parsers behind the switches, for tests.
+bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exists, bool tool_switch_present);
+std::optional<HoldView> parse_hold_view(std::string_view text);
+std::optional<ShadowTry> parse_shadow_try(std::string_view text);
+bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args);
+
+// The program's command-line arguments (after the program name), kept for
+// the switches that also look at the command line.
+void set_program_args(std::vector<std::string> args);
+
+// ---- Tables ----
+
+std::optional<std::filesystem::path> upscaled_dir();
+// Lower-case image name (without ".qzi") to the replacement file's path.
+const std::map<std::string, std::filesystem::path>& upscaled_index();
+std::map<std::string, std::filesystem::path> build_upscaled_index(const std::filesystem::path& dir);
+
+struct MapEntry {
+  std::string key;
+  std::string title;
+};
+// The playable multiplayer maps: built-in rows, the user maps, the Sorrel maps.
+const std::vector<MapEntry>& multiplayer_maps();
+std::vector<MapEntry> build_map_list(const std::vector<std::string>& usermaps,
+                                     const std::optional<std::filesystem::path>& sorrel_install);
+std::string usermap_title(std::string_view key);
+
+struct BuiltinMap {
+  const char* key;
+  const char* title;
+};
+extern const std::array<BuiltinMap, 21> kHarnakMaps;
+extern const std::array<BuiltinMap, 26> kSorrelMaps;
+
+const std::array<float, 256>& srgb_to_linear_table();
+
+}  // namespace dev

@@ -1,0 +1,81 @@
+#include "game/dev/dev.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace dev {
+namespace {
+
+TEST(DevSwitches, DevFlag) {
+  EXPECT_TRUE(parse_dev_flag(" 1 ", false, false));
+  EXPECT_FALSE(parse_dev_flag("yes", false, false));
+  EXPECT_FALSE(parse_dev_flag(std::nullopt, false, false));
+  EXPECT_TRUE(parse_dev_flag(std::nullopt, true, false));
+  EXPECT_TRUE(parse_dev_flag(std::nullopt, false, true));
+}
+
+TEST(DevSwitches, HoldViewAndShadowTry) {
+  auto five = parse_hold_view("1,2,3,90,10");
+  ASSERT_TRUE(five);
+  EXPECT_EQ(five->turn, 0);
+  auto skipped = parse_hold_view("1, x ,2,3,4,5");
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->x, 1);
+  EXPECT_EQ(skipped->y, 2);
+  EXPECT_EQ(skipped->turn, 0) << "the bad piece is skipped, leaving five numbers";
+  EXPECT_FALSE(parse_hold_view("1,2,3,4"));
+
+  EXPECT_FALSE(parse_shadow_try("3,40"));
+  auto st = parse_shadow_try(" 3 , 40.5 , +2048 , junk");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->cascades, 3u);
+  EXPECT_EQ(st->max_distance, 40.5f);
+  EXPECT_EQ(st->map_size, 2048u);
+  EXPECT_FALSE(parse_shadow_try("-3,40,1024"));
+}
+
+TEST(DevSwitches, Motives) {
+  std::vector<std::string> with{"--motives"}, without{"--map"};
+  EXPECT_TRUE(parse_motives("0", with));
+  EXPECT_FALSE(parse_motives("0", without));
+  EXPECT_TRUE(parse_motives("yes", without));
+  EXPECT_FALSE(parse_motives(std::nullopt, without));
+}
+
+TEST(DevTables, UpscaledIndexFoldsCaseAndKeepsTheLastWalked) {
+  auto dir = std::filesystem::temp_directory_path() / ("tw_upscaled_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "a");
+  std::ofstream(dir / "a" / "Wall.qzi") << "x";
+  std::ofstream(dir / "rock.QZI") << "x";
+  std::ofstream(dir / ".qzi") << "x";
+  std::ofstream(dir / "notes.txt") << "x";
+  auto index = build_upscaled_index(dir);
+  EXPECT_EQ(index.count("wall"), 1u);
+  EXPECT_EQ(index.count("rock"), 0u) << "the extension is matched in lower case only";
+  EXPECT_EQ(index.count(""), 1u);
+  EXPECT_EQ(index.size(), 2u);
+  EXPECT_TRUE(build_upscaled_index(dir / "missing").empty());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DevTables, MapListAndTitles) {
+  EXPECT_EQ(usermap_title("mp_mp_two_words_"), "Two Words");
+  EXPECT_EQ(usermap_title("tiny"), "Tiny");
+  auto list = build_map_list({"mp_custom_yard", kHarnakMaps[0].key}, std::nullopt);
+  ASSERT_EQ(list.size(), 22u);
+  EXPECT_EQ(list.back().key, "mp_custom_yard");
+  EXPECT_EQ(list.back().title, "Custom Yard");
+  for (const auto& m : kHarnakMaps) EXPECT_EQ(std::string_view(m.key).substr(0, 3), "mp_");
+}
+
+TEST(DevTables, SrgbTable) {
+  const auto& t = srgb_to_linear_table();
+  EXPECT_EQ(t[0], 0.0f);
+  EXPECT_EQ(t[255], 1.0f);
+  EXPECT_NEAR(t[128], 0.2158605f, 1e-6);
+}
+
+}  // namespace
+}  // namespace dev
