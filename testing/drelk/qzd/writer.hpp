@@ -1,0 +1,36 @@
+#pragma once
+// Writes qzd archives (single-disk zip files) with stored and deflated
+// entries, and the damaged variants the reader must cope with.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing {
+
+struct QzdEntry {
+  std::string name;
+  std::vector<std::uint8_t> data;
+  bool deflate = false;
+  // Damage, each off by default.
+  bool bad_local_header = false;   // local header signature broken
+  bool wrong_crc = false;          // CRC-32 off by one in both headers
+  bool encrypted = false;          // enciphered flag set (data left as it is)
+  std::uint16_t method = 0xFFFF;   // overrides the compression method when not 0xFFFF
+  std::uint32_t declared_size = 0; // overrides the uncompressed size when not 0
+};
+
+struct QzdOptions {
+  bool multi_disk = false;  // end record names a second disk
+};
+
+std::vector<std::uint8_t> write_qzd(const std::vector<QzdEntry>& entries, const QzdOptions& options = {});
+
+// Writes the archive to `path` (creating folders); throws on failure.
+void write_qzd_file(const std::filesystem::path& path, const std::vector<QzdEntry>& entries,
+                    const QzdOptions& options = {});
+
+// Raw deflate (no zlib header) of `data`.
+std::vector<std::uint8_t> raw_deflate(const std::vector<std::uint8_t>& data);
+
+}  // namespace testing
