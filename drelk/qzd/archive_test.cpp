@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+// The specs below name only the fields each case needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
