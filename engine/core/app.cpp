@@ -1,0 +1,136 @@
+#include "engine/core/app.hpp"
+
+#include <fmt/format.h>
+
+namespace eng {
+
+App::App() : world_(std::make_unique<World>()) {
+  world_->add_message<AppExit>();
+  world_->init_resource<Time>();
+  world_->init_resource<RealTime>();
+  world_->init_resource<FixedTime>();
+  world_->init_resource<TimeUpdateStrategy>();
+  // The schedules of a frame exist from the start so sets can be configured.
+  for (const auto& l : {Startup, First, PreUpdate, StateTransition, FixedPreUpdate, FixedUpdate, FixedPostUpdate,
+                        Update, PostUpdate, Last, Extract})
+    world_->schedules().get(l);
+}
+
+App::~App() {
+  // The world (and the systems' state) goes before the plugins that made it.
+  world_.reset();
+  plugins_.clear();
+}
+
+void App::add_boxed(TypeId type, std::string_view name, std::unique_ptr<Plugin> plugin) {
+  for (const auto& p : plugins_)
+    if (p.type == type) base::panic(fmt::format("app: plugin {} was added twice", name));
+  plugins_.push_back({type, name, std::move(plugin)});
+  Plugin* raw = plugins_.back().plugin.get();
+  raw->build(*this);
+}
+
+App& App::add_plugins(PluginGroup& group) {
+  auto entries = std::move(group.entries_);
+  group.entries_.clear();
+  for (auto& e : entries)
+    if (e.enabled) add_boxed(e.type, e.name, std::move(e.plugin));
+  return *this;
+}
+
+SystemConfig App::add_systems(const ScheduleLabel& label, SystemItem system) {
+  Schedule& s = world_->schedules().get(label);
+  std::size_t i = s.add_system(std::move(system));
+  return SystemConfig(&s, {i});
+}
+
+SystemConfig App::add_systems(const ScheduleLabel& label, std::initializer_list<SystemItem> systems) {
+  Schedule& s = world_->schedules().get(label);
+  std::vector<std::size_t> nodes;
+  for (const auto& item : systems) nodes.push_back(s.add_system(item));
+  return SystemConfig(&s, std::move(nodes));
+}
+
+SetConfig App::configure_sets(const ScheduleLabel& label, std::initializer_list<SetLabel> sets) {
+  Schedule& s = world_->schedules().get(label);
+  for (const auto& l : sets) s.set(l);
+  return SetConfig(&s, std::vector<SetLabel>(sets));
+}
+
+void App::finish() {
+  // By index: a finish step may add plugins, whose finish then runs too.
+  while (finished_plugins_ < plugins_.size()) {
+    Plugin* p = plugins_[finished_plugins_++].plugin.get();
+    p->finish(*this);
+  }
+  if (!started_) {
+    started_ = true;
+    world_->run_schedule(Startup);
+  }
+}
+
+void App::update_time() {
+  Duration real{0};
+  const auto& strategy = world_->resource<const TimeUpdateStrategy>();
+  auto now = std::chrono::steady_clock::now();
+  if (strategy.manual) {
+    real = *strategy.manual;
+  } else if (time_started_) {
+    real = std::chrono::duration_cast<Duration>(now - last_instant_);
+  }
+  last_instant_ = now;
+  time_started_ = true;
+  world_->resource<RealTime>().advance(real);
+  Time& time = world_->resource<Time>();
+  time.advance_virtual(real);
+  world_->resource<FixedTime>().accumulate(time.virtual_delta());
+}
+
+void App::run_fixed_loop() {
+  std::uint32_t steps = 0;
+  while (world_->resource<FixedTime>().expend()) {
+    const FixedTime& fixed = world_->resource<const FixedTime>();
+    world_->resource<Time>().view_fixed(fixed.timestep(), fixed.elapsed());
+    world_->run_schedule(FixedPreUpdate);
+    world_->run_schedule(FixedUpdate);
+    world_->run_schedule(FixedPostUpdate);
+    ++steps;
+  }
+  world_->resource<Time>().view_virtual();
+  world_->resource<FixedTime>().set_steps_last_update(steps);
+}
+
+void App::update() {
+  finish();
+  World& w = *world_;
+  w.check_change_ticks();
+  w.update_messages();
+  update_time();
+  w.run_schedule(First);
+  w.run_schedule(PreUpdate);
+  w.run_schedule(StateTransition);
+  run_fixed_loop();
+  w.run_schedule(Update);
+  w.run_schedule(PostUpdate);
+  w.run_schedule(Last);
+  w.run_schedule(Extract);
+  w.apply_commands();
+  ++frames_;
+}
+
+std::optional<AppExit> App::exit_requested() {
+  for (const AppExit& e : exit_cursor_.read(*world_))
+    if (!exit_ || (exit_->code == 0 && e.code != 0)) exit_ = e;
+  return exit_;
+}
+
+int App::run() {
+  finish();
+  if (runner_) return runner_(*this);
+  for (;;) {
+    update();
+    if (auto e = exit_requested()) return e->code;
+  }
+}
+
+}  // namespace eng

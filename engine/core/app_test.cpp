@@ -1,0 +1,426 @@
+#include "engine/core/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Trace {
+  std::vector<std::string> lines;
+};
+
+template <char C>
+void mark(eng::World& w) {
+  w.resource<Trace>().lines.push_back(std::string(1, C));
+}
+
+std::string joined(const eng::App& app) {
+  std::string s;
+  for (const auto& l : app.world().resource<Trace>().lines) s += l;
+  return s;
+}
+
+enum class Phase { Input, Move, Draw };
+enum class Inner { One };
+
+TEST(Schedule, OrderFromChainsSetsBeforeAfter) {
+  eng::App app;
+  app.init_resource<Trace>();
+  // Added out of order on purpose; ties keep the order of addition.
+  app.add_systems(eng::Update, {mark<'d'>}).in_set(Phase::Draw);
+  app.add_systems(eng::Update, {mark<'m'>, mark<'n'>}).chain().in_set(Phase::Move);
+  app.add_systems(eng::Update, {mark<'i'>}).in_set(Phase::Input);
+  app.configure_sets(eng::Update, {Phase::Input, Phase::Move, Phase::Draw}).chain();
+  app.add_systems(eng::Update, mark<'a'>).after(mark<'n'>).before(Phase::Draw);
+  app.add_systems(eng::Update, mark<'z'>);
+  app.add_systems(eng::Update, mark<'x'>).in_set(Inner::One);
+  app.configure_sets(eng::Update, {Inner::One}).in_set(Phase::Input);
+  app.update();
+  // z has no constraints and was added before x: Kahn picks by insertion
+  // among ready systems.
+  EXPECT_EQ(joined(app), "izxmnad");
+}
+
+TEST(Schedule, CycleIsFatal) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.add_systems(eng::Update, {mark<'a'>, mark<'b'>}).chain();
+  app.add_systems(eng::Update, mark<'c'>).after(mark<'b'>).before(mark<'a'>);
+  EXPECT_DEATH(app.update(), "ordering cycle in Update");
+}
+
+struct Flag {
+  bool on = false;
+};
+
+TEST(Schedule, RunConditionsOnSystemsAndSets) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.add_systems(eng::Update, mark<'e'>).run_if(eng::resource_exists<Flag>());
+  app.add_systems(eng::Update, mark<'p'>).run_if([](const eng::World& w) {
+    const Flag* f = w.try_resource<Flag>();
+    return f && f->on;
+  });
+  app.add_systems(eng::Update, mark<'c'>).run_if(eng::resource_changed<Flag>());
+  app.add_systems(eng::Update, mark<'s'>).in_set(Phase::Move);
+  app.configure_sets(eng::Update, {Phase::Move}).run_if(eng::not_(eng::resource_exists<Flag>()));
+  app.update();
+  EXPECT_EQ(joined(app), "s");
+  app.insert_resource(Flag{false});
+  app.update();  // exists, changed (added), set condition false
+  EXPECT_EQ(joined(app), "sec");
+  app.update();  // not changed again
+  EXPECT_EQ(joined(app), "sece");
+  app.world().resource<Flag>().on = true;
+  app.update();
+  EXPECT_EQ(joined(app), "seceepc");
+}
+
+enum class GameState { Menu, Loading, InGame };
+
+void enter_menu(eng::World& w) { w.resource<Trace>().lines.push_back("+menu"); }
+void exit_menu(eng::World& w) { w.resource<Trace>().lines.push_back("-menu"); }
+void menu_to_loading(eng::World& w) { w.resource<Trace>().lines.push_back("menu>loading"); }
+void enter_loading(eng::World& w) { w.resource<Trace>().lines.push_back("+loading"); }
+void in_loading(eng::World& w) { w.resource<Trace>().lines.push_back("loading"); }
+
+TEST(States, TransitionOrderAndScopedEntities) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.init_state(GameState::Menu);
+  app.add_systems(eng::OnEnter(GameState::Menu), enter_menu);
+  app.add_systems(eng::OnExit(GameState::Menu), exit_menu);
+  app.add_systems(eng::OnTransition(GameState::Menu, GameState::Loading), menu_to_loading);
+  app.add_systems(eng::OnEnter(GameState::Loading), enter_loading);
+  app.add_systems(eng::Update, in_loading).run_if(eng::in_state(GameState::Loading));
+  eng::Entity scoped = app.world().spawn(eng::state_scoped(GameState::Menu));
+  eng::Entity kept = app.world().spawn(eng::state_scoped(GameState::Loading));
+
+  app.update();
+  EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"+menu"}));
+  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  EXPECT_TRUE(app.world().is_alive(scoped));
+  app.update();
+  EXPECT_EQ(app.world().resource<Trace>().lines,
+            (std::vector<std::string>{"+menu", "-menu", "menu>loading", "+loading", "loading"}));
+  EXPECT_EQ(app.world().resource<const eng::State<GameState>>().get(), GameState::Loading);
+  EXPECT_FALSE(app.world().is_alive(scoped));
+  EXPECT_TRUE(app.world().is_alive(kept));
+  // Setting the current state again is no transition.
+  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  app.update();
+  EXPECT_EQ(app.world().resource<Trace>().lines.size(), 6u);
+}
+
+enum class MatchStart { Content, Spawn };
+struct Loaded {
+  int value = 0;
+};
+void load_content(eng::World& w) { w.commands().insert_resource(Loaded{7}); }
+void spawn_from_content(eng::World& w) {
+  w.resource<Trace>().lines.push_back("spawn " + std::to_string(w.resource<const Loaded>().value));
+}
+
+TEST(States, CommandsOfOneSystemVisibleToTheNextInTheSameEnterPass) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.init_state(GameState::InGame);
+  app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStart::Content, MatchStart::Spawn}).chain();
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_from_content).in_set(MatchStart::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), load_content).in_set(MatchStart::Content);
+  app.update();
+  EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"spawn 7"}));
+}
+
+struct Ping {
+  int n;
+};
+struct Received {
+  std::vector<int> a, b;
+};
+void send_ping(eng::World& w) { w.send(Ping{w.local<int>()++}); }
+void reader_a(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) w.resource<Received>().a.push_back(p.n);
+}
+void reader_b(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) w.resource<Received>().b.push_back(p.n);
+  // A second read in the same run sees nothing new.
+  EXPECT_TRUE(w.read<Ping>().empty());
+}
+
+TEST(Messages, EachReaderSeesEachMessageOnceAcrossFrames) {
+  eng::App app;
+  app.add_message<Ping>();
+  app.init_resource<Received>();
+  // reader_a runs before the sender, reader_b after: a sees each message one
+  // frame later, both see every message exactly once.
+  app.add_systems(eng::Update, {reader_a, send_ping, reader_b}).chain();
+  for (int i = 0; i < 4; ++i) app.update();
+  EXPECT_EQ(app.world().resource<Received>().a, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(app.world().resource<Received>().b, (std::vector<int>{0, 1, 2, 3}));
+}
+
+void late_reader(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) w.resource<Received>().a.push_back(p.n);
+}
+
+TEST(Messages, GoneAfterTwoFrames) {
+  eng::App app;
+  app.add_message<Ping>();
+  app.init_resource<Received>();
+  app.insert_resource(Flag{false});
+  app.add_systems(eng::Update, late_reader).run_if([](const eng::World& w) { return w.resource<Flag>().on; });
+  app.world().send(Ping{1});
+  app.update();  // frame 1: the message is current
+  app.update();  // frame 2: older
+  app.world().send(Ping{2});
+  app.update();  // frame 3: Ping 1 dropped at the swap, Ping 2 older
+  app.world().resource<Flag>().on = true;
+  app.update();  // frame 4: Ping 2 dropped too
+  EXPECT_TRUE(app.world().resource<Received>().a.empty());
+  app.world().send(Ping{3});
+  app.update();
+  EXPECT_EQ(app.world().resource<Received>().a, (std::vector<int>{3}));
+}
+
+struct Score {
+  int v = 0;
+  friend bool operator==(const Score&, const Score&) = default;
+};
+struct Seen {
+  std::vector<int> changed_a, changed_b, added;
+};
+void bump_first(eng::World& w) {
+  if (w.local<int>()++ == 0)
+    for (auto [e, s] : w.query<Score>()) s.v += 1;
+}
+void watch_changed_a(eng::World& w) {
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_a.push_back(s.v);
+}
+void watch_changed_b(eng::World& w) {
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_b.push_back(s.v);
+}
+void watch_added(eng::World& w) {
+  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource<Seen>().added.push_back(s.v);
+}
+
+TEST(ChangeDetection, ChangedSeenOncePerSystem) {
+  eng::App app;
+  app.init_resource<Seen>();
+  app.add_systems(eng::Update, {watch_changed_a, bump_first, watch_changed_b, watch_added}).chain();
+  eng::Entity e = app.world().spawn(Score{10});
+  app.update();  // a: added counts as changed (10); bump -> 11; b sees 11; added 11
+  app.update();  // a sees the bump once (11); b nothing
+  app.update();  // nothing
+  EXPECT_EQ(app.world().resource<Seen>().changed_a, (std::vector<int>{10, 11}));
+  EXPECT_EQ(app.world().resource<Seen>().changed_b, (std::vector<int>{11}));
+  EXPECT_EQ(app.world().resource<Seen>().added, (std::vector<int>{11}));
+
+  // An equal write through set_if_changed is not a change.
+  EXPECT_FALSE(app.world().set_if_changed(e, Score{11}));
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().changed_a.size(), 2u);
+  EXPECT_TRUE(app.world().set_if_changed(e, Score{12}));
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().changed_a, (std::vector<int>{10, 11, 12}));
+  EXPECT_EQ(app.world().resource<Seen>().changed_b, (std::vector<int>{11, 12}));
+}
+
+struct Marker {};
+void spawner(eng::World& w) {
+  if (w.local<bool>()) return;
+  w.local<bool>() = true;
+  w.commands().spawn(Marker{}, Score{1});
+}
+void counter(eng::World& w) { w.resource<Seen>().added.push_back(int(w.query<const Score>(eng::With<Marker>{}).count())); }
+
+TEST(Commands, VisibleToTheNextSystem) {
+  eng::App app;
+  app.init_resource<Seen>();
+  app.add_systems(eng::Update, {spawner, counter}).chain();
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().added, (std::vector<int>{1}));
+}
+
+TEST(Transforms, PropagateThroughThreeLevels) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::World& w = app.world();
+  eng::Entity root = w.spawn(eng::Transform::from_xyz(1, 0, 0).with_scale({2, 2, 2}));
+  eng::Entity mid = w.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{root});
+  eng::Entity leaf = w.spawn(eng::Transform::from_xyz(0, 0, 1), eng::ChildOf{mid});
+  ASSERT_TRUE(w.has<eng::GlobalTransform>(leaf));  // required companion
+  app.update();
+  auto at = [&](eng::Entity e) { return w.get<const eng::GlobalTransform>(e)->translation(); };
+  EXPECT_EQ(at(root), glm::vec3(1, 0, 0));
+  EXPECT_EQ(at(mid), glm::vec3(1, 2, 0));
+  EXPECT_EQ(at(leaf), glm::vec3(1, 2, 2));
+
+  // Rotating the root by 90 degrees about y carries the subtree along.
+  w.get<eng::Transform>(root)->rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  app.update();
+  glm::vec3 p = at(leaf);
+  EXPECT_NEAR(p.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(w.get<const eng::GlobalTransform>(leaf)->scale().x, 2.0f, 1e-5f);
+
+  // Detaching makes the local transform the global one.
+  w.remove<eng::ChildOf>(leaf);
+  app.update();
+  EXPECT_EQ(at(leaf), glm::vec3(0, 0, 1));
+}
+
+TEST(Transforms, VisibilityInherits) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::World& w = app.world();
+  eng::Entity root = w.spawn(eng::Visibility::Hidden);
+  eng::Entity mid = w.spawn(eng::Visibility::Inherited, eng::ChildOf{root});
+  eng::Entity forced = w.spawn(eng::Visibility::Visible, eng::ChildOf{mid});
+  eng::Entity leaf = w.spawn(eng::Visibility::Inherited, eng::ChildOf{mid});
+  app.update();
+  auto vis = [&](eng::Entity e) { return w.get<const eng::InheritedVisibility>(e)->visible; };
+  EXPECT_FALSE(vis(root));
+  EXPECT_FALSE(vis(mid));
+  EXPECT_TRUE(vis(forced));
+  EXPECT_FALSE(vis(leaf));
+  *w.get<eng::Visibility>(root) = eng::Visibility::Inherited;
+  app.update();
+  EXPECT_TRUE(vis(leaf));
+}
+
+struct StepCount {
+  int fixed = 0;
+  std::vector<float> fixed_deltas;
+};
+void count_fixed(eng::World& w) {
+  auto& c = w.resource<StepCount>();
+  ++c.fixed;
+  c.fixed_deltas.push_back(w.resource<const eng::Time>().delta_secs());
+}
+
+TEST(Time, FixedStepsFollowAccumulatedTime) {
+  eng::App app;
+  app.init_resource<StepCount>();
+  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.add_systems(eng::FixedUpdate, count_fixed);
+  struct Case {
+    eng::Duration frame;
+    int total_after;
+  };
+  // 10 ms steps under uneven frames: 4, 7 (11 -> 1), 25 (26 -> 3), 3 (9), 1 (10 -> 4)...
+  const Case cases[] = {{4ms, 0}, {7ms, 1}, {25ms, 3}, {3ms, 3}, {1ms, 4}, {0ms, 4}, {40ms, 8}};
+  for (const auto& c : cases) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(c.frame));
+    app.update();
+    EXPECT_EQ(app.world().resource<StepCount>().fixed, c.total_after) << "after a frame of " << c.frame.count();
+  }
+  for (float d : app.world().resource<StepCount>().fixed_deltas) EXPECT_FLOAT_EQ(d, 0.01f);
+  EXPECT_EQ(app.world().resource<const eng::FixedTime>().elapsed(), 80ms);
+  // Outside the fixed loop Time is the virtual clock again.
+  EXPECT_FLOAT_EQ(app.world().resource<const eng::Time>().delta_secs(), 0.04f);
+  EXPECT_EQ(app.world().resource<const eng::Time>().elapsed(), 80ms);
+}
+
+TEST(Time, PauseSlowMotionAndMaxDelta) {
+  eng::App app;
+  app.init_resource<StepCount>();
+  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.add_systems(eng::FixedUpdate, count_fixed);
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(20ms));
+  auto& time = [&]() -> eng::Time& { return app.world().resource<eng::Time>(); }();
+  app.update();
+  EXPECT_EQ(time.elapsed(), 20ms);
+  time.pause();
+  app.update();
+  app.update();
+  EXPECT_EQ(time.elapsed(), 20ms);
+  EXPECT_EQ(time.delta(), 0ms);
+  EXPECT_EQ(app.world().resource<StepCount>().fixed, 2);
+  EXPECT_EQ(app.world().resource<const eng::RealTime>().elapsed(), 60ms);
+  time.unpause();
+  time.set_relative_speed(0.5);
+  app.update();
+  EXPECT_EQ(time.delta(), 10ms);
+  EXPECT_EQ(time.elapsed(), 30ms);
+  EXPECT_EQ(app.world().resource<StepCount>().fixed, 3);
+  time.set_relative_speed(1.0);
+  // A one-second stall counts as the maximum delta (250 ms).
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(1000ms));
+  app.update();
+  EXPECT_EQ(time.delta(), 250ms);
+  EXPECT_EQ(app.world().resource<StepCount>().fixed, 28);
+}
+
+struct CountingPlugin : eng::Plugin {
+  int* finishes;
+  explicit CountingPlugin(int* f = nullptr) : finishes(f) {}
+  void build(eng::App& app) override { app.init_resource<Trace>(); }
+  void finish(eng::App& app) override {
+    if (finishes) ++*finishes;
+    app.world().resource<Trace>().lines.push_back("finish");
+  }
+};
+void startup_mark(eng::World& w) { w.resource<Trace>().lines.push_back("startup"); }
+
+TEST(App, PluginsFinishBeforeStartupAndOnlyOnce) {
+  int finishes = 0;
+  eng::App app;
+  app.add_plugin(CountingPlugin{&finishes});
+  app.add_systems(eng::Startup, startup_mark);
+  app.update();
+  app.update();
+  EXPECT_EQ(finishes, 1);
+  EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"finish", "startup"}));
+  EXPECT_TRUE(app.has_plugin<CountingPlugin>());
+}
+
+TEST(App, PluginAddedTwiceStopsStartUp) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  EXPECT_DEATH(app.add_plugin<eng::TransformPlugin>(), "plugin eng::TransformPlugin was added twice");
+  eng::App other;
+  EXPECT_DEATH(other.add_plugins(eng::PluginGroup().add<eng::TransformPlugin>()).add_plugin<eng::TransformPlugin>(),
+               "added twice");
+}
+
+TEST(App, PluginGroupDisable) {
+  eng::App app;
+  app.add_plugins(eng::PluginGroup().add<eng::TransformPlugin>().add(CountingPlugin{}).disable<CountingPlugin>());
+  EXPECT_TRUE(app.has_plugin<eng::TransformPlugin>());
+  EXPECT_FALSE(app.has_plugin<CountingPlugin>());
+}
+
+void exit_on_third(eng::World& w) {
+  if (++w.local<int>() == 3) w.send(eng::AppExit::error(4));
+}
+
+TEST(App, RunLoopsUntilExit) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(1ms));
+  app.add_systems(eng::Update, exit_on_third);
+  EXPECT_EQ(app.run(), 4);
+  EXPECT_EQ(app.frame_count(), 3u);
+}
+
+void local_counter(eng::World& w) { w.resource<Trace>().lines.push_back(std::to_string(++w.local<int>())); }
+
+TEST(App, LocalsBelongToEachSystemEntry) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.add_systems(eng::Update, local_counter);
+  app.add_systems(eng::Last, local_counter);
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"1", "1", "2", "2"}));
+}
+
+}  // namespace

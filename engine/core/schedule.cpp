@@ -1,0 +1,236 @@
+#include "engine/core/schedule.hpp"
+
+#include <algorithm>
+#include <queue>
+
+#include <fmt/format.h>
+
+namespace eng {
+
+std::string ScheduleLabel::describe() const {
+  static constexpr const char* kNames[] = {"?",          "Startup",         "First",          "PreUpdate",
+                                           "StateTransition", "FixedPreUpdate", "FixedUpdate", "FixedPostUpdate",
+                                           "Update",     "PostUpdate",      "Last",           "Extract",
+                                           "OnEnter",    "OnExit",          "OnTransition",   "Custom"};
+  const char* name = kind < std::size(kNames) ? kNames[kind] : "?";
+  if (kind >= kOnEnter) return fmt::format("{}({}:{},{})", name, type, a, b);
+  return name;
+}
+
+std::size_t Schedule::add_system(SystemItem item) {
+  if (running_) base::panic(fmt::format("schedule: systems added to {} while it runs", label_.describe()));
+  auto node = std::make_unique<SystemNode>();
+  node->fn = item.fn;
+  node->callable = std::move(item.callable);
+  systems_.push_back(std::move(node));
+  dirty_ = true;
+  return systems_.size() - 1;
+}
+
+Schedule::SetNode& Schedule::set(const SetLabel& label) {
+  dirty_ = true;
+  for (auto& s : sets_)
+    if (s.label == label) return s;
+  sets_.push_back(SetNode{label, {}, {}, {}, {}});
+  return sets_.back();
+}
+
+void Schedule::build() {
+  const std::size_t n = systems_.size();
+  auto find_set = [&](const SetLabel& l) -> const SetNode* {
+    for (const auto& s : sets_)
+      if (s.label == l) return &s;
+    return nullptr;
+  };
+  // Every set each system belongs to, through nested sets.
+  std::vector<std::vector<SetLabel>> member_of(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<SetLabel> stack = systems_[i]->sets;
+    auto& out = member_of[i];
+    while (!stack.empty()) {
+      SetLabel l = stack.back();
+      stack.pop_back();
+      if (std::find(out.begin(), out.end(), l) != out.end()) continue;
+      out.push_back(l);
+      if (const SetNode* sn = find_set(l))
+        for (const auto& p : sn->parents) stack.push_back(p);
+    }
+  }
+  auto expand = [&](const OrderTarget& t) {
+    std::vector<std::size_t> out;
+    if (auto* fn = std::get_if<SystemFn>(&t.v)) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (systems_[i]->fn == *fn) out.push_back(i);
+    } else {
+      const SetLabel& l = std::get<SetLabel>(t.v);
+      for (std::size_t i = 0; i < n; ++i)
+        if (std::find(member_of[i].begin(), member_of[i].end(), l) != member_of[i].end()) out.push_back(i);
+    }
+    return out;
+  };
+
+  std::vector<std::vector<std::size_t>> out_edges(n);
+  std::vector<std::size_t> indegree(n, 0);
+  auto edge = [&](std::size_t from, std::size_t to) {
+    if (from == to) return;
+    out_edges[from].push_back(to);
+    ++indegree[to];
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const SystemNode& s = *systems_[i];
+    for (const auto& t : s.before)
+      for (std::size_t j : expand(t)) edge(i, j);
+    for (const auto& t : s.after)
+      for (std::size_t j : expand(t)) edge(j, i);
+    for (std::size_t j : s.after_nodes) edge(j, i);
+  }
+  for (const auto& set : sets_) {
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::find(member_of[i].begin(), member_of[i].end(), set.label) != member_of[i].end()) members.push_back(i);
+    for (const auto& t : set.before)
+      for (std::size_t j : expand(t))
+        for (std::size_t m : members) edge(m, j);
+    for (const auto& t : set.after)
+      for (std::size_t j : expand(t))
+        for (std::size_t m : members) edge(j, m);
+  }
+
+  // Kahn's algorithm; among ready systems the earliest added goes first.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
+  for (std::size_t i = 0; i < n; ++i)
+    if (indegree[i] == 0) ready.push(i);
+  order_.clear();
+  while (!ready.empty()) {
+    std::size_t i = ready.top();
+    ready.pop();
+    order_.push_back(i);
+    for (std::size_t j : out_edges[i])
+      if (--indegree[j] == 0) ready.push(j);
+  }
+  if (order_.size() != n) {
+    std::string stuck;
+    for (std::size_t i = 0; i < n; ++i)
+      if (indegree[i] != 0) {
+        stuck += fmt::format(" #{}", i);
+        for (const auto& l : systems_[i]->sets) stuck += fmt::format("[{}={}]", l.type_name, l.value);
+      }
+    base::panic(fmt::format("schedule: ordering cycle in {} among systems{}", label_.describe(), stuck));
+  }
+
+  effective_conditions_.assign(n, {});
+  for (std::size_t i = 0; i < n; ++i) {
+    auto& conds = effective_conditions_[i];
+    for (const auto& l : member_of[i])
+      if (const SetNode* sn = find_set(l))
+        for (const auto& c : sn->conditions) conds.push_back(&c);
+    for (const auto& c : systems_[i]->conditions) conds.push_back(&c);
+  }
+  dirty_ = false;
+}
+
+void Schedule::run(World& world) {
+  if (running_) base::panic(fmt::format("schedule: {} run from inside itself", label_.describe()));
+  if (dirty_) build();
+  running_ = true;
+  world.apply_commands();
+  for (std::size_t idx : order_) {
+    SystemNode& node = *systems_[idx];
+    SystemContext* prev = world.enter_system(node.ctx);
+    bool run = true;
+    for (const Condition* c : effective_conditions_[idx])
+      if (!(*c)(world)) {
+        run = false;
+        break;
+      }
+    if (run) {
+      if (node.fn)
+        node.fn(world);
+      else
+        node.callable(world);
+    }
+    world.exit_system(prev, run);
+    world.apply_commands();
+  }
+  running_ = false;
+}
+
+std::vector<SystemFn> Schedule::order() {
+  if (dirty_) build();
+  std::vector<SystemFn> out;
+  for (std::size_t i : order_) out.push_back(systems_[i]->fn);
+  return out;
+}
+
+void Schedule::clamp_ticks(Tick now) {
+  for (auto& s : systems_) clamp_tick(s->ctx.last_run, now);
+}
+
+Schedule& Schedules::get(const ScheduleLabel& label) {
+  if (Schedule* s = find(label)) return *s;
+  list_.push_back(std::make_unique<Schedule>(label));
+  return *list_.back();
+}
+
+Schedule* Schedules::find(const ScheduleLabel& label) {
+  for (auto& s : list_)
+    if (s->label() == label) return s.get();
+  return nullptr;
+}
+
+void Schedules::run(const ScheduleLabel& label, World& world) {
+  if (Schedule* s = find(label)) s->run(world);
+}
+
+void Schedules::clamp_ticks(Tick now) {
+  for (auto& s : list_) s->clamp_ticks(now);
+}
+
+SystemConfig& SystemConfig::chain() {
+  for (std::size_t k = 1; k < nodes_.size(); ++k) s_->node(nodes_[k]).after_nodes.push_back(nodes_[k - 1]);
+  s_->mark_dirty();
+  return *this;
+}
+SystemConfig& SystemConfig::in_set(SetLabel set) {
+  for (std::size_t i : nodes_) s_->node(i).sets.push_back(set);
+  s_->mark_dirty();
+  return *this;
+}
+SystemConfig& SystemConfig::before(OrderTarget t) {
+  for (std::size_t i : nodes_) s_->node(i).before.push_back(t);
+  s_->mark_dirty();
+  return *this;
+}
+SystemConfig& SystemConfig::after(OrderTarget t) {
+  for (std::size_t i : nodes_) s_->node(i).after.push_back(t);
+  s_->mark_dirty();
+  return *this;
+}
+SystemConfig& SystemConfig::run_if(Condition c) {
+  for (std::size_t i : nodes_) s_->node(i).conditions.push_back(c);
+  s_->mark_dirty();
+  return *this;
+}
+
+SetConfig& SetConfig::chain() {
+  for (std::size_t k = 1; k < sets_.size(); ++k) s_->set(sets_[k]).after.push_back(OrderTarget(sets_[k - 1]));
+  return *this;
+}
+SetConfig& SetConfig::in_set(SetLabel parent) {
+  for (const auto& l : sets_) s_->set(l).parents.push_back(parent);
+  return *this;
+}
+SetConfig& SetConfig::before(OrderTarget t) {
+  for (const auto& l : sets_) s_->set(l).before.push_back(t);
+  return *this;
+}
+SetConfig& SetConfig::after(OrderTarget t) {
+  for (const auto& l : sets_) s_->set(l).after.push_back(t);
+  return *this;
+}
+SetConfig& SetConfig::run_if(Condition c) {
+  for (const auto& l : sets_) s_->set(l).conditions.push_back(c);
+  return *this;
+}
+
+}  // namespace eng

@@ -1,0 +1,231 @@
+#pragma once
+// Schedules: named lists of systems run one at a time in a stable
+// topological order. Order comes from .chain(), .before()/.after() against
+// systems or sets, and set configuration; ties keep the order of addition.
+// Run conditions (bool(const World&)) gate systems and whole sets.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/type_info.hpp"
+#include "engine/core/world.hpp"
+
+namespace eng {
+
+struct ScheduleLabel {
+  enum Kind : std::uint32_t {
+    kStartup = 1,
+    kFirst,
+    kPreUpdate,
+    kStateTransition,
+    kFixedPreUpdate,
+    kFixedUpdate,
+    kFixedPostUpdate,
+    kUpdate,
+    kPostUpdate,
+    kLast,
+    kExtract,
+    kOnEnter,
+    kOnExit,
+    kOnTransition,
+    kCustom,
+  };
+  std::uint32_t kind = 0;
+  TypeId type = 0;
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  friend bool operator==(const ScheduleLabel&, const ScheduleLabel&) = default;
+  std::string describe() const;
+};
+
+inline constexpr ScheduleLabel Startup{ScheduleLabel::kStartup};
+inline constexpr ScheduleLabel First{ScheduleLabel::kFirst};
+inline constexpr ScheduleLabel PreUpdate{ScheduleLabel::kPreUpdate};
+inline constexpr ScheduleLabel StateTransition{ScheduleLabel::kStateTransition};
+inline constexpr ScheduleLabel FixedPreUpdate{ScheduleLabel::kFixedPreUpdate};
+inline constexpr ScheduleLabel FixedUpdate{ScheduleLabel::kFixedUpdate};
+inline constexpr ScheduleLabel FixedPostUpdate{ScheduleLabel::kFixedPostUpdate};
+inline constexpr ScheduleLabel Update{ScheduleLabel::kUpdate};
+inline constexpr ScheduleLabel PostUpdate{ScheduleLabel::kPostUpdate};
+inline constexpr ScheduleLabel Last{ScheduleLabel::kLast};
+// After Last: where the renderer copies what it draws out of the world.
+inline constexpr ScheduleLabel Extract{ScheduleLabel::kExtract};
+
+template <class S>
+  requires std::is_enum_v<S>
+ScheduleLabel OnEnter(S state) {
+  return {ScheduleLabel::kOnEnter, type_id<S>(), static_cast<std::int64_t>(state), 0};
+}
+template <class S>
+  requires std::is_enum_v<S>
+ScheduleLabel OnExit(S state) {
+  return {ScheduleLabel::kOnExit, type_id<S>(), static_cast<std::int64_t>(state), 0};
+}
+template <class S>
+  requires std::is_enum_v<S>
+ScheduleLabel OnTransition(S from, S to) {
+  return {ScheduleLabel::kOnTransition, type_id<S>(), static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)};
+}
+// A schedule of one's own, run with world.run_schedule(label).
+template <class E>
+  requires std::is_enum_v<E>
+ScheduleLabel CustomSchedule(E value) {
+  return {ScheduleLabel::kCustom, type_id<E>(), static_cast<std::int64_t>(value), 0};
+}
+
+// A system set: any enum value (`enum class MovementSet { Input, Move };`).
+struct SetLabel {
+  TypeId type = 0;
+  std::int64_t value = 0;
+  std::string_view type_name;
+  template <class E>
+    requires std::is_enum_v<E>
+  SetLabel(E e) : type(type_id<E>()), value(static_cast<std::int64_t>(e)), type_name(eng::type_name<E>()) {}
+  friend bool operator==(const SetLabel& a, const SetLabel& b) { return a.type == b.type && a.value == b.value; }
+};
+
+// What .before()/.after() name: a system or a set.
+struct OrderTarget {
+  std::variant<SystemFn, SetLabel> v;
+  OrderTarget(SystemFn fn) : v(fn) {}
+  OrderTarget(SetLabel set) : v(set) {}
+  template <class E>
+    requires std::is_enum_v<E>
+  OrderTarget(E e) : v(SetLabel(e)) {}
+};
+
+using Condition = std::function<bool(const World&)>;
+
+// One system to add: a function pointer (captureless lambdas convert) or any
+// callable; only function pointers can be named by .before()/.after().
+struct SystemItem {
+  SystemFn fn = nullptr;
+  std::function<void(World&)> callable;
+  SystemItem(SystemFn f) : fn(f) {}
+  template <class F>
+    requires(!std::is_convertible_v<F, SystemFn> && std::is_invocable_v<F&, World&>)
+  SystemItem(F f) : callable(std::move(f)) {}
+};
+
+class Schedule {
+ public:
+  struct SystemNode {
+    SystemFn fn = nullptr;
+    std::function<void(World&)> callable;
+    SystemContext ctx;
+    std::vector<SetLabel> sets;
+    std::vector<OrderTarget> before;
+    std::vector<OrderTarget> after;
+    std::vector<std::size_t> after_nodes;
+    std::vector<Condition> conditions;
+  };
+  struct SetNode {
+    SetLabel label;
+    std::vector<SetLabel> parents;
+    std::vector<OrderTarget> before;
+    std::vector<OrderTarget> after;
+    std::vector<Condition> conditions;
+  };
+
+  explicit Schedule(ScheduleLabel label) : label_(label) {}
+
+  std::size_t add_system(SystemItem item);
+  SetNode& set(const SetLabel& label);
+  SystemNode& node(std::size_t i) { return *systems_[i]; }
+  std::size_t system_count() const { return systems_.size(); }
+  void mark_dirty() { dirty_ = true; }
+
+  void run(World& world);
+  void clamp_ticks(Tick now);
+  const ScheduleLabel& label() const { return label_; }
+  // The systems' function pointers in run order (tests, diagnostics).
+  std::vector<SystemFn> order();
+
+ private:
+  void build();
+
+  ScheduleLabel label_;
+  std::vector<std::unique_ptr<SystemNode>> systems_;
+  std::vector<SetNode> sets_;
+  std::vector<std::size_t> order_;
+  std::vector<std::vector<const Condition*>> effective_conditions_;
+  bool dirty_ = true;
+  bool running_ = false;
+};
+
+class Schedules {
+ public:
+  Schedule& get(const ScheduleLabel& label);
+  Schedule* find(const ScheduleLabel& label);
+  void run(const ScheduleLabel& label, World& world);
+  void clamp_ticks(Tick now);
+
+ private:
+  std::vector<std::unique_ptr<Schedule>> list_;
+};
+
+// Returned by add_systems: configures the systems just added.
+class SystemConfig {
+ public:
+  SystemConfig(Schedule* s, std::vector<std::size_t> nodes) : s_(s), nodes_(std::move(nodes)) {}
+  // Each system runs after the one before it in the list.
+  SystemConfig& chain();
+  SystemConfig& in_set(SetLabel set);
+  SystemConfig& before(OrderTarget t);
+  SystemConfig& after(OrderTarget t);
+  SystemConfig& run_if(Condition c);
+
+ private:
+  Schedule* s_;
+  std::vector<std::size_t> nodes_;
+};
+
+// Returned by configure_sets.
+class SetConfig {
+ public:
+  SetConfig(Schedule* s, std::vector<SetLabel> sets) : s_(s), sets_(std::move(sets)) {}
+  // Every system of each set runs before every system of the next.
+  SetConfig& chain();
+  SetConfig& in_set(SetLabel parent);
+  SetConfig& before(OrderTarget t);
+  SetConfig& after(OrderTarget t);
+  SetConfig& run_if(Condition c);
+
+ private:
+  Schedule* s_;
+  std::vector<SetLabel> sets_;
+};
+
+// ---- run conditions ---------------------------------------------------------
+
+template <class R>
+Condition resource_exists() {
+  return [](const World& w) { return w.has_resource<R>(); };
+}
+// True when R was added or changed since this system last ran.
+template <class R>
+Condition resource_changed() {
+  return [](const World& w) { return w.resource_changed<R>(); };
+}
+template <class R>
+Condition resource_added() {
+  return [](const World& w) { return w.resource_added<R>(); };
+}
+inline Condition not_(Condition c) {
+  return [c = std::move(c)](const World& w) { return !c(w); };
+}
+inline Condition and_(Condition a, Condition b) {
+  return [a = std::move(a), b = std::move(b)](const World& w) { return a(w) && b(w); };
+}
+inline Condition or_(Condition a, Condition b) {
+  return [a = std::move(a), b = std::move(b)](const World& w) { return a(w) || b(w); };
+}
+
+}  // namespace eng

@@ -1,0 +1,138 @@
+#include "engine/core/transform.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/hierarchy.hpp"
+
+namespace eng {
+
+Transform Transform::from_matrix(const glm::mat4& m) {
+  Transform t;
+  t.translation = glm::vec3(m[3]);
+  glm::vec3 c0(m[0]), c1(m[1]), c2(m[2]);
+  float sx = glm::length(c0), sy = glm::length(c1), sz = glm::length(c2);
+  // A mirrored basis keeps the sign on x.
+  if (glm::dot(glm::cross(c0, c1), c2) < 0.0f) sx = -sx;
+  t.scale = {sx, sy, sz};
+  glm::mat3 rot(sx != 0.0f ? c0 / sx : c0, sy != 0.0f ? c1 / sy : c1, sz != 0.0f ? c2 / sz : c2);
+  t.rotation = glm::normalize(glm::quat_cast(rot));
+  return t;
+}
+
+Transform& Transform::look_at(glm::vec3 target, glm::vec3 up_dir) {
+  glm::vec3 dir = target - translation;
+  if (glm::dot(dir, dir) < 1e-12f) return *this;
+  glm::vec3 back_dir = glm::normalize(-dir);
+  glm::vec3 right_dir = glm::cross(up_dir, back_dir);
+  if (glm::dot(right_dir, right_dir) < 1e-12f) {
+    // Up parallel to the view: pick any perpendicular.
+    right_dir = glm::cross(glm::abs(back_dir.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1), back_dir);
+  }
+  right_dir = glm::normalize(right_dir);
+  glm::vec3 true_up = glm::cross(back_dir, right_dir);
+  rotation = glm::normalize(glm::quat_cast(glm::mat3(right_dir, true_up, back_dir)));
+  return *this;
+}
+
+glm::mat4 Transform::to_matrix() const {
+  glm::mat4 m = glm::mat4_cast(rotation);
+  m[0] *= scale.x;
+  m[1] *= scale.y;
+  m[2] *= scale.z;
+  m[3] = glm::vec4(translation, 1.0f);
+  return m;
+}
+
+Transform Transform::mul_transform(const Transform& child) const {
+  Transform out;
+  out.translation = transform_point(child.translation);
+  out.rotation = rotation * child.rotation;
+  out.scale = scale * child.scale;
+  return out;
+}
+
+namespace {
+
+bool is_transform_root(const World& w, Entity e) {
+  const ChildOf* link = w.get<ChildOf>(e);
+  return !link || !w.has<GlobalTransform>(link->parent) || !w.has<Transform>(link->parent);
+}
+
+void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix) {
+  const Children* ch = w.get<const Children>(parent);
+  if (!ch) return;
+  for (std::size_t i = 0; i < ch->size(); ++i) {
+    Entity c = (*ch)[i];
+    const Transform* local = w.get<const Transform>(c);
+    if (!local) continue;
+    glm::mat4 m = parent_matrix * local->to_matrix();
+    w.set_if_changed(c, GlobalTransform{m});
+    propagate_down(w, c, m);
+    ch = w.get<const Children>(parent);
+  }
+}
+
+}  // namespace
+
+void propagate_transforms(World& world) {
+  std::vector<std::pair<Entity, glm::mat4>> roots;
+  for (auto [e, local] : world.query<const Transform>())
+    if (is_transform_root(world, e)) roots.emplace_back(e, local.to_matrix());
+  for (auto& [e, m] : roots) {
+    world.set_if_changed(e, GlobalTransform{m});
+    propagate_down(world, e, m);
+  }
+}
+
+namespace {
+
+bool is_visibility_root(const World& w, Entity e) {
+  const ChildOf* link = w.get<ChildOf>(e);
+  return !link || !w.has<InheritedVisibility>(link->parent) || !w.has<Visibility>(link->parent);
+}
+
+bool resolve(Visibility v, bool parent_visible) {
+  switch (v) {
+    case Visibility::Hidden:
+      return false;
+    case Visibility::Visible:
+      return true;
+    case Visibility::Inherited:
+      break;
+  }
+  return parent_visible;
+}
+
+void visibility_down(World& w, Entity parent, bool parent_visible) {
+  const Children* ch = w.get<const Children>(parent);
+  if (!ch) return;
+  for (std::size_t i = 0; i < ch->size(); ++i) {
+    Entity c = (*ch)[i];
+    const Visibility* v = w.get<const Visibility>(c);
+    if (!v) continue;
+    bool visible = resolve(*v, parent_visible);
+    w.set_if_changed(c, InheritedVisibility{visible});
+    visibility_down(w, c, visible);
+    ch = w.get<const Children>(parent);
+  }
+}
+
+}  // namespace
+
+void propagate_visibility(World& world) {
+  std::vector<std::pair<Entity, bool>> roots;
+  for (auto [e, v] : world.query<const Visibility>())
+    if (is_visibility_root(world, e)) roots.emplace_back(e, resolve(v, true));
+  for (auto& [e, visible] : roots) {
+    world.set_if_changed(e, InheritedVisibility{visible});
+    visibility_down(world, e, visible);
+  }
+}
+
+void TransformPlugin::build(App& app) {
+  app.register_required<Visibility, InheritedVisibility>();
+  app.add_systems(PostUpdate, propagate_transforms).in_set(TransformSystems::Propagate);
+  app.add_systems(PostUpdate, propagate_visibility).in_set(VisibilitySystems::Propagate);
+}
+
+}  // namespace eng

@@ -1,0 +1,185 @@
+#include "engine/core/world.hpp"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/schedule.hpp"
+
+namespace eng {
+
+namespace detail {
+TypeId next_type_id() {
+  static std::atomic<TypeId> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
+World::World() : schedules_(std::make_unique<Schedules>()) { detail::install_hierarchy_hooks(*this); }
+
+World::~World() {
+  // Systems and their locals first, then components, then resources in the
+  // reverse order of their insertion (later ones may use earlier ones).
+  schedules_.reset();
+  one_off_contexts_.clear();
+  outside_ = SystemContext{};
+  command_queue_.clear();
+  for (auto& s : storage_list_) s->clear();
+  for (auto it = resource_order_.rbegin(); it != resource_order_.rend(); ++it) resources_[*it].reset();
+}
+
+Entity World::spawn_empty() {
+  std::uint32_t index;
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
+  } else {
+    index = static_cast<std::uint32_t>(slots_.size());
+    TW_ASSERT(index != UINT32_MAX);
+    slots_.push_back({});
+  }
+  slots_[index].alive = true;
+  ++alive_count_;
+  return Entity{index, slots_[index].generation};
+}
+
+std::vector<Entity> World::entities() const {
+  std::vector<Entity> out;
+  out.reserve(alive_count_);
+  for (std::uint32_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].alive) out.push_back(Entity{i, slots_[i].generation});
+  return out;
+}
+
+bool World::despawn(Entity e) {
+  if (!is_alive(e)) return false;
+  // Children first (their links are removed from this entity as they go).
+  if (const Children* ch = get<const Children>(e)) {
+    std::vector<Entity> kids = ch->list;
+    for (Entity c : kids) despawn(c);
+  }
+  if (!is_alive(e)) return false;
+  // Every removal is announced while all components are still readable.
+  for (auto& s : storage_list_) {
+    if (!s->contains(e)) continue;
+    fire_remove(e, s->type());
+    if (!is_alive(e)) return false;
+  }
+  for (auto& s : storage_list_) s->erase(e);
+  EntitySlot& slot = slots_[e.index];
+  slot.alive = false;
+  ++slot.generation;
+  free_.push_back(e.index);
+  --alive_count_;
+  return true;
+}
+
+void World::finish_insert(Entity e, detail::InsertBatch& batch) {
+  // Required companions, transitively (the batch grows while we walk it).
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    if (!batch[k].added) continue;
+    TypeId t = batch[k].type;
+    for (std::size_t r = 0; r < infos_[t].required.size(); ++r) {
+      auto fn = infos_[t].required[r].insert_default;
+      fn(*this, e, batch);
+    }
+  }
+  // Hooks and observers; infos_ is indexed afresh since they may register types.
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    const detail::InsertRecord rec = batch[k];
+    auto present = [&] { return is_alive(e) && infos_[rec.type].storage->contains(e); };
+    if (!present()) continue;
+    if (rec.added) {
+      if (auto hook = infos_[rec.type].hooks.on_add) hook(*this, e);
+      if (present() && has_observers(infos_[rec.type].on_add_event)) infos_[rec.type].fire_add(*this, e);
+    }
+    if (!present()) continue;
+    if (auto hook = infos_[rec.type].hooks.on_insert) hook(*this, e);
+    if (present() && has_observers(infos_[rec.type].on_insert_event)) infos_[rec.type].fire_insert(*this, e);
+  }
+}
+
+void World::fire_remove(Entity e, TypeId type) {
+  if (has_observers(infos_[type].on_remove_event)) infos_[type].fire_remove(*this, e);
+  if (!is_alive(e)) return;
+  auto on_remove = infos_[type].hooks.on_remove;
+  if (on_remove && infos_[type].storage->contains(e)) on_remove(*this, e);
+}
+
+bool World::remove_one(Entity e, TypeId type) {
+  if (type >= infos_.size() || !infos_[type].storage) return false;
+  if (!infos_[type].storage->contains(e)) return false;
+  fire_remove(e, type);
+  if (!is_alive(e)) return false;
+  return infos_[type].storage->erase(e);
+}
+
+void World::trigger_erased(TypeId id, const void* event) {
+  if (!has_observers(id)) return;
+  // By index: an observer may add observers.
+  for (std::size_t i = 0; i < observers_[id].size(); ++i) {
+    auto fn = observers_[id][i];
+    fn(*this, event);
+  }
+}
+
+void World::apply_commands() {
+  while (!command_queue_.empty()) {
+    auto batch = std::move(command_queue_);
+    command_queue_.clear();
+    for (auto& cmd : batch) cmd(*this);
+  }
+}
+
+void World::update_messages() {
+  for (auto& u : message_updaters_) u(*this);
+}
+
+SystemContext* World::enter_system(SystemContext& ctx) {
+  SystemContext* prev = current_;
+  current_ = &ctx;
+  ++tick_;
+  return prev;
+}
+
+void World::exit_system(SystemContext* previous, bool ran) {
+  if (ran) current_->last_run = tick_;
+  current_ = previous;
+  // Writes made between systems get a tick of their own.
+  ++tick_;
+}
+
+void World::check_change_ticks() {
+  if (tick_ - last_check_tick_ < (1u << 28)) return;
+  last_check_tick_ = tick_;
+  for (auto& s : storage_list_) s->clamp_ticks(tick_);
+  for (auto& r : resources_)
+    if (r) {
+      clamp_tick(r->added, tick_);
+      clamp_tick(r->changed, tick_);
+    }
+  clamp_tick(outside_.last_run, tick_);
+  for (auto& [fn, ctx] : one_off_contexts_) clamp_tick(ctx->last_run, tick_);
+  schedules_->clamp_ticks(tick_);
+}
+
+void World::run_schedule(const ScheduleLabel& label) { schedules_->run(label, *this); }
+
+void World::run_system(SystemFn fn) {
+  auto& ctx = one_off_contexts_[fn];
+  if (!ctx) ctx = std::make_unique<SystemContext>();
+  SystemContext* prev = enter_system(*ctx);
+  fn(*this);
+  exit_system(prev);
+  apply_commands();
+}
+
+void World::missing_resource(std::string_view name) {
+  base::panic(fmt::format("ecs: resource {} does not exist", name));
+}
+
+void World::missing_message(std::string_view name) {
+  base::panic(fmt::format("ecs: message {} was never added (add_message)", name));
+}
+
+}  // namespace eng

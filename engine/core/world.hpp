@@ -1,0 +1,673 @@
+#pragma once
+// The ECS world: entities, components in sparse sets, resources, messages,
+// observers, deferred commands and the per-system context (change ticks,
+// message cursors, locals) that the scheduler switches between systems.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/panic.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/message.hpp"
+#include "engine/core/storage.hpp"
+#include "engine/core/tick.hpp"
+#include "engine/core/type_info.hpp"
+
+namespace eng {
+
+class World;
+class Commands;
+class EntityCommands;
+struct ScheduleLabel;
+class Schedules;
+
+// A system: a free function the scheduler runs with the world.
+using SystemFn = void (*)(World&);
+
+// Declares the companions of a component inside its type:
+//   struct Mover { ...; using required_components = eng::Requires<Transform, Velocity>; };
+// Inserting Mover then also inserts default Transform and Velocity where missing.
+template <class... Cs>
+struct Requires {};
+
+// Lifecycle events observers can watch: a component was added to an entity
+// that lacked it, a component value was inserted (added or replaced), or a
+// component is about to be removed (also on despawn; the value is still there).
+template <class C>
+struct OnAdd {
+  Entity entity;
+};
+template <class C>
+struct OnInsert {
+  Entity entity;
+};
+template <class C>
+struct OnRemove {
+  Entity entity;
+};
+
+// Query filters.
+template <class... Cs>
+struct With {};
+template <class... Cs>
+struct Without {};
+template <class C>
+struct Added {};
+template <class C>
+struct Changed {};
+
+// What a system remembers between runs.
+struct SystemContext {
+  Tick last_run = 0;
+  std::unordered_map<TypeId, std::shared_ptr<void>> locals;
+  std::unordered_map<TypeId, std::uint64_t> cursors;
+};
+
+// Engine-internal reactions to a component's lifecycle (hierarchy upkeep).
+struct ComponentHooks {
+  void (*on_add)(World&, Entity) = nullptr;
+  void (*on_insert)(World&, Entity) = nullptr;
+  // Before a present value is overwritten by an insert.
+  void (*on_replace)(World&, Entity) = nullptr;
+  void (*on_remove)(World&, Entity) = nullptr;
+};
+
+template <bool Const, class Terms, class Filters>
+class Query;
+template <class... Ts>
+struct TypeList {};
+
+namespace detail {
+struct InsertRecord {
+  TypeId type;
+  bool added;
+};
+using InsertBatch = std::vector<InsertRecord>;
+
+struct RequiredEntry {
+  TypeId type;
+  std::function<void(World&, Entity, InsertBatch&)> insert_default;
+};
+
+struct ComponentInfo {
+  StorageBase* storage = nullptr;
+  ComponentHooks hooks;
+  std::vector<RequiredEntry> required;
+  TypeId on_add_event = 0;
+  TypeId on_insert_event = 0;
+  TypeId on_remove_event = 0;
+  void (*fire_add)(World&, Entity) = nullptr;
+  void (*fire_insert)(World&, Entity) = nullptr;
+  void (*fire_remove)(World&, Entity) = nullptr;
+};
+
+struct ResourceBase {
+  virtual ~ResourceBase() = default;
+  Tick added = 0;
+  Tick changed = 0;
+};
+template <class R>
+struct ResourceBox final : ResourceBase {
+  template <class... A>
+  explicit ResourceBox(A&&... a) : value(std::forward<A>(a)...) {}
+  R value;
+};
+
+template <class T>
+struct CallableTraits : CallableTraits<decltype(&T::operator())> {};
+template <class R, class... A>
+struct CallableTraits<R (*)(A...)> {
+  using Args = std::tuple<A...>;
+};
+template <class R, class... A>
+struct CallableTraits<R(A...)> {
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...) const> {
+  using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...)> {
+  using Args = std::tuple<A...>;
+};
+
+template <class F>
+using ObservedEvent =
+    std::remove_cvref_t<std::tuple_element_t<1, typename CallableTraits<std::remove_cvref_t<F>>::Args>>;
+}  // namespace detail
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // ---- entities ----------------------------------------------------------
+  Entity spawn_empty();
+  template <class... Cs>
+  Entity spawn(Cs&&... components) {
+    Entity e = spawn_empty();
+    if constexpr (sizeof...(Cs) > 0) insert(e, std::forward<Cs>(components)...);
+    return e;
+  }
+  // Adds or replaces components; a missing required companion is added with
+  // its default. Inserting into a despawned entity is a programming error.
+  template <class... Cs>
+  void insert(Entity e, Cs&&... components) {
+    if (!is_alive(e)) base::panic(fmt::format("ecs: insert into despawned entity {}", e));
+    detail::InsertBatch batch;
+    batch.reserve(sizeof...(Cs));
+    (insert_value(e, std::forward<Cs>(components), batch), ...);
+    finish_insert(e, batch);
+  }
+  // Removes the listed components that are present; true when any was.
+  template <class... Cs>
+  bool remove(Entity e) {
+    if (!is_alive(e)) return false;
+    bool any = false;
+    ((any |= remove_one(e, type_id<Cs>())), ...);
+    return any;
+  }
+  // Removes a component and hands back its value.
+  template <class C>
+  std::optional<C> take(Entity e) {
+    Storage<C>* s = storage_if<C>();
+    if (!s || !is_alive(e)) return std::nullopt;
+    C* v = s->get(e);
+    if (!v) return std::nullopt;
+    fire_remove(e, type_id<C>());
+    v = s->get(e);
+    if (!v) return std::nullopt;
+    std::optional<C> out(std::move(*v));
+    s->erase(e);
+    return out;
+  }
+  // Despawns the entity and all its descendants; false when already gone.
+  bool despawn(Entity e);
+  bool is_alive(Entity e) const {
+    return e.index < slots_.size() && slots_[e.index].alive && slots_[e.index].generation == e.generation;
+  }
+  std::size_t entity_count() const { return alive_count_; }
+  // Every live entity, in index order.
+  std::vector<Entity> entities() const;
+
+  // Pointer to the component, or null. A non-const C marks it changed.
+  template <class C>
+  auto get(Entity e) {
+    using T = std::remove_const_t<C>;
+    if constexpr (std::is_const_v<C>) {
+      return static_cast<const World&>(*this).get<T>(e);
+    } else {
+      Storage<T>* s = storage_if<T>();
+      if (!s) return static_cast<T*>(nullptr);
+      std::uint32_t slot = s->find(e.index);
+      if (slot == StorageBase::kNone || s->entities()[slot] != e) return static_cast<T*>(nullptr);
+      s->set_changed(slot, tick_);
+      return &s->at(slot);
+    }
+  }
+  template <class C>
+  const std::remove_const_t<C>* get(Entity e) const {
+    const auto* s = storage_if<std::remove_const_t<C>>();
+    return s ? s->get(e) : nullptr;
+  }
+  template <class C>
+  bool has(Entity e) const {
+    const StorageBase* s = storage_base(type_id<C>());
+    return s && s->contains(e);
+  }
+  template <class C>
+  void mark_changed(Entity e) {
+    Storage<C>* s = storage_if<C>();
+    if (!s) return;
+    std::uint32_t slot = s->find(e.index);
+    if (slot != StorageBase::kNone && s->entities()[slot] == e) s->set_changed(slot, tick_);
+  }
+  // Writes the value only when it differs (or is missing); only then is the
+  // component marked changed. True when written.
+  template <class C>
+  bool set_if_changed(Entity e, C value) {
+    if (const C* cur = static_cast<const World&>(*this).get<C>(e)) {
+      if (*cur == value) return false;
+      *get<C>(e) = std::move(value);
+      return true;
+    }
+    insert(e, std::move(value));
+    return true;
+  }
+  // Number of entities holding C.
+  template <class C>
+  std::size_t count() const {
+    const StorageBase* s = storage_base(type_id<C>());
+    return s ? s->size() : 0;
+  }
+  // Was C added to / changed on e since the current system last ran?
+  template <class C>
+  bool is_added(Entity e) const {
+    const StorageBase* s = storage_base(type_id<C>());
+    if (!s || !s->contains(e)) return false;
+    return tick_is_newer(s->added_tick(s->find(e.index)), last_run(), tick_);
+  }
+  template <class C>
+  bool is_changed(Entity e) const {
+    const StorageBase* s = storage_base(type_id<C>());
+    if (!s || !s->contains(e)) return false;
+    return tick_is_newer(s->changed_tick(s->find(e.index)), last_run(), tick_);
+  }
+
+  // ---- queries -----------------------------------------------------------
+  // for (auto [e, mover, tf] : world.query<Mover, const Transform>(Without<Dead>{}))
+  // Terms: C (read-write, marks changed), const C (read), C* / const C*
+  // (optional: null when absent). Filters: With, Without, Added, Changed.
+  template <class... Ts, class... Fs>
+  Query<false, TypeList<Ts...>, TypeList<Fs...>> query(Fs...);
+  template <class... Ts, class... Fs>
+  Query<true, TypeList<Ts...>, TypeList<Fs...>> query(Fs...) const;
+
+  // ---- resources ---------------------------------------------------------
+  // Inserts a default R when missing; returns the resource either way.
+  template <class R>
+  R& init_resource() {
+    if (auto* box = resource_box<R>()) return box->value;
+    return insert_resource<R>(R{});
+  }
+  template <class R>
+  R& insert_resource(R value) {
+    TypeId id = type_id<R>();
+    if (id >= resources_.size()) resources_.resize(id + 1);
+    if (auto* box = static_cast<detail::ResourceBox<R>*>(resources_[id].get())) {
+      box->value = std::move(value);
+      box->changed = tick_;
+      return box->value;
+    }
+    auto box = std::make_unique<detail::ResourceBox<R>>(std::move(value));
+    box->added = box->changed = tick_;
+    R& ref = box->value;
+    resources_[id] = std::move(box);
+    resource_order_.push_back(id);
+    return ref;
+  }
+  template <class R>
+  bool remove_resource() {
+    TypeId id = type_id<R>();
+    if (id >= resources_.size() || !resources_[id]) return false;
+    auto box = std::move(resources_[id]);
+    std::erase(resource_order_, id);
+    return true;
+  }
+  // The resource; missing is fatal. A non-const R marks it changed.
+  template <class R>
+  auto& resource() {
+    using T = std::remove_const_t<R>;
+    auto* box = resource_box<T>();
+    if (!box) missing_resource(type_name<T>());
+    if constexpr (std::is_const_v<R>) {
+      return static_cast<const T&>(box->value);
+    } else {
+      box->changed = tick_;
+      return box->value;
+    }
+  }
+  template <class R>
+  const std::remove_const_t<R>& resource() const {
+    auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
+    if (!box) missing_resource(type_name<R>());
+    return box->value;
+  }
+  template <class R>
+  auto try_resource() {
+    using T = std::remove_const_t<R>;
+    auto* box = resource_box<T>();
+    if constexpr (std::is_const_v<R>) {
+      return box ? static_cast<const T*>(&box->value) : nullptr;
+    } else {
+      if (!box) return static_cast<T*>(nullptr);
+      box->changed = tick_;
+      return &box->value;
+    }
+  }
+  template <class R>
+  const std::remove_const_t<R>* try_resource() const {
+    auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
+    return box ? &box->value : nullptr;
+  }
+  template <class R>
+  bool has_resource() const {
+    TypeId id = type_id<R>();
+    return id < resources_.size() && resources_[id] != nullptr;
+  }
+  // Added / changed since the current system last ran.
+  template <class R>
+  bool resource_added() const {
+    auto* box = const_cast<World*>(this)->resource_box<R>();
+    return box && tick_is_newer(box->added, last_run(), tick_);
+  }
+  template <class R>
+  bool resource_changed() const {
+    auto* box = const_cast<World*>(this)->resource_box<R>();
+    return box && tick_is_newer(box->changed, last_run(), tick_);
+  }
+  template <class R>
+  bool set_resource_if_changed(R value) {
+    if (auto* box = resource_box<R>()) {
+      if (box->value == value) return false;
+      box->value = std::move(value);
+      box->changed = tick_;
+      return true;
+    }
+    insert_resource<R>(std::move(value));
+    return true;
+  }
+
+  // ---- messages ----------------------------------------------------------
+  // Registers message type M (idempotent); the frame swaps its buffers.
+  template <class M>
+  void add_message() {
+    if (has_resource<Messages<M>>()) return;
+    insert_resource(Messages<M>{});
+    message_updaters_.push_back([](World& w) { w.resource_box<Messages<M>>()->value.update(); });
+  }
+  template <class M>
+  void send(M message) {
+    messages_of<M>().send(std::move(message));
+  }
+  // The messages of type M this system has not read yet.
+  template <class M>
+  MessageRange<M> read() {
+    Messages<M>& m = messages_of<M>();
+    std::uint64_t& cursor = current_->cursors[type_id<M>()];
+    MessageRange<M> out = m.read_from(cursor);
+    cursor = m.next_id();
+    return out;
+  }
+  // Swaps the buffers of every message type (once per frame).
+  void update_messages();
+
+  // ---- per-system state --------------------------------------------------
+  // This system's own value, default-constructed on first use.
+  template <class T>
+  T& local() {
+    auto& slot = current_->locals[type_id<T>()];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+  // Deferred structural changes, applied after the current system.
+  Commands commands();
+  void apply_commands();
+  bool has_pending_commands() const { return !command_queue_.empty(); }
+
+  // ---- observers ---------------------------------------------------------
+  // fn: void(World&, const E&). Runs on world.trigger(E) and, for OnAdd<C> /
+  // OnInsert<C> / OnRemove<C>, on those lifecycle changes. Observers run in
+  // the middle of structural changes: they make their own through commands().
+  template <class F>
+  void add_observer(F fn) {
+    using E = detail::ObservedEvent<F>;
+    TypeId id = type_id<E>();
+    if (id >= observers_.size()) observers_.resize(id + 1);
+    observers_[id].push_back(
+        [f = std::move(fn)](World& w, const void* ev) mutable { f(w, *static_cast<const E*>(ev)); });
+  }
+  template <class E>
+  void trigger(const E& event) {
+    trigger_erased(type_id<E>(), &event);
+  }
+
+  // ---- component registration ------------------------------------------
+  // Inserting A also inserts B (made by `make`) when B is missing.
+  template <class A, class B>
+  void register_required(std::function<B()> make = [] { return B{}; }) {
+    info_for<A>();
+    info_for<B>();
+    auto& req = infos_[type_id<A>()].required;
+    for (const auto& r : req)
+      if (r.type == type_id<B>()) return;
+    req.push_back({type_id<B>(), [make = std::move(make)](World& w, Entity e, detail::InsertBatch& batch) {
+                     if (!w.has<B>(e)) w.insert_value(e, make(), batch);
+                   }});
+  }
+  template <class C>
+  void set_component_hooks(ComponentHooks hooks) {
+    info_for<C>().hooks = hooks;
+  }
+
+  // ---- schedules ---------------------------------------------------------
+  Schedules& schedules() { return *schedules_; }
+  // Runs a schedule now (systems one at a time, commands after each).
+  void run_schedule(const ScheduleLabel& label);
+  // Runs one function as a system with its own context (tests, one-offs),
+  // then applies its commands.
+  void run_system(SystemFn fn);
+
+  // ---- ticks and system context (used by the scheduler) ------------------
+  Tick change_tick() const { return tick_; }
+  Tick last_run() const { return current_->last_run; }
+  SystemContext& current_context() { return *current_; }
+  // Makes `ctx` the running system's context; returns the previous one.
+  SystemContext* enter_system(SystemContext& ctx);
+  // `ran` false: the system was skipped by a run condition and keeps its
+  // last-run tick.
+  void exit_system(SystemContext* previous, bool ran = true);
+  // Clamps ticks that are about to wrap into looking new (called per frame).
+  void check_change_ticks();
+
+  // ---- low-level storage access -----------------------------------------
+  template <class C>
+  Storage<C>* storage_if() {
+    TypeId id = type_id<C>();
+    return id < infos_.size() ? static_cast<Storage<C>*>(infos_[id].storage) : nullptr;
+  }
+  template <class C>
+  const Storage<C>* storage_if() const {
+    TypeId id = type_id<C>();
+    return id < infos_.size() ? static_cast<const Storage<C>*>(infos_[id].storage) : nullptr;
+  }
+  const StorageBase* storage_base(TypeId id) const { return id < infos_.size() ? infos_[id].storage : nullptr; }
+
+ private:
+  friend class Commands;
+  friend class EntityCommands;
+
+  struct EntitySlot {
+    std::uint32_t generation = 0;
+    bool alive = false;
+  };
+
+  template <class C>
+  detail::ComponentInfo& info_for() {
+    using T = std::remove_cvref_t<C>;
+    TypeId id = type_id<T>();
+    if (id >= infos_.size()) infos_.resize(id + 1);
+    detail::ComponentInfo& info = infos_[id];
+    if (!info.storage) {
+      auto storage = std::make_unique<Storage<T>>();
+      info.storage = storage.get();
+      storage_list_.push_back(std::move(storage));
+      info.on_add_event = type_id<OnAdd<T>>();
+      info.on_insert_event = type_id<OnInsert<T>>();
+      info.on_remove_event = type_id<OnRemove<T>>();
+      info.fire_add = [](World& w, Entity e) { w.trigger(OnAdd<T>{e}); };
+      info.fire_insert = [](World& w, Entity e) { w.trigger(OnInsert<T>{e}); };
+      info.fire_remove = [](World& w, Entity e) { w.trigger(OnRemove<T>{e}); };
+      if constexpr (requires { typename T::required_components; }) register_required_list<T>(typename T::required_components{});
+    }
+    return infos_[id];
+  }
+  template <class A, class... Bs>
+  void register_required_list(Requires<Bs...>) {
+    (register_required<A, Bs>(), ...);
+  }
+
+  template <class C>
+  void insert_value(Entity e, C&& value, detail::InsertBatch& batch) {
+    using T = std::remove_cvref_t<C>;
+    detail::ComponentInfo& info = info_for<T>();
+    auto* s = static_cast<Storage<T>*>(info.storage);
+    std::uint32_t slot = s->find(e.index);
+    if (slot != StorageBase::kNone) {
+      if (info.hooks.on_replace) {
+        info.hooks.on_replace(*this, e);
+        slot = s->find(e.index);
+      }
+    }
+    if (slot != StorageBase::kNone) {
+      s->at(slot) = std::forward<C>(value);
+      s->set_changed(slot, tick_);
+      batch.push_back({type_id<T>(), false});
+    } else {
+      s->emplace(e, tick_, std::forward<C>(value));
+      batch.push_back({type_id<T>(), true});
+    }
+  }
+  void finish_insert(Entity e, detail::InsertBatch& batch);
+  bool remove_one(Entity e, TypeId type);
+  void fire_remove(Entity e, TypeId type);
+  void trigger_erased(TypeId id, const void* event);
+  bool has_observers(TypeId id) const { return id < observers_.size() && !observers_[id].empty(); }
+
+  template <class R>
+  detail::ResourceBox<R>* resource_box() {
+    TypeId id = type_id<R>();
+    return id < resources_.size() ? static_cast<detail::ResourceBox<R>*>(resources_[id].get()) : nullptr;
+  }
+  template <class M>
+  Messages<M>& messages_of() {
+    auto* box = resource_box<Messages<M>>();
+    if (!box) missing_message(type_name<M>());
+    return box->value;
+  }
+  [[noreturn]] static void missing_resource(std::string_view name);
+  [[noreturn]] static void missing_message(std::string_view name);
+
+  void push_command(std::move_only_function<void(World&)> fn) { command_queue_.push_back(std::move(fn)); }
+
+  std::vector<EntitySlot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::size_t alive_count_ = 0;
+
+  std::vector<detail::ComponentInfo> infos_;
+  std::vector<std::unique_ptr<StorageBase>> storage_list_;
+
+  std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
+  std::vector<TypeId> resource_order_;
+
+  std::vector<std::function<void(World&)>> message_updaters_;
+  std::vector<std::vector<std::function<void(World&, const void*)>>> observers_;
+  std::vector<std::move_only_function<void(World&)>> command_queue_;
+
+  Tick tick_ = 1;
+  Tick last_check_tick_ = 1;
+  SystemContext outside_;
+  SystemContext* current_ = &outside_;
+  std::unordered_map<SystemFn, std::unique_ptr<SystemContext>> one_off_contexts_;
+  std::unique_ptr<Schedules> schedules_;
+};
+
+// ---- commands ---------------------------------------------------------------
+
+class EntityCommands {
+ public:
+  EntityCommands(World* w, Entity e) : w_(w), e_(e) {}
+  Entity id() const { return e_; }
+  operator Entity() const { return e_; }
+
+  template <class... Cs>
+  EntityCommands& insert(Cs&&... components) {
+    w_->push_command([e = e_, ... cs = std::forward<Cs>(components)](World& w) mutable {
+      if (w.is_alive(e)) w.insert(e, std::move(cs)...);
+    });
+    return *this;
+  }
+  template <class... Cs>
+  EntityCommands& remove() {
+    w_->push_command([e = e_](World& w) { w.remove<Cs...>(e); });
+    return *this;
+  }
+  void despawn() {
+    w_->push_command([e = e_](World& w) { w.despawn(e); });
+  }
+
+ private:
+  World* w_;
+  Entity e_;
+};
+
+// Deferred world changes; queued in order and applied after the running
+// system (or by apply_commands). Entities from spawn() are reserved at once,
+// so their ids can be used in later commands.
+class Commands {
+ public:
+  explicit Commands(World* w) : w_(w) {}
+
+  template <class... Cs>
+  EntityCommands spawn(Cs&&... components) {
+    EntityCommands ec(w_, w_->spawn_empty());
+    if constexpr (sizeof...(Cs) > 0) ec.insert(std::forward<Cs>(components)...);
+    return ec;
+  }
+  EntityCommands entity(Entity e) { return EntityCommands(w_, e); }
+  template <class... Cs>
+  void insert(Entity e, Cs&&... components) {
+    entity(e).insert(std::forward<Cs>(components)...);
+  }
+  template <class... Cs>
+  void remove(Entity e) {
+    entity(e).remove<Cs...>();
+  }
+  void despawn(Entity e) { entity(e).despawn(); }
+
+  template <class R>
+  void insert_resource(R value) {
+    w_->push_command([v = std::move(value)](World& w) mutable { w.insert_resource<R>(std::move(v)); });
+  }
+  template <class R>
+  void init_resource() {
+    w_->push_command([](World& w) { w.init_resource<R>(); });
+  }
+  template <class R>
+  void remove_resource() {
+    w_->push_command([](World& w) { w.remove_resource<R>(); });
+  }
+  template <class M>
+  void send(M message) {
+    w_->push_command([m = std::move(message)](World& w) mutable { w.send<M>(std::move(m)); });
+  }
+  template <class E>
+  void trigger(E event) {
+    w_->push_command([ev = std::move(event)](World& w) { w.trigger(ev); });
+  }
+  void run(std::move_only_function<void(World&)> fn) { w_->push_command(std::move(fn)); }
+
+ private:
+  World* w_;
+};
+
+inline Commands World::commands() { return Commands(this); }
+
+// A message cursor outside the scheduler (the runner, tests).
+template <class M>
+class MessageCursor {
+ public:
+  MessageRange<M> read(World& world) {
+    const Messages<M>& m = world.resource<const Messages<M>>();
+    MessageRange<M> out = m.read_from(cursor_);
+    cursor_ = m.next_id();
+    return out;
+  }
+
+ private:
+  std::uint64_t cursor_ = 0;
+};
+
+}  // namespace eng
+
+#include "engine/core/query.hpp"

@@ -1,0 +1,242 @@
+#include "engine/core/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/hierarchy.hpp"
+
+namespace {
+
+struct Pos {
+  float x = 0;
+};
+struct Vel {
+  float x = 0;
+};
+struct Tag {};
+struct Health {
+  int hp = 100;
+  friend bool operator==(const Health&, const Health&) = default;
+};
+
+TEST(World, SpawnGetRemoveDespawn) {
+  eng::World w;
+  eng::Entity a = w.spawn(Pos{1}, Vel{2});
+  eng::Entity b = w.spawn(Pos{3});
+  EXPECT_EQ(w.entity_count(), 2u);
+  ASSERT_NE(w.get<const Pos>(a), nullptr);
+  EXPECT_EQ(w.get<const Pos>(a)->x, 1);
+  EXPECT_TRUE(w.has<Vel>(a));
+  EXPECT_FALSE(w.has<Vel>(b));
+  EXPECT_TRUE(w.remove<Vel>(a));
+  EXPECT_FALSE(w.remove<Vel>(a));
+  EXPECT_FALSE(w.has<Vel>(a));
+  EXPECT_TRUE(w.despawn(a));
+  EXPECT_FALSE(w.despawn(a));
+  EXPECT_FALSE(w.is_alive(a));
+  EXPECT_EQ(w.get<const Pos>(a), nullptr);
+  // The index is reused with a new generation; the stale id stays dead.
+  eng::Entity c = w.spawn(Pos{9});
+  EXPECT_EQ(c.index, a.index);
+  EXPECT_NE(c.generation, a.generation);
+  EXPECT_FALSE(w.is_alive(a));
+  EXPECT_EQ(w.get<const Pos>(a), nullptr);
+  EXPECT_EQ(w.get<const Pos>(c)->x, 9);
+  EXPECT_EQ(w.get<const Pos>(b)->x, 3);
+}
+
+TEST(World, SwapRemoveKeepsOtherValues) {
+  eng::World w;
+  std::vector<eng::Entity> es;
+  for (int i = 0; i < 10; ++i) es.push_back(w.spawn(Pos{float(i)}));
+  for (int i = 0; i < 10; i += 3) w.despawn(es[i]);
+  for (int i = 0; i < 10; ++i) {
+    if (i % 3 == 0) {
+      EXPECT_EQ(w.get<const Pos>(es[i]), nullptr);
+    } else {
+      ASSERT_NE(w.get<const Pos>(es[i]), nullptr);
+      EXPECT_EQ(w.get<const Pos>(es[i])->x, float(i));
+    }
+  }
+  EXPECT_EQ(w.count<Pos>(), 6u);
+}
+
+TEST(World, QueryTermsAndFilters) {
+  eng::World w;
+  eng::Entity a = w.spawn(Pos{1}, Vel{1});
+  eng::Entity b = w.spawn(Pos{2});
+  eng::Entity c = w.spawn(Pos{3}, Vel{3}, Tag{});
+  w.spawn(Vel{4});
+
+  std::vector<eng::Entity> seen;
+  for (auto [e, p, v] : w.query<Pos, const Vel>()) {
+    p.x += v.x;
+    seen.push_back(e);
+  }
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(w.get<const Pos>(a)->x, 2);
+  EXPECT_EQ(w.get<const Pos>(c)->x, 6);
+  EXPECT_EQ(w.get<const Pos>(b)->x, 2);
+
+  EXPECT_EQ((w.query<const Pos>(eng::Without<Vel>{}).count()), 1u);
+  EXPECT_EQ((w.query<const Pos>(eng::With<Tag>{}).count()), 1u);
+  EXPECT_EQ((w.query<const Pos>(eng::With<Tag, Vel>{}).count()), 1u);
+  EXPECT_EQ((w.query<const Pos>(eng::Without<Tag>{}, eng::With<Vel>{}).count()), 1u);
+
+  int with_vel = 0, without_vel = 0;
+  for (auto [e, p, v] : w.query<const Pos, const Vel*>()) (v ? with_vel : without_vel)++;
+  EXPECT_EQ(with_vel, 2);
+  EXPECT_EQ(without_vel, 1);
+
+  // A component type never inserted makes required terms match nothing.
+  struct Never {};
+  EXPECT_EQ((w.query<const Pos, const Never>().count()), 0u);
+  EXPECT_EQ((w.query<const Pos>(eng::Without<Never>{}).count()), 3u);
+  EXPECT_EQ((w.query<const Pos, const Never*>().count()), 3u);
+
+  auto only = w.query<const Pos>(eng::With<Tag>{}).single();
+  ASSERT_TRUE(only.has_value());
+  EXPECT_EQ(std::get<0>(*only), c);
+  EXPECT_FALSE(w.query<const Pos>().single().has_value());
+  EXPECT_TRUE(w.query<const Pos>().get(b).has_value());
+  EXPECT_FALSE((w.query<const Pos, const Vel>().get(b).has_value()));
+
+  // Entity-only query through a filter.
+  int tagged = 0;
+  for (auto [e] : w.query<>(eng::With<Tag>{})) {
+    EXPECT_EQ(e, c);
+    ++tagged;
+  }
+  EXPECT_EQ(tagged, 1);
+
+  const eng::World& cw = w;
+  EXPECT_EQ((cw.query<const Pos, const Vel>().count()), 2u);
+}
+
+TEST(World, ResourcesAndSetIfChanged) {
+  eng::World w;
+  EXPECT_FALSE(w.has_resource<Health>());
+  EXPECT_EQ(w.try_resource<Health>(), nullptr);
+  w.init_resource<Health>().hp = 5;
+  w.init_resource<Health>();
+  EXPECT_EQ(w.resource<const Health>().hp, 5);
+  w.insert_resource(Health{7});
+  EXPECT_EQ(w.resource<Health>().hp, 7);
+  EXPECT_TRUE(w.remove_resource<Health>());
+  EXPECT_FALSE(w.has_resource<Health>());
+  EXPECT_DEATH(w.resource<Health>(), "resource .*Health does not exist");
+}
+
+struct ReqB {
+  int v = 1;
+};
+struct ReqC {
+  int v = 2;
+};
+struct ReqA {
+  using required_components = eng::Requires<ReqB>;
+};
+
+TEST(World, RequiredComponentsFillOnlyMissing) {
+  using A = ReqA;
+  using B = ReqB;
+  using C = ReqC;
+  eng::World w;
+  w.register_required<B, C>();
+  eng::Entity e = w.spawn(A{});
+  ASSERT_TRUE(w.has<B>(e));
+  ASSERT_TRUE(w.has<C>(e));  // transitively, through B
+  EXPECT_EQ(w.get<const B>(e)->v, 1);
+  eng::Entity f = w.spawn(A{}, B{42});
+  EXPECT_EQ(w.get<const B>(f)->v, 42);
+  // Inserting A again does not reset an existing companion.
+  w.get<B>(f)->v = 43;
+  w.insert(f, A{});
+  EXPECT_EQ(w.get<const B>(f)->v, 43);
+}
+
+TEST(World, CommandsAreDeferred) {
+  eng::World w;
+  eng::Entity a = w.spawn(Pos{1});
+  auto cmd = w.commands();
+  eng::Entity b = cmd.spawn(Pos{2}, Vel{2});
+  cmd.insert(a, Vel{5});
+  cmd.entity(a).remove<Pos>();
+  cmd.insert_resource(Health{3});
+  EXPECT_TRUE(w.is_alive(b));
+  EXPECT_FALSE(w.has<Pos>(b));
+  EXPECT_FALSE(w.has<Vel>(a));
+  EXPECT_FALSE(w.has_resource<Health>());
+  w.apply_commands();
+  EXPECT_TRUE(w.has<Pos>(b));
+  EXPECT_TRUE(w.has<Vel>(a));
+  EXPECT_FALSE(w.has<Pos>(a));
+  EXPECT_EQ(w.resource<const Health>().hp, 3);
+  // Commands for a despawned entity are dropped.
+  cmd.insert(b, Tag{});
+  w.despawn(b);
+  w.apply_commands();
+  EXPECT_EQ(w.count<Tag>(), 0u);
+}
+
+TEST(Hierarchy, ChildrenKeptInStepAndRecursiveDespawn) {
+  eng::World w;
+  eng::Entity root = w.spawn(eng::Name{"root"});
+  eng::Entity a = w.spawn(eng::ChildOf{root});
+  eng::Entity b = w.spawn(eng::ChildOf{root});
+  eng::Entity a1 = w.spawn(eng::ChildOf{a});
+  eng::Entity other = w.spawn();
+  ASSERT_NE(w.get<const eng::Children>(root), nullptr);
+  EXPECT_EQ(w.get<const eng::Children>(root)->list, (std::vector<eng::Entity>{a, b}));
+  EXPECT_EQ(eng::descendants_of(w, root), (std::vector<eng::Entity>{a, a1, b}));
+  EXPECT_EQ(eng::ancestors_of(w, a1), (std::vector<eng::Entity>{a1, a, root}));
+
+  // Re-parenting moves the entry.
+  eng::set_parent(w, b, other);
+  EXPECT_EQ(w.get<const eng::Children>(root)->list, (std::vector<eng::Entity>{a}));
+  EXPECT_EQ(w.get<const eng::Children>(other)->list, (std::vector<eng::Entity>{b}));
+
+  // Despawning a child removes it from its parent.
+  w.despawn(b);
+  EXPECT_EQ(w.get<const eng::Children>(other), nullptr);
+
+  w.despawn(root);
+  EXPECT_FALSE(w.is_alive(root));
+  EXPECT_FALSE(w.is_alive(a));
+  EXPECT_FALSE(w.is_alive(a1));
+  EXPECT_TRUE(w.is_alive(other));
+  EXPECT_EQ(w.entity_count(), 1u);
+  EXPECT_EQ(w.count<eng::ChildOf>(), 0u);
+}
+
+TEST(Hierarchy, CycleIsFatal) {
+  eng::World w;
+  eng::Entity a = w.spawn();
+  eng::Entity b = w.spawn(eng::ChildOf{a});
+  EXPECT_DEATH(w.insert(a, eng::ChildOf{b}), "cycle");
+  EXPECT_DEATH(w.insert(a, eng::ChildOf{a}), "own parent");
+}
+
+TEST(Observers, LifecycleAndTriggeredEvents) {
+  struct Boom {
+    int power;
+  };
+  eng::World w;
+  std::vector<std::string> log;
+  w.add_observer([&](eng::World&, const eng::OnAdd<Health>& ev) { log.push_back(fmt::format("add {}", ev.entity.index)); });
+  w.add_observer([&](eng::World& wr, const eng::OnRemove<Health>& ev) {
+    // The value is still readable while it is being removed.
+    log.push_back(fmt::format("remove {} hp {}", ev.entity.index, wr.get<const Health>(ev.entity)->hp));
+  });
+  w.add_observer([&](eng::World&, const Boom& b) { log.push_back(fmt::format("boom {}", b.power)); });
+  eng::Entity e = w.spawn(Health{10});
+  w.insert(e, Health{20});  // replacing is not an add
+  w.trigger(Boom{3});
+  w.despawn(e);
+  EXPECT_EQ(log, (std::vector<std::string>{fmt::format("add {}", e.index), "boom 3",
+                                           fmt::format("remove {} hp 20", e.index)}));
+}
+
+}  // namespace
