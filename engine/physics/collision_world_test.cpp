@@ -1,0 +1,368 @@
+#include "engine/physics/collision_world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
+#include <gtest/gtest.h>
+
+namespace eng::physics {
+namespace {
+
+constexpr std::uint32_t kWorld = 0x02, kClip = 0x04, kPanes = 0x08, kTerrain = 0x40;
+enum : BodyEntity { kFloor = 1, kWall, kStep, kRamp, kLedge, kClipBox, kMeshWall, kPaneA, kPaneB, kPaneC };
+
+constexpr float kRadius = 0.381f, kSegment = 1.016f, kCentre = 0.889f;
+
+CollisionLayers member(std::uint32_t m) { return CollisionLayers{m, 0}; }
+
+void add_box(CollisionWorld& w, BodyEntity e, glm::vec3 centre, glm::vec3 half, std::uint32_t layer,
+             glm::quat rot = {1, 0, 0, 0}) {
+  ASSERT_TRUE(w.add(e, BodyDesc{Shape::box(half), Pose{centre, rot}, member(layer)}).has_value());
+}
+
+// A small static map: a floor with its top at y = 0, a wall facing -x at
+// x = 4.5, a 0.4 m step, a ramp rising towards -x, a 1 m ledge, a clip box,
+// a wall of triangles (its own layer) and three thin panes in a row.
+class StaticWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    add_box(w, kFloor, {0, -0.5f, 0}, {40, 0.5f, 40}, kWorld);
+    add_box(w, kWall, {5, 2, 0}, {0.5f, 2, 5}, kWorld);
+    add_box(w, kStep, {0, 0.2f, -5}, {1, 0.2f, 1}, kWorld);
+    std::vector<glm::vec3> wedge = {{-3, 0, -1}, {-3, 0, 1}, {-6, 0, -1}, {-6, 0, 1}, {-6, 1.5f, -1}, {-6, 1.5f, 1}};
+    ASSERT_TRUE(w.add(kRamp, BodyDesc{*Shape::convex_hull(wedge), Pose{}, member(kWorld)}).has_value());
+    add_box(w, kLedge, {-9, 0.5f, 6}, {1, 0.5f, 1}, kWorld);
+    add_box(w, kClipBox, {0, 1, 8}, {1, 1, 0.1f}, kClip);
+    std::vector<glm::vec3> v = {{-20, 0, -2}, {-20, 0, 2}, {-20, 3, 2}, {-20, 3, -2}};
+    std::vector<std::array<std::uint32_t, 3>> t = {{0, 1, 2}, {0, 2, 3}};
+    ASSERT_TRUE(w.add(kMeshWall, BodyDesc{*Shape::triangle_mesh(v, t), Pose{}, member(kTerrain)}).has_value());
+    add_box(w, kPaneA, {10, 1, 12}, {0.1f, 1, 1}, kPanes);
+    add_box(w, kPaneB, {12, 1, 12}, {0.1f, 1, 1}, kPanes);
+    add_box(w, kPaneC, {14, 1, 12}, {0.1f, 1, 1}, kPanes);
+  }
+
+  Shape standing() const { return Shape::capsule(kRadius, kSegment); }
+  Pose feet(glm::vec3 p) const { return Pose{p + glm::vec3(0, kCentre, 0), {}}; }
+
+  CollisionWorld w;
+};
+
+TEST_F(StaticWorld, RayHitsWithDistancePointNormalAndFilters) {
+  struct Case {
+    const char* name;
+    Ray ray;
+    QueryFilter filter;
+    BodyEntity entity;  // 0: no hit
+    float distance;
+    glm::vec3 normal;
+  };
+  static const BodyEntity wall_only[] = {kWall};
+  std::vector<Case> cases = {
+      {"down onto floor", {{1, 3, 1}, {0, -1, 0}, 10}, QueryFilter::layers(kWorld), kFloor, 3, {0, 1, 0}},
+      {"into wall", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kWorld), kWall, 4.5f, {-1, 0, 0}},
+      {"unnormalised direction", {{0, 1, 0}, {3, 0, 0}, 10}, QueryFilter::layers(kWorld), kWall, 4.5f, {-1, 0, 0}},
+      {"too short", {{0, 1, 0}, {1, 0, 0}, 4.4f}, QueryFilter::layers(kWorld), 0, 0, {}},
+      {"wall not in mask", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kClip), 0, 0, {}},
+      {"onto step", {{0, 2, -5}, {0, -1, 0}, 5}, QueryFilter::layers(kWorld), kStep, 1.6f, {0, 1, 0}},
+      {"ramp slope", {{-4.5f, 3, 0}, {0, -1, 0}, 5}, QueryFilter::layers(kWorld), kRamp, 2.25f, {0.4472136f, 0.8944272f, 0}},
+      {"clip box only in its layer", {{0, 1, 6}, {0, 0, 1}, 5}, QueryFilter::layers(kClip | kWorld), kClipBox, 1.9f, {0, 0, -1}},
+      {"mesh wall from the front", {{-15, 1, 0}, {-1, 0, 0}, 10}, QueryFilter::layers(kTerrain), kMeshWall, 5, {1, 0, 0}},
+      {"mesh wall from behind", {{-25, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kTerrain), kMeshWall, 5, {-1, 0, 0}},
+      {"grazing above the step", {{-3, 0.401f, -5}, {1, 0, 0}, 6}, QueryFilter::layers(kWorld), 0, 0, {}},
+      {"zero direction", {{0, 1, 0}, {0, 0, 0}, 10}, QueryFilter{}, 0, 0, {}},
+  };
+  {
+    Case c{"excluded wall passes on", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kWorld), 0, 0, {}};
+    c.filter.excluded = wall_only;
+    cases.push_back(c);
+    Case p{"predicate refuses the floor", {{1, 3, 1}, {0, -1, 0}, 10}, QueryFilter::layers(kWorld), 0, 0, {}};
+    p.filter.predicate = [](BodyEntity e) { return e != kFloor; };
+    cases.push_back(p);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hit = w.cast_ray(c.ray, c.filter);
+    if (c.entity == 0) {
+      EXPECT_FALSE(hit.has_value());
+      continue;
+    }
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->entity, c.entity);
+    EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
+    EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+    glm::vec3 dir = glm::normalize(c.ray.direction);
+    EXPECT_NEAR(glm::length(hit->point - (c.ray.origin + dir * c.distance)), 0.0f, 1e-4f);
+  }
+}
+
+TEST_F(StaticWorld, SolidRayStartingInsideHitsAtZero) {
+  Ray inside{{5, 1, 0}, {-1, 0, 0}, 10, true};
+  auto hit = w.cast_ray(inside, QueryFilter::layers(kWorld));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, kWall);
+  EXPECT_EQ(hit->distance, 0.0f);
+  EXPECT_EQ(hit->point, inside.origin);
+  inside.solid = false;
+  hit = w.cast_ray(inside, QueryFilter::layers(kWorld));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, kWall);
+  EXPECT_NEAR(hit->distance, 0.5f, 1e-4f);  // leaves the wall at x = 4.5
+}
+
+TEST_F(StaticWorld, MultiHitRaySortedNearestFirst) {
+  Ray ray{{8, 1, 12}, {1, 0, 0}, 20};
+  auto hits = w.cast_ray_all(ray, QueryFilter::layers(kPanes));
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].entity, kPaneA);
+  EXPECT_EQ(hits[1].entity, kPaneB);
+  EXPECT_EQ(hits[2].entity, kPaneC);
+  EXPECT_NEAR(hits[0].distance, 1.9f, 1e-4f);
+  EXPECT_NEAR(hits[2].distance, 5.9f, 1e-4f);
+  EXPECT_EQ(w.cast_ray_all(ray, QueryFilter::layers(kPanes), 2).size(), 2u);
+  ray.max_distance = 4;
+  EXPECT_EQ(w.cast_ray_all(ray, QueryFilter::layers(kPanes)).size(), 2u);
+  // Both the panes and the floor, but only the nearest hit of each collider.
+  Ray slanted{{8, 1.5f, 12}, glm::normalize(glm::vec3(1, -0.2f, 0)), 30};
+  auto mixed = w.cast_ray_all(slanted, QueryFilter::layers(kPanes | kWorld));
+  EXPECT_TRUE(std::is_sorted(mixed.begin(), mixed.end(),
+                             [](const RayHit& a, const RayHit& b) { return a.distance < b.distance; }));
+  EXPECT_EQ(std::count_if(mixed.begin(), mixed.end(), [](const RayHit& h) { return h.entity == kFloor; }), 1);
+}
+
+TEST_F(StaticWorld, CapsuleSweepsAgainstFloorWallAndStep) {
+  auto filter = QueryFilter::layers(kWorld | kClip);
+  // Falling 0.1 m onto the floor.
+  auto down = w.cast_shape(standing(), feet({0, 0.1f, 0}), {0, -1, 0}, 1, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(down.has_value());
+  EXPECT_EQ(down->entity, kFloor);
+  EXPECT_NEAR(down->distance, 0.1f, 1e-3f);
+  EXPECT_NEAR(down->normal_hit.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(down->normal_shape.y, -1.0f, 1e-3f);
+  EXPECT_NEAR(down->point.y, 0.0f, 1e-3f);
+  // Walking into the wall just above the floor.
+  auto ahead = w.cast_shape(standing(), feet({0, 0.01f, 0}), {1, 0, 0}, 10, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(ahead.has_value());
+  EXPECT_EQ(ahead->entity, kWall);
+  EXPECT_NEAR(ahead->distance, 4.5f - kRadius, 1e-3f);
+  EXPECT_NEAR(ahead->normal_hit.x, -1.0f, 1e-3f);
+  EXPECT_NEAR(ahead->point.x, 4.5f, 1e-3f);
+  // The step's edge stops the lower cap: the capsule meets the box top edge.
+  auto step = w.cast_shape(standing(), feet({0, 0.01f, -2}), {0, 0, -1}, 5, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(step.has_value());
+  EXPECT_EQ(step->entity, kStep);
+  float rise = 0.4f - (0.01f + kRadius);  // edge height relative to the sphere centre
+  float expected = 2.0f - std::sqrt(kRadius * kRadius - rise * rise);
+  EXPECT_NEAR(step->distance, expected, 2e-3f);
+}
+
+TEST_F(StaticWorld, StartContactModes) {
+  auto filter = QueryFilter::layers(kWorld);
+  Pose resting = feet({0, 0, 0});  // exactly on the floor
+  auto stop = w.cast_shape(standing(), resting, {1, 0, 0}, 10, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->entity, kFloor);
+  EXPECT_EQ(stop->distance, 0.0f);
+  EXPECT_NEAR(stop->normal_hit.y, 1.0f, 1e-3f);
+  // Ignoring the floor it slides along, the sweep reaches the wall.
+  auto slide = w.cast_shape(standing(), resting, {1, 0, 0}, 10, CastMode::IgnoreStartContacts, filter);
+  ASSERT_TRUE(slide.has_value());
+  EXPECT_EQ(slide->entity, kWall);
+  EXPECT_NEAR(slide->distance, 4.5f - kRadius, 1e-3f);
+  // Moving away from a contact: nothing; moving into it: still a hit at 0.
+  EXPECT_FALSE(w.cast_shape(standing(), resting, {0, 1, 0}, 1, CastMode::IgnoreStartContacts, filter));
+  auto into = w.cast_shape(standing(), resting, {0, -1, 0}, 1, CastMode::IgnoreStartContacts, filter);
+  ASSERT_TRUE(into.has_value());
+  EXPECT_EQ(into->entity, kFloor);
+  EXPECT_EQ(into->distance, 0.0f);
+  // Sunk 1 cm into the floor: the same rules hold.
+  Pose sunk = feet({0, -0.01f, 0});
+  EXPECT_FALSE(w.cast_shape(standing(), sunk, {0, 1, 0}, 1, CastMode::IgnoreStartContacts, filter));
+  auto sunk_stop = w.cast_shape(standing(), sunk, {0, 1, 0}, 1, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(sunk_stop.has_value());
+  EXPECT_EQ(sunk_stop->distance, 0.0f);
+  EXPECT_NEAR(sunk_stop->normal_hit.y, 1.0f, 1e-2f);
+}
+
+TEST_F(StaticWorld, SphereOnRampAndThinBoxProbe) {
+  auto filter = QueryFilter::layers(kWorld);
+  auto ramp = w.cast_shape(Shape::sphere(0.3f), Pose{{-4.5f, 3, 0}, {}}, {0, -1, 0}, 5, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(ramp.has_value());
+  EXPECT_EQ(ramp->entity, kRamp);
+  glm::vec3 n = glm::normalize(glm::vec3(1, 2, 0));
+  EXPECT_NEAR(glm::dot(ramp->normal_hit, n), 1.0f, 1e-3f);
+  // The sphere touches the slope plane y = 0.5 (x + 3) ... at distance 0.3 along n.
+  float centre_y_at_touch = 0.75f + 0.3f / n.y;
+  EXPECT_NEAR(ramp->distance, 3.0f - centre_y_at_touch, 2e-3f);
+
+  // A thin tall box probe turned to face +x finds the wall.
+  Shape probe = Shape::box({0.00254f, 0.889f, 0.00254f});
+  Pose at{{2, 1.5f, 0}, glm::angleAxis(0.3f, glm::vec3(0, 1, 0))};
+  auto wall = w.cast_shape(probe, at, {1, 0, 0}, 5, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(wall.has_value());
+  EXPECT_EQ(wall->entity, kWall);
+  EXPECT_NEAR(wall->distance, 2.5f - (0.00254f * std::cos(0.3f) + 0.00254f * std::sin(0.3f)), 1e-3f);
+}
+
+TEST_F(StaticWorld, CastsAgainstTrianglesMatchCastsAgainstBoxes) {
+  // The same wall face built from triangles gives the same sweep answers.
+  CollisionWorld mesh_world;
+  std::vector<glm::vec3> v = {{4.5f, 0, -5}, {4.5f, 0, 5}, {4.5f, 4, 5}, {4.5f, 4, -5}};
+  std::vector<std::array<std::uint32_t, 3>> t = {{0, 1, 2}, {0, 2, 3}};
+  ASSERT_TRUE(mesh_world.add(kWall, BodyDesc{*Shape::triangle_mesh(v, t), Pose{}, member(kWorld)}).has_value());
+  for (float z : {-3.0f, 0.0f, 0.7f, 2.9f}) {
+    for (glm::vec3 dir : {glm::vec3(1, 0, 0), glm::normalize(glm::vec3(1, 0, 0.4f)), glm::normalize(glm::vec3(1, 0.2f, -0.3f))}) {
+      Pose start = feet({1, 0.05f, z});
+      auto a = w.cast_shape(standing(), start, dir, 10, CastMode::StopAtStart, QueryFilter::layers(kWorld));
+      auto b = mesh_world.cast_shape(standing(), start, dir, 10, CastMode::StopAtStart, QueryFilter::layers(kWorld));
+      ASSERT_TRUE(a && b);
+      if (a->entity != kWall) continue;  // the floor came first
+      EXPECT_NEAR(a->distance, b->distance, 1e-3f);
+      EXPECT_NEAR(glm::dot(a->normal_hit, b->normal_hit), 1.0f, 1e-3f);
+    }
+  }
+}
+
+TEST_F(StaticWorld, CastFiltersByLayerAndExclusion) {
+  Pose start = feet({0, 0.01f, 5});
+  auto clip = w.cast_shape(standing(), start, {0, 0, 1}, 5, CastMode::StopAtStart, QueryFilter::layers(kClip));
+  ASSERT_TRUE(clip.has_value());
+  EXPECT_EQ(clip->entity, kClipBox);
+  EXPECT_NEAR(clip->distance, 7.9f - 5 - kRadius, 1e-3f);
+  EXPECT_FALSE(w.cast_shape(standing(), start, {0, 0, 1}, 5, CastMode::StopAtStart, QueryFilter::layers(kPanes)));
+  static const BodyEntity skip[] = {kClipBox};
+  QueryFilter f = QueryFilter::layers(kClip);
+  f.excluded = skip;
+  EXPECT_FALSE(w.cast_shape(standing(), start, {0, 0, 1}, 5, CastMode::StopAtStart, f));
+  // A non-convex shape cannot be swept.
+  EXPECT_FALSE(w.cast_shape(*Shape::compound(std::vector<std::pair<Pose, Shape>>{{Pose{}, Shape::sphere(1)}}),
+                            start, {0, 0, 1}, 5, CastMode::StopAtStart, QueryFilter{}));
+}
+
+TEST_F(StaticWorld, OverlapQueries) {
+  auto filter = QueryFilter::layers(kWorld);
+  // Standing on the floor touches it but overlaps nothing.
+  EXPECT_FALSE(w.any_overlap(standing(), feet({0, 0, 0}), filter));
+  EXPECT_TRUE(w.any_overlap(standing(), feet({0, -0.01f, 0}), filter));
+  // Into the wall and the floor at once.
+  auto both = w.overlap_shape(standing(), feet({4.3f, -0.05f, 0}), filter);
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(both, (std::vector<BodyEntity>{kFloor, kWall}));
+  EXPECT_TRUE(w.overlap_shape(standing(), feet({4.3f, -0.05f, 0}), QueryFilter::layers(kPanes)).empty());
+  // A crouch box over the ledge clears it; lowered into it, it does not.
+  Shape crouch = Shape::box({0.381f, 0.635f, 0.381f});
+  EXPECT_FALSE(w.any_overlap(crouch, Pose{{-9, 1.0f + 0.64f, 6}, {}}, filter));
+  EXPECT_TRUE(w.any_overlap(crouch, Pose{{-9, 1.0f + 0.6f, 6}, {}}, filter));
+  // Bounds and points.
+  auto boxed = w.overlap_aabb({9, 0.5f, 11}, {12.5f, 1.5f, 13}, QueryFilter::layers(kPanes));
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (std::vector<BodyEntity>{kPaneA, kPaneB}));
+  EXPECT_EQ(w.point_inside({5, 1, 0}, filter), std::vector<BodyEntity>{kWall});
+  EXPECT_TRUE(w.point_inside({3, 1, 0}, filter).empty());
+  EXPECT_TRUE(w.point_inside({-20, 1, 0}, QueryFilter{}).empty());  // meshes have no inside
+}
+
+TEST_F(StaticWorld, DisableMoveReplaceAndRemove) {
+  Ray ray{{0, 1, 0}, {1, 0, 0}, 10};
+  auto filter = QueryFilter::layers(kWorld);
+  ASSERT_TRUE(w.set_enabled(kWall, false));
+  EXPECT_FALSE(w.enabled(kWall));
+  EXPECT_FALSE(w.cast_ray(ray, filter).has_value());
+  EXPECT_FALSE(w.any_overlap(standing(), feet({4.6f, 0.1f, 0}), filter));
+  ASSERT_TRUE(w.set_enabled(kWall, true));
+  EXPECT_EQ(w.cast_ray(ray, filter)->entity, kWall);
+
+  std::uint64_t writes = w.pose_writes();
+  EXPECT_TRUE(w.set_pose(kWall, *w.pose(kWall)));
+  EXPECT_EQ(w.pose_writes(), writes);  // an equal pose is not written
+  EXPECT_TRUE(w.set_pose(kWall, Pose{{7, 2, 0}, {}}));
+  EXPECT_EQ(w.pose_writes(), writes + 1);
+  EXPECT_NEAR(w.cast_ray(ray, filter)->distance, 6.5f, 1e-4f);
+
+  ASSERT_TRUE(w.set_layers(kWall, member(kPanes)));
+  EXPECT_FALSE(w.cast_ray(ray, filter).has_value());
+  EXPECT_EQ(w.cast_ray(ray, QueryFilter::layers(kPanes))->entity, kWall);
+
+  ASSERT_TRUE(w.add(kWall, BodyDesc{Shape::sphere(1), Pose{{3, 1, 0}, {}}, member(kWorld)}).has_value());
+  EXPECT_NEAR(w.cast_ray(ray, filter)->distance, 2.0f, 1e-4f);
+  EXPECT_TRUE(w.remove(kWall));
+  EXPECT_FALSE(w.remove(kWall));
+  EXPECT_FALSE(w.cast_ray(ray, filter).has_value());
+  EXPECT_FALSE(w.set_pose(kWall, Pose{}));
+}
+
+TEST_F(StaticWorld, TreeMaintenanceKeepsAnswers) {
+  for (BodyEntity e = 100; e < 400; ++e) add_box(w, e, {float(e % 20) * 2.0f - 20, 5, float(e / 20) * 2.0f - 20}, {0.5f, 0.5f, 0.5f}, kPanes);
+  w.maintain_tree();
+  for (BodyEntity e = 100; e < 200; ++e) w.set_pose(e, Pose{w.pose(e)->position + glm::vec3(0.1f, 0, 0), {}});
+  w.maintain_tree();
+  auto hit = w.cast_ray(Ray{{-20 + 0.1f, 10, -20 + 10}, {0, -1, 0}, 10}, QueryFilter::layers(kPanes));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+}
+
+TEST_F(StaticWorld, ParallelQueriesMatchSerialOnes) {
+  struct Query {
+    glm::vec3 origin, dir;
+  };
+  std::vector<Query> queries;
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 600; ++i) {
+    glm::vec3 o(next() * 30 - 15, next() * 3 + 0.05f, next() * 30 - 15);
+    glm::vec3 d(next() * 2 - 1, next() * 2 - 1.2f, next() * 2 - 1);
+    queries.push_back({o, d});
+  }
+  struct Answer {
+    std::optional<RayHit> ray;
+    std::optional<ShapeHit> cast;
+    bool overlap;
+  };
+  auto filter = QueryFilter::layers(kWorld | kClip | kPanes | kTerrain);
+  auto answer = [&](const Query& q) {
+    return Answer{w.cast_ray(Ray{q.origin, q.dir, 20}, filter),
+                  w.cast_shape(standing(), feet(q.origin), q.dir, 8, CastMode::IgnoreStartContacts, filter),
+                  w.any_overlap(Shape::sphere(0.5f), Pose{q.origin, {}}, filter)};
+  };
+  std::vector<Answer> serial;
+  for (const Query& q : queries) serial.push_back(answer(q));
+  constexpr int kThreads = 6;
+  std::vector<std::vector<Answer>> parallel(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        // Each thread walks the queries from a different start.
+        for (std::size_t i = 0; i < queries.size(); ++i)
+          parallel[t].push_back(answer(queries[(i + t * 97) % queries.size()]));
+      });
+  }
+  int hits = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      const Answer& s = serial[(i + t * 97) % queries.size()];
+      const Answer& p = parallel[t][i];
+      ASSERT_EQ(s.ray.has_value(), p.ray.has_value());
+      if (s.ray) {
+        EXPECT_EQ(s.ray->entity, p.ray->entity);
+        EXPECT_EQ(s.ray->distance, p.ray->distance);
+        ++hits;
+      }
+      ASSERT_EQ(s.cast.has_value(), p.cast.has_value());
+      if (s.cast) {
+        EXPECT_EQ(s.cast->entity, p.cast->entity);
+        EXPECT_EQ(s.cast->distance, p.cast->distance);
+      }
+      EXPECT_EQ(s.overlap, p.overlap);
+    }
+  }
+  EXPECT_GT(hits, 0);
+}
+
+}  // namespace
+}  // namespace eng::physics
