@@ -1,0 +1,69 @@
+#include "lsc/instr.hpp"
+
+#include <array>
+
+namespace lsc::vm {
+namespace {
+constexpr std::array<const char*, 37> kNames = {
+    "PushUndefined", "PushInt", "PushFloat", "PushStr", "PushIStr", "PushAnim", "PushAnimTree", "NewArray",
+    "MakeVector", "PushSelf", "PushLevel", "PushGame", "PushAnimObject", "LoadLocal", "GetField", "Index",
+    "PushFunc", "Binary", "Not", "BitNot", "Negate", "Jump", "JumpIfFalse", "AndJump", "OrJump", "ToBool",
+    "Call", "CallValue", "Pop", "Dup", "ReturnValue", "Return", "Wait", "WaitTillFrameEnd", "WaitTill",
+    "WaitTillMatch", "Assign"};
+constexpr std::array<const char*, 6> kRoots = {"Local", "Self", "Level", "Game", "Anim", "Stack"};
+
+std::string callee_text(const Instr& in) {
+  switch (in.callee) {
+    case CalleeKind::Func: return "Func(" + std::to_string(in.n.u) + ")";
+    case CalleeKind::Builtin: return "Builtin(" + std::string(in.text.view()) + ")";
+    case CalleeKind::Unresolved:
+      return "Unresolved(" + ((in.flags & kHasPathFlag) ? std::string(in.path.view()) + "::" : std::string()) +
+             std::string(in.text.view()) + ")";
+  }
+  return {};
+}
+std::string call_flags(const Instr& in) {
+  std::string s = " argc=" + std::to_string(in.a);
+  if (in.flags & kMethodFlag) s += " method";
+  if (in.flags & kThreadFlag) s += " thread";
+  return s;
+}
+}  // namespace
+
+std::string instr_text(const Instr& in) {
+  std::string s = kNames[static_cast<std::size_t>(in.op)];
+  switch (in.op) {
+    case Op::PushInt: s += " " + std::to_string(in.n.i); break;
+    case Op::PushFloat: s += " " + float_text(in.n.f); break;
+    case Op::PushStr:
+    case Op::PushIStr:
+    case Op::PushAnim: s += " " + debug_quote(in.text.view()); break;
+    case Op::GetField: s += " " + std::string(in.text.view()); break;
+    case Op::LoadLocal: s += " " + std::to_string(in.slot); break;
+    case Op::PushFunc: s += " " + callee_text(in); break;
+    case Op::Binary:
+    case Op::WaitTill: s += " " + std::to_string(in.a); break;
+    case Op::Jump:
+    case Op::JumpIfFalse:
+    case Op::AndJump:
+    case Op::OrJump: s += " " + std::to_string(in.n.u); break;
+    case Op::Call: s += " " + callee_text(in) + call_flags(in); break;
+    case Op::CallValue: s += call_flags(in); break;
+    case Op::Assign: {
+      s += " ";
+      s += kRoots[in.a < kRoots.size() ? in.a : 5];
+      if (in.a == 0) s += " " + std::to_string(in.slot);
+      s += " [";
+      for (std::size_t i = 0; i < in.text.size(); ++i) {
+        if (i) s += ",";
+        s += in.text.view()[i] ? "1" : "0";
+      }
+      s += "]";
+      break;
+    }
+    default: break;
+  }
+  return s;
+}
+
+}  // namespace lsc::vm

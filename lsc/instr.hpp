@@ -1,0 +1,60 @@
+#pragma once
+// The flat instruction list that compiled script functions are made of.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lsc/value.hpp"
+
+namespace lsc::vm {
+
+enum class Op : std::uint8_t {
+  PushUndefined, PushInt, PushFloat, PushStr, PushIStr, PushAnim, PushAnimTree, NewArray, MakeVector,
+  PushSelf, PushLevel, PushGame, PushAnimObject, LoadLocal, GetField, Index, PushFunc, Binary, Not,
+  BitNot, Negate, Jump, JumpIfFalse, AndJump, OrJump, ToBool, Call, CallValue, Pop, Dup, ReturnValue,
+  Return, Wait, WaitTillFrameEnd, WaitTill, WaitTillMatch, Assign
+};
+
+enum class BinOp : std::uint8_t {
+  Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod
+};
+
+enum class CalleeKind : std::uint8_t { Unresolved, Func, Builtin };
+
+enum class AssignRoot : std::uint16_t { Local, Self, Level, Game, Anim, Stack };
+
+inline constexpr std::uint8_t kMethodFlag = 1;
+inline constexpr std::uint8_t kThreadFlag = 2;
+inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written with a path
+
+struct Instr {
+  Op op = Op::PushUndefined;
+  // BinOp code, argument count, receive count or AssignRoot, by kind.
+  std::uint8_t a = 0;
+  std::uint8_t flags = 0;
+  CalleeKind callee = CalleeKind::Unresolved;  // PushFunc, Call
+  std::uint16_t slot = 0;                      // LoadLocal, Assign
+  union {
+    std::int32_t i;
+    float f;
+    std::uint32_t u;  // jump target, FuncId of a bound callee
+  } n{0};
+  std::uint32_t line = 0;  // Call, CallValue: source line of the call
+  // Literal text, field name, animation name, callee name, or for Assign the
+  // step-kind bytes (1 field step, 0 index step).
+  Text text;
+  Text path;  // Unresolved callee's script path when written
+};
+
+struct CompiledFunction {
+  std::vector<Instr> code;
+  std::vector<std::uint32_t> lines;
+  Text name;  // "PATH::NAME"
+  std::uint32_t param_count = 0;
+  std::uint32_t local_count = 0;
+};
+
+// A listing of one instruction ("PushInt 5", "Call foo argc=1 method"), for tests and tools.
+std::string instr_text(const Instr& in);
+
+}  // namespace lsc::vm

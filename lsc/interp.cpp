@@ -1,0 +1,809 @@
+// The interpreter, the scheduler, notifications and the host-facing field
+// and store rules.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "fmt/format.h"
+#include "lsc/vm.hpp"
+
+namespace lsc::vm {
+namespace {
+
+enum class Outcome : std::uint8_t { Continue, Yield, Error };
+
+// Arguments taken off the operand stack, inline for the common small counts.
+class ArgBuf {
+ public:
+  void take(std::vector<ScriptValue>& stack, std::size_t count) {
+    n_ = std::min(count, stack.size());
+    std::size_t from = stack.size() - n_;
+    if (n_ > kInline) {
+      heap_.assign(std::make_move_iterator(stack.begin() + from), std::make_move_iterator(stack.end()));
+    } else {
+      for (std::size_t i = 0; i < n_; ++i) inline_[i] = std::move(stack[from + i]);
+    }
+    stack.resize(from);
+  }
+  std::span<const ScriptValue> span() const { return n_ > kInline ? std::span<const ScriptValue>(heap_) : std::span<const ScriptValue>(inline_, n_); }
+  std::span<ScriptValue> mut() { return n_ > kInline ? std::span<ScriptValue>(heap_) : std::span<ScriptValue>(inline_, n_); }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  ScriptValue inline_[kInline];
+  std::vector<ScriptValue> heap_;
+  std::size_t n_ = 0;
+};
+
+ScriptValue pop(std::vector<ScriptValue>& s) {
+  if (s.empty()) return {};
+  ScriptValue v = std::move(s.back());
+  s.pop_back();
+  return v;
+}
+
+void trace_call(const Vm& vm, const CompiledFunction& fn, const ScriptValue& self, std::span<const ScriptValue> args) {
+  const char* raw = std::getenv("LSC_TRACE");
+  if (!raw) return;
+  std::string_view pattern(raw);
+  if (!base::is_valid_utf8(pattern)) return;
+  if (fn.name.view().find(pattern) == std::string_view::npos) return;
+  std::string line = "lsc call ";
+  line += fn.name.view();
+  line += fmt::format(" at {:.2f} this ", vm.now);
+  line += self.is(ValueTag::Object) ? object_description(vm, self.obj()) : vm_value_to_text(self);
+  line += " args [";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) line += ", ";
+    line += debug_quote(vm_value_to_text(args[i]));
+  }
+  line += "]\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Builds a frame for `func` on thread `t` (locals go into the thread's store).
+void push_frame(Vm& vm, Thread& t, FuncId func, ScriptValue self, std::span<ScriptValue> args) {
+  const CompiledFunction& fn = *vm.functions[func];
+  trace_call(vm, fn, self, args);
+  Frame f;
+  f.func = func;
+  f.fn = &fn;
+  f.locals_base = static_cast<std::uint32_t>(t.locals.size());
+  std::size_t count = std::max<std::size_t>(fn.param_count, fn.local_count);
+  f.locals_count = static_cast<std::uint32_t>(count);
+  std::size_t keep = std::min<std::size_t>(args.size(), fn.param_count);
+  for (std::size_t i = 0; i < keep; ++i) t.locals.push_back(std::move(args[i]));
+  t.locals.resize(f.locals_base + count);
+  f.self = std::move(self);
+  f.stack_height = static_cast<std::uint32_t>(t.stack.size());
+  t.frames.push_back(std::move(f));
+}
+
+void release_wait(Thread& t) {
+  t.wait_event = Text();
+  t.wait_match.reset();
+}
+
+void report_error(Vm& vm, ThreadId n, const std::string& msg) {
+  Thread& t = *vm.threads[n];
+  std::string report;
+  if (!t.frames.empty()) {
+    const Frame& f = t.frames.back();
+    report += f.fn->name.view();
+    report += " line ";
+    report += std::to_string(frame_line(f));
+  }
+  report += ": ";
+  report += msg;
+  if (base::env_present("LSC_ERROR_DETAIL")) {
+    report += " [self ";
+    if (!t.frames.empty() && t.frames.back().self.is(ValueTag::Object))
+      report += object_description(vm, t.frames.back().self.obj());
+    else
+      report += "level/none";
+    report += "; ";
+    for (std::size_t i = 0; i < t.frames.size(); ++i) {
+      if (i) report += " > ";
+      report += t.frames[i].fn->name.view();
+    }
+    report += "]";
+  }
+  if (vm.errors.size() < kMaxErrors) vm.errors.push_back(std::move(report));
+  if (t.state == ThreadState::Notify) release_wait(t);
+  t.state = ThreadState::Done;
+}
+
+std::string_view current_animtree(const Vm& vm, const Thread& t) {
+  if (t.frames.empty()) return {};
+  const Text& path = vm.function_files[t.frames.back().func];
+  auto it = vm.files.find(path.view());
+  if (it == vm.files.end() || !it->second.animtree) return {};
+  return *it->second.animtree;
+}
+
+std::expected<ScriptValue, std::string> index_value(Vm& vm, ScriptHost& host, const ScriptValue& c,
+                                                    const ScriptValue& i) {
+  switch (c.tag()) {
+    case ValueTag::Undefined: return std::unexpected(std::string("index into undefined"));
+    case ValueTag::Str: {
+      if (!i.is_number()) return ScriptValue();
+      std::int32_t k = i.is(ValueTag::Int) ? i.as_int() : float_to_int(i.as_float());
+      if (k < 0) return ScriptValue();
+      std::string_view s = c.text().view();
+      std::size_t pos = 0;
+      for (std::int32_t at = 0; pos < s.size(); ++at) {
+        std::size_t start = pos;
+        char32_t ch = base::decode_utf8_at(s, pos);
+        if (at == k) {
+          (void)start;
+          std::string out;
+          base::append_utf8(out, ch);
+          return ScriptValue::of_str(Text(out));
+        }
+      }
+      return ScriptValue();
+    }
+    case ValueTag::Vector: {
+      if (!i.is_number()) return ScriptValue();
+      std::int32_t k = i.is(ValueTag::Int) ? i.as_int() : float_to_int(i.as_float());
+      if (k < 0 || k > 2) return ScriptValue();
+      return ScriptValue::of_float(c.vec()[k]);
+    }
+    case ValueTag::Array: {
+      auto key = array_key_of(i);
+      if (!key) return ScriptValue();
+      return array_get(c.array(), *key);
+    }
+    case ValueTag::Object:
+      if (!i.is_text()) return ScriptValue();
+      return value_field_get(vm, host, c, i.text().view());
+    default: return std::unexpected("index into " + std::string(type_name(c)));
+  }
+}
+
+// The endon and notify builtins.
+std::expected<ScriptValue, std::string> endon_builtin(Vm& vm, ThreadId n, const ScriptValue* self,
+                                                      std::span<const ScriptValue> args) {
+  if (!self || !self->is(ValueTag::Object)) return std::unexpected(std::string("endon on a non-object"));
+  if (args.empty() || !args[0].is_text()) return std::unexpected(std::string("endon without an event"));
+  if (n < vm.threads.size()) {
+    Thread& t = *vm.threads[n];
+    std::uint32_t depth = t.frames.empty() ? 0 : static_cast<std::uint32_t>(t.frames.size() - 1);
+    t.endons.push_back(EndOn{std::string(args[0].text().view()), self->obj(), depth});
+  }
+  return ScriptValue();
+}
+
+std::expected<ScriptValue, std::string> notify_builtin(Vm& vm, const ScriptValue* self,
+                                                       std::span<const ScriptValue> args) {
+  if (!self || !self->is(ValueTag::Object)) return std::unexpected(std::string("notify on a non-object"));
+  if (args.empty() || !args[0].is_text()) return std::unexpected(std::string("notify without an event"));
+  Text event = args[0].text();
+  vm_notify(vm, self->obj(), event.view(), std::vector<ScriptValue>(args.begin() + 1, args.end()));
+  return ScriptValue();
+}
+
+struct Interp {
+  Vm& vm;
+  ScriptHost& host;
+  ThreadId n;
+  Thread* t;
+  std::string err;
+
+  Outcome fail(std::string msg) {
+    err = std::move(msg);
+    return Outcome::Error;
+  }
+
+  Outcome call(const Instr& in) {
+    auto& stack = t->stack;
+    ScriptValue fv;
+    if (in.op == Op::CallValue) fv = pop(stack);
+    ArgBuf args;
+    args.take(stack, in.a);
+    const bool method = in.flags & kMethodFlag;
+    const bool threaded = in.flags & kThreadFlag;
+    ScriptValue self;
+    if (method) self = pop(stack);
+    bool script = false;
+    FuncId func = 0;
+    Text name;
+    if (in.op == Op::CallValue) {
+      if (fv.is(ValueTag::Func)) {
+        script = true;
+        func = fv.func();
+      } else if (fv.is(ValueTag::Builtin)) {
+        name = fv.text();
+      } else {
+        return fail("call of " + std::string(type_name(fv)) + " as a function");
+      }
+    } else if (in.callee == CalleeKind::Func) {
+      script = true;
+      func = in.n.u;
+    } else {
+      name = in.text;
+    }
+    if (script) {
+      if (func >= vm.functions.size()) return fail("call of a missing function");
+      if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
+      if (!threaded) {
+        if (t->frames.size() > kMaxFrames) {
+          std::string msg(vm.functions[func]->name.view());
+          msg += ": call stack too deep";
+          vm.errors.push_back(std::move(msg));
+          if (t->state == ThreadState::Notify) release_wait(*t);
+          t->state = ThreadState::Done;
+          return Outcome::Yield;
+        }
+        push_frame(vm, *t, func, std::move(self), args.mut());
+        return Outcome::Continue;
+      }
+      stack.push_back(ScriptValue());
+      auto nt = std::make_unique<Thread>();
+      push_frame(vm, *nt, func, std::move(self), args.mut());
+      ThreadId id = vm.threads.size();
+      vm.threads.push_back(std::move(nt));
+      vm.ready_queue.push_front(n);
+      vm.ready_queue.push_front(id);
+      return Outcome::Yield;
+    }
+    auto r = call_builtin(vm, host, n, name.view(), method ? &self : nullptr, args.span());
+    if (!r) return fail(std::move(r).error());
+    if (t->state == ThreadState::Done) return Outcome::Yield;
+    t->stack.push_back(threaded ? ScriptValue() : std::move(*r));
+    return Outcome::Continue;
+  }
+
+  Outcome assign(const Instr& in) {
+    auto& stack = t->stack;
+    ScriptValue v = pop(stack);
+    std::size_t nkeys = in.text.size();
+    ArgBuf keys;
+    keys.take(stack, nkeys);
+    std::span<const ScriptValue> k = keys.span();
+    switch (static_cast<AssignRoot>(in.a)) {
+      case AssignRoot::Local: {
+        if (t->frames.empty()) return fail("no frame");
+        Frame& f = t->frames.back();
+        std::size_t at = f.locals_base + in.slot;
+        if (k.empty()) {
+          t->locals[at] = std::move(v);
+          return Outcome::Continue;
+        }
+        ScriptValue slot = std::move(t->locals[at]);
+        auto r = value_path_set(vm, host, slot, k, std::move(v));
+        if (t->frames.empty() || t->locals.size() <= at) return r ? Outcome::Continue : fail(std::move(r).error());
+        t->locals[at] = std::move(slot);
+        if (!r) return fail(std::move(r).error());
+        return Outcome::Continue;
+      }
+      case AssignRoot::Self: {
+        if (t->frames.empty() || k.empty()) return Outcome::Continue;
+        ScriptValue self = t->frames.back().self;
+        if (self.is(ValueTag::Object)) {
+          auto r = object_path_set(vm, host, self.obj(), k, std::move(v));
+          if (!r) return fail(std::move(r).error());
+        } else if (self.is(ValueTag::Array)) {
+          self = ScriptValue();
+          ScriptValue arr = std::move(t->frames.back().self);
+          auto r = value_path_set(vm, host, arr, k, std::move(v));
+          if (!t->frames.empty()) t->frames.back().self = std::move(arr);
+          if (!r) return fail(std::move(r).error());
+        } else if (!self.is_undefined()) {
+          return fail("self isn't an object");
+        }
+        return Outcome::Continue;
+      }
+      case AssignRoot::Level:
+      case AssignRoot::Game:
+      case AssignRoot::Anim: {
+        if (k.empty()) return fail("assignment to an object itself");
+        ObjId id = in.a == 2 ? vm.level_obj : in.a == 3 ? vm.game_obj : vm.anim_obj;
+        auto r = object_path_set(vm, host, id, k, std::move(v));
+        if (!r) return fail(std::move(r).error());
+        return Outcome::Continue;
+      }
+      case AssignRoot::Stack: {
+        ScriptValue target = pop(stack);
+        if (!target.is(ValueTag::Object)) return fail("field of " + std::string(type_name(target)));
+        if (k.empty()) return fail("assignment to an object itself");
+        auto r = object_path_set(vm, host, target.obj(), k, std::move(v));
+        if (!r) return fail(std::move(r).error());
+        return Outcome::Continue;
+      }
+    }
+    return Outcome::Continue;
+  }
+
+  Outcome exec(const Instr& in) {
+    auto& stack = t->stack;
+    switch (in.op) {
+      case Op::PushUndefined: stack.emplace_back(); return Outcome::Continue;
+      case Op::PushInt: stack.push_back(ScriptValue::of_int(in.n.i)); return Outcome::Continue;
+      case Op::PushFloat: stack.push_back(ScriptValue::of_float(in.n.f)); return Outcome::Continue;
+      case Op::PushStr: stack.push_back(ScriptValue::of_str(in.text)); return Outcome::Continue;
+      case Op::PushIStr: stack.push_back(ScriptValue::of_istr(in.text)); return Outcome::Continue;
+      case Op::PushAnim:
+        stack.push_back(ScriptValue::of_anim(in.text, Text(current_animtree(vm, *t))));
+        return Outcome::Continue;
+      case Op::PushAnimTree:
+        stack.push_back(ScriptValue::of_animtree(Text(current_animtree(vm, *t))));
+        return Outcome::Continue;
+      case Op::NewArray: stack.push_back(ScriptValue::new_array()); return Outcome::Continue;
+      case Op::MakeVector: {
+        ScriptValue z = pop(stack), y = pop(stack), x = pop(stack);
+        if (!x.is_number() || !y.is_number() || !z.is_number()) return fail("vector of non-numbers");
+        stack.push_back(ScriptValue::of_vector(x.number(), y.number(), z.number()));
+        return Outcome::Continue;
+      }
+      case Op::PushSelf:
+        stack.push_back(t->frames.empty() ? ScriptValue() : t->frames.back().self);
+        return Outcome::Continue;
+      case Op::PushLevel: stack.push_back(ScriptValue::of_object(vm.level_obj)); return Outcome::Continue;
+      case Op::PushGame: stack.push_back(ScriptValue::of_object(vm.game_obj)); return Outcome::Continue;
+      case Op::PushAnimObject: stack.push_back(ScriptValue::of_object(vm.anim_obj)); return Outcome::Continue;
+      case Op::LoadLocal: {
+        const Frame& f = t->frames.back();
+        if (in.slot < f.locals_count)
+          stack.push_back(t->locals[f.locals_base + in.slot]);
+        else
+          stack.emplace_back();
+        return Outcome::Continue;
+      }
+      case Op::GetField: {
+        ScriptValue v = pop(stack);
+        auto r = value_field_get(vm, host, v, in.text.view());
+        if (!r) return fail(std::move(r).error());
+        if (t->state == ThreadState::Done) return Outcome::Yield;
+        t->stack.push_back(std::move(*r));
+        return Outcome::Continue;
+      }
+      case Op::Index: {
+        ScriptValue i = pop(stack);
+        ScriptValue c = pop(stack);
+        if (c.is(ValueTag::Array)) {
+          // The common case without a detour.
+          auto key = array_key_of(i);
+          stack.push_back(key ? array_get(c.array(), *key) : ScriptValue());
+          return Outcome::Continue;
+        }
+        auto r = index_value(vm, host, c, i);
+        if (!r) return fail(std::move(r).error());
+        if (t->state == ThreadState::Done) return Outcome::Yield;
+        t->stack.push_back(std::move(*r));
+        return Outcome::Continue;
+      }
+      case Op::PushFunc:
+        if (in.callee == CalleeKind::Func)
+          stack.push_back(ScriptValue::of_func(in.n.u));
+        else
+          stack.push_back(ScriptValue::of_builtin(in.text));
+        return Outcome::Continue;
+      case Op::Binary: {
+        std::size_t sz = stack.size();
+        if (sz >= 2) {
+          ScriptValue& l = stack[sz - 2];
+          const ScriptValue& r = stack[sz - 1];
+          BinOp op = static_cast<BinOp>(in.a);
+          // Integer fast paths; everything else goes through binary_op.
+          if (l.is(ValueTag::Int) && r.is(ValueTag::Int)) {
+            std::int32_t a = l.as_int(), b = r.as_int();
+            std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+            bool done = true;
+            std::int32_t res = 0;
+            switch (op) {
+              case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
+              case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
+              case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
+              case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
+              case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
+              case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
+              case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
+              case BinOp::Eq: res = a == b; break;
+              case BinOp::Ne: res = a != b; break;
+              default: done = false; break;
+            }
+            if (done) {
+              stack.pop_back();
+              stack.back() = ScriptValue::of_int(res);
+              return Outcome::Continue;
+            }
+          }
+        }
+        ScriptValue r = pop(stack);
+        ScriptValue l = pop(stack);
+        auto res = binary_op(static_cast<BinOp>(in.a), l, r);
+        if (!res) return fail(std::move(res).error());
+        stack.push_back(std::move(*res));
+        return Outcome::Continue;
+      }
+      case Op::Not: {
+        ScriptValue v = pop(stack);
+        stack.push_back(ScriptValue::of_int(is_true(v) ? 0 : 1));
+        return Outcome::Continue;
+      }
+      case Op::BitNot: {
+        ScriptValue v = pop(stack);
+        if (v.is(ValueTag::Int)) stack.push_back(ScriptValue::of_int(~v.as_int()));
+        else if (v.is(ValueTag::Float)) stack.push_back(ScriptValue::of_int(~float_to_int(v.as_float())));
+        else return fail("~ of a non-number");
+        return Outcome::Continue;
+      }
+      case Op::Negate: {
+        ScriptValue v = pop(stack);
+        if (v.is(ValueTag::Int))
+          stack.push_back(ScriptValue::of_int(static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v.as_int()))));
+        else if (v.is(ValueTag::Float)) stack.push_back(ScriptValue::of_float(-v.as_float()));
+        else if (v.is(ValueTag::Vector)) stack.push_back(ScriptValue::of_vector(-v.vec()[0], -v.vec()[1], -v.vec()[2]));
+        else return fail("- of " + std::string(type_name(v)));
+        return Outcome::Continue;
+      }
+      case Op::Jump: t->frames.back().pc = in.n.u; return Outcome::Continue;
+      case Op::JumpIfFalse: {
+        ScriptValue v = pop(stack);
+        if (!is_true(v)) t->frames.back().pc = in.n.u;
+        return Outcome::Continue;
+      }
+      case Op::AndJump: {
+        ScriptValue v = pop(stack);
+        if (!is_true(v)) {
+          stack.push_back(ScriptValue::of_int(0));
+          t->frames.back().pc = in.n.u;
+        }
+        return Outcome::Continue;
+      }
+      case Op::OrJump: {
+        ScriptValue v = pop(stack);
+        if (is_true(v)) {
+          stack.push_back(ScriptValue::of_int(1));
+          t->frames.back().pc = in.n.u;
+        }
+        return Outcome::Continue;
+      }
+      case Op::ToBool: {
+        ScriptValue v = pop(stack);
+        stack.push_back(ScriptValue::of_int(is_true(v) ? 1 : 0));
+        return Outcome::Continue;
+      }
+      case Op::Call:
+      case Op::CallValue: return call(in);
+      case Op::Pop:
+        if (!stack.empty()) stack.pop_back();
+        return Outcome::Continue;
+      case Op::Dup: stack.push_back(stack.empty() ? ScriptValue() : stack.back()); return Outcome::Continue;
+      case Op::ReturnValue:
+      case Op::Return: {
+        ScriptValue rv = in.op == Op::ReturnValue ? pop(stack) : ScriptValue();
+        if (t->frames.empty()) {
+          t->state = ThreadState::Done;
+          return Outcome::Yield;
+        }
+        t->locals.resize(t->frames.back().locals_base);
+        t->frames.pop_back();
+        if (t->frames.empty()) {
+          t->state = ThreadState::Done;
+          return Outcome::Yield;
+        }
+        std::size_t remaining = t->frames.size();
+        if (!t->endons.empty())
+          std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
+        stack.push_back(std::move(rv));
+        return Outcome::Continue;
+      }
+      case Op::Wait: {
+        ScriptValue v = pop(stack);
+        if (!v.is_number()) return fail("wait of a non-number");
+        float secs = v.number();
+        if (!(secs > kMinWait)) secs = kMinWait;
+        t->wake_time = vm.now + static_cast<double>(secs);
+        t->state = ThreadState::Sleep;
+        return Outcome::Yield;
+      }
+      case Op::WaitTillFrameEnd: t->state = ThreadState::FrameEnd; return Outcome::Yield;
+      case Op::WaitTill:
+      case Op::WaitTillMatch: {
+        const bool match = in.op == Op::WaitTillMatch;
+        ScriptValue mv;
+        if (match) mv = pop(stack);
+        ScriptValue ev = pop(stack);
+        ScriptValue obj = pop(stack);
+        const char* what = match ? "waittillmatch" : "waittill";
+        if (!obj.is(ValueTag::Object)) return fail(std::string(what) + " on " + std::string(type_name(obj)));
+        if (!ev.is_text()) return fail(std::string(what) + " without an event name");
+        t->receive_count = match ? 0 : in.a;
+        t->wait_obj = obj.obj();
+        t->wait_event = ev.text();
+        if (match) t->wait_match = std::move(mv);
+        else t->wait_match.reset();
+        t->state = ThreadState::Notify;
+        return Outcome::Yield;
+      }
+      case Op::Assign: return assign(in);
+    }
+    return Outcome::Continue;
+  }
+};
+
+}  // namespace
+
+std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
+                                                     const ScriptValue* self, std::span<const ScriptValue> args) {
+  if (name == "endon") return endon_builtin(vm, n, self, args);
+  if (name == "notify") return notify_builtin(vm, self, args);
+  if (auto r = common_builtin(vm, name, args)) return std::move(*r);
+  auto r = host.run_builtin(vm, name, self, args);
+  if (r) return r;
+  if (r.error() == name) {
+    auto it = vm.unknown_builtins.find(name);
+    if (it == vm.unknown_builtins.end()) vm.unknown_builtins.emplace(std::string(name), 1);
+    else ++it->second;
+    return ScriptValue();
+  }
+  return std::unexpected(std::string(name) + ": " + r.error());
+}
+
+void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
+  if (n >= vm.threads.size()) return;
+  vm.running = n;
+  Thread* t = vm.threads[n].get();
+  if (t->pending_values) {
+    std::vector<ScriptValue> vals = std::move(*t->pending_values);
+    t->pending_values.reset();
+    for (std::size_t i = 0; i < t->pending_count; ++i)
+      t->stack.push_back(i < vals.size() ? std::move(vals[i]) : ScriptValue());
+  }
+  Interp ip{vm, host, n, t, {}};
+  std::uint32_t count = 0;
+  while (true) {
+    if (t->frames.empty()) {
+      t->state = ThreadState::Done;
+      return;
+    }
+    Frame& f = t->frames.back();
+    const CompiledFunction& fn = *f.fn;
+    if (f.pc >= fn.code.size()) {
+      t->state = ThreadState::Done;
+      return;
+    }
+    const Instr& in = fn.code[f.pc++];
+    Outcome o = ip.exec(in);
+    if (o == Outcome::Continue) [[likely]] {
+      if (t->state == ThreadState::Done) return;
+      if (++count >= kInstructionBudget) {
+        report_error(vm, n, "too many operations without a wait (infinite loop?)");
+        return;
+      }
+      continue;
+    }
+    if (o == Outcome::Error) report_error(vm, n, ip.err);
+    return;
+  }
+}
+
+void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Done) continue;
+    std::optional<std::uint32_t> depth;
+    for (const EndOn& e : t.endons)
+      if (e.obj == obj && e.event == event && (!depth || e.depth < *depth)) depth = e.depth;
+    if (depth) {
+      std::uint32_t d = *depth;
+      if (d == 0) {
+        release_wait(t);
+        t.state = ThreadState::Done;
+        continue;
+      }
+      if (d < t.frames.size()) {
+        const Frame& at = t.frames[d];
+        std::size_t height = at.stack_height;
+        t.locals.resize(at.locals_base);
+        t.frames.resize(d);
+        if (t.stack.size() > height) t.stack.resize(height);
+        t.stack.emplace_back();
+      }
+      std::erase_if(t.endons, [&](const EndOn& e) { return e.depth >= d; });
+      t.pending_values.reset();
+      if (t.state != ThreadState::Ready) {
+        release_wait(t);
+        t.state = ThreadState::Ready;
+        vm.ready_queue.push_back(i);
+      }
+      continue;
+    }
+    if (t.state == ThreadState::Notify && t.wait_obj == obj && t.wait_event.view() == event) {
+      if (t.wait_match && (args.empty() || !value_equals(args[0], *t.wait_match))) continue;
+      release_wait(t);
+      t.state = ThreadState::Ready;
+      t.pending_count = t.receive_count;
+      t.pending_values = args;
+      vm.ready_queue.push_back(i);
+    }
+  }
+}
+
+namespace {
+void drain(Vm& vm, ScriptHost& host) {
+  while (!vm.ready_queue.empty()) {
+    ThreadId n = vm.ready_queue.front();
+    vm.ready_queue.pop_front();
+    if (n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready) run_thread(vm, host, n);
+  }
+}
+bool wake_frame_end(Vm& vm) {
+  bool any = false;
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    if (vm.threads[i]->state == ThreadState::FrameEnd) {
+      vm.threads[i]->state = ThreadState::Ready;
+      vm.ready_queue.push_back(i);
+      any = true;
+    }
+  }
+  return any;
+}
+}  // namespace
+
+void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
+  vm.now = time;
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
+      t.state = ThreadState::Ready;
+      vm.ready_queue.push_back(i);
+    }
+  }
+  drain(vm, host);
+  bool waiting = false;
+  for (const auto& t : vm.threads) waiting |= t->state == ThreadState::FrameEnd;
+  if (waiting) {
+    host.end_of_frame(vm);
+    drain(vm, host);
+  }
+  for (std::uint32_t pass = 0; pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) drain(vm, host);
+  vm.running.reset();
+  std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+}
+
+void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
+  if (func >= vm.functions.size()) return;
+  auto t = std::make_unique<Thread>();
+  push_frame(vm, *t, func, std::move(self), args);
+  vm.ready_queue.push_back(vm.threads.size());
+  vm.threads.push_back(std::move(t));
+}
+
+void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
+  if (func >= vm.functions.size()) return;
+  auto t = std::make_unique<Thread>();
+  push_frame(vm, *t, func, std::move(self), args);
+  ThreadId id = vm.threads.size();
+  vm.threads.push_back(std::move(t));
+  if (vm.call_now_depth >= kMaxCallNowDepth) {
+    report_error(vm, id, "immediate calls nested too deep");
+    return;
+  }
+  ++vm.call_now_depth;
+  run_thread(vm, host, id);
+  while (!vm.ready_queue.empty() && vm.ready_queue.front() >= id) {
+    ThreadId n = vm.ready_queue.front();
+    vm.ready_queue.pop_front();
+    if (n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready) run_thread(vm, host, n);
+  }
+  --vm.call_now_depth;
+}
+
+// ---- fields and stores ----
+
+std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
+                                                        std::string_view field) {
+  switch (v.tag()) {
+    case ValueTag::Undefined: return std::unexpected("field " + std::string(field) + " of undefined");
+    case ValueTag::Vector: return std::unexpected("field " + std::string(field) + " of a vector");
+    case ValueTag::Str:
+    case ValueTag::IStr:
+      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(utf8_char_count(v.text().view())));
+      return ScriptValue();
+    case ValueTag::Array:
+      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.array().entries.size()));
+      return ScriptValue();
+    case ValueTag::Object: {
+      ObjId id = v.obj();
+      if (id >= vm.objects.size()) return ScriptValue();
+      if (vm.objects[id].kind == ObjKind::Entity) {
+        std::uint64_t e = vm.objects[id].entity;
+        if (auto r = host.get_field(vm, e, field)) return std::move(*r);
+      }
+      return vm_get_field(vm, id, field);
+    }
+    default: return ScriptValue();
+  }
+}
+
+namespace {
+// True when storing along `keys` into `c` meets no object and no bad key or container.
+bool path_cannot_fail(const ScriptValue& c, std::span<const ScriptValue> keys) {
+  const ScriptValue* cur = &c;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!cur || cur->is_undefined()) {
+      // New arrays all the way down: only the keys matter.
+      for (std::size_t j = i; j < keys.size(); ++j)
+        if (!array_key_of(keys[j])) return false;
+      return true;
+    }
+    if (!cur->is(ValueTag::Array)) return false;
+    auto key = array_key_of(keys[i]);
+    if (!key) return false;
+    if (i + 1 == keys.size()) return true;
+    auto pos = array_find(cur->array(), *key);
+    cur = pos ? &cur->array().entries[*pos].second : nullptr;
+  }
+  return true;
+}
+}  // namespace
+
+std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
+                                                 std::span<const ScriptValue> keys, ScriptValue value) {
+  while (true) {
+    if (keys.empty()) return {};
+    std::string field = keys[0].is_text() ? std::string(keys[0].text().view()) : vm_value_to_text(keys[0]);
+    bool entity = obj < vm.objects.size() && vm.objects[obj].kind == ObjKind::Entity;
+    if (keys.size() == 1) {
+      if (entity && host.set_field(vm, vm.objects[obj].entity, field, value)) return {};
+      vm_set_field(vm, obj, field, std::move(value));
+      return {};
+    }
+    ScriptValue c = vm_get_field(vm, obj, field);
+    if (c.is(ValueTag::Object)) {
+      obj = c.obj();
+      keys = keys.subspan(1);
+      continue;
+    }
+    if (entity && c.is_undefined()) {
+      if (auto h = host.get_field(vm, vm.objects[obj].entity, field)) c = std::move(*h);
+    }
+    // When the write cannot fail, let it change the field's array in place
+    // instead of copying it (the field map would otherwise hold a second share).
+    if (c.is(ValueTag::Array) && vm.objects[obj].kind != ObjKind::Removed && path_cannot_fail(c, keys.subspan(1))) {
+      auto& f = vm.objects[obj].fields;
+      if (auto it = f.find(field); it != f.end() && it->second.is(ValueTag::Array) && it->second.same_array(c)) {
+        c = ScriptValue();
+        auto r = value_path_set(vm, host, it->second, keys.subspan(1), std::move(value));
+        if (it->second.is_undefined()) f.erase(it);
+        return r;
+      }
+    }
+    auto r = value_path_set(vm, host, c, keys.subspan(1), std::move(value));
+    if (!r) return r;
+    vm_set_field(vm, obj, field, std::move(c));
+    return {};
+  }
+}
+
+std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
+                                                std::span<const ScriptValue> keys, ScriptValue value) {
+  if (keys.empty()) {
+    target = std::move(value);
+    return {};
+  }
+  if (target.is_undefined()) target = ScriptValue::new_array();
+  if (target.is(ValueTag::Object)) return object_path_set(vm, host, target.obj(), keys, std::move(value));
+  if (!target.is(ValueTag::Array)) return std::unexpected("index into " + std::string(type_name(target)));
+  auto key = array_key_of(keys[0]);
+  if (!key) return std::unexpected("array key of " + std::string(type_name(keys[0])));
+  Array& a = target.array_mut();
+  if (keys.size() == 1) {
+    vm_array_insert(a, *key, std::move(value));
+    return {};
+  }
+  ScriptValue inner;
+  if (auto pos = array_find(a, *key)) inner = std::move(a.entries[*pos].second);
+  auto r = value_path_set(vm, host, inner, keys.subspan(1), std::move(value));
+  // The nested step may have run host code that touched this array: look it up again.
+  Array& again = target.array_mut();
+  vm_array_insert(again, *key, std::move(inner));
+  return r;
+}
+
+}  // namespace lsc::vm

@@ -1,0 +1,32 @@
+// Random source through the lexer, parser and compiler; what compiles is run
+// for a few frames under the machine's limits with a host that knows nothing.
+#include <cstdint>
+#include <string_view>
+
+#include "lsc/vm.hpp"
+
+namespace {
+struct NullHost : lsc::ScriptHost {
+  std::expected<lsc::ScriptValue, std::string> run_builtin(lsc::vm::Vm&, std::string_view name, const lsc::ScriptValue*,
+                                                           std::span<const lsc::ScriptValue>) override {
+    return std::unexpected(std::string(name));
+  }
+  std::optional<lsc::ScriptValue> get_field(lsc::vm::Vm&, std::uint64_t, std::string_view) override { return std::nullopt; }
+  bool set_field(lsc::vm::Vm&, std::uint64_t, std::string_view, const lsc::ScriptValue&) override { return false; }
+  void end_of_frame(lsc::vm::Vm&) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  lsc::vm::Vm vm = lsc::vm::vm_new();
+  if (!lsc::vm::lsc_compile_script(vm, "fuzz", src)) return 0;
+  lsc::vm::vm_link(vm);
+  NullHost host;
+  // Every function gets a thread; a handful of frames is enough to reach the waits.
+  for (lsc::vm::FuncId id = 0; id < vm.functions.size() && id < 8; ++id)
+    lsc::vm::vm_thread_function(vm, id, lsc::ScriptValue::of_object(vm.level_obj), {});
+  for (int frame = 0; frame < 4 && lsc::vm::vm_live_thread_count(vm) > 0; ++frame)
+    lsc::vm::vm_run_frame(vm, host, frame * 0.05);
+  return 0;
+}

@@ -1,0 +1,354 @@
+#include "lsc/value.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "base/utf8.hpp"
+
+namespace lsc {
+
+Text::Rep* Text::make(std::string_view s) {
+  void* mem = ::operator new(offsetof(Rep, data) + s.size() + 1);
+  Rep* r = static_cast<Rep*>(mem);
+  r->refs = 1;
+  r->size = static_cast<std::uint32_t>(s.size());
+  if (!s.empty()) std::memcpy(r->data, s.data(), s.size());
+  r->data[s.size()] = 0;
+  return r;
+}
+
+ScriptValue ScriptValue::of_anim(Text name, Text tree) {
+  ScriptValue r;
+  r.tag_ = ValueTag::Anim;
+  r.u_.p = new AnimRep{1, std::move(name), std::move(tree)};
+  return r;
+}
+
+ScriptValue ScriptValue::new_array() {
+  ScriptValue r;
+  r.tag_ = ValueTag::Array;
+  r.u_.p = new Array();
+  return r;
+}
+
+Array& ScriptValue::array_mut() {
+  Array* a = static_cast<Array*>(u_.p);
+  if (a->refs > 1) {
+    Array* copy = new Array();
+    copy->entries = a->entries;
+    copy->index = a->index;
+    --a->refs;
+    u_.p = copy;
+    a = copy;
+  }
+  return *a;
+}
+
+void ScriptValue::retain_slow() const {
+  switch (tag_) {
+    case ValueTag::Array: ++static_cast<Array*>(u_.p)->refs; break;
+    case ValueTag::Anim: ++static_cast<AnimRep*>(u_.p)->refs; break;
+    default: new (const_cast<void**>(&u_.p)) Text(text()); break;  // bumps the count
+  }
+}
+
+void ScriptValue::release_slow() {
+  switch (tag_) {
+    case ValueTag::Array: {
+      Array* a = static_cast<Array*>(u_.p);
+      if (--a->refs == 0) delete a;
+      break;
+    }
+    case ValueTag::Anim: {
+      AnimRep* a = static_cast<AnimRep*>(u_.p);
+      if (--a->refs == 0) delete a;
+      break;
+    }
+    default: reinterpret_cast<Text*>(&u_.p)->~Text(); break;
+  }
+  tag_ = ValueTag::Undefined;
+}
+
+std::string_view type_name(ValueTag tag) {
+  switch (tag) {
+    case ValueTag::Undefined: return "undefined";
+    case ValueTag::Int: return "int";
+    case ValueTag::Float: return "float";
+    case ValueTag::Str: return "string";
+    case ValueTag::IStr: return "localized string";
+    case ValueTag::Vector: return "vector";
+    case ValueTag::Array: return "array";
+    case ValueTag::Object: return "object";
+    case ValueTag::Func: return "function";
+    case ValueTag::Builtin: return "function";
+    case ValueTag::Anim: return "animation";
+    case ValueTag::AnimTree: return "animtree";
+  }
+  return "undefined";
+}
+
+bool is_true(const ScriptValue& v) {
+  switch (v.tag()) {
+    case ValueTag::Undefined: return false;
+    case ValueTag::Int: return v.as_int() != 0;
+    case ValueTag::Float: return v.as_float() != 0.0f || std::isnan(v.as_float());
+    case ValueTag::Str:
+    case ValueTag::IStr: return !v.text().empty();
+    default: return true;
+  }
+}
+
+bool value_equals(const ScriptValue& a, const ScriptValue& b) {
+  ValueTag ta = a.tag(), tb = b.tag();
+  if (ta == ValueTag::Int && tb == ValueTag::Int) return a.as_int() == b.as_int();
+  if (a.is_number() && b.is_number()) return a.number() == b.number();
+  if (a.is_text() && b.is_text()) return a.text().view() == b.text().view();
+  if (ta != tb) return false;
+  switch (ta) {
+    case ValueTag::Undefined: return true;
+    case ValueTag::Vector:
+      return a.vec()[0] == b.vec()[0] && a.vec()[1] == b.vec()[1] && a.vec()[2] == b.vec()[2];
+    case ValueTag::Array: return a.same_array(b);
+    case ValueTag::Object:
+    case ValueTag::Func: return a.obj() == b.obj();
+    case ValueTag::Anim: return a.anim().name.view() == b.anim().name.view();
+    default: return false;
+  }
+}
+
+std::int32_t float_to_int(float f) {
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483648.0f) return 2147483647;
+  if (f < -2147483648.0f) return -2147483647 - 1;
+  return static_cast<std::int32_t>(f);
+}
+
+void append_float_text(std::string& out, float f) {
+  if (std::isnan(f)) { out += "NaN"; return; }
+  if (std::isinf(f)) { out += f < 0 ? "-inf" : "inf"; return; }
+  // The shortest digits that read back, laid out without an exponent.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  std::size_t e = sci.find('e');
+  std::string_view mant = sci.substr(0, e);
+  int exp = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  bool neg = !mant.empty() && mant[0] == '-';
+  if (neg) mant.remove_prefix(1);
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits += c;
+  if (neg) out += '-';
+  int point = exp + 1;  // digits before the decimal point
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(point), std::string::npos);
+  }
+}
+
+std::string float_text(float f) {
+  std::string s;
+  append_float_text(s, f);
+  return s;
+}
+
+void append_value_text(std::string& out, const ScriptValue& v) {
+  switch (v.tag()) {
+    case ValueTag::Undefined: out += "undefined"; break;
+    case ValueTag::Int: {
+      char buf[16];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
+      out.append(buf, r.ptr);
+      break;
+    }
+    case ValueTag::Float: append_float_text(out, v.as_float()); break;
+    case ValueTag::Str:
+    case ValueTag::IStr: out += v.text().view(); break;
+    case ValueTag::Vector:
+      out += '(';
+      append_float_text(out, v.vec()[0]);
+      out += ", ";
+      append_float_text(out, v.vec()[1]);
+      out += ", ";
+      append_float_text(out, v.vec()[2]);
+      out += ')';
+      break;
+    case ValueTag::Array: out += "array"; break;
+    case ValueTag::Object: out += "object"; break;
+    case ValueTag::Func:
+    case ValueTag::Builtin: out += "function"; break;
+    case ValueTag::Anim: out += v.anim().name.view(); break;
+    case ValueTag::AnimTree: out += "animtree"; break;
+  }
+}
+
+std::string vm_value_to_text(const ScriptValue& v) {
+  std::string s;
+  append_value_text(s, v);
+  return s;
+}
+
+std::string debug_quote(std::string_view s) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    char32_t c = base::decode_utf8_at(s, pos);
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xad) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          base::append_utf8(out, c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string float_debug(float f) {
+  if (std::isnan(f)) return "NaN";
+  if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+  float a = std::fabs(f);
+  char buf[96];
+  if (a != 0.0f && (a < 1e-4f || a >= 1e16f)) {
+    auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+    std::string s(buf, r.ptr);
+    // "1e+20" -> "1e20", "1.5e-05" -> "1.5e-5"
+    auto e = s.find('e');
+    std::string mant = s.substr(0, e);
+    std::string exp = s.substr(e + 1);
+    bool neg = exp[0] == '-';
+    std::size_t i = (exp[0] == '+' || exp[0] == '-') ? 1 : 0;
+    while (i + 1 < exp.size() && exp[i] == '0') ++i;
+    return mant + "e" + (neg ? "-" : "") + exp.substr(i);
+  }
+  std::string s = float_text(f);
+  if (s.find('.') == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string value_debug(const ScriptValue& v) {
+  switch (v.tag()) {
+    case ValueTag::Undefined: return "Undefined";
+    case ValueTag::Int: return "Int(" + std::to_string(v.as_int()) + ")";
+    case ValueTag::Float: return "Float(" + float_debug(v.as_float()) + ")";
+    case ValueTag::Str: return "Str(" + debug_quote(v.text().view()) + ")";
+    case ValueTag::IStr: return "IStr(" + debug_quote(v.text().view()) + ")";
+    case ValueTag::Vector:
+      return "Vector([" + float_debug(v.vec()[0]) + ", " + float_debug(v.vec()[1]) + ", " +
+             float_debug(v.vec()[2]) + "])";
+    case ValueTag::Array: return "Array(" + std::to_string(v.array().entries.size()) + " entries)";
+    case ValueTag::Object: return "Object(ObjId(" + std::to_string(v.obj()) + "))";
+    case ValueTag::Func: return "Func(FuncId(" + std::to_string(v.func()) + "))";
+    case ValueTag::Builtin: return "Builtin(" + debug_quote(v.text().view()) + ")";
+    case ValueTag::Anim:
+      return "Anim(" + debug_quote(v.anim().name.view()) + ", " + debug_quote(v.anim().tree.view()) + ")";
+    case ValueTag::AnimTree: return "AnimTree(" + debug_quote(v.text().view()) + ")";
+  }
+  return "Undefined";
+}
+
+std::string key_debug(const ArrayKey& k) {
+  switch (k.kind) {
+    case ArrayKey::Kind::Int: return "Int(" + std::to_string(k.i) + ")";
+    case ArrayKey::Kind::Str: return "Str(" + debug_quote(k.s.view()) + ")";
+    case ArrayKey::Kind::Obj: return "Obj(ObjId(" + std::to_string(static_cast<std::uint32_t>(k.i)) + "))";
+  }
+  return {};
+}
+
+ScriptValue vm_str_value(std::string_view bytes) { return ScriptValue::of_str(Text(bytes)); }
+
+std::optional<ArrayKey> array_key_of(const ScriptValue& v) {
+  switch (v.tag()) {
+    case ValueTag::Int: return ArrayKey::of_int(v.as_int());
+    case ValueTag::Float: return ArrayKey::of_int(float_to_int(v.as_float()));
+    case ValueTag::Str:
+    case ValueTag::IStr: return ArrayKey::of_str(v.text());
+    case ValueTag::Object: return ArrayKey::of_obj(v.obj());
+    default: return std::nullopt;
+  }
+}
+
+ScriptValue array_key_value(const ArrayKey& k) {
+  switch (k.kind) {
+    case ArrayKey::Kind::Int: return ScriptValue::of_int(k.i);
+    case ArrayKey::Kind::Str: return ScriptValue::of_str(k.s);
+    case ArrayKey::Kind::Obj: return ScriptValue::of_object(static_cast<vm::ObjId>(k.i));
+  }
+  return {};
+}
+
+std::optional<std::size_t> array_find(const Array& a, const ArrayKey& key) {
+  auto it = a.index.find(key);
+  if (it == a.index.end()) return std::nullopt;
+  return it->second;
+}
+
+ScriptValue array_get(const Array& a, const ArrayKey& key) {
+  auto it = a.index.find(key);
+  if (it == a.index.end()) return {};
+  return a.entries[it->second].second;
+}
+
+std::optional<ScriptValue> array_remove(Array& a, const ArrayKey& key) {
+  auto it = a.index.find(key);
+  if (it == a.index.end()) return std::nullopt;
+  std::uint32_t pos = it->second;
+  a.index.erase(it);
+  ScriptValue out = std::move(a.entries[pos].second);
+  a.entries.erase(a.entries.begin() + pos);
+  if (pos < a.entries.size())
+    for (auto& [k, p] : a.index)
+      if (p > pos) --p;
+  return out;
+}
+
+void vm_array_insert(Array& a, const ArrayKey& key, ScriptValue value) {
+  if (value.is_undefined()) {
+    array_remove(a, key);
+    return;
+  }
+  auto [it, inserted] = a.index.try_emplace(key, static_cast<std::uint32_t>(a.entries.size()));
+  if (inserted)
+    a.entries.emplace_back(key, std::move(value));
+  else
+    a.entries[it->second].second = std::move(value);
+}
+
+ScriptValue& array_entry_or_insert(Array& a, const ArrayKey& key) {
+  auto [it, inserted] = a.index.try_emplace(key, static_cast<std::uint32_t>(a.entries.size()));
+  if (inserted) a.entries.emplace_back(key, ScriptValue());
+  return a.entries[it->second].second;
+}
+
+std::size_t utf8_char_count(std::string_view s) {
+  std::size_t n = 0, pos = 0;
+  while (pos < s.size()) {
+    base::decode_utf8_at(s, pos);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace lsc

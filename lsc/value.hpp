@@ -1,0 +1,239 @@
+#pragma once
+// Script values: a small tagged union with shared, reference-counted texts and
+// array records. Everything here is single-threaded (counts are not atomic).
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace lsc {
+
+namespace vm {
+using ObjId = std::uint32_t;
+using FuncId = std::uint32_t;
+using ThreadId = std::uint64_t;
+}  // namespace vm
+
+// Shared immutable text. Copying shares the block.
+class Text {
+ public:
+  Text() = default;
+  explicit Text(std::string_view s) { rep_ = make(s); }
+  Text(const Text& o) : rep_(o.rep_) { if (rep_) ++rep_->refs; }
+  Text(Text&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
+  Text& operator=(const Text& o) {
+    if (o.rep_) ++o.rep_->refs;
+    release();
+    rep_ = o.rep_;
+    return *this;
+  }
+  Text& operator=(Text&& o) noexcept {
+    if (this != &o) {
+      release();
+      rep_ = o.rep_;
+      o.rep_ = nullptr;
+    }
+    return *this;
+  }
+  ~Text() { release(); }
+
+  std::string_view view() const { return rep_ ? std::string_view(rep_->data, rep_->size) : std::string_view(); }
+  std::size_t size() const { return rep_ ? rep_->size : 0; }
+  bool empty() const { return size() == 0; }
+  bool same_block(const Text& o) const { return rep_ == o.rep_; }
+  friend bool operator==(const Text& a, const Text& b) { return a.rep_ == b.rep_ || a.view() == b.view(); }
+
+ private:
+  struct Rep {
+    std::uint32_t refs;
+    std::uint32_t size;
+    char data[1];
+  };
+  static Rep* make(std::string_view s);
+  void release() {
+    if (rep_ && --rep_->refs == 0) ::operator delete(rep_);
+    rep_ = nullptr;
+  }
+  Rep* rep_ = nullptr;
+};
+
+struct ArrayKey {
+  enum class Kind : std::uint8_t { Int, Str, Obj };
+  Kind kind = Kind::Int;
+  std::int32_t i = 0;  // Int payload, or the ObjId for Obj
+  Text s;
+
+  static ArrayKey of_int(std::int32_t v) { return ArrayKey{Kind::Int, v, {}}; }
+  static ArrayKey of_str(Text t) { return ArrayKey{Kind::Str, 0, std::move(t)}; }
+  static ArrayKey of_obj(vm::ObjId id) { return ArrayKey{Kind::Obj, static_cast<std::int32_t>(id), {}}; }
+  friend bool operator==(const ArrayKey& a, const ArrayKey& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == Kind::Str ? a.s.view() == b.s.view() : a.i == b.i;
+  }
+};
+
+struct ArrayKeyHash {
+  std::size_t operator()(const ArrayKey& k) const noexcept {
+    if (k.kind == ArrayKey::Kind::Str) return std::hash<std::string_view>{}(k.s.view());
+    std::uint64_t x = static_cast<std::uint32_t>(k.i) | (static_cast<std::uint64_t>(k.kind) << 32);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+  }
+};
+
+class ScriptValue;
+struct Array;
+
+enum class ValueTag : std::uint8_t {
+  Undefined = 0, Int, Float, Str, IStr, Vector, Array, Object, Func, Builtin, Anim, AnimTree
+};
+
+// The name and tree texts of an animation value, shared as one block.
+struct AnimRep {
+  std::uint32_t refs = 1;
+  Text name;
+  Text tree;
+};
+
+class ScriptValue {
+ public:
+  ScriptValue() { u_.i = 0; }
+  ScriptValue(const ScriptValue& o) : tag_(o.tag_), u_(o.u_) { retain(); }
+  ScriptValue(ScriptValue&& o) noexcept : tag_(o.tag_), u_(o.u_) { o.tag_ = ValueTag::Undefined; }
+  ScriptValue& operator=(const ScriptValue& o) {
+    if (this != &o) {
+      o.retain();
+      release();
+      tag_ = o.tag_;
+      u_ = o.u_;
+    }
+    return *this;
+  }
+  ScriptValue& operator=(ScriptValue&& o) noexcept {
+    if (this != &o) {
+      release();
+      tag_ = o.tag_;
+      u_ = o.u_;
+      o.tag_ = ValueTag::Undefined;
+    }
+    return *this;
+  }
+  ~ScriptValue() { release(); }
+
+  static ScriptValue of_int(std::int32_t v) { ScriptValue r; r.tag_ = ValueTag::Int; r.u_.i = v; return r; }
+  static ScriptValue of_float(float v) { ScriptValue r; r.tag_ = ValueTag::Float; r.u_.f = v; return r; }
+  static ScriptValue of_vector(float x, float y, float z) {
+    ScriptValue r; r.tag_ = ValueTag::Vector; r.u_.v[0] = x; r.u_.v[1] = y; r.u_.v[2] = z; return r;
+  }
+  static ScriptValue of_str(Text t) { return of_text(ValueTag::Str, std::move(t)); }
+  static ScriptValue of_istr(Text t) { return of_text(ValueTag::IStr, std::move(t)); }
+  static ScriptValue of_builtin(Text t) { return of_text(ValueTag::Builtin, std::move(t)); }
+  static ScriptValue of_animtree(Text t) { return of_text(ValueTag::AnimTree, std::move(t)); }
+  static ScriptValue of_anim(Text name, Text tree);
+  static ScriptValue of_object(vm::ObjId id) { ScriptValue r; r.tag_ = ValueTag::Object; r.u_.u = id; return r; }
+  static ScriptValue of_func(vm::FuncId id) { ScriptValue r; r.tag_ = ValueTag::Func; r.u_.u = id; return r; }
+  static ScriptValue new_array();
+
+  ValueTag tag() const { return tag_; }
+  bool is(ValueTag t) const { return tag_ == t; }
+  bool is_undefined() const { return tag_ == ValueTag::Undefined; }
+  bool is_number() const { return tag_ == ValueTag::Int || tag_ == ValueTag::Float; }
+  bool is_text() const { return tag_ == ValueTag::Str || tag_ == ValueTag::IStr; }
+
+  std::int32_t as_int() const { return u_.i; }
+  float as_float() const { return u_.f; }
+  const float* vec() const { return u_.v; }
+  vm::ObjId obj() const { return u_.u; }
+  vm::FuncId func() const { return u_.u; }
+  // Text payload of Str, IStr, Builtin and AnimTree.
+  const Text& text() const { return *reinterpret_cast<const Text*>(&u_.p); }
+  const AnimRep& anim() const { return *static_cast<const AnimRep*>(u_.p); }
+  const Array& array() const { return *static_cast<const Array*>(u_.p); }
+  // The array record made unique first (copy-on-write).
+  Array& array_mut();
+  bool same_array(const ScriptValue& o) const { return u_.p == o.u_.p; }
+
+  // Int or Float as a 32-bit float.
+  float number() const { return tag_ == ValueTag::Int ? static_cast<float>(u_.i) : u_.f; }
+
+ private:
+  static ScriptValue of_text(ValueTag tag, Text t) {
+    ScriptValue r;
+    r.tag_ = tag;
+    new (&r.u_.p) Text(std::move(t));
+    return r;
+  }
+  static constexpr std::uint32_t kTextMask = (1u << 3) | (1u << 4) | (1u << 9) | (1u << 11);
+  static constexpr std::uint32_t kRcMask = kTextMask | (1u << 6) | (1u << 10);
+  void retain() const {
+    if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
+    retain_slow();
+  }
+  void release() {
+    if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
+    release_slow();
+  }
+  void retain_slow() const;
+  void release_slow();
+
+  ValueTag tag_ = ValueTag::Undefined;
+  union U {
+    std::int32_t i;
+    std::uint32_t u;
+    float f;
+    float v[3];
+    void* p;
+  } u_;
+};
+
+struct Array {
+  std::uint32_t refs = 1;
+  std::vector<std::pair<ArrayKey, ScriptValue>> entries;
+  std::unordered_map<ArrayKey, std::uint32_t, ArrayKeyHash> index;
+};
+
+// Type name used in error messages ("int", "localized string", ...).
+std::string_view type_name(ValueTag tag);
+inline std::string_view type_name(const ScriptValue& v) { return type_name(v.tag()); }
+
+bool is_true(const ScriptValue& v);
+bool value_equals(const ScriptValue& a, const ScriptValue& b);
+
+// Float to int: truncation toward zero, saturating, NaN giving 0.
+std::int32_t float_to_int(float f);
+
+// Shortest round-trip plain decimal text of a float ("1", "0.5", "-0", "NaN").
+std::string float_text(float f);
+void append_float_text(std::string& out, float f);
+std::string vm_value_to_text(const ScriptValue& v);
+void append_value_text(std::string& out, const ScriptValue& v);
+// Diagnostic rendering: Int(5), Str("abc"), Vector([1.0, 2.0, 3.0]), ...
+std::string value_debug(const ScriptValue& v);
+std::string key_debug(const ArrayKey& k);
+// Helpers for diagnostic texts: a quoted, escaped string and a float in the
+// diagnostic style (always a fraction or an exponent).
+std::string debug_quote(std::string_view s);
+std::string float_debug(float f);
+
+ScriptValue vm_str_value(std::string_view bytes);
+
+// The array key a value makes, or none (Undefined, vectors, functions, ...).
+std::optional<ArrayKey> array_key_of(const ScriptValue& v);
+ScriptValue array_key_value(const ArrayKey& k);
+
+std::optional<std::size_t> array_find(const Array& a, const ArrayKey& key);
+ScriptValue array_get(const Array& a, const ArrayKey& key);
+void vm_array_insert(Array& a, const ArrayKey& key, ScriptValue value);
+ScriptValue& array_entry_or_insert(Array& a, const ArrayKey& key);
+std::optional<ScriptValue> array_remove(Array& a, const ArrayKey& key);
+
+// Number of Unicode scalar values in UTF-8 text.
+std::size_t utf8_char_count(std::string_view s);
+
+}  // namespace lsc

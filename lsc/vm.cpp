@@ -1,0 +1,316 @@
+// The machine record, objects, entity objects, loading, linking and the
+// diagnostics texts.
+#include "lsc/vm.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "lsc/compile.hpp"
+#include "lsc/parser.hpp"
+
+namespace lsc::vm {
+
+Vm::Vm() = default;
+
+Vm vm_new() {
+  Vm vm;
+  vm.level_obj = vm_new_object(vm, ObjKind::Level);
+  vm.game_obj = vm_new_object(vm, ObjKind::Game);
+  vm.anim_obj = vm_new_object(vm, ObjKind::Anim);
+  return vm;
+}
+
+ObjId vm_new_object(Vm& vm, ObjKind kind, std::uint64_t entity) {
+  vm.objects.emplace_back();
+  vm.objects.back().kind = kind;
+  vm.objects.back().entity = entity;
+  return static_cast<ObjId>(vm.objects.size() - 1);
+}
+
+std::optional<ObjId> vm_entity_object(const Vm& vm, std::uint64_t entity) {
+  auto it = vm.entity_objects.find(entity);
+  if (it == vm.entity_objects.end()) return std::nullopt;
+  return it->second;
+}
+
+ScriptValue vm_entity_object_or_new(Vm& vm, std::uint64_t entity) {
+  if (auto id = vm_entity_object(vm, entity)) return ScriptValue::of_object(*id);
+  ObjId id = vm_new_object(vm, ObjKind::Entity, entity);
+  vm.entity_objects.emplace(entity, id);
+  return ScriptValue::of_object(id);
+}
+
+std::optional<std::uint64_t> value_entity_id(const Vm& vm, const ScriptValue& v) {
+  if (!v.is(ValueTag::Object) || v.obj() >= vm.objects.size()) return std::nullopt;
+  const ScriptObject& o = vm.objects[v.obj()];
+  if (o.kind != ObjKind::Entity) return std::nullopt;
+  return o.entity;
+}
+
+void vm_entity_shutdown(Vm& vm, std::uint64_t entity) {
+  auto it = vm.entity_objects.find(entity);
+  if (it == vm.entity_objects.end()) return;
+  ObjId id = it->second;
+  vm.entity_objects.erase(it);
+  vm_notify(vm, id, "entityshutdown", {});
+  std::set<std::string> events;
+  for (const auto& t : vm.threads)
+    for (const EndOn& e : t->endons)
+      if (e.obj == id) events.insert(e.event);
+  for (const std::string& e : events) vm_notify(vm, id, e, {});
+  for (auto& t : vm.threads) {
+    if (t->state == ThreadState::Notify && t->wait_obj == id) {
+      t->state = ThreadState::Done;
+      t->wait_event = Text();
+      t->wait_match.reset();
+    }
+  }
+  vm.objects[id].kind = ObjKind::Removed;
+}
+
+ScriptValue vm_get_field(const Vm& vm, ObjId obj, std::string_view field) {
+  if (obj >= vm.objects.size()) return {};
+  const FieldMap& f = vm.objects[obj].fields;
+  auto it = f.find(field);
+  return it == f.end() ? ScriptValue() : it->second;
+}
+
+void vm_set_field(Vm& vm, ObjId obj, std::string_view field, ScriptValue value) {
+  if (obj >= vm.objects.size()) return;
+  ScriptObject& o = vm.objects[obj];
+  if (o.kind == ObjKind::Removed) return;
+  if (value.is_undefined()) {
+    auto it = o.fields.find(field);
+    if (it != o.fields.end()) o.fields.erase(it);
+    return;
+  }
+  auto it = o.fields.find(field);
+  if (it != o.fields.end())
+    it->second = std::move(value);
+  else
+    o.fields.emplace(std::string(field), std::move(value));
+}
+
+ScriptValue vm_array_from_values(std::vector<ScriptValue> values) {
+  ScriptValue out = ScriptValue::new_array();
+  Array& a = out.array_mut();
+  for (ScriptValue& v : values)
+    vm_array_insert(a, ArrayKey::of_int(static_cast<std::int32_t>(a.entries.size())), std::move(v));
+  return out;
+}
+
+ScriptValue vm_float_array(std::span<const float> values) {
+  std::vector<ScriptValue> v;
+  v.reserve(values.size());
+  for (float f : values) v.push_back(ScriptValue::of_float(f));
+  return vm_array_from_values(std::move(v));
+}
+
+ScriptValue vm_float_array_matching(std::span<const NamedFloat> records, std::string_view name) {
+  std::vector<ScriptValue> v;
+  for (const NamedFloat& r : records)
+    if (r.name == name) v.push_back(ScriptValue::of_float(r.value));
+  return vm_array_from_values(std::move(v));
+}
+
+ScriptValue vm_object_array(std::vector<ObjId> ids) {
+  std::vector<ScriptValue> v;
+  v.reserve(ids.size());
+  for (ObjId id : ids) v.push_back(ScriptValue::of_object(id));
+  return vm_array_from_values(std::move(v));
+}
+
+ScriptValue vm_entity_array(Vm& vm, std::vector<std::uint64_t> entities) {
+  std::vector<ScriptValue> v;
+  v.reserve(entities.size());
+  for (std::uint64_t e : entities) v.push_back(vm_entity_object_or_new(vm, e));
+  return vm_array_from_values(std::move(v));
+}
+
+// ---- loading and linking ----
+
+std::string normalize_path(std::string_view path) {
+  while (path.size() >= 4 && path.substr(path.size() - 4) == ".lsc") path.remove_suffix(4);
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+std::expected<void, std::string> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source) {
+  auto parsed = parse_file(source);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  std::string norm = normalize_path(path);
+  // Compile everything first so that a failing function leaves the machine unchanged.
+  std::vector<CompiledFunction> compiled;
+  compiled.reserve(parsed->functions.size());
+  for (const FuncDef& def : parsed->functions) {
+    auto fn = compile_function(def, norm);
+    if (!fn) return std::unexpected(std::move(fn).error());
+    compiled.push_back(std::move(*fn));
+  }
+  ScriptFile file;
+  file.path = Text(norm);
+  file.includes = std::move(parsed->includes);
+  file.animtree = std::move(parsed->animtree);
+  for (std::size_t i = 0; i < compiled.size(); ++i) {
+    FuncId id = static_cast<FuncId>(vm.functions.size());
+    vm.functions.push_back(std::make_unique<CompiledFunction>(std::move(compiled[i])));
+    vm.function_files.push_back(file.path);
+    file.functions[parsed->functions[i].name] = id;
+  }
+  vm.files.insert_or_assign(norm, std::move(file));
+  return {};
+}
+
+std::vector<std::string> vm_link(Vm& vm) {
+  std::vector<std::string> missing;
+  for (std::size_t id = 0; id < vm.functions.size(); ++id) {
+    const ScriptFile* own = nullptr;
+    if (auto it = vm.files.find(vm.function_files[id].view()); it != vm.files.end()) own = &it->second;
+    for (Instr& in : vm.functions[id]->code) {
+      if ((in.op != Op::Call && in.op != Op::PushFunc) || in.callee != CalleeKind::Unresolved) continue;
+      std::string_view name = in.text.view();
+      if (in.flags & kHasPathFlag) {
+        std::optional<FuncId> found;
+        if (auto f = vm.files.find(normalize_path(in.path.view())); f != vm.files.end()) {
+          if (auto fn = f->second.functions.find(name); fn != f->second.functions.end()) found = fn->second;
+        }
+        if (found) {
+          in.callee = CalleeKind::Func;
+          in.n.u = *found;
+        } else {
+          missing.push_back(std::string(in.path.view()) + "::" + std::string(name));
+          in.callee = CalleeKind::Builtin;
+        }
+        continue;
+      }
+      std::optional<FuncId> found;
+      if (own) {
+        if (auto fn = own->functions.find(name); fn != own->functions.end()) found = fn->second;
+        for (std::size_t i = 0; !found && i < own->includes.size(); ++i) {
+          auto f = vm.files.find(own->includes[i]);
+          if (f == vm.files.end()) continue;
+          if (auto fn = f->second.functions.find(name); fn != f->second.functions.end()) found = fn->second;
+        }
+      }
+      if (found) {
+        in.callee = CalleeKind::Func;
+        in.n.u = *found;
+      } else {
+        in.callee = CalleeKind::Builtin;
+      }
+    }
+  }
+  std::sort(missing.begin(), missing.end());
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+  return missing;
+}
+
+std::optional<FuncId> vm_find_function(const Vm& vm, std::string_view path, std::string_view name) {
+  auto f = vm.files.find(normalize_path(path));
+  if (f == vm.files.end()) return std::nullopt;
+  auto fn = f->second.functions.find(name);
+  if (fn == f->second.functions.end()) return std::nullopt;
+  return fn->second;
+}
+
+// ---- diagnostics ----
+
+std::uint32_t frame_line(const Frame& f) {
+  std::size_t pos = f.pc == 0 ? 0 : f.pc - 1;
+  return pos < f.fn->lines.size() ? f.fn->lines[pos] : 0;
+}
+
+std::string object_description(const Vm& vm, ObjId id) {
+  if (id >= vm.objects.size()) return "freed";
+  const ScriptObject& o = vm.objects[id];
+  switch (o.kind) {
+    case ObjKind::Entity:
+      return "ent " + std::to_string(o.entity) + " (" + vm_value_to_text(vm_get_field(vm, id, "targetname")) + ")";
+    case ObjKind::Removed: return "removed ent " + std::to_string(o.entity);
+    case ObjKind::Struct: return "Struct";
+    case ObjKind::Level: return "Level";
+    case ObjKind::Game: return "Game";
+    case ObjKind::Anim: return "Anim";
+  }
+  return "freed";
+}
+
+namespace {
+// A 64-bit float in plain decimal that always shows a fraction ("12.5", "3.0").
+std::string double_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+  std::string s(buf, r.ptr);
+  if (s.find('.') == std::string::npos) s += ".0";
+  return s;
+}
+}  // namespace
+
+std::optional<std::string> thread_summary(const Vm& vm, const Thread& t) {
+  if (t.state == ThreadState::Done) return std::nullopt;
+  std::string s;
+  for (std::size_t i = 0; i < t.frames.size(); ++i) {
+    if (i) s += " > ";
+    s += t.frames[i].fn->name.view();
+    s += ':';
+    s += std::to_string(frame_line(t.frames[i]));
+  }
+  s += " <- ";
+  switch (t.state) {
+    case ThreadState::Ready: s += "Ready"; break;
+    case ThreadState::FrameEnd: s += "FrameEnd"; break;
+    case ThreadState::Sleep: s += "Sleep(" + double_text(t.wake_time) + ")"; break;
+    case ThreadState::Notify:
+      s += "waittill ";
+      s += t.wait_event.view();
+      s += " on ";
+      s += object_description(vm, t.wait_obj);
+      s += ' ';
+      s += t.wait_match ? "Some(" + debug_quote(vm_value_to_text(*t.wait_match)) + ")" : std::string("None");
+      break;
+    case ThreadState::Done: break;
+  }
+  return s;
+}
+
+std::vector<std::string> vm_thread_summaries(const Vm& vm) {
+  std::vector<std::string> out;
+  for (const auto& t : vm.threads)
+    if (auto s = thread_summary(vm, *t)) out.push_back(std::move(*s));
+  return out;
+}
+
+std::size_t vm_live_thread_count(const Vm& vm) {
+  std::size_t n = 0;
+  for (const auto& t : vm.threads) n += t->state != ThreadState::Done;
+  return n;
+}
+
+bool vm_thread_waits_for(const Vm& vm, ObjId obj, std::string_view event) {
+  for (const auto& t : vm.threads)
+    if (t->state == ThreadState::Notify && t->wait_obj == obj && t->wait_event.view() == event) return true;
+  return false;
+}
+
+std::string vm_current_backtrace(const Vm& vm) {
+  if (!vm.running || *vm.running >= vm.threads.size()) return {};
+  const Thread& t = *vm.threads[*vm.running];
+  std::string s;
+  for (std::size_t i = 0; i < t.frames.size(); ++i) {
+    if (i) s += " > ";
+    s += t.frames[i].fn->name.view();
+    s += ':';
+    s += std::to_string(frame_line(t.frames[i]));
+  }
+  return s;
+}
+
+}  // namespace lsc::vm

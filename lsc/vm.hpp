@@ -1,0 +1,208 @@
+#pragma once
+// The script virtual machine: its record, objects, threads, the host
+// interface and the embedding operations.
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lsc/instr.hpp"
+#include "lsc/value.hpp"
+
+namespace lsc {
+
+namespace vm {
+struct Vm;
+}
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+using FieldMap = std::unordered_map<std::string, ScriptValue, StringHash, std::equal_to<>>;
+
+enum class ObjKind : std::uint8_t { Struct, Level, Game, Anim, Entity, Removed };
+
+struct ScriptObject {
+  ObjKind kind = ObjKind::Struct;
+  std::uint64_t entity = 0;  // Entity and Removed
+  FieldMap fields;
+};
+
+// What the virtual machine asks of the game. Texts are borrowed for the call.
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+  // A function by name that neither the machine nor the common builtins
+  // answer. Answering an error equal to the name means "unknown".
+  virtual std::expected<ScriptValue, std::string> run_builtin(vm::Vm& vm, std::string_view name,
+                                                              const ScriptValue* self,
+                                                              std::span<const ScriptValue> args) = 0;
+  virtual std::optional<ScriptValue> get_field(vm::Vm& vm, std::uint64_t entity, std::string_view field) = 0;
+  virtual bool set_field(vm::Vm& vm, std::uint64_t entity, std::string_view field, const ScriptValue& value) = 0;
+  virtual void end_of_frame(vm::Vm& vm) = 0;
+};
+
+namespace vm {
+
+enum class ThreadState : std::uint8_t { Ready, Sleep, FrameEnd, Notify, Done };
+
+struct EndOn {
+  std::string event;
+  ObjId obj = 0;
+  std::uint32_t depth = 0;
+};
+
+struct Frame {
+  FuncId func = 0;
+  std::uint32_t pc = 0;
+  // The frame's locals live in the thread's locals store from this position.
+  std::uint32_t locals_base = 0;
+  std::uint32_t locals_count = 0;
+  ScriptValue self;
+  std::uint32_t stack_height = 0;
+  const CompiledFunction* fn = nullptr;
+};
+
+struct Thread {
+  std::vector<Frame> frames;
+  std::vector<ScriptValue> stack;
+  std::vector<ScriptValue> locals;
+  std::vector<EndOn> endons;
+  std::uint8_t pending_count = 0;
+  std::optional<std::vector<ScriptValue>> pending_values;
+  ThreadState state = ThreadState::Ready;
+  double wake_time = 0;          // Sleep
+  ObjId wait_obj = 0;            // Notify
+  Text wait_event;               // Notify
+  std::optional<ScriptValue> wait_match;
+  std::uint8_t receive_count = 0;
+};
+
+struct ScriptFile {
+  Text path;
+  std::vector<std::string> includes;
+  std::unordered_map<std::string, FuncId, StringHash, std::equal_to<>> functions;
+  std::optional<std::string> animtree;
+};
+
+// Limits of one machine.
+inline constexpr std::uint32_t kInstructionBudget = 3999999;
+inline constexpr std::size_t kMaxFrames = 400;  // a call is refused when more frames exist
+inline constexpr std::size_t kMaxErrors = 10000;
+inline constexpr double kWakeTolerance = 0.0001;
+inline constexpr float kMinWait = 0.001f;
+// A run wakes the frame-end waiters at most this many times; waiters left
+// over resume in the next run, so that every run ends.
+inline constexpr std::uint32_t kMaxFrameEndPasses = 100;
+// Immediate calls nested deeper than this fail instead of running.
+inline constexpr std::uint32_t kMaxCallNowDepth = 64;
+
+struct Vm {
+  Vm();
+  Vm(const Vm&) = delete;
+  Vm& operator=(const Vm&) = delete;
+  Vm(Vm&&) = default;
+  Vm& operator=(Vm&&) = default;
+
+  std::optional<ThreadId> running;
+  std::vector<std::unique_ptr<CompiledFunction>> functions;
+  std::vector<Text> function_files;
+  std::deque<ScriptObject> objects;
+  std::vector<std::unique_ptr<Thread>> threads;
+  std::deque<ThreadId> ready_queue;
+  std::vector<std::string> errors;
+  std::unordered_map<std::string, ScriptFile, StringHash, std::equal_to<>> files;
+  std::unordered_map<std::uint64_t, ObjId> entity_objects;
+  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> unknown_builtins;
+  double now = 0;
+  std::uint64_t rng_state = 0x2545F4914F6CDD1DULL;
+  ObjId level_obj = 0, game_obj = 0, anim_obj = 0;
+
+  // Where print lines go; standard output when empty. Lets a program or a
+  // test collect what scripts print.
+  std::function<void(std::string_view)> print_sink;
+  std::uint32_t call_now_depth = 0;
+};
+
+Vm vm_new();
+ObjId vm_new_object(Vm& vm, ObjKind kind, std::uint64_t entity = 0);
+std::optional<ObjId> vm_entity_object(const Vm& vm, std::uint64_t entity);
+ScriptValue vm_entity_object_or_new(Vm& vm, std::uint64_t entity);
+std::optional<std::uint64_t> value_entity_id(const Vm& vm, const ScriptValue& v);
+void vm_entity_shutdown(Vm& vm, std::uint64_t entity);
+ScriptValue vm_get_field(const Vm& vm, ObjId obj, std::string_view field);
+void vm_set_field(Vm& vm, ObjId obj, std::string_view field, ScriptValue value);
+
+ScriptValue vm_array_from_values(std::vector<ScriptValue> values);
+ScriptValue vm_float_array(std::span<const float> values);
+struct NamedFloat {
+  std::string_view name;
+  float value;
+};
+ScriptValue vm_float_array_matching(std::span<const NamedFloat> records, std::string_view name);
+ScriptValue vm_object_array(std::vector<ObjId> ids);
+template <class R, class GetId>
+ScriptValue vm_object_array_slice(std::span<const R> records, GetId get_id) {
+  std::vector<ObjId> ids;
+  ids.reserve(records.size());
+  for (const R& r : records) ids.push_back(get_id(r));
+  return vm_object_array(std::move(ids));
+}
+ScriptValue vm_entity_array(Vm& vm, std::vector<std::uint64_t> entities);
+
+// Loading and linking.
+std::string normalize_path(std::string_view path);
+std::expected<void, std::string> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source);
+std::vector<std::string> vm_link(Vm& vm);
+std::optional<FuncId> vm_find_function(const Vm& vm, std::string_view path, std::string_view name);
+
+// Running.
+void vm_run_frame(Vm& vm, ScriptHost& host, double time);
+void run_thread(Vm& vm, ScriptHost& host, ThreadId n);
+void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args);
+void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args);
+void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args);
+std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
+                                                     const ScriptValue* self, std::span<const ScriptValue> args);
+
+// Diagnostics.
+std::size_t vm_live_thread_count(const Vm& vm);
+bool vm_thread_waits_for(const Vm& vm, ObjId obj, std::string_view event);
+std::string vm_current_backtrace(const Vm& vm);
+std::vector<std::string> vm_thread_summaries(const Vm& vm);
+std::optional<std::string> thread_summary(const Vm& vm, const Thread& t);
+std::string object_description(const Vm& vm, ObjId id);
+std::uint32_t frame_line(const Frame& f);
+
+// Host-side field and store rules (also used by the interpreter).
+std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
+                                                        std::string_view field);
+std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
+                                                 std::span<const ScriptValue> keys, ScriptValue value);
+std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
+                                                std::span<const ScriptValue> keys, ScriptValue value);
+
+// The binary operators.
+std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l, const ScriptValue& r);
+
+}  // namespace vm
+
+// The language's own builtins: none when the name is not one of them.
+std::optional<std::expected<ScriptValue, std::string>> common_builtin(vm::Vm& vm, std::string_view name,
+                                                                      std::span<const ScriptValue> args);
+
+// Directions from view angles (pitch, yaw, roll in degrees).
+struct Axes {
+  float forward[3], right[3], up[3];
+};
+Axes angles_to_axes(float pitch, float yaw, float roll);
+
+}  // namespace lsc
