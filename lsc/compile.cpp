@@ -240,12 +240,11 @@ class Compiler {
     emit(Op::WaitTill).a = count8(n, e.line, "values received by a waittill");
     for (std::size_t k = n; k >= 1; --k) {
       const Expr& v = *e.args[k];
-      Target t = resolve(v);
-      if (!t.steps.empty()) {
+      if (v.kind == ExprKind::Field || v.kind == ExprKind::Index) {
         emit(Op::Pop);
         continue;
       }
-      emit_assign(t, {});
+      emit_assign(resolve(v), {});
     }
   }
 
