@@ -1,0 +1,436 @@
+// Small scripts with the prints, host calls and error reports they must give.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "testing/lsc/recording_host.hpp"
+
+namespace lsc {
+namespace {
+
+using testing_lsc::RunOptions;
+using testing_lsc::SourceFile;
+
+struct Case {
+  const char* name;
+  const char* source;
+  const char* want;  // transcript lines joined by "\n"
+};
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+class Conformance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LSC_PRINTLN", "", 1);
+    unsetenv("LSC_ERROR_DETAIL");
+    unsetenv("LSC_TRACE");
+  }
+  void run_cases(std::span<const Case> cases, RunOptions options = {}) {
+    for (const Case& c : cases) {
+      auto out = testing_lsc::run_scripts({SourceFile{"test", c.source}}, options);
+      EXPECT_EQ(join(out), std::string(c.want) + "\n") << c.name;
+    }
+  }
+};
+
+TEST_F(Conformance, OperatorMatrix) {
+  const Case cases[] = {
+      {"integer wrap and float division",
+       "main() {\n"
+       "  print(2147483647 + 1, -2147483647 - 1 - 1, 65536 * 65536 + 3);\n"
+       "  print(7 / 2, 1 + 0.5, \"a\" + 1, 1 + \"a\", \"a\" + undefined, &\"K\" + (1, 2, 3));\n"
+       "  print(-7 % 3, 7 % -3, 5.5 % 2, 5.5 % 0);\n"
+       "  x = -2147483647 - 1;\n"
+       "  print(x % -1, x / -1, -x);\n"
+       "}",
+       "print: lsc: -2147483648 2147483647 3\n"
+       "print: lsc: 3.5 1.5 a1 1a aundefined K(1, 2, 3)\n"
+       "print: lsc: -1 1 1.5 NaN\n"
+       "print: lsc: 0 2147483600 -2147483648"},
+      {"bits, comparisons and vectors",
+       "main() {\n"
+       "  print(1 << 33, -8 >> 1, 7.9 & 3, 5 | 2, 6 ^ 3, ~0, ~1.5);\n"
+       "  print(16777216 < 16777217, 1 < 2, 2 <= 2.0, 3 > 4, 1 >= 0.5);\n"
+       "  print(2 * (1, 2, 3), (1, 2, 3) * 2, (1, 2, 3) + (1, 1, 1), (4, 4, 4) / 2, -(1, 2, 3), (1, 2, 3) * (2, 2, 2));\n"
+       "  print(undefined == undefined, undefined == 0, 0 == 0.0, \"a\" == &\"a\", [] == [], 16777217 == 16777216.0);\n"
+       "  print(!0, !\"\", !\"x\", 1 && 0, 0 || \"x\", undefined != 1);\n"
+       "}",
+       "print: lsc: 2 -4 3 7 5 -1 -2\n"
+       "print: lsc: 0 1 1 0 1\n"
+       "print: lsc: (2, 4, 6) (2, 4, 6) (2, 3, 4) (2, 2, 2) (-1, -2, -3) (2, 4, 6)\n"
+       "print: lsc: 1 0 1 1 0 1\n"
+       "print: lsc: 1 1 0 0 1 1"},
+      {"truth of values",
+       "main() {\n"
+       "  if ([]) print(\"array\");\n"
+       "  if ((0, 0, 0)) print(\"vector\");\n"
+       "  if (\" \") print(\"space\");\n"
+       "  if (\"\") print(\"empty\");\n"
+       "  if (-0.0) print(\"negative zero\");\n"
+       "  if (::main) print(\"function\");\n"
+       "}",
+       "print: lsc: array\nprint: lsc: vector\nprint: lsc: space\nprint: lsc: function"},
+      {"operator errors",
+       "main() {\n"
+       "  thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); thread e6();\n"
+       "  thread e7(); thread e8(); thread e9(); thread e10(); thread e11();\n"
+       "}\n"
+       "e1() { x = 1 / 0; }\n"
+       "e2() { x = 1.0 / 0; }\n"
+       "e3() { x = (1, 2, 3) + 1; }\n"
+       "e4() { x = \"a\" - 1; }\n"
+       "e5() { x = [] < 1; }\n"
+       "e6() { x = 1 | \"a\"; }\n"
+       "e7() { x = ~\"a\"; }\n"
+       "e8() { x = -\"a\"; }\n"
+       "e9() { x = (1, undefined, 2); }\n"
+       "e10() { x = 5 % 0; }\n"
+       "e11() { x = (1, 2, 3) / (1, 1, 1); }\n",
+       "error: test::e1 line 5: divide by 0\n"
+       "error: test::e2 line 6: divide by 0\n"
+       "error: test::e3 line 7: + of vector and int\n"
+       "error: test::e4 line 8: - of string and int\n"
+       "error: test::e5 line 9: compare of array and int\n"
+       "error: test::e6 line 10: bit op of int and string\n"
+       "error: test::e7 line 11: ~ of a non-number\n"
+       "error: test::e8 line 12: - of string\n"
+       "error: test::e9 line 13: vector of non-numbers\n"
+       "error: test::e10 line 14: divide by 0\n"
+       "error: test::e11 line 15: / of vector and vector"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, IndexingAndStores) {
+  const Case cases[] = {
+      {"arrays",
+       "main() {\n"
+       "  a = []; a[1.9] = \"x\"; print(a[1], a[undefined], a.size, a.other);\n"
+       "  b = a; b[\"k\"] = 5; print(a.size, b.size, a == b, a[\"k\"]);\n"
+       "  c = a; print(c == a);\n"
+       "  a[0] = 1; a[1] = 2; a[0] = undefined; a[2] = 3; a[0] = 4;\n"
+       "  keys = getarraykeys(a);\n"
+       "  for (i = 0; i < keys.size; i++) print(keys[i], a[keys[i]]);\n"
+       "  m[0][1] = 2; m[0][\"s\"] = 3; print(m[0][1], m[0].size, m.size);\n"
+       "}",
+       "print: lsc: x undefined 1 undefined\n"
+       "print: lsc: 1 2 0 undefined\n"
+       "print: lsc: 1\n"
+       "print: lsc: 0 4\nprint: lsc: 2 3\nprint: lsc: 1 2\n"
+       "print: lsc: 2 2 1"},
+      {"strings and vectors",
+       "main() {\n"
+       "  s = \"h\xC3\xA9llo\"; print(s[1], s[5], s[-1], s[1.9], s.size, s[\"x\"]);\n"
+       "  v = (1, 2, 3); print(v[0], v[2.5], v[3], v[\"x\"]);\n"
+       "  n = 5; print(\"abc\".size, n.size, &\"ab\".size);\n"
+       "}",
+       "print: lsc: \xC3\xA9 undefined undefined \xC3\xA9 5 undefined\n"
+       "print: lsc: 1 3 undefined undefined\n"
+       "print: lsc: 3 undefined 2"},
+      {"objects",
+       "main() {\n"
+       "  level.x = 1; level.list[3] = \"z\"; print(level.x, level.list[3], level.list.size);\n"
+       "  o = spawnstruct(); o.a = spawnstruct(); o.a.b = 7; print(o.a.b, o[\"a\"].b);\n"
+       "  o[7] = 1; print(o[\"7\"], o.size);\n"
+       "  p = o.a; p.c = 8; print(o.a.c);\n"
+       "  l = level.list; l[4] = \"y\"; print(level.list.size, l.size);\n"
+       "  level.list[5] = \"w\"; print(level.list.size, l.size);\n"
+       "  self.x = 2; print(level.x);\n"
+       "  o.a.b += 1; o.a.b++; print(o.a.b);\n"
+       "  level.x = undefined; print(isdefined(level.x));\n"
+       "  thread undefined_self();\n"
+       "}\n"
+       "undefined_self() { x = undefined; x undefined_self_method(); }\n"
+       "undefined_self_method() { self.x = 1; self[0] = 2; print(self); }\n",
+       "print: lsc: 1 z 1\n"
+       "print: lsc: 7 7\n"
+       "print: lsc: 1 undefined\n"
+       "print: lsc: 8\n"
+       "print: lsc: 1 2\n"
+       "print: lsc: 2 2\n"
+       "print: lsc: 2\n"
+       "print: lsc: 9\n"
+       "print: lsc: 0\n"
+       "print: lsc: undefined"},
+      {"index and store errors",
+       "main() {\n"
+       "  thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); thread e6();\n"
+       "  thread e7(); thread e8(); thread e9(); thread e10(); thread e11(); thread e12();\n"
+       "}\n"
+       "e1() { a = []; a[undefined] = 1; }\n"
+       "e2() { x = 5; x[0] = 1; }\n"
+       "e3() { x = undefined; y = x[0]; }\n"
+       "e4() { x = 5; y = x[0]; }\n"
+       "e5() { level = 5; }\n"
+       "e6() { x = (1, 2, 3).size; }\n"
+       "e7() { x = undefined.size; }\n"
+       "e8() { five().x = 1; }\n"
+       "e9() { [[ 5 ]](); }\n"
+       "e10() { 5 setx(); }\n"
+       "e11() { level.v = (1, 2, 3); level.v[0] = 1; }\n"
+       "e12() { x = (1, 2, 3); y = x.size; }\n"
+       "five() { return 5; }\n"
+       "setx() { self.x = 1; }\n",
+       "error: test::e1 line 5: array key of undefined\n"
+       "error: test::e2 line 6: index into int\n"
+       "error: test::e3 line 7: index into undefined\n"
+       "error: test::e4 line 8: index into int\n"
+       "error: test::e5 line 9: assignment to an object itself\n"
+       "error: test::e6 line 10: field size of a vector\n"
+       "error: test::e7 line 11: field size of undefined\n"
+       "error: test::e8 line 12: field of int\n"
+       "error: test::e9 line 13: call of int as a function\n"
+       "error: test::setx line 18: self isn't an object\n"
+       "error: test::e11 line 15: index into vector\n"
+       "error: test::e12 line 16: field size of a vector"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, CallsAndControlFlow) {
+  const Case cases[] = {
+      {"arguments, self and returns",
+       "main() {\n"
+       "  three(1, 2); three(1, 2, 3, 4);\n"
+       "  o = spawnstruct(); o.name = \"o\"; o method();\n"
+       "  x = thread three(); print(x);\n"
+       "  y = thread abs(-3); print(y);\n"
+       "  f = ::fib; print(fib(15), [[ f ]](10));\n"
+       "}\n"
+       "three(a, b, c) { print(a, b, c); }\n"
+       "method() { plain(); }\n"
+       "plain() { print(self.name); }\n"
+       "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n",
+       "print: lsc: 1 2 undefined\n"
+       "print: lsc: 1 2 3\n"
+       "print: lsc: o\n"
+       "print: lsc: undefined undefined undefined\n"
+       "print: lsc: undefined\n"
+       "print: lsc: undefined\n"
+       "print: lsc: 610 55"},
+      {"switch",
+       "main() { t(1); t(3); t(2.0); t(9); t(\"s\"); }\n"
+       "t(x) {\n"
+       "  switch (x) { case 1: print(\"a\"); case 2: print(\"b\"); break; case &\"s\": print(\"s\"); default: print(\"c\"); }\n"
+       "  switch (x) { case 100: print(\"never\"); }\n"
+       "}\n",
+       "print: lsc: a\nprint: lsc: b\nprint: lsc: c\nprint: lsc: b\nprint: lsc: c\nprint: lsc: s\nprint: lsc: c"},
+      {"loops",
+       "main() {\n"
+       "  for (i = 0; i < 5; i++) { if (i == 1) continue; if (i == 3) break; print(i); }\n"
+       "  j = 0; while (true) { j++; if (j > 2) break; }\n"
+       "  k = 0; for (;;) { k += 2; if (k >= 6) break; }\n"
+       "  for (n = 0; n < 2; n++) switch (n) { case 0: continue; default: print(\"n\", n); }\n"
+       "  print(j, k, false);\n"
+       "}",
+       "print: lsc: 0\nprint: lsc: 2\nprint: lsc: n 1\nprint: lsc: 3 6 0"},
+      {"call depth",
+       "main() { r(0); }\nr(n) { r(n + 1); }\n",
+       "error: test::r: call stack too deep"},
+      {"instruction budget", "main()\n{\n  for (;;) {}\n}\n",
+       "error: test::main line 1: too many operations without a wait (infinite loop?)"},
+      {"waiting resets the budget",
+       "main() { for (i = 0; i < 3; i++) { for (j = 0; j < 300000; j++) {} wait 0.05; } print(\"done\"); }",
+       "print: lsc: done"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, Scheduler) {
+  const Case cases[] = {
+      {"a thread runs before its caller goes on",
+       "main() { thread f(); print(\"main\"); wait 0.05; print(\"main2\"); }\n"
+       "f() { print(\"f\"); wait 0.05; print(\"f2\"); }\n",
+       "print: lsc: f\nprint: lsc: main\nprint: lsc: main2\nprint: lsc: f2"},
+      {"short waits and the clock",
+       "main() { print(gettime()); wait 0; print(gettime()); wait -1; print(gettime()); wait 0.1; print(gettime()); }",
+       "print: lsc: 0\nprint: lsc: 50\nprint: lsc: 100\nprint: lsc: 200"},
+      {"waittill values",
+       "main() {\n"
+       "  thread w(); thread w();\n"
+       "  wait 0.05; level notify(\"e\", 1);\n"
+       "  wait 0.05; level notify(\"e\", 1, 2, 3);\n"
+       "}\n"
+       "w() { level waittill(\"e\", a, b); print(a, b); }\n",
+       "print: lsc: 1 undefined\nprint: lsc: 1 undefined"},
+      {"waittillmatch",
+       "main() {\n"
+       "  thread w(); wait 0.05;\n"
+       "  level notify(\"anim\", \"start\"); level notify(\"anim\"); level notify(\"anim\", &\"end\"); level notify(\"anim\", \"end\");\n"
+       "}\n"
+       "w() { level waittillmatch(\"anim\", \"end\"); print(\"matched\"); }\n",
+       "print: lsc: matched"},
+      {"notified threads run after those queued",
+       "main() { thread a(); thread b(); wait 0.05; level notify(\"go\"); print(\"notified\"); }\n"
+       "a() { level waittill(\"go\"); print(\"a\"); }\n"
+       "b() { level waittill(\"go\"); print(\"b\"); }\n",
+       "print: lsc: notified\nprint: lsc: a\nprint: lsc: b"},
+      {"endon unwinds to the caller",
+       "main() { thread f(); thread h(); thread both(); wait 0.05; level notify(\"stop\"); wait 0.05; print(\"end\"); }\n"
+       "f() { x = g(); print(\"f goes on\", x); }\n"
+       "g() { self endon(\"stop\"); self waittill(\"never\"); return 1; }\n"
+       "h() { self endon(\"stop\"); self waittill(\"never\"); print(\"h never\"); }\n"
+       "both() { self endon(\"stop\"); self waittill(\"stop\"); print(\"both never\"); }\n",
+       "print: lsc: f goes on undefined\nprint: lsc: end"},
+      {"endon registrations leave with their function",
+       "main() { thread f(); wait 0.05; level notify(\"stop\"); wait 0.05; level notify(\"go\"); }\n"
+       "f() { g(); level waittill(\"go\"); print(\"f woke\"); }\n"
+       "g() { self endon(\"stop\"); }\n",
+       "print: lsc: f woke"},
+      {"notify errors",
+       "main() { thread e1(); thread e2(); thread e3(); thread e4(); }\n"
+       "e1() { x = 5; x notify(\"a\"); }\n"
+       "e2() { level notify(5); }\n"
+       "e3() { x = 5; x endon(\"a\"); }\n"
+       "e4() { level endon(); }\n",
+       "error: test::e1 line 2: notify on a non-object\n"
+       "error: test::e2 line 3: notify without an event\n"
+       "error: test::e3 line 4: endon on a non-object\n"
+       "error: test::e4 line 5: endon without an event"},
+      {"wait errors",
+       "main() { thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); }\n"
+       "e1() { wait \"x\"; }\n"
+       "e2() { x = 5; x waittill(\"a\"); }\n"
+       "e3() { level waittill(5); }\n"
+       "e4() { x = 5; x waittillmatch(\"a\", 1); }\n"
+       "e5() { level waittillmatch(undefined, 1); }\n",
+       "error: test::e1 line 2: wait of a non-number\n"
+       "error: test::e2 line 3: waittill on int\n"
+       "error: test::e3 line 4: waittill without an event name\n"
+       "error: test::e4 line 5: waittillmatch on int\n"
+       "error: test::e5 line 6: waittillmatch without an event name"},
+      {"frame end waits",
+       "main() { thread a(); thread b(); waittillframeend; print(\"main\"); }\n"
+       "a() { waittillframeend; print(\"a\"); waittillframeend; print(\"a2\"); }\n"
+       "b() { waittillframeend; print(\"b\"); }\n",
+       "end_of_frame\nprint: lsc: main\nprint: lsc: a\nprint: lsc: b\nprint: lsc: a2"},
+      {"a frame-end loop still ends the frame",
+       "main() { i = 0; for (;;) { waittillframeend; i++; if (i % 100 == 0) print(i); if (i == 200) return; } }",
+       "end_of_frame\nprint: lsc: 100\nend_of_frame\nprint: lsc: 200"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, WakeOrderFollowsTheThreadList) {
+  const Case cases[] = {
+      {"sleepers wake in list order",
+       "main() { thread a(); thread b(); }\n"
+       "a() { wait 0.5; print(\"a\"); }\n"
+       "b() { wait 0.3; print(\"b\"); }\n",
+       "print: lsc: a\nprint: lsc: b"},
+  };
+  RunOptions options;
+  options.frame_seconds = 1.0;
+  run_cases(cases, options);
+}
+
+TEST_F(Conformance, Builtins) {
+  const Case cases[] = {
+      {"numbers",
+       "main() {\n"
+       "  print(abs(-5), abs(-2.5), isint(abs(-5)), abs(-2147483647 - 1), min(1, 2), max(3, 2), isfloat(min(1, 2)));\n"
+       "  print(int(\"  42.9 \"), int(\"x\"), int(16777217), int(-2.7), int(\"1e3\"), float(\"1e3\"), float(3), float(\" +2.5\"));\n"
+       "  print(sin(90), cos(180), asin(2), acos(-3), atan(1), sqrt(-4), sqrt(16), squared(3), ceil(1.2), floor(-1.2));\n"
+       "}",
+       "print: lsc: 5 2.5 1 -2147483648 1 3 1\n"
+       "print: lsc: 42 0 16777216 -2 1000 1000 3 2.5\n"
+       "print: lsc: 1 -1 90 180 45 0 4 9 2 -2"},
+      {"number errors",
+       "main() { thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); }\n"
+       "e1() { x = max(1, \"a\"); }\n"
+       "e2() { x = int(&\"5\"); }\n"
+       "e3() { x = tolower(5); }\n"
+       "e4() { x = length(5); }\n"
+       "e5() { x = sin(); }\n",
+       "error: test::e1 line 2: argument 2 isn't a number\n"
+       "error: test::e2 line 3: argument 1 isn't a number\n"
+       "error: test::e3 line 4: argument 1 isn't a string\n"
+       "error: test::e4 line 5: argument 1 isn't a vector\n"
+       "error: test::e5 line 6: argument 1 isn't a number"},
+      {"vectors",
+       "main() {\n"
+       "  print(vectortoangles((0, 0, 1)), vectortoangles((0, 0, -1)), vectortoangles((0, -1, 1)));\n"
+       "  print(anglestoup((0, 0, 0)), anglestoforward((0, 0, 0)), length((3, 4, 0)), distance((1, 1, 1), (1, 1, 4)));\n"
+       "  print(vectordot((1, 2, 3), (4, 5, 6)), vectorscale((1, 2, 3), 2), vectornormalize((0, 0, 5)), vectornormalize((0, 0, 0)));\n"
+       "  print(distance2d((0, 0, 5), (3, 4, 9)), lengthsquared((3, 4, 0)), combineangles((1, 2, 3), (1, 1, 1)));\n"
+       "  print(pointonsegmentnearesttopoint((0, 0, 0), (10, 0, 0), (5, 5, 0)), pointonsegmentnearesttopoint((0, 0, 0), (10, 0, 0), (-5, 5, 0)));\n"
+       "}",
+       "print: lsc: (270, 0, 0) (90, 0, 0) (315, 270, 0)\n"
+       "print: lsc: (0, 0, 1) (1, 0, -0) 5 3\n"
+       "print: lsc: 32 (2, 4, 6) (0, 0, 1) (0, 0, 0)\n"
+       "print: lsc: 5 25 (2, 3, 4)\n"
+       "print: lsc: (5, 0, 0) (0, 0, 0)"},
+      {"strings",
+       "main() {\n"
+       "  t = strtok(\"a,,b, c\", \",\"); print(t.size, t[0], t[1], t[2]);\n"
+       "  print(strtok(\"\", \",\").size, strtok(\"abc\", \"\")[0]);\n"
+       "  print(getsubstr(\"hello\", 1, 3), getsubstr(\"hello\", 3, 1) + \"|\", getsubstr(\"hello\", -2), getsubstr(\"hello\", 2, \"x\"), getsubstr(\"h\xC3\xA9llo\", 1, 2));\n"
+       "  print(issubstr(\"Hello\", \"ell\"), issubstr(\"Hello\", \"ELL\"), issubstr(\"a\", \"\"), tolower(\"\xC3\x89T\xC3\x89\"), toupper(\"abc\"));\n"
+       "  print(isstring(\"a\"), isstring(&\"a\"), isvector((1, 2, 3)), isarray([]), isdefined(level), isdefined(0), isdefined(undefined), isdefined());\n"
+       "}",
+       "print: lsc: 3 a b  c\n"
+       "print: lsc: 0 abc\n"
+       "print: lsc: el | hello llo \xC3\xA9\n"
+       "print: lsc: 1 0 1 \xC3\xA9t\xC3\xA9 ABC\n"
+       "print: lsc: 1 0 1 1 1 1 0 0"},
+      {"random sequence",
+       "main() { print(randomint(100), randomint(0), randomint(1), randomintrange(5, 5), randomfloat(1) < 1, randomfloatrange(2, 3) >= 2); }",
+       "print: lsc: 51 0 0 5 1 1"},
+      {"first draw of a large range",
+       "main() { print(randomint(1000000)); }", "print: lsc: 286951"},
+      {"structs, keys and no-ops",
+       "main() {\n"
+       "  s = spawnstruct(); a[\"a\"] = 1; a[3] = 2; a[\"b\"] = 3; a[s] = 4;\n"
+       "  k = getarraykeys(a); print(k.size, k[1], k[2], k[3], k[0] == s, a[k[0]]);\n"
+       "  print(getarraykeys(5).size, assert(0), prof_begin(\"x\"));\n"
+       "  println(\"ln\"); logstring(\"log\");\n"
+       "}",
+       "print: lsc: 4 b 3 a 1 4\n"
+       "print: lsc: 0 undefined undefined\n"
+       "print: lsc: ln\nprint: lsc: log"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, HostCalls) {
+  const Case cases[] = {
+      {"unknown names are counted and yield undefined",
+       "main() { x = foo(1, \"a\"); print(x); self foo(); level thread bar(); }",
+       "call foo(Int(1), Str(\"a\"))\nprint: lsc: undefined\ncall foo on Object(ObjId(0))()\ncall bar on Object(ObjId(0))()\n"
+       "unknown bar x1\nunknown foo x2"},
+      {"notify and endon never reach the host",
+       "main() { level endon(\"x\"); level notify(\"y\"); print(\"ok\"); }", "print: lsc: ok"},
+  };
+  run_cases(cases);
+}
+
+TEST_F(Conformance, LinkingAndPaths) {
+  std::vector<SourceFile> files = {
+      {"maps/Test.lsc",
+       "#include common\\lib;\n"
+       "main() { foo(); bar(); Common\\Lib::bar(); lib::bar(); nofile::f(); nofile::f(); common\\lib::nothere(); twice(); baz(); }\n"
+       "foo() { print(\"test foo\"); }\n"
+       "twice() { print(\"first\"); }\n"
+       "twice() { print(\"second\"); }\n"},
+      {"common/lib.lsc.lsc", "foo() { print(\"lib foo\"); }\nbar() { print(\"lib bar\"); }\n"},
+      {"broken", "main( {"},
+  };
+  setenv("LSC_PRINTLN", "", 1);
+  auto out = testing_lsc::run_scripts(files);
+  EXPECT_EQ(join(out),
+            "compile error broken: line 1: expected a name, found Punct(\"{\")\n"
+            "missing common\\lib::nothere\n"
+            "missing lib::bar\n"
+            "missing nofile::f\n"
+            "print: lsc: test foo\nprint: lsc: lib bar\nprint: lsc: lib bar\n"
+            "call bar()\ncall f()\ncall f()\ncall nothere()\nprint: lsc: second\ncall baz()\n"
+            "unknown bar x1\nunknown baz x1\nunknown f x2\nunknown nothere x1\n");
+}
+
+}  // namespace
+}  // namespace lsc
