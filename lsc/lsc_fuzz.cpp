@@ -1,6 +1,7 @@
 // Random source through the lexer, parser and compiler; what compiles is run
 // for a few frames under the machine's limits with a host that knows nothing.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "lsc/vm.hpp"
@@ -17,8 +18,31 @@ struct NullHost : lsc::ScriptHost {
 };
 }  // namespace
 
+// Inputs whose first byte is odd are read as token numbers, so that random
+// bytes still make code that parses often enough to reach the machine.
+std::string token_source(const std::uint8_t* data, std::size_t size) {
+  static const char* const kWords[] = {
+      "x", "y", "=", "1", "0.5", "+", "-", "*", "/", "%", "<<", "&&", "||", "!", "~", "==", "<", "(", ")",
+      "{", "}", "[", "]", "[]", ";", ",", ".", "if", "else", "while", "for", "switch", "case", "default", ":",
+      "break", "continue", "return", "wait", "waittillframeend", "thread", "self", "level", "undefined",
+      "\"e\"", "&\"k\"", "notify", "waittill", "waittillmatch", "endon", "f", "g", "::", "::f", "[[", "]]",
+      "size", "++", "+=", "%a", "#animtree", "spawnstruct", "getarraykeys", "print", "randomint"};
+  std::string s = "main() {";
+  for (std::size_t i = 1; i < size; ++i) {
+    s += ' ';
+    s += kWords[data[i] % (sizeof kWords / sizeof kWords[0])];
+  }
+  s += " }\nf(a, b) { self notify(\"e\", a); return a; }\ng() { level waittill(\"e\", v); wait 0.05; return v; }\n";
+  return s;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string text;
   std::string_view src(reinterpret_cast<const char*>(data), size);
+  if (size > 0 && (data[0] & 1)) {
+    text = token_source(data, size);
+    src = text;
+  }
   lsc::vm::Vm vm = lsc::vm::vm_new();
   if (!lsc::vm::lsc_compile_script(vm, "fuzz", src)) return 0;
   lsc::vm::vm_link(vm);
