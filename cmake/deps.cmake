@@ -16,7 +16,14 @@ pkg_check_modules(tw_utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(tw_libzip REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(tw_sdl2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(tw_vulkan REQUIRED IMPORTED_TARGET vulkan)
-pkg_check_modules(tw_shaderc REQUIRED IMPORTED_TARGET shaderc)
+pkg_check_modules(tw_shaderc REQUIRED IMPORTED_TARGET shaderc_combined)
+# The shared libshaderc carries a partial glslang of its own that clashes
+# with a complete one, so shaderc is linked statically, with glslang and
+# SPIRV-Tools from their static archives.
+# (Their CMake packages name tools that are not installed, so by file name.)
+target_link_libraries(PkgConfig::tw_shaderc INTERFACE
+  -Wl,--start-group glslang MachineIndependent GenericCodeGen OSDependent OGLCompiler SPIRV
+  glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools -Wl,--end-group Threads::Threads)
 pkg_check_modules(tw_bullet REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(tw_openal REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(tw_vorbisfile REQUIRED IMPORTED_TARGET vorbisfile)

@@ -1,0 +1,326 @@
+// The renderer's own GLSL sources, registered under embedded://eng/render/.
+#include "engine/render/shader.hpp"
+
+namespace eng::render {
+
+namespace {
+
+constexpr const char* kView = R"glsl(
+// Camera and light bindings of set 0, shared by every mesh shader: reproduces
+// the per-view block (matrices, exposure, fog) and the per-view light list.
+struct DirectionalLight {
+  vec4 direction_to_light;  // xyz, unit
+  vec4 color;               // rgb: colour times illuminance
+};
+struct LocalLight {
+  vec4 position_range;  // xyz position, w range
+  vec4 color;           // rgb: colour times intensity (per steradian)
+  vec4 spot_direction;  // xyz where the spot points
+  vec4 spot_params;     // x: 1 for a spot, y: angle scale, z: angle offset
+};
+layout(set = 0, binding = 0, std140) uniform View {
+  mat4 view_from_world;
+  mat4 clip_from_view;
+  mat4 clip_from_world;
+  mat4 world_from_clip;
+  vec4 camera_position;
+  vec4 fog_color;   // rgb, a: full opacity
+  vec4 fog_params;  // x: 0 off, 1 linear, 2 exponential, 3 exponential squared; y start or density; z end
+  vec4 misc;        // x exposure, y skybox brightness, zw viewport size
+} view;
+layout(set = 0, binding = 1, std140) uniform Lights {
+  uvec4 counts;  // x directional, y local
+  vec4 ambient;  // rgb radiance
+  DirectionalLight directional[8];
+  LocalLight local[64];
+} lights;
+)glsl";
+
+constexpr const char* kMeshIo = R"glsl(
+// Vertex-to-fragment interface of mesh shaders: reproduces the standard mesh
+// varyings (world position, normal, tangent, two UV sets, vertex colour).
+#ifdef MESH_VERTEX_STAGE
+#define MESH_VARYING out
+#else
+#define MESH_VARYING in
+#endif
+layout(location = 0) MESH_VARYING vec3 v_world_position;
+layout(location = 1) MESH_VARYING vec3 v_world_normal;
+layout(location = 2) MESH_VARYING vec4 v_world_tangent;
+layout(location = 3) MESH_VARYING vec2 v_uv0;
+layout(location = 4) MESH_VARYING vec2 v_uv1;
+layout(location = 5) MESH_VARYING vec4 v_color;
+layout(push_constant) uniform MeshPush {
+  mat4 world_from_local;
+  vec4 normal_matrix[3];  // columns of the inverse-transpose
+} mesh;
+)glsl";
+
+constexpr const char* kMeshVert = R"glsl(// Standard mesh vertex stage: reproduces the engine's default mesh transform
+// (local to world by the mesh's global transform, normals by its inverse
+// transpose) and passes both UV sets and the vertex colour on.
+#version 460
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_tangent;
+layout(location = 3) in vec2 a_uv0;
+layout(location = 4) in vec2 a_uv1;
+layout(location = 5) in vec4 a_color;
+layout(location = 6) in uvec4 a_joints;
+layout(location = 7) in vec4 a_weights;
+void main() {
+  vec4 world = mesh.world_from_local * vec4(a_position, 1.0);
+  mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
+  v_world_position = world.xyz;
+  v_world_normal = normalize(nm * a_normal);
+  v_world_tangent = vec4(normalize(mat3(mesh.world_from_local) * a_tangent.xyz), a_tangent.w);
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv1;
+  v_color = a_color;
+  gl_Position = view.clip_from_world * world;
+}
+)glsl";
+
+constexpr const char* kFog = R"glsl(
+// Distance fog: reproduces linear, exponential and exponential-squared falloff
+// from the camera towards the fog colour, scaled by the fog colour's alpha.
+float fog_amount(vec3 world_position) {
+  float mode = view.fog_params.x;
+  if (mode < 0.5) return 0.0;
+  float d = distance(world_position, view.camera_position.xyz);
+  float f;
+  if (mode < 1.5) {
+    f = clamp((d - view.fog_params.y) / max(view.fog_params.z - view.fog_params.y, 1e-5), 0.0, 1.0);
+  } else if (mode < 2.5) {
+    f = 1.0 - exp(-d * view.fog_params.y);
+  } else {
+    float k = d * view.fog_params.y;
+    f = 1.0 - exp(-k * k);
+  }
+  return f * view.fog_color.a;
+}
+)glsl";
+
+constexpr const char* kPbr = R"glsl(
+// Physically based lighting: reproduces a metallic-roughness model with a
+// GGX distribution, a height-correlated Smith visibility term, Schlick's
+// Fresnel and a Lambert diffuse lobe, lit by directional, point and spot
+// lights (inverse-square falloff windowed by the range) and an ambient term.
+const float PI = 3.14159265359;
+
+float d_ggx(float n_h, float a) {
+  float a2 = a * a;
+  float f = n_h * n_h * (a2 - 1.0) + 1.0;
+  return a2 / (PI * f * f);
+}
+float v_smith_ggx(float n_v, float n_l, float a) {
+  float a2 = a * a;
+  float gv = n_l * sqrt(n_v * n_v * (1.0 - a2) + a2);
+  float gl = n_v * sqrt(n_l * n_l * (1.0 - a2) + a2);
+  return 0.5 / max(gv + gl, 1e-5);
+}
+vec3 f_schlick(vec3 f0, float v_h) {
+  return f0 + (1.0 - f0) * pow(1.0 - v_h, 5.0);
+}
+
+struct Surface {
+  vec3 albedo;
+  float metallic;
+  float roughness;  // perceptual
+  vec3 f0;
+  vec3 n;
+  vec3 v;
+};
+
+vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
+  float n_l = clamp(dot(s.n, l), 0.0, 1.0);
+  if (n_l <= 0.0) return vec3(0.0);
+  vec3 h = normalize(l + s.v);
+  float n_v = max(dot(s.n, s.v), 1e-4);
+  float n_h = clamp(dot(s.n, h), 0.0, 1.0);
+  float v_h = clamp(dot(s.v, h), 0.0, 1.0);
+  float a = max(s.roughness * s.roughness, 0.002);
+  vec3 f = f_schlick(s.f0, v_h);
+  vec3 spec = d_ggx(n_h, a) * v_smith_ggx(n_v, n_l, a) * f;
+  vec3 diffuse = (1.0 - f) * (1.0 - s.metallic) * s.albedo / PI;
+  return (diffuse + spec) * radiance * n_l;
+}
+
+vec3 light_surface(Surface s, vec3 world_position) {
+  vec3 total = vec3(0.0);
+  for (uint i = 0u; i < lights.counts.x; ++i) {
+    total += brdf_light(s, lights.directional[i].direction_to_light.xyz, lights.directional[i].color.rgb);
+  }
+  for (uint i = 0u; i < lights.counts.y; ++i) {
+    LocalLight L = lights.local[i];
+    vec3 to_light = L.position_range.xyz - world_position;
+    float d2 = max(dot(to_light, to_light), 1e-4);
+    float range = L.position_range.w;
+    float window = clamp(1.0 - (d2 * d2) / (range * range * range * range), 0.0, 1.0);
+    float atten = window * window / d2;
+    vec3 l = to_light * inversesqrt(d2);
+    if (L.spot_params.x > 0.5) {
+      float cd = dot(L.spot_direction.xyz, -l);
+      float s_att = clamp(cd * L.spot_params.y + L.spot_params.z, 0.0, 1.0);
+      atten *= s_att * s_att;
+    }
+    if (atten > 0.0) total += brdf_light(s, l, L.color.rgb * atten);
+  }
+  return total;
+}
+)glsl";
+
+constexpr const char* kStandardFrag = R"glsl(// Standard material fragment stage: reproduces the engine's physically based
+// standard material (base colour, metallic/roughness, normal map, emissive,
+// occlusion, a lightmap on the second UV set, the alpha modes, unlit and the
+// per-material fog switch).
+#version 460
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/pbr.glsl"
+#include "embedded://eng/render/fog.glsl"
+#include "embedded://eng/render/alpha.glsl"
+
+layout(set = 1, binding = 0, std140) uniform Material {
+  vec4 base_color;
+  vec4 emissive;
+  vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
+  vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y
+} material;
+layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
+layout(set = 1, binding = 2) uniform sampler2D metallic_roughness_texture;
+layout(set = 1, binding = 3) uniform sampler2D normal_map_texture;
+layout(set = 1, binding = 4) uniform sampler2D emissive_texture;
+layout(set = 1, binding = 5) uniform sampler2D occlusion_texture;
+layout(set = 1, binding = 6) uniform sampler2D lightmap_texture;
+
+layout(location = 0) out vec4 out_color;
+
+void main() {
+  uint flags = material.flags.x;
+  vec4 base = material.base_color * v_color * texture(base_color_texture, v_uv0);
+  uint alpha_mode = uint(material.params1.w + 0.5);
+  if (alpha_mode == ALPHA_MASK) {
+    if (base.a < material.params1.x) discard;
+    base.a = 1.0;
+  }
+  vec3 color;
+  if ((flags & 1u) != 0u) {
+    color = base.rgb;
+  } else {
+    vec4 mr = texture(metallic_roughness_texture, v_uv0);
+    float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
+    float roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
+    vec3 n = normalize(v_world_normal);
+    if (!gl_FrontFacing) n = -n;
+    if ((flags & 4u) != 0u) {
+      vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
+      vec3 b = cross(n, t) * v_world_tangent.w;
+      vec3 tn = texture(normal_map_texture, v_uv0).xyz * 2.0 - 1.0;
+      if ((flags & 16u) != 0u) tn.y = -tn.y;
+      tn.xy *= material.params1.y;
+      n = normalize(mat3(t, b, n) * tn);
+    }
+    Surface s;
+    s.albedo = base.rgb;
+    s.metallic = metallic;
+    s.roughness = roughness;
+    float refl = material.params0.z;
+    s.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
+    s.n = n;
+    s.v = normalize(view.camera_position.xyz - v_world_position);
+    float occlusion = mix(1.0, texture(occlusion_texture, v_uv0).r, material.params0.w);
+    vec3 indirect;
+    if ((flags & 8u) != 0u) {
+      indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
+    } else {
+      indirect = lights.ambient.rgb;
+    }
+    vec3 diffuse_color = base.rgb * (1.0 - metallic);
+    color = light_surface(s, v_world_position) + indirect * diffuse_color * occlusion;
+    color += material.emissive.rgb * texture(emissive_texture, v_uv0).rgb;
+    color *= view.misc.x;
+  }
+  vec4 result = vec4(color, base.a);
+  if ((flags & 2u) != 0u) result = apply_fog_for_alpha_mode(result, fog_amount(v_world_position), alpha_mode);
+  out_color = finish_alpha(result, alpha_mode);
+}
+)glsl";
+
+constexpr const char* kAlpha = R"glsl(
+// Alpha-mode output rules: reproduces how opaque, masked, blended,
+// premultiplied, additive and multiplied materials write their colour, and how
+// fog fades each of them.
+const uint ALPHA_OPAQUE = 0u;
+const uint ALPHA_MASK = 1u;
+const uint ALPHA_BLEND = 2u;
+const uint ALPHA_PREMULTIPLIED = 3u;
+const uint ALPHA_ADD = 4u;
+const uint ALPHA_MULTIPLY = 5u;
+
+// The blend states: blend (src alpha, 1 - src alpha), premultiplied (one,
+// 1 - src alpha), add (one, one), multiply (dst colour, zero).
+vec4 finish_alpha(vec4 c, uint mode) {
+  if (mode == ALPHA_OPAQUE || mode == ALPHA_MASK) return vec4(c.rgb, 1.0);
+  if (mode == ALPHA_ADD) return vec4(c.rgb * c.a, 0.0);
+  if (mode == ALPHA_MULTIPLY) return vec4(mix(vec3(1.0), c.rgb, c.a), 1.0);
+  return c;
+}
+
+vec4 apply_fog_for_alpha_mode(vec4 c, float f, uint mode) {
+  if (f <= 0.0) return c;
+  if (mode == ALPHA_ADD) return vec4(c.rgb * (1.0 - f), c.a);
+  if (mode == ALPHA_MULTIPLY) return vec4(mix(c.rgb, vec3(1.0), f), c.a);
+  if (mode == ALPHA_PREMULTIPLIED) return vec4(mix(c.rgb, view.fog_color.rgb * c.a, f), c.a);
+  return vec4(mix(c.rgb, view.fog_color.rgb, f), c.a);
+}
+)glsl";
+
+constexpr const char* kSkyboxVert = R"glsl(// Skybox vertex stage: reproduces a full-screen triangle at the far plane whose
+// fragments look up the view direction in a cube map.
+#version 460
+#include "embedded://eng/render/view.glsl"
+layout(location = 0) out vec3 v_direction;
+void main() {
+  vec2 uv = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));
+  vec4 clip = vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+  vec4 world = view.world_from_clip * clip;
+  v_direction = world.xyz / world.w - view.camera_position.xyz;
+  gl_Position = clip;
+}
+)glsl";
+
+constexpr const char* kSkyboxFrag = R"glsl(// Skybox fragment stage: reproduces the cube-map sky drawn behind everything,
+// its texels scaled by the camera's skybox brightness.
+#version 460
+#include "embedded://eng/render/view.glsl"
+layout(set = 1, binding = 1) uniform samplerCube sky;
+layout(location = 0) in vec3 v_direction;
+layout(location = 0) out vec4 out_color;
+void main() {
+  out_color = vec4(texture(sky, normalize(v_direction)).rgb * view.misc.y, 1.0);
+}
+)glsl";
+
+}  // namespace
+
+void register_builtin_shaders(ShaderRegistry& registry) {
+  const std::pair<const char*, const char*> sources[] = {
+      {"embedded://eng/render/view.glsl", kView},
+      {"embedded://eng/render/mesh_io.glsl", kMeshIo},
+      {"embedded://eng/render/mesh.vert", kMeshVert},
+      {"embedded://eng/render/fog.glsl", kFog},
+      {"embedded://eng/render/pbr.glsl", kPbr},
+      {"embedded://eng/render/alpha.glsl", kAlpha},
+      {"embedded://eng/render/standard.frag", kStandardFrag},
+      {"embedded://eng/render/skybox.vert", kSkyboxVert},
+      {"embedded://eng/render/skybox.frag", kSkyboxFrag},
+  };
+  for (const auto& [path, source] : sources) (void)registry.add(path, source);
+}
+
+}  // namespace eng::render

@@ -1,0 +1,123 @@
+#pragma once
+// The render world: what one frame draws, extracted from the main world.
+// The renderer owns GPU objects behind small ids; 0 is "none".
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/material.hpp"
+
+namespace eng::render {
+
+struct MeshId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(MeshId, MeshId) = default;
+};
+struct ImageId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(ImageId, ImageId) = default;
+};
+struct MaterialId {
+  std::uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(MaterialId, MaterialId) = default;
+};
+
+// Textures of the standard material; none falls back to a neutral texture.
+struct StandardMaterialDesc {
+  StandardMaterialParams params;
+  ImageId base_color_texture;
+  ImageId metallic_roughness_texture;  // roughness in G, metallic in B
+  ImageId normal_map_texture;          // tangent space, on UV0
+  ImageId emissive_texture;
+  ImageId occlusion_texture;  // R
+  ImageId lightmap_texture;   // on UV1; replaces the ambient term when present
+};
+
+// A material with its own shader stages. The fragment (and optionally vertex)
+// stage is an embedded:// path of the shader registry. Set 1 holds the uniform
+// block at binding 0 (when not empty) and the textures at bindings 1..n.
+struct CustomMaterialDesc {
+  std::string vertex_shader = "embedded://eng/render/mesh.vert";
+  std::string fragment_shader;
+  std::vector<std::uint8_t> uniform_data;  // std140 layout, as the shader declares it
+  std::vector<ImageId> textures;
+  AlphaMode alpha_mode;
+  CullMode cull_mode = CullMode::Back;
+  float depth_bias = 0.0f;
+};
+
+struct Viewport {
+  glm::uvec2 position{0, 0};
+  glm::uvec2 size{0, 0};
+  float min_depth = 0.0f;
+  float max_depth = 1.0f;
+};
+
+enum class FogFalloff : std::uint8_t { Linear, Exponential, ExponentialSquared };
+
+struct FogSettings {
+  glm::vec4 color{1, 1, 1, 1};  // linear; alpha is the fog's full opacity
+  FogFalloff falloff = FogFalloff::Linear;
+  float start = 0.0f;    // Linear
+  float end = 100.0f;    // Linear
+  float density = 0.05f; // Exponential kinds
+};
+
+struct CameraView {
+  glm::mat4 world_from_view{1.0f};  // the camera's global transform
+  float fov_y = 0.7853982f;  // radians
+  float near = 0.1f;
+  float far = 1000.0f;
+  int order = 0;
+  std::optional<Viewport> viewport;  // none covers the whole target
+  bool window_target = true;         // else target_image
+  ImageId target_image;
+  std::optional<glm::vec4> clear_color;  // linear; none keeps what is there
+  bool hdr = false;
+  std::uint64_t render_layers = 1;  // bit n: layer n
+  float exposure = 1.0f;  // multiplies lit radiance
+  std::optional<FogSettings> fog;
+  ImageId skybox;  // cube image
+  float skybox_brightness = 1.0f;
+};
+
+enum class LightKind : std::uint8_t { Directional, Point, Spot };
+
+struct LightData {
+  LightKind kind = LightKind::Point;
+  glm::vec3 color{1, 1, 1};  // linear
+  // Directional: illuminance reaching a surface facing it; point and spot:
+  // luminous intensity per steradian. Both before the camera's exposure.
+  float intensity = 1.0f;
+  glm::vec3 position{0, 0, 0};
+  glm::vec3 direction{0, 0, -1};  // where the light points (directional, spot)
+  float range = 20.0f;
+  float inner_angle = 0.0f;  // spot, radians from the axis
+  float outer_angle = 0.7853982f;
+  std::uint64_t render_layers = ~0ull;
+};
+
+struct DrawItem {
+  MeshId mesh;
+  MaterialId material;
+  glm::mat4 world_from_local{1.0f};
+  std::uint64_t render_layers = 1;
+};
+
+struct Frame {
+  std::vector<CameraView> cameras;
+  std::vector<DrawItem> draws;
+  std::vector<LightData> lights;
+  glm::vec3 ambient_color{1, 1, 1};
+  float ambient_brightness = 0.0f;  // ambient radiance = color * brightness
+};
+
+}  // namespace eng::render

@@ -1,0 +1,92 @@
+#pragma once
+// CPU-side images: pixel data in one of the formats the renderer uploads,
+// with an optional mip chain, array layers and the cube-map flag.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include <glm/ext/vector_uint4_sized.hpp>
+
+#include "base/error.hpp"
+
+namespace eng {
+
+enum class ImageFormat : std::uint8_t {
+  Rgba8Srgb,
+  Rgba8Unorm,
+  Bgra8Srgb,
+  Bgra8Unorm,
+  R8Unorm,
+  Rgba16Float,
+  Bc1Srgb,  // BC1 with one-bit alpha
+  Bc1Unorm,
+  Bc2Srgb,
+  Bc2Unorm,
+  Bc3Srgb,
+  Bc3Unorm,
+};
+
+bool format_is_compressed(ImageFormat f);
+bool format_is_srgb(ImageFormat f);
+// Bytes of one texel, or of one 4x4 block for the compressed formats.
+std::uint32_t format_block_bytes(ImageFormat f);
+// Bytes of one mip level of one layer.
+std::uint64_t mip_level_bytes(ImageFormat f, std::uint32_t width, std::uint32_t height, std::uint32_t level);
+
+enum class AddressMode : std::uint8_t { Repeat, MirrorRepeat, ClampToEdge, ClampToBorder };
+enum class FilterMode : std::uint8_t { Nearest, Linear };
+
+struct ImageSampler {
+  AddressMode address_u = AddressMode::Repeat;
+  AddressMode address_v = AddressMode::Repeat;
+  AddressMode address_w = AddressMode::Repeat;
+  FilterMode mag_filter = FilterMode::Linear;
+  FilterMode min_filter = FilterMode::Linear;
+  FilterMode mipmap_filter = FilterMode::Linear;
+  // Requested anisotropy; clamped to the device's limit, 1 turns it off.
+  float anisotropy = 1.0f;
+
+  friend bool operator==(const ImageSampler&, const ImageSampler&) = default;
+
+  static ImageSampler nearest_clamp();
+  static ImageSampler linear_clamp();
+};
+
+// Data holds every layer in order; each layer holds its mip chain from level 0
+// down, each level tightly packed (rows of texels, or rows of 4x4 blocks).
+struct Image {
+  ImageFormat format = ImageFormat::Rgba8Srgb;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::uint32_t mip_levels = 1;
+  std::uint32_t layers = 1;
+  bool cube = false;  // six layers in the order +x, -x, +y, -y, +z, -z
+  std::vector<std::uint8_t> data;
+  ImageSampler sampler;
+
+  std::uint64_t layer_bytes() const;
+  std::uint64_t expected_bytes() const;
+  // Offset of (layer, level) inside data.
+  std::uint64_t offset_of(std::uint32_t layer, std::uint32_t level) const;
+  // Checks sizes, counts and the data length; the renderer refuses images that fail.
+  base::Result<void> validate() const;
+
+  // A width x height image of one colour (components 0..255).
+  static Image solid(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
+                     ImageFormat format = ImageFormat::Rgba8Srgb);
+  // A cube map whose six faces have one colour each (order +x, -x, +y, -y, +z, -z).
+  static Image solid_cube(std::uint32_t size, std::span<const glm::u8vec4, 6> faces,
+                          ImageFormat format = ImageFormat::Rgba8Srgb);
+};
+
+// Writes 8-bit RGBA pixels (rows top to bottom) as a PNG, through a temporary
+// file renamed into place.
+base::Result<void> write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                             std::span<const std::uint8_t> rgba);
+// Encodes 8-bit RGBA pixels as PNG bytes.
+std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+// Decodes PNG bytes (any channel count) into an Rgba8Srgb image.
+base::Result<Image> decode_png(std::span<const std::uint8_t> bytes);
+
+}  // namespace eng

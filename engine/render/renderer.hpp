@@ -1,0 +1,91 @@
+#pragma once
+// The Vulkan 1.3 renderer: device, GPU meshes, images, materials, render
+// targets and the frame loop. It runs without a window (offscreen targets
+// only) or with a window surface handed over by the window layer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "engine/render/frame.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/shader.hpp"
+
+namespace eng::render {
+
+enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxed, Immediate, Mailbox };
+
+struct RendererConfig {
+  std::string application_name = "tarnwick";
+  // Validation layers when installed; also switched on by TARNWICK_VK_VALIDATION.
+  bool validation = false;
+  // A window surface: the instance extensions it needs and a function that
+  // makes a VkSurfaceKHR (returned as an integer) for a VkInstance (passed as a pointer).
+  std::vector<std::string> surface_extensions;
+  std::function<std::uint64_t(void* instance)> create_surface;
+  std::uint32_t window_width = 0;
+  std::uint32_t window_height = 0;
+  PresentMode present_mode = PresentMode::AutoVsync;
+};
+
+struct DeviceInfo {
+  std::string name;
+  std::string kind;  // "discrete", "integrated", "virtual", "cpu", "other"
+  std::uint32_t api_version = 0;
+  float max_anisotropy = 1.0f;
+  bool bc_textures = false;
+};
+
+struct FrameStats {
+  std::uint64_t frames = 0;
+  double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
+  std::uint32_t draws = 0;
+  std::uint32_t pipelines = 0;
+  std::uint32_t validation_errors = 0;  // messages of the validation layers, when on
+};
+
+class Renderer {
+ public:
+  static base::Result<std::unique_ptr<Renderer>> create(const RendererConfig& config);
+  virtual ~Renderer() = default;
+
+  virtual const DeviceInfo& device() const = 0;
+  virtual ShaderRegistry& shaders() = 0;
+  // Composes and compiles every registered stage (.vert and .frag); the first error stops.
+  virtual base::Result<void> compile_all_shaders() = 0;
+
+  virtual base::Result<MeshId> create_mesh(const Mesh& mesh) = 0;
+  virtual void destroy_mesh(MeshId id) = 0;
+  // Uploads an image; compressed formats need device support.
+  virtual base::Result<ImageId> create_image(const Image& image) = 0;
+  // An Rgba8Srgb image cameras can render into and materials can sample.
+  virtual base::Result<ImageId> create_render_target(std::uint32_t width, std::uint32_t height) = 0;
+  virtual void destroy_image(ImageId id) = 0;
+
+  virtual base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) = 0;
+  virtual base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) = 0;
+  virtual base::Result<void> update_material(MaterialId id, const StandardMaterialDesc& desc) = 0;
+  virtual base::Result<void> update_material(MaterialId id, const CustomMaterialDesc& desc) = 0;
+  virtual void destroy_material(MaterialId id) = 0;
+
+  virtual bool has_window() const = 0;
+  virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;
+  virtual void set_present_mode(PresentMode mode) = 0;
+
+  // Records and submits every camera of the frame, ordered by `order`, and
+  // presents when a camera drew to the window.
+  virtual base::Result<void> render(const Frame& frame) = 0;
+  // The pixels of a render target, or of the last frame drawn to the window,
+  // as 8-bit sRGB RGBA rows top to bottom.
+  virtual base::Result<Image> read_target(ImageId id) = 0;
+  virtual base::Result<Image> read_window() = 0;
+  // Waits until the device is idle.
+  virtual void wait_idle() = 0;
+
+  virtual const FrameStats& stats() const = 0;
+};
+
+}  // namespace eng::render

@@ -1,0 +1,566 @@
+// Offscreen renders on whatever Vulkan device is present (the software
+// driver in CI), checked pixel by pixel.
+#include "engine/render/renderer.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "base/fs.hpp"
+
+namespace eng::render {
+namespace {
+
+constexpr std::uint32_t kSize = 32;
+
+float srgb_encode(float linear) {
+  linear = std::clamp(linear, 0.0f, 1.0f);
+  return linear <= 0.0031308f ? linear * 12.92f : 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+glm::ivec3 to_srgb8(glm::vec3 linear) {
+  return {int(std::lround(srgb_encode(linear.r) * 255)), int(std::lround(srgb_encode(linear.g) * 255)),
+          int(std::lround(srgb_encode(linear.b) * 255))};
+}
+float srgb_decode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+
+class RendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RendererConfig config;
+    config.validation = true;  // used when the layers are installed
+    auto r = Renderer::create(config);
+    ASSERT_TRUE(r) << r.error().to_string();
+    renderer_ = std::move(*r);
+    quad_ = *renderer_->create_mesh(Mesh::quad(2, 2));
+  }
+  static void TearDownTestSuite() { renderer_.reset(); }
+  void TearDown() override { EXPECT_EQ(renderer_->stats().validation_errors, 0u); }
+
+  static Renderer& r() { return *renderer_; }
+
+  ImageId target(std::uint32_t w = kSize, std::uint32_t h = kSize) {
+    auto t = r().create_render_target(w, h);
+    EXPECT_TRUE(t) << t.error().to_string();
+    return *t;
+  }
+  MaterialId material(StandardMaterialDesc desc) {
+    auto m = r().create_material(desc);
+    EXPECT_TRUE(m) << m.error().to_string();
+    return *m;
+  }
+  MaterialId unlit(glm::vec4 color, AlphaMode alpha = {}) {
+    StandardMaterialDesc d;
+    d.params.base_color = color;
+    d.params.unlit = true;
+    d.params.alpha_mode = alpha;
+    return material(d);
+  }
+  // A camera at (0, 0, distance) looking down -z at the image.
+  static CameraView camera(ImageId image, float distance = 2.0f) {
+    CameraView c;
+    c.window_target = false;
+    c.target_image = image;
+    c.world_from_view = glm::translate(glm::mat4(1), glm::vec3(0, 0, distance));
+    c.clear_color = glm::vec4(0, 0, 0, 1);
+    return c;
+  }
+  static DrawItem draw(MeshId mesh, MaterialId m, glm::mat4 at = glm::mat4(1), std::uint64_t layers = 1) {
+    DrawItem d;
+    d.mesh = mesh;
+    d.material = m;
+    d.world_from_local = at;
+    d.render_layers = layers;
+    return d;
+  }
+  Image render(const Frame& f, ImageId t) {
+    auto ok = r().render(f);
+    EXPECT_TRUE(ok) << ok.error().to_string();
+    auto img = r().read_target(t);
+    EXPECT_TRUE(img) << img.error().to_string();
+    return img ? *img : Image{};
+  }
+  static glm::ivec4 pixel(const Image& img, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &img.data[(std::size_t(y) * img.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+  static void expect_rgb(const Image& img, std::uint32_t x, std::uint32_t y, glm::ivec3 want, int tolerance = 2,
+                         const char* what = "") {
+    const glm::ivec4 got = pixel(img, x, y);
+    EXPECT_NEAR(got.r, want.r, tolerance) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what << " at " << x << "," << y;
+  }
+
+  static inline std::unique_ptr<Renderer> renderer_;
+  static inline MeshId quad_;
+};
+
+TEST_F(RendererTest, UnlitQuadOverClearColour) {
+  ImageId t = target();
+  Frame f;
+  CameraView cam = camera(t, 4.0f);
+  cam.clear_color = glm::vec4(0, 0, 1, 1);
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, unlit({1, 0, 0, 1})));
+  Image img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {255, 0, 0});
+  expect_rgb(img, 0, 0, {0, 0, 255});
+  // y is up: a quad moved up shows in the top rows only.
+  f.draws[0].world_from_local = glm::translate(glm::mat4(1), glm::vec3(0, 1.5f, 0));
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, 1, {255, 0, 0});
+  expect_rgb(img, kSize / 2, kSize - 2, {0, 0, 255});
+}
+
+TEST_F(RendererTest, DirectionalLightOnQuadMatchesTheBrdf) {
+  ImageId t = target();
+  StandardMaterialDesc d;
+  d.params.base_color = {0.5f, 0.25f, 0.125f, 1};
+  d.params.perceptual_roughness = 1.0f;
+  Frame f;
+  f.cameras.push_back(camera(t));
+  f.draws.push_back(draw(quad_, material(d)));
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = {0, 0, -1};
+  sun.intensity = 3.14159265f;
+  f.lights.push_back(sun);
+  Image img = render(f, t);
+  // Facing the light and the eye with roughness 1: (0.96 albedo + 0.01) E / pi.
+  auto lit = [](float albedo) { return 0.96f * albedo + 0.01f; };
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({lit(0.5f), lit(0.25f), lit(0.125f)}), 2, "lit");
+
+  // Tilting the light by 60 degrees halves the diffuse term.
+  f.lights[0].direction = glm::normalize(glm::vec3(0, std::sin(1.0472f), -std::cos(1.0472f)));
+  img = render(f, t);
+  const glm::ivec4 tilted = pixel(img, kSize / 2, kSize / 2);
+  EXPECT_NEAR(tilted.r, to_srgb8({0.5f * lit(0.5f), 0, 0}).r, 4);
+
+  // A light from behind leaves only the ambient term.
+  f.lights[0].direction = {0, 0, 1};
+  f.ambient_brightness = 0.4f;
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({0.2f, 0.1f, 0.05f}), 2, "ambient");
+}
+
+TEST_F(RendererTest, PointAndSpotLights) {
+  ImageId t = target();
+  StandardMaterialDesc d;
+  d.params.perceptual_roughness = 1.0f;
+  Frame f;
+  f.cameras.push_back(camera(t));
+  f.draws.push_back(draw(quad_, material(d)));
+  LightData point;
+  point.kind = LightKind::Point;
+  point.position = {0, 0, 1};
+  point.intensity = 3.14159265f * 0.5f;  // at 1 m: illuminance pi/2
+  point.range = 1000;
+  f.lights.push_back(point);
+  Image img = render(f, t);
+  const int centre = pixel(img, kSize / 2, kSize / 2).r;
+  EXPECT_NEAR(centre, to_srgb8(glm::vec3(0.5f * 0.97f)).r, 3);
+  EXPECT_LT(pixel(img, 1, 1).r, centre);  // corners are farther and at a slant
+
+  // Beyond its range a point light gives nothing.
+  f.lights[0].range = 0.5f;
+  img = render(f, t);
+  EXPECT_EQ(pixel(img, kSize / 2, kSize / 2).r, 0);
+
+  // A spot aimed at the quad lights its middle, not the edge outside its cone.
+  LightData spot = point;
+  spot.kind = LightKind::Spot;
+  spot.range = 1000;
+  spot.direction = {0, 0, -1};
+  spot.inner_angle = 0.1f;
+  spot.outer_angle = 0.3f;
+  f.lights = {spot};
+  img = render(f, t);
+  EXPECT_NEAR(pixel(img, kSize / 2, kSize / 2).r, centre, 3);
+  EXPECT_EQ(pixel(img, 2, kSize / 2).r, 0);
+  f.lights[0].direction = {0, 0, 1};
+  img = render(f, t);
+  EXPECT_EQ(pixel(img, kSize / 2, kSize / 2).r, 0);
+}
+
+TEST_F(RendererTest, AlphaModesBlendOverTheBackground) {
+  const glm::vec3 bg{0.2f, 0.4f, 0.6f};
+  const glm::vec4 src{1.0f, 0.0f, 0.0f, 0.5f};
+  struct Case {
+    const char* name;
+    AlphaMode mode;
+    glm::vec3 expected;
+  };
+  const Case cases[] = {
+      {"opaque", AlphaMode::opaque(), {1, 0, 0}},
+      {"mask kept", AlphaMode::mask(0.4f), {1, 0, 0}},
+      {"mask cut", AlphaMode::mask(0.6f), bg},
+      {"blend", AlphaMode::blend(), glm::vec3(src) * 0.5f + bg * 0.5f},
+      {"premultiplied", AlphaMode::premultiplied(), glm::vec3(src) + bg * 0.5f},
+      {"add", AlphaMode::add(), bg + glm::vec3(src) * 0.5f},
+      {"multiply", AlphaMode::multiply(), bg * glm::mix(glm::vec3(1), glm::vec3(src), 0.5f)},
+  };
+  ImageId t = target();
+  for (const Case& c : cases) {
+    Frame f;
+    CameraView cam = camera(t);
+    cam.clear_color = glm::vec4(bg, 1);
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(quad_, unlit(src, c.mode)));
+    Image img = render(f, t);
+    expect_rgb(img, kSize / 2, kSize / 2, to_srgb8(c.expected), 2, c.name);
+  }
+}
+
+TEST_F(RendererTest, TransparentDrawsSortBackToFront) {
+  ImageId t = target();
+  Frame f;
+  f.cameras.push_back(camera(t, 5.0f));
+  // Listed near first: sorting must still draw the far one first.
+  f.draws.push_back(draw(quad_, unlit({0, 0, 1, 0.5f}, AlphaMode::blend()),
+                         glm::translate(glm::mat4(1), glm::vec3(0, 0, 1))));
+  f.draws.push_back(draw(quad_, unlit({1, 0, 0, 0.5f}, AlphaMode::blend())));
+  Image img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({0.25f, 0, 0.5f}));
+}
+
+TEST_F(RendererTest, RenderLayersHideWhatACameraDoesNotSee) {
+  ImageId t = target();
+  Frame f;
+  CameraView cam = camera(t);
+  cam.render_layers = 1ull << 5;
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, unlit({1, 0, 0, 1}), glm::mat4(1), 1ull << 0));
+  Image img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {0, 0, 0}, 0, "layer 0 hidden");
+  f.draws[0].render_layers = (1ull << 5) | (1ull << 63);
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {255, 0, 0}, 0, "layer 5 seen");
+  f.cameras[0].render_layers = 1ull << 63;
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {255, 0, 0}, 0, "layer 63 seen");
+}
+
+TEST_F(RendererTest, TwoCamerasWithViewportsAndOrder) {
+  ImageId t = target(32, 16);
+  Frame f;
+  CameraView full = camera(t);
+  full.clear_color = glm::vec4(1, 0, 0, 1);
+  full.order = 0;
+  CameraView left = camera(t);
+  left.clear_color = glm::vec4(0, 0, 1, 1);
+  left.order = 1;
+  left.viewport = Viewport{{0, 0}, {16, 16}};
+  // Listed out of order: the order field decides.
+  f.cameras = {left, full};
+  Image img = render(f, t);
+  expect_rgb(img, 4, 8, {0, 0, 255}, 0, "left");
+  expect_rgb(img, 28, 8, {255, 0, 0}, 0, "right");
+
+  f.cameras[0].order = -1;  // now the full camera clears over it
+  img = render(f, t);
+  expect_rgb(img, 4, 8, {255, 0, 0}, 0, "covered");
+
+  // A camera that clears nothing draws over what the earlier one left.
+  CameraView overlay = camera(t);
+  overlay.clear_color.reset();
+  overlay.order = 5;
+  overlay.viewport = Viewport{{16, 0}, {16, 16}};
+  f.cameras = {full, overlay};
+  f.draws.push_back(draw(quad_, unlit({0, 1, 0, 1}), glm::scale(glm::mat4(1), glm::vec3(0.2f)), 2));
+  f.cameras[1].render_layers = 2;
+  img = render(f, t);
+  expect_rgb(img, 24, 8, {0, 255, 0}, 0, "overlay quad");
+  expect_rgb(img, 17, 1, {255, 0, 0}, 0, "kept");
+  expect_rgb(img, 8, 8, {255, 0, 0}, 0, "full camera does not see layer 1");
+}
+
+TEST_F(RendererTest, FogFadesTowardsItsColour) {
+  ImageId t = target();
+  const glm::vec3 fog_colour{0.0f, 1.0f, 0.0f};
+  struct Case {
+    FogSettings fog;
+    float amount;  // at 5 m
+  };
+  FogSettings linear;
+  linear.color = glm::vec4(fog_colour, 1);
+  linear.start = 0;
+  linear.end = 10;
+  FogSettings expo = linear;
+  expo.falloff = FogFalloff::Exponential;
+  expo.density = 0.2f;
+  FogSettings half = linear;
+  half.color.a = 0.5f;
+  const Case cases[] = {{linear, 0.5f}, {expo, 1.0f - std::exp(-1.0f)}, {half, 0.25f}};
+  MaterialId red = unlit({1, 0, 0, 1});
+  for (const Case& c : cases) {
+    Frame f;
+    CameraView cam = camera(t, 5.0f);
+    cam.fov_y = 0.2f;  // every pixel at nearly 5 m
+    cam.fog = c.fog;
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(quad_, red));
+    Image img = render(f, t);
+    expect_rgb(img, kSize / 2, kSize / 2, to_srgb8(glm::mix(glm::vec3(1, 0, 0), fog_colour, c.amount)), 3, "fog");
+  }
+  // The material's fog switch turns it off.
+  StandardMaterialDesc d;
+  d.params.base_color = {1, 0, 0, 1};
+  d.params.unlit = true;
+  d.params.fog_enabled = false;
+  Frame f;
+  CameraView cam = camera(t, 5.0f);
+  cam.fog = linear;
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, material(d)));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {255, 0, 0}, 0, "no fog");
+}
+
+// One 4x4 block of each BC kind holding a single colour (RGB565 `c`, alpha 255).
+std::vector<std::uint8_t> bc_block(ImageFormat f, std::uint16_t c) {
+  std::vector<std::uint8_t> color = {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 8),
+                                     0, 0, 0, 0};
+  switch (f) {
+    case ImageFormat::Bc1Srgb:
+    case ImageFormat::Bc1Unorm:
+      return color;
+    case ImageFormat::Bc2Srgb:
+    case ImageFormat::Bc2Unorm: {
+      std::vector<std::uint8_t> b(8, 0xFF);
+      b.insert(b.end(), color.begin(), color.end());
+      return b;
+    }
+    default: {
+      std::vector<std::uint8_t> b = {255, 0, 0, 0, 0, 0, 0, 0};  // alpha endpoint 0 everywhere
+      b.insert(b.end(), color.begin(), color.end());
+      return b;
+    }
+  }
+}
+
+TEST_F(RendererTest, BcTexturesSampleTheirColour) {
+  if (!r().device().bc_textures) GTEST_SKIP() << "device without BC textures";
+  // RGB565 (31, 32, 8): 255, 130, 66 after expansion.
+  const std::uint16_t c = (31 << 11) | (32 << 5) | 8;
+  const glm::ivec3 stored{255, 130, 66};
+  const ImageFormat formats[] = {ImageFormat::Bc1Srgb, ImageFormat::Bc1Unorm, ImageFormat::Bc2Srgb,
+                                 ImageFormat::Bc2Unorm, ImageFormat::Bc3Srgb, ImageFormat::Bc3Unorm};
+  ImageId t = target();
+  for (ImageFormat format : formats) {
+    Image tex;
+    tex.format = format;
+    tex.width = tex.height = 8;
+    tex.mip_levels = 2;  // 2x2 blocks, then one block
+    for (int i = 0; i < 5; ++i) {
+      auto b = bc_block(format, c);
+      tex.data.insert(tex.data.end(), b.begin(), b.end());
+    }
+    tex.sampler = ImageSampler::nearest_clamp();
+    auto id = r().create_image(tex);
+    ASSERT_TRUE(id) << id.error().to_string();
+    StandardMaterialDesc d;
+    d.params.unlit = true;
+    d.base_color_texture = *id;
+    Frame f;
+    f.cameras.push_back(camera(t, 1.5f));
+    f.draws.push_back(draw(quad_, material(d)));
+    Image img = render(f, t);
+    // sRGB texels come back as stored; linear ones are encoded on the way out.
+    glm::ivec3 want = stored;
+    if (!format_is_srgb(format)) want = to_srgb8(glm::vec3(stored) / 255.0f);
+    expect_rgb(img, kSize / 2, kSize / 2, want, 2, "bc");
+  }
+}
+
+TEST_F(RendererTest, UncompressedFormatsAndSamplers) {
+  ImageId t = target();
+  struct Case {
+    Image image;
+    glm::ivec3 want;
+  };
+  Image bgra = Image::solid(2, 2, {200, 100, 50, 255}, ImageFormat::Bgra8Srgb);
+  Image r8 = Image::solid(2, 2, {128, 0, 0, 255}, ImageFormat::R8Unorm);
+  Image half;
+  half.format = ImageFormat::Rgba16Float;
+  half.width = half.height = 1;
+  const std::uint16_t one_half = 0x3800, zero = 0, one = 0x3C00;
+  for (std::uint16_t v : {one_half, zero, one, one}) {
+    half.data.push_back(std::uint8_t(v));
+    half.data.push_back(std::uint8_t(v >> 8));
+  }
+  const Case cases[] = {
+      {bgra, {200, 100, 50}},
+      {r8, to_srgb8({128 / 255.0f, 0, 0})},
+      {half, to_srgb8({0.5f, 0, 1})},
+  };
+  for (const Case& c : cases) {
+    auto id = r().create_image(c.image);
+    ASSERT_TRUE(id) << id.error().to_string();
+    StandardMaterialDesc d;
+    d.params.unlit = true;
+    d.base_color_texture = *id;
+    Frame f;
+    f.cameras.push_back(camera(t));
+    f.draws.push_back(draw(quad_, material(d)));
+    expect_rgb(render(f, t), kSize / 2, kSize / 2, c.want, 2, "format");
+  }
+  // Repeat versus clamp: a 2x1 texture with the quad's UVs scaled by 2.
+  Image stripes;
+  stripes.format = ImageFormat::Rgba8Srgb;
+  stripes.width = 2;
+  stripes.height = 1;
+  stripes.data = {255, 0, 0, 255, 0, 0, 255, 255};
+  Mesh wide = Mesh::quad(2, 2);
+  for (auto& uv : wide.uv0) uv *= 2.0f;
+  MeshId wide_id = *r().create_mesh(wide);
+  for (AddressMode mode : {AddressMode::Repeat, AddressMode::ClampToEdge}) {
+    stripes.sampler = ImageSampler::nearest_clamp();
+    stripes.sampler.address_u = mode;
+    stripes.sampler.anisotropy = 1000.0f;  // clamped to the device's limit
+    StandardMaterialDesc d;
+    d.params.unlit = true;
+    d.base_color_texture = *r().create_image(stripes);
+    Frame f;
+    f.cameras.push_back(camera(t, 1.0f / std::tan(0.3926991f)));  // quad fills the view
+    f.draws.push_back(draw(wide_id, material(d)));
+    Image img = render(f, t);
+    // u runs 0..2: the right half repeats (red then blue) or clamps (blue).
+    const glm::ivec3 right_half_first = mode == AddressMode::Repeat ? glm::ivec3{255, 0, 0} : glm::ivec3{0, 0, 255};
+    expect_rgb(img, kSize * 5 / 8, kSize / 2, right_half_first, 0, "address mode");
+  }
+}
+
+TEST_F(RendererTest, CubeSkyboxBehindTheScene) {
+  ImageId t = target();
+  const std::array<glm::u8vec4, 6> faces = {glm::u8vec4{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                            {255, 255, 0, 255},         {0, 255, 255, 255}, {255, 0, 255, 255}};
+  auto sky = r().create_image(Image::solid_cube(4, faces));
+  ASSERT_TRUE(sky) << sky.error().to_string();
+  Frame f;
+  CameraView cam = camera(t, 10.0f);
+  cam.skybox = *sky;
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, unlit({1, 1, 1, 1}), glm::scale(glm::mat4(1), glm::vec3(0.5f))));
+  Image img = render(f, t);
+  expect_rgb(img, 1, 1, {255, 0, 255}, 0, "-z face");
+  expect_rgb(img, kSize / 2, kSize / 2, {255, 255, 255}, 0, "scene in front");
+  // Looking up (+y).
+  f.cameras[0].world_from_view = glm::rotate(glm::mat4(1), 1.5707963f, glm::vec3(1, 0, 0));
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {0, 0, 255}, 0, "+y face");
+}
+
+TEST_F(RendererTest, HdrCameraMatchesAndKeepsWhatItDoesNotClear) {
+  ImageId t = target();
+  Frame f;
+  CameraView base = camera(t);
+  base.clear_color = glm::vec4(0, 0, 1, 1);
+  CameraView hdr = camera(t);
+  hdr.hdr = true;
+  hdr.order = 1;
+  hdr.clear_color.reset();
+  f.cameras = {base, hdr};
+  f.draws.push_back(draw(quad_, unlit({4.0f, 0.5f, 0, 1}), glm::scale(glm::mat4(1), glm::vec3(0.5f))));
+  Image img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1, 0.5f, 0}), 2, "hdr");
+  expect_rgb(img, 1, 1, {0, 0, 255}, 0, "kept");
+}
+
+TEST_F(RendererTest, CustomMaterialWithItsOwnShaderBlockAndTexture) {
+  ASSERT_TRUE(r().shaders().add("embedded://test/tint.glsl",
+                                "// Test tint module: reproduces a colour scale.\nvec3 tint(vec3 c, vec4 k) { return c * k.rgb; }\n"));
+  ASSERT_TRUE(r().shaders().add("embedded://test/tinted.frag", R"glsl(// Test material: reproduces a tinted texture.
+#version 460
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://test/tint.glsl"
+layout(set = 1, binding = 0, std140) uniform Block { vec4 k; } block;
+layout(set = 1, binding = 1) uniform sampler2D tex;
+layout(location = 0) out vec4 o;
+void main() { o = vec4(tint(texture(tex, v_uv0).rgb, block.k), 1.0); }
+)glsl"));
+  auto tex = r().create_image(Image::solid(1, 1, {255, 255, 255, 255}, ImageFormat::Rgba8Unorm));
+  ASSERT_TRUE(tex);
+  CustomMaterialDesc d;
+  d.fragment_shader = "embedded://test/tinted.frag";
+  const float k[4] = {0.0f, 1.0f, 0.25f, 1.0f};
+  d.uniform_data.resize(sizeof k);
+  std::memcpy(d.uniform_data.data(), k, sizeof k);
+  d.textures = {*tex};
+  auto m = r().create_material(d);
+  ASSERT_TRUE(m) << m.error().to_string();
+  ImageId t = target();
+  Frame f;
+  f.cameras.push_back(camera(t));
+  f.draws.push_back(draw(quad_, *m));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, to_srgb8({0, 1, 0.25f}), 2, "custom");
+
+  // Updating the block changes the next frame.
+  const float k2[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  std::memcpy(d.uniform_data.data(), k2, sizeof k2);
+  ASSERT_TRUE(r().update_material(*m, d));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {255, 0, 0}, 0, "updated");
+
+  CustomMaterialDesc broken;
+  broken.fragment_shader = "embedded://test/missing.frag";
+  EXPECT_FALSE(r().create_material(broken));
+}
+
+TEST_F(RendererTest, CullModeAndDepthOrder) {
+  ImageId t = target();
+  StandardMaterialDesc d;
+  d.params.unlit = true;
+  d.params.base_color = {1, 0, 0, 1};
+  Frame f;
+  f.cameras.push_back(camera(t));
+  // Seen from behind, a back-culled quad disappears; with no culling it shows.
+  const glm::mat4 flipped = glm::rotate(glm::mat4(1), 3.14159265f, glm::vec3(0, 1, 0));
+  f.draws.push_back(draw(quad_, material(d), flipped));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {0, 0, 0}, 0, "culled");
+  d.params.cull_mode = CullMode::None;
+  f.draws[0].material = material(d);
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {255, 0, 0}, 0, "both sides");
+  // The nearer opaque quad wins whatever the draw order.
+  f.draws.push_back(draw(quad_, unlit({0, 1, 0, 1}), glm::translate(glm::mat4(1), glm::vec3(0, 0, 0.5f))));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {0, 255, 0}, 0, "nearer");
+}
+
+TEST_F(RendererTest, ScreenshotWrittenAsPng) {
+  ImageId t = target(16, 8);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.clear_color = glm::vec4(1, 1, 0, 1);
+  f.cameras.push_back(cam);
+  Image img = render(f, t);
+  const auto path = std::filesystem::temp_directory_path() / "tarnwick_render_test_shot.png";
+  ASSERT_TRUE(write_png(path, img.width, img.height, img.data));
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes);
+  auto back = decode_png(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 16u);
+  EXPECT_EQ(back->height, 8u);
+  EXPECT_EQ(back->data, img.data);
+  EXPECT_EQ(pixel(*back, 3, 3), glm::ivec4(255, 255, 0, 255));
+  std::filesystem::remove(path);
+}
+
+TEST_F(RendererTest, RejectsBadResources) {
+  Mesh bad = Mesh::quad(1, 1);
+  bad.colors.resize(1);
+  EXPECT_FALSE(r().create_mesh(bad));
+  Image short_image = Image::solid(2, 2, {0, 0, 0, 255});
+  short_image.data.pop_back();
+  EXPECT_FALSE(r().create_image(short_image));
+  StandardMaterialDesc d;
+  d.base_color_texture = ImageId{999999};
+  EXPECT_FALSE(r().create_material(d));
+  EXPECT_FALSE(r().read_target(ImageId{999999}));
+  EXPECT_FALSE(r().read_window());
+}
+
+}  // namespace
+}  // namespace eng::render

@@ -1,0 +1,47 @@
+#pragma once
+// Shader sources registered under embedded:// paths, composed from modules
+// with #include "embedded://..." lines, and compiled to SPIR-V with shaderc.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace eng::render {
+
+enum class ShaderStage : std::uint8_t { Vertex, Fragment };
+
+class ShaderRegistry {
+ public:
+  // Adds or replaces a source. Paths begin with "embedded://".
+  base::Result<void> add(std::string path, std::string source);
+  const std::string* find(std::string_view path) const;
+  std::vector<std::string> paths() const;
+
+  // The source of `path` with every #include line replaced by the named
+  // module's composed text; each module is pasted at most once. The lines of
+  // `defines` ("NAME" or "NAME VALUE") become #define lines right after the
+  // #version line.
+  base::Result<std::string> compose(std::string_view path, std::span<const std::string> defines = {}) const;
+
+ private:
+  base::Result<void> compose_into(std::string_view path, std::string& out, std::vector<std::string>& done,
+                                  std::vector<std::string>& stack) const;
+  std::map<std::string, std::string, std::less<>> sources_;
+};
+
+// Stage from the path's extension: ".vert" or ".frag"; none for modules.
+std::optional<ShaderStage> shader_stage_of(std::string_view path);
+
+// Compiles composed GLSL 4.60 for Vulkan 1.3; the error carries the compiler's log.
+base::Result<std::vector<std::uint32_t>> compile_glsl(std::string_view source, ShaderStage stage,
+                                                      std::string_view name);
+
+// The renderer's own shaders (mesh vertex stage, standard material, skybox, ...).
+void register_builtin_shaders(ShaderRegistry& registry);
+
+}  // namespace eng::render
