@@ -1,6 +1,8 @@
 #include "testing/drelk/wavelet/encoder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <bit>
 #include <random>
 #include <stdexcept>
@@ -53,23 +55,37 @@ struct BlockCode {
 };
 
 // Coefficients that reproduce four pixel values (top-left, right, below,
-// diagonal) exactly; the low value is chosen nearest to `current`.
-BlockCode solve_block(std::int32_t v00, std::int32_t v10, std::int32_t v01, std::int32_t v11, std::int32_t current) {
+// diagonal) exactly from the low value `a`; only a of the right class mod 64
+// can reach the top-left value (see block_lows).
+BlockCode solve_block(std::int32_t v00, std::int32_t v10, std::int32_t v01, std::int32_t v11, std::int32_t a) {
   const std::int32_t sum = v10 + v01 + v11;
   const std::int32_t r4 = (v00 + sum) & 3;
   const std::int32_t t = r4 == 0 ? 0 : r4 == 1 ? 1 : r4 == 2 ? -2 : -1;
-  const std::int32_t base = (((v00 + sum - t) / 4) % 64 + 64) % 64;
-  std::int32_t best = base, best_d = 1 << 30;
-  for (int m = 0; m < 4; ++m) {
-    const std::int32_t a = base + 64 * m;
-    const std::int32_t d = std::abs(wrap8(a - current));
-    if (d < best_d) best_d = d, best = a;
-  }
-  const std::int32_t a = best, A = 2 * a;
+  const std::int32_t A = 2 * a;
   const bool odd = t < 0;
   auto B = [&](std::int32_t v) { return 2 * near(v, a) + (odd ? 1 : 0); };
   const std::int32_t b10 = B(v10), b01 = B(v01), b11 = B(v11);
   return BlockCode{a, odd ? t + 2 : t, A - (b01 + b11) / 2, A - (b10 + b11) / 2, A - (b10 + b01) / 2};
+}
+
+// The four low values that can produce these pixels, nearest to `current` first.
+std::array<std::int32_t, 4> block_lows(std::int32_t v00, std::int32_t v10, std::int32_t v01, std::int32_t v11,
+                                       std::int32_t current) {
+  const std::int32_t sum = v10 + v01 + v11;
+  const std::int32_t r4 = (v00 + sum) & 3;
+  const std::int32_t t = r4 == 0 ? 0 : r4 == 1 ? 1 : r4 == 2 ? -2 : -1;
+  const std::int32_t base = (((v00 + sum - t) / 4) % 64 + 64) % 64;
+  std::array<std::int32_t, 4> lows{base, base + 64, base + 128, base + 192};
+  std::stable_sort(lows.begin(), lows.end(), [&](std::int32_t x, std::int32_t y) {
+    return std::abs(wrap8(x - current)) < std::abs(wrap8(y - current));
+  });
+  return lows;
+}
+
+bool fits_difference(const BlockCode& c, const BlockCode& first) {
+  for (std::int32_t d : {c.p - first.p, c.q - first.q, c.r - first.r})
+    if (d < -510 || d > 513) return false;
+  return true;
 }
 
 std::vector<std::uint8_t> to_stored(int variant, const std::vector<std::uint8_t>& rgba) {
@@ -136,7 +152,15 @@ std::vector<std::uint8_t> encode_qzi_wavelet(int variant, std::uint32_t width, s
           auto px = [&](std::uint32_t xx, std::uint32_t yy) {
             return std::int32_t{level[(std::size_t{yy} * w + xx) * g + c]};
           };
-          BlockCode b = solve_block(px(x, y), px(x + 1, y), px(x, y + 1), px(x + 1, y + 1), low[lp * g + c]);
+          const auto lows = block_lows(px(x, y), px(x + 1, y), px(x, y + 1), px(x + 1, y + 1), low[lp * g + c]);
+          BlockCode b = solve_block(px(x, y), px(x + 1, y), px(x, y + 1), px(x + 1, y + 1), lows[0]);
+          // Colour channels are coded as differences from channel 0; pick a low
+          // value whose differences the difference table can carry.
+          if (variant <= 1 && (c == 1 || c == 2))
+            for (std::int32_t a : lows) {
+              b = solve_block(px(x, y), px(x + 1, y), px(x, y + 1), px(x + 1, y + 1), a);
+              if (fits_difference(b, codes[lp * g])) break;
+            }
           refined[lp * g + c] = static_cast<std::uint8_t>(b.low);
           codes[lp * g + c] = b;
         }
