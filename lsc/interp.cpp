@@ -249,9 +249,13 @@ struct Interp {
       vm.ready_queue.push_front(id);
       return Outcome::Yield;
     }
+    std::size_t depth = t->frames.size();
     auto r = call_builtin(vm, host, n, name.view(), method ? &self : nullptr, args.span());
     if (!r) return fail(std::move(r).error());
     if (t->state == ThreadState::Done) return Outcome::Yield;
+    // A notify during the call may have unwound this frame; the caller then
+    // already holds Undefined as the unwound call's value.
+    if (t->frames.size() < depth) return Outcome::Continue;
     t->stack.push_back(threaded ? ScriptValue() : std::move(*r));
     return Outcome::Continue;
   }
@@ -354,9 +358,11 @@ struct Interp {
       }
       case Op::GetField: {
         ScriptValue v = pop(stack);
+        std::size_t depth = t->frames.size();
         auto r = value_field_get(vm, host, v, in.text.view());
         if (!r) return fail(std::move(r).error());
         if (t->state == ThreadState::Done) return Outcome::Yield;
+        if (t->frames.size() < depth) return Outcome::Continue;
         t->stack.push_back(std::move(*r));
         return Outcome::Continue;
       }
@@ -369,9 +375,11 @@ struct Interp {
           stack.push_back(key ? array_get(c.array(), *key) : ScriptValue());
           return Outcome::Continue;
         }
+        std::size_t depth = t->frames.size();
         auto r = index_value(vm, host, c, i);
         if (!r) return fail(std::move(r).error());
         if (t->state == ThreadState::Done) return Outcome::Yield;
+        if (t->frames.size() < depth) return Outcome::Continue;
         t->stack.push_back(std::move(*r));
         return Outcome::Continue;
       }
