@@ -214,3 +214,50 @@ TEST(CubeTexture, FlipReversesBlockRowsAndRowsInsideBlocks) {
 }
 
 }  // namespace
+
+#include "game/textures/engine_image.hpp"
+
+namespace {
+
+TEST(EngineImage, TexturesBecomeValidEngineImages) {
+  drelk::QziImage dxt;
+  dxt.width = 8, dxt.height = 4;
+  dxt.format = drelk::QziFormat::Dxt5;
+  dxt.levels = {std::vector<std::uint8_t>(32, 1), std::vector<std::uint8_t>(16, 2), std::vector<std::uint8_t>(16, 3),
+                std::vector<std::uint8_t>(16, 4)};
+  auto tex = textures::qzi_to_texture(dxt, true, 4);
+  ASSERT_TRUE(tex);
+  eng::Image img = textures::to_engine_image(*tex);
+  EXPECT_TRUE(img.validate()) << img.validate().error().to_string();
+  EXPECT_EQ(img.format, eng::ImageFormat::Bc3Srgb);
+  EXPECT_EQ(img.sampler.anisotropy, 4.0f);
+
+  auto white = textures::builtin_texture("$white");
+  EXPECT_TRUE(textures::to_engine_image(*white).validate());
+
+  // A cube with two levels: faces f of level 0 hold byte f, of level 1 byte 10 + f.
+  drelk::QziImage cube;
+  cube.width = cube.height = 8;
+  cube.format = drelk::QziFormat::Dxt1;
+  cube.flags = drelk::kQziFlagCube;
+  std::vector<std::uint8_t> l0, l1, l2, l3;
+  for (int f = 0; f < 6; ++f) {
+    l0.insert(l0.end(), 32, std::uint8_t(f));
+    l1.insert(l1.end(), 8, std::uint8_t(10 + f));
+    l2.insert(l2.end(), 8, std::uint8_t(20 + f));
+    l3.insert(l3.end(), 8, std::uint8_t(30 + f));
+  }
+  cube.levels = {l0, l1, l2, l3};
+  auto ctex = textures::qzi_to_cube_texture(cube, false);
+  ASSERT_TRUE(ctex);
+  eng::Image c = textures::to_engine_image(*ctex);
+  ASSERT_TRUE(c.validate()) << c.validate().error().to_string();
+  EXPECT_TRUE(c.cube);
+  for (std::uint32_t f = 0; f < 6; ++f) {
+    EXPECT_EQ(c.data[c.offset_of(f, 0)], f);
+    EXPECT_EQ(c.data[c.offset_of(f, 1)], 10 + f);
+    EXPECT_EQ(c.data[c.offset_of(f, 3)], 30 + f);
+  }
+}
+
+}  // namespace
