@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "drelk/fastfile/fastfile.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace drelk {
+namespace {
+
+std::vector<std::uint8_t> pattern(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 7));
+  return v;
+}
+
+TEST(HarnakFastfile, RoundTripAndHeaderErrors) {
+  auto image = pattern(100000);
+  auto ff = testing::drelk::make_harnak_fastfile(image);
+  ff.insert(ff.end(), {1, 2, 3});  // bytes after the stream are not read
+  auto out = drelk_decode_fastfile(ff);
+  ASSERT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(*out, image);
+
+  struct Case {
+    std::vector<std::uint8_t> file;
+    std::string message;
+  };
+  std::vector<std::uint8_t> sorrel_magic = {'Q', 'Z', 'f', 'f', '0', '1', '0', '0', 5, 0, 0, 0};
+  std::vector<std::uint8_t> v6 = {'Q', 'Z', 'f', 'f', 'u', '1', '0', '0', 6, 0, 0, 0};
+  std::vector<std::uint8_t> empty_stream = {'Q', 'Z', 'f', 'f', 'u', '1', '0', '0', 5, 0, 0, 0};
+  auto truncated = testing::drelk::make_harnak_fastfile(image);
+  truncated.resize(truncated.size() / 2);
+  const Case cases[] = {
+      {std::vector<std::uint8_t>(11, 0), "file too small to be a fastfile"},
+      {sorrel_magic, "bad magic [81, 90, 102, 102, 48, 49, 48, 48] (signed/console fastfiles are not supported)"},
+      {v6, "unsupported fastfile version 6 (expected 5, PC Harnak)"},
+      {empty_stream, "unexpected end of file"},
+      {truncated, "unexpected end of file"},
+  };
+  for (const Case& c : cases) {
+    auto r = drelk_decode_fastfile(c.file);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), c.message);
+  }
+  auto garbage = empty_stream;
+  garbage.insert(garbage.end(), {0x78, 0x9c, 0xff, 0xff, 0xff});
+  EXPECT_FALSE(drelk_decode_fastfile(garbage));
+}
+
+TEST(HarnakFastfile, InflationCapStopsABomb) {
+  std::vector<std::uint8_t> zeros(4 << 20, 0);
+  auto ff = testing::drelk::make_harnak_fastfile(zeros);
+  auto r = drelk_decode_fastfile(ff, 1 << 20);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "inflated zone image exceeds 1048576 bytes");
+}
+
+TEST(HarnakFastfile, LoadNamesThePath) {
+  auto r = drelk_load_fastfile("/nonexistent/x.ff");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "reading /nonexistent/x.ff");
+  std::string path = ::testing::TempDir() + "bad_magic.ff";
+  std::ofstream(path) << "not a fastfile at all";
+  r = drelk_load_fastfile(path);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "decompressing " + path);
+  ASSERT_TRUE(r.error().cause());
+  EXPECT_TRUE(r.error().cause()->message().starts_with("bad magic ["));
+}
+
+TEST(SorrelFastfile, PayloadBlocksAndErrors) {
+  // 8213 + 8192 + K bytes: a payload of K bytes from offset 16405.
+  std::vector<std::uint8_t> file(8213 + 8192 + 5, 0);
+  std::memcpy(file.data(), "QZff0100", 8);
+  std::uint32_t v = 276;
+  std::memcpy(file.data() + 8, &v, 4);
+  std::memcpy(file.data() + 21, "QZffs100", 8);
+  for (int i = 0; i < 5; ++i) file[16405 + i] = static_cast<std::uint8_t>(i + 1);
+  EXPECT_EQ(tosvik_join_payload(file), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  // A second block skips its own first 8192 bytes too.
+  file.resize(8213 + 0x202000 + 8192 + 7, 9);
+  EXPECT_EQ(tosvik_join_payload(file).size(), 0x200000u + 7);
+
+  // Incompressible bytes, so the payload spans two blocks.
+  std::vector<std::uint8_t> image(3 << 20);
+  std::uint64_t x = 88172645463325252ull;
+  for (auto& b : image) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b = static_cast<std::uint8_t>(x);
+  }
+  auto ff = testing::drelk::make_sorrel_fastfile(image);
+  auto out = tosvik_decode_fastfile(ff);
+  ASSERT_TRUE(out) << out.error().to_string();
+  EXPECT_EQ(*out, image);
+
+  std::vector<std::uint8_t> short_file(8212, 0);
+  std::memcpy(short_file.data(), "QZff0100", 8);
+  EXPECT_EQ(tosvik_decode_fastfile(short_file).error().message(), "not a Sorrel fastfile");
+  auto unsigned_ff = ff;
+  unsigned_ff[21] = 'X';
+  EXPECT_EQ(tosvik_decode_fastfile(unsigned_ff).error().message(), "not a signed (QZffs100) fastfile");
+  auto v5 = testing::drelk::make_sorrel_fastfile(image, 5);
+  EXPECT_EQ(tosvik_decode_fastfile(v5).error().message(), "unsupported fastfile version 5 (expected 276, PC Sorrel)");
+}
+
+TEST(SorrelFastfile, DescriptionForErrors) {
+  std::vector<std::uint8_t> twenty = {'Q', 'Z', 'f', 'f', '"', '\\', '\n', 'x', 7, 0, 0, 0};
+  twenty.resize(20, 0);
+  EXPECT_EQ(tosvik_describe_fastfile(twenty), "magic \"QZff\\\"\\\\\\nx\", version 7, then \"\"");
+  std::vector<std::uint8_t> tiny = {1, 2};
+  EXPECT_EQ(tosvik_describe_fastfile(tiny), "magic \"\", version --, then \"\"");
+  std::string path = ::testing::TempDir() + "twenty.ff";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(twenty.data()), 20);
+  auto r = tosvik_load_fastfile(path);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "decompressing " + path + " (20 bytes, " + tosvik_describe_fastfile(twenty) + ")");
+  EXPECT_EQ(r.error().cause()->message(), "not a Sorrel fastfile");
+}
+
+}  // namespace
+}  // namespace drelk

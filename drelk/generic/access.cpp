@@ -1,0 +1,399 @@
+#include "drelk/generic/access.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "drelk/schema/types.hpp"
+#include "drelk/zone/embedded_schema.hpp"
+
+namespace drelk {
+using zone::schema::Schema;
+
+namespace {
+std::uint32_t le32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+std::uint16_t le16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+}  // namespace
+
+MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t> b) {
+  auto need = [&](std::size_t n) { return b.size() >= n; };
+  if (t == "int" || t == "long" || t == "int32_t") {
+    if (!need(4)) return MemberValue::absent();
+    return MemberValue::of_int(static_cast<std::int32_t>(le32(b.data())));
+  }
+  if (t == "uint" || t == "uint32_t") {
+    if (!need(4)) return MemberValue::absent();
+    return MemberValue::of_int(le32(b.data()));
+  }
+  if (t == "short" || t == "int16_t") {
+    if (!need(2)) return MemberValue::absent();
+    return MemberValue::of_int(static_cast<std::int16_t>(le16(b.data())));
+  }
+  if (t == "ushort" || t == "uint16_t") {
+    if (!need(2)) return MemberValue::absent();
+    return MemberValue::of_int(le16(b.data()));
+  }
+  if (t == "char" || t == "int8_t") {
+    if (!need(1)) return MemberValue::absent();
+    return MemberValue::of_int(static_cast<std::int8_t>(b[0]));
+  }
+  if (t == "uchar" || t == "bool" || t == "uint8_t") {
+    if (!need(1)) return MemberValue::absent();
+    return MemberValue::of_int(b[0]);
+  }
+  if (t == "float") {
+    if (!need(4)) return MemberValue::absent();
+    float f;
+    std::memcpy(&f, b.data(), 4);
+    return MemberValue::of_float(f);
+  }
+  if (t == "void" || t == "double" || t == "int64_t" || t == "uint64_t" || t == "__int64") return MemberValue::of_int(0);
+  if (b.empty()) return MemberValue::of_int(0);
+  std::uint8_t word[4] = {0, 0, 0, 0};
+  std::memcpy(word, b.data(), std::min<std::size_t>(b.size(), 4));
+  return MemberValue::of_int(static_cast<std::int32_t>(le32(word)));
+}
+
+std::int64_t member_value_to_int(const MemberValue& v) {
+  switch (v.kind) {
+    case MemberValue::Kind::Absent: return 0;
+    case MemberValue::Kind::Integer: return v.integer;
+    case MemberValue::Kind::Float: {
+      float f = v.real;
+      if (std::isnan(f)) return 0;
+      if (f >= 9223372036854775808.0f) return std::numeric_limits<std::int64_t>::max();
+      if (f < -9223372036854775808.0f) return std::numeric_limits<std::int64_t>::min();
+      return static_cast<std::int64_t>(f);
+    }
+  }
+  return 0;
+}
+
+float member_value_to_float(const MemberValue& v) {
+  switch (v.kind) {
+    case MemberValue::Kind::Absent: return 0.0f;
+    case MemberValue::Kind::Integer: return static_cast<float>(v.integer);
+    case MemberValue::Kind::Float: return v.real;
+  }
+  return 0.0f;
+}
+
+MemberValue generic_member_value(const Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
+                                 std::string_view path) {
+  std::string running = std::string(type);
+  std::uint32_t offset = 0;
+  const zone::schema::Member* last = nullptr;
+  std::uint32_t last_ptr = 0;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t sep = path.find("::", start);
+    std::string_view seg = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    if (seg.empty()) return MemberValue::absent();
+    std::string_view name = seg;
+    std::uint32_t index = 0;
+    if (std::size_t br = seg.find('['); br != std::string_view::npos) {
+      name = seg.substr(0, br);
+      if (seg.size() < br + 2) return MemberValue::absent();
+      // The index runs to the segment's last character, whatever it is; a
+      // last character inside a multi-byte sequence gives no valid number.
+      std::string_view idx = seg.substr(br + 1, seg.size() - br - 2);
+      auto parsed = base::parse_u32(idx);
+      if (!parsed) return MemberValue::absent();
+      index = *parsed;
+    }
+    auto found = zone::schema::schema_member_offset(schema, running, name);
+    if (!found) return MemberValue::absent();
+    zone::schema::ResolvedType r = zone::schema::schema_resolve_type(schema.types, found->member->type);
+    std::uint32_t ptr = found->member->ptr + r.ptr;
+    std::uint32_t stride;
+    if (ptr != 0) {
+      stride = 4;
+    } else {
+      std::uint64_t dims = 1;
+      for (std::uint32_t d : r.dims) dims *= d;
+      if (dims == 0) dims = 1;
+      stride = static_cast<std::uint32_t>(zone::schema::schema_type_layout(schema.types, r.name).size * dims);
+    }
+    offset += found->offset + index * stride;  // wraps at 2^32 by design
+    running = std::move(r.name);
+    last = found->member;
+    last_ptr = ptr;
+    if (sep == std::string_view::npos) break;
+    start = sep + 2;
+  }
+  if (offset > raw.size()) return MemberValue::absent();
+  std::span<const std::uint8_t> rest = raw.subspan(offset);
+  if (last->bits) {
+    MemberValue v = generic_prim_value(running, rest);
+    if (!v.present()) return v;
+    auto u = static_cast<std::uint64_t>(member_value_to_int(v));
+    u >>= (last->bit_offset % 64);
+    std::uint32_t bits = *last->bits;
+    if (bits < 64) u &= (std::uint64_t{1} << bits) - 1;
+    return MemberValue::of_int(static_cast<std::int64_t>(u));
+  }
+  if (last_ptr != 0) {
+    if (rest.size() < 4) return MemberValue::absent();
+    return MemberValue::of_int(le32(rest.data()));
+  }
+  std::uint32_t size = zone::schema::schema_type_layout(schema.types, running).size;
+  if (rest.size() < size) return MemberValue::absent();
+  return generic_prim_value(running, rest.first(size));
+}
+
+std::int64_t generic_get_int_in(const Schema& schema, const GenericStruct& s, std::string_view path) {
+  return member_value_to_int(generic_member_value(schema, s.type_name, s.raw, path));
+}
+float generic_get_float_in(const Schema& schema, const GenericStruct& s, std::string_view path) {
+  return member_value_to_float(generic_member_value(schema, s.type_name, s.raw, path));
+}
+std::int64_t generic_get_int(const GenericStruct& s, std::string_view path) {
+  return generic_get_int_in(zone::zone_schema(), s, path);
+}
+float generic_get_float(const GenericStruct& s, std::string_view path) {
+  return generic_get_float_in(zone::zone_schema(), s, path);
+}
+
+// ---------------------------------------------------------------------------
+// Rule expressions.
+
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+base::Result<std::vector<std::string_view>> tokenize(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t at = i;
+    char32_t cp = base::decode_utf8_at(s, at);
+    if (base::is_unicode_whitespace(cp)) {
+      i = at;
+      continue;
+    }
+    char c = s[i];
+    std::size_t start = i;
+    if (is_alpha(c) || c == '_') {
+      while (i < s.size()) {
+        char d = s[i];
+        if (is_alpha(d) || is_digit(d) || d == '_') {
+          ++i;
+        } else if (d == ':' && i + 1 < s.size() && s[i + 1] == ':') {
+          i += 2;
+        } else if (d == '[') {
+          std::size_t close = s.find(']', i);
+          i = close == std::string_view::npos ? s.size() : close + 1;
+        } else {
+          break;
+        }
+      }
+      out.push_back(s.substr(start, i - start));
+    } else if (is_digit(c)) {
+      while (i < s.size()) {
+        char d = s[i];
+        if (is_alpha(d) || is_digit(d) || d == '_') ++i;
+        else if (d == ':' && i + 1 < s.size() && s[i + 1] == ':') i += 2;
+        else break;
+      }
+      out.push_back(s.substr(start, i - start));
+    } else {
+      static constexpr std::string_view kPairs[] = {"==", "!=", "<=", ">=", "&&", "||", "<<", ">>"};
+      std::size_t len = at - i;  // one whole character
+      if (i + 1 < s.size())
+        for (std::string_view p : kPairs)
+          if (s.substr(i, 2) == p) len = 2;
+      out.push_back(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+class Evaluator {
+ public:
+  Evaluator(const Schema& schema, std::string_view text, std::vector<std::string_view> tokens,
+            std::span<const ContextEntry> context, std::size_t current)
+      : schema_(schema), text_(text), tokens_(std::move(tokens)), context_(context), current_(current) {}
+
+  base::Result<std::int64_t> run() {
+    std::int64_t v = TW_TRY(binary(1));
+    if (pos_ < tokens_.size()) return base::fail("trailing tokens in expression " + std::string(text_));
+    return v;
+  }
+
+ private:
+  static std::int64_t wrap_add(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+  }
+  static std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+  }
+  static std::int64_t wrap_mul(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+  }
+
+  static bool level_has(int level, std::string_view t) {
+    switch (level) {
+      case 1: return t == "||";
+      case 2: return t == "&&";
+      case 3: return t == "|";
+      case 4: return t == "^";
+      case 5: return t == "&";
+      case 6: return t == "==" || t == "!=";
+      case 7: return t == "<" || t == "<=" || t == ">" || t == ">=";
+      case 8: return t == "<<" || t == ">>";
+      case 9: return t == "+" || t == "-";
+      case 10: return t == "*" || t == "/" || t == "%";
+    }
+    return false;
+  }
+
+  static std::int64_t apply(std::string_view op, std::int64_t a, std::int64_t b) {
+    if (op == "||") return (a != 0 || b != 0) ? 1 : 0;
+    if (op == "&&") return (a != 0 && b != 0) ? 1 : 0;
+    if (op == "|") return a | b;
+    if (op == "^") return a ^ b;
+    if (op == "&") return a & b;
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    if (op == ">=") return a >= b;
+    if (op == "<<") return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (static_cast<std::uint64_t>(b) & 63));
+    if (op == ">>") return a >> (static_cast<std::uint64_t>(b) & 63);
+    if (op == "+") return wrap_add(a, b);
+    if (op == "-") return wrap_sub(a, b);
+    if (op == "*") return wrap_mul(a, b);
+    if (op == "/") {
+      if (b == 0) return 0;
+      if (a == std::numeric_limits<std::int64_t>::min() && b == -1) return a;  // the one overflowing division
+      return a / b;
+    }
+    if (op == "%") {
+      if (b == 0) return 0;
+      if (b == -1) return 0;
+      return a % b;
+    }
+    return 0;
+  }
+
+  base::Result<std::int64_t> binary(int level) {
+    if (level > 10) return unary();
+    std::int64_t v = TW_TRY(binary(level + 1));
+    while (pos_ < tokens_.size() && level_has(level, tokens_[pos_])) {
+      std::string_view op = tokens_[pos_++];
+      std::int64_t rhs = TW_TRY(binary(level + 1));
+      v = apply(op, v, rhs);
+    }
+    return v;
+  }
+
+  base::Result<std::int64_t> unary() {
+    if (pos_ < tokens_.size()) {
+      std::string_view t = tokens_[pos_];
+      if (t == "!" || t == "-" || t == "~") {
+        ++pos_;
+        if (++depth_ > 256) return base::fail("expression nested too deeply");
+        std::int64_t v = TW_TRY(unary());
+        --depth_;
+        if (t == "!") return v == 0 ? 1 : 0;
+        if (t == "-") return wrap_sub(0, v);
+        return ~v;
+      }
+    }
+    return primary();
+  }
+
+  base::Result<std::int64_t> primary() {
+    if (pos_ >= tokens_.size()) return base::fail("unexpected end of expression");
+    if (++depth_ > 256) return base::fail("expression nested too deeply");
+    std::string_view t = tokens_[pos_++];
+    base::Result<std::int64_t> r = primary_token(t);
+    --depth_;
+    return r;
+  }
+
+  base::Result<std::int64_t> primary_token(std::string_view t) {
+    if (t == "(") {
+      std::int64_t v = TW_TRY(binary(1));
+      if (pos_ >= tokens_.size() || tokens_[pos_] != ")") return base::fail("missing )");
+      ++pos_;
+      return v;
+    }
+    if (t.starts_with("0x")) return parse_int(t.substr(2), 16);
+    if (is_digit(t[0])) {
+      while (!t.empty() && t.back() == 'u') t.remove_suffix(1);
+      return parse_int(t, 10);
+    }
+    return resolve(t);
+  }
+
+  static base::Result<std::int64_t> parse_int(std::string_view digits, int radix) {
+    if (digits.empty()) return base::fail("cannot parse integer from empty string");
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, radix);
+    if (ec == std::errc::result_out_of_range) return base::fail("number too large to fit in target type");
+    if (ec != std::errc() || p != digits.data() + digits.size()) return base::fail("invalid digit found in string");
+    return v;
+  }
+
+  base::Result<std::int64_t> resolve(std::string_view id) {
+    if (auto e = schema_.enum_value(id)) return *e;
+    if (std::size_t sep = id.find("::"); sep != std::string_view::npos) {
+      std::string_view type = id.substr(0, sep);
+      std::string_view rest = id.substr(sep + 2);
+      for (std::size_t i = context_.size(); i-- > 0;) {
+        if (context_[i].type != type) continue;
+        MemberValue v = generic_member_value(schema_, context_[i].type, context_[i].bytes, rest);
+        if (v.present()) return member_value_to_int(v);
+        break;
+      }
+    }
+    if (current_ < context_.size()) {
+      MemberValue v = generic_member_value(schema_, context_[current_].type, context_[current_].bytes, id);
+      if (v.present()) return member_value_to_int(v);
+    }
+    for (std::size_t i = context_.size(); i-- > 0;) {
+      MemberValue v = generic_member_value(schema_, context_[i].type, context_[i].bytes, id);
+      if (v.present()) return member_value_to_int(v);
+    }
+    std::string names;
+    for (std::size_t i = 0; i < context_.size(); ++i) {
+      if (i) names += ", ";
+      names += "\"" + std::string(context_[i].type) + "\"";
+    }
+    return base::fail("cannot resolve " + std::string(id) + " in [" + names + "]");
+  }
+
+  const Schema& schema_;
+  std::string_view text_;
+  std::vector<std::string_view> tokens_;
+  std::span<const ContextEntry> context_;
+  std::size_t current_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+base::Result<std::int64_t> eval_rule_expr(const Schema& schema, std::string_view expr,
+                                          std::span<const ContextEntry> context, std::size_t current) {
+  auto tokens = TW_TRY(tokenize(expr));
+  Evaluator e(schema, expr, std::move(tokens), context, current);
+  return e.run();
+}
+
+}  // namespace drelk

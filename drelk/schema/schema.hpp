@@ -1,0 +1,98 @@
+#pragma once
+// The schema model: the layouts of an outside game's zone structures, its
+// enumeration constants, reading rules and asset kinds, loaded from JSON.
+// One model serves every outside game's reader; each carries its own text.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace drelk::zone::schema {
+
+// Hash maps keyed by text that can be probed with a borrowed name.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+
+enum class Kind : std::uint8_t { Other, Struct, Union, Typedef, Prim };
+
+struct Member {
+  std::optional<std::string> name;
+  std::string type;
+  std::uint32_t ptr = 0;
+  std::vector<std::uint32_t> arr;
+  std::vector<std::uint32_t> pointee_arr;
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
+  std::optional<std::uint32_t> bits;
+  std::uint32_t bit_offset = 0;
+  bool anon = false;
+};
+
+struct TypeDef {
+  std::string kind;
+  Kind kind_tag = Kind::Other;  // `kind` decoded once
+  std::uint32_t size = 0;
+  std::uint32_t align = 0;
+  std::vector<Member> members;
+  std::optional<std::string> of;
+  std::uint32_t ptr = 0;
+  std::vector<std::uint32_t> arr;
+  std::optional<std::uint32_t> force_align;
+};
+
+struct MemberRules {
+  bool string = false;
+  bool reusable = false;
+  bool scriptstring = false;
+  std::optional<std::string> count;
+  std::optional<std::string> condition;
+  std::optional<std::string> arraysize;
+  std::optional<std::string> block;
+  std::optional<std::string> allocalign;
+  std::optional<std::string> assetref;
+};
+
+struct TypeRules {
+  std::optional<std::string> block;
+  std::optional<std::vector<std::string>> reorder;
+  std::optional<std::uint32_t> allocalign;
+};
+
+struct Rules {
+  NameMap<MemberRules> members;
+  TypeRules type;
+};
+
+struct Schema {
+  NameMap<TypeDef> types;
+  NameMap<std::int64_t> enums;
+  NameMap<Rules> rules;
+  NameMap<std::string> assets;
+
+  const TypeDef* type(std::string_view name) const;
+  std::optional<std::int64_t> enum_value(std::string_view name) const;
+  const Rules* rules_of(std::string_view name) const;
+  const std::string* asset_kind(std::string_view type_name) const;
+};
+
+Kind kind_of(std::string_view kind);
+
+// Strict loader: required keys, no duplicate keys in a record, unsigned
+// 32-bit fields in range, integers only, nothing but white space after the
+// top-level object. Records may also be written as arrays of their fields.
+base::Result<Schema> parse_schema(std::string_view text);
+
+// Loads an embedded text once; a text that does not load is a broken build
+// and ends the program with "valid schema.json: " and the reason.
+Schema load_embedded_schema(std::string_view text);
+
+}  // namespace drelk::zone::schema

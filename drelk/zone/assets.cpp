@@ -1,0 +1,253 @@
+// The per-type asset walk: hand-written walks for the kinds the game builds
+// from directly, the schema-driven reader for the rest.
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "base/panic.hpp"
+#include "base/utf8.hpp"
+#include "drelk/zone/embedded_schema.hpp"
+#include "drelk/zone/walk.hpp"
+
+namespace drelk {
+
+namespace {
+
+// Schema type per asset type 2 to 32; empty for hand-read and unreadable ones.
+constexpr std::string_view kSchemaTypes[31] = {
+    "XAnimParts",        // 2
+    "",                  // 3 XModel (hand)
+    "",                  // 4 Material (hand)
+    "",                  // 5 TechniqueSet (hand)
+    "",                  // 6 Image (hand)
+    "snd_alias_list_t",  // 7
+    "SndCurve",          // 8
+    "LoadedSound",       // 9
+    "",                  // 10 ClipMap (hand)
+    "",                  // 11 ClipMapPvs (hand)
+    "",                  // 12 ComWorld (hand)
+    "GameWorldSp",       // 13
+    "",                  // 14 GameWorldMp (hand)
+    "",                  // 15 MapEnts (hand)
+    "",                  // 16 GfxWorld (hand)
+    "",                  // 17 LightDef (hand)
+    "",                  // 18 UiMap
+    "Font_s",            // 19
+    "MenuList",          // 20
+    "menuDef_t",         // 21
+    "LocalizeEntry",     // 22
+    "WeaponDef",         // 23
+    "SndDriverGlobals",  // 24
+    "FxEffectDef",       // 25
+    "FxImpactTable",     // 26
+    "",                  // 27 AiType
+    "",                  // 28 MpType
+    "",                  // 29 Character
+    "",                  // 30 XModelAlias
+    "",                  // 31 RawFile (hand)
+    "StringTable",       // 32
+};
+
+constexpr std::uint64_t kHandMask = (1ull << 0) | (1ull << 1) | (1ull << 3) | (1ull << 4) | (1ull << 5) | (1ull << 6) |
+                                    (1ull << 10) | (1ull << 11) | (1ull << 12) | (1ull << 14) | (1ull << 15) |
+                                    (1ull << 16) | (1ull << 17) | (1ull << 31);
+
+// Reads a hand-read header in block 0, then its data in block 4.
+base::Result<std::span<const std::uint8_t>> read_header(ZoneReader& r, std::uint32_t size) {
+  ZoneArray a = TW_TRY(zone_read_array(r, 4, size, 1));
+  if (a.bytes.size() == size) return a.bytes;
+  // A header in a runtime block holds no bytes; walk zeros instead.
+  static const std::uint8_t kZeros[64] = {};
+  TW_ASSERT(size <= sizeof kZeros);
+  return std::span<const std::uint8_t>(kZeros, size);
+}
+
+base::Result<std::string> string_at(ZoneReader& r, std::span<const std::uint8_t> hdr, std::size_t at) {
+  auto s = TW_TRY(zone_read_string(r, decode_zone_pointer(hdr, at)));
+  return s ? std::move(*s) : std::string();
+}
+
+base::Result<AssetValue> walk_xmodel_pieces(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 12));
+  zone_push_block(r, 4);
+  XModelPiecesAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  const std::uint64_t n = signed_count(rec_i32(hdr, 4));
+  if (decode_zone_pointer(hdr, 8).is_inline()) {
+    ZoneArray arr = TW_TRY(zone_read_array(r, 4, 16, n));
+    for (std::uint64_t i = 0; i < arr.bytes.size() / 16; ++i) {
+      auto rec = rec_element(arr.bytes, i, 16);
+      XModelPiece piece;
+      piece.model = TW_TRY(drelk_read_asset(r, decode_zone_pointer(rec, 0), 3, arr.addressable(), arr.slot(16 * i)));
+      for (int k = 0; k < 3; ++k) piece.offset[k] = rec_f32(rec, 4 + 4 * k);
+      v.pieces.push_back(piece);
+    }
+  }
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_phys_preset(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 44));
+  zone_push_block(r, 4);
+  PhysPresetAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  v.sound_alias_prefix = TW_TRY(string_at(r, hdr, 28));
+  v.mass = rec_f32(hdr, 8);
+  v.bounce = rec_f32(hdr, 12);
+  v.friction = rec_f32(hdr, 16);
+  v.bullet_force_scale = rec_f32(hdr, 20);
+  v.explosive_force_scale = rec_f32(hdr, 24);
+  v.pieces_spread_fraction = rec_f32(hdr, 32);
+  v.pieces_upward_velocity = rec_f32(hdr, 36);
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_com_world(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 16));
+  zone_push_block(r, 4);
+  ComWorldAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  const std::uint64_t n = rec_u32(hdr, 8);
+  if (decode_zone_pointer(hdr, 12).is_inline()) {
+    ZoneArray arr = TW_TRY(zone_read_array(r, 4, 68, n));
+    for (std::uint64_t i = 0; i < arr.bytes.size() / 68; ++i) {
+      auto rec = rec_element(arr.bytes, i, 68);
+      ComPrimaryLight l;
+      l.type = rec_u8(rec, 0);
+      l.can_use_shadow_map = rec_u8(rec, 1) != 0;
+      l.exponent = rec_u8(rec, 2);
+      for (int k = 0; k < 3; ++k) {
+        l.color[k] = rec_f32(rec, 4 + 4 * k);
+        l.dir[k] = rec_f32(rec, 16 + 4 * k);
+        l.origin[k] = rec_f32(rec, 28 + 4 * k);
+      }
+      l.radius = rec_f32(rec, 40);
+      l.cos_half_fov_outer = rec_f32(rec, 44);
+      l.cos_half_fov_inner = rec_f32(rec, 48);
+      l.def_name = TW_TRY(zone_read_string(r, decode_zone_pointer(rec, 64)));
+      v.lights.push_back(std::move(l));
+    }
+  }
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_game_world_mp(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 4));
+  zone_push_block(r, 4);
+  GameWorldMpAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_map_ents(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 12));
+  zone_push_block(r, 4);
+  MapEntsAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  const std::uint64_t n = signed_count(rec_i32(hdr, 8));
+  if (decode_zone_pointer(hdr, 4).is_inline()) {
+    ZoneArray arr = TW_TRY(zone_read_array(r, 1, 1, n));
+    const void* nul = std::memchr(arr.bytes.data(), 0, arr.bytes.size());
+    std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - arr.bytes.data() : arr.bytes.size();
+    v.entity_string = base::utf8_lossy(arr.bytes.first(len));
+  }
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_light_def(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 16));
+  zone_push_block(r, 4);
+  LightDefAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  v.attenuation_image = TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 4), 6, false, 0));
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_raw_file(ZoneReader& r) {
+  auto hdr = TW_TRY(read_header(r, 12));
+  zone_push_block(r, 4);
+  RawFileAsset v;
+  v.name = TW_TRY(string_at(r, hdr, 0));
+  const std::uint64_t len = signed_count(rec_i32(hdr, 4));
+  if (decode_zone_pointer(hdr, 8).is_inline()) {
+    ZoneArray arr = TW_TRY(zone_read_array(r, 1, 1, len + 1));
+    v.bytes.assign(arr.bytes.begin(), arr.bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(len, arr.bytes.size())));
+  }
+  zone_pop_block(r);
+  return v;
+}
+
+base::Result<AssetValue> walk_hand(ZoneReader& r, std::uint32_t type) {
+  switch (type) {
+    case 0: return walk_xmodel_pieces(r);
+    case 1: return walk_phys_preset(r);
+    case 12: return walk_com_world(r);
+    case 14: return walk_game_world_mp(r);
+    case 15: return walk_map_ents(r);
+    case 17: return walk_light_def(r);
+    case 31: return walk_raw_file(r);
+    default:
+      // Models, materials, technique sets, images, clip maps and the world
+      // have walks of their own that are not part of this reader yet.
+      return base::fail(fmt::format("asset type {} is not supported yet", type));
+  }
+}
+
+}  // namespace
+
+std::string_view schema_type_of_asset(std::uint32_t type) {
+  if (type < 2 || type > 32) return {};
+  return kSchemaTypes[type - 2];
+}
+
+bool is_hand_read_asset(std::uint32_t type) { return type < 64 && ((kHandMask >> type) & 1); }
+
+base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint32_t type, bool slot_flag,
+                                         std::uint32_t slot) {
+  std::optional<std::uint32_t> insert_slot;
+  switch (p.kind) {
+    case PointerKind::Null:
+      return AssetLink{};
+    case PointerKind::Reference: {
+      auto it = r.asset_map.find(p.address());
+      if (it != r.asset_map.end()) return AssetLink{it->second};
+      ++r.unresolved_pointers;
+      return AssetLink{};
+    }
+    case PointerKind::Insert:
+      insert_slot = zone_insert_slot(r);
+      break;
+    case PointerKind::Inline:
+      break;
+  }
+  ZoneDepth guard(r);
+  TW_TRY_VOID(guard.check());
+
+  AssetValue value;
+  if (is_hand_read_asset(type)) {
+    zone_push_block(r, 0);
+    auto v = walk_hand(r, type);
+    zone_pop_block(r);
+    if (!v) return base::fail(std::move(v).error());
+    value = std::move(*v);
+  } else if (std::string_view st = schema_type_of_asset(type); !st.empty()) {
+    GenericStruct g = TW_TRY(generic_read_asset_struct(r, st));
+    std::string name = generic_asset_name(g);
+    value = GenericAsset{std::move(name), std::move(g)};
+  } else {
+    return base::fail(fmt::format("asset type {} has no schema", type));
+  }
+  const auto n = static_cast<std::uint32_t>(r.assets.size());
+  r.assets.push_back(ZoneAsset{type, std::move(value)});
+  if (insert_slot) r.asset_map[*insert_slot] = n;
+  if (slot_flag) r.asset_map[slot] = n;
+  return AssetLink{n};
+}
+
+}  // namespace drelk

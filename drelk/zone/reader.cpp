@@ -1,0 +1,321 @@
+#include "drelk/zone/reader.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/panic.hpp"
+#include "base/utf8.hpp"
+#include "drelk/zone/walk.hpp"
+
+namespace drelk {
+
+namespace {
+constexpr std::string_view kTypeNames[kAssetTypeCount] = {
+    "XModelPieces", "PhysPreset", "XAnimParts",  "XModel",        "Material",  "TechniqueSet",
+    "Image",        "Sound",      "SoundCurve",  "LoadedSound",   "ClipMap",   "ClipMapPvs",
+    "ComWorld",     "GameWorldSp", "GameWorldMp", "MapEnts",      "GfxWorld",  "LightDef",
+    "UiMap",        "Font",       "MenuList",    "Menu",          "LocalizeEntry", "Weapon",
+    "SndDriverGlobals", "Fx",     "ImpactFx",    "AiType",        "MpType",    "Character",
+    "XModelAlias",  "RawFile",    "StringTable"};
+
+std::string hex(std::uint64_t v) { return fmt::format("0x{:x}", v); }
+
+std::string lossy_until_nul(std::span<const std::uint8_t> bytes) {
+  const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+  std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - bytes.data() : bytes.size();
+  return base::utf8_lossy(bytes.first(len));
+}
+}  // namespace
+
+std::string_view asset_type_name(std::uint32_t type) {
+  return type < kAssetTypeCount ? kTypeNames[type] : std::string_view("unknown");
+}
+
+const std::string& asset_name(const AssetValue& value) {
+  return std::visit([](const auto& v) -> const std::string& { return v.name; }, value);
+}
+
+ZonePointer decode_zone_pointer(std::uint32_t word) {
+  if (word == 0) return {PointerKind::Null, 0, 0};
+  if (word == 0xFFFFFFFFu) return {PointerKind::Inline, 0, 0};
+  if (word == 0xFFFFFFFEu) return {PointerKind::Insert, 0, 0};
+  std::uint32_t v = word - 1;
+  return {PointerKind::Reference, v >> 28, v & 0x0FFFFFFFu};
+}
+
+ZonePointer decode_zone_pointer(std::span<const std::uint8_t> record, std::size_t offset) {
+  return decode_zone_pointer(rec_u32(record, offset));
+}
+
+base::Result<void> ZoneDepth::check() const {
+  if (r_.depth > kMaxZoneDepth) return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
+  return {};
+}
+
+base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n) {
+  r.block_sizes[r.current_block] += static_cast<std::uint32_t>(n);
+  if (is_runtime_block(r.current_block)) return std::span<const std::uint8_t>();
+  if (n > r.image.size() || r.position > r.image.size() - n)
+    return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n));
+  auto out = r.image.subspan(r.position, n);
+  r.position += n;
+  return out;
+}
+
+Aligned zone_align(ZoneReader& r, std::uint32_t a) {
+  if (a == 0) a = 1;
+  std::uint32_t& size = r.block_sizes[r.current_block];
+  size = (size + a - 1) & ~(a - 1);
+  if (is_addressable_block(r.current_block)) r.position_map[(r.current_block << 28) | size] = r.position;
+  return {r.current_block, r.position, size};
+}
+
+base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count) {
+  std::uint64_t total = 0;
+  bool overflow = __builtin_mul_overflow(size, count, &total);
+  if (!is_runtime_block(r.current_block)) {
+    std::uint64_t left = r.position <= r.image.size() ? r.image.size() - r.position : 0;
+    if (overflow || total > left)
+      return base::fail(fmt::format("array of {} x {} bytes at {} runs past the end of the zone", count, size,
+                                    hex(r.position)));
+  }
+  Aligned a = zone_align(r, alignment);
+  auto bytes = TW_TRY(zone_take_bytes(r, size * count));  // wraps only in a runtime block
+  return ZoneArray{a.block, a.position, a.offset, bytes};
+}
+
+base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
+                                                 std::uint64_t size, std::uint64_t count) {
+  zone_push_block(r, block);
+  auto out = zone_read_array(r, alignment, size, count);
+  zone_pop_block(r);
+  return out;
+}
+
+base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p) {
+  switch (p.kind) {
+    case PointerKind::Null:
+      return std::optional<std::string>();
+    case PointerKind::Inline:
+    case PointerKind::Insert: {
+      if (is_addressable_block(r.current_block))
+        r.position_map[(r.current_block << 28) | r.block_sizes[r.current_block]] = r.position;
+      if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
+      auto rest = r.image.subspan(r.position);
+      const void* nul = std::memchr(rest.data(), 0, rest.size());
+      if (!nul) return base::fail("unterminated string at " + hex(r.position));
+      std::size_t len = static_cast<const std::uint8_t*>(nul) - rest.data();
+      std::string s = base::utf8_lossy(rest.first(len));
+      TW_TRY(zone_take_bytes(r, len + 1));
+      return std::optional<std::string>(std::move(s));
+    }
+    case PointerKind::Reference: {
+      auto it = r.position_map.find(p.address());
+      if (it != r.position_map.end()) {
+        std::uint64_t pos = std::min<std::uint64_t>(it->second, r.image.size());
+        auto rest = r.image.subspan(pos);
+        const void* nul = std::memchr(rest.data(), 0, rest.size());
+        if (!nul) return std::optional<std::string>(std::string());
+        return std::optional<std::string>(lossy_until_nul(rest));
+      }
+      ++r.unresolved_strings;
+      if (r.trace && r.unresolved_strings <= 4)
+        zone_trace(r, fmt::format("unresolved string -> block {} offset {}\n", p.block, hex(p.offset)));
+      return std::optional<std::string>("<unresolved>");
+    }
+  }
+  return std::optional<std::string>();
+}
+
+void zone_push_block(ZoneReader& r, std::uint32_t block) {
+  TW_ASSERT(block < 9);
+  r.block_stack.push_back(r.current_block);
+  if (block == 0) r.temp_stack.push_back(r.block_sizes[0]);
+  r.current_block = block;
+}
+
+void zone_pop_block(ZoneReader& r) {
+  if (r.block_stack.empty()) base::panic("block stack underflow", "drelk/zone/reader");
+  std::uint32_t leaving = r.current_block;
+  r.current_block = r.block_stack.back();
+  r.block_stack.pop_back();
+  if (leaving == 0) {
+    if (r.temp_stack.empty()) base::panic("temp stack underflow", "drelk/zone/reader");
+    r.block_sizes[0] = r.temp_stack.back();
+    r.temp_stack.pop_back();
+  }
+}
+
+std::uint32_t zone_insert_slot(ZoneReader& r) {
+  zone_push_block(r, 4);
+  std::uint32_t& size = r.block_sizes[4];
+  size = (size + 3) & ~3u;
+  std::uint32_t addr = 0x40000000u | size;
+  r.position_map[addr] = r.position;
+  size += 4;
+  zone_pop_block(r);
+  return addr;
+}
+
+std::optional<std::uint64_t> zone_position_of(const ZoneReader& r, ZonePointer p) {
+  if (p.kind != PointerKind::Reference) return std::nullopt;
+  auto it = r.position_map.find(p.address());
+  if (it == r.position_map.end()) return std::nullopt;
+  return it->second;
+}
+
+base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(ZoneReader& r, ZonePointer p,
+                                                                             std::uint32_t alignment,
+                                                                             std::uint64_t size, std::uint64_t count) {
+  using Out = std::optional<std::span<const std::uint8_t>>;
+  switch (p.kind) {
+    case PointerKind::Null:
+      return Out();
+    case PointerKind::Inline:
+    case PointerKind::Insert: {
+      ZoneArray a = TW_TRY(zone_read_array(r, alignment, size, count));
+      return Out(a.bytes);
+    }
+    case PointerKind::Reference: {
+      auto pos = zone_position_of(r, p);
+      if (!pos) return Out();
+      std::uint64_t total = 0;
+      // A reference that claims more than the image holds is the zone's
+      // fault, so it is an error rather than a stop.
+      if (__builtin_mul_overflow(size, count, &total) || *pos > r.image.size() || total > r.image.size() - *pos)
+        return base::fail(fmt::format("array of {} x {} bytes at {} runs past the end of the zone", count, size,
+                                      hex(*pos)));
+      return Out(r.image.subspan(*pos, total));
+    }
+  }
+  return Out();
+}
+
+void zone_remember_value(ZoneReader& r, bool reusable, std::uint32_t block, std::uint32_t offset,
+                         const GenericValue& value) {
+  if (!reusable || !is_addressable_block(block)) return;
+  r.reuse_map.insert_or_assign((block << 28) | offset, value);
+}
+
+std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at) {
+  TW_ASSERT(at < rec.size());
+  return rec[at];
+}
+std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at) {
+  TW_ASSERT(at + 2 <= rec.size());
+  std::uint16_t v;
+  std::memcpy(&v, rec.data() + at, 2);
+  return v;
+}
+std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at) {
+  TW_ASSERT(at + 4 <= rec.size());
+  std::uint32_t v;
+  std::memcpy(&v, rec.data() + at, 4);
+  return v;
+}
+std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at) { return static_cast<std::int32_t>(rec_u32(rec, at)); }
+std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at) {
+  TW_ASSERT(at + 8 <= rec.size());
+  std::uint64_t v;
+  std::memcpy(&v, rec.data() + at, 8);
+  return v;
+}
+float rec_f32(std::span<const std::uint8_t> rec, std::size_t at) {
+  std::uint32_t u = rec_u32(rec, at);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+std::span<const std::uint8_t> rec_element(std::span<const std::uint8_t> slice, std::size_t i, std::size_t size) {
+  TW_ASSERT(size == 0 || (i < slice.size() / size));
+  return slice.subspan(i * size, size);
+}
+std::string rec_text(std::span<const std::uint8_t> rec, std::size_t at, std::size_t n) {
+  TW_ASSERT(at + n <= rec.size());
+  return lossy_until_nul(rec.subspan(at, n));
+}
+
+std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice) {
+  return collect_records<std::uint16_t>(slice, 2, [](auto rec) { return rec_u16(rec, 0); });
+}
+std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> slice) {
+  return collect_records<std::uint32_t>(slice, 4, [](auto rec) { return rec_u32(rec, 0); });
+}
+std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice) {
+  return collect_records<std::string>(slice, 2, [&](auto rec) {
+    std::uint16_t i = rec_u16(rec, 0);
+    return i < r.script_strings.size() ? r.script_strings[i] : std::string();
+  });
+}
+
+void zone_trace(const ZoneReader& r, const std::string& line) {
+  if (!r.trace) return;
+  std::fputs(line.c_str(), stderr);
+}
+
+base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) {
+  if (image.size() < 60) return base::fail("zone too small");
+  ZoneReader r(image);
+  // Shared data may be copied out several times; the copies together stay
+  // within a multiple of what the zone itself holds.
+  r.copy_budget = image.size() * 16 + (64u << 20);
+  const std::uint32_t script_count = rec_u32(image, 44);
+  const std::uint32_t script_word = rec_u32(image, 48);
+  const std::uint32_t asset_count = rec_u32(image, 52);
+  r.position = 60;
+  r.trace = base::env_present("DRELK_TRACE");
+
+  if (script_word == 0xFFFFFFFFu || script_word == 0xFFFFFFFEu) {
+    ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, script_count));
+    r.script_strings.reserve(script_count);
+    for (std::uint32_t i = 0; i < script_count; ++i) {
+      auto s = TW_TRY(zone_read_string(r, decode_zone_pointer(words.bytes, i * 4u)));
+      r.script_strings.push_back(s ? std::move(*s) : std::string());
+    }
+  }
+  ZoneArray list = TW_TRY(zone_read_array(r, 4, 8, asset_count));
+
+  Zone zone;
+  zone.declared_asset_count = asset_count;
+  zone.top_level.reserve(asset_count);
+  for (std::uint32_t i = 0; i < asset_count; ++i) {
+    const std::uint32_t type = rec_u32(list.bytes, i * 8u);
+    const std::uint32_t word = rec_u32(list.bytes, i * 8u + 4);
+    if (type > 32) {
+      zone.stop_reason = fmt::format("asset #{}: invalid type {}", i, type);
+      break;
+    }
+    if (((kTopLevelMask >> type) & 1) == 0) {
+      zone.stop_reason = fmt::format("asset #{}: unsupported type {}", i, asset_type_name(type));
+      break;
+    }
+    const std::uint64_t start = r.position;
+    const std::uint32_t slot = list.slot(8ull * i + 4);
+    const std::size_t assets_before = r.assets.size();
+    auto link = drelk_read_asset(r, decode_zone_pointer(word), type, true, slot);
+    if (!link)
+      return base::fail(base::Error(fmt::format("loading top-level asset #{} ({}) at zone offset {}", i,
+                                                asset_type_name(type), hex(start)),
+                                    std::move(link).error()));
+    if (r.trace) {
+      std::string name =
+          link->index && r.assets.size() > assets_before ? asset_name(r.assets[*link->index]) : std::string();
+      zone_trace(r, fmt::format("#{:>4} {} @ {}..{} {} unresolved {}/{} virt {}\n", i, asset_type_name(type), hex(start),
+                                hex(r.position), name, r.unresolved_pointers, r.unresolved_strings,
+                                hex(r.block_sizes[4])));
+    }
+    zone.top_level.push_back({type, *link});
+    ++zone.assets_read;
+  }
+  zone.script_strings = std::move(r.script_strings);
+  zone.assets = std::move(r.assets);
+  zone.unresolved_pointers = r.unresolved_pointers;
+  zone.unresolved_strings = r.unresolved_strings;
+  zone.block_sizes = r.block_sizes;
+  return zone;
+}
+
+}  // namespace drelk

@@ -1,0 +1,145 @@
+#pragma once
+// The zone image reader's state and primitives. Every walk over a zone image
+// (the hand-written ones and the schema-driven one) reads through these.
+//
+// Blocks: 0 temp (stack-like), 1-3 runtime (not in the image: taking bytes
+// only grows the block), 4 virtual (current at the start, holds the insert
+// slots), 5-8 present. Blocks 4 to 8 register addresses (block << 28 | offset)
+// that later references name.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.hpp"
+#include "drelk/generic/value.hpp"
+#include "drelk/zone/zone.hpp"
+
+namespace drelk {
+
+enum class PointerKind : std::uint8_t { Null, Inline, Insert, Reference };
+
+struct ZonePointer {
+  PointerKind kind = PointerKind::Null;
+  std::uint32_t block = 0;   // Reference only
+  std::uint32_t offset = 0;  // Reference only
+  std::uint32_t address() const { return (block << 28) | offset; }
+  bool is_inline() const { return kind == PointerKind::Inline || kind == PointerKind::Insert; }
+};
+
+ZonePointer decode_zone_pointer(std::uint32_t word);
+// The pointer word at `offset` of a raw record (the walk's own offsets).
+ZonePointer decode_zone_pointer(std::span<const std::uint8_t> record, std::size_t offset);
+
+inline constexpr bool is_runtime_block(std::uint32_t b) { return b >= 1 && b <= 3; }
+inline constexpr bool is_addressable_block(std::uint32_t b) { return b >= 4 && b <= 8; }
+
+struct Aligned {
+  std::uint32_t block = 0;
+  std::uint64_t position = 0;
+  std::uint32_t offset = 0;  // the aligned block offset
+  std::uint32_t address() const { return (block << 28) | offset; }
+};
+
+struct ZoneArray {
+  std::uint32_t block = 0;
+  std::uint64_t position = 0;  // before the take
+  std::uint32_t offset = 0;    // aligned block offset
+  std::span<const std::uint8_t> bytes;
+  // Slot address of a pointer at `at` within the array, and whether it may be registered.
+  std::uint32_t slot(std::uint64_t at) const { return (block << 28) | static_cast<std::uint32_t>(offset + at); }
+  bool addressable() const { return is_addressable_block(block); }
+};
+
+struct ZoneReader {
+  explicit ZoneReader(std::span<const std::uint8_t> image_bytes) : image(image_bytes) {}
+
+  std::span<const std::uint8_t> image;
+  std::uint64_t position = 44;
+  std::uint32_t current_block = 4;
+  std::array<std::uint32_t, 9> block_sizes{};
+  std::vector<std::uint32_t> block_stack;
+  std::vector<std::uint32_t> temp_stack;
+  std::unordered_map<std::uint32_t, std::uint64_t> position_map;
+  std::unordered_map<std::uint32_t, std::uint32_t> asset_map;
+  std::unordered_map<std::uint32_t, GenericValue> reuse_map;
+  std::uint64_t unresolved_pointers = 0;
+  std::uint64_t unresolved_strings = 0;
+  std::vector<ZoneAsset> assets;
+  std::vector<std::string> script_strings;
+  bool trace = false;
+
+  // Guards against input that nests data without end, and against copies of
+  // shared data that would outgrow what the zone could hold.
+  std::uint32_t depth = 0;
+  std::uint64_t copy_budget = 0;
+};
+
+// Raises the reader's nesting depth for one scope; too deep is an error.
+class ZoneDepth {
+ public:
+  explicit ZoneDepth(ZoneReader& r) : r_(r) { ++r_.depth; }
+  ~ZoneDepth() { --r_.depth; }
+  base::Result<void> check() const;
+  ZoneDepth(const ZoneDepth&) = delete;
+  ZoneDepth& operator=(const ZoneDepth&) = delete;
+
+ private:
+  ZoneReader& r_;
+};
+inline constexpr std::uint32_t kMaxZoneDepth = 192;
+
+base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n);
+Aligned zone_align(ZoneReader& r, std::uint32_t alignment);
+base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count);
+base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
+                                                 std::uint64_t size, std::uint64_t count);
+base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p);
+void zone_push_block(ZoneReader& r, std::uint32_t block);
+void zone_pop_block(ZoneReader& r);
+std::uint32_t zone_insert_slot(ZoneReader& r);
+std::optional<std::uint64_t> zone_position_of(const ZoneReader& r, ZonePointer p);
+// Inline/Insert: read here. Reference: the registered bytes, nothing taken.
+// Null or unregistered: none.
+base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(ZoneReader& r, ZonePointer p,
+                                                                             std::uint32_t alignment,
+                                                                             std::uint64_t size, std::uint64_t count);
+void zone_remember_value(ZoneReader& r, bool reusable, std::uint32_t block, std::uint32_t offset,
+                         const GenericValue& value);
+
+// Raw record readers for the walks' own fixed offsets (a bad offset is a
+// fault of the walk, not of the zone).
+std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at);
+std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at);
+std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at);
+std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at);
+std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at);
+float rec_f32(std::span<const std::uint8_t> rec, std::size_t at);
+std::span<const std::uint8_t> rec_element(std::span<const std::uint8_t> slice, std::size_t i, std::size_t size);
+// A text field of at most n bytes at `at`, cut at the first NUL, lossy UTF-8.
+std::string rec_text(std::span<const std::uint8_t> rec, std::size_t at, std::size_t n);
+// A signed count: below 1 counts as 0.
+inline std::uint64_t signed_count(std::int32_t v) { return v < 1 ? 0 : static_cast<std::uint64_t>(v); }
+
+// Collects fixed-size records of a slice into typed entries, one per record.
+template <class T, class F>
+std::vector<T> collect_records(std::span<const std::uint8_t> slice, std::size_t size, F&& make) {
+  std::vector<T> out;
+  if (size == 0) return out;
+  std::size_t n = slice.size() / size;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(make(slice.subspan(i * size, size)));
+  return out;
+}
+std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice);
+std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> slice);
+// Script strings by u16 index; an index out of range gives an empty string.
+std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice);
+
+// Trace lines to standard error, switched on by DRELK_TRACE.
+void zone_trace(const ZoneReader& r, const std::string& line);
+
+}  // namespace drelk

@@ -1,0 +1,86 @@
+#pragma once
+// The per-type asset walk and the schema-driven reading it uses for the
+// types that are not walked by hand.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "drelk/generic/access.hpp"
+#include "drelk/generic/value.hpp"
+#include "drelk/schema/schema.hpp"
+#include "drelk/schema/types.hpp"
+#include "drelk/zone/reader.hpp"
+
+namespace drelk {
+
+// Reads the asset a pointer names (or finds the one read earlier), appends
+// it and every asset read inside it, and registers its slot.
+base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint32_t type, bool slot_flag,
+                                         std::uint32_t slot);
+
+// The schema type of an asset type read through the schema; empty for the
+// hand-read and unreadable types.
+std::string_view schema_type_of_asset(std::uint32_t type);
+bool is_hand_read_asset(std::uint32_t type);
+
+// Where a struct lies in the zone; used for pointer slots and reusable data.
+struct ZoneLocation {
+  bool has_address = false;
+  std::uint32_t block = 0;
+  std::uint64_t position = 0;
+  std::uint32_t offset = 0;
+  ZoneLocation plus(std::uint64_t d) const {
+    return {has_address, block, position + d, static_cast<std::uint32_t>(offset + d)};
+  }
+  std::uint32_t address() const { return (block << 28) | offset; }
+};
+ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint32_t offset);
+
+// The structs being read (outermost first) and the rule scope.
+struct ScopeEntry {
+  std::string type;
+  std::string prefix;
+  std::size_t context_index = 0;
+};
+using ReadContext = std::vector<ContextEntry>;
+using RuleScope = std::vector<ScopeEntry>;
+
+struct ScopedRules {
+  const zone::schema::MemberRules* rules = nullptr;  // null: no rules anywhere
+  std::size_t context_index = 0;
+  std::string_view served_type;  // the type whose rules answered (innermost when none)
+};
+ScopedRules member_rules_in_scope(const zone::schema::Schema& schema, const RuleScope& scope, std::string_view member,
+                                  std::size_t innermost_context);
+
+struct InlineStruct {
+  std::uint32_t block = 0;
+  std::uint64_t position = 0;
+  std::uint32_t offset = 0;
+  std::vector<std::uint8_t> raw;
+};
+base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string_view type, std::uint32_t alignment,
+                                                      ReadContext& ctx);
+base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
+                                                 const ZoneLocation& loc, ReadContext& ctx, const RuleScope& scope);
+base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth,
+                                                const zone::schema::ResolvedType& pointee,
+                                                const zone::schema::Member& member,
+                                                const zone::schema::MemberRules& rules, bool use_count,
+                                                std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx);
+base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const zone::schema::Member& member,
+                                                       const ScopedRules& rules, std::span<const std::uint8_t> raw,
+                                                       const ZoneLocation& loc, ReadContext& ctx);
+
+// Reads one asset struct of a schema type: its header, then its members.
+base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
+
+// The name of a schema-read asset: "name", "aliasName", "szInternalName",
+// "fontName", "filename", then the "name" of the first "window" struct.
+std::string generic_asset_name(const GenericStruct& s);
+
+}  // namespace drelk

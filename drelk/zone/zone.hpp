@@ -1,0 +1,137 @@
+#pragma once
+// A read zone: script strings, the assets read (top-level and nested, in the
+// order reading finished them) and the top-level asset list.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/error.hpp"
+#include "drelk/generic/value.hpp"
+
+namespace drelk {
+
+// Asset type numbers of the zone's top-level entries (0 to 32).
+enum class AssetType : std::uint32_t {
+  XModelPieces = 0, PhysPreset, XAnimParts, XModel, Material, TechniqueSet, Image, Sound,
+  SoundCurve, LoadedSound, ClipMap, ClipMapPvs, ComWorld, GameWorldSp, GameWorldMp, MapEnts,
+  GfxWorld, LightDef, UiMap, Font, MenuList, Menu, LocalizeEntry, Weapon,
+  SndDriverGlobals, Fx, ImpactFx, AiType, MpType, Character, XModelAlias, RawFile, StringTable,
+};
+inline constexpr std::uint32_t kAssetTypeCount = 33;
+// Types accepted in the top-level list (all but 18 and 27 to 30).
+inline constexpr std::uint64_t kTopLevelMask = 0x187FBFFFFull;
+
+// The type's name as printed in messages; "unknown" above 32.
+std::string_view asset_type_name(std::uint32_t type);
+
+// Hand-read kinds.
+struct XModelPiece {
+  AssetLink model;
+  float offset[3] = {0, 0, 0};
+};
+struct XModelPiecesAsset {
+  std::string name;
+  std::vector<XModelPiece> pieces;
+};
+struct PhysPresetAsset {
+  std::string name;
+  std::string sound_alias_prefix;
+  float mass = 0, bounce = 0, friction = 0, bullet_force_scale = 0, explosive_force_scale = 0;
+  float pieces_spread_fraction = 0, pieces_upward_velocity = 0;
+};
+struct ComPrimaryLight {
+  std::uint8_t type = 0;
+  bool can_use_shadow_map = false;
+  std::uint8_t exponent = 0;
+  float color[3] = {0, 0, 0};
+  float dir[3] = {0, 0, 0};
+  float origin[3] = {0, 0, 0};
+  float radius = 0;
+  float cos_half_fov_outer = 0;
+  float cos_half_fov_inner = 0;
+  std::optional<std::string> def_name;
+};
+struct ComWorldAsset {
+  std::string name;
+  std::vector<ComPrimaryLight> lights;
+};
+struct GameWorldMpAsset {
+  std::string name;
+};
+struct MapEntsAsset {
+  std::string name;
+  std::string entity_string;
+};
+struct LightDefAsset {
+  std::string name;
+  AssetLink attenuation_image;
+};
+struct RawFileAsset {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+// Any kind read through the schema.
+struct GenericAsset {
+  std::string name;
+  GenericStruct value;
+};
+
+// One alternative per kind; the larger hand-read kinds join as they are walked.
+using AssetValue = std::variant<GenericAsset, XModelPiecesAsset, PhysPresetAsset, ComWorldAsset, GameWorldMpAsset,
+                                MapEntsAsset, LightDefAsset, RawFileAsset>;
+
+struct ZoneAsset {
+  std::uint32_t type = 0;
+  AssetValue value;
+};
+const std::string& asset_name(const AssetValue& value);
+inline const std::string& asset_name(const ZoneAsset& asset) { return asset_name(asset.value); }
+
+struct TopLevelAsset {
+  std::uint32_t type = 0;
+  AssetLink link;
+};
+
+struct Zone {
+  std::vector<std::string> script_strings;
+  std::vector<ZoneAsset> assets;
+  std::vector<TopLevelAsset> top_level;
+  std::optional<std::string> stop_reason;
+  std::uint64_t declared_asset_count = 0;
+  std::uint64_t assets_read = 0;
+  std::uint64_t unresolved_pointers = 0;
+  std::uint64_t unresolved_strings = 0;
+  std::array<std::uint32_t, 9> block_sizes{};
+};
+
+// Reads a whole zone image (the inflated bytes of a fastfile).
+base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image);
+
+// Lookup by name: the first asset whose name matches byte for byte.
+std::optional<std::size_t> zone_find_asset(const Zone& zone, std::string_view name);
+// The name behind an `Asset` member, leading commas removed.
+std::optional<std::string> generic_asset_ref_name(const Zone& zone, const GenericStruct& s, std::string_view member);
+// Names of linked assets as stored (commas kept); none for an empty link.
+std::vector<std::optional<std::string>> asset_ref_names(const Zone& zone, std::span<const AssetLink> links);
+
+// What an effect element draws or plays.
+struct FxElemVisual {
+  enum class Kind : std::uint8_t { None, Material, Model, Runner, Sound };
+  Kind kind = Kind::None;
+  std::string name;
+  friend bool operator==(const FxElemVisual&, const FxElemVisual&) = default;
+};
+FxElemVisual fx_elem_visual(const Zone& zone, std::int64_t elem_type, const GenericStruct& visual);
+std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> fx_mark_material_names(
+    const Zone& zone, std::span<const GenericStruct> marks);
+
+// Two half floats packed in a u32: (bits 16-31, bits 0-15).
+std::pair<float, float> half2_to_float2(std::uint32_t packed);
+float half_to_float(std::uint16_t half);
+
+}  // namespace drelk

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "drelk/zone/reader.hpp"
+#include "drelk/zone/walk.hpp"
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace drelk {
+namespace {
+using testing::drelk::AssetEntry;
+using testing::drelk::kInline;
+using testing::drelk::kInsert;
+using testing::drelk::kNull;
+using testing::drelk::ref;
+using testing::drelk::StructBytes;
+using testing::drelk::ZoneWriter;
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+base::Result<Zone> read(const ZoneWriter& w) {
+  auto image = w.image();
+  return drelk_read_zone(image);
+}
+
+TEST(ZoneReader, SizesAndEmptyZone) {
+  std::vector<std::uint8_t> small(59, 0);
+  auto z = drelk_read_zone(small);
+  ASSERT_FALSE(z);
+  EXPECT_EQ(z.error().message(), "zone too small");
+  std::vector<std::uint8_t> empty(60, 0);
+  z = drelk_read_zone(empty);
+  ASSERT_TRUE(z);
+  EXPECT_TRUE(z->assets.empty());
+  EXPECT_FALSE(z->stop_reason);
+}
+
+TEST(ZoneReader, ScriptStringsOnlyWhenInline) {
+  ZoneWriter w;
+  w.script_strings({"alpha", "", "gamma"});
+  w.asset_list({});
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  EXPECT_EQ(z->script_strings, (std::vector<std::string>{"alpha", "", "gamma"}));
+
+  // A null entry keeps its index with an empty string.
+  ZoneWriter n;
+  n.script_strings_raw(2, kInline);
+  n.align(4);
+  std::vector<std::uint8_t> words = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  n.data(words, 4);
+  n.string("b");
+  n.asset_list({});
+  z = read(n);
+  ASSERT_TRUE(z);
+  EXPECT_EQ(z->script_strings, (std::vector<std::string>{"", "b"}));
+
+  // A list whose pointer word is 0 stays empty even with a count.
+  ZoneWriter zero;
+  zero.script_strings_raw(5, 0);
+  zero.asset_list({});
+  z = read(zero);
+  ASSERT_TRUE(z);
+  EXPECT_TRUE(z->script_strings.empty());
+}
+
+TEST(ZoneReader, HandReadAssetsRoundTrip) {
+  ZoneWriter w;
+  w.asset_list({{31}, {15}, {14}, {22}, {32}});
+  std::vector<std::uint8_t> five = bytes_of("hello");
+  testing::drelk::write_raw_file(w, "raw/a.txt", five);
+  testing::drelk::write_map_ents(w, "maps/mp/x.d3dbsp", "{\n\"classname\" \"worldspawn\"\n}\n");
+  testing::drelk::write_game_world_mp(w, "maps/mp/x.d3dbsp");
+  testing::drelk::write_localize_entry(w, "MENU_OK", "OK");
+  testing::drelk::write_string_table(w, "mp/t.csv", 2, {"a", "b", "c", "d"});
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  ASSERT_EQ(z->assets.size(), 5u);
+  EXPECT_EQ(z->assets_read, 5u);
+  const auto& raw = std::get<RawFileAsset>(z->assets[0].value);
+  EXPECT_EQ(raw.name, "raw/a.txt");
+  EXPECT_EQ(raw.bytes, five);
+  EXPECT_EQ(std::get<MapEntsAsset>(z->assets[1].value).entity_string, "{\n\"classname\" \"worldspawn\"\n}\n");
+  EXPECT_EQ(asset_name(z->assets[2]), "maps/mp/x.d3dbsp");
+  const auto& loc = std::get<GenericAsset>(z->assets[3].value);
+  EXPECT_EQ(loc.name, "MENU_OK");
+  EXPECT_EQ(generic_get_string(loc.value, "value"), "OK");
+  const auto& table = std::get<GenericAsset>(z->assets[4].value);
+  EXPECT_EQ(table.name, "mp/t.csv");
+  EXPECT_EQ(generic_get_int(table.value, "columnCount"), 2);
+  EXPECT_EQ(generic_get_int(table.value, "rowCount"), 2);
+  auto cells = generic_get_strings(table.value, "values");
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(cells[3], "d");
+  EXPECT_EQ(zone_find_asset(*z, "mp/t.csv"), 4u);
+  EXPECT_FALSE(zone_find_asset(*z, "nothing"));
+  // Block 0 is back where it started after every hand-read asset.
+  EXPECT_EQ(z->block_sizes[0], 0u);
+}
+
+TEST(ZoneReader, StopReasonsAndInvalidTypes) {
+  ZoneWriter w;
+  w.asset_list({{14}, {14}, {14}, {18}, {14}});
+  for (int i = 0; i < 3; ++i) testing::drelk::write_game_world_mp(w, "g" + std::to_string(i));
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  EXPECT_EQ(z->stop_reason, "asset #3: unsupported type UiMap");
+  EXPECT_EQ(z->assets_read, 3u);
+  EXPECT_EQ(z->declared_asset_count, 5u);
+
+  ZoneWriter bad;
+  bad.asset_list({{40}});
+  z = read(bad);
+  ASSERT_TRUE(z);
+  EXPECT_EQ(z->stop_reason, "asset #0: invalid type 40");
+}
+
+TEST(ZoneReader, ReferencesToEarlierAssetsAndInsertSlots) {
+  ZoneWriter w;
+  // Entry 1 names entry 0's slot; entry 3 names the insert slot of entry 2.
+  std::uint32_t slot0 = 0x40000000u | 0;  // asset list at the start of block 4
+  std::vector<AssetEntry> entries = {{14, kInline}, {14, ref(slot0 + 4)}, {14, kInsert}, {14, kNull}};
+  auto slots = w.asset_list(entries);
+  EXPECT_EQ(slots[0], slot0 + 4);
+  testing::drelk::write_game_world_mp(w, "first");
+  std::uint32_t slot = w.insert_slot();
+  testing::drelk::write_game_world_mp(w, "inserted");
+  auto image = w.image();
+  // Point the last entry at the insert slot.
+  std::uint32_t word = ref(slot);
+  std::memcpy(image.data() + 60 + 3 * 8 + 4, &word, 4);
+  auto z = drelk_read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  ASSERT_EQ(z->assets.size(), 2u);
+  EXPECT_EQ(z->top_level[1].link, AssetLink{0});
+  EXPECT_EQ(z->top_level[3].link, AssetLink{1});
+  EXPECT_EQ(z->unresolved_pointers, 0u);
+}
+
+TEST(ZoneReader, UnresolvedReferencesAreCounted) {
+  ZoneWriter w;
+  w.asset_list({{14, ref(0x40001000)}, {14, kInline}});
+  StructBytes s("GameWorldMp");
+  s.ptr("name", ref(0x10000000));  // block 1 never registers
+  w.push_block(0);
+  w.data(s.bytes(), 4);
+  w.pop_block();
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  EXPECT_EQ(z->unresolved_pointers, 1u);
+  EXPECT_EQ(z->unresolved_strings, 1u);
+  EXPECT_EQ(asset_name(z->assets[0]), "<unresolved>");
+  EXPECT_TRUE(z->top_level[0].link.empty());
+}
+
+TEST(ZoneReader, ErrorsCarryTheAssetContext) {
+  ZoneWriter w;
+  w.asset_list({{14}});
+  StructBytes s("GameWorldMp");
+  s.ptr("name", kInline);
+  w.push_block(0);
+  w.data(s.bytes(), 4);
+  std::vector<std::uint8_t> no_nul = bytes_of("abc");
+  w.raw(no_nul);
+  auto z = read(w);
+  ASSERT_FALSE(z);
+  EXPECT_EQ(z.error().message(), "loading top-level asset #0 (GameWorldMp) at zone offset 0x44");
+  ASSERT_TRUE(z.error().cause());
+  EXPECT_EQ(z.error().cause()->message(), "unterminated string at 0x48");
+
+  ZoneWriter big;
+  big.asset_list({{31}});
+  StructBytes rf("RawFile");
+  rf.ptr("name", kNull).i32("len", 1000).ptr("buffer", kInline);
+  big.push_block(0);
+  big.data(rf.bytes(), 4);
+  z = read(big);
+  ASSERT_FALSE(z);
+  EXPECT_NE(z.error().cause()->message().find("runs past the end of the zone"), std::string::npos);
+
+  ZoneWriter huge;
+  huge.declare_asset_count(0x20000000);
+  huge.asset_list({});
+  z = read(huge);
+  ASSERT_FALSE(z);
+  EXPECT_EQ(z.error().message(), "array of 536870912 x 8 bytes at 0x3c runs past the end of the zone");
+}
+
+TEST(ZoneReader, UnreadableAndPendingKinds) {
+  ZoneReader r(std::span<const std::uint8_t>{});
+  auto link = drelk_read_asset(r, decode_zone_pointer(kInline), 29, false, 0);
+  ASSERT_FALSE(link);
+  EXPECT_EQ(link.error().message(), "asset type 29 has no schema");
+  link = drelk_read_asset(r, decode_zone_pointer(kInline), 3, false, 0);
+  ASSERT_FALSE(link);
+  EXPECT_EQ(link.error().message(), "asset type 3 is not supported yet");
+}
+
+TEST(ZonePrimitives, BlocksPointersAndInsertSlots) {
+  std::vector<std::uint8_t> image(200, 0);
+  ZoneReader r(image);
+  EXPECT_EQ(decode_zone_pointer(0).kind, PointerKind::Null);
+  EXPECT_EQ(decode_zone_pointer(0xFFFFFFFEu).kind, PointerKind::Insert);
+  ZonePointer p = decode_zone_pointer(0x50000011u);
+  EXPECT_EQ(p.kind, PointerKind::Reference);
+  EXPECT_EQ(p.block, 5u);
+  EXPECT_EQ(p.offset, 0x10u);
+
+  zone_push_block(r, 2);
+  auto taken = zone_take_bytes(r, 16);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->empty());
+  EXPECT_EQ(r.position, 44u);
+  EXPECT_EQ(r.block_sizes[2], 16u);
+  zone_pop_block(r);
+
+  r.block_sizes[0] = 12;
+  zone_push_block(r, 0);
+  ASSERT_TRUE(zone_take_bytes(r, 8));
+  zone_pop_block(r);
+  EXPECT_EQ(r.block_sizes[0], 12u);
+
+  r.block_sizes[4] = 6;
+  std::uint32_t slot = zone_insert_slot(r);
+  EXPECT_EQ(slot, 0x40000008u);
+  EXPECT_EQ(r.block_sizes[4], 12u);
+  EXPECT_EQ(zone_position_of(r, decode_zone_pointer(slot + 1)), r.position);
+
+  auto past = zone_take_bytes(r, 1000);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().message(), "read past end of zone (pos 0x34, len 1000)");
+}
+
+}  // namespace
+}  // namespace drelk
