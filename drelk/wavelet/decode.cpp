@@ -5,48 +5,6 @@
 
 namespace drelk {
 
-std::uint32_t WaveletBitReader::peek24() const {
-  const std::size_t byte = pos_ / 8;
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (byte + i < data_.size()) v |= std::uint32_t{data_[byte + i]} << (8 * i);
-  return v >> (pos_ % 8);
-}
-
-std::optional<std::uint32_t> WaveletBitReader::read_bits(int n) {
-  if (n < 0 || n > 16) return std::nullopt;
-  if (pos_ + static_cast<std::size_t>(n) > bit_size()) return std::nullopt;
-  const std::uint32_t v = peek24() & ((1u << n) - 1u);
-  pos_ += static_cast<std::size_t>(n);
-  return v;
-}
-
-bool WaveletBitReader::advance(std::size_t n) {
-  if (pos_ + n > bit_size()) return false;
-  pos_ += n;
-  return true;
-}
-
-std::optional<std::int32_t> wavelet_read_symbol(WaveletBitReader& reader, const WaveletLookupTable& table,
-                                                int escape_bits, int bias) {
-  const WaveletLookupEntry& e = table[reader.peek24() & 0xFFFu];
-  if (!reader.advance(e.length)) return std::nullopt;
-  if (e.value != kWaveletEscape) return std::int32_t{e.value};
-  auto raw = reader.read_bits(escape_bits);
-  if (!raw) return std::nullopt;
-  return static_cast<std::int32_t>(*raw) - bias;
-}
-
-void wavelet_unpack_block(std::int32_t low, std::int32_t correction, std::int32_t p, std::int32_t q,
-                          std::int32_t r, std::span<std::uint8_t> level, std::size_t offset, std::size_t pixel_stride,
-                          std::size_t row_stride) {
-  const std::int32_t a2 = 2 * low;
-  level[offset] = static_cast<std::uint8_t>(((a2 + p + q + r) >> 1) + correction);
-  level[offset + pixel_stride] = static_cast<std::uint8_t>((a2 + p - q - r) >> 1);
-  level[offset + row_stride] = static_cast<std::uint8_t>((a2 - p + q - r) >> 1);
-  level[offset + row_stride + pixel_stride] = static_cast<std::uint8_t>((a2 - p - q + r) >> 1);
-}
-
 int wavelet_pixel_bytes(int variant) {
   static constexpr int kBytes[] = {4, 4, 2, 1, 1};
   return variant >= 0 && variant < 5 ? kBytes[variant] : 0;
