@@ -84,7 +84,7 @@ struct Fixture {
   std::vector<Query> casts = make_queries(true);
 
   Fixture() {
-    (void)ours.add(1, BodyDesc{*Shape::triangle_mesh(terrain.vertices, terrain.triangles), Pose{}, {0x2, 0}});
+    (void)ours.add(eng::Entity{1, 0}, BodyDesc{*Shape::triangle_mesh(terrain.vertices, terrain.triangles), Pose{}, {0x2, 0}});
     for (const auto& v : terrain.vertices) verts.insert(verts.end(), {v.x, v.y, v.z});
     for (const auto& t : terrain.triangles)
       indices.insert(indices.end(), {int(t[0]), int(t[1]), int(t[2])});

@@ -19,7 +19,7 @@ using detail::to_glm;
 namespace {
 
 struct Body {
-  BodyEntity entity = 0;
+  BodyEntity entity{};
   Shape shape;
   CollisionLayers layers;
   BodyKind kind = BodyKind::Static;
@@ -511,7 +511,7 @@ base::Result<JointId> CollisionWorld::add_joint(const JointDesc& desc) {
   };
   btRigidBody* a = rigid(desc.a);
   if (!a) return base::fail("joint body is not a rigid body");
-  btRigidBody* b = desc.b == 0 ? &btTypedConstraint::getFixedBody() : rigid(desc.b);
+  btRigidBody* b = desc.b.is_null() ? &btTypedConstraint::getFixedBody() : rigid(desc.b);
   if (!b) return base::fail("joint body is not a rigid body");
   btTransform fa = to_bt(Pose{desc.frame_a.position, unit(desc.frame_a.rotation)});
   btTransform fb = to_bt(Pose{desc.frame_b.position, unit(desc.frame_b.rotation)});
@@ -565,7 +565,7 @@ std::optional<RayHit> ray_against_shape(const Shape& shape, const Pose& pose, co
   auto h = detail::ray_shape(shape.data(), to_bt(Pose{pose.position, unit(pose.rotation)}), ray.origin, dir,
                              finite_max(ray.max_distance), ray.solid);
   if (!h) return std::nullopt;
-  return RayHit{0, h->t, ray.origin + dir * h->t, h->normal};
+  return RayHit{BodyEntity{}, h->t, ray.origin + dir * h->t, h->normal};
 }
 
 std::optional<ShapeHit> cast_against_shape(const Shape& moving, const Pose& start, glm::vec3 direction,
@@ -577,7 +577,7 @@ std::optional<ShapeHit> cast_against_shape(const Shape& moving, const Pose& star
                               finite_max(max_distance), mode, target.data(),
                               to_bt(Pose{target_pose.position, unit(target_pose.rotation)}));
   if (!h) return std::nullopt;
-  return ShapeHit{0, h->t, h->point, h->normal, -h->normal};
+  return ShapeHit{BodyEntity{}, h->t, h->point, h->normal, -h->normal};
 }
 
 bool shapes_overlap(const Shape& a, const Pose& pose_a, const Shape& b, const Pose& pose_b) {

@@ -53,9 +53,9 @@ enum class JointKind : std::uint8_t { Fixed, Spherical, Revolute, Prismatic };
 
 struct JointDesc {
   JointKind kind = JointKind::Spherical;
-  BodyEntity a = 0;
-  BodyEntity b = 0;  // a body, or 0 for the world
-  // Anchor frames in each body's local space (in world space when b is 0);
+  BodyEntity a{};
+  BodyEntity b{};  // a body, or null for the world
+  // Anchor frames in each body's local space (in world space when b is null);
   // revolute joints turn about the frame's z axis, prismatic joints slide
   // along its x axis.
   Pose frame_a{};
@@ -133,7 +133,7 @@ class CollisionWorld {
 };
 
 // Tests against one given shape at a given pose, outside any world; the hit's
-// entity is 0.
+// entity is null.
 std::optional<RayHit> ray_against_shape(const Shape& shape, const Pose& pose, const Ray& ray);
 std::optional<ShapeHit> cast_against_shape(const Shape& moving, const Pose& start, glm::vec3 direction,
                                            float max_distance, CastMode mode, const Shape& target,

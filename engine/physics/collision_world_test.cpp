@@ -12,7 +12,9 @@ namespace eng::physics {
 namespace {
 
 constexpr std::uint32_t kWorld = 0x02, kClip = 0x04, kPanes = 0x08, kTerrain = 0x40;
-enum : BodyEntity { kFloor = 1, kWall, kStep, kRamp, kLedge, kClipBox, kMeshWall, kPaneA, kPaneB, kPaneC };
+constexpr BodyEntity id(std::uint32_t i) { return BodyEntity{i, 0}; }
+constexpr BodyEntity kFloor = id(1), kWall = id(2), kStep = id(3), kRamp = id(4), kLedge = id(5), kClipBox = id(6),
+                     kMeshWall = id(7), kPaneA = id(8), kPaneB = id(9), kPaneC = id(10);
 
 constexpr float kRadius = 0.381f, kSegment = 1.016f, kCentre = 0.889f;
 
@@ -55,7 +57,7 @@ TEST_F(StaticWorld, RayHitsWithDistancePointNormalAndFilters) {
     const char* name;
     Ray ray;
     QueryFilter filter;
-    BodyEntity entity;  // 0: no hit
+    BodyEntity entity;  // null: no hit
     float distance;
     glm::vec3 normal;
   };
@@ -64,28 +66,28 @@ TEST_F(StaticWorld, RayHitsWithDistancePointNormalAndFilters) {
       {"down onto floor", {{1, 3, 1}, {0, -1, 0}, 10}, QueryFilter::layers(kWorld), kFloor, 3, {0, 1, 0}},
       {"into wall", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kWorld), kWall, 4.5f, {-1, 0, 0}},
       {"unnormalised direction", {{0, 1, 0}, {3, 0, 0}, 10}, QueryFilter::layers(kWorld), kWall, 4.5f, {-1, 0, 0}},
-      {"too short", {{0, 1, 0}, {1, 0, 0}, 4.4f}, QueryFilter::layers(kWorld), 0, 0, {}},
-      {"wall not in mask", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kClip), 0, 0, {}},
+      {"too short", {{0, 1, 0}, {1, 0, 0}, 4.4f}, QueryFilter::layers(kWorld), {}, 0, {}},
+      {"wall not in mask", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kClip), {}, 0, {}},
       {"onto step", {{0, 2, -5}, {0, -1, 0}, 5}, QueryFilter::layers(kWorld), kStep, 1.6f, {0, 1, 0}},
       {"ramp slope", {{-4.5f, 3, 0}, {0, -1, 0}, 5}, QueryFilter::layers(kWorld), kRamp, 2.25f, {0.4472136f, 0.8944272f, 0}},
       {"clip box only in its layer", {{0, 1, 6}, {0, 0, 1}, 5}, QueryFilter::layers(kClip | kWorld), kClipBox, 1.9f, {0, 0, -1}},
       {"mesh wall from the front", {{-15, 1, 0}, {-1, 0, 0}, 10}, QueryFilter::layers(kTerrain), kMeshWall, 5, {1, 0, 0}},
       {"mesh wall from behind", {{-25, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kTerrain), kMeshWall, 5, {-1, 0, 0}},
-      {"grazing above the step", {{-3, 0.401f, -5}, {1, 0, 0}, 6}, QueryFilter::layers(kWorld), 0, 0, {}},
-      {"zero direction", {{0, 1, 0}, {0, 0, 0}, 10}, QueryFilter{}, 0, 0, {}},
+      {"grazing above the step", {{-3, 0.401f, -5}, {1, 0, 0}, 6}, QueryFilter::layers(kWorld), {}, 0, {}},
+      {"zero direction", {{0, 1, 0}, {0, 0, 0}, 10}, QueryFilter{}, {}, 0, {}},
   };
   {
-    Case c{"excluded wall passes on", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kWorld), 0, 0, {}};
+    Case c{"excluded wall passes on", {{0, 1, 0}, {1, 0, 0}, 10}, QueryFilter::layers(kWorld), {}, 0, {}};
     c.filter.excluded = wall_only;
     cases.push_back(c);
-    Case p{"predicate refuses the floor", {{1, 3, 1}, {0, -1, 0}, 10}, QueryFilter::layers(kWorld), 0, 0, {}};
+    Case p{"predicate refuses the floor", {{1, 3, 1}, {0, -1, 0}, 10}, QueryFilter::layers(kWorld), {}, 0, {}};
     p.filter.predicate = [](BodyEntity e) { return e != kFloor; };
     cases.push_back(p);
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto hit = w.cast_ray(c.ray, c.filter);
-    if (c.entity == 0) {
+    if (c.entity.is_null()) {
       EXPECT_FALSE(hit.has_value());
       continue;
     }
@@ -294,9 +296,9 @@ TEST_F(StaticWorld, DisableMoveReplaceAndRemove) {
 }
 
 TEST_F(StaticWorld, TreeMaintenanceKeepsAnswers) {
-  for (BodyEntity e = 100; e < 400; ++e) add_box(w, e, {float(e % 20) * 2.0f - 20, 5, float(e / 20) * 2.0f - 20}, {0.5f, 0.5f, 0.5f}, kPanes);
+  for (std::uint32_t i = 100; i < 400; ++i) add_box(w, id(i), {float(i % 20) * 2.0f - 20, 5, float(i / 20) * 2.0f - 20}, {0.5f, 0.5f, 0.5f}, kPanes);
   w.maintain_tree();
-  for (BodyEntity e = 100; e < 200; ++e) w.set_pose(e, Pose{w.pose(e)->position + glm::vec3(0.1f, 0, 0), {}});
+  for (std::uint32_t i = 100; i < 200; ++i) w.set_pose(id(i), Pose{w.pose(id(i))->position + glm::vec3(0.1f, 0, 0), {}});
   w.maintain_tree();
   auto hit = w.cast_ray(Ray{{-20 + 0.1f, 10, -20 + 10}, {0, -1, 0}, 10}, QueryFilter::layers(kPanes));
   ASSERT_TRUE(hit.has_value());

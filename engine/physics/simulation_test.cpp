@@ -9,7 +9,7 @@
 namespace eng::physics {
 namespace {
 
-enum : BodyEntity { kFloor = 1, kBall, kSensor };
+constexpr BodyEntity kFloor{1, 0}, kBall{2, 0}, kSensor{3, 0};
 
 class Simulation : public ::testing::Test {
  protected:
@@ -64,12 +64,12 @@ TEST_F(Simulation, RejectsBadBodiesAndJoints) {
   std::vector<std::array<std::uint32_t, 3>> t = {{0, 1, 2}};
   EXPECT_FALSE(w.add(kBall, BodyDesc{*Shape::triangle_mesh(v, t), Pose{}, {}, BodyKind::Dynamic, 1.0f}));
   EXPECT_FALSE(w.add(kBall, BodyDesc{Shape::sphere(1), Pose{}, {}, BodyKind::Dynamic, 0.0f}));
-  EXPECT_FALSE(w.add_joint(JointDesc{JointKind::Spherical, kFloor, 0}));  // the floor is not a rigid body
+  EXPECT_FALSE(w.add_joint(JointDesc{JointKind::Spherical, kFloor, {}}));  // the floor is not a rigid body
 }
 
 TEST_F(Simulation, SphericalJointKeepsThePendulumLength) {
   drop_ball();
-  JointDesc joint{JointKind::Spherical, kBall, 0, Pose{{0, 1, 0}, {}}, Pose{{0, 3, 0}, {}}};
+  JointDesc joint{JointKind::Spherical, kBall, {}, Pose{{0, 1, 0}, {}}, Pose{{0, 3, 0}, {}}};
   ASSERT_TRUE(w.set_pose(kBall, Pose{{1, 3, 0}, {}}));
   joint.frame_a.position = {-1, 0, 0};  // the pivot lies 1 m from the ball's centre
   auto id = w.add_joint(joint);

@@ -9,10 +9,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/entity.hpp"
+
 namespace eng::physics {
 
-// The entity a collision object belongs to, as the entity's 64-bit value.
-using BodyEntity = std::uint64_t;
+// The entity a collision object belongs to.
+using BodyEntity = eng::Entity;
 
 // Position and rotation of a collider in world space (no scale).
 struct Pose {
@@ -63,7 +65,7 @@ struct Ray {
 };
 
 struct RayHit {
-  BodyEntity entity = 0;
+  BodyEntity entity{};
   float distance = 0.0f;
   glm::vec3 point{0.0f};
   // Unit surface normal facing back along the ray. A solid ray that starts
@@ -81,7 +83,7 @@ enum class CastMode : std::uint8_t {
 };
 
 struct ShapeHit {
-  BodyEntity entity = 0;
+  BodyEntity entity{};
   float distance = 0.0f;  // along the unit cast direction
   // Contact point on the hit collider (world space, at the time of impact).
   glm::vec3 point{0.0f};
