@@ -1,0 +1,178 @@
+#include "engine/physics/plugin.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+
+namespace eng::physics {
+
+namespace {
+
+// Colliders whose body must be rebuilt on the next update (a rigid body or
+// layers component went away while the collider stayed).
+struct PendingRebuild {
+  std::vector<Entity> entities;
+};
+
+BodyDesc desc_of(const World& world, Entity e, const Collider& c) {
+  BodyDesc d;
+  d.shape = c.shape;
+  if (const auto* p = world.get<Position>(e)) d.pose.position = p->value;
+  if (const auto* r = world.get<Rotation>(e)) d.pose.rotation = r->value;
+  if (const auto* l = world.get<CollisionLayers>(e)) d.layers = *l;
+  if (const auto* rb = world.get<RigidBody>(e)) {
+    d.kind = rb->kind;
+    d.mass = rb->mass;
+    d.friction = rb->friction;
+    d.restitution = rb->restitution;
+  } else {
+    d.kind = BodyKind::QueryOnly;
+  }
+  return d;
+}
+
+void rebuild(World& world, CollisionWorld& cw, Entity e) {
+  const Collider* c = world.get<Collider>(e);
+  if (!c) return;
+  // A body that cannot be simulated stays a static collider.
+  BodyDesc d = desc_of(world, e, *c);
+  if (!cw.add(e, d)) {
+    d.kind = BodyKind::Static;
+    (void)cw.add(e, d);
+  }
+  if (world.has<ColliderDisabled>(e)) cw.set_enabled(e, false);
+}
+
+bool simulating(const World& world) {
+  const auto* s = world.try_resource<SimulationSettings>();
+  return s && s->enabled;
+}
+
+}  // namespace
+
+Pose pose_of_matrix(const glm::mat4& m) {
+  glm::vec3 cols[3] = {glm::vec3(m[0]), glm::vec3(m[1]), glm::vec3(m[2])};
+  glm::vec3 scale(glm::length(cols[0]), glm::length(cols[1]), glm::length(cols[2]));
+  if (glm::determinant(glm::mat3(m)) < 0.0f) scale.x = -scale.x;
+  glm::mat3 r(1.0f);
+  for (int i = 0; i < 3; ++i)
+    if (scale[i] != 0.0f && std::isfinite(scale[i])) r[i] = cols[i] / scale[i];
+  return Pose{glm::vec3(m[3]), glm::normalize(glm::quat_cast(r))};
+}
+
+void sync_collider_poses(World& world) {
+  bool skip_dynamic = simulating(world);
+  std::vector<std::pair<Entity, Pose>> writes;
+  for (auto [e, gt, pos, rot] :
+       world.query<const GlobalTransform, const Position, const Rotation>(Changed<GlobalTransform>{})) {
+    if (skip_dynamic) {
+      const auto* rb = world.get<RigidBody>(e);
+      if (rb && rb->kind == BodyKind::Dynamic) continue;
+    }
+    writes.emplace_back(e, pose_of_matrix(gt.matrix));
+  }
+  for (const auto& [e, pose] : writes) {
+    world.set_if_changed(e, Position{pose.position});
+    world.set_if_changed(e, Rotation{pose.rotation});
+  }
+}
+
+void update_collision_world(World& world) {
+  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  std::vector<Entity> rebuilt = std::move(world.resource<PendingRebuild>().entities);
+  world.resource<PendingRebuild>().entities.clear();
+  for (auto [e, c] : world.query<const Collider>(Changed<Collider>{})) rebuilt.push_back(e);
+  for (auto [e, rb] : world.query<const RigidBody>(Changed<RigidBody>{}, With<Collider>{})) rebuilt.push_back(e);
+  std::sort(rebuilt.begin(), rebuilt.end());
+  rebuilt.erase(std::unique(rebuilt.begin(), rebuilt.end()), rebuilt.end());
+  for (Entity e : rebuilt)
+    if (world.is_alive(e)) rebuild(world, cw, e);
+
+  auto moved = [&](Entity e, const Position& p, const Rotation& r) { cw.set_pose(e, Pose{p.value, r.value}); };
+  for (auto [e, p, r] : world.query<const Position, const Rotation>(Changed<Position>{}, With<Collider>{})) moved(e, p, r);
+  for (auto [e, p, r] : world.query<const Position, const Rotation>(Changed<Rotation>{}, With<Collider>{})) moved(e, p, r);
+  for (auto [e, l] : world.query<const CollisionLayers>(Changed<CollisionLayers>{}, With<Collider>{}))
+    cw.set_layers(e, l);
+}
+
+void step_simulation(World& world) {
+  const auto& settings = world.resource<SimulationSettings>();
+  if (!settings.enabled) return;
+  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  if (const auto* g = world.try_resource<Gravity>()) cw.set_gravity(g->value);
+  float dt = 0.0f;
+  if (const auto* time = world.try_resource<Time>()) dt = time->delta_secs();
+  cw.step(dt, settings.max_substeps, settings.fixed_dt);
+
+  const auto* sync = world.try_resource<TransformSyncSettings>();
+  bool to_transform = !sync || sync->position_to_transform;
+  for (const auto& [e, pose] : cw.take_moved_bodies()) {
+    if (!world.is_alive(e)) continue;
+    world.set_if_changed(e, Position{pose.position});
+    world.set_if_changed(e, Rotation{pose.rotation});
+    if (!to_transform) continue;
+    const Transform* tf = world.get<Transform>(e);
+    if (!tf) continue;
+    glm::mat4 global = glm::translate(glm::mat4(1.0f), pose.position) * glm::mat4_cast(pose.rotation);
+    glm::mat4 local = global;
+    if (const auto* link = world.get<ChildOf>(e))
+      if (const auto* parent = world.get<GlobalTransform>(link->parent)) local = glm::inverse(parent->matrix) * global;
+    Pose lp = pose_of_matrix(local);
+    Transform next = *tf;
+    next.translation = lp.position;
+    next.rotation = lp.rotation;
+    world.set_if_changed(e, next);
+    world.set_if_changed(e, GlobalTransform{global * glm::scale(glm::mat4(1.0f), tf->scale)});
+  }
+}
+
+void maintain_collider_tree(World& world) {
+  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  if (const auto* s = world.try_resource<ColliderTreeSettings>()) cw.set_tree_settings(s->tree);
+  cw.maintain_tree();
+}
+
+void PhysicsPlugin::build(App& app) {
+  app.init_resource<SpatialQuery>();
+  app.init_resource<PendingRebuild>();
+  app.init_resource<Gravity>();
+  app.init_resource<TransformSyncSettings>();
+  app.init_resource<ColliderTreeSettings>();
+  app.init_resource<SimulationSettings>();
+
+  app.add_observer([](World& w, const OnRemove<Collider>& ev) { w.resource<SpatialQuery>().world().remove(ev.entity); });
+  app.add_observer([](World& w, const OnAdd<ColliderDisabled>& ev) {
+    w.resource<SpatialQuery>().world().set_enabled(ev.entity, false);
+  });
+  app.add_observer([](World& w, const OnRemove<ColliderDisabled>& ev) {
+    w.resource<SpatialQuery>().world().set_enabled(ev.entity, true);
+  });
+  app.add_observer([](World& w, const OnRemove<RigidBody>& ev) {
+    w.resource<PendingRebuild>().entities.push_back(ev.entity);
+  });
+  app.add_observer([](World& w, const OnRemove<CollisionLayers>& ev) {
+    w.resource<PendingRebuild>().entities.push_back(ev.entity);
+  });
+
+  app.configure_sets(PostUpdate, {PhysicsSet::SyncPoses, PhysicsSet::UpdateWorld, PhysicsSet::Step,
+                                  PhysicsSet::MaintainTree})
+      .chain()
+      .after(TransformSystems::Propagate);
+  app.add_systems(PostUpdate, sync_collider_poses)
+      .in_set(PhysicsSet::SyncPoses)
+      .run_if([](const World& w) {
+        const auto* s = w.try_resource<TransformSyncSettings>();
+        return !s || s->transform_to_position;
+      });
+  app.add_systems(PostUpdate, update_collision_world).in_set(PhysicsSet::UpdateWorld);
+  app.add_systems(PostUpdate, step_simulation).in_set(PhysicsSet::Step);
+  app.add_systems(PostUpdate, maintain_collider_tree).in_set(PhysicsSet::MaintainTree);
+}
+
+}  // namespace eng::physics

@@ -1,0 +1,134 @@
+#include "engine/physics/plugin.hpp"
+
+#include <chrono>
+
+#include <glm/gtc/constants.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+
+namespace eng::physics {
+namespace {
+
+constexpr std::uint32_t kWorld = 0x2, kHitbox = 0x8;
+
+class PhysicsApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.insert_resource(TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_plugin<TransformPlugin>();
+    app.add_plugin<PhysicsPlugin>();
+    floor = app.world().spawn(Transform::from_xyz(0, -0.5f, 0), Collider{Shape::box({20, 0.5f, 20})},
+                              CollisionLayers{kWorld, 0}, RigidBody{});
+  }
+  World& w() { return app.world(); }
+  const SpatialQuery& spatial() { return w().resource<const SpatialQuery>(); }
+  std::optional<RayHit> down_from(glm::vec3 p, std::uint32_t mask) {
+    return spatial().cast_ray(Ray{p, {0, -1, 0}, 20}, QueryFilter::layers(mask));
+  }
+
+  App app;
+  Entity floor;
+};
+
+TEST_F(PhysicsApp, CollidersFollowTheirGlobalTransform) {
+  app.update();
+  auto hit = down_from({3, 5, 3}, kWorld);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, floor);
+  EXPECT_NEAR(hit->distance, 5.0f, 1e-4f);
+
+  // A hit box under a pawn: query-only, placed by the parent's transform.
+  Entity pawn = w().spawn(Transform::from_xyz(2, 0, 0));
+  Entity head = w().spawn(Transform::from_xyz(0, 1.651f, 0), ChildOf{pawn}, Collider{Shape::sphere(0.127f)},
+                          CollisionLayers{kHitbox, 0});
+  app.update();
+  hit = down_from({2, 5, 0}, kHitbox);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, head);
+  EXPECT_NEAR(hit->point.y, 1.651f + 0.127f, 1e-4f);
+
+  w().get<Transform>(pawn)->translation = {-4, 0, 1};
+  app.update();
+  EXPECT_FALSE(down_from({2, 5, 0}, kHitbox).has_value());
+  hit = down_from({-4, 5, 1}, kHitbox);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, head);
+  EXPECT_NEAR(w().get<Position>(head)->value.x, -4.0f, 1e-5f);
+}
+
+TEST_F(PhysicsApp, UnchangedTransformsLeaveBulletUntouched) {
+  w().spawn(Transform::from_xyz(0, 3, 0), Collider{Shape::box({1, 1, 1})}, RigidBody{});
+  app.update();
+  std::uint64_t writes = spatial().world().pose_writes();
+  for (int i = 0; i < 3; ++i) app.update();
+  EXPECT_EQ(spatial().world().pose_writes(), writes);
+}
+
+TEST_F(PhysicsApp, ScaleNeverReachesTheCollider) {
+  Entity box = w().spawn(Transform::from_xyz(0, 3, 0).with_scale({2, 2, 2}), Collider{Shape::box({1, 1, 1})},
+                         CollisionLayers{0x10, 0});
+  app.update();
+  auto hit = down_from({0, 10, 0}, 0x10);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->entity, box);
+  EXPECT_NEAR(hit->point.y, 4.0f, 1e-4f);
+}
+
+TEST_F(PhysicsApp, DisableRemoveLayersAndDespawn) {
+  app.update();
+  ASSERT_TRUE(down_from({0, 5, 0}, kWorld).has_value());
+  w().insert(floor, ColliderDisabled{});
+  EXPECT_FALSE(down_from({0, 5, 0}, kWorld).has_value());
+  w().remove<ColliderDisabled>(floor);
+  EXPECT_TRUE(down_from({0, 5, 0}, kWorld).has_value());
+
+  w().insert(floor, CollisionLayers{0x20, 0});
+  app.update();
+  EXPECT_FALSE(down_from({0, 5, 0}, kWorld).has_value());
+  EXPECT_TRUE(down_from({0, 5, 0}, 0x20).has_value());
+
+  w().remove<Collider>(floor);
+  EXPECT_FALSE(spatial().world().contains(floor));
+  w().insert(floor, Collider{Shape::box({20, 0.5f, 20})});
+  app.update();
+  EXPECT_TRUE(spatial().world().contains(floor));
+  w().despawn(floor);
+  EXPECT_FALSE(spatial().world().contains(floor));
+}
+
+TEST_F(PhysicsApp, SimulatedBodiesWriteTheirTransforms) {
+  w().resource<SimulationSettings>().enabled = true;
+  // Contacts need both sides' filters to name the other's layers.
+  w().insert(floor, CollisionLayers{kWorld, kAllLayers});
+  Entity ball = w().spawn(Transform::from_xyz(0, 2, 0), Collider{Shape::sphere(0.25f)},
+                          RigidBody{BodyKind::Dynamic, 1.0f});
+  for (int i = 0; i < 150; ++i) app.update();
+  EXPECT_NEAR(w().get<Transform>(ball)->translation.y, 0.25f, 0.03f);
+  EXPECT_NEAR(w().get<GlobalTransform>(ball)->translation().y, 0.25f, 0.03f);
+  EXPECT_NEAR(w().get<Position>(ball)->value.y, 0.25f, 0.03f);
+}
+
+TEST_F(PhysicsApp, SimulationOffLeavesDynamicBodiesWhereTheyAre) {
+  Entity ball = w().spawn(Transform::from_xyz(0, 2, 0), Collider{Shape::sphere(0.25f)},
+                          RigidBody{BodyKind::Dynamic, 1.0f});
+  for (int i = 0; i < 20; ++i) app.update();
+  EXPECT_EQ(w().get<Transform>(ball)->translation.y, 2.0f);
+}
+
+TEST(PoseOfMatrix, DropsScaleAndKeepsRotation) {
+  glm::quat q = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+  Transform t = Transform::from_xyz(1, 2, 3).with_rotation(q).with_scale({2, 3, 4});
+  Pose p = pose_of_matrix(t.to_matrix());
+  EXPECT_NEAR(glm::length(p.position - glm::vec3(1, 2, 3)), 0.0f, 1e-5f);
+  EXPECT_NEAR(std::abs(glm::dot(p.rotation, q)), 1.0f, 1e-5f);
+  // A mirrored matrix gives its sign to the x scale: the rotation stays proper.
+  Transform m = Transform::from_xyz(0, 0, 0).with_rotation(q).with_scale({-2, 3, 4});
+  Pose pm = pose_of_matrix(m.to_matrix());
+  EXPECT_NEAR(std::abs(glm::dot(pm.rotation, q)), 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace eng::physics
