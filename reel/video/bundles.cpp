@@ -1,0 +1,233 @@
+#include "reel/video/bundles.hpp"
+
+#include <bit>
+
+#include "reel/tables/tables.hpp"
+
+namespace reel {
+
+std::array<std::array<std::uint8_t, 16>, 16> code_lengths() {
+  std::array<std::array<std::uint8_t, 16>, 16> out{};
+  for (int t = 0; t < 16; ++t) {
+    for (int s = 0; s < 16; ++s) {
+      const unsigned code = tables::kCodeTables[t][s];
+      unsigned len = static_cast<unsigned>(std::bit_width(code));
+      // A code must be long enough to tell it apart from every other code.
+      for (int o = 0; o < 16; ++o) {
+        if (o == s) continue;
+        const unsigned diff = code ^ tables::kCodeTables[t][o];
+        if (diff == 0) continue;
+        len = std::max(len, static_cast<unsigned>(std::countr_zero(diff)) + 1);
+      }
+      out[t][s] = static_cast<std::uint8_t>(len);
+    }
+  }
+  return out;
+}
+
+CodeLookup code_lookup_tables() {
+  CodeLookup lookup{};
+  const auto lengths = code_lengths();
+  for (int t = 0; t < 16; ++t) {
+    for (int s = 0; s < 16; ++s) {
+      const unsigned len = lengths[t][s];
+      const unsigned code = tables::kCodeTables[t][s];
+      for (unsigned i = code; i < 128; i += 1u << len)
+        lookup[t][i] = CodeEntry{static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(len)};
+    }
+  }
+  return lookup;
+}
+
+Tree tree_from_bits(BitReader& r) {
+  Tree tree;
+  tree.table = static_cast<std::uint8_t>(r.bits(4));
+  if (tree.table == 0) return tree;
+  if (r.bit()) {
+    // An explicit list of the first n + 1 symbols; the rest follow in
+    // ascending order, skipping those already listed.
+    const unsigned n = r.bits(3);
+    bool used[16] = {};
+    unsigned filled = 0;
+    for (unsigned i = 0; i <= n; ++i) {
+      const auto s = static_cast<std::uint8_t>(r.bits(4));
+      tree.map[filled++] = s;
+      used[s] = true;
+    }
+    for (unsigned s = 0; s < 16 && filled < 16; ++s)
+      if (!used[s]) tree.map[filled++] = static_cast<std::uint8_t>(s);
+  } else {
+    // Merge passes over runs of doubling length, the stream choosing which
+    // run gives the next symbol.
+    const unsigned depth = r.bits(2);
+    std::array<std::uint8_t, 16> cur = tree.map, next{};
+    for (unsigned p = 0; p <= depth; ++p) {
+      const unsigned len = 1u << p;
+      unsigned out = 0;
+      for (unsigned start = 0; start < 16; start += 2 * len) {
+        unsigned a = start, b = start + len;
+        const unsigned a_end = start + len, b_end = start + 2 * len;
+        while (a < a_end && b < b_end) next[out++] = r.bit() ? cur[b++] : cur[a++];
+        while (a < a_end) next[out++] = cur[a++];
+        while (b < b_end) next[out++] = cur[b++];
+      }
+      cur = next;
+    }
+    tree.map = cur;
+  }
+  return tree;
+}
+
+std::array<unsigned, 9> bundle_count_widths(std::uint32_t plane_width, std::uint32_t block_columns) {
+  const std::uint64_t nb = (std::max<std::uint64_t>(plane_width, 8) + 7) / 8;
+  const std::uint64_t bw = block_columns;
+  auto width = [](std::uint64_t v) { return static_cast<unsigned>(std::bit_width(v + 511)); };
+  const unsigned w0 = width(nb);
+  return {w0, width(nb / 2), width(bw * 64), width(bw * 8), w0, w0, w0, w0, width(bw * 48)};
+}
+
+void Bundles::start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t block_columns) {
+  b[kBlockKinds].tree = tree_from_bits(r);
+  b[kDoubleKinds].tree = tree_from_bits(r);
+  for (Tree& t : colour_high) t = tree_from_bits(r);
+  for (int i : {kColours, kPatterns, kMotionX, kMotionY, kRunLengths}) b[i].tree = tree_from_bits(r);
+  colour_context = 0;
+  const auto widths = bundle_count_widths(plane_width, block_columns);
+  for (int i = 0; i < 9; ++i) {
+    b[i].active = true;
+    b[i].decoded = 0;
+    b[i].read = 0;
+    b[i].count_width = widths[i];
+  }
+}
+
+std::uint8_t Bundles::colour_from_bits(BitReader& r, const CodeLookup& lookup) {
+  const std::uint8_t high = tree_value(r, lookup, colour_high[colour_context]);
+  colour_context = high;
+  const std::uint8_t low = tree_value(r, lookup, b[kColours].tree);
+  return static_cast<std::uint8_t>(high * 16 + low);
+}
+
+namespace {
+
+base::Result<void> fill_block_kinds(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+  if (r.bit()) {
+    const auto v = static_cast<std::int32_t>(r.bits(4));
+    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
+    return {};
+  }
+  static constexpr std::uint32_t kRuns[4] = {4, 8, 12, 32};
+  std::int32_t last = 0;
+  std::uint32_t stored = 0;
+  while (stored < n) {
+    const std::uint8_t s = tree_value(r, lookup, bundle.tree);
+    if (s <= 11) {
+      bundle.store(s);
+      last = s;
+      ++stored;
+      continue;
+    }
+    const std::uint32_t run = kRuns[s - 12];
+    if (n - stored < run) return base::fail("block type run past the row");
+    for (std::uint32_t i = 0; i < run; ++i) bundle.store(last);
+    stored += run;
+  }
+  return {};
+}
+
+void fill_colours(Bundles& bs, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+  Bundle& bundle = bs.b[kColours];
+  if (r.bit()) {
+    const std::uint8_t c = bs.colour_from_bits(r, lookup);
+    for (std::uint32_t i = 0; i < n; ++i) bundle.store(c);
+    return;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) bundle.store(bs.colour_from_bits(r, lookup));
+}
+
+void fill_patterns(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint8_t low = tree_value(r, lookup, bundle.tree);
+    const std::uint8_t high = tree_value(r, lookup, bundle.tree);
+    bundle.store(high * 16 + low);
+  }
+}
+
+void fill_signed_nibbles(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+  if (r.bit()) {
+    auto v = static_cast<std::int32_t>(r.bits(4));
+    if (v != 0 && r.bit()) v = -v;
+    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
+    return;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::int32_t v = tree_value(r, lookup, bundle.tree);
+    if (v != 0 && r.bit()) v = -v;
+    bundle.store(v);
+  }
+}
+
+base::Result<void> fill_dc_values(Bundle& bundle, BitReader& r, std::uint32_t n, bool signed_start) {
+  std::int32_t prev;
+  if (signed_start) {
+    prev = static_cast<std::int32_t>(r.bits(10));
+    if (prev != 0 && r.bit()) prev = -prev;
+  } else {
+    prev = static_cast<std::int32_t>(r.bits(11));
+  }
+  bundle.store(prev);
+  for (std::uint32_t done = 1; done < n;) {
+    const std::uint32_t group = std::min<std::uint32_t>(8, n - done);
+    const unsigned w = r.bits(4);
+    if (w == 0) {
+      for (std::uint32_t i = 0; i < group; ++i) bundle.store(prev);
+    } else {
+      for (std::uint32_t i = 0; i < group; ++i) {
+        std::int32_t d = static_cast<std::int32_t>(r.bits(w));
+        if (d != 0 && r.bit()) d = -d;
+        prev += d;
+        if (prev < -32768 || prev > 32767) return base::fail("DC out of range");
+        bundle.store(prev);
+      }
+    }
+    done += group;
+  }
+  return {};
+}
+
+void fill_nibbles(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+  if (r.bit()) {
+    const auto v = static_cast<std::int32_t>(r.bits(4));
+    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
+    return;
+  }
+  for (std::uint32_t i = 0; i < n; ++i) bundle.store(tree_value(r, lookup, bundle.tree));
+}
+
+}  // namespace
+
+base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
+  for (int i = 0; i < 9; ++i) {
+    Bundle& bundle = b[i];
+    if (!bundle.active || bundle.read < bundle.decoded) continue;
+    const std::uint32_t n = r.bits(bundle.count_width);
+    if (n == 0) {
+      bundle.active = false;
+      continue;
+    }
+    switch (i) {
+      case kBlockKinds:
+      case kDoubleKinds: TW_TRY_VOID(fill_block_kinds(bundle, r, lookup, n)); break;
+      case kColours: fill_colours(*this, r, lookup, n); break;
+      case kPatterns: fill_patterns(bundle, r, lookup, n); break;
+      case kMotionX:
+      case kMotionY: fill_signed_nibbles(bundle, r, lookup, n); break;
+      case kIntraDc: TW_TRY_VOID(fill_dc_values(bundle, r, n, false)); break;
+      case kInterDc: TW_TRY_VOID(fill_dc_values(bundle, r, n, true)); break;
+      default: fill_nibbles(bundle, r, lookup, n); break;
+    }
+  }
+  return {};
+}
+
+}  // namespace reel

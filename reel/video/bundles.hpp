@@ -1,0 +1,91 @@
+#pragma once
+// Prefix-code trees and the nine value bundles that the block decoder reads
+// ahead one block row at a time.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/error.hpp"
+#include "reel/video/bit_reader.hpp"
+
+namespace reel {
+
+// One 7-bit lookup entry: the symbol whose code matches and its code length.
+struct CodeEntry {
+  std::uint8_t symbol = 0;
+  std::uint8_t length = 1;
+};
+using CodeLookup = std::array<std::array<CodeEntry, 128>, 16>;
+
+// Code length of every symbol of the sixteen fixed codes.
+std::array<std::array<std::uint8_t, 16>, 16> code_lengths();
+// The sixteen 7-bit lookup tables, built once per decoder.
+CodeLookup code_lookup_tables();
+
+struct Tree {
+  std::uint8_t table = 0;
+  std::array<std::uint8_t, 16> map{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+};
+
+Tree tree_from_bits(BitReader& r);
+
+// Decodes one value through a tree: a symbol by one table lookup, then the
+// tree's symbol map.
+inline std::uint8_t tree_value(BitReader& r, const CodeLookup& lookup, const Tree& tree) {
+  const CodeEntry e = lookup[tree.table][r.peek(7)];
+  r.skip(e.length);
+  return tree.map[e.symbol];
+}
+
+struct Bundle {
+  Tree tree;
+  unsigned count_width = 0;
+  std::vector<std::int32_t> values;  // kept for the decoder's life, never cleared
+  std::uint32_t decoded = 0;
+  std::uint32_t read = 0;
+  bool active = true;
+
+  // The value at the read position (0 when the list holds none there).
+  std::int32_t next() {
+    std::int32_t v = read < values.size() ? values[read] : 0;
+    ++read;
+    return v;
+  }
+  void store(std::int32_t v) {
+    if (decoded < values.size())
+      values[decoded] = v;
+    else
+      values.push_back(v);
+    ++decoded;
+  }
+};
+
+enum BundleIndex : int {
+  kBlockKinds = 0,
+  kDoubleKinds = 1,
+  kColours = 2,
+  kPatterns = 3,
+  kMotionX = 4,
+  kMotionY = 5,
+  kIntraDc = 6,
+  kInterDc = 7,
+  kRunLengths = 8,
+};
+
+// Count widths of the bundles for a plane `plane_width` pixels wide with
+// `block_columns` block columns, in bundle order.
+std::array<unsigned, 9> bundle_count_widths(std::uint32_t plane_width, std::uint32_t block_columns);
+
+struct Bundles {
+  std::array<Bundle, 9> b;
+  std::array<Tree, 16> colour_high;
+  std::uint8_t colour_context = 0;
+
+  // Reads the plane's trees and resets the per-plane counters.
+  void start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t block_columns);
+  // Refills bundles 0 to 8 for the next block row.
+  base::Result<void> refill(BitReader& r, const CodeLookup& lookup);
+  std::uint8_t colour_from_bits(BitReader& r, const CodeLookup& lookup);
+};
+
+}  // namespace reel

@@ -1,0 +1,212 @@
+// Built with -fwrapv: the inverse transform is specified on wrapping 32-bit
+// integers.
+#include "reel/video/coefficients.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "reel/tables/tables.hpp"
+
+namespace reel {
+
+namespace {
+
+// The list of coefficient groups still to be refined, walked once per bit
+// plane. Mode 0: twenty coefficients from the index; mode 1: sixteen; mode 2:
+// four; mode 3: one. Index 0 with mode 0 marks an empty entry.
+struct CoefList {
+  struct Entry {
+    std::uint8_t index = 0;
+    std::uint8_t mode = 0;
+    bool empty() const { return index == 0 && mode == 0; }
+  };
+  std::array<Entry, 128> e{};
+  unsigned start = 64;
+  unsigned end = 64;
+
+  void append(std::uint8_t index, std::uint8_t mode) {
+    if (end < e.size()) e[end++] = Entry{index, mode};
+  }
+  void insert_before_start(std::uint8_t index) {
+    if (start > 0) e[--start] = Entry{index, 3};
+  }
+};
+
+// Walks the list for one bit plane; `on_value(c)` reads or places the value
+// of scan index c and returns false to stop the whole reading.
+template <class OnValue>
+bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
+  auto four = [&](unsigned k) {
+    for (unsigned c = k; c < k + 4; ++c) {
+      if (r.bit())
+        list.insert_before_start(static_cast<std::uint8_t>(c));
+      else if (!on_value(c))
+        return false;
+    }
+    return true;
+  };
+  unsigned p = list.start;
+  while (p < list.end) {
+    CoefList::Entry& entry = list.e[p];
+    if (entry.empty() || !r.bit()) {
+      ++p;
+      continue;
+    }
+    const unsigned k = entry.index;
+    switch (entry.mode) {
+      case 0:
+        entry = {static_cast<std::uint8_t>(k + 4), 1};
+        if (!four(k)) return false;
+        break;
+      case 1:
+        entry.mode = 2;
+        list.append(static_cast<std::uint8_t>(k + 4), 2);
+        list.append(static_cast<std::uint8_t>(k + 8), 2);
+        list.append(static_cast<std::uint8_t>(k + 12), 2);
+        break;
+      case 2:
+        entry = {};
+        ++p;
+        if (!four(k)) return false;
+        break;
+      default:
+        entry = {};
+        ++p;
+        if (!on_value(k)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Result<unsigned> ac_from_bits(BitReader& r, CoefBlock& block, IndexList& indices) {
+  CoefList list;
+  for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
+  for (std::uint8_t k : {1, 2, 3}) list.append(k, 3);
+  const unsigned planes = r.bits(4);
+  bool past_block = false;
+  for (int n = static_cast<int>(planes) - 1; n >= 0; --n) {
+    auto read_value = [&](unsigned c) {
+      if (c > 63) {
+        past_block = true;
+        return false;
+      }
+      std::int32_t v;
+      if (n == 0) {
+        v = r.bit() ? -1 : 1;
+      } else {
+        v = static_cast<std::int32_t>(r.bits(static_cast<unsigned>(n))) + (1 << n);
+        if (r.bit()) v = -v;
+      }
+      block[tables::kCoefficientScan[c]] = v;
+      indices.push(static_cast<std::uint8_t>(c));
+      return true;
+    };
+    walk_plane(r, list, read_value);
+    if (past_block) return base::fail("coefficient past the block");
+  }
+  return r.bits(4);
+}
+
+void residue_from_bits(BitReader& r, CoefBlock& block, unsigned budget) {
+  CoefList list;
+  for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
+  list.append(0, 2);
+  std::array<std::uint8_t, 64> touched{};
+  unsigned touched_count = 0;
+  // Returns false once the budget was already spent: the residue ends there.
+  auto spend = [&] {
+    if (budget == 0) return false;
+    --budget;
+    return true;
+  };
+  for (std::int32_t mask = 1 << r.bits(3); mask != 0; mask >>= 1) {
+    const unsigned refine = touched_count;
+    for (unsigned i = 0; i < refine; ++i) {
+      if (!r.bit()) continue;
+      std::int32_t& v = block[touched[i]];
+      v += v >= 0 ? mask : -mask;
+      if (!spend()) return;
+    }
+    auto place = [&](unsigned c) {
+      if (c > 63) return false;
+      const std::uint8_t pos = tables::kCoefficientScan[c];
+      if (touched_count < 64) touched[touched_count++] = pos;
+      block[pos] = r.bit() ? -mask : mask;
+      return spend();
+    };
+    if (!walk_plane(r, list, place)) return;
+  }
+}
+
+void dequantise(CoefBlock& block, const DequantMatrices& matrices, unsigned q, const IndexList& indices) {
+  const auto& m = matrices[q > 15 ? 15 : q];
+  block[0] = static_cast<std::int32_t>((static_cast<std::int64_t>(block[0]) * m[0]) >> 11);
+  for (unsigned i = 0; i < indices.count; ++i) {
+    const unsigned c = indices.items[i];
+    std::int32_t& v = block[tables::kCoefficientScan[c]];
+    v = static_cast<std::int32_t>((static_cast<std::int64_t>(v) * m[c]) >> 11);
+  }
+}
+
+namespace {
+
+inline std::int32_t k_mul(std::int32_t v, std::int32_t c) { return (v * c) >> 11; }
+
+// One eight-point pass; `in` and `out` step by their own strides.
+template <int kShift>
+inline void idct_pass(const std::int32_t* in, int in_step, std::int32_t* out, int out_step) {
+  const std::int32_t x0 = in[0], x1 = in[in_step], x2 = in[2 * in_step], x3 = in[3 * in_step];
+  const std::int32_t x4 = in[4 * in_step], x5 = in[5 * in_step], x6 = in[6 * in_step], x7 = in[7 * in_step];
+  const std::int32_t e0 = x0 + x4, e1 = x0 - x4, e2 = x2 + x6, e3 = k_mul(x2 - x6, 2896);
+  const std::int32_t s = x1 + x3 + x5 + x7;
+  const std::int32_t r1 = k_mul(x1 + x5 - x3 - x7, 3784);
+  const std::int32_t r2 = k_mul(x5 - x3, -5352) + r1 - s;
+  const std::int32_t r3 = k_mul(x1 + x7 - x3 - x5, 2896) - r2;
+  const std::int32_t r4 = k_mul(x1 - x7, 2217) + r3 - r1;
+  const std::int32_t u = e1 + e3 - e2, v = e1 - e3 + e2;
+  std::int32_t y[8] = {e0 + e2 + s, u + r2, v + r3, e0 - e2 - r4, e0 - e2 + r4, v - r3, u - r2, e0 + e2 - s};
+  for (int i = 0; i < 8; ++i) {
+    if constexpr (kShift)
+      out[i * out_step] = (y[i] + 127) >> 8;
+    else
+      out[i * out_step] = y[i];
+  }
+}
+
+}  // namespace
+
+void inverse_dct_8x8(CoefBlock& block) {
+  std::int32_t tmp[64];
+  for (int col = 0; col < 8; ++col) {
+    const std::int32_t* c = block.data() + col;
+    if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
+      for (int row = 0; row < 8; ++row) tmp[row * 8 + col] = c[0];
+      continue;
+    }
+    idct_pass<0>(c, 8, tmp + col, 8);
+  }
+  for (int row = 0; row < 8; ++row) idct_pass<1>(tmp + row * 8, 1, block.data() + row * 8, 1);
+}
+
+DequantMatrices dequant_matrices(const std::uint8_t (&base)[64]) {
+  DequantMatrices out{};
+  for (int q = 0; q < 16; ++q) {
+    const double num = tables::kQuantRatios[q].num, den = tables::kQuantRatios[q].den;
+    for (int j = 0; j < 64; ++j) {
+      const int x = tables::kCoefficientScan[j] % 8, y = tables::kCoefficientScan[j] / 8;
+      double g = base[j] * 0.0625;
+      if (x != 0) g = (std::cos(x * std::numbers::pi * 0.0625) * std::numbers::sqrt2) * g;
+      if (y != 0) g = g * (std::cos(y * std::numbers::pi * 0.0625) * std::numbers::sqrt2);
+      const double v = std::round(g * 65536.0 * num / den);
+      const double lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+      out[q][j] = static_cast<std::int32_t>(v < lo ? lo : (v > hi ? hi : v));
+    }
+  }
+  return out;
+}
+
+}  // namespace reel

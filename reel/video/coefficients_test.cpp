@@ -1,0 +1,233 @@
+#include "reel/video/coefficients.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "reel/tables/tables.hpp"
+#include "testing/reel/bit_writer.hpp"
+#include "testing/reel/video_writer.hpp"
+
+namespace {
+
+using testing::reel_enc::BitWriter;
+
+TEST(ReelCoefficients, ScanOrderAndBaseMatrices) {
+  const std::uint8_t scan[64] = {0,  1,  8,  9,  2,  3,  10, 11, 4,  5,  12, 13, 6,  7,  14, 15,
+                                 20, 21, 28, 29, 22, 23, 30, 31, 16, 17, 24, 25, 32, 33, 40, 41,
+                                 34, 35, 42, 43, 48, 49, 56, 57, 50, 51, 58, 59, 18, 19, 26, 27,
+                                 36, 37, 44, 45, 38, 39, 46, 47, 52, 53, 60, 61, 54, 55, 62, 63};
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(reel::tables::kCoefficientScan[i], scan[i]);
+}
+
+TEST(ReelCoefficients, DequantisationMatricesBeginAsExpected) {
+  const auto intra = reel::dequant_matrices(reel::tables::kIntraBase);
+  const auto inter = reel::dequant_matrices(reel::tables::kInterBase);
+  const std::int32_t intra0[8] = {65536, 90901, 124989, 173365, 85627, 91511, 192998, 160332};
+  const std::int32_t inter0[8] = {65536, 96582, 107945, 149724, 90979, 86695, 148460, 133610};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(intra[0][i], intra0[i]) << i;
+    EXPECT_EQ(inter[0][i], inter0[i]) << i;
+  }
+  // The ratios scale the whole matrix: quantiser 15 is 44 times quantiser 0.
+  EXPECT_EQ(intra[15][0], 65536 * 44);
+  EXPECT_EQ(inter[3][0], 65536 * 2);
+}
+
+TEST(ReelCoefficients, IntraDcAloneFillsTheBlock) {
+  const auto intra = reel::dequant_matrices(reel::tables::kIntraBase);
+  reel::CoefBlock block{};
+  block[0] = 1024;
+  reel::IndexList none;
+  reel::dequantise(block, intra, 0, none);
+  EXPECT_EQ(block[0], 32768);
+  reel::inverse_dct_8x8(block);
+  for (std::int32_t v : block) EXPECT_EQ(v, 128);
+}
+
+// The transform against the real-valued 2-D inverse it approximates: input
+// k along an axis carries the basis cos((2n+1)k pi/16) / cos(k pi/16).
+double reference_pixel(const reel::CoefBlock& in, int x, int y) {
+  auto basis = [](int k, int n) {
+    return k == 0 ? 1.0 : std::cos((2 * n + 1) * k * std::numbers::pi / 16) / std::cos(k * std::numbers::pi / 16);
+  };
+  double acc = 0;
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 8; ++u) acc += in[v * 8 + u] * basis(u, x) * basis(v, y);
+  return acc / 256.0;
+}
+
+TEST(ReelCoefficients, InverseTransformMatchesTheRealTransform) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    reel::CoefBlock in{};
+    const int nonzero = 1 + round % 20;
+    for (int k = 0; k < nonzero; ++k) in[rng() % 64] = static_cast<std::int32_t>(rng() % 20001) - 10000;
+    reel::CoefBlock out = in;
+    reel::inverse_dct_8x8(out);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) EXPECT_NEAR(out[y * 8 + x], reference_pixel(in, x, y), 1.5) << round;
+  }
+}
+
+TEST(ReelCoefficients, InverseTransformWrapsLikeThirtyTwoBitIntegers) {
+  reel::CoefBlock block{};
+  block[0] = 0x7FFFFFFF;
+  block[8] = 0x7FFFFFFF;
+  reel::inverse_dct_8x8(block);  // defined, no trap: the sums wrap
+  SUCCEED();
+}
+
+struct AcCase {
+  const char* name;
+  std::vector<std::pair<int, std::int32_t>> coefs;  // scan index, value
+};
+
+TEST(ReelCoefficients, AcCoefficientsRoundTrip) {
+  std::vector<AcCase> cases = {
+      {"dc only", {}},
+      {"plane zero", {{1, 1}, {5, -1}, {63, 1}}},
+      {"first groups", {{4, 3}, {7, -2}, {8, 9}, {23, 1}}},
+      {"last group", {{44, -100}, {60, 7}, {63, -1}}},
+      {"large", {{1, 32767}, {2, -16384}, {30, 5}}},
+  };
+  std::mt19937 rng(11);
+  for (int r = 0; r < 40; ++r) {
+    AcCase c{"random", {}};
+    const int n = 1 + static_cast<int>(rng() % 63);
+    for (int k = 0; k < n; ++k) {
+      const int mag = static_cast<int>(rng() % (1u << (rng() % 12)));
+      c.coefs.emplace_back(1 + static_cast<int>(rng() % 63), rng() & 1 ? mag : -mag);
+    }
+    cases.push_back(c);
+  }
+  for (const AcCase& c : cases) {
+    testing::reel_enc::Coeffs coeffs;
+    coeffs.q = 9;
+    for (auto [idx, v] : c.coefs) coeffs.ac[idx] = v;
+    BitWriter ac;
+    testing::reel_enc::write_ac_bits(ac, coeffs);
+    reel::BitReader r(ac.bytes());
+    reel::CoefBlock block{};
+    reel::IndexList indices;
+    auto q = reel::ac_from_bits(r, block, indices);
+    ASSERT_TRUE(q) << c.name;
+    EXPECT_EQ(*q, 9u) << c.name;
+    EXPECT_EQ(r.position(), ac.size_bits()) << c.name;
+    unsigned nonzero = 0;
+    for (int i = 1; i < 64; ++i) {
+      EXPECT_EQ(block[reel::tables::kCoefficientScan[i]], coeffs.ac[i]) << c.name << " " << i;
+      nonzero += coeffs.ac[i] != 0;
+    }
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(indices.count, nonzero) << c.name;
+  }
+}
+
+TEST(ReelCoefficients, NoPlanesReadsOnlyTheQuantiser) {
+  BitWriter w;
+  w.put(0, 4);
+  w.put(13, 4);
+  reel::BitReader r(w.bytes());
+  reel::CoefBlock block{};
+  block[0] = 77;
+  reel::IndexList indices;
+  auto q = reel::ac_from_bits(r, block, indices);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(*q, 13u);
+  EXPECT_EQ(r.position(), 8u);
+  EXPECT_EQ(block[0], 77);
+  EXPECT_EQ(indices.count, 0u);
+}
+
+TEST(ReelCoefficients, PlaneZeroCoefficientCostsOneSignBit) {
+  // One plane; group (4, mode 0) off, (24) off, (44) off; single 1 on with a
+  // negative sign; 2 and 3 off.
+  BitWriter w;
+  w.put(1, 4);
+  w.bit(false);
+  w.bit(false);
+  w.bit(false);
+  w.bit(true);
+  w.bit(true);  // sign: -1
+  w.bit(false);
+  w.bit(false);
+  w.put(0, 4);
+  reel::BitReader r(w.bytes());
+  reel::CoefBlock block{};
+  reel::IndexList indices;
+  ASSERT_TRUE(reel::ac_from_bits(r, block, indices));
+  EXPECT_EQ(block[1], -1);
+  EXPECT_EQ(r.position(), w.size_bits());
+}
+
+TEST(ReelResidue, RoundTrip) {
+  std::mt19937 rng(5);
+  std::vector<std::array<std::int32_t, 64>> cases;
+  cases.push_back({});
+  std::array<std::int32_t, 64> big{};
+  big[0] = -255;
+  big[63] = 128;
+  cases.push_back(big);
+  for (int r = 0; r < 40; ++r) {
+    std::array<std::int32_t, 64> res{};
+    unsigned spends = 0;
+    for (int k = 0; k < 30; ++k) {
+      const int c = static_cast<int>(rng() % 64);
+      if (res[c] != 0) continue;
+      const int mag = 1 + static_cast<int>(rng() % (1u << (1 + rng() % 8)));
+      if (mag > 255 || spends + std::popcount(static_cast<unsigned>(mag)) > 128) continue;
+      spends += std::popcount(static_cast<unsigned>(mag));
+      res[c] = rng() & 1 ? mag : -mag;
+    }
+    cases.push_back(res);
+  }
+  for (const auto& res : cases) {
+    BitWriter w;
+    testing::reel_enc::write_residue_bits(w, res);
+    reel::BitReader r(w.bytes());
+    const unsigned budget = r.bits(7);
+    reel::CoefBlock block{};
+    reel::residue_from_bits(r, block, budget);
+    EXPECT_EQ(r.position(), w.size_bits());
+    for (int c = 0; c < 64; ++c) EXPECT_EQ(block[reel::tables::kCoefficientScan[c]], res[c]) << c;
+  }
+}
+
+TEST(ReelResidue, ZeroBudgetPlacesExactlyOneValue) {
+  // Mask 2^7 = 128; group (0, mode 2) on, first of its four placed at once.
+  BitWriter w;
+  w.put(7, 3);
+  w.bit(false);  // (4, 0)
+  w.bit(false);  // (24, 0)
+  w.bit(false);  // (44, 0)
+  w.bit(true);   // (0, 2)
+  w.bit(false);  // coefficient 0 is placed
+  w.bit(false);  // positive
+  w.bit(false);  // would be coefficient 1, never read
+  reel::BitReader r(w.bytes());
+  reel::CoefBlock block{};
+  reel::residue_from_bits(r, block, 0);
+  EXPECT_EQ(block[0], 128);
+  EXPECT_EQ(r.position(), 3u + 6u);
+  for (int i = 1; i < 64; ++i) EXPECT_EQ(block[i], 0);
+}
+
+TEST(ReelResidue, RefinementMovesAwayFromZero) {
+  std::array<std::int32_t, 64> res{};
+  res[0] = -3;  // placed as -2, refined by 1 away from zero
+  res[1] = 3;
+  BitWriter w;
+  testing::reel_enc::write_residue_bits(w, res);
+  reel::BitReader r(w.bytes());
+  const unsigned budget = r.bits(7);
+  EXPECT_EQ(budget, 3u);
+  reel::CoefBlock block{};
+  reel::residue_from_bits(r, block, budget);
+  EXPECT_EQ(block[0], -3);
+  EXPECT_EQ(block[1], 3);
+}
+
+}  // namespace
