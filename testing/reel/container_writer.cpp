@@ -1,5 +1,7 @@
 #include "testing/reel/container_writer.hpp"
 
+#include <algorithm>
+
 #include "base/bytes.hpp"
 
 namespace testing::reel_enc {
@@ -19,7 +21,7 @@ std::vector<std::uint8_t> write_file(const FileSpec& spec) {
     largest = std::max(largest, w.size());
     bodies.push_back(w.take());
   }
-  const std::uint32_t header = 44 + 12 * t + 4 * f;
+  const std::uint32_t header = 44 + 12 * t + 4 * std::max<std::uint32_t>(f, 1);
   std::vector<std::uint32_t> offsets;
   std::uint32_t pos = (header + 1) & ~1u;  // offsets keep bit 0 for the keyframe flag
   for (const auto& b : bodies) {
@@ -34,6 +36,7 @@ std::vector<std::uint8_t> write_file(const FileSpec& spec) {
   for (const TrackSpec& tr : spec.tracks) w.u16(tr.sample_rate).u16(tr.flags);
   for (std::uint32_t i = 0; i < t; ++i) w.u32(i);
   for (std::uint32_t i = 0; i < f; ++i) w.u32(offsets[i] | (spec.frames[i].keyframe ? 1u : 0u));
+  if (f == 0) w.u32(0);  // the index's first entry is read even without frames
   w.align(2);
   for (const auto& b : bodies) {
     w.bytes(b);
