@@ -18,10 +18,8 @@ using zone::schema::TypeDef;
 
 namespace {
 
-const Schema& S() { return zone::zone_schema(); }
-
-const TypeDef& type_or_die(std::string_view name) {
-  const TypeDef* t = S().type(name);
+const TypeDef& type_or_die(const Schema& s, std::string_view name) {
+  const TypeDef* t = s.type(name);
   if (!t) base::panic("no entry found for key", "drelk/zone/generic");
   return *t;
 }
@@ -38,8 +36,8 @@ std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<con
   return p == 0 ? 1 : p;
 }
 
-bool has_arraysize_rule(std::string_view type) {
-  const auto* rules = S().rules_of(type);
+bool has_arraysize_rule(const Schema& s, std::string_view type) {
+  const auto* rules = s.rules_of(type);
   if (!rules) return false;
   for (const auto& [k, v] : rules->members)
     if (v.arraysize) return true;
@@ -47,10 +45,10 @@ bool has_arraysize_rule(std::string_view type) {
 }
 
 // Count rule: absent 1, negative 0.
-base::Result<std::uint64_t> eval_count(const MemberRules& rules, bool use_count, const ReadContext& ctx,
-                                       std::size_t index) {
+base::Result<std::uint64_t> eval_count(const Schema& s, const MemberRules& rules, bool use_count,
+                                       const ReadContext& ctx, std::size_t index) {
   if (!use_count || !rules.count) return 1;
-  std::int64_t v = TW_TRY(eval_rule_expr(S(), *rules.count, ctx, index));
+  std::int64_t v = TW_TRY(eval_rule_expr(s, *rules.count, ctx, index));
   return v < 0 ? 0 : static_cast<std::uint64_t>(v);
 }
 
@@ -72,7 +70,8 @@ std::string_view member_name(const Member& m) { return m.name ? std::string_view
 // Union member choice: the first member whose condition holds, else the
 // first without a condition; "never" members are never chosen.
 template <class RulesOf>
-base::Result<const Member*> choose_union_member(const std::vector<const Member*>& order, RulesOf rules_of) {
+base::Result<const Member*> choose_union_member(const Schema& s, const std::vector<const Member*>& order,
+                                                RulesOf rules_of) {
   const Member* fallback = nullptr;
   for (const Member* m : order) {
     auto [rules, ctx, index] = rules_of(*m);
@@ -81,7 +80,7 @@ base::Result<const Member*> choose_union_member(const std::vector<const Member*>
       continue;
     }
     if (zone::schema::is_never(*rules->condition)) continue;
-    std::int64_t v = TW_TRY(eval_rule_expr(S(), *rules->condition, *ctx, index));
+    std::int64_t v = TW_TRY(eval_rule_expr(s, *rules->condition, *ctx, index));
     if (v != 0) return m;
   }
   return fallback;
@@ -97,6 +96,7 @@ base::Result<void> fill_to(ZoneReader& r, std::vector<std::uint8_t>& buf, std::u
 }
 
 struct ExtentState {
+  const Schema* schema = nullptr;
   std::string_view top_type;
   const zone::schema::Rules* top_rules = nullptr;
   std::vector<std::uint8_t>* buf = nullptr;
@@ -119,7 +119,7 @@ bool has_rule_under(const ExtentState& st, const std::string& path) {
 
 base::Result<std::uint64_t> eval_in_instance(ZoneReader&, ExtentState& st, const std::string& expr) {
   st.ctx->push_back(ContextEntry{st.top_type, *st.buf});
-  auto v = eval_rule_expr(S(), expr, *st.ctx, st.ctx->size() - 1);
+  auto v = eval_rule_expr(*st.schema, expr, *st.ctx, st.ctx->size() - 1);
   st.ctx->pop_back();
   if (!v) return base::fail(std::move(v).error());
   return static_cast<std::uint64_t>(std::max<std::int64_t>(*v, 0));
@@ -136,12 +136,12 @@ base::Result<std::uint64_t> extent_over(ZoneReader& r, ExtentState& st, const st
     if (!has_rule_under(st, path)) continue;
     std::uint64_t start = base + m->offset;
     const MemberRules* own = top_rule(st, path);
-    ResolvedType rt = zone::schema::schema_resolve_type(S().types, m->type);
+    ResolvedType rt = zone::schema::schema_resolve_type((*st.schema).types, m->type);
     if (own && own->arraysize) {
       TW_TRY_VOID(fill_to(r, *st.buf, start));
       std::uint64_t n = TW_TRY(eval_in_instance(r, st, *own->arraysize));
       if (n < 1) return start;
-      std::uint64_t size = zone::schema::schema_type_layout(S().types, rt.name).size;
+      std::uint64_t size = zone::schema::schema_type_layout((*st.schema).types, rt.name).size;
       std::uint64_t total = 0;
       if (__builtin_mul_overflow(n, size, &total) || total > (1ull << 40)) total = 1ull << 40;
       return start + total;
@@ -154,9 +154,9 @@ base::Result<std::uint64_t> extent_over(ZoneReader& r, ExtentState& st, const st
 base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::string_view type, std::uint64_t base,
                                       const std::string& prefix, int depth) {
   if (depth > 16) return base;
-  const TypeDef* t = S().type(type);
-  if (!t) return base + zone::schema::schema_type_layout(S().types, type).size;
-  std::vector<const Member*> order = zone::schema::schema_members_in_order(S(), type);
+  const TypeDef* t = (*st.schema).type(type);
+  if (!t) return base + zone::schema::schema_type_layout((*st.schema).types, type).size;
+  std::vector<const Member*> order = zone::schema::schema_members_in_order((*st.schema), type);
   if (t->kind_tag == Kind::Union) {
     TW_TRY_VOID(fill_to(r, *st.buf, base));
     struct Found {
@@ -166,7 +166,7 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
     };
     // Conditions read the instance's bytes so far as the current struct.
     st.ctx->push_back(ContextEntry{st.top_type, *st.buf});
-    auto chosen = choose_union_member(order, [&](const Member& m) {
+    auto chosen = choose_union_member(*st.schema, order, [&](const Member& m) {
       return Found{top_rule(st, join_path(prefix, member_name(m))), st.ctx, st.ctx->size() - 1};
     });
     st.ctx->pop_back();
@@ -202,12 +202,12 @@ base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string
                                                       ReadContext& ctx) {
   Aligned a = zone_align(r, alignment);
   InlineStruct out{a.block, a.position, a.offset, {}};
-  if (has_arraysize_rule(type)) {
-    ExtentState st{type, S().rules_of(type), &out.raw, &ctx};
+  if (has_arraysize_rule(*r.schema, type)) {
+    ExtentState st{r.schema, type, r.schema->rules_of(type), &out.raw, &ctx};
     std::uint64_t extent = TW_TRY(extent_of(r, st, type, 0, std::string(), 0));
     TW_TRY_VOID(fill_to(r, out.raw, extent));
   } else {
-    std::uint32_t size = zone::schema::schema_type_layout(S().types, type).size;
+    std::uint32_t size = zone::schema::schema_type_layout((*r.schema).types, type).size;
     auto bytes = TW_TRY(zone_take_bytes(r, size));
     out.raw.assign(bytes.begin(), bytes.end());
     if (is_runtime_block(a.block)) out.raw.resize(size, 0);
@@ -220,17 +220,17 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
   GenericStruct out;
   out.type_name = std::string(type);
   out.raw = std::move(raw);
-  if (!zone::schema::schema_type_walk_contains(S().types, type)) return out;
+  if (!zone::schema::schema_type_walk_contains((*r.schema).types, type)) return out;
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
 
-  const TypeDef& def = type_or_die(type);
+  const TypeDef& def = type_or_die(*r.schema, type);
   ctx.push_back(ContextEntry{out.type_name, out.raw});
   const std::size_t my_index = ctx.size() - 1;
   RuleScope my_scope = scope;
   my_scope.push_back({out.type_name, std::string(), my_index});
 
-  std::vector<const Member*> order = zone::schema::schema_members_in_order(S(), type);
+  std::vector<const Member*> order = zone::schema::schema_members_in_order((*r.schema), type);
   const Member* chosen = nullptr;
   if (def.kind_tag == Kind::Union) {
     struct Found {
@@ -238,8 +238,8 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
       ReadContext* c;
       std::size_t index;
     };
-    auto pick = choose_union_member(order, [&](const Member& m) {
-      ScopedRules sr = member_rules_in_scope(S(), my_scope, member_name(m), my_index);
+    auto pick = choose_union_member(*r.schema, order, [&](const Member& m) {
+      ScopedRules sr = member_rules_in_scope((*r.schema), my_scope, member_name(m), my_index);
       return Found{sr.rules, &ctx, sr.context_index};
     });
     if (!pick) {
@@ -253,22 +253,22 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 
   auto body = [&]() -> base::Result<void> {
     for (const Member* m : order) {
-      ResolvedType rt = zone::schema::schema_resolve_type(S().types, m->type);
+      ResolvedType rt = zone::schema::schema_resolve_type((*r.schema).types, m->type);
       const std::uint32_t depth = m->ptr + rt.ptr;
-      if (depth == 0 && (!zone::schema::schema_is_compound(S().types, rt.name) ||
-                         !zone::schema::schema_type_walk_contains(S().types, rt.name)))
+      if (depth == 0 && (!zone::schema::schema_is_compound((*r.schema).types, rt.name) ||
+                         !zone::schema::schema_type_walk_contains((*r.schema).types, rt.name)))
         continue;
-      ScopedRules sr = member_rules_in_scope(S(), my_scope, member_name(*m), my_index);
+      ScopedRules sr = member_rules_in_scope((*r.schema), my_scope, member_name(*m), my_index);
       if (sr.rules && sr.rules->condition && m != chosen) {
         if (zone::schema::is_never(*sr.rules->condition)) continue;
-        std::int64_t v = TW_TRY(eval_rule_expr(S(), *sr.rules->condition, ctx, sr.context_index));
+        std::int64_t v = TW_TRY(eval_rule_expr((*r.schema), *sr.rules->condition, ctx, sr.context_index));
         if (v == 0) continue;
       }
       ZoneLocation mloc = loc.plus(m->offset);
       GenericValue value;
       if (depth == 0) {
         const std::uint64_t elements = product_at_least_1(m->arr, rt.dims);
-        const std::uint64_t esize = zone::schema::schema_type_layout(S().types, rt.name).size;
+        const std::uint64_t esize = zone::schema::schema_type_layout((*r.schema).types, rt.name).size;
         RuleScope inner = my_scope;
         if (!m->anon)
           for (ScopeEntry& e : inner) e.prefix = join_path(e.prefix, member_name(*m));
@@ -299,10 +299,10 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Member& member, const ScopedRules& sr,
                                                        std::span<const std::uint8_t> raw, const ZoneLocation& loc,
                                                        ReadContext& ctx) {
-  ResolvedType rt = zone::schema::schema_resolve_type(S().types, member.type);
+  ResolvedType rt = zone::schema::schema_resolve_type((*r.schema).types, member.type);
   const std::uint32_t depth = member.ptr + rt.ptr;
   const std::uint64_t n = product_at_least_1(member.arr);
-  const auto* served = S().rules_of(sr.served_type);
+  const auto* served = (*r.schema).rules_of(sr.served_type);
   std::vector<GenericValue> values;
   for (std::uint64_t i = 0; i < n; ++i) {
     std::uint64_t at = member.offset + 4 * i;
@@ -343,7 +343,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
   if (pointee.name == "char" && rules.string) {
     if (depth == 1) return gv::String{TW_TRY(zone_read_string(r, p))};
     if (!p.is_inline()) return gv::Strings{};
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     gv::Strings out;
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i)
@@ -351,13 +351,13 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     return out;
   }
   // Assets.
-  if (auto asset_type = zone::schema::schema_asset_type(S(), pointee.name)) {
+  if (auto asset_type = zone::schema::schema_asset_type((*r.schema), pointee.name)) {
     if (depth == 1) {
       AssetLink link = TW_TRY(drelk_read_asset(r, p, *asset_type, slot.has_address, slot.address()));
       return gv::Asset{link};
     }
     if (!p.is_inline()) return gv::Assets{};
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     gv::Assets out;
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
@@ -389,7 +389,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
   const bool pushed = rules.block.has_value();
   if (pushed) zone_push_block(r, zone::schema::block_number_of_name(*rules.block));
   auto body = [&]() -> base::Result<GenericValue> {
-    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
     if (depth >= 2) {
       ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
       gv::Structs out;
@@ -403,7 +403,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
       }
       return out;
     }
-    zone::schema::Layout layout = zone::schema::schema_type_layout(S().types, pointee.name);
+    zone::schema::Layout layout = zone::schema::schema_type_layout((*r.schema).types, pointee.name);
     const std::uint64_t dims = product_at_least_1(pointee.dims, member.pointee_arr);
     const std::uint64_t esize = layout.size * dims;
     std::uint32_t align = pointee.force_align.value_or(layout.align);
@@ -414,8 +414,8 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
       TW_TRY(zone_take_bytes(r, count * esize));
       return gv::Bytes{};
     }
-    const bool compound = zone::schema::schema_is_compound(S().types, pointee.name);
-    if (count == 1 && compound && has_arraysize_rule(pointee.name)) {
+    const bool compound = zone::schema::schema_is_compound((*r.schema).types, pointee.name);
+    if (count == 1 && compound && has_arraysize_rule(*r.schema, pointee.name)) {
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
       GenericStruct g = TW_TRY(generic_read_members(r, pointee.name, std::move(st.raw),
                                                     location_of(st.block, st.position, st.offset), ctx, {}));
@@ -428,7 +428,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
     GenericValue v;
     if (compound) {
-      const bool walk = zone::schema::schema_type_walk_contains(S().types, pointee.name) && pointee.dims.empty() &&
+      const bool walk = zone::schema::schema_type_walk_contains((*r.schema).types, pointee.name) && pointee.dims.empty() &&
                         member.pointee_arr.empty();
       gv::Structs list;
       // Zero-sized elements take nothing from the image, so their count
@@ -458,8 +458,8 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
 }
 
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
-  const TypeDef& def = type_or_die(type);
-  const auto* rules = S().rules_of(type);
+  const TypeDef& def = type_or_die(*r.schema, type);
+  const auto* rules = (*r.schema).rules_of(type);
   const bool temp = rules && rules->type.block && zone::schema::block_number_of_name(*rules->type.block) == 0;
   if (temp) zone_push_block(r, 0);
   std::uint32_t align = std::max<std::uint32_t>(def.align, 1);

@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
+#include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/walk.hpp"
 
 namespace drelk {
@@ -37,6 +38,13 @@ std::string_view asset_type_name(std::uint32_t type) {
 const std::string& asset_name(const AssetValue& value) {
   return std::visit([](const auto& v) -> const std::string& { return v.name; }, value);
 }
+
+ZoneReader::ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::schema::Schema* schema_in)
+    : image(image_bytes),
+      schema(schema_in ? schema_in : &zone::zone_schema()),
+      // Shared data may be copied out several times; the copies together
+      // stay within a multiple of what the zone itself holds.
+      copy_budget(image_bytes.size() * 16 + (64u << 20)) {}
 
 ZonePointer decode_zone_pointer(std::uint32_t word) {
   if (word == 0) return {PointerKind::Null, 0, 0};
@@ -256,12 +264,11 @@ void zone_trace(const ZoneReader& r, const std::string& line) {
   std::fputs(line.c_str(), stderr);
 }
 
-base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) {
+base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) { return drelk_read_zone_with(image, nullptr); }
+
+base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema) {
   if (image.size() < 60) return base::fail("zone too small");
-  ZoneReader r(image);
-  // Shared data may be copied out several times; the copies together stay
-  // within a multiple of what the zone itself holds.
-  r.copy_budget = image.size() * 16 + (64u << 20);
+  ZoneReader r(image, schema);
   const std::uint32_t script_count = rec_u32(image, 44);
   const std::uint32_t script_word = rec_u32(image, 48);
   const std::uint32_t asset_count = rec_u32(image, 52);

@@ -16,6 +16,7 @@
 
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
+#include "drelk/schema/schema.hpp"
 #include "drelk/zone/zone.hpp"
 
 namespace drelk {
@@ -55,9 +56,11 @@ struct ZoneArray {
 };
 
 struct ZoneReader {
-  explicit ZoneReader(std::span<const std::uint8_t> image_bytes) : image(image_bytes) {}
+  // Reads with the base game's embedded schema unless another is given.
+  explicit ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::schema::Schema* schema_in = nullptr);
 
   std::span<const std::uint8_t> image;
+  const zone::schema::Schema* schema;
   std::uint64_t position = 44;
   std::uint32_t current_block = 4;
   std::array<std::uint32_t, 9> block_sizes{};

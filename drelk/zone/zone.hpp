@@ -12,6 +12,7 @@
 
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
+#include "drelk/schema/schema.hpp"
 
 namespace drelk {
 
@@ -111,6 +112,8 @@ struct Zone {
 
 // Reads a whole zone image (the inflated bytes of a fastfile).
 base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image);
+// The same with another schema (tests; null means the embedded one).
+base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema);
 
 // Lookup by name: the first asset whose name matches byte for byte.
 std::optional<std::size_t> zone_find_asset(const Zone& zone, std::string_view name);

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/bytes.hpp"
+#include "drelk/generic/access.hpp"
+#include "drelk/zone/embedded_schema.hpp"
+
+namespace drelk {
+namespace {
+using zone::schema::parse_schema;
+using zone::schema::Schema;
+
+const Schema& schema() {
+  static const Schema s = [] {
+    auto r = parse_schema(R"({"assets":{},"enums":{"FX_DECAL":9,"numframes":77},"rules":{},"types":{
+      "Anim":{"kind":"struct","size":8,"align":4,"members":[{"name":"numframes","type":"uint16_t","ptr":0,"arr":[],"offset":0},
+        {"name":"frames","type":"ushort","ptr":0,"arr":[],"offset":2},{"name":"numBones","type":"int","ptr":0,"arr":[],"offset":4}]},
+      "Bones":{"kind":"struct","size":12,"align":4,"members":[{"name":"numBones","type":"int","ptr":0,"arr":[],"offset":0},
+        {"name":"numRootBones","type":"int","ptr":0,"arr":[],"offset":4},{"name":"triCount","type":"int","ptr":0,"arr":[],"offset":8}]},
+      "Elem":{"kind":"struct","size":4,"align":4,"members":[{"name":"elemType","type":"uchar","ptr":0,"arr":[],"offset":0}]},
+      "Col":{"kind":"struct","size":8,"align":4,"members":[{"name":"pos","type":"int","ptr":0,"arr":[],"offset":0},{"name":"width","type":"int","ptr":0,"arr":[],"offset":4}]},
+      "V3":{"kind":"union","size":12,"align":4,"members":[{"name":null,"anon":true,"type":"XYZ","ptr":0,"arr":[]},{"name":"v","type":"float","ptr":0,"arr":[3]}]},
+      "XYZ":{"kind":"struct","size":12,"align":4,"members":[{"name":"x","type":"float","ptr":0,"arr":[],"offset":0},{"name":"y","type":"float","ptr":0,"arr":[],"offset":4},{"name":"z","type":"float","ptr":0,"arr":[],"offset":8}]},
+      "Big":{"kind":"struct","size":72,"align":4,"members":[
+        {"name":"columnInfo","type":"Col","ptr":0,"arr":[4],"offset":0},
+        {"name":"mins","type":"V3","ptr":0,"arr":[],"offset":32},
+        {"name":"f","type":"float","ptr":0,"arr":[],"offset":44},
+        {"name":"flags","type":"uint","ptr":0,"arr":[],"offset":48},
+        {"name":"top","type":"uint","ptr":0,"arr":[],"offset":48,"bits":4,"bit_offset":28},
+        {"name":"p","type":"char","ptr":1,"arr":[],"offset":52},
+        {"name":"axial","type":"int16_t","ptr":0,"arr":[2,3],"offset":56},
+        {"name":"wide","type":"uint64_t","ptr":0,"arr":[],"offset":56,"bits":8,"bit_offset":0}]}
+    }})");
+    if (!r) throw std::runtime_error(r.error().message());
+    return std::move(*r);
+  }();
+  return s;
+}
+
+GenericStruct big() {
+  GenericStruct g;
+  g.type_name = "Big";
+  g.raw.assign(72, 0);
+  auto put_i32 = [&](std::size_t at, std::int32_t v) { std::memcpy(g.raw.data() + at, &v, 4); };
+  auto put_f32 = [&](std::size_t at, float v) { std::memcpy(g.raw.data() + at, &v, 4); };
+  put_i32(3 * 8 + 4, 123);          // columnInfo[3]::width
+  put_f32(32, 1.5f);                // mins::x
+  put_f32(40, -4.0f);               // mins::z
+  put_f32(44, 2.9f);
+  put_i32(48, static_cast<std::int32_t>(0xA0000000u));
+  put_i32(52, -1);                  // p: inline pointer word
+  std::int16_t axial = -7;
+  std::memcpy(g.raw.data() + 56 + 4 * 2, &axial, 2);  // axialMaterialNum[4]
+  return g;
+}
+
+TEST(MemberAccess, PathsIndicesAnonymousMembersBitsAndPointers) {
+  GenericStruct g = big();
+  auto get = [&](std::string_view p) { return generic_get_int_in(schema(), g, p); };
+  EXPECT_EQ(get("columnInfo[3]::width"), 123);
+  EXPECT_EQ(generic_get_float_in(schema(), g, "mins::x"), 1.5f);
+  EXPECT_EQ(generic_get_float_in(schema(), g, "mins::v[2]"), -4.0f);
+  EXPECT_EQ(get("top"), 10);
+  EXPECT_EQ(get("p"), 4294967295);
+  EXPECT_EQ(get("axial[4]"), -7);
+  EXPECT_EQ(get("wide"), 0);  // 64-bit storage is not decoded
+  EXPECT_EQ(get("f"), 2);
+  // Absent: bad index texts, empty segments, unknown members, past the end.
+  for (std::string_view bad : {"columnInfo[3", "columnInfo[x]::width", "columnInfo[]", "columnInfo[-1]", "nothing",
+                               "::f", "f::", "columnInfo[100]::width"})
+    EXPECT_FALSE(generic_member_value(schema(), "Big", g.raw, bad).present()) << bad;
+  EXPECT_TRUE(generic_member_value(schema(), "Big", g.raw, "columnInfo[+3]::width").present());
+  EXPECT_EQ(generic_get_float_in(schema(), g, "missing"), 0.0f);
+}
+
+TEST(MemberAccess, PrimitiveDecodingAndConversions) {
+  const std::uint8_t ff[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(generic_prim_value("int", ff).integer, -1);
+  EXPECT_EQ(generic_prim_value("uint", ff).integer, 4294967295);
+  EXPECT_EQ(generic_prim_value("short", ff).integer, -1);
+  EXPECT_EQ(generic_prim_value("uint16_t", ff).integer, 65535);
+  EXPECT_EQ(generic_prim_value("char", ff).integer, -1);
+  EXPECT_EQ(generic_prim_value("bool", ff).integer, 255);
+  EXPECT_EQ(generic_prim_value("double", ff).integer, 0);
+  EXPECT_EQ(generic_prim_value("SomeEnum", std::span(ff, 1)).integer, 255);
+  EXPECT_FALSE(generic_prim_value("int", std::span(ff, 3)).present());
+  const struct {
+    float f;
+    std::int64_t i;
+  } cases[] = {{2.9f, 2}, {-2.9f, -2}, {std::nanf(""), 0}, {1e30f, std::numeric_limits<std::int64_t>::max()},
+               {-1e30f, std::numeric_limits<std::int64_t>::min()}};
+  for (auto c : cases) EXPECT_EQ(member_value_to_int(MemberValue::of_float(c.f)), c.i);
+  EXPECT_EQ(member_value_to_float(MemberValue::of_int(-3)), -3.0f);
+}
+
+base::Result<std::int64_t> eval(std::string_view e, std::span<const ContextEntry> ctx = {}, std::size_t cur = 0) {
+  return eval_rule_expr(schema(), e, ctx, cur);
+}
+
+TEST(RuleExpressions, ArithmeticAndPrecedence) {
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"7 / 0", 0}, {"7 % 0", 0}, {"-7 / 2", -3}, {"-7 % 2", -1}, {"1 << 65", 2}, {"-8 >> 1", -4},
+      {"0x1000", 4096}, {"31u", 31}, {"08", 8}, {"1 + 2 * 3", 7}, {"(1 + 2) * 3", 9}, {"!0 + ~0", 0},
+      {"- - 5", 5}, {"1 < 2 == 1", 1}, {"3 & 5 | 8 ^ 1", 9}, {"1 || 0 && 0", 1}, {"FX_DECAL == 9", 1},
+      {"-9223372036854775807 - 1", std::numeric_limits<std::int64_t>::min()}};
+  for (auto [text, value] : cases) {
+    auto r = eval(text);
+    ASSERT_TRUE(r) << text << ": " << r.error().message();
+    EXPECT_EQ(*r, value) << text;
+  }
+  // The one overflowing division must not stop the program.
+  EXPECT_TRUE(eval("(-9223372036854775807 - 1) / -1"));
+  EXPECT_TRUE(eval("(-9223372036854775807 - 1) % -1"));
+}
+
+TEST(RuleExpressions, Errors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "unexpected end of expression"},
+      {"(1 + 2", "missing )"},
+      {"1 2", "trailing tokens in expression 1 2"},
+      {"1.5", "trailing tokens in expression 1.5"},
+      {"1 || x", "cannot resolve x in []"},
+  };
+  for (auto [text, message] : cases) {
+    auto r = eval(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().message(), message);
+  }
+  EXPECT_FALSE(eval("0X10"));
+  EXPECT_FALSE(eval("1_000"));
+  EXPECT_FALSE(eval("99999999999999999999"));
+  EXPECT_FALSE(eval("0x"));
+  EXPECT_FALSE(eval("maxs[rowAxis"));  // bracket never closes
+}
+
+TEST(RuleExpressions, IdentifiersReadTheContext) {
+  base::ByteWriter anim;
+  anim.u16(255).u16(0).i32(0);
+  base::ByteWriter bones;
+  bones.i32(10).i32(1).i32(20);
+  base::ByteWriter elem;
+  elem.u8(9).zeros(3);
+  auto a = anim.take(), b = bones.take(), e = elem.take();
+  ContextEntry ctx[] = {{"Anim", a}, {"Bones", b}, {"Elem", e}};
+  EXPECT_EQ(*eval("(numBones - numRootBones) * 4", ctx, 1), 36);
+  EXPECT_EQ(*eval("((3 * triCount + 31) / 32) * 4", ctx, 1), 8);
+  EXPECT_EQ(*eval("Anim::numframes < 256", ctx, 2), 1);
+  EXPECT_EQ(*eval("Elem::elemType == FX_DECAL", ctx, 2), 1);
+  // An enumeration constant wins over a member of the same name.
+  EXPECT_EQ(*eval("numframes", ctx, 0), 77);
+  // The current entry first, then innermost outward.
+  EXPECT_EQ(*eval("numBones", ctx, 0), 0);
+  EXPECT_EQ(*eval("numBones", ctx, 2), 10);
+  auto miss = eval("nothing", ctx, 0);
+  ASSERT_FALSE(miss);
+  EXPECT_EQ(miss.error().message(), "cannot resolve nothing in [\"Anim\", \"Bones\", \"Elem\"]");
+  // A current index outside the context must not stop the program.
+  EXPECT_EQ(*eval("numBones", ctx, 99), 10);
+  base::ByteWriter anim256;
+  anim256.u16(256).u16(0).i32(0);
+  auto a2 = anim256.take();
+  ContextEntry ctx2[] = {{"Anim", a2}};
+  EXPECT_EQ(*eval("frames < 256", ctx2, 0), 1);
+  EXPECT_EQ(*eval("Anim::numframes < 256", ctx2, 0), 0);
+}
+
+TEST(MemberAccess, EmbeddedSchemaBitFields) {
+  GenericStruct g;
+  g.type_name = "GfxDrawSurfFields";
+  g.raw.assign(8, 0xFF);
+  EXPECT_EQ(generic_get_int(g, "objectId"), 0);
+  EXPECT_EQ(generic_get_int(g, "primarySortKey"), 0);
+}
+
+}  // namespace
+}  // namespace drelk
