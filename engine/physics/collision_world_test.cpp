@@ -227,6 +227,58 @@ TEST_F(StaticWorld, CastsAgainstTrianglesMatchCastsAgainstBoxes) {
   }
 }
 
+TEST_F(StaticWorld, GrazingSweeps) {
+  auto filter = QueryFilter::layers(kWorld);
+  // Sliding along the wall face at exactly the touching distance.
+  Pose beside = feet({4.5f - kRadius, 0.01f, -3});
+  auto stop = w.cast_shape(standing(), beside, {0, 0, 1}, 1.5f, CastMode::StopAtStart, filter);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(stop->entity, kWall);
+  EXPECT_EQ(stop->distance, 0.0f);
+  EXPECT_FALSE(w.cast_shape(standing(), beside, {0, 0, 1}, 1.5f, CastMode::IgnoreStartContacts, filter));
+  // Passing the wall's vertical edge at (4.5, z = -5) just clear of it and
+  // just catching it.
+  struct Case {
+    float axis_x;
+    bool hits;
+  };
+  for (Case c : {Case{4.5f - kRadius - 0.002f, false}, Case{4.5f - kRadius + 0.002f, true}}) {
+    SCOPED_TRACE(c.axis_x);
+    auto h = w.cast_shape(standing(), feet({c.axis_x, 0.01f, -8}), {0, 0, 1}, 6, CastMode::StopAtStart, filter);
+    EXPECT_EQ(h.has_value(), c.hits);
+    if (h) {
+      float side = 4.5f - c.axis_x;
+      EXPECT_EQ(h->entity, kWall);
+      EXPECT_NEAR(h->distance, 3.0f - std::sqrt(kRadius * kRadius - side * side), 2e-3f);
+      EXPECT_LT(h->normal_hit.x, -0.9f);  // the edge pushes mostly sideways
+      EXPECT_LT(h->normal_hit.z, 0.0f);
+    }
+  }
+}
+
+TEST_F(StaticWorld, CompoundColliders) {
+  // A table: a top and one leg, placed turned a quarter about y.
+  std::vector<std::pair<Pose, Shape>> parts = {{Pose{{0, 1, 0}, {}}, Shape::box({1, 0.05f, 0.5f})},
+                                              {Pose{{0.8f, 0.5f, 0}, {}}, Shape::cylinder(0.05f, 0.5f)}};
+  const BodyEntity table = id(50);
+  Pose at{{20, 0, 20}, glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0))};
+  ASSERT_TRUE(w.add(table, BodyDesc{*Shape::compound(parts), at, member(kPanes)}).has_value());
+  auto top = w.cast_ray(Ray{{20, 3, 20.9f}, {0, -1, 0}, 5}, QueryFilter::layers(kPanes));
+  ASSERT_TRUE(top.has_value());
+  EXPECT_EQ(top->entity, table);
+  EXPECT_NEAR(top->distance, 3 - 1.05f, 1e-4f);
+  // The leg stands at local x = 0.8, which the quarter turn puts at world z = 20 - 0.8.
+  auto leg = w.cast_ray(Ray{{18, 0.5f, 19.2f}, {1, 0, 0}, 5}, QueryFilter::layers(kPanes));
+  ASSERT_TRUE(leg.has_value());
+  EXPECT_NEAR(leg->distance, 2 - 0.05f, 1e-4f);
+  auto sweep = w.cast_shape(Shape::sphere(0.2f), Pose{{20, 3, 20}, {}}, {0, -1, 0}, 5, CastMode::StopAtStart,
+                            QueryFilter::layers(kPanes));
+  ASSERT_TRUE(sweep.has_value());
+  EXPECT_NEAR(sweep->distance, 3 - 1.05f - 0.2f, 1e-3f);
+  EXPECT_TRUE(w.any_overlap(Shape::sphere(0.1f), Pose{{20, 0.5f, 19.2f}, {}}, QueryFilter::layers(kPanes)));
+  EXPECT_FALSE(w.any_overlap(Shape::sphere(0.1f), Pose{{20, 0.5f, 20}, {}}, QueryFilter::layers(kPanes)));
+}
+
 TEST_F(StaticWorld, CastFiltersByLayerAndExclusion) {
   Pose start = feet({0, 0.01f, 5});
   auto clip = w.cast_shape(standing(), start, {0, 0, 1}, 5, CastMode::StopAtStart, QueryFilter::layers(kClip));

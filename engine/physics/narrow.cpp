@@ -207,9 +207,10 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
                                       float max_t, CastMode mode, const btConvexShape* b, const btTransform& tb) {
   float t = 0.0f;
   btTransform at = from;
+  Closest c;
   for (int step = 0; step < kMaxAdvanceSteps; ++step) {
     at.setOrigin(from.getOrigin() + dir * t);
-    Closest c = closest_points(a, at, b, tb);
+    c = closest_points(a, at, b, tb);
     if (!c.ok) {
       // The solver gives up only on deep, degenerate overlaps: treat as touching.
       if (step > 0 || mode == CastMode::IgnoreStartContacts) return std::nullopt;
@@ -219,14 +220,15 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
     if (c.distance <= kTouch) {
       if (step == 0 && mode == CastMode::IgnoreStartContacts && closing <= kIntoContact) return std::nullopt;
       if (step > 0 && c.distance > 0.0f && closing > 1e-3f) t = std::min(max_t, t + c.distance / closing);
-      glm::vec3 n = safe_normal(to_glm(c.normal), to_glm(-dir));
-      return ShapeCastHit{t, to_glm(c.point), n};
+      return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir))};
     }
     if (closing <= 1e-6f) return std::nullopt;
     t += c.distance / closing;
     if (t > max_t) return std::nullopt;
   }
-  return std::nullopt;
+  // Still closing in after every step (a slow, grazing approach): the shapes
+  // are nearly touching here, so this is the contact.
+  return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir))};
 }
 
 struct MeshCast : btTriangleCallback {

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -64,6 +65,19 @@ Pose pose_of_matrix(const glm::mat4& m) {
   for (int i = 0; i < 3; ++i)
     if (scale[i] != 0.0f && std::isfinite(scale[i])) r[i] = cols[i] / scale[i];
   return Pose{glm::vec3(m[3]), glm::normalize(glm::quat_cast(r))};
+}
+
+ColliderTreeSettings collider_tree_settings(std::span<const std::string> perfold_entries) {
+  ColliderTreeSettings s;
+  for (const std::string& entry : perfold_entries)
+    if (entry == "all" || entry == kPerfOldPhysicsEntry) s.tree.in_place = false;
+  return s;
+}
+
+SimulationSettings SimulationSettings::from_env() {
+  SimulationSettings s;
+  s.enabled = base::env_present("TARNWICK_FULL_PHYSICS");
+  return s;
 }
 
 void sync_collider_poses(World& world) {

@@ -10,6 +10,9 @@
 //   const auto& spatial = world.resource<const eng::physics::SpatialQuery>();
 //   auto hit = spatial.cast_ray({origin, dir, 10.0f}, eng::physics::QueryFilter::layers(0x2));
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/app.hpp"
@@ -68,11 +71,21 @@ struct ColliderTreeSettings {
   TreeSettings tree;
 };
 
+// The entry of the TARNWICK_PERFOLD list that moves the collider tree's
+// optimisation to background tasks (as does "all").
+inline constexpr std::string_view kPerfOldPhysicsEntry = "physics";
+// Adaptive optimisation with thresholds 0.15 and 0.45, in place; on
+// background tasks instead when the list holds "all" or the physics entry.
+ColliderTreeSettings collider_tree_settings(std::span<const std::string> perfold_entries);
+
 // Rigid-body simulation: off unless a feature switches it on.
 struct SimulationSettings {
   bool enabled = false;
   int max_substeps = 4;
   float fixed_dt = 1.0f / 120.0f;
+
+  // Simulation on when TARNWICK_FULL_PHYSICS is present (any value).
+  static SimulationSettings from_env();
 };
 
 // The collision world as a resource. Its query methods are const and safe

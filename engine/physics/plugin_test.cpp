@@ -1,6 +1,8 @@
 #include "engine/physics/plugin.hpp"
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
@@ -116,6 +118,17 @@ TEST_F(PhysicsApp, SimulationOffLeavesDynamicBodiesWhereTheyAre) {
                           RigidBody{BodyKind::Dynamic, 1.0f});
   for (int i = 0; i < 20; ++i) app.update();
   EXPECT_EQ(w().get<Transform>(ball)->translation.y, 2.0f);
+}
+
+TEST(PhysicsSettings, TreeSettingsFollowThePerfOldList) {
+  std::vector<std::string> none = {"ui", " physics"}, all = {"ui", "all"}, physics = {"", "physics"};
+  EXPECT_TRUE(collider_tree_settings(none).tree.in_place);
+  EXPECT_FALSE(collider_tree_settings(all).tree.in_place);
+  EXPECT_FALSE(collider_tree_settings(physics).tree.in_place);
+  ColliderTreeSettings d = collider_tree_settings({});
+  EXPECT_TRUE(d.tree.adaptive);
+  EXPECT_FLOAT_EQ(d.tree.reinsert_threshold, 0.15f);
+  EXPECT_FLOAT_EQ(d.tree.rebuild_threshold, 0.45f);
 }
 
 TEST(PoseOfMatrix, DropsScaleAndKeepsRotation) {
