@@ -1,0 +1,985 @@
+// QUIC on ngtcp2 with its GnuTLS crypto helpers, driven by Asio.
+#include "multiplayer/transport/quic.hpp"
+
+#include <gnutls/crypto.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+#include <ngtcp2/ngtcp2.h>
+#include <ngtcp2/ngtcp2_crypto.h>
+#include <ngtcp2/ngtcp2_crypto_gnutls.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/ip/v6_only.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace multiplayer::transport {
+
+namespace {
+
+constexpr std::size_t kCidLen = 18;
+constexpr std::size_t kMaxPacket = 1500;
+constexpr std::uint64_t kStreamWindow = 1024;
+constexpr std::uint64_t kConnectionWindow = 4096;
+constexpr std::size_t kSendWindow = 16384;
+constexpr std::size_t kDatagramBuffer = 16384;
+constexpr auto kIdleTimeout = std::chrono::milliseconds(15000);
+constexpr auto kKeepAlive = std::chrono::seconds(3);
+constexpr auto kRetryTokenLifetime = std::chrono::seconds(10);
+constexpr std::size_t kMaxPendingAttempts = 256;
+// Unread stream bytes we take in before holding back the peer's window.
+constexpr std::size_t kMaxBufferedStream = 4096;
+const char* const kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+
+ngtcp2_tstamp timestamp() {
+  return static_cast<ngtcp2_tstamp>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+}
+
+Deadline from_timestamp(ngtcp2_tstamp ts) {
+  return Deadline(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ts)));
+}
+
+void random_bytes(std::uint8_t* out, std::size_t n) { gnutls_rnd(GNUTLS_RND_RANDOM, out, n); }
+
+ngtcp2_cid random_cid() {
+  ngtcp2_cid cid;
+  cid.datalen = kCidLen;
+  random_bytes(cid.data, kCidLen);
+  return cid;
+}
+
+std::string cid_key(const std::uint8_t* data, std::size_t len) { return std::string(reinterpret_cast<const char*>(data), len); }
+std::string cid_key(const ngtcp2_cid& cid) { return cid_key(cid.data, cid.datalen); }
+
+base::Error tls_error(std::string_view what, int rv) {
+  return base::Error(std::string(what), base::Error(gnutls_strerror(rv)));
+}
+
+void rand_cb(std::uint8_t* dest, std::size_t destlen, const ngtcp2_rand_ctx*) { random_bytes(dest, destlen); }
+
+// Wakes every coroutine waiting on it; each waiter has its own timer, whose
+// expiry is the waiter's deadline.
+class Signal {
+ public:
+  asio::awaitable<bool> wait(asio::io_context& io, Deadline deadline) {
+    asio::steady_timer timer(io, deadline);
+    waiters_.push_back(&timer);
+    auto it = std::prev(waiters_.end());
+    asio::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    waiters_.erase(it);
+    co_return ec == asio::error::operation_aborted;
+  }
+  void notify() {
+    for (auto* t : waiters_) t->cancel();
+  }
+
+ private:
+  std::list<asio::steady_timer*> waiters_;
+};
+
+struct SockAddr {
+  sockaddr_storage storage{};
+  socklen_t len = 0;
+  static SockAddr from(const Udp::endpoint& ep) {
+    SockAddr a;
+    std::memcpy(&a.storage, ep.data(), ep.size());
+    a.len = static_cast<socklen_t>(ep.size());
+    return a;
+  }
+  ngtcp2_addr addr() { return ngtcp2_addr{reinterpret_cast<ngtcp2_sockaddr*>(&storage), len}; }
+};
+
+class EndpointImpl;
+
+class ConnectionImpl final : public Connection, public std::enable_shared_from_this<ConnectionImpl> {
+ public:
+  ConnectionImpl(std::shared_ptr<EndpointImpl> endpoint, Udp::endpoint remote, bool server);
+  ~ConnectionImpl() override;
+
+  base::Result<void> init_client(const ngtcp2_cid& dcid, std::string_view server_name);
+  base::Result<void> init_server(const ngtcp2_pkt_hd& hd, const ngtcp2_cid& odcid);
+
+  asio::awaitable<base::Result<void>> handshake(Deadline deadline) override;
+  base::Result<void> open_stream() override;
+  asio::awaitable<base::Result<void>> accept_stream(Deadline deadline) override;
+  asio::awaitable<base::Result<void>> read_exact(std::span<std::uint8_t> out, Deadline deadline) override;
+  asio::awaitable<base::Result<void>> write_all(std::span<const std::uint8_t> bytes, Deadline deadline) override;
+  std::span<const std::uint8_t> stream_buffered() const override {
+    return std::span<const std::uint8_t>(recv_.data() + recv_read_, recv_.size() - recv_read_);
+  }
+  void stream_consume(std::size_t n) override;
+  std::optional<base::Error> stream_error() const override;
+  bool send_datagram(std::span<const std::uint8_t> bytes) override;
+  std::optional<Bytes> recv_datagram() override;
+  void close(std::uint64_t code, std::string_view reason) override;
+  bool closed() const override { return closed_; }
+  std::optional<CloseInfo> close_info() const override { return close_info_; }
+  std::chrono::nanoseconds rtt() const override;
+  std::uint64_t sent_packets() const override { return sent_packets_; }
+  std::uint64_t lost_packets() const override;
+  Udp::endpoint remote() const override { return remote_; }
+  asio::awaitable<bool> wait(Deadline deadline) override;
+  void notify() override { signal_.notify(); }
+
+  void on_packet(const std::uint8_t* data, std::size_t len);
+  const std::vector<std::string>& cids() const { return cids_; }
+
+ private:
+  friend class EndpointImpl;
+  static ngtcp2_callbacks callbacks(bool server);
+  base::Result<void> make_tls(bool server, std::string_view server_name);
+  void flush();
+  void arm_timer();
+  void finish(CloseInfo info);
+  void fail_with(int liberr);
+  void send_packet(const std::uint8_t* data, std::size_t len);
+
+  // ngtcp2 callbacks.
+  static int on_handshake_completed(ngtcp2_conn*, void* user);
+  static int on_recv_stream_data(ngtcp2_conn*, std::uint32_t flags, std::int64_t id, std::uint64_t, const std::uint8_t* data,
+                                 std::size_t len, void* user, void*);
+  static int on_stream_open(ngtcp2_conn*, std::int64_t id, void* user);
+  static int on_stream_close(ngtcp2_conn*, std::uint32_t, std::int64_t id, std::uint64_t, void* user, void*);
+  static int on_stream_reset(ngtcp2_conn*, std::int64_t id, std::uint64_t, std::uint64_t, void* user, void*);
+  static int on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uint64_t offset, std::uint64_t len, void* user,
+                                  void*);
+  static int on_recv_datagram(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t len, void* user);
+  static int on_lost_datagram(ngtcp2_conn*, std::uint64_t, void* user);
+  static int on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t cidlen, void* user);
+  static int on_remove_cid(ngtcp2_conn*, const ngtcp2_cid* cid, void* user);
+  static int on_extend_stream(ngtcp2_conn*, std::int64_t, std::uint64_t, void* user, void*);
+  static ngtcp2_conn* get_conn(ngtcp2_crypto_conn_ref* ref) {
+    return static_cast<ConnectionImpl*>(ref->user_data)->conn_;
+  }
+
+  std::shared_ptr<EndpointImpl> endpoint_;
+  asio::io_context& io_;
+  Udp::endpoint remote_;
+  SockAddr local_addr_, remote_addr_;
+  bool server_;
+  ngtcp2_conn* conn_ = nullptr;
+  gnutls_session_t session_ = nullptr;
+  ngtcp2_crypto_conn_ref conn_ref_{};
+  std::string server_name_;
+  asio::steady_timer timer_;
+  Signal signal_;
+  std::vector<std::string> cids_;
+
+  bool handshake_done_ = false;
+  bool closed_ = false;
+  std::optional<CloseInfo> close_info_;
+  bool in_flush_ = false;
+
+  std::int64_t stream_id_ = -1;
+  bool stream_fin_ = false;
+  bool stream_reset_ = false;
+  Bytes recv_;
+  std::size_t recv_read_ = 0;
+  std::uint64_t held_credit_ = 0;  // consumed bytes not yet given back to the peer
+
+  // Stream bytes stay in their chunks until acknowledged, since ngtcp2
+  // refers to them for retransmission. Offsets are stream offsets.
+  struct Chunk {
+    Bytes data;
+    std::uint64_t offset = 0;
+  };
+  std::deque<Chunk> send_;
+  std::uint64_t send_end_ = 0;   // offset after the last byte queued
+  std::uint64_t send_base_ = 0;  // offset of the first unacknowledged byte
+  std::uint64_t written_ = 0;    // offset after the last byte handed to ngtcp2
+
+  std::deque<Bytes> dgram_in_;
+  std::size_t dgram_in_bytes_ = 0;
+  std::deque<Bytes> dgram_out_;
+  std::size_t dgram_out_bytes_ = 0;
+  std::uint64_t dgram_id_ = 0;
+
+  std::uint64_t sent_packets_ = 0;
+  std::uint64_t lost_datagrams_ = 0;
+};
+
+struct PendingAttempt {
+  ngtcp2_pkt_hd hd{};
+  ngtcp2_cid odcid{};
+  Bytes packet;
+  Udp::endpoint remote;
+};
+
+class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<EndpointImpl> {
+ public:
+  EndpointImpl(asio::io_context& io, bool server) : io(io), socket(io), server(server) {}
+  ~EndpointImpl() override {
+    if (cred) gnutls_certificate_free_credentials(cred);
+  }
+
+  base::Result<void> bind(const Udp::endpoint& local) {
+    asio::error_code ec;
+    socket.open(local.protocol(), ec);
+    if (!ec && local.address().is_v6()) socket.set_option(asio::ip::v6_only(true), ec);
+    if (!ec) socket.bind(local, ec);
+    if (ec) return base::fail(base::Error("couldn't bind the QUIC endpoint", base::Error(ec.message())));
+    local_ep = socket.local_endpoint(ec);
+    random_bytes(retry_secret, sizeof retry_secret);
+    return {};
+  }
+
+  void start() {
+    asio::co_spawn(io, receive_loop(shared_from_this()), asio::detached);
+  }
+
+  Udp::endpoint local_endpoint() const override { return local_ep; }
+
+  asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote, std::string_view server_name,
+                                                                    Deadline deadline) override;
+  asio::awaitable<std::unique_ptr<Incoming>> accept() override;
+  void close() override {
+    if (stopped) return;
+    stopped = true;
+    asio::error_code ec;
+    socket.close(ec);
+    accept_signal.notify();
+  }
+
+  void send_to(const std::uint8_t* data, std::size_t len, const Udp::endpoint& to) {
+    asio::error_code ec;
+    socket.send_to(asio::buffer(data, len), to, 0, ec);  // a full socket buffer drops the packet, as the network may
+  }
+
+  void add_cid(const std::string& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid[key] = c; }
+  void remove_cid(const std::string& key) { by_cid.erase(key); }
+  void forget(ConnectionImpl& c) {
+    for (const auto& k : c.cids()) {
+      auto it = by_cid.find(k);
+      if (it != by_cid.end() && it->second.get() == &c) by_cid.erase(it);
+    }
+  }
+
+  std::unique_ptr<Incoming> make_incoming(PendingAttempt attempt);
+  void pending_done(const std::string& key) { pending_keys.erase(key); }
+
+  asio::io_context& io;
+  Udp::socket socket;
+  Udp::endpoint local_ep;
+  bool server;
+  bool stopped = false;
+  gnutls_certificate_credentials_t cred = nullptr;
+  std::uint8_t retry_secret[32];
+  std::unordered_map<std::string, std::shared_ptr<ConnectionImpl>> by_cid;
+  std::deque<PendingAttempt> attempts;
+  std::unordered_set<std::string> pending_keys;
+  Signal accept_signal;
+
+ private:
+  static asio::awaitable<void> receive_loop(std::shared_ptr<EndpointImpl> self);
+  void on_datagram(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from);
+  void on_new_attempt(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from);
+};
+
+// ---- Connection ----
+
+ConnectionImpl::ConnectionImpl(std::shared_ptr<EndpointImpl> endpoint, Udp::endpoint remote, bool server)
+    : endpoint_(std::move(endpoint)),
+      io_(endpoint_->io),
+      remote_(remote),
+      local_addr_(SockAddr::from(endpoint_->local_ep)),
+      remote_addr_(SockAddr::from(remote)),
+      server_(server),
+      timer_(io_) {
+  conn_ref_.get_conn = &ConnectionImpl::get_conn;
+  conn_ref_.user_data = this;
+}
+
+ConnectionImpl::~ConnectionImpl() {
+  if (conn_) ngtcp2_conn_del(conn_);
+  if (session_) gnutls_deinit(session_);
+}
+
+ngtcp2_callbacks ConnectionImpl::callbacks(bool server) {
+  ngtcp2_callbacks cb{};
+  if (server) {
+    cb.recv_client_initial = ngtcp2_crypto_recv_client_initial_cb;
+  } else {
+    cb.client_initial = ngtcp2_crypto_client_initial_cb;
+    cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
+  }
+  cb.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+  cb.encrypt = ngtcp2_crypto_encrypt_cb;
+  cb.decrypt = ngtcp2_crypto_decrypt_cb;
+  cb.hp_mask = ngtcp2_crypto_hp_mask_cb;
+  cb.update_key = ngtcp2_crypto_update_key_cb;
+  cb.delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb;
+  cb.delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
+  cb.get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
+  cb.version_negotiation = ngtcp2_crypto_version_negotiation_cb;
+  cb.rand = rand_cb;
+  cb.handshake_completed = on_handshake_completed;
+  cb.recv_stream_data = on_recv_stream_data;
+  cb.stream_open = on_stream_open;
+  cb.stream_close = on_stream_close;
+  cb.stream_reset = on_stream_reset;
+  cb.acked_stream_data_offset = on_acked_stream_data;
+  cb.recv_datagram = on_recv_datagram;
+  cb.lost_datagram = on_lost_datagram;
+  cb.get_new_connection_id = on_new_cid;
+  cb.remove_connection_id = on_remove_cid;
+  cb.extend_max_stream_data = on_extend_stream;
+  return cb;
+}
+
+namespace {
+void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, bool server) {
+  ngtcp2_settings_default(&settings);
+  settings.initial_ts = timestamp();
+  settings.max_stream_window = kStreamWindow;
+  settings.max_window = kConnectionWindow;
+  ngtcp2_transport_params_default(&params);
+  params.initial_max_streams_bidi = server ? 1 : 0;
+  params.initial_max_streams_uni = 0;
+  params.initial_max_stream_data_bidi_local = kStreamWindow;
+  params.initial_max_stream_data_bidi_remote = kStreamWindow;
+  params.initial_max_stream_data_uni = 0;
+  params.initial_max_data = kConnectionWindow;
+  params.max_idle_timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleTimeout).count();
+  params.max_datagram_frame_size = 65535;
+}
+}  // namespace
+
+base::Result<void> ConnectionImpl::make_tls(bool server, std::string_view server_name) {
+  int rv = gnutls_init(&session_, server ? GNUTLS_SERVER : GNUTLS_CLIENT);
+  if (rv < 0) return base::fail(tls_error("couldn't start TLS", rv));
+  rv = server ? ngtcp2_crypto_gnutls_configure_server_session(session_)
+              : ngtcp2_crypto_gnutls_configure_client_session(session_);
+  if (rv != 0) return base::fail("couldn't set up QUIC on the TLS session");
+  if ((rv = gnutls_priority_set_direct(session_, kPriority, nullptr)) < 0)
+    return base::fail(tls_error("couldn't set the TLS priorities", rv));
+  if ((rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, endpoint_->cred)) < 0)
+    return base::fail(tls_error("couldn't set the TLS credentials", rv));
+  gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(kAlpn.data())),
+                      static_cast<unsigned>(kAlpn.size())};
+  if ((rv = gnutls_alpn_set_protocols(session_, &alpn, 1, server ? GNUTLS_ALPN_MANDATORY : 0)) < 0)
+    return base::fail(tls_error("couldn't set the application protocol", rv));
+  if (!server) {
+    server_name_ = std::string(server_name);
+    if ((rv = gnutls_server_name_set(session_, GNUTLS_NAME_DNS, server_name_.data(), server_name_.size())) < 0)
+      return base::fail(tls_error("couldn't set the server name", rv));
+    // The relay must present a certificate that the one trusted certificate
+    // vouches for, valid now, naming the server name. GnuTLS keeps the
+    // pointer, so the name lives as long as the session.
+    gnutls_session_set_verify_cert(session_, server_name_.c_str(), 0);
+  }
+  gnutls_session_set_ptr(session_, &conn_ref_);
+  ngtcp2_conn_set_tls_native_handle(conn_, session_);
+  return {};
+}
+
+base::Result<void> ConnectionImpl::init_client(const ngtcp2_cid& dcid, std::string_view server_name) {
+  const ngtcp2_cid scid = random_cid();
+  ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
+  ngtcp2_settings settings;
+  ngtcp2_transport_params params;
+  apply_settings(settings, params, false);
+  const ngtcp2_callbacks cb = callbacks(false);
+  int rv = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &path, NGTCP2_PROTO_VER_V1, &cb, &settings, &params, nullptr,
+                                  this);
+  if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
+  ngtcp2_conn_set_keep_alive_timeout(conn_, std::chrono::duration_cast<std::chrono::nanoseconds>(kKeepAlive).count());
+  TW_TRY_VOID(make_tls(false, server_name));
+  cids_.push_back(cid_key(scid));
+  endpoint_->add_cid(cids_.back(), shared_from_this());
+  return {};
+}
+
+base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ngtcp2_cid& odcid) {
+  const ngtcp2_cid scid = random_cid();
+  ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
+  ngtcp2_settings settings;
+  ngtcp2_transport_params params;
+  apply_settings(settings, params, true);
+  params.original_dcid = odcid;
+  params.retry_scid = hd.dcid;
+  params.retry_scid_present = 1;
+  params.stateless_reset_token_present = 1;
+  random_bytes(params.stateless_reset_token, sizeof params.stateless_reset_token);
+  const ngtcp2_callbacks cb = callbacks(true);
+  int rv = ngtcp2_conn_server_new(&conn_, &hd.scid, &scid, &path, hd.version, &cb, &settings, &params, nullptr, this);
+  if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
+  ngtcp2_conn_set_keep_alive_timeout(conn_, std::chrono::duration_cast<std::chrono::nanoseconds>(kKeepAlive).count());
+  TW_TRY_VOID(make_tls(true, {}));
+  cids_.push_back(cid_key(scid));
+  cids_.push_back(cid_key(hd.dcid));
+  for (const auto& k : cids_) endpoint_->add_cid(k, shared_from_this());
+  return {};
+}
+
+void ConnectionImpl::send_packet(const std::uint8_t* data, std::size_t len) {
+  endpoint_->send_to(data, len, remote_);
+  ++sent_packets_;
+}
+
+void ConnectionImpl::flush() {
+  if (closed_ || in_flush_) return;
+  in_flush_ = true;
+  std::uint8_t buf[kMaxPacket];
+  const ngtcp2_tstamp ts = timestamp();
+  bool stream_blocked = false;
+  for (int guard = 0; guard < 4096; ++guard) {
+    ngtcp2_path_storage ps;
+    ngtcp2_path_storage_zero(&ps);
+    ngtcp2_pkt_info pi;
+    ngtcp2_ssize n;
+    const std::uint64_t unsent = send_end_ - written_;
+    if (!dgram_out_.empty() && handshake_done_) {
+      const Bytes& d = dgram_out_.front();
+      ngtcp2_vec v{const_cast<std::uint8_t*>(d.data()), d.size()};
+      int accepted = 0;
+      n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, sizeof buf, &accepted,
+                                      NGTCP2_WRITE_DATAGRAM_FLAG_MORE, ++dgram_id_, &v, 1, ts);
+      if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) {
+        dgram_out_bytes_ -= d.size();
+        dgram_out_.pop_front();
+      }
+      if (n == NGTCP2_ERR_WRITE_MORE || n == NGTCP2_ERR_INVALID_ARGUMENT) continue;
+    } else if (stream_id_ >= 0 && unsent > 0 && !stream_blocked) {
+      // The unwritten tail, chunk by chunk.
+      ngtcp2_vec vecs[16];
+      std::size_t nvec = 0;
+      for (auto& c : send_) {
+        if (nvec == 16) break;
+        const std::uint64_t end = c.offset + c.data.size();
+        if (end <= written_) continue;
+        const std::size_t skip = written_ > c.offset ? static_cast<std::size_t>(written_ - c.offset) : 0;
+        vecs[nvec++] = ngtcp2_vec{c.data.data() + skip, c.data.size() - skip};
+      }
+      ngtcp2_ssize consumed = -1;
+      n = ngtcp2_conn_writev_stream(conn_, &ps.path, &pi, buf, sizeof buf, &consumed, NGTCP2_WRITE_STREAM_FLAG_MORE,
+                                    stream_id_, vecs, nvec, ts);
+      if (consumed > 0) written_ += static_cast<std::uint64_t>(consumed);
+      if (n == NGTCP2_ERR_WRITE_MORE) continue;
+      if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
+          n == NGTCP2_ERR_STREAM_NOT_FOUND) {
+        stream_blocked = true;
+        continue;
+      }
+    } else {
+      n = ngtcp2_conn_write_pkt(conn_, &ps.path, &pi, buf, sizeof buf, ts);
+    }
+    if (n < 0) {
+      in_flush_ = false;
+      fail_with(static_cast<int>(n));
+      return;
+    }
+    if (n == 0) break;
+    send_packet(buf, static_cast<std::size_t>(n));
+  }
+  in_flush_ = false;
+  arm_timer();
+}
+
+void ConnectionImpl::arm_timer() {
+  if (closed_) return;
+  const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
+  if (expiry == UINT64_MAX) {
+    timer_.cancel();
+    return;
+  }
+  timer_.expires_at(from_timestamp(expiry));
+  timer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
+    if (ec || self->closed_) return;
+    const int rv = ngtcp2_conn_handle_expiry(self->conn_, timestamp());
+    if (rv == NGTCP2_ERR_IDLE_CLOSE) {
+      self->finish(CloseInfo{false, false, 0, "idle timeout"});
+      return;
+    }
+    if (rv == NGTCP2_ERR_HANDSHAKE_TIMEOUT) {
+      self->finish(CloseInfo{false, false, 0, "handshake timed out"});
+      return;
+    }
+    if (rv != 0) {
+      self->fail_with(rv);
+      return;
+    }
+    self->flush();
+  });
+}
+
+void ConnectionImpl::finish(CloseInfo info) {
+  if (closed_) return;
+  closed_ = true;
+  close_info_ = std::move(info);
+  timer_.cancel();
+  auto keep = shared_from_this();
+  endpoint_->forget(*this);
+  signal_.notify();
+}
+
+void ConnectionImpl::fail_with(int liberr) {
+  if (closed_) return;
+  ngtcp2_connection_close_error ccerr;
+  ngtcp2_connection_close_error_default(&ccerr);
+  std::string reason = ngtcp2_strerror(liberr);
+  if (liberr == NGTCP2_ERR_CRYPTO) {
+    ngtcp2_connection_close_error_set_transport_error_tls_alert(&ccerr, ngtcp2_conn_get_tls_alert(conn_), nullptr, 0);
+    reason = "TLS handshake failed";
+    if (const int tls = ngtcp2_conn_get_tls_error(conn_); tls != 0) reason += std::string(": ") + gnutls_strerror(tls);
+  } else {
+    ngtcp2_connection_close_error_set_transport_error_liberr(&ccerr, liberr, nullptr, 0);
+  }
+  if (liberr != NGTCP2_ERR_DROP_CONN && !ngtcp2_conn_is_in_closing_period(conn_) &&
+      !ngtcp2_conn_is_in_draining_period(conn_)) {
+    std::uint8_t buf[kMaxPacket];
+    ngtcp2_path_storage ps;
+    ngtcp2_path_storage_zero(&ps);
+    ngtcp2_pkt_info pi;
+    const ngtcp2_ssize n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &pi, buf, sizeof buf, &ccerr, timestamp());
+    if (n > 0) send_packet(buf, static_cast<std::size_t>(n));
+  }
+  finish(CloseInfo{false, false, ccerr.error_code, reason});
+}
+
+void ConnectionImpl::close(std::uint64_t code, std::string_view reason) {
+  if (closed_) return;
+  if (!ngtcp2_conn_is_in_closing_period(conn_) && !ngtcp2_conn_is_in_draining_period(conn_)) {
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_connection_close_error_default(&ccerr);
+    ngtcp2_connection_close_error_set_application_error(
+        &ccerr, code, reinterpret_cast<const std::uint8_t*>(reason.data()), reason.size());
+    std::uint8_t buf[kMaxPacket];
+    ngtcp2_path_storage ps;
+    ngtcp2_path_storage_zero(&ps);
+    ngtcp2_pkt_info pi;
+    const ngtcp2_ssize n = ngtcp2_conn_write_connection_close(conn_, &ps.path, &pi, buf, sizeof buf, &ccerr, timestamp());
+    if (n > 0) send_packet(buf, static_cast<std::size_t>(n));
+  }
+  finish(CloseInfo{false, true, code, std::string(reason)});
+}
+
+void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
+  if (closed_) return;
+  auto keep = shared_from_this();
+  ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
+  ngtcp2_pkt_info pi{};
+  const int rv = ngtcp2_conn_read_pkt(conn_, &path, &pi, data, len, timestamp());
+  if (rv == NGTCP2_ERR_DRAINING) {
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_conn_get_connection_close_error(conn_, &ccerr);
+    CloseInfo info;
+    info.by_peer = true;
+    info.application = ccerr.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION;
+    info.code = ccerr.error_code;
+    if (ccerr.reason) info.reason.assign(reinterpret_cast<const char*>(ccerr.reason), ccerr.reasonlen);
+    finish(std::move(info));
+    return;
+  }
+  if (rv != 0) {
+    fail_with(rv);
+    return;
+  }
+  flush();
+}
+
+int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  gnutls_datum_t proto{};
+  if (gnutls_alpn_get_selected_protocol(self->session_, &proto) != 0 || proto.size != kAlpn.size() ||
+      std::memcmp(proto.data, kAlpn.data(), kAlpn.size()) != 0) {
+    return NGTCP2_ERR_CALLBACK_FAILURE;
+  }
+  self->handshake_done_ = true;
+  self->signal_.notify();
+  return 0;
+}
+
+int ConnectionImpl::on_recv_stream_data(ngtcp2_conn* conn, std::uint32_t flags, std::int64_t id, std::uint64_t,
+                                        const std::uint8_t* data, std::size_t len, void* user, void*) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (id != self->stream_id_) {
+    // Only the one control stream carries data; anything else is ignored
+    // but its credit is returned so the connection window stays open.
+    ngtcp2_conn_extend_max_offset(conn, len);
+    return 0;
+  }
+  self->recv_.insert(self->recv_.end(), data, data + len);
+  if (flags & NGTCP2_STREAM_DATA_FLAG_FIN) self->stream_fin_ = true;
+  // Give the credit back at once while little is buffered; beyond that the
+  // peer waits until the reader catches up.
+  if (self->recv_.size() - self->recv_read_ <= kMaxBufferedStream) {
+    ngtcp2_conn_extend_max_stream_offset(conn, id, len);
+    ngtcp2_conn_extend_max_offset(conn, len);
+  } else {
+    self->held_credit_ += len;
+  }
+  self->signal_.notify();
+  return 0;
+}
+
+int ConnectionImpl::on_stream_open(ngtcp2_conn*, std::int64_t id, void* user) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (self->stream_id_ < 0) self->stream_id_ = id;
+  self->signal_.notify();
+  return 0;
+}
+
+int ConnectionImpl::on_stream_close(ngtcp2_conn*, std::uint32_t, std::int64_t id, std::uint64_t, void* user, void*) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (id == self->stream_id_) {
+    self->stream_fin_ = true;
+    self->signal_.notify();
+  }
+  return 0;
+}
+
+int ConnectionImpl::on_stream_reset(ngtcp2_conn*, std::int64_t id, std::uint64_t, std::uint64_t, void* user, void*) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (id == self->stream_id_) {
+    self->stream_reset_ = true;
+    self->signal_.notify();
+  }
+  return 0;
+}
+
+int ConnectionImpl::on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uint64_t offset, std::uint64_t len,
+                                         void* user, void*) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (id != self->stream_id_) return 0;
+  // ngtcp2 reports acknowledged data in order; a chunk goes once all of it is.
+  self->send_base_ = std::max(self->send_base_, offset + len);
+  while (!self->send_.empty() && self->send_.front().offset + self->send_.front().data.size() <= self->send_base_)
+    self->send_.pop_front();
+  self->signal_.notify();
+  return 0;
+}
+
+int ConnectionImpl::on_recv_datagram(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t len,
+                                     void* user) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  if (self->dgram_in_bytes_ + len > kDatagramBuffer) return 0;  // the receive buffer is full: dropped
+  self->dgram_in_.emplace_back(data, data + len);
+  self->dgram_in_bytes_ += len;
+  self->signal_.notify();
+  return 0;
+}
+
+int ConnectionImpl::on_lost_datagram(ngtcp2_conn*, std::uint64_t, void* user) {
+  ++static_cast<ConnectionImpl*>(user)->lost_datagrams_;
+  return 0;
+}
+
+int ConnectionImpl::on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t cidlen, void* user) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  cid->datalen = cidlen;
+  random_bytes(cid->data, cidlen);
+  random_bytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
+  self->cids_.push_back(cid_key(*cid));
+  self->endpoint_->add_cid(self->cids_.back(), self->shared_from_this());
+  return 0;
+}
+
+int ConnectionImpl::on_remove_cid(ngtcp2_conn*, const ngtcp2_cid* cid, void* user) {
+  auto* self = static_cast<ConnectionImpl*>(user);
+  const std::string key = cid_key(*cid);
+  self->endpoint_->remove_cid(key);
+  std::erase(self->cids_, key);
+  return 0;
+}
+
+int ConnectionImpl::on_extend_stream(ngtcp2_conn*, std::int64_t, std::uint64_t, void* user, void*) {
+  static_cast<ConnectionImpl*>(user)->signal_.notify();
+  return 0;
+}
+
+asio::awaitable<bool> ConnectionImpl::wait(Deadline deadline) {
+  auto keep = shared_from_this();
+  co_return co_await signal_.wait(io_, deadline);
+}
+
+asio::awaitable<base::Result<void>> ConnectionImpl::handshake(Deadline deadline) {
+  auto keep = shared_from_this();
+  while (!handshake_done_) {
+    if (closed_) co_return base::fail(base::Error("the QUIC handshake failed", base::Error(close_info_->reason)));
+    if (Clock::now() >= deadline) co_return base::fail("the QUIC handshake timed out");
+    co_await signal_.wait(io_, deadline);
+  }
+  co_return base::Result<void>{};
+}
+
+base::Result<void> ConnectionImpl::open_stream() {
+  if (closed_) return base::fail("connection closed");
+  if (stream_id_ >= 0) return {};
+  std::int64_t id;
+  const int rv = ngtcp2_conn_open_bidi_stream(conn_, &id, nullptr);
+  if (rv != 0) return base::fail(base::Error("couldn't open the control stream", base::Error(ngtcp2_strerror(rv))));
+  stream_id_ = id;
+  return {};
+}
+
+asio::awaitable<base::Result<void>> ConnectionImpl::accept_stream(Deadline deadline) {
+  auto keep = shared_from_this();
+  while (stream_id_ < 0) {
+    if (closed_) co_return base::fail("connection closed");
+    if (Clock::now() >= deadline) co_return base::fail("timed out waiting for the control stream");
+    co_await signal_.wait(io_, deadline);
+  }
+  co_return base::Result<void>{};
+}
+
+void ConnectionImpl::stream_consume(std::size_t n) {
+  n = std::min(n, recv_.size() - recv_read_);
+  recv_read_ += n;
+  if (recv_read_ == recv_.size()) {
+    recv_.clear();
+    recv_read_ = 0;
+  } else if (recv_read_ > 8192) {
+    recv_.erase(recv_.begin(), recv_.begin() + static_cast<std::ptrdiff_t>(recv_read_));
+    recv_read_ = 0;
+  }
+  if (held_credit_ > 0 && !closed_ && recv_.size() - recv_read_ <= kMaxBufferedStream) {
+    ngtcp2_conn_extend_max_stream_offset(conn_, stream_id_, held_credit_);
+    ngtcp2_conn_extend_max_offset(conn_, held_credit_);
+    held_credit_ = 0;
+    flush();
+  }
+}
+
+std::optional<base::Error> ConnectionImpl::stream_error() const {
+  if (stream_reset_) return base::Error("the control stream was reset");
+  if (closed_) return base::Error("connection closed");
+  if (stream_fin_) return base::Error("the control stream ended");
+  return std::nullopt;
+}
+
+asio::awaitable<base::Result<void>> ConnectionImpl::read_exact(std::span<std::uint8_t> out, Deadline deadline) {
+  auto keep = shared_from_this();
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const auto have = stream_buffered();
+    const std::size_t take = std::min(have.size(), out.size() - got);
+    if (take > 0) {
+      std::memcpy(out.data() + got, have.data(), take);
+      got += take;
+      stream_consume(take);
+      continue;
+    }
+    if (auto e = stream_error()) co_return base::fail(*e);
+    if (Clock::now() >= deadline) co_return base::fail("timed out reading the control stream");
+    co_await signal_.wait(io_, deadline);
+  }
+  co_return base::Result<void>{};
+}
+
+asio::awaitable<base::Result<void>> ConnectionImpl::write_all(std::span<const std::uint8_t> bytes, Deadline deadline) {
+  auto keep = shared_from_this();
+  if (stream_id_ < 0) co_return base::fail("no control stream");
+  // Wait until the send window has room for the whole write.
+  while (send_end_ - send_base_ + bytes.size() > kSendWindow && send_end_ > send_base_) {
+    if (closed_) co_return base::fail("connection closed");
+    if (Clock::now() >= deadline) co_return base::fail("timed out writing the control stream");
+    co_await signal_.wait(io_, deadline);
+  }
+  if (closed_) co_return base::fail("connection closed");
+  send_.push_back(Chunk{Bytes(bytes.begin(), bytes.end()), send_end_});
+  send_end_ += bytes.size();
+  flush();
+  co_return base::Result<void>{};
+}
+
+bool ConnectionImpl::send_datagram(std::span<const std::uint8_t> bytes) {
+  if (closed_ || !handshake_done_) return false;
+  if (dgram_out_bytes_ + bytes.size() > kDatagramBuffer) return false;
+  dgram_out_.emplace_back(bytes.begin(), bytes.end());
+  dgram_out_bytes_ += bytes.size();
+  flush();
+  return true;
+}
+
+std::optional<Bytes> ConnectionImpl::recv_datagram() {
+  if (dgram_in_.empty()) return std::nullopt;
+  Bytes d = std::move(dgram_in_.front());
+  dgram_in_.pop_front();
+  dgram_in_bytes_ -= d.size();
+  return d;
+}
+
+std::chrono::nanoseconds ConnectionImpl::rtt() const {
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  return std::chrono::nanoseconds(stat.smoothed_rtt);
+}
+
+std::uint64_t ConnectionImpl::lost_packets() const {
+  return lost_datagrams_ + (stream_id_ >= 0 ? ngtcp2_conn_get_stream_loss_count(conn_, stream_id_) : 0);
+}
+
+// ---- Incoming ----
+
+class IncomingImpl final : public Incoming {
+ public:
+  IncomingImpl(std::shared_ptr<EndpointImpl> endpoint, PendingAttempt attempt)
+      : endpoint_(std::move(endpoint)), attempt_(std::move(attempt)) {}
+  ~IncomingImpl() override { endpoint_->pending_done(cid_key(attempt_.hd.dcid)); }
+  Udp::endpoint remote() const override { return attempt_.remote; }
+  base::Result<std::shared_ptr<Connection>> accept() override {
+    auto conn = std::make_shared<ConnectionImpl>(endpoint_, attempt_.remote, true);
+    TW_TRY_VOID(conn->init_server(attempt_.hd, attempt_.odcid));
+    conn->on_packet(attempt_.packet.data(), attempt_.packet.size());
+    return std::shared_ptr<Connection>(conn);
+  }
+  void refuse() override {
+    std::uint8_t buf[kMaxPacket];
+    const ngtcp2_ssize n = ngtcp2_crypto_write_connection_close(buf, sizeof buf, attempt_.hd.version, &attempt_.hd.scid,
+                                                                &attempt_.hd.dcid, NGTCP2_CONNECTION_REFUSED, nullptr, 0);
+    if (n > 0) endpoint_->send_to(buf, static_cast<std::size_t>(n), attempt_.remote);
+  }
+
+ private:
+  std::shared_ptr<EndpointImpl> endpoint_;
+  PendingAttempt attempt_;
+};
+
+std::unique_ptr<Incoming> EndpointImpl::make_incoming(PendingAttempt attempt) {
+  return std::make_unique<IncomingImpl>(shared_from_this(), std::move(attempt));
+}
+
+// ---- Endpoint ----
+
+asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> self) {
+  std::vector<std::uint8_t> buf(65536);
+  while (!self->stopped) {
+    Udp::endpoint from;
+    asio::error_code ec;
+    const std::size_t n =
+        co_await self->socket.async_receive_from(asio::buffer(buf), from, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !self->socket.is_open()) break;
+      continue;  // e.g. an ICMP error reported on the socket
+    }
+    self->on_datagram(buf.data(), n, from);
+  }
+}
+
+void EndpointImpl::on_datagram(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from) {
+  ngtcp2_version_cid vc;
+  if (ngtcp2_pkt_decode_version_cid(&vc, data, len, kCidLen) != 0) return;
+  auto it = by_cid.find(cid_key(vc.dcid, vc.dcidlen));
+  if (it != by_cid.end()) {
+    auto conn = it->second;
+    if (conn->remote() == from) conn->on_packet(data, len);
+    return;
+  }
+  if (server && !stopped) on_new_attempt(data, len, from);
+}
+
+void EndpointImpl::on_new_attempt(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from) {
+  ngtcp2_pkt_hd hd;
+  if (ngtcp2_accept(&hd, data, len) != 0) return;
+  const ngtcp2_tstamp now = timestamp();
+  SockAddr remote = SockAddr::from(from);
+  std::uint8_t out[kMaxPacket];
+  if (hd.token.len == 0 || hd.token.base[0] != NGTCP2_CRYPTO_TOKEN_MAGIC_RETRY) {
+    // Not validated yet: a stateless retry. A client really at this address
+    // comes back with the token.
+    const ngtcp2_cid scid = random_cid();
+    std::uint8_t token[NGTCP2_CRYPTO_MAX_RETRY_TOKENLEN];
+    const ngtcp2_ssize toklen = ngtcp2_crypto_generate_retry_token(
+        token, retry_secret, sizeof retry_secret, hd.version, reinterpret_cast<ngtcp2_sockaddr*>(&remote.storage),
+        remote.len, &scid, &hd.dcid, now);
+    if (toklen < 0) return;
+    const ngtcp2_ssize n = ngtcp2_crypto_write_retry(out, sizeof out, hd.version, &hd.scid, &scid, &hd.dcid, token,
+                                                     static_cast<std::size_t>(toklen));
+    if (n > 0) send_to(out, static_cast<std::size_t>(n), from);
+    return;
+  }
+  ngtcp2_cid odcid;
+  if (ngtcp2_crypto_verify_retry_token(&odcid, hd.token.base, hd.token.len, retry_secret, sizeof retry_secret,
+                                       hd.version, reinterpret_cast<ngtcp2_sockaddr*>(&remote.storage), remote.len,
+                                       &hd.dcid,
+                                       std::chrono::duration_cast<std::chrono::nanoseconds>(kRetryTokenLifetime).count(),
+                                       now) != 0) {
+    const ngtcp2_ssize n = ngtcp2_crypto_write_connection_close(out, sizeof out, hd.version, &hd.scid, &hd.dcid,
+                                                                NGTCP2_INVALID_TOKEN, nullptr, 0);
+    if (n > 0) send_to(out, static_cast<std::size_t>(n), from);
+    return;
+  }
+  const std::string key = cid_key(hd.dcid);
+  if (pending_keys.contains(key) || attempts.size() >= kMaxPendingAttempts) return;  // a resend, or too many waiting
+  pending_keys.insert(key);
+  PendingAttempt attempt;
+  attempt.hd = hd;
+  attempt.hd.token = ngtcp2_vec{nullptr, 0};  // points into the receive buffer
+  attempt.odcid = odcid;
+  attempt.packet.assign(data, data + len);
+  attempt.remote = from;
+  attempts.push_back(std::move(attempt));
+  accept_signal.notify();
+}
+
+asio::awaitable<std::unique_ptr<Incoming>> EndpointImpl::accept() {
+  auto self = shared_from_this();
+  while (attempts.empty()) {
+    if (stopped) co_return nullptr;
+    co_await accept_signal.wait(io, Clock::now() + std::chrono::hours(24));
+  }
+  PendingAttempt a = std::move(attempts.front());
+  attempts.pop_front();
+  co_return make_incoming(std::move(a));
+}
+
+asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect(Udp::endpoint remote,
+                                                                                std::string_view server_name,
+                                                                                Deadline deadline) {
+  auto self = shared_from_this();
+  if (stopped) co_return base::fail("the endpoint is closed");
+  auto conn = std::make_shared<ConnectionImpl>(self, remote, false);
+  ngtcp2_cid dcid = random_cid();
+  if (auto r = conn->init_client(dcid, server_name); !r) co_return std::unexpected(r.error());
+  conn->flush();
+  if (auto r = co_await conn->handshake(deadline); !r) {
+    conn->close(0, "");
+    co_return std::unexpected(r.error());
+  }
+  co_return std::shared_ptr<Connection>(conn);
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                        std::span<const std::uint8_t> relay_certificate_der) {
+  auto ep = std::make_shared<EndpointImpl>(io, false);
+  int rv = gnutls_certificate_allocate_credentials(&ep->cred);
+  if (rv < 0) return base::fail(tls_error("couldn't make the TLS client configuration", rv));
+  gnutls_datum_t der{const_cast<unsigned char*>(relay_certificate_der.data()),
+                     static_cast<unsigned>(relay_certificate_der.size())};
+  rv = gnutls_certificate_set_x509_trust_mem(ep->cred, &der, GNUTLS_X509_FMT_DER);
+  if (rv < 0) return base::fail(tls_error("the relay certificate can't be trusted", rv));
+  if (rv != 1) return base::fail("the relay certificate can't be trusted");
+  TW_TRY_VOID(ep->bind(local));
+  ep->start();
+  return std::shared_ptr<Endpoint>(ep);
+}
+
+base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                        std::span<const std::uint8_t> certificate_der,
+                                                        std::span<const std::uint8_t> private_key_der) {
+  auto ep = std::make_shared<EndpointImpl>(io, true);
+  int rv = gnutls_certificate_allocate_credentials(&ep->cred);
+  if (rv < 0) return base::fail(tls_error("couldn't make the TLS server configuration", rv));
+  gnutls_datum_t cert{const_cast<unsigned char*>(certificate_der.data()), static_cast<unsigned>(certificate_der.size())};
+  gnutls_datum_t key{const_cast<unsigned char*>(private_key_der.data()), static_cast<unsigned>(private_key_der.size())};
+  rv = gnutls_certificate_set_x509_key_mem2(ep->cred, &cert, &key, GNUTLS_X509_FMT_DER, nullptr, GNUTLS_PKCS_PLAIN);
+  if (rv < 0) return base::fail(tls_error("the relay certificate and key don't fit", rv));
+  TW_TRY_VOID(ep->bind(local));
+  ep->start();
+  return std::shared_ptr<Endpoint>(ep);
+}
+
+}  // namespace multiplayer::transport

@@ -1,0 +1,126 @@
+#pragma once
+// QUIC endpoints and connections for relay traffic: TLS 1.3 with one pinned
+// relay certificate, the ALPN "tarnwick-mp/1", one bidirectional control
+// stream and unreliable datagrams per connection, stateless retry on the
+// server. Every object here belongs to the io_context it was made on and is
+// used only from that context's thread.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+#include "base/error.hpp"
+
+namespace multiplayer::transport {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+using Udp = asio::ip::udp;
+
+inline constexpr std::string_view kAlpn = "tarnwick-mp/1";
+inline constexpr std::string_view kServerName = "tarnwick-relay";
+
+// How a connection ended: our own close or the peer's, an application close
+// code with its reason, or a transport-level end (idle, handshake failure).
+struct CloseInfo {
+  bool by_peer = false;
+  bool application = false;
+  std::uint64_t code = 0;
+  std::string reason;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Waits for the TLS handshake to finish (client and server).
+  virtual asio::awaitable<base::Result<void>> handshake(Deadline deadline) = 0;
+  // Client: opens the control stream. Server: waits for the peer to open it.
+  virtual base::Result<void> open_stream() = 0;
+  virtual asio::awaitable<base::Result<void>> accept_stream(Deadline deadline) = 0;
+
+  // Control stream bytes.
+  virtual asio::awaitable<base::Result<void>> read_exact(std::span<std::uint8_t> out, Deadline deadline) = 0;
+  virtual asio::awaitable<base::Result<void>> write_all(std::span<const std::uint8_t> bytes, Deadline deadline) = 0;
+  // Bytes buffered and not yet read; the error once the stream has ended or failed.
+  virtual std::span<const std::uint8_t> stream_buffered() const = 0;
+  virtual void stream_consume(std::size_t n) = 0;
+  virtual std::optional<base::Error> stream_error() const = 0;
+
+  // Unreliable datagrams. A datagram that cannot be sent is dropped (false).
+  virtual bool send_datagram(std::span<const std::uint8_t> bytes) = 0;
+  virtual std::optional<Bytes> recv_datagram() = 0;
+
+  // Closes with an application code and reason; no effect once closed.
+  virtual void close(std::uint64_t code, std::string_view reason) = 0;
+  virtual bool closed() const = 0;
+  virtual std::optional<CloseInfo> close_info() const = 0;
+
+  virtual std::chrono::nanoseconds rtt() const = 0;
+  virtual std::uint64_t sent_packets() const = 0;
+  virtual std::uint64_t lost_packets() const = 0;
+  virtual Udp::endpoint remote() const = 0;
+
+  // Resumes when anything happens on the connection (data, datagram, close,
+  // notify()) or at the deadline; true when woken before it.
+  virtual asio::awaitable<bool> wait(Deadline deadline) = 0;
+  virtual void notify() = 0;
+};
+
+// A connection attempt whose address has been validated by a retry.
+class Incoming {
+ public:
+  virtual ~Incoming() = default;
+  virtual Udp::endpoint remote() const = 0;
+  virtual base::Result<std::shared_ptr<Connection>> accept() = 0;
+  // Answers the attempt with a CONNECTION_REFUSED close.
+  virtual void refuse() = 0;
+};
+
+class Endpoint {
+ public:
+  virtual ~Endpoint() = default;
+  virtual Udp::endpoint local_endpoint() const = 0;
+  // Client: connects and completes the handshake.
+  virtual asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote,
+                                                                            std::string_view server_name,
+                                                                            Deadline deadline) = 0;
+  // Server: the next validated attempt, or none once the endpoint is closed.
+  virtual asio::awaitable<std::unique_ptr<Incoming>> accept() = 0;
+  // Stops accepting and receiving.
+  virtual void close() = 0;
+};
+
+struct RelayIdentity {
+  Bytes certificate;  // DER
+  Bytes private_key;  // PKCS#8 DER
+};
+
+// A fresh self-signed ECDSA P-256 certificate for "tarnwick-relay".
+base::Result<RelayIdentity> relay_certificate();
+// The same for another DNS name.
+base::Result<RelayIdentity> self_signed_certificate(std::string_view dns_name);
+
+base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                        std::span<const std::uint8_t> relay_certificate_der);
+base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                        std::span<const std::uint8_t> certificate_der,
+                                                        std::span<const std::uint8_t> private_key_der);
+
+// One control frame: a u16 length (1 to 1,400), then that many bytes.
+asio::awaitable<base::Result<Bytes>> read_control_frame(Connection& stream, Deadline deadline);
+asio::awaitable<base::Result<void>> write_control_frame(Connection& stream, std::span<const std::uint8_t> packet,
+                                                        Deadline deadline);
+// A complete frame already buffered, without waiting: none when incomplete.
+base::Result<std::optional<Bytes>> take_buffered_frame(Connection& stream);
+
+}  // namespace multiplayer::transport

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "multiplayer/transport/quic.hpp"
+
+namespace multiplayer::transport {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Udp::endpoint kLoopback(asio::ip::make_address("127.0.0.1"), 0);
+
+Deadline in(std::chrono::milliseconds d) { return Clock::now() + d; }
+
+// Runs `body` on a fresh io_context with a hard time limit.
+template <class F>
+void run_bounded(F body) {
+  asio::io_context io;
+  bool done = false;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        co_await body(io);
+        done = true;
+        io.stop();
+      },
+      asio::detached);
+  io.run_for(20s);
+  EXPECT_TRUE(done) << "the test did not finish in time";
+}
+
+// Serves one connection: echoes each control frame and each datagram, then
+// closes with code 0 when the peer sends the frame "bye".
+asio::awaitable<void> echo_server(std::shared_ptr<Endpoint> server) {
+  auto incoming = co_await server->accept();
+  if (!incoming) co_return;
+  auto conn = incoming->accept();
+  if (!conn) co_return;
+  auto c = *conn;
+  if (!co_await c->handshake(in(5s))) co_return;
+  if (!co_await c->accept_stream(in(5s))) co_return;
+  for (int turns = 0; turns < 200 && !c->closed(); ++turns) {
+    while (auto d = c->recv_datagram()) c->send_datagram(*d);
+    auto frame = take_buffered_frame(*c);
+    if (!frame) co_return;
+    if (*frame) {
+      if (**frame == Bytes{'b', 'y', 'e'}) {
+        c->close(0, "session ended");
+        co_return;
+      }
+      co_await write_control_frame(*c, **frame, in(5s));
+      continue;
+    }
+    co_await c->wait(in(5s));
+  }
+}
+
+TEST(Quic, HandshakeStreamAndDatagrams) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+    EXPECT_TRUE(server);
+    if (!server) co_return;
+    asio::co_spawn(io, echo_server(*server), asio::detached);
+    auto client = client_endpoint(io, kLoopback, id->certificate);
+    EXPECT_TRUE(client);
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    if (!conn) co_return;
+    auto c = *conn;
+    EXPECT_TRUE(c->open_stream());
+    // A frame of the largest size crosses the 1 KiB stream window.
+    Bytes big(1400);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i);
+    auto wrote = co_await write_control_frame(*c, big, in(5s));
+    EXPECT_TRUE(wrote);
+    auto back = co_await read_control_frame(*c, in(5s));
+    EXPECT_TRUE(back);
+    if (back) {
+      EXPECT_EQ(*back, big);
+    }
+
+    EXPECT_TRUE(c->send_datagram(Bytes(1100, 7)));
+    std::optional<Bytes> echoed;
+    for (int i = 0; i < 50 && !echoed; ++i) {
+      echoed = c->recv_datagram();
+      if (!echoed) co_await c->wait(in(200ms));
+    }
+    EXPECT_TRUE(echoed);
+    if (echoed) {
+      EXPECT_EQ(echoed->size(), 1100u);
+    }
+
+    auto too_long = co_await write_control_frame(*c, Bytes(1401, 0), in(1s));
+    EXPECT_EQ(too_long.error().message(), std::string("invalid control frame length"));
+    const Bytes bye_frame = {'b', 'y', 'e'};
+    auto bye = co_await write_control_frame(*c, bye_frame, in(5s));
+    EXPECT_TRUE(bye);
+    for (int i = 0; i < 50 && !c->closed(); ++i) co_await c->wait(in(200ms));
+    EXPECT_TRUE(c->closed());
+    auto info = c->close_info();
+    EXPECT_TRUE(info && info->by_peer && info->application);
+    if (info) {
+      EXPECT_EQ(info->code, 0u);
+      EXPECT_EQ(info->reason, std::string("session ended"));
+    }
+    (*server)->close();
+    (*client)->close();
+  });
+}
+
+asio::awaitable<void> accept_any(std::shared_ptr<Endpoint> server) {
+  for (int i = 0; i < 4; ++i) {
+    auto incoming = co_await server->accept();
+    if (!incoming) co_return;
+    auto conn = incoming->accept();
+    if (conn) co_await (*conn)->handshake(in(3s));
+  }
+}
+
+TEST(Quic, RefusesCertificatesOtherThanThePinnedOne) {
+  auto relay = relay_certificate();
+  auto other = relay_certificate();
+  auto wrong_name = self_signed_certificate("elsewhere");
+  ASSERT_TRUE(relay && other && wrong_name);
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, relay->certificate, relay->private_key);
+    auto renamed = server_endpoint(io, kLoopback, wrong_name->certificate, wrong_name->private_key);
+    EXPECT_TRUE(server && renamed);
+    if (!server || !renamed) co_return;
+    asio::co_spawn(io, accept_any(*server), asio::detached);
+    asio::co_spawn(io, accept_any(*renamed), asio::detached);
+
+    // Another certificate than the relay's.
+    auto client = client_endpoint(io, kLoopback, other->certificate);
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(3s));
+    EXPECT_FALSE(conn);
+
+    // The relay's own certificate, but it names another server.
+    auto pinned_renamed = client_endpoint(io, kLoopback, wrong_name->certificate);
+    conn = co_await (*pinned_renamed)->connect((*renamed)->local_endpoint(), kServerName, in(3s));
+    EXPECT_FALSE(conn);
+
+    // The right certificate still works.
+    auto good = client_endpoint(io, kLoopback, relay->certificate);
+    conn = co_await (*good)->connect((*server)->local_endpoint(), kServerName, in(3s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    (*server)->close();
+    (*renamed)->close();
+  });
+}
+
+TEST(Quic, NoUsableCertificate) {
+  asio::io_context io;
+  EXPECT_FALSE(client_endpoint(io, kLoopback, Bytes{}));
+  EXPECT_FALSE(client_endpoint(io, kLoopback, Bytes{1, 2, 3}));
+  auto relay = relay_certificate();
+  auto other = relay_certificate();
+  EXPECT_FALSE(server_endpoint(io, kLoopback, relay->certificate, other->private_key));
+}
+
+TEST(Quic, UnvalidatedAttemptGetsARetry) {
+  auto relay = relay_certificate();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, relay->certificate, relay->private_key);
+    // A hand-made Initial long header without a token: version 1, DCID of 8
+    // bytes, SCID of 8 bytes, token length 0, then padding to 1200 bytes.
+    Bytes initial = {0xC0, 0, 0, 0, 1, 8, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9, 0, 0x44, 0xD0};
+    initial.resize(1200, 0);
+    Udp::socket sock(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    sock.send_to(asio::buffer(initial), (*server)->local_endpoint());
+    Bytes reply(1500);
+    asio::steady_timer limit(io, 3s);
+    limit.async_wait([&](const asio::error_code& ec) {
+      if (!ec) sock.close();
+    });
+    Udp::endpoint from;
+    asio::error_code ec;
+    std::size_t n = co_await sock.async_receive_from(asio::buffer(reply), from,
+                                                     asio::redirect_error(asio::use_awaitable, ec));
+    limit.cancel();
+    EXPECT_FALSE(ec);
+    // A Retry packet: long header, type bits 11.
+    EXPECT_GT(n, 7u);
+    if (n > 0) {
+      EXPECT_EQ(reply[0] & 0xF0, 0xF0);
+    }
+    (*server)->close();
+  });
+}
+
+}  // namespace
+}  // namespace multiplayer::transport
