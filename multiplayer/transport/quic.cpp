@@ -243,9 +243,14 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote, std::string_view server_name,
                                                                     Deadline deadline) override;
   asio::awaitable<std::unique_ptr<Incoming>> accept() override;
+  // Also closes every connection still open on it, which lets them go.
   void close() override {
     if (stopped) return;
     stopped = true;
+    auto open = std::move(by_cid);
+    by_cid.clear();
+    for (auto& [cid, conn] : open) conn->close(0, "endpoint closed");
+    attempts.clear();
     asio::error_code ec;
     socket.close(ec);
     accept_signal.notify();

@@ -98,7 +98,8 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
       EXPECT_EQ(echoed->size(), 1100u);
     }
 
-    auto too_long = co_await write_control_frame(*c, Bytes(1401, 0), in(1s));
+    const Bytes oversized(1401, 0);
+    auto too_long = co_await write_control_frame(*c, oversized, in(1s));
     EXPECT_EQ(too_long.error().message(), std::string("invalid control frame length"));
     const Bytes bye_frame = {'b', 'y', 'e'};
     auto bye = co_await write_control_frame(*c, bye_frame, in(5s));
@@ -152,8 +153,7 @@ TEST(Quic, RefusesCertificatesOtherThanThePinnedOne) {
     auto good = client_endpoint(io, kLoopback, relay->certificate);
     conn = co_await (*good)->connect((*server)->local_endpoint(), kServerName, in(3s));
     EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-    (*server)->close();
-    (*renamed)->close();
+    for (auto* ep : {&*server, &*renamed, &*client, &*pinned_renamed, &*good}) (*ep)->close();
   });
 }
 

@@ -1,0 +1,517 @@
+#include "multiplayer/relay/rooms.hpp"
+
+#include <gnutls/crypto.h>
+#include <gnutls/gnutls.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+namespace multiplayer::relay {
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::control::Message;
+
+std::mt19937_64& rng() {
+  thread_local std::mt19937_64 engine{[] {
+    std::random_device rd;
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+  }()};
+  return engine;
+}
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+void offer_or_close(const Member& m, protocol::RelayControl message) {
+  if (!m.queue->offer(std::move(message))) m.link->close(kCloseTooSlow, "control consumer too slow");
+}
+
+bool same_secret(const protocol::Secret& a, const protocol::Secret& b) {
+  std::uint8_t diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
+Duration since(Instant now, Instant then) { return now > then ? now - then : Duration::zero(); }
+
+// The admission step shared by every kind of join.
+base::Result<protocol::control::Welcome> admit(Room* room, const protocol::Secret& secret, const Member& member) {
+  if (room == nullptr || !same_secret(room->secret, secret) || room->members.empty() ||
+      !room->members.contains(0) || room->members.size() > kMaxMembers - 1 || room->next_peer == 65535) {
+    return base::fail("join rejected");
+  }
+  const PeerId id = room->next_peer++;
+  room->members[id] = member;
+  member.cell->store(id);
+  return protocol::control::Welcome{room->id, id, room->map, std::nullopt, std::nullopt};
+}
+
+base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, RelayState& s,
+                                                     const protocol::Hello& hello, const Member& member,
+                                                     Instant now) {
+  auto find_room = [&](RoomId id) -> Room* {
+    auto it = s.rooms.find(id);
+    return it == s.rooms.end() ? nullptr : &it->second;
+  };
+  return std::visit(
+      protocol::Overload{
+          [&](const protocol::hello::Host& h) -> base::Result<protocol::control::Welcome> {
+            if (s.rooms.size() >= kMaxRooms) return base::fail("relay full");
+            RoomId id = 0;
+            while (id == 0 || s.rooms.contains(id)) id = rng()();
+            Room room;
+            room.id = id;
+            room.map = h.map;
+            room.secret = new_room_secret();
+            do {
+              room.code = protocol::new_lobby_code();
+            } while (s.codes.contains(room.code));
+            room.members[0] = member;
+            member.cell->store(0);
+            s.codes[room.code] = id;
+            protocol::control::Welcome w{id, 0, h.map, room.secret, room.code};
+            s.rooms.emplace(id, std::move(room));
+            return w;
+          },
+          [&](const protocol::hello::JoinCode& h) -> base::Result<protocol::control::Welcome> {
+            auto code = s.codes.find(h.code);
+            if (code == s.codes.end()) return base::fail("join rejected");
+            Room* room = find_room(code->second);
+            if (room == nullptr) return base::fail("join rejected");
+            return admit(room, room->secret, member);
+          },
+          [&](const protocol::hello::JoinListed& h) -> base::Result<protocol::control::Welcome> {
+            Room* room = find_room(h.room);
+            if (room == nullptr) return base::fail("join rejected");
+            auto entry = listing_entry(*room, now, handle.listing_lifetime, 0ns);
+            if (!entry || !joinable(*entry)) return base::fail("join rejected");
+            return admit(room, room->secret, member);
+          },
+          [&](const protocol::hello::JoinInvite& h) -> base::Result<protocol::control::Welcome> {
+            return admit(find_room(h.room), h.secret, member);
+          },
+          [&](const protocol::hello::Browse&) -> base::Result<protocol::control::Welcome> {
+            return base::fail("browsers don't join rooms");
+          },
+      },
+      hello);
+}
+
+}  // namespace
+
+bool ControlQueue::offer(protocol::RelayControl message) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || items_.size() >= capacity_) return false;
+    items_.push_back(std::move(message));
+  }
+  if (wake_) wake_();
+  return true;
+}
+
+std::optional<protocol::RelayControl> ControlQueue::try_pop() {
+  std::lock_guard lock(mutex_);
+  if (items_.empty()) return std::nullopt;
+  auto m = std::move(items_.front());
+  items_.pop_front();
+  return m;
+}
+
+void ControlQueue::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  if (wake_) wake_();
+}
+
+bool ControlQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+std::size_t ControlQueue::size() const {
+  std::lock_guard lock(mutex_);
+  return items_.size();
+}
+
+AddressKey AddressKey::ipv4(std::array<std::uint8_t, 4> a) {
+  AddressKey k;
+  std::copy(a.begin(), a.end(), k.bytes.begin());
+  return k;
+}
+
+AddressKey AddressKey::ipv6(std::array<std::uint8_t, 16> a) {
+  // An IPv4 address written as IPv6 counts as that IPv4 address.
+  const bool mapped = std::all_of(a.begin(), a.begin() + 10, [](std::uint8_t b) { return b == 0; }) && a[10] == 0xFF &&
+                      a[11] == 0xFF;
+  if (mapped) return ipv4({a[12], a[13], a[14], a[15]});
+  AddressKey k;
+  k.v6 = true;
+  std::copy(a.begin(), a.begin() + 8, k.bytes.begin());
+  return k;
+}
+
+std::size_t SaltedHash::operator()(std::uint64_t v) const { return mix(v ^ salt); }
+std::size_t SaltedHash::operator()(const protocol::LobbyCode& c) const {
+  std::uint64_t v = 0;
+  for (auto b : c.bytes) v = (v << 8) | b;
+  return mix(v ^ salt);
+}
+std::size_t SaltedHash::operator()(const AddressKey& a) const {
+  std::uint64_t lo = 0, hi = 0;
+  for (int i = 0; i < 8; ++i) lo = (lo << 8) | a.bytes[i];
+  for (int i = 8; i < 16; ++i) hi = (hi << 8) | a.bytes[i];
+  return mix(mix(lo ^ salt) ^ hi ^ (a.v6 ? 1 : 0));
+}
+
+RelayState::RelayState()
+    : rooms(16, SaltedHash{rng()()}),
+      codes(16, SaltedHash{rng()()}),
+      open_connections(16, SaltedHash{rng()()}),
+      failed_joins(16, SaltedHash{rng()()}) {}
+
+RelayHandle new_handle() {
+  RelayHandle h;
+  h.shared = std::make_shared<SharedState>();
+  return h;
+}
+
+protocol::Secret new_room_secret() {
+  protocol::Secret s;
+  gnutls_rnd(GNUTLS_RND_KEY, s.data(), s.size());
+  return s;
+}
+
+base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, const protocol::Hello& hello,
+                                                   const Member& member, const AddressKey& address) {
+  std::lock_guard lock(handle.shared->mutex);
+  RelayState& s = handle.shared->state;
+  const Instant now = handle.now();
+  if (auto it = s.failed_joins.find(address); it != s.failed_joins.end()) {
+    if (since(now, it->second.since) < kFailedJoinWindow) {
+      if (it->second.count >= kMaxFailedJoins) return base::fail("join rejected");
+    } else {
+      s.failed_joins.erase(it);
+    }
+  }
+  auto result = join_locked(handle, s, hello, member, now);
+  if (!result) {
+    auto [it, fresh] = s.failed_joins.try_emplace(address, FailedJoins{1, now});
+    if (!fresh) ++it->second.count;
+    if (s.failed_joins.size() > kFailedJoinsPruneAt) {
+      std::erase_if(s.failed_joins, [&](const auto& e) { return since(now, e.second.since) >= kFailedJoinWindow; });
+    }
+  }
+  return result;
+}
+
+base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer) {
+  if (peer == 0) return {};
+  std::lock_guard lock(handle.shared->mutex);
+  auto& rooms = handle.shared->state.rooms;
+  auto it = rooms.find(room);
+  if (it == rooms.end()) return base::fail("room closed");
+  auto host = it->second.members.find(0);
+  if (host == it->second.members.end()) return base::fail("host left");
+  if (!host->second.queue->offer(protocol::control::PeerJoined{peer})) {
+    host->second.link->close(kCloseTooSlow, "control consumer too slow");
+    return base::fail("host control queue full");
+  }
+  return {};
+}
+
+void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell) {
+  std::lock_guard lock(handle.shared->mutex);
+  RelayState& s = handle.shared->state;
+  const PeerId peer = cell.load();
+  auto it = s.rooms.find(room_id);
+  if (it == s.rooms.end()) return;
+  Room& room = it->second;
+  if (peer == 0) {
+    // A room never outlives its host.
+    for (auto& [id, m] : room.members) {
+      m.queue->close();
+      if (id != 0) m.link->close(kCloseOrderly, "host left; room closed");
+    }
+    s.codes.erase(room.code);
+    s.rooms.erase(it);
+    return;
+  }
+  auto member = room.members.find(peer);
+  if (member == room.members.end() || member->second.cell.get() != &cell) return;
+  room.members.erase(member);
+  if (auto host = room.members.find(0); host != room.members.end()) offer_or_close(host->second, protocol::control::PeerLeft{peer});
+}
+
+bool is_member(const RelayHandle& handle, RoomId room, PeerId peer) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto it = handle.shared->state.rooms.find(room);
+  return it != handle.shared->state.rooms.end() && it->second.members.contains(peer);
+}
+
+std::optional<PeerId> pick_host(std::span<const Candidate> candidates, std::chrono::nanoseconds margin) {
+  const Candidate* host = nullptr;
+  for (const auto& c : candidates)
+    if (c.peer == 0) host = &c;
+  if (host == nullptr) return std::nullopt;
+  auto key = [](const Candidate& c) {
+    return std::tuple(std::chrono::duration_cast<std::chrono::milliseconds>(c.rtt).count() / 5, c.loss, c.peer);
+  };
+  const Candidate* best = &candidates[0];
+  for (const auto& c : candidates)
+    if (key(c) < key(*best)) best = &c;
+  if (best->peer == 0) return std::nullopt;
+  if (best->rtt + margin < host->rtt) return best->peer;
+  return std::nullopt;
+}
+
+void hold_election(const RelayHandle& handle, RoomId room_id) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto it = handle.shared->state.rooms.find(room_id);
+  if (it == handle.shared->state.rooms.end()) return;
+  Room& room = it->second;
+  std::vector<Candidate> candidates;
+  for (const auto& [id, m] : room.members) {
+    Candidate c;
+    c.rtt = m.link->rtt() + (id == 0 ? std::chrono::duration_cast<std::chrono::nanoseconds>(handle.host_rtt_bias)
+                                     : std::chrono::nanoseconds::zero());
+    const std::uint64_t lost = m.link->lost_packets();
+    const std::uint64_t sent = std::max<std::uint64_t>(m.link->sent_packets(), 1);
+    c.loss = lost > std::numeric_limits<std::uint64_t>::max() / 1000 ? std::numeric_limits<std::uint64_t>::max() / sent
+                                                                      : lost * 1000 / sent;
+    c.peer = id;
+    candidates.push_back(c);
+  }
+  const auto winner = pick_host(candidates, kElectionMargin);
+  if (winner) {
+    Member old_host = room.members[0];
+    Member new_host = room.members[*winner];
+    room.members[0] = new_host;
+    room.members[*winner] = old_host;
+    old_host.cell->store(*winner);
+    new_host.cell->store(0);
+  }
+  for (const auto& [id, m] : room.members) offer_or_close(m, protocol::control::HostSwap{winner});
+}
+
+bool take_address_slot(const RelayHandle& handle, const AddressKey& address) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto& count = handle.shared->state.open_connections[address];
+  if (count >= kMaxConnectionsPerAddress) return false;
+  ++count;
+  return true;
+}
+
+void release_address_slot(const RelayHandle& handle, const AddressKey& address) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto& table = handle.shared->state.open_connections;
+  auto it = table.find(address);
+  if (it == table.end()) return;
+  if (it->second <= 1) {
+    table.erase(it);
+  } else {
+    --it->second;
+  }
+}
+
+base::Result<void> route_message(const RelayHandle& handle, RoomId room_id, PeerId sender, const Message& message) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto it = handle.shared->state.rooms.find(room_id);
+  if (it == handle.shared->state.rooms.end()) return base::fail("room closed");
+  Room& room = it->second;
+  const Message out{sender, message.message};
+  if (sender != 0) {
+    if (message.peer != 0) return base::fail("players may only message the host");
+    if (auto host = room.members.find(0); host != room.members.end()) offer_or_close(host->second, out);
+    return {};
+  }
+  if (message.peer == protocol::kEveryPlayer) {
+    for (const auto& [id, m] : room.members)
+      if (id != 0) offer_or_close(m, out);
+    return {};
+  }
+  if (message.peer == 0) return base::fail("host cannot message itself");
+  if (auto m = room.members.find(message.peer); m != room.members.end()) offer_or_close(m->second, out);
+  return {};
+}
+
+void set_listing(const RelayHandle& handle, RoomId room, std::optional<protocol::Listing> listing) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto it = handle.shared->state.rooms.find(room);
+  if (it == handle.shared->state.rooms.end()) return;
+  it->second.listing = std::move(listing);
+  it->second.published_at = handle.now();
+}
+
+std::optional<protocol::LobbyEntry> listing_entry(const Room& room, Instant now, Duration lifetime,
+                                                  std::chrono::nanoseconds extra_round_trip) {
+  if (!room.listing || room.members.empty()) return std::nullopt;
+  auto host = room.members.find(0);
+  if (host == room.members.end() || host->second.link->closed()) return std::nullopt;
+  if (since(now, room.published_at) > lifetime) return std::nullopt;
+  protocol::LobbyEntry e;
+  e.room = room.id;
+  e.listing = *room.listing;
+  e.members = static_cast<std::uint8_t>(std::min(room.members.size(), kMaxMembers));
+  const auto total = host->second.link->rtt() + extra_round_trip;
+  const auto ns = total.count();
+  const std::uint64_t ms =
+      ns < 0 ? 0 : static_cast<std::uint64_t>(ns / 1'000'000'000) * 1000 + static_cast<std::uint64_t>(ns % 1'000'000'000) / 1'000'000;
+  e.ping_ms = static_cast<std::uint16_t>(std::min<std::uint64_t>(ms, 65535));
+  return e;
+}
+
+bool joinable(const protocol::LobbyEntry& entry) {
+  return entry.listing.open == 1 &&
+         entry.members < std::min<std::size_t>(entry.listing.max_players, kMaxMembers);
+}
+
+std::vector<protocol::LobbyEntry> collect_listings(const RelayHandle& handle, const protocol::LobbyQuery& query,
+                                                   std::chrono::nanoseconds extra_round_trip) {
+  std::lock_guard lock(handle.shared->mutex);
+  const Instant now = handle.now();
+  std::vector<protocol::LobbyEntry> out;
+  for (const auto& [id, room] : handle.shared->state.rooms) {
+    auto e = listing_entry(room, now, handle.listing_lifetime, extra_round_trip);
+    if (!e) continue;
+    if (query.mode && *query.mode != e->listing.mode) continue;
+    if (query.map && *query.map != e->listing.map) continue;
+    if (query.joinable_only && !joinable(*e)) continue;
+    if (query.ping_limit_ms != 0 && e->ping_ms > query.ping_limit_ms) continue;
+    out.push_back(std::move(*e));
+  }
+  return out;
+}
+
+BrowseAnswer answer_browse(const RelayHandle& handle, const protocol::RelayControl& request,
+                           std::chrono::nanoseconds extra_round_trip) {
+  BrowseAnswer answer;
+  if (const auto* list = std::get_if<protocol::control::ListLobbies>(&request)) {
+    answer.entries = collect_listings(handle, list->query, extra_round_trip);
+    answer.total = static_cast<std::uint16_t>(std::min<std::size_t>(answer.entries.size(), 65535));
+    std::sort(answer.entries.begin(), answer.entries.end(), [](const auto& a, const auto& b) {
+      return std::tuple(!joinable(a), -int(a.members), a.ping_ms, a.room) <
+             std::tuple(!joinable(b), -int(b.members), b.ping_ms, b.room);
+    });
+    if (answer.entries.size() > 120) answer.entries.resize(120);
+  } else if (const auto* find = std::get_if<protocol::control::FindLobbies>(&request)) {
+    protocol::LobbyQuery q{find->query.mode, find->query.map, true, 0};
+    answer.entries = collect_listings(handle, q, extra_round_trip);
+    answer.total = static_cast<std::uint16_t>(std::min<std::size_t>(answer.entries.size(), 65535));
+    if (find->query.ping_limit_ms != 0)
+      std::erase_if(answer.entries, [&](const auto& e) { return e.ping_ms > find->query.ping_limit_ms; });
+    std::sort(answer.entries.begin(), answer.entries.end(), [](const auto& a, const auto& b) {
+      return std::tuple(-int(a.members), a.listing.state != 0, a.ping_ms, a.room) <
+             std::tuple(-int(b.members), b.listing.state != 0, b.ping_ms, b.room);
+    });
+    if (answer.entries.size() > 3) answer.entries.resize(3);
+  }
+  return answer;
+}
+
+std::vector<protocol::control::Lobbies> lobby_pages(const BrowseAnswer& answer) {
+  std::vector<protocol::control::Lobbies> pages;
+  for (std::size_t at = 0; at < answer.entries.size(); at += protocol::kMaxLobbiesPerFrame) {
+    const std::size_t end = std::min(at + protocol::kMaxLobbiesPerFrame, answer.entries.size());
+    pages.push_back({answer.total, false, {answer.entries.begin() + at, answer.entries.begin() + end}});
+  }
+  if (pages.empty()) pages.push_back({answer.total, false, {}});
+  pages.back().last = true;
+  return pages;
+}
+
+SessionLimits new_session_limits(bool host, Instant now) {
+  const double k = host ? 3.0 : 1.0;
+  return SessionLimits{
+      {},
+      host ? security::TokenBucket(400, 800, now) : security::TokenBucket(90, 180, now),
+      host ? security::TokenBucket(512000, 1024000, now) : security::TokenBucket(12000, 24000, now),
+      security::TokenBucket(20 * k, 60 * k, now),
+      security::TokenBucket(16000 * k, 32000 * k, now),
+      host,
+  };
+}
+
+security::TokenBucket new_election_bucket(Instant now) { return security::TokenBucket(2, 6, now); }
+
+namespace {
+
+base::Result<void> send_to_member(const RelayHandle& handle, RoomId room, PeerId peer,
+                                  const protocol::Gameplay& packet) {
+  std::shared_ptr<Link> link;
+  {
+    std::lock_guard lock(handle.shared->mutex);
+    auto it = handle.shared->state.rooms.find(room);
+    if (it == handle.shared->state.rooms.end()) return {};
+    auto m = it->second.members.find(peer);
+    if (m == it->second.members.end()) return {};
+    link = m->second.link;
+  }
+  const auto bytes = TW_TRY(protocol::encode_gameplay(packet));
+  link->send_datagram(bytes);
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, SessionLimits& limits, PeerId self,
+                                   std::span<const std::uint8_t> datagram, Instant now) {
+  if (!limits.datagrams.try_take(1, now) || !limits.datagram_bytes.try_take(datagram.size(), now))
+    return base::fail("rate limit exceeded");
+  auto packet = TW_TRY(protocol::decode_gameplay(datagram));
+  if (auto* inputs = std::get_if<protocol::gameplay::Inputs>(&packet)) {
+    if (self == 0) return base::fail("sender not authorized for packet type");
+    return send_to_member(handle, room, 0, protocol::gameplay::InputDelivery{self, std::move(inputs->commands)});
+  }
+  if (std::holds_alternative<protocol::gameplay::InputDelivery>(packet))
+    return base::fail("sender not authorized for packet type");
+  auto& snapshot = std::get<protocol::Snapshot>(packet);
+  if (self != 0 || snapshot.target == 0) return base::fail("sender not authorized for packet type");
+  if (!is_member(handle, room, snapshot.target)) return {};
+  std::erase_if(limits.last_tick, [&](const auto& e) { return !is_member(handle, room, e.first); });
+  if (auto it = limits.last_tick.find(snapshot.target); it != limits.last_tick.end()) {
+    if (static_cast<std::int32_t>(snapshot.tick - it->second) <= 0) return {};
+  }
+  limits.last_tick[snapshot.target] = snapshot.tick;
+  return send_to_member(handle, room, snapshot.target, packet);
+}
+
+base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, SessionLimits& limits,
+                                        security::TokenBucket& elections, PeerId self,
+                                        std::span<const std::uint8_t> frame, Instant now) {
+  if (!limits.control_messages.try_take(1, now) || !limits.control_bytes.try_take(frame.size(), now))
+    return base::fail("message rate limit exceeded");
+  const auto message = TW_TRY(protocol::decode_relay_control(frame));
+  if (const auto* m = std::get_if<protocol::control::Message>(&message)) return route_message(handle, room, self, *m);
+  if (self == 0) {
+    if (const auto* l = std::get_if<protocol::control::Listing>(&message)) {
+      if (!elections.try_take(1, now)) return base::fail("listing rate limit exceeded");
+      set_listing(handle, room, l->listing);
+      return {};
+    }
+    if (std::holds_alternative<protocol::control::CallElection>(message)) {
+      if (!elections.try_take(1, now)) return base::fail("election rate limit exceeded");
+      hold_election(handle, room);
+      return {};
+    }
+  }
+  return base::fail("only messages (and a host's listing) are accepted after joining");
+}
+
+void close_all_members(const RelayHandle& handle, std::string_view reason) {
+  std::lock_guard lock(handle.shared->mutex);
+  for (auto& [id, room] : handle.shared->state.rooms)
+    for (auto& [peer, m] : room.members) m.link->close(kCloseOrderly, reason);
+}
+
+}  // namespace multiplayer::relay

@@ -1,0 +1,209 @@
+#pragma once
+// The relay's tables and the decisions it makes on them: joining, leaving,
+// host election, lobby message routing, listings and browsing, and the
+// per-session rate limits with gameplay routing. Everything here works on a
+// member's `Link` (its connection), so it runs without a network in tests.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.hpp"
+#include "multiplayer/protocol/control.hpp"
+#include "multiplayer/protocol/gameplay.hpp"
+#include "multiplayer/protocol/hello.hpp"
+#include "multiplayer/security/token_bucket.hpp"
+
+namespace multiplayer::relay {
+
+using protocol::Bytes;
+using protocol::PeerId;
+using protocol::RoomId;
+using security::Instant;
+using Duration = std::chrono::steady_clock::duration;
+
+inline constexpr std::size_t kMaxRooms = 128;
+inline constexpr std::size_t kMaxMembers = 18;
+inline constexpr std::size_t kControlQueueSize = 32;
+inline constexpr std::size_t kMaxConnections = 1024;
+inline constexpr std::uint32_t kMaxConnectionsPerAddress = 8;
+inline constexpr std::uint32_t kMaxFailedJoins = 10;
+inline constexpr auto kFailedJoinWindow = std::chrono::seconds(60);
+inline constexpr std::size_t kFailedJoinsPruneAt = 4096;
+inline constexpr auto kElectionMargin = std::chrono::milliseconds(10);
+
+// Application close codes.
+inline constexpr std::uint64_t kCloseOrderly = 0;
+inline constexpr std::uint64_t kCloseRefused = 1;
+inline constexpr std::uint64_t kCloseTooSlow = 2;
+
+// A member's connection as the relay's tables see it.
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual void close(std::uint64_t code, std::string_view reason) = 0;
+  virtual bool closed() const = 0;
+  virtual std::chrono::nanoseconds rtt() const = 0;
+  virtual std::uint64_t lost_packets() const = 0;
+  virtual std::uint64_t sent_packets() const = 0;
+  // Unreliable; a datagram that cannot go is dropped.
+  virtual void send_datagram(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A member's bounded control queue. Messages are only ever offered: a full
+// or closed queue refuses at once, and the caller closes the member.
+class ControlQueue {
+ public:
+  explicit ControlQueue(std::size_t capacity = kControlQueueSize, std::function<void()> wake = {})
+      : capacity_(capacity), wake_(std::move(wake)) {}
+  bool offer(protocol::RelayControl message);
+  std::optional<protocol::RelayControl> try_pop();
+  void close();
+  bool closed() const;
+  std::size_t size() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<protocol::RelayControl> items_;
+  std::size_t capacity_;
+  bool closed_ = false;
+  std::function<void()> wake_;
+};
+
+// The member's current peer id, shared by its session and its room record.
+using PeerCell = std::atomic<PeerId>;
+
+struct Member {
+  std::shared_ptr<Link> link;
+  std::shared_ptr<ControlQueue> queue;
+  std::shared_ptr<PeerCell> cell;
+};
+
+struct Room {
+  RoomId id = 0;
+  std::string map;
+  std::optional<protocol::Listing> listing;
+  Instant published_at{};
+  std::map<PeerId, Member> members;
+  PeerId next_peer = 1;
+  protocol::Secret secret{};
+  protocol::LobbyCode code;
+};
+
+// A remote address for per-address limits: an IPv4 address, or the /64
+// prefix of an IPv6 address (one subscriber usually holds a whole /64).
+struct AddressKey {
+  std::array<std::uint8_t, 16> bytes{};
+  bool v6 = false;
+  static AddressKey ipv4(std::array<std::uint8_t, 4> a);
+  static AddressKey ipv6(std::array<std::uint8_t, 16> a);
+  friend bool operator==(const AddressKey&, const AddressKey&) = default;
+};
+
+struct FailedJoins {
+  std::uint32_t count = 0;
+  Instant since{};
+};
+
+// Hashing with a key drawn per table, so peers cannot aim for collisions.
+struct SaltedHash {
+  std::uint64_t salt = 0;
+  std::size_t operator()(std::uint64_t v) const;
+  std::size_t operator()(const protocol::LobbyCode& c) const;
+  std::size_t operator()(const AddressKey& a) const;
+};
+
+struct RelayState {
+  RelayState();
+  std::unordered_map<RoomId, Room, SaltedHash> rooms;
+  std::unordered_map<protocol::LobbyCode, RoomId, SaltedHash> codes;
+  std::unordered_map<AddressKey, std::uint32_t, SaltedHash> open_connections;
+  std::unordered_map<AddressKey, FailedJoins, SaltedHash> failed_joins;
+};
+
+struct SharedState {
+  std::mutex mutex;
+  RelayState state;
+};
+
+struct RelayHandle {
+  std::shared_ptr<SharedState> shared;
+  Duration listing_lifetime = std::chrono::seconds(15);
+  Duration host_rtt_bias = Duration::zero();
+  std::function<Instant()> clock;  // the steady clock unless a test sets one
+  Instant now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
+};
+
+RelayHandle new_handle();
+protocol::Secret new_room_secret();
+
+// Admission of a member by its hello.
+base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, const protocol::Hello& hello,
+                                                   const Member& member, const AddressKey& address);
+base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
+void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);
+bool is_member(const RelayHandle& handle, RoomId room, PeerId peer);
+
+struct Candidate {
+  std::chrono::nanoseconds rtt{};
+  std::uint64_t loss = 0;  // per mille
+  PeerId peer = 0;
+};
+// The player who should become host, or none when the host stays.
+std::optional<PeerId> pick_host(std::span<const Candidate> candidates, std::chrono::nanoseconds margin);
+void hold_election(const RelayHandle& handle, RoomId room);
+
+// Per-address connection counts.
+bool take_address_slot(const RelayHandle& handle, const AddressKey& address);
+void release_address_slot(const RelayHandle& handle, const AddressKey& address);
+
+base::Result<void> route_message(const RelayHandle& handle, RoomId room, PeerId sender,
+                                 const protocol::control::Message& message);
+
+// Listings and browsing.
+void set_listing(const RelayHandle& handle, RoomId room, std::optional<protocol::Listing> listing);
+std::optional<protocol::LobbyEntry> listing_entry(const Room& room, Instant now, Duration lifetime,
+                                                  std::chrono::nanoseconds extra_round_trip);
+bool joinable(const protocol::LobbyEntry& entry);
+std::vector<protocol::LobbyEntry> collect_listings(const RelayHandle& handle, const protocol::LobbyQuery& query,
+                                                   std::chrono::nanoseconds extra_round_trip);
+struct BrowseAnswer {
+  std::uint16_t total = 0;
+  std::vector<protocol::LobbyEntry> entries;
+};
+// Orders and cuts what collect_listings found, for ListLobbies or FindLobbies.
+BrowseAnswer answer_browse(const RelayHandle& handle, const protocol::RelayControl& request,
+                           std::chrono::nanoseconds extra_round_trip);
+std::vector<protocol::control::Lobbies> lobby_pages(const BrowseAnswer& answer);
+
+// Per-session rate limits and the gameplay and control paths of a member.
+struct SessionLimits {
+  std::unordered_map<PeerId, std::uint32_t> last_tick;
+  security::TokenBucket datagrams;
+  security::TokenBucket datagram_bytes;
+  security::TokenBucket control_messages;
+  security::TokenBucket control_bytes;
+  bool host = false;
+};
+SessionLimits new_session_limits(bool host, Instant now);
+security::TokenBucket new_election_bucket(Instant now);
+
+base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, SessionLimits& limits, PeerId self,
+                                   std::span<const std::uint8_t> datagram, Instant now);
+base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, SessionLimits& limits,
+                                        security::TokenBucket& elections, PeerId self,
+                                        std::span<const std::uint8_t> frame, Instant now);
+
+// Closes every member of every room (the endpoint stopped).
+void close_all_members(const RelayHandle& handle, std::string_view reason);
+
+}  // namespace multiplayer::relay

@@ -1,0 +1,309 @@
+// The relay end to end on loopback: QUIC clients open, join, route and
+// leave a room, browse its listing, and break the rules.
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "multiplayer/protocol/lobby.hpp"
+#include "multiplayer/relay/server.hpp"
+
+namespace multiplayer::relay {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace multiplayer::protocol;
+using transport::Clock;
+using transport::Connection;
+using transport::Udp;
+
+transport::Deadline in(std::chrono::milliseconds d) { return Clock::now() + d; }
+
+struct Fixture {
+  asio::io_context io;
+  transport::RelayIdentity id = *transport::relay_certificate();
+  std::shared_ptr<transport::Endpoint> server;
+  std::shared_ptr<transport::Endpoint> clients;
+  RelayHandle handle = new_handle();
+  bool served = false;
+
+  Fixture() {
+    server = *transport::server_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
+                                         id.private_key);
+    clients = *transport::client_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate);
+    asio::co_spawn(
+        io,
+        [this]() -> asio::awaitable<void> {
+          co_await serve(server, handle);
+          served = true;
+        },
+        asio::detached);
+  }
+
+  template <class F>
+  void run(F body) {
+    bool done = false;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          co_await body();
+          server->close();
+          clients->close();
+          // Let serve() see the close and wind down.
+          for (int i = 0; i < 100 && !served; ++i) {
+            asio::steady_timer t(io, 20ms);
+            co_await t.async_wait(asio::use_awaitable);
+          }
+          done = true;
+          io.stop();
+        },
+        asio::detached);
+    io.run_for(30s);
+    EXPECT_TRUE(done) << "the test did not finish in time";
+    EXPECT_TRUE(served) << "serve() did not return";
+  }
+
+  asio::awaitable<std::shared_ptr<Connection>> member(Hello hello) {
+    auto c = co_await clients->connect(server->local_endpoint(), transport::kServerName, in(5s));
+    EXPECT_TRUE(c) << (c ? "" : c.error().to_string());
+    if (!c) co_return nullptr;
+    (*c)->open_stream();
+    auto bytes = *encode_hello(hello);
+    co_await transport::write_control_frame(**c, bytes, in(5s));
+    co_return *c;
+  }
+};
+
+asio::awaitable<std::optional<RelayControl>> next_control(Connection& c) {
+  auto frame = co_await transport::read_control_frame(c, in(5s));
+  if (!frame) co_return std::nullopt;
+  auto m = decode_relay_control(*frame);
+  if (!m) co_return std::nullopt;
+  co_return *m;
+}
+
+asio::awaitable<std::optional<Gameplay>> next_datagram(Connection& c) {
+  for (int i = 0; i < 100; ++i) {
+    if (auto d = c.recv_datagram()) {
+      auto g = decode_gameplay(*d);
+      if (g) co_return *g;
+      co_return std::nullopt;
+    }
+    co_await c.wait(in(100ms));
+  }
+  co_return std::nullopt;
+}
+
+asio::awaitable<bool> wait_closed(Connection* c_ptr) {
+  if (c_ptr == nullptr) co_return false;
+  Connection& c = *c_ptr;
+  for (int i = 0; i < 100 && !c.closed(); ++i) co_await c.wait(in(100ms));
+  co_return c.closed();
+}
+
+asio::awaitable<void> send_control(Connection& c, const RelayControl& m) {
+  const auto bytes = *encode_relay_control(m);
+  co_await transport::write_control_frame(c, bytes, in(5s));
+}
+
+InputCmd command(std::uint32_t seq) {
+  InputCmd c;
+  c.sequence = seq;
+  return c;
+}
+
+TEST(RelayServer, RoomLifecycle) {
+  Fixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello hello_1 = hello::Host{"map_01"};
+    auto host = co_await f.member(hello_1);
+    EXPECT_TRUE(host);
+    if (!host) co_return;
+    auto welcome = co_await next_control(*host);
+    EXPECT_TRUE(welcome && std::holds_alternative<control::Welcome>(*welcome));
+    if (!welcome) co_return;
+    const auto w = std::get<control::Welcome>(*welcome);
+    EXPECT_EQ(w.peer, 0);
+    EXPECT_EQ(w.map, std::string("map_01"));
+    EXPECT_TRUE(w.invite && w.code);
+    if (!w.invite || !w.code) co_return;
+
+    // One player by code, one by invite.
+    const Hello hello_2 = hello::JoinCode{*w.code};
+    auto a = co_await f.member(hello_2);
+    auto wa = co_await next_control(*a);
+    EXPECT_TRUE(wa && std::get<control::Welcome>(*wa).peer == 1 && !std::get<control::Welcome>(*wa).invite);
+    auto joined = co_await next_control(*host);
+    EXPECT_TRUE(joined && *joined == RelayControl(control::PeerJoined{1}));
+    const Hello hello_3 = hello::JoinInvite{w.room, *w.invite};
+    auto b = co_await f.member(hello_3);
+    auto wb = co_await next_control(*b);
+    EXPECT_TRUE(wb && std::get<control::Welcome>(*wb).peer == 2);
+    joined = co_await next_control(*host);
+    EXPECT_TRUE(joined && *joined == RelayControl(control::PeerJoined{2}));
+    EXPECT_TRUE(is_member(f.handle, w.room, 2));
+
+    // A player's inputs reach the host with the player's id.
+    a->send_datagram(*encode_gameplay(gameplay::Inputs{{command(5), command(6)}}));
+    auto delivered = co_await next_datagram(*host);
+    EXPECT_TRUE(delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered));
+    if (delivered) {
+      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).sender, 1);
+      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).commands.size(), 2u);
+    }
+
+    // A host snapshot goes to its target only.
+    Snapshot s;
+    s.target = 2;
+    s.tick = 100;
+    host->send_datagram(*encode_gameplay(s));
+    auto snap = co_await next_datagram(*b);
+    EXPECT_TRUE(snap && std::get<Snapshot>(*snap).tick == 100u);
+    EXPECT_FALSE(a->recv_datagram());
+
+    // A lobby message to every player, with the host as sender.
+    const Bytes hi = *encode_lobby_message(lobby::Start{});
+    const RelayControl sent_1 = control::Message{kEveryPlayer, hi};
+    co_await send_control(*host, sent_1);
+    const std::array<Connection*, 2> players = {a.get(), b.get()};
+    for (auto* p : players) {
+      auto m = co_await next_control(*p);
+      EXPECT_TRUE(m && *m == RelayControl(control::Message{0, hi}));
+    }
+    // A player's message reaches the host with the player's id.
+    const RelayControl sent_2 = control::Message{0, hi};
+    co_await send_control(*b, sent_2);
+    auto from_b = co_await next_control(*host);
+    EXPECT_TRUE(from_b && *from_b == RelayControl(control::Message{2, hi}));
+
+    // An election on loopback keeps the host; everyone hears about it.
+    const RelayControl sent_3 = control::CallElection{};
+    co_await send_control(*host, sent_3);
+    const std::array<Connection*, 3> everyone = {host.get(), a.get(), b.get()};
+    for (auto* p : everyone) {
+      auto m = co_await next_control(*p);
+      EXPECT_TRUE(m && *m == RelayControl(control::HostSwap{std::nullopt}));
+    }
+
+    // Player b leaves; the host hears it.
+    b->close(0, "bye");
+    auto left = co_await next_control(*host);
+    EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{2}));
+
+    // The host leaves: the room goes and its players are let go.
+    host->close(0, "bye");
+    const bool a_closed = co_await wait_closed(&*a);
+    EXPECT_TRUE(a_closed);
+    auto info = a->close_info();
+    EXPECT_TRUE(info && info->by_peer && info->application && info->code == 0);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string("host left; room closed"));
+    }
+    for (int i = 0; i < 50 && is_member(f.handle, w.room, 0); ++i) co_await a->wait(in(20ms));
+    EXPECT_FALSE(is_member(f.handle, w.room, 0));
+
+    // The code no longer finds a room.
+    const Hello hello_4 = hello::JoinCode{*w.code};
+    auto late = co_await f.member(hello_4);
+    const bool late_closed = co_await wait_closed(&*late);
+    EXPECT_TRUE(late_closed);
+    info = late->close_info();
+    EXPECT_TRUE(info && info->code == 1);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string("session rejected or closed"));
+    }
+  });
+}
+
+TEST(RelayServer, RulesBreakersLoseTheirConnection) {
+  Fixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello hello_5 = hello::Host{"map_01"};
+    auto host = co_await f.member(hello_5);
+    auto welcome = co_await next_control(*host);
+    if (!welcome) co_return;
+    const auto w = std::get<control::Welcome>(*welcome);
+    const Hello hello_6 = hello::JoinCode{*w.code};
+    auto a = co_await f.member(hello_6);
+    co_await next_control(*a);
+    co_await next_control(*host);
+
+    // A player may not send snapshots.
+    Snapshot s;
+    s.target = 1;
+    a->send_datagram(*encode_gameplay(s));
+    const bool a_closed = co_await wait_closed(&*a);
+    EXPECT_TRUE(a_closed);
+    auto info = a->close_info();
+    EXPECT_TRUE(info && info->code == 1);
+    auto left = co_await next_control(*host);
+    EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{1}));
+
+    // The host may not send inputs.
+    host->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
+    const bool host_closed = co_await wait_closed(&*host);
+    EXPECT_TRUE(host_closed);
+    info = host->close_info();
+    EXPECT_TRUE(info && info->code == 1);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string("session rejected or closed"));
+    }
+  });
+}
+
+TEST(RelayServer, BrowsersSeeListings) {
+  Fixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello hello_7 = hello::Host{"map_01"};
+    auto host = co_await f.member(hello_7);
+    auto welcome = co_await next_control(*host);
+    if (!welcome) co_return;
+    const auto w = std::get<control::Welcome>(*welcome);
+    Listing listing{"tdm", "map_01", 1, 8, 0, 30, 1, ""};
+    const RelayControl sent_4 = control::Listing{listing};
+    co_await send_control(*host, sent_4);
+    for (int i = 0; i < 50 && collect_listings(f.handle, {}, {}).empty(); ++i) co_await host->wait(in(20ms));
+
+    const Hello hello_8 = hello::Browse{};
+    auto browser = co_await f.member(hello_8);
+    const RelayControl sent_5 = control::ListLobbies{LobbyQuery{}};
+    co_await send_control(*browser, sent_5);
+    auto page = co_await next_control(*browser);
+    EXPECT_TRUE(page && std::holds_alternative<control::Lobbies>(*page));
+    if (page) {
+      const auto& lobbies = std::get<control::Lobbies>(*page);
+      EXPECT_EQ(lobbies.total, 1);
+      EXPECT_TRUE(lobbies.last);
+      EXPECT_EQ(lobbies.entries.size(), 1u);
+      if (!lobbies.entries.empty()) {
+        EXPECT_EQ(lobbies.entries[0].room, w.room);
+        EXPECT_EQ(lobbies.entries[0].listing, listing);
+        EXPECT_EQ(lobbies.entries[0].members, 1);
+      }
+    }
+    // A player joins from the list.
+    const Hello hello_9 = hello::JoinListed{w.room};
+    auto a = co_await f.member(hello_9);
+    auto wa = co_await next_control(*a);
+    EXPECT_TRUE(wa && std::get<control::Welcome>(*wa).peer == 1);
+
+    // Anything else than a lobby question ends the browse session.
+    const RelayControl sent_6 = control::CallElection{};
+    co_await send_control(*browser, sent_6);
+    const bool closed = co_await wait_closed(&*browser);
+    EXPECT_TRUE(closed);
+    auto info = browser->close_info();
+    EXPECT_TRUE(info && info->code == 0);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string("browse ended"));
+    }
+    host->close(0, "bye");
+    co_await wait_closed(&*a);
+  });
+}
+
+}  // namespace
+}  // namespace multiplayer::relay
