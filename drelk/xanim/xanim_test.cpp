@@ -296,3 +296,35 @@ TEST(XAnimSample, RootMotion) {
 }
 
 }  // namespace
+
+#include "drelk/xanim/generic.hpp"
+
+namespace {
+
+TEST(XAnimGeneric, GenericValueDecodesLikeTheStreams) {
+  for (std::uint16_t numframes : {10, 300}) {
+    const auto w = testing::write_xanim_parts(full_spec(numframes));
+    const ::drelk::GenericStruct g = testing::xanim_generic_value(w);
+    const auto data = drelk::xanim_parts_data(g);
+    EXPECT_EQ(data.numframes, numframes);
+    EXPECT_EQ(data.bone_count, w.data.bone_count);
+    EXPECT_EQ(data.indices, w.data.indices);
+    auto a = drelk::decode_xanim_parts("walk", w.data, w.script_strings);
+    auto b = drelk::decode_xanim_parts("walk", g, w.script_strings);
+    ASSERT_TRUE(a) << a.error().to_string();
+    ASSERT_TRUE(b) << b.error().to_string();
+    EXPECT_EQ(a->bones, b->bones);
+    EXPECT_EQ(a->notifies, b->notifies);
+    EXPECT_EQ(a->delta_trans, b->delta_trans);
+    EXPECT_EQ(a->delta_yaw, b->delta_yaw);
+    EXPECT_TRUE(b->looping);
+    EXPECT_FLOAT_EQ(b->framerate, 20);
+  }
+  // Missing members read as empty: an asset with no bones decodes to nothing.
+  auto empty = drelk::decode_xanim_parts("none", ::drelk::GenericStruct{"XAnimParts", {}, {}, {}}, {});
+  ASSERT_TRUE(empty) << empty.error().to_string();
+  EXPECT_TRUE(empty->bones.empty());
+  EXPECT_FALSE(empty->delta_trans);
+}
+
+}  // namespace

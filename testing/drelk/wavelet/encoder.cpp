@@ -19,11 +19,11 @@ void WaveletBitWriter::put_bits(std::uint32_t value, int count) {
   }
 }
 
-void put_wavelet_symbol(WaveletBitWriter& w, std::span<const drelk::WaveletCode> codes, int escape_bits, int bias,
+void put_wavelet_symbol(WaveletBitWriter& w, std::span<const ::drelk::WaveletCode> codes, int escape_bits, int bias,
                         std::int32_t value) {
-  const drelk::WaveletCode* escape = nullptr;
+  const ::drelk::WaveletCode* escape = nullptr;
   for (const auto& c : codes) {
-    if (c.value == drelk::kWaveletEscape) escape = &c;
+    if (c.value == ::drelk::kWaveletEscape) escape = &c;
     else if (c.value == value) {
       w.put_bits(c.code, c.length);
       return;
@@ -89,7 +89,7 @@ bool fits_difference(const BlockCode& c, const BlockCode& first) {
 }
 
 std::vector<std::uint8_t> to_stored(int variant, const std::vector<std::uint8_t>& rgba) {
-  const int g = drelk::wavelet_pixel_bytes(variant);
+  const int g = ::drelk::wavelet_pixel_bytes(variant);
   const std::size_t pixels = rgba.size() / 4;
   std::vector<std::uint8_t> out(pixels * g);
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -110,9 +110,9 @@ std::vector<std::uint8_t> to_stored(int variant, const std::vector<std::uint8_t>
 
 std::vector<std::uint8_t> encode_qzi_wavelet(int variant, std::uint32_t width, std::uint32_t height,
                                              const std::vector<std::vector<std::uint8_t>>& rgba_levels) {
-  const int g = drelk::wavelet_pixel_bytes(variant);
-  const int f = drelk::wavelet_coded_channels(variant);
-  const int n = drelk::wavelet_level_count(width, height);
+  const int g = ::drelk::wavelet_pixel_bytes(variant);
+  const int f = ::drelk::wavelet_coded_channels(variant);
+  const int n = ::drelk::wavelet_level_count(width, height);
   if (g == 0 || !std::has_single_bit(width) || !std::has_single_bit(height) ||
       rgba_levels.size() != static_cast<std::size_t>(n))
     throw std::invalid_argument("bad wavelet encoder input");
@@ -126,9 +126,9 @@ std::vector<std::uint8_t> encode_qzi_wavelet(int variant, std::uint32_t width, s
 
   std::vector<std::uint8_t> raw;
   WaveletBitWriter bits;
-  const auto t1 = drelk::first_channel_codes();
-  const auto t2 = drelk::difference_codes();
-  const auto t3 = drelk::last_channel_codes();
+  const auto t1 = ::drelk::first_channel_codes();
+  const auto t2 = ::drelk::difference_codes();
+  const auto t3 = ::drelk::last_channel_codes();
   auto put1 = [&](std::int32_t v) { put_wavelet_symbol(bits, t1, 9, 255, v); };
   auto put2 = [&](std::int32_t v) { put_wavelet_symbol(bits, t2, 10, 510, v); };
   auto put3 = [&](std::int32_t v) { put_wavelet_symbol(bits, t3, 9, 255, v); };
@@ -198,7 +198,7 @@ std::vector<std::vector<std::uint8_t>> wavelet_test_levels(int variant, std::uin
                                                            std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<std::vector<std::uint8_t>> levels;
-  const int n = drelk::wavelet_level_count(width, height);
+  const int n = ::drelk::wavelet_level_count(width, height);
   for (int k = 0; k < n; ++k) {
     const std::uint32_t w = std::max<std::uint32_t>(width >> k, 1), h = std::max<std::uint32_t>(height >> k, 1);
     std::vector<std::uint8_t> px(std::size_t{w} * h * 4);

@@ -24,7 +24,7 @@ class WaveletBitWriter {
 
 // Writes `value` with its direct code from `codes`, else as the escape code
 // followed by value + bias in `escape_bits` raw bits.
-void put_wavelet_symbol(WaveletBitWriter& w, std::span<const drelk::WaveletCode> codes, int escape_bits, int bias,
+void put_wavelet_symbol(WaveletBitWriter& w, std::span<const ::drelk::WaveletCode> codes, int escape_bits, int bias,
                         std::int32_t value);
 
 // Encodes an RGBA level chain (level 0 first, as the decoder returns it) as a

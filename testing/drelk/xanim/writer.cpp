@@ -59,7 +59,7 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec) {
   d.framerate = spec.framerate;
   d.loop = spec.loop;
   d.delta = spec.delta;
-  d.bone_count[drelk::kPartAll] = static_cast<std::int64_t>(bones.size());
+  d.bone_count[::drelk::kPartAll] = static_cast<std::int64_t>(bones.size());
   Streams s;
   for (auto* b : bones) {
     out.bone_order.push_back(b->name);
@@ -87,7 +87,7 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec) {
   for (auto kind : {XAnimTranslation::Small, XAnimTranslation::Wide}) {
     for (auto* b : bones) {
       if (b->translation != kind) continue;
-      d.bone_count[kind == XAnimTranslation::Small ? drelk::kPartSmallTrans : drelk::kPartTrans] += 1;
+      d.bone_count[kind == XAnimTranslation::Small ? ::drelk::kPartSmallTrans : ::drelk::kPartTrans] += 1;
       s.data_byte.push_back(index_of(b));
       put16(s.data_short, static_cast<std::uint16_t>(b->translation_keys.size() - 1));
       for (float f : b->mins) putf(s.data_int, f);
@@ -102,13 +102,13 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec) {
   }
   for (auto* b : bones) {
     if (b->translation != XAnimTranslation::Constant) continue;
-    d.bone_count[drelk::kPartTransNoSize] += 1;
+    d.bone_count[::drelk::kPartTransNoSize] += 1;
     s.data_byte.push_back(index_of(b));
     for (float f : b->constant) putf(s.data_int, f);
   }
   for (auto* b : bones) {
     if (b->translation != XAnimTranslation::NoTrans) continue;
-    d.bone_count[drelk::kPartNoTrans] += 1;
+    d.bone_count[::drelk::kPartNoTrans] += 1;
     s.data_byte.push_back(index_of(b));
   }
   d.data_byte = std::move(s.data_byte);
@@ -121,7 +121,7 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec) {
 
   if (spec.delta_trans) {
     const auto& t = *spec.delta_trans;
-    drelk::XAnimDeltaTransData dt;
+    ::drelk::XAnimDeltaTransData dt;
     const std::uint16_t size = static_cast<std::uint16_t>(t.keys.size() - 1);
     put16(dt.image, size);
     dt.image.push_back(t.small ? 1 : 0);
@@ -146,7 +146,7 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec) {
   }
   if (spec.delta_quat) {
     const auto& q = *spec.delta_quat;
-    drelk::XAnimDeltaQuatData dq;
+    ::drelk::XAnimDeltaQuatData dq;
     const std::uint16_t size = static_cast<std::uint16_t>(q.keys.size() - 1);
     put16(dq.image, size);
     put16(dq.image, 0);
@@ -203,7 +203,7 @@ struct Lenient {
 
 }  // namespace
 
-std::vector<std::uint8_t> serialize_xanim_parts(const drelk::XAnimPartsData& d) {
+std::vector<std::uint8_t> serialize_xanim_parts(const ::drelk::XAnimPartsData& d) {
   base::ByteWriter w;
   w.u16(static_cast<std::uint16_t>(d.numframes));
   for (auto c : d.bone_count) w.u8(static_cast<std::uint8_t>(c));
@@ -231,7 +231,7 @@ std::vector<std::uint8_t> serialize_xanim_parts(const drelk::XAnimPartsData& d) 
 
 drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes) {
   Lenient r{bytes};
-  drelk::XAnimPartsData d;
+  ::drelk::XAnimPartsData d;
   d.numframes = static_cast<std::int64_t>(r.uint(2));
   for (auto& c : d.bone_count) c = static_cast<std::int64_t>(r.uint(1));
   d.framerate = r.f32();
@@ -247,7 +247,7 @@ drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> byte
     d.notifies.push_back({name, r.f32()});
   }
   if (flags & 4) {
-    drelk::XAnimDeltaTransData t;
+    ::drelk::XAnimDeltaTransData t;
     t.image = r.blob();
     const auto which = r.uint(1);
     auto f1 = r.blob(), f2 = r.blob();
@@ -256,7 +256,7 @@ drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> byte
     d.delta_trans = std::move(t);
   }
   if (flags & 8) {
-    drelk::XAnimDeltaQuatData q;
+    ::drelk::XAnimDeltaQuatData q;
     q.image = r.blob();
     q.union_image = r.blob();
     const auto n = r.uint(1);
@@ -264,6 +264,88 @@ drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> byte
     d.delta_quat = std::move(q);
   }
   return d;
+}
+
+}  // namespace testing
+
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace testing {
+namespace {
+
+::drelk::GenericMember bytes_member(std::string name, std::vector<std::uint8_t> b) {
+  return {std::move(name), ::drelk::gv::Bytes{std::move(b)}};
+}
+::drelk::GenericMember structs_member(std::string name, std::vector<::drelk::GenericStruct> items) {
+  return {std::move(name), ::drelk::gv::Structs{std::move(items)}};
+}
+::drelk::GenericStruct plain(std::string type, std::vector<std::uint8_t> raw,
+                             std::vector<::drelk::GenericMember> members = {}) {
+  return {std::move(type), std::move(raw), std::move(members), {}};
+}
+
+}  // namespace
+
+::drelk::GenericStruct xanim_generic_value(const WrittenXAnim& w) {
+  const auto& d = w.data;
+  ::testing::drelk::StructBytes s("XAnimParts");
+  s.u16("numframes", static_cast<std::uint16_t>(d.numframes));
+  for (std::size_t i = 0; i < d.bone_count.size(); ++i)
+    s.u8("boneCount[" + std::to_string(i) + "]", static_cast<std::uint8_t>(d.bone_count[i]));
+  s.u8("notifyCount", static_cast<std::uint8_t>(d.notifies.size()));
+  s.f32("framerate", d.framerate);
+  s.u8("bLoop", d.loop ? 1 : 0).u8("bDelta", d.delta ? 1 : 0);
+  s.u16("dataByteCount", static_cast<std::uint16_t>(d.data_byte.size()));
+  ::drelk::GenericStruct g = plain("XAnimParts", {s.bytes().begin(), s.bytes().end()});
+  g.members.push_back(bytes_member("names", d.names));
+  std::vector<::drelk::GenericStruct> notifies;
+  for (const auto& n : d.notifies) {
+    ::testing::drelk::StructBytes ni("XAnimNotifyInfo");
+    ni.u16("name", static_cast<std::uint16_t>(n.name)).f32("time", n.time);
+    notifies.push_back(plain("XAnimNotifyInfo", {ni.bytes().begin(), ni.bytes().end()}));
+  }
+  g.members.push_back(structs_member("notify", std::move(notifies)));
+  if (d.delta_trans || d.delta_quat) {
+    ::drelk::GenericStruct part = plain("XAnimDeltaPart", std::vector<std::uint8_t>(8, 0xFF));
+    if (d.delta_trans) {
+      const auto& t = *d.delta_trans;
+      std::vector<std::uint8_t> u(t.image.begin() + std::min<std::size_t>(4, t.image.size()),
+                                  t.image.begin() + std::min<std::size_t>(36, t.image.size()));
+      ::drelk::GenericStruct trans = plain("XAnimPartTrans", t.image);
+      if (t.frames_1 || t.frames_2) {
+        ::drelk::GenericStruct dynamic = plain("XAnimDynamicFrames", std::vector<std::uint8_t>(4, 0xFF));
+        if (t.frames_1) dynamic.members.push_back(bytes_member("_1", *t.frames_1));
+        if (t.frames_2) dynamic.members.push_back(bytes_member("_2", *t.frames_2));
+        ::drelk::GenericStruct frames = plain("XAnimPartTransFrames", u, {structs_member("frames", {dynamic})});
+        trans.members.push_back(structs_member("u", {plain("XAnimPartTransData", u, {structs_member("frames", {frames})})}));
+      }
+      part.members.push_back(structs_member("trans", {trans}));
+    }
+    if (d.delta_quat) {
+      const auto& q = *d.delta_quat;
+      ::drelk::GenericStruct quat = plain("XAnimDeltaPartQuat", q.image);
+      ::drelk::GenericStruct u = plain("XAnimDeltaPartQuatData", q.union_image);
+      if (!q.frames.empty()) {
+        std::vector<std::uint8_t> pairs;
+        for (const auto& f : q.frames) pairs.insert(pairs.end(), f.begin(), f.end());
+        u.members.push_back(structs_member(
+            "frames", {plain("XAnimDeltaPartQuatDataFrames", q.union_image, {bytes_member("frames", pairs)})}));
+      }
+      quat.members.push_back(structs_member("u", {u}));
+      part.members.push_back(structs_member("quat", {quat}));
+    }
+    g.members.push_back(structs_member("deltaPart", {part}));
+  }
+  g.members.push_back(bytes_member("dataByte", d.data_byte));
+  g.members.push_back(bytes_member("dataShort", d.data_short));
+  g.members.push_back(bytes_member("dataInt", d.data_int));
+  g.members.push_back(bytes_member("randomDataShort", d.random_data_short));
+  g.members.push_back(bytes_member("randomDataByte", d.random_data_byte));
+  g.members.push_back(bytes_member("randomDataInt", {}));
+  ::drelk::GenericStruct indices = plain("XAnimIndices", std::vector<std::uint8_t>(4, 0xFF));
+  indices.members.push_back(bytes_member(d.numframes < 256 ? "_1" : "_2", d.indices));
+  g.members.push_back(structs_member("indices", {indices}));
+  return g;
 }
 
 }  // namespace testing

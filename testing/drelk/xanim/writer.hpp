@@ -22,14 +22,14 @@ struct XAnimBoneSpec {
   std::vector<std::array<std::int16_t, 4>> rotation_keys;  // half rotations use the first two shorts
   XAnimTranslation translation = XAnimTranslation::Absent;
   std::vector<std::uint16_t> translation_frames;
-  drelk::AnimVec3 mins{}, scale{};
+  ::drelk::AnimVec3 mins{}, scale{};
   std::vector<std::array<std::uint16_t, 3>> translation_keys;  // quantised; 8-bit for Small
-  drelk::AnimVec3 constant{};                                  // for Constant
+  ::drelk::AnimVec3 constant{};                                  // for Constant
 };
 
 struct XAnimDeltaTransSpec {
   bool small = false;
-  drelk::AnimVec3 mins{}, scale{};
+  ::drelk::AnimVec3 mins{}, scale{};
   std::vector<std::array<std::uint16_t, 3>> keys;  // one key: a constant (frame0 = mins)
   std::vector<std::uint16_t> frames;
 };
@@ -52,7 +52,7 @@ struct XAnimSpec {
 };
 
 struct WrittenXAnim {
-  drelk::XAnimPartsData data;
+  ::drelk::XAnimPartsData data;
   std::vector<std::string> script_strings;  // index 0 is the empty string
   std::vector<std::string> bone_order;
 };
@@ -61,11 +61,19 @@ WrittenXAnim write_xanim_parts(const XAnimSpec& spec);
 
 // A flat byte form of the data (used by the fuzz entry point and tests):
 // counts and lengths as little-endian fields followed by each stream.
-std::vector<std::uint8_t> serialize_xanim_parts(const drelk::XAnimPartsData& data);
+std::vector<std::uint8_t> serialize_xanim_parts(const ::drelk::XAnimPartsData& data);
 
 }  // namespace testing
 
 namespace testing {
 // The inverse of serialize_xanim_parts; lenient: what is missing stays empty.
 drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes);
+}  // namespace testing
+
+#include "drelk/generic/value.hpp"
+
+namespace testing {
+// The generic value the zone reader makes of such an asset: the struct's raw
+// bytes under the embedded schema and a member per pointer.
+::drelk::GenericStruct xanim_generic_value(const WrittenXAnim& written);
 }  // namespace testing
