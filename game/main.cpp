@@ -1,7 +1,4 @@
-// Program entry: chooses the bake, gallery or game path.
-#include <cstdio>
+// Program entry: the bake, gallery or game path.
+#include "game/startup/game_app.hpp"
 
-int main() {
-  std::fprintf(stderr, "tarnwick: the game path is not built yet\n");
-  return 1;
-}
+int main(int argc, char** argv) { return startup::run_program(argc, argv); }

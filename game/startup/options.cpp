@@ -174,3 +174,33 @@ GameState initial_state(const CommandLine& cli, GameState scanned) {
 }
 
 }  // namespace startup
+
+namespace startup {
+
+std::vector<std::string> parse_perfold(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    auto comma = text.find(',', start);
+    out.emplace_back(base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+const std::vector<std::string>& perfold_entries() {
+  static const std::vector<std::string> entries = [] {
+    auto v = base::env_text("TARNWICK_PERFOLD");
+    return v ? parse_perfold(*v) : std::vector<std::string>{};
+  }();
+  return entries;
+}
+
+bool perfold_has(std::string_view entry) {
+  for (const auto& e : perfold_entries())
+    if (e == entry || e == "all") return true;
+  return false;
+}
+
+}  // namespace startup

@@ -95,3 +95,13 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
 GameState initial_state(const CommandLine& cli, GameState scanned);
 
 }  // namespace startup
+
+namespace startup {
+// TARNWICK_PERFOLD as a list (read once): comma-separated, each entry trimmed,
+// empty entries kept.
+const std::vector<std::string>& perfold_entries();
+std::vector<std::string> parse_perfold(std::string_view text);
+// True when the list holds `entry` or "all".
+bool perfold_has(std::string_view entry);
+inline constexpr const char* kPerfoldPhysics = "physics";
+}  // namespace startup

@@ -1,0 +1,50 @@
+#include "game/device_lost/device_lost_plugin.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "game/startup/options.hpp"
+
+namespace device_lost {
+namespace {
+
+RenderErrorAnswer render_error_handler(eng::World& world, RenderErrorKind kind, std::string_view message) {
+  RenderErrorContext ctx;
+  ctx.exit = [&world](int code) { world.send(eng::AppExit::error(code)); };
+  ctx.show_box = device_lost_message_box;
+  ctx.test_switch = startup::program_env_vars();
+  return handle_render_error(kind, message, std::chrono::steady_clock::now(), ctx);
+}
+
+void lose_device_test(eng::World& world) {
+  auto& t = world.resource<LoseDeviceTest>();
+  const double now = world.resource<const eng::RealTime>().elapsed_secs_f64();
+  if (!t.start) t.start = now;
+  if (t.done) return;
+  if (now - *t.start < t.seconds) return;
+  t.done = true;
+  spdlog::warn("TARNWICK_LOSEDEVICE: destroying the GPU device");
+  if (const auto* d = world.try_resource<const DestroyDevice>(); d && d->destroy) d->destroy();
+}
+
+}  // namespace
+
+std::optional<float> lose_device_seconds(std::optional<std::string_view> value) {
+  if (!value) return std::nullopt;
+  return base::parse_f32(*value);
+}
+
+void DeviceLostPlugin::build(eng::App& app) {
+  app.insert_resource(RenderErrorHandler{render_error_handler});
+  auto text = base::env_text("TARNWICK_LOSEDEVICE");
+  auto secs = lose_device_seconds(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  if (secs) {
+    app.insert_resource(LoseDeviceTest{*secs, false, std::nullopt});
+    app.add_systems(eng::Last, lose_device_test);
+  }
+}
+
+}  // namespace device_lost

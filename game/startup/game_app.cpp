@@ -1,0 +1,147 @@
+#include "game/startup/game_app.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/device_lost/crash_log.hpp"
+#include "game/device_lost/device_lost_plugin.hpp"
+#include "game/dev/dev.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/session/session.hpp"
+#include "game/startup/log.hpp"
+#include "game/startup/window_settings.hpp"
+#include "game/state/state.hpp"
+#include "game/tune/tune.hpp"
+#include "game/tune/tune_plugin.hpp"
+
+namespace startup {
+namespace {
+
+// The primary window's settings, for the window layer to open.
+struct PrimaryWindow {
+  WindowSettings settings;
+};
+
+// Warm-up threads: each lowers its own priority, then forces a lazily built
+// catalogue of one of the optional games (the gun catalogues register their
+// builders here as they are added to the program).
+void start_warmup_threads() {
+  for (int i = 0; i < 3; ++i) {
+    try {
+      std::thread([] { lower_background_priority(); }).detach();
+    } catch (const std::system_error&) {
+      base::panic("failed to spawn thread");
+    }
+  }
+}
+
+// Without a window the frame loop runs at a steady 60 frames a second
+// instead of spinning.
+int headless_runner(eng::App& app) {
+  using clock = std::chrono::steady_clock;
+  constexpr auto kFrame = std::chrono::microseconds(16667);
+  auto next = clock::now();
+  for (;;) {
+    app.update();
+    if (auto e = app.exit_requested()) return e->code;
+    next += kFrame;
+    auto now = clock::now();
+    if (next > now) std::this_thread::sleep_until(next);
+    else next = now;
+  }
+}
+
+}  // namespace
+
+base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> args) {
+  StartupInputs in;
+  auto split_env = base::env_text("TARNWICK_SPLITSCREEN");
+  in.initial = scan_environment(base::env_all());
+  in.cli = TW_TRY(parse_command_line(args, [](std::string_view a) {
+    std::fprintf(stderr, "ignoring unknown argument %.*s\n", static_cast<int>(a.size()), a.data());
+  }));
+  in.initial = initial_state(in.cli, in.initial);
+  if (in.cli.splitscreen) in.splitscreen = parse_splitscreen_devices(*in.cli.splitscreen);
+  else if (split_env) in.splitscreen = parse_splitscreen_devices(*split_env);
+  in.engine_audio = !program_env_vars();
+  return in;
+}
+
+void build_game_app(eng::App& app, const StartupInputs& in) {
+  // Engine plugins. The window and audio layers join here as they exist;
+  // without a window plugin the game runs headless.
+  app.insert_resource(PrimaryWindow{game_window_settings(read_window_env(), build_stamp())});
+  app.add_plugin<eng::TransformPlugin>();
+
+  // Physics serves collision shapes and queries; positions follow the game's
+  // transforms through the collision module's own system.
+  app.insert_resource(eng::physics::TransformSyncSettings{true, true, true, false});
+  eng::physics::ColliderTreeSettings tree;
+  tree.tree.adaptive = true;
+  tree.tree.reinsert_threshold = 0.15f;
+  tree.tree.rebuild_threshold = 0.45f;
+  tree.tree.in_place = !perfold_has(kPerfoldPhysics);
+  app.insert_resource(tree);
+  app.add_plugin<device_lost::DeviceLostPlugin>();
+  app.insert_resource(eng::physics::SimulationSettings{base::env_present("TARNWICK_FULL_PHYSICS"), 4, 1.0f / 120.0f});
+  app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin(state::StatePlugin(in.initial));
+  app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
+
+  // The map and the start-up resources, before the game plugins read them.
+  app.insert_resource(SelectedMap{hq::set_current_map(in.cli.map)});
+  app.insert_resource(in.cli.config);
+  app.insert_resource(in.cli.bodycam);
+  app.insert_resource(SplitscreenDevices{in.splitscreen});
+  if (in.cli.spectate) app.insert_resource(*in.cli.spectate);
+  app.insert_resource(in.cli.record);
+  if (in.cli.bot_profile) app.insert_resource(*in.cli.bot_profile);
+
+  // Game plugins, in their fixed order (features join in their slots).
+  app.add_plugin<tune::TunePlugin>();
+  app.add_plugin<session::SessionPlugin>();
+}
+
+int run_program(int argc, char** argv) {
+  // 1. Offline bake.
+  if (auto bake = base::env_text("TARNWICK_BAKE")) {
+    std::fprintf(stderr, "tarnwick: the offline light bake is not part of this build\n");
+    return 1;
+  }
+  // 2. Character gallery.
+  if (auto gallery = base::env_text("TARNWICK_GALLERY")) {
+    std::fprintf(stderr, "tarnwick: the character gallery is not part of this build\n");
+    return 1;
+  }
+
+  // 3. The game.
+  const auto log_path = log_file_path();
+  device_lost::install_crash_log(log_path);
+  start_warmup_threads();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  dev::set_program_args(args);
+  auto inputs = read_startup_inputs(args);
+  if (!inputs) {
+    const std::string msg = inputs.error().to_string();
+    std::fprintf(stderr, "%s\n", msg.c_str());
+    device_lost::append_crash_entry(log_path, msg);
+    return 1;
+  }
+  install_logging(log_file_layer(log_path));
+  tune::quiet_test_run() = !inputs->engine_audio;
+
+  eng::App app;
+  build_game_app(app, *inputs);
+  app.set_runner(headless_runner);
+  int code = app.run();
+  spdlog::shutdown();
+  return code;
+}
+
+}  // namespace startup

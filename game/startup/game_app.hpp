@@ -1,0 +1,31 @@
+#pragma once
+// The program's start-up paths and the game's app.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "game/startup/options.hpp"
+
+namespace startup {
+
+// Everything start-up read from the command line and the environment.
+struct StartupInputs {
+  CommandLine cli;
+  GameState initial = GameState::Frontend;
+  std::vector<SplitscreenDevice> splitscreen;
+  bool engine_audio = true;  // off when a test switch is in the environment
+};
+
+// Reads the command line and the environment (steps 4 to 6 of the game
+// path); errors carry the option's message.
+base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> args);
+
+// Builds the game's app from the inputs: the engine plugins, the state
+// plugin, the start-up resources and every game plugin in its fixed order.
+void build_game_app(eng::App& app, const StartupInputs& inputs);
+
+// The entry: bake, gallery or game path; returns the process exit status.
+int run_program(int argc, char** argv);
+
+}  // namespace startup

@@ -1,0 +1,56 @@
+#include "game/startup/game_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/tune/tune_plugin.hpp"
+
+namespace startup {
+namespace {
+
+using namespace std::chrono_literals;
+
+StartupInputs inputs_for(std::vector<std::string> args) {
+  auto in = read_startup_inputs(args);
+  EXPECT_TRUE(in) << (in ? "" : in.error().to_string());
+  return *in;
+}
+
+TEST(GameApp, MapOnTheCommandLineStartsAMatchHeadless) {
+  ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+  build_game_app(app, inputs_for({"--map", "mp_test_map", "--bots", "2", "--spectate"}));
+  app.update();
+  app.update();
+  auto& w = app.world();
+  EXPECT_EQ(w.resource<const eng::State<GameState>>().get(), GameState::InGame);
+  EXPECT_EQ(w.resource<const SelectedMap>().name, "mp_test_map");
+  EXPECT_EQ(hq::current_map_name(), "mp_test_map");
+  EXPECT_EQ(w.resource<const MatchConfig>().enemy_bots.size(), 2u);
+  EXPECT_TRUE(w.has_resource<SpectateRequest>());
+  EXPECT_FALSE(w.has_resource<BotProfilePath>());
+  EXPECT_EQ(w.resource<const eng::physics::Gravity>().value, glm::vec3(0.0f));
+  ::unsetenv("TARNWICK_TUNING");
+}
+
+TEST(GameApp, PluginAddedTwiceStopsStartup) {
+  EXPECT_DEATH(
+      {
+        eng::App app;
+        app.add_plugin<tune::TunePlugin>();
+        app.add_plugin<tune::TunePlugin>();
+      },
+      "added twice");
+}
+
+TEST(GameApp, CommandLineErrorStopsBeforeTheApp) {
+  auto in = read_startup_inputs(std::vector<std::string>{"--mode", "TDM"});
+  ASSERT_FALSE(in);
+  EXPECT_EQ(in.error().message(), "--mode: war, dm, dom, sd, koth or sab");
+}
+
+}  // namespace
+}  // namespace startup
