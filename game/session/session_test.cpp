@@ -104,3 +104,37 @@ TEST(Session, NoLeaveTestWithoutTheVariable) {
 
 }  // namespace
 }  // namespace session
+
+namespace state {
+namespace {
+
+TEST(LoadingScreen, HandsOverToTheMatchAfterThreeFrames) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin(StatePlugin(GameState::Frontend));
+  auto state = [&] { return app.world().resource<const eng::State<GameState>>().get(); };
+  app.update();
+  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  app.update();  // enters Loading, first frame drawn
+  EXPECT_EQ(state(), GameState::Loading);
+  app.update();
+  app.update();  // third frame drawn: InGame requested
+  EXPECT_EQ(state(), GameState::Loading);
+  app.update();
+  EXPECT_EQ(state(), GameState::InGame);
+}
+
+TEST(LoadingScreen, CampaignFlagHoldsItBack) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin(StatePlugin(GameState::Loading));
+  campaign_loading_screen_flag() = true;
+  for (int i = 0; i < 6; ++i) app.update();
+  EXPECT_EQ(app.world().resource<const eng::State<GameState>>().get(), GameState::Loading);
+  campaign_loading_screen_flag() = false;
+  for (int i = 0; i < 4; ++i) app.update();
+  EXPECT_EQ(app.world().resource<const eng::State<GameState>>().get(), GameState::InGame);
+}
+
+}  // namespace
+}  // namespace state

@@ -1,10 +1,38 @@
 #include "game/state/state.hpp"
 
+#include "engine/core/state.hpp"
+
 namespace state {
+
+std::atomic<bool>& campaign_loading_screen_flag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+void loading_screen_advance(eng::World& world) {
+  auto& frames = world.resource<LoadingScreenFrames>();
+  if (campaign_loading_screen_flag().load()) {
+    frames.drawn = 0;
+    return;
+  }
+  // The menu runtime draws the loading screen for this frame.
+  ++frames.drawn;
+  if (frames.drawn >= 3) {
+    world.resource<eng::NextState<GameState>>().set(GameState::InGame);
+    frames.drawn = 0;
+  }
+}
+
+namespace {
+void reset_loading_frames(eng::World& world) { world.resource<LoadingScreenFrames>().drawn = 0; }
+}  // namespace
 
 void StatePlugin::build(eng::App& app) {
   app.init_state<GameState>(initial);
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
+  app.init_resource<LoadingScreenFrames>();
+  app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames);
+  app.add_systems(eng::Update, loading_screen_advance).run_if(eng::in_state(GameState::Loading));
 }
 
 }  // namespace state
