@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/diagnostics.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/device_lost/crash_log.hpp"
@@ -106,6 +107,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // Game plugins, in their fixed order (features join in their slots).
   app.add_plugin<tune::TunePlugin>();
   app.add_plugin<session::SessionPlugin>();
+  app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
 }
 
 int run_program(int argc, char** argv) {
