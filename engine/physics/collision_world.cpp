@@ -206,6 +206,17 @@ bool CollisionWorld::remove(BodyEntity entity) {
 bool CollisionWorld::contains(BodyEntity entity) const { return impl_->find(entity) != nullptr; }
 std::size_t CollisionWorld::size() const { return impl_->bodies.size(); }
 
+const Shape* CollisionWorld::shape(BodyEntity entity) const {
+  const Body* b = impl_->find(entity);
+  return b ? &b->shape : nullptr;
+}
+
+std::optional<BodyKind> CollisionWorld::kind(BodyEntity entity) const {
+  const Body* b = impl_->find(entity);
+  if (!b) return std::nullopt;
+  return b->kind;
+}
+
 bool CollisionWorld::set_pose(BodyEntity entity, const Pose& pose) {
   Body* b = impl_->find(entity);
   if (!b) return false;

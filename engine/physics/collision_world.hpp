@@ -80,6 +80,9 @@ class CollisionWorld {
   bool remove(BodyEntity entity);
   bool contains(BodyEntity entity) const;
   std::size_t size() const;
+  // The entity's collider shape and body kind, when it has a collider.
+  const Shape* shape(BodyEntity entity) const;
+  std::optional<BodyKind> kind(BodyEntity entity) const;
 
   // Moves a collider; returns false when the entity has none. An equal pose
   // leaves the collider untouched.

@@ -24,10 +24,10 @@ struct PendingRebuild {
 BodyDesc desc_of(const World& world, Entity e, const Collider& c) {
   BodyDesc d;
   d.shape = c.shape;
-  if (const auto* p = world.get<Position>(e)) d.pose.position = p->value;
-  if (const auto* r = world.get<Rotation>(e)) d.pose.rotation = r->value;
-  if (const auto* l = world.get<CollisionLayers>(e)) d.layers = *l;
-  if (const auto* rb = world.get<RigidBody>(e)) {
+  if (const auto* p = world.get<const Position>(e)) d.pose.position = p->value;
+  if (const auto* r = world.get<const Rotation>(e)) d.pose.rotation = r->value;
+  if (const auto* l = world.get<const CollisionLayers>(e)) d.layers = *l;
+  if (const auto* rb = world.get<const RigidBody>(e)) {
     d.kind = rb->kind;
     d.mass = rb->mass;
     d.friction = rb->friction;
@@ -38,16 +38,38 @@ BodyDesc desc_of(const World& world, Entity e, const Collider& c) {
   return d;
 }
 
-void rebuild(World& world, CollisionWorld& cw, Entity e) {
-  const Collider* c = world.get<Collider>(e);
+// Brings the entity's body in line with its components. Unless forced, a
+// body that already has this shape and kind is only re-posed and re-layered.
+void rebuild(World& world, CollisionWorld& cw, Entity e, bool force) {
+  const Collider* c = world.get<const Collider>(e);
   if (!c) return;
-  // A body that cannot be simulated stays a static collider.
   BodyDesc d = desc_of(world, e, *c);
+  const Shape* current = cw.shape(e);
+  if (!force && current && *current == c->shape && cw.kind(e) == d.kind) {
+    cw.set_layers(e, d.layers);
+    cw.set_pose(e, d.pose);
+    return;
+  }
+  // A body that cannot be simulated stays a static collider.
   if (!cw.add(e, d)) {
     d.kind = BodyKind::Static;
     (void)cw.add(e, d);
   }
   if (world.has<ColliderDisabled>(e)) cw.set_enabled(e, false);
+}
+
+// World matrix of an entity from its own and its ancestors' transforms, for
+// entities whose GlobalTransform has not been propagated yet.
+glm::mat4 chain_matrix(const World& world, Entity e) {
+  glm::mat4 m(1.0f);
+  for (int depth = 0; depth < 64 && !e.is_null(); ++depth) {
+    const Transform* t = world.get<const Transform>(e);
+    if (!t) break;
+    m = t->to_matrix() * m;
+    const ChildOf* link = world.get<const ChildOf>(e);
+    e = link ? link->parent : Entity{};
+  }
+  return m;
 }
 
 bool simulating(const World& world) {
@@ -86,7 +108,7 @@ void sync_collider_poses(World& world) {
   for (auto [e, gt, pos, rot] :
        world.query<const GlobalTransform, const Position, const Rotation>(Changed<GlobalTransform>{})) {
     if (skip_dynamic) {
-      const auto* rb = world.get<RigidBody>(e);
+      const auto* rb = world.get<const RigidBody>(e);
       if (rb && rb->kind == BodyKind::Dynamic) continue;
     }
     writes.emplace_back(e, pose_of_matrix(gt.matrix));
@@ -99,20 +121,41 @@ void sync_collider_poses(World& world) {
 
 void update_collision_world(World& world) {
   CollisionWorld& cw = world.resource<SpatialQuery>().world();
-  std::vector<Entity> rebuilt = std::move(world.resource<PendingRebuild>().entities);
+  std::vector<Entity> pending = std::move(world.resource<PendingRebuild>().entities);
   world.resource<PendingRebuild>().entities.clear();
+  std::vector<Entity> rebuilt = pending;
   for (auto [e, c] : world.query<const Collider>(Changed<Collider>{})) rebuilt.push_back(e);
   for (auto [e, rb] : world.query<const RigidBody>(Changed<RigidBody>{}, With<Collider>{})) rebuilt.push_back(e);
   std::sort(rebuilt.begin(), rebuilt.end());
   rebuilt.erase(std::unique(rebuilt.begin(), rebuilt.end()), rebuilt.end());
+  // New settings of a body that already existed need a new Bullet body.
+  std::vector<Entity> forced = pending;
+  for (auto [e, rb] : world.query<const RigidBody>(Changed<RigidBody>{}, With<Collider>{}))
+    if (!world.is_added<RigidBody>(e)) forced.push_back(e);
+  std::sort(forced.begin(), forced.end());
   for (Entity e : rebuilt)
-    if (world.is_alive(e)) rebuild(world, cw, e);
+    if (world.is_alive(e)) rebuild(world, cw, e, std::binary_search(forced.begin(), forced.end(), e));
 
   auto moved = [&](Entity e, const Position& p, const Rotation& r) { cw.set_pose(e, Pose{p.value, r.value}); };
   for (auto [e, p, r] : world.query<const Position, const Rotation>(Changed<Position>{}, With<Collider>{})) moved(e, p, r);
   for (auto [e, p, r] : world.query<const Position, const Rotation>(Changed<Rotation>{}, With<Collider>{})) moved(e, p, r);
   for (auto [e, l] : world.query<const CollisionLayers>(Changed<CollisionLayers>{}, With<Collider>{}))
     cw.set_layers(e, l);
+}
+
+void admit_new_colliders(World& world) {
+  std::vector<Entity> added;
+  for (auto [e, c] : world.query<const Collider>(Added<Collider>{})) added.push_back(e);
+  if (added.empty()) return;
+  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  for (Entity e : added) {
+    if (world.has<Transform>(e)) {
+      Pose pose = pose_of_matrix(chain_matrix(world, e));
+      world.set_if_changed(e, Position{pose.position});
+      world.set_if_changed(e, Rotation{pose.rotation});
+    }
+    rebuild(world, cw, e, false);
+  }
 }
 
 void step_simulation(World& world) {
@@ -131,12 +174,12 @@ void step_simulation(World& world) {
     world.set_if_changed(e, Position{pose.position});
     world.set_if_changed(e, Rotation{pose.rotation});
     if (!to_transform) continue;
-    const Transform* tf = world.get<Transform>(e);
+    const Transform* tf = world.get<const Transform>(e);
     if (!tf) continue;
     glm::mat4 global = glm::translate(glm::mat4(1.0f), pose.position) * glm::mat4_cast(pose.rotation);
     glm::mat4 local = global;
-    if (const auto* link = world.get<ChildOf>(e))
-      if (const auto* parent = world.get<GlobalTransform>(link->parent)) local = glm::inverse(parent->matrix) * global;
+    if (const auto* link = world.get<const ChildOf>(e))
+      if (const auto* parent = world.get<const GlobalTransform>(link->parent)) local = glm::inverse(parent->matrix) * global;
     Pose lp = pose_of_matrix(local);
     Transform next = *tf;
     next.translation = lp.position;
@@ -178,6 +221,7 @@ void PhysicsPlugin::build(App& app) {
                                   PhysicsSet::MaintainTree})
       .chain()
       .after(TransformSystems::Propagate);
+  app.add_systems(StateTransition, admit_new_colliders).after(App::StateTransitionSet::Apply);
   app.add_systems(PostUpdate, sync_collider_poses)
       .in_set(PhysicsSet::SyncPoses)
       .run_if([](const World& w) {

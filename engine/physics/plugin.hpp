@@ -133,6 +133,10 @@ enum class PhysicsSet { SyncPoses, UpdateWorld, Step, MaintainTree };
 void sync_collider_poses(World& world);
 // Brings Bullet up to date with new and changed colliders, poses and layers.
 void update_collision_world(World& world);
+// Makes colliders spawned since its last run queryable at once, placed by
+// their transforms before those are propagated (runs after the state
+// transition, so what a match's start-up spawns is there for the first Update).
+void admit_new_colliders(World& world);
 // Steps the simulation when it is on, then writes simulated poses back.
 void step_simulation(World& world);
 // Re-balances the query tree after the frame's changes.

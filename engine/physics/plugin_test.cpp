@@ -61,6 +61,34 @@ TEST_F(PhysicsApp, CollidersFollowTheirGlobalTransform) {
   EXPECT_NEAR(w().get<Position>(head)->value.x, -4.0f, 1e-5f);
 }
 
+enum class Phase { Menu, Match };
+struct Probe {
+  std::optional<RayHit> hit;
+};
+
+void spawn_map(World& world) {
+  Entity base = world.spawn(Transform::from_xyz(10, 0, 0));
+  world.spawn(Transform::from_xyz(0, 1, 0), ChildOf{base}, Collider{Shape::box({1, 1, 1})},
+              CollisionLayers{0x40, 0}, RigidBody{});
+}
+void probe_map(World& world) {
+  world.resource<Probe>().hit =
+      world.resource<const SpatialQuery>().cast_ray(Ray{{10, 5, 0}, {0, -1, 0}, 10}, QueryFilter::layers(0x40));
+}
+
+TEST_F(PhysicsApp, CollidersSpawnedOnEnteringAStateAreThereForThatFramesUpdate) {
+  app.init_state(Phase::Menu);
+  app.init_resource<Probe>();
+  app.add_systems(OnEnter(Phase::Match), spawn_map);
+  app.add_systems(Update, probe_map);
+  app.update();
+  EXPECT_FALSE(w().resource<Probe>().hit.has_value());
+  w().resource<NextState<Phase>>().set(Phase::Match);
+  app.update();
+  ASSERT_TRUE(w().resource<Probe>().hit.has_value());
+  EXPECT_NEAR(w().resource<Probe>().hit->distance, 3.0f, 1e-4f);  // top of the box at y = 2
+}
+
 TEST_F(PhysicsApp, UnchangedTransformsLeaveBulletUntouched) {
   w().spawn(Transform::from_xyz(0, 3, 0), Collider{Shape::box({1, 1, 1})}, RigidBody{});
   app.update();
