@@ -77,41 +77,41 @@ base::Result<Decoder> Decoder::open(std::vector<std::uint8_t> bytes) {
   if (track_count > kMaxTracks) return base::fail(fmt::format("reel track count {} not supported", track_count));
 
   Decoder d;
-  d.frames.reserve(frame_count);
+  d.frames_.reserve(frame_count);
   for (std::uint64_t i = 0; i < frame_count; ++i) {
     const std::uint32_t entry = u32_at(bytes, index + 4 * i);
     const std::uint64_t start = entry & ~1u;
     const std::uint64_t end = i + 1 < frame_count ? (u32_at(bytes, index + 4 * (i + 1)) & ~1u) : data_end;
-    d.frames.push_back(FrameEntry{start, end - start, (entry & 1) != 0});
+    d.frames_.push_back(FrameEntry{start, end - start, (entry & 1) != 0});
   }
   std::vector<std::uint8_t> dct_flags;
   for (std::uint64_t t = 0; t < track_count; ++t) {
     const std::uint16_t rate = u16_at(bytes, track_table + 4 * t);
     const std::uint16_t flags = u16_at(bytes, track_table + 4 * t + 2);
-    d.tracks.push_back(AudioTrack{(flags & kStereoFlag) ? 2u : 1u, rate});
+    d.tracks_.push_back(AudioTrack{(flags & kStereoFlag) ? 2u : 1u, rate});
     dct_flags.push_back((flags & kDctFlag) != 0 ? 1 : 0);
   }
-  d.audio_ = track_decoders(d.tracks, dct_flags);
+  d.audio_ = track_decoders(d.tracks_, dct_flags);
   d.video_ = std::make_unique<VideoDecoder>(width, height, (video_flags & kAlphaFlag) != 0);
-  d.width = width;
-  d.height = height;
-  d.fps = static_cast<double>(rate_num) / static_cast<double>(rate_den == 0 ? 1 : rate_den);
-  d.revision = len > 3 ? bytes[3] : 0;
+  d.width_ = width;
+  d.height_ = height;
+  d.fps_ = static_cast<double>(rate_num) / static_cast<double>(rate_den == 0 ? 1 : rate_den);
+  d.revision_ = len > 3 ? bytes[3] : 0;
   d.bytes_ = std::move(bytes);
   d.next_ = 0;
   return d;
 }
 
 base::Result<std::optional<DecodedFrame>> Decoder::next_frame() {
-  if (next_ >= frames.size()) return std::nullopt;
-  const FrameEntry entry = frames[next_];
+  if (next_ >= frames_.size()) return std::nullopt;
+  const FrameEntry entry = frames_[next_];
   DecodedFrame out;
   out.index = next_;
   ++next_;
   const std::span<const std::uint8_t> frame(bytes_.data() + entry.offset, entry.size);
-  out.audio.resize(tracks.size());
+  out.audio.resize(tracks_.size());
   std::uint64_t pos = 0;
-  for (std::size_t t = 0; t < tracks.size(); ++t) {
+  for (std::size_t t = 0; t < tracks_.size(); ++t) {
     std::uint64_t s = 0;
     if (pos + 4 <= frame.size()) {
       std::uint32_t v;
@@ -187,7 +187,7 @@ inline void convert_8(const std::uint8_t* y, const std::uint8_t* cb, const std::
 }  // namespace
 
 void Decoder::to_rgba(std::vector<std::uint8_t>& out) const {
-  const std::size_t w = width, h = height;
+  const std::size_t w = width_, h = height_;
   out.resize(w * h * 4);
   const PlaneSet& planes = video_->current();
   const Plane& py = planes[0];

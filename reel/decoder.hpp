@@ -51,18 +51,26 @@ class Decoder {
   // becomes exactly width * height * 4 bytes.
   void to_rgba(std::vector<std::uint8_t>& out) const;
 
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  double fps = 0;
-  std::vector<FrameEntry> frames;
-  std::vector<AudioTrack> tracks;
-  std::uint8_t revision = 0;
-
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  // Frames per second: the header's numerator over its denominator (0 taken as 1).
+  double fps() const { return fps_; }
+  const std::vector<FrameEntry>& frames() const { return frames_; }
+  const std::vector<AudioTrack>& tracks() const { return tracks_; }
+  std::uint8_t revision() const { return revision_; }
   std::size_t next_index() const { return next_; }
   const VideoDecoder& video() const { return *video_; }
 
  private:
   Decoder() = default;
+
+  // Read-only outside: the frame table bounds every slice of the file.
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  double fps_ = 0;
+  std::vector<FrameEntry> frames_;
+  std::vector<AudioTrack> tracks_;
+  std::uint8_t revision_ = 0;
 
   std::vector<std::uint8_t> bytes_;
   std::unique_ptr<VideoDecoder> video_;

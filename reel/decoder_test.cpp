@@ -82,7 +82,7 @@ TEST(ReelContainer, RevisionsUpToIAreDecodedAlike) {
     spec.frames.push_back({{}, fill_packet(16, 16, 100, 128, 128), true});
     auto d = reel::Decoder::open(enc::write_file(spec));
     ASSERT_TRUE(d) << int(rev);
-    EXPECT_EQ(d->revision, rev);
+    EXPECT_EQ(d->revision(), rev);
     auto f = d->next_frame();
     ASSERT_TRUE(f && *f);
     EXPECT_EQ(d->video().current()[0].at(3, 3), 100);
@@ -94,7 +94,7 @@ TEST(ReelContainer, NoFramesEndsAtOnce) {
   bytes.resize(48, 0);
   auto d = reel::Decoder::open(bytes);
   ASSERT_TRUE(d) << d.error().message();
-  EXPECT_TRUE(d->frames.empty());
+  EXPECT_TRUE(d->frames().empty());
   for (int i = 0; i < 3; ++i) {
     auto f = d->next_frame();
     ASSERT_TRUE(f);
@@ -112,17 +112,17 @@ TEST(ReelContainer, FrameRateAndHeaderFields) {
   spec.tracks = {{44100, 0x2000}, {22050, 0x1000}};
   auto d = reel::Decoder::open(enc::write_file(spec));
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->fps, 24.0);
-  EXPECT_EQ(d->width, 24u);
-  EXPECT_EQ(d->height, 10u);
+  EXPECT_EQ(d->fps(), 24.0);
+  EXPECT_EQ(d->width(), 24u);
+  EXPECT_EQ(d->height(), 10u);
   EXPECT_TRUE(d->video().has_alpha());
-  ASSERT_EQ(d->tracks.size(), 2u);
-  EXPECT_EQ(d->tracks[0].channels, 2u);
-  EXPECT_EQ(d->tracks[0].sample_rate, 44100u);
-  EXPECT_EQ(d->tracks[1].channels, 1u);
+  ASSERT_EQ(d->tracks().size(), 2u);
+  EXPECT_EQ(d->tracks()[0].channels, 2u);
+  EXPECT_EQ(d->tracks()[0].sample_rate, 44100u);
+  EXPECT_EQ(d->tracks()[1].channels, 1u);
   spec.rate_num = 30000;
   spec.rate_den = 1001;
-  EXPECT_DOUBLE_EQ(reel::Decoder::open(enc::write_file(spec))->fps, 30000.0 / 1001.0);
+  EXPECT_DOUBLE_EQ(reel::Decoder::open(enc::write_file(spec))->fps(), 30000.0 / 1001.0);
 }
 
 TEST(ReelContainer, FrameIndexAndLastFrameEnd) {
@@ -133,11 +133,11 @@ TEST(ReelContainer, FrameIndexAndLastFrameEnd) {
   {
     auto d = reel::Decoder::open(bytes);
     ASSERT_TRUE(d);
-    ASSERT_EQ(d->frames.size(), 2u);
-    EXPECT_TRUE(d->frames[0].keyframe);
-    EXPECT_FALSE(d->frames[1].keyframe);
-    EXPECT_EQ(d->frames[0].offset + d->frames[0].size, d->frames[1].offset);
-    EXPECT_EQ(d->frames[1].offset + d->frames[1].size, bytes.size());
+    ASSERT_EQ(d->frames().size(), 2u);
+    EXPECT_TRUE(d->frames()[0].keyframe);
+    EXPECT_FALSE(d->frames()[1].keyframe);
+    EXPECT_EQ(d->frames()[0].offset + d->frames()[0].size, d->frames()[1].offset);
+    EXPECT_EQ(d->frames()[1].offset + d->frames()[1].size, bytes.size());
   }
   // A size field beyond the data: the last frame ends at the data's end.
   auto big = bytes;
@@ -147,14 +147,14 @@ TEST(ReelContainer, FrameIndexAndLastFrameEnd) {
   big.push_back(0);
   auto d = reel::Decoder::open(big);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->frames[1].offset + d->frames[1].size, big.size());
+  EXPECT_EQ(d->frames()[1].offset + d->frames()[1].size, big.size());
   // A size field short of the data cuts the last frame.
   auto small = bytes;
   const std::uint32_t cut = static_cast<std::uint32_t>(bytes.size() - 8 - 5);  // odd: bit 0 cleared
   std::memcpy(small.data() + 4, &cut, 4);
   auto ds = reel::Decoder::open(small);
   ASSERT_TRUE(ds);
-  EXPECT_EQ(ds->frames[1].offset + ds->frames[1].size, bytes.size() - 6);
+  EXPECT_EQ(ds->frames()[1].offset + ds->frames()[1].size, bytes.size() - 6);
 }
 
 TEST(ReelContainer, AudioPacketsPerTrack) {
@@ -200,7 +200,7 @@ TEST(ReelContainer, AudioRunningPastTheFrameKeepsThePicture) {
   // Patch the second frame to hold only a size running past its end.
   auto d0 = reel::Decoder::open(bytes);
   ASSERT_TRUE(d0);
-  const auto last = d0->frames[1];
+  const auto last = d0->frames()[1];
   ASSERT_EQ(last.size, 8u);  // two zero sizes
   const std::uint32_t over = 1000;
   std::memcpy(bytes.data() + last.offset, &over, 4);
@@ -252,7 +252,9 @@ TEST(ReelContainer, ConversionToRgba) {
     auto d = reel::Decoder::open(enc::write_file(spec));
     ASSERT_TRUE(d);
     std::vector<std::uint8_t> out(1000, 7);
-    if (c.y != 0) ASSERT_TRUE(d->next_frame());
+    if (c.y != 0) {
+      ASSERT_TRUE(d->next_frame());
+    }
     d->to_rgba(out);
     ASSERT_EQ(out.size(), 6u * 3 * 4);
     for (std::size_t p = 0; p < 18; ++p)

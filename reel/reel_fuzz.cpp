@@ -16,7 +16,7 @@ void run_file(std::vector<std::uint8_t> bytes) {
   for (int i = 0; i < 16; ++i) {
     auto f = d->next_frame();
     if (!f || !*f) break;
-    if (d->width * d->height <= 256 * 256) d->to_rgba(rgba);
+    if (d->width() * d->height() <= 256 * 256) d->to_rgba(rgba);
   }
 }
 

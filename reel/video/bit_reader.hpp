@@ -48,7 +48,12 @@ class BitReader {
     pos_ += n;
     return v;
   }
-  bool bit() { return bits(1) != 0; }
+  bool bit() {
+    const std::uint64_t byte = pos_ >> 3;
+    const bool v = byte < size_ && ((data_[byte] >> (pos_ & 7)) & 1) != 0;
+    ++pos_;
+    return v;
+  }
 
  private:
   const std::uint8_t* data_ = nullptr;

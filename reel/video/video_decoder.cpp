@@ -90,12 +90,9 @@ base::Result<void> VideoDecoder::unpack_plane(BitReader& r, int plane, bool chro
   Plane& cur = current_[static_cast<std::size_t>(plane)];
   const Plane& prev = previous_[static_cast<std::size_t>(plane)];
   bundles_.start_plane(r, chroma ? width_ / 2 : width_, bw);
-  if (bw == 0 || bh == 0) {
-    r.align32();
-    return {};
-  }
   const std::size_t stride = cur.stride;
-  PlaneContext ctx{r, cur, prev, stride, 8 * (bh - 1) * stride + 8 * (bw - 1)};
+  const std::size_t last_block = bw == 0 || bh == 0 ? 0 : 8 * std::size_t{bh - 1} * stride + 8 * std::size_t{bw - 1};
+  PlaneContext ctx{r, cur, prev, stride, last_block};
   // Every block, and a double block at the last row or column, stays inside
   // the padded plane; motion sources are bounded by the last block's offset.
   const std::size_t rows_used = 16 * ((std::size_t{bh} + 1) / 2), cols_used = 16 * ((std::size_t{bw} + 1) / 2);
