@@ -1,11 +1,17 @@
 // Fuzz entry for the container and the frame decoders. The first byte picks
 // what the rest feeds: a whole file, a video packet wrapped in a small
-// picture, or an audio packet of a track chosen by the next bytes.
+// picture, an audio packet of a track chosen by the next bytes, or a valid
+// generated file (seeded by the input) with bytes flipped where the input says.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "reel/decoder.hpp"
+#include "testing/reel/audio_writer.hpp"
+#include "testing/reel/container_writer.hpp"
+#include "testing/reel/synthetic.hpp"
 
 namespace {
 
@@ -20,12 +26,62 @@ void run_file(std::vector<std::uint8_t> bytes) {
   }
 }
 
+std::vector<std::uint8_t> generated_file(std::uint32_t seed) {
+  namespace enc = testing::reel_enc;
+  std::mt19937 rng(seed);
+  enc::FileSpec spec;
+  spec.width = 1 + rng() % 40;
+  spec.height = 1 + rng() % 40;
+  spec.video_flags = rng() % 4 == 0 ? 0x100000 : 0;
+  const bool audio = rng() % 2 == 0;
+  const bool stereo = rng() % 2 == 0, dct = rng() % 2 == 0;
+  // Audio packets are encoded once per layout: the forward transform is slow.
+  static std::vector<std::vector<std::uint8_t>> cached[4];
+  std::vector<std::vector<std::uint8_t>>& packets = cached[(stereo ? 2 : 0) + (dct ? 1 : 0)];
+  if (audio) {
+    spec.tracks = {{11025, static_cast<std::uint16_t>((stereo ? 0x2000 : 0) | (dct ? 0x1000 : 0))}};
+    if (packets.empty()) {
+      enc::AudioEncoder a(11025, stereo ? 2 : 1, dct);
+      std::vector<float> tone(a.values_per_block() * 2);
+      for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+      packets = a.encode(tone, 1);
+    }
+  }
+  const auto planes = reel::frame_planes(spec.width, spec.height, spec.video_flags != 0);
+  const unsigned frames = 1 + rng() % 3;
+  for (unsigned f = 0; f < frames; ++f) {
+    auto make = [&](int p, bool chroma) {
+      return enc::random_blocks(rng, enc::block_columns(spec.width, chroma), enc::block_rows(spec.height, chroma),
+                                planes[static_cast<std::size_t>(p)].stride, enc::BlockMix{});
+    };
+    enc::FramePlanes fp;
+    if (spec.video_flags) fp.alpha = make(3, false);
+    fp.luma = make(0, false);
+    fp.cr = make(2, true);
+    fp.cb = make(1, true);
+    enc::FrameSpec fs;
+    fs.video = enc::write_video_packet(fp, spec.width, spec.height, f);
+    if (audio) fs.audio = {packets[f % packets.size()]};
+    spec.frames.push_back(std::move(fs));
+  }
+  return enc::write_file(spec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const std::uint8_t mode = data[0] % 3;
-  if (mode == 0) {
+  const std::uint8_t mode = data[0] % 4;
+  if (mode == 3 && size >= 5) {
+    std::uint32_t seed;
+    std::memcpy(&seed, data + 1, 4);
+    auto file = generated_file(seed);
+    for (std::size_t k = 5; k + 2 < size && !file.empty(); k += 3)
+      file[(data[k] | (data[k + 1] << 8)) % file.size()] ^= data[k + 2];
+    run_file(std::move(file));
+    return 0;
+  }
+  if (mode == 0 || mode == 3) {
     run_file(std::vector<std::uint8_t>(data + 1, data + size));
     return 0;
   }

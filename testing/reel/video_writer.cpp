@@ -670,10 +670,17 @@ void small_pixels(const Block& b, unsigned kind, std::array<std::uint8_t, 64>& o
 void apply_blocks(const PlaneBlocks& blocks, const reel::Plane& prev, reel::Plane& cur) {
   static const auto inter_m = reel::dequant_matrices(reel::tables::kInterBase);
   const std::size_t stride = cur.stride;
+  const std::int64_t last_block =
+      blocks.bw == 0 || blocks.bh == 0 ? 0 : 8 * std::int64_t{blocks.bh - 1} * static_cast<std::int64_t>(stride) + 8 * std::int64_t{blocks.bw - 1};
   for (std::uint32_t j = 0; j < blocks.bh; ++j) {
     for (std::uint32_t i = 0; i < blocks.bw;) {
       const Block& b = blocks.at(i, j);
       const std::size_t off = 8 * j * stride + 8 * i;
+      if (b.kind == 2 || b.kind == 4 || b.kind == 7) {
+        // The decoder stops the frame at a source outside the plane.
+        const std::int64_t src = static_cast<std::int64_t>(off) + std::int64_t{b.dy} * static_cast<std::int64_t>(stride) + b.dx;
+        if (src < 0 || src > last_block) return;
+      }
       const bool odd = ((i | j) & 1) != 0;
       auto copy_from = [&](std::size_t src) {
         for (int y = 0; y < 8; ++y)
