@@ -2,6 +2,7 @@
 // writer in the order the reader follows.
 #include <gtest/gtest.h>
 
+#include "drelk/zone/path_nodes.hpp"
 #include "drelk/zone/walk.hpp"
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -199,6 +200,54 @@ TEST(SchemaAssets, FontReadsItsMembersInBlockFour) {
   EXPECT_EQ(name_addr >> 28, 4u);
   EXPECT_EQ(generic_get_structs(std::get<GenericAsset>(z->assets[0].value).value, "glyphs").size(), 2u);
   EXPECT_EQ(z->block_sizes[4], 24u + 48);  // list, name, glyphs aligned to 4
+}
+
+}  // namespace
+}  // namespace drelk
+
+namespace drelk {
+namespace {
+
+TEST(SchemaAssets, LevelPathNodes) {
+  using testing::drelk::kInline;
+  using testing::drelk::StructBytes;
+  testing::drelk::ZoneWriter w;
+  w.asset_list({{13}});
+  StructBytes gw("GameWorldSp");
+  gw.ptr("name", kInline).u32("path::nodeCount", 2).ptr("path::nodes", kInline).ptr("path::basenodes", kInline);
+  w.push_block(0);
+  w.data(gw.bytes(), 4);
+  w.push_block(4);
+  w.string("maps/level");
+  StructBytes n0("pathnode_t"), n1("pathnode_t");
+  n0.u32("constant::type", 3).f32("constant::vOrigin[2]", 64.0f).f32("constant::fAngle", 90.0f)
+      .u16("constant::totalLinkCount", 1).ptr("constant::Links", kInline);
+  n1.u32("constant::type", 1);
+  std::vector<std::uint8_t> nodes(n0.bytes().begin(), n0.bytes().end());
+  nodes.insert(nodes.end(), n1.bytes().begin(), n1.bytes().end());
+  w.data(nodes, 4);
+  StructBytes link("pathlink_s");
+  link.f32("fDist", 12.5f).u16("nodeNum", 1);
+  w.data(link.bytes(), 4);
+  // Base nodes live in a runtime block: counted, not stored.
+  w.push_block(1);
+  std::vector<std::uint8_t> base(2 * 16, 0);
+  w.data(base, 4);
+  w.pop_block();
+  w.pop_block();
+  w.pop_block();
+  auto image = w.image();
+  auto z = drelk_read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  auto path = game_world_path_nodes(*z);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path[0].node_type, 3);
+  EXPECT_EQ(path[0].origin[2], 64.0f);
+  EXPECT_EQ(path[0].angle, 90.0f);
+  EXPECT_EQ(path[0].links, (std::vector<PathLink>{{1, 12.5f}}));
+  EXPECT_TRUE(path[1].links.empty());
+  EXPECT_EQ(z->block_sizes[1], 32u);
+  EXPECT_TRUE(game_world_path_nodes(Zone{}).empty());
 }
 
 }  // namespace

@@ -1,11 +1,64 @@
-// Fuzz entry: the zone reader on arbitrary images, and on arbitrary streams
-// behind a header whose counts are small, so the walks themselves are reached.
+// Fuzz entry: the zone reader on arbitrary images, on arbitrary streams
+// behind a header with small counts, and on a valid zone (built with the
+// writers) with the input's byte edits applied, so the walks are reached.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace {
+
+const std::vector<std::uint8_t>& seed() {
+  static const std::vector<std::uint8_t> image = [] {
+    using namespace testing::drelk;
+    ZoneWriter w;
+    w.script_strings({"tag_origin", "j_head"});
+    w.asset_list({{31}, {15}, {32}, {22}, {14}, {19}, {20}, {31, kInsert}, {31, ref(0x40000000u | 32)}});
+    std::vector<std::uint8_t> raw = {'a', 'b', 'c'};
+    write_raw_file(w, "raw/a", raw);
+    write_map_ents(w, "maps/x", build_entity_string({{{"classname", "worldspawn"}}}));
+    write_string_table(w, "t.csv", 2, {"a", "b", "c", "d"});
+    write_localize_entry(w, "KEY", "value");
+    write_game_world_mp(w, "maps/x");
+    StructBytes font("Font_s");
+    font.ptr("fontName", kInline).i32("glyphCount", 1).ptr("glyphs", kInline);
+    w.push_block(0);
+    w.data(font.bytes(), 4);
+    w.push_block(4);
+    w.string("fonts/f");
+    std::vector<std::uint8_t> glyph(24, 3);
+    w.data(glyph, 4);
+    w.pop_block();
+    w.pop_block();
+    StructBytes ml("MenuList");
+    ml.ptr("name", kInline).i32("menuCount", 1).ptr("menus", kInline);
+    w.push_block(0);
+    w.data(ml.bytes(), 4);
+    w.push_block(4);
+    w.string("ui/m");
+    std::vector<std::uint8_t> word = {0xFF, 0xFF, 0xFF, 0xFF};
+    w.data(word, 4);
+    StructBytes menu("menuDef_t");
+    menu.ptr("window::name", kInline).i32("itemCount", 0);
+    w.push_block(0);
+    w.data(menu.bytes(), 4);
+    w.push_block(4);
+    w.string("main");
+    w.pop_block();
+    w.pop_block();
+    w.pop_block();
+    w.pop_block();
+    w.insert_slot();
+    write_raw_file(w, "raw/b", raw);
+    return w.image();
+  }();
+  return image;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   (void)drelk::drelk_read_zone(std::span<const std::uint8_t>(data, size));
@@ -15,5 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(image.data() + 44, words, sizeof words);
   image.insert(image.end(), data + 3, data + size);
   (void)drelk::drelk_read_zone(image);
+
+  // Edits of three bytes each (offset, value) on the valid zone, which may
+  // also be cut short.
+  std::vector<std::uint8_t> z = seed();
+  for (std::size_t i = 1; i + 2 < size; i += 3) {
+    std::size_t at = (static_cast<std::size_t>(data[i]) << 8 | data[i + 1]) % z.size();
+    z[at] = data[i + 2];
+  }
+  if (data[0] & 0x80) z.resize(z.size() * (data[0] & 0x7F) / 128);
+  (void)drelk::drelk_read_zone(z);
   return 0;
 }
