@@ -1,0 +1,63 @@
+#pragma once
+// Which relay the game talks to, where its certificate is found, and the
+// relay the program can run inside itself for testing (the "test relay").
+// Settings come from the environment and are read afresh on every call.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+#include "base/error.hpp"
+#include "multiplayer/relay/rooms.hpp"
+#include "multiplayer/transport/quic.hpp"
+
+namespace multiplayer::online {
+
+struct RelayEndpoint {
+  std::string label;
+  std::string address;  // host:port, the host a name, an IPv4 literal or a bracketed IPv6 literal
+  std::optional<std::filesystem::path> cert_file;
+  std::optional<std::span<const std::uint8_t>> builtin_cert;
+  friend bool operator==(const RelayEndpoint& a, const RelayEndpoint& b) {
+    auto same_cert = [](const auto& x, const auto& y) {
+      return x.has_value() == y.has_value() && (!x || (x->data() == y->data() && x->size() == y->size()));
+    };
+    return a.label == b.label && a.address == b.address && a.cert_file == b.cert_file &&
+           same_cert(a.builtin_cert, b.builtin_cert);
+  }
+};
+
+// The relay built into the program: its label, address and certificate.
+RelayEndpoint builtin_relay_endpoint();
+
+RelayEndpoint default_relay_endpoint();
+std::vector<RelayEndpoint> relay_list();
+RelayEndpoint parse_relay_entry(std::string_view entry);
+bool relay_is_local(const RelayEndpoint& endpoint);
+base::Result<asio::ip::udp::endpoint> resolve_relay_address(const RelayEndpoint& endpoint);
+std::optional<std::filesystem::path> relay_cert_path();
+
+// A socket address literal: "1.2.3.4:5" or "[::1]:5", no name lookup.
+base::Result<asio::ip::udp::endpoint> parse_socket_address(std::string_view text);
+
+struct RelayServer {
+  std::shared_ptr<transport::Endpoint> endpoint;
+  relay::RelayHandle handle;
+};
+
+// Opens the test relay's endpoint with a fresh certificate, which is first
+// written to the shared certificate file.
+base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const asio::ip::udp::endpoint& default_bind);
+
+// Starts the in-process relay on its own thread "test-relay" once per
+// process; blocks until it has started or failed.
+base::Result<void> start_test_relay(const asio::ip::udp::endpoint& address);
+
+}  // namespace multiplayer::online
