@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <utility>
 
+#define ENG_QUERY_INLINE [[gnu::always_inline]] inline
+#define ENG_QUERY_LAMBDA_INLINE __attribute__((always_inline))
+
 namespace eng {
 
 namespace detail {
@@ -76,8 +79,7 @@ struct TickFilter {
   bool test(Entity e, Tick last_run, Tick this_run) const {
     std::uint32_t slot = s->find(e.index);
     if (slot == StorageBase::kNone) return false;
-    Tick t = kChanged ? s->changed_tick(slot) : s->added_tick(slot);
-    return tick_is_newer(t, last_run, this_run);
+    return kChanged ? s->changed_since(slot, last_run, this_run) : s->added_since(slot, last_run, this_run);
   }
 };
 template <class C>
@@ -97,23 +99,104 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   static_assert(!Const || (!detail::Term<Ts>::write && ...), "a query on a const world takes only const terms");
 
   using WorldRef = std::conditional_t<Const, const World&, World&>;
+
+  // What the loop needs of one term, copied into the iterator.
   template <class T>
-  using SPtr = std::conditional_t<Const, const Storage<typename detail::Term<T>::C>*,
-                                  typename detail::Term<T>::StoragePtr>;
+  static constexpr bool kDeferrable = detail::Term<T>::write && !detail::Term<T>::optional && !Const;
+  static constexpr std::size_t kWriteTerms = ((kDeferrable<Ts> ? 1 : 0) + ... + 0);
+
+  template <class T>
+  struct View {
+    static constexpr bool kWrite = detail::Term<T>::write && !Const;
+    using Elem = std::conditional_t<kWrite, typename detail::Term<T>::C, const typename detail::Term<T>::C>;
+    Elem* data = nullptr;
+    Tick* ticks = nullptr;
+    StorageBase* base = nullptr;
+    SparseView sparse;
+    bool present = false;
+    bool driver = false;
+  };
+  using Views = std::tuple<View<Ts>...>;
+
+  // Loops mark written components changed lazily: while a loop yields slots
+  // 0, 1, 2, ... of a term in order, nothing is written per entity, and when
+  // it has covered the whole storage one storage-wide tick is set instead.
+  // A gap writes the ticks of the prefix and falls back to per-entity marks.
+  struct Marker {
+    std::uint32_t prefix = 0;
+    bool deferred = false;
+
+    void start() {
+      prefix = 0;
+      deferred = true;
+    }
+    // Before handing out the item at driver index i.
+    ENG_QUERY_INLINE void note(const Views& views, std::uint32_t i, const std::array<std::uint32_t, N>& slots,
+                               Tick now) {
+      if (!deferred) return;
+      bool aligned = [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+        return ((!kDeferrable<Ts> || slots[K] == i) && ...);
+      }(std::index_sequence_for<Ts...>{});
+      if (aligned && i == prefix) [[likely]] {
+        prefix = i + 1;
+        return;
+      }
+      if (aligned && i < prefix) return;
+      write_prefix(views, now);
+      deferred = false;
+    }
+    void write_prefix(const Views& views, Tick now) const {
+      [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (
+            [&] {
+              if constexpr (kDeferrable<Ts>) {
+                Tick* t = std::get<K>(views).ticks;
+                for (std::uint32_t s = 0; s < prefix; ++s) t[s] = now;
+              }
+            }(),
+            ...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    void flush(const Views& views, Tick now) {
+      if (!deferred || prefix == 0) {
+        deferred = false;
+        return;
+      }
+      [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (
+            [&] {
+              if constexpr (kDeferrable<Ts>) {
+                const auto& v = std::get<K>(views);
+                if (prefix == v.base->size())
+                  v.base->mark_all_changed(now);
+                else
+                  for (std::uint32_t s = 0; s < prefix; ++s) v.ticks[s] = now;
+              }
+            }(),
+            ...);
+      }(std::index_sequence_for<Ts...>{});
+      deferred = false;
+      prefix = 0;
+    }
+  };
 
  public:
   using Item = std::tuple<Entity, typename detail::Term<Ts>::Ref...>;
 
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
   explicit Query(WorldRef w, Fs... /*tags*/) : last_run_(w.last_run()), this_run_(w.change_tick()) {
-    storages_ = std::tuple<SPtr<Ts>...>{w.template storage_if<typename detail::Term<Ts>::C>()...};
     std::apply([&](auto&... f) { (f.prepare(w), ...); }, filters_);
     bool missing = false;
     const StorageBase* best = nullptr;
+    std::array<const StorageBase*, N> bases{};
     [&]<std::size_t... K>(std::index_sequence<K...>) {
       (
           [&] {
             using T = std::tuple_element_t<K, std::tuple<Ts...>>;
-            const StorageBase* s = std::get<K>(storages_);
+            auto* s = w.template storage_if<typename detail::Term<T>::C>();
+            bases[K] = s;
             if constexpr (!detail::Term<T>::optional) {
               if (!s) missing = true;
               else if (!best || s->size() < best->size()) best = s;
@@ -123,7 +206,26 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     }(std::index_sequence_for<Ts...>{});
     std::apply([&](auto&... f) { ((missing |= f.missing), ...); }, filters_);
     std::apply([&](auto&... f) { (f.drivers(best), ...); }, filters_);
-    driver_ = missing ? nullptr : best;
+    if (missing) return;
+    driver_ = best;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (
+          [&] {
+            using T = std::tuple_element_t<K, std::tuple<Ts...>>;
+            auto& v = std::get<K>(views_);
+            auto* s = w.template storage_if<typename detail::Term<T>::C>();
+            if (!s) return;
+            v.present = true;
+            v.data = s->values();
+            if constexpr (View<T>::kWrite) {
+              v.ticks = s->changed_ticks();
+              v.base = s;
+            }
+            v.sparse = s->sparse_view();
+            v.driver = bases[K] == driver_;
+          }(),
+          ...);
+    }(std::index_sequence_for<Ts...>{});
   }
 
   class iterator {
@@ -132,10 +234,24 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    iterator(const Query* q, std::uint32_t i, std::uint32_t n) : q_(q), i_(i), n_(n) { settle(); }
+    iterator(const Query* q, std::uint32_t i, std::uint32_t n)
+        : q_(q), views_(q->views_), ents_(q->driver_ ? q->driver_->entities() : nullptr), i_(i), n_(n) {
+      if constexpr (kWriteTerms > 0) marker_.start();
+      settle();
+    }
+    iterator(const iterator&) = default;
+    iterator& operator=(const iterator&) = default;
+    ~iterator() {
+      if constexpr (kWriteTerms > 0) marker_.flush(views_, this_run());
+    }
 
-    Item operator*() const { return deref(std::index_sequence_for<Ts...>{}); }
-    iterator& operator++() {
+    ENG_QUERY_INLINE Item operator*() const {
+      if constexpr (kWriteTerms > 0) marker_.note(views_, i_, slots_, this_run());
+      return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+        return Item(ents_[i_], ref<K>()...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    ENG_QUERY_INLINE iterator& operator++() {
       ++i_;
       settle();
       return *this;
@@ -144,28 +260,45 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
 
    private:
-    void settle() {
-      const Entity* ents = q_->driver_ ? q_->driver_->entities() : nullptr;
-      while (i_ < n_ && !q_->match(i_, ents[i_], slots_)) ++i_;
+    ENG_QUERY_INLINE void settle() {
+      while (i_ < n_ && !q_->match(views_, i_, ents_[i_], slots_)) ++i_;
     }
-    template <std::size_t... K>
-    Item deref(std::index_sequence<K...>) const {
-      return Item(q_->driver_->entities()[i_], q_->template ref<K>(slots_[K])...);
+    template <std::size_t K>
+    ENG_QUERY_INLINE auto ref() const -> std::tuple_element_t<K + 1, Item> {
+      return Query::template ref_at<K>(views_, slots_[K], q_->this_run_, marker_.deferred);
     }
+    Tick this_run() const { return q_->this_run_; }
 
     const Query* q_ = nullptr;
+    Views views_{};
+    const Entity* ents_ = nullptr;
     std::uint32_t i_ = 0;
     std::uint32_t n_ = 0;
     std::array<std::uint32_t, N> slots_{};
+    mutable Marker marker_;
   };
 
-  iterator begin() const {
-    auto n = driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u;
-    return iterator(this, 0, n);
-  }
-  iterator end() const {
-    auto n = driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u;
-    return iterator(this, n, n);
+  iterator begin() const { return iterator(this, 0, size()); }
+  iterator end() const { return iterator(this, size(), size()); }
+
+  // Calls fn(Entity, terms...) for every match; the tightest loop.
+  template <class F>
+  void for_each(F&& fn) const {
+    if (!driver_) return;
+    const Views views = views_;
+    const Entity* ents = driver_->entities();
+    const std::uint32_t n = size();
+    std::array<std::uint32_t, N> slots{};
+    Marker marker;
+    if constexpr (kWriteTerms > 0) marker.start();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!match(views, i, ents[i], slots)) continue;
+      if constexpr (kWriteTerms > 0) marker.note(views, i, slots, this_run_);
+      [&]<std::size_t... K>(std::index_sequence<K...>) {
+        fn(ents[i], ref_at<K>(views, slots[K], this_run_, marker.deferred)...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    if constexpr (kWriteTerms > 0) marker.flush(views, this_run_);
   }
 
   std::size_t count() const {
@@ -191,27 +324,30 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   }
   // The item for one entity, when it matches.
   std::optional<Item> get(Entity e) const {
-    if (!driver_) return std::nullopt;
-    std::uint32_t slot = driver_->find(e.index);
-    if (slot == StorageBase::kNone || driver_->entities()[slot] != e) return std::nullopt;
     std::array<std::uint32_t, N> slots{};
-    if (!match(slot, e, slots)) return std::nullopt;
+    if (!locate(e, slots)) return std::nullopt;
     return [&]<std::size_t... K>(std::index_sequence<K...>) {
-      return Item(e, ref<K>(slots[K])...);
+      return Item(e, ref_at<K>(views_, slots[K], this_run_, false)...);
     }(std::index_sequence_for<Ts...>{});
   }
   bool contains(Entity e) const {
-    if (!driver_) return false;
-    std::uint32_t slot = driver_->find(e.index);
-    if (slot == StorageBase::kNone || driver_->entities()[slot] != e) return false;
     std::array<std::uint32_t, N> slots{};
-    return match(slot, e, slots);
+    return locate(e, slots);
   }
 
  private:
-  bool match(std::uint32_t i, Entity e, std::array<std::uint32_t, N>& slots) const {
-    bool ok = [&]<std::size_t... K>(std::index_sequence<K...>) {
-      return (match_term<K>(i, e, slots[K]) && ...);
+  std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
+
+  bool locate(Entity e, std::array<std::uint32_t, N>& slots) const {
+    if (!driver_) return false;
+    std::uint32_t slot = driver_->find(e.index);
+    if (slot == StorageBase::kNone || driver_->entities()[slot] != e) return false;
+    return match(views_, slot, e, slots);
+  }
+
+  ENG_QUERY_INLINE bool match(const Views& views, std::uint32_t i, Entity e, std::array<std::uint32_t, N>& slots) const {
+    bool ok = [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+      return (match_term<K>(views, i, e, slots[K]) && ...);
     }(std::index_sequence_for<Ts...>{});
     if constexpr (sizeof...(Fs) > 0) {
       if (!ok) return false;
@@ -220,36 +356,38 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     return ok;
   }
   template <std::size_t K>
-  bool match_term(std::uint32_t i, Entity e, std::uint32_t& slot) const {
+  ENG_QUERY_INLINE static bool match_term(const Views& views, std::uint32_t i, Entity e, std::uint32_t& slot) {
     using T = std::tuple_element_t<K, std::tuple<Ts...>>;
-    const StorageBase* s = std::get<K>(storages_);
+    const auto& v = std::get<K>(views);
+    if (v.driver) {
+      slot = i;
+      return true;
+    }
     if constexpr (detail::Term<T>::optional) {
-      slot = !s ? StorageBase::kNone : (s == driver_ ? i : s->find(e.index));
+      slot = v.present ? v.sparse.find(e.index) : StorageBase::kNone;
       return true;
     } else {
-      if (s == driver_) {
-        slot = i;
-        return true;
-      }
-      slot = s->find(e.index);
+      slot = v.sparse.find(e.index);
       return slot != StorageBase::kNone;
     }
   }
   template <std::size_t K>
-  auto ref(std::uint32_t slot) const -> std::tuple_element_t<K + 1, Item> {
+  ENG_QUERY_INLINE static auto ref_at(const Views& views, std::uint32_t slot, Tick now, bool deferred)
+      -> std::tuple_element_t<K + 1, Item> {
     using T = std::tuple_element_t<K, std::tuple<Ts...>>;
-    auto* s = std::get<K>(storages_);
+    const auto& v = std::get<K>(views);
     if constexpr (detail::Term<T>::optional) {
       if (slot == StorageBase::kNone) return nullptr;
-      if constexpr (detail::Term<T>::write && !Const) s->changed_ticks()[slot] = this_run_;
-      return &s->at(slot);
+      if constexpr (View<T>::kWrite) v.ticks[slot] = now;
+      return &v.data[slot];
     } else {
-      if constexpr (detail::Term<T>::write && !Const) s->changed_ticks()[slot] = this_run_;
-      return s->at(slot);
+      if constexpr (View<T>::kWrite)
+        if (!deferred) v.ticks[slot] = now;
+      return v.data[slot];
     }
   }
 
-  std::tuple<SPtr<Ts>...> storages_;
+  Views views_{};
   std::tuple<detail::Filter<Fs>...> filters_;
   const StorageBase* driver_ = nullptr;
   Tick last_run_;

@@ -4,7 +4,9 @@
 // sparse array maps an entity index to its dense slot.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -15,6 +17,59 @@
 #include "engine/core/type_info.hpp"
 
 namespace eng {
+
+namespace detail {
+std::size_t next_stagger_offset();
+
+// Large arrays from the system allocator all start at the same offset in a
+// page, so parallel arrays walked together (values of two components, their
+// ticks) collide in the cache (4K aliasing). This allocator starts each large
+// array at a different multiple of 128 bytes into its block.
+template <class T>
+struct StaggeredAllocator {
+  using value_type = T;
+  static constexpr std::size_t kThreshold = 64 * 1024;
+
+  StaggeredAllocator() = default;
+  template <class U>
+  StaggeredAllocator(const StaggeredAllocator<U>&) {}
+
+  T* allocate(std::size_t n) {
+    std::size_t bytes = n * sizeof(T);
+    if (bytes < kThreshold) return std::allocator<T>().allocate(n);
+    std::size_t off = next_stagger_offset();
+    auto* raw = static_cast<char*>(::operator new(bytes + off));
+    char* out = raw + off;
+    std::memcpy(out - sizeof(void*), &raw, sizeof(void*));
+    return reinterpret_cast<T*>(out);
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n * sizeof(T) < kThreshold) return std::allocator<T>().deallocate(p, n);
+    char* raw;
+    std::memcpy(&raw, reinterpret_cast<char*>(p) - sizeof(void*), sizeof(void*));
+    ::operator delete(raw);
+  }
+  template <class U>
+  bool operator==(const StaggeredAllocator<U>&) const {
+    return true;
+  }
+};
+template <class T>
+using StaggeredVector = std::vector<T, StaggeredAllocator<T>>;
+}  // namespace detail
+
+// Read-only view of a storage's sparse array, cheap to copy into loops.
+struct SparseView {
+  static constexpr std::uint32_t kPageBits = 12;
+  const std::unique_ptr<std::uint32_t[]>* pages = nullptr;
+  std::uint32_t count = 0;
+  std::uint32_t find(std::uint32_t index) const {
+    std::uint32_t page = index >> kPageBits;
+    if (page >= count) return UINT32_MAX;
+    const std::uint32_t* p = pages[page].get();
+    return p ? p[index & ((1u << kPageBits) - 1)] : UINT32_MAX;
+  }
+};
 
 class StorageBase {
  public:
@@ -29,7 +84,7 @@ class StorageBase {
   std::string_view name() const { return name_; }
   std::size_t size() const { return dense_.size(); }
   const Entity* entities() const { return dense_.data(); }
-  const std::vector<Entity>& entity_list() const { return dense_; }
+  std::span<const Entity> entity_list() const { return {dense_.data(), dense_.size()}; }
 
   // Dense slot of the entity with this index, or kNone.
   std::uint32_t find(std::uint32_t index) const {
@@ -37,6 +92,7 @@ class StorageBase {
     if (page >= pages_.size() || !pages_[page]) return kNone;
     return pages_[page][index & kPageMask];
   }
+  SparseView sparse_view() const { return {pages_.data(), static_cast<std::uint32_t>(pages_.size())}; }
   bool contains(Entity e) const {
     std::uint32_t slot = find(e.index);
     return slot != kNone && dense_[slot] == e;
@@ -44,6 +100,19 @@ class StorageBase {
 
   Tick added_tick(std::uint32_t slot) const { return added_[slot]; }
   Tick changed_tick(std::uint32_t slot) const { return changed_[slot]; }
+  // Changed after `last_run`: its own tick, or a write that covered every
+  // value of the storage at once (see mark_all_changed).
+  bool changed_since(std::uint32_t slot, Tick last_run, Tick now) const {
+    return tick_is_newer(changed_[slot], last_run, now) || (has_bulk_ && tick_is_newer(bulk_changed_, last_run, now));
+  }
+  bool added_since(std::uint32_t slot, Tick last_run, Tick now) const {
+    return tick_is_newer(added_[slot], last_run, now);
+  }
+  // Every value present now changed at tick t (a query wrote them all).
+  void mark_all_changed(Tick t) {
+    bulk_changed_ = t;
+    has_bulk_ = true;
+  }
   void set_changed(std::uint32_t slot, Tick t) { changed_[slot] = t; }
   Tick* changed_ticks() { return changed_.data(); }
   const Tick* changed_ticks() const { return changed_.data(); }
@@ -72,13 +141,14 @@ class StorageBase {
   void clamp_ticks(Tick now) {
     for (auto& t : added_) clamp_tick(t, now);
     for (auto& t : changed_) clamp_tick(t, now);
+    if (has_bulk_) clamp_tick(bulk_changed_, now);
   }
 
   // Drops every value.
   virtual void clear() = 0;
 
  protected:
-  static constexpr std::uint32_t kPageBits = 12;
+  static constexpr std::uint32_t kPageBits = SparseView::kPageBits;
   static constexpr std::uint32_t kPageSize = 1u << kPageBits;
   static constexpr std::uint32_t kPageMask = kPageSize - 1;
 
@@ -96,6 +166,7 @@ class StorageBase {
     added_.clear();
     changed_.clear();
     pages_.clear();
+    has_bulk_ = false;
   }
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
   virtual void pop_value() = 0;
@@ -114,10 +185,12 @@ class StorageBase {
 
   TypeId type_;
   std::string_view name_;
-  std::vector<Entity> dense_;
-  std::vector<Tick> added_;
-  std::vector<Tick> changed_;
+  detail::StaggeredVector<Entity> dense_;
+  detail::StaggeredVector<Tick> added_;
+  detail::StaggeredVector<Tick> changed_;
   std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+  Tick bulk_changed_ = 0;
+  bool has_bulk_ = false;
 };
 
 template <class T>
@@ -155,7 +228,7 @@ class Storage final : public StorageBase {
   void move_value(std::uint32_t from, std::uint32_t to) override { data_[to] = std::move(data_[from]); }
   void pop_value() override { data_.pop_back(); }
 
-  std::vector<T> data_;
+  detail::StaggeredVector<T> data_;
 };
 
 }  // namespace eng

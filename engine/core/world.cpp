@@ -9,6 +9,12 @@
 namespace eng {
 
 namespace detail {
+std::size_t next_stagger_offset() {
+  // 128-byte steps through a page; at least one step so the header fits.
+  static std::atomic<std::size_t> counter{0};
+  return (counter.fetch_add(1, std::memory_order_relaxed) % 31 + 1) * 128;
+}
+
 TypeId next_type_id() {
   static std::atomic<TypeId> next{0};
   return next.fetch_add(1, std::memory_order_relaxed);

@@ -255,13 +255,13 @@ class World {
   bool is_added(Entity e) const {
     const StorageBase* s = storage_base(type_id<C>());
     if (!s || !s->contains(e)) return false;
-    return tick_is_newer(s->added_tick(s->find(e.index)), last_run(), tick_);
+    return s->added_since(s->find(e.index), last_run(), tick_);
   }
   template <class C>
   bool is_changed(Entity e) const {
     const StorageBase* s = storage_base(type_id<C>());
     if (!s || !s->contains(e)) return false;
-    return tick_is_newer(s->changed_tick(s->find(e.index)), last_run(), tick_);
+    return s->changed_since(s->find(e.index), last_run(), tick_);
   }
 
   // ---- queries -----------------------------------------------------------
