@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,93 @@ TEST(Observers, LifecycleAndTriggeredEvents) {
   w.despawn(e);
   EXPECT_EQ(log, (std::vector<std::string>{fmt::format("add {}", e.index), "boom 3",
                                            fmt::format("remove {} hp 20", e.index)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Change marks made by loops: exact for partial loops, loops with gaps and
+// storages in different orders.
+struct Limit {
+  int n = 1 << 30;
+};
+struct Other {
+  int v = 0;
+};
+struct Changes {
+  std::vector<eng::Entity> seen;
+};
+
+void write_some(eng::World& w) {
+  int left = w.resource<const Limit>().n;
+  // Every item handed out counts as written, so stop right after the last.
+  for (auto [e, h] : w.query<Health>(eng::Without<Tag>{})) {
+    h.hp += 1;
+    if (--left == 0) break;
+  }
+}
+void write_pairs(eng::World& w) {
+  for (auto [e, o, h] : w.query<Other, Health>()) h.hp += o.v;
+}
+void write_each(eng::World& w) {
+  w.query<Health>().for_each([](eng::Entity, Health& h) { h.hp += 1; });
+}
+void read_changes(eng::World& w) {
+  auto& out = w.resource<Changes>().seen;
+  out.clear();
+  for (auto [e, h] : w.query<const Health>(eng::Changed<Health>{})) out.push_back(e);
+  std::sort(out.begin(), out.end());
+}
+
+class ChangeMarks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.init_resource<Limit>();
+    w.init_resource<Changes>();
+    for (int i = 0; i < 6; ++i) es.push_back(w.spawn(Health{i}));
+    w.run_system(read_changes);  // consume the additions
+  }
+  std::vector<eng::Entity> changed() {
+    w.run_system(read_changes);
+    return w.resource<Changes>().seen;
+  }
+  eng::World w;
+  std::vector<eng::Entity> es;
+};
+
+TEST_F(ChangeMarks, WholeLoopMarksAll) {
+  w.run_system(write_some);
+  EXPECT_EQ(changed(), es);
+  EXPECT_TRUE(changed().empty());
+  w.run_system(write_each);
+  EXPECT_EQ(changed(), es);
+  // An entity added after a whole-storage mark is not made to look changed.
+  eng::Entity late = w.spawn(Health{9});
+  EXPECT_EQ(changed(), (std::vector<eng::Entity>{late}));
+}
+
+TEST_F(ChangeMarks, LoopLeftEarlyMarksOnlyWhatItHandedOut) {
+  w.resource<Limit>().n = 2;
+  w.run_system(write_some);
+  EXPECT_EQ(changed(), (std::vector<eng::Entity>{es[0], es[1]}));
+}
+
+TEST_F(ChangeMarks, FilteredGapsAreNotMarked) {
+  w.insert(es[2], Tag{});
+  w.insert(es[4], Tag{});
+  w.run_system(write_some);
+  EXPECT_EQ(changed(), (std::vector<eng::Entity>{es[0], es[1], es[3], es[5]}));
+}
+
+TEST_F(ChangeMarks, StoragesInDifferentOrders) {
+  // Other holds a different subset in reverse order, so Health slots do not
+  // follow the loop index.
+  w.insert(es[5], Other{1});
+  w.insert(es[3], Other{1});
+  w.insert(es[0], Other{1});
+  w.run_system(write_pairs);
+  EXPECT_EQ(changed(), (std::vector<eng::Entity>{es[0], es[3], es[5]}));
 }
 
 }  // namespace
