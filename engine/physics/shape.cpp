@@ -148,14 +148,29 @@ base::Result<Shape> Shape::triangle_mesh(std::span<const glm::vec3> vertices,
     d->indices.insert(d->indices.end(), {static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])});
   }
   if (d->indices.empty()) return base::fail("triangle mesh has no triangles");
+  if (vertices.size() > std::size_t(INT32_MAX) / 3) return base::fail("triangle mesh is too large");
   d->vertices.reserve(vertices.size() * 3);
   for (const glm::vec3& v : vertices) {
     d->vertices.insert(d->vertices.end(), {v.x, v.y, v.z});
     d->bounding_radius = std::max(d->bounding_radius, glm::length(v));
   }
-  d->mesh = std::make_unique<btTriangleIndexVertexArray>(
-      static_cast<int>(d->indices.size() / 3), d->indices.data(), 3 * sizeof(int),
-      static_cast<int>(vertices.size()), d->vertices.data(), 3 * sizeof(btScalar));
+  // Bullet's mesh tree numbers triangles within a part in 21 bits: large
+  // meshes are split into parts sharing the vertex list.
+  constexpr std::size_t kPartTriangles = std::size_t(1) << 20;
+  d->mesh = std::make_unique<btTriangleIndexVertexArray>();
+  std::size_t triangle_count = d->indices.size() / 3;
+  for (std::size_t first = 0; first < triangle_count; first += kPartTriangles) {
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(std::min(kPartTriangles, triangle_count - first));
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(d->indices.data() + first * 3);
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = static_cast<int>(vertices.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(d->vertices.data());
+    part.m_vertexStride = 3 * sizeof(btScalar);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    d->mesh->addIndexedMesh(part, PHY_INTEGER);
+  }
   d->shape = std::make_unique<btBvhTriangleMeshShape>(d->mesh.get(), true, true);
   return Shape(std::move(d));
 }
