@@ -328,3 +328,44 @@ TEST(XAnimGeneric, GenericValueDecodesLikeTheStreams) {
 }
 
 }  // namespace
+
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace {
+
+TEST(XAnimGeneric, ReadBackFromAZoneImage) {
+  for (std::uint16_t numframes : {10, 300}) {
+    XAnimSpec spec = full_spec(numframes);
+    // A long track so the wide case also uses the indices stream.
+    XAnimBoneSpec longer{.name = "tail", .rotation = XAnimRotation::Half};
+    for (int k = 0; k < 70; ++k) {
+      longer.rotation_frames.push_back(static_cast<std::uint16_t>(k * numframes / 70));
+      longer.rotation_keys.push_back({{static_cast<std::int16_t>(k), 100}});
+    }
+    spec.bones.push_back(longer);
+    const auto written = testing::write_xanim_parts(spec);
+    ::testing::drelk::ZoneWriter w;
+    w.script_strings(written.script_strings);
+    w.asset_list({{2}});
+    testing::write_xanim_zone_asset(w, "mp_walk", written);
+    auto zone = ::drelk::drelk_read_zone(w.image());
+    ASSERT_TRUE(zone) << zone.error().to_string();
+    ASSERT_EQ(zone->assets.size(), 1u);
+    const auto* asset = std::get_if<::drelk::GenericAsset>(&zone->assets[0].value);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->name, "mp_walk");
+    auto direct = drelk::decode_xanim_parts("mp_walk", written.data, written.script_strings);
+    auto read = drelk::decode_xanim_parts("mp_walk", asset->value, zone->script_strings);
+    ASSERT_TRUE(direct) << direct.error().to_string();
+    ASSERT_TRUE(read) << numframes << ": " << read.error().to_string();
+    EXPECT_EQ(read->bones, direct->bones);
+    EXPECT_EQ(read->notifies, direct->notifies);
+    EXPECT_EQ(read->delta_trans, direct->delta_trans);
+    EXPECT_EQ(read->delta_yaw, direct->delta_yaw);
+    EXPECT_EQ(read->numframes, numframes);
+    EXPECT_TRUE(read->looping);
+  }
+}
+
+}  // namespace

@@ -229,7 +229,7 @@ std::vector<std::uint8_t> serialize_xanim_parts(const ::drelk::XAnimPartsData& d
   return w.take();
 }
 
-drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes) {
+::drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes) {
   Lenient r{bytes};
   ::drelk::XAnimPartsData d;
   d.numframes = static_cast<std::int64_t>(r.uint(2));
@@ -346,6 +346,96 @@ namespace {
   indices.members.push_back(bytes_member(d.numframes < 256 ? "_1" : "_2", d.indices));
   g.members.push_back(structs_member("indices", {indices}));
   return g;
+}
+
+}  // namespace testing
+
+namespace testing {
+
+void write_xanim_zone_asset(::testing::drelk::ZoneWriter& w, std::string_view name, const WrittenXAnim& written) {
+  using ::testing::drelk::kInline;
+  using ::testing::drelk::kNull;
+  const auto& d = written.data;
+  ::testing::drelk::StructBytes h("XAnimParts");
+  h.ptr("name", kInline);
+  h.u16("dataByteCount", static_cast<std::uint16_t>(d.data_byte.size()));
+  h.u16("dataShortCount", static_cast<std::uint16_t>(d.data_short.size() / 2));
+  h.u16("dataIntCount", static_cast<std::uint16_t>(d.data_int.size() / 4));
+  h.u16("randomDataByteCount", static_cast<std::uint16_t>(d.random_data_byte.size()));
+  h.u16("randomDataIntCount", 0);
+  h.u16("numframes", static_cast<std::uint16_t>(d.numframes));
+  h.u8("bLoop", d.loop ? 1 : 0).u8("bDelta", d.delta ? 1 : 0);
+  for (std::size_t i = 0; i < d.bone_count.size(); ++i)
+    h.u8("boneCount[" + std::to_string(i) + "]", static_cast<std::uint8_t>(d.bone_count[i]));
+  h.u8("notifyCount", static_cast<std::uint8_t>(d.notifies.size()));
+  h.u32("randomDataShortCount", static_cast<std::uint32_t>(d.random_data_short.size() / 2));
+  const bool byte_indices = d.numframes < 256;
+  h.u32("indexCount", static_cast<std::uint32_t>(byte_indices ? d.indices.size() : d.indices.size() / 2));
+  h.f32("framerate", d.framerate);
+  h.ptr("names", d.names.empty() ? kNull : kInline);
+  h.ptr("dataByte", d.data_byte.empty() ? kNull : kInline);
+  h.ptr("dataShort", d.data_short.empty() ? kNull : kInline);
+  h.ptr("dataInt", d.data_int.empty() ? kNull : kInline);
+  h.ptr("randomDataShort", d.random_data_short.empty() ? kNull : kInline);
+  h.ptr("randomDataByte", d.random_data_byte.empty() ? kNull : kInline);
+  h.ptr("randomDataInt", kNull);
+  h.ptr("indices", d.indices.empty() ? kNull : kInline);
+  h.ptr("notify", d.notifies.empty() ? kNull : kInline);
+  const bool has_delta = d.delta_trans || d.delta_quat;
+  h.ptr("deltaPart", has_delta ? kInline : kNull);
+
+  w.push_block(0);
+  w.data(h.bytes(), 4);
+  w.push_block(4);
+  w.string(name);
+  if (!d.names.empty()) w.data(d.names, 2);
+  if (!d.notifies.empty()) {
+    std::vector<std::uint8_t> notify;
+    for (const auto& n : d.notifies) {
+      ::testing::drelk::StructBytes ni("XAnimNotifyInfo");
+      ni.u16("name", static_cast<std::uint16_t>(n.name)).f32("time", n.time);
+      notify.insert(notify.end(), ni.bytes().begin(), ni.bytes().end());
+    }
+    w.data(notify, 4);
+  }
+  if (has_delta) {
+    ::testing::drelk::StructBytes part("XAnimDeltaPart");
+    part.ptr("trans", d.delta_trans ? kInline : kNull).ptr("quat", d.delta_quat ? kInline : kNull);
+    w.data(part.bytes(), 4);
+    if (d.delta_trans) {
+      auto image = d.delta_trans->image;
+      const bool keyed = image.size() >= 2 && (image[0] | image[1]) != 0;
+      if (keyed) {
+        const std::uint32_t word = kInline;  // u.frames.frames
+        for (int i = 0; i < 4; ++i) image[28 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+      }
+      w.data(image, 4);
+      if (keyed) {
+        const auto& f = image[2] ? d.delta_trans->frames_1 : d.delta_trans->frames_2;
+        w.data(f.value_or(std::vector<std::uint8_t>{}), image[2] ? 1 : 2);
+      }
+    }
+    if (d.delta_quat) {
+      auto image = d.delta_quat->image;
+      const bool keyed = !d.delta_quat->frames.empty();
+      if (keyed)
+        for (int i = 0; i < 4; ++i) image[4 + i] = 0xFF;
+      w.data(image, 4);
+      if (keyed) {
+        std::vector<std::uint8_t> pairs;
+        for (const auto& f : d.delta_quat->frames) pairs.insert(pairs.end(), f.begin(), f.end());
+        w.data(pairs, 2);
+      }
+    }
+  }
+  if (!d.data_byte.empty()) w.data(d.data_byte, 1);
+  if (!d.data_short.empty()) w.data(d.data_short, 2);
+  if (!d.data_int.empty()) w.data(d.data_int, 4);
+  if (!d.random_data_short.empty()) w.data(d.random_data_short, 2);
+  if (!d.random_data_byte.empty()) w.data(d.random_data_byte, 1);
+  if (!d.indices.empty()) w.data(d.indices, byte_indices ? 1 : 2);
+  w.pop_block();
+  w.pop_block();
 }
 
 }  // namespace testing

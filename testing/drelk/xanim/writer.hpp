@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ std::vector<std::uint8_t> serialize_xanim_parts(const ::drelk::XAnimPartsData& d
 
 namespace testing {
 // The inverse of serialize_xanim_parts; lenient: what is missing stays empty.
-drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes);
+::drelk::XAnimPartsData deserialize_xanim_parts(std::span<const std::uint8_t> bytes);
 }  // namespace testing
 
 #include "drelk/generic/value.hpp"
@@ -76,4 +77,14 @@ namespace testing {
 // The generic value the zone reader makes of such an asset: the struct's raw
 // bytes under the embedded schema and a member per pointer.
 ::drelk::GenericStruct xanim_generic_value(const WrittenXAnim& written);
+}  // namespace testing
+
+namespace testing::drelk {
+class ZoneWriter;
+}
+
+namespace testing {
+// Writes the asset's data into a zone image at the current position, as the
+// zone reader walks it (the asset entry's pointer word must be inline).
+void write_xanim_zone_asset(::testing::drelk::ZoneWriter& w, std::string_view name, const WrittenXAnim& written);
 }  // namespace testing
