@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,8 +41,18 @@ std::vector<AudioDecoder> track_decoders(std::span<const AudioTrack> tracks, std
 base::Result<Decoder> Decoder::open(std::vector<std::uint8_t> bytes) {
   const std::uint64_t len = bytes.size();
   if (len < 3 || std::memcmp(bytes.data(), "RLV", 3) != 0) return base::fail("not a Reel 1 file");
-  if (len > 3 && bytes[3] > 'i')
-    return base::fail(fmt::format("Reel revision {} not supported", static_cast<char>(bytes[3])));
+  if (len > 3 && bytes[3] > 'i') {
+    // The byte shown as the character of that code point, in UTF-8.
+    const std::uint8_t b = bytes[3];
+    std::string shown;
+    if (b < 0x80) {
+      shown.push_back(static_cast<char>(b));
+    } else {
+      shown.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      shown.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+    return base::fail(fmt::format("Reel revision {} not supported", shown));
+  }
   if (len < 44) return base::fail("reel header cut short");
 
   const std::uint32_t size_field = u32_at(bytes, 4);

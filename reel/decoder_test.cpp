@@ -59,6 +59,8 @@ TEST(ReelContainer, OpeningRejectsBadHeaders) {
       {"two bytes", {'R', 'L'}, "not a Reel 1 file"},
       {"wrong signature", grow({'R', 'L', 'X', 'i'}, 60), "not a Reel 1 file"},
       {"revision j", grow({'R', 'L', 'V', 'j'}, 60), "Reel revision j not supported"},
+      {"revision j alone", {'R', 'L', 'V', 'j'}, "Reel revision j not supported"},
+      {"revision byte above ASCII", grow({'R', 'L', 'V', 0xE9}, 60), "Reel revision \u00e9 not supported"},
       {"signature alone", {'R', 'L', 'V'}, "reel header cut short"},
       {"43 bytes", grow({'R', 'L', 'V', 'i'}, 39), "reel header cut short"},
       {"track table past the data", grow(header(0, 5), 20), "reel header cut short"},
