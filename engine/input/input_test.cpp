@@ -66,3 +66,41 @@ TEST(ButtonInput, PressHoldReleaseAcrossFrames) {
 
 }  // namespace
 }  // namespace eng
+
+#include "engine/core/app.hpp"
+#include "engine/input/input_plugin.hpp"
+
+namespace eng {
+namespace {
+
+TEST(InputPlugin, MessagesDriveTheButtonResources) {
+  App app;
+  app.add_plugin<InputPlugin>();
+  World& w = app.world();
+  w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Pressed, false});
+  w.send(MouseButtonInput{MouseButton::forward(), ButtonState::Pressed});
+  w.send(MouseMotion{{2, 3}});
+  w.send(MouseMotion{{1, -1}});
+  w.send(MouseWheel{MouseScrollUnit::Line, 0, 1});
+  app.update();
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+  EXPECT_TRUE(w.resource<const ButtonInput<MouseButton>>().pressed(MouseButton::forward()));
+  EXPECT_EQ(w.resource<const AccumulatedMouseMotion>().delta, glm::vec2(3, 2));
+  EXPECT_EQ(w.resource<const AccumulatedMouseScroll>().delta, glm::vec2(0, 1));
+
+  // Next frame: held, no longer "just"; the motion sums start again.
+  w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Pressed, true});  // key repeat
+  app.update();
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().pressed(KeyCode::KeyW));
+  EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+  EXPECT_EQ(w.resource<const AccumulatedMouseMotion>().delta, glm::vec2(0, 0));
+
+  // Losing focus releases every held key.
+  w.send(KeyboardFocusLost{});
+  app.update();
+  EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().pressed(KeyCode::KeyW));
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_released(KeyCode::KeyW));
+}
+
+}  // namespace
+}  // namespace eng

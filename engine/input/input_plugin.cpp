@@ -1,0 +1,58 @@
+#include "engine/input/input_plugin.hpp"
+
+#include "engine/core/world.hpp"
+
+namespace eng {
+
+void keyboard_input_system(World& world) {
+  auto& keys = world.resource<ButtonInput<KeyCode>>();
+  keys.clear();
+  for (const KeyboardInput& k : world.read<KeyboardInput>()) {
+    if (k.state == ButtonState::Pressed)
+      keys.press(k.key);
+    else
+      keys.release(k.key);
+  }
+  bool lost = false;
+  for ([[maybe_unused]] const KeyboardFocusLost& f : world.read<KeyboardFocusLost>()) lost = true;
+  if (lost) keys.release_all();
+}
+
+void mouse_input_system(World& world) {
+  auto& buttons = world.resource<ButtonInput<MouseButton>>();
+  buttons.clear();
+  for (const MouseButtonInput& b : world.read<MouseButtonInput>()) {
+    if (b.state == ButtonState::Pressed)
+      buttons.press(b.button);
+    else
+      buttons.release(b.button);
+  }
+  auto& motion = world.resource<AccumulatedMouseMotion>();
+  motion.delta = {0, 0};
+  for (const MouseMotion& m : world.read<MouseMotion>()) motion.delta += m.delta;
+  auto& scroll = world.resource<AccumulatedMouseScroll>();
+  scroll.delta = {0, 0};
+  for (const MouseWheel& w : world.read<MouseWheel>()) {
+    // Mixed units in one frame: the last event's unit wins.
+    scroll.unit = w.unit;
+    scroll.delta += glm::vec2(w.x, w.y);
+  }
+}
+
+void InputPlugin::build(App& app) {
+  app.init_resource<ButtonInput<KeyCode>>();
+  app.init_resource<ButtonInput<MouseButton>>();
+  app.init_resource<AccumulatedMouseMotion>();
+  app.init_resource<AccumulatedMouseScroll>();
+  app.add_message<KeyboardInput>();
+  app.add_message<TextInput>();
+  app.add_message<MouseButtonInput>();
+  app.add_message<MouseMotion>();
+  app.add_message<MouseWheel>();
+  app.add_message<CursorMoved>();
+  app.add_message<KeyboardFocusLost>();
+  app.add_message<GamepadConnection>();
+  app.add_systems(PreUpdate, {keyboard_input_system, mouse_input_system}).in_set(InputSystems::Update);
+}
+
+}  // namespace eng

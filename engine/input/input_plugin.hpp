@@ -1,0 +1,34 @@
+#pragma once
+// The input plugin: button state resources kept from the input messages.
+//
+// Resources: ButtonInput<KeyCode>, ButtonInput<MouseButton>,
+// AccumulatedMouseMotion, AccumulatedMouseScroll. Messages: KeyboardInput,
+// TextInput, MouseButtonInput, MouseMotion, MouseWheel, CursorMoved,
+// KeyboardFocusLost, GamepadConnection. Gamepad entities carry their own
+// button state; the window layer creates them and feeds every message.
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/input/input.hpp"
+
+namespace eng {
+
+// Sent when the keyboard focus leaves the app: every held key is released.
+struct KeyboardFocusLost {};
+
+struct GamepadConnection {
+  Entity gamepad;
+  bool connected = true;
+};
+
+// PreUpdate set in which the button resources are brought up to date.
+enum class InputSystems { Update };
+
+struct InputPlugin : Plugin {
+  void build(App& app) override;
+};
+
+// The plugin's systems, exposed for tests that drive them by hand.
+void keyboard_input_system(World& world);
+void mouse_input_system(World& world);
+
+}  // namespace eng
