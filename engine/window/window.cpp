@@ -1,0 +1,480 @@
+#include "engine/window/window.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/world.hpp"
+#include "engine/input/input_plugin.hpp"
+
+namespace eng {
+
+namespace {
+
+struct NativeWindow {
+  SDL_Window* sdl = nullptr;
+  Window applied;  // the fields as last given to SDL
+  bool icon_set = false;
+};
+
+struct NativePad {
+  SDL_GameController* controller = nullptr;
+  Entity entity;
+};
+
+// Everything SDL: owned by one resource so it is closed with the world.
+struct SdlState {
+  struct Impl {
+    bool video = false;
+    bool controllers = false;
+    std::unordered_map<std::uint64_t, NativeWindow> windows;  // by entity bits
+    std::unordered_map<SDL_JoystickID, NativePad> pads;
+    bool had_primary = false;
+    ~Impl() {
+      for (auto& [_, p] : pads)
+        if (p.controller) SDL_GameControllerClose(p.controller);
+      for (auto& [_, w] : windows)
+        if (w.sdl) SDL_DestroyWindow(w.sdl);
+      if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+  };
+  std::shared_ptr<Impl> impl = std::make_shared<Impl>();
+};
+
+// Starts SDL's video; the offscreen and dummy drivers show nothing, so they
+// count as no display.
+bool start_video() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view name = driver ? driver : "";
+  if (name == "offscreen" || name == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("only the %s video driver is available", driver);
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t key_of(Entity e) { return (std::uint64_t{e.generation} << 32) | e.index; }
+
+Entity entity_of_sdl(const SdlState::Impl& s, std::uint32_t window_id) {
+  for (const auto& [k, w] : s.windows)
+    if (w.sdl && SDL_GetWindowID(w.sdl) == window_id) return Entity{std::uint32_t(k), std::uint32_t(k >> 32)};
+  return Entity{};
+}
+
+Uint32 mode_flags(WindowMode m) {
+  switch (m) {
+    case WindowMode::Windowed: return 0;
+    case WindowMode::BorderlessFullscreen: return SDL_WINDOW_FULLSCREEN_DESKTOP;
+    case WindowMode::Fullscreen: return SDL_WINDOW_FULLSCREEN;
+  }
+  return 0;
+}
+
+void apply_cursor(SDL_Window* sdl, const CursorOptions& c) {
+  SDL_SetWindowGrab(sdl, c.grab_mode == CursorGrabMode::Confined ? SDL_TRUE : SDL_FALSE);
+  SDL_SetRelativeMouseMode(c.grab_mode == CursorGrabMode::Locked ? SDL_TRUE : SDL_FALSE);
+  SDL_ShowCursor(c.visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void apply_level(SDL_Window* sdl, WindowLevel level) {
+  SDL_SetWindowAlwaysOnTop(sdl, level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
+  if (level == WindowLevel::AlwaysOnBottom) spdlog::info("window: keeping a window at the bottom is not supported here");
+}
+
+void create_native(SdlState::Impl& s, Entity e, Window& w) {
+  Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | mode_flags(w.mode);
+  if (w.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!w.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (!w.visible) flags |= SDL_WINDOW_HIDDEN;
+  if (w.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  const int x = w.position ? w.position->x : int(SDL_WINDOWPOS_UNDEFINED);
+  const int y = w.position ? w.position->y : int(SDL_WINDOWPOS_UNDEFINED);
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, w.focused ? "0" : "1");
+  SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), x, y, int(w.size.x), int(w.size.y), flags);
+  if (sdl == nullptr) {
+    spdlog::error("window: could not create a window: {}", SDL_GetError());
+    return;
+  }
+  if (w.level == WindowLevel::AlwaysOnBottom) apply_level(sdl, w.level);
+  apply_cursor(sdl, w.cursor);
+  int dw = 0, dh = 0;
+  SDL_Vulkan_GetDrawableSize(sdl, &dw, &dh);
+  int lw = 0, lh = 0;
+  SDL_GetWindowSize(sdl, &lw, &lh);
+  if (lw > 0) w.scale_factor = float(dw) / float(lw);
+  s.windows[key_of(e)] = NativeWindow{sdl, w, false};
+  SDL_StartTextInput();
+}
+
+void create_windows(World& world) {
+  auto& s = *world.resource<SdlState>().impl;
+  for (auto [e, w] : world.query<Window>()) {
+    if (s.windows.count(key_of(e))) continue;
+    if (world.has<PrimaryWindow>(e)) s.had_primary = true;
+    if (!s.video) {
+      s.windows[key_of(e)] = NativeWindow{nullptr, w, false};  // headless: remembered, not shown
+      continue;
+    }
+    create_native(s, e, w);
+  }
+}
+
+MouseButton mouse_button_of(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return MouseButton::left();
+    case SDL_BUTTON_RIGHT: return MouseButton::right();
+    case SDL_BUTTON_MIDDLE: return MouseButton::middle();
+    case SDL_BUTTON_X1: return MouseButton::back();
+    case SDL_BUTTON_X2: return MouseButton::forward();
+    default: return MouseButton::other_button(static_cast<std::uint16_t>(b - 6));
+  }
+}
+
+std::optional<GamepadButton> pad_button_of(Uint8 b) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::South;
+    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::East;
+    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::North;
+    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Select;
+    case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Mode;
+    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftThumb;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightThumb;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftTrigger;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightTrigger;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
+    case SDL_CONTROLLER_BUTTON_MISC1: return GamepadButton::Misc1;
+    case SDL_CONTROLLER_BUTTON_PADDLE1: return GamepadButton::Paddle1;
+    case SDL_CONTROLLER_BUTTON_PADDLE2: return GamepadButton::Paddle2;
+    case SDL_CONTROLLER_BUTTON_PADDLE3: return GamepadButton::Paddle3;
+    case SDL_CONTROLLER_BUTTON_PADDLE4: return GamepadButton::Paddle4;
+    case SDL_CONTROLLER_BUTTON_TOUCHPAD: return GamepadButton::Touchpad;
+    default: return std::nullopt;
+  }
+}
+
+void pad_axis(Gamepad& pad, Uint8 axis, Sint16 raw) {
+  const float v = raw < 0 ? float(raw) / 32768.0f : float(raw) / 32767.0f;
+  auto set = [&](GamepadAxis a, float value) { pad.axes[static_cast<std::size_t>(a)] = value; };
+  auto trigger = [&](GamepadAxis a, GamepadButton b) {
+    set(a, std::max(v, 0.0f));
+    if (v > 0.5f)
+      pad.buttons.press(b);
+    else
+      pad.buttons.release(b);
+  };
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: set(GamepadAxis::LeftStickX, v); break;
+    case SDL_CONTROLLER_AXIS_LEFTY: set(GamepadAxis::LeftStickY, -v); break;  // SDL's y points down
+    case SDL_CONTROLLER_AXIS_RIGHTX: set(GamepadAxis::RightStickX, v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: set(GamepadAxis::RightStickY, -v); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: trigger(GamepadAxis::LeftZ, GamepadButton::LeftTrigger2); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: trigger(GamepadAxis::RightZ, GamepadButton::RightTrigger2); break;
+    default: break;
+  }
+}
+
+void pump_events(World& world) {
+  auto& s = *world.resource<SdlState>().impl;
+  for (auto [e, pad] : world.query<Gamepad>()) pad.buttons.clear();
+  auto set_window = [&](Entity e, auto&& fn) {
+    if (Window* w = world.get<Window>(e)) {
+      fn(*w);
+      if (auto it = s.windows.find(key_of(e)); it != s.windows.end()) fn(it->second.applied);
+    }
+  };
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        for (auto [e, w] : world.query<const Window>()) world.send(WindowCloseRequested{e});
+        break;
+      case SDL_WINDOWEVENT: {
+        Entity e = entity_of_sdl(s, ev.window.windowID);
+        if (!world.is_alive(e)) break;
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            world.send(WindowCloseRequested{e});
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int dw = ev.window.data1, dh = ev.window.data2;
+            if (auto it = s.windows.find(key_of(e)); it != s.windows.end() && it->second.sdl)
+              SDL_Vulkan_GetDrawableSize(it->second.sdl, &dw, &dh);
+            const glm::uvec2 size(std::max(dw, 0), std::max(dh, 0));
+            set_window(e, [&](Window& w) { w.size = size; });
+            world.send(WindowResized{e, size});
+            break;
+          }
+          case SDL_WINDOWEVENT_MOVED: {
+            const glm::ivec2 p(ev.window.data1, ev.window.data2);
+            set_window(e, [&](Window& w) { w.position = p; });
+            world.send(WindowMoved{e, p});
+            break;
+          }
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_LOST: {
+            const bool focused = ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            set_window(e, [&](Window& w) { w.focused = focused; });
+            world.send(WindowFocused{e, focused});
+            if (!focused) world.send(KeyboardFocusLost{});
+            break;
+          }
+          case SDL_WINDOWEVENT_LEAVE:
+            if (Window* w = world.get<Window>(e)) w->cursor_position_.reset();
+            break;
+          default:
+            break;
+        }
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        world.send(KeyboardInput{key_code_from_sdl_scancode(ev.key.keysym.scancode),
+                                 static_cast<std::uint32_t>(ev.key.keysym.scancode),
+                                 ev.type == SDL_KEYDOWN ? ButtonState::Pressed : ButtonState::Released,
+                                 ev.key.repeat != 0});
+        break;
+      case SDL_TEXTINPUT:
+        world.send(TextInput{ev.text.text});
+        break;
+      case SDL_MOUSEMOTION: {
+        world.send(MouseMotion{{float(ev.motion.xrel), float(ev.motion.yrel)}});
+        Entity e = entity_of_sdl(s, ev.motion.windowID);
+        if (Window* w = world.is_alive(e) ? world.get<Window>(e) : nullptr) {
+          const glm::vec2 p = glm::vec2(float(ev.motion.x), float(ev.motion.y)) * w->scale_factor;
+          w->cursor_position_ = p;
+          world.send(CursorMoved{p});
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        world.send(MouseButtonInput{mouse_button_of(ev.button.button),
+                                    ev.type == SDL_MOUSEBUTTONDOWN ? ButtonState::Pressed : ButtonState::Released});
+        break;
+      case SDL_MOUSEWHEEL: {
+        float x = ev.wheel.preciseX, y = ev.wheel.preciseY;
+        if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+          x = -x;
+          y = -y;
+        }
+        world.send(MouseWheel{MouseScrollUnit::Line, x, y});
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which);
+        if (c == nullptr) break;
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (s.pads.count(id)) {
+          SDL_GameControllerClose(c);
+          break;
+        }
+        Gamepad pad;
+        const char* name = SDL_GameControllerName(c);
+        pad.name = name ? name : "";
+        pad.vendor_id = SDL_GameControllerGetVendor(c);
+        pad.product_id = SDL_GameControllerGetProduct(c);
+        pad.instance_id = id;
+        Entity e = world.spawn(std::move(pad));
+        s.pads[id] = NativePad{c, e};
+        world.send(GamepadConnection{e, true});
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = s.pads.find(ev.cdevice.which);
+        if (it == s.pads.end()) break;
+        SDL_GameControllerClose(it->second.controller);
+        world.send(GamepadConnection{it->second.entity, false});
+        world.despawn(it->second.entity);
+        s.pads.erase(it);
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        auto it = s.pads.find(ev.cbutton.which);
+        auto button = pad_button_of(ev.cbutton.button);
+        if (it == s.pads.end() || !button) break;
+        if (Gamepad* pad = world.get<Gamepad>(it->second.entity)) {
+          if (ev.type == SDL_CONTROLLERBUTTONDOWN)
+            pad->buttons.press(*button);
+          else
+            pad->buttons.release(*button);
+        }
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        auto it = s.pads.find(ev.caxis.which);
+        if (it == s.pads.end()) break;
+        if (Gamepad* pad = world.get<Gamepad>(it->second.entity)) pad_axis(*pad, ev.caxis.axis, ev.caxis.value);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void apply_window_changes(World& world) {
+  auto& s = *world.resource<SdlState>().impl;
+  // Windows whose entity went away are closed.
+  for (auto it = s.windows.begin(); it != s.windows.end();) {
+    Entity e{std::uint32_t(it->first), std::uint32_t(it->first >> 32)};
+    if (!world.is_alive(e) || !world.has<Window>(e)) {
+      if (it->second.sdl) SDL_DestroyWindow(it->second.sdl);
+      it = s.windows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto [e, w] : world.query<Window>()) {
+    auto it = s.windows.find(key_of(e));
+    if (it == s.windows.end() || it->second.sdl == nullptr) continue;
+    NativeWindow& n = it->second;
+    SDL_Window* sdl = n.sdl;
+    Window& old = n.applied;
+    if (w.title != old.title) SDL_SetWindowTitle(sdl, w.title.c_str());
+    if (w.mode != old.mode) SDL_SetWindowFullscreen(sdl, mode_flags(w.mode));
+    if (w.size != old.size && w.mode == WindowMode::Windowed) {
+      const float scale = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+      SDL_SetWindowSize(sdl, int(float(w.size.x) / scale), int(float(w.size.y) / scale));
+    }
+    if (w.position != old.position && w.position) SDL_SetWindowPosition(sdl, w.position->x, w.position->y);
+    if (w.level != old.level) apply_level(sdl, w.level);
+    if (w.resizable != old.resizable) SDL_SetWindowResizable(sdl, w.resizable ? SDL_TRUE : SDL_FALSE);
+    if (w.decorations != old.decorations) SDL_SetWindowBordered(sdl, w.decorations ? SDL_TRUE : SDL_FALSE);
+    if (w.visible != old.visible) (w.visible ? SDL_ShowWindow : SDL_HideWindow)(sdl);
+    if (w.cursor != old.cursor) apply_cursor(sdl, w.cursor);
+    if (w.focused && !old.focused) SDL_RaiseWindow(sdl);
+    if (w.warp_) {
+      const float scale = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+      SDL_WarpMouseInWindow(sdl, int(w.warp_->x / scale), int(w.warp_->y / scale));
+      w.warp_.reset();
+    }
+    old = w;
+    if (const WindowIcon* icon = world.get<const WindowIcon>(e); icon && (!n.icon_set || world.is_changed<WindowIcon>(e))) {
+      if (icon->width > 0 && icon->height > 0 && icon->rgba.size() >= std::size_t(icon->width) * icon->height * 4) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(icon->rgba.data()), int(icon->width), int(icon->height), 32,
+            int(icon->width * 4), SDL_PIXELFORMAT_ABGR8888);
+        if (surface) {
+          SDL_SetWindowIcon(sdl, surface);
+          SDL_FreeSurface(surface);
+        }
+      }
+      n.icon_set = true;
+    }
+  }
+}
+
+void close_requested(World& world) {
+  for (const WindowCloseRequested& r : world.read<WindowCloseRequested>())
+    if (world.is_alive(r.window)) world.commands().despawn(r.window);
+}
+
+template <ExitCondition C>
+void exit_on_close(World& world) {
+  const auto& s = *world.resource<const SdlState>().impl;
+  if constexpr (C == ExitCondition::OnPrimaryClosed) {
+    if (s.had_primary && world.count<PrimaryWindow>() == 0) world.send(AppExit::success());
+  } else {
+    if (!s.windows.empty() || s.had_primary) {
+      if (world.count<Window>() == 0) world.send(AppExit::success());
+    }
+  }
+}
+
+}  // namespace
+
+bool display_available() {
+  static const bool ok = [] {
+    if (!start_video()) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+  }();
+  return ok;
+}
+
+void WindowPlugin::build(App& app) {
+  SdlState state;
+  state.impl->video = start_video();
+  if (!state.impl->video) spdlog::warn("window: no display ({}); running without a window", SDL_GetError());
+  state.impl->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  app.insert_resource(std::move(state));
+  app.add_message<WindowCloseRequested>();
+  app.add_message<WindowResized>();
+  app.add_message<WindowFocused>();
+  app.add_message<WindowMoved>();
+  // The input messages are sent from here; their plugin keeps the button state.
+  if (!app.has_plugin<InputPlugin>()) app.add_plugin<InputPlugin>();
+  if (primary_window) app.world().spawn(Window(*primary_window), PrimaryWindow{});
+  app.add_systems(First, {create_windows, pump_events}).chain().in_set(WindowSystems::Events);
+  app.add_systems(Last, apply_window_changes).in_set(WindowSystems::Apply);
+  if (close_when_requested) app.add_systems(Last, close_requested).before(WindowSystems::Apply);
+  switch (exit_condition) {
+    case ExitCondition::OnPrimaryClosed:
+      app.add_systems(Last, exit_on_close<ExitCondition::OnPrimaryClosed>).after(WindowSystems::Apply);
+      break;
+    case ExitCondition::OnAllClosed:
+      app.add_systems(Last, exit_on_close<ExitCondition::OnAllClosed>).after(WindowSystems::Apply);
+      break;
+    case ExitCondition::DontExit:
+      break;
+  }
+}
+
+bool window_system_available(const World& world) {
+  const SdlState* s = world.try_resource<SdlState>();
+  return s && s->impl->video;
+}
+
+std::vector<std::string> vulkan_surface_extensions(const World& world) {
+  std::vector<std::string> out;
+  const SdlState* s = world.try_resource<SdlState>();
+  if (!s || !s->impl->video) return out;
+  SDL_Window* any = nullptr;
+  for (const auto& [_, w] : s->impl->windows)
+    if (w.sdl) any = w.sdl;
+  unsigned count = 0;
+  if (!SDL_Vulkan_GetInstanceExtensions(any, &count, nullptr)) return out;
+  std::vector<const char*> names(count);
+  SDL_Vulkan_GetInstanceExtensions(any, &count, names.data());
+  for (const char* n : names) out.emplace_back(n);
+  return out;
+}
+
+std::uint64_t create_vulkan_surface(const World& world, Entity window, void* vk_instance) {
+  const SdlState* s = world.try_resource<SdlState>();
+  if (!s) return 0;
+  auto it = s->impl->windows.find(key_of(window));
+  if (it == s->impl->windows.end() || !it->second.sdl) return 0;
+  VkSurfaceKHR surface{};
+  if (!SDL_Vulkan_CreateSurface(it->second.sdl, static_cast<VkInstance>(vk_instance), &surface)) {
+    spdlog::error("window: no Vulkan surface: {}", SDL_GetError());
+    return 0;
+  }
+  return reinterpret_cast<std::uint64_t>(surface);
+}
+
+std::optional<glm::uvec2> window_drawable_size(const World& world, Entity window) {
+  const SdlState* s = world.try_resource<SdlState>();
+  if (!s) return std::nullopt;
+  auto it = s->impl->windows.find(key_of(window));
+  if (it == s->impl->windows.end() || !it->second.sdl) return std::nullopt;
+  int w = 0, h = 0;
+  SDL_Vulkan_GetDrawableSize(it->second.sdl, &w, &h);
+  return glm::uvec2(std::max(w, 0), std::max(h, 0));
+}
+
+}  // namespace eng

@@ -1,0 +1,44 @@
+// Runs with a display only (for example under Xvfb); skips cleanly without one.
+#include "engine/window/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/world.hpp"
+#include "engine/input/input_plugin.hpp"
+
+namespace eng {
+namespace {
+
+TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
+  if (!display_available()) GTEST_SKIP() << "no display";
+  App app;
+  WindowPlugin plugin;
+  plugin.primary_window->title = "window test";
+  plugin.primary_window->size = {320, 200};
+  app.add_plugin(plugin);
+  app.update();
+  World& w = app.world();
+  ASSERT_TRUE(window_system_available(w));
+  ASSERT_TRUE(w.has_resource<ButtonInput<KeyCode>>());  // input comes along
+  Entity primary{};
+  for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) primary = e;
+  ASSERT_TRUE(w.is_alive(primary));
+  auto size = window_drawable_size(w, primary);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(*size, glm::uvec2(320, 200));
+  EXPECT_FALSE(vulkan_surface_extensions(w).empty());
+
+  w.get<Window>(primary)->size = {400, 300};
+  app.update();
+  EXPECT_EQ(*window_drawable_size(w, primary), glm::uvec2(400, 300));
+
+  w.send(WindowCloseRequested{primary});
+  app.update();
+  EXPECT_FALSE(w.is_alive(primary));
+  app.update();
+  ASSERT_TRUE(app.exit_requested());
+  EXPECT_EQ(app.exit_requested()->code, 0);
+}
+
+}  // namespace
+}  // namespace eng
