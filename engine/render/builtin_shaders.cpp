@@ -295,14 +295,14 @@ void main() {
 )glsl";
 
 constexpr const char* kSkyboxFrag = R"glsl(// Skybox fragment stage: reproduces the cube-map sky drawn behind everything,
-// its texels scaled by the camera's skybox brightness.
+// its texels scaled by the skybox brightness and the camera's exposure.
 #version 460
 #include "embedded://eng/render/view.glsl"
 layout(set = 1, binding = 1) uniform samplerCube sky;
 layout(location = 0) in vec3 v_direction;
 layout(location = 0) out vec4 out_color;
 void main() {
-  out_color = vec4(texture(sky, normalize(v_direction)).rgb * view.misc.y, 1.0);
+  out_color = vec4(texture(sky, normalize(v_direction)).rgb * view.misc.y * view.misc.x, 1.0);
 }
 )glsl";
 

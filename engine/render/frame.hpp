@@ -86,7 +86,7 @@ struct CameraView {
   float exposure = 1.0f;  // multiplies lit radiance
   std::optional<FogSettings> fog;
   ImageId skybox;  // cube image
-  float skybox_brightness = 1.0f;
+  float skybox_brightness = 1.0f;  // texels times this times the exposure
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };

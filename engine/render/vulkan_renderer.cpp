@@ -196,6 +196,8 @@ struct PipelineKey {
 VKAPI_ATTR VkBool32 VKAPI_CALL debug_callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                               VkDebugUtilsMessageTypeFlagsEXT,
                                               const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
+  // Every mesh carries the whole vertex layout; shaders that read less are fine.
+  if (data->pMessageIdName && std::strstr(data->pMessageIdName, "OutputNotConsumed")) return VK_FALSE;
   if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
     static_cast<FrameStats*>(user)->validation_errors++;
     spdlog::error("render: validation: {}", data->pMessage);

@@ -1,0 +1,222 @@
+#pragma once
+// The render plugin: components and resources for meshes, materials,
+// cameras, lights, fog and skyboxes; each frame the Extract schedule copies
+// what is visible into the render world (render::Frame) and draws it on the
+// main thread. Runs offscreen when there is no window.
+//
+// GPU objects are named by ids that RenderAssets hands out right away; the
+// uploads happen when the renderer next runs.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "base/error.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/frame.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+
+namespace eng {
+
+using render::ImageId;
+using render::MaterialId;
+using render::MeshId;
+
+// The standard material: parameters and textures (ids from RenderAssets).
+using StandardMaterial = render::StandardMaterialDesc;
+// A material with its own shaders (see render::CustomMaterialDesc).
+using CustomMaterial = render::CustomMaterialDesc;
+
+// Queues GPU uploads; ids are valid at once.
+class RenderAssets {
+ public:
+  MeshId add_mesh(Mesh mesh);
+  void set_mesh(MeshId id, Mesh mesh);
+  void remove_mesh(MeshId id);
+
+  ImageId add_image(Image image);
+  void set_image(ImageId id, Image image);
+  // An image cameras render into (Rgba8Srgb), also usable as a texture.
+  ImageId add_render_target(glm::uvec2 size);
+  void remove_image(ImageId id);
+
+  MaterialId add_material(StandardMaterial material);
+  MaterialId add_material(CustomMaterial material);
+  // The material as last given; null for unknown ids or the other kind.
+  const StandardMaterial* standard_material(MaterialId id) const;
+  const CustomMaterial* custom_material(MaterialId id) const;
+  void set_material(MaterialId id, StandardMaterial material);
+  void set_material(MaterialId id, CustomMaterial material);
+  void remove_material(MaterialId id);
+
+  // Registers a GLSL source under an embedded:// path for custom materials.
+  void add_shader(std::string path, std::string source);
+
+  // Used by the render plugin.
+  struct Op;
+  std::vector<Op>& pending();
+  RenderAssets();
+  ~RenderAssets();
+  RenderAssets(RenderAssets&&) noexcept;
+  RenderAssets& operator=(RenderAssets&&) noexcept;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+struct Mesh3d {
+  MeshId mesh;
+  using required_components = Requires<Transform, Visibility>;
+};
+struct MeshMaterial3d {
+  MaterialId material;
+};
+
+// Bit n set: on layer n (0 to 63). Entities without it are on layer 0 only;
+// cameras without it see layer 0 only.
+struct RenderLayers {
+  std::uint64_t mask = 1;
+  static RenderLayers layer(unsigned n) { return {n < 64 ? (1ull << n) : 0}; }
+  static RenderLayers none() { return {0}; }
+  RenderLayers with(unsigned n) const { return {mask | (n < 64 ? (1ull << n) : 0)}; }
+  RenderLayers without(unsigned n) const { return {mask & ~(n < 64 ? (1ull << n) : 0)}; }
+  bool intersects(const RenderLayers& o) const { return (mask & o.mask) != 0; }
+  friend bool operator==(const RenderLayers&, const RenderLayers&) = default;
+};
+
+struct PerspectiveProjection {
+  float fov_y = 0.7853982f;  // radians
+  float near = 0.1f;
+  float far = 1000.0f;
+};
+
+// Exposure of a camera as an EV100 value: lit radiance (lux, lumens,
+// nits) is scaled by 1 / (1.2 * 2^ev100).
+struct Exposure {
+  float ev100 = 9.7f;
+  float multiplier() const;
+};
+
+struct RenderTarget {
+  bool window = true;  // the primary window
+  ImageId image;       // when not the window
+  static RenderTarget primary_window() { return {}; }
+  static RenderTarget to_image(ImageId id) { return {false, id}; }
+};
+
+enum class ClearColorKind : std::uint8_t { Default, Custom, None };
+struct ClearColorConfig {
+  ClearColorKind kind = ClearColorKind::Default;  // Default: the ClearColor resource
+  glm::vec4 color{0, 0, 0, 1};                    // Custom, linear
+  static ClearColorConfig custom(glm::vec4 c) { return {ClearColorKind::Custom, c}; }
+  static ClearColorConfig none() { return {ClearColorKind::None, {}}; }
+};
+
+// The default clear colour (linear).
+struct ClearColor {
+  glm::vec4 color{0.043f, 0.043f, 0.043f, 1.0f};
+};
+
+struct Camera {
+  int order = 0;
+  bool is_active = true;
+  std::optional<render::Viewport> viewport;  // physical pixels of the target
+  RenderTarget target;
+  ClearColorConfig clear_color;
+  bool hdr = false;
+  using required_components = Requires<Transform, PerspectiveProjection, Exposure>;
+};
+
+// Lights. Directional: illuminance in lux, shining along its forward (-z).
+struct DirectionalLight {
+  glm::vec3 color{1, 1, 1};
+  float illuminance = 2000.0f;
+  using required_components = Requires<Transform>;
+};
+// Point: luminous power in lumens.
+struct PointLight {
+  glm::vec3 color{1, 1, 1};
+  float intensity = 100000.0f;
+  float range = 20.0f;
+  using required_components = Requires<Transform>;
+};
+// Spot: lumens like a point light, in a cone along its forward (-z).
+struct SpotLight {
+  glm::vec3 color{1, 1, 1};
+  float intensity = 100000.0f;
+  float range = 20.0f;
+  float inner_angle = 0.0f;
+  float outer_angle = 0.7853982f;
+  using required_components = Requires<Transform>;
+};
+// Light reaching every surface from everywhere: colour times brightness (nits).
+struct AmbientLight {
+  glm::vec3 color{1, 1, 1};
+  float brightness = 80.0f;
+};
+
+// Distance fog on a camera.
+struct DistanceFog {
+  render::FogSettings settings;
+};
+
+// A cube-map sky behind a camera's scene; texels scaled by brightness (nits).
+struct Skybox {
+  ImageId image;
+  float brightness = 1000.0f;
+};
+
+// Writes the next frame of a render target (or of the primary window when
+// `image` is none) as a PNG file.
+struct ScreenshotRequest {
+  std::filesystem::path path;
+  ImageId image;
+};
+struct ScreenshotSaved {
+  std::filesystem::path path;
+  bool ok = false;
+  std::string error;
+};
+
+// A render failure (device lost, out of memory, a shader that does not build).
+struct RenderError {
+  std::string message;
+};
+
+// Statistics of the last frame the renderer drew.
+struct RenderStats {
+  std::uint64_t frames = 0;
+  double record_seconds = 0;
+  double extract_seconds = 0;
+  std::uint32_t draws = 0;
+  std::string device;
+};
+
+struct RenderPlugin : Plugin {
+  bool validation = false;  // Vulkan validation layers, when installed
+  void build(App& app) override;
+};
+
+// The render world extracted this frame (for inspection and tests).
+struct ExtractedFrame {
+  render::Frame frame;
+};
+
+// Reads a render target back (waits for the GPU). Fails before the renderer
+// exists or for an unknown id.
+base::Result<Image> read_render_target(World& world, ImageId id);
+
+// Systems of the Extract schedule, in order.
+enum class RenderSystems { Extract, Render };
+
+}  // namespace eng

@@ -1,0 +1,138 @@
+// The render plugin driven through an app: extraction from the world, asset
+// queues, visibility and layers, screenshots. Offscreen only.
+#include "engine/render/render_plugin.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "base/fs.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/world.hpp"
+
+namespace eng {
+namespace {
+
+class RenderPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.add_plugin<TransformPlugin>();
+    RenderPlugin plugin;
+    plugin.validation = true;
+    app.add_plugin(plugin);
+    auto& assets = world().resource<RenderAssets>();
+    target = assets.add_render_target({32, 32});
+    quad = assets.add_mesh(Mesh::quad(2, 2));
+    Camera cam;
+    cam.target = RenderTarget::to_image(target);
+    cam.clear_color = ClearColorConfig::custom({0, 0, 0, 1});
+    camera = world().spawn(cam, Transform::from_xyz(0, 0, 2), Exposure{-std::log2(1.2f)});  // exposure 1
+  }
+  World& world() { return app.world(); }
+  MaterialId unlit(glm::vec4 c) {
+    StandardMaterial m;
+    m.params.base_color = c;
+    m.params.unlit = true;
+    return world().resource<RenderAssets>().add_material(m);
+  }
+  Image frame() {
+    app.update();
+    auto img = read_render_target(world(), target);
+    EXPECT_TRUE(img) << img.error().to_string();
+    for (const RenderError& e : world().read<RenderError>()) ADD_FAILURE() << e.message;
+    return img ? *img : Image{};
+  }
+  static glm::ivec4 centre(const Image& img) {
+    const std::uint8_t* p = &img.data[(16 * 32 + 16) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  App app;
+  ImageId target;
+  MeshId quad;
+  Entity camera;
+};
+
+TEST_F(RenderPluginTest, LitQuadFromEntities) {
+  StandardMaterial m;
+  m.params.base_color = {0.5f, 0.5f, 0.5f, 1};
+  m.params.perceptual_roughness = 1.0f;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<RenderAssets>().add_material(m)});
+  // Forward is -z: shining straight at the quad.
+  world().spawn(DirectionalLight{{1, 1, 1}, 3.14159265f}, Transform{});
+  world().resource<AmbientLight>().brightness = 0;
+  Image img = frame();
+  // (0.96 * 0.5 + 0.01) linear is 186 in sRGB.
+  EXPECT_NEAR(centre(img).r, 186, 2);
+  EXPECT_EQ(world().resource<const RenderStats>().draws, 1u);
+  EXPECT_FALSE(world().resource<const RenderStats>().device.empty());
+}
+
+TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
+  MaterialId red = unlit({1, 0, 0, 1});
+  Entity parent = world().spawn(Transform{}, Visibility::Hidden);
+  Entity child = world().spawn(Mesh3d{quad}, MeshMaterial3d{red}, ChildOf{parent});
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+  *world().get<Visibility>(parent) = Visibility::Inherited;
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+  world().insert(child, RenderLayers::layer(3));
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+  world().insert(camera, RenderLayers::layer(0).with(3));
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+  world().get<Camera>(camera)->is_active = false;
+  app.update();  // an inactive camera leaves the target as it was
+  EXPECT_EQ(world().resource<const RenderStats>().draws, 0u);
+}
+
+TEST_F(RenderPluginTest, MaterialAndImageUpdatesShowNextFrame) {
+  auto& assets = world().resource<RenderAssets>();
+  ImageId tex = assets.add_image(Image::solid(1, 1, {0, 255, 0, 255}));
+  StandardMaterial m;
+  m.params.unlit = true;
+  m.base_color_texture = tex;
+  MaterialId mat = assets.add_material(m);
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{mat});
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 0, 255));
+  world().resource<RenderAssets>().set_image(tex, Image::solid(1, 1, {0, 0, 255, 255}));
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 255, 255));
+  StandardMaterial changed = *world().resource<RenderAssets>().standard_material(mat);
+  changed.params.base_color = {0, 0, 0.5f, 1};
+  world().resource<RenderAssets>().set_material(mat, changed);
+  EXPECT_NEAR(centre(frame()).b, 187, 1);
+  world().resource<RenderAssets>().remove_material(mat);
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+}
+
+TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
+  world().get<Camera>(camera)->clear_color = ClearColorConfig::custom({1, 0, 1, 1});
+  const auto path = std::filesystem::temp_directory_path() / "tarnwick_plugin_shot.png";
+  world().send(ScreenshotRequest{path, target});
+  world().send(ScreenshotRequest{"/nonexistent-folder/shot.png", target});
+  app.update();
+  std::vector<ScreenshotSaved> saved;
+  for (const ScreenshotSaved& s : world().read<ScreenshotSaved>()) saved.push_back(s);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(saved[0].ok) << saved[0].error;
+  EXPECT_FALSE(saved[1].ok);
+  auto bytes = base::read_file(path);
+  ASSERT_TRUE(bytes);
+  auto img = decode_png(*bytes);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(centre(*img), glm::ivec4(255, 0, 255, 255));
+  std::filesystem::remove(path);
+}
+
+TEST_F(RenderPluginTest, BadAssetsReportErrorsAndKeepRendering) {
+  Mesh bad;
+  world().resource<RenderAssets>().add_mesh(bad);
+  app.update();
+  int errors = 0;
+  for ([[maybe_unused]] const RenderError& e : world().read<RenderError>()) ++errors;
+  EXPECT_EQ(errors, 1);
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 255, 255));
+}
+
+}  // namespace
+}  // namespace eng
