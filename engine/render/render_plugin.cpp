@@ -418,6 +418,7 @@ void render_frame(World& world) {
   stats.frames = r.stats().frames;
   stats.record_seconds = r.stats().record_seconds;
   stats.draws = r.stats().draws;
+  stats.validation_errors = r.stats().validation_errors;
 
   for (const ScreenshotRequest& s : shots) {
     auto pixels = s.image ? r.read_target(mapped(st.images, s.image)) : r.read_window();

@@ -199,6 +199,7 @@ struct RenderStats {
   double record_seconds = 0;
   double extract_seconds = 0;
   std::uint32_t draws = 0;
+  std::uint32_t validation_errors = 0;  // with validation on
   std::string device;
 };
 

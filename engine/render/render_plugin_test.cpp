@@ -16,6 +16,7 @@ namespace {
 
 class RenderPluginTest : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_EQ(world().resource<const RenderStats>().validation_errors, 0u); }
   void SetUp() override {
     app.add_plugin<TransformPlugin>();
     RenderPlugin plugin;
@@ -132,6 +133,49 @@ TEST_F(RenderPluginTest, BadAssetsReportErrorsAndKeepRendering) {
   EXPECT_EQ(errors, 1);
   world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 255, 255));
+}
+
+}  // namespace
+}  // namespace eng
+
+#include "engine/window/window.hpp"
+
+namespace eng {
+namespace {
+
+// Needs a display (for example Xvfb); skips without one.
+TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
+  if (!display_available()) GTEST_SKIP() << "no display";
+  App app;
+  app.add_plugin<TransformPlugin>();
+  WindowPlugin window;
+  window.primary_window->size = {64, 48};
+  app.add_plugin(window);
+  RenderPlugin render;
+  render.validation = true;
+  app.add_plugin(render);
+  World& w = app.world();
+  Camera cam;
+  cam.clear_color = ClearColorConfig::custom({0, 1, 0, 1});
+  w.spawn(cam, Transform::from_xyz(0, 0, 2));
+  const auto path = std::filesystem::temp_directory_path() / "tarnwick_window_shot.png";
+  for (int i = 0; i < 3; ++i) app.update();
+  w.send(ScreenshotRequest{path, ImageId{}});
+  app.update();
+  for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
+  bool ok = false;
+  for (const ScreenshotSaved& s : w.read<ScreenshotSaved>()) ok = s.ok;
+  ASSERT_TRUE(ok);
+  auto img = decode_png(*base::read_file(path));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 64u);
+  EXPECT_EQ(img->data[1], 255);
+  std::filesystem::remove(path);
+  // Resizing the window rebuilds the swapchain.
+  for (auto [e, win] : w.query<Window>(With<PrimaryWindow>{})) win.size = {80, 60};
+  for (int i = 0; i < 3; ++i) app.update();
+  for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
+  EXPECT_EQ(w.resource<const RenderStats>().validation_errors, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// N textured, lit boxes drawn offscreen at 640x360. Reports frames per second
+// (GPU work included: each frame is waited for) and the renderer's own CPU
+// time per frame (recording and submission, not the driver's execution).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/renderer.hpp"
+
+namespace {
+
+using namespace eng;
+using namespace eng::render;
+
+Renderer* shared_renderer() {
+  static std::unique_ptr<Renderer> r = [] {
+    auto made = Renderer::create({});
+    if (!made) {
+      std::fprintf(stderr, "render_bench: %s\n", made.error().to_string().c_str());
+      return std::unique_ptr<Renderer>();
+    }
+    return std::move(*made);
+  }();
+  return r.get();
+}
+
+void BM_TexturedMeshes(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  ImageId target = *r->create_render_target(640, 360);
+  MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
+  Image tex = Image::solid(64, 64, {200, 180, 160, 255});
+  for (std::size_t i = 0; i < tex.data.size(); i += 4 * 7) tex.data[i] = 40;
+  ImageId texture = *r->create_image(tex);
+  std::vector<MaterialId> materials;
+  for (int i = 0; i < 8; ++i) {
+    StandardMaterialDesc d;
+    d.base_color_texture = texture;
+    d.params.base_color = {0.3f + 0.08f * float(i), 0.5f, 0.9f - 0.08f * float(i), 1};
+    d.params.perceptual_roughness = 0.3f + 0.08f * float(i);
+    materials.push_back(*r->create_material(d));
+  }
+  Frame frame;
+  CameraView cam;
+  cam.window_target = false;
+  cam.target_image = target;
+  cam.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
+  cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 12, 30), glm::vec3(0), glm::vec3(0, 1, 0)));
+  frame.cameras.push_back(cam);
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (int i = 0; i < n; ++i) {
+    const float x = float(i % side) - side / 2.0f, z = float(i / side) - side / 2.0f;
+    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x * 1.6f, 0, -z * 1.6f));
+    m = glm::rotate(m, 0.3f * float(i), glm::vec3(0, 1, 0));
+    frame.draws.push_back({box, materials[i % materials.size()], glm::scale(m, glm::vec3(0.8f)), 1});
+  }
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
+  sun.intensity = 3.0f;
+  frame.lights.push_back(sun);
+  LightData lamp;
+  lamp.position = {0, 3, 0};
+  lamp.intensity = 20.0f;
+  frame.lights.push_back(lamp);
+  frame.ambient_brightness = 0.1f;
+
+  double record = 0;
+  for (auto _ : state) {
+    if (auto ok = r->render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    record += r->stats().record_seconds;
+    r->wait_idle();
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["renderer_cpu_ms"] = state.iterations() ? 1000.0 * record / double(state.iterations()) : 0.0;
+  for (MaterialId m : materials) r->destroy_material(m);
+  r->destroy_image(texture);
+  r->destroy_mesh(box);
+  r->destroy_image(target);
+}
+
+BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

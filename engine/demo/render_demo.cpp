@@ -1,0 +1,130 @@
+// A small scene for the renderer: textured boxes on a floor, a sun, a lamp,
+// fog and a sky. Opens a window when a display exists (Escape or closing it
+// quits; --frames N stops after N frames), otherwise renders one 640x360
+// frame to a PNG (--out PATH, default "render-demo.png").
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+
+namespace {
+
+struct Spin {
+  float speed = 1.0f;  // radians per second
+};
+
+struct DemoOptions {
+  std::string out = "render-demo.png";
+  long frames = -1;
+};
+
+eng::Image checker(glm::u8vec4 a, glm::u8vec4 b) {
+  eng::Image img = eng::Image::solid(64, 64, a);
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x)
+      if (((x / 8) + (y / 8)) % 2) std::memcpy(&img.data[(y * 64 + x) * 4], &b, 4);
+  return img;
+}
+
+void setup_scene(eng::World& world, eng::RenderTarget target) {
+  auto& assets = world.resource<eng::RenderAssets>();
+  const eng::MeshId box = assets.add_mesh(eng::Mesh::cuboid(1, 1, 1));
+  const eng::MeshId floor = assets.add_mesh(eng::Mesh::cuboid(20, 0.2f, 20));
+  const eng::ImageId tiles = assets.add_image(checker({200, 200, 200, 255}, {90, 90, 100, 255}));
+  const glm::vec4 colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.6f, 0.9f, 1}, {0.9f, 0.8f, 0.1f, 1},
+                               {0.3f, 0.9f, 0.3f, 1}, {0.8f, 0.3f, 0.9f, 1}};
+  eng::StandardMaterial floor_mat;
+  floor_mat.base_color_texture = tiles;
+  floor_mat.params.perceptual_roughness = 0.9f;
+  world.spawn(eng::Mesh3d{floor}, eng::MeshMaterial3d{assets.add_material(floor_mat)},
+              eng::Transform::from_xyz(0, -0.6f, 0));
+  for (int i = 0; i < 5; ++i) {
+    eng::StandardMaterial m;
+    m.params.base_color = colours[i];
+    m.base_color_texture = tiles;
+    m.params.metallic = i == 2 ? 1.0f : 0.0f;
+    m.params.perceptual_roughness = 0.35f + 0.1f * float(i);
+    const float x = -3.0f + 1.5f * float(i);
+    world.spawn(eng::Mesh3d{box}, eng::MeshMaterial3d{assets.add_material(m)}, eng::Transform::from_xyz(x, 0, 0),
+                Spin{0.4f + 0.2f * float(i)});
+  }
+  eng::StandardMaterial glass;
+  glass.params.base_color = {0.6f, 0.9f, 1.0f, 0.4f};
+  glass.params.alpha_mode = eng::AlphaMode::blend();
+  world.spawn(eng::Mesh3d{assets.add_mesh(eng::Mesh::quad(2.5f, 1.5f))}, eng::MeshMaterial3d{assets.add_material(glass)},
+              eng::Transform::from_xyz(0, 0.3f, 1.6f));
+
+  const std::array<glm::u8vec4, 6> sky = {glm::u8vec4{150, 180, 220, 255}, {150, 180, 220, 255}, {90, 140, 220, 255},
+                                          {60, 60, 60, 255},               {150, 180, 220, 255}, {150, 180, 220, 255}};
+  const eng::ImageId sky_image = assets.add_image(eng::Image::solid_cube(4, sky));
+
+  eng::Camera cam;
+  cam.target = target;
+  cam.clear_color = eng::ClearColorConfig::custom({0.5f, 0.6f, 0.8f, 1});
+  eng::DistanceFog fog;
+  fog.settings.color = {0.55f, 0.62f, 0.75f, 1};
+  fog.settings.start = 6;
+  fog.settings.end = 30;
+  world.spawn(cam, eng::Transform::from_xyz(0, 2.2f, 6.5f).looking_at({0, 0, 0}), fog,
+              eng::Skybox{sky_image, 1000.0f});
+  world.spawn(eng::DirectionalLight{{1.0f, 0.95f, 0.9f}, 2500.0f},
+              eng::Transform::from_xyz(0, 0, 0).looking_at({-1, -2, -1.5f}));
+  world.spawn(eng::PointLight{{1.0f, 0.5f, 0.2f}, 200000.0f, 12.0f}, eng::Transform::from_xyz(0, 1.5f, 2.0f));
+}
+
+void spin(eng::World& world) {
+  const float dt = world.resource<const eng::Time>().delta_secs();
+  for (auto [e, s, tf] : world.query<const Spin, eng::Transform>())
+    tf.rotation = glm::angleAxis(s.speed * dt, glm::vec3(0, 1, 0)) * tf.rotation;
+}
+
+void quit_on_escape(eng::World& world) {
+  if (world.resource<const eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Escape))
+    world.send(eng::AppExit::success());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DemoOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" && i + 1 < argc) options.out = argv[++i];
+    else if (arg == "--frames" && i + 1 < argc) options.frames = std::strtol(argv[++i], nullptr, 10);
+  }
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  const bool windowed = eng::display_available();
+  if (windowed) {
+    eng::WindowPlugin window;
+    window.primary_window->title = "Tarnwick render demo";
+    app.add_plugin(window);
+  } else {
+    app.add_plugin<eng::InputPlugin>();
+  }
+  app.add_plugin<eng::RenderPlugin>();
+  app.add_systems(eng::Update, {spin, quit_on_escape});
+
+  if (windowed) {
+    setup_scene(app.world(), eng::RenderTarget::primary_window());
+    if (options.frames >= 0) {
+      for (long i = 0; i < options.frames && !app.exit_requested(); ++i) app.update();
+      return 0;
+    }
+    return app.run();
+  }
+  spdlog::info("render demo: no display, rendering {} instead", options.out);
+  const eng::ImageId target = app.world().resource<eng::RenderAssets>().add_render_target({640, 360});
+  setup_scene(app.world(), eng::RenderTarget::to_image(target));
+  app.world().send(eng::ScreenshotRequest{options.out, target});
+  app.update();
+  for (const eng::ScreenshotSaved& s : app.world().read<eng::ScreenshotSaved>()) return s.ok ? 0 : 1;
+  return 1;
+}
