@@ -246,17 +246,98 @@ std::string rec_text(std::span<const std::uint8_t> rec, std::size_t at, std::siz
   return lossy_until_nul(rec.subspan(at, n));
 }
 
-std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice) {
-  return collect_records<std::uint16_t>(slice, 2, [](auto rec) { return rec_u16(rec, 0); });
+namespace {
+template <std::size_t N>
+RecBytes<N> bytes_at(std::span<const std::uint8_t> rec, std::size_t at) {
+  TW_ASSERT(at + N <= rec.size());
+  RecBytes<N> out;
+  std::memcpy(out.data(), rec.data() + at, N);
+  return out;
 }
-std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> slice) {
-  return collect_records<std::uint32_t>(slice, 4, [](auto rec) { return rec_u32(rec, 0); });
+}  // namespace
+
+std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<std::uint16_t>(s, 2, [](auto rec) { return rec_u16(rec, 0); }, r);
 }
-std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice) {
-  return collect_records<std::string>(slice, 2, [&](auto rec) {
+std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<std::uint32_t>(s, 4, [](auto rec) { return rec_u32(rec, 0); }, r);
+}
+std::vector<std::uint64_t> collect_u64(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<std::uint64_t>(s, 8, [](auto rec) { return rec_u64(rec, 0); }, r);
+}
+std::vector<U32U16> collect_u32_u16(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<U32U16>(s, 6, [](auto rec) { return U32U16{rec_u32(rec, 0), rec_u16(rec, 4)}; }, r);
+}
+std::vector<U32U64> collect_u32_u64(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<U32U64>(s, 12, [](auto rec) { return U32U64{rec_u32(rec, 0), rec_u64(rec, 4)}; }, r);
+}
+std::vector<U32U32U64> collect_u32_u32_u64(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<U32U32U64>(
+      s, 16, [](auto rec) { return U32U32U64{rec_u32(rec, 0), rec_u32(rec, 4), rec_u64(rec, 8)}; }, r);
+}
+std::vector<RecBytes<16>> collect_first16_of20(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<RecBytes<16>>(s, 20, [](auto rec) { return bytes_at<16>(rec, 0); }, r);
+}
+std::vector<RecBytes<8>> collect_step28_at40(std::span<const std::uint8_t> s, RecordRange r) {
+  // Step i reads bytes [28 i + 40, 28 i + 48): only the steps whose bytes lie in the slice.
+  std::size_t steps = s.size() >= 48 ? (s.size() - 48) / 28 + 1 : 0;
+  std::vector<RecBytes<8>> out;
+  if (r.first >= steps) return out;
+  std::size_t n = std::min(steps - r.first, r.count);
+  for (std::size_t i = 0; i < n; ++i) out.push_back(bytes_at<8>(s, (r.first + i) * 28 + 40));
+  return out;
+}
+std::vector<RecBytes<28>> collect_bytes24to51_of56(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<RecBytes<28>>(s, 56, [](auto rec) { return bytes_at<28>(rec, 24); }, r);
+}
+std::vector<RecBytes<32>> collect_copy32(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<RecBytes<32>>(s, 32, [](auto rec) { return bytes_at<32>(rec, 0); }, r);
+}
+std::vector<Head24Swapped> collect_head24_swapped(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<Head24Swapped>(s, 32, [](auto rec) {
+    std::uint64_t v = rec_u64(rec, 24);
+    return Head24Swapped{bytes_at<24>(rec, 0), (v << 32) | (v >> 32)};
+  }, r);
+}
+std::vector<U32Text12> collect_u32_text12(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<U32Text12>(
+      s, 32, [](auto rec) { return U32Text12{rec_u32(rec, 0), rec_text(rec, 4, 12), bytes_at<16>(rec, 16)}; }, r);
+}
+std::vector<Triple32> collect_triple32(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<Triple32>(s, 32, [](auto rec) {
+    return Triple32{{rec_u32(rec, 0), rec_u32(rec, 4), rec_u64(rec, 8)}, rec_u32(rec, 16), rec_u64(rec, 20)};
+  }, r);
+}
+std::vector<Reordered44> collect_reordered44(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<Reordered44>(s, 44, [](auto rec) {
+    return Reordered44{bytes_at<16>(rec, 20), bytes_at<16>(rec, 0), rec_u32(rec, 16), rec_u64(rec, 36)};
+  }, r);
+}
+std::vector<Text64U64> collect_text64_u64(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<Text64U64>(s, 72, [](auto rec) { return Text64U64{rec_text(rec, 0, 64), rec_u64(rec, 64)}; }, r);
+}
+std::vector<Head28Pair> collect_head28_pair(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<Head28Pair>(
+      s, 72, [](auto rec) { return Head28Pair{bytes_at<28>(rec, 0), rec_u32(rec, 64), rec_u32(rec, 28)}; }, r);
+}
+std::vector<ColourTriples> collect_colour_triples(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<ColourTriples>(s, 168, [](auto rec) {
+    ColourTriples out;
+    for (std::size_t i = 0; i < 56; ++i) out[i] = bytes_at<3>(rec, 3 * i);
+    return out;
+  }, r);
+}
+std::vector<std::string> collect_script_strings(const ZoneReader& zr, std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<std::string>(s, 2, [&](auto rec) {
     std::uint16_t i = rec_u16(rec, 0);
-    return i < r.script_strings.size() ? r.script_strings[i] : std::string();
-  });
+    return i < zr.script_strings.size() ? zr.script_strings[i] : std::string();
+  }, r);
+}
+std::vector<GenericStruct> collect_raw_structs(std::span<const std::uint8_t> s, std::size_t size, std::string_view type,
+                                               RecordRange r) {
+  return collect_records<GenericStruct>(s, size, [&](auto rec) {
+    return GenericStruct{std::string(type), std::vector<std::uint8_t>(rec.begin(), rec.end()), {}, {}};
+  }, r);
 }
 
 void zone_trace(const ZoneReader& r, const std::string& line) {

@@ -6,11 +6,15 @@
 // only grows the block), 4 virtual (current at the start, holds the insert
 // slots), 5-8 present. Blocks 4 to 8 register addresses (block << 28 | offset)
 // that later references name.
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -127,20 +131,90 @@ std::string rec_text(std::span<const std::uint8_t> rec, std::size_t at, std::siz
 // A signed count: below 1 counts as 0.
 inline std::uint64_t signed_count(std::int32_t v) { return v < 1 ? 0 : static_cast<std::uint64_t>(v); }
 
-// Collects fixed-size records of a slice into typed entries, one per record.
+// Array collectors: typed entries, one per fixed-size record of a slice, for
+// records [first, first + count) (count clamped to the records present).
+struct RecordRange {
+  std::size_t first = 0;
+  std::size_t count = SIZE_MAX;
+};
 template <class T, class F>
-std::vector<T> collect_records(std::span<const std::uint8_t> slice, std::size_t size, F&& make) {
+std::vector<T> collect_records(std::span<const std::uint8_t> slice, std::size_t size, F&& make, RecordRange range = {}) {
   std::vector<T> out;
   if (size == 0) return out;
   std::size_t n = slice.size() / size;
+  if (range.first >= n) return out;
+  n = std::min(n - range.first, range.count);
   out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(make(slice.subspan(i * size, size)));
+  for (std::size_t i = 0; i < n; ++i) out.push_back(make(slice.subspan((range.first + i) * size, size)));
   return out;
 }
-std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice);
-std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> slice);
+template <std::size_t N>
+using RecBytes = std::array<std::uint8_t, N>;
+struct U32U16 {
+  std::uint32_t a = 0;
+  std::uint16_t b = 0;
+};
+struct U32U64 {
+  std::uint32_t a = 0;
+  std::uint64_t b = 0;
+};
+struct U32U32U64 {
+  std::uint32_t a = 0, b = 0;
+  std::uint64_t c = 0;
+};
+struct Head24Swapped {  // bytes 0-23, then the u64 at 24 with its halves swapped
+  RecBytes<24> head{};
+  std::uint64_t tail = 0;
+};
+struct U32Text12 {  // u32 at 0, a text of up to 12 bytes at 4, 16 bytes at 16
+  std::uint32_t id = 0;
+  std::string text;
+  RecBytes<16> rest{};
+};
+struct Triple32 {  // (u32, u32, u64) at 0, u32 at 16, u64 at 20
+  U32U32U64 head;
+  std::uint32_t mid = 0;
+  std::uint64_t tail = 0;
+};
+struct Reordered44 {  // bytes 20-35, bytes 0-15, u32 at 16, u64 at 36
+  RecBytes<16> first{}, second{};
+  std::uint32_t mid = 0;
+  std::uint64_t tail = 0;
+};
+struct Text64U64 {
+  std::string text;
+  std::uint64_t value = 0;
+};
+struct Head28Pair {  // bytes 0-27, u32 at 64, u32 at 28
+  RecBytes<28> head{};
+  std::uint32_t at64 = 0, at28 = 0;
+};
+using ColourTriples = std::array<RecBytes<3>, 56>;
+
+std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<std::uint32_t> collect_u32(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<std::uint64_t> collect_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<U32U16> collect_u32_u16(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<U32U64> collect_u32_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<U32U32U64> collect_u32_u32_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<RecBytes<16>> collect_first16_of20(std::span<const std::uint8_t> slice, RecordRange range = {});
+// The 8 bytes at offset 40 counted from each 28-byte step (records that fit).
+std::vector<RecBytes<8>> collect_step28_at40(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<RecBytes<28>> collect_bytes24to51_of56(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<RecBytes<32>> collect_copy32(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<Head24Swapped> collect_head24_swapped(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<U32Text12> collect_u32_text12(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<Triple32> collect_triple32(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<Reordered44> collect_reordered44(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<Text64U64> collect_text64_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<Head28Pair> collect_head28_pair(std::span<const std::uint8_t> slice, RecordRange range = {});
+std::vector<ColourTriples> collect_colour_triples(std::span<const std::uint8_t> slice, RecordRange range = {});
 // Script strings by u16 index; an index out of range gives an empty string.
-std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice);
+std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice,
+                                                RecordRange range = {});
+// A GenericStruct per record: the type name, the record's bytes, no members.
+std::vector<GenericStruct> collect_raw_structs(std::span<const std::uint8_t> slice, std::size_t size,
+                                               std::string_view type, RecordRange range = {});
 
 // Trace lines to standard error, switched on by DRELK_TRACE.
 void zone_trace(const ZoneReader& r, const std::string& line);

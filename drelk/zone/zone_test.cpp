@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
+#include <thread>
+
 #include "drelk/zone/reader.hpp"
 #include "drelk/zone/walk.hpp"
 #include "drelk/zone/zone.hpp"
@@ -229,6 +232,63 @@ TEST(ZonePrimitives, BlocksPointersAndInsertSlots) {
   auto past = zone_take_bytes(r, 1000);
   ASSERT_FALSE(past);
   EXPECT_EQ(past.error().message(), "read past end of zone (pos 0x34, len 1000)");
+}
+
+}  // namespace
+}  // namespace drelk
+
+namespace drelk {
+namespace {
+
+TEST(ArrayCollectors, RecordsAndRanges) {
+  std::vector<std::uint8_t> b(168 * 2);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(collect_u16(std::span(b).first(6)), (std::vector<std::uint16_t>{0x0100, 0x0302, 0x0504}));
+  EXPECT_EQ(collect_u32(b, {1, 2}), (std::vector<std::uint32_t>{0x07060504, 0x0B0A0908}));
+  EXPECT_TRUE(collect_u32(b, {1000, 2}).empty());
+  auto six = collect_u32_u16(std::span(b).first(13));
+  ASSERT_EQ(six.size(), 2u);
+  EXPECT_EQ(six[1].b, 0x0B0A);
+  auto swapped = collect_head24_swapped(std::span(b).first(32));
+  ASSERT_EQ(swapped.size(), 1u);
+  EXPECT_EQ(swapped[0].tail, 0x1B1A19181F1E1D1Cull);
+  auto re = collect_reordered44(std::span(b).first(44));
+  EXPECT_EQ(re[0].first[0], 20);
+  EXPECT_EQ(re[0].second[0], 0);
+  EXPECT_EQ(re[0].mid, 0x13121110u);
+  // Steps of 28 reading 8 bytes at +40: a 100-byte slice holds steps 0 and 1.
+  auto steps = collect_step28_at40(std::span(b).first(100));
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[1][0], 68);
+  std::vector<std::uint8_t> text(72, 0);
+  std::memcpy(text.data(), "name\0junk", 9);
+  EXPECT_EQ(collect_text64_u64(text)[0].text, "name");
+  EXPECT_EQ(collect_colour_triples(b).size(), 2u);
+  auto raw = collect_raw_structs(std::span(b).first(16), 8, "Flat");
+  ASSERT_EQ(raw.size(), 2u);
+  EXPECT_EQ(raw[1].type_name, "Flat");
+  EXPECT_EQ(raw[1].raw[0], 8);
+  ZoneReader r(std::span<const std::uint8_t>{});
+  r.script_strings = {"a", "b"};
+  std::vector<std::uint8_t> idx = {1, 0, 9, 0};
+  EXPECT_EQ(collect_script_strings(r, idx), (std::vector<std::string>{"b", ""}));
+}
+
+TEST(ZoneReader, ZonesReadOnSeveralThreadsAtOnce) {
+  testing::drelk::ZoneWriter w;
+  std::vector<testing::drelk::AssetEntry> entries(50, {32});
+  w.asset_list(entries);
+  for (int i = 0; i < 50; ++i) testing::drelk::write_string_table(w, "t" + std::to_string(i), 1, {"x"});
+  const auto image = w.image();
+  std::vector<std::size_t> counts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      auto z = drelk_read_zone(image);
+      counts[t] = z ? z->assets.size() : 0;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counts, (std::vector<std::size_t>(4, 50)));
 }
 
 }  // namespace
