@@ -82,7 +82,9 @@ TEST(BulletAgreement, CapsuleSweepsAndRaysOverUnevenGround) {
     raw.rayTest(from.getOrigin(), to.getOrigin(), ray_cb);
     auto ray = ours.cast_ray(Ray{o, d, len}, QueryFilter::layers(0x2));
     ASSERT_EQ(ray.has_value(), ray_cb.hasHit()) << "ray " << i;
-    if (ray) EXPECT_NEAR(ray->distance, ray_cb.m_closestHitFraction * len, 1e-4f) << "ray " << i;
+    if (ray) {
+      EXPECT_NEAR(ray->distance, ray_cb.m_closestHitFraction * len, 1e-4f) << "ray " << i;
+    }
   }
   EXPECT_GT(hits, 50);
 }

@@ -203,18 +203,22 @@ void PhysicsPlugin::build(App& app) {
   app.init_resource<ColliderTreeSettings>();
   app.init_resource<SimulationSettings>();
 
-  app.add_observer([](World& w, const OnRemove<Collider>& ev) { w.resource<SpatialQuery>().world().remove(ev.entity); });
+  // Removals and disabling reach Bullet at once, so no query sees a collider
+  // whose entity is gone. The resource may already be gone at teardown.
+  app.add_observer([](World& w, const OnRemove<Collider>& ev) {
+    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().remove(ev.entity);
+  });
   app.add_observer([](World& w, const OnAdd<ColliderDisabled>& ev) {
-    w.resource<SpatialQuery>().world().set_enabled(ev.entity, false);
+    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().set_enabled(ev.entity, false);
   });
   app.add_observer([](World& w, const OnRemove<ColliderDisabled>& ev) {
-    w.resource<SpatialQuery>().world().set_enabled(ev.entity, true);
+    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().set_enabled(ev.entity, true);
   });
   app.add_observer([](World& w, const OnRemove<RigidBody>& ev) {
-    w.resource<PendingRebuild>().entities.push_back(ev.entity);
+    if (auto* p = w.try_resource<PendingRebuild>()) p->entities.push_back(ev.entity);
   });
   app.add_observer([](World& w, const OnRemove<CollisionLayers>& ev) {
-    w.resource<PendingRebuild>().entities.push_back(ev.entity);
+    if (auto* p = w.try_resource<PendingRebuild>()) p->entities.push_back(ev.entity);
   });
 
   app.configure_sets(PostUpdate, {PhysicsSet::SyncPoses, PhysicsSet::UpdateWorld, PhysicsSet::Step,
