@@ -284,15 +284,19 @@ void CollisionWorld::set_tree_settings(const TreeSettings& settings) { impl_->tr
 const TreeSettings& CollisionWorld::tree_settings() const { return impl_->tree; }
 
 void CollisionWorld::maintain_tree() {
+  // Changes accumulate over frames until they reach a threshold's share of
+  // the tree's leaves.
   std::size_t leaves = 0;
   for (const btDbvt& set : impl_->broadphase.m_sets) leaves += static_cast<std::size_t>(set.m_leaves);
-  std::size_t changed = std::exchange(impl_->changed, 0);
-  if (!impl_->tree.adaptive || leaves == 0 || changed == 0) return;
-  float share = static_cast<float>(changed) / static_cast<float>(leaves);
+  if (!impl_->tree.adaptive || leaves == 0 || impl_->changed == 0) return;
+  float share = static_cast<float>(impl_->changed) / static_cast<float>(leaves);
   if (share >= impl_->tree.rebuild_threshold) {
     impl_->broadphase.optimize();
+    impl_->changed = 0;
   } else if (share >= impl_->tree.reinsert_threshold) {
-    for (btDbvt& set : impl_->broadphase.m_sets) set.optimizeIncremental(static_cast<int>(changed));
+    for (btDbvt& set : impl_->broadphase.m_sets)
+      if (set.m_root) set.optimizeIncremental(static_cast<int>(impl_->changed));
+    impl_->changed = 0;
   }
 }
 

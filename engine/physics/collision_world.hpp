@@ -35,9 +35,10 @@ struct BodyDesc {
   float angular_damping = 0.0f;
 };
 
-// Settings of the tree that answers spatial queries. After changes, the tree
-// is re-balanced once the changed share of its leaves reaches a threshold:
-// reinserting the changed leaves, or rebuilding it whole past the second.
+// Settings of the tree that answers spatial queries. Changes (added, removed
+// and moved colliders) accumulate until their share of the tree's leaves
+// reaches a threshold: past the first the tree reinserts that many leaves,
+// past the second it is rebuilt whole.
 struct TreeSettings {
   bool adaptive = true;
   float reinsert_threshold = 0.15f;
