@@ -252,3 +252,58 @@ TEST(SchemaAssets, LevelPathNodes) {
 
 }  // namespace
 }  // namespace drelk
+
+namespace drelk {
+namespace {
+
+TEST(SchemaAssets, WeaponDefinitionMembersAndReorder) {
+  using testing::drelk::kInline;
+  using testing::drelk::StructBytes;
+  testing::drelk::ZoneWriter w;
+  w.asset_list({{23}});
+  StructBytes wd("WeaponDef");
+  wd.ptr("szInternalName", kInline).ptr("szXAnims[1]", kInline).ptr("fireSound", kInline)
+      .ptr("aiVsAiAccuracyGraphName", kInline).ptr("aiVsAiAccuracyGraphKnots", kInline)
+      .ptr("aiVsPlayerAccuracyGraphName", kInline).i32("accuracyGraphKnotCount[0]", 2)
+      .f32("fMinDamageRange", 1200.0f).i32("iClipSize", 30).f32("locationDamageMultipliers[2]", 1.5f);
+  w.push_block(0);
+  w.data(wd.bytes(), 4);
+  w.push_block(4);
+  w.string("ak47_mp");
+  w.string("ak47_idle");
+  StructBytes alias("snd_alias_list_t");
+  alias.ptr("aliasName", kInline);
+  w.push_block(0);
+  w.data(alias.bytes(), 4);
+  w.push_block(4);
+  w.string("weap_ak47_fire");
+  w.pop_block();
+  w.pop_block();
+  // The accuracy graph members follow in the reorder rule's order.
+  w.string("graph_ai");
+  std::vector<std::uint8_t> knots(16, 0);
+  w.data(knots, 4);
+  w.string("graph_player");
+  w.pop_block();
+  w.pop_block();
+  auto image = w.image();
+  auto z = drelk_read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  ASSERT_EQ(z->assets.size(), 2u);
+  EXPECT_EQ(asset_name(z->assets[0]), "weap_ak47_fire");
+  EXPECT_EQ(asset_name(z->assets[1]), "ak47_mp");
+  const GenericStruct& def = std::get<GenericAsset>(z->assets[1].value).value;
+  EXPECT_EQ(generic_get_float(def, "fMinDamageRange"), 1200.0f);
+  EXPECT_EQ(generic_get_int(def, "iClipSize"), 30);
+  EXPECT_EQ(generic_get_float(def, "locationDamageMultipliers[2]"), 1.5f);
+  auto anims = generic_get_strings(def, "szXAnims");
+  ASSERT_EQ(anims.size(), 33u);
+  EXPECT_EQ(anims[1], "ak47_idle");
+  EXPECT_FALSE(anims[0]);
+  EXPECT_EQ(generic_get_asset_ref(def, "fireSound"), 0u);
+  EXPECT_EQ(generic_get_string(def, "aiVsPlayerAccuracyGraphName"), "graph_player");
+  EXPECT_EQ(std::get<gv::Structs>(*generic_struct_member(def, "aiVsAiAccuracyGraphKnots")).items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace drelk
