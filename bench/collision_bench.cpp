@@ -113,7 +113,7 @@ void BM_RayOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(h);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit_share"] = double(hits) / double(state.iterations());
+  state.counters["hit_share"] = benchmark::Counter(double(hits) / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
 void BM_RayBullet(benchmark::State& state) {
@@ -131,7 +131,7 @@ void BM_RayBullet(benchmark::State& state) {
     benchmark::DoNotOptimize(cb.m_closestHitFraction);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit_share"] = double(hits) / double(state.iterations());
+  state.counters["hit_share"] = benchmark::Counter(double(hits) / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
 void BM_CapsuleCastOurs(benchmark::State& state) {
@@ -146,7 +146,7 @@ void BM_CapsuleCastOurs(benchmark::State& state) {
     benchmark::DoNotOptimize(h);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit_share"] = double(hits) / double(state.iterations());
+  state.counters["hit_share"] = benchmark::Counter(double(hits) / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
 void BM_CapsuleCastBullet(benchmark::State& state) {
@@ -167,12 +167,15 @@ void BM_CapsuleCastBullet(benchmark::State& state) {
     benchmark::DoNotOptimize(cb.m_closestHitFraction);
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["hit_share"] = double(hits) / double(state.iterations());
+  state.counters["hit_share"] = benchmark::Counter(double(hits) / double(state.iterations()), benchmark::Counter::kAvgThreads);
 }
 
 BENCHMARK(BM_RayOurs);
 BENCHMARK(BM_RayBullet);
 BENCHMARK(BM_CapsuleCastOurs);
 BENCHMARK(BM_CapsuleCastBullet);
+// Ours from several threads at once, as the movement step issues them.
+BENCHMARK(BM_RayOurs)->Threads(4)->UseRealTime();
+BENCHMARK(BM_CapsuleCastOurs)->Threads(4)->UseRealTime();
 
 }  // namespace
