@@ -25,9 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(RelayProcess, ServesARoomAndStops) {
-  const char* build = std::getenv("TW_BUILD_DIR");
-  if (build == nullptr) GTEST_SKIP() << "TW_BUILD_DIR is not set";
-  const std::string program = std::string(build) + "/bin/tarnwick-relay";
+  // The program is built beside this test.
+  const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tarnwick-relay").string();
+  ASSERT_TRUE(std::filesystem::exists(program)) << program;
   const auto cert_path = std::filesystem::temp_directory_path() / ("tw_relay_proc_" + std::to_string(::getpid()) + ".der");
 
   std::vector<std::string> env_text;
