@@ -53,9 +53,14 @@ TEST(RelayProcess, ServesARoomAndStops) {
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
 
-  // "tarnwick-relay: listening on port N"
+  // Its output holds "tarnwick-relay: listening on port N" once it is up.
+  const std::string marker = "listening on port ";
   std::string line;
-  for (int waited = 0; waited < 100 && line.find('\n') == std::string::npos; ++waited) {
+  auto port_line_complete = [&] {
+    const std::size_t at = line.find(marker);
+    return at != std::string::npos && line.find('\n', at) != std::string::npos;
+  };
+  for (int waited = 0; waited < 100 && !port_line_complete(); ++waited) {
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, 100) > 0) {
       char buf[256];
@@ -65,8 +70,8 @@ TEST(RelayProcess, ServesARoomAndStops) {
     }
   }
   close(out[0]);
-  const std::size_t at = line.rfind(' ');
-  const int port = at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 1);
+  const std::size_t at = line.find(marker);
+  const int port = at == std::string::npos ? 0 : std::atoi(line.c_str() + at + marker.size());
   EXPECT_GT(port, 0) << line;
 
   auto cert = base::read_file(cert_path);
