@@ -59,8 +59,8 @@ bool read_at(std::FILE* f, std::uint64_t offset, std::uint8_t* out, std::size_t 
 
 enum class LocalHeader { Ok, Damaged, Unknown };
 
-// Checks every entry's local header once (signature, and that the data it
-// announces fits in the file). The zip reader parses the directory itself;
+// Checks every entry's local header once (its signature, and that the data
+// it announces starts inside the file). The zip reader parses the directory itself;
 // this only walks the directory's offsets, in the same order. Anything it
 // cannot follow (zip64 fields, an unusual layout) is left to the zip reader.
 std::vector<LocalHeader> check_local_headers(const char* path, std::uint64_t entries) {
@@ -103,8 +103,9 @@ std::vector<LocalHeader> check_local_headers(const char* path, std::uint64_t ent
         found.push_back(LocalHeader::Damaged);
         continue;
       }
+      // Data that runs past the end is the read's error, not the mount's.
       const std::uint64_t data_start = std::uint64_t{local} + 30 + get16(lh + 26) + get16(lh + 28);
-      found.push_back(data_start + csize <= size ? LocalHeader::Ok : LocalHeader::Damaged);
+      found.push_back(data_start <= size ? LocalHeader::Ok : LocalHeader::Damaged);
     }
     result = std::move(found);
   }();
