@@ -194,7 +194,8 @@ struct Lenient {
     return f;
   }
   std::vector<std::uint8_t> blob() {
-    const std::size_t n = std::min<std::size_t>(uint(4), b.size() - std::min(pos, b.size()));
+    const std::uint64_t declared = uint(4);
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(declared, b.size() - pos));
     std::vector<std::uint8_t> out(b.begin() + pos, b.begin() + pos + n);
     pos += n;
     return out;
