@@ -150,9 +150,29 @@ render::PresentMode to_render(PresentMode m) {
   return render::PresentMode::AutoVsync;
 }
 
-void report(World& world, std::string message) {
+RendererState& state_of(World& world);
+
+// Hands an error to the handler; a stop answer ends rendering for good.
+void report(World& world, std::string message,
+            render::RenderErrorKind kind = render::RenderErrorKind::Internal) {
+  RenderError error{kind, std::move(message)};
+  RenderErrorAnswer answer = kind == render::RenderErrorKind::Validation ? RenderErrorAnswer::KeepRendering
+                                                                         : RenderErrorAnswer::StopRendering;
+  const auto* handler = world.try_resource<const RenderErrorHandler>();
+  if (handler && handler->handle) {
+    answer = handler->handle(world, error);
+  } else {
+    spdlog::error("render: {} render error: {}", render::render_error_kind_name(kind), error.message);
+  }
+  if (answer == RenderErrorAnswer::StopRendering) state_of(world).failed = true;
+  world.send(std::move(error));
+}
+
+// Asset errors (a bad mesh, an image the device cannot take) are the
+// caller's: reported as Internal but rendering goes on.
+void report_asset(World& world, std::string message) {
   spdlog::error("render: {}", message);
-  world.send(RenderError{std::move(message)});
+  world.send(RenderError{render::RenderErrorKind::Internal, std::move(message)});
 }
 
 bool create_renderer(World& world, RendererState& st) {
@@ -204,7 +224,7 @@ void flush_assets(World& world, RendererState& st) {
   // Shaders and images first: materials made in the same frame name them.
   for (auto& op : ops) {
     if (op.kind == Kind::Shader) {
-      if (auto ok = r.shaders().add(op.path, std::move(op.source)); !ok) report(world, ok.error().to_string());
+      if (auto ok = r.shaders().add(op.path, std::move(op.source)); !ok) report_asset(world, ok.error().to_string());
     }
   }
   std::unordered_set<std::uint32_t> materials_done;
@@ -213,7 +233,7 @@ void flush_assets(World& world, RendererState& st) {
       case Kind::SetMesh: {
         auto id = r.create_mesh(op.mesh);
         if (!id) {
-          report(world, id.error().to_string());
+          report_asset(world, id.error().to_string());
           break;
         }
         if (auto it = st.meshes.find(op.id); it != st.meshes.end()) r.destroy_mesh(it->second);
@@ -230,7 +250,7 @@ void flush_assets(World& world, RendererState& st) {
       case Kind::AddTarget: {
         auto id = op.kind == Kind::SetImage ? r.create_image(op.image) : r.create_render_target(op.size.x, op.size.y);
         if (!id) {
-          report(world, id.error().to_string());
+          report_asset(world, id.error().to_string());
           break;
         }
         auto it = st.images.find(op.id);
@@ -265,12 +285,12 @@ void flush_assets(World& world, RendererState& st) {
         if (const StandardMaterial* m = a.standard_material(MaterialId{op.id})) {
           auto desc = map_textures(st, *m);
           if (existing != st.materials.end() && !st.material_custom[op.id]) {
-            if (auto ok = r.update_material(existing->second, desc); !ok) report(world, ok.error().to_string());
+            if (auto ok = r.update_material(existing->second, desc); !ok) report_asset(world, ok.error().to_string());
           } else {
             if (existing != st.materials.end()) r.destroy_material(existing->second);
             auto id = r.create_material(desc);
             if (!id) {
-              report(world, id.error().to_string());
+              report_asset(world, id.error().to_string());
               st.materials.erase(op.id);
               break;
             }
@@ -287,7 +307,7 @@ void flush_assets(World& world, RendererState& st) {
             if (existing != st.materials.end()) r.destroy_material(existing->second);
             auto id = r.create_material(desc);
             if (!id) {
-              report(world, id.error().to_string());
+              report_asset(world, id.error().to_string());
               st.materials.erase(op.id);
               break;
             }
@@ -413,7 +433,11 @@ void render_frame(World& world) {
     d.mesh = mapped(st.meshes, d.mesh);
     d.material = mapped(st.materials, d.material);
   }
-  if (auto ok = r.render(frame); !ok) report(world, ok.error().to_string());
+  if (auto ok = r.render(frame); !ok) report(world, ok.error().to_string(), r.last_error_kind());
+  for (std::string& m : r.take_validation_messages()) {
+    if (st.failed) break;
+    report(world, std::move(m), render::RenderErrorKind::Validation);
+  }
   auto& stats = world.resource<RenderStats>();
   stats.frames = r.stats().frames;
   stats.record_seconds = r.stats().record_seconds;
@@ -438,7 +462,14 @@ void render_frame(World& world) {
   }
 }
 
+RendererState& state_of(World& world) { return world.resource<RendererState>(); }
+
 }  // namespace
+
+void destroy_render_device(World& world) {
+  auto* st = world.try_resource<RendererState>();
+  if (st && st->renderer) st->renderer->destroy_device();
+}
 
 base::Result<Image> read_render_target(World& world, ImageId id) {
   auto* st = world.try_resource<RendererState>();

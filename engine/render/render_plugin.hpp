@@ -8,6 +8,7 @@
 // uploads happen when the renderer next runs.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/renderer.hpp"
 
 namespace eng {
 
@@ -188,9 +190,19 @@ struct ScreenshotSaved {
   std::string error;
 };
 
-// A render failure (device lost, out of memory, a shader that does not build).
+// A render failure: its kind (Internal, OutOfMemory, Validation, DeviceLost)
+// and message. Sent as a message after the handler has answered.
 struct RenderError {
+  render::RenderErrorKind kind = render::RenderErrorKind::Internal;
   std::string message;
+};
+
+enum class RenderErrorAnswer : std::uint8_t { KeepRendering, StopRendering };
+
+// Called with each render error and the main world. Without a handler,
+// validation errors keep rendering and every other kind stops it.
+struct RenderErrorHandler {
+  std::function<RenderErrorAnswer(World&, const RenderError&)> handle;
 };
 
 // Statistics of the last frame the renderer drew.
@@ -212,6 +224,10 @@ struct RenderPlugin : Plugin {
 struct ExtractedFrame {
   render::Frame frame;
 };
+
+// Destroys the GPU device (the device-loss test path); the next frame reports
+// a DeviceLost render error.
+void destroy_render_device(World& world);
 
 // Reads a render target back (waits for the GPU). Fails before the renderer
 // exists or for an unknown id.

@@ -135,6 +135,25 @@ TEST_F(RenderPluginTest, BadAssetsReportErrorsAndKeepRendering) {
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 255, 255));
 }
 
+TEST_F(RenderPluginTest, DestroyedDeviceGoesToTheErrorHandlerOnce) {
+  std::vector<render::RenderErrorKind> seen;
+  world().insert_resource(RenderErrorHandler{[&](World&, const RenderError& e) {
+    seen.push_back(e.kind);
+    return RenderErrorAnswer::StopRendering;
+  }});
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
+  app.update();
+  EXPECT_TRUE(seen.empty());
+  destroy_render_device(world());
+  app.update();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], render::RenderErrorKind::DeviceLost);
+  EXPECT_EQ(render::render_error_kind_name(seen[0]), "DeviceLost");
+  app.update();  // stopped: nothing more is drawn or reported
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(read_render_target(world(), target));
+}
+
 }  // namespace
 }  // namespace eng
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -47,6 +48,11 @@ struct FrameStats {
   std::uint32_t validation_errors = 0;  // messages of the validation layers, when on
 };
 
+// What kind of failure a render error is.
+enum class RenderErrorKind : std::uint8_t { Internal, OutOfMemory, Validation, DeviceLost };
+// "Internal", "OutOfMemory", "Validation", "DeviceLost".
+std::string_view render_error_kind_name(RenderErrorKind kind);
+
 class Renderer {
  public:
   static base::Result<std::unique_ptr<Renderer>> create(const RendererConfig& config);
@@ -86,6 +92,13 @@ class Renderer {
   virtual void wait_idle() = 0;
 
   virtual const FrameStats& stats() const = 0;
+  // The kind of the last failure a call returned.
+  virtual RenderErrorKind last_error_kind() const = 0;
+  // Validation-layer errors since the last call.
+  virtual std::vector<std::string> take_validation_messages() = 0;
+  // Destroys the GPU device (for testing the device-loss path); every later
+  // call fails with a DeviceLost error.
+  virtual void destroy_device() = 0;
 };
 
 }  // namespace eng::render

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -26,15 +27,18 @@ namespace eng::render {
 
 namespace {
 
-std::unexpected<base::Error> vk_fail(const char* what, VkResult r) {
-  return base::fail(fmt::format("vulkan: {} failed ({})", what, static_cast<int>(r)));
-}
-
 #define TW_VK(call)                                         \
   do {                                                      \
     VkResult tw_vk_r_ = (call);                             \
-    if (tw_vk_r_ != VK_SUCCESS) return vk_fail(#call, tw_vk_r_); \
+    if (tw_vk_r_ != VK_SUCCESS) return fail_vk(#call, tw_vk_r_); \
   } while (0)
+
+// Validation messages, collected for the app's render error handling.
+struct DebugSink {
+  FrameStats* stats = nullptr;
+  std::mutex mutex;
+  std::vector<std::string> messages;
+};
 
 constexpr VkFormat kTargetFormat = VK_FORMAT_R8G8B8A8_SRGB;
 constexpr VkFormat kHdrFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
@@ -199,7 +203,10 @@ VKAPI_ATTR VkBool32 VKAPI_CALL debug_callback(VkDebugUtilsMessageSeverityFlagBit
   // Every mesh carries the whole vertex layout; shaders that read less are fine.
   if (data->pMessageIdName && std::strstr(data->pMessageIdName, "OutputNotConsumed")) return VK_FALSE;
   if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
-    static_cast<FrameStats*>(user)->validation_errors++;
+    auto* sink = static_cast<DebugSink*>(user);
+    std::lock_guard lock(sink->mutex);
+    sink->stats->validation_errors++;
+    sink->messages.emplace_back(data->pMessage);
     spdlog::error("render: validation: {}", data->pMessage);
   } else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT) {
     spdlog::warn("render: validation: {}", data->pMessage);
@@ -258,9 +265,20 @@ class VulkanRenderer final : public Renderer {
   base::Result<Image> read_target(ImageId id) override;
   base::Result<Image> read_window() override;
   void wait_idle() override {
-    if (device_) vkDeviceWaitIdle(device_);
+    if (device_ && !lost_) vkDeviceWaitIdle(device_);
   }
   const FrameStats& stats() const override { return stats_; }
+  RenderErrorKind last_error_kind() const override { return last_kind_; }
+  std::vector<std::string> take_validation_messages() override {
+    std::lock_guard lock(debug_.mutex);
+    return std::exchange(debug_.messages, {});
+  }
+  void destroy_device() override {
+    if (device_ == VK_NULL_HANDLE) return;
+    spdlog::warn("render: destroying the GPU device on request");
+    shutdown();
+    lost_ = true;
+  }
 
  private:
   base::Result<void> pick_device();
@@ -300,6 +318,23 @@ class VulkanRenderer final : public Renderer {
   DeviceInfo info_;
   ShaderRegistry shaders_;
   FrameStats stats_;
+  DebugSink debug_;
+  RenderErrorKind last_kind_ = RenderErrorKind::Internal;
+  bool lost_ = false;
+
+  std::unexpected<base::Error> fail_vk(const char* what, VkResult r) {
+    switch (r) {
+      case VK_ERROR_DEVICE_LOST: last_kind_ = RenderErrorKind::DeviceLost; lost_ = true; break;
+      case VK_ERROR_OUT_OF_HOST_MEMORY:
+      case VK_ERROR_OUT_OF_DEVICE_MEMORY: last_kind_ = RenderErrorKind::OutOfMemory; break;
+      default: last_kind_ = RenderErrorKind::Internal; break;
+    }
+    return base::fail(fmt::format("vulkan: {} failed ({})", what, static_cast<int>(r)));
+  }
+  std::unexpected<base::Error> fail_lost() {
+    last_kind_ = RenderErrorKind::DeviceLost;
+    return base::fail("render: the GPU device is lost");
+  }
 
   VkInstance instance_ = VK_NULL_HANDLE;
   VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
@@ -399,7 +434,8 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
     mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                       VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     mci.pfnUserCallback = debug_callback;
-    mci.pUserData = &stats_;
+    debug_.stats = &stats_;
+    mci.pUserData = &debug_;
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance_, "vkCreateDebugUtilsMessengerEXT"));
     if (create) create(instance_, &mci, nullptr, &messenger_);
@@ -603,7 +639,7 @@ base::Result<Buffer> VulkanRenderer::make_buffer(VkDeviceSize size, VkBufferUsag
   VkResult r = vkAllocateMemory(device_, &mai, nullptr, &b.memory);
   if (r != VK_SUCCESS) {
     vkDestroyBuffer(device_, b.buffer, nullptr);
-    return vk_fail("vkAllocateMemory", r);
+    return fail_vk("vkAllocateMemory", r);
   }
   vkBindBufferMemory(device_, b.buffer, b.memory, 0);
   if (host) vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped);
@@ -652,7 +688,7 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
   VkResult r = vkAllocateMemory(device_, &mai, nullptr, &img.memory);
   if (r != VK_SUCCESS) {
     free_image(img);
-    return vk_fail("vkAllocateMemory", r);
+    return fail_vk("vkAllocateMemory", r);
   }
   vkBindImageMemory(device_, img.image, img.memory, 0);
   VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
@@ -663,7 +699,7 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
   r = vkCreateImageView(device_, &vci, nullptr, &img.view);
   if (r != VK_SUCCESS) {
     free_image(img);
-    return vk_fail("vkCreateImageView", r);
+    return fail_vk("vkCreateImageView", r);
   }
   return img;
 }
@@ -696,7 +732,7 @@ base::Result<void> VulkanRenderer::end_one_shot(VkCommandBuffer cmd) {
   VkResult r = vkQueueSubmit(queue_, 1, &si, VK_NULL_HANDLE);
   if (r == VK_SUCCESS) r = vkQueueWaitIdle(queue_);
   vkFreeCommandBuffers(device_, command_pool_, 1, &cmd);
-  if (r != VK_SUCCESS) return vk_fail("one-shot submit", r);
+  if (r != VK_SUCCESS) return fail_vk("one-shot submit", r);
   return {};
 }
 
@@ -742,6 +778,7 @@ VkSampler VulkanRenderer::sampler_for(const ImageSampler& s) {
 }
 
 base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
+  if (lost_) return fail_lost();
   TW_TRY_VOID(mesh.validate());
   const std::size_t n = mesh.vertex_count();
   std::vector<Vertex> vertices(n);
@@ -818,6 +855,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
 }
 
 void VulkanRenderer::destroy_mesh(MeshId id) {
+  if (lost_) return;
   auto it = meshes_.find(id.value);
   if (it == meshes_.end()) return;
   wait_frame();
@@ -826,6 +864,7 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
 }
 
 base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
+  if (lost_) return fail_lost();
   TW_TRY_VOID(source.validate());
   if (format_is_compressed(source.format) && !info_.bc_textures)
     return base::fail("render: the device cannot sample BC textures");
@@ -872,6 +911,7 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
 }
 
 base::Result<ImageId> VulkanRenderer::create_render_target(std::uint32_t width, std::uint32_t height) {
+  if (lost_) return fail_lost();
   if (width == 0 || height == 0 || width > 16384 || height > 16384) return base::fail("render target size out of range");
   GpuImage img = TW_TRY(make_image(kTargetFormat, width, height, 1, 1, false,
                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
@@ -897,6 +937,7 @@ base::Result<ImageId> VulkanRenderer::create_render_target(std::uint32_t width, 
 }
 
 void VulkanRenderer::destroy_image(ImageId id) {
+  if (lost_) return;
   auto it = images_.find(id.value);
   if (it == images_.end() || id == white_ || id == flat_normal_ || id == black_cube_) return;
   wait_frame();
@@ -1093,7 +1134,7 @@ base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptor
         pool_out = material_pools_.back();
         return set;
       }
-      if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return vk_fail("vkAllocateDescriptorSets", r);
+      if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return fail_vk("vkAllocateDescriptorSets", r);
     }
     VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
                                     {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * 8}};
@@ -1161,6 +1202,7 @@ StandardBlock standard_block(const StandardMaterialDesc& d) {
 }
 
 base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialDesc& desc) {
+  if (lost_) return fail_lost();
   GpuMaterial m;
   m.program = standard_program_;
   m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
@@ -1180,6 +1222,7 @@ base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialD
 }
 
 base::Result<void> VulkanRenderer::update_material(MaterialId id, const StandardMaterialDesc& desc) {
+  if (lost_) return fail_lost();
   auto it = materials_.find(id.value);
   if (it == materials_.end() || it->second.custom) return base::fail("render: not a standard material");
   GpuMaterial& m = it->second;
@@ -1196,6 +1239,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
 }
 
 base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDesc& desc) {
+  if (lost_) return fail_lost();
   GpuMaterial m;
   m.custom = true;
   m.program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
@@ -1218,6 +1262,7 @@ base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDes
 }
 
 base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMaterialDesc& desc) {
+  if (lost_) return fail_lost();
   auto it = materials_.find(id.value);
   if (it == materials_.end() || !it->second.custom) return base::fail("render: not a custom material");
   GpuMaterial& m = it->second;
@@ -1235,6 +1280,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
 }
 
 void VulkanRenderer::destroy_material(MaterialId id) {
+  if (lost_) return;
   auto it = materials_.find(id.value);
   if (it == materials_.end()) return;
   wait_frame();
@@ -1247,8 +1293,8 @@ void VulkanRenderer::destroy_material(MaterialId id) {
 // Frames.
 
 void VulkanRenderer::wait_frame() {
-  if (!frame_pending_) return;
-  vkWaitForFences(device_, 1, &frame_fence_, VK_TRUE, UINT64_MAX);
+  if (!frame_pending_ || lost_) return;
+  if (vkWaitForFences(device_, 1, &frame_fence_, VK_TRUE, UINT64_MAX) == VK_ERROR_DEVICE_LOST) lost_ = true;
   vkResetFences(device_, 1, &frame_fence_);
   frame_pending_ = false;
 }
@@ -1617,6 +1663,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
 }
 
 base::Result<void> VulkanRenderer::render(const Frame& frame) {
+  if (lost_) return fail_lost();
   wait_frame();
   const auto start = std::chrono::steady_clock::now();
   ring_cursor_ = 0;
@@ -1641,7 +1688,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
         swap_index = index;
         if (r == VK_SUBOPTIMAL_KHR) swapchain_dirty_ = true;
       } else {
-        return vk_fail("vkAcquireNextImageKHR", r);
+        return fail_vk("vkAcquireNextImageKHR", r);
       }
     }
   }
@@ -1705,12 +1752,13 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     pi.pImageIndices = &*swap_index;
     VkResult r = vkQueuePresentKHR(queue_, &pi);
     if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) swapchain_dirty_ = true;
-    else if (r != VK_SUCCESS) return vk_fail("vkQueuePresentKHR", r);
+    else if (r != VK_SUCCESS) return fail_vk("vkQueuePresentKHR", r);
   }
   return result;
 }
 
 base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
+  if (lost_) return fail_lost();
   wait_frame();
   const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * 4;
   Buffer staging = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true));
@@ -1742,20 +1790,24 @@ base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
 }
 
 base::Result<Image> VulkanRenderer::read_target(ImageId id) {
+  if (lost_) return fail_lost();
   GpuImage* img = image(id);
   if (img == nullptr || !img->render_target) return base::fail("render: not a render target");
   return read_image(*img);
 }
 
 base::Result<Image> VulkanRenderer::read_window() {
+  if (lost_) return fail_lost();
   if (!window_drawn_ || !window_color_.image) return base::fail("render: nothing has been drawn to the window");
   return read_image(window_color_);
 }
 
 void VulkanRenderer::shutdown() {
   if (device_ == VK_NULL_HANDLE) {
-    if (surface_) vkDestroySurfaceKHR(instance_, surface_, nullptr);
+    if (surface_ && instance_) vkDestroySurfaceKHR(instance_, surface_, nullptr);
     if (instance_) vkDestroyInstance(instance_, nullptr);
+    surface_ = VK_NULL_HANDLE;
+    instance_ = VK_NULL_HANDLE;
     return;
   }
   vkDeviceWaitIdle(device_);
@@ -1784,6 +1836,7 @@ void VulkanRenderer::shutdown() {
   vkDestroyDevice(device_, nullptr);
   device_ = VK_NULL_HANDLE;
   if (surface_) vkDestroySurfaceKHR(instance_, surface_, nullptr);
+  surface_ = VK_NULL_HANDLE;
   if (messenger_) {
     auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance_, "vkDestroyDebugUtilsMessengerEXT"));
@@ -1801,4 +1854,16 @@ base::Result<std::unique_ptr<Renderer>> Renderer::create(const RendererConfig& c
   return std::unique_ptr<Renderer>(std::move(renderer));
 }
 
+}  // namespace eng::render
+
+namespace eng::render {
+std::string_view render_error_kind_name(RenderErrorKind kind) {
+  switch (kind) {
+    case RenderErrorKind::Internal: return "Internal";
+    case RenderErrorKind::OutOfMemory: return "OutOfMemory";
+    case RenderErrorKind::Validation: return "Validation";
+    case RenderErrorKind::DeviceLost: return "DeviceLost";
+  }
+  return "Internal";
+}
 }  // namespace eng::render
