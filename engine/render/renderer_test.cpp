@@ -528,6 +528,92 @@ TEST_F(RendererTest, CullModeAndDepthOrder) {
   expect_rgb(render(f, t), kSize / 2, kSize / 2, {0, 255, 0}, 0, "nearer");
 }
 
+TEST_F(RendererTest, StandardMaterialTextureSlots) {
+  ImageId t = target();
+  auto lit_frame = [&](MaterialId m, float ambient, std::optional<MeshId> mesh = std::nullopt) {
+    Frame f;
+    f.cameras.push_back(camera(t));
+    f.draws.push_back(draw(mesh.value_or(quad_), m));
+    f.ambient_brightness = ambient;
+    return pixel(render(f, t), kSize / 2, kSize / 2);
+  };
+  // Emissive adds light of its own.
+  StandardMaterialDesc emissive;
+  emissive.params.base_color = {0, 0, 0, 1};
+  emissive.params.emissive = {0.5f, 0, 0};
+  EXPECT_NEAR(lit_frame(material(emissive), 0).r, to_srgb8({0.5f, 0, 0}).r, 1);
+
+  // The lightmap is read through the second UV set and replaces the ambient term.
+  Image lightmap;
+  lightmap.format = ImageFormat::Rgba8Unorm;
+  lightmap.width = 2;
+  lightmap.height = 1;
+  lightmap.data = {0, 0, 0, 255, 255, 255, 255, 255};
+  lightmap.sampler = ImageSampler::nearest_clamp();
+  StandardMaterialDesc lightmapped;
+  lightmapped.lightmap_texture = *r().create_image(lightmap);
+  lightmapped.params.lightmap_exposure = 0.5f;
+  Mesh mesh = Mesh::quad(2, 2);
+  mesh.uv1.assign(4, {0.75f, 0.5f});  // the white texel
+  MeshId on_white = *r().create_mesh(mesh);
+  mesh.uv1.assign(4, {0.25f, 0.5f});
+  MeshId on_black = *r().create_mesh(mesh);
+  const MaterialId lm = material(lightmapped);
+  EXPECT_NEAR(lit_frame(lm, 5.0f, on_white).r, to_srgb8(glm::vec3(0.5f)).r, 1);
+  EXPECT_EQ(lit_frame(lm, 5.0f, on_black).r, 0);
+
+  // Occlusion darkens the ambient term, by its strength.
+  StandardMaterialDesc occluded;
+  occluded.occlusion_texture = *r().create_image(Image::solid(1, 1, {0, 0, 0, 255}, ImageFormat::Rgba8Unorm));
+  occluded.params.occlusion_strength = 1.0f;
+  EXPECT_EQ(lit_frame(material(occluded), 0.5f).r, 0);
+  occluded.params.occlusion_strength = 0.5f;
+  EXPECT_NEAR(lit_frame(material(occluded), 0.5f).r, to_srgb8(glm::vec3(0.25f)).r, 1);
+}
+
+TEST_F(RendererTest, NormalMapTurnsTheSurfaceTowardsTheLight) {
+  ImageId t = target();
+  // Light from 60 degrees towards +x; the map's normal leans the same way.
+  const float s60 = std::sin(1.0471976f), c60 = std::cos(1.0471976f);
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = {-s60, 0, -c60};
+  sun.intensity = 3.14159265f;
+  StandardMaterialDesc d;
+  d.params.perceptual_roughness = 1.0f;
+  d.params.base_color = {0.5f, 0.5f, 0.5f, 1};
+  auto shade = [&](const StandardMaterialDesc& desc) {
+    Frame f;
+    f.cameras.push_back(camera(t));
+    f.draws.push_back(draw(quad_, material(desc)));
+    f.lights.push_back(sun);
+    return pixel(render(f, t), kSize / 2, kSize / 2).r;
+  };
+  const int flat = shade(d);
+  const auto enc = [](float v) { return std::uint8_t(std::lround((v * 0.5f + 0.5f) * 255)); };
+  d.normal_map_texture = *r().create_image(Image::solid(1, 1, {enc(s60), enc(0), enc(c60), 255}, ImageFormat::Rgba8Unorm));
+  const int mapped = shade(d);
+  EXPECT_NEAR(flat, to_srgb8(glm::vec3(0.5f * 0.5f)).r, 4);
+  EXPECT_GT(mapped, flat + 20);
+}
+
+TEST_F(RendererTest, DepthBiasPullsACoplanarSurfaceForward) {
+  ImageId t = target();
+  StandardMaterialDesc green;
+  green.params.unlit = true;
+  green.params.base_color = {0, 1, 0, 1};
+  Frame f;
+  f.cameras.push_back(camera(t));
+  f.draws.push_back(draw(quad_, unlit({1, 0, 0, 1})));
+  f.draws.push_back(draw(quad_, material(green)));
+  const int without = pixel(render(f, t), kSize / 2, kSize / 2).g;
+  green.params.depth_bias = -1000.0f;
+  f.draws[1].material = material(green);
+  const int with = pixel(render(f, t), kSize / 2, kSize / 2).g;
+  EXPECT_EQ(with, 255);
+  EXPECT_EQ(without, 0);
+}
+
 TEST_F(RendererTest, ScreenshotWrittenAsPng) {
   ImageId t = target(16, 8);
   Frame f;
