@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
@@ -152,6 +155,8 @@ std::optional<CpuImage> qzi_to_cube_texture(drelk::QziImage image, bool sorrel) 
   out.sampler = cube_texture_sampler();
   return out;
 }
+
+void log_texture_not_found(std::string_view trimmed_name) { spdlog::debug("texture {} not found", trimmed_name); }
 
 std::string_view trim_leading_commas(std::string_view name) {
   while (name.starts_with(',')) name.remove_prefix(1);

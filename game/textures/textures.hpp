@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <spdlog/spdlog.h>
-
 #include "drelk/qzd/archive.hpp"
 #include "drelk/qzi/qzi.hpp"
 
@@ -107,6 +105,9 @@ std::optional<CpuImage> read_game_texture(std::string_view trimmed_name, bool sr
 // Reads, parses and converts the cube image of a name; no cache.
 std::optional<CpuImage> read_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives);
 
+// Logs "texture {} not found" at debug level.
+void log_texture_not_found(std::string_view trimmed_name);
+
 // Image handles (or remembered failures) by (trimmed name, colour-space flag).
 template <class Handle>
 class TextureCache {
@@ -132,7 +133,7 @@ std::optional<Handle> load_game_texture(TextureCache<Handle>& cache, std::string
   if (const auto* hit = cache.find(trimmed, srgb)) return *hit;
   std::optional<CpuImage> image = read_game_texture(trimmed, srgb, archives, upscale);
   if (!image) {
-    spdlog::debug("texture {} not found", trimmed);
+    log_texture_not_found(trimmed);
     cache.store(trimmed, srgb, std::nullopt);
     return std::nullopt;
   }
