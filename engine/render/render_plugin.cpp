@@ -420,7 +420,9 @@ void render_frame(World& world) {
   const bool window_alive = r.has_window() && world.is_alive(st.window) && world.has<Window>(st.window);
   if (window_alive) {
     if (auto size = window_drawable_size(world, st.window)) r.resize_window(size->x, size->y);
-    r.set_present_mode(to_render(world.get<const Window>(st.window)->present_mode));
+    const Window& win = *world.get<const Window>(st.window);
+    r.set_present_mode(to_render(win.present_mode));
+    r.set_frame_latency(win.desired_maximum_frame_latency.value_or(0));
   }
   // The renderer's ids for what the main world named.
   render::Frame frame = world.resource<const ExtractedFrame>().frame;
@@ -448,9 +450,14 @@ void render_frame(World& world) {
     auto pixels = s.image ? r.read_target(mapped(st.images, s.image)) : r.read_window();
     ScreenshotSaved saved{s.path, false, {}};
     if (pixels) {
+      if (s.path.empty()) {
+        world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
+        continue;
+      }
       auto written = write_png(s.path, pixels->width, pixels->height, pixels->data);
       saved.ok = written.has_value();
       if (!written) saved.error = written.error().to_string();
+      world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
     } else {
       saved.error = pixels.error().to_string();
     }
@@ -465,6 +472,24 @@ void render_frame(World& world) {
 RendererState& state_of(World& world) { return world.resource<RendererState>(); }
 
 }  // namespace
+
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
+                                           const PerspectiveProjection& projection, glm::uvec2 target_size,
+                                           glm::vec3 world_position) {
+  glm::vec2 origin{0, 0}, size(target_size);
+  if (camera.viewport) {
+    origin = glm::vec2(camera.viewport->position);
+    size = glm::vec2(camera.viewport->size);
+  }
+  if (size.x <= 0 || size.y <= 0) return std::nullopt;
+  const glm::vec4 v = glm::inverse(camera_transform.matrix) * glm::vec4(world_position, 1.0f);
+  const float depth = -v.z;  // the camera looks down -z
+  if (depth < projection.near || depth > projection.far) return std::nullopt;
+  const float f = 1.0f / std::tan(projection.fov_y / 2);
+  const float aspect = size.x / size.y;
+  const glm::vec2 ndc{v.x * f / aspect / depth, v.y * f / depth};
+  return origin + glm::vec2((ndc.x + 1) * 0.5f * size.x, (1 - ndc.y) * 0.5f * size.y);
+}
 
 void destroy_render_device(World& world) {
   auto* st = world.try_resource<RendererState>();
@@ -488,6 +513,7 @@ void RenderPlugin::build(App& app) {
   app.insert_resource(std::move(state));
   app.add_message<ScreenshotRequest>();
   app.add_message<ScreenshotSaved>();
+  app.add_message<ScreenshotCaptured>();
   app.add_message<RenderError>();
   app.add_systems(Extract, extract_render_world).in_set(RenderSystems::Extract);
   app.add_systems(Extract, render_frame).in_set(RenderSystems::Render).after(RenderSystems::Extract);

@@ -178,11 +178,16 @@ struct Skybox {
   float brightness = 1000.0f;
 };
 
-// Writes the next frame of a render target (or of the primary window when
-// `image` is none) as a PNG file.
+// Captures the next frame of a render target (or of the primary window when
+// `image` is none): delivered as a ScreenshotCaptured message, and written as
+// a PNG file when `path` is not empty.
 struct ScreenshotRequest {
   std::filesystem::path path;
   ImageId image;
+};
+struct ScreenshotCaptured {
+  std::filesystem::path path;
+  Image image;  // 8-bit sRGB RGBA
 };
 struct ScreenshotSaved {
   std::filesystem::path path;
@@ -224,6 +229,13 @@ struct RenderPlugin : Plugin {
 struct ExtractedFrame {
   render::Frame frame;
 };
+
+// Where a world position lands on a camera's target, in pixels from the
+// top-left corner of the target (inside the camera's viewport when it has
+// one); none behind the camera or outside its depth range.
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
+                                           const PerspectiveProjection& projection, glm::uvec2 target_size,
+                                           glm::vec3 world_position);
 
 // Destroys the GPU device (the device-loss test path); the next frame reports
 // a DeviceLost render error.

@@ -114,6 +114,12 @@ TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
   std::vector<ScreenshotSaved> saved;
   for (const ScreenshotSaved& s : world().read<ScreenshotSaved>()) saved.push_back(s);
   ASSERT_EQ(saved.size(), 2u);
+  int captured = 0;
+  for (const ScreenshotCaptured& c : world().read<ScreenshotCaptured>()) {
+    ++captured;
+    EXPECT_EQ(c.image.width, 32u);
+  }
+  EXPECT_EQ(captured, 2);  // the image comes even when the file cannot be written
   EXPECT_TRUE(saved[0].ok) << saved[0].error;
   EXPECT_FALSE(saved[1].ok);
   auto bytes = base::read_file(path);
@@ -122,6 +128,30 @@ TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
   ASSERT_TRUE(img);
   EXPECT_EQ(centre(*img), glm::ivec4(255, 0, 255, 255));
   std::filesystem::remove(path);
+}
+
+TEST_F(RenderPluginTest, WorldToViewportMatchesWhatIsDrawn) {
+  // A small quad at (0.5, 0.5, 0) seen by the camera at (0, 0, 2): the
+  // projected centre is where the pixels are.
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})},
+                Transform::from_xyz(0.5f, 0.5f, 0).with_scale(glm::vec3(0.05f)));
+  Image img = frame();
+  const Camera& cam = *world().get<const Camera>(camera);
+  const GlobalTransform& gt = *world().get<const GlobalTransform>(camera);
+  const PerspectiveProjection& proj = *world().get<const PerspectiveProjection>(camera);
+  auto p = world_to_viewport(cam, gt, proj, {32, 32}, {0.5f, 0.5f, 0});
+  ASSERT_TRUE(p);
+  const auto x = std::uint32_t(p->x), y = std::uint32_t(p->y);
+  EXPECT_EQ(img.data[(y * 32 + x) * 4], 255);
+  EXPECT_GT(p->x, 16.0f);
+  EXPECT_LT(p->y, 16.0f);  // up in the world is up on the screen
+  EXPECT_FALSE(world_to_viewport(cam, gt, proj, {32, 32}, {0, 0, 5}));  // behind the camera
+  Camera half = cam;
+  half.viewport = render::Viewport{{16, 0}, {16, 32}};
+  auto q = world_to_viewport(half, gt, proj, {32, 32}, {0, 0, 0});
+  ASSERT_TRUE(q);
+  EXPECT_FLOAT_EQ(q->x, 24.0f);
+  EXPECT_FLOAT_EQ(q->y, 16.0f);
 }
 
 TEST_F(RenderPluginTest, BadAssetsReportErrorsAndKeepRendering) {

@@ -80,6 +80,8 @@ class Renderer {
   virtual bool has_window() const = 0;
   virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;
   virtual void set_present_mode(PresentMode mode) = 0;
+  // Frames the GPU may queue ahead of presentation; 0 is the default (2).
+  virtual void set_frame_latency(std::uint32_t frames) = 0;
 
   // Records and submits every camera of the frame, ordered by `order`, and
   // presents when a camera drew to the window.

@@ -261,6 +261,12 @@ class VulkanRenderer final : public Renderer {
     }
   }
 
+  void set_frame_latency(std::uint32_t frames) override {
+    if (frames != frame_latency_) {
+      frame_latency_ = frames;
+      swapchain_dirty_ = true;
+    }
+  }
   base::Result<void> render(const Frame& frame) override;
   base::Result<Image> read_target(ImageId id) override;
   base::Result<Image> read_window() override;
@@ -387,6 +393,7 @@ class VulkanRenderer final : public Renderer {
   bool window_drawn_ = false;
   std::uint32_t window_width_ = 0, window_height_ = 0;
   PresentMode present_mode_ = PresentMode::AutoVsync;
+  std::uint32_t frame_latency_ = 0;
   bool swapchain_dirty_ = true;
 };
 
@@ -1381,8 +1388,10 @@ base::Result<void> VulkanRenderer::ensure_swapchain() {
   }
   VkSwapchainCreateInfoKHR sci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
   sci.surface = surface_;
-  sci.minImageCount = std::max(caps.minImageCount, 2u);
-  if (caps.maxImageCount) sci.minImageCount = std::min(sci.minImageCount + 1, caps.maxImageCount);
+  // One image on screen plus the frames that may queue behind it.
+  const std::uint32_t latency = frame_latency_ ? frame_latency_ : 2;
+  sci.minImageCount = std::max(caps.minImageCount, latency + 1);
+  if (caps.maxImageCount) sci.minImageCount = std::min(sci.minImageCount, caps.maxImageCount);
   sci.imageFormat = chosen.format;
   sci.imageColorSpace = chosen.colorSpace;
   sci.imageExtent = extent;

@@ -69,13 +69,92 @@ Entity entity_of_sdl(const SdlState::Impl& s, std::uint32_t window_id) {
   return Entity{};
 }
 
-Uint32 mode_flags(WindowMode m) {
-  switch (m) {
-    case WindowMode::Windowed: return 0;
-    case WindowMode::BorderlessFullscreen: return SDL_WINDOW_FULLSCREEN_DESKTOP;
-    case WindowMode::Fullscreen: return SDL_WINDOW_FULLSCREEN;
+Uint32 mode_flags(const WindowMode& m) {
+  switch (m.kind) {
+    case WindowMode::Kind::Windowed: return 0;
+    case WindowMode::Kind::BorderlessFullscreen: return SDL_WINDOW_FULLSCREEN_DESKTOP;
+    case WindowMode::Kind::Fullscreen: return SDL_WINDOW_FULLSCREEN;
   }
   return 0;
+}
+
+// SDL's display index for a selection; the window's own display for Current.
+int display_of(SDL_Window* sdl, const MonitorSelection& m) {
+  const int count = SDL_GetNumVideoDisplays();
+  switch (m.kind) {
+    case MonitorSelection::Kind::Primary: return 0;
+    case MonitorSelection::Kind::Index:
+      if (m.index < std::size_t(std::max(count, 0))) return int(m.index);
+      break;
+    case MonitorSelection::Kind::Current: break;
+  }
+  const int current = sdl ? SDL_GetWindowDisplayIndex(sdl) : 0;
+  return current < 0 ? 0 : current;
+}
+
+// Moves the window onto the selected monitor, picks the video mode, then
+// switches SDL's full-screen state.
+void apply_mode(SDL_Window* sdl, const WindowMode& m) {
+  if (m.kind != WindowMode::Kind::Windowed) {
+    const int display = display_of(sdl, m.monitor);
+    SDL_Rect bounds;
+    if (SDL_GetWindowDisplayIndex(sdl) != display && SDL_GetDisplayBounds(display, &bounds) == 0)
+      SDL_SetWindowPosition(sdl, bounds.x, bounds.y);
+    if (m.kind == WindowMode::Kind::Fullscreen) {
+      SDL_DisplayMode wanted{}, closest{};
+      if (m.video_mode) {
+        wanted.w = int(m.video_mode->size.x);
+        wanted.h = int(m.video_mode->size.y);
+        wanted.refresh_rate = int(m.video_mode->refresh_rate_millihertz / 1000);
+      } else {
+        SDL_GetDesktopDisplayMode(display, &wanted);
+      }
+      if (SDL_GetClosestDisplayMode(display, &wanted, &closest)) SDL_SetWindowDisplayMode(sdl, &closest);
+    }
+  }
+  SDL_SetWindowFullscreen(sdl, mode_flags(m));
+}
+
+void apply_position(SDL_Window* sdl, const WindowPosition& p) {
+  switch (p.kind) {
+    case WindowPosition::Kind::Automatic: break;
+    case WindowPosition::Kind::At: SDL_SetWindowPosition(sdl, p.at.x, p.at.y); break;
+    case WindowPosition::Kind::Centered: {
+      const int d = display_of(sdl, p.monitor);
+      SDL_SetWindowPosition(sdl, int(SDL_WINDOWPOS_CENTERED_DISPLAY(d)), int(SDL_WINDOWPOS_CENTERED_DISPLAY(d)));
+      break;
+    }
+  }
+}
+
+void refresh_monitors(World& world) {
+  Monitors fresh;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    MonitorInfo m;
+    const char* name = SDL_GetDisplayName(i);
+    m.name = name ? name : "";
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) {
+      m.position = {r.x, r.y};
+      m.size = {std::max(r.w, 0), std::max(r.h, 0)};
+    }
+    SDL_DisplayMode dm;
+    if (SDL_GetDesktopDisplayMode(i, &dm) == 0) m.refresh_rate_millihertz = std::uint32_t(std::max(dm.refresh_rate, 0)) * 1000;
+    const int modes = SDL_GetNumDisplayModes(i);
+    for (int j = 0; j < modes; ++j)
+      if (SDL_GetDisplayMode(i, j, &dm) == 0)
+        m.video_modes.push_back({{std::uint32_t(std::max(dm.w, 0)), std::uint32_t(std::max(dm.h, 0))},
+                                 std::uint16_t(SDL_BITSPERPIXEL(dm.format)),
+                                 std::uint32_t(std::max(dm.refresh_rate, 0)) * 1000});
+    fresh.list.push_back(std::move(m));
+  }
+  const Monitors& old = world.resource<const Monitors>();
+  bool same = old.list.size() == fresh.list.size();
+  for (std::size_t i = 0; same && i < fresh.list.size(); ++i)
+    same = old.list[i].name == fresh.list[i].name && old.list[i].size == fresh.list[i].size &&
+           old.list[i].position == fresh.list[i].position;
+  if (!same) world.resource<Monitors>() = std::move(fresh);
 }
 
 void apply_cursor(SDL_Window* sdl, const CursorOptions& c) {
@@ -90,13 +169,18 @@ void apply_level(SDL_Window* sdl, WindowLevel level) {
 }
 
 void create_native(SdlState::Impl& s, Entity e, Window& w) {
-  Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI | mode_flags(w.mode);
+  Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (w.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!w.decorations) flags |= SDL_WINDOW_BORDERLESS;
   if (!w.visible) flags |= SDL_WINDOW_HIDDEN;
   if (w.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  const int x = w.position ? w.position->x : int(SDL_WINDOWPOS_UNDEFINED);
-  const int y = w.position ? w.position->y : int(SDL_WINDOWPOS_UNDEFINED);
+  int x = int(SDL_WINDOWPOS_UNDEFINED), y = int(SDL_WINDOWPOS_UNDEFINED);
+  if (w.position.kind == WindowPosition::Kind::At) {
+    x = w.position.at.x;
+    y = w.position.at.y;
+  } else if (w.position.kind == WindowPosition::Kind::Centered) {
+    x = y = int(SDL_WINDOWPOS_CENTERED_DISPLAY(display_of(nullptr, w.position.monitor)));
+  }
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, w.focused ? "0" : "1");
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), x, y, int(w.size.x), int(w.size.y), flags);
   if (sdl == nullptr) {
@@ -104,6 +188,7 @@ void create_native(SdlState::Impl& s, Entity e, Window& w) {
     return;
   }
   if (w.level == WindowLevel::AlwaysOnBottom) apply_level(sdl, w.level);
+  if (w.mode.kind != WindowMode::Kind::Windowed) apply_mode(sdl, w.mode);
   apply_cursor(sdl, w.cursor);
   int dw = 0, dh = 0;
   SDL_Vulkan_GetDrawableSize(sdl, &dw, &dh);
@@ -195,8 +280,17 @@ void pump_events(World& world) {
       if (auto it = s.windows.find(key_of(e)); it != s.windows.end()) fn(it->second.applied);
     }
   };
+  if (s.video) refresh_monitors(world);
+  // A reactive policy sleeps until an event comes or the wait runs out.
+  bool any_focused = false;
+  for (auto [e, w] : world.query<const Window>()) any_focused |= w.focused;
+  const WindowUpdatePolicy& policy = world.resource<const WindowUpdatePolicy>();
+  const UpdateMode& mode = any_focused ? policy.focused : policy.unfocused;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
+  bool have = false;
+  if (mode.kind == UpdateMode::Kind::Reactive && s.video) have = SDL_WaitEventTimeout(&ev, int(mode.wait_ms)) == 1;
+  while (have || SDL_PollEvent(&ev)) {
+    have = false;
     switch (ev.type) {
       case SDL_QUIT:
         for (auto [e, w] : world.query<const Window>()) world.send(WindowCloseRequested{e});
@@ -219,7 +313,9 @@ void pump_events(World& world) {
           }
           case SDL_WINDOWEVENT_MOVED: {
             const glm::ivec2 p(ev.window.data1, ev.window.data2);
-            set_window(e, [&](Window& w) { w.position = p; });
+            set_window(e, [&](Window& w) {
+              if (w.position.kind != WindowPosition::Kind::Automatic) w.position = WindowPosition::at_pixel(p);
+            });
             world.send(WindowMoved{e, p});
             break;
           }
@@ -345,12 +441,12 @@ void apply_window_changes(World& world) {
     SDL_Window* sdl = n.sdl;
     Window& old = n.applied;
     if (w.title != old.title) SDL_SetWindowTitle(sdl, w.title.c_str());
-    if (w.mode != old.mode) SDL_SetWindowFullscreen(sdl, mode_flags(w.mode));
-    if (w.size != old.size && w.mode == WindowMode::Windowed) {
+    if (w.mode != old.mode) apply_mode(sdl, w.mode);
+    if (w.size != old.size && w.mode.kind == WindowMode::Kind::Windowed) {
       const float scale = w.scale_factor > 0 ? w.scale_factor : 1.0f;
       SDL_SetWindowSize(sdl, int(float(w.size.x) / scale), int(float(w.size.y) / scale));
     }
-    if (w.position != old.position && w.position) SDL_SetWindowPosition(sdl, w.position->x, w.position->y);
+    if (w.position != old.position) apply_position(sdl, w.position);
     if (w.level != old.level) apply_level(sdl, w.level);
     if (w.resizable != old.resizable) SDL_SetWindowResizable(sdl, w.resizable ? SDL_TRUE : SDL_FALSE);
     if (w.decorations != old.decorations) SDL_SetWindowBordered(sdl, w.decorations ? SDL_TRUE : SDL_FALSE);
@@ -412,6 +508,8 @@ void WindowPlugin::build(App& app) {
   if (!state.impl->video) spdlog::warn("window: no display ({}); running without a window", SDL_GetError());
   state.impl->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   app.insert_resource(std::move(state));
+  app.init_resource<Monitors>();
+  app.init_resource<WindowUpdatePolicy>();
   app.add_message<WindowCloseRequested>();
   app.add_message<WindowResized>();
   app.add_message<WindowFocused>();

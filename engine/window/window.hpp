@@ -3,6 +3,7 @@
 // primary one also has PrimaryWindow); the window plugin creates the native
 // window, applies later changes of the fields and reports what the user did.
 // Without the window plugin the app is headless.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,75 @@
 
 namespace eng {
 
-enum class WindowMode : std::uint8_t { Windowed, BorderlessFullscreen, Fullscreen };
+// Which monitor: the one the window is on, the primary one, or by index
+// into Monitors::list.
+struct MonitorSelection {
+  enum class Kind : std::uint8_t { Current, Primary, Index };
+  Kind kind = Kind::Current;
+  std::size_t index = 0;
+  static MonitorSelection current() { return {}; }
+  static MonitorSelection primary() { return {Kind::Primary, 0}; }
+  static MonitorSelection at(std::size_t i) { return {Kind::Index, i}; }
+  friend bool operator==(const MonitorSelection&, const MonitorSelection&) = default;
+};
+
+// An exclusive full-screen mode; refresh 0 takes any rate.
+struct VideoMode {
+  glm::uvec2 size{0, 0};
+  std::uint16_t bit_depth = 32;
+  std::uint32_t refresh_rate_millihertz = 0;
+  friend bool operator==(const VideoMode&, const VideoMode&) = default;
+};
+
+struct WindowMode {
+  enum class Kind : std::uint8_t { Windowed, BorderlessFullscreen, Fullscreen };
+  Kind kind = Kind::Windowed;
+  MonitorSelection monitor;             // full-screen kinds
+  std::optional<VideoMode> video_mode;  // Fullscreen: none keeps the monitor's current mode
+  static WindowMode windowed() { return {}; }
+  static WindowMode borderless(MonitorSelection m) { return {Kind::BorderlessFullscreen, m, std::nullopt}; }
+  static WindowMode fullscreen(MonitorSelection m, std::optional<VideoMode> v = std::nullopt) {
+    return {Kind::Fullscreen, m, v};
+  }
+  friend bool operator==(const WindowMode&, const WindowMode&) = default;
+};
+
+struct WindowPosition {
+  enum class Kind : std::uint8_t { Automatic, Centered, At };
+  Kind kind = Kind::Automatic;
+  MonitorSelection monitor;  // Centered
+  glm::ivec2 at{0, 0};       // At: the top-left corner in desktop pixels
+  static WindowPosition automatic() { return {}; }
+  static WindowPosition centered(MonitorSelection m) { return {Kind::Centered, m, {0, 0}}; }
+  static WindowPosition at_pixel(glm::ivec2 p) { return {Kind::At, {}, p}; }
+  friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
+};
+
+// The monitors SDL reports, refreshed every frame.
+struct MonitorInfo {
+  std::string name;
+  glm::ivec2 position{0, 0};
+  glm::uvec2 size{0, 0};
+  std::uint32_t refresh_rate_millihertz = 0;
+  std::vector<VideoMode> video_modes;
+};
+struct Monitors {
+  std::vector<MonitorInfo> list;  // index 0 is the primary monitor
+};
+
+// When the app updates: every frame, or only on input or after a wait.
+struct UpdateMode {
+  enum class Kind : std::uint8_t { Continuous, Reactive };
+  Kind kind = Kind::Continuous;
+  std::uint32_t wait_ms = 0;  // Reactive: at most this long without events
+  static UpdateMode continuous() { return {}; }
+  static UpdateMode reactive(std::uint32_t ms) { return {Kind::Reactive, ms}; }
+  friend bool operator==(const UpdateMode&, const UpdateMode&) = default;
+};
+struct WindowUpdatePolicy {
+  UpdateMode focused;
+  UpdateMode unfocused;
+};
 // AlwaysOnBottom has no SDL2 call: such a window stays at the normal level.
 enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop, AlwaysOnBottom };
 enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxed, Immediate, Mailbox };
@@ -32,13 +101,15 @@ struct CursorOptions {
 struct Window {
   std::string title = "Tarnwick";
   glm::uvec2 size{1280, 720};  // physical pixels; kept up to date on resize
-  std::optional<glm::ivec2> position;  // none: the system places it
+  WindowPosition position;  // kept up to date when the window moves
   // At creation: whether the window takes the focus; afterwards it follows
   // the real focus, and setting it true asks for the focus.
   bool focused = true;
   WindowLevel level = WindowLevel::Normal;
-  WindowMode mode = WindowMode::Windowed;
+  WindowMode mode;
   PresentMode present_mode = PresentMode::AutoVsync;
+  // Frames the GPU may queue ahead; none is the renderer's default (2).
+  std::optional<std::uint32_t> desired_maximum_frame_latency;
   bool resizable = true;
   bool decorations = true;
   bool visible = true;

@@ -29,8 +29,12 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
   EXPECT_FALSE(vulkan_surface_extensions(w).empty());
 
   w.get<Window>(primary)->size = {400, 300};
+  w.get<Window>(primary)->position = WindowPosition::centered(MonitorSelection::primary());
+  w.get<Window>(primary)->title = "renamed";
   app.update();
   EXPECT_EQ(*window_drawable_size(w, primary), glm::uvec2(400, 300));
+  ASSERT_FALSE(w.resource<const Monitors>().list.empty());
+  EXPECT_GT(w.resource<const Monitors>().list[0].size.x, 0u);
 
   w.send(WindowCloseRequested{primary});
   app.update();
