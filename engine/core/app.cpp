@@ -119,9 +119,17 @@ void App::update() {
 }
 
 std::optional<AppExit> App::exit_requested() {
-  for (const AppExit& e : exit_cursor_.read(*world_))
+  auto note = [&](AppExit e) {
     if (!exit_ || (exit_->code == 0 && e.code != 0)) exit_ = e;
+  };
+  for (const AppExit& e : exit_cursor_.read(*world_)) note(e);
+  if (exit_flag_.load()) note(AppExit{exit_flag_code_.load()});
   return exit_;
+}
+
+void App::request_exit(int code) {
+  exit_flag_code_.store(code);
+  exit_flag_.store(true);
 }
 
 int App::run() {

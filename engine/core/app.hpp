@@ -12,6 +12,7 @@
 // FixedPostUpdate, once per fixed step due), Update, PostUpdate, Last and
 // Extract. Startup runs once, before the first frame, after every plugin's
 // finish step.
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -170,8 +171,11 @@ class App {
   // set_runner (the window's event loop) replaces the default loop.
   int run();
   void set_runner(std::function<int(App&)> runner) { runner_ = std::move(runner); }
-  // The exit asked for so far (AppExit messages seen by the app), if any.
+  // The exit asked for so far (AppExit messages seen by the app, or
+  // request_exit), if any. A non-zero code wins over success.
   std::optional<AppExit> exit_requested();
+  // Ends run() after the current frame; safe from any thread.
+  void request_exit(int code = 0);
   std::uint64_t frame_count() const { return frames_; }
 
  private:
@@ -194,6 +198,8 @@ class App {
   std::function<int(App&)> runner_;
   MessageCursor<AppExit> exit_cursor_;
   std::optional<AppExit> exit_;
+  std::atomic<bool> exit_flag_{false};
+  std::atomic<int> exit_flag_code_{0};
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/hierarchy.hpp"
@@ -423,4 +424,15 @@ TEST(App, LocalsBelongToEachSystemEntry) {
   EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"1", "1", "2", "2"}));
 }
 
+}  // namespace
+
+namespace {
+TEST(App, RequestExitFromAnotherThreadEndsRun) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(1ms));
+  std::thread t([&] { app.request_exit(0); });
+  t.join();
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.frame_count(), 1u);
+}
 }  // namespace

@@ -9,3 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/channel.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/task.hpp"

@@ -1,0 +1,222 @@
+#include "engine/core/log.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+#include "base/ascii.hpp"
+
+namespace eng::log {
+
+struct Capture::Impl {
+  std::mutex m;
+  std::vector<std::string> lines;
+};
+
+namespace {
+
+constexpr const char* kPattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v";
+
+struct State {
+  std::mutex m;
+  Filter filter;
+  bool console = true;
+  std::shared_ptr<spdlog::sinks::sink> console_sink;
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> extra;
+  std::shared_ptr<spdlog::logger> logger;
+  std::vector<Capture::Impl*> captures;
+
+  void rebuild() {
+    std::vector<spdlog::sink_ptr> sinks;
+    if (console) {
+      if (!console_sink) console_sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+      sinks.push_back(console_sink);
+    }
+    for (auto& s : extra) sinks.push_back(s);
+    logger = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
+    logger->set_level(spdlog::level::trace);
+    logger->flush_on(spdlog::level::warn);
+  }
+};
+
+State& state() {
+  static State* s = [] {
+    auto* st = new State();  // never destroyed: logging may run during exit
+    st->rebuild();
+    return st;
+  }();
+  return *s;
+}
+
+spdlog::level::level_enum to_spd(Level l) {
+  switch (l) {
+    case Level::Trace:
+      return spdlog::level::trace;
+    case Level::Debug:
+      return spdlog::level::debug;
+    case Level::Info:
+      return spdlog::level::info;
+    case Level::Warn:
+      return spdlog::level::warn;
+    case Level::Error:
+      return spdlog::level::err;
+    case Level::Off:
+      break;
+  }
+  return spdlog::level::off;
+}
+
+std::optional<Level> parse_level(std::string_view s) {
+  std::string l = base::to_ascii_lower(base::trim_ascii(s));
+  if (l == "trace") return Level::Trace;
+  if (l == "debug") return Level::Debug;
+  if (l == "info") return Level::Info;
+  if (l == "warn" || l == "warning") return Level::Warn;
+  if (l == "error") return Level::Error;
+  if (l == "off") return Level::Off;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Filter Filter::parse(std::string_view spec) {
+  Filter f;
+  while (!spec.empty()) {
+    std::size_t comma = spec.find(',');
+    std::string_view part = base::trim_ascii(spec.substr(0, comma));
+    spec = comma == std::string_view::npos ? std::string_view{} : spec.substr(comma + 1);
+    if (part.empty()) continue;
+    std::size_t eq = part.find('=');
+    if (eq == std::string_view::npos) {
+      if (auto l = parse_level(part)) f.default_level = *l;
+      continue;
+    }
+    auto l = parse_level(part.substr(eq + 1));
+    std::string_view target = base::trim_ascii(part.substr(0, eq));
+    if (l && !target.empty()) f.targets.emplace_back(std::string(target), *l);
+  }
+  return f;
+}
+
+Level Filter::level_for(std::string_view target) const {
+  Level out = default_level;
+  std::size_t best = 0;
+  for (const auto& [t, l] : targets) {
+    bool match = target == t || (target.size() > t.size() + 1 && target.starts_with(t) &&
+                                 target.substr(t.size(), 2) == "::");
+    if (match && t.size() >= best) {
+      best = t.size();
+      out = l;
+    }
+  }
+  return out;
+}
+
+bool Filter::allows(Level level, std::string_view target) const {
+  if (level == Level::Off) return false;
+  Level min = level_for(target);
+  return min != Level::Off && level >= min;
+}
+
+void init(const Filter& f, bool console) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.filter = f;
+  s.console = console;
+  s.rebuild();
+}
+
+void set_filter(const Filter& f) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.filter = f;
+}
+
+const Filter& filter() { return state().filter; }
+
+base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate) {
+  std::shared_ptr<spdlog::sinks::sink> sink;
+  try {
+    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), truncate);
+  } catch (const std::exception& e) {
+    return base::fail(base::Error("opening log file " + path.string(), base::Error(e.what())));
+  }
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.extra.push_back(std::move(sink));
+  s.rebuild();
+  return {};
+}
+
+void remove_extra_layers() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (s.logger) s.logger->flush();
+  s.extra.clear();
+  s.rebuild();
+}
+
+bool enabled(Level level, std::string_view target) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  return s.filter.allows(level, target);
+}
+
+void write(Level level, std::string_view target, std::string_view text) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (!s.filter.allows(level, target)) return;
+  for (Capture::Impl* c : s.captures) {
+    std::lock_guard cl(c->m);
+    c->lines.emplace_back(text);
+  }
+  if (target.empty())
+    s.logger->log(to_spd(level), "{}", text);
+  else
+    s.logger->log(to_spd(level), "{}: {}", target, text);
+}
+
+void flush() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.logger->flush();
+}
+
+Capture::Capture() : impl_(std::make_shared<Impl>()) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.captures.push_back(impl_.get());
+}
+
+Capture::~Capture() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  std::erase(s.captures, impl_.get());
+}
+
+std::vector<std::string> Capture::lines() const {
+  std::lock_guard lock(impl_->m);
+  return impl_->lines;
+}
+
+bool Capture::contains(std::string_view text) const {
+  std::lock_guard lock(impl_->m);
+  return std::any_of(impl_->lines.begin(), impl_->lines.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+}  // namespace eng::log
+
+namespace eng {
+
+void LogPlugin::build(App&) {
+  log::init(filter, console);
+  if (extra_layer) extra_layer();
+}
+
+}  // namespace eng

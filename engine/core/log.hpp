@@ -1,0 +1,117 @@
+#pragma once
+// Logging on spdlog. Lines are written as given, so they keep their
+// "module: " prefixes; a target (a module path such as
+// "gamepad::playstation") decides filtering and is shown before the text.
+//
+//   eng::log::info("load: {} zones", n);
+//   eng::log::info_to("gamepad::playstation", "playstation pads: HID {}", state);
+//
+// The console layer colours the level; extra layers (the log file) get the
+// same line without colour codes.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/error.hpp"
+#include "engine/core/app.hpp"
+
+namespace eng::log {
+
+enum class Level { Trace, Debug, Info, Warn, Error, Off };
+
+// "info,render=warn,net::quic=debug": a default level and per-target levels
+// (a target matches itself and its "::" children; the longest match wins).
+struct Filter {
+  Level default_level = Level::Info;
+  std::vector<std::pair<std::string, Level>> targets;
+  static Filter parse(std::string_view spec);
+  Level level_for(std::string_view target) const;
+  bool allows(Level level, std::string_view target) const;
+};
+
+// Sets up the console layer (idempotent) with the filter.
+void init(const Filter& filter = Filter{}, bool console = true);
+void set_filter(const Filter& filter);
+const Filter& filter();
+
+// An extra layer writing every line that passes the filter to a file,
+// without colour codes. `truncate` empties an existing file first.
+base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate = true);
+// Removes extra layers (tests).
+void remove_extra_layers();
+
+void write(Level level, std::string_view target, std::string_view text);
+bool enabled(Level level, std::string_view target = {});
+void flush();
+
+template <class... A>
+void trace(fmt::format_string<A...> f, A&&... a) {
+  if (enabled(Level::Trace)) write(Level::Trace, {}, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void debug(fmt::format_string<A...> f, A&&... a) {
+  if (enabled(Level::Debug)) write(Level::Debug, {}, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void info(fmt::format_string<A...> f, A&&... a) {
+  if (enabled(Level::Info)) write(Level::Info, {}, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void warn(fmt::format_string<A...> f, A&&... a) {
+  if (enabled(Level::Warn)) write(Level::Warn, {}, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void error(fmt::format_string<A...> f, A&&... a) {
+  if (enabled(Level::Error)) write(Level::Error, {}, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void log_to(Level level, std::string_view target, fmt::format_string<A...> f, A&&... a) {
+  if (enabled(level, target)) write(level, target, fmt::format(f, std::forward<A>(a)...));
+}
+template <class... A>
+void info_to(std::string_view target, fmt::format_string<A...> f, A&&... a) {
+  log_to(Level::Info, target, f, std::forward<A>(a)...);
+}
+template <class... A>
+void warn_to(std::string_view target, fmt::format_string<A...> f, A&&... a) {
+  log_to(Level::Warn, target, f, std::forward<A>(a)...);
+}
+
+// Collects the text of every line that passes the filter while it lives
+// (tests check the exact log lines a feature writes).
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  std::vector<std::string> lines() const;
+  bool contains(std::string_view text) const;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace eng::log
+
+namespace eng {
+
+// Sets up logging when the app is built: the filter, the console layer and
+// an optional extra layer made by `extra_layer` (the shell's log file).
+struct LogPlugin : Plugin {
+  LogPlugin() = default;
+  explicit LogPlugin(log::Filter f, std::function<void()> extra = {}) : filter(std::move(f)), extra_layer(std::move(extra)) {}
+  log::Filter filter;
+  bool console = true;
+  std::function<void()> extra_layer;
+  void build(App& app) override;
+};
+
+}  // namespace eng

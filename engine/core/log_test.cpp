@@ -1,0 +1,66 @@
+#include "engine/core/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/fs.hpp"
+
+namespace {
+
+TEST(LogFilter, ParseAndMatchTargets) {
+  auto f = eng::log::Filter::parse("warn, render=debug ,net::quic=error,bogus=loud,,");
+  EXPECT_EQ(f.default_level, eng::log::Level::Warn);
+  EXPECT_TRUE(f.allows(eng::log::Level::Warn, ""));
+  EXPECT_FALSE(f.allows(eng::log::Level::Info, ""));
+  EXPECT_TRUE(f.allows(eng::log::Level::Debug, "render"));
+  EXPECT_TRUE(f.allows(eng::log::Level::Debug, "render::shadow"));
+  EXPECT_FALSE(f.allows(eng::log::Level::Debug, "renderer"));  // not a child
+  EXPECT_FALSE(f.allows(eng::log::Level::Warn, "net::quic::tls"));
+  EXPECT_TRUE(f.allows(eng::log::Level::Warn, "net"));
+  EXPECT_EQ(f.targets.size(), 2u);
+}
+
+TEST(Log, CaptureAndFileLayerWithoutColour) {
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto path = dir / "tarnwick.log";
+  base::atomic_write_file(path, std::string_view("old contents\n")).value();
+  eng::log::init(eng::log::Filter::parse("info,quiet=off"), false);
+  ASSERT_TRUE(eng::log::add_file_layer(path).has_value());
+  {
+    eng::log::Capture cap;
+    eng::log::info("load: {} zones", 3);
+    eng::log::debug("load: hidden");
+    eng::log::info_to("gamepad::playstation", "playstation pads: HID {}", "on");
+    eng::log::info_to("quiet", "never");
+    eng::log::warn("render error, frame dropped: {}", "x");
+    EXPECT_EQ(cap.lines(), (std::vector<std::string>{"load: 3 zones", "playstation pads: HID on",
+                                                     "render error, frame dropped: x"}));
+  }
+  eng::log::flush();
+  eng::log::remove_extra_layers();
+  std::string text = base::read_text_file(path).value();
+  EXPECT_EQ(text.find("old contents"), std::string::npos);  // emptied when opened
+  EXPECT_NE(text.find(" info load: 3 zones\n"), std::string::npos);
+  EXPECT_NE(text.find(" info gamepad::playstation: playstation pads: HID on\n"), std::string::npos);
+  EXPECT_NE(text.find("warning render error, frame dropped: x\n"), std::string::npos);
+  EXPECT_EQ(text.find("hidden"), std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  std::filesystem::remove_all(dir);
+  eng::log::init();
+}
+
+TEST(Log, FileLayerThatCannotBeCreatedIsAnError) {
+  // A path below a plain file can never be created.
+  auto file = std::filesystem::temp_directory_path() / ("eng_log_block_" + std::to_string(::getpid()));
+  base::atomic_write_file(file, std::string_view("x")).value();
+  auto r = eng::log::add_file_layer(file / "tarnwick.log");
+  EXPECT_FALSE(r.has_value());
+  std::filesystem::remove(file);
+}
+
+}  // namespace

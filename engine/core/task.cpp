@@ -1,0 +1,64 @@
+#include "engine/core/task.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
+namespace eng {
+
+struct TaskPool::Impl {
+  explicit Impl(int threads) : arena(threads) {}
+  tbb::task_arena arena;
+  tbb::task_group group;
+};
+
+namespace {
+int resolve_threads(int n) {
+  if (n > 0) return n;
+  unsigned hw = std::thread::hardware_concurrency();
+  return hw == 0 ? 1 : static_cast<int>(hw);
+}
+}  // namespace
+
+TaskPool::TaskPool(std::string name, int threads)
+    : name_(std::move(name)), impl_(std::make_unique<Impl>(resolve_threads(threads))) {}
+
+TaskPool::~TaskPool() { wait_idle(); }
+
+void TaskPool::run_detached(std::move_only_function<void()> fn) {
+  impl_->arena.execute([&] {
+    impl_->group.run([f = std::make_shared<std::move_only_function<void()>>(std::move(fn))] {
+      try {
+        (*f)();
+      } catch (...) {
+      }
+    });
+  });
+}
+
+void TaskPool::parallel_for(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  impl_->arena.execute([&] { tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) { fn(i); }); });
+}
+
+void TaskPool::wait_idle() {
+  impl_->arena.execute([&] { impl_->group.wait(); });
+}
+
+int TaskPool::thread_count() const { return impl_->arena.max_concurrency(); }
+
+TaskPools::TaskPools(int compute_threads, int async_threads, int io_threads) {
+  int hw = resolve_threads(0);
+  compute_ = std::make_unique<TaskPool>("compute", compute_threads > 0 ? compute_threads : hw);
+  async_ = std::make_unique<TaskPool>("async compute", async_threads > 0 ? async_threads : std::max(1, hw / 4));
+  io_ = std::make_unique<TaskPool>("io", io_threads > 0 ? io_threads : std::max(1, std::min(hw, 4)));
+}
+
+void TaskPoolPlugin::build(App& app) {
+  if (!app.world().has_resource<TaskPools>())
+    app.insert_resource(TaskPools(compute_threads, async_threads, io_threads));
+}
+
+}  // namespace eng

@@ -1,0 +1,81 @@
+#include "engine/core/task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/core/channel.hpp"
+
+namespace {
+
+TEST(TaskPool, ResultsErrorsAndThrows) {
+  eng::TaskPool pool("test", 2);
+  auto plain = pool.spawn([] { return 21 * 2; });
+  auto failing = pool.spawn([]() -> base::Result<int> { return base::fail("no map"); });
+  auto throwing = pool.spawn([]() -> int { throw std::runtime_error("boom"); });
+  auto nothing = pool.spawn([] {});
+  EXPECT_EQ(plain.wait().value(), 42);
+  auto f = failing.wait();
+  ASSERT_FALSE(f.has_value());
+  EXPECT_EQ(f.error().message(), "no map");
+  auto t = throwing.wait();
+  ASSERT_FALSE(t.has_value());
+  EXPECT_EQ(t.error().message(), "task failed: boom");
+  EXPECT_TRUE(nothing.wait().has_value());
+  // A result is handed over once.
+  EXPECT_TRUE(plain.is_finished());
+  EXPECT_FALSE(plain.try_take().has_value());
+}
+
+TEST(TaskPool, PollingAndParallelFor) {
+  eng::TaskPool pool("test", 3);
+  eng::Slot<int> gate;
+  auto task = pool.spawn([gate]() mutable {
+    while (!gate.ready()) std::this_thread::yield();
+    return *gate.take();
+  });
+  EXPECT_FALSE(task.try_take().has_value());
+  gate.put(5);
+  pool.wait_idle();
+  auto r = task.try_take();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->value(), 5);
+
+  std::vector<int> out(1000, 0);
+  pool.parallel_for(out.size(), [&](std::size_t i) { out[i] = int(i) * 2; });
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], int(i) * 2);
+}
+
+TEST(Handover, SlotTakesOnceChannelKeepsOrder) {
+  eng::Slot<std::string> slot;
+  EXPECT_FALSE(slot.take().has_value());
+  EXPECT_TRUE(slot.put("a"));
+  EXPECT_FALSE(slot.put("b"));
+  EXPECT_EQ(slot.take(), "a");
+  EXPECT_FALSE(slot.take().has_value());
+  EXPECT_TRUE(slot.filled());
+
+  eng::Channel<int> ch;
+  eng::TaskPool pool("test", 4);
+  for (int t = 0; t < 4; ++t)
+    pool.run_detached([ch, t]() mutable {
+      for (int i = 0; i < 100; ++i) ch.send(t * 1000 + i);
+    });
+  pool.wait_idle();
+  std::vector<int> got = ch.drain();
+  ASSERT_EQ(got.size(), 400u);
+  // Each producer's values arrive in its order.
+  std::vector<int> last(4, -1);
+  for (int v : got) {
+    EXPECT_GT(v % 1000, last[v / 1000]);
+    last[v / 1000] = v % 1000;
+  }
+  ch.close();
+  EXPECT_FALSE(ch.send(1));
+  EXPECT_FALSE(ch.try_recv().has_value());
+}
+
+}  // namespace
