@@ -33,6 +33,7 @@ pkg_check_modules(tw_gnutls REQUIRED IMPORTED_TARGET gnutls)
 pkg_check_modules(tw_freetype REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(tw_harfbuzz REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(tw_hidapi REQUIRED IMPORTED_TARGET hidapi-hidraw)
+pkg_check_modules(tw_lua REQUIRED IMPORTED_TARGET lua5.4)
 
 # Header-only libraries.
 find_path(TW_ASIO_INCLUDE asio.hpp REQUIRED)

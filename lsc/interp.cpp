@@ -17,7 +17,7 @@ enum class Outcome : std::uint8_t { Continue, Yield, Error };
 // Arguments taken off the operand stack, inline for the common small counts.
 class ArgBuf {
  public:
-  void take(std::vector<ScriptValue>& stack, std::size_t count) {
+  void take(ValueStack& stack, std::size_t count) {
     n_ = std::min(count, stack.size());
     std::size_t from = stack.size() - n_;
     if (n_ > kInline) {
@@ -37,7 +37,7 @@ class ArgBuf {
   std::size_t n_ = 0;
 };
 
-ScriptValue pop(std::vector<ScriptValue>& s) {
+ScriptValue pop(ValueStack& s) {
   if (s.empty()) return {};
   ScriptValue v = std::move(s.back());
   s.pop_back();
@@ -45,11 +45,8 @@ ScriptValue pop(std::vector<ScriptValue>& s) {
 }
 
 void trace_call(const Vm& vm, const CompiledFunction& fn, const ScriptValue& self, std::span<const ScriptValue> args) {
-  const char* raw = std::getenv("LSC_TRACE");
-  if (!raw) return;
-  std::string_view pattern(raw);
-  if (!base::is_valid_utf8(pattern)) return;
-  if (fn.name.view().find(pattern) == std::string_view::npos) return;
+  if (!vm.trace_pattern) return;
+  if (fn.name.view().find(*vm.trace_pattern) == std::string_view::npos) return;
   std::string line = "lsc call ";
   line += fn.name.view();
   line += fmt::format(" at {:.2f} this ", vm.now);
@@ -536,6 +533,14 @@ struct Interp {
 
 }  // namespace
 
+void refresh_trace_switch(Vm& vm) {
+  const char* raw = std::getenv("LSC_TRACE");
+  if (raw && base::is_valid_utf8(raw))
+    vm.trace_pattern = std::string(raw);
+  else
+    vm.trace_pattern.reset();
+}
+
 std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
                                                      const ScriptValue* self, std::span<const ScriptValue> args) {
   if (name == "endon") return endon_builtin(vm, n, self, args);
@@ -564,19 +569,175 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   }
   Interp ip{vm, host, n, t, {}};
   std::uint32_t count = 0;
+  ValueStack& stack = t->stack;
   while (true) {
     if (t->frames.empty()) {
       t->state = ThreadState::Done;
       return;
     }
-    Frame& f = t->frames.back();
-    const CompiledFunction& fn = *f.fn;
-    if (f.pc >= fn.code.size()) {
-      t->state = ThreadState::Done;
-      return;
+    // The frame, its code and its locals stay put until an instruction that
+    // calls, returns or runs other code; those go through Interp::exec and
+    // the pointers are taken again.
+    Frame* f = &t->frames.back();
+    const Instr* code = f->fn->code.data();
+    const std::uint32_t code_size = static_cast<std::uint32_t>(f->fn->code.size());
+    ScriptValue* locals = t->locals.data() + f->locals_base;
+    const std::uint32_t local_count = f->locals_count;
+    std::uint32_t pc = f->pc;
+    const Instr* in;
+    while (true) {
+      if (pc >= code_size) [[unlikely]] {
+        f->pc = pc;
+        t->state = ThreadState::Done;
+        return;
+      }
+      in = &code[pc++];
+      switch (in->op) {
+        case Op::PushInt: stack.push_int(in->n.i); break;
+        case Op::PushFloat: stack.push_float(in->n.f); break;
+        case Op::PushStr: stack.push_back(ScriptValue::of_str(in->text)); break;
+        case Op::PushUndefined: stack.emplace_back(); break;
+        case Op::LoadLocal:
+          if (in->slot < local_count)
+            stack.push_back(locals[in->slot]);
+          else
+            stack.emplace_back();
+          break;
+        case Op::Pop:
+          if (!stack.empty()) stack.pop_back();
+          break;
+        case Op::Jump: pc = in->n.u; break;
+        case Op::JumpIfFalse: {
+          if (stack.empty()) {
+            pc = in->n.u;
+            break;
+          }
+          ScriptValue& v = stack.back();
+          bool truth = v.is(ValueTag::Int) ? v.as_int() != 0 : is_true(v);
+          stack.pop_back();
+          if (!truth) pc = in->n.u;
+          break;
+        }
+        case Op::Binary: {
+          std::size_t sz = stack.size();
+          if (sz < 2) goto slow;
+          ScriptValue& l = stack[sz - 2];
+          ScriptValue& r = stack[sz - 1];
+          if (!l.is(ValueTag::Int) || !r.is(ValueTag::Int)) goto slow;
+          std::int32_t a = l.as_int(), b = r.as_int();
+          std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+          std::int32_t res;
+          switch (static_cast<BinOp>(in->a)) {
+            case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
+            case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
+            case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
+            case BinOp::Mod:
+              if (b == 0) goto slow;
+              res = b == -1 ? 0 : a % b;
+              break;
+            case BinOp::BitAnd: res = a & b; break;
+            case BinOp::BitOr: res = a | b; break;
+            case BinOp::BitXor: res = a ^ b; break;
+            case BinOp::Shl: res = static_cast<std::int32_t>(ua << (ub & 31)); break;
+            case BinOp::Shr: res = a >> (ub & 31); break;
+            case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
+            case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
+            case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
+            case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
+            case BinOp::Eq: res = a == b; break;
+            case BinOp::Ne: res = a != b; break;
+            default: goto slow;
+          }
+          stack.pop_back();
+          stack.back().set_int(res);
+          break;
+        }
+        case Op::Call: {
+          // A plain call of a bound script function: arguments move straight
+          // from the operand stack into the callee's locals.
+          if (in->callee != CalleeKind::Func || (in->flags & kThreadFlag) || t->frames.size() > kMaxFrames ||
+              in->n.u >= vm.functions.size())
+            goto slow;
+          const FuncId func = in->n.u;
+          const CompiledFunction& fn = *vm.functions[func];
+          const std::size_t argc = std::min<std::size_t>(in->a, stack.size());
+          const std::size_t from = stack.size() - argc;
+          std::size_t keep_stack = from;
+          ScriptValue self;
+          if (in->flags & kMethodFlag) {
+            if (from > 0) {
+              self = std::move(stack[from - 1]);
+              keep_stack = from - 1;
+            }
+          } else {
+            self = f->self;
+          }
+          if (vm.trace_pattern) [[unlikely]]
+            trace_call(vm, fn, self, std::span<const ScriptValue>(stack.data() + from, argc));
+          f->pc = pc;
+          const std::size_t lbase = t->locals.size();
+          const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
+          t->locals.resize(lbase + lcount);
+          const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
+          for (std::size_t i = 0; i < keep; ++i) t->locals[lbase + i] = std::move(stack[from + i]);
+          stack.resize(keep_stack);
+          Frame& nf = t->frames.emplace_back();
+          nf.func = func;
+          nf.fn = &fn;
+          nf.locals_base = static_cast<std::uint32_t>(lbase);
+          nf.locals_count = static_cast<std::uint32_t>(lcount);
+          nf.self = std::move(self);
+          nf.stack_height = static_cast<std::uint32_t>(stack.size());
+          if (++count >= kInstructionBudget) [[unlikely]] {
+            report_error(vm, n, "too many operations without a wait (infinite loop?)");
+            return;
+          }
+          goto reload;
+        }
+        case Op::ReturnValue:
+        case Op::Return: {
+          if (t->frames.size() < 2) goto slow;
+          ScriptValue rv;
+          if (in->op == Op::ReturnValue && !stack.empty()) {
+            rv = std::move(stack.back());
+            stack.pop_back();
+          }
+          t->locals.resize(f->locals_base);
+          t->frames.pop_back();
+          const std::size_t remaining = t->frames.size();
+          if (!t->endons.empty()) std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
+          stack.push_back(std::move(rv));
+          if (++count >= kInstructionBudget) [[unlikely]] {
+            report_error(vm, n, "too many operations without a wait (infinite loop?)");
+            return;
+          }
+          goto reload;
+        }
+        case Op::Assign:
+          if (in->text.empty() && in->a == static_cast<std::uint8_t>(AssignRoot::Local)) {
+            if (stack.empty()) {
+              locals[in->slot] = ScriptValue();
+            } else {
+              locals[in->slot] = std::move(stack.back());
+              stack.pop_back();
+            }
+            break;
+          }
+          goto slow;
+        default: goto slow;
+      }
+      if (++count >= kInstructionBudget) [[unlikely]] {
+        f->pc = pc;
+        report_error(vm, n, "too many operations without a wait (infinite loop?)");
+        return;
+      }
+      continue;
+    slow:
+      f->pc = pc;
+      break;
     }
-    const Instr& in = fn.code[f.pc++];
-    Outcome o = ip.exec(in);
+    {
+    Outcome o = ip.exec(*in);
     if (o == Outcome::Continue) [[likely]] {
       if (t->state == ThreadState::Done) return;
       if (++count >= kInstructionBudget) {
@@ -587,6 +748,8 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
     }
     if (o == Outcome::Error) report_error(vm, n, ip.err);
     return;
+    }
+  reload:;
   }
 }
 
@@ -655,6 +818,7 @@ bool wake_frame_end(Vm& vm) {
 
 void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
   vm.now = time;
+  refresh_trace_switch(vm);
   for (std::size_t i = 0; i < vm.threads.size(); ++i) {
     Thread& t = *vm.threads[i];
     if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
@@ -676,6 +840,7 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
 
 void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
   if (func >= vm.functions.size()) return;
+  refresh_trace_switch(vm);
   auto t = std::make_unique<Thread>();
   push_frame(vm, *t, func, std::move(self), args);
   vm.ready_queue.push_back(vm.threads.size());
@@ -684,6 +849,7 @@ void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<Scrip
 
 void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
   if (func >= vm.functions.size()) return;
+  refresh_trace_switch(vm);
   auto t = std::make_unique<Thread>();
   push_frame(vm, *t, func, std::move(self), args);
   ThreadId id = vm.threads.size();

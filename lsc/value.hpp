@@ -140,6 +140,13 @@ class ScriptValue {
   static ScriptValue of_func(vm::FuncId id) { ScriptValue r; r.tag_ = ValueTag::Func; r.u_.u = id; return r; }
   static ScriptValue new_array();
 
+  // In-place writers for the interpreter's hot paths.
+  void set_int(std::int32_t v) {
+    release();
+    tag_ = ValueTag::Int;
+    u_.i = v;
+  }
+
   ValueTag tag() const { return tag_; }
   bool is(ValueTag t) const { return tag_ == t; }
   bool is_undefined() const { return tag_ == ValueTag::Undefined; }

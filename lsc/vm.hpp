@@ -71,9 +71,76 @@ struct Frame {
   const CompiledFunction* fn = nullptr;
 };
 
+// The operand stack: a growable array whose push and pop stay inline.
+class ValueStack {
+ public:
+  ValueStack() = default;
+  ValueStack(const ValueStack&) = delete;
+  ValueStack& operator=(const ValueStack&) = delete;
+  ~ValueStack() {
+    resize(0);
+    ::operator delete(data_);
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  ScriptValue* data() { return data_; }
+  ScriptValue* begin() { return data_; }
+  ScriptValue* end() { return data_ + size_; }
+  ScriptValue& operator[](std::size_t i) { return data_[i]; }
+  ScriptValue& back() { return data_[size_ - 1]; }
+  [[gnu::always_inline]] void push_back(ScriptValue&& v) {
+    if (size_ == cap_) [[unlikely]] grow();
+    new (data_ + size_) ScriptValue(std::move(v));
+    ++size_;
+  }
+  [[gnu::always_inline]] void push_back(const ScriptValue& v) {
+    if (size_ == cap_) [[unlikely]] grow();
+    new (data_ + size_) ScriptValue(v);
+    ++size_;
+  }
+  void emplace_back() {
+    if (size_ == cap_) [[unlikely]] grow();
+    new (data_ + size_) ScriptValue();
+    ++size_;
+  }
+  [[gnu::always_inline]] void push_int(std::int32_t v) {
+    if (size_ == cap_) [[unlikely]] grow();
+    new (data_ + size_) ScriptValue(ScriptValue::of_int(v));
+    ++size_;
+  }
+  [[gnu::always_inline]] void push_float(float v) {
+    if (size_ == cap_) [[unlikely]] grow();
+    new (data_ + size_) ScriptValue(ScriptValue::of_float(v));
+    ++size_;
+  }
+  [[gnu::always_inline]] void pop_back() {
+    --size_;
+    data_[size_].~ScriptValue();
+  }
+  void resize(std::size_t n) {
+    while (size_ > n) pop_back();
+    while (size_ < n) push_back(ScriptValue());
+  }
+
+ private:
+  void grow() {
+    std::size_t cap = cap_ ? cap_ * 2 : 16;
+    auto* fresh = static_cast<ScriptValue*>(::operator new(cap * sizeof(ScriptValue)));
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (fresh + i) ScriptValue(std::move(data_[i]));
+      data_[i].~ScriptValue();
+    }
+    ::operator delete(data_);
+    data_ = fresh;
+    cap_ = cap;
+  }
+  ScriptValue* data_ = nullptr;
+  std::size_t size_ = 0, cap_ = 0;
+};
+
 struct Thread {
   std::vector<Frame> frames;
-  std::vector<ScriptValue> stack;
+  ValueStack stack;
   std::vector<ScriptValue> locals;
   std::vector<EndOn> endons;
   std::uint8_t pending_count = 0;
@@ -130,6 +197,8 @@ struct Vm {
   // test collect what scripts print.
   std::function<void(std::string_view)> print_sink;
   std::uint32_t call_now_depth = 0;
+  // The call-trace switch (LSC_TRACE), read when a run or a host thread starts.
+  std::optional<std::string> trace_pattern;
 };
 
 Vm vm_new();

@@ -24,6 +24,8 @@ packages=(
   libhidapi-dev libtinygltf-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the script benchmark's reference interpreter
+  liblua5.4-dev
 )
 
 missing=()
