@@ -23,6 +23,7 @@ class Compiler {
     for (const auto& p : def_.params) local(p);
     for (const auto& s : def_.body) stmt(*s);
     emit(Op::Return);
+    vm::mark_fused_runs(out_.code);
     out_.name = Text(std::string(path_) + "::" + def_.name);
     out_.param_count = static_cast<std::uint32_t>(def_.params.size());
     out_.local_count = next_slot_;

@@ -234,6 +234,13 @@ TEST_F(Conformance, CallsAndControlFlow) {
        "error: test::r: call stack too deep"},
       {"instruction budget", "main()\n{\n  for (;;) {}\n}\n",
        "error: test::main line 1: too many operations without a wait (infinite loop?)"},
+      {"the budget counts every instruction",
+       // 2 + 9 per round + 4 for the last test: 444443 rounds stay below 3999999, one more does not.
+       "main() { thread a(); thread b(); }\n"
+       "a() { i = 0; while (i < 444443) i++; print(\"a done\"); }\n"
+       "b() { i = 0; while (i < 444444) i++; print(\"b done\"); }\n",
+       "print: lsc: a done\n"
+       "error: test::b line 3: too many operations without a wait (infinite loop?)"},
       {"waiting resets the budget",
        "main() { for (i = 0; i < 3; i++) { for (j = 0; j < 300000; j++) {} wait 0.05; } print(\"done\"); }",
        "print: lsc: done"},

@@ -30,6 +30,37 @@ std::string call_flags(const Instr& in) {
 }
 }  // namespace
 
+namespace {
+bool int_fast_op(std::uint8_t a) {
+  switch (static_cast<BinOp>(a)) {
+    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Mod: case BinOp::BitAnd:
+    case BinOp::BitOr: case BinOp::BitXor: case BinOp::Shl: case BinOp::Shr: case BinOp::Lt:
+    case BinOp::Gt: case BinOp::Le: case BinOp::Ge: case BinOp::Eq: case BinOp::Ne: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+void mark_fused_runs(std::vector<Instr>& code) {
+  for (std::size_t i = 0; i + 2 < code.size(); ++i) {
+    Instr& first = code[i];
+    first.fused = 0;
+    if (first.op != Op::LoadLocal || code[i + 2].op != Op::Binary || !int_fast_op(code[i + 2].a)) continue;
+    const Instr& second = code[i + 1];
+    std::uint8_t kind;
+    if (second.op == Op::LoadLocal) kind = static_cast<std::uint8_t>(Fused::LocalLocalBinary);
+    else if (second.op == Op::PushInt) kind = static_cast<std::uint8_t>(Fused::LocalIntBinary);
+    else continue;
+    if (i + 3 < code.size()) {
+      const Instr& tail = code[i + 3];
+      if (tail.op == Op::JumpIfFalse) kind |= kFusedBranch;
+      else if (tail.op == Op::Assign && tail.a == static_cast<std::uint8_t>(AssignRoot::Local) && tail.text.empty())
+        kind |= kFusedStore;
+    }
+    first.fused = kind;
+  }
+}
+
 std::string instr_text(const Instr& in) {
   std::string s = kNames[static_cast<std::size_t>(in.op)];
   switch (in.op) {

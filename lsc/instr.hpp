@@ -27,6 +27,17 @@ inline constexpr std::uint8_t kMethodFlag = 1;
 inline constexpr std::uint8_t kThreadFlag = 2;
 inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written with a path
 
+// Runs of instructions the interpreter may execute in one step when their
+// operands are integers (see mark_fused_runs). The instructions themselves
+// stay as they are and still run one by one whenever the shortcut does not apply.
+enum class Fused : std::uint8_t {
+  None,
+  LocalLocalBinary,   // LoadLocal, LoadLocal, Binary
+  LocalIntBinary,     // LoadLocal, PushInt, Binary
+};
+inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
+inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local
+
 struct Instr {
   Op op = Op::PushUndefined;
   // BinOp code, argument count, receive count or AssignRoot, by kind.
@@ -34,6 +45,7 @@ struct Instr {
   std::uint8_t flags = 0;
   CalleeKind callee = CalleeKind::Unresolved;  // PushFunc, Call
   std::uint16_t slot = 0;                      // LoadLocal, Assign
+  std::uint8_t fused = 0;                      // Fused kind, with kFusedBranch / kFusedStore
   union {
     std::int32_t i;
     float f;
@@ -53,6 +65,9 @@ struct CompiledFunction {
   std::uint32_t param_count = 0;
   std::uint32_t local_count = 0;
 };
+
+// Marks the runs that the interpreter can take in one step.
+void mark_fused_runs(std::vector<Instr>& code);
 
 // A listing of one instruction ("PushInt 5", "Call foo argc=1 method"), for tests and tools.
 std::string instr_text(const Instr& in);

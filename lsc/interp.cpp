@@ -37,7 +37,7 @@ class ArgBuf {
   std::size_t n_ = 0;
 };
 
-ScriptValue pop(ValueStack& s) {
+inline ScriptValue pop(ValueStack& s) {
   if (s.empty()) return {};
   ScriptValue v = std::move(s.back());
   s.pop_back();
@@ -129,6 +129,11 @@ std::expected<ScriptValue, std::string> index_value(Vm& vm, ScriptHost& host, co
       std::int32_t k = i.is(ValueTag::Int) ? i.as_int() : float_to_int(i.as_float());
       if (k < 0) return ScriptValue();
       std::string_view s = c.text().view();
+      if (c.text().is_ascii()) {
+        // ASCII: characters are bytes.
+        if (static_cast<std::size_t>(k) >= s.size()) return ScriptValue();
+        return ScriptValue::of_str(Text(s.substr(static_cast<std::size_t>(k), 1)));
+      }
       std::size_t pos = 0;
       for (std::int32_t at = 0; pos < s.size(); ++at) {
         std::size_t start = pos;
@@ -598,6 +603,59 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
         case Op::PushStr: stack.push_back(ScriptValue::of_str(in->text)); break;
         case Op::PushUndefined: stack.emplace_back(); break;
         case Op::LoadLocal:
+          if (in->fused) {
+            // LoadLocal, LoadLocal or PushInt, Binary, and maybe JumpIfFalse or a
+            // store to a local, all on integers: one step for the whole run.
+            const std::uint8_t kind = in->fused & 0x0F;
+            const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
+            if (count + steps >= kInstructionBudget || in->slot >= local_count) goto plain_load;
+            const ScriptValue& lv = locals[in->slot];
+            if (!lv.is(ValueTag::Int)) goto plain_load;
+            const Instr& second = code[pc];
+            std::int32_t b;
+            if (kind == static_cast<std::uint8_t>(Fused::LocalLocalBinary)) {
+              if (second.slot >= local_count || !locals[second.slot].is(ValueTag::Int)) goto plain_load;
+              b = locals[second.slot].as_int();
+            } else {
+              b = second.n.i;
+            }
+            const std::int32_t a = lv.as_int();
+            const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+            std::int32_t res;
+            switch (static_cast<BinOp>(code[pc + 1].a)) {
+              case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
+              case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
+              case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
+              case BinOp::Mod:
+                if (b == 0) goto plain_load;
+                res = b == -1 ? 0 : a % b;
+                break;
+              case BinOp::BitAnd: res = a & b; break;
+              case BinOp::BitOr: res = a | b; break;
+              case BinOp::BitXor: res = a ^ b; break;
+              case BinOp::Shl: res = static_cast<std::int32_t>(ua << (ub & 31)); break;
+              case BinOp::Shr: res = a >> (ub & 31); break;
+              case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
+              case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
+              case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
+              case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
+              case BinOp::Eq: res = a == b; break;
+              case BinOp::Ne: res = a != b; break;
+              default: goto plain_load;
+            }
+            if (in->fused & kFusedBranch) {
+              pc = res ? pc + 3 : code[pc + 2].n.u;
+            } else if (in->fused & kFusedStore) {
+              locals[code[pc + 2].slot].set_int(res);
+              pc += 3;
+            } else {
+              stack.push_int(res);
+              pc += 2;
+            }
+            count += steps - 1;  // the last one is counted below
+            break;
+          }
+        plain_load:
           if (in->slot < local_count)
             stack.push_back(locals[in->slot]);
           else
@@ -713,7 +771,35 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto reload;
         }
+        case Op::Index: {
+          std::size_t sz = stack.size();
+          if (sz < 2 || !stack[sz - 2].is(ValueTag::Array) || !stack[sz - 1].is(ValueTag::Int)) goto slow;
+          ScriptValue got = array_get(stack[sz - 2].array(), ArrayKey::of_int(stack[sz - 1].as_int()));
+          stack.pop_back();
+          stack.back() = std::move(got);
+          break;
+        }
+        case Op::GetField: {
+          if (stack.empty()) goto slow;
+          ScriptValue& v = stack.back();
+          if (v.is(ValueTag::Array) && in->text.view() == "size") {
+            v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
+            break;
+          }
+          goto slow;
+        }
         case Op::Assign:
+          if (in->a == static_cast<std::uint8_t>(AssignRoot::Local) && in->text.size() == 1) {
+            // local[int] = value on an array the local holds.
+            std::size_t sz = stack.size();
+            if (sz < 2 || !stack[sz - 2].is(ValueTag::Int)) goto slow;
+            ScriptValue& slot = locals[in->slot];
+            if (!slot.is(ValueTag::Array)) goto slow;
+            vm_array_insert(slot.array_mut(), ArrayKey::of_int(stack[sz - 2].as_int()), std::move(stack[sz - 1]));
+            stack.pop_back();
+            stack.pop_back();
+            break;
+          }
           if (in->text.empty() && in->a == static_cast<std::uint8_t>(AssignRoot::Local)) {
             if (stack.empty()) {
               locals[in->slot] = ScriptValue();
@@ -877,7 +963,7 @@ std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host
     case ValueTag::Vector: return std::unexpected("field " + std::string(field) + " of a vector");
     case ValueTag::Str:
     case ValueTag::IStr:
-      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(utf8_char_count(v.text().view())));
+      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.text().char_count()));
       return ScriptValue();
     case ValueTag::Array:
       if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.array().entries.size()));

@@ -15,9 +15,32 @@ Text::Rep* Text::make(std::string_view s) {
   Rep* r = static_cast<Rep*>(mem);
   r->refs = 1;
   r->size = static_cast<std::uint32_t>(s.size());
+  r->chars = kUnknownChars;
   if (!s.empty()) std::memcpy(r->data, s.data(), s.size());
   r->data[s.size()] = 0;
   return r;
+}
+
+std::size_t Text::char_count() const {
+  if (!rep_) return 0;
+  if (rep_->chars == kUnknownChars) {
+    std::string_view v = view();
+    bool ascii = true;
+    for (char c : v)
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        ascii = false;
+        break;
+      }
+    rep_->ascii = ascii;
+    rep_->chars = static_cast<std::uint32_t>(ascii ? v.size() : utf8_char_count(v));
+  }
+  return rep_->chars;
+}
+
+bool Text::is_ascii() const {
+  if (!rep_) return true;
+  char_count();
+  return rep_->ascii;
 }
 
 ScriptValue ScriptValue::of_anim(Text name, Text tree) {
@@ -299,29 +322,118 @@ ScriptValue array_key_value(const ArrayKey& k) {
   return {};
 }
 
+namespace {
+
+std::uint32_t key_hash(const ArrayKey& k) {
+  return static_cast<std::uint32_t>(ArrayKeyHash{}(k));
+}
+
+// Position of `key` in the index's slots, or the empty slot where it would go.
+std::size_t probe(const Array& a, const ArrayKey& key, std::uint32_t h, bool& found) {
+  const auto& slots = a.index.slots;
+  std::size_t mask = slots.size() - 1;
+  std::size_t i = h & mask;
+  while (true) {
+    const ArrayIndex::Slot& s = slots[i];
+    if (s.pos1 == 0) {
+      found = false;
+      return i;
+    }
+    if (s.hash == h && a.entries[s.pos1 - 1].first == key) {
+      found = true;
+      return i;
+    }
+    i = (i + 1) & mask;
+  }
+}
+
+void grow_index(Array& a) {
+  auto& idx = a.index;
+  std::size_t cap = idx.slots.empty() ? 8 : idx.slots.size() * 2;
+  std::vector<ArrayIndex::Slot> old = std::move(idx.slots);
+  idx.slots.assign(cap, {});
+  std::size_t mask = cap - 1;
+  for (const auto& s : old) {
+    if (!s.pos1) continue;
+    std::size_t i = s.hash & mask;
+    while (idx.slots[i].pos1) i = (i + 1) & mask;
+    idx.slots[i] = s;
+  }
+}
+
+// An Int key k stored at position k needs no hashing; arrays filled in order look like that.
+std::optional<std::size_t> direct_position(const Array& a, const ArrayKey& key) {
+  if (key.kind != ArrayKey::Kind::Int || key.i < 0) return std::nullopt;
+  std::size_t k = static_cast<std::size_t>(key.i);
+  if (k < a.entries.size() && a.entries[k].first.kind == ArrayKey::Kind::Int && a.entries[k].first.i == key.i)
+    return k;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::size_t> array_find(const Array& a, const ArrayKey& key) {
-  auto it = a.index.find(key);
-  if (it == a.index.end()) return std::nullopt;
-  return it->second;
+  if (auto d = direct_position(a, key)) return d;
+  if (a.index.count == 0) return std::nullopt;
+  bool found = false;
+  std::size_t slot = probe(a, key, key_hash(key), found);
+  if (!found) return std::nullopt;
+  return a.index.slots[slot].pos1 - 1;
 }
 
 ScriptValue array_get(const Array& a, const ArrayKey& key) {
-  auto it = a.index.find(key);
-  if (it == a.index.end()) return {};
-  return a.entries[it->second].second;
+  auto pos = array_find(a, key);
+  if (!pos) return {};
+  return a.entries[*pos].second;
 }
 
+namespace {
+void index_insert(Array& a, std::uint32_t pos, std::uint32_t h) {
+  if ((a.index.count + 1) * 4 > a.index.slots.size() * 3) grow_index(a);
+  std::size_t mask = a.index.slots.size() - 1;
+  std::size_t i = h & mask;
+  while (a.index.slots[i].pos1) i = (i + 1) & mask;
+  a.index.slots[i] = {pos + 1, h};
+  ++a.index.count;
+}
+
+// The index holds every element that is not at its own Int position.
+void rebuild_index(Array& a) {
+  a.index.slots.clear();
+  a.index.count = 0;
+  for (std::size_t j = 0; j < a.entries.size(); ++j) {
+    const ArrayKey& k = a.entries[j].first;
+    if (k.kind == ArrayKey::Kind::Int && k.i >= 0 && static_cast<std::size_t>(k.i) == j) continue;
+    index_insert(a, static_cast<std::uint32_t>(j), key_hash(k));
+  }
+}
+}  // namespace
+
 std::optional<ScriptValue> array_remove(Array& a, const ArrayKey& key) {
-  auto it = a.index.find(key);
-  if (it == a.index.end()) return std::nullopt;
-  std::uint32_t pos = it->second;
-  a.index.erase(it);
-  ScriptValue out = std::move(a.entries[pos].second);
-  a.entries.erase(a.entries.begin() + pos);
-  if (pos < a.entries.size())
-    for (auto& [k, p] : a.index)
-      if (p > pos) --p;
+  auto pos = array_find(a, key);
+  if (!pos) return std::nullopt;
+  ScriptValue out = std::move(a.entries[*pos].second);
+  a.entries.erase(a.entries.begin() + static_cast<std::ptrdiff_t>(*pos));
+  if (*pos == a.entries.size() && a.index.count == 0) return out;  // the last, unindexed element
+  rebuild_index(a);
   return out;
+}
+
+ScriptValue& array_entry_or_insert(Array& a, const ArrayKey& key) {
+  if (auto d = direct_position(a, key)) return a.entries[*d].second;
+  std::uint32_t h = 0;
+  if (a.index.count) {
+    h = key_hash(key);
+    bool found = false;
+    std::size_t slot = probe(a, key, h, found);
+    if (found) return a.entries[a.index.slots[slot].pos1 - 1].second;
+  }
+  std::uint32_t pos = static_cast<std::uint32_t>(a.entries.size());
+  a.entries.emplace_back(key, ScriptValue());
+  // An Int key equal to its position is found without the index.
+  if (!(key.kind == ArrayKey::Kind::Int && key.i >= 0 && static_cast<std::uint32_t>(key.i) == pos))
+    index_insert(a, pos, a.index.count ? h : key_hash(key));
+  return a.entries.back().second;
 }
 
 void vm_array_insert(Array& a, const ArrayKey& key, ScriptValue value) {
@@ -329,17 +441,7 @@ void vm_array_insert(Array& a, const ArrayKey& key, ScriptValue value) {
     array_remove(a, key);
     return;
   }
-  auto [it, inserted] = a.index.try_emplace(key, static_cast<std::uint32_t>(a.entries.size()));
-  if (inserted)
-    a.entries.emplace_back(key, std::move(value));
-  else
-    a.entries[it->second].second = std::move(value);
-}
-
-ScriptValue& array_entry_or_insert(Array& a, const ArrayKey& key) {
-  auto [it, inserted] = a.index.try_emplace(key, static_cast<std::uint32_t>(a.entries.size()));
-  if (inserted) a.entries.emplace_back(key, ScriptValue());
-  return a.entries[it->second].second;
+  array_entry_or_insert(a, key) = std::move(value);
 }
 
 std::size_t utf8_char_count(std::string_view s) {

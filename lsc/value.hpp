@@ -45,14 +45,20 @@ class Text {
   std::size_t size() const { return rep_ ? rep_->size : 0; }
   bool empty() const { return size() == 0; }
   bool same_block(const Text& o) const { return rep_ == o.rep_; }
+  // Number of Unicode scalar values, counted once and kept with the text.
+  std::size_t char_count() const;
+  bool is_ascii() const;
   friend bool operator==(const Text& a, const Text& b) { return a.rep_ == b.rep_ || a.view() == b.view(); }
 
  private:
   struct Rep {
     std::uint32_t refs;
     std::uint32_t size;
+    std::uint32_t chars;  // kUnknownChars until counted
+    bool ascii;           // valid once chars is counted
     char data[1];
   };
+  static constexpr std::uint32_t kUnknownChars = 0xFFFFFFFFu;
   static Rep* make(std::string_view s);
   void release() {
     if (rep_ && --rep_->refs == 0) ::operator delete(rep_);
@@ -199,10 +205,22 @@ class ScriptValue {
   } u_;
 };
 
+// Key -> position in an array's entries: open addressing over positions, the
+// keys themselves are read from the entries.
+class ArrayIndex {
+ public:
+  struct Slot {
+    std::uint32_t pos1 = 0;  // position + 1; 0 marks an empty slot
+    std::uint32_t hash = 0;
+  };
+  std::vector<Slot> slots;  // empty, or a power of two in size
+  std::uint32_t count = 0;
+};
+
 struct Array {
   std::uint32_t refs = 1;
   std::vector<std::pair<ArrayKey, ScriptValue>> entries;
-  std::unordered_map<ArrayKey, std::uint32_t, ArrayKeyHash> index;
+  ArrayIndex index;
 };
 
 // Type name used in error messages ("int", "localized string", ...).

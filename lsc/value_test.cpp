@@ -1,5 +1,6 @@
 #include "lsc/value.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -158,6 +159,56 @@ TEST(Value, TypeNames) {
   EXPECT_EQ(type_name(ValueTag::IStr), "localized string");
   EXPECT_EQ(type_name(ValueTag::Builtin), "function");
   EXPECT_EQ(type_name(ValueTag::AnimTree), "animtree");
+}
+
+}  // namespace
+}  // namespace lsc
+
+namespace lsc {
+namespace {
+
+// Random stores and removals against a plain list of (key, value) pairs.
+TEST(Value, ArrayMatchesAReferenceModel) {
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  auto key_of = [](std::uint64_t r) {
+    switch (r % 4) {
+      case 0: return ArrayKey::of_str(Text(std::string(1, static_cast<char>('a' + r / 4 % 5))));
+      case 1: return ArrayKey::of_int(-static_cast<std::int32_t>(r / 4 % 3));
+      default: return ArrayKey::of_int(static_cast<std::int32_t>(r / 4 % 24));
+    }
+  };
+  for (int round = 0; round < 20; ++round) {
+    V arr = V::new_array();
+    std::vector<std::pair<ArrayKey, int>> model;
+    for (int step = 0; step < 400; ++step) {
+      std::uint64_t r = next();
+      ArrayKey k = key_of(r >> 8);
+      auto it = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == k; });
+      if (r % 3 == 0) {
+        vm_array_insert(arr.array_mut(), k, V());
+        if (it != model.end()) model.erase(it);
+      } else {
+        int v = static_cast<int>(step);
+        vm_array_insert(arr.array_mut(), k, V::of_int(v));
+        if (it != model.end()) it->second = v; else model.emplace_back(k, v);
+      }
+      const Array& a = arr.array();
+      ASSERT_EQ(a.entries.size(), model.size());
+      for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(a.entries[i].first, model[i].first);
+        ASSERT_EQ(array_find(a, model[i].first), i);
+        ASSERT_EQ(array_get(a, model[i].first).as_int(), model[i].second);
+      }
+      ASSERT_FALSE(array_find(a, ArrayKey::of_int(1000)));
+      ASSERT_FALSE(array_find(a, ArrayKey::of_str(Text("zz"))));
+    }
+  }
 }
 
 }  // namespace
