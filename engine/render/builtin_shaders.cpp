@@ -189,7 +189,7 @@ layout(set = 1, binding = 0, std140) uniform Material {
   vec4 emissive;
   vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
   vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
-  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
 } material;
 layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
 layout(set = 1, binding = 2) uniform sampler2D metallic_roughness_texture;
@@ -204,6 +204,7 @@ void main() {
   uint flags = material.flags.x;
   vec4 base = material.base_color * v_color * texture(base_color_texture, v_uv0);
   uint alpha_mode = uint(material.params1.w + 0.5);
+  if (alpha_mode == ALPHA_TO_COVERAGE) alpha_mode = ALPHA_MASK;
   if (alpha_mode == ALPHA_MASK) {
     if (base.a < material.params1.x) discard;
     base.a = 1.0;
@@ -216,7 +217,7 @@ void main() {
     float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
     float roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
     vec3 n = normalize(v_world_normal);
-    if (!gl_FrontFacing) n = -n;
+    if ((flags & 32u) != 0u && !gl_FrontFacing) n = -n;
     if ((flags & 4u) != 0u) {
       vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
       vec3 b = cross(n, t) * v_world_tangent.w;
@@ -261,6 +262,7 @@ const uint ALPHA_BLEND = 2u;
 const uint ALPHA_PREMULTIPLIED = 3u;
 const uint ALPHA_ADD = 4u;
 const uint ALPHA_MULTIPLY = 5u;
+const uint ALPHA_TO_COVERAGE = 6u;  // cut like a mask: no multisampling here
 
 // The blend states: blend (src alpha, 1 - src alpha), premultiplied (one,
 // 1 - src alpha), add (one, one), multiply (dst colour, zero).

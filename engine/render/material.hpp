@@ -9,7 +9,8 @@
 
 namespace eng {
 
-enum class AlphaModeKind : std::uint8_t { Opaque, Mask, Blend, Premultiplied, Add, Multiply };
+// AlphaToCoverage needs multisampling; without it, it cuts like Mask.
+enum class AlphaModeKind : std::uint8_t { Opaque, Mask, Blend, Premultiplied, Add, Multiply, AlphaToCoverage };
 
 struct AlphaMode {
   AlphaModeKind kind = AlphaModeKind::Opaque;
@@ -21,8 +22,11 @@ struct AlphaMode {
   static AlphaMode premultiplied() { return {AlphaModeKind::Premultiplied}; }
   static AlphaMode add() { return {AlphaModeKind::Add}; }
   static AlphaMode multiply() { return {AlphaModeKind::Multiply}; }
+  static AlphaMode alpha_to_coverage() { return {AlphaModeKind::AlphaToCoverage}; }
   // Drawn after the opaque pass, sorted back to front, without depth writes.
-  bool transparent() const { return kind != AlphaModeKind::Opaque && kind != AlphaModeKind::Mask; }
+  bool transparent() const {
+    return kind != AlphaModeKind::Opaque && kind != AlphaModeKind::Mask && kind != AlphaModeKind::AlphaToCoverage;
+  }
   friend bool operator==(const AlphaMode&, const AlphaMode&) = default;
 };
 
@@ -41,6 +45,8 @@ struct StandardMaterialParams {
   float normal_map_scale = 1.0f;
   AlphaMode alpha_mode;
   CullMode cull_mode = CullMode::Back;
+  // Back faces are lit with the normal turned towards the viewer.
+  bool double_sided = false;
   float depth_bias = 0.0f;  // constant depth offset in depth-buffer units
   bool unlit = false;
   bool fog_enabled = true;

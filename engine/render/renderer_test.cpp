@@ -198,6 +198,7 @@ TEST_F(RendererTest, AlphaModesBlendOverTheBackground) {
       {"opaque", AlphaMode::opaque(), {1, 0, 0}},
       {"mask kept", AlphaMode::mask(0.4f), {1, 0, 0}},
       {"mask cut", AlphaMode::mask(0.6f), bg},
+      {"alpha to coverage", AlphaMode::alpha_to_coverage(), {1, 0, 0}},
       {"blend", AlphaMode::blend(), glm::vec3(src) * 0.5f + bg * 0.5f},
       {"premultiplied", AlphaMode::premultiplied(), glm::vec3(src) + bg * 0.5f},
       {"add", AlphaMode::add(), bg + glm::vec3(src) * 0.5f},

@@ -1079,6 +1079,7 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   switch (key.blend) {
     case AlphaModeKind::Opaque:
     case AlphaModeKind::Mask:
+    case AlphaModeKind::AlphaToCoverage:
       break;
     case AlphaModeKind::Blend:
       set_blend(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
@@ -1204,6 +1205,7 @@ StandardBlock standard_block(const StandardMaterialDesc& d) {
   if (d.normal_map_texture) flags |= 4;
   if (d.lightmap_texture) flags |= 8;
   if (p.flip_normal_map_y) flags |= 16;
+  if (p.double_sided) flags |= 32;
   b.flags = {flags, 0, 0, 0};
   return b;
 }
