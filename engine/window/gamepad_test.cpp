@@ -1,0 +1,75 @@
+// Gamepads through SDL's virtual joysticks: needs no display and no device.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/world.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/window/window.hpp"
+
+namespace eng {
+namespace {
+
+TEST(Gamepads, VirtualPadBecomesAnEntityWithButtonsAndAxes) {
+  App app;
+  WindowPlugin plugin;
+  plugin.primary_window.reset();
+  plugin.exit_condition = ExitCondition::DontExit;
+  app.add_plugin(plugin);
+  app.update();
+  World& w = app.world();
+
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.vendor_id = 0x1234;
+  desc.product_id = 0x5678;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  ASSERT_NE(joystick, nullptr);
+
+  app.update();
+  Entity pad_entity{};
+  int connections = 0;
+  for (const GamepadConnection& c : w.read<GamepadConnection>()) {
+    connections += c.connected;
+    pad_entity = c.gamepad;
+  }
+  EXPECT_EQ(connections, 1);
+  ASSERT_EQ(w.count<Gamepad>(), 1u);
+  for (auto [e, pad] : w.query<const Gamepad>()) {
+    pad_entity = e;
+    EXPECT_EQ(pad.vendor_id, 0x1234);
+    EXPECT_EQ(pad.product_id, 0x5678);
+    EXPECT_FALSE(pad.name.empty());
+  }
+
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);      // pushed up
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);  // fully pulled
+  app.update();
+  const Gamepad* pad = w.get<const Gamepad>(pad_entity);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_TRUE(pad->buttons.just_pressed(GamepadButton::South));
+  EXPECT_TRUE(pad->buttons.pressed(GamepadButton::RightTrigger2));
+  EXPECT_FLOAT_EQ(pad->left_stick().y, 1.0f);
+  EXPECT_FLOAT_EQ(pad->axis(GamepadAxis::RightZ), 1.0f);
+  app.update();
+  EXPECT_TRUE(pad->buttons.pressed(GamepadButton::South));
+  EXPECT_FALSE(pad->buttons.just_pressed(GamepadButton::South));
+
+  SDL_JoystickClose(joystick);
+  SDL_JoystickDetachVirtual(index);
+  app.update();
+  EXPECT_EQ(w.count<Gamepad>(), 0u);
+  EXPECT_FALSE(w.is_alive(pad_entity));
+  bool disconnected = false;
+  for (const GamepadConnection& c : w.read<GamepadConnection>()) disconnected |= !c.connected && c.gamepad == pad_entity;
+  EXPECT_TRUE(disconnected);
+}
+
+}  // namespace
+}  // namespace eng
