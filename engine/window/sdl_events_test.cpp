@@ -1,6 +1,10 @@
-// Gamepads through SDL's virtual joysticks: needs no display and no device.
+// SDL's events into the engine's input, with events pushed by hand and a
+// virtual joystick: needs no display and no device.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "engine/core/world.hpp"
 #include "engine/input/input_plugin.hpp"
@@ -69,6 +73,60 @@ TEST(Gamepads, VirtualPadBecomesAnEntityWithButtonsAndAxes) {
   bool disconnected = false;
   for (const GamepadConnection& c : w.read<GamepadConnection>()) disconnected |= !c.connected && c.gamepad == pad_entity;
   EXPECT_TRUE(disconnected);
+}
+
+TEST(SdlEvents, KeyboardMouseAndTextReachTheInputResources) {
+  App app;
+  WindowPlugin plugin;
+  plugin.primary_window.reset();
+  plugin.exit_condition = ExitCondition::DontExit;
+  app.add_plugin(plugin);
+  app.update();
+  World& w = app.world();
+
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_W;
+  SDL_PushEvent(&key);
+  SDL_Event back{};
+  back.type = SDL_MOUSEBUTTONDOWN;
+  back.button.button = SDL_BUTTON_X1;
+  SDL_PushEvent(&back);
+  SDL_Event extra{};
+  extra.type = SDL_MOUSEBUTTONDOWN;
+  extra.button.button = 7;
+  SDL_PushEvent(&extra);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = 2.0f;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+  SDL_PushEvent(&wheel);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.xrel = 4;
+  motion.motion.yrel = -2;
+  SDL_PushEvent(&motion);
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "\xc3\xa9");
+  SDL_PushEvent(&text);
+  app.update();
+
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+  const auto& mouse = w.resource<const ButtonInput<MouseButton>>();
+  EXPECT_TRUE(mouse.pressed(MouseButton::back()));
+  EXPECT_TRUE(mouse.pressed(MouseButton::other_button(1)));  // SDL's button 7
+  EXPECT_EQ(w.resource<const AccumulatedMouseScroll>().delta, glm::vec2(0, -2));
+  EXPECT_EQ(w.resource<const AccumulatedMouseMotion>().delta, glm::vec2(4, -2));
+  std::string typed;
+  for (const TextInput& t : w.read<TextInput>()) typed += t.text;
+  EXPECT_EQ(typed, "\xc3\xa9");
+
+  SDL_Event up = key;
+  up.type = SDL_KEYUP;
+  SDL_PushEvent(&up);
+  app.update();
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_released(KeyCode::KeyW));
 }
 
 }  // namespace
