@@ -73,3 +73,21 @@ eng::Image to_engine_image(const CpuImage& in) {
 }
 
 }  // namespace textures
+
+namespace textures {
+
+std::optional<ImageHandle> load_game_texture(GameTextureCache& cache, std::string_view name, bool srgb,
+                                             const drelk::QzdArchiveSet* archives, eng::Assets<eng::Image>& images) {
+  return load_game_texture(cache, name, srgb, archives, [&](CpuImage img) -> std::optional<ImageHandle> {
+    return images.add(to_engine_image(img));
+  });
+}
+
+std::optional<ImageHandle> load_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives,
+                                             eng::Assets<eng::Image>& images) {
+  return load_cube_texture<ImageHandle>(name, sorrel, archives, [&](CpuImage img) -> std::optional<ImageHandle> {
+    return images.add(to_engine_image(img));
+  });
+}
+
+}  // namespace textures

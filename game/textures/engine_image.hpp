@@ -11,3 +11,19 @@ namespace textures {
 eng::Image to_engine_image(const CpuImage& image);
 
 }  // namespace textures
+
+#include "engine/core/asset.hpp"
+
+namespace textures {
+
+using ImageHandle = eng::Handle<eng::Image>;
+using GameTextureCache = TextureCache<ImageHandle>;
+
+// The loader over the engine's image assets: each new image is added and its
+// strong handle cached.
+std::optional<ImageHandle> load_game_texture(GameTextureCache& cache, std::string_view name, bool srgb,
+                                             const drelk::QzdArchiveSet* archives, eng::Assets<eng::Image>& images);
+std::optional<ImageHandle> load_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives,
+                                             eng::Assets<eng::Image>& images);
+
+}  // namespace textures

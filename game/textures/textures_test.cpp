@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/tune.hpp"
 #include "testing/drelk/qzd/writer.hpp"
@@ -90,6 +91,27 @@ TEST_F(TextureLoaderTest, BuiltInImages) {
   EXPECT_FALSE(load("$grey", false));
   ASSERT_NE(cache_.find("$grey", false), nullptr);
   EXPECT_FALSE(cache_.find("$grey", false)->has_value());
+}
+
+TEST_F(TextureLoaderTest, EngineImageAssets) {
+  eng::Assets<eng::Image> images;
+  textures::GameTextureCache cache;
+  auto a = textures::load_game_texture(cache, "dxt8", true, set_.get(), images);
+  auto b = textures::load_game_texture(cache, ",dxt8", true, set_.get(), images);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_TRUE(a->is_strong());
+  EXPECT_EQ(images.size(), 1u);
+  const eng::Image* img = images.get(*a);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->format, eng::ImageFormat::Bc1Srgb);
+  EXPECT_TRUE(img->validate());
+  EXPECT_FALSE(textures::load_game_texture(cache, "missing", true, set_.get(), images));
+  auto cube = textures::load_cube_texture("cube", false, set_.get(), images);
+  ASSERT_TRUE(cube);
+  EXPECT_TRUE(images.get(*cube)->cube);
+  EXPECT_TRUE(images.get(*cube)->validate());
+  EXPECT_FALSE(textures::load_cube_texture("bgracube", false, set_.get(), images));
 }
 
 TEST_F(TextureLoaderTest, FormatsAndFailures) {
