@@ -173,3 +173,95 @@ TEST(FxConvert, ImpactTable) {
 }
 
 }  // namespace
+
+#include "testing/drelk/zone/generic_writer.hpp"
+
+namespace {
+
+using ::testing::drelk::GenAsset;
+using ::testing::drelk::GenData;
+using ::testing::drelk::GenStruct;
+
+GenStruct written_elem(std::uint8_t type) {
+  GenStruct e("FxElemDef");
+  e.u8("elemType", type).i32("spawn::looping::intervalMsec", 40).i32("spawn::looping::count", 2);
+  e.f32("gravity::amplitude", 3).u8("lightingFrac", 7);
+  e.point("velSamples", GenData::of_structs({GenStruct("FxElemVelStateSample").f32("world::velocity::base[2]", 5)}));
+  e.point("visSamples", GenData::of_structs({GenStruct("FxElemVisStateSample").u8("amplitude::color[3]", 9)}));
+  return e;
+}
+
+TEST(FxConvert, ReadBackFromAZoneImage) {
+  GenStruct sound = written_elem(8);
+  sound.u8("visualCount", 1).text("visuals::instance::soundName", "snd_boom");
+  sound.text("effectOnDeath::name", "fx/after");
+  GenStruct runner = written_elem(10);
+  runner.u8("visualCount", 1).text("visuals::instance::effectDef::name", "fx/child");
+  GenStruct trail = written_elem(3);
+  trail.point("trailDef",
+              GenData::of_structs({GenStruct("FxTrailDef")
+                                       .i32("repeatDist", 12)
+                                       .i32("vertCount", 1)
+                                       .i32("indCount", 2)
+                                       .point("verts", GenData::of_structs({GenStruct("FxTrailVertex").f32("texCoord", 0.25f)}))
+                                       .point("inds", GenData::of_bytes({1, 0, 2, 0}))}));
+  GenStruct effect("FxEffectDef");
+  effect.i32("elemDefCountLooping", 2).i32("elemDefCountOneShot", 1).i32("msecLoopingLife", 300);
+  effect.text("name", "fx/explode").point("elemDefs", GenData::of_structs({sound, runner, trail}));
+
+  GenStruct dust("FxEffectDef");
+  dust.text("name", "fx/dust");
+  GenStruct table("FxImpactTable");
+  table.text("name", "default");
+  std::vector<GenStruct> entries(12, GenStruct("FxImpactEntry"));
+  entries[1].point("nonflesh[2]", GenData::of_asset(GenAsset{25, dust}));
+  table.point("table", GenData::of_structs(entries));
+
+  ::testing::drelk::ZoneWriter w;
+  w.asset_list({{25}, {26}});
+  ::testing::drelk::write_generic_asset(w, GenAsset{25, effect});
+  ::testing::drelk::write_generic_asset(w, GenAsset{26, table});
+  auto zone = ::drelk::drelk_read_zone(w.image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+
+  const GenericStruct* fx = nullptr;
+  const GenericStruct* impact = nullptr;
+  for (const auto& a : zone->assets)
+    if (const auto* g = std::get_if<::drelk::GenericAsset>(&a.value)) {
+      if (g->name == "fx/explode") fx = &g->value;
+      if (g->name == "default") impact = &g->value;
+    }
+  ASSERT_NE(fx, nullptr);
+  ASSERT_NE(impact, nullptr);
+
+  const EffectDef d = convert_fx_effect(*zone, *fx);
+  EXPECT_EQ(d.name, "fx/explode");
+  EXPECT_EQ(d.msec_looping_life, 300);
+  ASSERT_EQ(d.elems.size(), 3u);
+  EXPECT_EQ(std::get<SoundVisual>(d.elems[0].visuals.at(0)).alias, "snd_boom");
+  EXPECT_EQ(d.elems[0].effect_on_death, "fx/after");
+  EXPECT_EQ(std::get<EffectVisual>(d.elems[1].visuals.at(0)).name, "fx/child");
+  EXPECT_EQ(std::get<SpawnOneShot>(d.elems[2].spawn).count, (IntRange{40, 2}));
+  EXPECT_EQ(std::get<SpawnLooping>(d.elems[0].spawn), (SpawnLooping{40, 2}));
+  EXPECT_EQ(d.elems[0].gravity, (FloatRange{0, 3}));
+  EXPECT_EQ(d.elems[0].lighting_frac, 7);
+  ASSERT_EQ(d.elems[0].vel_samples.size(), 1u);
+  EXPECT_EQ(d.elems[0].vel_samples[0].world_velocity.base[2], 5);
+  ASSERT_EQ(d.elems[0].vis_samples.size(), 1u);
+  EXPECT_EQ(d.elems[0].vis_samples[0].amplitude.color[3], 9);
+  ASSERT_TRUE(d.elems[2].trail);
+  EXPECT_EQ(d.elems[2].trail->repeat_dist, 12.0f);
+  EXPECT_EQ(d.elems[2].trail->inds, (std::vector<std::uint16_t>{1, 2}));
+  ASSERT_EQ(d.elems[2].trail->verts.size(), 1u);
+  EXPECT_EQ(d.elems[2].trail->verts[0].tex_coord, 0.25f);
+
+  const ImpactTable t = convert_fx_impact_table(*zone, *impact);
+  EXPECT_EQ(t.name, "default");
+  ASSERT_EQ(t.entries.size(), 12u);
+  ASSERT_EQ(t.entries[1].nonflesh.size(), 29u);
+  EXPECT_EQ(t.entries[1].nonflesh[2], "fx/dust");
+  EXPECT_FALSE(t.entries[1].nonflesh[0].has_value());
+  EXPECT_EQ(t.entries[0].flesh.size(), 4u);
+}
+
+}  // namespace
