@@ -434,8 +434,10 @@ SessionLimits new_session_limits(bool host, Instant now) {
   const double k = host ? 3.0 : 1.0;
   return SessionLimits{
       {},
-      host ? security::TokenBucket(400, 800, now) : security::TokenBucket(90, 180, now),
-      host ? security::TokenBucket(512000, 1024000, now) : security::TokenBucket(12000, 24000, now),
+      host ? security::TokenBucket(kHostDatagramsPerSecond, 2 * kHostDatagramsPerSecond, now)
+           : security::TokenBucket(90, 180, now),
+      host ? security::TokenBucket(kHostDatagramBytesPerSecond, 2 * kHostDatagramBytesPerSecond, now)
+           : security::TokenBucket(12000, 24000, now),
       security::TokenBucket(20 * k, 60 * k, now),
       security::TokenBucket(16000 * k, 32000 * k, now),
       host,

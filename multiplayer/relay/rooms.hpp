@@ -41,6 +41,13 @@ inline constexpr auto kFailedJoinWindow = std::chrono::seconds(60);
 inline constexpr std::size_t kFailedJoinsPruneAt = 4096;
 inline constexpr auto kElectionMargin = std::chrono::milliseconds(10);
 
+// A host sends one snapshot to each of up to 17 players at 40 Hz: 680
+// datagrams a second, of at most 1,100 bytes each (748,000 bytes a second).
+// The host's datagram allowance covers that with a little room for timer
+// drift; bursts are twice the rate.
+inline constexpr double kHostDatagramsPerSecond = 720;
+inline constexpr double kHostDatagramBytesPerSecond = 768000;
+
 // Application close codes.
 inline constexpr std::uint64_t kCloseOrderly = 0;
 inline constexpr std::uint64_t kCloseRefused = 1;

@@ -348,7 +348,8 @@ TEST_F(RelayFixture, DatagramLimits) {
   }
   // The host's limits are the larger ones.
   auto host_limits = new_session_limits(true, now);
-  EXPECT_EQ(host_limits.datagrams.burst(), 800);
+  EXPECT_EQ(host_limits.datagrams.burst(), 1440);
+  EXPECT_EQ(host_limits.datagram_bytes.per_second(), 768000);
   EXPECT_EQ(host_limits.control_messages.burst(), 180);
   EXPECT_EQ(host_limits.control_bytes.per_second(), 48000);
 }

@@ -305,5 +305,24 @@ TEST(RelayServer, BrowsersSeeListings) {
   });
 }
 
+TEST(RelayServer, ShutdownClosesMembers) {
+  Fixture f;
+  bool closed = false;
+  std::optional<transport::CloseInfo> info;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello open_room = hello::Host{"map_01"};
+    auto host = co_await f.member(open_room);
+    auto welcome = co_await next_control(*host);
+    EXPECT_TRUE(welcome);
+    f.server->close();
+    closed = co_await wait_closed(host.get());
+    info = host->close_info();
+  });
+  EXPECT_TRUE(closed);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->code, 0u);
+  EXPECT_EQ(info->reason, "relay shutdown");
+}
+
 }  // namespace
 }  // namespace multiplayer::relay

@@ -228,6 +228,13 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     socket.open(local.protocol(), ec);
     if (!ec && local.address().is_v6()) socket.set_option(asio::ip::v6_only(true), ec);
     if (!ec) socket.bind(local, ec);
+    if (!ec) {
+      // A busy relay takes bursts from many peers; a larger socket buffer
+      // keeps the kernel from dropping them before we read (best effort).
+      asio::error_code ignored;
+      socket.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
+      socket.set_option(asio::socket_base::send_buffer_size(4 << 20), ignored);
+    }
     if (ec) return base::fail(base::Error("couldn't bind the QUIC endpoint", base::Error(ec.message())));
     local_ep = socket.local_endpoint(ec);
     random_bytes(retry_secret, sizeof retry_secret);
@@ -243,17 +250,26 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(Udp::endpoint remote, std::string_view server_name,
                                                                     Deadline deadline) override;
   asio::awaitable<std::unique_ptr<Incoming>> accept() override;
-  // Also closes every connection still open on it, which lets them go.
+  // A server stops accepting; its connections go on until they end, and the
+  // socket closes after the last. A client closes its connections at once.
   void close() override {
     if (stopped) return;
     stopped = true;
-    auto open = std::move(by_cid);
-    by_cid.clear();
-    for (auto& [cid, conn] : open) conn->close(0, "endpoint closed");
     attempts.clear();
-    asio::error_code ec;
-    socket.close(ec);
     accept_signal.notify();
+    if (!server) {
+      auto open = std::move(by_cid);
+      by_cid.clear();
+      for (auto& [cid, conn] : open) conn->close(0, "endpoint closed");
+    }
+    close_socket_when_idle();
+  }
+
+  void close_socket_when_idle() {
+    if (stopped && by_cid.empty()) {
+      asio::error_code ec;
+      socket.close(ec);
+    }
   }
 
   void send_to(const std::uint8_t* data, std::size_t len, const Udp::endpoint& to) {
@@ -268,6 +284,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
       auto it = by_cid.find(k);
       if (it != by_cid.end() && it->second.get() == &c) by_cid.erase(it);
     }
+    close_socket_when_idle();
   }
 
   std::unique_ptr<Incoming> make_incoming(PendingAttempt attempt);
@@ -859,7 +876,7 @@ std::unique_ptr<Incoming> EndpointImpl::make_incoming(PendingAttempt attempt) {
 
 asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> self) {
   std::vector<std::uint8_t> buf(65536);
-  while (!self->stopped) {
+  while (self->socket.is_open()) {
     Udp::endpoint from;
     asio::error_code ec;
     const std::size_t n =

@@ -5,6 +5,7 @@
 #include <asio/io_context.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "multiplayer/transport/quic.hpp"
@@ -122,7 +123,12 @@ asio::awaitable<void> accept_any(std::shared_ptr<Endpoint> server) {
     auto incoming = co_await server->accept();
     if (!incoming) co_return;
     auto conn = incoming->accept();
-    if (conn) co_await (*conn)->handshake(in(3s));
+    if (!conn) continue;
+    co_await (*conn)->handshake(in(3s));
+    // Give the client a moment to see its handshake finish, then let go.
+    asio::steady_timer linger(co_await asio::this_coro::executor, 100ms);
+    co_await linger.async_wait(asio::use_awaitable);
+    (*conn)->close(0, "done");
   }
 }
 
@@ -154,6 +160,9 @@ TEST(Quic, RefusesCertificatesOtherThanThePinnedOne) {
     conn = co_await (*good)->connect((*server)->local_endpoint(), kServerName, in(3s));
     EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
     for (auto* ep : {&*server, &*renamed, &*client, &*pinned_renamed, &*good}) (*ep)->close();
+    // Let the server side see the closes before the context stops.
+    asio::steady_timer settle(io, 300ms);
+    co_await settle.async_wait(asio::use_awaitable);
   });
 }
 

@@ -1,0 +1,351 @@
+// Load and fault runs of the relay on loopback. Not part of the test suite.
+//
+// relay_load: rooms of 18 members (a host and 17 players); every player sends
+// inputs at 60 Hz and the host a snapshot to each player at 40 Hz, through a
+// relay on its own thread. Reports datagrams forwarded per second, the loss
+// seen by well-behaved peers and the relay thread's CPU time per forwarded
+// datagram. Arguments: rooms, seconds of traffic, pawns per snapshot.
+//
+// relay_faults: one room where a player floods datagrams, one sends a
+// malformed packet and one never reads its control stream while the host
+// messages it; reports which of them lost their connection and how, and
+// whether the host and a well-behaved player carried on.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "multiplayer/protocol/control.hpp"
+#include "multiplayer/protocol/gameplay.hpp"
+#include "multiplayer/protocol/hello.hpp"
+#include "multiplayer/relay/server.hpp"
+#include "multiplayer/transport/quic.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace multiplayer;
+using transport::Clock;
+using transport::Connection;
+using transport::Udp;
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// A relay on a thread of its own.
+struct RelayThread {
+  asio::io_context io{1};
+  std::shared_ptr<transport::Endpoint> endpoint;
+  relay::RelayHandle handle = relay::new_handle();
+  transport::RelayIdentity id = *transport::relay_certificate();
+  std::thread thread;
+  std::atomic<double> cpu{0};
+
+  RelayThread() {
+    endpoint = *transport::server_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
+                                           id.private_key);
+    asio::co_spawn(io, relay::serve(endpoint, handle), asio::detached);
+    thread = std::thread([this] { io.run(); });
+  }
+  double cpu_now() {
+    std::promise<double> p;
+    auto f = p.get_future();
+    asio::post(io, [&] { p.set_value(thread_cpu_seconds()); });
+    return f.get();
+  }
+  ~RelayThread() {
+    asio::post(io, [this] { endpoint->close(); });
+    thread.join();
+  }
+};
+
+struct ClientThread {
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  std::thread thread{[this] { io.run(); }};
+  std::vector<std::shared_ptr<transport::Endpoint>> endpoints;
+  ~ClientThread() {
+    asio::post(io, [this] {
+      for (auto& e : endpoints) e->close();
+      work.reset();
+    });
+    thread.join();
+  }
+};
+
+struct Counters {
+  std::atomic<int> phase{0};  // 0 connecting, 1 measuring, 2 draining, 3 stopping
+  std::atomic<int> connected{0};
+  std::atomic<std::uint64_t> inputs_sent{0}, inputs_delivered{0};
+  std::atomic<std::uint64_t> snapshots_sent{0}, snapshots_received{0};
+  std::atomic<int> lost_connections{0};
+};
+
+asio::awaitable<void> sleep_for(Clock::duration d) {
+  asio::steady_timer t(co_await asio::this_coro::executor, d);
+  asio::error_code ec;
+  co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+// Connects, retrying while the relay's accept rate refuses us.
+asio::awaitable<std::shared_ptr<Connection>> connect(transport::Endpoint& ep, Udp::endpoint relay,
+                                                     const protocol::Hello& hello) {
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    auto c = co_await ep.connect(relay, transport::kServerName, Clock::now() + 5s);
+    if (c) {
+      (*c)->open_stream();
+      const auto bytes = *protocol::encode_hello(hello);
+      co_await transport::write_control_frame(**c, bytes, Clock::now() + 5s);
+      co_return *c;
+    }
+    co_await sleep_for(100ms);
+  }
+  co_return nullptr;
+}
+
+// Reads whatever the relay sends: control frames are drained, datagrams counted.
+asio::awaitable<void> receive(std::shared_ptr<Connection> c, Counters& n, bool host) {
+  while (n.phase.load() < 3 && !c->closed()) {
+    bool any = false;
+    while (auto d = c->recv_datagram()) {
+      any = true;
+      if (n.phase.load() >= 1) (host ? n.inputs_delivered : n.snapshots_received)++;
+    }
+    while (true) {
+      auto f = transport::take_buffered_frame(*c);
+      if (!f || !*f) break;
+      any = true;
+    }
+    if (!any) co_await c->wait(Clock::now() + 200ms);
+  }
+  if (c->closed() && n.phase.load() < 3) n.lost_connections++;
+}
+
+protocol::Snapshot make_snapshot(std::uint16_t pawns) {
+  protocol::Snapshot s;
+  for (std::uint16_t i = 0; i < pawns; ++i) {
+    protocol::PawnState p;
+    p.id = i;
+    p.position = {float(i), 2, 3};
+    s.pawns.push_back(p);
+  }
+  s.extra = protocol::Bytes(16, 1);
+  return s;
+}
+
+asio::awaitable<void> player(transport::Endpoint& ep, Udp::endpoint relay, protocol::LobbyCode code, Counters& n) {
+  const protocol::Hello hello = protocol::hello::JoinCode{code};
+  auto c = co_await connect(ep, relay, hello);
+  if (!c) co_return;
+  auto welcome = co_await transport::read_control_frame(*c, Clock::now() + 5s);
+  if (!welcome) co_return;
+  n.connected++;
+  asio::co_spawn(co_await asio::this_coro::executor, receive(c, n, false), asio::detached);
+  protocol::gameplay::Inputs inputs;
+  inputs.commands.resize(2);
+  auto next = Clock::now();
+  std::uint32_t seq = 0;
+  while (n.phase.load() < 2 && !c->closed()) {
+    next += std::chrono::microseconds(16667);
+    if (n.phase.load() == 1) {
+      inputs.commands[0].sequence = seq++;
+      inputs.commands[1].sequence = seq++;
+      const auto bytes = *protocol::encode_gameplay(inputs);
+      if (c->send_datagram(bytes)) n.inputs_sent++;
+    }
+    asio::steady_timer t(co_await asio::this_coro::executor, next);
+    co_await t.async_wait(asio::use_awaitable);
+  }
+}
+
+asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps, Udp::endpoint relay, Counters& n,
+                           std::uint16_t pawns) {
+  const protocol::Hello hello = protocol::hello::Host{"load"};
+  auto host = co_await connect(*eps[0], relay, hello);
+  if (!host) co_return;
+  auto frame = co_await transport::read_control_frame(*host, Clock::now() + 5s);
+  if (!frame) co_return;
+  auto welcome = protocol::decode_relay_control(*frame);
+  if (!welcome) co_return;
+  const auto code = *std::get<protocol::control::Welcome>(*welcome).code;
+  n.connected++;
+  auto ex = co_await asio::this_coro::executor;
+  asio::co_spawn(ex, receive(host, n, true), asio::detached);
+  // 8 connections per address: players spread over the room's endpoints.
+  for (int i = 0; i < 17; ++i) asio::co_spawn(ex, player(*eps[(i + 1) / 8], relay, code, n), asio::detached);
+  protocol::Snapshot snapshot = make_snapshot(pawns);
+  auto next = Clock::now();
+  while (n.phase.load() < 2 && !host->closed()) {
+    next += 25ms;
+    if (n.phase.load() == 1) {
+      ++snapshot.tick;
+      for (std::uint16_t target = 1; target <= 17; ++target) {
+        snapshot.target = target;
+        const auto bytes = *protocol::encode_gameplay(snapshot);
+        if (host->send_datagram(bytes)) n.snapshots_sent++;
+      }
+    }
+    asio::steady_timer t(ex, next);
+    co_await t.async_wait(asio::use_awaitable);
+  }
+}
+
+void relay_load(benchmark::State& state) {
+  const int rooms = static_cast<int>(state.range(0));
+  const auto seconds = std::chrono::seconds(state.range(1));
+  const auto pawns = static_cast<std::uint16_t>(state.range(2));
+  for (auto _ : state) {
+    RelayThread relay;
+    const Udp::endpoint relay_at = relay.endpoint->local_endpoint();
+    Counters n;
+    const int client_threads = 4;
+    std::vector<std::unique_ptr<ClientThread>> clients;
+    for (int i = 0; i < client_threads; ++i) clients.push_back(std::make_unique<ClientThread>());
+    std::atomic<int> next_address{0};
+    for (int r = 0; r < rooms; ++r) {
+      auto& ct = *clients[r % client_threads];
+      std::promise<void> ready;
+      asio::post(ct.io, [&] {
+        // Three loopback addresses per room keep each under the per-address cap.
+        std::vector<std::shared_ptr<transport::Endpoint>> eps;
+        for (int k = 0; k < 3; ++k) {
+          const int a = next_address++;
+          const auto address = asio::ip::make_address_v4(
+              std::array<unsigned char, 4>{127, 1, static_cast<unsigned char>(a / 250), static_cast<unsigned char>(1 + a % 250)});
+          eps.push_back(*transport::client_endpoint(ct.io, Udp::endpoint(address, 0), relay.id.certificate));
+          ct.endpoints.push_back(eps.back());
+        }
+        asio::co_spawn(ct.io, room(eps, relay_at, n, pawns), asio::detached);
+        ready.set_value();
+      });
+      ready.get_future().wait();
+    }
+    const int members = rooms * 18;
+    const auto connect_deadline = Clock::now() + std::chrono::seconds(10 + members / 15);
+    while (n.connected.load() < members && Clock::now() < connect_deadline) std::this_thread::sleep_for(50ms);
+    const double cpu0 = relay.cpu_now();
+    const auto t0 = Clock::now();
+    n.phase = 1;
+    std::this_thread::sleep_for(seconds);
+    n.phase = 2;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::this_thread::sleep_for(500ms);  // what is in flight arrives
+    const double cpu = relay.cpu_now() - cpu0;
+    n.phase = 3;
+    const double sent = double(n.inputs_sent + n.snapshots_sent);
+    const double got = double(n.inputs_delivered + n.snapshots_received);
+    state.counters["members"] = n.connected.load();
+    state.counters["forwarded_per_s"] = got / elapsed;
+    state.counters["loss_pct"] = sent > 0 ? 100.0 * (sent - got) / sent : 0;
+    state.counters["input_loss_pct"] =
+        n.inputs_sent ? 100.0 * double(n.inputs_sent - n.inputs_delivered) / double(n.inputs_sent) : 0;
+    state.counters["snapshot_loss_pct"] =
+        n.snapshots_sent ? 100.0 * double(n.snapshots_sent - n.snapshots_received) / double(n.snapshots_sent) : 0;
+    state.counters["relay_cpu_us_per_dgram"] = got > 0 ? cpu * 1e6 / got : 0;
+    state.counters["lost_connections"] = n.lost_connections.load();
+    clients.clear();
+  }
+}
+
+struct FaultResult {
+  std::atomic<int> flood_code{-1}, malformed_code{-1}, slow_code{-1};
+  std::atomic<bool> host_alive{false}, good_player_alive{false};
+  std::atomic<bool> done{false};
+};
+
+int close_code(const Connection& c) {
+  auto info = c.close_info();
+  return info && info->application ? static_cast<int>(info->code) : -2;
+}
+
+asio::awaitable<void> faults(std::shared_ptr<transport::Endpoint> ep, Udp::endpoint relay, FaultResult& out) {
+  const protocol::Hello host_hello = protocol::hello::Host{"faults"};
+  auto host = co_await connect(*ep, relay, host_hello);
+  auto frame = co_await transport::read_control_frame(*host, Clock::now() + 5s);
+  const auto welcome = std::get<protocol::control::Welcome>(*protocol::decode_relay_control(*frame));
+  const protocol::Hello join = protocol::hello::JoinCode{*welcome.code};
+  std::vector<std::shared_ptr<Connection>> players;
+  for (int i = 0; i < 4; ++i) {
+    auto p = co_await connect(*ep, relay, join);
+    co_await transport::read_control_frame(*p, Clock::now() + 5s);
+    players.push_back(p);
+  }
+  Counters ignore;
+  ignore.phase = 1;
+  auto ex = co_await asio::this_coro::executor;
+  asio::co_spawn(ex, receive(host, ignore, true), asio::detached);
+  asio::co_spawn(ex, receive(players[3], ignore, false), asio::detached);
+  co_await sleep_for(200ms);
+
+  // Flood: far more than a player's burst at once.
+  const auto inputs = *protocol::encode_gameplay(protocol::gameplay::Inputs{{protocol::InputCmd{}}});
+  for (int i = 0; i < 400; ++i) players[0]->send_datagram(inputs);
+  // Malformed: not a gameplay packet at all.
+  const protocol::Bytes junk(64, 0xAB);
+  players[1]->send_datagram(junk);
+  // Slow consumer: the host messages player 3, which never reads its stream.
+  const auto message = *protocol::encode_relay_control(protocol::control::Message{3, protocol::Bytes(1000, 1)});
+  for (int i = 0; i < 60 && !players[2]->closed() && !host->closed(); ++i) {
+    co_await transport::write_control_frame(*host, message, Clock::now() + 5s);
+    co_await sleep_for(20ms);
+  }
+  for (int i = 0; i < 50; ++i) {
+    if (players[0]->closed() && players[1]->closed() && players[2]->closed()) break;
+    co_await sleep_for(100ms);
+  }
+  out.flood_code = players[0]->closed() ? close_code(*players[0]) : -1;
+  out.malformed_code = players[1]->closed() ? close_code(*players[1]) : -1;
+  out.slow_code = players[2]->closed() ? close_code(*players[2]) : -1;
+  out.host_alive = !host->closed();
+  out.good_player_alive = !players[3]->closed();
+  ignore.phase = 3;
+  out.done = true;
+}
+
+void relay_faults(benchmark::State& state) {
+  for (auto _ : state) {
+    RelayThread relay;
+    ClientThread client;
+    FaultResult result;
+    asio::post(client.io, [&] {
+      auto ep = *transport::client_endpoint(client.io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+                                            relay.id.certificate);
+      client.endpoints.push_back(ep);
+      asio::co_spawn(client.io, faults(ep, relay.endpoint->local_endpoint(), result), asio::detached);
+    });
+    for (int i = 0; i < 300 && !result.done; ++i) std::this_thread::sleep_for(50ms);
+    state.counters["flood_close_code"] = result.flood_code.load();
+    state.counters["malformed_close_code"] = result.malformed_code.load();
+    state.counters["slow_close_code"] = result.slow_code.load();
+    state.counters["host_alive"] = result.host_alive.load();
+    state.counters["good_player_alive"] = result.good_player_alive.load();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(relay_load)
+    ->ArgNames({"rooms", "seconds", "pawns"})
+    ->Args({1, 3, 18})
+    ->Args({8, 5, 18})
+    ->Args({32, 5, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(relay_faults)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
