@@ -82,6 +82,21 @@ struct TickFilter {
     return kChanged ? s->changed_since(slot, last_run, this_run) : s->added_since(slot, last_run, this_run);
   }
 };
+template <class... Fs>
+struct Filter<Or<Fs...>> {
+  static constexpr std::size_t kDrivers = 0;
+  std::tuple<Filter<Fs>...> parts;
+  bool missing = false;
+  void prepare(const World& w) {
+    std::apply([&](auto&... f) { (f.prepare(w), ...); }, parts);
+  }
+  void drivers(const StorageBase*&) const {}
+  bool test(Entity e, Tick last_run, Tick this_run) const {
+    return std::apply([&](const auto&... f) { return ((!f.missing && f.test(e, last_run, this_run)) || ...); },
+                      parts);
+  }
+};
+
 template <class C>
 struct Filter<Added<C>> : TickFilter<C, false> {};
 template <class C>
@@ -214,6 +229,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
             using T = std::tuple_element_t<K, std::tuple<Ts...>>;
             auto& v = std::get<K>(views_);
             auto* s = w.template storage_if<typename detail::Term<T>::C>();
+            held_[K] = s;
             if (!s) return;
             v.present = true;
             v.data = s->values();
@@ -237,12 +253,33 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     iterator(const Query* q, std::uint32_t i, std::uint32_t n)
         : q_(q), views_(q->views_), ents_(q->driver_ ? q->driver_->entities() : nullptr), i_(i), n_(n) {
       if constexpr (kWriteTerms > 0) marker_.start();
+      q_->hold();
       settle();
     }
-    iterator(const iterator&) = default;
-    iterator& operator=(const iterator&) = default;
+    iterator(const iterator& o)
+        : q_(o.q_), views_(o.views_), ents_(o.ents_), i_(o.i_), n_(o.n_), slots_(o.slots_), marker_(o.marker_) {
+      if (q_) q_->hold();
+    }
+    iterator& operator=(const iterator& o) {
+      if (this == &o) return *this;
+      if (q_) {
+        if constexpr (kWriteTerms > 0) marker_.flush(views_, this_run());
+        q_->release();
+      }
+      q_ = o.q_;
+      views_ = o.views_;
+      ents_ = o.ents_;
+      i_ = o.i_;
+      n_ = o.n_;
+      slots_ = o.slots_;
+      marker_ = o.marker_;
+      if (q_) q_->hold();
+      return *this;
+    }
     ~iterator() {
+      if (!q_) return;
       if constexpr (kWriteTerms > 0) marker_.flush(views_, this_run());
+      q_->release();
     }
 
     ENG_QUERY_INLINE Item operator*() const {
@@ -285,6 +322,11 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   template <class F>
   void for_each(F&& fn) const {
     if (!driver_) return;
+    struct Holder {
+      const Query* q;
+      ~Holder() { q->release(); }
+    } holder{this};
+    hold();
     const Views views = views_;
     const Entity* ents = driver_->entities();
     const std::uint32_t n = size();
@@ -338,6 +380,16 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
  private:
   std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
 
+  // While a loop runs, the storages it reads may not grow or shrink.
+  void hold() const {
+    for (const StorageBase* s : held_)
+      if (s) s->hold();
+  }
+  void release() const {
+    for (const StorageBase* s : held_)
+      if (s) s->release();
+  }
+
   bool locate(Entity e, std::array<std::uint32_t, N>& slots) const {
     if (!driver_) return false;
     std::uint32_t slot = driver_->find(e.index);
@@ -388,6 +440,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   }
 
   Views views_{};
+  std::array<const StorageBase*, N> held_{};
   std::tuple<detail::Filter<Fs>...> filters_;
   const StorageBase* driver_ = nullptr;
   Tick last_run_;

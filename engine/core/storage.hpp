@@ -118,10 +118,17 @@ class StorageBase {
   const Tick* changed_ticks() const { return changed_.data(); }
   const Tick* added_ticks() const { return added_.data(); }
 
+  // Queries walking this storage hold it; adding or removing values then
+  // would move what they point at.
+  void hold() const { ++holders_; }
+  void release() const { --holders_; }
+  bool held() const { return holders_ != 0; }
+
   // Removes the entity's value (swap with the last one); false when absent.
   bool erase(Entity e) {
     std::uint32_t slot = find(e.index);
     if (slot == kNone || dense_[slot] != e) return false;
+    if (holders_) structural_change_while_held();
     std::uint32_t last = static_cast<std::uint32_t>(dense_.size() - 1);
     if (slot != last) {
       move_value(last, slot);
@@ -154,6 +161,7 @@ class StorageBase {
 
   // Appends a dense slot for e (its value is pushed by the derived class).
   std::uint32_t push_slot(Entity e, Tick tick) {
+    if (holders_) structural_change_while_held();
     std::uint32_t slot = static_cast<std::uint32_t>(dense_.size());
     dense_.push_back(e);
     added_.push_back(tick);
@@ -168,6 +176,7 @@ class StorageBase {
     pages_.clear();
     has_bulk_ = false;
   }
+  [[noreturn]] void structural_change_while_held() const;
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
   virtual void pop_value() = 0;
 
@@ -191,6 +200,7 @@ class StorageBase {
   std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
   Tick bulk_changed_ = 0;
   bool has_bulk_ = false;
+  mutable std::uint32_t holders_ = 0;
 };
 
 template <class T>

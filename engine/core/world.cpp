@@ -21,6 +21,10 @@ TypeId next_type_id() {
 }
 }  // namespace detail
 
+void StorageBase::structural_change_while_held() const {
+  base::panic(fmt::format("ecs: {} added or removed while a query walks it (use world.commands())", name_));
+}
+
 World::World() : schedules_(std::make_unique<Schedules>()) { detail::install_hierarchy_hooks(*this); }
 
 World::~World() {

@@ -62,6 +62,9 @@ template <class C>
 struct Added {};
 template <class C>
 struct Changed {};
+// Matches when any of its filters does: Or<Changed<A>, Added<B>>.
+template <class... Fs>
+struct Or {};
 
 // What a system remembers between runs.
 struct SystemContext {
@@ -267,7 +270,9 @@ class World {
   // ---- queries -----------------------------------------------------------
   // for (auto [e, mover, tf] : world.query<Mover, const Transform>(Without<Dead>{}))
   // Terms: C (read-write, marks changed), const C (read), C* / const C*
-  // (optional: null when absent). Filters: With, Without, Added, Changed.
+  // (optional: null when absent). Filters: With, Without, Added, Changed, Or.
+  // Adding or removing a component a running loop walks is fatal; use
+  // commands() for that.
   template <class... Ts, class... Fs>
   Query<false, TypeList<Ts...>, TypeList<Fs...>> query(Fs...);
   template <class... Ts, class... Fs>

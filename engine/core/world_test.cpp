@@ -328,3 +328,54 @@ TEST_F(ChangeMarks, StoragesInDifferentOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Query, StructuralChangeWhileWalkingIsFatal) {
+  eng::World w;
+  for (int i = 0; i < 4; ++i) w.spawn(Pos{float(i)}, Vel{1});
+  EXPECT_DEATH(
+      {
+        for (auto [e, p] : w.query<Pos>()) w.spawn(Pos{p.x});
+      },
+      "Pos added or removed while a query walks it");
+  EXPECT_DEATH(
+      {
+        for (auto [e, p, v] : w.query<const Pos, const Vel>()) w.despawn(e);
+      },
+      "while a query walks it");
+  // Other storages, value writes and deferred commands are fine.
+  for (auto [e, p] : w.query<Pos>()) {
+    w.insert(e, Tag{});
+    w.insert(e, Pos{p.x + 1});
+    w.commands().despawn(e);
+  }
+  EXPECT_EQ(w.count<Tag>(), 4u);
+  w.apply_commands();
+  EXPECT_EQ(w.entity_count(), 0u);
+  // After the loop the storage is free again.
+  w.spawn(Pos{1});
+  EXPECT_EQ(w.count<Pos>(), 1u);
+}
+
+void or_reader(eng::World& w) {
+  auto& out = w.resource<Changes>().seen;
+  out.clear();
+  for (auto [e] : w.query<>(eng::With<Pos>{}, eng::Or<eng::Changed<Vel>, eng::Added<Tag>>{})) out.push_back(e);
+}
+
+TEST(Query, OrFilter) {
+  eng::World w;
+  w.init_resource<Changes>();
+  eng::Entity a = w.spawn(Pos{}, Vel{});
+  eng::Entity b = w.spawn(Pos{});
+  w.run_system(or_reader);
+  EXPECT_EQ(w.resource<Changes>().seen, (std::vector<eng::Entity>{a}));
+  w.insert(b, Tag{});
+  w.run_system(or_reader);
+  EXPECT_EQ(w.resource<Changes>().seen, (std::vector<eng::Entity>{b}));
+  w.run_system(or_reader);
+  EXPECT_TRUE(w.resource<Changes>().seen.empty());
+}
+
+}  // namespace
