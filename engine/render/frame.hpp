@@ -112,12 +112,41 @@ struct DrawItem {
   std::uint64_t render_layers = 1;
 };
 
+// 2-D overlay drawn over a target after its cameras: triangles in target
+// pixels (origin top-left, y down), without depth, blended with straight
+// alpha in the order given.
+struct OverlayVertex {
+  glm::vec2 position{0, 0};
+  glm::vec2 uv{0, 0};
+  glm::vec4 color{1, 1, 1, 1};  // linear, multiplies the texture
+};
+
+struct OverlayBatch {
+  std::uint32_t first_vertex = 0;
+  std::uint32_t vertex_count = 0;  // a multiple of 3
+  ImageId texture;                 // none: white
+  // A custom material whose stages are the overlay's (vertex stage
+  // embedded://eng/render/overlay.vert); none: texture times vertex colour.
+  MaterialId material;
+  std::optional<glm::ivec4> scissor;  // x, y, width, height in target pixels
+};
+
+struct Overlay {
+  bool window_target = true;  // else target_image (a render target)
+  ImageId target_image;
+  std::optional<glm::vec4> clear_color;  // linear; none draws over what is there
+  std::vector<OverlayVertex> vertices;
+  std::vector<OverlayBatch> batches;
+};
+
 struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
   std::vector<LightData> lights;
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness
+  // Drawn after every camera: render-target overlays first, in order, then the window's.
+  std::vector<Overlay> overlays;
 };
 
 }  // namespace eng::render

@@ -435,6 +435,14 @@ void render_frame(World& world) {
     d.mesh = mapped(st.meshes, d.mesh);
     d.material = mapped(st.materials, d.material);
   }
+  std::erase_if(frame.overlays, [&](const render::Overlay& o) { return o.window_target && !window_alive; });
+  for (render::Overlay& o : frame.overlays) {
+    o.target_image = mapped(st.images, o.target_image);
+    for (render::OverlayBatch& b : o.batches) {
+      b.texture = mapped(st.images, b.texture);
+      b.material = mapped(st.materials, b.material);
+    }
+  }
   if (auto ok = r.render(frame); !ok) report(world, ok.error().to_string(), r.last_error_kind());
   for (std::string& m : r.take_validation_messages()) {
     if (st.failed) break;

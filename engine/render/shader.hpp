@@ -43,5 +43,8 @@ base::Result<std::vector<std::uint32_t>> compile_glsl(std::string_view source, S
 
 // The renderer's own shaders (mesh vertex stage, standard material, skybox, ...).
 void register_builtin_shaders(ShaderRegistry& registry);
+// The 2-D overlay pass's stages: overlay.vert, overlay.frag and the
+// overlay_io.glsl module that custom overlay materials include.
+void register_overlay_shaders(ShaderRegistry& registry);
 
 }  // namespace eng::render
