@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace {
@@ -53,6 +55,63 @@ const std::vector<std::uint8_t>& fastfile() {
   }();
   return ff;
 }
+
+// Schema-read assets only: weapon definitions with sounds and menus with items.
+const std::vector<std::uint8_t>& generic_fastfile() {
+  static const std::vector<std::uint8_t> ff = [] {
+    using namespace testing::drelk;
+    ZoneWriter w;
+    constexpr int kWeapons = 3000, kMenus = 1500;
+    std::vector<AssetEntry> entries(kWeapons, AssetEntry{23});
+    entries.resize(kWeapons + kMenus, AssetEntry{20});
+    w.asset_list(entries);
+    for (int i = 0; i < kWeapons; ++i) {
+      GenStruct sound("snd_alias_list_t");
+      sound.text("aliasName", "weap_fire_" + std::to_string(i));
+      GenStruct wd("WeaponDef");
+      wd.text("szInternalName", "gun" + std::to_string(i) + "_mp").text("szDisplayName", "WEAPON_GUN")
+          .point("fireSound", GenData::of_asset({7, sound})).f32("fMinDamageRange", 1000.0f);
+      for (int k = 0; k < 33; k += 3) wd.text("szXAnims[" + std::to_string(k) + "]", "viewmodel_anim" + std::to_string(k));
+      write_generic_asset(w, {23, wd});
+    }
+    for (int i = 0; i < kMenus; ++i) {
+      std::vector<GenStruct> items;
+      for (int k = 0; k < 8; ++k) {
+        GenStruct item("itemDef_s");
+        item.text("window::name", "item" + std::to_string(k)).text("text", "@MENU_TEXT").text("action", "close self");
+        items.push_back(item);
+      }
+      GenStruct menu("menuDef_t");
+      menu.text("window::name", "menu" + std::to_string(i)).i32("itemCount", 8).point("items", GenData::of_structs(items));
+      GenStruct list("MenuList");
+      list.text("name", "ui/m" + std::to_string(i)).i32("menuCount", 1).point(
+          "menus", GenData::of_assets({std::make_shared<GenAsset>(GenAsset{21, menu})}));
+      write_generic_asset(w, {20, list});
+    }
+    auto image = w.image();
+    if (auto z = drelk::drelk_read_zone(image); !z) std::fprintf(stderr, "%s\n", z.error().to_string().c_str());
+    return make_harnak_fastfile(image);
+  }();
+  return ff;
+}
+
+void BM_InflateOnlyGeneric(benchmark::State& state) {
+  const auto& ff = generic_fastfile();
+  for (auto _ : state) benchmark::DoNotOptimize(drelk::drelk_decode_fastfile(ff));
+}
+BENCHMARK(BM_InflateOnlyGeneric)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndReadGeneric(benchmark::State& state) {
+  const auto& ff = generic_fastfile();
+  std::size_t assets = 0;
+  for (auto _ : state) {
+    auto zone = drelk::drelk_read_zone(*drelk::drelk_decode_fastfile(ff));
+    assets = zone ? zone->assets.size() : 0;
+    benchmark::DoNotOptimize(zone);
+  }
+  state.counters["assets"] = static_cast<double>(assets);
+}
+BENCHMARK(BM_OpenAndReadGeneric)->Unit(benchmark::kMillisecond);
 
 void BM_InflateOnly(benchmark::State& state) {
   const auto& ff = fastfile();

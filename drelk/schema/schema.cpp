@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
+#include "drelk/schema/types.hpp"
 
 namespace drelk::zone::schema {
 
@@ -327,6 +328,7 @@ base::Result<Schema> parse_schema(std::string_view text) {
   TW_TRY_VOID(read_map(*f[1], s.enums, as_i64));
   TW_TRY_VOID(read_map(*f[2], s.rules, read_rules));
   TW_TRY_VOID(read_map(*f[3], s.types, read_type));
+  schema_prepare(s);
   return s;
 }
 

@@ -72,11 +72,38 @@ struct Rules {
   TypeRules type;
 };
 
+// A name followed through its typedef chain.
+struct ResolvedType {
+  std::string name;
+  std::vector<std::uint32_t> dims;
+  std::optional<std::uint32_t> force_align;
+  std::uint32_t ptr = 0;
+};
+
+// One member's type resolved once, and whether a reader must walk it
+// (a pointer, or a nested struct or union that holds one).
+struct MemberRules;
+struct MemberInfo {
+  ResolvedType resolved;
+  std::uint32_t depth = 0;  // the member's pointer levels plus the chain's
+  bool walk = false;
+  const MemberRules* own_rules = nullptr;  // the type's rules under the member's bare name
+};
+
 struct Schema {
   NameMap<TypeDef> types;
   NameMap<std::int64_t> enums;
   NameMap<Rules> rules;
   NameMap<std::string> assets;
+
+  // Derived once at load, so readers need not recompute them per struct:
+  // whether a type holds a pointer (the bounded search), and its members'
+  // indices in reading order.
+  NameMap<bool> holds_pointers;
+  NameMap<std::vector<std::uint32_t>> reading_order;
+  NameMap<bool> has_arraysize;
+  NameMap<std::vector<MemberInfo>> member_info;  // per type, by member index
+  NameMap<std::vector<std::uint32_t>> walk_order;  // reading order, walked members only
 
   const TypeDef* type(std::string_view name) const;
   std::optional<std::int64_t> enum_value(std::string_view name) const;

@@ -164,6 +164,76 @@ std::vector<const Member*> schema_members_in_order(const Schema& schema, std::st
   return order;
 }
 
+void schema_prepare(Schema& schema) {
+  schema.holds_pointers.clear();
+  schema.reading_order.clear();
+  schema.has_arraysize.clear();
+  for (const auto& [name, def] : schema.types) {
+    schema.holds_pointers.emplace(name, schema_type_walk_contains(schema.types, name));
+    std::vector<std::uint32_t> idx;
+    for (const Member* m : schema_members_in_order(schema, name))
+      idx.push_back(static_cast<std::uint32_t>(m - def.members.data()));
+    schema.reading_order.emplace(name, std::move(idx));
+  }
+  schema.member_info.clear();
+  schema.walk_order.clear();
+  for (const auto& [name, def] : schema.types) {
+    std::vector<MemberInfo> infos;
+    const Rules* rules = schema.rules_of(name);
+    for (const Member& m : def.members) {
+      MemberInfo info;
+      if (rules && m.name)
+        if (auto it = rules->members.find(*m.name); it != rules->members.end()) info.own_rules = &it->second;
+      info.resolved = schema_resolve_type(schema.types, m.type);
+      info.depth = m.ptr + info.resolved.ptr;
+      info.walk = info.depth != 0 || (schema_is_compound(schema.types, info.resolved.name) &&
+                                      schema.holds_pointers.at(info.resolved.name));
+      infos.push_back(std::move(info));
+    }
+    std::vector<std::uint32_t> walk;
+    for (std::uint32_t i : schema.reading_order.at(name))
+      if (infos[i].walk) walk.push_back(i);
+    schema.walk_order.emplace(name, std::move(walk));
+    schema.member_info.emplace(name, std::move(infos));
+  }
+  for (const auto& [name, rules] : schema.rules) {
+    bool any = false;
+    for (const auto& [k, v] : rules.members) any = any || v.arraysize.has_value();
+    schema.has_arraysize.emplace(name, any);
+  }
+}
+
+bool schema_holds_pointers(const Schema& schema, std::string_view type) {
+  auto it = schema.holds_pointers.find(type);
+  if (it != schema.holds_pointers.end()) return it->second;
+  return schema_type_walk_contains(schema.types, type);
+}
+
+const std::vector<std::uint32_t>* schema_reading_order_indices(const Schema& schema, std::string_view type) {
+  auto it = schema.reading_order.find(type);
+  return it == schema.reading_order.end() ? nullptr : &it->second;
+}
+
+const std::vector<MemberInfo>* schema_member_info(const Schema& schema, std::string_view type) {
+  auto it = schema.member_info.find(type);
+  return it == schema.member_info.end() ? nullptr : &it->second;
+}
+
+bool schema_has_arraysize(const Schema& schema, std::string_view type) {
+  auto it = schema.has_arraysize.find(type);
+  return it != schema.has_arraysize.end() && it->second;
+}
+
+std::vector<const Member*> schema_reading_order(const Schema& schema, std::string_view type) {
+  auto it = schema.reading_order.find(type);
+  const TypeDef* def = schema.type(type);
+  if (it == schema.reading_order.end() || !def) return schema_members_in_order(schema, type);
+  std::vector<const Member*> out;
+  out.reserve(it->second.size());
+  for (std::uint32_t i : it->second) out.push_back(&def->members[i]);
+  return out;
+}
+
 std::optional<std::uint32_t> asset_kind_number(std::string_view kind) {
   struct Tag {
     std::string_view name;
@@ -199,6 +269,9 @@ std::uint32_t block_number_of_name(std::string_view name) {
   return 4;
 }
 
-bool is_never(std::string_view condition) { return base::trim_unicode(condition) == "never"; }
+bool is_never(std::string_view condition) {
+  if (condition.find("never") == std::string_view::npos) return false;
+  return base::trim_unicode(condition) == "never";
+}
 
 }  // namespace drelk::zone::schema

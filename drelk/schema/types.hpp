@@ -12,13 +12,6 @@
 
 namespace drelk::zone::schema {
 
-struct ResolvedType {
-  std::string name;
-  std::vector<std::uint32_t> dims;
-  std::optional<std::uint32_t> force_align;
-  std::uint32_t ptr = 0;
-};
-
 struct Layout {
   std::uint32_t size = 0;
   std::uint32_t align = 1;
@@ -50,6 +43,16 @@ std::vector<const Member*> schema_members_in_order(const Schema& schema, std::st
 // type is no asset's top-level struct or its kind name is unknown.
 std::optional<std::uint32_t> asset_kind_number(std::string_view kind);
 std::optional<std::uint32_t> schema_asset_type(const Schema& schema, std::string_view type);
+
+// Fills the schema's derived tables (called by the loader).
+void schema_prepare(Schema& schema);
+// The derived tables, falling back to computing for names they lack.
+bool schema_holds_pointers(const Schema& schema, std::string_view type);
+bool schema_has_arraysize(const Schema& schema, std::string_view type);
+std::vector<const Member*> schema_reading_order(const Schema& schema, std::string_view type);
+// Member indices in reading order and per-member info; null for unknown types.
+const std::vector<std::uint32_t>* schema_reading_order_indices(const Schema& schema, std::string_view type);
+const std::vector<MemberInfo>* schema_member_info(const Schema& schema, std::string_view type);
 
 // Block number of a block name; any name not in the table is block 4.
 std::uint32_t block_number_of_name(std::string_view name);

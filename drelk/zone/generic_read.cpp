@@ -36,13 +36,7 @@ std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<con
   return p == 0 ? 1 : p;
 }
 
-bool has_arraysize_rule(const Schema& s, std::string_view type) {
-  const auto* rules = s.rules_of(type);
-  if (!rules) return false;
-  for (const auto& [k, v] : rules->members)
-    if (v.arraysize) return true;
-  return false;
-}
+bool has_arraysize_rule(const Schema& s, std::string_view type) { return zone::schema::schema_has_arraysize(s, type); }
 
 // Count rule: absent 1, negative 0.
 base::Result<std::uint64_t> eval_count(const Schema& s, const MemberRules& rules, bool use_count,
@@ -156,7 +150,7 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
   if (depth > 16) return base;
   const TypeDef* t = (*st.schema).type(type);
   if (!t) return base + zone::schema::schema_type_layout((*st.schema).types, type).size;
-  std::vector<const Member*> order = zone::schema::schema_members_in_order((*st.schema), type);
+  std::vector<const Member*> order = zone::schema::schema_reading_order((*st.schema), type);
   if (t->kind_tag == Kind::Union) {
     TW_TRY_VOID(fill_to(r, *st.buf, base));
     struct Found {
@@ -195,7 +189,7 @@ ScopedRules member_rules_in_scope(const Schema& schema, const RuleScope& scope, 
     auto it = rules->members.find(join_path(scope[i].prefix, member));
     if (it != rules->members.end()) return {&it->second, scope[i].context_index, scope[i].type};
   }
-  return {nullptr, innermost_context, scope.empty() ? std::string_view() : std::string_view(scope.back().type)};
+  return {nullptr, innermost_context, scope.empty() ? std::string_view() : scope.back().type};
 }
 
 base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string_view type, std::uint32_t alignment,
@@ -220,7 +214,7 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
   GenericStruct out;
   out.type_name = std::string(type);
   out.raw = std::move(raw);
-  if (!zone::schema::schema_type_walk_contains((*r.schema).types, type)) return out;
+  if (!zone::schema::schema_holds_pointers(*r.schema, type)) return out;
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
 
@@ -228,9 +222,22 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
   ctx.push_back(ContextEntry{out.type_name, out.raw});
   const std::size_t my_index = ctx.size() - 1;
   RuleScope my_scope = scope;
-  my_scope.push_back({out.type_name, std::string(), my_index});
+  my_scope.push_back({std::string_view(out.type_name), std::string(), my_index});
 
-  std::vector<const Member*> order = zone::schema::schema_members_in_order((*r.schema), type);
+  const std::vector<zone::schema::MemberInfo>* infos = zone::schema::schema_member_info(*r.schema, type);
+  // A struct walks only the members that lead to more data; a union
+  // chooses among all of its members.
+  const std::vector<std::uint32_t>* order_idx = nullptr;
+  if (def.kind_tag != Kind::Union)
+    if (auto it = r.schema->walk_order.find(type); it != r.schema->walk_order.end()) order_idx = &it->second;
+  if (!order_idx) order_idx = zone::schema::schema_reading_order_indices(*r.schema, type);
+  std::vector<const Member*> order;
+  if (order_idx) {
+    order.reserve(order_idx->size());
+    for (std::uint32_t i : *order_idx) order.push_back(&def.members[i]);
+  } else {
+    order = zone::schema::schema_reading_order(*r.schema, type);
+  }
   const Member* chosen = nullptr;
   if (def.kind_tag == Kind::Union) {
     struct Found {
@@ -251,14 +258,29 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
     if (chosen) order.push_back(chosen);
   }
 
+  if (infos) {
+    std::size_t walked = 0;
+    for (const Member* m : order) walked += (*infos)[static_cast<std::size_t>(m - def.members.data())].walk;
+    out.members.reserve(walked);
+  }
   auto body = [&]() -> base::Result<void> {
     for (const Member* m : order) {
-      ResolvedType rt = zone::schema::schema_resolve_type((*r.schema).types, m->type);
+      const zone::schema::MemberInfo* info =
+          infos ? &(*infos)[static_cast<std::size_t>(m - def.members.data())] : nullptr;
+      ResolvedType resolved_here;
+      if (!info) resolved_here = zone::schema::schema_resolve_type((*r.schema).types, m->type);
+      const ResolvedType& rt = info ? info->resolved : resolved_here;
       const std::uint32_t depth = m->ptr + rt.ptr;
-      if (depth == 0 && (!zone::schema::schema_is_compound((*r.schema).types, rt.name) ||
-                         !zone::schema::schema_type_walk_contains((*r.schema).types, rt.name)))
+      if (info ? !info->walk
+               : depth == 0 && (!zone::schema::schema_is_compound((*r.schema).types, rt.name) ||
+                                !zone::schema::schema_holds_pointers(*r.schema, rt.name)))
         continue;
-      ScopedRules sr = member_rules_in_scope((*r.schema), my_scope, member_name(*m), my_index);
+      // The struct's own rules answer first; outer entries only when they do not.
+      ScopedRules sr = info && info->own_rules
+                           ? ScopedRules{info->own_rules, my_index, out.type_name}
+                           : (my_scope.size() == 1 && info
+                                  ? ScopedRules{nullptr, my_index, out.type_name}
+                                  : member_rules_in_scope((*r.schema), my_scope, member_name(*m), my_index));
       if (sr.rules && sr.rules->condition && m != chosen) {
         if (zone::schema::is_never(*sr.rules->condition)) continue;
         std::int64_t v = TW_TRY(eval_rule_expr((*r.schema), *sr.rules->condition, ctx, sr.context_index));
@@ -284,7 +306,7 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
         }
         value = std::move(list);
       } else {
-        value = TW_TRY(generic_read_pointer_member(r, *m, sr, out.raw, mloc, ctx));
+        value = TW_TRY(generic_read_pointer_member(r, *m, sr, out.raw, mloc, ctx, &rt));
       }
       out.members.push_back({std::string(member_name(*m)), std::move(value)});
     }
@@ -298,11 +320,13 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Member& member, const ScopedRules& sr,
                                                        std::span<const std::uint8_t> raw, const ZoneLocation& loc,
-                                                       ReadContext& ctx) {
-  ResolvedType rt = zone::schema::schema_resolve_type((*r.schema).types, member.type);
+                                                       ReadContext& ctx, const ResolvedType* resolved) {
+  ResolvedType resolved_here;
+  if (!resolved) resolved_here = zone::schema::schema_resolve_type((*r.schema).types, member.type);
+  const ResolvedType& rt = resolved ? *resolved : resolved_here;
   const std::uint32_t depth = member.ptr + rt.ptr;
   const std::uint64_t n = product_at_least_1(member.arr);
-  const auto* served = (*r.schema).rules_of(sr.served_type);
+  const auto* served = member.arr.empty() ? nullptr : (*r.schema).rules_of(sr.served_type);
   std::vector<GenericValue> values;
   for (std::uint64_t i = 0; i < n; ++i) {
     std::uint64_t at = member.offset + 4 * i;
@@ -428,7 +452,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
     GenericValue v;
     if (compound) {
-      const bool walk = zone::schema::schema_type_walk_contains((*r.schema).types, pointee.name) && pointee.dims.empty() &&
+      const bool walk = zone::schema::schema_holds_pointers(*r.schema, pointee.name) && pointee.dims.empty() &&
                         member.pointee_arr.empty();
       gv::Structs list;
       // Zero-sized elements take nothing from the image, so their count

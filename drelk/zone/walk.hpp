@@ -42,7 +42,7 @@ ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint3
 
 // The structs being read (outermost first) and the rule scope.
 struct ScopeEntry {
-  std::string type;
+  std::string_view type;  // names a struct that stays alive while it is read
   std::string prefix;
   std::size_t context_index = 0;
 };
@@ -74,7 +74,8 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
                                                 std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx);
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const zone::schema::Member& member,
                                                        const ScopedRules& rules, std::span<const std::uint8_t> raw,
-                                                       const ZoneLocation& loc, ReadContext& ctx);
+                                                       const ZoneLocation& loc, ReadContext& ctx,
+                                                       const zone::schema::ResolvedType* resolved = nullptr);
 
 // Reads one asset struct of a schema type: its header, then its members.
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
