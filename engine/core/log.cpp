@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <spdlog/logger.h>
+#include <spdlog/spdlog.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -18,6 +19,8 @@ struct Capture::Impl {
 };
 
 namespace {
+
+spdlog::level::level_enum to_spd_level(Level l);
 
 constexpr const char* kPattern = "%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v";
 
@@ -41,6 +44,13 @@ struct State {
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::warn);
+    // Code that logs through spdlog directly reaches the same layers, at the
+    // filter's default level.
+    auto direct = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
+    direct->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
+    direct->set_level(to_spd_level(filter.default_level));
+    direct->flush_on(spdlog::level::warn);
+    spdlog::set_default_logger(std::move(direct));
   }
 };
 
@@ -53,7 +63,7 @@ State& state() {
   return *s;
 }
 
-spdlog::level::level_enum to_spd(Level l) {
+spdlog::level::level_enum to_spd_level(Level l) {
   switch (l) {
     case Level::Trace:
       return spdlog::level::trace;
@@ -135,6 +145,7 @@ void set_filter(const Filter& f) {
   State& s = state();
   std::lock_guard lock(s.m);
   s.filter = f;
+  spdlog::default_logger()->set_level(to_spd_level(f.default_level));
 }
 
 const Filter& filter() { return state().filter; }
@@ -176,9 +187,9 @@ void write(Level level, std::string_view target, std::string_view text) {
     c->lines.emplace_back(text);
   }
   if (target.empty())
-    s.logger->log(to_spd(level), "{}", text);
+    s.logger->log(to_spd_level(level), "{}", text);
   else
-    s.logger->log(to_spd(level), "{}: {}", target, text);
+    s.logger->log(to_spd_level(level), "{}: {}", target, text);
 }
 
 void flush() {

@@ -28,16 +28,6 @@ std::atomic<bool>& device_loss_reported() {
   return flag;
 }
 
-const char* render_error_kind_name(RenderErrorKind kind) {
-  switch (kind) {
-    case RenderErrorKind::Internal: return "Internal";
-    case RenderErrorKind::OutOfMemory: return "OutOfMemory";
-    case RenderErrorKind::Validation: return "Validation";
-    case RenderErrorKind::DeviceLost: return "DeviceLost";
-  }
-  return "Internal";
-}
-
 RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
                                       std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx) {
   if (kind == RenderErrorKind::Validation) {
@@ -61,7 +51,7 @@ RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view mes
     if (ctx.exit) ctx.exit(1);
     return RenderErrorAnswer::StopRendering;
   }
-  spdlog::error("Quitting: {} render error: {}", render_error_kind_name(kind), message);
+  spdlog::error("Quitting: {} render error: {}", eng::render::render_error_kind_name(kind), message);
   if (ctx.exit) ctx.exit(1);
   return RenderErrorAnswer::StopRendering;
 }

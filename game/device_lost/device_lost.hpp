@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/render/render_plugin.hpp"
+
 namespace device_lost {
 
 inline constexpr const char* kDeviceLostText =
@@ -16,10 +18,8 @@ inline constexpr const char* kDeviceLostText =
 // Raised by the first report of a lost device; never lowered again.
 std::atomic<bool>& device_loss_reported();
 
-enum class RenderErrorKind { Internal, OutOfMemory, Validation, DeviceLost };
-const char* render_error_kind_name(RenderErrorKind kind);
-
-enum class RenderErrorAnswer { KeepRendering, StopRendering };
+using RenderErrorKind = eng::render::RenderErrorKind;
+using RenderErrorAnswer = eng::RenderErrorAnswer;
 
 // Decides what a render error does. `now` is the monotonic instant of the
 // error; `exit` sends the engine's exit message with the given code;

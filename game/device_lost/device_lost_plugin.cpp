@@ -6,17 +6,18 @@
 #include "base/number.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/startup/options.hpp"
 
 namespace device_lost {
 namespace {
 
-RenderErrorAnswer render_error_handler(eng::World& world, RenderErrorKind kind, std::string_view message) {
+RenderErrorAnswer render_error_handler(eng::World& world, const eng::RenderError& error) {
   RenderErrorContext ctx;
   ctx.exit = [&world](int code) { world.send(eng::AppExit::error(code)); };
   ctx.show_box = device_lost_message_box;
   ctx.test_switch = startup::program_env_vars();
-  return handle_render_error(kind, message, std::chrono::steady_clock::now(), ctx);
+  return handle_render_error(error.kind, error.message, std::chrono::steady_clock::now(), ctx);
 }
 
 void lose_device_test(eng::World& world) {
@@ -27,7 +28,7 @@ void lose_device_test(eng::World& world) {
   if (now - *t.start < t.seconds) return;
   t.done = true;
   spdlog::warn("TARNWICK_LOSEDEVICE: destroying the GPU device");
-  if (const auto* d = world.try_resource<const DestroyDevice>(); d && d->destroy) d->destroy();
+  eng::destroy_render_device(world);
 }
 
 }  // namespace
@@ -38,10 +39,10 @@ std::optional<float> lose_device_seconds(std::optional<std::string_view> value) 
 }
 
 void DeviceLostPlugin::build(eng::App& app) {
-  app.insert_resource(RenderErrorHandler{render_error_handler});
+  app.insert_resource(eng::RenderErrorHandler{render_error_handler});
   auto text = base::env_text("TARNWICK_LOSEDEVICE");
   auto secs = lose_device_seconds(text ? std::optional<std::string_view>(*text) : std::nullopt);
-  if (secs) {
+  if (secs && app.has_plugin<eng::RenderPlugin>()) {
     app.insert_resource(LoseDeviceTest{*secs, false, std::nullopt});
     app.add_systems(eng::Last, lose_device_test);
   }

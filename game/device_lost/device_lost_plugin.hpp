@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -8,23 +7,15 @@
 
 namespace device_lost {
 
-// The handler the renderer calls with each render error; the plugin
-// installs it as a resource the render layer looks up.
-struct RenderErrorHandler {
-  std::function<RenderErrorAnswer(eng::World&, RenderErrorKind, std::string_view)> handle;
-};
-
-// Seconds after which the lose-device test destroys the GPU device, and
-// the renderer's way of doing it (installed by the render layer).
+// Seconds after which the lose-device test destroys the GPU device.
 struct LoseDeviceTest {
   float seconds = 0;
   bool done = false;
   std::optional<double> start;
 };
-struct DestroyDevice {
-  std::function<void()> destroy;
-};
 
+// Installs the render error handler; with TARNWICK_LOSEDEVICE and a
+// renderer, the lose-device test.
 struct DeviceLostPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -8,26 +8,42 @@
 
 #include "base/env.hpp"
 #include "engine/core/diagnostics.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/device_lost/crash_log.hpp"
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/session/session.hpp"
-#include "game/startup/log.hpp"
 #include "game/startup/window_settings.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/tune.hpp"
 #include "game/tune/tune_plugin.hpp"
+#include "game/window_icon/window_icon.hpp"
 
 namespace startup {
 namespace {
 
-// The primary window's settings, for the window layer to open.
-struct PrimaryWindow {
-  WindowSettings settings;
-};
+eng::Window engine_window(const WindowSettings& s) {
+  eng::Window w;
+  w.title = s.title;
+  w.size = {s.width, s.height};
+  if (s.position) w.position = eng::WindowPosition::at_pixel({s.position->first, s.position->second});
+  w.focused = s.focused;
+  w.level = s.level == WindowLevel::AlwaysOnTop      ? eng::WindowLevel::AlwaysOnTop
+            : s.level == WindowLevel::AlwaysOnBottom ? eng::WindowLevel::AlwaysOnBottom
+                                                     : eng::WindowLevel::Normal;
+  w.mode = s.mode == WindowMode::BorderlessFullscreen ? eng::WindowMode::borderless(eng::MonitorSelection::primary())
+                                                      : eng::WindowMode::windowed();
+  return w;
+}
+
+void request_screenshot(eng::World& world, const std::string& path) {
+  world.send(eng::ScreenshotRequest{path, {}});
+}
 
 // Warm-up threads: each lowers its own priority, then forces a lazily built
 // catalogue of one of the optional games (the gun catalogues register their
@@ -75,10 +91,18 @@ base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> arg
 }
 
 void build_game_app(eng::App& app, const StartupInputs& in) {
-  // Engine plugins. The window and audio layers join here as they exist;
-  // without a window plugin the game runs headless.
-  app.insert_resource(PrimaryWindow{game_window_settings(read_window_env(), build_stamp())});
+  // The log: default filter at the info level, the log file as its extra
+  // layer (the game logs to the console alone when the file cannot be made).
+  app.add_plugin(eng::LogPlugin(eng::log::Filter{}, [path = log_file_path()] { (void)eng::log::add_file_layer(path, true); }));
+  // Engine plugins; without a display the game runs headless (no window,
+  // no rendering).
   app.add_plugin<eng::TransformPlugin>();
+  if (in.windowed) {
+    eng::WindowPlugin window;
+    window.primary_window = engine_window(game_window_settings(read_window_env(), build_stamp()));
+    app.add_plugin(std::move(window));
+    app.add_plugin<eng::RenderPlugin>();
+  }
 
   // Physics serves collision shapes and queries; positions follow the game's
   // transforms through the collision module's own system.
@@ -106,7 +130,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 
   // Game plugins, in their fixed order (features join in their slots).
   app.add_plugin<tune::TunePlugin>();
+  app.add_plugin<window_icon::WindowIconPlugin>();
   app.add_plugin<session::SessionPlugin>();
+  if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
 }
 
@@ -135,12 +161,12 @@ int run_program(int argc, char** argv) {
     device_lost::append_crash_entry(log_path, msg);
     return 1;
   }
-  install_logging(log_file_layer(log_path));
   tune::quiet_test_run() = !inputs->engine_audio;
 
   eng::App app;
+  inputs->windowed = eng::display_available();
   build_game_app(app, *inputs);
-  app.set_runner(headless_runner);
+  if (!inputs->windowed) app.set_runner(headless_runner);
   int code = app.run();
   spdlog::shutdown();
   return code;

@@ -15,6 +15,7 @@ struct StartupInputs {
   GameState initial = GameState::Frontend;
   std::vector<SplitscreenDevice> splitscreen;
   bool engine_audio = true;  // off when a test switch is in the environment
+  bool windowed = false;     // a display exists: open the window and render
 };
 
 // Reads the command line and the environment (steps 4 to 6 of the game

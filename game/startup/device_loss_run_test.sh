@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the program in a virtual display with the lose-device switch: the GPU
+# device is destroyed after a moment and the game must quit with status 1,
+# logging why, without waiting on a message box.
+set -u
+exe=$1
+command -v xvfb-run >/dev/null || { echo "no xvfb-run: skipped"; exit 77; }
+dir=$(mktemp -d)
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+TARNWICK_LOSEDEVICE=0.2 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" timeout 40 ./tarnwick >out.txt 2>&1
+rc=$?
+cat out.txt
+log=$(cat tarnwick.log 2>/dev/null)
+rm -rf "$dir"
+[ "$rc" -eq 1 ] || { echo "expected exit status 1, got $rc"; exit 1; }
+grep -q "TARNWICK_LOSEDEVICE: destroying the GPU device" <<<"$log" || { echo "warning line missing from tarnwick.log"; exit 1; }
+grep -q "GPU device lost: " <<<"$log" || { echo "device-lost line missing from tarnwick.log"; exit 1; }
+echo "device loss run: ok"
