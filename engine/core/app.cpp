@@ -98,13 +98,23 @@ void App::run_fixed_loop() {
   }
   world_->resource<Time>().view_virtual();
   world_->resource<FixedTime>().set_steps_last_update(steps);
+  if (steps > 0) fixed_ran_since_swap_ = true;
 }
 
 void App::update() {
   finish();
   World& w = *world_;
   w.check_change_ticks();
-  w.update_messages();
+  // Messages live two frames, but while fixed-step systems exist the swap
+  // waits until a fixed step has run since the last one, so a fixed reader
+  // never misses what Update sent during frames without a step.
+  bool has_fixed = false;
+  for (const auto& l : {FixedPreUpdate, FixedUpdate, FixedPostUpdate})
+    if (Schedule* s = w.schedules().find(l); s && s->system_count() > 0) has_fixed = true;
+  if (!has_fixed || fixed_ran_since_swap_) {
+    w.update_messages();
+    fixed_ran_since_swap_ = false;
+  }
   update_time();
   w.run_schedule(First);
   w.run_schedule(PreUpdate);

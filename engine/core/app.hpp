@@ -7,7 +7,8 @@
 //   app.update();           // one frame (tests)
 //   return app.run();       // frames until an AppExit message
 //
-// Each frame: message buffers swap, clocks advance, then First, PreUpdate,
+// Each frame: message buffers swap (with fixed-step systems present, only
+// once a fixed step has run since the last swap), clocks advance, then First, PreUpdate,
 // StateTransition, the fixed loop (FixedPreUpdate, FixedUpdate,
 // FixedPostUpdate, once per fixed step due), Update, PostUpdate, Last and
 // Extract. Startup runs once, before the first frame, after every plugin's
@@ -193,6 +194,7 @@ class App {
   std::size_t finished_plugins_ = 0;
   bool started_ = false;
   bool time_started_ = false;
+  bool fixed_ran_since_swap_ = true;
   std::chrono::steady_clock::time_point last_instant_{};
   std::uint64_t frames_ = 0;
   std::function<int(App&)> runner_;

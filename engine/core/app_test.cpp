@@ -436,3 +436,27 @@ TEST(App, RequestExitFromAnotherThreadEndsRun) {
   EXPECT_EQ(app.frame_count(), 1u);
 }
 }  // namespace
+
+namespace {
+struct FixedPings {
+  std::vector<int> got;
+};
+void fixed_ping_reader(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) w.resource<FixedPings>().got.push_back(p.n);
+}
+
+TEST(Messages, FixedReadersMissNothingBetweenSteps) {
+  eng::App app;
+  app.add_message<Ping>();
+  app.init_resource<FixedPings>();
+  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(1ms));
+  app.add_systems(eng::Update, send_ping);
+  app.add_systems(eng::FixedUpdate, fixed_ping_reader);
+  for (int i = 0; i < 35; ++i) app.update();
+  // Steps ran at frames 10, 20 and 30; frames after the last step are unread yet.
+  std::vector<int> expected;
+  for (int i = 0; i < 29; ++i) expected.push_back(i);
+  EXPECT_EQ(app.world().resource<FixedPings>().got, expected);
+}
+}  // namespace
