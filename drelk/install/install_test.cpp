@@ -210,6 +210,17 @@ TEST(Paths, UsermapsAndMapFastfile) {
   EXPECT_TRUE(drelk_list_usermap_archives(t.path(), "..").empty());
 }
 
+TEST(Paths, MountingTheOptionalGamesArchives) {
+  TempDir t;
+  EXPECT_FALSE(tosvik_mount_main_archives(t.path()));
+  t.dir("main");
+  auto empty = ulkor_mount_main_archives(t.path());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ((*empty)->archive_count(), 0u);
+  t.file("main/broken.qzd", "not a zip");
+  EXPECT_FALSE(tosvik_mount_main_archives(t.path()));
+}
+
 TEST(Paths, SorrelZoneOrder) {
   TempDir t;
   t.file("localization.txt", "  French stuff\n");

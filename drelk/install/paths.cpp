@@ -104,6 +104,16 @@ base::Result<PathList> tosvik_list_main_archives(const fs::path& install) { retu
 base::Result<PathList> ulkor_list_main_archives(const fs::path& install) { return list_archives(child_ci(install, "main")); }
 base::Result<PathList> peskar_list_main_archives(const fs::path& install) { return list_archives(child_ci(install, "main")); }
 
+base::Result<std::shared_ptr<const QzdArchiveSet>> tosvik_mount_main_archives(const fs::path& install) {
+  PathList list = TW_TRY(tosvik_list_main_archives(install));
+  return qzd_mount_archives(list);
+}
+
+base::Result<std::shared_ptr<const QzdArchiveSet>> ulkor_mount_main_archives(const fs::path& install) {
+  PathList list = TW_TRY(ulkor_list_main_archives(install));
+  return qzd_mount_archives(list);
+}
+
 std::optional<std::string> tosvik_install_language(const fs::path& install) {
   auto text = base::read_text_file(child_ci(install, "localization.txt"));
   if (!text || !base::is_valid_utf8(*text)) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "drelk/qzd/archive.hpp"
 
 namespace drelk {
 
@@ -28,7 +29,10 @@ std::optional<std::string> tosvik_install_language(const std::filesystem::path& 
 PathList tosvik_zone_paths(const std::filesystem::path& install, std::string_view zone);
 std::filesystem::path tosvik_zone_path(const std::filesystem::path& install, std::string_view zone);
 
+base::Result<std::shared_ptr<const QzdArchiveSet>> tosvik_mount_main_archives(const std::filesystem::path& install);
+
 base::Result<PathList> ulkor_list_main_archives(const std::filesystem::path& install);
+base::Result<std::shared_ptr<const QzdArchiveSet>> ulkor_mount_main_archives(const std::filesystem::path& install);
 base::Result<PathList> peskar_list_main_archives(const std::filesystem::path& install);
 
 }  // namespace drelk

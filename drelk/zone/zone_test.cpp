@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -289,6 +290,34 @@ TEST(ZoneReader, ZonesReadOnSeveralThreadsAtOnce) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(counts, (std::vector<std::size_t>(4, 50)));
+}
+
+}  // namespace
+}  // namespace drelk
+
+namespace drelk {
+namespace {
+
+TEST(ZoneReader, TraceLinesWhenAsked) {
+  testing::drelk::ZoneWriter w;
+  std::vector<testing::drelk::AssetEntry> entries(8, {14});
+  entries[6] = {14, testing::drelk::ref(0x10000004)};  // names nothing
+  w.asset_list(entries);
+  for (int i = 0; i < 7; ++i)
+    if (i != 6) testing::drelk::write_game_world_mp(w, "w" + std::to_string(i));
+  testing::drelk::write_game_world_mp(w, "w7");
+  auto image = w.image();
+  ::setenv("DRELK_TRACE", "", 1);
+  ::testing::internal::CaptureStderr();
+  auto z = drelk_read_zone(image);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("DRELK_TRACE");
+  ASSERT_TRUE(z) << z.error().to_string();
+  EXPECT_NE(err.find("#   7 GameWorldMp @ 0x"), std::string::npos) << err;
+  EXPECT_NE(err.find(" w7 unresolved 1/0 virt 0x"), std::string::npos) << err;
+  // A reference that read no record prints no name.
+  EXPECT_NE(err.find("#   6 GameWorldMp @ 0x"), std::string::npos);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 8);
 }
 
 }  // namespace
