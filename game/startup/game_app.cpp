@@ -17,6 +17,7 @@
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/session/session.hpp"
 #include "game/startup/window_settings.hpp"
 #include "game/state/state.hpp"
@@ -131,6 +132,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // Game plugins, in their fixed order (features join in their slots).
   app.add_plugin<tune::TunePlugin>();
   app.add_plugin<window_icon::WindowIconPlugin>();
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
   app.add_plugin<session::SessionPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));

@@ -1,0 +1,55 @@
+#include "game/mesh_bounds/mesh_bounds.hpp"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+
+namespace mesh_bounds {
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<std::uint32_t, MeshAabb> boxes;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+void apply_registered_bounds(eng::World& world) {
+  auto cmds = world.commands();
+  for (auto [e, mesh] : world.query<const eng::Mesh3d>(eng::Or<eng::Added<eng::Mesh3d>, eng::Changed<eng::Mesh3d>>{})) {
+    auto box = registered_bounds(mesh.mesh);
+    if (!box) continue;
+    if (MeshAabb* current = world.get<MeshAabb>(e)) {
+      *current = *box;
+    } else {
+      cmds.insert(e, *box, RegisteredBounds{});
+    }
+  }
+}
+
+}  // namespace
+
+void register_mesh_bounds(eng::render::MeshId mesh, MeshAabb box) {
+  std::lock_guard l(registry().lock);
+  registry().boxes[mesh.value] = box;
+}
+
+std::optional<MeshAabb> registered_bounds(eng::render::MeshId mesh) {
+  std::lock_guard l(registry().lock);
+  auto it = registry().boxes.find(mesh.value);
+  if (it == registry().boxes.end()) return std::nullopt;
+  return it->second;
+}
+
+void clear_mesh_bounds_registry() {
+  std::lock_guard l(registry().lock);
+  registry().boxes.clear();
+}
+
+void MeshBoundsPlugin::build(eng::App& app) { app.add_systems(eng::PostUpdate, apply_registered_bounds); }
+
+}  // namespace mesh_bounds

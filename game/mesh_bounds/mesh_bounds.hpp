@@ -1,0 +1,35 @@
+#pragma once
+// Bounding boxes registered for meshes built from the outside games' models:
+// an entity that shows such a mesh gets the registered box, so it is kept
+// instead of one computed from the vertices.
+#include <cstdint>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/render/frame.hpp"
+
+namespace mesh_bounds {
+
+// An axis-aligned box in the mesh's own space.
+struct MeshAabb {
+  glm::vec3 center{0.0f};
+  glm::vec3 half_extents{0.0f};
+  friend bool operator==(const MeshAabb&, const MeshAabb&) = default;
+};
+// Marks a box that was set from the registry, not computed.
+struct RegisteredBounds {};
+
+// The process-wide registry: mesh id to box, under a lock.
+void register_mesh_bounds(eng::render::MeshId mesh, MeshAabb box);
+std::optional<MeshAabb> registered_bounds(eng::render::MeshId mesh);
+void clear_mesh_bounds_registry();
+
+// Before the engine's bounds step of PostUpdate, entities whose mesh was
+// added or changed get their registered box.
+struct MeshBoundsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace mesh_bounds

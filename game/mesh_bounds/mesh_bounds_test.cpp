@@ -1,0 +1,36 @@
+#include "game/mesh_bounds/mesh_bounds.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.hpp"
+#include "engine/render/render_plugin.hpp"
+
+namespace mesh_bounds {
+namespace {
+
+TEST(MeshBounds, RegisteredBoxesReachNewAndChangedMeshes) {
+  clear_mesh_bounds_registry();
+  register_mesh_bounds(eng::render::MeshId{7}, MeshAabb{{0, 1, 0}, {1, 1, 1}});
+  eng::App app;
+  app.add_plugin<MeshBoundsPlugin>();
+  auto& w = app.world();
+  eng::Entity known = w.spawn(eng::Mesh3d{eng::render::MeshId{7}});
+  eng::Entity unknown = w.spawn(eng::Mesh3d{eng::render::MeshId{8}});
+  app.update();
+  ASSERT_NE(w.get<MeshAabb>(known), nullptr);
+  EXPECT_TRUE(w.has<RegisteredBounds>(known));
+  EXPECT_EQ(w.get<MeshAabb>(unknown), nullptr);
+
+  register_mesh_bounds(eng::render::MeshId{8}, MeshAabb{{0, 0, 0}, {2, 2, 2}});
+  w.get<eng::Mesh3d>(unknown)->mesh = eng::render::MeshId{8};
+  w.get<eng::Mesh3d>(known)->mesh = eng::render::MeshId{8};
+  w.mark_changed<eng::Mesh3d>(unknown);
+  w.mark_changed<eng::Mesh3d>(known);
+  app.update();
+  ASSERT_NE(w.get<MeshAabb>(unknown), nullptr);
+  EXPECT_EQ(w.get<MeshAabb>(known)->half_extents, glm::vec3(2.0f)) << "an existing box is overwritten";
+  clear_mesh_bounds_registry();
+}
+
+}  // namespace
+}  // namespace mesh_bounds
