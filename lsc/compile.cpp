@@ -229,7 +229,6 @@ class Compiler {
   }
 
   void event_wait(const Expr& e) {
-    line_ = e.line;
     expr(*e.a);
     expr(*e.args[0]);
     if (e.text == "waittillmatch" && e.args.size() >= 2) {

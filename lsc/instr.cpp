@@ -42,9 +42,19 @@ bool int_fast_op(std::uint8_t a) {
 }  // namespace
 
 void mark_fused_runs(std::vector<Instr>& code) {
-  for (std::size_t i = 0; i + 2 < code.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < code.size(); ++i) {
+    if (i + 2 >= code.size()) {
+      code[i].fused = 0;
+      if (code[i].op == Op::PushInt && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a))
+        code[i].fused = static_cast<std::uint8_t>(Fused::IntBinary);
+      continue;
+    }
     Instr& first = code[i];
     first.fused = 0;
+    if (first.op == Op::PushInt && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
+      first.fused = static_cast<std::uint8_t>(Fused::IntBinary);
+      continue;
+    }
     if (first.op != Op::LoadLocal || code[i + 2].op != Op::Binary || !int_fast_op(code[i + 2].a)) continue;
     const Instr& second = code[i + 1];
     std::uint8_t kind;

@@ -34,6 +34,7 @@ enum class Fused : std::uint8_t {
   None,
   LocalLocalBinary,   // LoadLocal, LoadLocal, Binary
   LocalIntBinary,     // LoadLocal, PushInt, Binary
+  IntBinary,          // PushInt, Binary (on the value below)
 };
 inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
 inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local

@@ -187,6 +187,33 @@ std::expected<ScriptValue, std::string> notify_builtin(Vm& vm, const ScriptValue
   return ScriptValue();
 }
 
+// The integer results of the operators that have one; false sends the
+// operands down the general path (other operators, a zero divisor).
+[[gnu::always_inline]] inline bool int_binop(BinOp op, std::int32_t a, std::int32_t b, std::int32_t& res) {
+  const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+  switch (op) {
+    case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); return true;
+    case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); return true;
+    case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); return true;
+    case BinOp::Mod:
+      if (b == 0) return false;
+      res = b == -1 ? 0 : a % b;  // the smallest integer modulo -1 would trap
+      return true;
+    case BinOp::BitAnd: res = a & b; return true;
+    case BinOp::BitOr: res = a | b; return true;
+    case BinOp::BitXor: res = a ^ b; return true;
+    case BinOp::Shl: res = static_cast<std::int32_t>(ua << (ub & 31)); return true;
+    case BinOp::Shr: res = a >> (ub & 31); return true;
+    case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); return true;
+    case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); return true;
+    case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); return true;
+    case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); return true;
+    case BinOp::Eq: res = a == b; return true;
+    case BinOp::Ne: res = a != b; return true;
+    default: return false;
+  }
+}
+
 struct Interp {
   Vm& vm;
   ScriptHost& host;
@@ -580,29 +607,70 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
       t->state = ThreadState::Done;
       return;
     }
-    // The frame, its code and its locals stay put until an instruction that
-    // calls, returns or runs other code; those go through Interp::exec and
-    // the pointers are taken again.
+    // The frame, its code, its locals and the top of the operand stack stay in
+    // locals of this loop until an instruction that calls, returns or runs
+    // other code; those write them back and take them again afterwards.
     Frame* f = &t->frames.back();
     const Instr* code = f->fn->code.data();
     const std::uint32_t code_size = static_cast<std::uint32_t>(f->fn->code.size());
     ScriptValue* locals = t->locals.data() + f->locals_base;
     const std::uint32_t local_count = f->locals_count;
     std::uint32_t pc = f->pc;
+    ScriptValue* base = stack.data();
+    ScriptValue* sp = stack.end();
+    ScriptValue* cap = stack.capacity_end();
     const Instr* in;
-    while (true) {
-      if (pc >= code_size) [[unlikely]] {
-        f->pc = pc;
-        t->state = ThreadState::Done;
-        return;
-      }
-      in = &code[pc++];
-      switch (in->op) {
-        case Op::PushInt: stack.push_int(in->n.i); break;
-        case Op::PushFloat: stack.push_float(in->n.f); break;
-        case Op::PushStr: stack.push_back(ScriptValue::of_str(in->text)); break;
-        case Op::PushUndefined: stack.emplace_back(); break;
-        case Op::LoadLocal:
+#define LSC_SYNC() stack.set_end(sp)
+#define LSC_ROOM()                 \
+  if (sp == cap) [[unlikely]] {    \
+    LSC_SYNC();                    \
+    stack.reserve_more();          \
+    base = stack.data();           \
+    sp = stack.end();              \
+    cap = stack.capacity_end();    \
+  }
+    {
+      static const void* const kDispatch[] = {&&op_PushUndefined, &&op_PushInt, &&op_PushFloat, &&op_PushStr, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_LoadLocal, &&op_GetField, &&op_Index, &&op_other, &&op_Binary, &&op_other, &&op_other, &&op_other, &&op_Jump, &&op_JumpIfFalse, &&op_other, &&op_other, &&op_other, &&op_Call, &&op_other, &&op_Pop, &&op_other, &&op_ReturnValue, &&op_Return, &&op_other, &&op_other, &&op_other, &&op_other, &&op_Assign};
+#define LSC_DISPATCH()                                   \
+  do {                                                   \
+    if (pc >= code_size) [[unlikely]] goto ran_off;      \
+    in = &code[pc++];                                    \
+    goto* kDispatch[static_cast<std::uint8_t>(in->op)]; \
+  } while (0)
+#define LSC_NEXT()                                                  \
+  do {                                                              \
+    if (++count >= kInstructionBudget) [[unlikely]] goto out_of_budget; \
+    LSC_DISPATCH();                                                 \
+  } while (0)
+      LSC_DISPATCH();
+      {
+
+        op_PushInt:
+          if (in->fused && sp != base && sp[-1].is(ValueTag::Int) && count + 2 < kInstructionBudget) {
+            std::int32_t res;
+            if (int_binop(static_cast<BinOp>(code[pc].a), sp[-1].as_int(), in->n.i, res)) {
+              sp[-1].set_int(res);
+              ++pc;
+              ++count;
+              LSC_NEXT();
+            }
+          }
+          LSC_ROOM();
+          new (sp++) ScriptValue(ScriptValue::of_int(in->n.i));
+          LSC_NEXT();
+        op_PushFloat:
+          LSC_ROOM();
+          new (sp++) ScriptValue(ScriptValue::of_float(in->n.f));
+          LSC_NEXT();
+        op_PushStr:
+          LSC_ROOM();
+          new (sp++) ScriptValue(ScriptValue::of_str(in->text));
+          LSC_NEXT();
+        op_PushUndefined:
+          LSC_ROOM();
+          new (sp++) ScriptValue();
+          LSC_NEXT();
+        op_LoadLocal:
           if (in->fused) {
             // LoadLocal, LoadLocal or PushInt, Binary, and maybe JumpIfFalse or a
             // store to a local, all on integers: one step for the whole run.
@@ -619,103 +687,97 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
             } else {
               b = second.n.i;
             }
-            const std::int32_t a = lv.as_int();
-            const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
             std::int32_t res;
-            switch (static_cast<BinOp>(code[pc + 1].a)) {
-              case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
-              case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
-              case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
-              case BinOp::Mod:
-                if (b == 0) goto plain_load;
-                res = b == -1 ? 0 : a % b;
-                break;
-              case BinOp::BitAnd: res = a & b; break;
-              case BinOp::BitOr: res = a | b; break;
-              case BinOp::BitXor: res = a ^ b; break;
-              case BinOp::Shl: res = static_cast<std::int32_t>(ua << (ub & 31)); break;
-              case BinOp::Shr: res = a >> (ub & 31); break;
-              case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
-              case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
-              case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
-              case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
-              case BinOp::Eq: res = a == b; break;
-              case BinOp::Ne: res = a != b; break;
-              default: goto plain_load;
-            }
+            if (!int_binop(static_cast<BinOp>(code[pc + 1].a), lv.as_int(), b, res)) goto plain_load;
             if (in->fused & kFusedBranch) {
               pc = res ? pc + 3 : code[pc + 2].n.u;
             } else if (in->fused & kFusedStore) {
               locals[code[pc + 2].slot].set_int(res);
               pc += 3;
             } else {
-              stack.push_int(res);
+              LSC_ROOM();
+              new (sp++) ScriptValue(ScriptValue::of_int(res));
               pc += 2;
             }
             count += steps - 1;  // the last one is counted below
-            break;
+            LSC_NEXT();
           }
         plain_load:
+          LSC_ROOM();
           if (in->slot < local_count)
-            stack.push_back(locals[in->slot]);
+            new (sp++) ScriptValue(locals[in->slot]);
           else
-            stack.emplace_back();
-          break;
-        case Op::Pop:
-          if (!stack.empty()) stack.pop_back();
-          break;
-        case Op::Jump: pc = in->n.u; break;
-        case Op::JumpIfFalse: {
-          if (stack.empty()) {
+            new (sp++) ScriptValue();
+          LSC_NEXT();
+        op_Pop:
+          if (sp != base) (--sp)->~ScriptValue();
+          LSC_NEXT();
+        op_Jump: pc = in->n.u; LSC_NEXT();
+        op_JumpIfFalse: {
+          if (sp == base) {
             pc = in->n.u;
-            break;
+            LSC_NEXT();
           }
-          ScriptValue& v = stack.back();
-          bool truth = v.is(ValueTag::Int) ? v.as_int() != 0 : is_true(v);
-          stack.pop_back();
+          --sp;
+          bool truth = sp->is(ValueTag::Int) ? sp->as_int() != 0 : is_true(*sp);
+          sp->~ScriptValue();
           if (!truth) pc = in->n.u;
-          break;
+          LSC_NEXT();
         }
-        case Op::Binary: {
-          std::size_t sz = stack.size();
-          if (sz < 2) goto slow;
-          ScriptValue& l = stack[sz - 2];
-          ScriptValue& r = stack[sz - 1];
-          if (!l.is(ValueTag::Int) || !r.is(ValueTag::Int)) goto slow;
-          std::int32_t a = l.as_int(), b = r.as_int();
-          std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+        op_Binary: {
+          if (sp - base < 2 || !sp[-2].is(ValueTag::Int) || !sp[-1].is(ValueTag::Int)) goto slow;
           std::int32_t res;
-          switch (static_cast<BinOp>(in->a)) {
-            case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
-            case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
-            case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
-            case BinOp::Mod:
-              if (b == 0) goto slow;
-              res = b == -1 ? 0 : a % b;
-              break;
-            case BinOp::BitAnd: res = a & b; break;
-            case BinOp::BitOr: res = a | b; break;
-            case BinOp::BitXor: res = a ^ b; break;
-            case BinOp::Shl: res = static_cast<std::int32_t>(ua << (ub & 31)); break;
-            case BinOp::Shr: res = a >> (ub & 31); break;
-            case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
-            case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
-            case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
-            case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
-            case BinOp::Eq: res = a == b; break;
-            case BinOp::Ne: res = a != b; break;
-            default: goto slow;
-          }
-          stack.pop_back();
-          stack.back().set_int(res);
-          break;
+          if (!int_binop(static_cast<BinOp>(in->a), sp[-2].as_int(), sp[-1].as_int(), res)) goto slow;
+          --sp;  // an Int needs no destructor
+          sp[-1].set_int(res);
+          LSC_NEXT();
         }
-        case Op::Call: {
+        op_Index: {
+          if (sp - base < 2 || !sp[-2].is(ValueTag::Array) || !sp[-1].is(ValueTag::Int)) goto slow;
+          ScriptValue got = array_get(sp[-2].array(), ArrayKey::of_int(sp[-1].as_int()));
+          --sp;
+          sp[-1] = std::move(got);
+          LSC_NEXT();
+        }
+        op_GetField: {
+          if (sp == base) goto slow;
+          ScriptValue& v = sp[-1];
+          if (v.is(ValueTag::Array) && in->text.view() == "size") {
+            v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
+            LSC_NEXT();
+          }
+          goto slow;
+        }
+        op_Assign:
+          if (in->a != static_cast<std::uint8_t>(AssignRoot::Local)) goto slow;
+          if (in->text.empty()) {
+            if (sp == base) {
+              locals[in->slot] = ScriptValue();
+            } else {
+              --sp;
+              locals[in->slot] = std::move(*sp);
+              sp->~ScriptValue();
+            }
+            LSC_NEXT();
+          }
+          if (in->text.size() == 1) {
+            // local[int] = value on an array the local holds.
+            if (sp - base < 2 || !sp[-2].is(ValueTag::Int)) goto slow;
+            ScriptValue& slot = locals[in->slot];
+            if (!slot.is(ValueTag::Array)) goto slow;
+            vm_array_insert(slot.array_mut(), ArrayKey::of_int(sp[-2].as_int()), std::move(sp[-1]));
+            (--sp)->~ScriptValue();
+            --sp;  // the Int key
+            LSC_NEXT();
+          }
+          goto slow;
+        op_Call: {
           // A plain call of a bound script function: arguments move straight
           // from the operand stack into the callee's locals.
           if (in->callee != CalleeKind::Func || (in->flags & kThreadFlag) || t->frames.size() > kMaxFrames ||
               in->n.u >= vm.functions.size())
             goto slow;
+          LSC_SYNC();
           const FuncId func = in->n.u;
           const CompiledFunction& fn = *vm.functions[func];
           const std::size_t argc = std::min<std::size_t>(in->a, stack.size());
@@ -752,14 +814,16 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto reload;
         }
-        case Op::ReturnValue:
-        case Op::Return: {
+        op_ReturnValue:
+        op_Return: {
           if (t->frames.size() < 2) goto slow;
           ScriptValue rv;
-          if (in->op == Op::ReturnValue && !stack.empty()) {
-            rv = std::move(stack.back());
-            stack.pop_back();
+          if (in->op == Op::ReturnValue && sp != base) {
+            --sp;
+            rv = std::move(*sp);
+            sp->~ScriptValue();
           }
+          LSC_SYNC();
           t->locals.resize(f->locals_base);
           t->frames.pop_back();
           const std::size_t remaining = t->frames.size();
@@ -771,69 +835,38 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto reload;
         }
-        case Op::Index: {
-          std::size_t sz = stack.size();
-          if (sz < 2 || !stack[sz - 2].is(ValueTag::Array) || !stack[sz - 1].is(ValueTag::Int)) goto slow;
-          ScriptValue got = array_get(stack[sz - 2].array(), ArrayKey::of_int(stack[sz - 1].as_int()));
-          stack.pop_back();
-          stack.back() = std::move(got);
-          break;
-        }
-        case Op::GetField: {
-          if (stack.empty()) goto slow;
-          ScriptValue& v = stack.back();
-          if (v.is(ValueTag::Array) && in->text.view() == "size") {
-            v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
-            break;
-          }
-          goto slow;
-        }
-        case Op::Assign:
-          if (in->a == static_cast<std::uint8_t>(AssignRoot::Local) && in->text.size() == 1) {
-            // local[int] = value on an array the local holds.
-            std::size_t sz = stack.size();
-            if (sz < 2 || !stack[sz - 2].is(ValueTag::Int)) goto slow;
-            ScriptValue& slot = locals[in->slot];
-            if (!slot.is(ValueTag::Array)) goto slow;
-            vm_array_insert(slot.array_mut(), ArrayKey::of_int(stack[sz - 2].as_int()), std::move(stack[sz - 1]));
-            stack.pop_back();
-            stack.pop_back();
-            break;
-          }
-          if (in->text.empty() && in->a == static_cast<std::uint8_t>(AssignRoot::Local)) {
-            if (stack.empty()) {
-              locals[in->slot] = ScriptValue();
-            } else {
-              locals[in->slot] = std::move(stack.back());
-              stack.pop_back();
-            }
-            break;
-          }
-          goto slow;
-        default: goto slow;
+        op_other: goto slow;
       }
-      if (++count >= kInstructionBudget) [[unlikely]] {
-        f->pc = pc;
-        report_error(vm, n, "too many operations without a wait (infinite loop?)");
-        return;
-      }
-      continue;
+    ran_off:
+      f->pc = pc;
+      LSC_SYNC();
+      t->state = ThreadState::Done;
+      return;
+    out_of_budget:
+      f->pc = pc;
+      LSC_SYNC();
+      report_error(vm, n, "too many operations without a wait (infinite loop?)");
+      return;
     slow:
       f->pc = pc;
-      break;
+      LSC_SYNC();
     }
+#undef LSC_NEXT
+#undef LSC_DISPATCH
+#undef LSC_ROOM
+#undef LSC_SYNC
     {
-    Outcome o = ip.exec(*in);
-    if (o == Outcome::Continue) [[likely]] {
-      if (t->state == ThreadState::Done) return;
-      if (++count >= kInstructionBudget) {
-        report_error(vm, n, "too many operations without a wait (infinite loop?)");
-        return;
+      Outcome o = ip.exec(*in);
+      if (o == Outcome::Continue) [[likely]] {
+        if (t->state == ThreadState::Done) return;
+        if (++count >= kInstructionBudget) {
+          report_error(vm, n, "too many operations without a wait (infinite loop?)");
+          return;
+        }
+        continue;
       }
-      continue;
-    }
-    if (o == Outcome::Error) report_error(vm, n, ip.err);
-    return;
+      if (o == Outcome::Error) report_error(vm, n, ip.err);
+      return;
     }
   reload:;
   }

@@ -121,6 +121,10 @@ class ValueStack {
     while (size_ > n) pop_back();
     while (size_ < n) push_back(ScriptValue());
   }
+  // For the interpreter's register-held stack pointer.
+  ScriptValue* capacity_end() { return data_ + cap_; }
+  void set_end(ScriptValue* end) { size_ = static_cast<std::size_t>(end - data_); }
+  void reserve_more() { grow(); }
 
  private:
   void grow() {
