@@ -441,3 +441,23 @@ TEST_F(Conformance, LinkingAndPaths) {
 
 }  // namespace
 }  // namespace lsc
+
+namespace lsc {
+namespace {
+
+TEST_F(Conformance, ArrayKeysOutOfOrder) {
+  const Case cases[] = {
+      {"keys stored out of order stay single",
+       "main() {\n"
+       "  a = []; a[1] = \"x\"; a[1] = \"y\"; a[0] = \"z\"; a[1] = \"w\"; a[2] = \"v\";\n"
+       "  print(a.size, a[0], a[1], a[2]);\n"
+       "  a[0] = undefined; a[1] = \"u\"; a[0] = \"t\";\n"
+       "  k = getarraykeys(a); print(a.size, k[0], k[1], k[2], a[0], a[1], a[2]);\n"
+       "}",
+       "print: lsc: 3 z w v\nprint: lsc: 3 0 2 1 t u v"},
+  };
+  run_cases(cases);
+}
+
+}  // namespace
+}  // namespace lsc

@@ -734,7 +734,10 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
         }
         op_Index: {
           if (sp - base < 2 || !sp[-2].is(ValueTag::Array) || !sp[-1].is(ValueTag::Int)) goto slow;
-          ScriptValue got = array_get(sp[-2].array(), ArrayKey::of_int(sp[-1].as_int()));
+          const Array& arr = sp[-2].array();
+          const std::int32_t k = sp[-1].as_int();
+          const ScriptValue* direct = array_direct(arr, k);
+          ScriptValue got = direct ? *direct : array_get(arr, ArrayKey::of_int(k));
           --sp;
           sp[-1] = std::move(got);
           LSC_NEXT();
@@ -765,7 +768,18 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
             if (sp - base < 2 || !sp[-2].is(ValueTag::Int)) goto slow;
             ScriptValue& slot = locals[in->slot];
             if (!slot.is(ValueTag::Array)) goto slow;
-            vm_array_insert(slot.array_mut(), ArrayKey::of_int(sp[-2].as_int()), std::move(sp[-1]));
+            Array& arr = slot.array_mut();
+            const std::int32_t k = sp[-2].as_int();
+            if (sp[-1].is_undefined()) {
+              array_remove(arr, ArrayKey::of_int(k));
+            } else if (ScriptValue* direct = array_direct(arr, k)) {
+              *direct = std::move(sp[-1]);
+            } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
+              // Every key so far sits at its own position, so k is new; it will be found by position.
+              arr.entries.emplace_back(ArrayKey::of_int(k), std::move(sp[-1]));
+            } else {
+              vm_array_insert(arr, ArrayKey::of_int(k), std::move(sp[-1]));
+            }
             (--sp)->~ScriptValue();
             --sp;  // the Int key
             LSC_NEXT();

@@ -223,6 +223,17 @@ struct Array {
   ArrayIndex index;
 };
 
+// The element under Int key k when it sits at position k (arrays filled in
+// order), found without hashing; null otherwise.
+inline ScriptValue* array_direct(Array& a, std::int32_t k) {
+  if (k < 0 || static_cast<std::size_t>(k) >= a.entries.size()) return nullptr;
+  auto& e = a.entries[static_cast<std::size_t>(k)];
+  return e.first.kind == ArrayKey::Kind::Int && e.first.i == k ? &e.second : nullptr;
+}
+inline const ScriptValue* array_direct(const Array& a, std::int32_t k) {
+  return array_direct(const_cast<Array&>(a), k);
+}
+
 // Type name used in error messages ("int", "localized string", ...).
 std::string_view type_name(ValueTag tag);
 inline std::string_view type_name(const ScriptValue& v) { return type_name(v.tag()); }
