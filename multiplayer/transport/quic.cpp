@@ -18,6 +18,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
@@ -140,6 +141,9 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   static ngtcp2_callbacks callbacks(bool server);
   base::Result<void> make_tls(bool server, std::string_view server_name);
   void flush();
+  // Flushes once the handlers already queued have run, so that datagrams and
+  // acknowledgements produced in one turn share packets.
+  void schedule_flush();
   void arm_timer();
   void finish(CloseInfo info);
   void fail_with(int liberr);
@@ -173,6 +177,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   ngtcp2_crypto_conn_ref conn_ref_{};
   std::string server_name_;
   asio::steady_timer timer_;
+  ngtcp2_tstamp armed_at_ = UINT64_MAX;  // expiry the timer is set for
   Signal signal_;
   std::vector<std::string> cids_;
 
@@ -180,6 +185,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   bool closed_ = false;
   std::optional<CloseInfo> close_info_;
   bool in_flush_ = false;
+  bool flush_posted_ = false;
 
   std::int64_t stream_id_ = -1;
   bool stream_fin_ = false;
@@ -508,17 +514,33 @@ void ConnectionImpl::flush() {
   arm_timer();
 }
 
+// The timer is moved only when the connection needs it earlier than it is
+// set; a timer that fires early re-arms for the real expiry. Re-arming on
+// every packet would cost a cancelled wait per packet.
+void ConnectionImpl::schedule_flush() {
+  if (flush_posted_ || closed_) return;
+  flush_posted_ = true;
+  asio::post(io_, [self = shared_from_this()] {
+    self->flush_posted_ = false;
+    self->flush();
+  });
+}
+
 void ConnectionImpl::arm_timer() {
   if (closed_) return;
   const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
-  if (expiry == UINT64_MAX) {
-    timer_.cancel();
-    return;
-  }
+  if (expiry == UINT64_MAX || expiry >= armed_at_) return;
+  armed_at_ = expiry;
   timer_.expires_at(from_timestamp(expiry));
-  timer_.async_wait([self = shared_from_this()](const asio::error_code& ec) {
-    if (ec || self->closed_) return;
-    const int rv = ngtcp2_conn_handle_expiry(self->conn_, timestamp());
+  timer_.async_wait([self = shared_from_this(), expiry](const asio::error_code& ec) {
+    if (ec || self->closed_ || self->armed_at_ != expiry) return;
+    self->armed_at_ = UINT64_MAX;
+    const ngtcp2_tstamp now = timestamp();
+    if (ngtcp2_conn_get_expiry(self->conn_) > now) {
+      self->arm_timer();
+      return;
+    }
+    const int rv = ngtcp2_conn_handle_expiry(self->conn_, now);
     if (rv == NGTCP2_ERR_IDLE_CLOSE) {
       self->finish(CloseInfo{false, false, 0, "idle timeout"});
       return;
@@ -607,7 +629,7 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
     fail_with(rv);
     return;
   }
-  flush();
+  schedule_flush();
 }
 
 int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
@@ -820,7 +842,7 @@ bool ConnectionImpl::send_datagram(std::span<const std::uint8_t> bytes) {
   if (dgram_out_bytes_ + bytes.size() > kDatagramBuffer) return false;
   dgram_out_.emplace_back(bytes.begin(), bytes.end());
   dgram_out_bytes_ += bytes.size();
-  flush();
+  schedule_flush();
   return true;
 }
 
