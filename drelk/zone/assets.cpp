@@ -7,6 +7,7 @@
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
 #include "drelk/zone/embedded_schema.hpp"
+#include "drelk/zone/hand_read.hpp"
 #include "drelk/zone/walk.hpp"
 
 namespace drelk {
@@ -52,20 +53,8 @@ constexpr std::uint64_t kHandMask = (1ull << 0) | (1ull << 1) | (1ull << 3) | (1
                                     (1ull << 10) | (1ull << 11) | (1ull << 12) | (1ull << 14) | (1ull << 15) |
                                     (1ull << 16) | (1ull << 17) | (1ull << 31);
 
-// Reads a hand-read header in block 0, then its data in block 4.
-base::Result<std::span<const std::uint8_t>> read_header(ZoneReader& r, std::uint32_t size) {
-  ZoneArray a = TW_TRY(zone_read_array(r, 4, size, 1));
-  if (a.bytes.size() == size) return a.bytes;
-  // A header in a runtime block holds no bytes; walk zeros instead.
-  static const std::uint8_t kZeros[64] = {};
-  TW_ASSERT(size <= sizeof kZeros);
-  return std::span<const std::uint8_t>(kZeros, size);
-}
-
-base::Result<std::string> string_at(ZoneReader& r, std::span<const std::uint8_t> hdr, std::size_t at) {
-  auto s = TW_TRY(zone_read_string(r, decode_zone_pointer(hdr, at)));
-  return s ? std::move(*s) : std::string();
-}
+using hand::read_header;
+using hand::string_at;
 
 base::Result<AssetValue> walk_xmodel_pieces(ZoneReader& r) {
   auto hdr = TW_TRY(read_header(r, 12));
@@ -192,14 +181,60 @@ base::Result<AssetValue> walk_hand(ZoneReader& r, std::uint32_t type) {
     case 15: return walk_map_ents(r);
     case 17: return walk_light_def(r);
     case 31: return walk_raw_file(r);
+    case 3: return hand::walk_xmodel(r);
+    case 4: return hand::walk_material(r);
+    case 5: return hand::walk_technique_set(r);
+    case 6: return hand::walk_image(r);
+    case 10:
+    case 11: return hand::walk_clip_map(r);
+    case 16: return hand::walk_gfx_world(r);
     default:
-      // Models, materials, technique sets, images, clip maps and the world
-      // have walks of their own that are not part of this reader yet.
       return base::fail(fmt::format("asset type {} is not supported yet", type));
   }
 }
 
 }  // namespace
+
+namespace hand {
+
+base::Result<std::span<const std::uint8_t>> read_header(ZoneReader& r, std::uint32_t size) {
+  ZoneArray a = TW_TRY(zone_read_array(r, 4, size, 1));
+  if (a.bytes.size() == size) return a.bytes;
+  static const std::uint8_t kZeros[1024] = {};
+  TW_ASSERT(size <= sizeof kZeros);
+  return std::span<const std::uint8_t>(kZeros, size);
+}
+
+base::Result<std::string> string_at(ZoneReader& r, std::span<const std::uint8_t> rec, std::size_t at) {
+  auto s = TW_TRY(zone_read_string(r, decode_zone_pointer(rec, at)));
+  return s ? std::move(*s) : std::string();
+}
+
+base::Result<void> charge(ZoneReader& r, std::uint64_t bytes) {
+  if (bytes > r.copy_budget) return base::fail("shared zone data copied beyond what the zone can hold");
+  r.copy_budget -= bytes;
+  return {};
+}
+
+base::Result<std::span<const std::uint8_t>> array_at(ZoneReader& r, ZonePointer p, std::uint32_t alignment,
+                                                     std::uint64_t size, std::uint64_t count) {
+  auto got = TW_TRY(zone_read_array_at(r, p, alignment, size, count));
+  if (!got) return std::span<const std::uint8_t>();
+  if (p.kind == PointerKind::Reference) TW_TRY_VOID(charge(r, got->size()));
+  return *got;
+}
+
+base::Result<ZoneArray> inline_array(ZoneReader& r, ZonePointer p, std::uint32_t alignment, std::uint64_t size,
+                                     std::uint64_t count) {
+  if (!p.is_inline()) return ZoneArray{};
+  return zone_read_array(r, alignment, size, count);
+}
+
+Vec3f vec3_at(std::span<const std::uint8_t> rec, std::size_t at) {
+  return {rec_f32(rec, at), rec_f32(rec, at + 4), rec_f32(rec, at + 8)};
+}
+
+}  // namespace hand
 
 std::string_view schema_type_of_asset(std::uint32_t type) {
   if (type < 2 || type > 32) return {};

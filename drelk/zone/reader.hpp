@@ -73,6 +73,8 @@ struct ZoneReader {
   std::unordered_map<std::uint32_t, std::uint64_t> position_map;
   std::unordered_map<std::uint32_t, std::uint32_t> asset_map;
   std::unordered_map<std::uint32_t, GenericValue> reuse_map;
+  // Material texture tables read so far, by address, for later references.
+  std::unordered_map<std::uint32_t, std::vector<MaterialTexture>> texture_lists;
   std::uint64_t unresolved_pointers = 0;
   std::uint64_t unresolved_strings = 0;
   std::vector<ZoneAsset> assets;

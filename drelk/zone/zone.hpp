@@ -13,6 +13,7 @@
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
 #include "drelk/schema/schema.hpp"
+#include "drelk/zone/kinds.hpp"
 
 namespace drelk {
 
@@ -82,9 +83,10 @@ struct GenericAsset {
   GenericStruct value;
 };
 
-// One alternative per kind; the larger hand-read kinds join as they are walked.
+// One alternative per kind.
 using AssetValue = std::variant<GenericAsset, XModelPiecesAsset, PhysPresetAsset, ComWorldAsset, GameWorldMpAsset,
-                                MapEntsAsset, LightDefAsset, RawFileAsset>;
+                                MapEntsAsset, LightDefAsset, RawFileAsset, MaterialAsset, TechniqueSetAsset,
+                                ImageAsset, XModelAsset, ClipMapAsset, GfxWorldAsset>;
 
 struct ZoneAsset {
   std::uint32_t type = 0;

@@ -190,14 +190,15 @@ TEST(ZoneReader, ErrorsCarryTheAssetContext) {
   EXPECT_EQ(z.error().message(), "array of 536870912 x 8 bytes at 0x3c runs past the end of the zone");
 }
 
-TEST(ZoneReader, UnreadableAndPendingKinds) {
+TEST(ZoneReader, UnreadableKinds) {
   ZoneReader r(std::span<const std::uint8_t>{});
   auto link = drelk_read_asset(r, decode_zone_pointer(kInline), 29, false, 0);
   ASSERT_FALSE(link);
   EXPECT_EQ(link.error().message(), "asset type 29 has no schema");
+  // A hand-read kind on an empty image fails on its header.
   link = drelk_read_asset(r, decode_zone_pointer(kInline), 3, false, 0);
   ASSERT_FALSE(link);
-  EXPECT_EQ(link.error().message(), "asset type 3 is not supported yet");
+  EXPECT_NE(link.error().message().find("runs past the end of the zone"), std::string::npos);
 }
 
 TEST(ZonePrimitives, BlocksPointersAndInsertSlots) {
