@@ -194,7 +194,10 @@ base::Result<std::uint32_t> as_u32(const JValue& v) {
     if (v.u > 0xFFFFFFFFull) return base::fail(fmt::format("invalid value: integer `{}`, expected u32", v.u));
     return static_cast<std::uint32_t>(v.u);
   }
-  if (v.t == JValue::T::Int) return base::fail(fmt::format("invalid value: integer `{}`, expected u32", v.i));
+  if (v.t == JValue::T::Int) {
+    if (v.i == 0) return 0u;  // "-0"
+    return base::fail(fmt::format("invalid value: integer `{}`, expected u32", v.i));
+  }
   return base::fail(invalid_type(v, "u32"));
 }
 base::Result<std::int64_t> as_i64(const JValue& v) {

@@ -1,5 +1,6 @@
 #include "drelk/zone/reader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -350,7 +351,7 @@ base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) { return
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema) {
   if (image.size() < 60) return base::fail("zone too small");
   ZoneReader r(image, schema);
-  r.position_map.reserve(image.size() / 64);
+  r.position_map.reserve(std::min<std::size_t>(image.size() / 64, 1u << 20));
   const std::uint32_t script_count = rec_u32(image, 44);
   const std::uint32_t script_word = rec_u32(image, 48);
   const std::uint32_t asset_count = rec_u32(image, 52);
