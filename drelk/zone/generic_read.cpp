@@ -196,7 +196,9 @@ base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string
                                                       ReadContext& ctx) {
   Aligned a = zone_align(r, alignment);
   InlineStruct out{a.block, a.position, a.offset, {}};
-  if (has_arraysize_rule(*r.schema, type)) {
+  // In a runtime block nothing is stored, so no trailing array can be sized
+  // from the bytes: the instance counts as its schema size.
+  if (has_arraysize_rule(*r.schema, type) && !is_runtime_block(a.block)) {
     ExtentState st{r.schema, type, r.schema->rules_of(type), &out.raw, &ctx};
     std::uint64_t extent = TW_TRY(extent_of(r, st, type, 0, std::string(), 0));
     TW_TRY_VOID(fill_to(r, out.raw, extent));
