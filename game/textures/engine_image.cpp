@@ -91,3 +91,28 @@ std::optional<ImageHandle> load_cube_texture(std::string_view name, bool sorrel,
 }
 
 }  // namespace textures
+
+namespace textures {
+
+std::optional<std::string> sky_cube_image_name(const drelk::Zone& map_zone) {
+  for (const auto& a : map_zone.assets) {
+    const auto* world = std::get_if<drelk::GfxWorldAsset>(&a.value);
+    if (world == nullptr) continue;
+    const auto& link = world->sky_image.index;
+    if (!link || *link >= map_zone.assets.size()) return std::nullopt;
+    const auto* image = std::get_if<drelk::ImageAsset>(&map_zone.assets[*link].value);
+    if (image == nullptr) return std::nullopt;
+    return image->name;
+  }
+  return std::nullopt;
+}
+
+std::optional<ImageHandle> material_cube_texture(const drelk::Zone& map_zone, bool sorrel,
+                                                 const drelk::QzdArchiveSet* archives,
+                                                 eng::Assets<eng::Image>& images) {
+  auto name = sky_cube_image_name(map_zone);
+  if (!name) return std::nullopt;
+  return load_cube_texture(*name, sorrel, archives, images);
+}
+
+}  // namespace textures

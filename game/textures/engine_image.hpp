@@ -27,3 +27,19 @@ std::optional<ImageHandle> load_cube_texture(std::string_view name, bool sorrel,
                                              eng::Assets<eng::Image>& images);
 
 }  // namespace textures
+
+#include "drelk/zone/zone.hpp"
+
+namespace textures {
+
+// The image name of the map's sky cube: the first world asset's sky image,
+// when it is set and refers to an image asset.
+std::optional<std::string> sky_cube_image_name(const drelk::Zone& map_zone);
+
+// The map's sky cube texture from the map zone (the first loaded zone);
+// `sorrel` is whether the current map is a Sorrel map.
+std::optional<ImageHandle> material_cube_texture(const drelk::Zone& map_zone, bool sorrel,
+                                                 const drelk::QzdArchiveSet* archives,
+                                                 eng::Assets<eng::Image>& images);
+
+}  // namespace textures

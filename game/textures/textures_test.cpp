@@ -114,6 +114,24 @@ TEST_F(TextureLoaderTest, EngineImageAssets) {
   EXPECT_FALSE(textures::load_cube_texture("bgracube", false, set_.get(), images));
 }
 
+TEST_F(TextureLoaderTest, SkyCubeOfTheMapZone) {
+  drelk::Zone zone;
+  EXPECT_FALSE(textures::sky_cube_image_name(zone));
+  zone.assets.push_back({6, drelk::ImageAsset{.name = ",cube"}});
+  zone.assets.push_back({3, drelk::GenericAsset{"not an image", {}}});
+  drelk::GfxWorldAsset world;
+  zone.assets.push_back({16, world});  // sky reference unset
+  EXPECT_FALSE(textures::sky_cube_image_name(zone));
+  std::get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 1;
+  EXPECT_FALSE(textures::sky_cube_image_name(zone));  // not an image asset
+  std::get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 0;
+  EXPECT_EQ(textures::sky_cube_image_name(zone), ",cube");
+  eng::Assets<eng::Image> images;
+  auto cube = textures::material_cube_texture(zone, true, set_.get(), images);
+  ASSERT_TRUE(cube);
+  EXPECT_TRUE(images.get(*cube)->cube);
+}
+
 TEST_F(TextureLoaderTest, FormatsAndFailures) {
   EXPECT_FALSE(load("dxt68", true));  // block-compressed sides must be multiples of 4
   auto bgra = load("bgra68", true);
