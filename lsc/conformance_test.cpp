@@ -461,3 +461,36 @@ TEST_F(Conformance, ArrayKeysOutOfOrder) {
 
 }  // namespace
 }  // namespace lsc
+
+namespace lsc {
+namespace {
+
+TEST_F(Conformance, CompilerEdges) {
+  const Case cases[] = {
+      {"compound stores evaluate the target twice",
+       "main() { level.n = 0; a = []; a[0] = 5; a[f()] += 1; print(a[0], level.n); }\n"
+       "f() { level.n++; return 0; }\n",
+       "print: lsc: 6 2"},
+      {"the later of two definitions is called",
+       "main() { init(); }\ninit() { print(\"first\"); }\ninit() { print(\"second\"); }\n",
+       "print: lsc: second"},
+      {"references to unknown functions are builtin values",
+       "main() { f = ::nosuch; [[ f ]](1); level [[ f ]](); print(f == f, isdefined(f)); }",
+       "call nosuch(Int(1))\ncall nosuch on Object(ObjId(0))()\nprint: lsc: 0 1\nunknown nosuch x2"},
+      {"waittillmatch ignores what follows the match value",
+       "main() { thread w(); wait 0.05; level notify(\"anim\", \"end\"); }\n"
+       "w() { level waittillmatch(\"anim\", \"end\", boom()); print(\"matched\"); }\n",
+       "print: lsc: matched"},
+      {"waittill without a receiver is a host call",
+       "main() { waittill(\"x\"); self waittill(\"y\", v); }",
+       "call waittill(Str(\"x\"))\nunknown waittill x1"},
+      {"received values go to plain names only",
+       "main() { thread w(); wait 0.05; level notify(\"e\", 1, 2, 3); }\n"
+       "w() { s = spawnstruct(); level waittill(\"e\", a, s.f, c); print(a, s.f, c); }\n",
+       "print: lsc: 1 undefined 3"},
+  };
+  run_cases(cases);
+}
+
+}  // namespace
+}  // namespace lsc

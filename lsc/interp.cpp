@@ -136,10 +136,8 @@ std::expected<ScriptValue, std::string> index_value(Vm& vm, ScriptHost& host, co
       }
       std::size_t pos = 0;
       for (std::int32_t at = 0; pos < s.size(); ++at) {
-        std::size_t start = pos;
         char32_t ch = base::decode_utf8_at(s, pos);
         if (at == k) {
-          (void)start;
           std::string out;
           base::append_utf8(out, ch);
           return ScriptValue::of_str(Text(out));
@@ -419,36 +417,6 @@ struct Interp {
           stack.push_back(ScriptValue::of_builtin(in.text));
         return Outcome::Continue;
       case Op::Binary: {
-        std::size_t sz = stack.size();
-        if (sz >= 2) {
-          ScriptValue& l = stack[sz - 2];
-          const ScriptValue& r = stack[sz - 1];
-          BinOp op = static_cast<BinOp>(in.a);
-          // Integer fast paths; everything else goes through binary_op.
-          if (l.is(ValueTag::Int) && r.is(ValueTag::Int)) {
-            std::int32_t a = l.as_int(), b = r.as_int();
-            std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
-            bool done = true;
-            std::int32_t res = 0;
-            switch (op) {
-              case BinOp::Add: res = static_cast<std::int32_t>(ua + ub); break;
-              case BinOp::Sub: res = static_cast<std::int32_t>(ua - ub); break;
-              case BinOp::Mul: res = static_cast<std::int32_t>(ua * ub); break;
-              case BinOp::Lt: res = static_cast<float>(a) < static_cast<float>(b); break;
-              case BinOp::Gt: res = static_cast<float>(a) > static_cast<float>(b); break;
-              case BinOp::Le: res = static_cast<float>(a) <= static_cast<float>(b); break;
-              case BinOp::Ge: res = static_cast<float>(a) >= static_cast<float>(b); break;
-              case BinOp::Eq: res = a == b; break;
-              case BinOp::Ne: res = a != b; break;
-              default: done = false; break;
-            }
-            if (done) {
-              stack.pop_back();
-              stack.back() = ScriptValue::of_int(res);
-              return Outcome::Continue;
-            }
-          }
-        }
         ScriptValue r = pop(stack);
         ScriptValue l = pop(stack);
         auto res = binary_op(static_cast<BinOp>(in.a), l, r);

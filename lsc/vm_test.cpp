@@ -118,6 +118,13 @@ TEST_F(VmTest, EntityShutdown) {
   EXPECT_EQ(vm_live_thread_count(vm), 1u);  // other still waits on level
   EXPECT_NE(vm_entity_object_or_new(vm, 5).obj(), ent.obj());
 
+  // A removed object reads only its own fields and is no longer defined.
+  host.fields[{5, "targetname"}] = vm_str_value("from host");
+  load("look() { print(isdefined(self), self.targetname); }", "t3");
+  vm_thread_function(vm, fn("look", "t3"), ent, {});
+  vm_run_frame(vm, host, 0.07);
+  EXPECT_EQ(prints.back(), "lsc: 0 door");
+
   // A removed object can still be waited on and notified.
   load("w() { self waittill(\"z\"); print(\"removed woke\"); }", "t2");
   vm_thread_function(vm, fn("w", "t2"), ent, {});
