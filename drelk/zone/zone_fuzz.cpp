@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace {
@@ -16,7 +17,8 @@ const std::vector<std::uint8_t>& seed() {
     using namespace testing::drelk;
     ZoneWriter w;
     w.script_strings({"tag_origin", "j_head"});
-    w.asset_list({{31}, {15}, {32}, {22}, {14}, {19}, {20}, {31, kInsert}, {31, ref(0x40000000u | 32)}});
+    w.asset_list({{31}, {15}, {32}, {22}, {14}, {19}, {20}, {31, kInsert}, {31, ref(0x40000000u | 32)}, {2}, {25},
+                  {23}, {13}});
     std::vector<std::uint8_t> raw = {'a', 'b', 'c'};
     write_raw_file(w, "raw/a", raw);
     write_map_ents(w, "maps/x", build_entity_string({{{"classname", "worldspawn"}}}));
@@ -53,6 +55,30 @@ const std::vector<std::uint8_t>& seed() {
     w.pop_block();
     w.insert_slot();
     write_raw_file(w, "raw/b", raw);
+    // Schema-read kinds with trailing arrays, unions, reorders and nested assets.
+    GenStruct trans("XAnimPartTrans");
+    trans.u16("size", 2).u8("smallTrans", 1).point("u::frames::frames::_1", GenData::of_bytes(std::vector<std::uint8_t>(9, 5)));
+    trans.resize(35);
+    GenStruct delta("XAnimDeltaPart");
+    delta.point("trans", GenData::of_structs({trans}));
+    GenStruct anim("XAnimParts");
+    anim.text("name", "anim").u16("numframes", 10).point("deltaPart", GenData::of_structs({delta}));
+    write_generic_asset(w, {2, anim});
+    GenStruct elem("FxElemDef");
+    elem.u8("elemType", 10).u8("visualCount", 1).text("visuals::instance::effectDef::name", "fx/smoke");
+    GenStruct fx("FxEffectDef");
+    fx.text("name", "fx/boom").i32("elemDefCountLooping", 1).point("elemDefs", GenData::of_structs({elem}));
+    write_generic_asset(w, {25, fx});
+    GenStruct snd("snd_alias_list_t");
+    snd.text("aliasName", "fire");
+    GenStruct weapon("WeaponDef");
+    weapon.text("szInternalName", "gun_mp").text("szXAnims[2]", "idle").point("fireSound", GenData::of_asset({7, snd}));
+    write_generic_asset(w, {23, weapon});
+    GenStruct node("pathnode_t");
+    node.u16("constant::totalLinkCount", 1).point("constant::Links", GenData::of_bytes(std::vector<std::uint8_t>(12, 1)));
+    GenStruct world("GameWorldSp");
+    world.text("name", "level").u32("path::nodeCount", 1).point("path::nodes", GenData::of_structs({node}));
+    write_generic_asset(w, {13, world});
     return w.image();
   }();
   return image;
