@@ -305,6 +305,55 @@ TEST(RelayServer, BrowsersSeeListings) {
   });
 }
 
+TEST(RelayServer, ElectionSwapsRoles) {
+  Fixture f;
+  // Counting the host as 100 ms slower makes any player the better host.
+  f.handle.host_rtt_bias = 100ms;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello open_room = hello::Host{"map_01"};
+    auto host = co_await f.member(open_room);
+    auto welcome = co_await next_control(*host);
+    if (!welcome) co_return;
+    const auto w = std::get<control::Welcome>(*welcome);
+    const Hello join = hello::JoinCode{*w.code};
+    auto a = co_await f.member(join);
+    co_await next_control(*a);
+    auto b = co_await f.member(join);
+    co_await next_control(*b);
+    co_await next_control(*host);
+    co_await next_control(*host);
+
+    const RelayControl call = control::CallElection{};
+    co_await send_control(*host, call);
+    const std::array<Connection*, 3> everyone = {host.get(), a.get(), b.get()};
+    for (auto* p : everyone) {
+      auto m = co_await next_control(*p);
+      EXPECT_TRUE(m && *m == RelayControl(control::HostSwap{1}));
+    }
+    // Player 1 is the host now: its snapshots go out, and the old host's
+    // inputs arrive under its new id.
+    for (int i = 0; i < 50 && !is_member(f.handle, w.room, 1); ++i) co_await a->wait(in(20ms));
+    Snapshot s;
+    s.target = 2;
+    s.tick = 7;
+    a->send_datagram(*encode_gameplay(s));
+    auto snap = co_await next_datagram(*b);
+    EXPECT_TRUE(snap && std::get<Snapshot>(*snap).tick == 7u);
+    host->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
+    auto delivered = co_await next_datagram(*a);
+    EXPECT_TRUE(delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered));
+    if (delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered)) {
+      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).sender, 1);
+    }
+    // The new host leaving dissolves the room.
+    a->close(0, "bye");
+    const bool host_closed = co_await wait_closed(host.get());
+    EXPECT_TRUE(host_closed);
+    auto info = host->close_info();
+    EXPECT_TRUE(info && info->reason == "host left; room closed");
+  });
+}
+
 TEST(RelayServer, ShutdownClosesMembers) {
   Fixture f;
   bool closed = false;
