@@ -301,6 +301,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   Udp::endpoint local_ep;
   bool server;
   bool stopped = false;
+  std::string alpn{kAlpn};
   gnutls_certificate_credentials_t cred = nullptr;
   std::uint8_t retry_secret[32];
   std::unordered_map<std::string, std::shared_ptr<ConnectionImpl>> by_cid;
@@ -393,8 +394,9 @@ base::Result<void> ConnectionImpl::make_tls(bool server, std::string_view server
     return base::fail(tls_error("couldn't set the TLS priorities", rv));
   if ((rv = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, endpoint_->cred)) < 0)
     return base::fail(tls_error("couldn't set the TLS credentials", rv));
-  gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(kAlpn.data())),
-                      static_cast<unsigned>(kAlpn.size())};
+  const std::string& protocol = endpoint_->alpn;
+  gnutls_datum_t alpn{reinterpret_cast<unsigned char*>(const_cast<char*>(protocol.data())),
+                      static_cast<unsigned>(protocol.size())};
   if ((rv = gnutls_alpn_set_protocols(session_, &alpn, 1, server ? GNUTLS_ALPN_MANDATORY : 0)) < 0)
     return base::fail(tls_error("couldn't set the application protocol", rv));
   if (!server) {
@@ -635,8 +637,9 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
 int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
   gnutls_datum_t proto{};
-  if (gnutls_alpn_get_selected_protocol(self->session_, &proto) != 0 || proto.size != kAlpn.size() ||
-      std::memcmp(proto.data, kAlpn.data(), kAlpn.size()) != 0) {
+  const std::string& want = self->endpoint_->alpn;
+  if (gnutls_alpn_get_selected_protocol(self->session_, &proto) != 0 || proto.size != want.size() ||
+      std::memcmp(proto.data, want.data(), want.size()) != 0) {
     return NGTCP2_ERR_CALLBACK_FAILURE;
   }
   self->handshake_done_ = true;
@@ -750,7 +753,11 @@ asio::awaitable<bool> ConnectionImpl::wait(Deadline deadline) {
 asio::awaitable<base::Result<void>> ConnectionImpl::handshake(Deadline deadline) {
   auto keep = shared_from_this();
   while (!handshake_done_) {
-    if (closed_) co_return base::fail(base::Error("the QUIC handshake failed", base::Error(close_info_->reason)));
+    if (closed_) {
+      std::string why = close_info_->reason;
+      if (why.empty()) why = "closed with error code " + std::to_string(close_info_->code);
+      co_return base::fail(base::Error("the QUIC handshake failed", base::Error(why)));
+    }
     if (Clock::now() >= deadline) co_return base::fail("the QUIC handshake timed out");
     co_await signal_.wait(io_, deadline);
   }
@@ -998,7 +1005,14 @@ asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect
 
 base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> relay_certificate_der) {
+  return client_endpoint_offering(io, local, relay_certificate_der, kAlpn);
+}
+
+base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_context& io, const Udp::endpoint& local,
+                                                                 std::span<const std::uint8_t> relay_certificate_der,
+                                                                 std::string_view alpn) {
   auto ep = std::make_shared<EndpointImpl>(io, false);
+  ep->alpn = std::string(alpn);
   int rv = gnutls_certificate_allocate_credentials(&ep->cred);
   if (rv < 0) return base::fail(tls_error("couldn't make the TLS client configuration", rv));
   gnutls_datum_t der{const_cast<unsigned char*>(relay_certificate_der.data()),

@@ -112,6 +112,10 @@ base::Result<RelayIdentity> self_signed_certificate(std::string_view dns_name);
 
 base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> relay_certificate_der);
+// The same with another application protocol; only tests want this.
+base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_context& io, const Udp::endpoint& local,
+                                                                 std::span<const std::uint8_t> relay_certificate_der,
+                                                                 std::string_view alpn);
 base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> certificate_der,
                                                         std::span<const std::uint8_t> private_key_der);

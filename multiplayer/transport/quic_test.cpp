@@ -119,7 +119,7 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
 }
 
 asio::awaitable<void> accept_any(std::shared_ptr<Endpoint> server) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 6; ++i) {
     auto incoming = co_await server->accept();
     if (!incoming) co_return;
     auto conn = incoming->accept();
@@ -154,6 +154,16 @@ TEST(Quic, RefusesCertificatesOtherThanThePinnedOne) {
     auto pinned_renamed = client_endpoint(io, kLoopback, wrong_name->certificate);
     conn = co_await (*pinned_renamed)->connect((*renamed)->local_endpoint(), kServerName, in(3s));
     EXPECT_FALSE(conn);
+
+    // The right certificate, but another application protocol.
+    auto other_protocol = client_endpoint_offering(io, kLoopback, relay->certificate, "other-proto/1");
+    conn = co_await (*other_protocol)->connect((*server)->local_endpoint(), kServerName, in(3s));
+    EXPECT_FALSE(conn);
+    // The relay answers with the TLS alert no_application_protocol (120).
+    if (!conn) {
+      EXPECT_EQ(conn.error().to_string(), std::string("the QUIC handshake failed: closed with error code 376"));
+    }
+    (*other_protocol)->close();
 
     // The right certificate still works.
     auto good = client_endpoint(io, kLoopback, relay->certificate);
