@@ -1,0 +1,304 @@
+#include "tools/sample_install/sample_install.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/fs.hpp"
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace sample_install {
+namespace {
+namespace tw = testing::drelk;
+using drelk::Vec3f;
+
+constexpr const char* kBspName = "maps/mp/mp_drillyard.d3dbsp";
+
+// Everything is in the outside game's inches, z up.
+struct Box {
+  Vec3f mins, maxs;
+};
+// The floor, four walls, a box to stand on; the brush model is a low platform.
+const std::array<Box, 6> kWorldBrushes = {{
+    {{-512, -512, -32}, {512, 512, 0}},
+    {{-512, 480, 0}, {512, 512, 192}},
+    {{-512, -512, 0}, {512, -480, 192}},
+    {{480, -480, 0}, {512, 480, 192}},
+    {{-512, -480, 0}, {-480, 480, 192}},
+    {{96, 96, 0}, {192, 192, 40}},
+}};
+constexpr Box kBrushModel = {{-256, -256, 0}, {-192, -192, 24}};
+
+enum Material : std::size_t { kConcrete, kBrick, kCrate, kMetal, kMaterialCount };
+constexpr std::array<const char*, kMaterialCount> kMaterialNames = {"sample/concrete", "sample/brick", "sample/crate",
+                                                                   "sample/metal"};
+constexpr std::array<const char*, kMaterialCount> kImageNames = {"sample_concrete_c", "sample_brick_c",
+                                                                "sample_crate_c", "sample_metal_c"};
+constexpr std::array<std::array<std::uint8_t, 3>, kMaterialCount> kImageColours = {
+    {{150, 150, 145}, {150, 70, 50}, {160, 120, 60}, {90, 100, 115}}};
+
+Vec3f add(Vec3f a, Vec3f b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+Vec3f cross(Vec3f a, Vec3f b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+float length(Vec3f a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// A unit vector packed as four bytes: component c becomes c x 127 + 127; the
+// fourth byte makes the unpacking scale exactly 1 / 127.
+std::uint32_t pack_unit(Vec3f v) {
+  const float len = length(v);
+  std::uint32_t out = 63u << 24;
+  for (int k = 0; k < 3; ++k) {
+    const float c = len > 0 ? v[k] / len : 0.0f;
+    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
+    out |= b << (8 * k);
+  }
+  return out;
+}
+
+struct WorldBuilder {
+  tw::WorldSpec spec;
+
+  // A quad from corner p along u then v; its front (u x v) faces the viewer.
+  void quad(Material m, Vec3f p, Vec3f u, Vec3f v) {
+    const auto first = static_cast<std::int32_t>(spec.vertices.size());
+    const auto base = static_cast<std::int32_t>(spec.indices.size());
+    const Vec3f n = cross(u, v);
+    const float su = length(u) / 128.0f, sv = length(v) / 128.0f;
+    const std::array<std::array<float, 2>, 4> st = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    Vec3f lo = p, hi = p;
+    for (int c = 0; c < 4; ++c) {
+      drelk::WorldVertex wv;
+      Vec3f pos = p;
+      if (st[c][0] > 0) pos = add(pos, u);
+      if (st[c][1] > 0) pos = add(pos, v);
+      wv.position = pos;
+      wv.binormal_sign = 1.0f;
+      wv.color = {255, 255, 255, 255};
+      wv.tex_coord = {st[c][0] * su, st[c][1] * sv};
+      wv.lmap_coord = {0.05f + 0.9f * st[c][0], 0.05f + 0.9f * st[c][1]};
+      wv.normal = pack_unit(n);
+      wv.tangent = pack_unit(u);
+      spec.vertices.push_back(wv);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], pos[k]);
+        hi[k] = std::max(hi[k], pos[k]);
+      }
+    }
+    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
+    tw::WorldSurfaceSpec s;
+    s.material = m;
+    s.first_vertex = first;
+    s.vertex_count = 4;
+    s.tri_count = 2;
+    s.base_index = base;
+    s.mins = lo;
+    s.maxs = hi;
+    spec.surfaces.push_back(s);
+  }
+
+  // The five faces of a box that can be seen: the top and the four sides.
+  void box_faces(Material m, const Box& b) {
+    const Vec3f& lo = b.mins;
+    const Vec3f& hi = b.maxs;
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    quad(m, {lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0});  // top, +z
+    quad(m, {lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz});  // -y side
+    quad(m, {hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz});  // +x side
+    quad(m, {hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz});  // +y side
+    quad(m, {lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz});  // -x side
+  }
+};
+
+tw::ImageSpec zone_image(const char* name) {
+  tw::ImageSpec s;
+  s.name = name;
+  s.width = 64;
+  s.height = 64;
+  s.semantic = 2;
+  return s;  // pixels come from the archive
+}
+
+tw::MaterialSpec material(Material m) {
+  tw::MaterialSpec s;
+  s.name = kMaterialNames[m];
+  s.sort_key = 1;
+  tw::TechniqueSetSpec ts;
+  ts.name = "sample_lit";
+  s.technique_set = ts;
+  tw::TextureSpec colour;
+  colour.semantic = 2;
+  colour.name_hash = 0xA0EC0ED7u;
+  colour.image = zone_image(kImageNames[m]);
+  s.textures = {colour};
+  return s;
+}
+
+tw::ImageSpec lightmap_image(const char* name, std::uint32_t format, std::size_t texel_bytes, std::uint8_t value) {
+  tw::ImageSpec s;
+  s.name = name;
+  s.width = 16;
+  s.height = 16;
+  s.pixels = tw::ImagePixelsSpec{};
+  s.pixels->dimensions = {16, 16, 1};
+  s.pixels->format = format;
+  s.pixels->data.assign(16 * 16 * texel_bytes, value);
+  return s;
+}
+
+tw::ImageSpec probe_image() {
+  tw::ImageSpec s;
+  s.name = "sample_probe";
+  s.map_type = 5;
+  s.width = 8;
+  s.height = 8;
+  s.pixels = tw::ImagePixelsSpec{};
+  s.pixels->level_count = 4;
+  s.pixels->dimensions = {8, 8, 1};
+  s.pixels->format = 21;
+  // Six faces of 8, 4, 2 and 1 texels square, 4 bytes each.
+  s.pixels->data.assign(6 * 4 * (64 + 16 + 4 + 1), 128);
+  return s;
+}
+
+tw::WorldSpec world_spec() {
+  WorldBuilder b;
+  b.spec.name = kBspName;
+  b.spec.base_name = "mp_drillyard";
+  for (std::size_t m = 0; m < kMaterialCount; ++m) b.spec.materials.push_back(material(static_cast<Material>(m)));
+  // Inside faces only: the floor between the walls, the walls' inner faces.
+  b.quad(kConcrete, {-480, -480, 0}, {960, 0, 0}, {0, 960, 0});
+  b.quad(kBrick, {-480, 480, 0}, {960, 0, 0}, {0, 0, 192});     // north wall, facing -y
+  b.quad(kBrick, {480, -480, 0}, {-960, 0, 0}, {0, 0, 192});    // south wall, facing +y
+  b.quad(kBrick, {480, 480, 0}, {0, -960, 0}, {0, 0, 192});     // east wall, facing -x
+  b.quad(kBrick, {-480, -480, 0}, {0, 960, 0}, {0, 0, 192});    // west wall, facing +x
+  b.box_faces(kCrate, kWorldBrushes[5]);
+  const auto world_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size());
+  b.box_faces(kMetal, kBrushModel);
+  const auto model_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
+  b.spec.models = {{{-512, -512, -32}, {512, 512, 192}, world_surfaces, 0},
+                   {kBrushModel.mins, kBrushModel.maxs, model_surfaces, world_surfaces}};
+  b.spec.mins = {-512, -512, -32};
+  b.spec.maxs = {512, 512, 192};
+  b.spec.lightmaps = {{lightmap_image("sample_lightmap_primary", 50, 1, 200),
+                       lightmap_image("sample_lightmap_secondary", 21, 4, 160)}};
+  b.spec.probes = {{probe_image(), {0, 0, 96}}};
+  b.spec.sun_name = "sample_sun";
+  b.spec.sun_color = {1.0f, 0.95f, 0.85f};
+  b.spec.sun_angles = {-50, 30, 0};
+  return b.spec;
+}
+
+std::string entity_text() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Entity> ents;
+  ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
+  auto spawn = [&](const char* cls, float x, float y, float yaw) {
+    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} 8", x, y)}, {"angles", fmt::format("0 {} 0", yaw)}});
+  };
+  spawn("mp_tdm_spawn_allies_start", -384, -64, 0);
+  spawn("mp_tdm_spawn_allies_start", -384, 64, 0);
+  spawn("mp_tdm_spawn_axis_start", 384, -64, 180);
+  spawn("mp_tdm_spawn_axis_start", 384, 64, 180);
+  spawn("mp_tdm_spawn", -320, 320, 315);
+  spawn("mp_tdm_spawn", 320, 320, 225);
+  spawn("mp_tdm_spawn", 320, -320, 135);
+  spawn("mp_tdm_spawn", -320, -320, 45);
+  spawn("mp_dm_spawn", 0, 384, 270);
+  spawn("mp_dm_spawn", 0, -384, 90);
+  ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
+  ents.push_back({{"classname", "script_brushmodel"}, {"model", "*1"}, {"origin", "0 0 0"}});
+  return tw::build_entity_string(ents);
+}
+
+tw::ClipMapSpec clip_spec() {
+  tw::ClipMapSpec c;
+  c.name = kBspName;
+  c.materials = {{"sample/concrete", 0, 1}};
+  // The box to stand on carries its six faces as side planes too.
+  const Box& box = kWorldBrushes[5];
+  c.planes = {{{1, 0, 0}, box.maxs[0]},   {{-1, 0, 0}, -box.mins[0]}, {{0, 1, 0}, box.maxs[1]},
+              {{0, -1, 0}, -box.mins[1]}, {{0, 0, 1}, box.maxs[2]},   {{0, 0, -1}, -box.mins[2]}};
+  for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back({i, 0});
+  for (std::size_t i = 0; i < kWorldBrushes.size(); ++i) {
+    tw::ClipBrushSpec b{kWorldBrushes[i].mins, kWorldBrushes[i].maxs, 1, 0, 0};
+    if (i == 5) b.side_count = 6;
+    c.brushes.push_back(b);
+  }
+  c.brushes.push_back({kBrushModel.mins, kBrushModel.maxs, 1, 0, 0});
+  // Node 0 holds the world's brushes, node 1 the brush model's.
+  c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
+  c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
+  c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
+  return c;
+}
+
+std::vector<std::uint8_t> qzi_for(std::size_t m) {
+  // 64 x 64 BGRA, a single level, with a darker checker so surfaces read as textured.
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 64;
+  h.height = 64;
+  std::vector<std::uint8_t> texels;
+  texels.reserve(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool dark = ((x / 16) + (y / 16)) % 2 == 1;
+      const auto& c = kImageColours[m];
+      auto shade = [&](std::uint8_t v) { return static_cast<std::uint8_t>(dark ? v * 3 / 4 : v); };
+      texels.insert(texels.end(), {shade(c[2]), shade(c[1]), shade(c[0]), 255});
+    }
+  return testing::write_qzi(h, texels);
+}
+
+}  // namespace
+
+const std::vector<std::string>& image_names() {
+  static const std::vector<std::string> names(kImageNames.begin(), kImageNames.end());
+  return names;
+}
+
+std::vector<std::uint8_t> map_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list({{11}, {14}, {16}});
+  tw::write_clip_map(w, clip_spec());
+  tw::write_game_world_mp(w, kBspName);
+  tw::write_world(w, world_spec());
+  return w.image();
+}
+
+std::vector<std::uint8_t> common_mp_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list({{22}, {22}, {32}});
+  tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
+  tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
+  tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
+  return w.image();
+}
+
+base::Result<void> write_sample_install(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const auto english = dir / "zone" / "english";
+  std::filesystem::create_directories(english, ec);
+  if (!ec) std::filesystem::create_directories(dir / "main", ec);
+  if (ec) return base::fail("creating " + dir.string() + ": " + ec.message());
+
+  std::vector<testing::QzdEntry> entries;
+  for (std::size_t m = 0; m < kMaterialCount; ++m)
+    entries.push_back({fmt::format("images/{}.qzi", kImageNames[m]), qzi_for(m), true});
+  TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
+  TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
+  return {};
+}
+
+}  // namespace sample_install

@@ -1,0 +1,29 @@
+#pragma once
+// A small, self-consistent Harnak install made from the format writers: the
+// shared multiplayer zone, one map ("mp_drillyard": a floor, walls, a box to
+// stand on, a brush model, team spawn points) and a qzd archive with the
+// images the map's materials name.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace sample_install {
+
+inline constexpr const char* kMapKey = "mp_drillyard";
+inline constexpr const char* kArchiveName = "sample_images.qzd";
+
+// The names of the images the map's materials use (as "images/<name>.qzi" in the archive).
+const std::vector<std::string>& image_names();
+
+// The zone images (inflated fastfile contents).
+std::vector<std::uint8_t> map_zone_image();
+std::vector<std::uint8_t> common_mp_zone_image();
+
+// Writes main/<archive>, zone/english/common_mp.ff and zone/english/<map>.ff
+// under `dir` (created when missing; files are replaced).
+base::Result<void> write_sample_install(const std::filesystem::path& dir);
+
+}  // namespace sample_install

@@ -1,0 +1,144 @@
+// The sample install, generated into a temporary folder, found by install
+// discovery and read back: every asset the map needs is there.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "drelk/entity/entity.hpp"
+#include "drelk/fastfile/fastfile.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
+#include "drelk/zone/brushes.hpp"
+#include "drelk/zone/zone.hpp"
+#include "tools/sample_install/sample_install.hpp"
+
+namespace sample_install {
+namespace {
+namespace fs = std::filesystem;
+
+class SampleInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarnwick-sample-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    auto done = write_sample_install(dir_);
+    ASSERT_TRUE(done) << done.error().to_string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  template <class T>
+  static const T* first(const drelk::Zone& z) {
+    for (const auto& a : z.assets)
+      if (const T* v = std::get_if<T>(&a.value)) return v;
+    return nullptr;
+  }
+  template <class T>
+  static const T* linked(const drelk::Zone& z, const drelk::AssetLink& link) {
+    if (link.empty() || *link.index >= z.assets.size()) return nullptr;
+    return std::get_if<T>(&z.assets[*link.index].value);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SampleInstall, DiscoveryAcceptsIt) {
+  const char* old = ::getenv("HARNAK_PATH");
+  std::string saved = old ? old : "";
+  ::setenv("HARNAK_PATH", dir_.c_str(), 1);
+  auto found = drelk::discover_game_install(drelk::OutsideGame::Harnak);
+  if (old) ::setenv("HARNAK_PATH", saved.c_str(), 1); else ::unsetenv("HARNAK_PATH");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(fs::weakly_canonical(found->first), fs::weakly_canonical(dir_));
+  EXPECT_EQ(found->second, drelk::InstallSource::Variable);
+  EXPECT_TRUE(drelk::validate_game_folder(drelk::OutsideGame::Harnak, dir_));
+}
+
+TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
+  const fs::path ff = drelk::drelk_map_fastfile_path(dir_, kMapKey);
+  ASSERT_TRUE(fs::is_regular_file(ff)) << ff;
+  auto image = drelk::drelk_load_fastfile(ff);
+  ASSERT_TRUE(image) << image.error().to_string();
+  auto zone = drelk::drelk_read_zone(*image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_FALSE(zone->stop_reason);
+  EXPECT_EQ(zone->unresolved_pointers, 0u);
+  EXPECT_EQ(zone->unresolved_strings, 0u);
+
+  // Entities: the worldspawn first, team spawn points for both sides.
+  const auto* clip = first<drelk::ClipMapAsset>(*zone);
+  ASSERT_NE(clip, nullptr);
+  const auto* ents = linked<drelk::MapEntsAsset>(*zone, clip->map_ents);
+  ASSERT_NE(ents, nullptr);
+  auto entities = drelk::parse_entity_string(ents->entity_string);
+  ASSERT_FALSE(entities.empty());
+  EXPECT_EQ(drelk::ent_classname(entities[0]), "worldspawn");
+  std::multiset<std::string> classes;
+  for (const auto& e : entities) {
+    classes.insert(drelk::ent_classname(e));
+    if (drelk::ent_classname(e).starts_with("mp_tdm_spawn")) EXPECT_TRUE(drelk::ent_origin(e)) << drelk::ent_classname(e);
+  }
+  EXPECT_GE(classes.count("mp_tdm_spawn_allies_start"), 1u);
+  EXPECT_GE(classes.count("mp_tdm_spawn_axis_start"), 1u);
+  EXPECT_GE(classes.count("mp_tdm_spawn"), 1u);
+
+  // Collision: world brushes and one brush model.
+  EXPECT_GE(clip->brushes.size(), 6u);
+  ASSERT_EQ(clip->submodels.size(), 2u);
+  EXPECT_EQ(drelk::submodel_brushes(*clip, 1).size(), 1u);
+  EXPECT_EQ(drelk::submodel_brush_set(*clip).size(), 1u);
+
+  // Drawing: every surface has a material whose colour image lies in the archive.
+  const auto* world = first<drelk::GfxWorldAsset>(*zone);
+  ASSERT_NE(world, nullptr);
+  ASSERT_EQ(world->models.size(), 2u);
+  EXPECT_GE(world->surfaces.size(), 5u);
+  auto archives = drelk::drelk_list_main_archives(dir_);
+  ASSERT_TRUE(archives) << archives.error().to_string();
+  ASSERT_EQ(archives->size(), 1u);
+  auto set = drelk::qzd_mount_archives(*archives);
+  ASSERT_TRUE(set) << set.error().to_string();
+  std::set<std::string> images_named;
+  for (const auto& s : world->surfaces) {
+    EXPECT_LE(std::size_t(s.base_index) + 3u * s.tri_count, world->indices.size());
+    EXPECT_LE(std::size_t(s.first_vertex) + s.vertex_count, world->vertices.size());
+    const auto* mat = linked<drelk::MaterialAsset>(*zone, s.material);
+    ASSERT_NE(mat, nullptr);
+    ASSERT_FALSE(mat->textures.empty()) << mat->name;
+    const auto* img = linked<drelk::ImageAsset>(*zone, mat->textures[0].image);
+    ASSERT_NE(img, nullptr) << mat->name;
+    images_named.insert(img->name);
+  }
+  EXPECT_EQ(images_named, std::set<std::string>(image_names().begin(), image_names().end()));
+  for (const std::string& name : images_named) {
+    auto bytes = drelk::qzd_read_file(**set, "images/" + name + ".qzi");
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    ASSERT_TRUE(*bytes) << name;
+    auto qzi = drelk::parse_qzi(**bytes);
+    ASSERT_TRUE(qzi) << name << ": " << qzi.error().to_string();
+    EXPECT_EQ(qzi->width, 64u);
+  }
+
+  // Lighting: one lightmap pair with pixel data, one reflection probe.
+  ASSERT_EQ(world->lightmaps.size(), 1u);
+  const auto* primary = linked<drelk::ImageAsset>(*zone, world->lightmaps[0].primary);
+  ASSERT_TRUE(primary && primary->pixels);
+  EXPECT_EQ(primary->pixels->format, 50u);
+  EXPECT_EQ(primary->pixels->data.size(), std::size_t(primary->width) * primary->height);
+  ASSERT_EQ(world->reflection_probes.size(), 1u);
+}
+
+TEST_F(SampleInstall, CommonZoneReads) {
+  auto image = drelk::drelk_load_fastfile(dir_ / "zone" / "english" / "common_mp.ff");
+  ASSERT_TRUE(image) << image.error().to_string();
+  auto zone = drelk::drelk_read_zone(*image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_TRUE(drelk::zone_find_asset(*zone, "mp/mapsTable.csv"));
+}
+
+}  // namespace
+}  // namespace sample_install
