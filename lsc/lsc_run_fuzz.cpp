@@ -1,5 +1,6 @@
-// Random source through the lexer, parser and compiler; what compiles is run
-// for a few frames under the machine's limits with a host that knows nothing.
+// Random programs run under the machine's limits with a host that knows
+// nothing: odd inputs are read as token numbers (so that they often parse),
+// even ones as source text.
 #include <cstdint>
 #include <string>
 #include <string_view>
