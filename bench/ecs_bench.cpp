@@ -61,6 +61,15 @@ void BM_Query(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 
+void BM_QueryForEach(benchmark::State& state) {
+  QueryFixture f;
+  for (auto _ : state) {
+    f.world.query<Position, Velocity>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+
 // A query where a third, rarer component drives iteration.
 struct Rare {};
 void BM_QuerySparseDriver(benchmark::State& state) {
@@ -90,6 +99,7 @@ void BM_SpawnDespawn(benchmark::State& state) {
 
 BENCHMARK(BM_PlainVector)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryForEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySparseDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
@@ -116,9 +126,13 @@ void report_ratio() {
     for (auto [e, p, v] : f.world.query<Position, Velocity>()) step(p, v);
     benchmark::ClobberMemory();
   });
+  double each = time([&] {
+    f.world.query<Position, Velocity>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    benchmark::ClobberMemory();
+  });
   benchmark::DoNotOptimize(bodies.data());
-  std::printf("ecs: plain vector %.3f ms, query %.3f ms, ratio %.2fx over %zu entities\n", plain, query, query / plain,
-              kEntities);
+  std::printf("ecs: plain vector %.3f ms, query loop %.3f ms (%.2fx), query for_each %.3f ms (%.2fx), %zu entities\n",
+              plain, query, query / plain, each, each / plain, kEntities);
 }
 
 }  // namespace

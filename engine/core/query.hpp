@@ -239,10 +239,13 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
             }
             v.sparse = s->sparse_view();
             v.driver = bases[K] == driver_;
+            if (v.driver && driver_term_ == N) driver_term_ = K;
           }(),
           ...);
     }(std::index_sequence_for<Ts...>{});
   }
+
+  struct sentinel {};
 
   class iterator {
    public:
@@ -295,10 +298,11 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     }
     void operator++(int) { ++*this; }
     friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+    friend bool operator==(const iterator& a, const sentinel&) { return a.i_ >= a.n_; }
 
    private:
     ENG_QUERY_INLINE void settle() {
-      while (i_ < n_ && !q_->match(views_, i_, ents_[i_], slots_)) ++i_;
+      while (i_ < n_ && !q_->match_fast(views_, i_, ents_[i_], slots_)) ++i_;
     }
     template <std::size_t K>
     ENG_QUERY_INLINE auto ref() const -> std::tuple_element_t<K + 1, Item> {
@@ -316,7 +320,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   };
 
   iterator begin() const { return iterator(this, 0, size()); }
-  iterator end() const { return iterator(this, size(), size()); }
+  sentinel end() const { return {}; }
 
   // Calls fn(Entity, terms...) for every match; the tightest loop.
   template <class F>
@@ -327,21 +331,13 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
       ~Holder() { q->release(); }
     } holder{this};
     hold();
-    const Views views = views_;
-    const Entity* ents = driver_->entities();
-    const std::uint32_t n = size();
-    std::array<std::uint32_t, N> slots{};
-    Marker marker;
-    if constexpr (kWriteTerms > 0) marker.start();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (!match(views, i, ents[i], slots)) continue;
-      if constexpr (kWriteTerms > 0) marker.note(views, i, slots, this_run_);
-      [&]<std::size_t... K>(std::index_sequence<K...>) {
-        fn(ents[i], ref_at<K>(views, slots[K], this_run_, marker.deferred)...);
-      }(std::index_sequence_for<Ts...>{});
-    }
-    if constexpr (kWriteTerms > 0) marker.flush(views, this_run_);
+    // One loop per possible driver term, so the driver's slot needs no test.
+    [&]<std::size_t... D>(std::index_sequence<D...>) {
+      bool done = ((driver_term_ == D ? (loop_driven_by<D>(fn), true) : false) || ...);
+      if (!done) loop_driven_by<N>(fn);
+    }(std::index_sequence_for<Ts...>{});
   }
+
 
   std::size_t count() const {
     std::size_t c = 0;
@@ -379,6 +375,56 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
  private:
   std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
+
+  // match() with term D known to drive (N: a filter drives).
+  template <std::size_t D>
+  ENG_QUERY_INLINE bool match_driven_by(const Views& views, std::uint32_t i, Entity e,
+                                        std::array<std::uint32_t, N>& slots) const {
+    bool ok = [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+      return ([&]() ENG_QUERY_LAMBDA_INLINE {
+        if constexpr (K == D) {
+          slots[K] = i;
+          return true;
+        } else {
+          return match_term<K>(views, i, e, slots[K]);
+        }
+      }() && ...);
+    }(std::index_sequence_for<Ts...>{});
+    if constexpr (sizeof...(Fs) > 0) {
+      if (!ok) return false;
+      return std::apply([&](const auto&... f) { return (f.test(e, last_run_, this_run_) && ...); }, filters_);
+    }
+    return ok;
+  }
+  ENG_QUERY_INLINE bool match_fast(const Views& views, std::uint32_t i, Entity e,
+                                   std::array<std::uint32_t, N>& slots) const {
+    bool r = false;
+    [&]<std::size_t... D>(std::index_sequence<D...>) ENG_QUERY_LAMBDA_INLINE {
+      bool done = ((driver_term_ == D ? (r = match_driven_by<D>(views, i, e, slots), true) : false) || ...);
+      if (!done) r = match_driven_by<N>(views, i, e, slots);
+    }(std::index_sequence_for<Ts...>{});
+    return r;
+  }
+
+  // for_each's loop when term D drives (N: a filter drives).
+  template <std::size_t D, class F>
+  void loop_driven_by(F& fn) const {
+    const Views views = views_;
+    const Entity* ents = driver_->entities();
+    const std::uint32_t n = size();
+    std::array<std::uint32_t, N> slots{};
+    Marker marker;
+    if constexpr (kWriteTerms > 0) marker.start();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const Entity e = ents[i];
+      if (!match_driven_by<D>(views, i, e, slots)) continue;
+      if constexpr (kWriteTerms > 0) marker.note(views, i, slots, this_run_);
+      [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+        fn(e, ref_at<K>(views, slots[K], this_run_, marker.deferred)...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    if constexpr (kWriteTerms > 0) marker.flush(views, this_run_);
+  }
 
   // While a loop runs, the storages it reads may not grow or shrink.
   void hold() const {
@@ -441,6 +487,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
   Views views_{};
   std::array<const StorageBase*, N> held_{};
+  std::size_t driver_term_ = N;
   std::tuple<detail::Filter<Fs>...> filters_;
   const StorageBase* driver_ = nullptr;
   Tick last_run_;
