@@ -231,3 +231,31 @@ TEST(Number, PlainFormattingNeverUsesExponents) {
 }
 
 }  // namespace
+
+#include "base/paths.hpp"
+
+namespace {
+
+TEST(Paths, UserDataFolderFallsBackInOrder) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"LOCALAPPDATA", {}}, {"XDG_DATA_HOME", {}}, {"HOME", {}}};
+  for (auto& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  ::setenv("LOCALAPPDATA", "/l", 1);
+  ::setenv("XDG_DATA_HOME", "/x", 1);
+  ::setenv("HOME", "/h", 1);
+  EXPECT_EQ(base::user_data_dir(), std::filesystem::path("/l/tarnwick"));
+  ::setenv("LOCALAPPDATA", "", 1);
+  EXPECT_EQ(base::user_data_dir(), std::filesystem::path("/x/tarnwick"));
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(base::user_data_dir(), std::filesystem::path("/h/.local/share/tarnwick"));
+  ::unsetenv("HOME");
+  ::unsetenv("LOCALAPPDATA");
+  EXPECT_EQ(base::user_data_dir(), std::nullopt);
+  for (auto& s : saved)
+    if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+}
+
+}  // namespace

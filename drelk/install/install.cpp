@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/paths.hpp"
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
 
@@ -44,14 +45,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     start = nl + 1;
   }
   return out;
-}
-
-// The per-user folder "tarnwick": LOCALAPPDATA, else XDG_DATA_HOME, else ~/.local/share.
-std::optional<fs::path> user_data_dir() {
-  if (auto v = base::env_text("LOCALAPPDATA"); v && !v->empty()) return fs::path(*v) / "tarnwick";
-  if (auto v = base::env_text("XDG_DATA_HOME"); v && !v->empty()) return fs::path(*v) / "tarnwick";
-  if (auto v = base::env_text("HOME"); v && !v->empty()) return fs::path(*v) / ".local" / "share" / "tarnwick";
-  return std::nullopt;
 }
 
 std::string display(const fs::path& p) { return base::utf8_lossy(p.native()); }
@@ -111,7 +104,7 @@ bool validate_game_folder(OutsideGame game, const fs::path& folder) {
 }
 
 std::optional<fs::path> game_paths_file() {
-  auto dir = user_data_dir();
+  auto dir = base::user_data_dir();
   if (!dir) return std::nullopt;
   return *dir / "game_paths.txt";
 }

@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+namespace base {
+
+// The per-user data folder: "tarnwick" inside LOCALAPPDATA when that is set,
+// else inside XDG_DATA_HOME, else inside $HOME/.local/share (empty values
+// count as unset); none when none of them is set.
+std::optional<std::filesystem::path> user_data_dir();
+
+}  // namespace base
