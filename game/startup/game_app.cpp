@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -13,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
@@ -131,6 +133,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 
   // Game plugins, in their fixed order (features join in their slots).
   app.add_plugin<tune::TunePlugin>();
+  app.add_plugin<common_zone::CommonZonePlugin>();
   app.add_plugin<window_icon::WindowIconPlugin>();
   app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
   app.add_plugin<session::SessionPlugin>();
@@ -166,7 +169,9 @@ int run_program(int argc, char** argv) {
   tune::quiet_test_run() = !inputs->engine_audio;
 
   eng::App app;
-  inputs->windowed = eng::display_available();
+  // SDL is asked only when the environment names a display at all.
+  const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  inputs->windowed = display_named && eng::display_available();
   build_game_app(app, *inputs);
   if (!inputs->windowed) app.set_runner(headless_runner);
   int code = app.run();
