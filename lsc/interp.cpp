@@ -781,7 +781,9 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
           t->locals.resize(lbase + lcount);
           const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
-          for (std::size_t i = 0; i < keep; ++i) t->locals[lbase + i] = std::move(stack[from + i]);
+          ScriptValue* callee_locals = t->locals.data() + lbase;
+          ScriptValue* args = stack.data() + from;
+          for (std::size_t i = 0; i < keep; ++i) callee_locals[i] = std::move(args[i]);
           stack.resize(keep_stack);
           Frame& nf = t->frames.emplace_back();
           nf.func = func;

@@ -60,7 +60,7 @@ class Text {
   };
   static constexpr std::uint32_t kUnknownChars = 0xFFFFFFFFu;
   static Rep* make(std::string_view s);
-  void release() {
+  [[gnu::always_inline]] void release() {
     if (rep_ && --rep_->refs == 0) ::operator delete(rep_);
     rep_ = nullptr;
   }
@@ -184,11 +184,11 @@ class ScriptValue {
   }
   static constexpr std::uint32_t kTextMask = (1u << 3) | (1u << 4) | (1u << 9) | (1u << 11);
   static constexpr std::uint32_t kRcMask = kTextMask | (1u << 6) | (1u << 10);
-  void retain() const {
+  [[gnu::always_inline]] void retain() const {
     if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
     retain_slow();
   }
-  void release() {
+  [[gnu::always_inline]] void release() {
     if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
     release_slow();
   }

@@ -117,9 +117,14 @@ class ValueStack {
     --size_;
     data_[size_].~ScriptValue();
   }
-  void resize(std::size_t n) {
-    while (size_ > n) pop_back();
-    while (size_ < n) push_back(ScriptValue());
+  [[gnu::always_inline]] void resize(std::size_t n) {
+    if (n < size_) {
+      for (std::size_t i = n; i < size_; ++i) data_[i].~ScriptValue();
+    } else {
+      while (n > cap_) grow();
+      for (std::size_t i = size_; i < n; ++i) new (data_ + i) ScriptValue();
+    }
+    size_ = n;
   }
   // For the interpreter's register-held stack pointer.
   ScriptValue* capacity_end() { return data_ + cap_; }
@@ -145,7 +150,7 @@ class ValueStack {
 struct Thread {
   std::vector<Frame> frames;
   ValueStack stack;
-  std::vector<ScriptValue> locals;
+  ValueStack locals;
   std::vector<EndOn> endons;
   std::uint8_t pending_count = 0;
   std::optional<std::vector<ScriptValue>> pending_values;
