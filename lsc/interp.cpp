@@ -713,9 +713,15 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
         op_GetField: {
           if (sp == base) goto slow;
           ScriptValue& v = sp[-1];
-          if (v.is(ValueTag::Array) && in->text.view() == "size") {
-            v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
-            LSC_NEXT();
+          if (in->text.view() == "size") {
+            if (v.is(ValueTag::Array)) {
+              v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
+              LSC_NEXT();
+            }
+            if (v.is_text()) {
+              v.set_int(static_cast<std::int32_t>(v.text().char_count()));
+              LSC_NEXT();
+            }
           }
           goto slow;
         }

@@ -16,11 +16,17 @@ std::string op_error(std::string_view what, const ScriptValue& l, const ScriptVa
   return s;
 }
 
+// The text form of a value without copying texts; `scratch` holds any
+// other value's form.
+std::string_view text_form(const ScriptValue& v, std::string& scratch) {
+  if (v.is_text()) return v.text().view();
+  append_value_text(scratch, v);
+  return scratch;
+}
+
 ScriptValue concat(const ScriptValue& l, const ScriptValue& r) {
-  std::string s;
-  append_value_text(s, l);
-  append_value_text(s, r);
-  return ScriptValue::of_str(Text(s));
+  std::string ls, rs;
+  return ScriptValue::of_str(Text::concat(text_form(l, ls), text_form(r, rs)));
 }
 
 std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }

@@ -21,6 +21,20 @@ Text::Rep* Text::make(std::string_view s) {
   return r;
 }
 
+Text Text::concat(std::string_view a, std::string_view b) {
+  Text t;
+  void* mem = ::operator new(offsetof(Rep, data) + a.size() + b.size() + 1);
+  Rep* r = static_cast<Rep*>(mem);
+  r->refs = 1;
+  r->size = static_cast<std::uint32_t>(a.size() + b.size());
+  r->chars = kUnknownChars;
+  if (!a.empty()) std::memcpy(r->data, a.data(), a.size());
+  if (!b.empty()) std::memcpy(r->data + a.size(), b.data(), b.size());
+  r->data[a.size() + b.size()] = 0;
+  t.rep_ = r;
+  return t;
+}
+
 std::size_t Text::char_count() const {
   if (!rep_) return 0;
   if (rep_->chars == kUnknownChars) {

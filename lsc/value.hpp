@@ -23,6 +23,8 @@ class Text {
  public:
   Text() = default;
   explicit Text(std::string_view s) { rep_ = make(s); }
+  // The two texts joined, in one allocation.
+  static Text concat(std::string_view a, std::string_view b);
   Text(const Text& o) : rep_(o.rep_) { if (rep_) ++rep_->refs; }
   Text(Text&& o) noexcept : rep_(o.rep_) { o.rep_ = nullptr; }
   Text& operator=(const Text& o) {
