@@ -254,7 +254,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
     iterator() = default;
     iterator(const Query* q, std::uint32_t i, std::uint32_t n)
-        : q_(q), views_(q->views_), ents_(q->driver_ ? q->driver_->entities() : nullptr), i_(i), n_(n) {
+        : q_(q), views_(&q->views_), ents_(q->driver_ ? q->driver_->entities() : nullptr), i_(i), n_(n) {
       if constexpr (kWriteTerms > 0) marker_.start();
       q_->hold();
       settle();
@@ -266,7 +266,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     iterator& operator=(const iterator& o) {
       if (this == &o) return *this;
       if (q_) {
-        if constexpr (kWriteTerms > 0) marker_.flush(views_, this_run());
+        if constexpr (kWriteTerms > 0) marker_.flush(*views_, this_run());
         q_->release();
       }
       q_ = o.q_;
@@ -281,12 +281,12 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     }
     ~iterator() {
       if (!q_) return;
-      if constexpr (kWriteTerms > 0) marker_.flush(views_, this_run());
+      if constexpr (kWriteTerms > 0) marker_.flush(*views_, this_run());
       q_->release();
     }
 
     ENG_QUERY_INLINE Item operator*() const {
-      if constexpr (kWriteTerms > 0) marker_.note(views_, i_, slots_, this_run());
+      if constexpr (kWriteTerms > 0) marker_.note(*views_, i_, slots_, this_run());
       return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
         return Item(ents_[i_], ref<K>()...);
       }(std::index_sequence_for<Ts...>{});
@@ -302,16 +302,16 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
    private:
     ENG_QUERY_INLINE void settle() {
-      while (i_ < n_ && !q_->match_fast(views_, i_, ents_[i_], slots_)) ++i_;
+      while (i_ < n_ && !q_->match_fast(*views_, i_, ents_[i_], slots_)) ++i_;
     }
     template <std::size_t K>
     ENG_QUERY_INLINE auto ref() const -> std::tuple_element_t<K + 1, Item> {
-      return Query::template ref_at<K>(views_, slots_[K], q_->this_run_, marker_.deferred);
+      return Query::template ref_at<K>(*views_, slots_[K], q_->this_run_, marker_.deferred);
     }
     Tick this_run() const { return q_->this_run_; }
 
     const Query* q_ = nullptr;
-    Views views_{};
+    const Views* views_ = nullptr;
     const Entity* ents_ = nullptr;
     std::uint32_t i_ = 0;
     std::uint32_t n_ = 0;
