@@ -116,7 +116,9 @@ ElemDef convert_fx_elem(const Zone& zone, const GenericStruct& s) {
   e.atlas.loop_count = narrow<std::uint8_t>(get_int(s, "atlas::loopCount"));
   e.atlas.col_index_bits = narrow<std::uint8_t>(get_int(s, "atlas::colIndexBits"));
   e.atlas.row_index_bits = narrow<std::uint8_t>(get_int(s, "atlas::rowIndexBits"));
-  e.atlas.entry_count = std::max<std::uint16_t>(narrow<std::uint16_t>(get_int(s, "atlas::entryCount")), 1);
+  // Below 1 (a negative count included) gives 1; larger values keep their low 16 bits.
+  const std::int64_t entries = get_int(s, "atlas::entryCount");
+  e.atlas.entry_count = entries < 1 ? std::uint16_t{1} : narrow<std::uint16_t>(entries);
   for (const GenericStruct& v : generic_get_structs(s, "velSamples"))
     e.vel_samples.push_back({vec_range(v, "local::velocity"), vec_range(v, "local::totalDelta"),
                              vec_range(v, "world::velocity"), vec_range(v, "world::totalDelta")});
@@ -167,17 +169,24 @@ EffectDef convert_fx_effect(const Zone& zone, const GenericStruct& s) {
   return d;
 }
 
-ImpactTable convert_fx_impact_table(const Zone& zone, const GenericStruct& s) {
-  ImpactTable t;
-  t.name = generic_get_string(s, "name").value_or(std::string());
-  for (const GenericStruct& e : generic_get_structs(s, "table")) {
+std::vector<ImpactEntry> convert_impact_entries(const Zone& zone, std::span<const GenericStruct> entries) {
+  std::vector<ImpactEntry> out;
+  out.reserve(entries.size());
+  for (const GenericStruct& e : entries) {
     ImpactEntry entry;
     const auto nonflesh = generic_get_items(e, "nonflesh");
     const auto flesh = generic_get_items(e, "flesh");
     entry.nonflesh = asset_ref_names(zone, nonflesh);
     entry.flesh = asset_ref_names(zone, flesh);
-    t.entries.push_back(std::move(entry));
+    out.push_back(std::move(entry));
   }
+  return out;
+}
+
+ImpactTable convert_fx_impact_table(const Zone& zone, const GenericStruct& s) {
+  ImpactTable t;
+  t.name = generic_get_string(s, "name").value_or(std::string());
+  t.entries = convert_impact_entries(zone, generic_get_structs(s, "table"));
   return t;
 }
 

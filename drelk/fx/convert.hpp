@@ -12,5 +12,7 @@ namespace drelk::fx {
 EffectDef convert_fx_effect(const Zone& zone, const GenericStruct& effect);
 ElemDef convert_fx_elem(const Zone& zone, const GenericStruct& elem);
 ImpactTable convert_fx_impact_table(const Zone& zone, const GenericStruct& table);
+// The entries of an impact table's `table` member, one per struct.
+std::vector<ImpactEntry> convert_impact_entries(const Zone& zone, std::span<const GenericStruct> entries);
 
 }  // namespace drelk::fx

@@ -265,3 +265,20 @@ TEST(FxConvert, ReadBackFromAZoneImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FxConvert, AtlasEntryCountIsAtLeastOne) {
+  struct Case {
+    std::int64_t stored;
+    std::uint16_t expected;
+  };
+  for (Case c : {Case{0, 1}, Case{300, 300}, Case{-5, 1}}) {
+    StructBytes b("FxElemDef");
+    b.u16("atlas::entryCount", static_cast<std::uint16_t>(c.stored));
+    // The count is a signed short: a negative one is below 1 too.
+    EXPECT_EQ(convert_fx_elem(zone_with_names({}), make("FxElemDef", b)).atlas.entry_count, c.expected) << c.stored;
+  }
+}
+
+}  // namespace

@@ -20,6 +20,12 @@ std::vector<std::uint8_t> stream(const GenericStruct& s, std::string_view name) 
 
 }  // namespace
 
+std::array<std::int64_t, 10> xanim_bone_counts(const GenericStruct& v) {
+  std::array<std::int64_t, 10> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = generic_get_int(v, fmt::format("boneCount[{}]", i));
+  return out;
+}
+
 XAnimPartsData xanim_parts_data(const GenericStruct& v) {
   XAnimPartsData d;
   d.numframes = generic_get_int(v, "numframes");
