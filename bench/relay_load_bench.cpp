@@ -345,6 +345,8 @@ BENCHMARK(relay_load)
     ->Args({1, 3, 18})
     ->Args({8, 5, 18})
     ->Args({32, 5, 8})
+    ->Args({64, 5, 8})
+    ->Args({128, 5, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -8,7 +8,10 @@
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <ngtcp2/ngtcp2_crypto_gnutls.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -240,6 +243,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
       asio::error_code ignored;
       socket.set_option(asio::socket_base::receive_buffer_size(4 << 20), ignored);
       socket.set_option(asio::socket_base::send_buffer_size(4 << 20), ignored);
+      socket.non_blocking(true, ignored);
     }
     if (ec) return base::fail(base::Error("couldn't bind the QUIC endpoint", base::Error(ec.message())));
     local_ep = socket.local_endpoint(ec);
@@ -273,14 +277,47 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
 
   void close_socket_when_idle() {
     if (stopped && by_cid.empty()) {
+      send_outgoing();  // the last close packets still go out
       asio::error_code ec;
       socket.close(ec);
     }
   }
 
+  // Packets wait for the end of the turn and go out together in one system
+  // call. A full socket buffer drops them, as the network may.
   void send_to(const std::uint8_t* data, std::size_t len, const Udp::endpoint& to) {
-    asio::error_code ec;
-    socket.send_to(asio::buffer(data, len), to, 0, ec);  // a full socket buffer drops the packet, as the network may
+    if (!socket.is_open()) return;
+    outgoing.push_back(Outgoing{Bytes(data, data + len), to});
+    if (send_posted) return;
+    send_posted = true;
+    asio::post(io, [self = shared_from_this()] { self->send_outgoing(); });
+  }
+
+  void send_outgoing() {
+    send_posted = false;
+    std::size_t at = 0;
+    while (at < outgoing.size() && socket.is_open()) {
+      constexpr std::size_t kBatch = 64;
+      mmsghdr msgs[kBatch];
+      iovec iov[kBatch];
+      const std::size_t count = std::min(kBatch, outgoing.size() - at);
+      for (std::size_t i = 0; i < count; ++i) {
+        Outgoing& o = outgoing[at + i];
+        iov[i] = iovec{o.bytes.data(), o.bytes.size()};
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_name = o.to.data();
+        msgs[i].msg_hdr.msg_namelen = static_cast<socklen_t>(o.to.size());
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int sent = ::sendmmsg(socket.native_handle(), msgs, static_cast<unsigned>(count), 0);
+      if (sent <= 0) {
+        if (sent < 0 && errno == EINTR) continue;
+        break;  // the socket buffer is full (or the socket failed): the rest is dropped
+      }
+      at += static_cast<std::size_t>(sent);
+    }
+    outgoing.clear();
   }
 
   void add_cid(const std::string& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid[key] = c; }
@@ -306,6 +343,12 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   std::uint8_t retry_secret[32];
   std::unordered_map<std::string, std::shared_ptr<ConnectionImpl>> by_cid;
   std::deque<PendingAttempt> attempts;
+  struct Outgoing {
+    Bytes bytes;
+    Udp::endpoint to;
+  };
+  std::vector<Outgoing> outgoing;
+  bool send_posted = false;
   std::unordered_set<std::string> pending_keys;
   Signal accept_signal;
 
@@ -915,6 +958,12 @@ asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> s
       continue;  // e.g. an ICMP error reported on the socket
     }
     self->on_datagram(buf.data(), n, from);
+    // Take what else is already waiting without going back to the reactor.
+    for (int more = 0; more < 64 && self->socket.is_open(); ++more) {
+      const std::size_t m = self->socket.receive_from(asio::buffer(buf), from, 0, ec);
+      if (ec) break;
+      self->on_datagram(buf.data(), m, from);
+    }
   }
 }
 
