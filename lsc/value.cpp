@@ -96,8 +96,9 @@ void ScriptValue::release_slow() {
   switch (tag_) {
     case ValueTag::Array: {
       Array* a = static_cast<Array*>(u_.p);
-      if (--a->refs == 0) delete a;
-      break;
+      tag_ = ValueTag::Undefined;
+      if (--a->refs == 0) destroy_array(a);
+      return;
     }
     case ValueTag::Anim: {
       AnimRep* a = static_cast<AnimRep*>(u_.p);
@@ -107,6 +108,24 @@ void ScriptValue::release_slow() {
     default: reinterpret_cast<Text*>(&u_.p)->~Text(); break;
   }
   tag_ = ValueTag::Undefined;
+}
+
+// Arrays nested in arrays are freed from a work list, not by recursion, so
+// that a deeply nested array cannot exhaust the stack.
+void ScriptValue::destroy_array(Array* first) {
+  std::vector<Array*> pending{first};
+  while (!pending.empty()) {
+    Array* a = pending.back();
+    pending.pop_back();
+    for (auto& entry : a->entries) {
+      ScriptValue& v = entry.second;
+      if (v.tag_ != ValueTag::Array) continue;
+      Array* child = static_cast<Array*>(v.u_.p);
+      v.tag_ = ValueTag::Undefined;  // the reference is dropped here
+      if (--child->refs == 0) pending.push_back(child);
+    }
+    delete a;
+  }
 }
 
 std::string_view type_name(ValueTag tag) {

@@ -196,6 +196,7 @@ class ScriptValue {
   }
   void retain_slow() const;
   void release_slow();
+  static void destroy_array(Array* a);
 
   ValueTag tag_ = ValueTag::Undefined;
   union U {

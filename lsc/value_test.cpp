@@ -213,3 +213,20 @@ TEST(Value, ArrayMatchesAReferenceModel) {
 
 }  // namespace
 }  // namespace lsc
+
+namespace lsc {
+namespace {
+
+TEST(Value, DeeplyNestedArraysAreFreedWithoutRecursion) {
+  V outer = V::new_array();
+  for (int i = 0; i < 1000000; ++i) {
+    V next = V::new_array();
+    vm_array_insert(next.array_mut(), ArrayKey::of_int(0), std::move(outer));
+    outer = std::move(next);
+  }
+  outer = V();  // would overflow the stack if freed recursively
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace lsc
