@@ -1,5 +1,7 @@
 #include "engine/core/app.hpp"
 
+#include <thread>
+
 #include <fmt/format.h>
 
 namespace eng {
@@ -140,6 +142,23 @@ std::optional<AppExit> App::exit_requested() {
 void App::request_exit(int code) {
   exit_flag_code_.store(code);
   exit_flag_.store(true);
+}
+
+void ScheduleRunnerPlugin::build(App& app) {
+  Duration frame_time = frame;
+  app.set_runner([frame_time](App& a) {
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+      a.update();
+      if (auto e = a.exit_requested()) return e->code;
+      next += frame_time;
+      auto now = std::chrono::steady_clock::now();
+      if (next > now)
+        std::this_thread::sleep_until(next);
+      else
+        next = now;  // late: do not try to catch up
+    }
+  });
 }
 
 int App::run() {

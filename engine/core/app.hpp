@@ -204,4 +204,13 @@ class App {
   std::atomic<int> exit_flag_code_{0};
 };
 
+// Replaces the default loop with one that runs at most one frame per
+// `frame` (sleeping the rest), for headless programs that should not spin.
+struct ScheduleRunnerPlugin : Plugin {
+  ScheduleRunnerPlugin() = default;
+  explicit ScheduleRunnerPlugin(Duration f) : frame(f) {}
+  Duration frame = std::chrono::microseconds(16667);
+  void build(App& app) override;
+};
+
 }  // namespace eng

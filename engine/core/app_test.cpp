@@ -460,3 +460,35 @@ TEST(Messages, FixedReadersMissNothingBetweenSteps) {
   EXPECT_EQ(app.world().resource<FixedPings>().got, expected);
 }
 }  // namespace
+
+namespace {
+void count_when_messaged(eng::World& w) {
+  auto& t = w.resource<Trace>();
+  for (const Ping& p : w.read<Ping>()) t.lines.push_back(std::to_string(p.n));
+  t.lines.push_back("ran");
+}
+
+TEST(Schedule, OnMessageCondition) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.add_message<Ping>();
+  app.add_systems(eng::Update, count_when_messaged).run_if(eng::on_message<Ping>());
+  app.update();
+  app.world().send(Ping{7});
+  app.update();
+  app.update();  // still alive, but already read by this system
+  EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"7", "ran"}));
+}
+
+void exit_on_second(eng::World& w) {
+  if (++w.local<int>() == 2) w.send(eng::AppExit::success());
+}
+
+TEST(App, PacedRunnerStopsOnExit) {
+  eng::App app;
+  app.add_plugin(eng::ScheduleRunnerPlugin(1ms));
+  app.add_systems(eng::Update, exit_on_second);
+  EXPECT_EQ(app.run(), 0);
+  EXPECT_EQ(app.frame_count(), 2u);
+}
+}  // namespace

@@ -31,14 +31,16 @@
 //      .run_if(eng::in_state(S::InGame))
 //   app.configure_sets(eng::Update, {Set::X, Set::Y}).chain().in_set(..).run_if(..)
 //   conditions: in_state(s), state_changed<S>(), resource_exists<R>(),
-//   resource_changed<R>(), resource_added<R>(), not_/and_/or_, any bool(const World&)
+//   resource_changed<R>(), resource_added<R>(), on_message<M>(), not_/and_/or_,
+//   any bool(const World&)
 //   schedules: Startup, First, PreUpdate, StateTransition, FixedPreUpdate,
 //   FixedUpdate, FixedPostUpdate, Update, PostUpdate, Last, Extract,
 //   OnEnter(s), OnExit(s), OnTransition(a, b), CustomSchedule(e)
 //   app.init_state<S>(initial); State<S>.get(); NextState<S>.set(s);
 //   StateScoped<S>{s} entities are despawned on leaving s
 //   app.update() one frame; app.run() until AppExit{code} is sent or
-//   app.request_exit(code); app.set_runner(fn) replaces the loop
+//   app.request_exit(code); app.set_runner(fn) replaces the loop;
+//   ScheduleRunnerPlugin(frame) paces a headless loop
 // Space (transform.hpp, hierarchy.hpp): Transform, GlobalTransform, Visibility,
 //   InheritedVisibility (TransformPlugin propagates them in PostUpdate, sets
 //   TransformSystems::Propagate / VisibilitySystems::Propagate), ChildOf{parent},

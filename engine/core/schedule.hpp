@@ -218,6 +218,11 @@ template <class R>
 Condition resource_added() {
   return [](const World& w) { return w.resource_added<R>(); };
 }
+// True when the system has messages of type M it has not read yet.
+template <class M>
+Condition on_message() {
+  return [](const World& w) { return w.unread<M>() > 0; };
+}
 inline Condition not_(Condition c) {
   return [c = std::move(c)](const World& w) { return !c(w); };
 }

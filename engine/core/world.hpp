@@ -394,6 +394,14 @@ class World {
     cursor = m.next_id();
     return out;
   }
+  // How many messages of type M this system has not read (reads nothing).
+  template <class M>
+  std::size_t unread() const {
+    auto* box = const_cast<World*>(this)->resource_box<Messages<M>>();
+    if (!box) return 0;
+    auto it = current_->cursors.find(type_id<M>());
+    return box->value.read_from(it == current_->cursors.end() ? 0 : it->second).size();
+  }
   // Swaps the buffers of every message type (once per frame).
   void update_messages();
 
