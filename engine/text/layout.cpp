@@ -67,7 +67,7 @@ TextBlock layout_text(const SizedFace& face, std::string_view utf8, const Layout
     const float baseline = static_cast<float>(i) * advance + (advance - m.ascent - m.descent) / 2 + m.ascent;
     block.lines.push_back({std::move(lines[i]), w, baseline});
   }
-  const float box = std::max(options.max_width.value_or(0.0f), widest);
+  const float box = std::max(options.align_width.value_or(options.max_width.value_or(0.0f)), widest);
   for (std::size_t i = 0; i < block.lines.size(); ++i) {
     const LaidOutLine& line = block.lines[i];
     float x = 0;

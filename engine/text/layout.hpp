@@ -44,11 +44,13 @@ struct TextBlock {
 struct LayoutOptions {
   std::optional<float> max_width;  // wrap when set
   TextAlign align = TextAlign::Left;
+  // The width lines are aligned in (at least the widest line); none uses max_width.
+  std::optional<float> align_width;
   // Line advance; none uses the face's line height.
   std::optional<float> line_height;
 };
 
-// Shapes and places every line. Alignment is within max(max_width, widest line).
+// Shapes and places every line.
 TextBlock layout_text(const SizedFace& face, std::string_view utf8, const LayoutOptions& options = {});
 
 }  // namespace eng::text
