@@ -12,6 +12,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 
 namespace {
@@ -79,6 +80,36 @@ void setup_scene(eng::World& world, eng::RenderTarget target) {
   world.spawn(eng::PointLight{{1.0f, 0.5f, 0.2f}, 200000.0f, 12.0f}, eng::Transform::from_xyz(0, 1.5f, 2.0f));
 }
 
+// A translucent text panel over the 3-D view: a title, a divider and a few
+// wrapped lines in the bundled font, with drop shadows.
+void setup_panel(eng::World& world) {
+  using eng::Val;
+  eng::Node panel;
+  panel.position_type = eng::PositionType::Absolute;
+  panel.left = Val::px(24);
+  panel.top = Val::px(24);
+  panel.width = Val::px(300);
+  panel.flex_direction = eng::FlexDirection::Column;
+  panel.padding = eng::UiRect::all(Val::px(14));
+  panel.border = eng::UiRect::px(4, 0, 0, 0);
+  panel.row_gap = Val::px(8);
+  const eng::Entity root = world.spawn(panel, eng::BackgroundColor{{0.004f, 0.006f, 0.008f, 0.8f}},
+                                       eng::BorderColor{eng::srgb_to_linear({0.45f, 0.85f, 0.35f, 1})});
+  const eng::TextShadow shadow{{2, 2}, {0, 0, 0, 0.75f}};
+  world.spawn(eng::Node{}, eng::Text{"TARNWICK RENDER DEMO"}, eng::TextFont{{}, 18, 650},
+              eng::TextColor{eng::srgb_to_linear({0.93f, 0.92f, 0.89f, 1})}, shadow, eng::ChildOf{root});
+  eng::Node rule;
+  rule.height = Val::px(1);
+  world.spawn(rule, eng::BackgroundColor{{1, 1, 1, 0.2f}}, eng::ChildOf{root});
+  world.spawn(eng::Node{},
+              eng::Text{"Five boxes turn on a tiled floor under a sun and an orange lamp, seen through fog "
+                        "with a sky behind them."},
+              eng::TextFont{{}, 14, 400}, eng::TextColor{eng::srgb_to_linear({0.66f, 0.67f, 0.62f, 1})}, shadow,
+              eng::ChildOf{root});
+  world.spawn(eng::Node{}, eng::Text{"Esc quits"}, eng::TextFont{{}, 13, 600},
+              eng::TextColor{eng::srgb_to_linear({0.95f, 0.79f, 0.3f, 1})}, shadow, eng::ChildOf{root});
+}
+
 void spin(eng::World& world) {
   const float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, s, tf] : world.query<const Spin, eng::Transform>())
@@ -110,10 +141,12 @@ int main(int argc, char** argv) {
     app.add_plugin<eng::InputPlugin>();
   }
   app.add_plugin<eng::RenderPlugin>();
+  app.add_plugin<eng::UiPlugin>();
   app.add_systems(eng::Update, {spin, quit_on_escape});
 
   if (windowed) {
     setup_scene(app.world(), eng::RenderTarget::primary_window());
+    setup_panel(app.world());
     if (options.frames >= 0) {
       for (long i = 0; i < options.frames && !app.exit_requested(); ++i) app.update();
       return 0;
@@ -123,6 +156,8 @@ int main(int argc, char** argv) {
   spdlog::info("render demo: no display, rendering {} instead", options.out);
   const eng::ImageId target = app.world().resource<eng::RenderAssets>().add_render_target({640, 360});
   setup_scene(app.world(), eng::RenderTarget::to_image(target));
+  app.world().insert_resource(eng::UiDefaultTarget{target, {640, 360}, std::nullopt});
+  setup_panel(app.world());
   app.world().send(eng::ScreenshotRequest{options.out, target});
   app.update();
   for (const eng::ScreenshotSaved& s : app.world().read<eng::ScreenshotSaved>()) return s.ok ? 0 : 1;

@@ -73,7 +73,12 @@ class Layout {
     for (Entity c : children(e)) {
       const Node& cn = *world_.get<const Node>(c);
       if (cn.position_type == PositionType::Absolute) continue;
-      const glm::vec2 outer = border_box(c, cn, inner) + sum(sides(cn.margin, inner));
+      const glm::vec4 margin = sides(cn.margin, inner);
+      // A stretched column child is as wide as the column (wrapped text gets taller).
+      std::optional<float> fixed_width;
+      if (!row && avail && node.align_items == AlignItems::Stretch && cn.width.is_auto())
+        fixed_width = std::max(*avail - margin.x - margin.z, 0.0f);
+      const glm::vec2 outer = border_box(c, cn, inner, fixed_width) + sum(margin);
       main += main_of(outer, row);
       cross = std::max(cross, cross_of(outer, row));
       ++count;

@@ -4,6 +4,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/ui/fonts.hpp"
 #include "engine/ui/layout.hpp"
 #include "engine/ui/node.hpp"
 
@@ -170,6 +171,27 @@ TEST_F(LayoutTest, StackingOrderFollowsTreeZIndexAndGlobalZIndex) {
   layout_ui(w(), {800, 600});
   const std::vector<Entity> expected = {plain, lower, lower_child, upper, b, a, lifted};
   EXPECT_EQ(ui_stack(w()), expected);
+}
+
+TEST_F(LayoutTest, TextSizesItsNodeAndWrapsInAFixedWidthColumn) {
+  w().insert_resource(UiFonts{});
+  auto& fonts = w().resource<UiFonts>();
+  const std::string words = "one two three four five six seven";
+  const glm::vec2 line = fonts.measure(words, FontId{}, 16, 400);
+  ASSERT_GT(line.x, 100);
+  Node column;
+  column.width = Val::px(line.x / 2 + 20);  // room for about half the words, padding included
+  column.flex_direction = FlexDirection::Column;
+  column.padding = UiRect::all(Val::px(10));
+  const Entity r = node(column);
+  const Entity t = w().spawn(Node{}, Text{words}, ChildOf{r});
+  const Entity free = node(Node{});
+  w().insert(free, Text{words});
+  layout_ui(w(), {800, 600});
+  EXPECT_EQ(at(free).size, line);
+  EXPECT_EQ(at(t).size.x, line.x / 2);
+  EXPECT_GE(at(t).size.y, 2 * line.y);
+  EXPECT_FLOAT_EQ(at(r).size.y, at(t).size.y + 20);
 }
 
 }  // namespace
