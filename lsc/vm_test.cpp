@@ -380,3 +380,32 @@ TEST_F(VmTest, NotifyFromTheHostUnwindsTheCaller) {
 
 }  // namespace
 }  // namespace lsc::vm
+
+namespace lsc::vm {
+namespace {
+
+TEST_F(VmTest, ThreadCallsRunBeforeOlderQueuedThreads) {
+  load(
+      "main() { thread f(); print(\"main\"); }\n"
+      "f() { print(\"f\"); }\n"
+      "other() { print(\"other\"); }\n");
+  vm_thread_function(vm, fn("main"), ScriptValue(), {});
+  vm_thread_function(vm, fn("other"), ScriptValue(), {});
+  vm_run_frame(vm, host, 0);
+  EXPECT_EQ(prints, (std::vector<std::string>{"lsc: f", "lsc: main", "lsc: other"}));
+}
+
+TEST_F(VmTest, PrintingNeedsTheSwitch) {
+  load("main() { print(\"a\", 1, (1, 2, 3)); println(); }\n");
+  unsetenv("LSC_PRINTLN");
+  vm_thread_function(vm, fn("main"), ScriptValue(), {});
+  vm_run_frame(vm, host, 0);
+  EXPECT_TRUE(prints.empty());
+  setenv("LSC_PRINTLN", "", 1);
+  vm_thread_function(vm, fn("main"), ScriptValue(), {});
+  vm_run_frame(vm, host, 0.05);
+  EXPECT_EQ(prints, (std::vector<std::string>{"lsc: a 1 (1, 2, 3)", "lsc: "}));
+}
+
+}  // namespace
+}  // namespace lsc::vm
