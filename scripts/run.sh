@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build build -j"$(nproc)" --target tarnwick
+cmake --build build -j"$(nproc)" --target tarnwick sample_install_data
 if [ -d build/sample_install ] && [ -z "${HARNAK_PATH:-}" ]; then
   export HARNAK_PATH="$PWD/build/sample_install"
 fi
