@@ -277,6 +277,21 @@ TEST(Transforms, PropagateThroughThreeLevels) {
   w.remove<eng::ChildOf>(leaf);
   app.update();
   EXPECT_EQ(at(leaf), glm::vec3(0, 0, 1));
+
+  // Re-attaching under an unchanged parent, and moving only the middle level.
+  w.get<eng::Transform>(root)->rotation = glm::quat(1, 0, 0, 0);
+  app.update();
+  w.insert(leaf, eng::ChildOf{mid});
+  app.update();
+  EXPECT_EQ(at(leaf), glm::vec3(1, 2, 2));
+  w.get<eng::Transform>(mid)->translation = {0, 2, 0};
+  app.update();
+  EXPECT_EQ(at(mid), glm::vec3(1, 4, 0));
+  EXPECT_EQ(at(leaf), glm::vec3(1, 4, 2));
+  // A new child of a settled tree gets its place on the next frame.
+  eng::Entity late = w.spawn(eng::Transform::from_xyz(1, 0, 0), eng::ChildOf{leaf});
+  app.update();
+  EXPECT_EQ(at(late), glm::vec3(3, 4, 2));
 }
 
 TEST(Transforms, VisibilityInherits) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 
 namespace eng {
@@ -47,6 +48,8 @@ namespace {
 void detach_from_parent(World& w, Entity child) {
   const ChildOf* link = w.get<const ChildOf>(child);
   if (!link) return;
+  // Its world transform must be recomputed from the new place in the tree.
+  w.mark_changed<Transform>(child);
   Entity parent = link->parent;
   Children* ch = w.get<Children>(parent);
   if (!ch) return;
@@ -56,6 +59,7 @@ void detach_from_parent(World& w, Entity child) {
 
 void attach_to_parent(World& w, Entity child) {
   Entity parent = w.get<const ChildOf>(child)->parent;
+  w.mark_changed<Transform>(child);
   if (parent == child) base::panic(fmt::format("hierarchy: entity {} made its own parent", child));
   if (!w.is_alive(parent)) {
     // A link to a parent that is gone is dropped, as if never made.

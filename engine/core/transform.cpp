@@ -58,16 +58,25 @@ bool is_transform_root(const World& w, Entity e) {
   return !link || !w.has<GlobalTransform>(link->parent) || !w.has<Transform>(link->parent);
 }
 
-void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix) {
+// Only subtrees whose local transform (or an ancestor's) changed since the
+// last run are recomputed; ChildOf changes mark the child's Transform.
+void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix, bool parent_dirty) {
   const Children* ch = w.get<const Children>(parent);
   if (!ch) return;
   for (std::size_t i = 0; i < ch->size(); ++i) {
     Entity c = (*ch)[i];
     const Transform* local = w.get<const Transform>(c);
     if (!local) continue;
-    glm::mat4 m = parent_matrix * local->to_matrix();
-    w.set_if_changed(c, GlobalTransform{m});
-    propagate_down(w, c, m);
+    const GlobalTransform* global = w.get<const GlobalTransform>(c);
+    bool dirty = parent_dirty || !global || w.is_changed<Transform>(c);
+    glm::mat4 m;
+    if (dirty) {
+      m = parent_matrix * local->to_matrix();
+      w.set_if_changed(c, GlobalTransform{m});
+    } else {
+      m = global->matrix;
+    }
+    propagate_down(w, c, m, dirty);
     ch = w.get<const Children>(parent);
   }
 }
@@ -75,12 +84,20 @@ void propagate_down(World& w, Entity parent, const glm::mat4& parent_matrix) {
 }  // namespace
 
 void propagate_transforms(World& world) {
-  std::vector<std::pair<Entity, glm::mat4>> roots;
-  for (auto [e, local] : world.query<const Transform>())
-    if (is_transform_root(world, e)) roots.emplace_back(e, local.to_matrix());
-  for (auto& [e, m] : roots) {
-    world.set_if_changed(e, GlobalTransform{m});
-    propagate_down(world, e, m);
+  struct Root {
+    Entity e;
+    glm::mat4 m;
+    bool dirty;
+  };
+  std::vector<Root> roots;
+  for (auto [e, local, global] : world.query<const Transform, const GlobalTransform*>()) {
+    if (!is_transform_root(world, e)) continue;
+    bool dirty = !global || world.is_changed<Transform>(e);
+    roots.push_back({e, dirty ? local.to_matrix() : global->matrix, dirty});
+  }
+  for (auto& r : roots) {
+    if (r.dirty) world.set_if_changed(r.e, GlobalTransform{r.m});
+    propagate_down(world, r.e, r.m, r.dirty);
   }
 }
 

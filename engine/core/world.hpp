@@ -290,9 +290,17 @@ class World {
     TypeId id = type_id<R>();
     if (id >= resources_.size()) resources_.resize(id + 1);
     if (auto* box = static_cast<detail::ResourceBox<R>*>(resources_[id].get())) {
-      box->value = std::move(value);
-      box->changed = tick_;
-      return box->value;
+      if constexpr (std::is_move_assignable_v<R>) {
+        box->value = std::move(value);
+        box->changed = tick_;
+        return box->value;
+      } else {
+        Tick added = box->added;
+        resources_[id] = std::make_unique<detail::ResourceBox<R>>(std::move(value));
+        resources_[id]->added = added;
+        resources_[id]->changed = tick_;
+        return static_cast<detail::ResourceBox<R>*>(resources_[id].get())->value;
+      }
     }
     auto box = std::make_unique<detail::ResourceBox<R>>(std::move(value));
     box->added = box->changed = tick_;
