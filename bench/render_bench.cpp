@@ -93,3 +93,53 @@ void BM_TexturedMeshes(benchmark::State& state) {
 BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+#include "engine/core/engine.hpp"
+#include "engine/render/render_plugin.hpp"
+
+namespace {
+
+// The same scene as entities: the whole app frame (extraction included) and
+// the renderer's and the extraction's CPU time.
+void BM_PluginFrame(benchmark::State& state) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::RenderPlugin>();
+  eng::World& w = app.world();
+  auto target = w.resource<eng::Assets<eng::Image>>().add(eng::Image::target(640, 360));
+  auto box = w.resource<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(1, 1, 1));
+  auto tex = w.resource<eng::Assets<eng::Image>>().add(eng::Image::solid(64, 64, {200, 180, 160, 255}));
+  std::vector<eng::Handle<eng::StandardMaterial>> materials;
+  for (int i = 0; i < 8; ++i) {
+    eng::StandardMaterial m;
+    m.base_color_texture = tex;
+    m.base_color = {0.3f + 0.08f * float(i), 0.5f, 0.9f - 0.08f * float(i), 1};
+    materials.push_back(w.resource<eng::Assets<eng::StandardMaterial>>().add(m));
+  }
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  w.spawn(cam, eng::Transform::from_xyz(0, 12, 30).looking_at({0, 0, 0}));
+  w.spawn(eng::DirectionalLight{}, eng::Transform::from_xyz(0, 0, 0).looking_at({-1, -2, -1}));
+  const int n = static_cast<int>(state.range(0));
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(n))));
+  for (int i = 0; i < n; ++i) {
+    const float x = float(i % side) - side / 2.0f, z = float(i / side) - side / 2.0f;
+    w.spawn(eng::Mesh3d{box}, eng::MeshMaterial3d{materials[i % materials.size()]},
+            eng::Transform::from_xyz(x * 1.6f, 0, -z * 1.6f).with_scale(glm::vec3(0.8f)));
+  }
+  app.update();  // uploads
+  double record = 0, extract = 0;
+  for (auto _ : state) {
+    app.update();
+    record += w.resource<const eng::RenderStats>().record_seconds;
+    extract += w.resource<const eng::RenderStats>().extract_seconds;
+  }
+  const double iters = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
+  state.counters["extract_ms"] = 1000.0 * extract / iters;
+}
+
+BENCHMARK(BM_PluginFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -34,37 +34,40 @@ eng::Image checker(glm::u8vec4 a, glm::u8vec4 b) {
   return img;
 }
 
-void setup_scene(eng::World& world, eng::RenderTarget target) {
-  auto& assets = world.resource<eng::RenderAssets>();
-  const eng::MeshId box = assets.add_mesh(eng::Mesh::cuboid(1, 1, 1));
-  const eng::MeshId floor = assets.add_mesh(eng::Mesh::cuboid(20, 0.2f, 20));
-  const eng::ImageId tiles = assets.add_image(checker({200, 200, 200, 255}, {90, 90, 100, 255}));
+void setup_scene(eng::World& world, const eng::RenderTarget& target) {
+  auto& meshes = world.resource<eng::Assets<eng::Mesh>>();
+  auto& images = world.resource<eng::Assets<eng::Image>>();
+  auto& materials = world.resource<eng::Assets<eng::StandardMaterial>>();
+  const auto box = meshes.add(eng::Mesh::cuboid(1, 1, 1));
+  const auto floor = meshes.add(eng::Mesh::cuboid(20, 0.2f, 20));
+  const auto tiles = images.add(checker({200, 200, 200, 255}, {90, 90, 100, 255}));
   const glm::vec4 colours[] = {{0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.6f, 0.9f, 1}, {0.9f, 0.8f, 0.1f, 1},
                                {0.3f, 0.9f, 0.3f, 1}, {0.8f, 0.3f, 0.9f, 1}};
   eng::StandardMaterial floor_mat;
   floor_mat.base_color_texture = tiles;
-  floor_mat.params.perceptual_roughness = 0.9f;
-  world.spawn(eng::Mesh3d{floor}, eng::MeshMaterial3d{assets.add_material(floor_mat)},
+  floor_mat.perceptual_roughness = 0.9f;
+  world.spawn(eng::Mesh3d{floor}, eng::MeshMaterial3d{materials.add(floor_mat)},
               eng::Transform::from_xyz(0, -0.6f, 0));
   for (int i = 0; i < 5; ++i) {
     eng::StandardMaterial m;
-    m.params.base_color = colours[i];
+    m.base_color = colours[i];
     m.base_color_texture = tiles;
-    m.params.metallic = i == 2 ? 1.0f : 0.0f;
-    m.params.perceptual_roughness = 0.35f + 0.1f * float(i);
+    m.metallic = i == 2 ? 1.0f : 0.0f;
+    m.perceptual_roughness = 0.35f + 0.1f * float(i);
     const float x = -3.0f + 1.5f * float(i);
-    world.spawn(eng::Mesh3d{box}, eng::MeshMaterial3d{assets.add_material(m)}, eng::Transform::from_xyz(x, 0, 0),
+    world.spawn(eng::Mesh3d{box}, eng::MeshMaterial3d{materials.add(m)}, eng::Transform::from_xyz(x, 0, 0),
                 Spin{0.4f + 0.2f * float(i)});
   }
   eng::StandardMaterial glass;
-  glass.params.base_color = {0.6f, 0.9f, 1.0f, 0.4f};
-  glass.params.alpha_mode = eng::AlphaMode::blend();
-  world.spawn(eng::Mesh3d{assets.add_mesh(eng::Mesh::quad(2.5f, 1.5f))}, eng::MeshMaterial3d{assets.add_material(glass)},
+  glass.base_color = {0.6f, 0.9f, 1.0f, 0.4f};
+  glass.alpha_mode = eng::AlphaMode::blend();
+  glass.cull_mode = eng::CullMode::None;
+  world.spawn(eng::Mesh3d{meshes.add(eng::Mesh::quad(2.5f, 1.5f))}, eng::MeshMaterial3d{materials.add(glass)},
               eng::Transform::from_xyz(0, 0.3f, 1.6f));
 
   const std::array<glm::u8vec4, 6> sky = {glm::u8vec4{150, 180, 220, 255}, {150, 180, 220, 255}, {90, 140, 220, 255},
                                           {60, 60, 60, 255},               {150, 180, 220, 255}, {150, 180, 220, 255}};
-  const eng::ImageId sky_image = assets.add_image(eng::Image::solid_cube(4, sky));
+  const auto sky_image = images.add(eng::Image::solid_cube(4, sky));
 
   eng::Camera cam;
   cam.target = target;
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
     return app.run();
   }
   spdlog::info("render demo: no display, rendering {} instead", options.out);
-  const eng::ImageId target = app.world().resource<eng::RenderAssets>().add_render_target({640, 360});
+  const auto target = app.world().resource<eng::Assets<eng::Image>>().add(eng::Image::target(640, 360));
   setup_scene(app.world(), eng::RenderTarget::to_image(target));
   app.world().insert_resource(eng::UiDefaultTarget{target, {640, 360}, std::nullopt});
   setup_panel(app.world());

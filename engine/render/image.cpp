@@ -113,6 +113,11 @@ base::Result<void> Image::validate() const {
   while ((std::max(width, height) >> max_levels) > 0) ++max_levels;
   if (mip_levels == 0 || mip_levels > max_levels) return base::fail("image mip count out of range");
   if (cube && (layers != 6 || width != height)) return base::fail("cube image needs six square layers");
+  if (render_target) {
+    if (format != ImageFormat::Rgba8Srgb || mip_levels != 1 || layers != 1 || cube || !data.empty())
+      return base::fail("a render target is one Rgba8Srgb level without data");
+    return {};
+  }
   if (data.size() != expected_bytes())
     return base::fail(fmt::format("image data is {} bytes, expected {}", data.size(), expected_bytes()));
   return {};
@@ -128,6 +133,14 @@ Image Image::solid(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba, 
   const std::uint32_t bytes = format == ImageFormat::R8Unorm ? 1 : 4;
   image.data.resize(std::size_t{width} * height * bytes);
   for (std::size_t i = 0; i < std::size_t{width} * height; ++i) std::memcpy(&image.data[i * bytes], texel, bytes);
+  return image;
+}
+
+Image Image::target(std::uint32_t width, std::uint32_t height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.render_target = true;
   return image;
 }
 

@@ -64,6 +64,9 @@ struct Image {
   bool cube = false;  // six layers in the order +x, -x, +y, -y, +z, -z
   std::vector<std::uint8_t> data;
   ImageSampler sampler;
+  // A render target: cameras draw into it (Rgba8Srgb, one level, one layer);
+  // it holds no data of its own.
+  bool render_target = false;
 
   std::uint64_t layer_bytes() const;
   std::uint64_t expected_bytes() const;
@@ -76,6 +79,8 @@ struct Image {
   static Image solid(std::uint32_t width, std::uint32_t height, glm::u8vec4 rgba,
                      ImageFormat format = ImageFormat::Rgba8Srgb);
   // A cube map whose six faces have one colour each (order +x, -x, +y, -y, +z, -z).
+  // A width x height render target.
+  static Image target(std::uint32_t width, std::uint32_t height);
   static Image solid_cube(std::uint32_t size, std::span<const glm::u8vec4, 6> faces,
                           ImageFormat format = ImageFormat::Rgba8Srgb);
 };

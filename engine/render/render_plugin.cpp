@@ -2,26 +2,25 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/world.hpp"
-#include "engine/render/renderer.hpp"
 #include "engine/window/window.hpp"
 
 namespace eng {
 
-// ---------------------------------------------------------------------------
 // RenderAssets: queued uploads.
 
 struct RenderAssets::Op {
-  enum class Kind : std::uint8_t { SetMesh, RemoveMesh, SetImage, AddTarget, RemoveImage, Material, RemoveMaterial, Shader };
+  enum class Kind : std::uint8_t { SetImage, AddTarget, RemoveImage, Material, RemoveMaterial, Shader };
   Op(Kind k, std::uint32_t i = 0) : kind(k), id(i) {}
   Kind kind;
   std::uint32_t id = 0;
-  Mesh mesh;
   Image image;
   glm::uvec2 size{0};
   std::string path, source;
@@ -40,17 +39,6 @@ RenderAssets::RenderAssets(RenderAssets&&) noexcept = default;
 RenderAssets& RenderAssets::operator=(RenderAssets&&) noexcept = default;
 std::vector<RenderAssets::Op>& RenderAssets::pending() { return state_->ops; }
 
-MeshId RenderAssets::add_mesh(Mesh mesh) {
-  MeshId id{state_->next_id++};
-  set_mesh(id, std::move(mesh));
-  return id;
-}
-void RenderAssets::set_mesh(MeshId id, Mesh mesh) {
-  Op op{Op::Kind::SetMesh, id.value};
-  op.mesh = std::move(mesh);
-  state_->ops.push_back(std::move(op));
-}
-void RenderAssets::remove_mesh(MeshId id) { state_->ops.push_back(Op{Op::Kind::RemoveMesh, id.value}); }
 
 ImageId RenderAssets::add_image(Image image) {
   ImageId id{state_->next_id++};
@@ -111,32 +99,39 @@ void RenderAssets::add_shader(std::string path, std::string source) {
   state_->ops.push_back(std::move(op));
 }
 
-float Exposure::multiplier() const { return 1.0f / (1.2f * std::exp2(ev100)); }
 
-// ---------------------------------------------------------------------------
-// The renderer's side.
+float Exposure::multiplier() const { return 1.0f / (1.2f * std::exp2(ev100)); }
+Exposure Exposure::from_multiplier(float m) { return {-std::log2(1.2f * m)}; }
 
 namespace {
 
 constexpr float kFourPi = 12.566370614f;
+
+std::uint64_t key_of(AssetId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
+
+// GPU copies of assets, made when first drawn.
+struct GpuMaterial {
+  MaterialId id;
+  std::vector<ImageId> textures;  // the GPU images it was written with
+  bool dirty = false;
+};
 
 struct RendererState {
   bool validation = false;
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
   Entity window;  // the window whose surface the renderer presents to
-  std::unordered_map<std::uint32_t, MeshId> meshes;
-  std::unordered_map<std::uint32_t, ImageId> images;
-  std::unordered_map<std::uint32_t, MaterialId> materials;
-  std::unordered_map<std::uint32_t, bool> material_custom;
+  std::unordered_map<std::uint64_t, MeshId> meshes;
+  std::unordered_map<std::uint64_t, ImageId> images;
+  std::unordered_map<std::uint64_t, GpuMaterial> materials;
+  std::unordered_map<std::uint64_t, GpuMaterial> custom_materials;
+  // What RenderAssets named, by its ids.
+  std::unordered_map<std::uint32_t, ImageId> direct_images;
+  std::unordered_map<std::uint64_t, GpuMaterial> direct_materials_by_key;
+  // Assets that failed to upload, by kind: not tried again until they change.
+  enum Kind { kMesh, kImage, kStandard, kCustom, kDirect, kDirectImage };
+  std::set<std::pair<int, std::uint64_t>> broken;
 };
-
-template <class Id>
-Id mapped(const std::unordered_map<std::uint32_t, Id>& map, Id app_id) {
-  if (!app_id) return Id{};
-  auto it = map.find(app_id.value);
-  return it == map.end() ? Id{~0u} : it->second;  // an id the renderer does not know
-}
 
 render::PresentMode to_render(PresentMode m) {
   switch (m) {
@@ -150,10 +145,8 @@ render::PresentMode to_render(PresentMode m) {
   return render::PresentMode::AutoVsync;
 }
 
-RendererState& state_of(World& world);
-
 // Hands an error to the handler; a stop answer ends rendering for good.
-void report(World& world, std::string message,
+void report(World& world, RendererState& st, std::string message,
             render::RenderErrorKind kind = render::RenderErrorKind::Internal) {
   RenderError error{kind, std::move(message)};
   RenderErrorAnswer answer = kind == render::RenderErrorKind::Validation ? RenderErrorAnswer::KeepRendering
@@ -164,14 +157,13 @@ void report(World& world, std::string message,
   } else {
     spdlog::error("render: {} render error: {}", render::render_error_kind_name(kind), error.message);
   }
-  if (answer == RenderErrorAnswer::StopRendering) state_of(world).failed = true;
+  if (answer == RenderErrorAnswer::StopRendering) st.failed = true;
   world.send(std::move(error));
 }
 
-// Asset errors (a bad mesh, an image the device cannot take) are the
-// caller's: reported as Internal but rendering goes on.
-void report_asset(World& world, std::string message) {
+void report_asset(World& world, RendererState& st, int kind, std::uint64_t key, std::string message) {
   spdlog::error("render: {}", message);
+  st.broken.insert({kind, key});
   world.send(RenderError{render::RenderErrorKind::Internal, std::move(message)});
 }
 
@@ -198,133 +190,237 @@ bool create_renderer(World& world, RendererState& st) {
   }
   auto r = render::Renderer::create(config);
   if (!r) {
-    report(world, r.error().to_string());
+    report(world, st, r.error().to_string());
     st.failed = true;
     return false;
   }
   st.renderer = std::move(*r);
   st.window = primary;
+  // Custom materials may name shaders the program registered as embedded files.
+  st.renderer->shaders().set_fallback([](std::string_view path) -> std::optional<std::string> {
+    auto bytes = find_embedded(path);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+  });
   world.resource<RenderStats>().device = st.renderer->device().name;
   return true;
 }
 
-render::StandardMaterialDesc map_textures(const RendererState& st, StandardMaterial m) {
-  for (ImageId* t : {&m.base_color_texture, &m.metallic_roughness_texture, &m.normal_map_texture,
-                     &m.emissive_texture, &m.occlusion_texture, &m.lightmap_texture})
-    *t = mapped(st.images, *t);
-  return m;
+// Asset events: changed or removed assets lose their GPU copies (made again
+// when next drawn); materials are rewritten in place.
+template <class T, class Map, class Destroy>
+void follow_events(World& world, RendererState& st, int kind, Map& map, Destroy destroy) {
+  for (const AssetEvent<T>& ev : world.read<AssetEvent<T>>()) {
+    const std::uint64_t key = key_of(ev.id);
+    st.broken.erase({kind, key});
+    if (ev.kind == AssetEvent<T>::Kind::Added) continue;
+    auto it = map.find(key);
+    if (it == map.end()) continue;
+    destroy(it->second);
+    map.erase(it);
+  }
 }
 
-void flush_assets(World& world, RendererState& st) {
+ImageId gpu_image(World& world, RendererState& st, AssetId id) {
+  if (!id.valid()) return ImageId{};
+  const std::uint64_t key = key_of(id);
+  if (auto it = st.images.find(key); it != st.images.end()) return it->second;
+  if (st.broken.count({RendererState::kImage, key})) return ImageId{};
+  const Image* image = world.resource<const Assets<Image>>().get(id);
+  if (image == nullptr) return ImageId{};  // still loading
+  base::Result<ImageId> made = ImageId{};
+  if (image->render_target) {
+    auto ok = image->validate();
+    made = ok ? st.renderer->create_render_target(image->width, image->height)
+              : base::Result<ImageId>(std::unexpected(ok.error()));
+  } else {
+    made = st.renderer->create_image(*image);
+  }
+  if (!made) {
+    report_asset(world, st, RendererState::kImage, key, made.error().to_string());
+    return ImageId{};
+  }
+  st.images[key] = *made;
+  return *made;
+}
+
+ImageId resolve_image(World& world, RendererState& st, const ImageRef& ref) {
+  if (ref.asset.valid()) return gpu_image(world, st, ref.asset.id());
+  if (!ref.direct) return ImageId{};
+  auto it = st.direct_images.find(ref.direct.value);
+  return it == st.direct_images.end() ? ImageId{} : it->second;
+}
+
+// The GPU image an ImageRef names now, without making one.
+ImageId existing_image(const RendererState& st, const ImageRef& ref) {
+  if (ref.asset.valid()) {
+    auto it = st.images.find(key_of(ref.asset.id()));
+    return it == st.images.end() ? ImageId{} : it->second;
+  }
+  auto it = st.direct_images.find(ref.direct.value);
+  return it == st.direct_images.end() ? ImageId{} : it->second;
+}
+
+MeshId gpu_mesh(World& world, RendererState& st, AssetId id) {
+  const std::uint64_t key = key_of(id);
+  if (auto it = st.meshes.find(key); it != st.meshes.end()) return it->second;
+  if (st.broken.count({RendererState::kMesh, key})) return MeshId{};
+  const Mesh* mesh = world.resource<const Assets<Mesh>>().get(id);
+  if (mesh == nullptr) return MeshId{};
+  auto made = st.renderer->create_mesh(*mesh);
+  if (!made) {
+    report_asset(world, st, RendererState::kMesh, key, made.error().to_string());
+    return MeshId{};
+  }
+  st.meshes[key] = *made;
+  return *made;
+}
+
+// Makes or rewrites a standard material's GPU copy in `map` under `key`.
+MaterialId upload_standard(World& world, RendererState& st, const StandardMaterial& m,
+                           std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
+                           const std::function<void(std::string)>& fail) {
+  render::StandardMaterialDesc desc;
+  desc.params = m;
+  desc.base_color_texture = resolve_image(world, st, m.base_color_texture);
+  desc.metallic_roughness_texture = resolve_image(world, st, m.metallic_roughness_texture);
+  desc.normal_map_texture = resolve_image(world, st, m.normal_map_texture);
+  desc.emissive_texture = resolve_image(world, st, m.emissive_texture);
+  desc.occlusion_texture = resolve_image(world, st, m.occlusion_texture);
+  desc.lightmap_texture = resolve_image(world, st, m.lightmap_texture);
+  const std::vector<ImageId> textures = {desc.base_color_texture, desc.metallic_roughness_texture,
+                                         desc.normal_map_texture, desc.emissive_texture,
+                                         desc.occlusion_texture,  desc.lightmap_texture};
+  auto it = map.find(key);
+  if (it != map.end() && !it->second.dirty && it->second.textures == textures) return it->second.id;
+  if (it != map.end()) {
+    if (auto ok = st.renderer->update_material(it->second.id, desc); !ok) {
+      fail(ok.error().to_string());
+      return MaterialId{};
+    }
+    it->second.textures = textures;
+    it->second.dirty = false;
+    return it->second.id;
+  }
+  auto made = st.renderer->create_material(desc);
+  if (!made) {
+    fail(made.error().to_string());
+    return MaterialId{};
+  }
+  map[key] = GpuMaterial{*made, textures, false};
+  return *made;
+}
+
+MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& m,
+                         std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
+                         const std::function<void(std::string)>& fail) {
+  render::CustomMaterialDesc desc;
+  desc.vertex_shader = m.vertex_shader;
+  desc.fragment_shader = m.fragment_shader;
+  desc.uniform_data = m.uniform_data;
+  desc.alpha_mode = m.alpha_mode;
+  desc.cull_mode = m.cull_mode;
+  desc.depth_bias = m.depth_bias;
+  for (const ImageRef& t : m.textures) desc.textures.push_back(resolve_image(world, st, t));
+  auto it = map.find(key);
+  if (it != map.end() && !it->second.dirty && it->second.textures == desc.textures) return it->second.id;
+  if (it != map.end()) {
+    if (st.renderer->update_material(it->second.id, desc)) {
+      it->second.textures = desc.textures;
+      it->second.dirty = false;
+      return it->second.id;
+    }
+    // Different shaders or block size: made anew.
+    st.renderer->destroy_material(it->second.id);
+    map.erase(it);
+  }
+  auto made = st.renderer->create_material(desc);
+  if (!made) {
+    fail(made.error().to_string());
+    return MaterialId{};
+  }
+  map[key] = GpuMaterial{*made, desc.textures, false};
+  return *made;
+}
+
+MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
+  const std::uint64_t key = key_of(id);
+  if (st.broken.count({RendererState::kStandard, key})) return MaterialId{};
+  const StandardMaterial* m = world.resource<const Assets<StandardMaterial>>().get(id);
+  if (m == nullptr) return MaterialId{};
+  return upload_standard(world, st, *m, st.materials, key, [&](std::string e) {
+    report_asset(world, st, RendererState::kStandard, key, std::move(e));
+  });
+}
+
+MaterialId gpu_custom(World& world, RendererState& st, AssetId id) {
+  const std::uint64_t key = key_of(id);
+  if (st.broken.count({RendererState::kCustom, key})) return MaterialId{};
+  const CustomMaterial* m = world.resource<const Assets<CustomMaterial>>().get(id);
+  if (m == nullptr) return MaterialId{};
+  return upload_custom(world, st, *m, st.custom_materials, key, [&](std::string e) {
+    report_asset(world, st, RendererState::kCustom, key, std::move(e));
+  });
+}
+
+// A RenderAssets material, made or rewritten when used.
+MaterialId gpu_direct_material(World& world, RendererState& st, MaterialId id) {
+  if (!id) return MaterialId{};
+  const std::uint64_t key = id.value;
+  if (st.broken.count({RendererState::kDirect, key})) return MaterialId{};
+  const RenderAssets& assets = world.resource<const RenderAssets>();
+  auto fail = [&](std::string e) { report_asset(world, st, RendererState::kDirect, key, std::move(e)); };
+  if (const StandardMaterial* m = assets.standard_material(id))
+    return upload_standard(world, st, *m, st.direct_materials_by_key, key, fail);
+  if (const CustomMaterial* m = assets.custom_material(id))
+    return upload_custom(world, st, *m, st.direct_materials_by_key, key, fail);
+  return MaterialId{};
+}
+
+// RenderAssets' queued uploads, in the order they were asked for.
+void flush_direct(World& world, RendererState& st) {
   auto& assets = world.resource<RenderAssets>();
   std::vector<RenderAssets::Op> ops = std::move(assets.pending());
   assets.pending().clear();
   render::Renderer& r = *st.renderer;
   using Kind = RenderAssets::Op::Kind;
-  // Shaders and images first: materials made in the same frame name them.
-  for (auto& op : ops) {
-    if (op.kind == Kind::Shader) {
-      if (auto ok = r.shaders().add(op.path, std::move(op.source)); !ok) report_asset(world, ok.error().to_string());
-    }
-  }
-  std::unordered_set<std::uint32_t> materials_done;
   for (auto& op : ops) {
     switch (op.kind) {
-      case Kind::SetMesh: {
-        auto id = r.create_mesh(op.mesh);
-        if (!id) {
-          report_asset(world, id.error().to_string());
-          break;
-        }
-        if (auto it = st.meshes.find(op.id); it != st.meshes.end()) r.destroy_mesh(it->second);
-        st.meshes[op.id] = *id;
-        break;
-      }
-      case Kind::RemoveMesh:
-        if (auto it = st.meshes.find(op.id); it != st.meshes.end()) {
-          r.destroy_mesh(it->second);
-          st.meshes.erase(it);
+      case Kind::Shader:
+        if (auto ok = r.shaders().add(op.path, std::move(op.source)); !ok) {
+          spdlog::error("render: {}", ok.error().to_string());
+          world.send(RenderError{render::RenderErrorKind::Internal, ok.error().to_string()});
         }
         break;
       case Kind::SetImage:
       case Kind::AddTarget: {
-        auto id = op.kind == Kind::SetImage ? r.create_image(op.image) : r.create_render_target(op.size.x, op.size.y);
-        if (!id) {
-          report_asset(world, id.error().to_string());
+        st.broken.erase({RendererState::kDirectImage, op.id});
+        auto made = op.kind == Kind::SetImage ? r.create_image(op.image) : r.create_render_target(op.size.x, op.size.y);
+        if (!made) {
+          report_asset(world, st, RendererState::kDirectImage, op.id, made.error().to_string());
           break;
         }
-        auto it = st.images.find(op.id);
-        const bool replaced = it != st.images.end();
-        const ImageId old = replaced ? it->second : ImageId{};
-        st.images[op.id] = *id;
-        if (replaced) {
-          // Materials sampling the old image point at the new one first.
-          for (auto& [mid, gpu] : st.materials) {
-            if (const StandardMaterial* m = assets.standard_material(MaterialId{mid}))
-              (void)r.update_material(gpu, map_textures(st, *m));
-            else if (const CustomMaterial* c = assets.custom_material(MaterialId{mid})) {
-              CustomMaterial desc = *c;
-              for (ImageId& t : desc.textures) t = mapped(st.images, t);
-              (void)r.update_material(gpu, desc);
-            }
-          }
-          r.destroy_image(old);
-        }
+        // Materials sampling the old image see the new id when next used.
+        if (auto it = st.direct_images.find(op.id); it != st.direct_images.end()) r.destroy_image(it->second);
+        st.direct_images[op.id] = *made;
         break;
       }
       case Kind::RemoveImage:
-        if (auto it = st.images.find(op.id); it != st.images.end()) {
+        if (auto it = st.direct_images.find(op.id); it != st.direct_images.end()) {
           r.destroy_image(it->second);
-          st.images.erase(it);
+          st.direct_images.erase(it);
         }
         break;
-      case Kind::Material: {
-        if (!materials_done.insert(op.id).second) break;  // the latest value is used once
-        const RenderAssets& a = assets;
-        auto existing = st.materials.find(op.id);
-        if (const StandardMaterial* m = a.standard_material(MaterialId{op.id})) {
-          auto desc = map_textures(st, *m);
-          if (existing != st.materials.end() && !st.material_custom[op.id]) {
-            if (auto ok = r.update_material(existing->second, desc); !ok) report_asset(world, ok.error().to_string());
-          } else {
-            if (existing != st.materials.end()) r.destroy_material(existing->second);
-            auto id = r.create_material(desc);
-            if (!id) {
-              report_asset(world, id.error().to_string());
-              st.materials.erase(op.id);
-              break;
-            }
-            st.materials[op.id] = *id;
-            st.material_custom[op.id] = false;
-          }
-        } else if (const CustomMaterial* c = a.custom_material(MaterialId{op.id})) {
-          CustomMaterial desc = *c;
-          for (ImageId& t : desc.textures) t = mapped(st.images, t);
-          bool updated = false;
-          if (existing != st.materials.end() && st.material_custom[op.id])
-            updated = r.update_material(existing->second, desc).has_value();
-          if (!updated) {
-            if (existing != st.materials.end()) r.destroy_material(existing->second);
-            auto id = r.create_material(desc);
-            if (!id) {
-              report_asset(world, id.error().to_string());
-              st.materials.erase(op.id);
-              break;
-            }
-            st.materials[op.id] = *id;
-            st.material_custom[op.id] = true;
-          }
-        }
+      case Kind::Material:
+        st.broken.erase({RendererState::kDirect, op.id});
+        if (auto it = st.direct_materials_by_key.find(op.id); it != st.direct_materials_by_key.end())
+          it->second.dirty = true;
         break;
-      }
       case Kind::RemoveMaterial:
-        if (auto it = st.materials.find(op.id); it != st.materials.end()) {
-          r.destroy_material(it->second);
-          st.materials.erase(it);
+        if (auto it = st.direct_materials_by_key.find(op.id); it != st.direct_materials_by_key.end()) {
+          r.destroy_material(it->second.id);
+          st.direct_materials_by_key.erase(it);
         }
-        materials_done.insert(op.id);
-        break;
-      case Kind::Shader:
         break;
     }
   }
@@ -332,8 +428,9 @@ void flush_assets(World& world, RendererState& st) {
 
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
-  render::Frame& f = world.resource<ExtractedFrame>().frame;
-  f = {};
+  ExtractedFrame& out = world.resource<ExtractedFrame>();
+  out = {};
+  render::Frame& f = out.frame;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :
        world.query<const Camera, const GlobalTransform, const PerspectiveProjection, const Exposure,
@@ -347,7 +444,6 @@ void extract_render_world(World& world) {
     v.order = cam.order;
     v.viewport = cam.viewport;
     v.window_target = cam.target.window;
-    v.target_image = cam.target.image;
     switch (cam.clear_color.kind) {
       case ClearColorKind::Default: v.clear_color = default_clear; break;
       case ClearColorKind::Custom: v.clear_color = cam.clear_color.color; break;
@@ -357,18 +453,25 @@ void extract_render_world(World& world) {
     v.render_layers = layers ? layers->mask : 1;
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
-    if (sky) {
-      v.skybox = sky->image;
-      v.skybox_brightness = sky->brightness;
-    }
+    if (sky) v.skybox_brightness = sky->brightness;
     f.cameras.push_back(v);
+    out.camera_targets.push_back(cam.target.window ? ImageRef{} : cam.target.image);
+    out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
   }
+  auto add_draw = [&](AssetId mesh, AssetId material, bool custom, const GlobalTransform& gt,
+                      const InheritedVisibility* visible, const RenderLayers* layers) {
+    if (visible && !visible->visible) return;
+    f.draws.push_back({MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull});
+    out.draw_assets.push_back({mesh, material, custom});
+  };
   for (auto [e, mesh, material, gt, visible, layers] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, const InheritedVisibility*,
-                   const RenderLayers*>()) {
-    if (visible && !visible->visible) continue;
-    f.draws.push_back({mesh.mesh, material.material, gt.matrix, layers ? layers->mask : 1ull});
-  }
+                   const RenderLayers*>())
+    add_draw(mesh.mesh.id(), material.material.id(), false, gt, visible, layers);
+  for (auto [e, mesh, material, gt, visible, layers] :
+       world.query<const Mesh3d, const CustomMaterial3d, const GlobalTransform, const InheritedVisibility*,
+                   const RenderLayers*>())
+    add_draw(mesh.mesh.id(), material.material.id(), true, gt, visible, layers);
   for (auto [e, light, gt, layers] : world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*>()) {
     render::LightData l;
     l.kind = render::LightKind::Directional;
@@ -382,7 +485,7 @@ void extract_render_world(World& world) {
     render::LightData l;
     l.kind = render::LightKind::Point;
     l.color = light.color;
-    l.intensity = light.intensity / kFourPi;
+    l.intensity = light.intensity / kFourPi;  // lumens to candela
     l.position = gt.translation();
     l.range = light.range;
     if (layers) l.render_layers = layers->mask;
@@ -415,7 +518,32 @@ void render_frame(World& world) {
   if (st.failed) return;
   if (!st.renderer && !create_renderer(world, st)) return;
   render::Renderer& r = *st.renderer;
-  flush_assets(world, st);
+
+  flush_direct(world, st);
+  follow_events<Mesh>(world, st, RendererState::kMesh, st.meshes, [&](MeshId id) { r.destroy_mesh(id); });
+  follow_events<Image>(world, st, RendererState::kImage, st.images, [&](ImageId id) { r.destroy_image(id); });
+  for (const auto& ev : world.read<AssetEvent<StandardMaterial>>()) {
+    st.broken.erase({RendererState::kStandard, key_of(ev.id)});
+    auto it = st.materials.find(key_of(ev.id));
+    if (it == st.materials.end()) continue;
+    if (ev.kind == AssetEvent<StandardMaterial>::Kind::Removed) {
+      r.destroy_material(it->second.id);
+      st.materials.erase(it);
+    } else {
+      it->second.dirty = true;
+    }
+  }
+  for (const auto& ev : world.read<AssetEvent<CustomMaterial>>()) {
+    st.broken.erase({RendererState::kCustom, key_of(ev.id)});
+    auto it = st.custom_materials.find(key_of(ev.id));
+    if (it == st.custom_materials.end()) continue;
+    if (ev.kind == AssetEvent<CustomMaterial>::Kind::Removed) {
+      r.destroy_material(it->second.id);
+      st.custom_materials.erase(it);
+    } else {
+      it->second.dirty = true;
+    }
+  }
 
   const bool window_alive = r.has_window() && world.is_alive(st.window) && world.has<Window>(st.window);
   if (window_alive) {
@@ -424,51 +552,80 @@ void render_frame(World& world) {
     r.set_present_mode(to_render(win.present_mode));
     r.set_frame_latency(win.desired_maximum_frame_latency.value_or(0));
   }
-  // The renderer's ids for what the main world named.
-  render::Frame frame = world.resource<const ExtractedFrame>().frame;
-  std::erase_if(frame.cameras, [&](const render::CameraView& c) { return c.window_target && !window_alive; });
-  for (render::CameraView& c : frame.cameras) {
-    c.target_image = mapped(st.images, c.target_image);
-    c.skybox = mapped(st.images, c.skybox);
-  }
-  for (render::DrawItem& d : frame.draws) {
-    d.mesh = mapped(st.meshes, d.mesh);
-    d.material = mapped(st.materials, d.material);
-  }
-  std::erase_if(frame.overlays, [&](const render::Overlay& o) { return o.window_target && !window_alive; });
-  for (render::Overlay& o : frame.overlays) {
-    o.target_image = mapped(st.images, o.target_image);
-    for (render::OverlayBatch& b : o.batches) {
-      b.texture = mapped(st.images, b.texture);
-      b.material = mapped(st.materials, b.material);
+
+  // The render world, with the GPU objects of what it names.
+  const ExtractedFrame& extracted = world.resource<const ExtractedFrame>();
+  render::Frame frame;
+  frame.lights = extracted.frame.lights;
+  frame.ambient_color = extracted.frame.ambient_color;
+  frame.ambient_brightness = extracted.frame.ambient_brightness;
+  for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
+    render::CameraView c = extracted.frame.cameras[i];
+    if (c.window_target && !window_alive) continue;
+    if (!c.window_target) {
+      c.target_image = resolve_image(world, st, extracted.camera_targets[i]);
+      if (!c.target_image) continue;
     }
+    c.skybox = resolve_image(world, st, extracted.camera_skyboxes[i]);
+    frame.cameras.push_back(c);
   }
-  if (auto ok = r.render(frame); !ok) report(world, ok.error().to_string(), r.last_error_kind());
+  for (std::size_t i = 0; i < extracted.frame.draws.size(); ++i) {
+    const auto& a = extracted.draw_assets[i];
+    render::DrawItem d = extracted.frame.draws[i];
+    d.mesh = gpu_mesh(world, st, a.mesh);
+    d.material = a.custom ? gpu_custom(world, st, a.material) : gpu_standard(world, st, a.material);
+    if (d.mesh && d.material) frame.draws.push_back(d);
+  }
+  for (const render::Overlay& source : extracted.frame.overlays) {
+    if (source.window_target && !window_alive) continue;
+    render::Overlay o = source;
+    if (!o.window_target) {
+      o.target_image = existing_image(st, ImageRef(source.target_image));
+      if (!o.target_image) continue;
+    }
+    for (render::OverlayBatch& b : o.batches) {
+      if (b.texture) {
+        const ImageId mapped = existing_image(st, ImageRef(b.texture));
+        b.texture = mapped ? mapped : ImageId{~0u};  // unknown: the renderer skips the batch
+      }
+      if (b.material) {
+        const MaterialId mapped = gpu_direct_material(world, st, b.material);
+        b.material = mapped ? mapped : MaterialId{~0u};
+      }
+    }
+    frame.overlays.push_back(std::move(o));
+  }
+  if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
   for (std::string& m : r.take_validation_messages()) {
     if (st.failed) break;
-    report(world, std::move(m), render::RenderErrorKind::Validation);
+    report(world, st, std::move(m), render::RenderErrorKind::Validation);
   }
   auto& stats = world.resource<RenderStats>();
   stats.frames = r.stats().frames;
   stats.record_seconds = r.stats().record_seconds;
   stats.draws = r.stats().draws;
   stats.validation_errors = r.stats().validation_errors;
+  if (st.failed) return;
 
   for (const ScreenshotRequest& s : shots) {
-    auto pixels = s.image ? r.read_target(mapped(st.images, s.image)) : r.read_window();
+    base::Result<Image> pixels = base::fail("render: the screenshot's image is not a render target");
+    if (!s.image.valid()) {
+      pixels = r.read_window();
+    } else if (const ImageId id = existing_image(st, s.image)) {
+      pixels = r.read_target(id);
+    }
     ScreenshotSaved saved{s.path, false, {}};
     if (pixels) {
-      if (s.path.empty()) {
-        world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
-        continue;
+      if (!s.path.empty()) {
+        auto written = write_png(s.path, pixels->width, pixels->height, pixels->data);
+        saved.ok = written.has_value();
+        if (!written) saved.error = written.error().to_string();
       }
-      auto written = write_png(s.path, pixels->width, pixels->height, pixels->data);
-      saved.ok = written.has_value();
-      if (!written) saved.error = written.error().to_string();
       world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
     } else {
       saved.error = pixels.error().to_string();
     }
+    if (s.path.empty()) continue;
     if (saved.ok)
       spdlog::info("render: screenshot saved to {}", s.path.string());
     else
@@ -476,8 +633,6 @@ void render_frame(World& world) {
     world.send(std::move(saved));
   }
 }
-
-RendererState& state_of(World& world) { return world.resource<RendererState>(); }
 
 }  // namespace
 
@@ -504,14 +659,20 @@ void destroy_render_device(World& world) {
   if (st && st->renderer) st->renderer->destroy_device();
 }
 
-base::Result<Image> read_render_target(World& world, ImageId id) {
+base::Result<Image> read_render_target(World& world, const ImageRef& image) {
   auto* st = world.try_resource<RendererState>();
   if (!st || !st->renderer) return base::fail("render: the renderer has not started");
-  return st->renderer->read_target(mapped(st->images, id));
+  const ImageId id = existing_image(*st, image);
+  if (!id) return base::fail("render: not a render target on the GPU");
+  return st->renderer->read_target(id);
 }
 
 void RenderPlugin::build(App& app) {
   app.init_resource<RenderAssets>();
+  init_asset<Mesh>(app);
+  init_asset<Image>(app);
+  init_asset<StandardMaterial>(app);
+  init_asset<CustomMaterial>(app);
   app.init_resource<ClearColor>();
   app.init_resource<AmbientLight>();
   app.init_resource<ExtractedFrame>();
@@ -525,6 +686,13 @@ void RenderPlugin::build(App& app) {
   app.add_message<RenderError>();
   app.add_systems(Extract, extract_render_world).in_set(RenderSystems::Extract);
   app.add_systems(Extract, render_frame).in_set(RenderSystems::Render).after(RenderSystems::Extract);
+}
+
+void RenderPlugin::finish(App& app) {
+  if (auto* server = app.world().try_resource<AssetServer>())
+    server->register_loader<Image>({"png"}, [](std::span<const std::uint8_t> bytes, const LoadContext&) {
+      return decode_png(bytes);
+    });
 }
 
 }  // namespace eng

@@ -1,11 +1,9 @@
 #pragma once
-// The render plugin: components and resources for meshes, materials,
-// cameras, lights, fog and skyboxes; each frame the Extract schedule copies
-// what is visible into the render world (render::Frame) and draws it on the
-// main thread. Runs offscreen when there is no window.
-//
-// GPU objects are named by ids that RenderAssets hands out right away; the
-// uploads happen when the renderer next runs.
+// The render plugin: mesh, image and material assets, cameras, lights, fog
+// and skyboxes. Each frame the Extract schedule copies what is visible into
+// the render world (ExtractedFrame) and draws it on the main thread; assets
+// reach the GPU when something first draws them and follow their
+// Modified/Removed events. Runs offscreen when there is no window.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +18,7 @@
 
 #include "base/error.hpp"
 #include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/frame.hpp"
 #include "engine/render/image.hpp"
@@ -33,21 +32,49 @@ using render::ImageId;
 using render::MaterialId;
 using render::MeshId;
 
-// The standard material: parameters and textures (ids from RenderAssets).
-using StandardMaterial = render::StandardMaterialDesc;
-// A material with its own shaders (see render::CustomMaterialDesc).
-using CustomMaterial = render::CustomMaterialDesc;
+// An image named either by asset handle or by a RenderAssets id.
+struct ImageRef {
+  Handle<Image> asset;
+  ImageId direct;
+  ImageRef() = default;
+  ImageRef(Handle<Image> h) : asset(std::move(h)) {}
+  ImageRef(ImageId id) : direct(id) {}
+  bool valid() const { return asset.valid() || bool(direct); }
+};
 
-// Queues GPU uploads; ids are valid at once.
+// The standard physically based material. Colours are linear; textures
+// left empty use a neutral texture.
+struct StandardMaterial : StandardMaterialParams {
+  ImageRef base_color_texture;
+  ImageRef metallic_roughness_texture;  // roughness in G, metallic in B
+  ImageRef normal_map_texture;          // tangent space, on UV0
+  ImageRef emissive_texture;
+  ImageRef occlusion_texture;  // R
+  ImageRef lightmap_texture;   // on UV1; replaces the ambient term
+};
+
+// A material with its own GLSL stages, found by embedded:// path in the
+// renderer's own shaders or among the sources given to register_embedded.
+// Set 1 holds the uniform block (binding 0, std140, when not empty) and the
+// textures (bindings 1..n).
+struct CustomMaterial {
+  std::string vertex_shader = "embedded://eng/render/mesh.vert";
+  std::string fragment_shader;
+  std::vector<std::uint8_t> uniform_data;
+  std::vector<ImageRef> textures;
+  AlphaMode alpha_mode;
+  CullMode cull_mode = CullMode::Back;
+  float depth_bias = 0.0f;
+};
+
+// GPU objects by id, for what is made and changed every frame (glyph
+// atlases, UI materials, overlay targets): uploads are queued and the ids are
+// valid at once. Scene content uses asset handles instead.
 class RenderAssets {
  public:
-  MeshId add_mesh(Mesh mesh);
-  void set_mesh(MeshId id, Mesh mesh);
-  void remove_mesh(MeshId id);
-
   ImageId add_image(Image image);
   void set_image(ImageId id, Image image);
-  // An image cameras render into (Rgba8Srgb), also usable as a texture.
+  // An image cameras and overlays render into (Rgba8Srgb), also a texture.
   ImageId add_render_target(glm::uvec2 size);
   void remove_image(ImageId id);
 
@@ -77,11 +104,14 @@ class RenderAssets {
 };
 
 struct Mesh3d {
-  MeshId mesh;
+  Handle<Mesh> mesh;
   using required_components = Requires<Transform, Visibility>;
 };
 struct MeshMaterial3d {
-  MaterialId material;
+  Handle<StandardMaterial> material;
+};
+struct CustomMaterial3d {
+  Handle<CustomMaterial> material;
 };
 
 // Bit n set: on layer n (0 to 63). Entities without it are on layer 0 only;
@@ -107,13 +137,15 @@ struct PerspectiveProjection {
 struct Exposure {
   float ev100 = 9.7f;
   float multiplier() const;
+  // The EV100 value whose multiplier is `m`.
+  static Exposure from_multiplier(float m);
 };
 
 struct RenderTarget {
   bool window = true;  // the primary window
-  ImageId image;       // when not the window
+  ImageRef image;      // a render-target image, when not the window
   static RenderTarget primary_window() { return {}; }
-  static RenderTarget to_image(ImageId id) { return {false, id}; }
+  static RenderTarget to_image(ImageRef image) { return {false, std::move(image)}; }
 };
 
 enum class ClearColorKind : std::uint8_t { Default, Custom, None };
@@ -174,16 +206,16 @@ struct DistanceFog {
 
 // A cube-map sky behind a camera's scene; texels scaled by brightness (nits).
 struct Skybox {
-  ImageId image;
+  ImageRef image;
   float brightness = 1000.0f;
 };
 
-// Captures the next frame of a render target (or of the primary window when
-// `image` is none): delivered as a ScreenshotCaptured message, and written as
-// a PNG file when `path` is not empty.
+// Captures the next frame of a render-target image (or of the primary window
+// when `image` is not valid): delivered as a ScreenshotCaptured message, and
+// written as a PNG file when `path` is not empty.
 struct ScreenshotRequest {
   std::filesystem::path path;
-  ImageId image;
+  ImageRef image;
 };
 struct ScreenshotCaptured {
   std::filesystem::path path;
@@ -205,7 +237,9 @@ struct RenderError {
 enum class RenderErrorAnswer : std::uint8_t { KeepRendering, StopRendering };
 
 // Called with each render error and the main world. Without a handler,
-// validation errors keep rendering and every other kind stops it.
+// validation errors keep rendering and every other kind stops it. Errors of
+// single assets (a bad mesh, a shader that does not build) are reported as
+// Internal without asking: that asset is skipped and rendering goes on.
 struct RenderErrorHandler {
   std::function<RenderErrorAnswer(World&, const RenderError&)> handle;
 };
@@ -213,8 +247,8 @@ struct RenderErrorHandler {
 // Statistics of the last frame the renderer drew.
 struct RenderStats {
   std::uint64_t frames = 0;
-  double record_seconds = 0;
-  double extract_seconds = 0;
+  double record_seconds = 0;   // renderer CPU time recording the frame
+  double extract_seconds = 0;  // copying the render world out of the main world
   std::uint32_t draws = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   std::string device;
@@ -223,11 +257,23 @@ struct RenderStats {
 struct RenderPlugin : Plugin {
   bool validation = false;  // Vulkan validation layers, when installed
   void build(App& app) override;
+  // Registers the PNG loader for images with the asset server, when there is one.
+  void finish(App& app) override;
 };
 
-// The render world extracted this frame (for inspection and tests).
+// The render world extracted this frame: cameras, draws, lights and 2-D
+// overlays. Cameras and draws name assets (in the side lists, resolved to GPU
+// objects by the render system); overlays name RenderAssets ids.
 struct ExtractedFrame {
   render::Frame frame;
+  struct DrawAssets {
+    AssetId mesh;
+    AssetId material;
+    bool custom = false;
+  };
+  std::vector<DrawAssets> draw_assets;   // one per frame.draws entry
+  std::vector<ImageRef> camera_targets;  // one per camera; empty for the window
+  std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
 };
 
 // Where a world position lands on a camera's target, in pixels from the
@@ -241,9 +287,9 @@ std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTra
 // a DeviceLost render error.
 void destroy_render_device(World& world);
 
-// Reads a render target back (waits for the GPU). Fails before the renderer
-// exists or for an unknown id.
-base::Result<Image> read_render_target(World& world, ImageId id);
+// Reads a render-target image back (waits for the GPU). Fails before the
+// renderer exists, or for an image no camera has drawn into.
+base::Result<Image> read_render_target(World& world, const ImageRef& image);
 
 // Systems of the Extract schedule, in order.
 enum class RenderSystems { Extract, Render };

@@ -1,8 +1,10 @@
-// The render plugin driven through an app: extraction from the world, asset
-// queues, visibility and layers, screenshots. Offscreen only.
+// The render plugin driven through an app: extraction from the world, assets
+// and their events, visibility and layers, screenshots, errors. Offscreen
+// except for the window test, which needs a display.
 #include "engine/render/render_plugin.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -10,32 +12,32 @@
 #include "base/fs.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/world.hpp"
+#include "engine/window/window.hpp"
 
 namespace eng {
 namespace {
 
 class RenderPluginTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(world().resource<const RenderStats>().validation_errors, 0u); }
   void SetUp() override {
     app.add_plugin<TransformPlugin>();
     RenderPlugin plugin;
     plugin.validation = true;
     app.add_plugin(plugin);
-    auto& assets = world().resource<RenderAssets>();
-    target = assets.add_render_target({32, 32});
-    quad = assets.add_mesh(Mesh::quad(2, 2));
+    target = world().resource<Assets<Image>>().add(Image::target(32, 32));
+    quad = world().resource<Assets<Mesh>>().add(Mesh::quad(2, 2));
     Camera cam;
     cam.target = RenderTarget::to_image(target);
     cam.clear_color = ClearColorConfig::custom({0, 0, 0, 1});
-    camera = world().spawn(cam, Transform::from_xyz(0, 0, 2), Exposure{-std::log2(1.2f)});  // exposure 1
+    camera = world().spawn(cam, Transform::from_xyz(0, 0, 2), Exposure::from_multiplier(1.0f));
   }
+  void TearDown() override { EXPECT_EQ(world().resource<const RenderStats>().validation_errors, 0u); }
   World& world() { return app.world(); }
-  MaterialId unlit(glm::vec4 c) {
+  Handle<StandardMaterial> unlit(glm::vec4 c) {
     StandardMaterial m;
-    m.params.base_color = c;
-    m.params.unlit = true;
-    return world().resource<RenderAssets>().add_material(m);
+    m.base_color = c;
+    m.unlit = true;
+    return world().resource<Assets<StandardMaterial>>().add(m);
   }
   Image frame() {
     app.update();
@@ -45,21 +47,22 @@ class RenderPluginTest : public ::testing::Test {
     return img ? *img : Image{};
   }
   static glm::ivec4 centre(const Image& img) {
+    if (img.data.size() < 32 * 32 * 4) return {-1, -1, -1, -1};
     const std::uint8_t* p = &img.data[(16 * 32 + 16) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
 
   App app;
-  ImageId target;
-  MeshId quad;
+  Handle<Image> target;
+  Handle<Mesh> quad;
   Entity camera;
 };
 
 TEST_F(RenderPluginTest, LitQuadFromEntities) {
   StandardMaterial m;
-  m.params.base_color = {0.5f, 0.5f, 0.5f, 1};
-  m.params.perceptual_roughness = 1.0f;
-  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<RenderAssets>().add_material(m)});
+  m.base_color = {0.5f, 0.5f, 0.5f, 1};
+  m.perceptual_roughness = 1.0f;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
   // Forward is -z: shining straight at the quad.
   world().spawn(DirectionalLight{{1, 1, 1}, 3.14159265f}, Transform{});
   world().resource<AmbientLight>().brightness = 0;
@@ -71,7 +74,7 @@ TEST_F(RenderPluginTest, LitQuadFromEntities) {
 }
 
 TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
-  MaterialId red = unlit({1, 0, 0, 1});
+  auto red = unlit({1, 0, 0, 1});
   Entity parent = world().spawn(Transform{}, Visibility::Hidden);
   Entity child = world().spawn(Mesh3d{quad}, MeshMaterial3d{red}, ChildOf{parent});
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
@@ -82,27 +85,78 @@ TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   world().insert(camera, RenderLayers::layer(0).with(3));
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
   world().get<Camera>(camera)->is_active = false;
-  app.update();  // an inactive camera leaves the target as it was
+  app.update();
   EXPECT_EQ(world().resource<const RenderStats>().draws, 0u);
 }
 
-TEST_F(RenderPluginTest, MaterialAndImageUpdatesShowNextFrame) {
-  auto& assets = world().resource<RenderAssets>();
-  ImageId tex = assets.add_image(Image::solid(1, 1, {0, 255, 0, 255}));
+TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {
+  auto& images = world().resource<Assets<Image>>();
+  Handle<Image> tex = images.add(Image::solid(1, 1, {0, 255, 0, 255}));
   StandardMaterial m;
-  m.params.unlit = true;
+  m.unlit = true;
   m.base_color_texture = tex;
-  MaterialId mat = assets.add_material(m);
+  Handle<StandardMaterial> mat = world().resource<Assets<StandardMaterial>>().add(m);
   world().spawn(Mesh3d{quad}, MeshMaterial3d{mat});
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 0, 255));
-  world().resource<RenderAssets>().set_image(tex, Image::solid(1, 1, {0, 0, 255, 255}));
+  // A new value of the image reaches the material that samples it.
+  world().resource<Assets<Image>>().insert(tex.id(), Image::solid(1, 1, {0, 0, 255, 255}));
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 255, 255));
-  StandardMaterial changed = *world().resource<RenderAssets>().standard_material(mat);
-  changed.params.base_color = {0, 0, 0.5f, 1};
-  world().resource<RenderAssets>().set_material(mat, changed);
+  world().resource<Assets<StandardMaterial>>().get_mut(mat)->base_color = {0, 0, 0.5f, 1};
   EXPECT_NEAR(centre(frame()).b, 187, 1);
-  world().resource<RenderAssets>().remove_material(mat);
+  // A smaller mesh in place of the quad.
+  world().resource<Assets<Mesh>>().insert(quad.id(), Mesh::quad(0.2f, 0.2f));
+  Image small = frame();
+  EXPECT_NEAR(centre(small).b, 187, 1);
+  EXPECT_EQ(small.data[0], 0);
+  world().resource<Assets<StandardMaterial>>().remove(mat.id());
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+}
+
+TEST_F(RenderPluginTest, RenderAssetsIdsWorkBesideAssetHandles) {
+  // A target and a texture by RenderAssets id, the material and mesh as assets.
+  auto& direct = world().resource<RenderAssets>();
+  const ImageId direct_target = direct.add_render_target({32, 32});
+  const ImageId direct_tex = direct.add_image(Image::solid(1, 1, {255, 128, 0, 255}));
+  StandardMaterial m;
+  m.unlit = true;
+  m.base_color_texture = direct_tex;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
+  world().get<Camera>(camera)->target = RenderTarget::to_image(direct_target);
+  app.update();
+  auto img = read_render_target(world(), direct_target);
+  ASSERT_TRUE(img) << img.error().to_string();
+  EXPECT_EQ(centre(*img), glm::ivec4(255, 128, 0, 255));
+  // Replacing the texture by id reaches the asset material.
+  world().resource<RenderAssets>().set_image(direct_tex, Image::solid(1, 1, {0, 128, 255, 255}));
+  app.update();
+  EXPECT_EQ(centre(*read_render_target(world(), direct_target)), glm::ivec4(0, 128, 255, 255));
+}
+
+TEST_F(RenderPluginTest, CustomMaterialFromAnEmbeddedShader) {
+  register_embedded("embedded://test/plugin_tint.frag", std::string_view(R"glsl(// Test material: reproduces a flat colour from its block.
+#version 460
+layout(set = 1, binding = 0, std140) uniform Block { vec4 colour; } block;
+layout(location = 0) out vec4 o;
+void main() { o = block.colour; }
+)glsl"));
+  CustomMaterial m;
+  m.fragment_shader = "embedded://test/plugin_tint.frag";
+  const float colour[4] = {1, 1, 0, 1};
+  m.uniform_data.resize(sizeof colour);
+  std::memcpy(m.uniform_data.data(), colour, sizeof colour);
+  Handle<CustomMaterial> mat = world().resource<Assets<CustomMaterial>>().add(m);
+  world().spawn(Mesh3d{quad}, CustomMaterial3d{mat});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 0, 255));
+
+  CustomMaterial broken;
+  broken.fragment_shader = "embedded://test/not_there.frag";
+  world().spawn(Mesh3d{quad}, CustomMaterial3d{world().resource<Assets<CustomMaterial>>().add(broken)},
+                Transform::from_xyz(0, 0, 1));
+  app.update();
+  int errors = 0;
+  for ([[maybe_unused]] const RenderError& e : world().read<RenderError>()) ++errors;
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 0, 255));  // reported once, the rest still drawn
 }
 
 TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
@@ -110,18 +164,19 @@ TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
   const auto path = std::filesystem::temp_directory_path() / "tarnwick_plugin_shot.png";
   world().send(ScreenshotRequest{path, target});
   world().send(ScreenshotRequest{"/nonexistent-folder/shot.png", target});
+  world().send(ScreenshotRequest{"", target});  // delivered only
   app.update();
   std::vector<ScreenshotSaved> saved;
   for (const ScreenshotSaved& s : world().read<ScreenshotSaved>()) saved.push_back(s);
   ASSERT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(saved[0].ok) << saved[0].error;
+  EXPECT_FALSE(saved[1].ok);
   int captured = 0;
   for (const ScreenshotCaptured& c : world().read<ScreenshotCaptured>()) {
     ++captured;
     EXPECT_EQ(c.image.width, 32u);
   }
-  EXPECT_EQ(captured, 2);  // the image comes even when the file cannot be written
-  EXPECT_TRUE(saved[0].ok) << saved[0].error;
-  EXPECT_FALSE(saved[1].ok);
+  EXPECT_EQ(captured, 3);
   auto bytes = base::read_file(path);
   ASSERT_TRUE(bytes);
   auto img = decode_png(*bytes);
@@ -131,8 +186,6 @@ TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
 }
 
 TEST_F(RenderPluginTest, WorldToViewportMatchesWhatIsDrawn) {
-  // A small quad at (0.5, 0.5, 0) seen by the camera at (0, 0, 2): the
-  // projected centre is where the pixels are.
   world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})},
                 Transform::from_xyz(0.5f, 0.5f, 0).with_scale(glm::vec3(0.05f)));
   Image img = frame();
@@ -154,9 +207,10 @@ TEST_F(RenderPluginTest, WorldToViewportMatchesWhatIsDrawn) {
   EXPECT_FLOAT_EQ(q->y, 16.0f);
 }
 
-TEST_F(RenderPluginTest, BadAssetsReportErrorsAndKeepRendering) {
-  Mesh bad;
-  world().resource<RenderAssets>().add_mesh(bad);
+TEST_F(RenderPluginTest, BadAssetsReportOnceAndRenderingGoesOn) {
+  Handle<Mesh> bad = world().resource<Assets<Mesh>>().add(Mesh{});
+  world().spawn(Mesh3d{bad}, MeshMaterial3d{unlit({1, 0, 0, 1})});
+  app.update();
   app.update();
   int errors = 0;
   for ([[maybe_unused]] const RenderError& e : world().read<RenderError>()) ++errors;
@@ -184,13 +238,25 @@ TEST_F(RenderPluginTest, DestroyedDeviceGoesToTheErrorHandlerOnce) {
   EXPECT_FALSE(read_render_target(world(), target));
 }
 
-}  // namespace
-}  // namespace eng
-
-#include "engine/window/window.hpp"
-
-namespace eng {
-namespace {
+TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
+  const auto root = std::filesystem::temp_directory_path() / "tarnwick_render_assets";
+  std::filesystem::create_directories(root);
+  Image img = Image::solid(2, 2, {1, 2, 3, 255});
+  ASSERT_TRUE(write_png(root / "tile.png", 2, 2, img.data));
+  App app;
+  app.add_plugin(AssetPlugin(root));
+  app.add_plugin<RenderPlugin>();
+  app.update();
+  Handle<Image> h = app.world().resource<AssetServer>().load<Image>("tile.png");
+  for (int i = 0; i < 100 && !app.world().resource<const Assets<Image>>().get(h); ++i) {
+    app.world().resource<AssetServer>().wait_idle();
+    app.update();
+  }
+  const Image* loaded = app.world().resource<const Assets<Image>>().get(h);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->data, img.data);
+  std::filesystem::remove_all(root);
+}
 
 // Needs a display (for example Xvfb); skips without one.
 TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
@@ -207,19 +273,15 @@ TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
   Camera cam;
   cam.clear_color = ClearColorConfig::custom({0, 1, 0, 1});
   w.spawn(cam, Transform::from_xyz(0, 0, 2));
-  const auto path = std::filesystem::temp_directory_path() / "tarnwick_window_shot.png";
   for (int i = 0; i < 3; ++i) app.update();
-  w.send(ScreenshotRequest{path, ImageId{}});
+  w.send(ScreenshotRequest{});
   app.update();
   for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
-  bool ok = false;
-  for (const ScreenshotSaved& s : w.read<ScreenshotSaved>()) ok = s.ok;
-  ASSERT_TRUE(ok);
-  auto img = decode_png(*base::read_file(path));
-  ASSERT_TRUE(img);
-  EXPECT_EQ(img->width, 64u);
-  EXPECT_EQ(img->data[1], 255);
-  std::filesystem::remove(path);
+  std::optional<Image> shot;
+  for (const ScreenshotCaptured& s : w.read<ScreenshotCaptured>()) shot = s.image;
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, 64u);
+  EXPECT_EQ(shot->data[1], 255);
   // Resizing the window rebuilds the swapchain.
   for (auto [e, win] : w.query<Window>(With<PrimaryWindow>{})) win.size = {80, 60};
   for (int i = 0; i < 3; ++i) app.update();

@@ -37,7 +37,11 @@ base::Result<void> ShaderRegistry::add(std::string path, std::string source) {
 
 const std::string* ShaderRegistry::find(std::string_view path) const {
   auto it = sources_.find(path);
-  return it == sources_.end() ? nullptr : &it->second;
+  if (it != sources_.end()) return &it->second;
+  if (!fallback_ || !path.starts_with(kPrefix)) return nullptr;
+  auto text = fallback_(path);
+  if (!text) return nullptr;
+  return &sources_.emplace(std::string(path), std::move(*text)).first->second;
 }
 
 std::vector<std::string> ShaderRegistry::paths() const {

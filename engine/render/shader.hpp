@@ -2,6 +2,7 @@
 // Shader sources registered under embedded:// paths, composed from modules
 // with #include "embedded://..." lines, and compiled to SPIR-V with shaderc.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -19,7 +20,12 @@ class ShaderRegistry {
  public:
   // Adds or replaces a source. Paths begin with "embedded://".
   base::Result<void> add(std::string path, std::string source);
+  // A registered source, else what the fallback gives (kept from then on).
   const std::string* find(std::string_view path) const;
+  // Where sources not registered here are looked up (the engine's embedded files).
+  void set_fallback(std::function<std::optional<std::string>(std::string_view)> fallback) {
+    fallback_ = std::move(fallback);
+  }
   std::vector<std::string> paths() const;
 
   // The source of `path` with every #include line replaced by the named
@@ -31,7 +37,8 @@ class ShaderRegistry {
  private:
   base::Result<void> compose_into(std::string_view path, std::string& out, std::vector<std::string>& done,
                                   std::vector<std::string>& stack) const;
-  std::map<std::string, std::string, std::less<>> sources_;
+  mutable std::map<std::string, std::string, std::less<>> sources_;
+  std::function<std::optional<std::string>(std::string_view)> fallback_;
 };
 
 // Stage from the path's extension: ".vert" or ".frag"; none for modules.

@@ -887,6 +887,7 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
 base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
   if (lost_) return fail_lost();
   TW_TRY_VOID(source.validate());
+  if (source.render_target) return create_render_target(source.width, source.height);
   if (format_is_compressed(source.format) && !info_.bc_textures)
     return base::fail("render: the device cannot sample BC textures");
   const VkFormat format = to_vk(source.format);

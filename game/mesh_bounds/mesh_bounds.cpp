@@ -11,7 +11,7 @@ namespace {
 
 struct Registry {
   std::mutex lock;
-  std::unordered_map<std::uint32_t, MeshAabb> boxes;
+  std::unordered_map<std::uint64_t, MeshAabb> boxes;
 };
 Registry& registry() {
   static Registry r;
@@ -21,7 +21,7 @@ Registry& registry() {
 void apply_registered_bounds(eng::World& world) {
   auto cmds = world.commands();
   for (auto [e, mesh] : world.query<const eng::Mesh3d>(eng::Or<eng::Added<eng::Mesh3d>, eng::Changed<eng::Mesh3d>>{})) {
-    auto box = registered_bounds(mesh.mesh);
+    auto box = registered_bounds(mesh.mesh.id());
     if (!box) continue;
     if (MeshAabb* current = world.get<MeshAabb>(e)) {
       *current = *box;
@@ -33,14 +33,16 @@ void apply_registered_bounds(eng::World& world) {
 
 }  // namespace
 
-void register_mesh_bounds(eng::render::MeshId mesh, MeshAabb box) {
+std::uint64_t key_of(eng::AssetId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
+
+void register_mesh_bounds(eng::AssetId mesh, MeshAabb box) {
   std::lock_guard l(registry().lock);
-  registry().boxes[mesh.value] = box;
+  registry().boxes[key_of(mesh)] = box;
 }
 
-std::optional<MeshAabb> registered_bounds(eng::render::MeshId mesh) {
+std::optional<MeshAabb> registered_bounds(eng::AssetId mesh) {
   std::lock_guard l(registry().lock);
-  auto it = registry().boxes.find(mesh.value);
+  auto it = registry().boxes.find(key_of(mesh));
   if (it == registry().boxes.end()) return std::nullopt;
   return it->second;
 }

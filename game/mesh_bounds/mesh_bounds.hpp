@@ -8,7 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
-#include "engine/render/frame.hpp"
+#include "engine/core/asset.hpp"
 
 namespace mesh_bounds {
 
@@ -21,9 +21,9 @@ struct MeshAabb {
 // Marks a box that was set from the registry, not computed.
 struct RegisteredBounds {};
 
-// The process-wide registry: mesh id to box, under a lock.
-void register_mesh_bounds(eng::render::MeshId mesh, MeshAabb box);
-std::optional<MeshAabb> registered_bounds(eng::render::MeshId mesh);
+// The process-wide registry: mesh asset id to box, under a lock.
+void register_mesh_bounds(eng::AssetId mesh, MeshAabb box);
+std::optional<MeshAabb> registered_bounds(eng::AssetId mesh);
 void clear_mesh_bounds_registry();
 
 // Before the engine's bounds step of PostUpdate, entities whose mesh was

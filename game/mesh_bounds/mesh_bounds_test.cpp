@@ -8,22 +8,24 @@
 namespace mesh_bounds {
 namespace {
 
+eng::Handle<eng::Mesh> mesh_handle(std::uint32_t index) { return eng::Handle<eng::Mesh>::weak_from(eng::AssetId{index, 0}); }
+
 TEST(MeshBounds, RegisteredBoxesReachNewAndChangedMeshes) {
   clear_mesh_bounds_registry();
-  register_mesh_bounds(eng::render::MeshId{7}, MeshAabb{{0, 1, 0}, {1, 1, 1}});
+  register_mesh_bounds(eng::AssetId{7, 0}, MeshAabb{{0, 1, 0}, {1, 1, 1}});
   eng::App app;
   app.add_plugin<MeshBoundsPlugin>();
   auto& w = app.world();
-  eng::Entity known = w.spawn(eng::Mesh3d{eng::render::MeshId{7}});
-  eng::Entity unknown = w.spawn(eng::Mesh3d{eng::render::MeshId{8}});
+  eng::Entity known = w.spawn(eng::Mesh3d{mesh_handle(7)});
+  eng::Entity unknown = w.spawn(eng::Mesh3d{mesh_handle(8)});
   app.update();
   ASSERT_NE(w.get<MeshAabb>(known), nullptr);
   EXPECT_TRUE(w.has<RegisteredBounds>(known));
   EXPECT_EQ(w.get<MeshAabb>(unknown), nullptr);
 
-  register_mesh_bounds(eng::render::MeshId{8}, MeshAabb{{0, 0, 0}, {2, 2, 2}});
-  w.get<eng::Mesh3d>(unknown)->mesh = eng::render::MeshId{8};
-  w.get<eng::Mesh3d>(known)->mesh = eng::render::MeshId{8};
+  register_mesh_bounds(eng::AssetId{8, 0}, MeshAabb{{0, 0, 0}, {2, 2, 2}});
+  w.get<eng::Mesh3d>(unknown)->mesh = mesh_handle(8);
+  w.get<eng::Mesh3d>(known)->mesh = mesh_handle(8);
   w.mark_changed<eng::Mesh3d>(unknown);
   w.mark_changed<eng::Mesh3d>(known);
   app.update();
