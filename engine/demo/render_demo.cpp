@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     return app.run();
   }
   spdlog::info("render demo: no display, rendering {} instead", options.out);
-  const auto target = app.world().resource<eng::Assets<eng::Image>>().add(eng::Image::target(640, 360));
+  // A RenderAssets target: the UI's overlay names its target by that id.
+  const eng::ImageId target = app.world().resource<eng::RenderAssets>().add_render_target({640, 360});
   setup_scene(app.world(), eng::RenderTarget::to_image(target));
   app.world().insert_resource(eng::UiDefaultTarget{target, {640, 360}, std::nullopt});
   setup_panel(app.world());
