@@ -12,7 +12,10 @@
 // whether the host and a well-behaved player carried on.
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
 #include <time.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <future>
@@ -61,7 +64,10 @@ struct RelayThread {
     endpoint = *transport::server_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
                                            id.private_key);
     asio::co_spawn(io, relay::serve(endpoint, handle), asio::detached);
-    thread = std::thread([this] { io.run(); });
+    thread = std::thread([this] {
+      pthread_setname_np(pthread_self(), "relay");
+      io.run();
+    });
   }
   double cpu_now() {
     std::promise<double> p;
@@ -214,7 +220,8 @@ void relay_load(benchmark::State& state) {
     RelayThread relay;
     const Udp::endpoint relay_at = relay.endpoint->local_endpoint();
     Counters n;
-    const int client_threads = 4;
+    // Enough load generators that the clients are not what limits the run.
+    const int client_threads = std::clamp(rooms / 4, 2, 8);
     std::vector<std::unique_ptr<ClientThread>> clients;
     for (int i = 0; i < client_threads; ++i) clients.push_back(std::make_unique<ClientThread>());
     std::atomic<int> next_address{0};
@@ -345,8 +352,8 @@ BENCHMARK(relay_load)
     ->Args({1, 3, 18})
     ->Args({8, 5, 18})
     ->Args({32, 5, 8})
-    ->Args({64, 5, 8})
-    ->Args({128, 5, 8})
+    // 56 rooms of 18 is as many members as the relay's 1,024 connections take.
+    ->Args({56, 5, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
