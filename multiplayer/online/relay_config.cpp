@@ -64,8 +64,8 @@ std::vector<RelayEndpoint> relay_list() {
     std::string_view rest = *v;
     while (true) {
       const std::size_t comma = rest.find(',');
-      const std::string_view piece = base::trim_unicode(rest.substr(0, comma));
-      if (!piece.empty()) out.push_back(parse_relay_entry(piece));
+      const std::string_view item = base::trim_unicode(rest.substr(0, comma));
+      if (!item.empty()) out.push_back(parse_relay_entry(item));
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }

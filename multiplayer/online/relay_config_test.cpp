@@ -133,6 +133,33 @@ TEST(RelayConfig, SocketAddresses) {
     EXPECT_FALSE(parse_socket_address(bad)) << bad;
 }
 
+TEST(RelayConfig, BindFailures) {
+  Env env;
+  asio::io_context io;
+  const asio::ip::udp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
+  // A certificate path below a regular file cannot be written.
+  const auto file = std::filesystem::temp_directory_path() / ("tw_relay_file_" + std::to_string(::getpid()));
+  ASSERT_TRUE(base::atomic_write_file(file, std::string_view("x")));
+  const auto below = file / "relay.der";
+  env.set("TARNWICK_RELAY_CERT", below.c_str());
+  env.set("TARNWICK_RELAY_BIND", nullptr);
+  auto r = bind_relay_endpoint(io, loopback);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "Couldn't write " + below.string());
+  EXPECT_NE(r.error().cause(), nullptr);
+  std::filesystem::remove(file);
+
+  // A bind address already in use fails to open.
+  env.set("TARNWICK_RELAY_CERT", (std::filesystem::temp_directory_path() / ("tw_relay_b_" + std::to_string(::getpid()) + ".der")).c_str());
+  auto first = bind_relay_endpoint(io, loopback);
+  ASSERT_TRUE(first) << first.error().to_string();
+  const auto taken = first->endpoint->local_endpoint();
+  env.set("TARNWICK_RELAY_BIND", ("127.0.0.1:" + std::to_string(taken.port())).c_str());
+  EXPECT_FALSE(bind_relay_endpoint(io, loopback));
+  first->endpoint->close();
+  std::filesystem::remove(std::getenv("TARNWICK_RELAY_CERT"));
+}
+
 TEST(RelayConfig, TestRelayStartsOnce) {
   Env env;
   const auto dir = std::filesystem::temp_directory_path() / ("tw_relay_" + std::to_string(::getpid()));
