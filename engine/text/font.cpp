@@ -26,6 +26,7 @@ struct Font::Data {
   std::uint64_t id = 0;
   std::string family;
   std::vector<VariationAxis> axes;
+  float units_per_em = 0, ascender = 0, descender = 0;
 };
 
 namespace {
@@ -88,6 +89,9 @@ base::Result<Font> Font::from_bytes(std::vector<std::uint8_t> bytes, std::uint32
   data->face_index = face_index;
   FT_Face face = TW_TRY(open_face(*data));
   data->family = face->family_name ? face->family_name : "";
+  data->units_per_em = face->units_per_EM;
+  data->ascender = face->ascender;
+  data->descender = face->descender;
   if (FT_HAS_MULTIPLE_MASTERS(face)) {
     FT_MM_Var* mm = nullptr;
     if (FT_Get_MM_Var(face, &mm) == 0 && mm != nullptr) {
@@ -117,6 +121,14 @@ const std::string& Font::family() const {
   static const std::string none;
   return data_ ? data_->family : none;
 }
+float Font::units_per_em() const { return data_ ? data_->units_per_em : 0.0f; }
+float Font::ascender_units() const { return data_ ? data_->ascender : 0.0f; }
+float Font::descender_units() const { return data_ ? data_->descender : 0.0f; }
+float Font::em_size_for_height(float pixel_height) const {
+  const float span = ascender_units() - descender_units();
+  return span > 0 ? pixel_height * units_per_em() / span : pixel_height;
+}
+
 std::span<const VariationAxis> Font::axes() const {
   if (!data_) return {};
   return data_->axes;
@@ -198,6 +210,15 @@ std::uint32_t SizedFace::glyph_index(char32_t cp) const { return FT_Get_Char_Ind
 
 float SizedFace::advance(std::uint32_t glyph) const {
   return from_26_6(hb_font_get_glyph_h_advance(impl_->hb, glyph));
+}
+
+std::optional<glm::vec4> SizedFace::outline_bounds(std::uint32_t glyph) const {
+  FT_Face face = impl_->face;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING) != 0) return std::nullopt;
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0) return std::nullopt;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&face->glyph->outline, &box);
+  return glm::vec4(from_26_6(box.xMin), from_26_6(box.yMin), from_26_6(box.xMax), from_26_6(box.yMax));
 }
 
 base::Result<GlyphBitmap> SizedFace::rasterize(std::uint32_t glyph) const {

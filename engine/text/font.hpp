@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glm/vec4.hpp>
 
 #include "base/error.hpp"
 
@@ -52,6 +55,12 @@ class Font {
   const std::string& family() const;
   std::span<const VariationAxis> axes() const;
   bool has_axis(std::uint32_t tag) const;
+  // Design metrics in font units (at the default instance).
+  float units_per_em() const;
+  float ascender_units() const;
+  float descender_units() const;  // negative below the baseline
+  // The em size whose ascender-to-descender height is `pixel_height` pixels.
+  float em_size_for_height(float pixel_height) const;
 
   struct Data;
   const Data* data() const { return data_.get(); }
@@ -114,6 +123,9 @@ class SizedFace {
   std::uint32_t glyph_index(char32_t cp) const;
   // Horizontal advance in pixels (with the variation deltas).
   float advance(std::uint32_t glyph) const;
+  // The glyph outline's box in pixels (min x, min y, max x, max y; y up from
+  // the baseline); none for glyphs without an outline.
+  std::optional<glm::vec4> outline_bounds(std::uint32_t glyph) const;
   // Rasterises a glyph's outline; an empty bitmap for glyphs without one.
   base::Result<GlyphBitmap> rasterize(std::uint32_t glyph) const;
   // Shapes UTF-8 text left to right with kerning and ligatures.

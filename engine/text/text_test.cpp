@@ -64,6 +64,17 @@ TEST(Font, MetricsScaleWithSize) {
   EXPECT_EQ(big->measure(""), 0);
 }
 
+TEST(Font, SizesByAscenderToDescenderHeight) {
+  const float em = inter().em_size_for_height(20);
+  auto f = SizedFace::create(inter(), {}, em);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_NEAR((*f)->metrics().ascent + (*f)->metrics().descent, 20, 0.01f);
+  auto box = (*f)->outline_bounds((*f)->glyph_index('H'));
+  ASSERT_TRUE(box.has_value());
+  EXPECT_NEAR(box->w - box->y, (*f)->metrics().cap_height, 0.01f);
+  EXPECT_FALSE((*f)->outline_bounds((*f)->glyph_index(' ')).has_value());
+}
+
 TEST(Font, RasterisedGlyphHasCoverageWhereTheOutlineIs) {
   auto f = face(24);
   auto h = f->rasterize(f->glyph_index('H'));

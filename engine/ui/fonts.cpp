@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 namespace eng {
@@ -66,11 +67,17 @@ glm::vec2 UiFonts::measure(std::string_view text, FontId font, float size, float
                            std::optional<float> max_width) {
   UiAtlas* a = atlas(font, weight, size);
   if (a == nullptr) return {0, 0};
+  std::string key = fmt::format("{} {} {} {} ", font.value, weight, size, max_width ? *max_width : -1.0f);
+  key.append(text);
+  if (auto it = measured_.find(key); it != measured_.end()) return it->second;
   text::LayoutOptions o;
   o.max_width = max_width;
   const float scale = size / a->atlas.face().metrics().pixel_size;
   if (o.max_width) *o.max_width /= scale;
-  return text::layout_text(a->atlas.face(), text, o).size * scale;
+  const glm::vec2 result = text::layout_text(a->atlas.face(), text, o).size * scale;
+  if (measured_.size() >= 4096) measured_.clear();
+  measured_.emplace(std::move(key), result);
+  return result;
 }
 
 glm::vec2 UiFonts::push_text(std::vector<UiQuad>& out, const TextRun& run) {

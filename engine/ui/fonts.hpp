@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@ class UiFonts {
   std::vector<text::Font> fonts_{text::Font{}};  // slot 0: the default font once loaded
   std::map<std::tuple<std::uint32_t, int, int>, std::unique_ptr<UiAtlas>> atlases_;
   std::unordered_map<std::uint32_t, const UiAtlas*> by_image_;
+  std::unordered_map<std::string, glm::vec2> measured_;  // layout asks every frame
 };
 
 }  // namespace eng

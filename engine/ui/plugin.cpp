@@ -213,11 +213,20 @@ void ui_extract_system(World& world) {
     append_overlay_quads(o, slot.second);
     frame->frame.overlays.insert(frame->frame.overlays.begin(), std::move(o));
   }
-  if (default_size && !main_quads.empty()) {
+  std::optional<glm::vec4> clear = target.clear_color;
+  if (!clear) {
+    for (auto [e, cam] : world.query<const Camera2d>()) {
+      if (!cam.is_active) continue;
+      if (cam.clear_color.kind == ClearColorKind::Default) clear = world.resource<const ClearColor>().color;
+      else if (cam.clear_color.kind == ClearColorKind::Custom) clear = cam.clear_color.color;
+      break;
+    }
+  }
+  if (default_size && (!main_quads.empty() || clear)) {
     render::Overlay o;
     o.window_target = !target.image;
     if (target.image) o.target_image = *target.image;
-    o.clear_color = target.clear_color;
+    o.clear_color = clear;
     append_overlay_quads(o, std::span(main_quads).first(node_end));
     append_overlay_quads(o, std::span(main_quads).subspan(node_end), list_alpha);
     (void)sprite_count;
@@ -233,6 +242,7 @@ void UiPlugin::build(App& app) {
   app.init_resource<UiImages>();
   app.init_resource<UiDrawList>();
   app.init_resource<UiDefaultTarget>();
+  app.init_resource<ClearColor>();
   UiFonts fonts;
   World* world = &app.world();
   fonts.image_allocator = [world] {

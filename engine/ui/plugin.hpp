@@ -23,6 +23,9 @@ namespace eng {
 // position is the target's centre and y points up.
 struct Camera2d {
   bool is_active = true;
+  // Clears the default target before the overlay (Default: the ClearColor
+  // resource); None when drawing over 3-D cameras of the same target.
+  ClearColorConfig clear_color;
   using required_components = Requires<Transform>;
 };
 
