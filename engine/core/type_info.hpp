@@ -13,9 +13,11 @@ namespace detail {
 TypeId next_type_id();
 
 template <class T>
-struct TypeIdHolder {
-  static inline const TypeId id = next_type_id();
-};
+TypeId type_id_of() {
+  // A function-local static: safe to use from other static initialisers.
+  static const TypeId id = next_type_id();
+  return id;
+}
 
 template <class T>
 constexpr std::string_view raw_type_name() {
@@ -29,7 +31,7 @@ constexpr std::string_view raw_type_name() {
 // Dense id of T (cv and references ignored); ids start at 0.
 template <class T>
 TypeId type_id() {
-  return detail::TypeIdHolder<std::remove_cvref_t<T>>::id;
+  return detail::type_id_of<std::remove_cvref_t<T>>();
 }
 
 // "combat::Health" for combat::Health.

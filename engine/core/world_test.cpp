@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,93 @@ TEST(Query, OrFilter) {
   EXPECT_EQ(w.resource<Changes>().seen, (std::vector<eng::Entity>{b}));
   w.run_system(or_reader);
   EXPECT_TRUE(w.resource<Changes>().seen.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Random structural changes checked against a plain model of the world.
+TEST(World, RandomOperationsMatchAModel) {
+  eng::World w;
+  struct Model {
+    std::optional<int> pos, vel;
+    bool tag = false;
+  };
+  std::map<std::uint64_t, Model> model;
+  std::vector<eng::Entity> live, dead;
+  std::uint64_t state = 12345;
+  auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    std::uint64_t op = next(8);
+    if (op == 0 || live.empty()) {
+      eng::Entity e = w.spawn(Pos{float(step)});
+      live.push_back(e);
+      model[e.to_bits()] = Model{step, std::nullopt, false};
+      continue;
+    }
+    std::size_t k = next(live.size());
+    eng::Entity e = live[k];
+    Model& m = model[e.to_bits()];
+    switch (op) {
+      case 1:
+        w.insert(e, Vel{float(step)});
+        m.vel = step;
+        break;
+      case 2:
+        w.remove<Vel>(e);
+        m.vel.reset();
+        break;
+      case 3:
+        w.remove<Pos>(e);
+        m.pos.reset();
+        break;
+      case 4:
+        w.insert(e, Pos{float(step)}, Tag{});
+        m.pos = step;
+        m.tag = true;
+        break;
+      case 5:
+        w.remove<Tag>(e);
+        m.tag = false;
+        break;
+      default:
+        w.despawn(e);
+        model.erase(e.to_bits());
+        dead.push_back(e);
+        live[k] = live.back();
+        live.pop_back();
+        break;
+    }
+  }
+  EXPECT_EQ(w.entity_count(), live.size());
+  std::size_t pos = 0, vel = 0, tag = 0;
+  for (eng::Entity e : live) {
+    const Model& m = model[e.to_bits()];
+    ASSERT_TRUE(w.is_alive(e));
+    const Pos* p = w.get<const Pos>(e);
+    const Vel* v = w.get<const Vel>(e);
+    ASSERT_EQ(p != nullptr, m.pos.has_value());
+    ASSERT_EQ(v != nullptr, m.vel.has_value());
+    ASSERT_EQ(w.has<Tag>(e), m.tag);
+    if (p) EXPECT_EQ(p->x, float(*m.pos));
+    if (v) EXPECT_EQ(v->x, float(*m.vel));
+    pos += m.pos.has_value();
+    vel += m.vel.has_value();
+    tag += m.tag;
+  }
+  for (eng::Entity e : dead) ASSERT_FALSE(w.is_alive(e));
+  EXPECT_EQ(w.count<Pos>(), pos);
+  EXPECT_EQ((w.query<const Pos, const Vel>().count()), [&] {
+    std::size_t n = 0;
+    for (auto& [bits, m] : model) n += m.pos && m.vel;
+    return n;
+  }());
+  EXPECT_EQ(w.count<Vel>(), vel);
+  EXPECT_EQ(w.count<Tag>(), tag);
 }
 
 }  // namespace
