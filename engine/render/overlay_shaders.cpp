@@ -21,9 +21,9 @@ layout(push_constant) uniform OverlayPush {
 } overlay;
 )glsl";
 
-constexpr const char* kOverlayVert = R"glsl(#version 460
-// 2-D overlay vertex stage: reproduces the UI's pixel-space triangles (origin
+constexpr const char* kOverlayVert = R"glsl(// 2-D overlay vertex stage: reproduces the UI's pixel-space triangles (origin
 // at the target's top-left, y down) placed on the target without depth.
+#version 460
 #define OVERLAY_VERTEX_STAGE
 #include "embedded://eng/render/overlay_io.glsl"
 layout(location = 0) in vec2 a_position;
@@ -37,9 +37,9 @@ void main() {
 }
 )glsl";
 
-constexpr const char* kOverlayFrag = R"glsl(#version 460
-// 2-D overlay fragment stage: reproduces the UI's tinted image quads (texture
+constexpr const char* kOverlayFrag = R"glsl(// 2-D overlay fragment stage: reproduces the UI's tinted image quads (texture
 // times the vertex tint, straight alpha).
+#version 460
 #include "embedded://eng/render/overlay_io.glsl"
 layout(set = 1, binding = 1) uniform sampler2D u_texture;
 layout(location = 0) out vec4 o_color;

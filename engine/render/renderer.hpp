@@ -21,7 +21,7 @@ enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxe
 
 struct RendererConfig {
   std::string application_name = "tarnwick";
-  // Validation layers when installed; also switched on by TARNWICK_VK_VALIDATION.
+  // Validation layers, when they are installed.
   bool validation = false;
   // A window surface: the instance extensions it needs and a function that
   // makes a VkSurfaceKHR (returned as an integer) for a VkInstance (passed as a pointer).

@@ -376,6 +376,60 @@ TEST_F(RendererTest, BcTexturesSampleTheirColour) {
   }
 }
 
+// Each mip level and cube layer reaches the GPU where the layout says: a
+// custom material reads an explicit level of a texture.
+TEST_F(RendererTest, MipLevelsAndLayersLandWhereTheyBelong) {
+  ASSERT_TRUE(r().shaders().add("embedded://test/lod.frag", R"glsl(// Test material: reproduces one mip level of a texture.
+#version 460
+#include "embedded://eng/render/mesh_io.glsl"
+layout(set = 1, binding = 0, std140) uniform Block { vec4 lod; } block;
+layout(set = 1, binding = 1) uniform sampler2D tex;
+layout(location = 0) out vec4 o;
+void main() { o = vec4(textureLod(tex, v_uv0, block.lod.x).rgb, 1.0); }
+)glsl"));
+  const glm::u8vec4 colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+  Image uncompressed;
+  uncompressed.format = ImageFormat::Rgba8Srgb;
+  uncompressed.width = uncompressed.height = 8;
+  uncompressed.mip_levels = 4;
+  Image bc = uncompressed;
+  bc.format = ImageFormat::Bc1Srgb;
+  for (std::uint32_t level = 0; level < 4; ++level) {
+    const std::uint32_t size = 8u >> level;
+    Image one = Image::solid(size, size, colours[level]);
+    uncompressed.data.insert(uncompressed.data.end(), one.data.begin(), one.data.end());
+    const glm::u8vec4 c = colours[level];
+    const std::uint16_t c565 = std::uint16_t(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+    const std::uint32_t blocks = std::max(1u, size / 4) * std::max(1u, size / 4);
+    for (std::uint32_t b = 0; b < blocks; ++b)
+      for (std::uint8_t byte : {std::uint8_t(c565), std::uint8_t(c565 >> 8), std::uint8_t(c565), std::uint8_t(c565 >> 8),
+                                std::uint8_t(0), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0)})
+        bc.data.push_back(byte);
+  }
+  ImageId t = target();
+  std::vector<Image> images = {uncompressed};
+  if (r().device().bc_textures) images.push_back(bc);
+  for (const Image& img : images) {
+    auto tex = r().create_image(img);
+    ASSERT_TRUE(tex) << tex.error().to_string();
+    for (int level = 0; level < 4; ++level) {
+      CustomMaterialDesc d;
+      d.fragment_shader = "embedded://test/lod.frag";
+      const float lod[4] = {float(level), 0, 0, 0};
+      d.uniform_data.resize(sizeof lod);
+      std::memcpy(d.uniform_data.data(), lod, sizeof lod);
+      d.textures = {*tex};
+      auto m = r().create_material(d);
+      ASSERT_TRUE(m) << m.error().to_string();
+      Frame f;
+      f.cameras.push_back(camera(t));
+      f.draws.push_back(draw(quad_, *m));
+      const glm::ivec4 got = pixel(render(f, t), kSize / 2, kSize / 2);
+      EXPECT_EQ(glm::ivec3(got), glm::ivec3(colours[level])) << "level " << level << " format " << int(img.format);
+    }
+  }
+}
+
 TEST_F(RendererTest, UncompressedFormatsAndSamplers) {
   ImageId t = target();
   struct Case {

@@ -8,6 +8,7 @@ namespace {
 TEST(ShaderRegistry, EveryBuiltinStageComposesAndCompiles) {
   ShaderRegistry registry;
   register_builtin_shaders(registry);
+  register_overlay_shaders(registry);
   int stages = 0;
   for (const std::string& path : registry.paths()) {
     const std::string* source = registry.find(path);
@@ -25,7 +26,7 @@ TEST(ShaderRegistry, EveryBuiltinStageComposesAndCompiles) {
     ASSERT_TRUE(spirv) << spirv.error().to_string();
     EXPECT_EQ((*spirv)[0], 0x07230203u) << path;  // SPIR-V magic
   }
-  EXPECT_GE(stages, 4);
+  EXPECT_GE(stages, 6);
 }
 
 TEST(ShaderRegistry, ComposerPastesEachModuleOnceAndPlacesDefines) {
