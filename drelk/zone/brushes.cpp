@@ -55,8 +55,10 @@ std::vector<Brush> submodel_brushes(const ClipMapAsset& clip, std::size_t submod
         {{1, 0, 0}, brush.maxs[0]},  {{-1, 0, 0}, -brush.mins[0]}, {{0, 1, 0}, brush.maxs[1]},
         {{0, -1, 0}, -brush.mins[1]}, {{0, 0, 1}, brush.maxs[2]},  {{0, 0, -1}, -brush.mins[2]},
     };
-    for (std::uint32_t p : brush.side_planes)
+    for (std::uint32_t p : brush.side_planes) {
+      if (planes.size() >= kMaxBrushPlanes) break;
       if (p < clip.planes.size()) planes.push_back({clip.planes[p].normal, clip.planes[p].dist});
+    }
     out.push_back(std::move(planes));
   }
   return out;

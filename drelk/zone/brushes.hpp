@@ -23,7 +23,14 @@ using Brush = std::vector<BrushPlane>;
 std::vector<std::uint16_t> submodel_brush_indices(const ClipMapAsset& clip, std::size_t submodel);
 // Every brush reached from sub-models 1 and up (sub-model 0 is the world).
 std::unordered_set<std::uint32_t> submodel_brush_set(const ClipMapAsset& clip);
-// The brushes of one sub-model: six bound planes, then the side planes.
+// Planes kept per brush. Real brushes have a few dozen; finding a brush's
+// corners tests plane triples against every plane, so a brush with thousands
+// of sides would make that explode. Past the cap the remaining side planes are
+// dropped: the bounds come first, so the hull can only grow within them.
+inline constexpr std::size_t kMaxBrushPlanes = 256;
+
+// The brushes of one sub-model: six bound planes, then the side planes (at
+// most kMaxBrushPlanes in all).
 std::vector<Brush> submodel_brushes(const ClipMapAsset& clip, std::size_t submodel);
 
 }  // namespace drelk

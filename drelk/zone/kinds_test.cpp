@@ -429,6 +429,22 @@ TEST(ClipMapReading, SubModelBrushes) {
   EXPECT_TRUE(submodel_brushes(clip, 2).empty());
 }
 
+TEST(ClipMapReading, BrushPlanesAreCapped) {
+  ClipMapAsset clip;
+  clip.planes.resize(10);
+  ClipBrush many;
+  many.side_planes.assign(5000, 3);
+  clip.brushes = {many};
+  LeafBrushNode leaf;
+  leaf.leaf_brush_count = 1;
+  leaf.brushes = {0};
+  clip.leaf_brush_nodes = {leaf};
+  clip.submodels.resize(1);
+  auto brushes = submodel_brushes(clip, 0);
+  ASSERT_EQ(brushes.size(), 1u);
+  EXPECT_EQ(brushes[0].size(), kMaxBrushPlanes);
+}
+
 TEST(ClipMapReading, SharedChildrenDoNotExplode) {
   ClipMapAsset clip;
   // Every inner node links to the next two: without a cap the walk would
@@ -535,6 +551,23 @@ TEST(WorldReading, LightGridRowsAndPortalFaults) {
     auto z = read(w);
     ASSERT_TRUE(z) << z.error().to_string();
     EXPECT_EQ(only<GfxWorldAsset>(*z, 16).light_grid.row_data_start.size(), c.rows);
+  }
+  {
+    // No surfaces, yet the static model instances behind them are read.
+    tw::WorldSpec s;
+    s.name = "w";
+    tw::ModelSpec m;
+    m.name = "rock";
+    s.static_models = {{m, {1, 2, 3}}};
+    tw::ZoneWriter w;
+    w.asset_list({{16}});
+    tw::write_world(w, s);
+    auto z = read(w);
+    ASSERT_TRUE(z) << z.error().to_string();
+    const auto& world = only<GfxWorldAsset>(*z, 16);
+    EXPECT_TRUE(world.surfaces.empty());
+    ASSERT_EQ(world.static_models.size(), 1u);
+    EXPECT_EQ(asset_name(z->assets[*world.static_models[0].model.index]), "rock");
   }
   tw::WorldSpec s;
   s.name = "w";

@@ -20,6 +20,7 @@ namespace tw = testing::drelk;
 using drelk::Vec3f;
 
 constexpr const char* kBspName = "maps/mp/mp_drillyard.d3dbsp";
+constexpr const char* kSkyImage = "sample_sky";
 
 // Everything is in the outside game's inches, z up.
 struct Box {
@@ -188,6 +189,11 @@ tw::WorldSpec world_spec() {
   b.spec.lightmaps = {{lightmap_image("sample_lightmap_primary", 50, 1, 200),
                        lightmap_image("sample_lightmap_secondary", 21, 4, 160)}};
   b.spec.probes = {{probe_image(), {0, 0, 96}}};
+  tw::ImageSpec sky;
+  sky.name = kSkyImage;
+  sky.map_type = 5;
+  sky.width = sky.height = 8;
+  b.spec.sky_image = sky;
   b.spec.sun_name = "sample_sun";
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
   b.spec.sun_angles = {-50, 30, 0};
@@ -258,7 +264,26 @@ std::vector<std::uint8_t> qzi_for(std::size_t m) {
   return testing::write_qzi(h, texels);
 }
 
+// The sky: an 8 x 8 cube, one level, block-compressed, every face one colour.
+std::vector<std::uint8_t> sky_qzi() {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 11;  // DXT1
+  h.flags = 2 | 4;
+  h.width = 8;
+  h.height = 8;
+  // A block of one 5-6-5 colour (both end points equal, every index 0).
+  const std::uint16_t colour = (110 >> 3) << 11 | (160 >> 2) << 5 | (215 >> 3);
+  std::vector<std::uint8_t> body;
+  for (int block = 0; block < 6 * 4; ++block)
+    body.insert(body.end(), {std::uint8_t(colour & 0xFF), std::uint8_t(colour >> 8), std::uint8_t(colour & 0xFF),
+                             std::uint8_t(colour >> 8), 0, 0, 0, 0});
+  return testing::write_qzi(h, body);
+}
+
 }  // namespace
+
+std::string sky_image_name() { return kSkyImage; }
 
 const std::vector<std::string>& image_names() {
   static const std::vector<std::string> names(kImageNames.begin(), kImageNames.end());
@@ -295,6 +320,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   std::vector<testing::QzdEntry> entries;
   for (std::size_t m = 0; m < kMaterialCount; ++m)
     entries.push_back({fmt::format("images/{}.qzi", kImageNames[m]), qzi_for(m), true});
+  entries.push_back({fmt::format("images/{}.qzi", kSkyImage), sky_qzi(), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));

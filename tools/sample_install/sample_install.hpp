@@ -18,6 +18,9 @@ inline constexpr const char* kArchiveName = "sample_images.qzd";
 // The names of the images the map's materials use (as "images/<name>.qzi" in the archive).
 const std::vector<std::string>& image_names();
 
+// The sky cube's image name (also in the archive).
+std::string sky_image_name();
+
 // The zone images (inflated fastfile contents).
 std::vector<std::uint8_t> map_zone_image();
 std::vector<std::uint8_t> common_mp_zone_image();

@@ -123,6 +123,17 @@ TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
     EXPECT_EQ(qzi->width, 64u);
   }
 
+  // The sky: a block-compressed cube in the archive.
+  const auto* sky = linked<drelk::ImageAsset>(*zone, world->sky_image);
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->name, sky_image_name());
+  auto sky_bytes = drelk::qzd_read_file(**set, "images/" + sky->name + ".qzi");
+  ASSERT_TRUE(sky_bytes && *sky_bytes);
+  auto sky_qzi = drelk::parse_qzi(**sky_bytes);
+  ASSERT_TRUE(sky_qzi) << sky_qzi.error().to_string();
+  EXPECT_TRUE(sky_qzi->is_cube());
+  EXPECT_TRUE(drelk::qzi_is_block_compressed(sky_qzi->format));
+
   // Lighting: one lightmap pair with pixel data, one reflection probe.
   ASSERT_EQ(world->lightmaps.size(), 1u);
   const auto* primary = linked<drelk::ImageAsset>(*zone, world->lightmaps[0].primary);

@@ -444,6 +444,7 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
       .u32(20, list_word(!s.indices.empty()))
       .i32(24, static_cast<std::int32_t>(s.surfaces.size()))
       .u32(48, static_cast<std::uint32_t>(s.vertices.size()))
+      .u32(40, list_word(s.sky_image.has_value()))
       .u32(52, list_word(!s.vertices.empty()))
       .f32(136, 1.0f)
       .vec3(160, s.sun_color)
@@ -480,6 +481,7 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   w.string(s.name);
   w.string(s.base_name);
   if (!s.indices.empty()) w.data(as_bytes(s.indices), 2);
+  if (s.sky_image) write_image(w, *s.sky_image);
   if (!s.probes.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& [image, origin] : s.probes) {

@@ -218,6 +218,7 @@ struct WorldSpec {
   // One cell with a portal per word (the portal's cell pointer), each with one vertex.
   std::vector<std::uint32_t> portal_cell_words;
   std::vector<std::pair<ModelSpec, Vec3f>> static_models;  // (model, origin)
+  std::optional<ImageSpec> sky_image;
 };
 void write_world(ZoneWriter& w, const WorldSpec& spec);
 
