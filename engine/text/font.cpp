@@ -116,6 +116,11 @@ base::Result<Font> Font::load(const std::filesystem::path& path) {
   return from_bytes(std::move(*bytes));
 }
 
+std::span<const std::uint8_t> Font::data_bytes() const {
+  if (!data_) return {};
+  return data_->bytes;
+}
+
 std::uint64_t Font::id() const { return data_ ? data_->id : 0; }
 const std::string& Font::family() const {
   static const std::string none;

@@ -50,6 +50,8 @@ class Font {
   static base::Result<Font> load(const std::filesystem::path& path);
 
   bool valid() const { return data_ != nullptr; }
+  // The file's bytes.
+  std::span<const std::uint8_t> data_bytes() const;
   // Distinct for every load, for cache keys.
   std::uint64_t id() const;
   const std::string& family() const;

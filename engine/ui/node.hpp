@@ -94,8 +94,9 @@ struct ComputedNode {
   friend bool operator==(const ComputedNode&, const ComputedNode&) = default;
 };
 
-// A node's own quads moved, scaled about the centre and turned (radians,
-// clockwise) about the centre; children are not affected.
+// Moves a node's own quads; its background, image and material quads are
+// also scaled and turned (radians, clockwise) about the centre. Borders and
+// text are only moved; children are not affected.
 struct UiTransform {
   glm::vec2 translation{0, 0};
   glm::vec2 scale{1, 1};
