@@ -36,6 +36,13 @@ std::vector<Entity> descendants_of(const World& world, Entity e) {
   return out;
 }
 
+void despawn_descendants(World& world, Entity e) {
+  if (const Children* ch = world.get<const Children>(e)) {
+    std::vector<Entity> kids = ch->list;
+    for (Entity c : kids) world.despawn(c);
+  }
+}
+
 void set_parent(World& world, Entity child, Entity parent) {
   if (parent.is_null())
     world.remove<ChildOf>(child);

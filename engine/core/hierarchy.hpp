@@ -38,6 +38,8 @@ Entity parent_of(const World& world, Entity e);
 std::vector<Entity> ancestors_of(const World& world, Entity e);
 // All descendants, depth first, children in order.
 std::vector<Entity> descendants_of(const World& world, Entity e);
+// Despawns the entity's descendants, keeping the entity.
+void despawn_descendants(World& world, Entity e);
 // Moves the child under a new parent (or detaches it with a null parent).
 void set_parent(World& world, Entity child, Entity parent);
 

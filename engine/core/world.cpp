@@ -70,9 +70,10 @@ bool World::despawn(Entity e) {
   }
   if (!is_alive(e)) return false;
   // Every removal is announced while all components are still readable.
-  for (auto& s : storage_list_) {
-    if (!s->contains(e)) continue;
-    fire_remove(e, s->type());
+  // By index: an observer may create a new component type.
+  for (std::size_t i = 0; i < storage_list_.size(); ++i) {
+    if (!storage_list_[i]->contains(e)) continue;
+    fire_remove(e, storage_list_[i]->type());
     if (!is_alive(e)) return false;
   }
   for (auto& s : storage_list_) s->erase(e);

@@ -205,6 +205,14 @@ TEST(Hierarchy, ChildrenKeptInStepAndRecursiveDespawn) {
   w.despawn(b);
   EXPECT_EQ(w.get<const eng::Children>(other), nullptr);
 
+  eng::Entity a2 = w.spawn(eng::ChildOf{a});
+  eng::despawn_descendants(w, a);
+  EXPECT_TRUE(w.is_alive(a));
+  EXPECT_FALSE(w.is_alive(a1));
+  EXPECT_FALSE(w.is_alive(a2));
+  EXPECT_EQ(w.get<const eng::Children>(a), nullptr);
+  a1 = w.spawn(eng::ChildOf{a});
+
   w.despawn(root);
   EXPECT_FALSE(w.is_alive(root));
   EXPECT_FALSE(w.is_alive(a));
@@ -467,4 +475,21 @@ TEST(World, RandomOperationsMatchAModel) {
   EXPECT_EQ(w.count<Tag>(), tag);
 }
 
+}  // namespace
+
+namespace {
+struct Tombstone {
+  int hp;
+};
+TEST(Observers, RemoveObserverMayTouchNewComponentTypes) {
+  eng::World w;
+  w.add_observer([](eng::World& wr, const eng::OnRemove<Health>& ev) {
+    // A type first seen here, on another entity, while the despawn walks storages.
+    wr.spawn(Tombstone{wr.get<const Health>(ev.entity)->hp});
+  });
+  eng::Entity e = w.spawn(Health{3}, Pos{});
+  w.despawn(e);
+  ASSERT_EQ(w.count<Tombstone>(), 1u);
+  EXPECT_EQ(w.entity_count(), 1u);
+}
 }  // namespace
