@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/env.hpp"
+
 #include "base/fs.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/world.hpp"
@@ -260,7 +262,11 @@ TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
 
 // Needs a display (for example Xvfb); skips without one.
 TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
-  if (!display_available()) GTEST_SKIP() << "no display";
+  if (!display_available()) {
+    // Under the suite's virtual X server a missing display is a failure.
+    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
+    GTEST_SKIP() << "no display";
+  }
   App app;
   app.add_plugin<TransformPlugin>();
   WindowPlugin window;

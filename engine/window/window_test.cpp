@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/env.hpp"
+
 #include "engine/core/world.hpp"
 #include "engine/input/input_plugin.hpp"
 
@@ -10,7 +12,11 @@ namespace eng {
 namespace {
 
 TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
-  if (!display_available()) GTEST_SKIP() << "no display";
+  if (!display_available()) {
+    // Under the suite's virtual X server a missing display is a failure.
+    if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
+    GTEST_SKIP() << "no display";
+  }
   App app;
   WindowPlugin plugin;
   plugin.primary_window->title = "window test";
