@@ -36,7 +36,14 @@ UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
   if (px < 1 || px > 512) return nullptr;
   const int w = static_cast<int>(std::lround(weight));
   const auto key = std::make_tuple(id.value, w, px);
-  if (auto it = atlases_.find(key); it != atlases_.end()) return it->second.get();
+  if (auto it = atlases_.find(key); it != atlases_.end()) {
+    UiAtlas* a = it->second.get();
+    if (!a->image && image_allocator) {  // made before the allocator was given
+      a->image = image_allocator();
+      by_image_[a->image.value] = a;
+    }
+    return a;
+  }
   const text::Font* f = font(id);
   if (f == nullptr) return nullptr;
   const text::Variation v[] = {{text::kWeightAxis, static_cast<float>(w)}};

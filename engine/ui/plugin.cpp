@@ -149,6 +149,12 @@ void push_sprite_quads(const World& world, glm::vec2 size, std::vector<UiQuad>& 
 
 namespace {
 
+// New atlases get an image id at once; their pixels are uploaded by the
+// extraction when they change.
+std::function<render::ImageId()> atlas_allocator(World& world) {
+  return [w = &world] { return w->resource<RenderAssets>().add_image(Image::solid(1, 1, {255, 255, 255, 0})); };
+}
+
 void ui_layout_system(World& world) {
   const glm::vec2 size = ui_default_target_size(world).value_or(glm::vec2(0));
   layout_ui(world, size);
@@ -166,6 +172,7 @@ void ui_extract_system(World& world) {
   auto* frame = world.try_resource<ExtractedFrame>();
   if (frame == nullptr) return;
   auto& fonts = world.resource<UiFonts>();
+  if (!fonts.image_allocator) fonts.image_allocator = atlas_allocator(world);  // a replaced resource
   const auto default_size = ui_default_target_size(world);
   const UiDefaultTarget& target = world.resource<const UiDefaultTarget>();
 
@@ -244,10 +251,7 @@ void UiPlugin::build(App& app) {
   app.init_resource<UiDefaultTarget>();
   app.init_resource<ClearColor>();
   UiFonts fonts;
-  World* world = &app.world();
-  fonts.image_allocator = [world] {
-    return world->resource<RenderAssets>().add_image(Image::solid(1, 1, {255, 255, 255, 0}));
-  };
+  fonts.image_allocator = atlas_allocator(app.world());
   app.insert_resource(std::move(fonts));
   app.add_systems(PostUpdate, ui_layout_system).in_set(UiSystems::Layout).after(VisibilitySystems::Propagate);
   app.add_systems(Extract, ui_extract_system)
