@@ -26,6 +26,12 @@ GenericStruct& with(GenericStruct& s, std::string name, GenericValue v) {
 gv::String text(std::optional<std::string> t) { return gv::String{std::move(t)}; }
 gv::Structs structs(std::vector<GenericStruct> items) { return gv::Structs{std::move(items)}; }
 
+MaterialAsset named_material(std::string name) {
+  MaterialAsset m;
+  m.name = std::move(name);
+  return m;
+}
+
 Zone zone_with_material(std::string name) {
   Zone z;
   MaterialAsset m;
@@ -198,7 +204,7 @@ TEST(UiZoneConvert, StringTablesFontsAndLocalizedStrings) {
   EXPECT_TRUE(convert_ui_zone(z).menus.empty());
   EXPECT_TRUE(convert_ui_zone(z).string_tables.empty());
 
-  z.assets.push_back({4, MaterialAsset{",fonts/normalfont"}});
+  z.assets.push_back({4, named_material(",fonts/normalfont")});
   GenericStruct table = make("StringTable", [](StructBytes& b) { b.i32("columnCount", 3).i32("rowCount", 2); });
   with(table, "name", text("mp/t.csv"));
   with(table, "values", gv::Strings{{"a", "b", std::nullopt, "d", "e", "f"}});
@@ -217,7 +223,7 @@ TEST(UiZoneConvert, StringTablesFontsAndLocalizedStrings) {
   GenericStruct loc = make("LocalizeEntry");
   with(loc, "name", text("MENU_OK"));
   z.assets.push_back({22, GenericAsset{"MENU_OK", loc}});
-  z.assets.push_back({31, RawFileAsset{"raw"}});
+  z.assets.push_back({31, RawFileAsset{"raw", {}}});
 
   UiZone ui = convert_ui_zone(z);
   ASSERT_EQ(ui.string_tables.size(), 2u);

@@ -34,7 +34,7 @@ const std::vector<std::uint8_t>& seed() {
     TextureSpec water;
     water.semantic = 11;
     water.water = WaterSpec{2, 2, true, img};
-    m.textures = {{0, 0, 0, 0, 2, img}, water};
+    m.textures = {texture(2, img), water};
     m.constants = {{1, "c", {1, 2, 3, 4}}};
     m.state_bits = {{1, 2}};
     write_material(w, m);
@@ -63,8 +63,8 @@ const std::vector<std::uint8_t>& seed() {
     c.name = "clip";
     for (int i = 0; i < 6; ++i) c.planes.push_back({{1, 0, 0}, float(i)});
     c.materials = {{"m", 0, 1}};
-    for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back({i, 0});
-    c.brushes = {{{-1, -1, -1}, {1, 1, 1}, 1, 0, 3}, {{0, 0, 0}, {2, 2, 2}, 1, 3, 3}};
+    for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back(clip_side(i, 0));
+    c.brushes = {clip_brush({-1, -1, -1}, {1, 1, 1}, 0, 3), clip_brush({0, 0, 0}, {2, 2, 2}, 3, 3)};
     c.leaf_brush_nodes = {{{}, {1, 2}}, {{0}, {}}, {{1}, {}}};
     c.submodels = {{{}, {}, 0, 0}, {{}, {}, 0, 0}};
     c.verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};

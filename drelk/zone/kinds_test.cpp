@@ -59,7 +59,9 @@ TEST(MaterialReading, FullMaterialRoundTrip) {
   m.state_flags = 5;
   m.camera_region = 6;
   m.technique_set = ts;
-  m.textures = {{0x11, 0, 3, 9, 2, image("wall_c")}, {0x22, 1, 2, 3, 5, image("wall_n")}, {0x33, 0, 0, 0, 40, kNull}};
+  m.textures = {tw::texture(2, image("wall_c"), 0x11), tw::texture(5, image("wall_n"), 0x22), tw::texture(40, kNull, 0x33)};
+  m.textures[0].name_end = 3;
+  m.textures[0].sampler_state = 9;
   m.constants = {{0xAB, "twelve_chars", {1, 2, 3, 4}}, {0xCD, "short", {5, 6, 7, 8}}};
   m.state_bits = {{1, 2}, {3, 4}};
 
@@ -112,7 +114,7 @@ TEST(MaterialReading, SharedTextureTablesAndUncachedReferences) {
   w.asset_list({{4}, {4}, {4}});
   tw::MaterialSpec a;
   a.name = "a";
-  a.textures = {{0, 0, 0, 0, 2, image("img")}};
+  a.textures = {tw::texture(2, image("img"))};
   std::uint32_t table = 0;
   {
     // The table's address is known only once written: write a first, then b naming it.
@@ -323,8 +325,8 @@ tw::ClipMapSpec box_clip() {
   c.name = "maps/mp/box.d3dbsp";
   for (int i = 0; i < 6; ++i) c.planes.push_back({{float(i), 0, 0}, float(i)});
   c.materials = {{"floor", 1, 2}};
-  for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back({i, i + 10});
-  c.brushes = {{{-1, -1, -1}, {1, 1, 1}, 1, 0, 2}, {{0, 0, 0}, {2, 2, 2}, 1, 2, 2}};
+  for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back(tw::clip_side(i, i + 10));
+  c.brushes = {tw::clip_brush({-1, -1, -1}, {1, 1, 1}, 0, 2), tw::clip_brush({0, 0, 0}, {2, 2, 2}, 2, 2)};
   return c;
 }
 
@@ -474,7 +476,7 @@ TEST(WorldReading, SurfacesMaterialsLightmapsAndGrid) {
   s.vertices[3].lmap_coord = {0.5f, 0.25f};
   tw::MaterialSpec a;
   a.name = "floor";
-  a.textures = {{0, 0, 0, 0, 2, image("floor_c")}};
+  a.textures = {tw::texture(2, image("floor_c"))};
   tw::MaterialSpec b;
   b.name = "wall";
   s.materials = {a, b};

@@ -14,6 +14,12 @@ drelk::XModelAsset model(std::string name, std::size_t lods) {
   return m;
 }
 
+drelk::MaterialAsset named_material(std::string name) {
+  drelk::MaterialAsset m;
+  m.name = std::move(name);
+  return m;
+}
+
 drelk::ImageAsset image(std::string name) {
   drelk::ImageAsset i;
   i.name = std::move(name);
@@ -40,7 +46,7 @@ TEST(ZoneRoutines, ModelAndMaterialReferences) {
   std::vector<drelk::Zone> zones(3);
   zones[0].assets.push_back({3, model("N", 1)});
   zones[1].assets.push_back({3, model(",N", 0)});
-  zones[2].assets.push_back({4, drelk::MaterialAsset{"N"}});
+  zones[2].assets.push_back({4, named_material("N")});
   zones[2].assets.push_back({3, model("N", 2)});
   EXPECT_EQ(resolve_model_ref(zones, 1, 0), (RecordRef{0, 0}));
   std::get<drelk::XModelAsset>(zones[0].assets[0].value).lods.clear();
@@ -51,10 +57,10 @@ TEST(ZoneRoutines, ModelAndMaterialReferences) {
   // A record that is not a placeholder answers itself.
   EXPECT_EQ(resolve_model_ref(zones, 0, 0), (RecordRef{0, 0}));
 
-  zones[1].assets.push_back({4, drelk::MaterialAsset{",N"}});
+  zones[1].assets.push_back({4, named_material(",N")});
   // Zone 2's first "N" is now the model: only the first match by name counts.
   EXPECT_EQ(resolve_material_ref(zones, 1, 1), (RecordRef{1, 1}));
-  zones.emplace_back().assets.push_back({4, drelk::MaterialAsset{"N"}});
+  zones.emplace_back().assets.push_back({4, named_material("N")});
   EXPECT_EQ(resolve_material_ref(zones, 1, 1), (RecordRef{3, 0}));
   EXPECT_EQ(asset_name_trimmed(zones[1].assets, 1), "N");
 }

@@ -230,13 +230,11 @@ tw::ClipMapSpec clip_spec() {
   const Box& box = kWorldBrushes[5];
   c.planes = {{{1, 0, 0}, box.maxs[0]},   {{-1, 0, 0}, -box.mins[0]}, {{0, 1, 0}, box.maxs[1]},
               {{0, -1, 0}, -box.mins[1]}, {{0, 0, 1}, box.maxs[2]},   {{0, 0, -1}, -box.mins[2]}};
-  for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back({i, 0});
+  for (std::uint32_t i = 0; i < 6; ++i) c.sides.push_back(tw::clip_side(i, 0));
   for (std::size_t i = 0; i < kWorldBrushes.size(); ++i) {
-    tw::ClipBrushSpec b{kWorldBrushes[i].mins, kWorldBrushes[i].maxs, 1, 0, 0};
-    if (i == 5) b.side_count = 6;
-    c.brushes.push_back(b);
+    c.brushes.push_back(tw::clip_brush(kWorldBrushes[i].mins, kWorldBrushes[i].maxs, 0, i == 5 ? 6 : 0));
   }
-  c.brushes.push_back({kBrushModel.mins, kBrushModel.maxs, 1, 0, 0});
+  c.brushes.push_back(tw::clip_brush(kBrushModel.mins, kBrushModel.maxs));
   // Node 0 holds the world's brushes, node 1 the brush model's.
   c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
   c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};

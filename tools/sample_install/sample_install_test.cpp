@@ -80,7 +80,9 @@ TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
   std::multiset<std::string> classes;
   for (const auto& e : entities) {
     classes.insert(drelk::ent_classname(e));
-    if (drelk::ent_classname(e).starts_with("mp_tdm_spawn")) EXPECT_TRUE(drelk::ent_origin(e)) << drelk::ent_classname(e);
+    if (drelk::ent_classname(e).starts_with("mp_tdm_spawn")) {
+      EXPECT_TRUE(drelk::ent_origin(e)) << drelk::ent_classname(e);
+    }
   }
   EXPECT_GE(classes.count("mp_tdm_spawn_allies_start"), 1u);
   EXPECT_GE(classes.count("mp_tdm_spawn_axis_start"), 1u);

@@ -22,9 +22,9 @@ TEST(AtmosViews, ParsesYawAndPitch) {
   const Case cases[] = {
       {"0:30", true, false, 0, 30},       {"sun:sun", true, true, 0, sun},   {"sun+45:10", true, true, 45, 10},
       {"sun++45:10", true, true, 45, 10}, {"sun-45:10", true, true, -45, 10}, {"sunset:10", true, true, 0, 10},
-      {"sun:10", true, true, 0, 10},      {" 90 : -5 ", true, false, 90, -5}, {"90", false},
-      {"x:10", false},                    {"10:x", false},                    {"10:sun+5", false},
-      {"10:20:30", false},
+      {"sun:10", true, true, 0, 10},      {" 90 : -5 ", true, false, 90, -5}, {"90", false, false, 0, 0},
+      {"x:10", false, false, 0, 0},                    {"10:x", false, false, 0, 0},                    {"10:sun+5", false, false, 0, 0},
+      {"10:20:30", false, false, 0, 0},
   };
   for (const Case& c : cases) {
     auto v = parse_atmos_view(c.spec, 0.7f);

@@ -57,6 +57,30 @@ std::uint32_t list_word(bool present) { return present ? kInline : kNull; }
 
 }  // namespace
 
+TextureSpec texture(std::uint8_t semantic, Nested<ImageSpec> image, std::uint32_t name_hash) {
+  TextureSpec t;
+  t.semantic = semantic;
+  t.image = std::move(image);
+  t.name_hash = name_hash;
+  return t;
+}
+
+ClipSideSpec clip_side(std::uint32_t plane, std::uint32_t material) {
+  ClipSideSpec s;
+  s.plane = plane;
+  s.material = material;
+  return s;
+}
+
+ClipBrushSpec clip_brush(const Vec3f& mins, const Vec3f& maxs, std::uint32_t first_side, std::uint32_t side_count) {
+  ClipBrushSpec b;
+  b.mins = mins;
+  b.maxs = maxs;
+  b.first_side = first_side;
+  b.side_count = side_count;
+  return b;
+}
+
 void write_image(ZoneWriter& w, const ImageSpec& s) {
   Rec h(36);
   h.u32(0, s.map_type)

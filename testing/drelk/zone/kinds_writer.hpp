@@ -100,6 +100,9 @@ struct TextureSpec {
   Nested<ImageSpec> image = kNull;
   std::optional<WaterSpec> water;  // used when semantic is 11; none writes a null word
 };
+// A texture of the given semantic and image, other fields zero.
+TextureSpec texture(std::uint8_t semantic, Nested<ImageSpec> image, std::uint32_t name_hash = 0);
+
 struct ConstantSpec {
   std::uint32_t name_hash = 0;
   std::string name;  // up to 12 bytes
@@ -167,6 +170,10 @@ struct ClipSideSpec {
   std::uint32_t material = 0;
   std::optional<std::uint32_t> plane_word;  // overrides the plane reference
 };
+ClipSideSpec clip_side(std::uint32_t plane, std::uint32_t material);
+ClipBrushSpec clip_brush(const Vec3f& mins, const Vec3f& maxs, std::uint32_t first_side = 0,
+                         std::uint32_t side_count = 0);
+
 struct LeafBrushNodeSpec {
   std::vector<std::uint16_t> brushes;  // a leaf when not empty
   std::array<std::uint16_t, 2> children{};
