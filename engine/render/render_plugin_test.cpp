@@ -75,6 +75,24 @@ TEST_F(RenderPluginTest, LitQuadFromEntities) {
   EXPECT_FALSE(world().resource<const RenderStats>().device.empty());
 }
 
+TEST_F(RenderPluginTest, PointAndSpotLightsInLumensAlongTheirTransforms) {
+  StandardMaterial m;
+  m.perceptual_roughness = 1.0f;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
+  world().resource<AmbientLight>().brightness = 0;
+  // 2 pi^2 lumens is pi/2 candela: pi/2 lux on the quad 1 m away.
+  const float lumens = 2.0f * 3.14159265f * 3.14159265f;
+  const int want = 186;  // (0.96 + 0.01) * 0.5 linear
+  Entity lamp = world().spawn(PointLight{{1, 1, 1}, lumens, 100.0f}, Transform::from_xyz(0, 0, 1));
+  EXPECT_NEAR(centre(frame()).r, want, 2);
+  world().despawn(lamp);
+  // A spot looks along its forward (-z): at the quad, then turned away.
+  Entity spot = world().spawn(SpotLight{{1, 1, 1}, lumens, 100.0f, 0.1f, 0.3f}, Transform::from_xyz(0, 0, 1));
+  EXPECT_NEAR(centre(frame()).r, want, 2);
+  world().get<Transform>(spot)->rotation = glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+  EXPECT_EQ(centre(frame()).r, 0);
+}
+
 TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   auto red = unlit({1, 0, 0, 1});
   Entity parent = world().spawn(Transform{}, Visibility::Hidden);
