@@ -42,6 +42,17 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
   ASSERT_FALSE(w.resource<const Monitors>().list.empty());
   EXPECT_GT(w.resource<const Monitors>().list[0].size.x, 0u);
 
+  // The cursor can be placed; its position is read back from the events.
+  w.get<Window>(primary)->set_cursor_position({100, 50});
+  app.update();
+  app.update();
+  auto cursor = w.get<const Window>(primary)->cursor_position();
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(*cursor, glm::vec2(100, 50));
+  w.get<Window>(primary)->cursor = CursorOptions{false, CursorGrabMode::Confined};
+  w.insert(primary, WindowIcon{2, 2, std::vector<std::uint8_t>(16, 255)});
+  app.update();
+
   w.send(WindowCloseRequested{primary});
   app.update();
   EXPECT_FALSE(w.is_alive(primary));
