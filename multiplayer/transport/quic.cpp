@@ -483,6 +483,7 @@ base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ng
   params.retry_scid = hd.dcid;
   params.retry_scid_present = 1;
   params.stateless_reset_token_present = 1;
+  params.disable_active_migration = 1;  // packets from another address are not taken
   random_bytes(params.stateless_reset_token, sizeof params.stateless_reset_token);
   const ngtcp2_callbacks cb = callbacks(true);
   int rv = ngtcp2_conn_server_new(&conn_, &hd.scid, &scid, &path, hd.version, &cb, &settings, &params, nullptr, this);
