@@ -458,8 +458,12 @@ TEST(World, RandomOperationsMatchAModel) {
     ASSERT_EQ(p != nullptr, m.pos.has_value());
     ASSERT_EQ(v != nullptr, m.vel.has_value());
     ASSERT_EQ(w.has<Tag>(e), m.tag);
-    if (p) EXPECT_EQ(p->x, float(*m.pos));
-    if (v) EXPECT_EQ(v->x, float(*m.vel));
+    if (p) {
+      EXPECT_EQ(p->x, float(*m.pos));
+    }
+    if (v) {
+      EXPECT_EQ(v->x, float(*m.vel));
+    }
     pos += m.pos.has_value();
     vel += m.vel.has_value();
     tag += m.tag;
