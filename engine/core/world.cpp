@@ -61,6 +61,13 @@ std::vector<Entity> World::entities() const {
   return out;
 }
 
+std::vector<std::string_view> World::component_names(Entity e) const {
+  std::vector<std::string_view> out;
+  for (const auto& s : storage_list_)
+    if (s->contains(e)) out.push_back(s->name());
+  return out;
+}
+
 bool World::despawn(Entity e) {
   if (!is_alive(e)) return false;
   // Children first (their links are removed from this entity as they go).

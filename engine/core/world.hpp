@@ -202,6 +202,8 @@ class World {
   std::size_t entity_count() const { return alive_count_; }
   // Every live entity, in index order.
   std::vector<Entity> entities() const;
+  // The type names of the entity's components (diagnostics).
+  std::vector<std::string_view> component_names(Entity e) const;
 
   // Pointer to the component, or null. A non-const C marks it changed.
   template <class C>

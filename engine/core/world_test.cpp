@@ -33,6 +33,7 @@ TEST(World, SpawnGetRemoveDespawn) {
   EXPECT_EQ(w.get<const Pos>(a)->x, 1);
   EXPECT_TRUE(w.has<Vel>(a));
   EXPECT_FALSE(w.has<Vel>(b));
+  EXPECT_EQ(w.component_names(a), (std::vector<std::string_view>{"{anonymous}::Pos", "{anonymous}::Vel"}));
   EXPECT_TRUE(w.remove<Vel>(a));
   EXPECT_FALSE(w.remove<Vel>(a));
   EXPECT_FALSE(w.has<Vel>(a));
