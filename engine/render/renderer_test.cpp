@@ -228,6 +228,22 @@ TEST_F(RendererTest, TransparentDrawsSortBackToFront) {
   expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({0.25f, 0, 0.5f}));
 }
 
+TEST_F(RendererTest, DrawsOutsideTheViewAreCulled) {
+  ImageId t = target();
+  Frame f;
+  f.cameras.push_back(camera(t));
+  MaterialId red = unlit({1, 0, 0, 1});
+  f.draws.push_back(draw(quad_, red));                                                           // in view
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(40, 0, 0))));        // far right
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 0, 5))));         // behind
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 0, -2000))));     // past far
+  // A huge quad whose centre is off to the side still reaches into the view.
+  f.draws.push_back(draw(quad_, red, glm::scale(glm::translate(glm::mat4(1), glm::vec3(30, 0, 0)), glm::vec3(40))));
+  Image img = render(f, t);
+  EXPECT_EQ(r().stats().draws, 2u);
+  expect_rgb(img, 1, kSize / 2, {255, 0, 0}, 0, "the big quad covers the left edge too");
+}
+
 TEST_F(RendererTest, RenderLayersHideWhatACameraDoesNotSee) {
   ImageId t = target();
   Frame f;

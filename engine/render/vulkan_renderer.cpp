@@ -166,6 +166,7 @@ struct GpuMesh {
   bool indexed = false;
   VkIndexType index_type = VK_INDEX_TYPE_UINT16;
   glm::vec3 center{0};
+  float radius = 0;  // of the bounding sphere around center
 };
 
 struct Program {
@@ -175,6 +176,7 @@ struct Program {
   VkPipelineLayout layout = VK_NULL_HANDLE;
   bool has_ubo = false;
   std::uint32_t textures = 0;
+  bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
 };
 
 struct GpuMaterial {
@@ -830,6 +832,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   const void* idata = nullptr;
   GpuMesh gm;
   gm.center = (lo + hi) * 0.5f;
+  for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
   if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) {
     ibytes = i16->size() * 2;
     idata = i16->data();
@@ -1007,6 +1010,7 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   Program p;
   p.has_ubo = has_ubo;
   p.textures = textures;
+  p.standard_vertex = vert == "embedded://eng/render/mesh.vert";
   p.vert = TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
   std::vector<VkDescriptorSetLayoutBinding> bindings;
@@ -1584,12 +1588,32 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     float depth;
   };
   std::vector<Item> opaque, transparent;
+  // Frustum planes (x, y, z, w with n.p + w >= 0 inside) of clip space with depth 0..1.
+  glm::vec4 planes[6];
+  {
+    const glm::mat4 m = glm::transpose(vb.clip_from_world);
+    planes[0] = m[3] + m[0];
+    planes[1] = m[3] - m[0];
+    planes[2] = m[3] + m[1];
+    planes[3] = m[3] - m[1];
+    planes[4] = m[2];
+    planes[5] = m[3] - m[2];
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
   for (const DrawItem& d : frame.draws) {
     if ((d.render_layers & cam.render_layers) == 0) continue;
     auto mi = meshes_.find(d.mesh.value);
     auto ma = materials_.find(d.material.value);
     if (mi == meshes_.end() || ma == materials_.end()) continue;
     const glm::vec3 center = glm::vec3(d.world_from_local * glm::vec4(mi->second.center, 1));
+    if (programs_[ma->second.program].standard_vertex) {
+      const glm::mat3 basis(d.world_from_local);
+      const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+      const float radius = mi->second.radius * scale;
+      bool outside = false;
+      for (const glm::vec4& p : planes) outside |= glm::dot(glm::vec3(p), center) + p.w < -radius;
+      if (outside) continue;
+    }
     const float z = (view * glm::vec4(center, 1)).z;  // negative in front
     Item item{&d, &mi->second, &ma->second, d.material, z};
     (ma->second.alpha.transparent() ? transparent : opaque).push_back(item);
