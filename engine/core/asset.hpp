@@ -40,6 +40,16 @@ struct AssetId {
   friend bool operator==(AssetId, AssetId) = default;
 };
 
+}  // namespace eng
+
+template <>
+struct std::hash<eng::AssetId> {
+  std::size_t operator()(eng::AssetId id) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t(id.generation) << 32) | id.index);
+  }
+};
+namespace eng {
+
 namespace detail {
 struct DropQueue {
   std::mutex m;
@@ -82,6 +92,15 @@ class Handle {
   AssetId id_;
   std::shared_ptr<detail::HandleOwner> owner_;
 };
+
+}  // namespace eng
+
+template <class T>
+struct std::hash<eng::Handle<T>> {
+  std::size_t operator()(const eng::Handle<T>& h) const noexcept { return std::hash<eng::AssetId>{}(h.id()); }
+};
+
+namespace eng {
 
 template <class T>
 struct AssetEvent {
