@@ -16,6 +16,7 @@
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/paths.hpp"
 #include "base/utf8.hpp"
 #include "multiplayer/relay/server.hpp"
 
@@ -128,16 +129,9 @@ base::Result<Udp::endpoint> resolve_relay_address(const RelayEndpoint& endpoint)
 
 std::optional<std::filesystem::path> relay_cert_path() {
   if (auto p = raw_env("TARNWICK_RELAY_CERT")) return std::filesystem::path(*p);
-  std::optional<std::filesystem::path> folder;
-  if (auto p = raw_env("LOCALAPPDATA")) {
-    folder = std::filesystem::path(*p);
-  } else if (auto xdg = raw_env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-    folder = std::filesystem::path(*xdg);
-  } else if (auto home = raw_env("HOME"); home && !home->empty()) {
-    folder = std::filesystem::path(*home) / ".local" / "share";
-  }
+  auto folder = base::user_data_dir();
   if (!folder) return std::nullopt;
-  return *folder / "tarnwick" / "relay.der";
+  return *folder / "relay.der";
 }
 
 base::Result<Udp::endpoint> parse_socket_address(std::string_view text) {
