@@ -115,7 +115,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
   using WorldRef = std::conditional_t<Const, const World&, World&>;
 
-  // What the loop needs of one term, copied into the iterator.
+  // What a loop needs of one term.
   template <class T>
   static constexpr bool kDeferrable = detail::Term<T>::write && !detail::Term<T>::optional && !Const;
   static constexpr std::size_t kWriteTerms = ((kDeferrable<Ts> ? 1 : 0) + ... + 0);
