@@ -58,6 +58,9 @@ const std::vector<std::uint8_t>& seed() {
     model.lods = {{100, 1, 0}};
     model.coll_surfs = {{{{0, 0, 1, 5, 1, 0, 0, 2, 0, 1, 0, 3}}, {}, {}, 0, 0}};
     model.bone_info = true;
+    model.phys_preset = "preset";
+    model.phys_brush_sides = 2;
+    model.phys_edges = 3;
     write_model(w, model);
     ClipMapSpec c;
     c.name = "clip";

@@ -312,6 +312,28 @@ TEST(ModelReading, SurfacesMaterialsLodsAndCollision) {
   EXPECT_EQ(x.maxs, (Vec3f{2, 2, 2}));
 }
 
+TEST(ModelReading, PhysicsPresetAndGeometryAreReadAndDropped) {
+  tw::ModelSpec m = skeleton_model();
+  m.phys_preset = "crate_preset";
+  m.phys_brush_sides = 3;
+  m.phys_edges = 5;
+  tw::ModelSpec after;
+  after.name = "after";
+  tw::ZoneWriter w;
+  w.script_strings({"a", "b", "c"});
+  w.asset_list({{3}, {3}});
+  tw::write_model(w, m);
+  tw::write_model(w, after);
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  ASSERT_EQ(z->assets.size(), 3u);
+  // The preset finishes before the model that holds it.
+  EXPECT_EQ(z->assets[0].type, 1u);
+  EXPECT_EQ(asset_name(z->assets[0]), "crate_preset");
+  EXPECT_EQ(asset_name(z->assets[1]), "body");
+  EXPECT_EQ(asset_name(z->assets[2]), "after");
+}
+
 TEST(ModelReading, CollisionCorners) {
   EXPECT_FALSE(coll_tri_corners({0, 0, 1, 5, 0, 0, 2, 2, 0, 1, 0, 3}));  // n and s parallel
   auto far = coll_tri_corners({1e-30f, 0, 0, 1e30f, 0, 1, 0, 0, 0, 0, 1, 0});

@@ -267,6 +267,8 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
       .i32(156, static_cast<std::int32_t>(s.coll_surfs.size()))
       .i32(160, s.contents)
       .u32(164, list_word(s.bone_info))
+      .u32(212, list_word(s.phys_preset.has_value()))
+      .u32(216, list_word(s.phys_brush_sides > 0))
       .f32(168, s.radius)
       .vec3(172, s.mins)
       .vec3(184, s.maxs);
@@ -366,6 +368,35 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
       if (!c.triangles.empty()) w.data(as_bytes(c.triangles), 4);
   }
   if (s.bone_info) w.data(std::vector<std::uint8_t>(40ull * s.num_bones, 0), 4);
+  if (s.phys_preset) {
+    Rec p(44);
+    p.u32(0, kInline).f32(8, 10.0f);
+    begin_asset(w, p);
+    w.string(*s.phys_preset);
+    end_asset(w);
+  }
+  if (s.phys_brush_sides > 0) {
+    Rec list(44);
+    list.u32(0, 1).u32(4, kInline);
+    w.data(list.view(), 4);
+    Rec geom(68);
+    geom.u32(0, kInline);
+    w.data(geom.view(), 4);
+    Rec brush(80);
+    brush.u32(28, s.phys_brush_sides).u32(32, kInline).u32(48, kInline).i32(72, static_cast<std::int32_t>(s.phys_edges));
+    brush.u32(76, kInline);
+    w.data(brush.view(), 4);
+    std::vector<std::uint8_t> sides;
+    for (std::uint32_t i = 0; i < s.phys_brush_sides; ++i) {
+      Rec side(12);
+      side.u32(0, kInline);
+      sides.insert(sides.end(), side.view().begin(), side.view().end());
+    }
+    w.data(sides, 4);
+    for (std::uint32_t i = 0; i < s.phys_brush_sides; ++i) w.data(std::vector<std::uint8_t>(20, 0), 4);
+    w.data(std::vector<std::uint8_t>(s.phys_edges, 0), 1);
+    w.data(std::vector<std::uint8_t>(20ull * s.phys_brush_sides, 0), 4);
+  }
   end_asset(w);
 }
 

@@ -156,6 +156,10 @@ struct ModelSpec {
   float radius = 0;
   Vec3f mins{}, maxs{};
   bool bone_info = false;  // writes numBones bone information records
+  std::optional<std::string> phys_preset;  // an inline preset of that name
+  // One physics geometry whose brush has this many sides (each with an inline
+  // plane) and `phys_edges` edge bytes; none when 0.
+  std::uint32_t phys_brush_sides = 0, phys_edges = 0;
 };
 void write_model(ZoneWriter& w, const ModelSpec& spec);
 
