@@ -121,6 +121,7 @@ struct RendererState {
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
   Entity window;  // the window whose surface the renderer presents to
+  std::uint64_t spans_frame = 0;
   std::unordered_map<std::uint64_t, MeshId> meshes;
   std::unordered_map<std::uint64_t, ImageId> images;
   std::unordered_map<std::uint64_t, GpuMaterial> materials;
@@ -595,7 +596,15 @@ void render_frame(World& world) {
     }
     frame.overlays.push_back(std::move(o));
   }
+  auto& diagnostics = world.resource<RenderDiagnostics>();
+  r.set_gpu_timing(diagnostics.gpu_timing);
   if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
+  // Spans of the frame the GPU finished before this one was recorded.
+  if (diagnostics.gpu_timing && r.stats().frames != st.spans_frame) {
+    st.spans_frame = r.stats().frames;
+    for (const render::GpuSpan& span : r.stats().gpu_spans)
+      diagnostics.series["render/" + span.name + "/elapsed_gpu"].add(span.milliseconds);
+  }
   for (std::string& m : r.take_validation_messages()) {
     if (st.failed) break;
     report(world, st, std::move(m), render::RenderErrorKind::Validation);
@@ -677,6 +686,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<AmbientLight>();
   app.init_resource<ExtractedFrame>();
   app.init_resource<RenderStats>();
+  app.init_resource<RenderDiagnostics>();
   RendererState state;
   state.validation = validation;
   app.insert_resource(std::move(state));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "base/error.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/asset.hpp"
+#include "engine/core/diagnostics.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/frame.hpp"
 #include "engine/render/image.hpp"
@@ -252,6 +254,14 @@ struct RenderStats {
   std::uint32_t draws = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   std::string device;
+};
+
+// GPU time per camera, published while `gpu_timing` is on: one series per
+// span, named "render/" + span + "/elapsed_gpu" (milliseconds), the span
+// being "cam" and the camera's order ("cam0", "cam-1").
+struct RenderDiagnostics {
+  bool gpu_timing = false;
+  std::map<std::string, DiagnosticSeries> series;
 };
 
 struct RenderPlugin : Plugin {

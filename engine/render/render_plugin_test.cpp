@@ -93,6 +93,20 @@ TEST_F(RenderPluginTest, PointAndSpotLightsInLumensAlongTheirTransforms) {
   EXPECT_EQ(centre(frame()).r, 0);
 }
 
+TEST_F(RenderPluginTest, GpuTimePerCameraWhenAskedFor) {
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
+  app.update();
+  EXPECT_TRUE(world().resource<const RenderDiagnostics>().series.empty());
+  world().resource<RenderDiagnostics>().gpu_timing = true;
+  for (int i = 0; i < 3; ++i) app.update();
+  const auto& series = world().resource<const RenderDiagnostics>().series;
+  auto it = series.find("render/cam0/elapsed_gpu");
+  ASSERT_NE(it, series.end());
+  ASSERT_TRUE(it->second.latest());
+  EXPECT_GE(*it->second.latest(), 0.0);
+  EXPECT_LE(it->second.history.size(), 3u);
+}
+
 TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   auto red = unlit({1, 0, 0, 1});
   Entity parent = world().spawn(Transform{}, Visibility::Hidden);

@@ -40,8 +40,17 @@ struct DeviceInfo {
   bool bc_textures = false;
 };
 
+// GPU time of one camera's rendering ("cam0", "cam-1", ...), measured with
+// GPU timestamps when timing is on.
+struct GpuSpan {
+  std::string name;
+  double milliseconds = 0;
+};
+
 struct FrameStats {
   std::uint64_t frames = 0;
+  // The spans of the last frame the GPU finished (empty with timing off).
+  std::vector<GpuSpan> gpu_spans;
   double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
   std::uint32_t draws = 0;
   std::uint32_t pipelines = 0;
@@ -80,6 +89,9 @@ class Renderer {
   virtual bool has_window() const = 0;
   virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;
   virtual void set_present_mode(PresentMode mode) = 0;
+  // GPU timestamps around each camera (see FrameStats::gpu_spans); off by
+  // default, and unavailable on devices without timestamps.
+  virtual void set_gpu_timing(bool on) = 0;
   // Frames the GPU may queue ahead of presentation; 0 is the default (2).
   virtual void set_frame_latency(std::uint32_t frames) = 0;
 

@@ -263,6 +263,10 @@ class VulkanRenderer final : public Renderer {
     }
   }
 
+  void set_gpu_timing(bool on) override {
+    gpu_timing_ = on && timestamp_period_ > 0;
+    if (!gpu_timing_) stats_.gpu_spans.clear();
+  }
   void set_frame_latency(std::uint32_t frames) override {
     if (frames != frame_latency_) {
       frame_latency_ = frames;
@@ -409,6 +413,13 @@ class VulkanRenderer final : public Renderer {
   std::uint32_t window_width_ = 0, window_height_ = 0;
   PresentMode present_mode_ = PresentMode::AutoVsync;
   std::uint32_t frame_latency_ = 0;
+  // GPU timing: a query pool with two timestamps per camera span.
+  static constexpr std::uint32_t kMaxSpans = 64;
+  VkQueryPool query_pool_ = VK_NULL_HANDLE;
+  float timestamp_period_ = 0;  // nanoseconds per tick; 0 without timestamps
+  std::uint64_t timestamp_mask_ = 0;
+  bool gpu_timing_ = false;
+  std::vector<std::string> pending_spans_;  // names of the spans in the frame in flight
   bool swapchain_dirty_ = true;
 };
 
@@ -627,6 +638,22 @@ base::Result<void> VulkanRenderer::create_device() {
   fpci.poolSizeCount = 2;
   fpci.pPoolSizes = frame_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &fpci, nullptr, &frame_pool_));
+
+  // Timestamps, where the queue has them.
+  std::uint32_t qcount = 0;
+  vkGetPhysicalDeviceQueueFamilyProperties(physical_, &qcount, nullptr);
+  std::vector<VkQueueFamilyProperties> families(qcount);
+  vkGetPhysicalDeviceQueueFamilyProperties(physical_, &qcount, families.data());
+  const std::uint32_t bits = families[queue_family_].timestampValidBits;
+  if (bits > 0 && props_.limits.timestampPeriod > 0) {
+    VkQueryPoolCreateInfo qpci{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    qpci.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    qpci.queryCount = 2 * kMaxSpans;
+    if (vkCreateQueryPool(device_, &qpci, nullptr, &query_pool_) == VK_SUCCESS) {
+      timestamp_period_ = props_.limits.timestampPeriod;
+      timestamp_mask_ = bits >= 64 ? ~0ull : ((1ull << bits) - 1);
+    }
+  }
   return {};
 }
 
@@ -1329,6 +1356,19 @@ void VulkanRenderer::wait_frame() {
   if (vkWaitForFences(device_, 1, &frame_fence_, VK_TRUE, UINT64_MAX) == VK_ERROR_DEVICE_LOST) lost_ = true;
   vkResetFences(device_, 1, &frame_fence_);
   frame_pending_ = false;
+  if (!pending_spans_.empty() && !lost_) {
+    std::vector<std::uint64_t> ticks(pending_spans_.size() * 2);
+    if (vkGetQueryPoolResults(device_, query_pool_, 0, static_cast<std::uint32_t>(ticks.size()),
+                              ticks.size() * sizeof(std::uint64_t), ticks.data(), sizeof(std::uint64_t),
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT) == VK_SUCCESS) {
+      stats_.gpu_spans.clear();
+      for (std::size_t i = 0; i < pending_spans_.size(); ++i) {
+        const std::uint64_t elapsed = (ticks[2 * i + 1] - ticks[2 * i]) & timestamp_mask_;
+        stats_.gpu_spans.push_back({pending_spans_[i], double(elapsed) * timestamp_period_ / 1e6});
+      }
+    }
+    pending_spans_.clear();
+  }
 }
 
 GpuImage* VulkanRenderer::depth_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
@@ -1951,6 +1991,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(cmd, &bi);
+  pending_spans_.clear();
+  if (gpu_timing_) vkCmdResetQueryPool(cmd, query_pool_, 0, 2 * kMaxSpans);
   base::Result<void> result;
   auto target_overlays = [&](std::ptrdiff_t after) -> base::Result<void> {
     for (std::size_t o = 0; o < frame.overlays.size(); ++o) {
@@ -1974,7 +2016,14 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
       target = image(cam->target_image);
       if (target == nullptr || !target->render_target) continue;
     }
+    const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans;
+    const auto span = static_cast<std::uint32_t>(pending_spans_.size());
+    if (timed) {
+      vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
+      pending_spans_.push_back(fmt::format("cam{}", cam->order));
+    }
     result = draw_camera(cmd, frame, *cam, *target);
+    if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
     if (!result) break;
     // Render targets are left ready to be sampled by later cameras and frames.
     if (target->render_target) transition(cmd, *target, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -2099,6 +2148,7 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, s] : samplers_) vkDestroySampler(device_, s, nullptr);
   for (VkDescriptorPool p : material_pools_) vkDestroyDescriptorPool(device_, p, nullptr);
   vkDestroyDescriptorPool(device_, frame_pool_, nullptr);
+  if (query_pool_) vkDestroyQueryPool(device_, query_pool_, nullptr);
   vkDestroyDescriptorPool(device_, view_pool_, nullptr);
   vkDestroyDescriptorSetLayout(device_, view_layout_, nullptr);
   free_buffer(ring_);
