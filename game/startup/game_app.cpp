@@ -61,22 +61,6 @@ void start_warmup_threads() {
   }
 }
 
-// Without a window the frame loop runs at a steady 60 frames a second
-// instead of spinning.
-int headless_runner(eng::App& app) {
-  using clock = std::chrono::steady_clock;
-  constexpr auto kFrame = std::chrono::microseconds(16667);
-  auto next = clock::now();
-  for (;;) {
-    app.update();
-    if (auto e = app.exit_requested()) return e->code;
-    next += kFrame;
-    auto now = clock::now();
-    if (next > now) std::this_thread::sleep_until(next);
-    else next = now;
-  }
-}
-
 }  // namespace
 
 base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> args) {
@@ -173,7 +157,8 @@ int run_program(int argc, char** argv) {
   const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   inputs->windowed = display_named && eng::display_available();
   build_game_app(app, *inputs);
-  if (!inputs->windowed) app.set_runner(headless_runner);
+  // Without a window the frame loop runs at a steady 60 frames a second.
+  if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
   int code = app.run();
   spdlog::shutdown();
   return code;
