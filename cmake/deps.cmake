@@ -15,6 +15,7 @@ find_package(mimalloc REQUIRED)
 pkg_check_modules(tw_utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
 pkg_check_modules(tw_libzip REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(tw_sdl2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(tw_x11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(tw_vulkan REQUIRED IMPORTED_TARGET vulkan)
 pkg_check_modules(tw_shaderc REQUIRED IMPORTED_TARGET shaderc_combined)
 # The shared libshaderc carries a partial glslang of its own that clashes

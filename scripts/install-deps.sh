@@ -10,7 +10,7 @@ packages=(
   libfmt-dev libspdlog-dev libmimalloc-dev libutf8proc-dev zlib1g-dev libzip-dev
   nlohmann-json3-dev libtbb-dev libglm-dev libstb-dev
   # window, input, GPU, shaders
-  libsdl2-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools
+  libsdl2-dev libx11-dev libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools
   xvfb xauth
   # collision
   libbullet-dev

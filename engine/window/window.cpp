@@ -14,6 +14,10 @@
 
 namespace eng {
 
+namespace detail {
+bool keep_window_below(SDL_Window* window, bool below);
+}
+
 namespace {
 
 struct NativeWindow {
@@ -165,7 +169,9 @@ void apply_cursor(SDL_Window* sdl, const CursorOptions& c) {
 
 void apply_level(SDL_Window* sdl, WindowLevel level) {
   SDL_SetWindowAlwaysOnTop(sdl, level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
-  if (level == WindowLevel::AlwaysOnBottom) spdlog::info("window: keeping a window at the bottom is not supported here");
+  const bool below = level == WindowLevel::AlwaysOnBottom;
+  if (!detail::keep_window_below(sdl, below) && below)
+    spdlog::info("window: keeping a window at the bottom is not supported by this video driver");
 }
 
 void create_native(SdlState::Impl& s, Entity e, Window& w) {
@@ -187,7 +193,7 @@ void create_native(SdlState::Impl& s, Entity e, Window& w) {
     spdlog::error("window: could not create a window: {}", SDL_GetError());
     return;
   }
-  if (w.level == WindowLevel::AlwaysOnBottom) apply_level(sdl, w.level);
+  if (w.level == WindowLevel::AlwaysOnBottom) apply_level(sdl, w.level);  // after the window exists
   if (w.mode.kind != WindowMode::Kind::Windowed) apply_mode(sdl, w.mode);
   apply_cursor(sdl, w.cursor);
   int dw = 0, dh = 0;

@@ -85,7 +85,8 @@ struct WindowUpdatePolicy {
   UpdateMode focused;
   UpdateMode unfocused;
 };
-// AlwaysOnBottom has no SDL2 call: such a window stays at the normal level.
+// AlwaysOnBottom asks the X11 window manager to keep the window below the
+// others; other video drivers keep it at the normal level.
 enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop, AlwaysOnBottom };
 enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, FifoRelaxed, Immediate, Mailbox };
 // Confined keeps the cursor inside the window; Locked hides it in place and

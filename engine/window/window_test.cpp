@@ -51,6 +51,9 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
   EXPECT_EQ(*cursor, glm::vec2(100, 50));
   w.get<Window>(primary)->cursor = CursorOptions{false, CursorGrabMode::Confined};
   w.insert(primary, WindowIcon{2, 2, std::vector<std::uint8_t>(16, 255)});
+  w.get<Window>(primary)->level = WindowLevel::AlwaysOnBottom;
+  app.update();
+  w.get<Window>(primary)->level = WindowLevel::AlwaysOnTop;
   app.update();
 
   w.send(WindowCloseRequested{primary});
