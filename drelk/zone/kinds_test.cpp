@@ -451,6 +451,17 @@ TEST(ClipMapReading, SubModelBrushes) {
   EXPECT_EQ(brushes[0], (Brush{{{1, 0, 0}, 4}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 5}, {{0, -1, 0}, 2}, {{0, 0, 1}, 6}, {{0, 0, -1}, 3}}));
   EXPECT_EQ(brushes[1].size(), 8u);
   EXPECT_TRUE(submodel_brushes(clip, 2).empty());
+
+  // A root with child offsets (0, 3) visits only the node three further on.
+  ClipMapAsset tree;
+  tree.leaf_brush_nodes.resize(5);
+  tree.leaf_brush_nodes[1].children = {0, 3};
+  for (std::size_t i : {2u, 3u, 4u}) {
+    tree.leaf_brush_nodes[i].leaf_brush_count = 1;
+    tree.leaf_brush_nodes[i].brushes = {static_cast<std::uint16_t>(10 + i)};
+  }
+  tree.submodels = {{}, {{}, {}, 0, 1, 0, 0}};
+  EXPECT_EQ(submodel_brush_indices(tree, 1), (std::vector<std::uint16_t>{14}));
 }
 
 TEST(ClipMapReading, BrushPlanesAreCapped) {
