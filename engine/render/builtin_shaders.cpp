@@ -144,9 +144,9 @@ vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
   float v_h = clamp(dot(s.v, h), 0.0, 1.0);
   float a = max(s.roughness * s.roughness, 0.002);
   vec3 f = f_schlick(s.f0, v_h);
-  vec3 spec = d_ggx(n_h, a) * v_smith_ggx(n_v, n_l, a) * f;
+  vec3 specular = d_ggx(n_h, a) * v_smith_ggx(n_v, n_l, a) * f;
   vec3 diffuse = (1.0 - f) * (1.0 - s.metallic) * s.albedo / PI;
-  return (diffuse + spec) * radiance * n_l;
+  return (diffuse + specular) * radiance * n_l;
 }
 
 vec3 light_surface(Surface s, vec3 world_position) {
