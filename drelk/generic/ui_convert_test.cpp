@@ -251,3 +251,65 @@ TEST(UiZoneConvert, StringTablesFontsAndLocalizedStrings) {
 
 }  // namespace
 }  // namespace drelk::zone::generic
+
+namespace drelk::zone::generic {
+namespace {
+
+// A menu list, a font and a string table written as zone data, read through
+// the schema and converted.
+TEST(UiZoneConvert, ReadZoneConverts) {
+  using namespace testing::drelk;
+  ZoneWriter w;
+  w.asset_list({{20}, {19}, {32}});
+  StructBytes ml("MenuList");
+  ml.ptr("name", kInline).i32("menuCount", 1).ptr("menus", kInline);
+  w.push_block(0);
+  w.data(ml.bytes(), 4);
+  w.push_block(4);
+  w.string("ui/menus.txt");
+  std::vector<std::uint8_t> word = {0xFF, 0xFF, 0xFF, 0xFF};
+  w.data(word, 4);
+  StructBytes menu("menuDef_t");
+  menu.ptr("window::name", kInline).f32("window::rect::w", 640).i32("fullScreen", 1).i32("itemCount", 0);
+  w.push_block(0);
+  w.data(menu.bytes(), 4);
+  w.push_block(4);
+  w.string("main");
+  w.pop_block();
+  w.pop_block();
+  w.pop_block();
+  w.pop_block();
+
+  StructBytes font("Font_s");
+  font.ptr("fontName", kInline).i32("pixelHeight", 24).i32("glyphCount", 1).ptr("glyphs", kInline);
+  w.push_block(0);
+  w.data(font.bytes(), 4);
+  w.push_block(4);
+  w.string("fonts/bigFont");
+  StructBytes glyph("Glyph");
+  glyph.u16("letter", 65).u8("dx", 12);
+  w.data(glyph.bytes(), 4);
+  w.pop_block();
+  w.pop_block();
+  write_string_table(w, "mp/rank.csv", 2, {"0", "rank_a", "1", "rank_b"});
+
+  auto image = w.image();
+  auto z = drelk_read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  UiZone ui = convert_ui_zone(*z);
+  ASSERT_EQ(ui.menus.size(), 1u);
+  EXPECT_EQ(ui.menus[0].window.name, "main");
+  EXPECT_EQ(ui.menus[0].window.rect.w, 640.0f);
+  EXPECT_TRUE(ui.menus[0].full_screen);
+  ASSERT_EQ(ui.fonts.size(), 1u);
+  EXPECT_EQ(ui.fonts[0].name, "fonts/bigFont");
+  EXPECT_EQ(ui.fonts[0].pixel_height, 24u);
+  ASSERT_EQ(ui.fonts[0].glyphs.size(), 1u);
+  EXPECT_EQ(ui.fonts[0].glyphs[0].letter, 65);
+  EXPECT_EQ(ui.fonts[0].glyphs[0].dx, 12);
+  ASSERT_EQ(ui.string_tables.size(), 1u);
+  EXPECT_EQ(*ui.string_tables[0].cell(1, 1), "rank_b");
+}
+
+}  // namespace
+}  // namespace drelk::zone::generic
