@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -30,9 +31,9 @@ struct Fixture {
   RelayHandle handle = new_handle();
   bool served = false;
 
-  Fixture() {
+  explicit Fixture(transport::ConnectionTimers timers = {}) {
     server = *transport::server_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
-                                         id.private_key);
+                                         id.private_key, timers);
     clients = *transport::client_endpoint(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate);
     asio::co_spawn(
         io,
@@ -66,8 +67,10 @@ struct Fixture {
     EXPECT_TRUE(served) << "serve() did not return";
   }
 
-  asio::awaitable<std::shared_ptr<Connection>> member(Hello hello) {
-    auto c = co_await clients->connect(server->local_endpoint(), transport::kServerName, in(5s));
+  // A member connected to the relay, or to `via` when given (a path that
+  // leads to the relay).
+  asio::awaitable<std::shared_ptr<Connection>> member(Hello hello, std::optional<Udp::endpoint> via = std::nullopt) {
+    auto c = co_await clients->connect(via.value_or(server->local_endpoint()), transport::kServerName, in(5s));
     EXPECT_TRUE(c) << (c ? "" : c.error().to_string());
     if (!c) co_return nullptr;
     (*c)->open_stream();
@@ -75,6 +78,65 @@ struct Fixture {
     co_await transport::write_control_frame(**c, bytes, in(5s));
     co_return *c;
   }
+};
+
+// A UDP path from one client to the relay: packets go through it both ways
+// until it is cut, then both directions are dropped without a word, as when
+// a machine vanishes from the network. Nothing tells the relay.
+class Path : public std::enable_shared_from_this<Path> {
+ public:
+  static std::shared_ptr<Path> to(asio::io_context& io, Udp::endpoint relay) {
+    auto p = std::shared_ptr<Path>(new Path(io, relay));
+    asio::co_spawn(io, p->toward_relay(p), asio::detached);
+    asio::co_spawn(io, p->toward_client(p), asio::detached);
+    return p;
+  }
+  Udp::endpoint address() const { return client_side_.local_endpoint(); }
+  void cut() { cut_ = true; }
+  void close() {
+    asio::error_code ec;
+    client_side_.close(ec);
+    relay_side_.close(ec);
+  }
+
+ private:
+  Path(asio::io_context& io, Udp::endpoint relay)
+      : client_side_(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+        relay_side_(io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
+        relay_(relay) {}
+
+  static asio::awaitable<void> toward_relay(std::shared_ptr<Path> self) {
+    std::vector<std::uint8_t> buf(65536);
+    for (;;) {
+      Udp::endpoint from;
+      asio::error_code ec;
+      const std::size_t n = co_await self->client_side_.async_receive_from(
+          asio::buffer(buf), from, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec == asio::error::operation_aborted || !self->client_side_.is_open()) co_return;
+      if (ec || self->cut_) continue;
+      self->client_ = from;
+      self->relay_side_.send_to(asio::buffer(buf.data(), n), self->relay_, 0, ec);
+    }
+  }
+
+  static asio::awaitable<void> toward_client(std::shared_ptr<Path> self) {
+    std::vector<std::uint8_t> buf(65536);
+    for (;;) {
+      Udp::endpoint from;
+      asio::error_code ec;
+      const std::size_t n = co_await self->relay_side_.async_receive_from(
+          asio::buffer(buf), from, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec == asio::error::operation_aborted || !self->relay_side_.is_open()) co_return;
+      if (ec || self->cut_ || !self->client_ || from != self->relay_) continue;
+      self->client_side_.send_to(asio::buffer(buf.data(), n), *self->client_, 0, ec);
+    }
+  }
+
+  Udp::socket client_side_;
+  Udp::socket relay_side_;
+  Udp::endpoint relay_;
+  std::optional<Udp::endpoint> client_;
+  bool cut_ = false;
 };
 
 asio::awaitable<std::optional<RelayControl>> next_control(Connection& c) {
@@ -351,6 +413,63 @@ TEST(RelayServer, ElectionSwapsRoles) {
     EXPECT_TRUE(host_closed);
     auto info = host->close_info();
     EXPECT_TRUE(info && info->reason == "host left; room closed");
+  });
+}
+
+// Members whose machines vanish without closing: the relay notices them by
+// its idle timeout alone and lets them go as if they had left. A vanished
+// player is reported to its host; a vanished host dissolves the room.
+TEST(RelayServer, VanishedMembersLeaveTheirRoom) {
+  Fixture f(transport::ConnectionTimers{500ms, 100ms});
+  f.run([&]() -> asio::awaitable<void> {
+    auto host_path = Path::to(f.io, f.server->local_endpoint());
+    auto player_path = Path::to(f.io, f.server->local_endpoint());
+    const Hello open_room = hello::Host{"map_01"};
+    auto host = co_await f.member(open_room, host_path->address());
+    EXPECT_TRUE(host);
+    if (!host) co_return;
+    auto welcome = co_await next_control(*host);
+    EXPECT_TRUE(welcome && std::holds_alternative<control::Welcome>(*welcome));
+    if (!welcome || !std::holds_alternative<control::Welcome>(*welcome)) co_return;
+    const auto w = std::get<control::Welcome>(*welcome);
+    const Hello join = hello::JoinCode{*w.code};
+    auto a = co_await f.member(join);
+    auto b = co_await f.member(join, player_path->address());
+    EXPECT_TRUE(a && b);
+    if (!a || !b) co_return;
+    co_await next_control(*a);
+    co_await next_control(*b);
+    for (int i = 0; i < 2; ++i) {
+      auto joined = co_await next_control(*host);
+      EXPECT_TRUE(joined && std::holds_alternative<control::PeerJoined>(*joined));
+    }
+
+    // Player 2 vanishes: the host hears that it left, player 1 stays.
+    player_path->cut();
+    auto left = co_await next_control(*host);
+    EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{2}));
+    EXPECT_FALSE(is_member(f.handle, w.room, 2));
+    EXPECT_TRUE(is_member(f.handle, w.room, 1));
+    EXPECT_FALSE(a->closed());
+
+    // The host vanishes: the room goes, and so does its code.
+    host_path->cut();
+    const bool a_closed = co_await wait_closed(a.get());
+    EXPECT_TRUE(a_closed);
+    auto info = a->close_info();
+    EXPECT_TRUE(info && info->by_peer && info->application && info->code == 0);
+    if (info) {
+      EXPECT_EQ(info->reason, std::string("host left; room closed"));
+    }
+    EXPECT_FALSE(is_member(f.handle, w.room, 0));
+    auto late = co_await f.member(join);
+    const bool late_closed = co_await wait_closed(late.get());
+    EXPECT_TRUE(late_closed);
+    info = late ? late->close_info() : std::nullopt;
+    EXPECT_TRUE(info && info->code == 1);
+
+    host_path->close();
+    player_path->close();
   });
 }
 

@@ -36,13 +36,15 @@ constexpr std::uint64_t kStreamWindow = 1024;
 constexpr std::uint64_t kConnectionWindow = 4096;
 constexpr std::size_t kSendWindow = 16384;
 constexpr std::size_t kDatagramBuffer = 16384;
-constexpr auto kIdleTimeout = std::chrono::milliseconds(15000);
-constexpr auto kKeepAlive = std::chrono::seconds(3);
 constexpr auto kRetryTokenLifetime = std::chrono::seconds(10);
 constexpr std::size_t kMaxPendingAttempts = 256;
 // Unread stream bytes we take in before holding back the peer's window.
 constexpr std::size_t kMaxBufferedStream = 4096;
 const char* const kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+
+ngtcp2_duration nanoseconds(std::chrono::milliseconds d) {
+  return static_cast<ngtcp2_duration>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+}
 
 ngtcp2_tstamp timestamp() {
   return static_cast<ngtcp2_tstamp>(
@@ -116,6 +118,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
 
   asio::awaitable<base::Result<void>> handshake(Deadline deadline) override;
   base::Result<void> open_stream() override;
+  base::Result<void> open_extra_stream();
   asio::awaitable<base::Result<void>> accept_stream(Deadline deadline) override;
   asio::awaitable<base::Result<void>> read_exact(std::span<std::uint8_t> out, Deadline deadline) override;
   asio::awaitable<base::Result<void>> write_all(std::span<const std::uint8_t> bytes, Deadline deadline) override;
@@ -339,6 +342,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   bool server;
   bool stopped = false;
   std::string alpn{kAlpn};
+  ConnectionTimers timers;
   gnutls_certificate_credentials_t cred = nullptr;
   std::uint8_t retry_secret[32];
   std::unordered_map<std::string, std::shared_ptr<ConnectionImpl>> by_cid;
@@ -410,7 +414,8 @@ ngtcp2_callbacks ConnectionImpl::callbacks(bool server) {
 }
 
 namespace {
-void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, bool server) {
+void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, bool server,
+                    const ConnectionTimers& timers) {
   ngtcp2_settings_default(&settings);
   settings.initial_ts = timestamp();
   settings.max_stream_window = kStreamWindow;
@@ -422,7 +427,7 @@ void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, 
   params.initial_max_stream_data_bidi_remote = kStreamWindow;
   params.initial_max_stream_data_uni = 0;
   params.initial_max_data = kConnectionWindow;
-  params.max_idle_timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(kIdleTimeout).count();
+  params.max_idle_timeout = nanoseconds(timers.idle_timeout);
   params.max_datagram_frame_size = 65535;
 }
 }  // namespace
@@ -461,12 +466,12 @@ base::Result<void> ConnectionImpl::init_client(const ngtcp2_cid& dcid, std::stri
   ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
   ngtcp2_settings settings;
   ngtcp2_transport_params params;
-  apply_settings(settings, params, false);
+  apply_settings(settings, params, false, endpoint_->timers);
   const ngtcp2_callbacks cb = callbacks(false);
   int rv = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &path, NGTCP2_PROTO_VER_V1, &cb, &settings, &params, nullptr,
                                   this);
   if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
-  ngtcp2_conn_set_keep_alive_timeout(conn_, std::chrono::duration_cast<std::chrono::nanoseconds>(kKeepAlive).count());
+  ngtcp2_conn_set_keep_alive_timeout(conn_, nanoseconds(endpoint_->timers.keep_alive));
   TW_TRY_VOID(make_tls(false, server_name));
   cids_.push_back(cid_key(scid));
   endpoint_->add_cid(cids_.back(), shared_from_this());
@@ -478,7 +483,7 @@ base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ng
   ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
   ngtcp2_settings settings;
   ngtcp2_transport_params params;
-  apply_settings(settings, params, true);
+  apply_settings(settings, params, true, endpoint_->timers);
   params.original_dcid = odcid;
   params.retry_scid = hd.dcid;
   params.retry_scid_present = 1;
@@ -488,7 +493,7 @@ base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ng
   const ngtcp2_callbacks cb = callbacks(true);
   int rv = ngtcp2_conn_server_new(&conn_, &hd.scid, &scid, &path, hd.version, &cb, &settings, &params, nullptr, this);
   if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
-  ngtcp2_conn_set_keep_alive_timeout(conn_, std::chrono::duration_cast<std::chrono::nanoseconds>(kKeepAlive).count());
+  ngtcp2_conn_set_keep_alive_timeout(conn_, nanoseconds(endpoint_->timers.keep_alive));
   TW_TRY_VOID(make_tls(true, {}));
   cids_.push_back(cid_key(scid));
   cids_.push_back(cid_key(hd.dcid));
@@ -818,6 +823,17 @@ base::Result<void> ConnectionImpl::open_stream() {
   return {};
 }
 
+base::Result<void> ConnectionImpl::open_extra_stream() {
+  if (closed_) return base::fail("connection closed");
+  std::int64_t id;
+  const int rv = ngtcp2_conn_open_bidi_stream(conn_, &id, nullptr);
+  if (rv != 0) return base::fail(base::Error("the peer allows no other stream", base::Error(ngtcp2_strerror(rv))));
+  // Granted after all: nothing is sent on it.
+  ngtcp2_conn_shutdown_stream(conn_, id, 0);
+  schedule_flush();
+  return {};
+}
+
 asio::awaitable<base::Result<void>> ConnectionImpl::accept_stream(Deadline deadline) {
   auto keep = shared_from_this();
   while (stream_id_ < 0) {
@@ -1077,8 +1093,12 @@ base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_contex
 
 base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> certificate_der,
-                                                        std::span<const std::uint8_t> private_key_der) {
+                                                        std::span<const std::uint8_t> private_key_der,
+                                                        ConnectionTimers timers) {
+  if (timers.keep_alive <= std::chrono::milliseconds::zero() || timers.keep_alive >= timers.idle_timeout)
+    return base::fail("the keep-alive interval must be shorter than the idle timeout");
   auto ep = std::make_shared<EndpointImpl>(io, true);
+  ep->timers = timers;
   int rv = gnutls_certificate_allocate_credentials(&ep->cred);
   if (rv < 0) return base::fail(tls_error("couldn't make the TLS server configuration", rv));
   gnutls_datum_t cert{const_cast<unsigned char*>(certificate_der.data()), static_cast<unsigned>(certificate_der.size())};
@@ -1088,6 +1108,12 @@ base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, co
   TW_TRY_VOID(ep->bind(local));
   ep->start();
   return std::shared_ptr<Endpoint>(ep);
+}
+
+base::Result<void> open_extra_stream(Connection& connection) {
+  auto* quic = dynamic_cast<ConnectionImpl*>(&connection);
+  if (quic == nullptr) return base::fail("not a QUIC connection");
+  return quic->open_extra_stream();
 }
 
 }  // namespace multiplayer::transport

@@ -100,6 +100,15 @@ class Endpoint {
   virtual void close() = 0;
 };
 
+// How long a connection may go without packets before the endpoint ends it,
+// and how long it stays quiet before sending a keep-alive. The defaults are
+// the relay's; tests pass shorter ones to see a vanished peer quickly. The
+// keep-alive must come before the idle timeout.
+struct ConnectionTimers {
+  std::chrono::milliseconds idle_timeout{15000};
+  std::chrono::milliseconds keep_alive{3000};
+};
+
 struct RelayIdentity {
   Bytes certificate;  // DER
   Bytes private_key;  // PKCS#8 DER
@@ -118,7 +127,12 @@ base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_contex
                                                                  std::string_view alpn);
 base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> certificate_der,
-                                                        std::span<const std::uint8_t> private_key_der);
+                                                        std::span<const std::uint8_t> private_key_der,
+                                                        ConnectionTimers timers = {});
+
+// Asks the peer for a bidirectional stream beside the control stream. Both
+// ends allow only the control stream, so this fails; only tests want it.
+base::Result<void> open_extra_stream(Connection& connection);
 
 // One control frame: a u16 length (1 to 1,400), then that many bytes.
 asio::awaitable<base::Result<Bytes>> read_control_frame(Connection& stream, Deadline deadline);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -116,6 +119,79 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
     (*server)->close();
     (*client)->close();
   });
+}
+
+// Each side allows only the control stream: the relay cannot open one
+// toward the client, and the client is not granted a second one.
+TEST(Quic, OnlyTheControlStream) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+    auto client = client_endpoint(io, kLoopback, id->certificate);
+    EXPECT_TRUE(server && client);
+    if (!server || !client) co_return;
+    std::optional<base::Result<void>> relay_opened;
+    asio::co_spawn(
+        io,
+        [&, ep = *server]() -> asio::awaitable<void> {
+          auto incoming = co_await ep->accept();
+          if (!incoming) co_return;
+          auto conn = incoming->accept();
+          if (!conn) co_return;
+          auto c = *conn;
+          if (!co_await c->handshake(in(5s))) co_return;
+          relay_opened = c->open_stream();  // before the client has opened any
+          if (!co_await c->accept_stream(in(5s))) co_return;
+          for (int turns = 0; turns < 200 && !c->closed(); ++turns) {
+            auto frame = take_buffered_frame(*c);
+            if (!frame) co_return;
+            if (*frame) {
+              co_await write_control_frame(*c, **frame, in(5s));
+              continue;
+            }
+            co_await c->wait(in(5s));
+          }
+        },
+        asio::detached);
+
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    if (!conn) co_return;
+    auto c = *conn;
+    for (int i = 0; i < 100 && !relay_opened; ++i) co_await c->wait(in(20ms));
+    EXPECT_TRUE(relay_opened && !*relay_opened) << "the relay opened a stream toward the client";
+
+    EXPECT_TRUE(c->open_stream());
+    auto second = open_extra_stream(*c);
+    EXPECT_FALSE(second) << "the relay granted a second stream";
+    if (!second) {
+      EXPECT_EQ(second.error().message(), std::string("the peer allows no other stream"));
+    }
+    // The control stream works as before.
+    const Bytes hello = {'h', 'i'};
+    EXPECT_TRUE(co_await write_control_frame(*c, hello, in(5s)));
+    auto back = co_await read_control_frame(*c, in(5s));
+    EXPECT_TRUE(back && *back == hello);
+    EXPECT_FALSE(c->closed());
+    (*client)->close();
+    (*server)->close();
+  });
+}
+
+TEST(Quic, KeepAliveMustComeBeforeTheIdleTimeout) {
+  asio::io_context io;
+  auto relay = relay_certificate();
+  ASSERT_TRUE(relay);
+  const std::array<ConnectionTimers, 3> bad = {
+      ConnectionTimers{400ms, 400ms}, ConnectionTimers{400ms, 900ms}, ConnectionTimers{400ms, 0ms}};
+  for (const auto& timers : bad) {
+    auto ep = server_endpoint(io, kLoopback, relay->certificate, relay->private_key, timers);
+    EXPECT_FALSE(ep) << timers.idle_timeout.count() << " / " << timers.keep_alive.count();
+  }
+  auto good = server_endpoint(io, kLoopback, relay->certificate, relay->private_key, ConnectionTimers{400ms, 100ms});
+  EXPECT_TRUE(good);
+  if (good) (*good)->close();
 }
 
 asio::awaitable<void> accept_any(std::shared_ptr<Endpoint> server) {
