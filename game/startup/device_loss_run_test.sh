@@ -4,11 +4,12 @@
 # logging why, without waiting on a message box.
 set -u
 exe=$1
-command -v xvfb-run >/dev/null || { echo "no xvfb-run: skipped"; exit 77; }
+with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
+command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 dir=$(mktemp -d)
 cp "$exe" "$dir/tarnwick"
 cd "$dir"
-TARNWICK_LOSEDEVICE=0.2 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" timeout 40 ./tarnwick >out.txt 2>&1
+TARNWICK_LOSEDEVICE=0.2 timeout 60 "$with_display" timeout 40 ./tarnwick >out.txt 2>&1
 rc=$?
 cat out.txt
 log=$(cat tarnwick.log 2>/dev/null)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the current one when DISPLAY is set,
+# else a private virtual X server that picks its own free display number
+# (so several of these can start at once without colliding).
+set -u
+if [ -n "${DISPLAY:-}" ]; then exec "$@"; fi
+command -v Xvfb >/dev/null || { echo "with-display: no Xvfb" >&2; exit 77; }
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+server=$!
+read -r -t 20 number <"$fifo" || number=""
+rm -f "$fifo"
+if [ -z "$number" ]; then
+  kill "$server" 2>/dev/null
+  echo "with-display: the virtual X server did not start" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+"$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
