@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/env.hpp"
 
@@ -195,7 +196,7 @@ void main() { o = block.colour; }
 
 TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
   world().get<Camera>(camera)->clear_color = ClearColorConfig::custom({1, 0, 1, 1});
-  const auto path = std::filesystem::temp_directory_path() / "tarnwick_plugin_shot.png";
+  const auto path = std::filesystem::temp_directory_path() / ("tarnwick_plugin_shot_" + std::to_string(::getpid()) + ".png");
   world().send(ScreenshotRequest{path, target});
   world().send(ScreenshotRequest{"/nonexistent-folder/shot.png", target});
   world().send(ScreenshotRequest{"", target});  // delivered only
@@ -273,7 +274,7 @@ TEST_F(RenderPluginTest, DestroyedDeviceGoesToTheErrorHandlerOnce) {
 }
 
 TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
-  const auto root = std::filesystem::temp_directory_path() / "tarnwick_render_assets";
+  const auto root = std::filesystem::temp_directory_path() / ("tarnwick_render_assets_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
   Image img = Image::solid(2, 2, {1, 2, 3, 255});
   ASSERT_TRUE(write_png(root / "tile.png", 2, 2, img.data));

@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/fs.hpp"
 
@@ -692,7 +693,7 @@ TEST_F(RendererTest, ScreenshotWrittenAsPng) {
   cam.clear_color = glm::vec4(1, 1, 0, 1);
   f.cameras.push_back(cam);
   Image img = render(f, t);
-  const auto path = std::filesystem::temp_directory_path() / "tarnwick_render_test_shot.png";
+  const auto path = std::filesystem::temp_directory_path() / ("tarnwick_render_test_shot_" + std::to_string(::getpid()) + ".png");
   ASSERT_TRUE(write_png(path, img.width, img.height, img.data));
   auto bytes = base::read_file(path);
   ASSERT_TRUE(bytes);
