@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command with an X display: the current one when DISPLAY is set,
 # else a private virtual X server that picks its own free display number
-# (so several of these can start at once without colliding).
+# (so several of these can start at once without colliding). The server does
+# not reset when its last client leaves, so a program may reconnect at once.
 set -u
 if [ -n "${DISPLAY:-}" ]; then exec "$@"; fi
 command -v Xvfb >/dev/null || { echo "with-display: no Xvfb" >&2; exit 77; }
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 server=$!
 read -r -t 20 number <"$fifo" || number=""
 rm -f "$fifo"
