@@ -83,8 +83,8 @@ void release_wait(Thread& t) {
   t.wait_match.reset();
 }
 
-void report_error(Vm& vm, ThreadId n, const std::string& msg) {
-  Thread& t = *vm.threads[n];
+// Appends the report of `msg` at thread t's current place to the error list.
+void add_report(Vm& vm, const Thread& t, const std::string& msg) {
   std::string report;
   if (!t.frames.empty()) {
     const Frame& f = t.frames.back();
@@ -108,6 +108,11 @@ void report_error(Vm& vm, ThreadId n, const std::string& msg) {
     report += "]";
   }
   if (vm.errors.size() < kMaxErrors) vm.errors.push_back(std::move(report));
+}
+
+void report_error(Vm& vm, ThreadId n, const std::string& msg) {
+  Thread& t = *vm.threads[n];
+  add_report(vm, t, msg);
   if (t.state == ThreadState::Notify) release_wait(t);
   t.state = ThreadState::Done;
 }
@@ -272,6 +277,7 @@ struct Interp {
       push_frame(vm, *nt, func, std::move(self), args.mut());
       ThreadId id = vm.threads.size();
       vm.threads.push_back(std::move(nt));
+      ++vm.run_new_threads;
       vm.ready_queue.push_front(n);
       vm.ready_queue.push_front(id);
       return Outcome::Yield;
@@ -557,9 +563,9 @@ std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, T
   return std::unexpected(std::string(name) + ": " + r.error());
 }
 
-void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
-  if (n >= vm.threads.size()) return;
-  vm.running = n;
+namespace {
+// Runs thread n until it yields, ends or fails; answers the instructions it counted.
+std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   Thread* t = vm.threads[n].get();
   if (t->pending_values) {
     std::vector<ScriptValue> vals = std::move(*t->pending_values);
@@ -573,7 +579,7 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   while (true) {
     if (t->frames.empty()) {
       t->state = ThreadState::Done;
-      return;
+      return count;
     }
     // The frame, its code, its locals and the top of the operand stack stay in
     // locals of this loop until an instruction that calls, returns or runs
@@ -800,7 +806,7 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           nf.stack_height = static_cast<std::uint32_t>(stack.size());
           if (++count >= kInstructionBudget) [[unlikely]] {
             report_error(vm, n, "too many operations without a wait (infinite loop?)");
-            return;
+            return count;
           }
           goto reload;
         }
@@ -821,7 +827,7 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
           stack.push_back(std::move(rv));
           if (++count >= kInstructionBudget) [[unlikely]] {
             report_error(vm, n, "too many operations without a wait (infinite loop?)");
-            return;
+            return count;
           }
           goto reload;
         }
@@ -831,12 +837,12 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
       f->pc = pc;
       LSC_SYNC();
       t->state = ThreadState::Done;
-      return;
+      return count;
     out_of_budget:
       f->pc = pc;
       LSC_SYNC();
       report_error(vm, n, "too many operations without a wait (infinite loop?)");
-      return;
+      return count;
     slow:
       f->pc = pc;
       LSC_SYNC();
@@ -848,18 +854,27 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
     {
       Outcome o = ip.exec(*in);
       if (o == Outcome::Continue) [[likely]] {
-        if (t->state == ThreadState::Done) return;
+        if (t->state == ThreadState::Done) return count;
         if (++count >= kInstructionBudget) {
           report_error(vm, n, "too many operations without a wait (infinite loop?)");
-          return;
+          return count;
         }
         continue;
       }
       if (o == Outcome::Error) report_error(vm, n, ip.err);
-      return;
+      return count;
     }
   reload:;
   }
+}
+}  // namespace
+
+void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
+  if (n >= vm.threads.size()) return;
+  vm.running = n;
+  ++vm.run_resumes;
+  vm.threads[n]->last_run = vm.run_serial;
+  vm.run_instructions += run_slice(vm, host, n);
 }
 
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
@@ -905,13 +920,47 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
 }
 
 namespace {
-void drain(Vm& vm, ScriptHost& host) {
+// True when the current run has reached one of its bounds, so that thread n,
+// ready and next in line, must wait for the next run. The first time in a
+// run this is reported at n's place; n itself is not harmed.
+bool run_bounds_reached(Vm& vm, ThreadId n) {
+  const char* what;
+  if (vm.run_instructions >= kMaxRunInstructions)
+    what = "too many operations in one frame; ready threads resume next frame";
+  else if (vm.run_resumes >= kMaxRunResumes)
+    what = "too many thread runs in one frame; ready threads resume next frame";
+  else if (vm.run_new_threads >= kMaxRunNewThreads)
+    what = "too many threads started in one frame; ready threads resume next frame";
+  else
+    return false;
+  if (!vm.run_limited) {
+    vm.run_limited = true;
+    add_report(vm, *vm.threads[n], what);
+  }
+  return true;
+}
+
+void reset_run_bounds(Vm& vm) {
+  vm.run_instructions = 0;
+  vm.run_resumes = 0;
+  vm.run_new_threads = 0;
+  vm.run_limited = false;
+}
+
+bool is_ready(const Vm& vm, ThreadId n) { return n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready; }
+
+// Runs the queued threads until the queue is empty; false when the run's
+// bounds stopped it with ready threads left in the queue.
+bool drain(Vm& vm, ScriptHost& host) {
   while (!vm.ready_queue.empty()) {
     ThreadId n = vm.ready_queue.front();
+    if (is_ready(vm, n) && run_bounds_reached(vm, n)) return false;
     vm.ready_queue.pop_front();
-    if (n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready) run_thread(vm, host, n);
+    if (is_ready(vm, n)) run_thread(vm, host, n);
   }
+  return true;
 }
+
 bool wake_frame_end(Vm& vm) {
   bool any = false;
   for (std::size_t i = 0; i < vm.threads.size(); ++i) {
@@ -923,11 +972,32 @@ bool wake_frame_end(Vm& vm) {
   }
   return any;
 }
+
+// Removes the ended threads. The ready threads a run that reached its bounds
+// left in the queue move, under their new numbers, to the deferred list: those
+// that did not get to run in this run first, so that a thread that keeps
+// starting threads cannot keep the others from ever running.
+void sweep(Vm& vm) {
+  if (!vm.ready_queue.empty()) {
+    std::vector<ThreadId> moved(vm.threads.size());
+    ThreadId next = 0;
+    for (std::size_t i = 0; i < vm.threads.size(); ++i)
+      if (vm.threads[i]->state != ThreadState::Done) moved[i] = next++;
+    for (bool ran : {false, true})
+      for (ThreadId n : vm.ready_queue)
+        if (is_ready(vm, n) && (vm.threads[n]->last_run == vm.run_serial) == ran) vm.deferred.push_back(moved[n]);
+    vm.ready_queue.clear();
+  }
+  std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+}
 }  // namespace
 
 void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
   vm.now = time;
   refresh_trace_switch(vm);
+  reset_run_bounds(vm);
+  vm.in_run = true;
+  ++vm.run_serial;
   for (std::size_t i = 0; i < vm.threads.size(); ++i) {
     Thread& t = *vm.threads[i];
     if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
@@ -935,16 +1005,23 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
       vm.ready_queue.push_back(i);
     }
   }
-  drain(vm, host);
-  bool waiting = false;
-  for (const auto& t : vm.threads) waiting |= t->state == ThreadState::FrameEnd;
-  if (waiting) {
-    host.end_of_frame(vm);
-    drain(vm, host);
+  for (ThreadId n : vm.deferred) vm.ready_queue.push_back(n);
+  vm.deferred.clear();
+  // A run stopped by its bounds skips the hook and the frame-end waiters:
+  // they come after the left-over ready threads in the next run.
+  bool open = drain(vm, host);
+  if (open) {
+    bool waiting = false;
+    for (const auto& t : vm.threads) waiting |= t->state == ThreadState::FrameEnd;
+    if (waiting) {
+      host.end_of_frame(vm);
+      open = drain(vm, host);
+    }
   }
-  for (std::uint32_t pass = 0; pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) drain(vm, host);
+  for (std::uint32_t pass = 0; open && pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) open = drain(vm, host);
   vm.running.reset();
-  std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+  sweep(vm);
+  vm.in_run = false;
 }
 
 void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
@@ -954,25 +1031,32 @@ void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<Scrip
   push_frame(vm, *t, func, std::move(self), args);
   vm.ready_queue.push_back(vm.threads.size());
   vm.threads.push_back(std::move(t));
+  ++vm.run_new_threads;
 }
 
 void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
   if (func >= vm.functions.size()) return;
   refresh_trace_switch(vm);
+  // Outside a run, each outermost immediate call is bounded on its own.
+  if (!vm.in_run && vm.call_now_depth == 0) reset_run_bounds(vm);
   auto t = std::make_unique<Thread>();
   push_frame(vm, *t, func, std::move(self), args);
   ThreadId id = vm.threads.size();
   vm.threads.push_back(std::move(t));
+  ++vm.run_new_threads;
   if (vm.call_now_depth >= kMaxCallNowDepth) {
     report_error(vm, id, "immediate calls nested too deep");
     return;
   }
   ++vm.call_now_depth;
+  // The called thread itself always runs at once; what it started waits for
+  // the surrounding run once the bounds are reached.
   run_thread(vm, host, id);
   while (!vm.ready_queue.empty() && vm.ready_queue.front() >= id) {
     ThreadId n = vm.ready_queue.front();
+    if (is_ready(vm, n) && run_bounds_reached(vm, n)) break;
     vm.ready_queue.pop_front();
-    if (n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready) run_thread(vm, host, n);
+    if (is_ready(vm, n)) run_thread(vm, host, n);
   }
   --vm.call_now_depth;
 }

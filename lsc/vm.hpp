@@ -160,6 +160,7 @@ struct Thread {
   Text wait_event;               // Notify
   std::optional<ScriptValue> wait_match;
   std::uint8_t receive_count = 0;
+  std::uint32_t last_run = 0;  // the machine's run serial when it last ran
 };
 
 struct ScriptFile {
@@ -180,6 +181,14 @@ inline constexpr float kMinWait = 0.001f;
 inline constexpr std::uint32_t kMaxFrameEndPasses = 100;
 // Immediate calls nested deeper than this fail instead of running.
 inline constexpr std::uint32_t kMaxCallNowDepth = 64;
+// Bounds on one run of the machine, checked before each thread is resumed:
+// once it has counted this many instructions, thread resumes or new threads,
+// it stops resuming threads and the ones still ready go on in the next run,
+// so that threads that keep starting threads or keep waking each other
+// cannot hold a run forever. Far above what any real frame does.
+inline constexpr std::uint64_t kMaxRunInstructions = 16ull * kInstructionBudget;
+inline constexpr std::uint32_t kMaxRunResumes = 1000000;
+inline constexpr std::uint32_t kMaxRunNewThreads = 100000;
 
 struct Vm {
   Vm();
@@ -206,6 +215,15 @@ struct Vm {
   // test collect what scripts print.
   std::function<void(std::string_view)> print_sink;
   std::uint32_t call_now_depth = 0;
+  // What the current run has done so far, against the bounds above.
+  std::uint64_t run_instructions = 0;
+  std::uint32_t run_resumes = 0;
+  std::uint32_t run_new_threads = 0;
+  bool run_limited = false;  // a bound was reached and reported
+  bool in_run = false;       // inside vm_run_frame
+  std::uint32_t run_serial = 0;  // counts the runs; see Thread::last_run
+  // Ready threads a run left over, queued by the next run after its sleepers.
+  std::deque<ThreadId> deferred;
   // The call-trace switch (LSC_TRACE), read when a run or a host thread starts.
   std::optional<std::string> trace_pattern;
 };

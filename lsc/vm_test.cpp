@@ -409,3 +409,100 @@ TEST_F(VmTest, PrintingNeedsTheSwitch) {
 
 }  // namespace
 }  // namespace lsc::vm
+
+namespace lsc::vm {
+namespace {
+
+// Scripts that would keep one run going forever: the run stops at its bounds,
+// reports it once, and the threads go on in the next runs, the others too.
+constexpr std::string_view kRunaways =
+    "spawner()\n{\n  for (;;)\n    thread spawned();\n}\n"
+    "spawned()\n{\n  level.count++;\n}\n"
+    "ping()\n{\n  for (;;) {\n    level notify(\"ping\");\n    level waittill(\"pong\");\n  }\n}\n"
+    "pong()\n{\n  for (;;) {\n    level waittill(\"ping\");\n    level.count++;\n    level notify(\"pong\");\n  }\n}\n"
+    "starter()\n{\n  start_spawner();\n  level.started++;\n}\n"
+    "ticker()\n{\n  for (;;) {\n    level.ticks++;\n    wait 0.05;\n  }\n}\n";
+
+struct RunawayCase {
+  const char* name;
+  std::vector<const char*> threads;
+  // The report of each run, made at the place of the first thread left waiting.
+  std::vector<std::string> errors;
+};
+
+TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
+  const std::string spawned = "t::spawned line 8: too many threads started in one frame; ready threads resume next frame";
+  const std::string runs = ": too many thread runs in one frame; ready threads resume next frame";
+  const RunawayCase cases[] = {
+      {"threads started in a loop", {"spawner", "ticker"}, {spawned, spawned, spawned}},
+      {"threads waking each other", {"pong", "ping", "ticker"},
+       {"t::ping line 14" + runs, "t::pong line 20" + runs, "t::ping line 14" + runs}},
+      {"started by an immediate call", {"starter", "ticker"}, {spawned, spawned, spawned}},
+  };
+  for (const RunawayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm = vm_new();
+    RecordingHost fresh;
+    load(kRunaways);
+    FuncId spawner = fn("spawner");
+    fresh.builtins["start_spawner"] = [&](Vm& v, const ScriptValue*, std::span<const ScriptValue>) {
+      vm_call_now(v, fresh, spawner, ScriptValue::of_object(v.level_obj), {});
+      return std::expected<ScriptValue, std::string>(ScriptValue());
+    };
+    for (const char* field : {"count", "ticks", "started"}) vm_set_field(vm, vm.level_obj, field, ScriptValue::of_int(0));
+    for (const char* name : c.threads) vm_thread_function(vm, fn(name), ScriptValue::of_object(vm.level_obj), {});
+    std::int32_t count = 0;
+    for (int frame = 1; frame <= 3; ++frame) {
+      vm_run_frame(vm, fresh, frame * 0.05);
+      ASSERT_EQ(vm.errors.size(), static_cast<std::size_t>(frame));
+      EXPECT_EQ(vm.errors.back(), c.errors[frame - 1]);
+      std::int32_t now = vm_get_field(vm, vm.level_obj, "count").as_int();
+      EXPECT_GT(now, count);
+      count = now;
+    }
+    // The ticker is not starved and nothing was ended; the immediate call returned.
+    EXPECT_GE(vm_get_field(vm, vm.level_obj, "ticks").as_int(), 2);
+    EXPECT_EQ(vm_get_field(vm, vm.level_obj, "started").as_int(), std::string_view(c.threads[0]) == "starter");
+    EXPECT_EQ(vm_live_thread_count(vm), vm.threads.size());
+    EXPECT_LE(vm.threads.size(), c.threads.size() + 1);
+    EXPECT_EQ(fresh.end_of_frame_calls, 0);
+  }
+}
+
+TEST_F(VmTest, HeavyFramesStayWhole) {
+  load(
+      "main() {\n"
+      "  level.sum = 0; level.done = 0; level.children = 0; level.late = 0; level.crunched = 0;\n"
+      "  for (i = 0; i < 12; i++) thread crunch();\n"
+      "  for (i = 0; i < 2000; i++) thread worker(i);\n"
+      "  level notify(\"go\");\n"
+      "  level waittill(\"all\");\n"
+      "  print(\"all\", level.sum, level.children, level.crunched);\n"
+      "}\n"
+      "worker(i) {\n"
+      "  level waittill(\"go\");\n"
+      "  s = 0;\n"
+      "  for (k = 0; k < 200; k++) s += (k + i) % 7;\n"
+      "  thread child();\n"
+      "  level.sum += s; level.done++;\n"
+      "  if (level.done == 2000) level notify(\"all\");\n"
+      "}\n"
+      "child() { level.children++; waittillframeend; level.late++; }\n"
+      "crunch() { s = 0; for (k = 0; k < 200000; k++) s += k & 3; level.crunched++; }\n");
+  vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {});
+  vm_run_frame(vm, host, 0);
+  EXPECT_TRUE(vm.errors.empty()) << vm.errors.front();
+  // Every thread ran to its end in the one run, the frame-end waiters after the hook.
+  EXPECT_TRUE(vm.threads.empty());
+  EXPECT_EQ(host.end_of_frame_calls, 1);
+  std::int64_t sum = 0;
+  for (int i = 0; i < 2000; ++i)
+    for (int k = 0; k < 200; ++k) sum += (k + i) % 7;
+  EXPECT_EQ(prints, std::vector<std::string>{"lsc: all " + std::to_string(sum) + " 2000 12"});
+  EXPECT_EQ(vm_get_field(vm, vm.level_obj, "late").as_int(), 2000);
+  // A good part of the bounds, so the frame really was heavy.
+  EXPECT_GT(vm.run_instructions, kMaxRunInstructions / 2);
+}
+
+}  // namespace
+}  // namespace lsc::vm
