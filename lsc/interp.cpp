@@ -920,23 +920,26 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
 }
 
 namespace {
-// True when the current run has reached one of its bounds, so that thread n,
-// ready and next in line, must wait for the next run. The first time in a
-// run this is reported at n's place; n itself is not harmed.
-bool run_bounds_reached(Vm& vm, ThreadId n) {
-  const char* what;
+// Reports, the first time in a run, that the run reached one of its bounds;
+// thread n, ready and next in line, is named but not harmed.
+[[gnu::cold, gnu::noinline]] void report_run_bounds(Vm& vm, ThreadId n) {
+  if (vm.run_limited) return;
+  vm.run_limited = true;
+  const char* what = "too many threads started in one frame; ready threads resume next frame";
   if (vm.run_instructions >= kMaxRunInstructions)
     what = "too many operations in one frame; ready threads resume next frame";
   else if (vm.run_resumes >= kMaxRunResumes)
     what = "too many thread runs in one frame; ready threads resume next frame";
-  else if (vm.run_new_threads >= kMaxRunNewThreads)
-    what = "too many threads started in one frame; ready threads resume next frame";
-  else
+  add_report(vm, *vm.threads[n], what);
+}
+
+// True when the current run has reached one of its bounds, so that thread n
+// must wait for the next run.
+inline bool run_bounds_reached(Vm& vm, ThreadId n) {
+  if (vm.run_instructions < kMaxRunInstructions && vm.run_resumes < kMaxRunResumes &&
+      vm.run_new_threads < kMaxRunNewThreads) [[likely]]
     return false;
-  if (!vm.run_limited) {
-    vm.run_limited = true;
-    add_report(vm, *vm.threads[n], what);
-  }
+  report_run_bounds(vm, n);
   return true;
 }
 
@@ -954,9 +957,13 @@ bool is_ready(const Vm& vm, ThreadId n) { return n < vm.threads.size() && vm.thr
 bool drain(Vm& vm, ScriptHost& host) {
   while (!vm.ready_queue.empty()) {
     ThreadId n = vm.ready_queue.front();
-    if (is_ready(vm, n) && run_bounds_reached(vm, n)) return false;
+    if (!is_ready(vm, n)) {
+      vm.ready_queue.pop_front();
+      continue;
+    }
+    if (run_bounds_reached(vm, n)) return false;
     vm.ready_queue.pop_front();
-    if (is_ready(vm, n)) run_thread(vm, host, n);
+    run_thread(vm, host, n);
   }
   return true;
 }
@@ -1054,9 +1061,13 @@ void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::v
   run_thread(vm, host, id);
   while (!vm.ready_queue.empty() && vm.ready_queue.front() >= id) {
     ThreadId n = vm.ready_queue.front();
-    if (is_ready(vm, n) && run_bounds_reached(vm, n)) break;
+    if (!is_ready(vm, n)) {
+      vm.ready_queue.pop_front();
+      continue;
+    }
+    if (run_bounds_reached(vm, n)) break;
     vm.ready_queue.pop_front();
-    if (is_ready(vm, n)) run_thread(vm, host, n);
+    run_thread(vm, host, n);
   }
   --vm.call_now_depth;
 }

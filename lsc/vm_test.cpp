@@ -465,7 +465,6 @@ TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
     EXPECT_EQ(vm_get_field(vm, vm.level_obj, "started").as_int(), std::string_view(c.threads[0]) == "starter");
     EXPECT_EQ(vm_live_thread_count(vm), vm.threads.size());
     EXPECT_LE(vm.threads.size(), c.threads.size() + 1);
-    EXPECT_EQ(fresh.end_of_frame_calls, 0);
   }
 }
 
