@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/geometric.hpp>
 
+#include "engine/physics/distance_constraint.hpp"
 #include "engine/physics/narrow.hpp"
 
 namespace eng::physics {
@@ -532,6 +533,8 @@ base::Result<JointId> CollisionWorld::add_joint(const JointDesc& desc) {
   btTransform fb = to_bt(Pose{desc.frame_b.position, unit(desc.frame_b.rotation)});
   std::unique_ptr<btTypedConstraint> c;
   bool limited = desc.lower <= desc.upper;
+  if (desc.kind == JointKind::Distance && (std::isnan(desc.lower) || std::isnan(desc.upper)))
+    return base::fail("distance joint limits are not numbers");
   switch (desc.kind) {
     case JointKind::Fixed: c = std::make_unique<btFixedConstraint>(*a, *b, fa, fb); break;
     case JointKind::Spherical:
@@ -555,6 +558,23 @@ base::Result<JointId> CollisionWorld::add_joint(const JointDesc& desc) {
       s->setLowerAngLimit(0.0f);
       s->setUpperAngLimit(0.0f);
       c = std::move(s);
+      break;
+    }
+    case JointKind::Distance: {
+      btScalar min = 0, max = 0;
+      if (limited) {
+        min = std::max(desc.lower, 0.0f);
+        max = std::max(desc.upper, 0.0f);
+      } else {
+        min = max = (b->getCenterOfMassTransform() * fb.getOrigin() - a->getCenterOfMassTransform() * fa.getOrigin())
+                        .length();
+      }
+      if (!std::isfinite(min)) return base::fail("distance joint has no finite lower limit");
+      // A length of 0 has no direction to hold: the anchors are pinned together.
+      if (max < 1e-6f)
+        c = std::make_unique<btPoint2PointConstraint>(*a, *b, fa.getOrigin(), fb.getOrigin());
+      else
+        c = std::make_unique<detail::DistanceConstraint>(*a, *b, fa.getOrigin(), fb.getOrigin(), min, max);
       break;
     }
   }

@@ -50,7 +50,9 @@ struct TreeSettings {
   bool in_place = true;
 };
 
-enum class JointKind : std::uint8_t { Fixed, Spherical, Revolute, Prismatic };
+// Distance joints keep the distance between the two frames' origins within
+// [lower, upper] and leave both bodies free to turn about them.
+enum class JointKind : std::uint8_t { Fixed, Spherical, Revolute, Prismatic, Distance };
 
 struct JointDesc {
   JointKind kind = JointKind::Spherical;
@@ -61,9 +63,12 @@ struct JointDesc {
   // along its x axis.
   Pose frame_a{};
   Pose frame_b{};
-  // Revolute: angle limits (radians); prismatic: travel limits (metres).
+  // Revolute: angle limits (radians); prismatic: travel limits (metres);
+  // distance: the range of the anchors' distance (metres; lower == upper
+  // holds it exactly, upper may be infinite, a negative lower counts as 0).
   float lower = 1.0f;
-  float upper = -1.0f;  // lower > upper: no limit
+  float upper = -1.0f;  // lower > upper: no limit; a distance joint keeps
+                        // the distance its anchors have when it is added
 };
 
 using JointId = std::uint32_t;
