@@ -107,7 +107,8 @@ bool relay_is_local(const RelayEndpoint& endpoint) {
     if (a.is_v4() && a.to_v4().to_bytes()[0] == 127) return true;
     if (a.is_v6() && a.to_v6() == asio::ip::address_v6::loopback()) return true;
   }
-  return base::env_present("TARNWICK_RELAY_BIND");
+  // A value that is not valid text counts as unset, like the other relay settings.
+  return base::env_text("TARNWICK_RELAY_BIND").has_value();
 }
 
 base::Result<Udp::endpoint> resolve_relay_address(const RelayEndpoint& endpoint) {
@@ -129,6 +130,8 @@ base::Result<Udp::endpoint> resolve_relay_address(const RelayEndpoint& endpoint)
 
 std::optional<std::filesystem::path> relay_cert_path() {
   if (auto p = raw_env("TARNWICK_RELAY_CERT")) return std::filesystem::path(*p);
+  // LOCALAPPDATA is a raw path too, whatever bytes it holds.
+  if (auto p = raw_env("LOCALAPPDATA"); p && !p->empty()) return std::filesystem::path(*p) / "tarnwick" / "relay.der";
   auto folder = base::user_data_dir();
   if (!folder) return std::nullopt;
   return *folder / "relay.der";

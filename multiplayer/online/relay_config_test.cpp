@@ -105,6 +105,8 @@ TEST(RelayConfig, LocalRelaysAndResolution) {
   EXPECT_FALSE(relay_is_local(at("[::2]:4000")));
   EXPECT_FALSE(relay_is_local(at("10.0.0.5:7000")));
   EXPECT_FALSE(relay_is_local(at("not an address")));
+  env.set("TARNWICK_RELAY_BIND", "\xff\xfe");  // not valid text: counts as unset
+  EXPECT_FALSE(relay_is_local(at("10.0.0.5:7000")));
   env.set("TARNWICK_RELAY_BIND", "");
   EXPECT_TRUE(relay_is_local(at("10.0.0.5:7000")));
 
@@ -121,6 +123,8 @@ TEST(RelayConfig, CertificatePath) {
   env.set("TARNWICK_RELAY_CERT", nullptr);
   env.set("LOCALAPPDATA", "/data");
   EXPECT_EQ(relay_cert_path(), std::filesystem::path("/data/tarnwick/relay.der"));
+  env.set("LOCALAPPDATA", "/data\xff");  // a raw path, not text
+  EXPECT_EQ(relay_cert_path(), std::filesystem::path("/data\xff/tarnwick/relay.der"));
   env.set("LOCALAPPDATA", nullptr);
   env.set("XDG_DATA_HOME", "/xdg");
   EXPECT_EQ(relay_cert_path(), std::filesystem::path("/xdg/tarnwick/relay.der"));

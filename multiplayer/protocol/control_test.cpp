@@ -147,6 +147,13 @@ TEST(Listings, Errors) {
   EXPECT_EQ(listing_error(l), "ok");
   l.tag = "a-b";
   EXPECT_EQ(listing_error(l), "invalid identifier");
+  // A state or flag the decoder refuses never reaches the wire.
+  l = sample_listing();
+  l.state = 3;
+  EXPECT_EQ(listing_error(l), "invalid lobby state");
+  l = sample_listing();
+  l.open = 2;
+  EXPECT_EQ(listing_error(l), "invalid flag");
 
   // Wire form: mode, map, players, max, state, value, open, tag.
   auto body = [](Bytes mode, std::uint8_t players, std::uint8_t max, std::uint8_t state, std::uint16_t value,

@@ -11,6 +11,9 @@ base::Result<void> encode_listing(base::ByteWriter& buffer, const Listing& l) {
     return base::fail("invalid listing");
   TW_TRY_VOID(write_identifier(buffer, l.mode));
   TW_TRY_VOID(write_map_id(buffer, l.map));
+  // Never write a state or flag the decoder would refuse.
+  if (l.state > 2) return base::fail("invalid lobby state");
+  if (l.open > 1) return base::fail("invalid flag");
   buffer.u8(l.players).u8(l.max_players).u8(l.state).u16(l.state == 2 ? 0 : l.state_value).u8(l.open);
   TW_TRY_VOID(write_identifier(buffer, l.tag));
   return {};
