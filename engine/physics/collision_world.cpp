@@ -97,12 +97,28 @@ struct CollisionWorld::Impl {
       world.addCollisionObject(b.object.get(), filter_bits(b.layers.memberships), filter_bits(b.layers.filters));
     b.in_world = true;
     ++changed;
+    update_joints_of(b);
   }
   void detach(Body& b) {
     if (!b.in_world) return;
     world.removeCollisionObject(b.object.get());
     b.in_world = false;
     ++changed;
+    update_joints_of(b);
+  }
+  // A joint works only while both its bodies are in the world: Bullet's
+  // solver and island builder read the bodies of every enabled joint.
+  void update_joints_of(const Body& b) {
+    const btCollisionObject* obj = b.object.get();
+    auto present = [](const btRigidBody& rb) {
+      return &rb == &btTypedConstraint::getFixedBody() || rb.getBroadphaseHandle() != nullptr;
+    };
+    for (auto& [id, joint] : joints) {
+      const btRigidBody& ra = joint->getRigidBodyA();
+      const btRigidBody& rb = joint->getRigidBodyB();
+      if (&ra != obj && &rb != obj) continue;
+      joint->setEnabled(present(ra) && present(rb));
+    }
   }
   Body* find(BodyEntity e) const {
     auto it = bodies.find(e);

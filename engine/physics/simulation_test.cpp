@@ -88,6 +88,22 @@ TEST_F(Simulation, SphericalJointKeepsThePendulumLength) {
 }
 
 
+TEST_F(Simulation, JointsRestWhileABodyIsDisabledAndWorkAgainAfter) {
+  drop_ball();
+  ASSERT_TRUE(w.add(kBob, BodyDesc{Shape::sphere(0.2f), Pose{{1, 3, 0}, {}}, {0x1, kAllLayers}, BodyKind::Dynamic, 1.0f}));
+  JointDesc joint{JointKind::Spherical, kBall, kBob, Pose{{0, 1, 0}, {}}, Pose{{0, 0, 0}, {}}};
+  ASSERT_TRUE(w.set_pose(kBall, Pose{{0, 3, 0}, {}}));
+  joint.frame_a.position = {1, 0, 0};
+  joint.frame_b.position = {0, 0, 0};
+  ASSERT_TRUE(w.add_joint(joint));
+  ASSERT_TRUE(w.set_enabled(kBob, false));
+  run(1.0f);  // the solver must not read the body that left the world
+  EXPECT_LT(w.pose(kBall)->position.y, 2.0f) << "without its partner the ball falls freely";
+  ASSERT_TRUE(w.set_enabled(kBob, true));
+  run(1.0f);
+  EXPECT_NEAR(glm::length(w.pose(kBob)->position - w.pose(kBall)->position), 1.0f, 0.1f) << "the joint holds again";
+}
+
 // --- distance joints -----------------------------------------------------------
 
 constexpr glm::vec3 kPivot{0, 3, 0};
