@@ -250,3 +250,52 @@ TEST(ReelAudio, RunsAndWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The conjugate-symmetric packing of the RDFT variant, the 29-bit float
+// layout and the band switch at an edge, against the sum the packing
+// stands for: sample n = c0/2 + c1 (-1)^n / 2 + sum over k of
+// c[2k] cos(2 pi k n / N) - c[2k+1] sin(2 pi k n / N).
+TEST(ReelAudio, RdftSpectrumFromPackedCoefficients) {
+  reel::AudioDecoder d(11025, 1, false);  // N = 512; band 0 is 2..7, band 1 from 8
+  const std::uint32_t n = d.frame_length();
+  ASSERT_EQ(d.band_edges()[1], 8u);
+  enc::BitWriter w;
+  w.put(0, 32);
+  w.put(24, 5);  // c0: exponent 24, mantissa 3, negative: -6
+  w.put(3, 23);
+  w.bit(true);
+  w.put(20, 5);  // c1: exponent 20, mantissa 5: 0.625
+  w.put(5, 23);
+  w.bit(false);
+  for (std::size_t b = 0; b + 1 < d.band_edges().size(); ++b) w.put(b == 0 ? 10 : (b == 1 ? 20 : 0), 8);
+  w.bit(false);  // 8 coefficients, 2..9, width 3
+  w.put(3, 4);
+  const int values[8] = {5, 0, -3, 7, 0, 0, 1, -1};
+  for (int v : values) {
+    w.put(static_cast<std::uint32_t>(std::abs(v)), 3);
+    if (v) w.bit(v < 0);
+  }
+  w.bit(true);  // the rest: one run of 512, width 0
+  w.put(15, 4);
+  w.put(0, 4);
+  w.align32();
+  std::vector<float> out;
+  ASSERT_TRUE(d.decode_packet(w.bytes(), out));
+  ASSERT_EQ(out.size(), n - n / 16);
+  std::vector<double> c(n + 2, 0);
+  c[0] = -6.0 * d.root();
+  c[1] = 0.625 * d.root();
+  for (int i = 0; i < 8; ++i) c[2 + i] = values[i] * static_cast<double>(d.quantisers()[2 + i < 8 ? 10 : 20]);
+  for (std::uint32_t s = 0; s < out.size(); s += 7) {
+    double acc = 0.5 * c[0] + 0.5 * c[1] * (s % 2 ? -1 : 1);
+    for (std::uint32_t k = 1; k < n / 2; ++k) {
+      const double a = 2 * std::numbers::pi * k * s / n;
+      acc += c[2 * k] * std::cos(a) - c[2 * k + 1] * std::sin(a);
+    }
+    EXPECT_NEAR(out[s], acc, 1e-9) << s;
+  }
+}
+
+}  // namespace
