@@ -231,3 +231,76 @@ TEST(ReelResidue, RefinementMovesAwayFromZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two bit planes written out by hand: a group of twenty opening into four
+// coefficients and sixteen more, sixteen opening into three groups of four
+// (one visited in the same plane), and coefficients deferred to the next
+// plane, which are read there before the older entries.
+TEST(ReelCoefficients, GroupModesByHandWrittenBits) {
+  BitWriter w;
+  w.put(2, 4);
+  auto coef = [&](bool deferred, int m, bool negative) {  // at plane 1
+    w.bit(deferred);
+    if (deferred) return;
+    w.put(static_cast<std::uint32_t>(m), 1);
+    w.bit(negative);
+  };
+  // Plane 1.
+  w.bit(true);  // (4, 0): four from 4, becomes (8, 1)
+  coef(false, 1, false);  // 4: +3
+  coef(true, 0, false);   // 5: deferred
+  coef(false, 0, true);   // 6: -2
+  coef(false, 1, true);   // 7: -3
+  w.bit(true);   // (8, 1): becomes (8, 2), appends 12, 16, 20
+  w.bit(false);  // (8, 2)
+  w.bit(false);  // (24, 0)
+  w.bit(false);  // (44, 0)
+  w.bit(true);   // (1, 3)
+  w.put(0, 1);   // 1: +2
+  w.bit(false);
+  w.bit(false);
+  w.bit(false);  // (2, 3), (3, 3)
+  w.bit(true);   // (12, 2): four from 12
+  coef(false, 1, false);  // 12: +3
+  coef(true, 0, false);   // 13: deferred
+  coef(false, 0, false);  // 14: +2
+  coef(false, 1, true);   // 15: -3
+  w.bit(false);
+  w.bit(false);  // (16, 2), (20, 2)
+  // Plane 0: the deferred 13 and 5 come first.
+  w.bit(true);
+  w.bit(true);  // 13: -1
+  w.bit(true);
+  w.bit(false);  // 5: +1
+  w.bit(true);   // (8, 2): four from 8
+  w.bit(false);
+  w.bit(false);  // 8: +1
+  w.bit(true);   // 9: deferred past the last plane
+  w.bit(false);
+  w.bit(true);  // 10: -1
+  w.bit(false);
+  w.bit(false);  // 11: +1
+  for (int i = 0; i < 6; ++i) w.bit(false);  // (24), (44), (2), (3), (16), (20)
+  w.put(5, 4);
+
+  reel::BitReader r(w.bytes());
+  reel::CoefBlock block{};
+  reel::IndexList indices;
+  auto q = reel::ac_from_bits(r, block, indices);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(*q, 5u);
+  EXPECT_EQ(r.position(), w.size_bits());
+  const std::pair<int, std::int32_t> read[] = {{4, 3},   {6, -2},  {7, -3}, {1, 2}, {12, 3}, {14, 2},
+                                               {15, -3}, {13, -1}, {5, 1},  {8, 1}, {10, -1}, {11, 1}};
+  ASSERT_EQ(indices.count, std::size(read));
+  reel::CoefBlock expected{};
+  for (std::size_t i = 0; i < std::size(read); ++i) {
+    EXPECT_EQ(indices.items[i], read[i].first) << i;
+    expected[reel::tables::kCoefficientScan[read[i].first]] = read[i].second;
+  }
+  EXPECT_EQ(block, expected);
+}
+
+}  // namespace

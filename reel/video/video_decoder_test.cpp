@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "testing/reel/bit_writer.hpp"
 #include "testing/reel/synthetic.hpp"
 #include "testing/reel/video_writer.hpp"
 
@@ -278,6 +279,55 @@ TEST(ReelVideo, EmptyPacketLeavesZeroPlanes) {
   ASSERT_TRUE(dec.decode_frame(empty));
   for (const auto& p : dec.current())
     for (std::uint8_t v : p.data) ASSERT_EQ(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A hand-built packet for one 8x8 two-colour block: the plane start's tree
+// order, the colour-high context, the colour and pattern nibble order and
+// bit x of each row selecting the right-hand colour from the left.
+TEST(ReelVideo, TwoColourBlockFromHandWrittenBits) {
+  testing::reel_enc::BitWriter w;
+  w.put(0, 32);
+  w.put(0, 4);  // bundle 0 tree
+  w.put(0, 4);  // bundle 1 tree
+  for (int t = 0; t < 16; ++t) {
+    if (t == 3) {
+      w.put(1, 4);  // table 1, listed: symbol 0 (code "0") maps to 9
+      w.bit(true);
+      w.put(0, 3);
+      w.put(9, 4);
+    } else {
+      w.put(0, 4);
+    }
+  }
+  for (int t = 0; t < 5; ++t) w.put(0, 4);  // bundles 2, 3, 4, 5, 8
+  // Count widths of an 8-pixel plane: 10, 9, 10, 10, 10, 10, 10, 10, 10.
+  w.put(1, 10);  // bundle 0: one kind, all the same: 8
+  w.bit(true);
+  w.put(8, 4);
+  w.put(0, 9);   // bundle 1 stops
+  w.put(2, 10);  // bundle 2: two colours
+  w.bit(false);
+  w.put(3, 4);  // high 3 through colour-high tree 0
+  w.put(0xA, 4);
+  w.bit(false);  // high through colour-high tree 3: symbol 0, mapped to 9
+  w.put(5, 4);
+  const std::uint8_t rows[8] = {0x01, 0x80, 0xF0, 0x0F, 0xAA, 0x55, 0x00, 0xFF};
+  w.put(8, 10);  // bundle 3: eight pattern bytes, low nibble first
+  for (std::uint8_t r : rows) {
+    w.put(r & 15, 4);
+    w.put(r >> 4, 4);
+  }
+  for (int b = 4; b <= 8; ++b) w.put(0, 10);
+  w.align32();
+  reel::VideoDecoder dec(8, 8, false);
+  ASSERT_TRUE(dec.decode_frame(w.bytes()));
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 8; ++x)
+      EXPECT_EQ(dec.current()[0].at(x, y), (rows[y] >> x) & 1 ? 0x95 : 0x3A) << x << " " << y;
 }
 
 }  // namespace
