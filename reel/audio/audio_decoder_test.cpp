@@ -299,3 +299,28 @@ TEST(ReelAudio, RdftSpectrumFromPackedCoefficients) {
 }
 
 }  // namespace
+
+namespace {
+
+// With two block channels the fade weight steps by channel and by sample:
+// h = j + 2k over V = 2L.
+TEST(ReelAudio, StereoDctCrossFadeInterleavesTheWeights) {
+  reel::AudioDecoder d(11025, 2, true);
+  const std::uint32_t n = d.frame_length(), l = d.overlap_length();
+  enc::BitWriter w;
+  w.put(0, 32);
+  constant_block(w, d, true, 2, 1000);
+  constant_block(w, d, true, 2, 3000);
+  std::vector<float> out;
+  ASSERT_TRUE(d.decode_packet(w.bytes(), out));
+  ASSERT_EQ(out.size(), 4u * (n - l));
+  const double a = 1000 * d.root() * (1.0f / n), b = 3000 * d.root() * (1.0f / n);
+  const double v = 2.0 * l;
+  for (std::uint32_t k = 0; k < l; ++k)
+    for (unsigned j = 0; j < 2; ++j) {
+      const double h = j + 2.0 * k;
+      EXPECT_NEAR(out[2 * (n - l + k) + j], (h * b + (v - h) * a) / v, 1e-9) << k << " " << j;
+    }
+}
+
+}  // namespace
