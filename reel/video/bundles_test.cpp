@@ -282,3 +282,32 @@ TEST(ReelBundles, ValueListsOutliveThePlane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten intra DC values: the unsigned 11-bit start, a group of eight with
+// width 0 repeating it, then a last group of one.
+TEST(ReelBundles, DcGroupsFollowTheFirstValue) {
+  const auto lookup = reel::code_lookup_tables();
+  const auto widths = reel::bundle_count_widths(64, 8);
+  BundleBits b;
+  for (int i = 0; i < 6; ++i) b.w.put(0, widths[i]);
+  b.w.put(10, widths[6]);
+  b.w.put(2000, 11);  // above 10 bits: the start has no sign bit
+  b.w.put(0, 4);
+  b.w.put(3, 4);
+  b.w.put(5, 3);
+  b.w.bit(true);  // -5
+  b.w.put(0, widths[7]);
+  b.w.put(0, widths[8]);
+  reel::Bundles bs;
+  auto r = reader_of(b.w);
+  bs.start_plane(r, 64, 8);
+  ASSERT_TRUE(bs.refill(r, lookup));
+  EXPECT_EQ(r.position(), b.w.size_bits());
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(bs.b[6].next(), 2000) << i;
+  EXPECT_EQ(bs.b[6].next(), 1995);
+  EXPECT_FALSE(bs.b[7].active);
+}
+
+}  // namespace
