@@ -238,8 +238,8 @@ TEST(ReelAudio, RunsAndWidths) {
   std::vector<float> out;
   ASSERT_TRUE(d.decode_packet(w.bytes(), out));
   ASSERT_EQ(out.size(), n - n / 16);
-  // Coefficient k at band quantiser q, k in 18..25: band 0 ends at 4, so
-  // these use band 2's or later quantisers, all index 0.
+  // Coefficient k at band quantiser q, k in 18..25: band 0 is 2..7 and
+  // band 2 is 18..25, so these use band 2's quantiser, index 0.
   std::vector<double> c(n, 0);
   for (int k = 0; k < 8; ++k) c[18 + k] = values[k] * static_cast<double>(d.quantisers()[0]);
   for (std::uint32_t s = 0; s < n - n / 16; s += 37) {
