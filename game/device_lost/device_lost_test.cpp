@@ -121,6 +121,7 @@ TEST_F(CrashChild, UncaughtExceptionIsLogged) {
 TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {
   int status = in_child(log_, [] {
     ::setenv("TARNWICK_LOSEDEVICE", "1", 1);  // a test switch: no message box
+    device_loss_reported() = false;            // earlier tests in this process may have raised it
     base::panic("get_mapped_range: Validation Error\ndetails", "r.cpp:9:2");
   });
   ASSERT_TRUE(WIFEXITED(status));

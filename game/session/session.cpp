@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -156,7 +157,7 @@ std::optional<std::string> leave_test_map_item(std::string_view maps, int index)
 
 bool is_match_level(const eng::World& world, eng::Entity e) {
   if (world.has<eng::ChildOf>(e) || world.has<KeepAcrossMatches>(e)) return false;
-  return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e);
+  return world.has<eng::Transform>(e) || world.has<eng::GlobalTransform>(e) || world.has<eng::Node>(e);
 }
 
 void SessionPlugin::build(eng::App& app) {

@@ -50,7 +50,7 @@ struct SessionPlugin : eng::Plugin {
 std::optional<std::string> leave_test_map_item(std::string_view maps, int index);
 
 // True for a top-level entity that a match may own: no parent, not kept, and
-// carrying a transform (or another spatial or drawn component).
+// carrying a transform or a UI node.
 bool is_match_level(const eng::World& world, eng::Entity e);
 
 }  // namespace session

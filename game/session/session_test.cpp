@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/ui/node.hpp"
 #include "game/state/state.hpp"
 
 namespace session {
@@ -32,6 +33,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   auto& w = app.world();
   eng::Entity menu = w.spawn(eng::Transform{});
   eng::Entity plain = w.spawn(eng::Name{"no transform"});
+  eng::Entity menu_ui = w.spawn(eng::Node{});
   app.update();
   request(app, GameState::Loading);
   app.update();
@@ -40,6 +42,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   eng::Entity under_menu = w.spawn(eng::Transform{}, eng::ChildOf{menu});
   eng::Entity kept = w.spawn(eng::Transform{}, KeepAcrossMatches{});
   eng::Entity bare = w.spawn();
+  eng::Entity hud_root = w.spawn(eng::Node{});
   w.insert_resource(MatchRes{3});
   request(app, GameState::InGame);
   app.update();
@@ -53,6 +56,8 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   EXPECT_TRUE(w.is_alive(under_menu)) << "children of older entities are their owners' business";
   EXPECT_TRUE(w.is_alive(kept));
   EXPECT_TRUE(w.is_alive(bare)) << "an entity with nothing spatial is not match-level";
+  EXPECT_TRUE(w.is_alive(menu_ui));
+  EXPECT_FALSE(w.is_alive(hud_root)) << "a top-level UI node made by the match goes too";
   EXPECT_FALSE(w.has_resource<MatchRes>());
   EXPECT_FALSE(w.resource<const eng::Time>().is_paused()) << "leaving unpauses the game clock";
 }
