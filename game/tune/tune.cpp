@@ -256,6 +256,8 @@ KeyMap overlay_copy() {
 }
 
 bool overlay_has(std::string_view key) {
+  // While the stock look is shown the overlay is skipped, here as in tune_get.
+  if (stock_look_shown().load(std::memory_order_relaxed)) return false;
   Guarded& g = guarded();
   std::shared_lock lock(g.lock);
   if (g.poisoned) return false;

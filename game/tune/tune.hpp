@@ -67,7 +67,7 @@ void reset_store_for_tests();
 void overlay_replace(KeyMap values);
 void overlay_set(std::string_view key, std::optional<float> value);  // none or non-finite removes
 KeyMap overlay_copy();
-bool overlay_has(std::string_view key);
+bool overlay_has(std::string_view key);  // false while stock_look_shown is raised
 // File value, else the registered default, else `default_value`; registers nothing.
 float tune_peek(std::string_view key, float default_value);
 

@@ -124,8 +124,10 @@ TEST_F(TuneStoreTest, OverlayAndStockLook) {
   load_tuning_file();
   overlay_set("fog.reach", 9.0f);
   EXPECT_EQ(tune_get("fog.reach", 1), 9);
+  EXPECT_TRUE(overlay_has("fog.reach"));
   stock_look_shown() = true;
   EXPECT_EQ(tune_get("fog.reach", 1), 3);
+  EXPECT_FALSE(overlay_has("fog.reach")) << "the stock look skips the overlay for every reader";
   stock_look_shown() = false;
   overlay_set("fog.reach", NAN);
   EXPECT_FALSE(overlay_has("fog.reach"));
