@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "base/fs.hpp"
+#include "engine/core/engine.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/tune/tune_plugin.hpp"
 
 namespace tune {
 namespace {
@@ -161,6 +163,31 @@ TEST(PerMap, KeysAndBuiltinLooks) {
   EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
   hq::set_current_map("");
   reset_store_for_tests();
+}
+
+}  // namespace
+}  // namespace tune
+
+namespace tune {
+namespace {
+
+TEST_F(TuneStoreTest, ReloadSystemChecksAtMostOnceASecond) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(300)));
+  app.add_plugin<TunePlugin>();
+  tune_get("k", 12);
+  app.update();
+  EXPECT_EQ(read(), std::string(
+                        "# Live tuning: change a number, save, and the game picks it up within a second.\n"
+                        "# A line still showing its default follows the game's default; delete a line\n"
+                        "# (or put its default back) to undo a change.\n"
+                        "k = 12   # default 12\n"));
+  write("k = 20\n");
+  app.update();
+  app.update();
+  EXPECT_EQ(tune_get("k", 12), 12) << "within the second after a check nothing is reloaded";
+  for (int i = 0; i < 3; ++i) app.update();
+  EXPECT_EQ(tune_get("k", 12), 20);
 }
 
 }  // namespace
