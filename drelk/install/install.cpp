@@ -256,7 +256,10 @@ std::expected<void, std::string> save_game_paths(OutsideGame game, const std::op
     }
     if (usable) {
       candidates.push_back(folder);
-      if (folder.has_parent_path() && folder.parent_path() != folder) candidates.push_back(folder.parent_path());
+      // "h/main/" names the folder main: its parent is "h", not "h/main".
+      fs::path named = folder;
+      while (named.filename().empty() && named.has_relative_path()) named = named.parent_path();
+      if (named.has_parent_path() && named.parent_path() != named) candidates.push_back(named.parent_path());
     }
     for (const fs::path& c : candidates)
       if (validate_game_folder(game, c)) {

@@ -90,6 +90,10 @@ TEST(InstallDiscovery, SkipListVariableAndRememberedOrder) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->first, other);
     EXPECT_EQ(found->second, InstallSource::Remembered);
+    // A picked "main" written with a trailing separator stores its parent too.
+    ASSERT_TRUE(save_game_paths(OutsideGame::Harnak, fs::path((good / "main").string() + "/")));
+    EXPECT_EQ(remembered_game_folder(OutsideGame::Harnak), good);
+    ASSERT_TRUE(save_game_paths(OutsideGame::Harnak, other / "main"));
     auto err = drelk_install_dir();
     ASSERT_TRUE(err);
   }

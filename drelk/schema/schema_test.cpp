@@ -143,6 +143,12 @@ TEST(EmbeddedSchema, LoadsWithTheFactsOtherCodeRelies) {
   EXPECT_EQ(s.type("menuDef_t")->size, 284u);
   EXPECT_EQ(s.enum_value("XFILE_BLOCK_INDEX"), 8);
   EXPECT_EQ(s.enum_value("FX_ELEM_TYPE_DECAL"), 9);
+  // Constants whose numbers the hand walks and converters use directly.
+  const std::pair<const char*, std::int64_t> numbered[] = {
+      {"MTL_ARG_LITERAL_VERTEX_CONST", 1}, {"MTL_ARG_LITERAL_PIXEL_CONST", 7}, {"TS_WATER_MAP", 11},
+      {"ITEM_TYPE_LISTBOX", 6},           {"ITEM_TYPE_MULTI", 12},            {"ITEM_TYPE_DVARENUM", 13},
+      {"VAL_STRING", 2},                  {"EET_OPERAND", 1},                 {"FX_ELEM_TYPE_RUNNER", 10}};
+  for (auto [name, value] : numbered) EXPECT_EQ(s.enum_value(name), value) << name;
   ResolvedType r = schema_resolve_type(s.types, "XSurfaceTri16");
   EXPECT_EQ(r.name, "XSurfaceTri");
   EXPECT_EQ(r.force_align, 16u);
