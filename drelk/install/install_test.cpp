@@ -239,6 +239,8 @@ TEST(Paths, SorrelZoneOrder) {
   EXPECT_EQ(paths[3], t.path() / "zone/z.ff");
   EXPECT_EQ(paths[4], t.path() / "zone/other/z.ff");
   EXPECT_EQ(tosvik_zone_path(t.path(), "none"), t.path() / "zone/english/none.ff");
+  for (const char* evil : {"../../etc/passwd", "..", "a/b"})
+    EXPECT_EQ(tosvik_zone_path(t.path(), evil).parent_path(), t.path() / "zone/english") << evil;
 }
 
 }  // namespace

@@ -172,7 +172,11 @@ PathList tosvik_zone_paths(const fs::path& install, std::string_view zone) {
 fs::path tosvik_zone_path(const fs::path& install, std::string_view zone) {
   PathList all = tosvik_zone_paths(install, zone);
   if (!all.empty()) return all.front();
-  return child_ci(child_ci(install, "zone"), "english") / (std::string(zone) + ".ff");
+  std::string file = std::string(zone) + ".ff";
+  fs::path english = child_ci(child_ci(install, "zone"), "english");
+  // As for map names: a name that would leave the folder gets a path that cannot exist there.
+  if (!safe_name(file)) return english / "invalid zone name";
+  return english / file;
 }
 
 }  // namespace drelk
