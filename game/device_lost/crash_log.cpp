@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/panic.hpp"
 #include "game/device_lost/device_lost.hpp"
@@ -23,6 +25,7 @@ struct CrashState {
   base::PanicHook previous_hook;
   std::terminate_handler previous_terminate = nullptr;
   struct sigaction previous_actions[32]{};
+  std::thread::id main_thread;  // the thread that installed the hook
 };
 CrashState& state() {
   static CrashState s;
@@ -57,7 +60,11 @@ void on_panic(std::string_view message, std::string_view location) {
       if (device_loss_reported().exchange(true)) {
         ::close(fd);
         g_entry_written = true;
-        return;
+        // The first report is already ending the run with code 1 (after its
+        // message box): another thread waits for that rather than aborting it.
+        if (std::this_thread::get_id() != state().main_thread)
+          for (;;) ::pause();
+        std::exit(1);
       }
       std::string line = readback_failure_line(location, message);
       write_all(fd, line.data(), line.size());
@@ -148,6 +155,7 @@ void append_crash_entry(const std::filesystem::path& log_path, std::string_view 
 void install_crash_log(std::filesystem::path log_path) {
   CrashState& s = state();
   s.log_path = log_path.string();
+  s.main_thread = std::this_thread::get_id();
   // backtrace() loads its unwinder lazily; do it now, not inside a signal handler.
   void* warm[1];
   ::backtrace(warm, 1);

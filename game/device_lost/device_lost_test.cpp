@@ -129,5 +129,18 @@ TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {
   EXPECT_EQ(log_text(), "GPU device lost: a GPU readback failed (r.cpp:9:2: get_mapped_range: Validation Error)\n");
 }
 
+TEST_F(CrashChild, ALaterReadbackPanicWaitsForTheFirstReportToEndTheRun) {
+  int status = in_child(log_, [] {
+    ::setenv("TARNWICK_LOSEDEVICE", "1", 1);
+    device_loss_reported() = true;  // another thread reported the loss and is closing the game
+    std::thread([] { base::panic("get_mapped_range: buffer is invalid", "r.cpp:1:1"); }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::_exit(1);  // the first report's exit
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "the second panic must not abort the process";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(log_text(), "");
+}
+
 }  // namespace
 }  // namespace device_lost
