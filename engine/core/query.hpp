@@ -2,6 +2,9 @@
 // Queries: iterate the entities that hold a set of components. Iteration
 // walks the dense array of the smallest storage involved and looks the other
 // components up through their sparse arrays; nothing is allocated per entity.
+// Over the leading slots where every storage holds the same entities in the
+// same order (see Alignment) the lookups are skipped: slot i of the driver is
+// slot i of every term.
 // Included by world.hpp.
 #include <array>
 #include <optional>
@@ -160,6 +163,17 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
       write_prefix(views, now);
       deferred = false;
     }
+    // note() for an item whose slots all equal i.
+    ENG_QUERY_INLINE void note_aligned(const Views& views, std::uint32_t i, Tick now) {
+      if (!deferred) return;
+      if (i == prefix) [[likely]] {
+        prefix = i + 1;
+        return;
+      }
+      if (i < prefix) return;
+      write_prefix(views, now);
+      deferred = false;
+    }
     void write_prefix(const Views& views, Tick now) const {
       [&]<std::size_t... K>(std::index_sequence<K...>) {
         (
@@ -254,13 +268,25 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
     iterator() = default;
     iterator(const Query* q, std::uint32_t i, std::uint32_t n)
-        : q_(q), views_(&q->views_), ents_(q->driver_ ? q->driver_->entities() : nullptr), i_(i), n_(n) {
+        : q_(q),
+          views_(&q->views_),
+          ents_(q->driver_ ? q->driver_->entities() : nullptr),
+          i_(i),
+          n_(n),
+          aligned_(q->driver_ ? q->aligned_count() : 0) {
       if constexpr (kWriteTerms > 0) marker_.start();
       q_->hold();
       settle();
     }
     iterator(const iterator& o)
-        : q_(o.q_), views_(o.views_), ents_(o.ents_), i_(o.i_), n_(o.n_), slots_(o.slots_), marker_(o.marker_) {
+        : q_(o.q_),
+          views_(o.views_),
+          ents_(o.ents_),
+          i_(o.i_),
+          n_(o.n_),
+          aligned_(o.aligned_),
+          slots_(o.slots_),
+          marker_(o.marker_) {
       if (q_) q_->hold();
     }
     iterator& operator=(const iterator& o) {
@@ -274,6 +300,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
       ents_ = o.ents_;
       i_ = o.i_;
       n_ = o.n_;
+      aligned_ = o.aligned_;
       slots_ = o.slots_;
       marker_ = o.marker_;
       if (q_) q_->hold();
@@ -286,6 +313,13 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     }
 
     ENG_QUERY_INLINE Item operator*() const {
+      if (i_ < aligned_) {
+        if constexpr (kWriteTerms > 0) marker_.note_aligned(*views_, i_, this_run());
+        return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+          return Item(ents_[i_], Query::template ref_at<K>(*views_, aligned_slot<K>(*views_, i_), q_->this_run_,
+                                                           marker_.deferred)...);
+        }(std::index_sequence_for<Ts...>{});
+      }
       if constexpr (kWriteTerms > 0) marker_.note(*views_, i_, slots_, this_run());
       return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
         return Item(ents_[i_], ref<K>()...);
@@ -302,6 +336,11 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
    private:
     ENG_QUERY_INLINE void settle() {
+      for (; i_ < aligned_; ++i_) {
+        if constexpr (sizeof...(Fs) > 0)
+          if (!q_->filters_pass(ents_[i_])) continue;
+        return;
+      }
       while (i_ < n_ && !q_->match_fast(*views_, i_, ents_[i_], slots_)) ++i_;
     }
     template <std::size_t K>
@@ -315,6 +354,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     const Entity* ents_ = nullptr;
     std::uint32_t i_ = 0;
     std::uint32_t n_ = 0;
+    std::uint32_t aligned_ = 0;
     std::array<std::uint32_t, N> slots_{};
     mutable Marker marker_;
   };
@@ -376,6 +416,38 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
  private:
   std::uint32_t size() const { return driver_ ? static_cast<std::uint32_t>(driver_->size()) : 0u; }
 
+  // Leading driver slots that are the same slots in every term's storage.
+  // Asked when a loop starts: structural changes since the query was made
+  // may have reordered a storage.
+  std::uint32_t aligned_count() const {
+    std::uint32_t n = size();
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (
+          [&] {
+            const auto& v = std::get<K>(views_);
+            if (v.present && !v.driver) n = std::min(n, driver_->aligned_prefix(*held_[K]));
+          }(),
+          ...);
+    }(std::index_sequence_for<Ts...>{});
+    return n;
+  }
+  ENG_QUERY_INLINE static std::array<std::uint32_t, N> aligned_slots(const Views& views, std::uint32_t i) {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+      return std::array<std::uint32_t, N>{aligned_slot<K>(views, i)...};
+    }(std::index_sequence_for<Ts...>{});
+  }
+  template <std::size_t K>
+  ENG_QUERY_INLINE static std::uint32_t aligned_slot(const Views& views, std::uint32_t i) {
+    using T = std::tuple_element_t<K, std::tuple<Ts...>>;
+    if constexpr (detail::Term<T>::optional)
+      return std::get<K>(views).present ? i : StorageBase::kNone;
+    else
+      return i;
+  }
+  ENG_QUERY_INLINE bool filters_pass(Entity e) const {
+    return std::apply([&](const auto&... f) { return (f.test(e, last_run_, this_run_) && ...); }, filters_);
+  }
+
   // match() with term D known to drive (N: a filter drives).
   template <std::size_t D>
   ENG_QUERY_INLINE bool match_driven_by(const Views& views, std::uint32_t i, Entity e,
@@ -412,10 +484,25 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     const Views views = views_;
     const Entity* ents = driver_->entities();
     const std::uint32_t n = size();
+    const std::uint32_t aligned = aligned_count();
     std::array<std::uint32_t, N> slots{};
     Marker marker;
     if constexpr (kWriteTerms > 0) marker.start();
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+    for (; i < aligned; ++i) {
+      const Entity e = ents[i];
+      const std::array<std::uint32_t, N> at = aligned_slots(views, i);
+      if constexpr (sizeof...(Fs) > 0) {
+        if (!filters_pass(e)) continue;
+        if constexpr (kWriteTerms > 0) marker.note(views, i, at, this_run_);
+      }
+      [&]<std::size_t... K>(std::index_sequence<K...>) ENG_QUERY_LAMBDA_INLINE {
+        fn(e, ref_at<K>(views, at[K], this_run_, marker.deferred)...);
+      }(std::index_sequence_for<Ts...>{});
+    }
+    // Unfiltered, the aligned part handed out slots 0 .. aligned-1 in order.
+    if constexpr (sizeof...(Fs) == 0 && kWriteTerms > 0) marker.prefix = aligned;
+    for (; i < n; ++i) {
       const Entity e = ents[i];
       if (!match_driven_by<D>(views, i, e, slots)) continue;
       if constexpr (kWriteTerms > 0) marker.note(views, i, slots, this_run_);

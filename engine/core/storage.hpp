@@ -71,6 +71,24 @@ struct SparseView {
   }
 };
 
+class StorageBase;
+
+// How far the dense arrays of two storages hold the same entities in the same
+// order: slots [0, common) agree. Spawning the same components for the same
+// entities keeps two storages in step; a query walking both then pairs their
+// values by slot instead of looking each entity up. Kept exact (never too
+// high) by every push and erase of either storage.
+struct Alignment {
+  const StorageBase* a = nullptr;
+  const StorageBase* b = nullptr;
+  std::uint32_t common = 0;
+  // A swap-erase of a fully aligned storage at `slot` (its last slot was
+  // `last`): the same erase on the other one brings them back in step.
+  const StorageBase* pending = nullptr;
+  std::uint32_t pending_slot = 0;
+  std::uint32_t pending_last = 0;
+};
+
 class StorageBase {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -124,12 +142,39 @@ class StorageBase {
   void release() const { --holders_; }
   bool held() const { return holders_ != 0; }
 
+  // Number of leading dense slots that hold the same entities as `other`'s.
+  // Cheap once known: the first call compares the arrays, later calls only
+  // the part that changed since.
+  std::uint32_t aligned_prefix(const StorageBase& other) const {
+    if (&other == this) return static_cast<std::uint32_t>(dense_.size());
+    Alignment* link = nullptr;
+    for (const auto& l : links_)
+      if (l->a == &other || l->b == &other) {
+        link = l.get();
+        break;
+      }
+    if (!link) {
+      auto made = std::make_shared<Alignment>();
+      made->a = this;
+      made->b = &other;
+      links_.push_back(made);
+      other.links_.push_back(made);
+      link = made.get();
+    }
+    const std::size_t n = std::min(dense_.size(), other.dense_.size());
+    std::uint32_t c = link->common;
+    while (c < n && dense_[c] == other.dense_[c]) ++c;
+    link->common = c;
+    return c;
+  }
+
   // Removes the entity's value (swap with the last one); false when absent.
   bool erase(Entity e) {
     std::uint32_t slot = find(e.index);
     if (slot == kNone || dense_[slot] != e) return false;
     if (holders_) structural_change_while_held();
     std::uint32_t last = static_cast<std::uint32_t>(dense_.size() - 1);
+    if (!links_.empty()) note_erase(slot, last);
     if (slot != last) {
       move_value(last, slot);
       dense_[slot] = dense_[last];
@@ -167,6 +212,7 @@ class StorageBase {
     added_.push_back(tick);
     changed_.push_back(tick);
     set_sparse(e.index, slot);
+    if (!links_.empty()) note_push(e, slot);
     return slot;
   }
   void clear_base() {
@@ -175,6 +221,10 @@ class StorageBase {
     changed_.clear();
     pages_.clear();
     has_bulk_ = false;
+    for (const auto& l : links_) {
+      l->common = 0;
+      l->pending = nullptr;
+    }
   }
   [[noreturn]] void structural_change_while_held() const;
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
@@ -192,6 +242,38 @@ class StorageBase {
     pages_[page][index & kPageMask] = slot;
   }
 
+  const StorageBase& partner(const Alignment& l) const { return l.a == this ? *l.b : *l.a; }
+  // e was appended at `slot`: the common prefix grows when the partner
+  // already holds e there.
+  void note_push(Entity e, std::uint32_t slot) {
+    for (const auto& l : links_) {
+      l->pending = nullptr;
+      const StorageBase& o = partner(*l);
+      if (l->common == slot && o.dense_.size() > slot && o.dense_[slot] == e) ++l->common;
+    }
+  }
+  // Before the swap-erase of `slot` (`last` moves into it).
+  void note_erase(std::uint32_t slot, std::uint32_t last) {
+    for (const auto& l : links_) {
+      const StorageBase& o = partner(*l);
+      if (l->pending == &o && l->pending_slot == slot && l->pending_last == last &&
+          o.dense_.size() == last) {
+        // The partner made this same erase: in step again over all slots.
+        l->common = last;
+        l->pending = nullptr;
+        continue;
+      }
+      bool whole = l->common == dense_.size() && o.dense_.size() == dense_.size();
+      l->pending = nullptr;
+      if (slot < last && whole) {
+        l->pending = this;
+        l->pending_slot = slot;
+        l->pending_last = last;
+      }
+      l->common = std::min(l->common, slot);
+    }
+  }
+
   TypeId type_;
   std::string_view name_;
   detail::StaggeredVector<Entity> dense_;
@@ -201,6 +283,7 @@ class StorageBase {
   Tick bulk_changed_ = 0;
   bool has_bulk_ = false;
   mutable std::uint32_t holders_ = 0;
+  mutable std::vector<std::shared_ptr<Alignment>> links_;
 };
 
 template <class T>
