@@ -1,0 +1,405 @@
+// Loops over storages that hold the same entities in the same order pair
+// values by slot instead of looking entities up. These tests check that the
+// pairing stays right while structural changes reorder one storage or both,
+// and that filters, optional terms and change marks are unaffected.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+
+namespace {
+
+struct A {
+  int v = 0;
+};
+struct B {
+  int v = 0;
+};
+struct Tag {};
+
+// Entity bits -> the value both its A and its B carry.
+using Model = std::map<std::uint64_t, int>;
+
+bool in_step(const eng::World& w) {
+  const eng::StorageBase* a = w.storage_base(eng::type_id<A>());
+  const eng::StorageBase* b = w.storage_base(eng::type_id<B>());
+  return a && b && a->size() == b->size() && a->aligned_prefix(*b) == a->size();
+}
+
+// Every loop form sees exactly the entities holding both, each with its own
+// values, and writes land on the right entity.
+void expect_pairs(eng::World& w, const Model& model) {
+  Model loop, each, from_const;
+  for (auto [e, a, b] : w.query<const A, const B>()) {
+    EXPECT_EQ(a.v, b.v) << fmt::format("{}", e);
+    loop[e.to_bits()] = a.v;
+  }
+  w.query<const B, const A>().for_each([&](eng::Entity e, const B& b, const A& a) {
+    EXPECT_EQ(a.v, b.v) << fmt::format("{}", e);
+    each[e.to_bits()] = a.v;
+  });
+  const eng::World& cw = w;
+  for (auto [e, a, b] : cw.query<const A, const B>()) from_const[e.to_bits()] = b.v;
+  EXPECT_EQ(loop, model);
+  EXPECT_EQ(each, model);
+  EXPECT_EQ(from_const, model);
+
+  for (auto [e, a, b] : w.query<A, B>()) {
+    a.v += 1000;
+    b.v += 1000;
+  }
+  w.query<A, B>().for_each([](eng::Entity, A& a, B& b) {
+    a.v -= 1000;
+    b.v -= 1000;
+  });
+  for (const auto& [bits, v] : model) {
+    eng::Entity e = eng::Entity::from_bits(bits);
+    ASSERT_NE(w.get<const A>(e), nullptr);
+    ASSERT_NE(w.get<const B>(e), nullptr);
+    EXPECT_EQ(w.get<const A>(e)->v, v);
+    EXPECT_EQ(w.get<const B>(e)->v, v);
+  }
+}
+
+struct Reorder {
+  std::string name;
+  std::function<void(eng::World&, std::vector<eng::Entity>&, Model&)> apply;
+  bool stays_in_step;
+};
+
+TEST(AlignedQuery, PairingSurvivesStructuralChanges) {
+  auto forget = [](Model& m, eng::Entity e) { m.erase(e.to_bits()); };
+  const std::vector<Reorder> cases = {
+      {"despawn in the middle", [&](auto& w, auto& es, auto& m) { w.despawn(es[2]);
+         forget(m, es[2]);
+       }, true},
+      {"despawn the last", [&](auto& w, auto& es, auto& m) { w.despawn(es[7]);
+         forget(m, es[7]);
+       }, true},
+      {"despawn several",
+       [&](auto& w, auto& es, auto& m) {
+         for (int i : {0, 3, 5}) {
+           w.despawn(es[i]);
+           forget(m, es[i]);
+         }
+       },
+       true},
+      {"remove both of one entity", [&](auto& w, auto& es, auto& m) { w.template remove<A, B>(es[4]);
+         forget(m, es[4]);
+       },
+       true},
+      {"remove B and put it back",
+       [](auto& w, auto& es, auto&) {
+         w.template remove<B>(es[0]);
+         w.insert(es[0], B{0});
+       },
+       false},
+      {"remove A and put it back",
+       [](auto& w, auto& es, auto&) {
+         w.template remove<A>(es[1]);
+         w.insert(es[1], A{1});
+       },
+       false},
+      {"remove the last B and put it back",
+       [](auto& w, auto& es, auto&) {
+         w.template remove<B>(es[7]);
+         w.insert(es[7], B{7});
+       },
+       true},
+      {"A removed from one entity, B from another",
+       [&](auto& w, auto& es, auto& m) {
+         w.template remove<A>(es[2]);
+         w.template remove<B>(es[3]);
+         forget(m, es[2]);
+         forget(m, es[3]);
+       },
+       false},
+      {"remove A only", [&](auto& w, auto& es, auto& m) { w.template remove<A>(es[3]);
+         forget(m, es[3]);
+       }, false},
+      {"remove B only", [&](auto& w, auto& es, auto& m) { w.template remove<B>(es[0]);
+         forget(m, es[0]);
+       }, false},
+      {"A then B added later",
+       [](auto& w, auto&, auto& m) {
+         eng::Entity e = w.spawn(A{100});
+         w.insert(e, B{100});
+         m[e.to_bits()] = 100;
+       },
+       true},
+      {"B added in another order",
+       [](auto& w, auto&, auto& m) {
+         eng::Entity e1 = w.spawn(A{100});
+         eng::Entity e2 = w.spawn(A{101});
+         w.insert(e2, B{101});
+         w.insert(e1, B{100});
+         m[e1.to_bits()] = 100;
+         m[e2.to_bits()] = 101;
+       },
+       false},
+      {"despawn then spawn on the reused index",
+       [&](auto& w, auto& es, auto& m) {
+         w.despawn(es[1]);
+         forget(m, es[1]);
+         eng::Entity e = w.spawn(A{200}, B{200});
+         EXPECT_EQ(e.index, es[1].index);
+         m[e.to_bits()] = 200;
+       },
+       true},
+      {"despawn one, then remove B from another",
+       [&](auto& w, auto& es, auto& m) {
+         w.despawn(es[2]);
+         forget(m, es[2]);
+         w.template remove<B>(es[5]);
+         forget(m, es[5]);
+       },
+       false},
+      {"B removed from the last two and put back in order",
+       [](auto& w, auto& es, auto&) {
+         w.template remove<B>(es[6]);
+         w.template remove<B>(es[7]);
+         w.insert(es[6], B{6});
+         w.insert(es[7], B{7});
+       },
+       true},
+      {"everything despawned and spawned again",
+       [&](auto& w, auto& es, auto& m) {
+         for (eng::Entity e : es) {
+           w.despawn(e);
+           forget(m, e);
+         }
+         for (int i = 0; i < 3; ++i) {
+           eng::Entity e = w.spawn(A{300 + i}, B{300 + i});
+           m[e.to_bits()] = 300 + i;
+         }
+       },
+       true},
+  };
+  for (const Reorder& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::World w;
+    std::vector<eng::Entity> es;
+    Model model;
+    for (int i = 0; i < 8; ++i) {
+      es.push_back(w.spawn(A{i}, B{i}));
+      model[es.back().to_bits()] = i;
+    }
+    ASSERT_TRUE(in_step(w));
+    expect_pairs(w, model);
+    c.apply(w, es, model);
+    expect_pairs(w, model);
+    EXPECT_EQ(in_step(w), c.stays_in_step);
+  }
+}
+
+TEST(AlignedQuery, QueryMadeBeforeAReorderPairsRightly) {
+  eng::World w;
+  std::vector<eng::Entity> es;
+  for (int i = 0; i < 4; ++i) es.push_back(w.spawn(A{i}, B{i}));
+  auto q = w.query<const A, const B>();
+  EXPECT_EQ(q.count(), 4u);
+  // Same sizes, different order: B is now 3 1 2 0.
+  w.remove<B>(es[0]);
+  w.insert(es[0], B{0});
+  int seen = 0;
+  for (auto [e, a, b] : q) {
+    EXPECT_EQ(a.v, b.v);
+    ++seen;
+  }
+  EXPECT_EQ(seen, 4);
+}
+
+// Random structural changes with loops in between, checked against a model.
+TEST(AlignedQuery, RandomChangesMatchAModel) {
+  eng::World w;
+  struct Held {
+    int id;
+    bool a, b;
+  };
+  std::map<std::uint64_t, Held> held;
+  std::vector<eng::Entity> live;
+  std::uint64_t state = 99;
+  auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  int ids = 0;
+  for (int step = 0; step < 3000; ++step) {
+    std::uint64_t op = next(10);
+    if (op <= 2 || live.empty()) {
+      int id = ids++;
+      eng::Entity e = op == 1 ? w.spawn(A{id}) : op == 2 ? w.spawn(B{id}) : w.spawn(A{id}, B{id});
+      live.push_back(e);
+      held[e.to_bits()] = Held{id, op != 2, op != 1};
+    } else {
+      std::size_t k = next(live.size());
+      eng::Entity e = live[k];
+      Held& h = held[e.to_bits()];
+      switch (op) {
+        case 3:
+          w.insert(e, B{h.id});
+          h.b = true;
+          break;
+        case 4:
+          w.insert(e, A{h.id});
+          h.a = true;
+          break;
+        case 5:
+          w.remove<B>(e);
+          h.b = false;
+          break;
+        case 6:
+          w.remove<A>(e);
+          h.a = false;
+          break;
+        case 7:
+          w.remove<A, B>(e);
+          h.a = h.b = false;
+          break;
+        default:
+          w.despawn(e);
+          held.erase(e.to_bits());
+          live[k] = live.back();
+          live.pop_back();
+          break;
+      }
+    }
+    if (step % 7 == 0) {
+      Model model;
+      for (const auto& [bits, h] : held)
+        if (h.a && h.b) model[bits] = h.id;
+      ASSERT_NO_FATAL_FAILURE(expect_pairs(w, model));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Filters, optional terms and change marks over storages in step.
+struct Seen {
+  std::vector<eng::Entity> list;
+};
+void read_changed_b(eng::World& w) {
+  auto& out = w.resource<Seen>().list;
+  out.clear();
+  for (auto [e, a, b] : w.query<const A, const B>(eng::Changed<B>{})) out.push_back(e);
+  std::sort(out.begin(), out.end());
+}
+void read_added_a(eng::World& w) {
+  auto& out = w.resource<Seen>().list;
+  out.clear();
+  for (auto [e, a] : w.query<const A>(eng::With<B>{}, eng::Added<A>{})) out.push_back(e);
+  std::sort(out.begin(), out.end());
+}
+
+class AlignedMarks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.init_resource<Seen>();
+    for (int i = 0; i < 6; ++i) es.push_back(w.spawn(A{i}, B{i}));
+    ASSERT_TRUE(in_step(w));
+    w.run_system(read_changed_b);  // consume the additions
+  }
+  std::vector<eng::Entity> changed() {
+    w.run_system(read_changed_b);
+    return w.resource<Seen>().list;
+  }
+  std::vector<eng::Entity> pick(std::initializer_list<int> is) {
+    std::vector<eng::Entity> out;
+    for (int i : is) out.push_back(es[i]);
+    return out;
+  }
+  eng::World w;
+  std::vector<eng::Entity> es;
+};
+
+TEST_F(AlignedMarks, WholeLoopsMarkAll) {
+  w.run_system([](eng::World& wr) {
+    for (auto [e, a, b] : wr.query<const A, B>()) b.v += a.v;
+  });
+  EXPECT_EQ(changed(), es);
+  EXPECT_TRUE(changed().empty());
+  w.run_system([](eng::World& wr) { wr.query<const A, B>().for_each([](eng::Entity, const A&, B& b) { b.v++; }); });
+  EXPECT_EQ(changed(), es);
+  // Added after the whole-storage mark: not changed.
+  eng::Entity late = w.spawn(A{9}, B{9});
+  EXPECT_EQ(changed(), (std::vector<eng::Entity>{late}));
+}
+
+TEST_F(AlignedMarks, PartialAndFilteredLoopsMarkOnlyWhatTheyHandOut) {
+  w.run_system([](eng::World& wr) {
+    int left = 2;
+    for (auto [e, a, b] : wr.query<const A, B>()) {
+      b.v++;
+      if (--left == 0) break;
+    }
+  });
+  EXPECT_EQ(changed(), pick({0, 1}));
+
+  w.insert(es[2], Tag{});
+  w.insert(es[4], Tag{});
+  w.run_system([](eng::World& wr) {
+    for (auto [e, a, b] : wr.query<const A, B>(eng::Without<Tag>{})) b.v++;
+  });
+  EXPECT_EQ(changed(), pick({0, 1, 3, 5}));
+  w.run_system([](eng::World& wr) {
+    wr.query<const A, B>(eng::Without<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
+  });
+  EXPECT_EQ(changed(), pick({0, 1, 3, 5}));
+  w.run_system([](eng::World& wr) {
+    wr.query<const A, B>(eng::With<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
+  });
+  EXPECT_EQ(changed(), pick({2, 4}));
+}
+
+TEST_F(AlignedMarks, ChangedAndAddedFilters) {
+  w.get<B>(es[3])->v = 30;
+  w.get<B>(es[1])->v = 10;
+  EXPECT_EQ(changed(), pick({1, 3}));
+  EXPECT_TRUE(changed().empty());
+  // A write to A is not a change of B.
+  w.get<A>(es[2])->v = 20;
+  EXPECT_TRUE(changed().empty());
+
+  w.run_system(read_added_a);  // consume
+  w.remove<A>(es[0]);
+  w.insert(es[0], A{0});
+  eng::Entity e = w.spawn(A{7}, B{7});
+  w.run_system(read_added_a);
+  EXPECT_EQ(w.resource<Seen>().list, (std::vector<eng::Entity>{es[0], e}));
+}
+
+TEST_F(AlignedMarks, OptionalTerms) {
+  // B stays in step over the first six slots; the last two have no B.
+  eng::Entity x = w.spawn(A{6});
+  eng::Entity y = w.spawn(A{7});
+  std::map<std::uint64_t, std::optional<int>> seen;
+  for (auto [e, a, b] : w.query<const A, const B*>()) seen[e.to_bits()] = b ? std::optional(b->v) : std::nullopt;
+  std::map<std::uint64_t, std::optional<int>> want;
+  for (int i = 0; i < 6; ++i) want[es[i].to_bits()] = i;
+  want[x.to_bits()] = std::nullopt;
+  want[y.to_bits()] = std::nullopt;
+  EXPECT_EQ(seen, want);
+
+  // An optional write term marks every value it hands out.
+  w.run_system([](eng::World& wr) {
+    wr.query<const A, B*>().for_each([](eng::Entity, const A&, B* b) {
+      if (b) b->v++;
+    });
+  });
+  EXPECT_EQ(changed(), pick({0, 1, 2, 3, 4, 5}));
+
+  // An optional term whose type no entity ever had is always null.
+  struct Never {};
+  int nulls = 0;
+  for (auto [e, a, n] : w.query<const A, const Never*>()) nulls += n == nullptr;
+  EXPECT_EQ(nulls, 8);
+}
+
+}  // namespace
