@@ -61,8 +61,8 @@ WindowSettings game_window_settings(const WindowEnv& env, std::string_view stamp
     if (env.ontop) {
       w.level = WindowLevel::AlwaysOnTop;
     } else {
-      // The level follows whether TARNWICK_RES was given, readable or not.
-      w.level = env.res ? WindowLevel::Normal : WindowLevel::AlwaysOnBottom;
+      // An unreadable TARNWICK_RES counts as not given: the defaults apply.
+      w.level = res ? WindowLevel::Normal : WindowLevel::AlwaysOnBottom;
     }
     if (env.borderless) w.mode = WindowMode::BorderlessFullscreen;
   }

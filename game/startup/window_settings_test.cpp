@@ -41,6 +41,7 @@ TEST(WindowSettings, GameAndSimulationWindows) {
       {env(none, "-10, 20"), 1280, 720, false, WindowLevel::Normal, WindowMode::Windowed},
       {env(none, none, true), 640, 360, false, WindowLevel::AlwaysOnBottom, WindowMode::Windowed},
       {env("800x600", none, true), 800, 600, false, WindowLevel::Normal, WindowMode::Windowed},
+      {env("800X600", none, true), 640, 360, false, WindowLevel::AlwaysOnBottom, WindowMode::Windowed},
       {env(none, none, true, true, true), 640, 360, false, WindowLevel::AlwaysOnTop,
        WindowMode::BorderlessFullscreen},
       {env(none, none, false, true, true), 1280, 720, true, WindowLevel::Normal, WindowMode::Windowed},
