@@ -214,8 +214,9 @@ base::Result<std::optional<std::vector<std::uint8_t>>> qzd_read_file(const QzdAr
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive.zip, entry, 0, &st) != 0) return opening(zip_error_strerror(zip_get_error(archive.zip)));
+  // An enciphered entry is refused as it is; only the errors of opening its data name the entry.
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-    return opening("Password required to decrypt file");
+    return base::fail("Password required to decrypt file");
   if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
     return opening("Compression method not supported");
   // The buffer is sized from the directory; refuse sizes the entry cannot back.

@@ -114,7 +114,7 @@ TEST_F(QzdTest, DamagedEntriesAreErrorsAndTheSetStaysUsable) {
     std::string expect_prefix;
   };
   const Case cases[] = {
-      {"secret.txt", "error: opening secret.txt" + in},  // not the plain copy of the earlier archive
+      {"secret.txt", "error: Password required to decrypt file"},  // not the plain copy of the earlier archive
       {"crc.txt", "error: CRC error"},
       {"crc2.txt", "error: CRC error"},
       {"bz.txt", "error: opening bz.txt" + in + ": Compression method not supported"},
