@@ -336,10 +336,12 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
    private:
     ENG_QUERY_INLINE void settle() {
-      for (; i_ < aligned_; ++i_) {
-        if constexpr (sizeof...(Fs) > 0)
-          if (!q_->filters_pass(ents_[i_])) continue;
-        return;
+      if constexpr (sizeof...(Fs) == 0) {
+        if (i_ < aligned_) [[likely]]
+          return;
+      } else {
+        for (; i_ < aligned_; ++i_)
+          if (q_->filters_pass(ents_[i_])) return;
       }
       while (i_ < n_ && !q_->match_fast(*views_, i_, ents_[i_], slots_)) ++i_;
     }
