@@ -310,9 +310,13 @@ TEST_F(RendererTest, FogFadesTowardsItsColour) {
   FogSettings expo = linear;
   expo.falloff = FogFalloff::Exponential;
   expo.density = 0.2f;
+  FogSettings squared = expo;
+  squared.falloff = FogFalloff::ExponentialSquared;
+  squared.density = 0.1f;
   FogSettings half = linear;
   half.color.a = 0.5f;
-  const Case cases[] = {{linear, 0.5f}, {expo, 1.0f - std::exp(-1.0f)}, {half, 0.25f}};
+  const Case cases[] = {
+      {linear, 0.5f}, {expo, 1.0f - std::exp(-1.0f)}, {squared, 1.0f - std::exp(-0.25f)}, {half, 0.25f}};
   MaterialId red = unlit({1, 0, 0, 1});
   for (const Case& c : cases) {
     Frame f;
@@ -390,6 +394,38 @@ TEST_F(RendererTest, BcTexturesSampleTheirColour) {
     glm::ivec3 want = stored;
     if (!format_is_srgb(format)) want = to_srgb8(glm::vec3(stored) / 255.0f);
     expect_rgb(img, kSize / 2, kSize / 2, want, 2, "bc");
+  }
+}
+
+// BC1 with one-bit alpha: when the first endpoint is not above the second,
+// index 3 is transparent black, which a mask cuts.
+TEST_F(RendererTest, Bc1OneBitAlphaCutsUnderAMask) {
+  if (!r().device().bc_textures) GTEST_SKIP() << "device without BC textures";
+  const std::uint16_t black = 0, red = 0xF800;
+  // Rows 0 and 1 pick index 1 (red), rows 2 and 3 index 3 (transparent).
+  const std::vector<std::uint8_t> block = {std::uint8_t(black), std::uint8_t(black >> 8), std::uint8_t(red),
+                                           std::uint8_t(red >> 8), 0x55, 0x55, 0xFF, 0xFF};
+  ImageId t = target();
+  for (ImageFormat format : {ImageFormat::Bc1Srgb, ImageFormat::Bc1Unorm}) {
+    Image tex;
+    tex.format = format;
+    tex.width = tex.height = 4;
+    tex.data = block;
+    tex.sampler = ImageSampler::nearest_clamp();
+    auto id = r().create_image(tex);
+    ASSERT_TRUE(id) << id.error().to_string();
+    StandardMaterialDesc d;
+    d.params.unlit = true;
+    d.params.alpha_mode = AlphaMode::mask(0.5f);
+    d.base_color_texture = *id;
+    Frame f;
+    CameraView cam = camera(t, 1.0f / std::tan(0.3926991f));  // quad fills the view
+    cam.clear_color = glm::vec4(0, 0, 1, 1);
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(quad_, material(d)));
+    Image img = render(f, t);
+    expect_rgb(img, kSize / 2, kSize / 4, {255, 0, 0}, 0, "opaque texels");
+    expect_rgb(img, kSize / 2, kSize * 3 / 4, {0, 0, 255}, 0, "transparent texels cut");
   }
 }
 

@@ -16,6 +16,7 @@ namespace eng {
 
 namespace detail {
 bool keep_window_below(SDL_Window* window, bool below);
+bool ask_no_initial_focus(SDL_Window* window);
 }
 
 namespace {
@@ -178,7 +179,10 @@ void create_native(SdlState::Impl& s, Entity e, Window& w) {
   Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (w.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!w.decorations) flags |= SDL_WINDOW_BORDERLESS;
-  if (!w.visible) flags |= SDL_WINDOW_HIDDEN;
+  // An unfocused window is shown only after the window manager was asked
+  // not to activate it.
+  const bool show_later = w.visible && !w.focused;
+  if (!w.visible || show_later) flags |= SDL_WINDOW_HIDDEN;
   if (w.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   int x = int(SDL_WINDOWPOS_UNDEFINED), y = int(SDL_WINDOWPOS_UNDEFINED);
   if (w.position.kind == WindowPosition::Kind::At) {
@@ -192,6 +196,10 @@ void create_native(SdlState::Impl& s, Entity e, Window& w) {
   if (sdl == nullptr) {
     spdlog::error("window: could not create a window: {}", SDL_GetError());
     return;
+  }
+  if (show_later) {
+    detail::ask_no_initial_focus(sdl);
+    SDL_ShowWindow(sdl);
   }
   if (w.level == WindowLevel::AlwaysOnBottom) apply_level(sdl, w.level);  // after the window exists
   if (w.mode.kind != WindowMode::Kind::Windowed) apply_mode(sdl, w.mode);

@@ -5,6 +5,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -31,6 +32,26 @@ bool keep_window_below(SDL_Window* window, bool below) {
 #else
   (void)window;
   (void)below;
+  return false;
+#endif
+}
+
+// A window mapped with _NET_WM_USER_TIME 0 is one the window manager should
+// not activate; SDL2's own hint for this is not read by its X11 driver. Must
+// be set while the window is still unmapped.
+bool ask_no_initial_focus(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const long zero = 0;
+  XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&zero), 1);
+  XFlush(display);
+  return true;
+#else
+  (void)window;
   return false;
 #endif
 }
