@@ -8,6 +8,8 @@ void keyboard_input_system(World& world) {
   auto& keys = world.resource<ButtonInput<KeyCode>>();
   keys.clear();
   for (const KeyboardInput& k : world.read<KeyboardInput>()) {
+    // A repeat is no new press, also for a key that was reset while held.
+    if (k.repeat && k.state == ButtonState::Pressed) continue;
     if (k.state == ButtonState::Pressed)
       keys.press(k.key);
     else

@@ -95,6 +95,17 @@ TEST(InputPlugin, MessagesDriveTheButtonResources) {
   EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
   EXPECT_EQ(w.resource<const AccumulatedMouseMotion>().delta, glm::vec2(0, 0));
 
+  // A press taken by reset() stays taken while the key repeats.
+  w.resource<ButtonInput<KeyCode>>().reset(KeyCode::KeyW);
+  w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Pressed, true});
+  app.update();
+  EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+  EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().pressed(KeyCode::KeyW));
+  w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Released, false});
+  w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Pressed, false});
+  app.update();
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+
   // Losing focus releases every held key.
   w.send(KeyboardFocusLost{});
   app.update();
