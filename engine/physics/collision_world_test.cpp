@@ -256,6 +256,45 @@ TEST_F(StaticWorld, GrazingSweeps) {
   }
 }
 
+TEST(MeshSweeps, SlidingOverATriangulatedFloorHitsOnlyWhatRisesFromIt) {
+  // A flat floor of 1 m cells, two triangles each, and past x = 3 a mesh
+  // ramp rising 5 degrees: a capsule resting on the floor and sliding
+  // over it touches each neighbouring triangle's edge in passing, which
+  // is no hit; the ramp is.
+  CollisionWorld w;
+  std::vector<glm::vec3> v;
+  std::vector<std::array<std::uint32_t, 3>> t;
+  constexpr int kCells = 6;
+  for (int i = 0; i <= kCells; ++i)
+    for (int j = 0; j <= kCells; ++j) v.push_back({float(i - 3), 0.0f, float(j - 3)});
+  auto at = [](int i, int j) { return std::uint32_t(i * (kCells + 1) + j); };
+  for (int i = 0; i < kCells; ++i)
+    for (int j = 0; j < kCells; ++j) {
+      t.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+      t.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+    }
+  ASSERT_TRUE(w.add(id(1), BodyDesc{*Shape::triangle_mesh(v, t), Pose{}, member(kWorld)}).has_value());
+  float rise = std::tan(glm::radians(5.0f)) * 2.0f;
+  std::vector<glm::vec3> rv = {{3, 0, -3}, {3, 0, 3}, {5, rise, 3}, {5, rise, -3}};
+  std::vector<std::array<std::uint32_t, 3>> rt = {{0, 1, 2}, {0, 2, 3}};
+  ASSERT_TRUE(w.add(id(2), BodyDesc{*Shape::triangle_mesh(rv, rt), Pose{}, member(kWorld)}).has_value());
+
+  Shape capsule = Shape::capsule(kRadius, kSegment);
+  auto filter = QueryFilter::layers(kWorld);
+  for (glm::vec3 dir : {glm::vec3(0, 0, 1), glm::normalize(glm::vec3(0.3f, 0, 1)), glm::normalize(glm::vec3(-1, 0, 0.4f))}) {
+    SCOPED_TRACE(dir.x);
+    Pose resting{{0.3f, kCentre, -2.2f}, {}};
+    EXPECT_FALSE(w.cast_shape(capsule, resting, dir, 2.5f, CastMode::IgnoreStartContacts, filter).has_value());
+  }
+  // Towards the ramp: the lower cap meets its slope plane, just past its foot.
+  auto ramp = w.cast_shape(capsule, Pose{{0.3f, kCentre, 0.2f}, {}}, {1, 0, 0}, 5, CastMode::IgnoreStartContacts, filter);
+  ASSERT_TRUE(ramp.has_value());
+  EXPECT_EQ(ramp->entity, id(2));
+  float reach = 2.7f - kRadius * (1 - std::cos(glm::radians(5.0f))) / std::sin(glm::radians(5.0f));
+  EXPECT_NEAR(ramp->distance, reach, 2e-3f);
+  EXPECT_NEAR(ramp->normal_hit.y, std::cos(glm::radians(5.0f)), 1e-3f);
+}
+
 TEST_F(StaticWorld, CompoundColliders) {
   // A table: a top and one leg, placed turned a quarter about y.
   std::vector<std::pair<Pose, Shape>> parts = {{Pose{{0, 1, 0}, {}}, Shape::box({1, 0.05f, 0.5f})},

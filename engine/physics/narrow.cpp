@@ -24,6 +24,8 @@ constexpr float kOverlapSlop = 1e-5f;
 // Closing speed (per unit of travel) below which a motion does not go into a contact.
 constexpr float kIntoContact = 1e-3f;
 constexpr int kMaxAdvanceSteps = 48;
+// How far past a touch a sweep looks to tell a hit from a graze.
+constexpr float kGrazeProbe = 1e-3f;
 
 // Where a line o + t d (d unit, local space) is inside a convex shape, with the
 // outward normals at both ends.
@@ -219,7 +221,23 @@ std::optional<ShapeCastHit> cast_pair(const btConvexShape* a, const btTransform&
     float closing = -dir.dot(c.normal);
     if (c.distance <= kTouch) {
       if (step == 0 && mode == CastMode::IgnoreStartContacts && closing <= kIntoContact) return std::nullopt;
-      if (step > 0 && c.distance > 0.0f && closing > 1e-3f) t = std::min(max_t, t + c.distance / closing);
+      if (step > 0) {
+        // A touch reached on the way counts only when the motion goes on
+        // into the target; a tangent graze (a coplanar neighbour triangle's
+        // edge under a shape sliding over a floor) is passed. Sliding along
+        // a convex target never enters it later.
+        if (closing <= kIntoContact) return std::nullopt;
+        float contact = t + (c.distance > 0.0f && closing > 1e-3f ? c.distance / closing : 0.0f);
+        float beyond = contact + kGrazeProbe;
+        at.setOrigin(from.getOrigin() + dir * beyond);
+        Closest past = closest_points(a, at, b, tb);
+        if (past.ok && past.distance >= -std::max(kOverlapSlop, 0.25f * closing * kGrazeProbe)) {
+          t = beyond;
+          if (t > max_t) return std::nullopt;
+          continue;
+        }
+        t = std::min(max_t, contact);
+      }
       return ShapeCastHit{t, to_glm(c.point), safe_normal(to_glm(c.normal), to_glm(-dir))};
     }
     if (closing <= 1e-6f) return std::nullopt;
