@@ -259,3 +259,26 @@ TEST(Paths, UserDataFolderFallsBackInOrder) {
 }
 
 }  // namespace
+
+#include "base/debug_text.hpp"
+
+namespace {
+
+TEST(DebugText, QuotesAndEscapes) {
+  struct {
+    std::string_view in;
+    const char* out;
+  } const rows[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t", "\"\\n\\r\\t\""},
+      {std::string_view("\0x", 2), "\"\\0x\""},
+      {"\x01\x7f", "\"\\u{1}\\u{7f}\""},
+      {"\xC2\x85\xC2\xAD", "\"\\u{85}\\u{ad}\""},
+      {"\xC3\xA9", "\"\xC3\xA9\""},
+      {"\xFF", "\"\xEF\xBF\xBD\""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(base::debug_quote(r.in), r.out);
+}
+
+}  // namespace

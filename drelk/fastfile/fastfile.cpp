@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/fs.hpp"
+#include "base/debug_text.hpp"
 #include "base/utf8.hpp"
 
 namespace drelk {
@@ -21,25 +22,7 @@ std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
 
 // Debug-quoted text: double quotes, backslash escapes for quotes,
 // backslashes and control characters.
-std::string quoted(std::span<const std::uint8_t> bytes) {
-  std::u32string cps = base::decode_utf8(base::utf8_lossy(bytes));
-  std::string out = "\"";
-  for (char32_t c : cps) {
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        else base::append_utf8(out, c);
-    }
-  }
-  out += "\"";
-  return out;
-}
+std::string quoted(std::span<const std::uint8_t> bytes) { return base::debug_quote(base::utf8_lossy(bytes)); }
 }  // namespace
 
 base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::size_t reserve, std::uint64_t max_out) {

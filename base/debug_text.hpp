@@ -1,0 +1,14 @@
+#pragma once
+// Texts in the debug form the program's messages show: a quoted string with
+// quotes, backslashes and control characters escaped ("a\"b\n").
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// `s` (UTF-8, invalid sequences as U+FFFD) in double quotes; \" \\ \n \r \t
+// \0 by name, other control characters, DEL, C1 controls and the soft
+// hyphen as \u{hex}, everything else as it is.
+std::string debug_quote(std::string_view s);
+
+}  // namespace base
