@@ -33,6 +33,9 @@ struct Body {
 
 int filter_bits(std::uint32_t v) { return static_cast<int>(v); }
 
+// Margin around ray and sweep paths when gathering candidates (metres).
+constexpr btScalar kCandidatePad = 1e-3f;
+
 const Body* body_of(const btDbvtNode* leaf) {
   auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
   auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -135,9 +138,15 @@ struct CollisionWorld::Impl {
                   dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
                   dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
     unsigned signs[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    // The slab test drops a path that lies exactly in a face plane of a
+    // leaf's bounds along an axis it does not move on; the pad keeps such
+    // touching and grazing candidates for the exact test.
+    const btVector3 pad(kCandidatePad, kCandidatePad, kCandidatePad);
+    const btVector3 padded_min = box_min - pad, padded_max = box_max + pad;
     auto& stack = traversal_stack();
     for (const btDbvt& set : broadphase.m_sets)
-      if (set.m_root) set.rayTestInternal(set.m_root, from, to, inv, signs, len, box_min, box_max, stack, policy);
+      if (set.m_root)
+        set.rayTestInternal(set.m_root, from, to, inv, signs, len, padded_min, padded_max, stack, policy);
   }
 
   template <class Policy>

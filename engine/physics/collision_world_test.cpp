@@ -295,6 +295,47 @@ TEST(MeshSweeps, SlidingOverATriangulatedFloorHitsOnlyWhatRisesFromIt) {
   EXPECT_NEAR(ramp->normal_hit.y, std::cos(glm::radians(5.0f)), 1e-3f);
 }
 
+TEST(PathsInAFacePlane, WorldQueriesAgreeWithTheSingleShapeTests) {
+  // Sizes chosen so that the paths lie exactly in the floor's top plane or
+  // side plane: the candidate search must not drop the floor there.
+  const Shape floor = Shape::box({4, 0.5f, 4});
+  const Pose floor_at{{0, -0.5f, 0}, {}};
+  CollisionWorld w;
+  ASSERT_TRUE(w.add(id(1), BodyDesc{floor, floor_at, member(kWorld)}).has_value());
+  const Shape capsule = Shape::capsule(0.5f, 1.0f);
+  struct Sweep {
+    const char* name;
+    glm::vec3 centre, dir;
+  };
+  for (const Sweep& c : {Sweep{"resting, sliding", {0, 1, 0}, {1, 0, 0}},
+                         Sweep{"hovering within touch, sliding", {0, 1.00005f, 0}, {0, 0, 1}},
+                         Sweep{"beside the side face, sinking", {4.5f, 0.5f, 0}, {0, -1, 0}}}) {
+    SCOPED_TRACE(c.name);
+    auto single = cast_against_shape(capsule, Pose{c.centre, {}}, c.dir, 2, CastMode::StopAtStart, floor, floor_at);
+    auto world = w.cast_shape(capsule, Pose{c.centre, {}}, c.dir, 2, CastMode::StopAtStart, QueryFilter{});
+    ASSERT_TRUE(single.has_value());
+    ASSERT_TRUE(world.has_value());
+    EXPECT_EQ(world->distance, single->distance);
+    EXPECT_EQ(world->entity, id(1));
+  }
+  struct Line {
+    const char* name;
+    glm::vec3 origin, dir;
+    float distance;
+  };
+  for (const Line& c : {Line{"along the top face", {-6, 0, 1}, {1, 0, 0}, 2},
+                        Line{"down the side face", {4, 3, 0}, {0, -1, 0}, 3}}) {
+    SCOPED_TRACE(c.name);
+    Ray ray{c.origin, c.dir, 10};
+    auto single = ray_against_shape(floor, floor_at, ray);
+    auto world = w.cast_ray(ray);
+    ASSERT_TRUE(single.has_value());
+    ASSERT_TRUE(world.has_value());
+    EXPECT_EQ(world->distance, single->distance);
+    EXPECT_NEAR(world->distance, c.distance, 1e-5f);
+  }
+}
+
 TEST_F(StaticWorld, CompoundColliders) {
   // A table: a top and one leg, placed turned a quarter about y.
   std::vector<std::pair<Pose, Shape>> parts = {{Pose{{0, 1, 0}, {}}, Shape::box({1, 0.05f, 0.5f})},
