@@ -6,34 +6,55 @@ namespace eng::text {
 
 float measure_text(const SizedFace& face, std::string_view utf8) { return face.measure(utf8); }
 
+namespace {
+
+// One piece (no line feeds) broken into lines. A piece that fits is kept as
+// written. Otherwise a line runs from its first word to its last with the
+// blanks between them as written, and the blanks at a break are dropped.
+// Widths are summed word by word (its blanks and the word), so a long text
+// costs time in proportion to its length.
+void wrap_piece(const SizedFace& face, std::string_view piece, float max_width, std::vector<std::string>& lines) {
+  if (!(face.measure(piece) > max_width)) {
+    lines.emplace_back(piece);
+    return;
+  }
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t line_begin = npos, line_end = 0;
+  float width = 0;
+  std::size_t pos = 0;
+  while (pos < piece.size()) {
+    const std::size_t word_begin = piece.find_first_not_of(' ', pos);
+    if (word_begin == npos) break;
+    std::size_t word_end = piece.find(' ', word_begin);
+    if (word_end == npos) word_end = piece.size();
+    if (line_begin == npos) {
+      line_begin = word_begin;
+      width = face.measure(piece.substr(word_begin, word_end - word_begin));
+    } else {
+      const float added = face.measure(piece.substr(line_end, word_end - line_end));
+      if (width + added > max_width) {
+        lines.emplace_back(piece.substr(line_begin, line_end - line_begin));
+        line_begin = word_begin;
+        width = face.measure(piece.substr(word_begin, word_end - word_begin));
+      } else {
+        width += added;
+      }
+    }
+    line_end = word_end;
+    pos = word_end;
+  }
+  lines.emplace_back(line_begin == npos ? std::string_view{} : piece.substr(line_begin, line_end - line_begin));
+}
+
+}  // namespace
+
 std::vector<std::string> wrap_text(const SizedFace& face, std::string_view utf8, float max_width) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = utf8.find('\n', start);
-    const std::string_view piece = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    std::string current;
-    std::size_t pos = 0;
-    while (pos <= piece.size()) {
-      const std::size_t blank = piece.find(' ', pos);
-      const std::string_view word = piece.substr(pos, blank == std::string_view::npos ? std::string_view::npos : blank - pos);
-      pos = blank == std::string_view::npos ? piece.size() + 1 : blank + 1;
-      if (word.empty()) continue;
-      if (current.empty()) {
-        current.assign(word);
-        continue;
-      }
-      std::string candidate = current;
-      candidate.push_back(' ');
-      candidate.append(word);
-      if (face.measure(candidate) > max_width) {
-        lines.push_back(std::move(current));
-        current.assign(word);
-      } else {
-        current = std::move(candidate);
-      }
-    }
-    lines.push_back(std::move(current));
+    wrap_piece(face, utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start),
+               max_width, lines);
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }

@@ -19,8 +19,9 @@ float measure_text(const SizedFace& face, std::string_view utf8);
 
 // Lines of `utf8`: broken at every "\n", then greedily at blanks so that each
 // line is no wider than `max_width` where the words allow (a word wider than
-// the limit stands alone on its line; words are never split). Blanks at a
-// break are dropped and runs of blanks between words count as one.
+// the limit stands alone on its line; words are never split). A piece that
+// fits is kept as written; in a broken piece the blanks at a break are
+// dropped and the blanks between the words of a line kept as written.
 std::vector<std::string> wrap_text(const SizedFace& face, std::string_view utf8, float max_width);
 
 struct LaidOutGlyph {

@@ -94,6 +94,7 @@ TEST(Wrap, BreaksAtBlanksAndLineFeeds) {
   auto f = face(16);
   const float one = f->measure("alpha");
   const float two = f->measure("alpha beta");
+  const float spaced = f->measure("alpha  beta");
   struct Case {
     std::string text;
     float width;
@@ -105,10 +106,36 @@ TEST(Wrap, BreaksAtBlanksAndLineFeeds) {
       {"alpha beta", 1, {"alpha", "beta"}},  // a word wider than the limit stands alone
       {"", 100, {""}},
       {"a\n\nb", 1000, {"a", "", "b"}},
-      {"  alpha", 1000, {"alpha"}},
       {"alpha\n", 1000, {"alpha", ""}},
+      // A line that fits is kept as written, runs of blanks included.
+      {"Click to play  |  WASD move", 1000, {"Click to play  |  WASD move"}},
+      {"  alpha", 1000, {"  alpha"}},
+      {"alpha  beta gamma", spaced + 1, {"alpha  beta", "gamma"}},
+      // Blanks at a break go, leading blanks of a broken piece too.
+      {"alpha   beta", one + 1, {"alpha", "beta"}},
+      {"  alpha beta", one + 1, {"alpha", "beta"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap_text(*f, c.text, c.width), c.lines) << c.text;
+}
+
+TEST(Wrap, ALongTextFillsItsLinesGreedily) {
+  auto f = face(16);
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += i % 7 == 0 ? "alphabet " : "be ";
+  const float limit = 300;
+  const std::vector<std::string> lines = wrap_text(*f, text, limit);
+  ASSERT_GT(lines.size(), 10u);
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(f->measure(lines[i]), limit + 0.5f) << i;
+    // The next line's first word would not have fitted.
+    if (i + 1 < lines.size()) {
+      const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+      EXPECT_GT(f->measure(lines[i] + " " + next), limit - 0.5f) << i;
+    }
+    joined += (i ? " " : "") + lines[i];
+  }
+  EXPECT_EQ(joined + " ", text);
 }
 
 TEST(Layout, AlignsLinesAndStacksThem) {

@@ -194,5 +194,19 @@ TEST_F(LayoutTest, TextSizesItsNodeAndWrapsInAFixedWidthColumn) {
   EXPECT_FLOAT_EQ(at(r).size.y, at(t).size.y + 20);
 }
 
+TEST_F(LayoutTest, TextIsDrawnAsMeasuredWithItsRunsOfBlanks) {
+  w().insert_resource(UiFonts{});
+  auto& fonts = w().resource<UiFonts>();
+  const std::string text = "[ALL]  hello  |  there";
+  const glm::vec2 measured = fonts.measure(text, FontId{}, 16, 400);
+  ASSERT_GT(measured.x, fonts.measure("[ALL] hello | there", FontId{}, 16, 400).x);
+  // A node draws its text wrapped at its measured width.
+  std::vector<UiQuad> quads;
+  TextRun run;
+  run.text = text;
+  run.max_width = measured.x + 0.5f;
+  EXPECT_EQ(fonts.push_text(quads, run), measured);
+}
+
 }  // namespace
 }  // namespace eng
