@@ -42,7 +42,8 @@ const AtlasGlyph* GlyphAtlas::glyph(std::uint32_t glyph_id) {
   g.bearing = {bitmap->left, bitmap->top};
   if (bitmap->width > 0 && bitmap->height > 0) {
     auto at = packer_.place(bitmap->width, bitmap->height);
-    while (!at && height_ < kMaxSize) {
+    // Taller does not help a glyph wider than the atlas.
+    while (!at && height_ < kMaxSize && bitmap->width + 2 <= width_) {
       const int grown = std::min(height_ * 2, kMaxSize);
       pixels_.resize(static_cast<std::size_t>(width_) * grown * 4, 0);
       height_ = grown;

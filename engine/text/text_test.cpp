@@ -179,6 +179,13 @@ TEST(Atlas, PacksEveryGlyphOnceWithoutOverlapAndGrows) {
   }
 }
 
+TEST(Atlas, AGlyphWiderThanTheAtlasIsMissingAndTheAtlasKeepsItsSize) {
+  GlyphAtlas atlas(face(300), 64, 32);
+  EXPECT_EQ(atlas.glyph(atlas.face().glyph_index('W')), nullptr);
+  EXPECT_EQ(atlas.height(), 32);
+  EXPECT_EQ(atlas.pixels().size(), 64u * 32u * 4u);
+}
+
 TEST(Atlas, StopsAtItsLimitAndKeepsWhatItHas) {
   ShelfPacker p(11, 11, 1);
   EXPECT_EQ(p.place(4, 4), glm::ivec2(1, 1));

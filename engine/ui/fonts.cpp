@@ -1,5 +1,7 @@
 #include "engine/ui/fonts.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -52,8 +54,13 @@ UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
     spdlog::warn("ui: {}", face.error().to_string());
     return nullptr;
   }
+  // Wide enough for several glyphs of this size to a row (the widest glyphs
+  // of large sizes would not fit a narrow atlas at all).
+  const auto pow2 = [](int v, int lo) {
+    return std::clamp(static_cast<int>(std::bit_ceil(static_cast<unsigned>(v))), lo, text::GlyphAtlas::kMaxSize);
+  };
   auto& slot = atlases_[key];
-  slot = std::make_unique<UiAtlas>(std::move(*face));
+  slot = std::make_unique<UiAtlas>(std::move(*face), pow2(8 * px, 256), pow2(2 * px, 128));
   if (image_allocator) {
     slot->image = image_allocator();
     by_image_[slot->image.value] = slot.get();

@@ -26,7 +26,7 @@ struct UiAtlas {
   text::GlyphAtlas atlas;
   render::ImageId image;          // given by the UI plugin when first uploaded
   std::uint64_t uploaded_revision = 0;
-  explicit UiAtlas(std::unique_ptr<text::SizedFace> face) : atlas(std::move(face)) {}
+  UiAtlas(std::unique_ptr<text::SizedFace> face, int width, int height) : atlas(std::move(face), width, height) {}
 };
 
 // A line or block of text to draw.

@@ -208,5 +208,18 @@ TEST_F(LayoutTest, TextIsDrawnAsMeasuredWithItsRunsOfBlanks) {
   EXPECT_EQ(fonts.push_text(quads, run), measured);
 }
 
+TEST_F(LayoutTest, LargeTextHasEveryGlyph) {
+  UiFonts fonts;
+  fonts.image_allocator = [] { return render::ImageId{7}; };
+  for (float size : {20.0f, 300.0f, 512.0f}) {
+    std::vector<UiQuad> quads;
+    TextRun run;
+    run.text = "WMW";
+    run.size = size;
+    fonts.push_text(quads, run);
+    EXPECT_EQ(quads.size(), 3u) << size;
+  }
+}
+
 }  // namespace
 }  // namespace eng
