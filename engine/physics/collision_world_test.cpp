@@ -393,6 +393,9 @@ TEST_F(StaticWorld, OverlapQueries) {
   auto boxed = w.overlap_aabb({9, 0.5f, 11}, {12.5f, 1.5f, 13}, QueryFilter::layers(kPanes));
   std::sort(boxed.begin(), boxed.end());
   EXPECT_EQ(boxed, (std::vector<BodyEntity>{kPaneA, kPaneB}));
+  // The ramp's hull ends at x = -3: its bounds do not reach a box 2 cm past it.
+  EXPECT_TRUE(w.overlap_aabb({-2.98f, 0.1f, -0.5f}, {-2.5f, 0.5f, 0.5f}, filter).empty());
+  EXPECT_EQ(w.overlap_aabb({-3.0f, 0.1f, -0.5f}, {-2.5f, 0.5f, 0.5f}, filter), std::vector<BodyEntity>{kRamp});
   EXPECT_EQ(w.point_inside({5, 1, 0}, filter), std::vector<BodyEntity>{kWall});
   EXPECT_TRUE(w.point_inside({3, 1, 0}, filter).empty());
   EXPECT_TRUE(w.point_inside({-20, 1, 0}, QueryFilter{}).empty());  // meshes have no inside

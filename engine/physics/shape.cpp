@@ -130,8 +130,9 @@ base::Result<Shape> Shape::convex_hull(std::span<const glm::vec3> points) {
     shape->addPoint(hull.vertices[i], false);
     d->bounding_radius = std::max(d->bounding_radius, hull.vertices[i].length());
   }
-  shape->recalcLocalAabb();
+  // The cached bounds take the margin in force when computed: clear it first.
   shape->setMargin(0.0f);
+  shape->recalcLocalAabb();
   d->shape = std::move(shape);
   return Shape(std::move(d));
 }
