@@ -324,9 +324,11 @@ struct Interp {
           if (!r) return fail(std::move(r).error());
         } else if (self.is(ValueTag::Array)) {
           self = ScriptValue();
+          const std::size_t depth = t->frames.size();
           ScriptValue arr = std::move(t->frames.back().self);
           auto r = value_path_set(vm, host, arr, k, std::move(v));
-          if (!t->frames.empty()) t->frames.back().self = std::move(arr);
+          // A notify from the host may have unwound this frame; its caller keeps its own self.
+          if (t->frames.size() == depth) t->frames.back().self = std::move(arr);
           if (!r) return fail(std::move(r).error());
         } else if (!self.is_undefined()) {
           return fail("self isn't an object");

@@ -378,6 +378,24 @@ TEST_F(VmTest, NotifyFromTheHostUnwindsTheCaller) {
   EXPECT_EQ(prints[0], "lsc: main goes on undefined");
 }
 
+// A host write that ends the method's frame by a notify must not hand the
+// method's array self to the caller.
+TEST_F(VmTest, HostWriteThatUnwindsLeavesTheCallersSelf) {
+  load(
+      "main(e) { arr = []; arr[0] = e; x = arr m(); print(\"main goes on\", self == level, x); }\n"
+      "m() { level endon(\"stop\"); self[0].hp = 1; print(\"m never\"); }\n");
+  struct NotifyingHost : RecordingHost {
+    bool set_field(Vm& v, std::uint64_t, std::string_view, const ScriptValue&) override {
+      vm_notify(v, v.level_obj, "stop", {});
+      return true;
+    }
+  } notifying;
+  vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {vm_entity_object_or_new(vm, 5)});
+  vm_run_frame(vm, notifying, 0);
+  EXPECT_TRUE(vm.errors.empty());
+  EXPECT_EQ(prints, std::vector<std::string>{"lsc: main goes on 1 undefined"});
+}
+
 }  // namespace
 }  // namespace lsc::vm
 
