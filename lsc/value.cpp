@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/debug_text.hpp"
 #include "base/utf8.hpp"
 
 namespace lsc {
@@ -255,31 +256,7 @@ std::string vm_value_to_text(const ScriptValue& v) {
   return s;
 }
 
-std::string debug_quote(std::string_view s) {
-  std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    char32_t c = base::decode_utf8_at(s, pos);
-    switch (c) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xad) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          base::append_utf8(out, c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string debug_quote(std::string_view s) { return base::debug_quote(s); }
 
 std::string float_debug(float f) {
   if (std::isnan(f)) return "NaN";
