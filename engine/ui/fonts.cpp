@@ -36,7 +36,14 @@ UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
   if (!std::isfinite(size) || !std::isfinite(weight)) return nullptr;
   const int px = static_cast<int>(std::lround(size));
   if (px < 1 || px > 512) return nullptr;
-  const int w = static_cast<int>(std::lround(weight));
+  const text::Font* f = font(id);
+  if (f == nullptr) return nullptr;
+  // Weights beyond the font's weight axis, or any weight of a font without
+  // one, draw alike: one atlas serves them.
+  float axis_weight = 400;
+  for (const text::VariationAxis& a : f->axes())
+    if (a.tag == text::kWeightAxis) axis_weight = std::clamp(weight, a.minimum, a.maximum);
+  const int w = static_cast<int>(std::lround(axis_weight));
   const auto key = std::make_tuple(id.value, w, px);
   if (auto it = atlases_.find(key); it != atlases_.end()) {
     UiAtlas* a = it->second.get();
@@ -46,8 +53,6 @@ UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
     }
     return a;
   }
-  const text::Font* f = font(id);
-  if (f == nullptr) return nullptr;
   const text::Variation v[] = {{text::kWeightAxis, static_cast<float>(w)}};
   auto face = text::SizedFace::create(*f, v, static_cast<float>(px));
   if (!face) {

@@ -208,6 +208,22 @@ TEST_F(LayoutTest, TextIsDrawnAsMeasuredWithItsRunsOfBlanks) {
   EXPECT_EQ(fonts.push_text(quads, run), measured);
 }
 
+TEST_F(LayoutTest, WeightsOutsideTheFontsAxisShareTheEndsAtlas) {
+  UiFonts fonts;
+  const text::Font* f = fonts.font(FontId{});
+  ASSERT_NE(f, nullptr);
+  float heaviest = 0;
+  for (const text::VariationAxis& a : f->axes())
+    if (a.tag == text::kWeightAxis) heaviest = a.maximum;
+  ASSERT_GT(heaviest, 400);
+  UiAtlas* end = fonts.atlas(FontId{}, heaviest, 20);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(fonts.atlas(FontId{}, heaviest + 500, 20), end);
+  EXPECT_EQ(fonts.atlas(FontId{}, 1e30f, 20), end);
+  EXPECT_NE(fonts.atlas(FontId{}, 400, 20), end);
+  EXPECT_EQ(fonts.atlas_count(), 2u);
+}
+
 TEST_F(LayoutTest, LargeTextHasEveryGlyph) {
   UiFonts fonts;
   fonts.image_allocator = [] { return render::ImageId{7}; };
