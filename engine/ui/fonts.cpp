@@ -34,8 +34,10 @@ const text::Font* UiFonts::font(FontId id) {
 
 UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
   if (!std::isfinite(size) || !std::isfinite(weight)) return nullptr;
-  const int px = static_cast<int>(std::lround(size));
-  if (px < 1 || px > 512) return nullptr;
+  if (size < 0.5f || size > 512.5f) return nullptr;
+  // Above kLargestAtlas pixels text is drawn scaled from that size's atlas,
+  // which still holds every printable character.
+  const int px = std::clamp(static_cast<int>(std::lround(size)), 1, kLargestAtlas);
   const text::Font* f = font(id);
   if (f == nullptr) return nullptr;
   // Weights beyond the font's weight axis, or any weight of a font without

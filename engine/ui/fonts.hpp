@@ -53,7 +53,9 @@ class UiFonts {
   // Null when the id is unknown or the default font could not be loaded.
   const text::Font* font(FontId id);
   // The atlas of a font at a weight and pixel size (rounded to whole pixels,
-  // 1 to 512); null when the font or the size cannot be used.
+  // 1 to 512; sizes above kLargestAtlas share its atlas); null when the font
+  // or the size cannot be used.
+  static constexpr int kLargestAtlas = 256;
   UiAtlas* atlas(FontId id, float weight, float size);
   std::size_t atlas_count() const { return atlases_.size(); }
   // Every atlas, for uploads.

@@ -227,6 +227,10 @@ TEST_F(LayoutTest, WeightsOutsideTheFontsAxisShareTheEndsAtlas) {
 TEST_F(LayoutTest, LargeTextHasEveryGlyph) {
   UiFonts fonts;
   fonts.image_allocator = [] { return render::ImageId{7}; };
+  // Blanks between the characters keep them from forming ligatures.
+  std::string ascii;
+  int printable = 0;
+  for (char c = '!'; c <= '~'; ++c, ++printable) ascii += std::string{c, ' '};
   for (float size : {20.0f, 300.0f, 512.0f}) {
     std::vector<UiQuad> quads;
     TextRun run;
@@ -234,6 +238,12 @@ TEST_F(LayoutTest, LargeTextHasEveryGlyph) {
     run.size = size;
     fonts.push_text(quads, run);
     EXPECT_EQ(quads.size(), 3u) << size;
+    // Every printable character fits one atlas, however large the text.
+    quads.clear();
+    run.text = ascii;
+    const glm::vec2 block = fonts.push_text(quads, run);
+    EXPECT_EQ(quads.size(), std::size_t(printable)) << size;
+    EXPECT_EQ(block, fonts.measure(ascii, FontId{}, size, 400)) << size;
   }
 }
 
