@@ -97,8 +97,12 @@ base::Result<Font> Font::from_bytes(std::vector<std::uint8_t> bytes, std::uint32
     if (FT_Get_MM_Var(face, &mm) == 0 && mm != nullptr) {
       for (FT_UInt i = 0; i < mm->num_axis; ++i) {
         const FT_Var_Axis& a = mm->axis[i];
-        data->axes.push_back({static_cast<std::uint32_t>(a.tag), from_16_16(a.minimum), from_16_16(a.def),
-                              from_16_16(a.maximum)});
+        // A damaged font may list an axis backwards; its range is kept in order
+        // so clamping to it stays well defined.
+        float lo = from_16_16(a.minimum), hi = from_16_16(a.maximum);
+        if (lo > hi) std::swap(lo, hi);
+        const float def = std::min(std::max(from_16_16(a.def), lo), hi);
+        data->axes.push_back({static_cast<std::uint32_t>(a.tag), lo, def, hi});
       }
       FT_Done_MM_Var(library().lib, mm);
     }

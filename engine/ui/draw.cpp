@@ -83,7 +83,8 @@ void push_piece(std::vector<UiQuad>& out, const UiQuad& base, glm::vec2 at, glm:
 
 void push_nine_slice(std::vector<UiQuad>& out, const UiQuad& base, glm::vec4 border, glm::vec4 corner) {
   const glm::vec4 s = source_of(base);
-  const float hw = base.size.x / 2, hh = base.size.y / 2;
+  // A negative size draws nothing; the corner caps never invert.
+  const float hw = std::max(base.size.x / 2, 0.0f), hh = std::max(base.size.y / 2, 0.0f);
   const float l = std::clamp(corner.x, 0.0f, hw), r = std::clamp(corner.z, 0.0f, hw);
   const float t = std::clamp(corner.y, 0.0f, hh), b = std::clamp(corner.w, 0.0f, hh);
   const float xs[4] = {base.position.x, base.position.x + l, base.position.x + base.size.x - r,

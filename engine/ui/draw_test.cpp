@@ -104,6 +104,14 @@ TEST(Slices, NineSliceKeepsCornersAndStretchesTheRest) {
   EXPECT_EQ(out[4].size, glm::vec2(120, 120));
 }
 
+TEST(Slices, NegativeSizesDrawNothing) {
+  UiQuad base = quad({10, 10}, {-50, -20}, 1);
+  base.image_size = {64, 64};
+  std::vector<UiQuad> out;
+  push_nine_slice(out, base, glm::vec4(8), glm::vec4(8));
+  for (const UiQuad& q : out) EXPECT_TRUE(q.size.x <= 0 || q.size.y <= 0) << "no piece has an area";
+}
+
 TEST(Slices, ThreeSliceCapsKeepScaleButNeverExceedHalfTheWidth) {
   UiQuad base = quad({0, 0}, {300, 57}, 1);
   base.image_size = {396, 57};

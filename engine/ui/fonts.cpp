@@ -37,14 +37,14 @@ UiAtlas* UiFonts::atlas(FontId id, float weight, float size) {
   if (size < 0.5f || size > 512.5f) return nullptr;
   // Above kLargestAtlas pixels text is drawn scaled from that size's atlas,
   // which still holds every printable character.
-  const int px = std::clamp(static_cast<int>(std::lround(size)), 1, kLargestAtlas);
+  const int px = std::isfinite(size) ? static_cast<int>(std::clamp(std::round(size), 1.0f, float(kLargestAtlas))) : 1;
   const text::Font* f = font(id);
   if (f == nullptr) return nullptr;
   // Weights beyond the font's weight axis, or any weight of a font without
   // one, draw alike: one atlas serves them.
   float axis_weight = 400;
   for (const text::VariationAxis& a : f->axes())
-    if (a.tag == text::kWeightAxis) axis_weight = std::clamp(weight, a.minimum, a.maximum);
+    if (a.tag == text::kWeightAxis) axis_weight = std::isfinite(weight) ? std::clamp(weight, a.minimum, a.maximum) : a.default_value;
   const int w = static_cast<int>(std::lround(axis_weight));
   const auto key = std::make_tuple(id.value, w, px);
   if (auto it = atlases_.find(key); it != atlases_.end()) {
