@@ -109,11 +109,15 @@ void App::update() {
   w.check_change_ticks();
   // Messages live two frames, but while fixed-step systems exist the swap
   // waits until a fixed step has run since the last one, so a fixed reader
-  // never misses what Update sent during frames without a step.
+  // never misses what Update sent during frames without a step. A stopped
+  // virtual clock runs no steps: then messages age as usual instead of
+  // piling up for the whole pause.
   bool has_fixed = false;
   for (const auto& l : {FixedPreUpdate, FixedUpdate, FixedPostUpdate})
     if (Schedule* s = w.schedules().find(l); s && s->system_count() > 0) has_fixed = true;
-  if (!has_fixed || fixed_ran_since_swap_) {
+  const Time& clock = w.resource<const Time>();
+  bool clock_stopped = clock.is_paused() || clock.relative_speed() == 0.0;
+  if (!has_fixed || fixed_ran_since_swap_ || clock_stopped) {
     w.update_messages();
     fixed_ran_since_swap_ = false;
   }

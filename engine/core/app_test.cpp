@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,6 +377,18 @@ TEST(Time, PauseSlowMotionAndMaxDelta) {
   EXPECT_EQ(app.world().resource<StepCount>().fixed, 28);
 }
 
+TEST(Time, UnusableSpeedsStopTheVirtualClock) {
+  const double speeds[] = {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (double speed : speeds) {
+    eng::Time time;
+    time.set_relative_speed(speed);
+    time.advance_virtual(20ms);
+    EXPECT_EQ(time.relative_speed(), 0.0) << speed;
+    EXPECT_EQ(time.delta(), 0ms) << speed;
+    EXPECT_EQ(time.elapsed(), 0ms) << speed;
+  }
+}
+
 struct CountingPlugin : eng::Plugin {
   int* finishes;
   explicit CountingPlugin(int* f = nullptr) : finishes(f) {}
@@ -473,6 +486,38 @@ TEST(Messages, FixedReadersMissNothingBetweenSteps) {
   std::vector<int> expected;
   for (int i = 0; i < 29; ++i) expected.push_back(i);
   EXPECT_EQ(app.world().resource<FixedPings>().got, expected);
+}
+
+TEST(Messages, AgeTwoFramesWhileTheClockIsStopped) {
+  // With fixed systems present, frames without a step keep messages for the
+  // fixed readers; a stopped clock runs no steps, so that must not keep them
+  // for the whole pause (a gated reader would replay all of it afterwards).
+  struct Case {
+    const char* name;
+    void (*stop)(eng::Time&);
+  };
+  const Case cases[] = {{"paused", [](eng::Time& t) { t.pause(); }},
+                        {"speed 0", [](eng::Time& t) { t.set_relative_speed(0.0); }}};
+  for (const auto& c : cases) {
+    eng::App app;
+    app.add_message<Ping>();
+    app.init_resource<Received>();
+    app.insert_resource(Flag{false});
+    app.world().resource<eng::FixedTime>().set_timestep(10ms);
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(10ms));
+    app.add_systems(eng::FixedUpdate, fixed_ping_reader);
+    app.init_resource<FixedPings>();
+    app.add_systems(eng::Update, send_ping);
+    app.add_systems(eng::Update, late_reader).run_if([](const eng::World& w) { return w.resource<Flag>().on; });
+    app.update();
+    c.stop(app.world().resource<eng::Time>());
+    for (int i = 0; i < 20; ++i) app.update();
+    EXPECT_LE(app.world().resource<const eng::Messages<Ping>>().size(), 2u) << c.name;
+    app.world().resource<Flag>().on = true;
+    app.update();
+    // The last paused frame's message and this frame's only.
+    EXPECT_EQ(app.world().resource<Received>().a, (std::vector<int>{20, 21})) << c.name;
+  }
 }
 }  // namespace
 

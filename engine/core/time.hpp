@@ -5,6 +5,7 @@
 // FixedTime holds the fixed step and its accumulator. TimeUpdateStrategy
 // switches to a manual step per update for deterministic runs and tests.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -33,8 +34,8 @@ class Time {
   void pause() { paused_ = true; }
   void unpause() { paused_ = false; }
   bool is_paused() const { return paused_; }
-  // 1.0 normal, 0.5 half speed. Negative or NaN counts as 0.
-  void set_relative_speed(double speed) { speed_ = (speed > 0.0) ? speed : 0.0; }
+  // 1.0 normal, 0.5 half speed. Negative, infinite or NaN counts as 0.
+  void set_relative_speed(double speed) { speed_ = (speed > 0.0 && std::isfinite(speed)) ? speed : 0.0; }
   double relative_speed() const { return speed_; }
   // A real frame longer than this counts as this long (a stall does not
   // flood the fixed loop). Default 250 ms.
