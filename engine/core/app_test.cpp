@@ -243,6 +243,32 @@ void spawner(eng::World& w) {
 }
 void counter(eng::World& w) { w.resource<Seen>().added.push_back(int(w.query<const Score>(eng::With<Marker>{}).count())); }
 
+void watch_gated(eng::World& w) {
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_a.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource<Seen>().added.push_back(s.v);
+}
+
+TEST(ChangeDetection, SystemSkippedByAConditionKeepsWhatItHasNotSeen) {
+  // The gate sits on a set nested in a set: skipped frames must not move the
+  // system's last run, so the changes made meanwhile are seen once later.
+  eng::App app;
+  app.init_resource<Seen>();
+  app.insert_resource(Flag{false});
+  app.configure_sets(eng::Update, {Inner::One}).in_set(Phase::Draw);
+  app.configure_sets(eng::Update, {Phase::Draw}).run_if([](const eng::World& w) { return w.resource<Flag>().on; });
+  app.add_systems(eng::Update, watch_gated).in_set(Inner::One);
+  eng::Entity e = app.world().spawn(Score{1});
+  app.update();
+  app.world().get<Score>(e)->v = 2;
+  app.update();
+  EXPECT_TRUE(app.world().resource<Seen>().changed_a.empty());
+  app.world().resource<Flag>().on = true;
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().changed_a, (std::vector<int>{2}));
+  EXPECT_EQ(app.world().resource<Seen>().added, (std::vector<int>{2}));
+}
+
 TEST(Commands, VisibleToTheNextSystem) {
   eng::App app;
   app.init_resource<Seen>();

@@ -161,6 +161,27 @@ TEST(World, RequiredComponentsFillOnlyMissing) {
   EXPECT_EQ(w.get<const B>(f)->v, 43);
 }
 
+struct CycleB;
+struct CycleA {
+  int v = 1;
+  using required_components = eng::Requires<CycleB>;
+};
+struct CycleB {
+  int v = 2;
+  using required_components = eng::Requires<CycleA, ReqC>;
+};
+
+TEST(World, RequiredComponentsInACycle) {
+  eng::World w;
+  eng::Entity e = w.spawn(CycleA{5});
+  EXPECT_EQ(w.get<const CycleA>(e)->v, 5);
+  EXPECT_EQ(w.get<const CycleB>(e)->v, 2);
+  EXPECT_TRUE(w.has<ReqC>(e));
+  eng::Entity f = w.spawn(CycleB{7}, CycleA{8});
+  EXPECT_EQ(w.get<const CycleA>(f)->v, 8);
+  EXPECT_EQ(w.get<const CycleB>(f)->v, 7);
+}
+
 TEST(World, CommandsAreDeferred) {
   eng::World w;
   eng::Entity a = w.spawn(Pos{1});
