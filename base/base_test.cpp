@@ -179,6 +179,9 @@ TEST(Guarded, PoisonsWhenAnExceptionEscapes) {
 }
 
 TEST(Allocator, MallocAndNewComeFromMimalloc) {
+#ifdef TW_SANITIZE
+  GTEST_SKIP() << "the sanitizer build keeps its own allocator";
+#endif
   void* p = std::malloc(64);
   auto q = std::make_unique<std::uint64_t[]>(1000);
   EXPECT_TRUE(mi_is_in_heap_region(p));

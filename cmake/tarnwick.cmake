@@ -20,7 +20,17 @@
 
 set(TW_ROOT ${CMAKE_SOURCE_DIR})
 
+# A sanitizer build (scripts/sanitize.sh) keeps the sanitizer's own allocator:
+# mimalloc's malloc override would hide every heap report from it.
+option(TW_SANITIZE "Build for AddressSanitizer/UBSan: no mimalloc override" OFF)
+if(TW_SANITIZE)
+  add_compile_definitions(TW_SANITIZE=1)
+endif()
+
 function(tw_use_mimalloc target)
+  if(TW_SANITIZE)
+    return()
+  endif()
   # Linking the shared mimalloc overrides malloc/free and new/delete for the
   # whole process by symbol interposition; listed first so it wins.
   target_link_libraries(${target} PRIVATE mimalloc)
