@@ -964,6 +964,17 @@ std::unique_ptr<Incoming> EndpointImpl::make_incoming(PendingAttempt attempt) {
 // ---- Endpoint ----
 
 asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> self) {
+  // Connections hold their endpoint and the endpoint holds its connections.
+  // Once nothing is received any more (the socket closed, or the io_context
+  // went away with this loop still waiting) no connection can make progress,
+  // so the endpoint lets go of them and the pair can be freed.
+  struct ReleaseConnections {
+    EndpointImpl& ep;
+    ~ReleaseConnections() {
+      auto open = std::move(ep.by_cid);
+      ep.by_cid.clear();
+    }
+  } release{*self};
   std::vector<std::uint8_t> buf(65536);
   while (self->socket.is_open()) {
     Udp::endpoint from;
