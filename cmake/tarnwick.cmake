@@ -29,6 +29,14 @@ endif()
 
 function(tw_use_mimalloc target)
   if(TW_SANITIZE)
+    # The Vulkan loader unloads the software driver at instance teardown; the
+    # blocks its globals still point to then look leaked and cannot even be
+    # named. Linking it keeps it mapped for the whole run.
+    find_library(TW_SANITIZE_VULKAN_ICD vulkan_lvp)
+    if(TW_SANITIZE_VULKAN_ICD)
+      target_link_libraries(${target} PRIVATE ${TW_SANITIZE_VULKAN_ICD})
+      target_link_options(${target} PRIVATE -Wl,--no-as-needed)
+    endif()
     return()
   endif()
   # Linking the shared mimalloc overrides malloc/free and new/delete for the

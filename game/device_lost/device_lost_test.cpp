@@ -105,6 +105,9 @@ TEST_F(CrashChild, PanicWritesOneEntryWithBacktraceAndStillAborts) {
 }
 
 TEST_F(CrashChild, FatalSignalIsLoggedAndKeepsItsDefaultAction) {
+#ifdef TW_SANITIZE
+  GTEST_SKIP() << "the address sanitizer owns fatal signals in this build";
+#endif
   int status = in_child(log_, [] { ::raise(SIGSEGV); });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
