@@ -126,11 +126,13 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
 TEST(Quic, OnlyTheControlStream) {
   auto id = relay_certificate();
   ASSERT_TRUE(id) << id.error().to_string();
+  std::weak_ptr<Endpoint> server_left;
   run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
     auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
     auto client = client_endpoint(io, kLoopback, id->certificate);
     EXPECT_TRUE(server && client);
     if (!server || !client) co_return;
+    server_left = *server;
     std::optional<base::Result<void>> relay_opened;
     asio::co_spawn(
         io,
@@ -177,6 +179,9 @@ TEST(Quic, OnlyTheControlStream) {
     (*client)->close();
     (*server)->close();
   });
+  // The io_context stopped while the relay's connection was still open: the
+  // endpoint and that connection are freed with it all the same.
+  EXPECT_TRUE(server_left.expired());
 }
 
 TEST(Quic, KeepAliveMustComeBeforeTheIdleTimeout) {
