@@ -31,8 +31,9 @@ TEST(FxRecords, OneShotElementsFollowTheLoopingOnes) {
     mark_one_shot_elements(elems, c.looping, c.one_shot);
     for (std::size_t i = 0; i < c.n; ++i) {
       EXPECT_EQ(std::holds_alternative<SpawnOneShot>(elems[i].spawn), c.one_shot_at[i]) << i;
-      if (const auto* o = std::get_if<SpawnOneShot>(&elems[i].spawn))
+      if (const auto* o = std::get_if<SpawnOneShot>(&elems[i].spawn)) {
         EXPECT_EQ(o->count, (IntRange{int(10 + i), int(i)}));
+      }
     }
   }
 }

@@ -26,7 +26,6 @@ glm::ivec3 to_srgb8(glm::vec3 linear) {
   return {int(std::lround(srgb_encode(linear.r) * 255)), int(std::lround(srgb_encode(linear.g) * 255)),
           int(std::lround(srgb_encode(linear.b) * 255))};
 }
-float srgb_decode(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
 class RendererTest : public ::testing::Test {
  protected:

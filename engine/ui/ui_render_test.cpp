@@ -74,7 +74,7 @@ TEST_F(UiRenderTest, ImageNodesTurnAboutTheirCentre) {
   Image white = Image::solid(2, 2, {255, 255, 255, 255});
   const ImageId image = w().resource<UiImages>().add(w().resource<RenderAssets>(), "white", white);
   EXPECT_EQ(w().resource<const UiImages>().find("white")->image, image);
-  const Entity bar = w().spawn(box(12, 30, 40, 4), ImageNode{image, {1, 1, 0, 1}});
+  const Entity bar = w().spawn(box(12, 30, 40, 4), ImageNode{image, {1, 1, 0, 1}, std::nullopt});
   Image img = frame();
   EXPECT_EQ(px(img, 14, 31), glm::ivec4(255, 255, 0, 255));
   EXPECT_EQ(px(img, 31, 14), glm::ivec4(0, 0, 0, 255));
@@ -139,14 +139,14 @@ TEST_F(UiRenderTest, RenderTargetsShowInImagesAndUiTreesDrawIntoThem) {
   cam.target = RenderTarget::to_image(screen);
   cam.clear_color = ClearColorConfig::custom({0, 0, 1, 1});
   w().spawn(cam, Transform::from_xyz(0, 0, 5));
-  w().spawn(box(0, 0, 32, 32), ImageNode{screen});
+  w().spawn(box(0, 0, 32, 32), ImageNode{screen, {1, 1, 1, 1}, std::nullopt});
   // A UI tree of its own draws into a second target, shown beside it.
   const ImageId panel = w().resource<UiImages>().add_render_target(assets, "panel", {8, 8});
   Node root;
   root.width = Val::percent(100);
   root.height = Val::percent(100);
   w().spawn(root, BackgroundColor{{1, 1, 0, 1}}, UiTargetImage{panel, {8, 8}});
-  w().spawn(box(32, 32, 32, 32), ImageNode{panel});
+  w().spawn(box(32, 32, 32, 32), ImageNode{panel, {1, 1, 1, 1}, std::nullopt});
   app.update();  // the targets are drawn before the frame that samples them
   const Image img = frame();
   EXPECT_EQ(px(img, 10, 10), glm::ivec4(0, 0, 255, 255));

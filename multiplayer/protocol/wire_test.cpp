@@ -153,7 +153,7 @@ TEST(LobbyCodes, DisplayAndDraw) {
   EXPECT_EQ(lobby_code_display(LobbyCode::from("K7QM2X9D")), "K7QM-2X9D");
   LobbyCode bad;
   bad.bytes = {0xFF, 'A', 'A', 'A', 'A', 'A', 'A', 'A'};
-  EXPECT_EQ(lobby_code_display(bad), "????-????");
+  EXPECT_EQ(lobby_code_display(bad), "????" "-" "????");
 
   std::array<std::array<int, 31>, 8> counts{};
   for (int i = 0; i < 1000; ++i) {

@@ -57,7 +57,9 @@ struct RelayFixture : ::testing::Test {
   }
   base::Result<control::Welcome> join(Client& c, const Hello& h, AddressKey a = kAddr) {
     auto w = join_room(handle, h, c.member(), a);
-    if (w) EXPECT_TRUE(announce_join(handle, w->room, w->peer));
+    if (w) {
+      EXPECT_TRUE(announce_join(handle, w->room, w->peer));
+    }
     return w;
   }
   Room& room(RoomId id) { return handle.shared->state.rooms.at(id); }
