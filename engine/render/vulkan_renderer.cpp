@@ -244,6 +244,8 @@ class VulkanRenderer final : public Renderer {
   void destroy_image(ImageId id) override;
   base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) override;
   base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) override;
+  template <class Desc>
+  base::Result<MaterialId> register_material(GpuMaterial m, const Desc& desc);
   base::Result<void> update_material(MaterialId id, const StandardMaterialDesc& desc) override;
   base::Result<void> update_material(MaterialId id, const CustomMaterialDesc& desc) override;
   void destroy_material(MaterialId id) override;
@@ -1260,11 +1262,10 @@ StandardBlock standard_block(const StandardMaterialDesc& d) {
   return b;
 }
 
-base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialDesc& desc) {
-  if (lost_) return fail_lost();
-  GpuMaterial m;
-  m.program = standard_program_;
-  m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
+// Gives a new material its descriptor set and id, then fills it from its
+// description; a failure at any step leaves nothing behind.
+template <class Desc>
+base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const Desc& desc) {
   auto set = allocate_material_set(programs_[m.program].set_layout, m.pool);
   if (!set) {
     free_buffer(m.ubo);
@@ -1278,6 +1279,14 @@ base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialD
     return std::unexpected(r.error());
   }
   return id;
+}
+
+base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  GpuMaterial m;
+  m.program = standard_program_;
+  m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
+  return register_material(m, desc);
 }
 
 base::Result<void> VulkanRenderer::update_material(MaterialId id, const StandardMaterialDesc& desc) {
@@ -1305,19 +1314,7 @@ base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDes
                                  static_cast<std::uint32_t>(desc.textures.size())));
   if (!desc.uniform_data.empty())
     m.ubo = TW_TRY(make_buffer(desc.uniform_data.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
-  auto set = allocate_material_set(programs_[m.program].set_layout, m.pool);
-  if (!set) {
-    free_buffer(m.ubo);
-    return std::unexpected(set.error());
-  }
-  m.set = *set;
-  const MaterialId id{next_id_++};
-  materials_[id.value] = m;
-  if (auto r = update_material(id, desc); !r) {
-    destroy_material(id);
-    return std::unexpected(r.error());
-  }
-  return id;
+  return register_material(m, desc);
 }
 
 base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMaterialDesc& desc) {
