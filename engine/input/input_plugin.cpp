@@ -29,6 +29,10 @@ void mouse_input_system(World& world) {
     else
       buttons.release(b.button);
   }
+  // Losing focus releases held buttons too: the release happens elsewhere.
+  bool lost = false;
+  for ([[maybe_unused]] const KeyboardFocusLost& f : world.read<KeyboardFocusLost>()) lost = true;
+  if (lost) buttons.release_all();
   auto& motion = world.resource<AccumulatedMouseMotion>();
   motion.delta = {0, 0};
   for (const MouseMotion& m : world.read<MouseMotion>()) motion.delta += m.delta;

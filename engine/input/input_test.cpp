@@ -106,11 +106,16 @@ TEST(InputPlugin, MessagesDriveTheButtonResources) {
   app.update();
   EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
 
-  // Losing focus releases every held key.
+  // Losing focus releases every held key and mouse button.
+  w.send(MouseButtonInput{MouseButton::left(), ButtonState::Pressed});
+  app.update();
+  ASSERT_TRUE(w.resource<const ButtonInput<MouseButton>>().pressed(MouseButton::left()));
   w.send(KeyboardFocusLost{});
   app.update();
   EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().pressed(KeyCode::KeyW));
   EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_released(KeyCode::KeyW));
+  EXPECT_FALSE(w.resource<const ButtonInput<MouseButton>>().pressed(MouseButton::left()));
+  EXPECT_TRUE(w.resource<const ButtonInput<MouseButton>>().just_released(MouseButton::left()));
 }
 
 }  // namespace
