@@ -17,6 +17,15 @@ PrefetchHandle::~PrefetchHandle() {
   if (thread_.joinable()) thread_.join();
 }
 
+PrefetchHandle& PrefetchHandle::operator=(PrefetchHandle&& other) noexcept {
+  if (this != &other) {
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::move(other.thread_);
+    result_ = std::move(other.result_);
+  }
+  return *this;
+}
+
 std::optional<ZoneResult> PrefetchHandle::join() {
   if (!thread_.joinable()) return std::nullopt;
   thread_.join();

@@ -27,7 +27,8 @@ class PrefetchHandle {
  public:
   PrefetchHandle() = default;
   PrefetchHandle(PrefetchHandle&&) = default;
-  PrefetchHandle& operator=(PrefetchHandle&&) = default;
+  // Waits for the thread of the handle it replaces, as the destructor does.
+  PrefetchHandle& operator=(PrefetchHandle&& other) noexcept;
   ~PrefetchHandle();
 
   bool joinable() const { return thread_.joinable(); }

@@ -62,6 +62,19 @@ TEST_F(Prefetch, SwitchAndAbnormalEnd) {
   EXPECT_FALSE(*r);
 }
 
+TEST_F(Prefetch, ReplacingAnUnjoinedHandleWaitsForItsThread) {
+  ASSERT_TRUE(common_zone::start_common_mp_prefetch_with([] { return common_zone::ZoneResult(marked_zone("a")); }));
+  auto first = common_zone::take_common_mp_prefetch();
+  ASSERT_TRUE(first && first->joinable());
+  ASSERT_TRUE(common_zone::start_common_mp_prefetch_with([] { return common_zone::ZoneResult(marked_zone("b")); }));
+  auto second = common_zone::take_common_mp_prefetch();
+  ASSERT_TRUE(second);
+  *first = std::move(*second);  // must not end the program over the unjoined thread
+  auto r = first->join();
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ((*r)->script_strings, std::vector<std::string>{"b"});
+}
+
 TEST(CommonScripts, ScriptsAndCodeScripts) {
   drelk::Zone z;
   const std::uint8_t bad[] = {'a', 0xFF, 'b'};
