@@ -192,6 +192,20 @@ TEST(Messages, GoneAfterTwoFrames) {
   EXPECT_EQ(app.world().resource<Received>().a, (std::vector<int>{3}));
 }
 
+TEST(Messages, RemovedAndAddedAgainSwapsOncePerFrame) {
+  eng::App app;
+  app.add_message<Ping>();
+  app.init_resource<Received>();
+  app.add_systems(eng::Update, late_reader).run_if(eng::resource_exists<eng::Messages<Ping>>());
+  app.update();
+  ASSERT_TRUE(app.world().remove_resource<eng::Messages<Ping>>());
+  app.update();  // the swap finds no buffer and does nothing
+  app.add_message<Ping>();
+  app.world().send(Ping{7});
+  app.update();  // one swap at the frame's start keeps it readable; two would drop it
+  EXPECT_EQ(app.world().resource<Received>().a, std::vector<int>{7});
+}
+
 struct Score {
   int v = 0;
   friend bool operator==(const Score&, const Score&) = default;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -389,7 +390,11 @@ class World {
   void add_message() {
     if (has_resource<Messages<M>>()) return;
     insert_resource(Messages<M>{});
-    message_updaters_.push_back([](World& w) { w.resource_box<Messages<M>>()->value.update(); });
+    // A type added again after its resource was removed keeps its one updater.
+    if (!message_types_.insert(type_id<Messages<M>>()).second) return;
+    message_updaters_.push_back([](World& w) {
+      if (auto* box = w.resource_box<Messages<M>>()) box->value.update();
+    });
   }
   template <class M>
   void send(M message) {
@@ -584,6 +589,7 @@ class World {
   std::vector<TypeId> resource_order_;
 
   std::vector<std::function<void(World&)>> message_updaters_;
+  std::unordered_set<TypeId> message_types_;
   std::vector<std::vector<std::function<void(World&, const void*)>>> observers_;
   std::vector<std::move_only_function<void(World&)>> command_queue_;
 
