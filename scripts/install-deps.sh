@@ -16,6 +16,8 @@ packages=(
   libbullet-dev
   # audio
   libopenal-dev libvorbis-dev libmpg123-dev
+  # test sound files: the MP3 encoder
+  libmp3lame-dev
   # network
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev libasio-dev
   # text
