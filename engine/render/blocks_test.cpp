@@ -1,0 +1,210 @@
+// The shader blocks as packed from cameras, lights and materials, without a GPU.
+#include "engine/render/blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+namespace eng::render {
+namespace {
+
+glm::vec3 project(const glm::mat4& clip_from_world, glm::vec3 p) {
+  const glm::vec4 c = clip_from_world * glm::vec4(p, 1);
+  return glm::vec3(c) / c.w;
+}
+
+TEST(ViewBlock, ProjectsWithDepthZeroToOneAndInvertsBack) {
+  CameraView cam;
+  cam.world_from_view = glm::translate(glm::mat4(1), glm::vec3(1, 2, 10));
+  cam.fov_y = 1.0f;
+  cam.near = 0.5f;
+  cam.far = 50.0f;
+  cam.exposure = 0.25f;
+  cam.skybox_brightness = 3.0f;
+  const ViewBlock vb = pack_view(cam, {200, 100});
+  // Straight ahead lands in the middle; the near and far planes at depth 0 and 1.
+  const glm::vec3 mid = project(vb.clip_from_world, {1, 2, 0});
+  EXPECT_NEAR(mid.x, 0, 1e-5);
+  EXPECT_NEAR(mid.y, 0, 1e-5);
+  EXPECT_NEAR(project(vb.clip_from_world, {1, 2, 10 - 0.5f}).z, 0, 1e-5);
+  EXPECT_NEAR(project(vb.clip_from_world, {1, 2, 10 - 50.0f}).z, 1, 1e-4);
+  // The aspect ratio widens x: a point at the vertical edge of the view sits at y = 1.
+  const float edge = std::tan(0.5f) * 10.0f;
+  EXPECT_NEAR(project(vb.clip_from_world, {1, 2 + edge, 0}).y, 1, 1e-4);
+  EXPECT_NEAR(project(vb.clip_from_world, {1 + edge, 2, 0}).x, 0.5f, 1e-4);
+  const glm::mat4 round_trip = vb.world_from_clip * vb.clip_from_world;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(round_trip[c][r], c == r ? 1 : 0, 1e-4);
+  EXPECT_EQ(vb.camera_position, glm::vec4(1, 2, 10, 1));
+  EXPECT_EQ(vb.misc, glm::vec4(0.25f, 3.0f, 200, 100));
+  EXPECT_EQ(vb.fog_params, glm::vec4(0));  // no fog
+}
+
+TEST(ViewBlock, FogKindsPackTheirParameters) {
+  struct Case {
+    FogFalloff falloff;
+    glm::vec4 params;
+  };
+  const Case cases[] = {
+      {FogFalloff::Linear, {1, 5, 40, 0}},
+      {FogFalloff::Exponential, {2, 0.2f, 0, 0}},
+      {FogFalloff::ExponentialSquared, {3, 0.2f, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    FogSettings fog;
+    fog.color = {0.1f, 0.2f, 0.3f, 0.5f};
+    fog.falloff = c.falloff;
+    fog.start = 5;
+    fog.end = 40;
+    fog.density = 0.2f;
+    glm::vec4 color, params;
+    pack_fog(fog, color, params);
+    EXPECT_EQ(params, c.params) << int(c.falloff);
+    EXPECT_EQ(color, fog.color);
+  }
+}
+
+TEST(ViewRect, ViewportsAreClippedToTheTarget) {
+  struct Case {
+    std::optional<Viewport> viewport;
+    glm::uvec2 position, size;
+  };
+  const Case cases[] = {
+      {std::nullopt, {0, 0}, {64, 32}},
+      {Viewport{{8, 4}, {16, 8}, 0.0f, 1.0f}, {8, 4}, {16, 8}},
+      {Viewport{{60, 30}, {16, 8}, 0.0f, 1.0f}, {60, 30}, {4, 2}},  // hangs over the edge
+      {Viewport{{100, 50}, {16, 8}, 0.0f, 1.0f}, {64, 32}, {0, 0}},  // wholly outside: empty
+  };
+  for (const Case& c : cases) {
+    CameraView cam;
+    cam.viewport = c.viewport;
+    const ViewRect r = camera_rect(cam, {64, 32});
+    EXPECT_EQ(r.position, c.position);
+    EXPECT_EQ(r.size, c.size);
+  }
+}
+
+LightData point_at(glm::vec3 p, std::uint64_t layers = ~0ull) {
+  LightData l;
+  l.position = p;
+  l.render_layers = layers;
+  return l;
+}
+
+TEST(LightsBlock, KeepsTheNearestLocalLightsAndTheFirstDirectionalOnes) {
+  std::vector<LightData> lights;
+  // Far lights first, so keeping the first ones in frame order would be wrong.
+  for (int i = 0; i < 40; ++i) lights.push_back(point_at({0, 0, 100.0f + float(i)}));
+  for (int i = 0; i < 70; ++i) lights.push_back(point_at({float(i), 0, 0}));
+  for (int i = 0; i < 10; ++i) {
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = {0, -2, 0};
+    sun.intensity = float(i + 1);
+    lights.push_back(sun);
+  }
+  const LightsBlock lb = pack_lights(lights, 1, {0, 0, 0}, {0.1f, 0.2f, 0.3f});
+  EXPECT_EQ(lb.counts.x, kMaxDirectional);
+  EXPECT_EQ(lb.counts.y, kMaxLocal);
+  for (std::uint32_t i = 0; i < kMaxDirectional; ++i) {
+    EXPECT_EQ(lb.directional[i].direction_to_light, glm::vec4(0, 1, 0, 0));  // towards the light, unit
+    EXPECT_EQ(lb.directional[i].color.r, float(i + 1));
+  }
+  std::vector<float> xs;
+  for (std::uint32_t i = 0; i < lb.counts.y; ++i) xs.push_back(lb.local[i].position_range.x);
+  std::sort(xs.begin(), xs.end());
+  for (std::uint32_t i = 0; i < kMaxLocal; ++i) EXPECT_EQ(xs[i], float(i));
+  EXPECT_EQ(lb.ambient, glm::vec4(0.1f, 0.2f, 0.3f, 0));
+}
+
+TEST(LightsBlock, RenderLayersRangeAndSpotCones) {
+  std::vector<LightData> lights = {point_at({1, 0, 0}, 0b01), point_at({2, 0, 0}, 0b10)};
+  lights[0].range = 0;  // kept positive for the shader's window
+  LightData spot = point_at({3, 0, 0}, 0b11);
+  spot.kind = LightKind::Spot;
+  spot.direction = {0, 0, -4};
+  spot.inner_angle = 0.2f;
+  spot.outer_angle = 0.5f;
+  lights.push_back(spot);
+
+  const LightsBlock only_first = pack_lights(lights, 0b01, {}, {});
+  ASSERT_EQ(only_first.counts.y, 2u);
+  EXPECT_EQ(only_first.local[0].position_range, glm::vec4(1, 0, 0, 1e-3f));
+  EXPECT_EQ(only_first.local[0].spot_params.x, 0);  // a point light
+  const LocalBlock& s = only_first.local[1];
+  EXPECT_EQ(s.spot_direction, glm::vec4(0, 0, -1, 0));
+  // The cone factor is 1 at the inner angle and 0 at the outer one.
+  auto cone = [&](float angle) { return std::cos(angle) * s.spot_params.y + s.spot_params.z; };
+  EXPECT_NEAR(cone(0.2f), 1, 1e-4);
+  EXPECT_NEAR(cone(0.5f), 0, 1e-4);
+  EXPECT_EQ(pack_lights(lights, 0b100, {}, {}).counts.y, 0u);
+  EXPECT_EQ(pack_lights(lights, 0b10, {}, {}).counts.y, 2u);
+
+  // An inner angle past the outer one is taken as the outer one, not a negative scale.
+  lights[2].inner_angle = 0.9f;
+  const LocalBlock hard = pack_lights(lights, 0b01, {}, {}).local[1];
+  EXPECT_GT(hard.spot_params.y, 0);
+}
+
+TEST(StandardBlock, FlagsFollowTheSwitchesAndTextures) {
+  struct Case {
+    void (*set)(StandardMaterialDesc&);
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {[](StandardMaterialDesc&) {}, 2},
+      {[](StandardMaterialDesc& d) { d.params.unlit = true; }, 1 | 2},
+      {[](StandardMaterialDesc& d) { d.params.fog_enabled = false; }, 0},
+      {[](StandardMaterialDesc& d) { d.normal_map_texture = ImageId{7}; }, 2 | 4},
+      {[](StandardMaterialDesc& d) { d.lightmap_texture = ImageId{7}; }, 2 | 8},
+      {[](StandardMaterialDesc& d) { d.params.flip_normal_map_y = true; }, 2 | 16},
+      {[](StandardMaterialDesc& d) { d.params.double_sided = true; }, 2 | 32},
+  };
+  for (const Case& c : cases) {
+    StandardMaterialDesc d;
+    c.set(d);
+    EXPECT_EQ(pack_standard(d).flags.x, c.flags);
+  }
+  StandardMaterialDesc d;
+  d.params.metallic = 0.25f;
+  d.params.perceptual_roughness = 0.75f;
+  d.params.alpha_mode = AlphaMode::mask(0.3f);
+  d.params.emissive = {1, 2, 3};
+  const StandardBlock b = pack_standard(d);
+  EXPECT_EQ(b.params0.x, 0.25f);
+  EXPECT_EQ(b.params0.y, 0.75f);
+  EXPECT_EQ(b.params1.x, 0.3f);
+  EXPECT_EQ(b.params1.w, float(int(AlphaModeKind::Mask)));
+  EXPECT_EQ(b.emissive, glm::vec4(1, 2, 3, 0));
+}
+
+TEST(Frustum, SpheresInsideTouchingAndOutside) {
+  CameraView cam;  // at the origin looking down -z
+  cam.fov_y = 1.5707964f;  // 90 degrees: the side planes are at 45 degrees
+  cam.near = 1;
+  cam.far = 100;
+  const Frustum planes = frustum_planes(pack_view(cam, {100, 100}).clip_from_world);
+  struct Case {
+    glm::vec3 center;
+    float radius;
+    bool outside;
+  };
+  const Case cases[] = {
+      {{0, 0, -10}, 1, false},
+      {{0, 0, 10}, 1, true},        // behind
+      {{0, 0, 10}, 12, false},      // behind but reaching past the near plane
+      {{0, 0, -200}, 1, true},      // past the far plane
+      {{30, 0, -10}, 1, true},      // right of the view
+      {{11, 0, -10}, 1, false},     // just past the side plane, but the radius reaches in
+      {{0, -30, -10}, 5, true},     // below
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sphere_outside(planes, c.center, c.radius), c.outside)
+        << c.center.x << "," << c.center.y << "," << c.center.z << " r " << c.radius;
+}
+
+}  // namespace
+}  // namespace eng::render

@@ -1,0 +1,535 @@
+// The frame loop: cameras, the swapchain, GPU timing and read-back.
+#include "engine/render/vulkan/vulkan_renderer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+namespace eng::render::vulkan {
+
+namespace {
+
+VkCullModeFlags to_vk(CullMode c) {
+  switch (c) {
+    case CullMode::None: return VK_CULL_MODE_NONE;
+    case CullMode::Front: return VK_CULL_MODE_FRONT_BIT;
+    case CullMode::Back: return VK_CULL_MODE_BACK_BIT;
+  }
+  return VK_CULL_MODE_BACK_BIT;
+}
+
+}  // namespace
+
+void VulkanRenderer::wait_frame() {
+  if (!frame_pending_ || lost_) return;
+  if (vkWaitForFences(device_, 1, &frame_fence_, VK_TRUE, UINT64_MAX) == VK_ERROR_DEVICE_LOST) lost_ = true;
+  vkResetFences(device_, 1, &frame_fence_);
+  frame_pending_ = false;
+  if (!pending_spans_.empty() && !lost_) {
+    std::vector<std::uint64_t> ticks(pending_spans_.size() * 2);
+    if (vkGetQueryPoolResults(device_, query_pool_, 0, static_cast<std::uint32_t>(ticks.size()),
+                              ticks.size() * sizeof(std::uint64_t), ticks.data(), sizeof(std::uint64_t),
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT) == VK_SUCCESS) {
+      stats_.gpu_spans.clear();
+      for (std::size_t i = 0; i < pending_spans_.size(); ++i) {
+        const std::uint64_t elapsed = (ticks[2 * i + 1] - ticks[2 * i]) & timestamp_mask_;
+        stats_.gpu_spans.push_back({pending_spans_[i], double(elapsed) * timestamp_period_ / 1e6});
+      }
+    }
+    pending_spans_.clear();
+  }
+}
+
+GpuImage* VulkanRenderer::depth_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
+  auto key = std::make_pair(w, h);
+  if (auto it = depth_images_.find(key); it != depth_images_.end()) return &it->second;
+  auto img = make_image(kDepthFormat, w, h, 1, 1, false, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+                        VK_IMAGE_ASPECT_DEPTH_BIT);
+  if (!img) {
+    err = std::unexpected(img.error());
+    return nullptr;
+  }
+  return &(depth_images_[key] = *img);
+}
+
+GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
+  auto key = std::make_pair(w, h);
+  if (auto it = hdr_images_.find(key); it != hdr_images_.end()) return &it->second;
+  auto img = make_image(kHdrFormat, w, h, 1, 1, false,
+                        VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                            VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                        VK_IMAGE_ASPECT_COLOR_BIT);
+  if (!img) {
+    err = std::unexpected(img.error());
+    return nullptr;
+  }
+  return &(hdr_images_[key] = *img);
+}
+
+base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::size_t size) {
+  const VkDeviceSize align = std::max<VkDeviceSize>(props_.limits.minUniformBufferOffsetAlignment, 16);
+  const VkDeviceSize at = (ring_cursor_ + align - 1) / align * align;
+  if (at + size > ring_.size) return base::fail("render: too many cameras in one frame");
+  std::memcpy(static_cast<char*>(ring_.mapped) + at, data, size);
+  ring_cursor_ = at + size;
+  return at;
+}
+
+base::Result<void> VulkanRenderer::ensure_swapchain() {
+  if (!swapchain_dirty_ && swapchain_ != VK_NULL_HANDLE) return {};
+  vkDeviceWaitIdle(device_);
+  VkSurfaceCapabilitiesKHR caps;
+  TW_VK(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physical_, surface_, &caps));
+  VkExtent2D extent = caps.currentExtent;
+  if (extent.width == UINT32_MAX) extent = {window_width_, window_height_};
+  extent.width = std::clamp(extent.width, caps.minImageExtent.width, caps.maxImageExtent.width);
+  extent.height = std::clamp(extent.height, caps.minImageExtent.height, caps.maxImageExtent.height);
+  if (extent.width == 0 || extent.height == 0) return {};  // minimised: keep the old one
+
+  std::uint32_t count = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical_, surface_, &count, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(count);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(physical_, surface_, &count, formats.data());
+  if (formats.empty()) return base::fail("render: the window surface has no formats");
+  VkSurfaceFormatKHR chosen = formats[0];
+  for (const auto& f : formats)
+    if ((f.format == VK_FORMAT_B8G8R8A8_SRGB || f.format == VK_FORMAT_R8G8B8A8_SRGB) &&
+        f.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR)
+      chosen = f;
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical_, surface_, &count, nullptr);
+  std::vector<VkPresentModeKHR> modes(count);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(physical_, surface_, &count, modes.data());
+  auto has = [&](VkPresentModeKHR m) { return std::find(modes.begin(), modes.end(), m) != modes.end(); };
+  VkPresentModeKHR mode = VK_PRESENT_MODE_FIFO_KHR;
+  switch (present_mode_) {
+    case PresentMode::AutoVsync:
+      if (has(VK_PRESENT_MODE_FIFO_RELAXED_KHR)) mode = VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+      break;
+    case PresentMode::AutoNoVsync:
+      if (has(VK_PRESENT_MODE_IMMEDIATE_KHR)) mode = VK_PRESENT_MODE_IMMEDIATE_KHR;
+      else if (has(VK_PRESENT_MODE_MAILBOX_KHR)) mode = VK_PRESENT_MODE_MAILBOX_KHR;
+      break;
+    case PresentMode::Fifo: break;
+    case PresentMode::FifoRelaxed:
+      if (has(VK_PRESENT_MODE_FIFO_RELAXED_KHR)) mode = VK_PRESENT_MODE_FIFO_RELAXED_KHR;
+      break;
+    case PresentMode::Immediate:
+      if (has(VK_PRESENT_MODE_IMMEDIATE_KHR)) mode = VK_PRESENT_MODE_IMMEDIATE_KHR;
+      break;
+    case PresentMode::Mailbox:
+      if (has(VK_PRESENT_MODE_MAILBOX_KHR)) mode = VK_PRESENT_MODE_MAILBOX_KHR;
+      break;
+  }
+  VkSwapchainCreateInfoKHR sci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+  sci.surface = surface_;
+  // One image on screen plus the frames that may queue behind it.
+  const std::uint32_t latency = frame_latency_ ? frame_latency_ : 2;
+  sci.minImageCount = std::max(caps.minImageCount, latency + 1);
+  if (caps.maxImageCount) sci.minImageCount = std::min(sci.minImageCount, caps.maxImageCount);
+  sci.imageFormat = chosen.format;
+  sci.imageColorSpace = chosen.colorSpace;
+  sci.imageExtent = extent;
+  sci.imageArrayLayers = 1;
+  sci.imageUsage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  sci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  sci.preTransform = caps.currentTransform;
+  sci.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+  sci.presentMode = mode;
+  sci.clipped = VK_TRUE;
+  sci.oldSwapchain = swapchain_;
+  VkSwapchainKHR next;
+  TW_VK(vkCreateSwapchainKHR(device_, &sci, nullptr, &next));
+  if (swapchain_) vkDestroySwapchainKHR(device_, swapchain_, nullptr);
+  swapchain_ = next;
+  swapchain_extent_ = extent;
+  vkGetSwapchainImagesKHR(device_, swapchain_, &count, nullptr);
+  swapchain_images_.resize(count);
+  vkGetSwapchainImagesKHR(device_, swapchain_, &count, swapchain_images_.data());
+  swapchain_layouts_.assign(count, VK_IMAGE_LAYOUT_UNDEFINED);
+  if (window_color_.image) free_image(window_color_);
+  window_color_ = TW_TRY(make_image(kTargetFormat, extent.width, extent.height, 1, 1, false,
+                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                                        VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                    VK_IMAGE_ASPECT_COLOR_BIT));
+  window_drawn_ = false;
+  swapchain_dirty_ = false;
+  return {};
+}
+
+void VulkanRenderer::destroy_swapchain() {
+  if (window_color_.image) free_image(window_color_);
+  if (swapchain_) vkDestroySwapchainKHR(device_, swapchain_, nullptr);
+  swapchain_ = VK_NULL_HANDLE;
+}
+
+// Copies the camera's rectangle from one colour image to another of the same size.
+void VulkanRenderer::blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect) {
+  transition(cmd, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  transition(cmd, to, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  VkImageBlit blit{};
+  blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  blit.srcOffsets[0] = blit.dstOffsets[0] = {int(rect.position.x), int(rect.position.y), 0};
+  blit.srcOffsets[1] = blit.dstOffsets[1] = {int(rect.position.x + rect.size.x), int(rect.position.y + rect.size.y), 1};
+  vkCmdBlitImage(cmd, from.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                 1, &blit, VK_FILTER_NEAREST);
+}
+
+// Starts dynamic rendering for a camera: its colour attachment is the target,
+// or the HDR intermediate for HDR cameras (holding the target's pixels when
+// the camera does not clear); depth is always cleared.
+base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam,
+                                                          GpuImage& target, const ViewRect& rect) {
+  base::Result<void> err;
+  GpuImage* color = &target;
+  if (cam.hdr) {
+    color = hdr_for(target.width, target.height, err);
+    if (!color) return std::unexpected(err.error());
+    if (!cam.clear_color) blit_rect(cmd, target, *color, rect);
+  }
+  GpuImage* depth = depth_for(target.width, target.height, err);
+  if (!depth) return std::unexpected(err.error());
+  transition(cmd, *color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+
+  VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  ca.imageView = color->view;
+  ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  ca.loadOp = cam.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  if (cam.clear_color) {
+    const glm::vec4 c = *cam.clear_color;
+    ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
+  }
+  VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  da.imageView = depth->view;
+  da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  da.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  da.clearValue.depthStencil = {1.0f, 0};
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &ca;
+  ri.pDepthAttachment = &da;
+  vkCmdBeginRendering(cmd, &ri);
+
+  // Negative height keeps y up in clip space and counter-clockwise front faces.
+  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
+                      -float(rect.size.y), rect.min_depth, rect.max_depth};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  VkRect2D scissor = ri.renderArea;
+  vkCmdSetScissor(cmd, 0, 1, &scissor);
+  return color;
+}
+
+// The draws a camera sees: on its render layers, with a known mesh and
+// material, and (for materials with the standard vertex stage) a bounding
+// sphere inside the frustum. Opaque draws are grouped by program and
+// material, transparent ones sorted back to front.
+void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
+                                   std::vector<DrawRef>& opaque, std::vector<DrawRef>& transparent) {
+  const Frustum planes = frustum_planes(vb.clip_from_world);
+  for (const DrawItem& d : frame.draws) {
+    if ((d.render_layers & cam.render_layers) == 0) continue;
+    auto mi = meshes_.find(d.mesh.value);
+    auto ma = materials_.find(d.material.value);
+    if (mi == meshes_.end() || ma == materials_.end()) continue;
+    const glm::vec3 center = glm::vec3(d.world_from_local * glm::vec4(mi->second.center, 1));
+    if (programs_[ma->second.program].standard_vertex) {
+      const glm::mat3 basis(d.world_from_local);
+      const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+      if (sphere_outside(planes, center, mi->second.radius * scale)) continue;
+    }
+    const float z = (vb.view_from_world * glm::vec4(center, 1)).z;  // negative in front
+    DrawRef item{&d, &mi->second, &ma->second, d.material, z};
+    (ma->second.alpha.transparent() ? transparent : opaque).push_back(item);
+  }
+  std::sort(opaque.begin(), opaque.end(), [](const DrawRef& a, const DrawRef& b) {
+    return std::tie(a.material->program, a.material->alpha.kind, a.material_id.value) <
+           std::tie(b.material->program, b.material->alpha.kind, b.material_id.value);
+  });
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
+}
+
+// Records draws, binding only what changes from one to the next.
+base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
+                                                VkFormat color_format, const std::uint32_t (&offsets)[2],
+                                                BoundState& bound) {
+  for (const DrawRef& it : items) {
+    const Program& prog = programs_[it.material->program];
+    VkPipeline pipeline = TW_TRY(pipeline_for({it.material->program, it.material->alpha.kind, color_format, false}));
+    if (pipeline != bound.pipeline) {
+      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+      bound.pipeline = pipeline;
+    }
+    if (!bound.view) {
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+      bound.view = true;
+    }
+    if (it.material != bound.material) {
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &it.material->set, 0, nullptr);
+      vkCmdSetCullMode(cmd, to_vk(it.material->cull));
+      vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
+      bound.material = it.material;
+    }
+    MeshPush push;
+    push.world_from_local = it.draw->world_from_local;
+    const glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.draw->world_from_local));
+    for (int c = 0; c < 3; ++c) push.normal_matrix[c] = glm::vec4(nm[c], 0);
+    vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push,
+                       &push);
+    if (it.mesh != bound.mesh) {
+      VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &it.mesh->buffer.buffer, &zero);
+      if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
+      bound.mesh = it.mesh;
+    }
+    if (it.mesh->indexed)
+      vkCmdDrawIndexed(cmd, it.mesh->count, 1, 0, 0, 0);
+    else
+      vkCmdDraw(cmd, it.mesh->count, 1, 0, 0);
+    ++stats_.draws;
+  }
+  return {};
+}
+
+// The cube-map sky behind the opaque draws, when the camera has one.
+base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
+                                               const std::uint32_t (&offsets)[2], BoundState& bound) {
+  if (!cam.skybox) return {};
+  GpuImage* sky = image(cam.skybox);
+  if (sky == nullptr || !sky->cube) return {};
+  const Program& prog = programs_[skybox_program_];
+  VkPipeline pipeline = TW_TRY(pipeline_for({skybox_program_, AlphaModeKind::Opaque, color_format, true}));
+  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+  ai.descriptorPool = frame_pool_;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &prog.set_layout;
+  VkDescriptorSet set;
+  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  VkDescriptorImageInfo info{sky->sampler, sky->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = set;
+  w.dstBinding = 1;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = &info;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+  vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+  bound.pipeline = pipeline;
+  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+  bound.view = true;
+  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
+  bound.material = nullptr;
+  vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
+  vkCmdDraw(cmd, 3, 1, 0, 0);
+  return {};
+}
+
+base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam,
+                                               GpuImage& target) {
+  const ViewRect rect = camera_rect(cam, {target.width, target.height});
+  if (rect.size.x == 0 || rect.size.y == 0) return {};
+
+  const ViewBlock vb = pack_view(cam, rect.size);
+  const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
+  const LightsBlock lb = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
+                                     frame.ambient_color * frame.ambient_brightness);
+  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lb, sizeof lb));
+  const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(view_offset),
+                                    static_cast<std::uint32_t>(lights_offset)};
+
+  GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect));
+  std::vector<DrawRef> opaque, transparent;
+  collect_draws(frame, cam, vb, opaque, transparent);
+  BoundState bound;
+  TW_TRY_VOID(record_draws(cmd, opaque, color->format, offsets, bound));
+  TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
+  TW_TRY_VOID(record_draws(cmd, transparent, color->format, offsets, bound));
+  vkCmdEndRendering(cmd);
+  if (cam.hdr) blit_rect(cmd, *color, target, rect);
+  return {};
+}
+
+base::Result<void> VulkanRenderer::render(const Frame& frame) {
+  if (lost_) return fail_lost();
+  wait_frame();
+  const auto start = std::chrono::steady_clock::now();
+  ring_cursor_ = 0;
+  vkResetDescriptorPool(device_, frame_pool_, 0);
+  stats_.draws = 0;
+
+  std::vector<const CameraView*> cameras;
+  for (const CameraView& c : frame.cameras) cameras.push_back(&c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](auto* a, auto* b) { return a->order < b->order; });
+
+  bool wants_window = false;
+  for (auto* c : cameras) wants_window |= c->window_target;
+  for (const Overlay& o : frame.overlays) wants_window |= o.window_target;
+  TW_TRY_VOID(upload_overlay_vertices(frame));
+  // A render-target overlay is drawn right after the last camera drawing
+  // into the same image (before every camera when none does).
+  std::vector<std::ptrdiff_t> overlay_after(frame.overlays.size(), -1);
+  for (std::size_t o = 0; o < frame.overlays.size(); ++o)
+    for (std::size_t c = 0; c < cameras.size(); ++c)
+      if (!frame.overlays[o].window_target && !cameras[c]->window_target &&
+          cameras[c]->target_image == frame.overlays[o].target_image)
+        overlay_after[o] = static_cast<std::ptrdiff_t>(c);
+  std::optional<std::uint32_t> swap_index;
+  if (wants_window && surface_ != VK_NULL_HANDLE) {
+    TW_TRY_VOID(ensure_swapchain());
+    if (swapchain_ != VK_NULL_HANDLE) {
+      std::uint32_t index = 0;
+      VkResult r = vkAcquireNextImageKHR(device_, swapchain_, UINT64_MAX, acquire_semaphore_, VK_NULL_HANDLE, &index);
+      if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+        swapchain_dirty_ = true;
+      } else if (r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR) {
+        swap_index = index;
+        if (r == VK_SUBOPTIMAL_KHR) swapchain_dirty_ = true;
+      } else {
+        return fail_vk("vkAcquireNextImageKHR", r);
+      }
+    }
+  }
+
+  VkCommandBuffer cmd = frame_cmd_;
+  vkResetCommandBuffer(cmd, 0);
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(cmd, &bi);
+  pending_spans_.clear();
+  if (gpu_timing_) vkCmdResetQueryPool(cmd, query_pool_, 0, 2 * kMaxSpans);
+  base::Result<void> result;
+  auto target_overlays = [&](std::ptrdiff_t after) -> base::Result<void> {
+    for (std::size_t o = 0; o < frame.overlays.size(); ++o) {
+      const Overlay& ov = frame.overlays[o];
+      if (ov.window_target || overlay_after[o] != after) continue;
+      GpuImage* target = image(ov.target_image);
+      if (target == nullptr || !target->render_target) continue;
+      TW_TRY_VOID(draw_overlay(cmd, ov, overlay_offsets_[o], *target));
+      transition(cmd, *target, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    }
+    return {};
+  };
+  result = target_overlays(-1);
+  for (std::size_t ci = 0; ci < cameras.size() && result; ++ci) {
+    const CameraView* cam = cameras[ci];
+    GpuImage* target = nullptr;
+    if (cam->window_target) {
+      if (!swap_index) continue;
+      target = &window_color_;
+    } else {
+      target = image(cam->target_image);
+      if (target == nullptr || !target->render_target) continue;
+    }
+    const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans;
+    const auto span = static_cast<std::uint32_t>(pending_spans_.size());
+    if (timed) {
+      vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
+      pending_spans_.push_back(fmt::format("cam{}", cam->order));
+    }
+    result = draw_camera(cmd, frame, *cam, *target);
+    if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+    if (!result) break;
+    // Render targets are left ready to be sampled by later cameras and frames.
+    if (target->render_target) transition(cmd, *target, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    result = target_overlays(static_cast<std::ptrdiff_t>(ci));
+  }
+  if (swap_index && result) {
+    for (std::size_t o = 0; o < frame.overlays.size() && result; ++o)
+      if (frame.overlays[o].window_target) result = draw_overlay(cmd, frame.overlays[o], overlay_offsets_[o], window_color_);
+  }
+  if (swap_index) {
+    transition(cmd, window_color_, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    GpuImage swap_img;
+    swap_img.image = swapchain_images_[*swap_index];
+    swap_img.layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    transition(cmd, swap_img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageBlit blit{};
+    blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    blit.srcOffsets[1] = blit.dstOffsets[1] = {int(swapchain_extent_.width), int(swapchain_extent_.height), 1};
+    vkCmdBlitImage(cmd, window_color_.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swap_img.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
+    transition(cmd, swap_img, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    window_drawn_ = true;
+  }
+  vkEndCommandBuffer(cmd);
+  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  if (swap_index) {
+    si.waitSemaphoreCount = 1;
+    si.pWaitSemaphores = &acquire_semaphore_;
+    si.pWaitDstStageMask = &wait_stage;
+    si.signalSemaphoreCount = 1;
+    si.pSignalSemaphores = &present_semaphore_;
+  }
+  si.commandBufferCount = 1;
+  si.pCommandBuffers = &cmd;
+  TW_VK(vkQueueSubmit(queue_, 1, &si, frame_fence_));
+  frame_pending_ = true;
+  stats_.record_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ++stats_.frames;
+  if (swap_index) {
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.waitSemaphoreCount = 1;
+    pi.pWaitSemaphores = &present_semaphore_;
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &swapchain_;
+    pi.pImageIndices = &*swap_index;
+    VkResult r = vkQueuePresentKHR(queue_, &pi);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) swapchain_dirty_ = true;
+    else if (r != VK_SUCCESS) return fail_vk("vkQueuePresentKHR", r);
+  }
+  return result;
+}
+
+base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
+  if (lost_) return fail_lost();
+  wait_frame();
+  const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * 4;
+  Buffer staging = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true));
+  auto cmd = begin_one_shot();
+  if (!cmd) {
+    free_buffer(staging);
+    return std::unexpected(cmd.error());
+  }
+  const VkImageLayout previous = img.layout;
+  transition(*cmd, img, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  VkBufferImageCopy region{};
+  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  region.imageExtent = {img.width, img.height, 1};
+  vkCmdCopyImageToBuffer(*cmd, img.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
+  if (previous != VK_IMAGE_LAYOUT_UNDEFINED) transition(*cmd, img, previous);
+  auto done = end_one_shot(*cmd);
+  if (!done) {
+    free_buffer(staging);
+    return std::unexpected(done.error());
+  }
+  Image out;
+  out.format = ImageFormat::Rgba8Srgb;
+  out.width = img.width;
+  out.height = img.height;
+  const auto* p = static_cast<const std::uint8_t*>(staging.mapped);
+  out.data.assign(p, p + bytes);
+  free_buffer(staging);
+  return out;
+}
+
+base::Result<Image> VulkanRenderer::read_target(ImageId id) {
+  if (lost_) return fail_lost();
+  GpuImage* img = image(id);
+  if (img == nullptr || !img->render_target) return base::fail("render: not a render target");
+  return read_image(*img);
+}
+
+base::Result<Image> VulkanRenderer::read_window() {
+  if (lost_) return fail_lost();
+  if (!window_drawn_ || !window_color_.image) return base::fail("render: nothing has been drawn to the window");
+  return read_image(window_color_);
+}
+
+}  // namespace eng::render::vulkan

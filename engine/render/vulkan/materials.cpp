@@ -1,0 +1,329 @@
+// Shaders, programs, pipelines and materials.
+#include "engine/render/vulkan/vulkan_renderer.hpp"
+
+#include <cstring>
+
+namespace eng::render::vulkan {
+
+base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path) {
+  if (auto it = modules_.find(path); it != modules_.end()) return it->second;
+  auto stage = shader_stage_of(path);
+  if (!stage) return base::fail("render: not a shader stage path: " + path);
+  std::string source = TW_TRY(shaders_.compose(path));
+  std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
+  VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  smci.codeSize = words.size() * 4;
+  smci.pCode = words.data();
+  VkShaderModule module;
+  TW_VK(vkCreateShaderModule(device_, &smci, nullptr, &module));
+  modules_[path] = module;
+  return module;
+}
+
+base::Result<void> VulkanRenderer::compile_all_shaders() {
+  for (const std::string& path : shaders_.paths()) {
+    auto stage = shader_stage_of(path);
+    if (!stage) continue;
+    std::string source = TW_TRY(shaders_.compose(path));
+    TW_TRY(compile_glsl(source, *stage, path));
+  }
+  return {};
+}
+
+base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert, const std::string& frag,
+                                                        bool has_ubo, std::uint32_t textures) {
+  auto key = std::make_tuple(vert, frag, has_ubo, textures);
+  if (auto it = program_index_.find(key); it != program_index_.end()) return it->second;
+  if (textures > 16) return base::fail("render: a material has at most 16 textures");
+  Program p;
+  p.has_ubo = has_ubo;
+  p.textures = textures;
+  p.standard_vertex = vert == "embedded://eng/render/mesh.vert";
+  p.vert = TW_TRY(shader_module(vert));
+  p.frag = TW_TRY(shader_module(frag));
+  std::vector<VkDescriptorSetLayoutBinding> bindings;
+  if (has_ubo)
+    bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+                        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+  for (std::uint32_t i = 0; i < textures; ++i)
+    bindings.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                        VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+  VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  lci.bindingCount = static_cast<std::uint32_t>(bindings.size());
+  lci.pBindings = bindings.data();
+  TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &p.set_layout));
+  VkDescriptorSetLayout sets[2] = {view_layout_, p.set_layout};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(MeshPush)};
+  VkPipelineLayoutCreateInfo plci{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  plci.setLayoutCount = 2;
+  plci.pSetLayouts = sets;
+  plci.pushConstantRangeCount = 1;
+  plci.pPushConstantRanges = &push;
+  TW_VK(vkCreatePipelineLayout(device_, &plci, nullptr, &p.layout));
+  programs_.push_back(p);
+  const auto index = static_cast<std::uint32_t>(programs_.size() - 1);
+  program_index_[key] = index;
+  return index;
+}
+
+base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
+  if (auto it = pipelines_.find(key); it != pipelines_.end()) return it->second;
+  const Program& p = programs_[key.program];
+  VkPipelineShaderStageCreateInfo stages[2]{};
+  stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+  stages[0].module = p.vert;
+  stages[0].pName = "main";
+  stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+  stages[1].module = p.frag;
+  stages[1].pName = "main";
+
+  VkVertexInputBindingDescription binding{0, sizeof(Vertex), VK_VERTEX_INPUT_RATE_VERTEX};
+  const VkVertexInputAttributeDescription attributes[] = {
+      {0, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, position)},
+      {1, 0, VK_FORMAT_R32G32B32_SFLOAT, offsetof(Vertex, normal)},
+      {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, tangent)},
+      {3, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, uv0)},
+      {4, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(Vertex, uv1)},
+      {5, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, color)},
+      {6, 0, VK_FORMAT_R16G16B16A16_UINT, offsetof(Vertex, joints)},
+      {7, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(Vertex, weights)},
+  };
+  VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+  if (!key.skybox) {
+    vi.vertexBindingDescriptionCount = 1;
+    vi.pVertexBindingDescriptions = &binding;
+    vi.vertexAttributeDescriptionCount = 8;
+    vi.pVertexAttributeDescriptions = attributes;
+  }
+  VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+  vp.viewportCount = 1;
+  vp.scissorCount = 1;
+  VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+  rs.polygonMode = VK_POLYGON_MODE_FILL;
+  rs.cullMode = VK_CULL_MODE_NONE;
+  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  rs.depthBiasEnable = key.skybox ? VK_FALSE : VK_TRUE;
+  rs.lineWidth = 1.0f;
+  VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  ds.depthTestEnable = VK_TRUE;
+  const bool transparent = AlphaMode{key.blend}.transparent();
+  ds.depthWriteEnable = (key.skybox || transparent) ? VK_FALSE : VK_TRUE;
+  ds.depthCompareOp = key.skybox ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
+  VkPipelineColorBlendAttachmentState blend{};
+  blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                         VK_COLOR_COMPONENT_A_BIT;
+  auto set_blend = [&](VkBlendFactor src, VkBlendFactor dst, VkBlendFactor src_a, VkBlendFactor dst_a) {
+    blend.blendEnable = VK_TRUE;
+    blend.srcColorBlendFactor = src;
+    blend.dstColorBlendFactor = dst;
+    blend.colorBlendOp = VK_BLEND_OP_ADD;
+    blend.srcAlphaBlendFactor = src_a;
+    blend.dstAlphaBlendFactor = dst_a;
+    blend.alphaBlendOp = VK_BLEND_OP_ADD;
+  };
+  switch (key.blend) {
+    case AlphaModeKind::Opaque:
+    case AlphaModeKind::Mask:
+    case AlphaModeKind::AlphaToCoverage:
+      break;
+    case AlphaModeKind::Blend:
+      set_blend(VK_BLEND_FACTOR_SRC_ALPHA, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+                VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
+      break;
+    case AlphaModeKind::Premultiplied:
+      set_blend(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA, VK_BLEND_FACTOR_ONE,
+                VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA);
+      break;
+    case AlphaModeKind::Add:
+      set_blend(VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ONE, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
+      break;
+    case AlphaModeKind::Multiply:
+      set_blend(VK_BLEND_FACTOR_DST_COLOR, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE);
+      break;
+  }
+  VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+  cb.attachmentCount = 1;
+  cb.pAttachments = &blend;
+  const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_CULL_MODE,
+                                    VK_DYNAMIC_STATE_DEPTH_BIAS};
+  VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+  dyn.dynamicStateCount = key.skybox ? 3 : 4;
+  dyn.pDynamicStates = dynamic;
+  VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+  rci.colorAttachmentCount = 1;
+  rci.pColorAttachmentFormats = &key.color_format;
+  rci.depthAttachmentFormat = kDepthFormat;
+  VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+  gpci.pNext = &rci;
+  gpci.stageCount = 2;
+  gpci.pStages = stages;
+  gpci.pVertexInputState = &vi;
+  gpci.pInputAssemblyState = &ia;
+  gpci.pViewportState = &vp;
+  gpci.pRasterizationState = &rs;
+  gpci.pMultisampleState = &ms;
+  gpci.pDepthStencilState = &ds;
+  gpci.pColorBlendState = &cb;
+  gpci.pDynamicState = &dyn;
+  gpci.layout = p.layout;
+  VkPipeline pipeline;
+  TW_VK(vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline));
+  pipelines_[key] = pipeline;
+  stats_.pipelines = static_cast<std::uint32_t>(pipelines_.size());
+  return pipeline;
+}
+
+base::Result<VkDescriptorSet> VulkanRenderer::allocate_material_set(VkDescriptorSetLayout layout,
+                                                                    VkDescriptorPool& pool_out) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!material_pools_.empty()) {
+      VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+      ai.descriptorPool = material_pools_.back();
+      ai.descriptorSetCount = 1;
+      ai.pSetLayouts = &layout;
+      VkDescriptorSet set;
+      VkResult r = vkAllocateDescriptorSets(device_, &ai, &set);
+      if (r == VK_SUCCESS) {
+        pool_out = material_pools_.back();
+        return set;
+      }
+      if (r != VK_ERROR_OUT_OF_POOL_MEMORY && r != VK_ERROR_FRAGMENTED_POOL) return fail_vk("vkAllocateDescriptorSets", r);
+    }
+    VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 256},
+                                    {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256 * 8}};
+    VkDescriptorPoolCreateInfo pci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+    pci.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+    pci.maxSets = 256;
+    pci.poolSizeCount = 2;
+    pci.pPoolSizes = sizes;
+    VkDescriptorPool pool;
+    TW_VK(vkCreateDescriptorPool(device_, &pci, nullptr, &pool));
+    material_pools_.push_back(pool);
+  }
+  return base::fail("render: descriptor set allocation failed");
+}
+
+base::Result<void> VulkanRenderer::write_material_set(GpuMaterial& m, std::span<const ImageId> textures,
+                                                      std::span<const ImageId> fallbacks) {
+  const Program& p = programs_[m.program];
+  std::vector<VkDescriptorImageInfo> infos(p.textures);
+  std::vector<VkWriteDescriptorSet> writes;
+  VkDescriptorBufferInfo ubo{m.ubo.buffer, 0, VK_WHOLE_SIZE};
+  if (p.has_ubo) {
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = m.set;
+    w.dstBinding = 0;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    w.pBufferInfo = &ubo;
+    writes.push_back(w);
+  }
+  m.textures.assign(textures.begin(), textures.end());
+  for (std::uint32_t i = 0; i < p.textures; ++i) {
+    ImageId id = i < textures.size() ? textures[i] : ImageId{};
+    GpuImage* img = id ? image(id) : nullptr;
+    if (id && img == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+    if (img == nullptr) img = image(i < fallbacks.size() ? fallbacks[i] : white_);
+    infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = m.set;
+    w.dstBinding = i + 1;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    w.pImageInfo = &infos[i];
+    writes.push_back(w);
+  }
+  vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+  return {};
+}
+
+// Gives a new material its descriptor set and id, then fills it from its
+// description; a failure at any step leaves nothing behind.
+template <class Desc>
+base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const Desc& desc) {
+  auto set = allocate_material_set(programs_[m.program].set_layout, m.pool);
+  if (!set) {
+    free_buffer(m.ubo);
+    return std::unexpected(set.error());
+  }
+  m.set = *set;
+  const MaterialId id{next_id_++};
+  materials_[id.value] = m;
+  if (auto r = update_material(id, desc); !r) {
+    destroy_material(id);
+    return std::unexpected(r.error());
+  }
+  return id;
+}
+
+base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  GpuMaterial m;
+  m.program = standard_program_;
+  m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
+  return register_material(m, desc);
+}
+
+base::Result<void> VulkanRenderer::update_material(MaterialId id, const StandardMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  auto it = materials_.find(id.value);
+  if (it == materials_.end() || it->second.custom) return base::fail("render: not a standard material");
+  GpuMaterial& m = it->second;
+  wait_frame();
+  m.alpha = desc.params.alpha_mode;
+  m.cull = desc.params.cull_mode;
+  m.depth_bias = desc.params.depth_bias;
+  const StandardBlock block = pack_standard(desc);
+  std::memcpy(m.ubo.mapped, &block, sizeof block);
+  const ImageId textures[6] = {desc.base_color_texture, desc.metallic_roughness_texture, desc.normal_map_texture,
+                               desc.emissive_texture,   desc.occlusion_texture,          desc.lightmap_texture};
+  const ImageId fallbacks[6] = {white_, white_, flat_normal_, white_, white_, white_};
+  return write_material_set(m, textures, fallbacks);
+}
+
+base::Result<MaterialId> VulkanRenderer::create_material(const CustomMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  GpuMaterial m;
+  m.custom = true;
+  m.program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
+                                 static_cast<std::uint32_t>(desc.textures.size())));
+  if (!desc.uniform_data.empty())
+    m.ubo = TW_TRY(make_buffer(desc.uniform_data.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
+  return register_material(m, desc);
+}
+
+base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  auto it = materials_.find(id.value);
+  if (it == materials_.end() || !it->second.custom) return base::fail("render: not a custom material");
+  GpuMaterial& m = it->second;
+  const std::uint32_t program = TW_TRY(program_for(desc.vertex_shader, desc.fragment_shader,
+                                                   !desc.uniform_data.empty(),
+                                                   static_cast<std::uint32_t>(desc.textures.size())));
+  if (program != m.program || desc.uniform_data.size() != m.ubo.size)
+    return base::fail("render: a custom material's shaders and block size are fixed at creation");
+  wait_frame();
+  m.alpha = desc.alpha_mode;
+  m.cull = desc.cull_mode;
+  m.depth_bias = desc.depth_bias;
+  if (!desc.uniform_data.empty()) std::memcpy(m.ubo.mapped, desc.uniform_data.data(), desc.uniform_data.size());
+  return write_material_set(m, desc.textures, {});
+}
+
+void VulkanRenderer::destroy_material(MaterialId id) {
+  if (lost_) return;
+  auto it = materials_.find(id.value);
+  if (it == materials_.end()) return;
+  wait_frame();
+  if (it->second.set) vkFreeDescriptorSets(device_, it->second.pool, 1, &it->second.set);
+  free_buffer(it->second.ubo);
+  materials_.erase(it);
+}
+
+}  // namespace eng::render::vulkan

@@ -1,0 +1,384 @@
+// Memory, buffers, images, samplers and meshes.
+#include "engine/render/vulkan/vulkan_renderer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng::render::vulkan {
+
+namespace {
+
+VkFormat to_vk(ImageFormat f) {
+  switch (f) {
+    case ImageFormat::Rgba8Srgb: return VK_FORMAT_R8G8B8A8_SRGB;
+    case ImageFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
+    case ImageFormat::Bgra8Srgb: return VK_FORMAT_B8G8R8A8_SRGB;
+    case ImageFormat::Bgra8Unorm: return VK_FORMAT_B8G8R8A8_UNORM;
+    case ImageFormat::R8Unorm: return VK_FORMAT_R8_UNORM;
+    case ImageFormat::Rgba16Float: return VK_FORMAT_R16G16B16A16_SFLOAT;
+    case ImageFormat::Bc1Srgb: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
+    case ImageFormat::Bc1Unorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case ImageFormat::Bc2Srgb: return VK_FORMAT_BC2_SRGB_BLOCK;
+    case ImageFormat::Bc2Unorm: return VK_FORMAT_BC2_UNORM_BLOCK;
+    case ImageFormat::Bc3Srgb: return VK_FORMAT_BC3_SRGB_BLOCK;
+    case ImageFormat::Bc3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+  }
+  return VK_FORMAT_R8G8B8A8_SRGB;
+}
+
+VkSamplerAddressMode to_vk(AddressMode m) {
+  switch (m) {
+    case AddressMode::Repeat: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    case AddressMode::MirrorRepeat: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case AddressMode::ClampToEdge: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    case AddressMode::ClampToBorder: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+  }
+  return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+}
+
+VkFilter to_vk(FilterMode f) { return f == FilterMode::Nearest ? VK_FILTER_NEAREST : VK_FILTER_LINEAR; }
+
+}  // namespace
+
+base::Result<std::uint32_t> VulkanRenderer::memory_type(std::uint32_t bits, VkMemoryPropertyFlags flags) {
+  for (std::uint32_t i = 0; i < memory_props_.memoryTypeCount; ++i)
+    if ((bits & (1u << i)) && (memory_props_.memoryTypes[i].propertyFlags & flags) == flags) return i;
+  return base::fail("render: no suitable memory type");
+}
+
+base::Result<Buffer> VulkanRenderer::make_buffer(VkDeviceSize size, VkBufferUsageFlags usage, bool host) {
+  Buffer b;
+  b.size = size;
+  VkBufferCreateInfo bci{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  bci.size = std::max<VkDeviceSize>(size, 16);
+  bci.usage = usage | (host ? 0 : VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+  bci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  TW_VK(vkCreateBuffer(device_, &bci, nullptr, &b.buffer));
+  VkMemoryRequirements req;
+  vkGetBufferMemoryRequirements(device_, b.buffer, &req);
+  VkMemoryPropertyFlags flags = host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT
+                                     : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+  auto type = memory_type(req.memoryTypeBits, flags);
+  if (!type) {
+    vkDestroyBuffer(device_, b.buffer, nullptr);
+    return std::unexpected(type.error());
+  }
+  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  mai.allocationSize = req.size;
+  mai.memoryTypeIndex = *type;
+  VkResult r = vkAllocateMemory(device_, &mai, nullptr, &b.memory);
+  if (r != VK_SUCCESS) {
+    vkDestroyBuffer(device_, b.buffer, nullptr);
+    return fail_vk("vkAllocateMemory", r);
+  }
+  vkBindBufferMemory(device_, b.buffer, b.memory, 0);
+  if (host) vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped);
+  return b;
+}
+
+void VulkanRenderer::free_buffer(Buffer& b) {
+  if (b.buffer) vkDestroyBuffer(device_, b.buffer, nullptr);
+  if (b.memory) vkFreeMemory(device_, b.memory, nullptr);
+  b = {};
+}
+
+base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t w, std::uint32_t h,
+                                                  std::uint32_t mips, std::uint32_t layers, bool cube,
+                                                  VkImageUsageFlags usage, VkImageAspectFlags aspect) {
+  GpuImage img;
+  img.format = format;
+  img.width = w;
+  img.height = h;
+  img.mips = mips;
+  img.layers = layers;
+  img.cube = cube;
+  img.aspect = aspect;
+  VkImageCreateInfo ici{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  ici.flags = cube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
+  ici.imageType = VK_IMAGE_TYPE_2D;
+  ici.format = format;
+  ici.extent = {w, h, 1};
+  ici.mipLevels = mips;
+  ici.arrayLayers = layers;
+  ici.samples = VK_SAMPLE_COUNT_1_BIT;
+  ici.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ici.usage = usage;
+  ici.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  TW_VK(vkCreateImage(device_, &ici, nullptr, &img.image));
+  VkMemoryRequirements req;
+  vkGetImageMemoryRequirements(device_, img.image, &req);
+  auto type = memory_type(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  if (!type) {
+    free_image(img);
+    return std::unexpected(type.error());
+  }
+  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  mai.allocationSize = req.size;
+  mai.memoryTypeIndex = *type;
+  VkResult r = vkAllocateMemory(device_, &mai, nullptr, &img.memory);
+  if (r != VK_SUCCESS) {
+    free_image(img);
+    return fail_vk("vkAllocateMemory", r);
+  }
+  vkBindImageMemory(device_, img.image, img.memory, 0);
+  VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  vci.image = img.image;
+  vci.viewType = cube ? VK_IMAGE_VIEW_TYPE_CUBE : (layers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D);
+  vci.format = format;
+  vci.subresourceRange = {aspect, 0, mips, 0, layers};
+  r = vkCreateImageView(device_, &vci, nullptr, &img.view);
+  if (r != VK_SUCCESS) {
+    free_image(img);
+    return fail_vk("vkCreateImageView", r);
+  }
+  return img;
+}
+
+void VulkanRenderer::free_image(GpuImage& img) {
+  if (img.view) vkDestroyImageView(device_, img.view, nullptr);
+  if (img.image) vkDestroyImage(device_, img.image, nullptr);
+  if (img.memory) vkFreeMemory(device_, img.memory, nullptr);
+  img = {};
+}
+
+base::Result<VkCommandBuffer> VulkanRenderer::begin_one_shot() {
+  VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  cai.commandPool = command_pool_;
+  cai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  cai.commandBufferCount = 1;
+  VkCommandBuffer cmd;
+  TW_VK(vkAllocateCommandBuffers(device_, &cai, &cmd));
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(cmd, &bi);
+  return cmd;
+}
+
+base::Result<void> VulkanRenderer::end_one_shot(VkCommandBuffer cmd) {
+  vkEndCommandBuffer(cmd);
+  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  si.commandBufferCount = 1;
+  si.pCommandBuffers = &cmd;
+  VkResult r = vkQueueSubmit(queue_, 1, &si, VK_NULL_HANDLE);
+  if (r == VK_SUCCESS) r = vkQueueWaitIdle(queue_);
+  vkFreeCommandBuffers(device_, command_pool_, 1, &cmd);
+  if (r != VK_SUCCESS) return fail_vk("one-shot submit", r);
+  return {};
+}
+
+void VulkanRenderer::transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout) {
+  if (img.layout == layout) return;
+  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.oldLayout = img.layout;
+  b.newLayout = layout;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = img.image;
+  b.subresourceRange = {img.aspect, 0, img.mips, 0, img.layers};
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.imageMemoryBarrierCount = 1;
+  di.pImageMemoryBarriers = &b;
+  vkCmdPipelineBarrier2(cmd, &di);
+  img.layout = layout;
+}
+
+VkSampler VulkanRenderer::sampler_for(const ImageSampler& s) {
+  const float aniso = std::clamp(s.anisotropy, 1.0f, info_.max_anisotropy);
+  auto key = std::make_tuple(int(s.address_u), int(s.address_v), int(s.address_w), int(s.mag_filter),
+                             int(s.min_filter), int(s.mipmap_filter), int(aniso * 16));
+  if (auto it = samplers_.find(key); it != samplers_.end()) return it->second;
+  VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  sci.magFilter = to_vk(s.mag_filter);
+  sci.minFilter = to_vk(s.min_filter);
+  sci.mipmapMode = s.mipmap_filter == FilterMode::Nearest ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
+  sci.addressModeU = to_vk(s.address_u);
+  sci.addressModeV = to_vk(s.address_v);
+  sci.addressModeW = to_vk(s.address_w);
+  sci.anisotropyEnable = aniso > 1.0f ? VK_TRUE : VK_FALSE;
+  sci.maxAnisotropy = aniso;
+  sci.maxLod = VK_LOD_CLAMP_NONE;
+  sci.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+  VkSampler sampler = VK_NULL_HANDLE;
+  vkCreateSampler(device_, &sci, nullptr, &sampler);
+  samplers_[key] = sampler;
+  return sampler;
+}
+
+base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
+  if (lost_) return fail_lost();
+  TW_TRY_VOID(mesh.validate());
+  const std::size_t n = mesh.vertex_count();
+  std::vector<Vertex> vertices(n);
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  for (std::size_t i = 0; i < n; ++i) {
+    Vertex& v = vertices[i];
+    const glm::vec3 p = mesh.positions[i];
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    std::memcpy(v.position, &p, sizeof v.position);
+    const glm::vec3 nrm = mesh.normals.empty() ? glm::vec3(0, 0, 1) : mesh.normals[i];
+    std::memcpy(v.normal, &nrm, sizeof v.normal);
+    const glm::vec4 t = mesh.tangents.empty() ? glm::vec4(1, 0, 0, 1) : mesh.tangents[i];
+    std::memcpy(v.tangent, &t, sizeof v.tangent);
+    const glm::vec2 a = mesh.uv0.empty() ? glm::vec2(0) : mesh.uv0[i];
+    std::memcpy(v.uv0, &a, sizeof v.uv0);
+    const glm::vec2 b = mesh.uv1.empty() ? a : mesh.uv1[i];
+    std::memcpy(v.uv1, &b, sizeof v.uv1);
+    const glm::vec4 c = mesh.colors.empty() ? glm::vec4(1) : mesh.colors[i];
+    std::memcpy(v.color, &c, sizeof v.color);
+    const glm::u16vec4 j = mesh.joints.empty() ? glm::u16vec4(0) : mesh.joints[i];
+    std::memcpy(v.joints, &j, sizeof v.joints);
+    const glm::vec4 w = mesh.weights.empty() ? glm::vec4(1, 0, 0, 0) : mesh.weights[i];
+    std::memcpy(v.weights, &w, sizeof v.weights);
+  }
+  const VkDeviceSize vbytes = n * sizeof(Vertex);
+  VkDeviceSize ibytes = 0;
+  const void* idata = nullptr;
+  GpuMesh gm;
+  gm.center = (lo + hi) * 0.5f;
+  for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
+  if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) {
+    ibytes = i16->size() * 2;
+    idata = i16->data();
+    gm.indexed = true;
+    gm.index_type = VK_INDEX_TYPE_UINT16;
+    gm.count = static_cast<std::uint32_t>(i16->size());
+  } else if (auto* i32 = std::get_if<std::vector<std::uint32_t>>(&mesh.indices)) {
+    ibytes = i32->size() * 4;
+    idata = i32->data();
+    gm.indexed = true;
+    gm.index_type = VK_INDEX_TYPE_UINT32;
+    gm.count = static_cast<std::uint32_t>(i32->size());
+  } else {
+    gm.count = static_cast<std::uint32_t>(n);
+  }
+  gm.index_offset = (vbytes + 15) & ~VkDeviceSize{15};
+  const VkDeviceSize total = gm.index_offset + ibytes;
+  Buffer staging = TW_TRY(make_buffer(total, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true));
+  std::memcpy(staging.mapped, vertices.data(), vbytes);
+  if (ibytes) std::memcpy(static_cast<char*>(staging.mapped) + gm.index_offset, idata, ibytes);
+  auto gpu = make_buffer(total, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT, false);
+  if (!gpu) {
+    free_buffer(staging);
+    return std::unexpected(gpu.error());
+  }
+  gm.buffer = *gpu;
+  auto cmd = begin_one_shot();
+  if (!cmd) {
+    free_buffer(staging);
+    free_buffer(gm.buffer);
+    return std::unexpected(cmd.error());
+  }
+  VkBufferCopy copy{0, 0, total};
+  vkCmdCopyBuffer(*cmd, staging.buffer, gm.buffer.buffer, 1, &copy);
+  auto done = end_one_shot(*cmd);
+  free_buffer(staging);
+  if (!done) {
+    free_buffer(gm.buffer);
+    return std::unexpected(done.error());
+  }
+  const MeshId id{next_id_++};
+  meshes_[id.value] = gm;
+  return id;
+}
+
+void VulkanRenderer::destroy_mesh(MeshId id) {
+  if (lost_) return;
+  auto it = meshes_.find(id.value);
+  if (it == meshes_.end()) return;
+  wait_frame();
+  free_buffer(it->second.buffer);
+  meshes_.erase(it);
+}
+
+base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
+  if (lost_) return fail_lost();
+  TW_TRY_VOID(source.validate());
+  if (source.render_target) return create_render_target(source.width, source.height);
+  if (format_is_compressed(source.format) && !info_.bc_textures)
+    return base::fail("render: the device cannot sample BC textures");
+  const VkFormat format = to_vk(source.format);
+  GpuImage img = TW_TRY(make_image(format, source.width, source.height, source.mip_levels, source.layers, source.cube,
+                                   VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                   VK_IMAGE_ASPECT_COLOR_BIT));
+  img.sampler = sampler_for(source.sampler);
+  auto staging = make_buffer(source.data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
+  if (!staging) {
+    free_image(img);
+    return std::unexpected(staging.error());
+  }
+  std::memcpy(staging->mapped, source.data.data(), source.data.size());
+  std::vector<VkBufferImageCopy> regions;
+  for (std::uint32_t layer = 0; layer < source.layers; ++layer) {
+    for (std::uint32_t level = 0; level < source.mip_levels; ++level) {
+      VkBufferImageCopy r{};
+      r.bufferOffset = source.offset_of(layer, level);
+      r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
+      r.imageExtent = {std::max(1u, source.width >> level), std::max(1u, source.height >> level), 1};
+      regions.push_back(r);
+    }
+  }
+  auto cmd = begin_one_shot();
+  if (!cmd) {
+    free_buffer(*staging);
+    free_image(img);
+    return std::unexpected(cmd.error());
+  }
+  transition(*cmd, img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  vkCmdCopyBufferToImage(*cmd, staging->buffer, img.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                         static_cast<std::uint32_t>(regions.size()), regions.data());
+  transition(*cmd, img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  auto done = end_one_shot(*cmd);
+  free_buffer(*staging);
+  if (!done) {
+    free_image(img);
+    return std::unexpected(done.error());
+  }
+  const ImageId id{next_id_++};
+  images_[id.value] = img;
+  return id;
+}
+
+base::Result<ImageId> VulkanRenderer::create_render_target(std::uint32_t width, std::uint32_t height) {
+  if (lost_) return fail_lost();
+  if (width == 0 || height == 0 || width > 16384 || height > 16384) return base::fail("render target size out of range");
+  GpuImage img = TW_TRY(make_image(kTargetFormat, width, height, 1, 1, false,
+                                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                       VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                                   VK_IMAGE_ASPECT_COLOR_BIT));
+  img.render_target = true;
+  img.sampler = sampler_for(ImageSampler::linear_clamp());
+  // Starts transparent black, so a first frame that clears nothing reads back defined pixels.
+  auto cmd = begin_one_shot();
+  if (!cmd) {
+    free_image(img);
+    return std::unexpected(cmd.error());
+  }
+  transition(*cmd, img, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  VkClearColorValue clear{};
+  VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  vkCmdClearColorImage(*cmd, img.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
+  transition(*cmd, img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  TW_TRY_VOID(end_one_shot(*cmd));
+  const ImageId id{next_id_++};
+  images_[id.value] = img;
+  return id;
+}
+
+void VulkanRenderer::destroy_image(ImageId id) {
+  if (lost_) return;
+  auto it = images_.find(id.value);
+  if (it == images_.end() || id == white_ || id == flat_normal_ || id == black_cube_) return;
+  wait_frame();
+  if (auto s = overlay_sets_.find(id.value); s != overlay_sets_.end()) {
+    vkFreeDescriptorSets(device_, s->second.second, 1, &s->second.first);
+    overlay_sets_.erase(s);
+  }
+  free_image(it->second);
+  images_.erase(it);
+}
+
+}  // namespace eng::render::vulkan

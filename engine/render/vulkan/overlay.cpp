@@ -1,0 +1,195 @@
+// The 2-D overlay pass.
+#include "engine/render/vulkan/vulkan_renderer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng::render::vulkan {
+
+base::Result<VkPipeline> VulkanRenderer::overlay_pipeline_for(std::uint32_t program, VkFormat format) {
+  const auto key = std::make_pair(program, format);
+  if (auto it = overlay_pipelines_.find(key); it != overlay_pipelines_.end()) return it->second;
+  const Program& p = programs_[program];
+  VkPipelineShaderStageCreateInfo stages[2]{};
+  stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+  stages[0].module = p.vert;
+  stages[0].pName = "main";
+  stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+  stages[1].module = p.frag;
+  stages[1].pName = "main";
+  VkVertexInputBindingDescription binding{0, sizeof(OverlayVertex), VK_VERTEX_INPUT_RATE_VERTEX};
+  const VkVertexInputAttributeDescription attributes[] = {
+      {0, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(OverlayVertex, position)},
+      {1, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(OverlayVertex, uv)},
+      {2, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(OverlayVertex, color)},
+  };
+  VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+  vi.vertexBindingDescriptionCount = 1;
+  vi.pVertexBindingDescriptions = &binding;
+  vi.vertexAttributeDescriptionCount = 3;
+  vi.pVertexAttributeDescriptions = attributes;
+  VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+  ia.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+  vp.viewportCount = 1;
+  vp.scissorCount = 1;
+  VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+  rs.polygonMode = VK_POLYGON_MODE_FILL;
+  rs.cullMode = VK_CULL_MODE_NONE;
+  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  rs.lineWidth = 1.0f;
+  VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  VkPipelineColorBlendAttachmentState blend{};
+  blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                         VK_COLOR_COMPONENT_A_BIT;
+  blend.blendEnable = VK_TRUE;
+  blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+  blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+  blend.colorBlendOp = VK_BLEND_OP_ADD;
+  blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+  blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+  blend.alphaBlendOp = VK_BLEND_OP_ADD;
+  VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+  cb.attachmentCount = 1;
+  cb.pAttachments = &blend;
+  const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+  VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+  dyn.dynamicStateCount = 2;
+  dyn.pDynamicStates = dynamic;
+  VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+  rci.colorAttachmentCount = 1;
+  rci.pColorAttachmentFormats = &format;
+  VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+  gpci.pNext = &rci;
+  gpci.stageCount = 2;
+  gpci.pStages = stages;
+  gpci.pVertexInputState = &vi;
+  gpci.pInputAssemblyState = &ia;
+  gpci.pViewportState = &vp;
+  gpci.pRasterizationState = &rs;
+  gpci.pMultisampleState = &ms;
+  gpci.pDepthStencilState = &ds;
+  gpci.pColorBlendState = &cb;
+  gpci.pDynamicState = &dyn;
+  gpci.layout = p.layout;
+  VkPipeline pipeline;
+  TW_VK(vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline));
+  overlay_pipelines_[key] = pipeline;
+  return pipeline;
+}
+
+base::Result<void> VulkanRenderer::upload_overlay_vertices(const Frame& frame) {
+  overlay_offsets_.assign(frame.overlays.size(), 0);
+  VkDeviceSize total = 0;
+  for (std::size_t i = 0; i < frame.overlays.size(); ++i) {
+    overlay_offsets_[i] = total;
+    total += frame.overlays[i].vertices.size() * sizeof(OverlayVertex);
+  }
+  if (total == 0) return {};
+  if (total > overlay_vertices_.size) {
+    free_buffer(overlay_vertices_);  // the previous frame has finished (wait_frame)
+    overlay_vertices_ = TW_TRY(make_buffer(std::max<VkDeviceSize>(total * 2, 64 << 10),
+                                           VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true));
+  }
+  for (std::size_t i = 0; i < frame.overlays.size(); ++i) {
+    const auto& v = frame.overlays[i].vertices;
+    if (!v.empty())
+      std::memcpy(static_cast<char*>(overlay_vertices_.mapped) + overlay_offsets_[i], v.data(),
+                  v.size() * sizeof(OverlayVertex));
+  }
+  return {};
+}
+
+base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overlay& overlay,
+                                                VkDeviceSize vertex_offset, GpuImage& target) {
+  if (target.width == 0 || target.height == 0) return {};
+  if (!overlay_program_)
+    overlay_program_ =
+        TW_TRY(program_for("embedded://eng/render/overlay.vert", "embedded://eng/render/overlay.frag", false, 1));
+  transition(cmd, target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  ca.imageView = target.view;
+  ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  ca.loadOp = overlay.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  if (overlay.clear_color) {
+    const glm::vec4 c = *overlay.clear_color;
+    ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
+  }
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = {{0, 0}, {target.width, target.height}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &ca;
+  vkCmdBeginRendering(cmd, &ri);
+  VkViewport viewport{0, 0, float(target.width), float(target.height), 0, 1};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  const glm::vec4 push{float(target.width), float(target.height), 1.0f / float(target.width),
+                       1.0f / float(target.height)};
+  const std::uint32_t vertex_count = static_cast<std::uint32_t>(overlay.vertices.size());
+  if (vertex_count > 0) vkCmdBindVertexBuffers(cmd, 0, 1, &overlay_vertices_.buffer, &vertex_offset);
+  VkPipeline bound = VK_NULL_HANDLE;
+  for (const OverlayBatch& b : overlay.batches) {
+    if (b.vertex_count == 0 || b.first_vertex >= vertex_count || b.vertex_count > vertex_count - b.first_vertex)
+      continue;
+    // Scissor clipped to the target; an empty one draws nothing.
+    glm::ivec4 clip{0, 0, int(target.width), int(target.height)};
+    if (b.scissor) {
+      const int x0 = std::clamp(b.scissor->x, 0, int(target.width));
+      const int y0 = std::clamp(b.scissor->y, 0, int(target.height));
+      const int x1 = std::clamp(b.scissor->x + std::max(b.scissor->z, 0), x0, int(target.width));
+      const int y1 = std::clamp(b.scissor->y + std::max(b.scissor->w, 0), y0, int(target.height));
+      clip = {x0, y0, x1 - x0, y1 - y0};
+      if (clip.z == 0 || clip.w == 0) continue;
+    }
+    std::uint32_t program = *overlay_program_;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    if (b.material) {
+      auto m = materials_.find(b.material.value);
+      if (m == materials_.end() || !m->second.custom) continue;
+      program = m->second.program;
+      set = m->second.set;
+    } else {
+      const ImageId tex = b.texture ? b.texture : white_;
+      GpuImage* img = image(tex);
+      if (img == nullptr || img->cube || img->layout != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL || img == &target) continue;
+      auto it = overlay_sets_.find(tex.value);
+      if (it == overlay_sets_.end()) {
+        VkDescriptorPool pool;
+        VkDescriptorSet s = TW_TRY(allocate_material_set(programs_[program].set_layout, pool));
+        VkDescriptorImageInfo info{img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        w.dstSet = s;
+        w.dstBinding = 1;
+        w.descriptorCount = 1;
+        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        w.pImageInfo = &info;
+        vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+        it = overlay_sets_.emplace(tex.value, std::make_pair(s, pool)).first;
+      }
+      set = it->second.first;
+    }
+    const Program& prog = programs_[program];
+    VkPipeline pipeline = TW_TRY(overlay_pipeline_for(program, target.format));
+    if (pipeline != bound) {
+      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+      bound = pipeline;
+    }
+    vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push,
+                       &push);
+    if (set != VK_NULL_HANDLE)
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
+    VkRect2D scissor{{clip.x, clip.y}, {std::uint32_t(clip.z), std::uint32_t(clip.w)}};
+    vkCmdSetScissor(cmd, 0, 1, &scissor);
+    vkCmdDraw(cmd, b.vertex_count, 1, b.first_vertex, 0);
+    ++stats_.draws;
+  }
+  vkCmdEndRendering(cmd);
+  return {};
+}
+
+}  // namespace eng::render::vulkan

@@ -1,0 +1,345 @@
+#pragma once
+// The Vulkan renderer's private declarations, shared by its sources:
+// device.cpp (instance, device, start and shutdown), memory.cpp (buffers,
+// images, meshes, samplers), materials.cpp (shaders, programs, pipelines,
+// materials), frames.cpp (the frame loop, cameras, swapchain, read-back) and
+// overlay.cpp (the 2-D overlay pass). Only those files include it.
+#include <vulkan/vulkan.h>
+
+// Vulkan structs are filled field by field after their sType.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+#include <glm/mat4x4.hpp>
+
+#include "engine/render/blocks.hpp"
+#include "engine/render/renderer.hpp"
+
+#define TW_VK(call)                                              \
+  do {                                                           \
+    VkResult tw_vk_r_ = (call);                                  \
+    if (tw_vk_r_ != VK_SUCCESS) return fail_vk(#call, tw_vk_r_); \
+  } while (0)
+
+namespace eng::render::vulkan {
+
+// Validation messages, collected for the app's render error handling.
+struct DebugSink {
+  FrameStats* stats = nullptr;
+  std::mutex mutex;
+  std::vector<std::string> messages;
+};
+
+constexpr VkFormat kTargetFormat = VK_FORMAT_R8G8B8A8_SRGB;
+constexpr VkFormat kHdrFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
+constexpr VkFormat kDepthFormat = VK_FORMAT_D32_SFLOAT;
+constexpr VkDeviceSize kFrameRingBytes = 4u << 20;
+
+// Interleaved vertex of every GPU mesh; missing attributes get neutral values.
+struct Vertex {
+  float position[3];
+  float normal[3];
+  float tangent[4];
+  float uv0[2];
+  float uv1[2];
+  float color[4];
+  std::uint16_t joints[4];
+  float weights[4];
+};
+static_assert(sizeof(Vertex) == 96);
+
+struct MeshPush {
+  glm::mat4 world_from_local;
+  glm::vec4 normal_matrix[3];
+};
+static_assert(sizeof(MeshPush) == 112);
+
+struct Buffer {
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkDeviceSize size = 0;
+  void* mapped = nullptr;
+};
+
+struct GpuImage {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  VkSampler sampler = VK_NULL_HANDLE;  // owned by the sampler cache
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT;
+  std::uint32_t width = 0, height = 0, mips = 1, layers = 1;
+  bool cube = false;
+  bool render_target = false;
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+};
+
+struct GpuMesh {
+  Buffer buffer;
+  VkDeviceSize index_offset = 0;
+  std::uint32_t count = 0;  // indices, or vertices when not indexed
+  bool indexed = false;
+  VkIndexType index_type = VK_INDEX_TYPE_UINT16;
+  glm::vec3 center{0};
+  float radius = 0;  // of the bounding sphere around center
+};
+
+struct Program {
+  VkShaderModule vert = VK_NULL_HANDLE;
+  VkShaderModule frag = VK_NULL_HANDLE;
+  VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  bool has_ubo = false;
+  std::uint32_t textures = 0;
+  bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
+};
+
+struct GpuMaterial {
+  std::uint32_t program = 0;  // index into programs_
+  AlphaMode alpha;
+  CullMode cull = CullMode::Back;
+  float depth_bias = 0;
+  Buffer ubo;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+  bool custom = false;
+  std::vector<ImageId> textures;  // what the set points at, for re-writes
+};
+
+// A draw a camera sees, with what it draws resolved.
+struct DrawRef {
+  const DrawItem* draw;
+  const GpuMesh* mesh;
+  const GpuMaterial* material;
+  MaterialId material_id;
+  float depth;  // view-space z of the bounds' centre (negative in front)
+};
+
+// What the command buffer has bound within one camera's pass.
+struct BoundState {
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  const GpuMaterial* material = nullptr;
+  const GpuMesh* mesh = nullptr;
+  bool view = false;
+};
+
+struct PipelineKey {
+  std::uint32_t program;
+  AlphaModeKind blend;
+  VkFormat color_format;
+  bool skybox;
+  auto operator<=>(const PipelineKey&) const = default;
+};
+
+class VulkanRenderer final : public Renderer {
+ public:
+  ~VulkanRenderer() override { shutdown(); }
+
+  base::Result<void> init(const RendererConfig& config);
+
+  const DeviceInfo& device() const override { return info_; }
+  ShaderRegistry& shaders() override { return shaders_; }
+  base::Result<void> compile_all_shaders() override;
+
+  base::Result<MeshId> create_mesh(const Mesh& mesh) override;
+  void destroy_mesh(MeshId id) override;
+  base::Result<ImageId> create_image(const Image& image) override;
+  base::Result<ImageId> create_render_target(std::uint32_t width, std::uint32_t height) override;
+  void destroy_image(ImageId id) override;
+  base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) override;
+  base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) override;
+  template <class Desc>
+  base::Result<MaterialId> register_material(GpuMaterial m, const Desc& desc);
+  base::Result<void> update_material(MaterialId id, const StandardMaterialDesc& desc) override;
+  base::Result<void> update_material(MaterialId id, const CustomMaterialDesc& desc) override;
+  void destroy_material(MaterialId id) override;
+
+  bool has_window() const override { return surface_ != VK_NULL_HANDLE; }
+  void resize_window(std::uint32_t width, std::uint32_t height) override {
+    if (width != window_width_ || height != window_height_) {
+      window_width_ = width;
+      window_height_ = height;
+      swapchain_dirty_ = true;
+    }
+  }
+  void set_present_mode(PresentMode mode) override {
+    if (mode != present_mode_) {
+      present_mode_ = mode;
+      swapchain_dirty_ = true;
+    }
+  }
+
+  void set_gpu_timing(bool on) override {
+    gpu_timing_ = on && timestamp_period_ > 0;
+    if (!gpu_timing_) stats_.gpu_spans.clear();
+  }
+  void set_frame_latency(std::uint32_t frames) override {
+    if (frames != frame_latency_) {
+      frame_latency_ = frames;
+      swapchain_dirty_ = true;
+    }
+  }
+  base::Result<void> render(const Frame& frame) override;
+  base::Result<Image> read_target(ImageId id) override;
+  base::Result<Image> read_window() override;
+  void wait_idle() override {
+    if (device_ && !lost_) vkDeviceWaitIdle(device_);
+  }
+  const FrameStats& stats() const override { return stats_; }
+  RenderErrorKind last_error_kind() const override { return last_kind_; }
+  std::vector<std::string> take_validation_messages() override {
+    std::lock_guard lock(debug_.mutex);
+    return std::exchange(debug_.messages, {});
+  }
+  void destroy_device() override;
+
+ private:
+  base::Result<void> pick_device();
+  base::Result<void> create_device();
+  base::Result<std::uint32_t> memory_type(std::uint32_t bits, VkMemoryPropertyFlags flags);
+  base::Result<Buffer> make_buffer(VkDeviceSize size, VkBufferUsageFlags usage, bool host);
+  void free_buffer(Buffer& b);
+  base::Result<GpuImage> make_image(VkFormat format, std::uint32_t w, std::uint32_t h, std::uint32_t mips,
+                                    std::uint32_t layers, bool cube, VkImageUsageFlags usage,
+                                    VkImageAspectFlags aspect);
+  void free_image(GpuImage& img);
+  base::Result<VkCommandBuffer> begin_one_shot();
+  base::Result<void> end_one_shot(VkCommandBuffer cmd);
+  void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
+  VkSampler sampler_for(const ImageSampler& s);
+  base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
+                                          std::uint32_t textures);
+  base::Result<VkShaderModule> shader_module(const std::string& path);
+  base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
+  base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
+  base::Result<void> write_material_set(GpuMaterial& m, std::span<const ImageId> textures,
+                                        std::span<const ImageId> fallbacks);
+  GpuImage* image(ImageId id) {
+    auto it = images_.find(id.value);
+    return it == images_.end() ? nullptr : &it->second;
+  }
+  void wait_frame();
+  base::Result<void> ensure_swapchain();
+  void destroy_swapchain();
+  GpuImage* depth_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
+  GpuImage* hdr_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
+  base::Result<VkDeviceSize> push_uniform(const void* data, std::size_t size);
+  base::Result<void> draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam, GpuImage& target);
+  void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
+  base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
+                                            const ViewRect& rect);
+  void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>& opaque,
+                     std::vector<DrawRef>& transparent);
+  base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
+                                  const std::uint32_t (&offsets)[2], BoundState& bound);
+  base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
+                                 const std::uint32_t (&offsets)[2], BoundState& bound);
+  base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format);
+  base::Result<void> upload_overlay_vertices(const Frame& frame);
+  base::Result<void> draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
+                                  GpuImage& target);
+  base::Result<Image> read_image(GpuImage& img);
+  void shutdown();
+
+  DeviceInfo info_;
+  ShaderRegistry shaders_;
+  FrameStats stats_;
+  DebugSink debug_;
+  RenderErrorKind last_kind_ = RenderErrorKind::Internal;
+  bool lost_ = false;
+
+  std::unexpected<base::Error> fail_vk(const char* what, VkResult r) {
+    switch (r) {
+      case VK_ERROR_DEVICE_LOST: last_kind_ = RenderErrorKind::DeviceLost; lost_ = true; break;
+      case VK_ERROR_OUT_OF_HOST_MEMORY:
+      case VK_ERROR_OUT_OF_DEVICE_MEMORY: last_kind_ = RenderErrorKind::OutOfMemory; break;
+      default: last_kind_ = RenderErrorKind::Internal; break;
+    }
+    return base::fail(fmt::format("vulkan: {} failed ({})", what, static_cast<int>(r)));
+  }
+  std::unexpected<base::Error> fail_lost() {
+    last_kind_ = RenderErrorKind::DeviceLost;
+    return base::fail("render: the GPU device is lost");
+  }
+
+  VkInstance instance_ = VK_NULL_HANDLE;
+  VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+  VkPhysicalDevice physical_ = VK_NULL_HANDLE;
+  VkPhysicalDeviceProperties props_{};
+  VkPhysicalDeviceMemoryProperties memory_props_{};
+  VkDevice device_ = VK_NULL_HANDLE;
+  std::uint32_t queue_family_ = 0;
+  VkQueue queue_ = VK_NULL_HANDLE;
+  VkCommandPool command_pool_ = VK_NULL_HANDLE;
+  VkCommandBuffer frame_cmd_ = VK_NULL_HANDLE;
+  VkFence frame_fence_ = VK_NULL_HANDLE;
+  bool frame_pending_ = false;
+
+  VkDescriptorSetLayout view_layout_ = VK_NULL_HANDLE;
+  VkDescriptorPool view_pool_ = VK_NULL_HANDLE;
+  VkDescriptorSet view_set_ = VK_NULL_HANDLE;
+  VkDescriptorPool frame_pool_ = VK_NULL_HANDLE;  // reset every frame
+  Buffer ring_;
+  VkDeviceSize ring_cursor_ = 0;
+
+  std::vector<VkDescriptorPool> material_pools_;
+  std::map<std::tuple<int, int, int, int, int, int, int>, VkSampler> samplers_;
+  std::map<std::string, VkShaderModule, std::less<>> modules_;
+  std::vector<Program> programs_;
+  std::map<std::tuple<std::string, std::string, bool, std::uint32_t>, std::uint32_t> program_index_;
+  std::map<PipelineKey, VkPipeline> pipelines_;
+  std::uint32_t standard_program_ = 0;
+  std::uint32_t skybox_program_ = 0;
+
+  std::uint32_t next_id_ = 1;
+  std::unordered_map<std::uint32_t, GpuMesh> meshes_;
+  std::unordered_map<std::uint32_t, GpuImage> images_;
+  std::unordered_map<std::uint32_t, GpuMaterial> materials_;
+  ImageId white_, flat_normal_, black_cube_;
+
+  std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> depth_images_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, GpuImage> hdr_images_;
+
+  // The 2-D overlay pass: its stock program (made on first use), pipelines by
+  // program and target format, one texture set per sampled image, and a
+  // host-visible vertex buffer refilled every frame.
+  std::optional<std::uint32_t> overlay_program_;
+  std::map<std::pair<std::uint32_t, VkFormat>, VkPipeline> overlay_pipelines_;
+  std::unordered_map<std::uint32_t, std::pair<VkDescriptorSet, VkDescriptorPool>> overlay_sets_;
+  Buffer overlay_vertices_;
+  std::vector<VkDeviceSize> overlay_offsets_;
+
+  // Window.
+  std::function<std::uint64_t(void*)> create_surface_;
+  VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain_ = VK_NULL_HANDLE;
+  std::vector<VkImage> swapchain_images_;
+  std::vector<VkImageLayout> swapchain_layouts_;
+  VkExtent2D swapchain_extent_{0, 0};
+  VkSemaphore acquire_semaphore_ = VK_NULL_HANDLE;
+  VkSemaphore present_semaphore_ = VK_NULL_HANDLE;
+  GpuImage window_color_;
+  bool window_drawn_ = false;
+  std::uint32_t window_width_ = 0, window_height_ = 0;
+  PresentMode present_mode_ = PresentMode::AutoVsync;
+  std::uint32_t frame_latency_ = 0;
+  // GPU timing: a query pool with two timestamps per camera span.
+  static constexpr std::uint32_t kMaxSpans = 64;
+  VkQueryPool query_pool_ = VK_NULL_HANDLE;
+  float timestamp_period_ = 0;  // nanoseconds per tick; 0 without timestamps
+  std::uint64_t timestamp_mask_ = 0;
+  bool gpu_timing_ = false;
+  std::vector<std::string> pending_spans_;  // names of the spans in the frame in flight
+  bool swapchain_dirty_ = true;
+};
+
+}  // namespace eng::render::vulkan
