@@ -173,11 +173,13 @@ vec3 light_surface(Surface s, vec3 world_position) {
 }
 )glsl";
 
-constexpr const char* kStandardFrag = R"glsl(// Standard material fragment stage: reproduces the engine's physically based
-// standard material (base colour, metallic/roughness, normal map, emissive,
-// occlusion, a lightmap on the second UV set, the alpha modes, unlit and the
-// per-material fog switch).
-#version 460
+constexpr const char* kStandardMaterial = R"glsl(
+// The standard material as functions: reproduces the engine's physically
+// based standard material (base colour, metallic/roughness, normal map,
+// emissive, occlusion, a lightmap on the second UV set, the alpha modes,
+// unlit and the per-material fog switch). standard.frag calls them in order;
+// an extended material's fragment stage calls the same ones and changes what
+// it extends in between.
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
 #include "embedded://eng/render/pbr.glsl"
@@ -198,57 +200,119 @@ layout(set = 1, binding = 4) uniform sampler2D emissive_texture;
 layout(set = 1, binding = 5) uniform sampler2D occlusion_texture;
 layout(set = 1, binding = 6) uniform sampler2D lightmap_texture;
 
+const uint STANDARD_UNLIT = 1u;
+const uint STANDARD_FOG = 2u;
+const uint STANDARD_NORMAL_MAP = 4u;
+const uint STANDARD_LIGHTMAP = 8u;
+const uint STANDARD_FLIP_NORMAL_Y = 16u;
+const uint STANDARD_DOUBLE_SIDED = 32u;
+
+// What the lighting functions take: the surface and its ambient or lightmap light.
+struct StandardInput {
+  vec4 base;        // base colour and alpha
+  uint alpha_mode;  // ALPHA_* (alpha-to-coverage taken as a mask)
+  bool unlit;
+  Surface surface;  // albedo, metallic, roughness, f0, shading normal, view vector
+  float occlusion;
+  vec3 indirect;    // ambient radiance, or the lightmap's light
+  vec3 emissive;
+};
+
+bool standard_has(uint flag) { return (material.flags.x & flag) != 0u; }
+
+uint standard_alpha_mode() {
+  uint mode = uint(material.params1.w + 0.5);
+  return mode == ALPHA_TO_COVERAGE ? ALPHA_MASK : mode;
+}
+
+// Base colour times vertex colour times the base colour texture at `uv`.
+vec4 standard_base_color(vec2 uv) {
+  return material.base_color * v_color * texture(base_color_texture, uv);
+}
+
+// Masked materials discard below `cutoff` (the material's own is
+// material.params1.x) and are opaque above it.
+void standard_alpha_test(inout vec4 base, uint alpha_mode, float cutoff) {
+  if (alpha_mode == ALPHA_MASK) {
+    if (base.a < cutoff) discard;
+    base.a = 1.0;
+  }
+}
+
+// The shading normal: the interpolated one, turned to the viewer on double-sided
+// back faces, bent by the standard normal map when there is one.
+vec3 standard_normal(vec2 uv) {
+  vec3 n = normalize(v_world_normal);
+  if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) n = -n;
+  if (standard_has(STANDARD_NORMAL_MAP)) {
+    vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
+    vec3 b = cross(n, t) * v_world_tangent.w;
+    vec3 tn = texture(normal_map_texture, uv).xyz * 2.0 - 1.0;
+    if (standard_has(STANDARD_FLIP_NORMAL_Y)) tn.y = -tn.y;
+    tn.xy *= material.params1.y;
+    n = normalize(mat3(t, b, n) * tn);
+  }
+  return n;
+}
+
+// Everything the standard lighting needs, from the material and its textures at `uv`.
+StandardInput standard_input(vec4 base, vec2 uv) {
+  StandardInput s;
+  s.base = base;
+  s.alpha_mode = standard_alpha_mode();
+  s.unlit = standard_has(STANDARD_UNLIT);
+  s.occlusion = 1.0;
+  s.indirect = vec3(0.0);
+  s.emissive = vec3(0.0);
+  s.surface.albedo = base.rgb;
+  s.surface.metallic = 0.0;
+  s.surface.roughness = 1.0;
+  s.surface.f0 = vec3(0.04);
+  s.surface.n = normalize(v_world_normal);
+  s.surface.v = normalize(view.camera_position.xyz - v_world_position);
+  if (s.unlit) return s;
+  vec4 mr = texture(metallic_roughness_texture, uv);
+  float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
+  s.surface.metallic = metallic;
+  s.surface.roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
+  float refl = material.params0.z;
+  s.surface.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
+  s.surface.n = standard_normal(uv);
+  s.occlusion = mix(1.0, texture(occlusion_texture, uv).r, material.params0.w);
+  s.indirect = standard_has(STANDARD_LIGHTMAP) ? texture(lightmap_texture, v_uv1).rgb * material.params1.z
+                                               : lights.ambient.rgb;
+  s.emissive = material.emissive.rgb * texture(emissive_texture, uv).rgb;
+  return s;
+}
+
+// The lit colour after the camera's exposure; unlit materials give their base colour.
+vec3 standard_lighting(StandardInput s) {
+  if (s.unlit) return s.base.rgb;
+  vec3 diffuse_color = s.surface.albedo * (1.0 - s.surface.metallic);
+  vec3 color = light_surface(s.surface, v_world_position) + s.indirect * diffuse_color * s.occlusion;
+  color += s.emissive;
+  return color * view.misc.x;
+}
+
+// Fog (when the material has it on) and the alpha mode's output rule.
+vec4 standard_output(StandardInput s, vec4 color) {
+  if (standard_has(STANDARD_FOG)) color = apply_fog_for_alpha_mode(color, fog_amount(v_world_position), s.alpha_mode);
+  return finish_alpha(color, s.alpha_mode);
+}
+)glsl";
+
+constexpr const char* kStandardFrag = R"glsl(// Standard material fragment stage: reproduces the engine's physically based
+// standard material through the functions of standard_material.glsl.
+#version 460
+#include "embedded://eng/render/standard_material.glsl"
+
 layout(location = 0) out vec4 out_color;
 
 void main() {
-  uint flags = material.flags.x;
-  vec4 base = material.base_color * v_color * texture(base_color_texture, v_uv0);
-  uint alpha_mode = uint(material.params1.w + 0.5);
-  if (alpha_mode == ALPHA_TO_COVERAGE) alpha_mode = ALPHA_MASK;
-  if (alpha_mode == ALPHA_MASK) {
-    if (base.a < material.params1.x) discard;
-    base.a = 1.0;
-  }
-  vec3 color;
-  if ((flags & 1u) != 0u) {
-    color = base.rgb;
-  } else {
-    vec4 mr = texture(metallic_roughness_texture, v_uv0);
-    float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
-    float roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
-    vec3 n = normalize(v_world_normal);
-    if ((flags & 32u) != 0u && !gl_FrontFacing) n = -n;
-    if ((flags & 4u) != 0u) {
-      vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
-      vec3 b = cross(n, t) * v_world_tangent.w;
-      vec3 tn = texture(normal_map_texture, v_uv0).xyz * 2.0 - 1.0;
-      if ((flags & 16u) != 0u) tn.y = -tn.y;
-      tn.xy *= material.params1.y;
-      n = normalize(mat3(t, b, n) * tn);
-    }
-    Surface s;
-    s.albedo = base.rgb;
-    s.metallic = metallic;
-    s.roughness = roughness;
-    float refl = material.params0.z;
-    s.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
-    s.n = n;
-    s.v = normalize(view.camera_position.xyz - v_world_position);
-    float occlusion = mix(1.0, texture(occlusion_texture, v_uv0).r, material.params0.w);
-    vec3 indirect;
-    if ((flags & 8u) != 0u) {
-      indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
-    } else {
-      indirect = lights.ambient.rgb;
-    }
-    vec3 diffuse_color = base.rgb * (1.0 - metallic);
-    color = light_surface(s, v_world_position) + indirect * diffuse_color * occlusion;
-    color += material.emissive.rgb * texture(emissive_texture, v_uv0).rgb;
-    color *= view.misc.x;
-  }
-  vec4 result = vec4(color, base.a);
-  if ((flags & 2u) != 0u) result = apply_fog_for_alpha_mode(result, fog_amount(v_world_position), alpha_mode);
-  out_color = finish_alpha(result, alpha_mode);
+  vec4 base = standard_base_color(v_uv0);
+  standard_alpha_test(base, standard_alpha_mode(), material.params1.x);
+  StandardInput s = standard_input(base, v_uv0);
+  out_color = standard_output(s, vec4(standard_lighting(s), base.a));
 }
 )glsl";
 
@@ -318,6 +382,7 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/fog.glsl", kFog},
       {"embedded://eng/render/pbr.glsl", kPbr},
       {"embedded://eng/render/alpha.glsl", kAlpha},
+      {"embedded://eng/render/standard_material.glsl", kStandardMaterial},
       {"embedded://eng/render/standard.frag", kStandardFrag},
       {"embedded://eng/render/skybox.vert", kSkyboxVert},
       {"embedded://eng/render/skybox.frag", kSkyboxFrag},

@@ -54,6 +54,28 @@ struct CustomMaterialDesc {
   float depth_bias = 0.0f;
 };
 
+// What a texture slot of a material extension samples.
+enum class TextureSlotKind : std::uint8_t { Texture2d, Cube };
+struct ExtensionTexture {
+  TextureSlotKind kind = TextureSlotKind::Texture2d;
+  ImageId image;  // none: white for 2-D slots, black for cube slots
+};
+
+// The standard material extended by a game material: everything of the
+// standard material (its block and textures in set 1, alpha modes, culling,
+// depth bias, the vertex stage) stays, and the extension adds set 2 (its
+// uniform block at binding 0 when not empty, its textures at bindings 1..n)
+// and its own fragment stage for the main pass. The fragment stage includes
+// embedded://eng/render/standard_material.glsl and calls its functions. A
+// fragment stage that does not compile is reported once (see
+// Renderer::take_shader_errors) and the material draws as its standard part.
+struct ExtendedMaterialDesc {
+  StandardMaterialDesc standard;
+  std::string fragment_shader;
+  std::vector<std::uint8_t> uniform_data;  // std140, as the shader declares it
+  std::vector<ExtensionTexture> textures;
+};
+
 struct Viewport {
   glm::uvec2 position{0, 0};
   glm::uvec2 size{0, 0};

@@ -84,7 +84,14 @@ class Renderer {
   virtual base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) = 0;
   virtual base::Result<void> update_material(MaterialId id, const StandardMaterialDesc& desc) = 0;
   virtual base::Result<void> update_material(MaterialId id, const CustomMaterialDesc& desc) = 0;
+  // An extended material; its extension's shape (fragment stage, block size,
+  // texture slots) is fixed at creation.
+  virtual base::Result<MaterialId> create_material(const ExtendedMaterialDesc& desc) = 0;
+  virtual base::Result<void> update_material(MaterialId id, const ExtendedMaterialDesc& desc) = 0;
   virtual void destroy_material(MaterialId id) = 0;
+  // Compiler messages of material shaders that failed (each shader once);
+  // their materials draw with the standard material instead.
+  virtual std::vector<std::string> take_shader_errors() = 0;
 
   virtual bool has_window() const = 0;
   virtual void resize_window(std::uint32_t width, std::uint32_t height) = 0;

@@ -276,7 +276,10 @@ void VulkanRenderer::shutdown() {
     return;
   }
   vkDeviceWaitIdle(device_);
-  for (auto& [_, m] : materials_) free_buffer(m.ubo);
+  for (auto& [_, m] : materials_) {
+    free_buffer(m.ubo);
+    free_buffer(m.ext_ubo);
+  }
   for (auto& [_, m] : meshes_) free_buffer(m.buffer);
   for (auto& [_, i] : images_) free_image(i);
   for (auto& [_, i] : depth_images_) free_image(i);
@@ -287,6 +290,10 @@ void VulkanRenderer::shutdown() {
   free_buffer(overlay_vertices_);
   for (Program& p : programs_) {
     vkDestroyPipelineLayout(device_, p.layout, nullptr);
+    if (p.extended) {
+      vkDestroyDescriptorSetLayout(device_, p.ext_layout, nullptr);
+      continue;  // set 1 is the standard program's
+    }
     vkDestroyDescriptorSetLayout(device_, p.set_layout, nullptr);
   }
   for (auto& [_, m] : modules_) vkDestroyShaderModule(device_, m, nullptr);

@@ -272,6 +272,9 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     }
     if (it.material != bound.material) {
       vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &it.material->set, 0, nullptr);
+      if (it.material->ext_set != VK_NULL_HANDLE)
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 2, 1, &it.material->ext_set, 0,
+                                nullptr);
       vkCmdSetCullMode(cmd, to_vk(it.material->cull));
       vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
       bound.material = it.material;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <spdlog/spdlog.h>
+
 namespace eng::render::vulkan {
 
 base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path) {
@@ -253,6 +255,16 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
     return std::unexpected(set.error());
   }
   m.set = *set;
+  if (const Program& p = programs_[m.program]; p.ext_layout != VK_NULL_HANDLE) {
+    auto ext = allocate_material_set(p.ext_layout, m.ext_pool);
+    if (!ext) {
+      vkFreeDescriptorSets(device_, m.pool, 1, &m.set);
+      free_buffer(m.ubo);
+      free_buffer(m.ext_ubo);
+      return std::unexpected(ext.error());
+    }
+    m.ext_set = *ext;
+  }
   const MaterialId id{next_id_++};
   materials_[id.value] = m;
   if (auto r = update_material(id, desc); !r) {
@@ -273,9 +285,14 @@ base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialD
 base::Result<void> VulkanRenderer::update_material(MaterialId id, const StandardMaterialDesc& desc) {
   if (lost_) return fail_lost();
   auto it = materials_.find(id.value);
-  if (it == materials_.end() || it->second.custom) return base::fail("render: not a standard material");
-  GpuMaterial& m = it->second;
+  if (it == materials_.end() || it->second.custom || it->second.extended)
+    return base::fail("render: not a standard material");
   wait_frame();
+  return write_standard_part(it->second, desc);
+}
+
+// The standard block and set 1 of a standard or extended material (after wait_frame).
+base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
   m.alpha = desc.params.alpha_mode;
   m.cull = desc.params.cull_mode;
   m.depth_bias = desc.params.depth_bias;
@@ -316,12 +333,153 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   return write_material_set(m, desc.textures, {});
 }
 
+base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::string& frag, bool ext_ubo,
+                                                                 const std::vector<TextureSlotKind>& kinds) {
+  auto key = std::make_tuple(frag, ext_ubo, kinds);
+  if (auto it = extended_index_.find(key); it != extended_index_.end()) return it->second;
+  if (kinds.size() > 16) return base::fail("render: a material extension has at most 16 textures");
+  const Program& standard = programs_[standard_program_];
+  Program p;
+  p.extended = true;
+  p.has_ubo = standard.has_ubo;
+  p.textures = standard.textures;
+  p.standard_vertex = true;
+  p.set_layout = standard.set_layout;
+  p.ext_ubo = ext_ubo;
+  p.ext_textures = kinds;
+  p.vert = standard.vert;
+  p.frag = TW_TRY(shader_module(frag));
+  std::vector<VkDescriptorSetLayoutBinding> bindings;
+  const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+  if (ext_ubo) bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, stages, nullptr});
+  for (std::uint32_t i = 0; i < kinds.size(); ++i)
+    bindings.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, stages, nullptr});
+  VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  lci.bindingCount = static_cast<std::uint32_t>(bindings.size());
+  lci.pBindings = bindings.data();
+  TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &p.ext_layout));
+  VkDescriptorSetLayout sets[3] = {view_layout_, p.set_layout, p.ext_layout};
+  VkPushConstantRange push{stages, 0, sizeof(MeshPush)};
+  VkPipelineLayoutCreateInfo plci{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  plci.setLayoutCount = 3;
+  plci.pSetLayouts = sets;
+  plci.pushConstantRangeCount = 1;
+  plci.pPushConstantRanges = &push;
+  if (VkResult r = vkCreatePipelineLayout(device_, &plci, nullptr, &p.layout); r != VK_SUCCESS) {
+    vkDestroyDescriptorSetLayout(device_, p.ext_layout, nullptr);
+    return fail_vk("vkCreatePipelineLayout", r);
+  }
+  programs_.push_back(p);
+  const auto index = static_cast<std::uint32_t>(programs_.size() - 1);
+  extended_index_[key] = index;
+  return index;
+}
+
+// Set 2 of an extended material: its block and its texture slots, each
+// checked against the kind of image it names.
+base::Result<void> VulkanRenderer::write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures) {
+  const Program& p = programs_[m.program];
+  std::vector<VkDescriptorImageInfo> infos(p.ext_textures.size());
+  std::vector<VkWriteDescriptorSet> writes;
+  VkDescriptorBufferInfo ubo{m.ext_ubo.buffer, 0, VK_WHOLE_SIZE};
+  if (p.ext_ubo) {
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = m.ext_set;
+    w.dstBinding = 0;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    w.pBufferInfo = &ubo;
+    writes.push_back(w);
+  }
+  for (std::uint32_t i = 0; i < p.ext_textures.size(); ++i) {
+    const bool cube = p.ext_textures[i] == TextureSlotKind::Cube;
+    const ImageId id = textures[i].image;
+    GpuImage* img = id ? image(id) : nullptr;
+    if (id && img == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
+    if (img == nullptr) img = image(cube ? black_cube_ : white_);
+    if (img->cube != cube)
+      return base::fail(fmt::format("render: extension texture {} wants a {} image", i + 1, cube ? "cube" : "2-D"));
+    infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = m.ext_set;
+    w.dstBinding = i + 1;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    w.pImageInfo = &infos[i];
+    writes.push_back(w);
+  }
+  vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+  return {};
+}
+
+namespace {
+std::vector<TextureSlotKind> slot_kinds(const ExtendedMaterialDesc& desc) {
+  std::vector<TextureSlotKind> kinds;
+  for (const ExtensionTexture& t : desc.textures) kinds.push_back(t.kind);
+  return kinds;
+}
+}  // namespace
+
+// A fragment stage that fails is reported once, with the compiler's message;
+// its materials (this one and later ones naming it) draw as their standard part.
+base::Result<MaterialId> VulkanRenderer::create_material(const ExtendedMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  GpuMaterial m;
+  m.extended = true;
+  if (shader_failures_.contains(desc.fragment_shader)) {
+    m.fallback = true;
+  } else if (auto program = extended_program_for(desc.fragment_shader, !desc.uniform_data.empty(), slot_kinds(desc));
+             program) {
+    m.program = *program;
+  } else {
+    const std::string message = program.error().to_string();
+    spdlog::error("render: material shader {} failed, drawing the standard material: {}", desc.fragment_shader,
+                  message);
+    shader_failures_[desc.fragment_shader] = message;
+    shader_errors_.push_back(message);
+    m.fallback = true;
+  }
+  if (m.fallback) m.program = standard_program_;
+  m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
+  if (!m.fallback && !desc.uniform_data.empty()) {
+    auto ext = make_buffer(desc.uniform_data.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    if (!ext) {
+      free_buffer(m.ubo);
+      return std::unexpected(ext.error());
+    }
+    m.ext_ubo = *ext;
+  }
+  return register_material(m, desc);
+}
+
+base::Result<void> VulkanRenderer::update_material(MaterialId id, const ExtendedMaterialDesc& desc) {
+  if (lost_) return fail_lost();
+  auto it = materials_.find(id.value);
+  if (it == materials_.end() || !it->second.extended) return base::fail("render: not an extended material");
+  GpuMaterial& m = it->second;
+  if (!m.fallback) {
+    const Program& p = programs_[m.program];
+    if (desc.uniform_data.size() != (p.ext_ubo ? m.ext_ubo.size : 0) || slot_kinds(desc) != p.ext_textures ||
+        extended_index_.find(std::make_tuple(desc.fragment_shader, p.ext_ubo, p.ext_textures)) ==
+            extended_index_.end() ||
+        extended_index_.at(std::make_tuple(desc.fragment_shader, p.ext_ubo, p.ext_textures)) != m.program)
+      return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
+  }
+  wait_frame();
+  TW_TRY_VOID(write_standard_part(m, desc.standard));
+  if (m.fallback) return {};
+  if (!desc.uniform_data.empty()) std::memcpy(m.ext_ubo.mapped, desc.uniform_data.data(), desc.uniform_data.size());
+  return write_extension_set(m, desc.textures);
+}
+
 void VulkanRenderer::destroy_material(MaterialId id) {
   if (lost_) return;
   auto it = materials_.find(id.value);
   if (it == materials_.end()) return;
   wait_frame();
   if (it->second.set) vkFreeDescriptorSets(device_, it->second.pool, 1, &it->second.set);
+  if (it->second.ext_set) vkFreeDescriptorSets(device_, it->second.ext_pool, 1, &it->second.ext_set);
+  free_buffer(it->second.ext_ubo);
   free_buffer(it->second.ubo);
   materials_.erase(it);
 }

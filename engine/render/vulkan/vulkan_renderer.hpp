@@ -101,6 +101,12 @@ struct Program {
   bool has_ubo = false;
   std::uint32_t textures = 0;
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
+  // Extended materials: set 1 is the standard program's layout (not owned),
+  // set 2 the extension's block and texture slots.
+  bool extended = false;
+  VkDescriptorSetLayout ext_layout = VK_NULL_HANDLE;
+  bool ext_ubo = false;
+  std::vector<TextureSlotKind> ext_textures;
 };
 
 struct GpuMaterial {
@@ -113,6 +119,13 @@ struct GpuMaterial {
   VkDescriptorPool pool = VK_NULL_HANDLE;
   bool custom = false;
   std::vector<ImageId> textures;  // what the set points at, for re-writes
+  // Extended materials: set 2 and its block; `fallback` when the extension's
+  // shader failed and the material draws as its standard part.
+  bool extended = false;
+  bool fallback = false;
+  Buffer ext_ubo;
+  VkDescriptorSet ext_set = VK_NULL_HANDLE;
+  VkDescriptorPool ext_pool = VK_NULL_HANDLE;
 };
 
 // A draw a camera sees, with what it draws resolved.
@@ -161,6 +174,9 @@ class VulkanRenderer final : public Renderer {
   base::Result<MaterialId> register_material(GpuMaterial m, const Desc& desc);
   base::Result<void> update_material(MaterialId id, const StandardMaterialDesc& desc) override;
   base::Result<void> update_material(MaterialId id, const CustomMaterialDesc& desc) override;
+  base::Result<MaterialId> create_material(const ExtendedMaterialDesc& desc) override;
+  base::Result<void> update_material(MaterialId id, const ExtendedMaterialDesc& desc) override;
+  std::vector<std::string> take_shader_errors() override { return std::exchange(shader_errors_, {}); }
   void destroy_material(MaterialId id) override;
 
   bool has_window() const override { return surface_ != VK_NULL_HANDLE; }
@@ -218,7 +234,11 @@ class VulkanRenderer final : public Renderer {
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
                                           std::uint32_t textures);
+  base::Result<std::uint32_t> extended_program_for(const std::string& frag, bool ext_ubo,
+                                                   const std::vector<TextureSlotKind>& kinds);
   base::Result<VkShaderModule> shader_module(const std::string& path);
+  base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
+  base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
   base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
   base::Result<void> write_material_set(GpuMaterial& m, std::span<const ImageId> textures,
@@ -296,6 +316,11 @@ class VulkanRenderer final : public Renderer {
   std::map<std::string, VkShaderModule, std::less<>> modules_;
   std::vector<Program> programs_;
   std::map<std::tuple<std::string, std::string, bool, std::uint32_t>, std::uint32_t> program_index_;
+  std::map<std::tuple<std::string, bool, std::vector<TextureSlotKind>>, std::uint32_t> extended_index_;
+  // Material fragment stages that failed, with the compiler's message, and
+  // the messages not yet taken.
+  std::map<std::string, std::string> shader_failures_;
+  std::vector<std::string> shader_errors_;
   std::map<PipelineKey, VkPipeline> pipelines_;
   std::uint32_t standard_program_ = 0;
   std::uint32_t skybox_program_ = 0;
