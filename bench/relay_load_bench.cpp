@@ -6,6 +6,12 @@
 // seen by well-behaved peers and the relay thread's CPU time per forwarded
 // datagram. Arguments: rooms, seconds of traffic, pawns per snapshot.
 //
+// relay_flood: one address (127.0.0.1) opens connections as fast as the
+// relay answers while twenty clients from other loopback addresses
+// (127.0.0.2 and up) each try once every 100 ms until they get in; reports
+// how many of the others got in, their tries and wait, and what the flooding
+// address achieved. The run without the flood is the reference.
+//
 // relay_faults: one room where a player floods datagrams, one sends a
 // malformed packet and one never reads its control stream while the host
 // messages it; reports which of them lost their connection and how, and
@@ -345,8 +351,81 @@ void relay_faults(benchmark::State& state) {
   }
 }
 
+// relay_flood's argument: 1 with the flood, 0 without.
+struct FloodCounters {
+  std::atomic<bool> stop{false};
+  std::atomic<int> flood_attempts{0}, flood_admitted{0};
+  std::atomic<int> others_in{0}, others_attempts{0};
+  std::atomic<std::int64_t> others_wait_us{0};
+};
+
+asio::awaitable<void> flooder(std::shared_ptr<transport::Endpoint> ep, Udp::endpoint relay, FloodCounters& n) {
+  std::vector<std::shared_ptr<Connection>> held;  // what gets in stays open, as an attacker's would
+  while (!n.stop.load()) {
+    n.flood_attempts++;
+    auto c = co_await ep->connect(relay, transport::kServerName, Clock::now() + 2s);
+    if (c) {
+      n.flood_admitted++;
+      held.push_back(*c);
+    }
+  }
+}
+
+asio::awaitable<void> other(std::shared_ptr<transport::Endpoint> ep, Udp::endpoint relay, FloodCounters& n) {
+  const auto start = Clock::now();
+  while (!n.stop.load()) {
+    n.others_attempts++;
+    auto c = co_await ep->connect(relay, transport::kServerName, Clock::now() + 2s);
+    if (c) {
+      n.others_in++;
+      n.others_wait_us += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+      (*c)->close(0, "done");
+      co_return;
+    }
+    co_await sleep_for(100ms);
+  }
+}
+
+void relay_flood(benchmark::State& state) {
+  const bool flood = state.range(0) != 0;
+  constexpr int kOthers = 20, kFloodTasks = 32;
+  for (auto _ : state) {
+    RelayThread relay;
+    const Udp::endpoint relay_at = relay.endpoint->local_endpoint();
+    FloodCounters n;
+    ClientThread flood_thread, others_thread;
+    if (flood) {
+      asio::post(flood_thread.io, [&] {
+        auto ep = *transport::client_endpoint(flood_thread.io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+                                              relay.id.certificate);
+        flood_thread.endpoints.push_back(ep);
+        for (int i = 0; i < kFloodTasks; ++i) asio::co_spawn(flood_thread.io, flooder(ep, relay_at, n), asio::detached);
+      });
+      std::this_thread::sleep_for(1s);  // the flood is under way before the others come
+    }
+    asio::post(others_thread.io, [&] {
+      for (int i = 0; i < kOthers; ++i) {
+        const auto address = asio::ip::make_address_v4(std::array<unsigned char, 4>{127, 0, 0, static_cast<unsigned char>(2 + i)});
+        auto ep = *transport::client_endpoint(others_thread.io, Udp::endpoint(address, 0), relay.id.certificate);
+        others_thread.endpoints.push_back(ep);
+        asio::co_spawn(others_thread.io, other(ep, relay_at, n), asio::detached);
+      }
+    });
+    for (int i = 0; i < 100 && n.others_in.load() < kOthers; ++i) std::this_thread::sleep_for(50ms);
+    n.stop = true;
+    std::this_thread::sleep_for(100ms);
+    const int in = n.others_in.load();
+    state.counters["others_connected"] = in;
+    state.counters["others_tries_each"] = in > 0 ? double(n.others_attempts.load()) / in : 0;
+    state.counters["others_wait_ms"] = in > 0 ? double(n.others_wait_us.load()) / in / 1000.0 : 0;
+    state.counters["flood_attempts"] = n.flood_attempts.load();
+    state.counters["flood_admitted"] = n.flood_admitted.load();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(relay_load)
     ->ArgNames({"rooms", "seconds", "pawns"})
     ->Args({1, 3, 18})

@@ -324,6 +324,24 @@ void release_address_slot(const RelayHandle& handle, const AddressKey& address) 
   }
 }
 
+security::TokenBucket new_accept_bucket(Instant now) {
+  return security::TokenBucket(kAcceptsPerSecond, kAcceptBurst, now);
+}
+
+Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
+                           const AddressKey& address, Instant now) {
+  // The address's own limit comes first: an address over it must not spend
+  // the budget every other address shares.
+  if (!take_address_slot(handle, address)) return Admission::AddressFull;
+  Admission answer = Admission::Admitted;
+  if (open >= kMaxConnections)
+    answer = Admission::RelayFull;
+  else if (!accepts.try_take(1, now))
+    answer = Admission::RateLimited;
+  if (answer != Admission::Admitted) release_address_slot(handle, address);
+  return answer;
+}
+
 base::Result<void> route_message(const RelayHandle& handle, RoomId room_id, PeerId sender, const Message& message) {
   std::lock_guard lock(handle.shared->mutex);
   auto it = handle.shared->state.rooms.find(room_id);

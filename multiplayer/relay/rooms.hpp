@@ -173,6 +173,16 @@ void hold_election(const RelayHandle& handle, RoomId room);
 bool take_address_slot(const RelayHandle& handle, const AddressKey& address);
 void release_address_slot(const RelayHandle& handle, const AddressKey& address);
 
+// The accept loop's answer to a connection attempt whose address the retry
+// has validated. `open` is the number of connections the relay holds now.
+// When admitted, the address slot is taken and the caller gives it back.
+enum class Admission { Admitted, AddressFull, RelayFull, RateLimited };
+inline constexpr double kAcceptsPerSecond = 20;
+inline constexpr double kAcceptBurst = 40;
+security::TokenBucket new_accept_bucket(Instant now);
+Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
+                           const AddressKey& address, Instant now);
+
 base::Result<void> route_message(const RelayHandle& handle, RoomId room, PeerId sender,
                                  const protocol::control::Message& message);
 

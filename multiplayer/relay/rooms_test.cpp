@@ -157,6 +157,46 @@ TEST_F(RelayFixture, AddressSlots) {
   EXPECT_FALSE(handle.shared->state.open_connections.contains(v4));
 }
 
+// One address flooding the relay with attempts over its own limit must not
+// spend the relay-wide budget: others still get in at the same instant.
+TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
+  auto accepts = new_accept_bucket(now);
+  const AddressKey flooder = AddressKey::ipv4({127, 0, 0, 1});
+  for (std::uint32_t i = 0; i < kMaxConnectionsPerAddress; ++i)
+    EXPECT_EQ(admit_connection(handle, accepts, i, flooder, now), Admission::Admitted);
+  int address_full = 0;
+  for (int i = 0; i < 1000; ++i)
+    address_full += admit_connection(handle, accepts, 8, flooder, now) == Admission::AddressFull;
+  EXPECT_EQ(address_full, 1000);
+
+  // The budget left after the flooder's eight is the others' to use.
+  std::size_t open = kMaxConnectionsPerAddress;
+  int admitted = 0;
+  for (int a = 2; a < 250 && admitted < 100; ++a) {
+    const auto r = admit_connection(handle, accepts, open, AddressKey::ipv4({127, 0, 0, std::uint8_t(a)}), now);
+    if (r != Admission::Admitted) {
+      EXPECT_EQ(r, Admission::RateLimited);
+      break;
+    }
+    ++open;
+    ++admitted;
+  }
+  EXPECT_EQ(admitted, int(kAcceptBurst) - int(kMaxConnectionsPerAddress));
+
+  // A refusal for the budget or a full relay gives the address slot back.
+  const AddressKey late = AddressKey::ipv4({10, 9, 9, 9});
+  EXPECT_EQ(admit_connection(handle, accepts, open, late, now), Admission::RateLimited);
+  EXPECT_EQ(admit_connection(handle, accepts, kMaxConnections, late, now + 1s), Admission::RelayFull);
+  EXPECT_FALSE(handle.shared->state.open_connections.contains(late));
+  // A second later the budget has refilled by its rate.
+  int later = 0;
+  for (int a = 0; a < 100; ++a)
+    if (admit_connection(handle, accepts, open, AddressKey::ipv4({10, 1, 0, std::uint8_t(a)}), now + 1s) ==
+        Admission::Admitted)
+      ++later;
+  EXPECT_EQ(later, int(kAcceptsPerSecond));
+}
+
 TEST_F(RelayFixture, LeavingAndAnnouncing) {
   Client h, a, b;
   const auto w = host(h);

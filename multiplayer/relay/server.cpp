@@ -219,18 +219,14 @@ AddressKey address_key(const transport::Udp::endpoint& remote) {
 
 asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, RelayHandle handle) {
   auto executor = co_await asio::this_coro::executor;
-  security::TokenBucket accepts(20, 40, handle.now());
+  auto accepts = new_accept_bucket(handle.now());
   auto open = std::make_shared<std::size_t>(0);
   auto tasks = std::make_shared<TaskSet>();
   for (;;) {
     auto incoming = co_await endpoint->accept();
     if (!incoming) break;
-    if (!accepts.try_take(1, handle.now()) || *open >= kMaxConnections) {
-      incoming->refuse();
-      continue;
-    }
     const AddressKey address = address_key(incoming->remote());
-    if (!take_address_slot(handle, address)) {
+    if (admit_connection(handle, accepts, *open, address, handle.now()) != Admission::Admitted) {
       incoming->refuse();
       continue;
     }
