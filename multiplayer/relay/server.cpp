@@ -35,9 +35,20 @@ class QuicLink final : public Link {
   std::shared_ptr<Connection> c_;
 };
 
-// Counts the connection tasks and gives their permits back.
+// Counts the connection tasks and knows their connections, so that a
+// shutdown can close browsers and handshakes as well as room members.
 struct TaskSet {
   std::size_t running = 0;
+  std::vector<std::weak_ptr<Connection>> connections;
+  void add(const std::shared_ptr<Connection>& c) {
+    std::erase_if(connections, [](const auto& w) { return w.expired(); });
+    connections.push_back(c);
+  }
+  void close_all(std::string_view reason) {
+    for (auto& w : connections)
+      if (auto c = w.lock()) c->close(kCloseOrderly, reason);
+    connections.clear();
+  }
 };
 
 struct Permit {
@@ -193,6 +204,7 @@ asio::awaitable<void> handle_connection(RelayHandle handle, std::unique_ptr<tran
   auto accepted = incoming->accept();
   if (accepted) {
     auto c = *accepted;
+    tasks->add(c);
     if (co_await c->handshake(in(kWait))) {
       auto result = co_await run_session(handle, c);
       if (!result) c->close(kCloseRefused, "session rejected or closed");
@@ -237,7 +249,9 @@ asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, Relay
                    asio::detached);
   }
   close_all_members(handle, "relay shutdown");
-  // Wait for the connection tasks; browsers and handshakes end on their own.
+  // Browsers and connections still in their handshake or hello are in no
+  // room; they are closed too, so that the tasks end at once.
+  tasks->close_all("relay shutdown");
   asio::steady_timer tick(executor);
   while (tasks->running > 0) {
     tick.expires_after(50ms);

@@ -10,7 +10,8 @@
 namespace multiplayer::relay {
 
 // Accepts connections until the endpoint is closed, then closes every
-// member ("relay shutdown") and returns once every connection task ended.
+// connection, members, browsers and handshakes alike ("relay shutdown"), and
+// returns once every connection task ended.
 asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, RelayHandle handle);
 
 // A member's connection as the tables see it.

@@ -492,5 +492,42 @@ TEST(RelayServer, ShutdownClosesMembers) {
   EXPECT_EQ(info->reason, "relay shutdown");
 }
 
+// A browser (in no room) and a connection that never sends its hello must
+// not hold the relay open after its endpoint closed: serve() returns within
+// a few seconds, and each of them is told why.
+TEST(RelayServer, ShutdownEndsBrowsersAndSilentConnections) {
+  Fixture f;
+  bool browser_closed = false, silent_closed = false, served_soon = false;
+  std::optional<transport::CloseInfo> info;
+  f.run([&]() -> asio::awaitable<void> {
+    const Hello browse = hello::Browse{};
+    auto browser = co_await f.member(browse);
+    const RelayControl ask = control::ListLobbies{LobbyQuery{}};
+    co_await send_control(*browser, ask);
+    auto page = co_await next_control(*browser);
+    EXPECT_TRUE(page && std::holds_alternative<control::Lobbies>(*page));
+    auto silent = co_await f.clients->connect(f.server->local_endpoint(), transport::kServerName, in(5s));
+    EXPECT_TRUE(silent);
+    if (!silent) co_return;
+
+    const auto closed_at = Clock::now();
+    f.server->close();
+    browser_closed = co_await wait_closed(browser.get());
+    silent_closed = co_await wait_closed(silent->get());
+    info = browser->close_info();
+    while (!f.served && Clock::now() - closed_at < 3s) {
+      asio::steady_timer t(f.io, 20ms);
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    served_soon = f.served;
+  });
+  EXPECT_TRUE(browser_closed);
+  EXPECT_TRUE(silent_closed);
+  EXPECT_TRUE(served_soon);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->code, 0u);
+  EXPECT_EQ(info->reason, "relay shutdown");
+}
+
 }  // namespace
 }  // namespace multiplayer::relay
