@@ -710,12 +710,16 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         }
         op_Index: {
           if (sp - base < 2 || !sp[-2].is(ValueTag::Array) || !sp[-1].is(ValueTag::Int)) goto slow;
-          const Array& arr = sp[-2].array();
-          const std::int32_t k = sp[-1].as_int();
-          const ScriptValue* direct = array_direct(arr, k);
-          ScriptValue got = direct ? *direct : array_get(arr, ArrayKey::of_int(k));
-          --sp;
-          sp[-1] = std::move(got);
+          {
+            // `got` ends before the dispatch below: an indirect goto out of its
+            // scope would skip its destructor.
+            const Array& arr = sp[-2].array();
+            const std::int32_t k = sp[-1].as_int();
+            const ScriptValue* direct = array_direct(arr, k);
+            ScriptValue got = direct ? *direct : array_get(arr, ArrayKey::of_int(k));
+            --sp;
+            sp[-1] = std::move(got);
+          }
           LSC_NEXT();
         }
         op_GetField: {
