@@ -2,9 +2,12 @@
 #include <mimalloc.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "base/ascii.hpp"
 #include "base/bytes.hpp"
@@ -78,6 +81,32 @@ TEST(ByteWriter, RoundTripsThroughTheReader) {
   EXPECT_EQ(*r.i64(), -2);
   EXPECT_EQ(*r.cstring(), "hi");
   EXPECT_TRUE(r.at_end());
+}
+
+TEST(LoadLe, ReadsLittleEndianValuesAtAnyOffset) {
+  // Unaligned on purpose: every load starts one byte in.
+  const std::uint8_t data[] = {0xEE, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF};
+  const std::span<const std::uint8_t> b(data);
+  EXPECT_EQ(base::load_le<std::uint8_t>(b, 1), 0x01u);
+  EXPECT_EQ(base::load_le<std::uint16_t>(b, 1), 0x0201u);
+  EXPECT_EQ(base::load_le<std::uint32_t>(b, 1), 0x04030201u);
+  EXPECT_EQ(base::load_le<std::uint64_t>(b, 1), 0x0807060504030201ull);
+  EXPECT_EQ(base::load_le<std::int16_t>(b, 8), std::int16_t(0xFF08));
+  EXPECT_EQ(base::load_le<std::uint16_t>(data + 8), 0xFF08u);
+  const std::uint8_t one[] = {0x00, 0x00, 0x80, 0x3F};  // 1.0f
+  EXPECT_EQ(base::load_le<float>(std::span<const std::uint8_t>(one), 0), 1.0f);
+  // The reader gives the same values as the loads it is built on.
+  ByteReader r(b.subspan(1));
+  EXPECT_EQ(*r.u32(), base::load_le<std::uint32_t>(b, 1));
+}
+
+TEST(LoadLeDeathTest, ALoadPastTheEndIsRefused) {
+  const std::uint8_t data[] = {1, 2, 3, 4};
+  const std::span<const std::uint8_t> b(data);
+  EXPECT_EQ(base::load_le<std::uint32_t>(b, 0), 0x04030201u);
+  EXPECT_DEATH(base::load_le<std::uint32_t>(b, 1), "assertion failed");
+  EXPECT_DEATH(base::load_le<std::uint16_t>(b, 4), "assertion failed");
+  EXPECT_DEATH(base::load_le<std::uint8_t>(b, std::size_t(-1)), "assertion failed");
 }
 
 TEST(Ascii, CaseRulesTouchOnlyAscii) {
@@ -176,6 +205,68 @@ TEST(Guarded, PoisonsWhenAnExceptionEscapes) {
   EXPECT_THROW(g.with([](int&) -> int { throw std::runtime_error("boom"); }), std::runtime_error);
   EXPECT_TRUE(g.poisoned());
   EXPECT_EQ(g.get_or(-1), -1);
+}
+
+TEST(SharedGuarded, ReadersShareAndAWriterWaitsForThem) {
+  base::SharedGuarded<int> g(1);
+  std::atomic<bool> second_reader_in{false}, writer_in{false};
+  std::thread second_reader, writer;
+  {
+    auto r = g.read();
+    second_reader = std::thread([&] {
+      auto r2 = g.read();
+      second_reader_in = true;
+    });
+    for (int i = 0; i < 1000 && !second_reader_in; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(second_reader_in) << "a second reader waited for the first";
+    writer = std::thread([&] {
+      auto w = g.write();
+      *w = 2;
+      writer_in = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(writer_in) << "a writer got in while a reader held the value";
+    EXPECT_EQ(*r, 1);
+  }
+  second_reader.join();
+  writer.join();
+  EXPECT_TRUE(writer_in);
+  EXPECT_EQ(g.get_or(0), 2);
+}
+
+TEST(SharedGuarded, OnlyAnExceptionThroughAWriterPoisons) {
+  struct Store {
+    std::string name = "start";
+  };
+  base::SharedGuarded<Store> g;
+  // An exception while reading leaves the value sound.
+  EXPECT_THROW(
+      {
+        auto r = g.read();
+        throw std::runtime_error("reader");
+      },
+      std::runtime_error);
+  EXPECT_FALSE(g.poisoned());
+  // A writer that ends normally does not poison, even inside a handler.
+  try {
+    throw std::runtime_error("outer");
+  } catch (...) {
+    auto w = g.write();
+    w->name = "written in a handler";
+  }
+  EXPECT_FALSE(g.poisoned());
+  EXPECT_THROW(
+      {
+        auto w = g.write();
+        w->name = "half";
+        throw std::runtime_error("writer");
+      },
+      std::runtime_error);
+  EXPECT_TRUE(g.poisoned());
+  EXPECT_TRUE(g.read().poisoned());
+  EXPECT_EQ(g.get_or(Store{"fallback"}).name, "fallback");
+  g.clear_poison();
+  EXPECT_EQ(g.get_or(Store{"fallback"}).name, "half");
 }
 
 TEST(Allocator, MallocAndNewComeFromMimalloc) {

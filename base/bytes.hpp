@@ -8,13 +8,40 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/panic.hpp"
 
 namespace base {
 
 enum class Endian { Little, Big };
+
+// The little-endian value of type T in the sizeof(T) bytes at p, on any host.
+// The caller has checked that the bytes exist.
+template <class T>
+  requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
+T load_le(const std::uint8_t* p) {
+  T value;
+  std::memcpy(&value, p, sizeof(T));
+  if constexpr (sizeof(T) > 1 && std::endian::native != std::endian::little) {
+    std::uint8_t b[sizeof(T)];
+    std::memcpy(b, &value, sizeof(T));
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
+    std::memcpy(&value, b, sizeof(T));
+  }
+  return value;
+}
+
+// The little-endian value at byte `at` of `bytes`; a load reaching past the
+// end is a broken invariant (callers check lengths from outside first).
+template <class T>
+  requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
+T load_le(std::span<const std::uint8_t> bytes, std::size_t at) {
+  TW_ASSERT(at <= bytes.size() && sizeof(T) <= bytes.size() - at);
+  return load_le<T>(bytes.data() + at);
+}
 
 class ByteReader {
  public:
@@ -96,13 +123,11 @@ class ByteReader {
   template <class T>
   Result<T> read_as(Endian e) {
     if (sizeof(T) > remaining()) return fail(overrun_);
-    T value;
-    std::memcpy(&value, data_.data() + pos_, sizeof(T));
+    const std::uint8_t* p = data_.data() + pos_;
     pos_ += sizeof(T);
-    if constexpr (sizeof(T) > 1) {
-      const bool native_little = std::endian::native == std::endian::little;
-      if ((e == Endian::Little) != native_little) value = byteswap_value(value);
-    }
+    T value = load_le<T>(p);
+    if constexpr (sizeof(T) > 1)
+      if (e == Endian::Big) value = byteswap_value(value);
     return value;
   }
   template <class T>

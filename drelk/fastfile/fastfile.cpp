@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
 #include "base/fs.hpp"
 #include "base/debug_text.hpp"
 #include "base/utf8.hpp"
@@ -14,11 +15,6 @@
 namespace drelk {
 
 namespace {
-std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
-  std::uint32_t v;
-  std::memcpy(&v, d.data() + at, 4);
-  return v;
-}
 
 // Debug-quoted text: double quotes, backslash escapes for quotes,
 // backslashes and control characters.
@@ -69,7 +65,7 @@ base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> d, s
   if (d.size() < 12) return base::fail("file too small to be a fastfile");
   if (std::memcmp(d.data(), "QZffu100", 8) != 0)
     return base::fail(fmt::format("bad magic [{}] (signed/console fastfiles are not supported)", fmt::join(d.first(8), ", ")));
-  std::uint32_t version = le32(d, 8);
+  std::uint32_t version = base::load_le<std::uint32_t>(d, 8);
   if (version != 5) return base::fail(fmt::format("unsupported fastfile version {} (expected 5, PC Harnak)", version));
   return inflate_zlib(d.subspan(12), std::min<std::uint64_t>(3ull * d.size(), max_out), max_out);
 }
@@ -101,7 +97,7 @@ std::vector<std::uint8_t> tosvik_join_payload(std::span<const std::uint8_t> d) {
 
 base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> d, std::uint64_t max_out) {
   if (d.size() <= 8212 || std::memcmp(d.data(), "QZff0100", 8) != 0) return base::fail("not a Sorrel fastfile");
-  std::uint32_t version = le32(d, 8);
+  std::uint32_t version = base::load_le<std::uint32_t>(d, 8);
   if (version != 276) return base::fail(fmt::format("unsupported fastfile version {} (expected 276, PC Sorrel)", version));
   if (std::memcmp(d.data() + 21, "QZffs100", 8) != 0) return base::fail("not a signed (QZffs100) fastfile");
   std::vector<std::uint8_t> joined = tosvik_join_payload(d);
@@ -110,7 +106,7 @@ base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> d, 
 
 std::string tosvik_describe_fastfile(std::span<const std::uint8_t> d) {
   std::string magic = d.size() >= 8 ? quoted(d.first(8)) : std::string("\"\"");
-  std::string version = d.size() >= 12 ? std::to_string(le32(d, 8)) : std::string("--");
+  std::string version = d.size() >= 12 ? std::to_string(base::load_le<std::uint32_t>(d, 8)) : std::string("--");
   std::string signed_magic = d.size() >= 29 ? quoted(d.subspan(21, 8)) : std::string("\"\"");
   return "magic " + magic + ", version " + version + ", then " + signed_magic;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/bytes.hpp"
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "drelk/schema/types.hpp"
@@ -13,36 +14,23 @@
 namespace drelk {
 using zone::schema::Schema;
 
-namespace {
-std::uint32_t le32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-std::uint16_t le16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-}  // namespace
-
 MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t> b) {
   auto need = [&](std::size_t n) { return b.size() >= n; };
   if (t == "int" || t == "long" || t == "int32_t") {
     if (!need(4)) return MemberValue::absent();
-    return MemberValue::of_int(static_cast<std::int32_t>(le32(b.data())));
+    return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(b.data())));
   }
   if (t == "uint" || t == "uint32_t") {
     if (!need(4)) return MemberValue::absent();
-    return MemberValue::of_int(le32(b.data()));
+    return MemberValue::of_int(base::load_le<std::uint32_t>(b.data()));
   }
   if (t == "short" || t == "int16_t") {
     if (!need(2)) return MemberValue::absent();
-    return MemberValue::of_int(static_cast<std::int16_t>(le16(b.data())));
+    return MemberValue::of_int(static_cast<std::int16_t>(base::load_le<std::uint16_t>(b.data())));
   }
   if (t == "ushort" || t == "uint16_t") {
     if (!need(2)) return MemberValue::absent();
-    return MemberValue::of_int(le16(b.data()));
+    return MemberValue::of_int(base::load_le<std::uint16_t>(b.data()));
   }
   if (t == "char" || t == "int8_t") {
     if (!need(1)) return MemberValue::absent();
@@ -54,15 +42,13 @@ MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t>
   }
   if (t == "float") {
     if (!need(4)) return MemberValue::absent();
-    float f;
-    std::memcpy(&f, b.data(), 4);
-    return MemberValue::of_float(f);
+    return MemberValue::of_float(base::load_le<float>(b.data()));
   }
   if (t == "void" || t == "double" || t == "int64_t" || t == "uint64_t" || t == "__int64") return MemberValue::of_int(0);
   if (b.empty()) return MemberValue::of_int(0);
   std::uint8_t word[4] = {0, 0, 0, 0};
   std::memcpy(word, b.data(), std::min<std::size_t>(b.size(), 4));
-  return MemberValue::of_int(static_cast<std::int32_t>(le32(word)));
+  return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(word)));
 }
 
 std::int64_t member_value_to_int(const MemberValue& v) {
@@ -145,7 +131,7 @@ MemberValue generic_member_value(const Schema& schema, std::string_view type, st
   }
   if (last_ptr != 0) {
     if (rest.size() < 4) return MemberValue::absent();
-    return MemberValue::of_int(le32(rest.data()));
+    return MemberValue::of_int(base::load_le<std::uint32_t>(rest.data()));
   }
   std::uint32_t size = zone::schema::schema_type_layout(schema.types, running).size;
   if (rest.size() < size) return MemberValue::absent();

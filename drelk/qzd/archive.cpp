@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
+
 namespace drelk {
 namespace {
 
@@ -36,8 +38,7 @@ struct SeededHash {
     const std::size_t n = s.size();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-      std::uint64_t m;
-      std::memcpy(&m, p + i, 8);
+      const std::uint64_t m = base::load_le<std::uint64_t>(p + i);
       v3 ^= m, round(), v0 ^= m;
     }
     std::uint64_t last = std::uint64_t(n & 0xFF) << 56;
@@ -48,9 +49,6 @@ struct SeededHash {
     return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
   }
 };
-
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) { return get16(p) | (std::uint32_t{get16(p + 2)} << 16); }
 
 bool read_at(std::FILE* f, std::uint64_t offset, std::uint8_t* out, std::size_t n) {
   if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
@@ -76,35 +74,35 @@ std::vector<LocalHeader> check_local_headers(const char* path, std::uint64_t ent
     if (!read_at(f, size - tail_len, tail.data(), tail.size())) return;
     std::optional<std::size_t> eocd;
     for (std::size_t i = tail.size() >= 22 ? tail.size() - 22 + 1 : 0; i-- > 0;) {
-      if (get32(&tail[i]) == 0x06054b50u && i + 22 + get16(&tail[i + 20]) <= tail.size()) {
+      if (base::load_le<std::uint32_t>(&tail[i]) == 0x06054b50u && i + 22 + base::load_le<std::uint16_t>(&tail[i + 20]) <= tail.size()) {
         eocd = i;
         break;
       }
     }
     if (!eocd) return;
     const std::uint8_t* e = &tail[*eocd];
-    const std::uint64_t count = get16(e + 10), cd_size = get32(e + 12), cd_offset = get32(e + 16);
+    const std::uint64_t count = base::load_le<std::uint16_t>(e + 10), cd_size = base::load_le<std::uint32_t>(e + 12), cd_offset = base::load_le<std::uint32_t>(e + 16);
     if (count != entries || count == 0xFFFF || cd_offset == 0xFFFFFFFFu || cd_offset + cd_size > size) return;
     std::vector<std::uint8_t> cd(cd_size);
     if (!read_at(f, cd_offset, cd.data(), cd.size())) return;
     std::vector<LocalHeader> found;
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (pos + 46 > cd.size() || get32(&cd[pos]) != 0x02014b50u) return;
+      if (pos + 46 > cd.size() || base::load_le<std::uint32_t>(&cd[pos]) != 0x02014b50u) return;
       const std::uint8_t* r = &cd[pos];
-      const std::uint32_t csize = get32(r + 20), local = get32(r + 42);
-      pos += 46 + std::size_t{get16(r + 28)} + get16(r + 30) + get16(r + 32);
+      const std::uint32_t csize = base::load_le<std::uint32_t>(r + 20), local = base::load_le<std::uint32_t>(r + 42);
+      pos += 46 + std::size_t{base::load_le<std::uint16_t>(r + 28)} + base::load_le<std::uint16_t>(r + 30) + base::load_le<std::uint16_t>(r + 32);
       if (local == 0xFFFFFFFFu || csize == 0xFFFFFFFFu) {
         found.push_back(LocalHeader::Unknown);
         continue;
       }
       std::uint8_t lh[30];
-      if (!read_at(f, local, lh, sizeof lh) || get32(lh) != 0x04034b50u) {
+      if (!read_at(f, local, lh, sizeof lh) || base::load_le<std::uint32_t>(lh) != 0x04034b50u) {
         found.push_back(LocalHeader::Damaged);
         continue;
       }
       // Data that runs past the end is the read's error, not the mount's.
-      const std::uint64_t data_start = std::uint64_t{local} + 30 + get16(lh + 26) + get16(lh + 28);
+      const std::uint64_t data_start = std::uint64_t{local} + 30 + base::load_le<std::uint16_t>(lh + 26) + base::load_le<std::uint16_t>(lh + 28);
       found.push_back(data_start <= size ? LocalHeader::Ok : LocalHeader::Damaged);
     }
     result = std::move(found);

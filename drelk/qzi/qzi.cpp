@@ -4,16 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
+
 #include "drelk/wavelet/decode.hpp"
 
 namespace drelk {
-namespace {
-
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-}  // namespace
 
 bool qzi_is_block_compressed(QziFormat f) {
   return f == QziFormat::Dxt1 || f == QziFormat::Dxt3 || f == QziFormat::Dxt5;
@@ -46,17 +41,17 @@ base::Result<QziImage> parse_qzi(std::span<const std::uint8_t> bytes) {
     header = version == 6 ? 28 : 48;
     raw_format = bytes[4];
     flags = bytes[5];
-    width = le16(bytes, 6);
-    height = le16(bytes, 8);
-    depth = le16(bytes, 10);
+    width = base::load_le<std::uint16_t>(bytes, 6);
+    height = base::load_le<std::uint16_t>(bytes, 8);
+    depth = base::load_le<std::uint16_t>(bytes, 10);
   } else if (version == 8 && bytes.size() >= 32) {
     header = 32;
     const std::uint8_t a = bytes[4], b = bytes[6];
     flags = static_cast<std::uint8_t>((a & 2) | ((b & 3) == 1 ? 4 : 0) | ((b & 3) == 2 ? 8 : 0) | ((b & 4) ? 32 : 0));
     raw_format = bytes[8];
-    width = le16(bytes, 10);
-    height = le16(bytes, 12);
-    depth = le16(bytes, 14);
+    width = base::load_le<std::uint16_t>(bytes, 10);
+    height = base::load_le<std::uint16_t>(bytes, 12);
+    depth = base::load_le<std::uint16_t>(bytes, 14);
   } else {
     return base::fail(fmt::format("unsupported qzi version {} (Harnak uses 6, Sorrel 8, Grenmark 13)", version));
   }

@@ -5,20 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
+
 namespace drelk {
 namespace {
 
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::int16_t i16_at(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::int16_t>(u16_at(b, at)); }
-float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  float f;
-  std::memcpy(&f, b.data() + at, 4);
-  return f;
-}
 // A float at `at`, or 0 when it lies past the end.
-float f32_or_zero(std::span<const std::uint8_t> b, std::size_t at) { return at + 4 <= b.size() ? f32_at(b, at) : 0.0f; }
+float f32_or_zero(std::span<const std::uint8_t> b, std::size_t at) { return at + 4 <= b.size() ? base::load_le<float>(b, at) : 0.0f; }
 
 AnimQuat half_quat(std::int16_t a, std::int16_t b) {
   const double l = std::sqrt(double(a) * a + double(b) * b);
@@ -34,12 +27,12 @@ AnimQuat full_quat(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t 
 
 base::Result<std::uint16_t> take_u16(XAnimStream& s) {
   auto b = TW_TRY(s.take(2));
-  return u16_at(b, 0);
+  return base::load_le<std::uint16_t>(b, 0);
 }
 
 base::Result<AnimVec3> take_vec3(XAnimStream& s) {
   auto b = TW_TRY(s.take(12));
-  return AnimVec3{f32_at(b, 0), f32_at(b, 4), f32_at(b, 8)};
+  return AnimVec3{base::load_le<float>(b, 0), base::load_le<float>(b, 4), base::load_le<float>(b, 8)};
 }
 
 std::string script_string(std::span<const std::string> table, std::int64_t index) {
@@ -54,7 +47,7 @@ std::vector<std::uint16_t> inline_frames(std::span<const std::uint8_t> image, st
   std::vector<std::uint16_t> out(n);
   const bool wide = numframes > 255;
   if (image.size() >= offset + (wide ? 2 * n : n)) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = wide ? u16_at(image, offset + 2 * i) : image[offset + i];
+    for (std::size_t i = 0; i < n; ++i) out[i] = wide ? base::load_le<std::uint16_t>(image, offset + 2 * i) : image[offset + i];
   } else {
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(i);
   }
@@ -82,7 +75,7 @@ base::Result<std::vector<std::uint16_t>> xanim_read_frame_indices(XAnimStreams& 
   XAnimStream& from = size < 64 ? streams.data_short : streams.indices;
   auto b = TW_TRY(from.take(2 * n));
   out.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = u16_at(b, 2 * i);
+  for (std::size_t i = 0; i < n; ++i) out[i] = base::load_le<std::uint16_t>(b, 2 * i);
   if (size >= 64) {
     // A coarse lookup table follows in dataShort; playback does not need it.
     TW_TRY(streams.data_short.take(std::size_t((size - 1) >> 8) * 2 + 4));
@@ -94,11 +87,11 @@ std::optional<KeyTrack<AnimVec3>> xanim_decode_delta_trans(const std::optional<X
                                                           std::uint16_t numframes) {
   if (!trans || trans->image.size() < 16) return std::nullopt;
   const std::span<const std::uint8_t> img = trans->image;
-  const std::uint32_t size = u16_at(img, 0);
+  const std::uint32_t size = base::load_le<std::uint16_t>(img, 0);
   const bool small = img[2] != 0;
   KeyTrack<AnimVec3> track;
   if (size == 0) {
-    track.values.push_back({f32_at(img, 4), f32_at(img, 8), f32_at(img, 12)});
+    track.values.push_back({base::load_le<float>(img, 4), base::load_le<float>(img, 8), base::load_le<float>(img, 12)});
     return track;
   }
   const AnimVec3 mins{f32_or_zero(img, 4), f32_or_zero(img, 8), f32_or_zero(img, 12)};
@@ -112,7 +105,7 @@ std::optional<KeyTrack<AnimVec3>> xanim_decode_delta_trans(const std::optional<X
   for (std::size_t i = 0; i < count; ++i) {
     AnimVec3 v;
     for (int a = 0; a < 3; ++a) {
-      const float q = small ? float((*frames)[i * 3 + a]) : float(u16_at(*frames, i * 6 + 2 * a));
+      const float q = small ? float((*frames)[i * 3 + a]) : float(base::load_le<std::uint16_t>(*frames, i * 6 + 2 * a));
       v[a] = mins[a] + q * scale[a];
     }
     track.values.push_back(v);
@@ -124,9 +117,9 @@ std::optional<KeyTrack<AnimVec3>> xanim_decode_delta_trans(const std::optional<X
 std::vector<DeltaYawKey> xanim_decode_delta_yaw(const std::optional<XAnimDeltaQuatData>& quat,
                                                 std::uint16_t numframes) {
   if (!quat || quat->image.size() < 4) return {};
-  const std::uint32_t size = u16_at(quat->image, 0);
+  const std::uint32_t size = base::load_le<std::uint16_t>(quat->image, 0);
   auto yaw_of = [](std::span<const std::uint8_t> b) {
-    return 2.0f * std::atan2(float(i16_at(b, 0)) / 32767.0f, float(i16_at(b, 2)) / 32767.0f);
+    return 2.0f * std::atan2(float(base::load_le<std::int16_t>(b, 0)) / 32767.0f, float(base::load_le<std::int16_t>(b, 2)) / 32767.0f);
   };
   if (size == 0) {
     if (quat->union_image.size() < 4) return {};
@@ -155,7 +148,7 @@ base::Result<DecodedAnim> decode_xanim_parts(std::string_view name, const XAnimP
     return base::fail(fmt::format("{}: {} bone names but boneCount[ALL] = {}", name, name_count, all));
   anim.bones.resize(name_count);
   for (std::size_t i = 0; i < name_count; ++i)
-    anim.bones[i].name = script_string(script_strings, u16_at(data.names, 2 * i));
+    anim.bones[i].name = script_string(script_strings, base::load_le<std::uint16_t>(data.names, 2 * i));
 
   // The rotation groups cover bones boneCount[0] onwards and must stay inside the table.
   std::int64_t rotated = bc[kPartNoQuat];
@@ -182,7 +175,7 @@ base::Result<DecodedAnim> decode_xanim_parts(std::string_view name, const XAnimP
     const std::uint32_t size = TW_TRY(take_u16(s.data_short));
     t.frames = TW_TRY(xanim_read_frame_indices(s, size, byte_frames));
     auto v = TW_TRY(s.random_data_short.take((std::size_t{size} + 1) * 4));
-    for (std::size_t k = 0; k <= size; ++k) t.values.push_back(half_quat(i16_at(v, k * 4), i16_at(v, k * 4 + 2)));
+    for (std::size_t k = 0; k <= size; ++k) t.values.push_back(half_quat(base::load_le<std::int16_t>(v, k * 4), base::load_le<std::int16_t>(v, k * 4 + 2)));
     anim.bones[bone++].rotation = std::move(t);
   }
   for (std::int64_t i = 0; i < bc[kPartFullQuat]; ++i) {
@@ -191,17 +184,17 @@ base::Result<DecodedAnim> decode_xanim_parts(std::string_view name, const XAnimP
     t.frames = TW_TRY(xanim_read_frame_indices(s, size, byte_frames));
     auto v = TW_TRY(s.random_data_short.take((std::size_t{size} + 1) * 8));
     for (std::size_t k = 0; k <= size; ++k)
-      t.values.push_back(full_quat(i16_at(v, k * 8), i16_at(v, k * 8 + 2), i16_at(v, k * 8 + 4), i16_at(v, k * 8 + 6)));
+      t.values.push_back(full_quat(base::load_le<std::int16_t>(v, k * 8), base::load_le<std::int16_t>(v, k * 8 + 2), base::load_le<std::int16_t>(v, k * 8 + 4), base::load_le<std::int16_t>(v, k * 8 + 6)));
     anim.bones[bone++].rotation = std::move(t);
   }
   for (std::int64_t i = 0; i < bc[kPartHalfQuatNoSize]; ++i) {
     auto v = TW_TRY(s.data_short.take(4));
-    anim.bones[bone++].rotation = KeyTrack<AnimQuat>{{}, {half_quat(i16_at(v, 0), i16_at(v, 2))}};
+    anim.bones[bone++].rotation = KeyTrack<AnimQuat>{{}, {half_quat(base::load_le<std::int16_t>(v, 0), base::load_le<std::int16_t>(v, 2))}};
   }
   for (std::int64_t i = 0; i < bc[kPartFullQuatNoSize]; ++i) {
     auto v = TW_TRY(s.data_short.take(8));
     anim.bones[bone++].rotation =
-        KeyTrack<AnimQuat>{{}, {full_quat(i16_at(v, 0), i16_at(v, 2), i16_at(v, 4), i16_at(v, 6))}};
+        KeyTrack<AnimQuat>{{}, {full_quat(base::load_le<std::int16_t>(v, 0), base::load_le<std::int16_t>(v, 2), base::load_le<std::int16_t>(v, 4), base::load_le<std::int16_t>(v, 6))}};
   }
 
   auto take_bone = [&]() -> base::Result<std::size_t> {
@@ -225,7 +218,7 @@ base::Result<DecodedAnim> decode_xanim_parts(std::string_view name, const XAnimP
       for (std::size_t k = 0; k < n; ++k) {
         AnimVec3 out;
         for (int a = 0; a < 3; ++a) {
-          const float q = small ? float(v[k * 3 + a]) : float(u16_at(v, k * 6 + 2 * a));
+          const float q = small ? float(v[k * 3 + a]) : float(base::load_le<std::uint16_t>(v, k * 6 + 2 * a));
           out[a] = mins[a] + q * scale[a];
         }
         t.values.push_back(out);

@@ -1,14 +1,11 @@
 #include "game/hq/current_map.hpp"
 
-#include <mutex>
-#include <shared_mutex>
+#include "base/guarded.hpp"
 
 namespace hq {
 namespace {
 struct Record {
-  std::shared_mutex lock;
-  std::string name;
-  bool poisoned = false;
+  base::SharedGuarded<std::string> name;
   std::atomic<std::uint32_t> changes{0};
   std::atomic<std::uint32_t> preset{0};
   PerMapValues per_map;
@@ -26,17 +23,7 @@ std::string set_current_map(std::string_view key) {
   r.per_map.raining = false;
   r.per_map.generic_climate_preset = 0;
   r.per_map.daylight_factor = 1.0f;
-  {
-    std::unique_lock lock(r.lock);
-    if (!r.poisoned) {
-      try {
-        r.name.assign(key);
-      } catch (...) {
-        r.poisoned = true;
-        throw;
-      }
-    }
-  }
+  if (auto name = r.name.write(); !name.poisoned()) name->assign(key);
   std::uint32_t preset = 0;
   for (const auto& m : kShowcaseMaps)
     if (key == m.key) preset = m.preset;
@@ -45,10 +32,7 @@ std::string set_current_map(std::string_view key) {
 }
 
 std::string current_map_name() {
-  Record& r = record();
-  std::shared_lock lock(r.lock);
-  if (r.poisoned) return {};
-  return r.name;
+  return record().name.get_or({});
 }
 
 std::uint32_t current_map_changes() { return record().changes.load(std::memory_order_acquire); }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <shared_mutex>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/guarded.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/hq/current_map.hpp"
@@ -17,28 +17,18 @@
 namespace tune {
 namespace {
 
-struct Guarded {
-  std::shared_mutex lock;
-  bool poisoned = false;
-  TuneStore store;
-};
-Guarded& guarded() {
-  static Guarded g;
+base::SharedGuarded<TuneStore>& guarded() {
+  static base::SharedGuarded<TuneStore> g;
   return g;
 }
 
-// Runs f under the write lock; an exception escaping f poisons the store.
+// Runs f under the write lock unless the store is poisoned; an exception
+// escaping f poisons it.
 template <class F>
 void with_write(F&& f) {
-  Guarded& g = guarded();
-  std::unique_lock lock(g.lock);
-  if (g.poisoned) return;
-  try {
-    f(g.store);
-  } catch (...) {
-    g.poisoned = true;
-    throw;
-  }
+  auto w = guarded().write();
+  if (w.poisoned()) return;
+  f(*w);
 }
 
 std::optional<std::filesystem::file_time_type> modified_time(const std::filesystem::path& p) {
@@ -91,11 +81,10 @@ std::filesystem::path tuning_path() {
 }
 
 float tune_get(std::string_view key, float default_value) {
-  Guarded& g = guarded();
   {
-    std::shared_lock lock(g.lock);
-    if (g.poisoned) return default_value;
-    const TuneStore& s = g.store;
+    auto r = guarded().read();
+    if (r.poisoned()) return default_value;
+    const TuneStore& s = *r;
     if (!stock_look_shown().load(std::memory_order_relaxed)) {
       if (auto it = s.overlay.find(key); it != s.overlay.end()) return it->second;
     }
@@ -228,10 +217,9 @@ void write_check() {
 }
 
 void reset_store_for_tests() {
-  Guarded& g = guarded();
-  std::unique_lock lock(g.lock);
-  g.poisoned = false;
-  g.store = TuneStore{};
+  auto w = guarded().write();
+  w.clear_poison();
+  *w = TuneStore{};
 }
 
 void overlay_replace(KeyMap values) {
@@ -249,27 +237,24 @@ void overlay_set(std::string_view key, std::optional<float> value) {
 }
 
 KeyMap overlay_copy() {
-  Guarded& g = guarded();
-  std::shared_lock lock(g.lock);
-  if (g.poisoned) return {};
-  return g.store.overlay;
+  auto r = guarded().read();
+  if (r.poisoned()) return {};
+  return r->overlay;
 }
 
 bool overlay_has(std::string_view key) {
   // While the stock look is shown the overlay is skipped, here as in tune_get.
   if (stock_look_shown().load(std::memory_order_relaxed)) return false;
-  Guarded& g = guarded();
-  std::shared_lock lock(g.lock);
-  if (g.poisoned) return false;
-  return g.store.overlay.find(key) != g.store.overlay.end();
+  auto r = guarded().read();
+  if (r.poisoned()) return false;
+  return r->overlay.find(key) != r->overlay.end();
 }
 
 float tune_peek(std::string_view key, float default_value) {
-  Guarded& g = guarded();
-  std::shared_lock lock(g.lock);
-  if (g.poisoned) return default_value;
-  if (auto it = g.store.file_values.find(key); it != g.store.file_values.end()) return it->second;
-  if (auto it = g.store.known_defaults.find(key); it != g.store.known_defaults.end()) return it->second;
+  auto r = guarded().read();
+  if (r.poisoned()) return default_value;
+  if (auto it = r->file_values.find(key); it != r->file_values.end()) return it->second;
+  if (auto it = r->known_defaults.find(key); it != r->known_defaults.end()) return it->second;
   return default_value;
 }
 
