@@ -55,7 +55,7 @@ struct QueryFixture {
 void BM_Query(benchmark::State& state) {
   QueryFixture f;
   for (auto _ : state) {
-    for (auto [e, p, v] : f.world.query<Position, Velocity>()) step(p, v);
+    for (auto [e, p, v] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kEntities);
@@ -64,7 +64,7 @@ void BM_Query(benchmark::State& state) {
 void BM_QueryForEach(benchmark::State& state) {
   QueryFixture f;
   for (auto _ : state) {
-    f.world.query<Position, Velocity>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kEntities);
@@ -79,7 +79,7 @@ void BM_QuerySparseDriver(benchmark::State& state) {
     if (i++ % 10 == 0) f.world.commands().insert(e, Rare{});
   f.world.apply_commands();
   for (auto _ : state) {
-    for (auto [e, p, v] : f.world.query<Position, Velocity>(eng::With<Rare>{})) step(p, v);
+    for (auto [e, p, v] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>(eng::With<Rare>{})) step(p, v);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * (kEntities / 10));
@@ -123,11 +123,11 @@ void report_ratio() {
     benchmark::ClobberMemory();
   });
   double query = time([&] {
-    for (auto [e, p, v] : f.world.query<Position, Velocity>()) step(p, v);
+    for (auto [e, p, v] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
     benchmark::ClobberMemory();
   });
   double each = time([&] {
-    f.world.query<Position, Velocity>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
     benchmark::ClobberMemory();
   });
   benchmark::DoNotOptimize(bodies.data());

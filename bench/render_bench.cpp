@@ -106,15 +106,15 @@ void BM_PluginFrame(benchmark::State& state) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin<eng::RenderPlugin>();
   eng::World& w = app.world();
-  auto target = w.resource<eng::Assets<eng::Image>>().add(eng::Image::target(640, 360));
-  auto box = w.resource<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(1, 1, 1));
-  auto tex = w.resource<eng::Assets<eng::Image>>().add(eng::Image::solid(64, 64, {200, 180, 160, 255}));
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(640, 360));
+  auto box = w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(1, 1, 1));
+  auto tex = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(64, 64, {200, 180, 160, 255}));
   std::vector<eng::Handle<eng::StandardMaterial>> materials;
   for (int i = 0; i < 8; ++i) {
     eng::StandardMaterial m;
     m.base_color_texture = tex;
     m.base_color = {0.3f + 0.08f * float(i), 0.5f, 0.9f - 0.08f * float(i), 1};
-    materials.push_back(w.resource<eng::Assets<eng::StandardMaterial>>().add(m));
+    materials.push_back(w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(m));
   }
   eng::Camera cam;
   cam.target = eng::RenderTarget::to_image(target);

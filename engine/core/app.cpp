@@ -82,24 +82,24 @@ void App::update_time() {
   }
   last_instant_ = now;
   time_started_ = true;
-  world_->resource<RealTime>().advance(real);
-  Time& time = world_->resource<Time>();
+  world_->resource_mut<RealTime>().advance(real);
+  Time& time = world_->resource_mut<Time>();
   time.advance_virtual(real);
-  world_->resource<FixedTime>().accumulate(time.virtual_delta());
+  world_->resource_mut<FixedTime>().accumulate(time.virtual_delta());
 }
 
 void App::run_fixed_loop() {
   std::uint32_t steps = 0;
-  while (world_->resource<FixedTime>().expend()) {
+  while (world_->resource_mut<FixedTime>().expend()) {
     const FixedTime& fixed = world_->resource<const FixedTime>();
-    world_->resource<Time>().view_fixed(fixed.timestep(), fixed.elapsed());
+    world_->resource_mut<Time>().view_fixed(fixed.timestep(), fixed.elapsed());
     world_->run_schedule(FixedPreUpdate);
     world_->run_schedule(FixedUpdate);
     world_->run_schedule(FixedPostUpdate);
     ++steps;
   }
-  world_->resource<Time>().view_virtual();
-  world_->resource<FixedTime>().set_steps_last_update(steps);
+  world_->resource_mut<Time>().view_virtual();
+  world_->resource_mut<FixedTime>().set_steps_last_update(steps);
   if (steps > 0) fixed_ran_since_swap_ = true;
 }
 

@@ -20,7 +20,7 @@ struct Trace {
 
 template <char C>
 void mark(eng::World& w) {
-  w.resource<Trace>().lines.push_back(std::string(1, C));
+  w.resource_mut<Trace>().lines.push_back(std::string(1, C));
 }
 
 std::string joined(const eng::App& app) {
@@ -80,18 +80,18 @@ TEST(Schedule, RunConditionsOnSystemsAndSets) {
   EXPECT_EQ(joined(app), "sec");
   app.update();  // not changed again
   EXPECT_EQ(joined(app), "sece");
-  app.world().resource<Flag>().on = true;
+  app.world().resource_mut<Flag>().on = true;
   app.update();
   EXPECT_EQ(joined(app), "seceepc");
 }
 
 enum class GameState { Menu, Loading, InGame };
 
-void enter_menu(eng::World& w) { w.resource<Trace>().lines.push_back("+menu"); }
-void exit_menu(eng::World& w) { w.resource<Trace>().lines.push_back("-menu"); }
-void menu_to_loading(eng::World& w) { w.resource<Trace>().lines.push_back("menu>loading"); }
-void enter_loading(eng::World& w) { w.resource<Trace>().lines.push_back("+loading"); }
-void in_loading(eng::World& w) { w.resource<Trace>().lines.push_back("loading"); }
+void enter_menu(eng::World& w) { w.resource_mut<Trace>().lines.push_back("+menu"); }
+void exit_menu(eng::World& w) { w.resource_mut<Trace>().lines.push_back("-menu"); }
+void menu_to_loading(eng::World& w) { w.resource_mut<Trace>().lines.push_back("menu>loading"); }
+void enter_loading(eng::World& w) { w.resource_mut<Trace>().lines.push_back("+loading"); }
+void in_loading(eng::World& w) { w.resource_mut<Trace>().lines.push_back("loading"); }
 
 TEST(States, TransitionOrderAndScopedEntities) {
   eng::App app;
@@ -102,12 +102,12 @@ TEST(States, TransitionOrderAndScopedEntities) {
   app.add_systems(eng::OnTransition(GameState::Menu, GameState::Loading), menu_to_loading);
   app.add_systems(eng::OnEnter(GameState::Loading), enter_loading);
   app.add_systems(eng::Update, in_loading).run_if(eng::in_state(GameState::Loading));
-  eng::Entity scoped = app.world().spawn(eng::state_scoped(GameState::Menu));
-  eng::Entity kept = app.world().spawn(eng::state_scoped(GameState::Loading));
+  eng::Entity scoped = app.world().spawn(eng::DespawnOnExit(GameState::Menu));
+  eng::Entity kept = app.world().spawn(eng::DespawnOnExit(GameState::Loading));
 
   app.update();
   EXPECT_EQ(app.world().resource<Trace>().lines, (std::vector<std::string>{"+menu"}));
-  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
   EXPECT_TRUE(app.world().is_alive(scoped));
   app.update();
   EXPECT_EQ(app.world().resource<Trace>().lines,
@@ -116,7 +116,7 @@ TEST(States, TransitionOrderAndScopedEntities) {
   EXPECT_FALSE(app.world().is_alive(scoped));
   EXPECT_TRUE(app.world().is_alive(kept));
   // Setting the current state again is no transition.
-  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
   app.update();
   EXPECT_EQ(app.world().resource<Trace>().lines.size(), 6u);
 }
@@ -127,7 +127,7 @@ struct Loaded {
 };
 void load_content(eng::World& w) { w.commands().insert_resource(Loaded{7}); }
 void spawn_from_content(eng::World& w) {
-  w.resource<Trace>().lines.push_back("spawn " + std::to_string(w.resource<const Loaded>().value));
+  w.resource_mut<Trace>().lines.push_back("spawn " + std::to_string(w.resource<Loaded>().value));
 }
 
 TEST(States, CommandsOfOneSystemVisibleToTheNextInTheSameEnterPass) {
@@ -149,10 +149,10 @@ struct Received {
 };
 void send_ping(eng::World& w) { w.send(Ping{w.local<int>()++}); }
 void reader_a(eng::World& w) {
-  for (const Ping& p : w.read<Ping>()) w.resource<Received>().a.push_back(p.n);
+  for (const Ping& p : w.read<Ping>()) w.resource_mut<Received>().a.push_back(p.n);
 }
 void reader_b(eng::World& w) {
-  for (const Ping& p : w.read<Ping>()) w.resource<Received>().b.push_back(p.n);
+  for (const Ping& p : w.read<Ping>()) w.resource_mut<Received>().b.push_back(p.n);
   // A second read in the same run sees nothing new.
   EXPECT_TRUE(w.read<Ping>().empty());
 }
@@ -170,7 +170,7 @@ TEST(Messages, EachReaderSeesEachMessageOnceAcrossFrames) {
 }
 
 void late_reader(eng::World& w) {
-  for (const Ping& p : w.read<Ping>()) w.resource<Received>().a.push_back(p.n);
+  for (const Ping& p : w.read<Ping>()) w.resource_mut<Received>().a.push_back(p.n);
 }
 
 TEST(Messages, GoneAfterTwoFrames) {
@@ -184,7 +184,7 @@ TEST(Messages, GoneAfterTwoFrames) {
   app.update();  // frame 2: older
   app.world().send(Ping{2});
   app.update();  // frame 3: Ping 1 dropped at the swap, Ping 2 older
-  app.world().resource<Flag>().on = true;
+  app.world().resource_mut<Flag>().on = true;
   app.update();  // frame 4: Ping 2 dropped too
   EXPECT_TRUE(app.world().resource<Received>().a.empty());
   app.world().send(Ping{3});
@@ -215,16 +215,16 @@ struct Seen {
 };
 void bump_first(eng::World& w) {
   if (w.local<int>()++ == 0)
-    for (auto [e, s] : w.query<Score>()) s.v += 1;
+    for (auto [e, s] : w.query<eng::Mut<Score>>()) s.v += 1;
 }
 void watch_changed_a(eng::World& w) {
-  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_a.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource_mut<Seen>().changed_a.push_back(s.v);
 }
 void watch_changed_b(eng::World& w) {
-  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_b.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource_mut<Seen>().changed_b.push_back(s.v);
 }
 void watch_added(eng::World& w) {
-  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource<Seen>().added.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource_mut<Seen>().added.push_back(s.v);
 }
 
 TEST(ChangeDetection, ChangedSeenOncePerSystem) {
@@ -255,11 +255,11 @@ void spawner(eng::World& w) {
   w.local<bool>() = true;
   w.commands().spawn(Marker{}, Score{1});
 }
-void counter(eng::World& w) { w.resource<Seen>().added.push_back(int(w.query<const Score>(eng::With<Marker>{}).count())); }
+void counter(eng::World& w) { w.resource_mut<Seen>().added.push_back(int(w.query<const Score>(eng::With<Marker>{}).count())); }
 
 void watch_gated(eng::World& w) {
-  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource<Seen>().changed_a.push_back(s.v);
-  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource<Seen>().added.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Changed<Score>{})) w.resource_mut<Seen>().changed_a.push_back(s.v);
+  for (auto [e, s] : w.query<const Score>(eng::Added<Score>{})) w.resource_mut<Seen>().added.push_back(s.v);
 }
 
 TEST(ChangeDetection, SystemSkippedByAConditionKeepsWhatItHasNotSeen) {
@@ -273,10 +273,10 @@ TEST(ChangeDetection, SystemSkippedByAConditionKeepsWhatItHasNotSeen) {
   app.add_systems(eng::Update, watch_gated).in_set(Inner::One);
   eng::Entity e = app.world().spawn(Score{1});
   app.update();
-  app.world().get<Score>(e)->v = 2;
+  app.world().get_mut<Score>(e)->v = 2;
   app.update();
   EXPECT_TRUE(app.world().resource<Seen>().changed_a.empty());
-  app.world().resource<Flag>().on = true;
+  app.world().resource_mut<Flag>().on = true;
   app.update();
   app.update();
   EXPECT_EQ(app.world().resource<Seen>().changed_a, (std::vector<int>{2}));
@@ -306,7 +306,7 @@ TEST(Transforms, PropagateThroughThreeLevels) {
   EXPECT_EQ(at(leaf), glm::vec3(1, 2, 2));
 
   // Rotating the root by 90 degrees about y carries the subtree along.
-  w.get<eng::Transform>(root)->rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  w.get_mut<eng::Transform>(root)->rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
   app.update();
   glm::vec3 p = at(leaf);
   EXPECT_NEAR(p.x, 3.0f, 1e-5f);
@@ -320,12 +320,12 @@ TEST(Transforms, PropagateThroughThreeLevels) {
   EXPECT_EQ(at(leaf), glm::vec3(0, 0, 1));
 
   // Re-attaching under an unchanged parent, and moving only the middle level.
-  w.get<eng::Transform>(root)->rotation = glm::quat(1, 0, 0, 0);
+  w.get_mut<eng::Transform>(root)->rotation = glm::quat(1, 0, 0, 0);
   app.update();
   w.insert(leaf, eng::ChildOf{mid});
   app.update();
   EXPECT_EQ(at(leaf), glm::vec3(1, 2, 2));
-  w.get<eng::Transform>(mid)->translation = {0, 2, 0};
+  w.get_mut<eng::Transform>(mid)->translation = {0, 2, 0};
   app.update();
   EXPECT_EQ(at(mid), glm::vec3(1, 4, 0));
   EXPECT_EQ(at(leaf), glm::vec3(1, 4, 2));
@@ -349,7 +349,7 @@ TEST(Transforms, VisibilityInherits) {
   EXPECT_FALSE(vis(mid));
   EXPECT_TRUE(vis(forced));
   EXPECT_FALSE(vis(leaf));
-  *w.get<eng::Visibility>(root) = eng::Visibility::Inherited;
+  *w.get_mut<eng::Visibility>(root) = eng::Visibility::Inherited;
   app.update();
   EXPECT_TRUE(vis(leaf));
 }
@@ -359,15 +359,15 @@ struct StepCount {
   std::vector<float> fixed_deltas;
 };
 void count_fixed(eng::World& w) {
-  auto& c = w.resource<StepCount>();
+  auto& c = w.resource_mut<StepCount>();
   ++c.fixed;
-  c.fixed_deltas.push_back(w.resource<const eng::Time>().delta_secs());
+  c.fixed_deltas.push_back(w.resource<eng::Time>().delta_secs());
 }
 
 TEST(Time, FixedStepsFollowAccumulatedTime) {
   eng::App app;
   app.init_resource<StepCount>();
-  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.world().resource_mut<eng::FixedTime>().set_timestep(10ms);
   app.add_systems(eng::FixedUpdate, count_fixed);
   struct Case {
     eng::Duration frame;
@@ -390,10 +390,10 @@ TEST(Time, FixedStepsFollowAccumulatedTime) {
 TEST(Time, PauseSlowMotionAndMaxDelta) {
   eng::App app;
   app.init_resource<StepCount>();
-  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.world().resource_mut<eng::FixedTime>().set_timestep(10ms);
   app.add_systems(eng::FixedUpdate, count_fixed);
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(20ms));
-  auto& time = [&]() -> eng::Time& { return app.world().resource<eng::Time>(); }();
+  auto& time = [&]() -> eng::Time& { return app.world().resource_mut<eng::Time>(); }();
   app.update();
   EXPECT_EQ(time.elapsed(), 20ms);
   time.pause();
@@ -435,10 +435,10 @@ struct CountingPlugin : eng::Plugin {
   void build(eng::App& app) override { app.init_resource<Trace>(); }
   void finish(eng::App& app) override {
     if (finishes) ++*finishes;
-    app.world().resource<Trace>().lines.push_back("finish");
+    app.world().resource_mut<Trace>().lines.push_back("finish");
   }
 };
-void startup_mark(eng::World& w) { w.resource<Trace>().lines.push_back("startup"); }
+void startup_mark(eng::World& w) { w.resource_mut<Trace>().lines.push_back("startup"); }
 
 TEST(App, PluginsFinishBeforeStartupAndOnlyOnce) {
   int finishes = 0;
@@ -480,7 +480,7 @@ TEST(App, RunLoopsUntilExit) {
   EXPECT_EQ(app.frame_count(), 3u);
 }
 
-void local_counter(eng::World& w) { w.resource<Trace>().lines.push_back(std::to_string(++w.local<int>())); }
+void local_counter(eng::World& w) { w.resource_mut<Trace>().lines.push_back(std::to_string(++w.local<int>())); }
 
 TEST(App, LocalsBelongToEachSystemEntry) {
   eng::App app;
@@ -510,14 +510,14 @@ struct FixedPings {
   std::vector<int> got;
 };
 void fixed_ping_reader(eng::World& w) {
-  for (const Ping& p : w.read<Ping>()) w.resource<FixedPings>().got.push_back(p.n);
+  for (const Ping& p : w.read<Ping>()) w.resource_mut<FixedPings>().got.push_back(p.n);
 }
 
 TEST(Messages, FixedReadersMissNothingBetweenSteps) {
   eng::App app;
   app.add_message<Ping>();
   app.init_resource<FixedPings>();
-  app.world().resource<eng::FixedTime>().set_timestep(10ms);
+  app.world().resource_mut<eng::FixedTime>().set_timestep(10ms);
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(1ms));
   app.add_systems(eng::Update, send_ping);
   app.add_systems(eng::FixedUpdate, fixed_ping_reader);
@@ -543,17 +543,17 @@ TEST(Messages, AgeTwoFramesWhileTheClockIsStopped) {
     app.add_message<Ping>();
     app.init_resource<Received>();
     app.insert_resource(Flag{false});
-    app.world().resource<eng::FixedTime>().set_timestep(10ms);
+    app.world().resource_mut<eng::FixedTime>().set_timestep(10ms);
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(10ms));
     app.add_systems(eng::FixedUpdate, fixed_ping_reader);
     app.init_resource<FixedPings>();
     app.add_systems(eng::Update, send_ping);
     app.add_systems(eng::Update, late_reader).run_if([](const eng::World& w) { return w.resource<Flag>().on; });
     app.update();
-    c.stop(app.world().resource<eng::Time>());
+    c.stop(app.world().resource_mut<eng::Time>());
     for (int i = 0; i < 20; ++i) app.update();
     EXPECT_LE(app.world().resource<const eng::Messages<Ping>>().size(), 2u) << c.name;
-    app.world().resource<Flag>().on = true;
+    app.world().resource_mut<Flag>().on = true;
     app.update();
     // The last paused frame's message and this frame's only.
     EXPECT_EQ(app.world().resource<Received>().a, (std::vector<int>{20, 21})) << c.name;
@@ -563,7 +563,7 @@ TEST(Messages, AgeTwoFramesWhileTheClockIsStopped) {
 
 namespace {
 void count_when_messaged(eng::World& w) {
-  auto& t = w.resource<Trace>();
+  auto& t = w.resource_mut<Trace>();
   for (const Ping& p : w.read<Ping>()) t.lines.push_back(std::to_string(p.n));
   t.lines.push_back("ran");
 }

@@ -204,14 +204,14 @@ void AssetServer::process(World& world) {
 
 namespace {
 void process_asset_loads(World& world) {
-  if (AssetServer* server = world.try_resource<AssetServer>()) server->process(world);
+  if (AssetServer* server = world.try_resource_mut<AssetServer>()) server->process(world);
 }
 }  // namespace
 
 void AssetPlugin::build(App& app) {
   if (!app.world().has_resource<TaskPools>()) app.add_plugin<TaskPoolPlugin>();
   World& w = app.world();
-  app.insert_resource(AssetServer(w, w.resource<TaskPools>().io(), root));
+  app.insert_resource(AssetServer(w, w.resource_mut<TaskPools>().io(), root));
   app.add_systems(PreUpdate, process_asset_loads).in_set(AssetSystems::Process);
 }
 

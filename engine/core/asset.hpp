@@ -323,7 +323,7 @@ struct AssetPlugin : Plugin {
 
 template <class T>
 void asset_events_system(World& world) {
-  Assets<T>* assets = world.try_resource<Assets<T>>();
+  Assets<T>* assets = world.try_resource_mut<Assets<T>>();
   if (!assets) return;
   assets->track_drops();
   for (const auto& ev : assets->take_events()) world.send(ev);
@@ -340,7 +340,7 @@ void init_asset(App& app) {
 
 template <class T>
 Handle<T> AssetServer::load(std::string_view path) {
-  Assets<T>& assets = world_->resource<Assets<T>>();
+  Assets<T>& assets = world_->resource_mut<Assets<T>>();
   if (auto id = find_path(type_id<T>(), path))
     if (auto h = assets.get_strong_handle(*id)) return *h;
   Handle<T> handle = assets.reserve_handle();
@@ -355,7 +355,7 @@ Handle<T> AssetServer::load(std::string_view path) {
     base::Result<T> value = bytes ? (*loader)(*bytes, ctx) : base::Result<T>(std::unexpected(bytes.error()));
     return [id, v = std::move(value)](World& w) mutable -> std::optional<base::Error> {
       if (!v) return v.error();
-      Assets<T>* a = w.try_resource<Assets<T>>();
+      Assets<T>* a = w.try_resource_mut<Assets<T>>();
       if (!a || !a->insert(id, std::move(*v))) return base::Error("asset dropped before its load finished");
       return std::nullopt;
     };

@@ -31,7 +31,7 @@ struct Events {
   std::vector<eng::AssetEvent<Text>> seen;
 };
 void collect_events(eng::World& w) {
-  for (const auto& ev : w.read<eng::AssetEvent<Text>>()) w.resource<Events>().seen.push_back(ev);
+  for (const auto& ev : w.read<eng::AssetEvent<Text>>()) w.resource_mut<Events>().seen.push_back(ev);
 }
 
 using Kind = eng::AssetEvent<Text>::Kind;
@@ -55,8 +55,8 @@ class AssetTest : public ::testing::Test {
   void write(const std::string& name, std::string_view text) {
     base::atomic_write_file(root / name, text).value();
   }
-  eng::AssetServer& server() { return app.world().resource<eng::AssetServer>(); }
-  eng::Assets<Text>& assets() { return app.world().resource<eng::Assets<Text>>(); }
+  eng::AssetServer& server() { return app.world().resource_mut<eng::AssetServer>(); }
+  eng::Assets<Text>& assets() { return app.world().resource_mut<eng::Assets<Text>>(); }
   void settle() {
     server().wait_idle();
     app.update();

@@ -26,7 +26,7 @@ std::optional<double> DiagnosticSeries::latest() const {
 
 namespace {
 void measure_frame_time(World& world) {
-  auto& d = world.resource<FrameTimeDiagnostics>();
+  auto& d = world.resource_mut<FrameTimeDiagnostics>();
   ++d.frames;
   const double secs = std::chrono::duration<double>(world.resource<const RealTime>().delta()).count();
   if (secs <= 0) return;

@@ -4,10 +4,12 @@
 // World (world.hpp)
 //   Entity e = world.spawn(A{}, B{});  world.insert(e, C{});  world.remove<C>(e);
 //   world.despawn(e)            also despawns descendants (ChildOf/Children)
-//   world.get<C>(e)             C* or null; marks C changed. Read with get<const C>(e).
+//   world.get<C>(e)             const C* or null (reads, marks nothing)
+//   world.get_mut<C>(e)         C* or null; marks C changed
 //   world.has<C>(e), count<C>(), is_alive(e), set_if_changed(e, value)
-//   resources: init_resource<R>(), insert_resource(r), resource<R>() (fatal when
-//   missing; marks changed, resource<const R>() does not), try_resource<R>(),
+//   resources: init_resource<R>(), insert_resource(r), resource<R>() (const;
+//   fatal when missing), resource_mut<R>() (writes: marks changed),
+//   try_resource<R>() / try_resource_mut<R>() (null when missing),
 //   has_resource<R>(), remove_resource<R>(), set_resource_if_changed(r)
 //   world.local<T>()            the running system's own value
 //   world.commands()            deferred spawn/insert/remove/despawn/resources/
@@ -18,8 +20,8 @@
 //   required components: `using required_components = eng::Requires<B>;` in A,
 //   or world.register_required<A, B>()
 // Queries (query.hpp)
-//   for (auto [e, a, b, c] : world.query<A, const B, C*>(eng::Without<D>{})) ...
-//   terms: C (write: marks changed), const C, C* / const C* (optional)
+//   for (auto [e, a, b, c] : world.query<eng::Mut<A>, B, C*>(eng::Without<D>{})) ...
+//   terms: C (read), Mut<C> (write: marks changed), C* / Mut<C>* (optional)
 //   filters: With<...>, Without<...>, Added<C>, Changed<C>, Or<...>
 //   .for_each(fn), .count(), .empty(), .first(), .single(), .get(e), .contains(e)
 //   Adding/removing a component a running loop walks is fatal: use commands().
@@ -37,7 +39,7 @@
 //   FixedUpdate, FixedPostUpdate, Update, PostUpdate, Last, Extract,
 //   OnEnter(s), OnExit(s), OnTransition(a, b), CustomSchedule(e)
 //   app.init_state<S>(initial); State<S>.get(); NextState<S>.set(s);
-//   StateScoped<S>{s} entities are despawned on leaving s
+//   DespawnOnExit(s) entities are despawned on leaving s
 //   app.update() one frame; app.run() until AppExit{code} is sent or
 //   app.request_exit(code); app.set_runner(fn) replaces the loop;
 //   ScheduleRunnerPlugin(frame) paces a headless loop

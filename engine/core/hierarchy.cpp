@@ -58,7 +58,7 @@ void detach_from_parent(World& w, Entity child) {
   // Its world transform must be recomputed from the new place in the tree.
   w.mark_changed<Transform>(child);
   Entity parent = link->parent;
-  Children* ch = w.get<Children>(parent);
+  Children* ch = w.get_mut<Children>(parent);
   if (!ch) return;
   std::erase(ch->list, child);
   if (ch->list.empty()) w.remove<Children>(parent);
@@ -75,7 +75,7 @@ void attach_to_parent(World& w, Entity child) {
   }
   for (Entity a = parent_of(w, parent); !a.is_null(); a = parent_of(w, a))
     if (a == child) base::panic(fmt::format("hierarchy: parenting {} under {} makes a cycle", child, parent));
-  if (Children* ch = w.get<Children>(parent)) {
+  if (Children* ch = w.get_mut<Children>(parent)) {
     if (std::find(ch->list.begin(), ch->list.end(), child) == ch->list.end()) ch->list.push_back(child);
   } else {
     w.insert(parent, Children{{child}});

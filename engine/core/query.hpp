@@ -19,15 +19,31 @@ namespace eng {
 
 namespace detail {
 
+// What a term names: its component and whether the loop writes it.
+template <class T>
+struct TermKind {
+  using C = std::remove_const_t<T>;
+  static constexpr bool write = false;
+};
+template <class T>
+struct TermKind<Mut<T>> {
+  static_assert(!std::is_const_v<T> && !std::is_pointer_v<T>, "write Mut<C>, or Mut<C>* for an optional term");
+  using C = T;
+  static constexpr bool write = true;
+};
+template <class T>
+struct TermKind<const Mut<T>> : TermKind<Mut<T>> {};
+
 template <class T>
 struct Term {
-  using Ptr = std::remove_pointer_t<T>;
-  using C = std::remove_const_t<Ptr>;
+  static_assert(!std::is_reference_v<T>, "query terms are C, Mut<C>, C* or Mut<C>*");
+  using Kind = TermKind<std::remove_pointer_t<T>>;
+  using C = typename Kind::C;
   static constexpr bool optional = std::is_pointer_v<T>;
-  static constexpr bool write = !std::is_const_v<Ptr>;
+  static constexpr bool write = Kind::write;
+  using Elem = std::conditional_t<write, C, const C>;
   using StoragePtr = std::conditional_t<write, Storage<C>*, const Storage<C>*>;
-  using Ref = std::conditional_t<optional, Ptr*, Ptr&>;
-  static_assert(!std::is_reference_v<T>, "query terms are C, const C, C* or const C*");
+  using Ref = std::conditional_t<optional, Elem*, Elem&>;
 };
 
 template <class F>
@@ -114,7 +130,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   static constexpr std::size_t kFilterDrivers = (detail::Filter<Fs>::kDrivers + ... + 0);
   static_assert(kRequired + kFilterDrivers > 0,
                 "a query needs a required component or a With/Added/Changed filter");
-  static_assert(!Const || (!detail::Term<Ts>::write && ...), "a query on a const world takes only const terms");
+  static_assert(!Const || (!detail::Term<Ts>::write && ...), "a query on a const world cannot write (no Mut<C> terms)");
 
   using WorldRef = std::conditional_t<Const, const World&, World&>;
 
@@ -126,7 +142,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   template <class T>
   struct View {
     static constexpr bool kWrite = detail::Term<T>::write && !Const;
-    using Elem = std::conditional_t<kWrite, typename detail::Term<T>::C, const typename detail::Term<T>::C>;
+    using Elem = typename detail::Term<T>::Elem;
     Elem* data = nullptr;
     Tick* ticks = nullptr;
     StorageBase* base = nullptr;

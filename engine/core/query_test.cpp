@@ -51,11 +51,11 @@ void expect_pairs(eng::World& w, const Model& model) {
   EXPECT_EQ(each, model);
   EXPECT_EQ(from_const, model);
 
-  for (auto [e, a, b] : w.query<A, B>()) {
+  for (auto [e, a, b] : w.query<eng::Mut<A>, eng::Mut<B>>()) {
     a.v += 1000;
     b.v += 1000;
   }
-  w.query<A, B>().for_each([](eng::Entity, A& a, B& b) {
+  w.query<eng::Mut<A>, eng::Mut<B>>().for_each([](eng::Entity, A& a, B& b) {
     a.v -= 1000;
     b.v -= 1000;
   });
@@ -286,13 +286,13 @@ struct Seen {
   std::vector<eng::Entity> list;
 };
 void read_changed_b(eng::World& w) {
-  auto& out = w.resource<Seen>().list;
+  auto& out = w.resource_mut<Seen>().list;
   out.clear();
   for (auto [e, a, b] : w.query<const A, const B>(eng::Changed<B>{})) out.push_back(e);
   std::sort(out.begin(), out.end());
 }
 void read_added_a(eng::World& w) {
-  auto& out = w.resource<Seen>().list;
+  auto& out = w.resource_mut<Seen>().list;
   out.clear();
   for (auto [e, a] : w.query<const A>(eng::With<B>{}, eng::Added<A>{})) out.push_back(e);
   std::sort(out.begin(), out.end());
@@ -321,11 +321,11 @@ class AlignedMarks : public ::testing::Test {
 
 TEST_F(AlignedMarks, WholeLoopsMarkAll) {
   w.run_system([](eng::World& wr) {
-    for (auto [e, a, b] : wr.query<const A, B>()) b.v += a.v;
+    for (auto [e, a, b] : wr.query<const A, eng::Mut<B>>()) b.v += a.v;
   });
   EXPECT_EQ(changed(), es);
   EXPECT_TRUE(changed().empty());
-  w.run_system([](eng::World& wr) { wr.query<const A, B>().for_each([](eng::Entity, const A&, B& b) { b.v++; }); });
+  w.run_system([](eng::World& wr) { wr.query<const A, eng::Mut<B>>().for_each([](eng::Entity, const A&, B& b) { b.v++; }); });
   EXPECT_EQ(changed(), es);
   // Added after the whole-storage mark: not changed.
   eng::Entity late = w.spawn(A{9}, B{9});
@@ -335,7 +335,7 @@ TEST_F(AlignedMarks, WholeLoopsMarkAll) {
 TEST_F(AlignedMarks, PartialAndFilteredLoopsMarkOnlyWhatTheyHandOut) {
   w.run_system([](eng::World& wr) {
     int left = 2;
-    for (auto [e, a, b] : wr.query<const A, B>()) {
+    for (auto [e, a, b] : wr.query<const A, eng::Mut<B>>()) {
       b.v++;
       if (--left == 0) break;
     }
@@ -345,26 +345,26 @@ TEST_F(AlignedMarks, PartialAndFilteredLoopsMarkOnlyWhatTheyHandOut) {
   w.insert(es[2], Tag{});
   w.insert(es[4], Tag{});
   w.run_system([](eng::World& wr) {
-    for (auto [e, a, b] : wr.query<const A, B>(eng::Without<Tag>{})) b.v++;
+    for (auto [e, a, b] : wr.query<const A, eng::Mut<B>>(eng::Without<Tag>{})) b.v++;
   });
   EXPECT_EQ(changed(), pick({0, 1, 3, 5}));
   w.run_system([](eng::World& wr) {
-    wr.query<const A, B>(eng::Without<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
+    wr.query<const A, eng::Mut<B>>(eng::Without<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
   });
   EXPECT_EQ(changed(), pick({0, 1, 3, 5}));
   w.run_system([](eng::World& wr) {
-    wr.query<const A, B>(eng::With<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
+    wr.query<const A, eng::Mut<B>>(eng::With<Tag>{}).for_each([](eng::Entity, const A&, B& b) { b.v++; });
   });
   EXPECT_EQ(changed(), pick({2, 4}));
 }
 
 TEST_F(AlignedMarks, ChangedAndAddedFilters) {
-  w.get<B>(es[3])->v = 30;
-  w.get<B>(es[1])->v = 10;
+  w.get_mut<B>(es[3])->v = 30;
+  w.get_mut<B>(es[1])->v = 10;
   EXPECT_EQ(changed(), pick({1, 3}));
   EXPECT_TRUE(changed().empty());
   // A write to A is not a change of B.
-  w.get<A>(es[2])->v = 20;
+  w.get_mut<A>(es[2])->v = 20;
   EXPECT_TRUE(changed().empty());
 
   w.run_system(read_added_a);  // consume
@@ -389,7 +389,7 @@ TEST_F(AlignedMarks, OptionalTerms) {
 
   // An optional write term marks every value it hands out.
   w.run_system([](eng::World& wr) {
-    wr.query<const A, B*>().for_each([](eng::Entity, const A&, B* b) {
+    wr.query<const A, eng::Mut<B>*>().for_each([](eng::Entity, const A&, B* b) {
       if (b) b->v++;
     });
   });

@@ -1,7 +1,7 @@
 #pragma once
 // App states: an enum value held in State<S>, changed by writing
 // NextState<S>. The change takes effect at the next StateTransition point:
-// OnExit(old), then the entities scoped to the old value are despawned, then
+// OnExit(old), then the entities marked DespawnOnExit(old) are despawned, then
 // OnTransition(old, new), then OnEnter(new). The initial value's OnEnter runs
 // at the first StateTransition. Setting the current value again does nothing.
 #include <optional>
@@ -43,16 +43,15 @@ class NextState {
   std::optional<S> pending_;
 };
 
-// Marks an entity to be despawned when state S leaves `value`.
+// Marks an entity to be despawned when state S leaves `value`:
+//   world.spawn(eng::DespawnOnExit(GameState::Menu), ...);
 template <class S>
   requires std::is_enum_v<S>
-struct StateScoped {
+struct DespawnOnExit {
   S value;
 };
 template <class S>
-StateScoped<S> state_scoped(S value) {
-  return StateScoped<S>{value};
-}
+DespawnOnExit(S) -> DespawnOnExit<S>;
 
 template <class S>
 Condition in_state(S value) {
@@ -71,23 +70,23 @@ Condition state_changed() {
 template <class S>
 void apply_state_transition(World& world) {
   bool& entered = world.local<bool>();
-  const State<S>* st = world.try_resource<const State<S>>();
+  const State<S>* st = world.try_resource<State<S>>();
   if (!st) return;
   if (!entered) {
     entered = true;
     world.run_schedule(OnEnter(st->get()));
   }
-  const NextState<S>* pending = world.try_resource<const NextState<S>>();
+  const NextState<S>* pending = world.try_resource<NextState<S>>();
   if (!pending || !pending->pending()) return;
-  std::optional<S> to = world.resource<NextState<S>>().take();
-  if (!to || *to == world.resource<const State<S>>().get()) return;
-  S from = world.resource<const State<S>>().get();
+  std::optional<S> to = world.resource_mut<NextState<S>>().take();
+  if (!to || *to == world.resource<State<S>>().get()) return;
+  S from = world.resource<State<S>>().get();
   world.run_schedule(OnExit(from));
   std::vector<Entity> doomed;
-  for (auto [e, scope] : world.query<const StateScoped<S>>())
+  for (auto [e, scope] : world.query<DespawnOnExit<S>>())
     if (scope.value == from) doomed.push_back(e);
   for (Entity e : doomed) world.despawn(e);
-  world.resource<State<S>>().set_internal(*to);
+  world.resource_mut<State<S>>().set_internal(*to);
   world.run_schedule(OnTransition(from, *to));
   world.run_schedule(OnEnter(*to));
 }

@@ -55,6 +55,13 @@ struct OnRemove {
 };
 
 // Query filters.
+// A query term that writes: query<Mut<Position>, Velocity>() hands out
+// Position& (marked changed) and const Velocity&.
+template <class C>
+struct Mut {
+  static_assert(!std::is_const_v<C> && !std::is_pointer_v<C>, "write Mut<C>, or Mut<C>* for an optional term");
+};
+
 template <class... Cs>
 struct With {};
 template <class... Cs>
@@ -206,25 +213,22 @@ class World {
   // The type names of the entity's components (diagnostics).
   std::vector<std::string_view> component_names(Entity e) const;
 
-  // Pointer to the component, or null. A non-const C marks it changed.
-  template <class C>
-  auto get(Entity e) {
-    using T = std::remove_const_t<C>;
-    if constexpr (std::is_const_v<C>) {
-      return static_cast<const World&>(*this).get<T>(e);
-    } else {
-      Storage<T>* s = storage_if<T>();
-      if (!s) return static_cast<T*>(nullptr);
-      std::uint32_t slot = s->find(e.index);
-      if (slot == StorageBase::kNone || s->entities()[slot] != e) return static_cast<T*>(nullptr);
-      s->set_changed(slot, tick_);
-      return &s->at(slot);
-    }
-  }
+  // Pointer to the component for reading, or null. Reading marks nothing.
   template <class C>
   const std::remove_const_t<C>* get(Entity e) const {
     const auto* s = storage_if<std::remove_const_t<C>>();
     return s ? s->get(e) : nullptr;
+  }
+  // Pointer to the component for writing, or null; marks it changed.
+  template <class C>
+  C* get_mut(Entity e) {
+    static_assert(!std::is_const_v<C>, "get_mut<C> writes: name C without const (read with get<C>)");
+    Storage<C>* s = storage_if<C>();
+    if (!s) return nullptr;
+    std::uint32_t slot = s->find(e.index);
+    if (slot == StorageBase::kNone || s->entities()[slot] != e) return nullptr;
+    s->set_changed(slot, tick_);
+    return &s->at(slot);
   }
   template <class C>
   bool has(Entity e) const {
@@ -242,9 +246,9 @@ class World {
   // component marked changed. True when written.
   template <class C>
   bool set_if_changed(Entity e, C value) {
-    if (const C* cur = static_cast<const World&>(*this).get<C>(e)) {
+    if (const C* cur = get<C>(e)) {
       if (*cur == value) return false;
-      *get<C>(e) = std::move(value);
+      *get_mut<C>(e) = std::move(value);
       return true;
     }
     insert(e, std::move(value));
@@ -271,11 +275,11 @@ class World {
   }
 
   // ---- queries -----------------------------------------------------------
-  // for (auto [e, mover, tf] : world.query<Mover, const Transform>(Without<Dead>{}))
-  // Terms: C (read-write, marks changed), const C (read), C* / const C*
-  // (optional: null when absent). Filters: With, Without, Added, Changed, Or.
-  // Adding or removing a component a running loop walks is fatal; use
-  // commands() for that.
+  // for (auto [e, mover, tf] : world.query<Mut<Mover>, Transform>(Without<Dead>{}))
+  // Terms: C (read; `const C` says the same), Mut<C> (write: marks what the
+  // loop hands out changed), C* / Mut<C>* (optional: null when absent).
+  // Filters: With, Without, Added, Changed, Or. Adding or removing a
+  // component a running loop walks is fatal; use commands() for that.
   template <class... Ts, class... Fs>
   Query<false, TypeList<Ts...>, TypeList<Fs...>> query(Fs...);
   template <class... Ts, class... Fs>
@@ -320,41 +324,36 @@ class World {
     std::erase(resource_order_, id);
     return true;
   }
-  // The resource; missing is fatal. A non-const R marks it changed.
-  template <class R>
-  auto& resource() {
-    using T = std::remove_const_t<R>;
-    auto* box = resource_box<T>();
-    if (!box) missing_resource(type_name<T>());
-    if constexpr (std::is_const_v<R>) {
-      return static_cast<const T&>(box->value);
-    } else {
-      box->changed = tick_;
-      return box->value;
-    }
-  }
+  // The resource for reading; missing is fatal. Reading marks nothing.
   template <class R>
   const std::remove_const_t<R>& resource() const {
     auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
-    if (!box) missing_resource(type_name<R>());
+    if (!box) missing_resource(type_name<std::remove_const_t<R>>());
     return box->value;
   }
+  // The resource for writing; missing is fatal. Marks it changed.
   template <class R>
-  auto try_resource() {
-    using T = std::remove_const_t<R>;
-    auto* box = resource_box<T>();
-    if constexpr (std::is_const_v<R>) {
-      return box ? static_cast<const T*>(&box->value) : nullptr;
-    } else {
-      if (!box) return static_cast<T*>(nullptr);
-      box->changed = tick_;
-      return &box->value;
-    }
+  R& resource_mut() {
+    static_assert(!std::is_const_v<R>, "resource_mut<R> writes: name R without const (read with resource<R>)");
+    auto* box = resource_box<R>();
+    if (!box) missing_resource(type_name<R>());
+    box->changed = tick_;
+    return box->value;
   }
+  // The resource for reading, or null.
   template <class R>
   const std::remove_const_t<R>* try_resource() const {
     auto* box = const_cast<World*>(this)->resource_box<std::remove_const_t<R>>();
     return box ? &box->value : nullptr;
+  }
+  // The resource for writing (marked changed), or null.
+  template <class R>
+  R* try_resource_mut() {
+    static_assert(!std::is_const_v<R>, "try_resource_mut<R> writes: name R without const");
+    auto* box = resource_box<R>();
+    if (!box) return nullptr;
+    box->changed = tick_;
+    return &box->value;
   }
   template <class R>
   bool has_resource() const {
@@ -687,7 +686,7 @@ template <class M>
 class MessageCursor {
  public:
   MessageRange<M> read(World& world) {
-    const Messages<M>& m = world.resource<const Messages<M>>();
+    const Messages<M>& m = world.resource<Messages<M>>();
     MessageRange<M> out = m.read_from(cursor_);
     cursor_ = m.next_id();
     return out;

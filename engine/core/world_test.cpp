@@ -75,7 +75,7 @@ TEST(World, QueryTermsAndFilters) {
   w.spawn(Vel{4});
 
   std::vector<eng::Entity> seen;
-  for (auto [e, p, v] : w.query<Pos, const Vel>()) {
+  for (auto [e, p, v] : w.query<eng::Mut<Pos>, const Vel>()) {
     p.x += v.x;
     seen.push_back(e);
   }
@@ -156,7 +156,7 @@ TEST(World, RequiredComponentsFillOnlyMissing) {
   eng::Entity f = w.spawn(A{}, B{42});
   EXPECT_EQ(w.get<const B>(f)->v, 42);
   // Inserting A again does not reset an existing companion.
-  w.get<B>(f)->v = 43;
+  w.get_mut<B>(f)->v = 43;
   w.insert(f, A{});
   EXPECT_EQ(w.get<const B>(f)->v, 43);
 }
@@ -280,6 +280,7 @@ namespace {
 // storages in different orders.
 struct Limit {
   int n = 1 << 30;
+  bool operator==(const Limit&) const = default;
 };
 struct Other {
   int v = 0;
@@ -291,19 +292,19 @@ struct Changes {
 void write_some(eng::World& w) {
   int left = w.resource<const Limit>().n;
   // Every item handed out counts as written, so stop right after the last.
-  for (auto [e, h] : w.query<Health>(eng::Without<Tag>{})) {
+  for (auto [e, h] : w.query<eng::Mut<Health>>(eng::Without<Tag>{})) {
     h.hp += 1;
     if (--left == 0) break;
   }
 }
 void write_pairs(eng::World& w) {
-  for (auto [e, o, h] : w.query<Other, Health>()) h.hp += o.v;
+  for (auto [e, o, h] : w.query<Other, eng::Mut<Health>>()) h.hp += o.v;
 }
 void write_each(eng::World& w) {
-  w.query<Health>().for_each([](eng::Entity, Health& h) { h.hp += 1; });
+  w.query<eng::Mut<Health>>().for_each([](eng::Entity, Health& h) { h.hp += 1; });
 }
 void read_changes(eng::World& w) {
-  auto& out = w.resource<Changes>().seen;
+  auto& out = w.resource_mut<Changes>().seen;
   out.clear();
   for (auto [e, h] : w.query<const Health>(eng::Changed<Health>{})) out.push_back(e);
   std::sort(out.begin(), out.end());
@@ -337,7 +338,7 @@ TEST_F(ChangeMarks, WholeLoopMarksAll) {
 }
 
 TEST_F(ChangeMarks, LoopLeftEarlyMarksOnlyWhatItHandedOut) {
-  w.resource<Limit>().n = 2;
+  w.resource_mut<Limit>().n = 2;
   w.run_system(write_some);
   EXPECT_EQ(changed(), (std::vector<eng::Entity>{es[0], es[1]}));
 }
@@ -357,6 +358,69 @@ TEST_F(ChangeMarks, StoragesInDifferentOrders) {
   w.insert(es[0], Other{1});
   w.run_system(write_pairs);
   EXPECT_EQ(changed(), (std::vector<eng::Entity>{es[0], es[3], es[5]}));
+}
+
+// Reading marks nothing; only the writing forms (get_mut, Mut<C> terms) do.
+TEST_F(ChangeMarks, OnlyWritesMark) {
+  struct Case {
+    const char* what;
+    void (*run)(eng::World&);
+    bool marks_all;
+  };
+  const Case cases[] = {
+      {"read term", [](eng::World& w) { for (auto [e, h] : w.query<Health>()) (void)h.hp; }, false},
+      {"const term", [](eng::World& w) { for (auto [e, h] : w.query<const Health>()) (void)h.hp; }, false},
+      {"read for_each", [](eng::World& w) { w.query<Health>().for_each([](eng::Entity, const Health&) {}); }, false},
+      {"optional read term",
+       [](eng::World& w) { for (auto [e, h] : w.query<Health*>(eng::With<Health>{})) (void)h; }, false},
+      {"get", [](eng::World& w) { for (eng::Entity e : w.entities()) (void)w.get<Health>(e); }, false},
+      {"set_if_changed, same value",
+       [](eng::World& w) {
+         for (eng::Entity e : w.entities()) w.set_if_changed(e, *w.get<Health>(e));
+       },
+       false},
+      {"Mut term", [](eng::World& w) { for (auto [e, h] : w.query<eng::Mut<Health>>()) (void)h; }, true},
+      {"optional Mut term",
+       [](eng::World& w) { for (auto [e, h] : w.query<eng::Mut<Health>*>(eng::With<Health>{})) (void)h; }, true},
+      {"get_mut", [](eng::World& w) { for (eng::Entity e : w.entities()) (void)w.get_mut<Health>(e); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    changed();
+    w.run_system(c.run);
+    EXPECT_EQ(changed(), c.marks_all ? es : std::vector<eng::Entity>{});
+  }
+}
+
+struct Seen {
+  bool changed = false;
+};
+void note_limit_change(eng::World& w) { w.resource_mut<Seen>().changed = w.resource_changed<Limit>(); }
+
+TEST(ResourceMarks, OnlyWritesMark) {
+  struct Case {
+    const char* what;
+    void (*run)(eng::World&);
+    bool marks;
+  };
+  const Case cases[] = {
+      {"resource", [](eng::World& w) { (void)w.resource<Limit>().n; }, false},
+      {"try_resource", [](eng::World& w) { (void)w.try_resource<Limit>()->n; }, false},
+      {"set_resource_if_changed, same value", [](eng::World& w) { w.set_resource_if_changed(Limit{}); }, false},
+      {"resource_mut", [](eng::World& w) { (void)w.resource_mut<Limit>(); }, true},
+      {"try_resource_mut", [](eng::World& w) { (void)w.try_resource_mut<Limit>(); }, true},
+      {"set_resource_if_changed, new value", [](eng::World& w) { w.set_resource_if_changed(Limit{3}); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World w;
+    w.init_resource<Limit>();
+    w.init_resource<Seen>();
+    w.run_system(note_limit_change);  // consumes the insertion
+    w.run_system(c.run);
+    w.run_system(note_limit_change);
+    EXPECT_EQ(w.resource<Seen>().changed, c.marks);
+  }
 }
 
 }  // namespace
@@ -391,7 +455,7 @@ TEST(Query, StructuralChangeWhileWalkingIsFatal) {
 }
 
 void or_reader(eng::World& w) {
-  auto& out = w.resource<Changes>().seen;
+  auto& out = w.resource_mut<Changes>().seen;
   out.clear();
   for (auto [e] : w.query<>(eng::With<Pos>{}, eng::Or<eng::Changed<Vel>, eng::Added<Tag>>{})) out.push_back(e);
 }

@@ -35,9 +35,9 @@ eng::Image checker(glm::u8vec4 a, glm::u8vec4 b) {
 }
 
 void setup_scene(eng::World& world, const eng::RenderTarget& target) {
-  auto& meshes = world.resource<eng::Assets<eng::Mesh>>();
-  auto& images = world.resource<eng::Assets<eng::Image>>();
-  auto& materials = world.resource<eng::Assets<eng::StandardMaterial>>();
+  auto& meshes = world.resource_mut<eng::Assets<eng::Mesh>>();
+  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
+  auto& materials = world.resource_mut<eng::Assets<eng::StandardMaterial>>();
   const auto box = meshes.add(eng::Mesh::cuboid(1, 1, 1));
   const auto floor = meshes.add(eng::Mesh::cuboid(20, 0.2f, 20));
   const auto tiles = images.add(checker({200, 200, 200, 255}, {90, 90, 100, 255}));
@@ -115,7 +115,7 @@ void setup_panel(eng::World& world) {
 
 void spin(eng::World& world) {
   const float dt = world.resource<const eng::Time>().delta_secs();
-  for (auto [e, s, tf] : world.query<const Spin, eng::Transform>())
+  for (auto [e, s, tf] : world.query<eng::Mut<Spin>, eng::Mut<eng::Transform>>())
     tf.rotation = glm::angleAxis(s.speed * dt, glm::vec3(0, 1, 0)) * tf.rotation;
 }
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   }
   spdlog::info("render demo: no display, rendering {} instead", options.out);
   // A RenderAssets target: the UI's overlay names its target by that id.
-  const eng::ImageId target = app.world().resource<eng::RenderAssets>().add_render_target({640, 360});
+  const eng::ImageId target = app.world().resource_mut<eng::RenderAssets>().add_render_target({640, 360});
   setup_scene(app.world(), eng::RenderTarget::to_image(target));
   app.world().insert_resource(eng::UiDefaultTarget{target, {640, 360}, std::nullopt});
   setup_panel(app.world());

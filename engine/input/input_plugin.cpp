@@ -5,7 +5,7 @@
 namespace eng {
 
 void keyboard_input_system(World& world) {
-  auto& keys = world.resource<ButtonInput<KeyCode>>();
+  auto& keys = world.resource_mut<ButtonInput<KeyCode>>();
   keys.clear();
   for (const KeyboardInput& k : world.read<KeyboardInput>()) {
     // A repeat is no new press, also for a key that was reset while held.
@@ -21,7 +21,7 @@ void keyboard_input_system(World& world) {
 }
 
 void mouse_input_system(World& world) {
-  auto& buttons = world.resource<ButtonInput<MouseButton>>();
+  auto& buttons = world.resource_mut<ButtonInput<MouseButton>>();
   buttons.clear();
   for (const MouseButtonInput& b : world.read<MouseButtonInput>()) {
     if (b.state == ButtonState::Pressed)
@@ -33,10 +33,10 @@ void mouse_input_system(World& world) {
   bool lost = false;
   for ([[maybe_unused]] const KeyboardFocusLost& f : world.read<KeyboardFocusLost>()) lost = true;
   if (lost) buttons.release_all();
-  auto& motion = world.resource<AccumulatedMouseMotion>();
+  auto& motion = world.resource_mut<AccumulatedMouseMotion>();
   motion.delta = {0, 0};
   for (const MouseMotion& m : world.read<MouseMotion>()) motion.delta += m.delta;
-  auto& scroll = world.resource<AccumulatedMouseScroll>();
+  auto& scroll = world.resource_mut<AccumulatedMouseScroll>();
   scroll.delta = {0, 0};
   for (const MouseWheel& w : world.read<MouseWheel>()) {
     // Mixed units in one frame: the last event's unit wins.

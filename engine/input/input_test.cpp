@@ -96,7 +96,7 @@ TEST(InputPlugin, MessagesDriveTheButtonResources) {
   EXPECT_EQ(w.resource<const AccumulatedMouseMotion>().delta, glm::vec2(0, 0));
 
   // A press taken by reset() stays taken while the key repeats.
-  w.resource<ButtonInput<KeyCode>>().reset(KeyCode::KeyW);
+  w.resource_mut<ButtonInput<KeyCode>>().reset(KeyCode::KeyW);
   w.send(KeyboardInput{KeyCode::KeyW, 17, ButtonState::Pressed, true});
   app.update();
   EXPECT_FALSE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));

@@ -120,9 +120,9 @@ void sync_collider_poses(World& world) {
 }
 
 void update_collision_world(World& world) {
-  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  CollisionWorld& cw = world.resource_mut<SpatialQuery>().world();
   std::vector<Entity> pending = std::move(world.resource<PendingRebuild>().entities);
-  world.resource<PendingRebuild>().entities.clear();
+  world.resource_mut<PendingRebuild>().entities.clear();
   std::vector<Entity> rebuilt = pending;
   for (auto [e, c] : world.query<const Collider>(Changed<Collider>{})) rebuilt.push_back(e);
   for (auto [e, rb] : world.query<const RigidBody>(Changed<RigidBody>{}, With<Collider>{})) rebuilt.push_back(e);
@@ -147,7 +147,7 @@ void admit_new_colliders(World& world) {
   std::vector<Entity> added;
   for (auto [e, c] : world.query<const Collider>(Added<Collider>{})) added.push_back(e);
   if (added.empty()) return;
-  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  CollisionWorld& cw = world.resource_mut<SpatialQuery>().world();
   for (Entity e : added) {
     if (world.has<Transform>(e)) {
       Pose pose = pose_of_matrix(chain_matrix(world, e));
@@ -161,7 +161,7 @@ void admit_new_colliders(World& world) {
 void step_simulation(World& world) {
   const auto& settings = world.resource<SimulationSettings>();
   if (!settings.enabled) return;
-  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  CollisionWorld& cw = world.resource_mut<SpatialQuery>().world();
   if (const auto* g = world.try_resource<Gravity>()) cw.set_gravity(g->value);
   float dt = 0.0f;
   if (const auto* time = world.try_resource<Time>()) dt = time->delta_secs();
@@ -190,7 +190,7 @@ void step_simulation(World& world) {
 }
 
 void maintain_collider_tree(World& world) {
-  CollisionWorld& cw = world.resource<SpatialQuery>().world();
+  CollisionWorld& cw = world.resource_mut<SpatialQuery>().world();
   if (const auto* s = world.try_resource<ColliderTreeSettings>()) cw.set_tree_settings(s->tree);
   cw.maintain_tree();
 }
@@ -206,19 +206,19 @@ void PhysicsPlugin::build(App& app) {
   // Removals and disabling reach Bullet at once, so no query sees a collider
   // whose entity is gone. The resource may already be gone at teardown.
   app.add_observer([](World& w, const OnRemove<Collider>& ev) {
-    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().remove(ev.entity);
+    if (auto* sq = w.try_resource_mut<SpatialQuery>()) sq->world().remove(ev.entity);
   });
   app.add_observer([](World& w, const OnAdd<ColliderDisabled>& ev) {
-    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().set_enabled(ev.entity, false);
+    if (auto* sq = w.try_resource_mut<SpatialQuery>()) sq->world().set_enabled(ev.entity, false);
   });
   app.add_observer([](World& w, const OnRemove<ColliderDisabled>& ev) {
-    if (auto* sq = w.try_resource<SpatialQuery>()) sq->world().set_enabled(ev.entity, true);
+    if (auto* sq = w.try_resource_mut<SpatialQuery>()) sq->world().set_enabled(ev.entity, true);
   });
   app.add_observer([](World& w, const OnRemove<RigidBody>& ev) {
-    if (auto* p = w.try_resource<PendingRebuild>()) p->entities.push_back(ev.entity);
+    if (auto* p = w.try_resource_mut<PendingRebuild>()) p->entities.push_back(ev.entity);
   });
   app.add_observer([](World& w, const OnRemove<CollisionLayers>& ev) {
-    if (auto* p = w.try_resource<PendingRebuild>()) p->entities.push_back(ev.entity);
+    if (auto* p = w.try_resource_mut<PendingRebuild>()) p->entities.push_back(ev.entity);
   });
 
   app.configure_sets(PostUpdate, {PhysicsSet::SyncPoses, PhysicsSet::UpdateWorld, PhysicsSet::Step,

@@ -52,7 +52,7 @@ TEST_F(PhysicsApp, CollidersFollowTheirGlobalTransform) {
   EXPECT_EQ(hit->entity, head);
   EXPECT_NEAR(hit->point.y, 1.651f + 0.127f, 1e-4f);
 
-  w().get<Transform>(pawn)->translation = {-4, 0, 1};
+  w().get_mut<Transform>(pawn)->translation = {-4, 0, 1};
   app.update();
   EXPECT_FALSE(down_from({2, 5, 0}, kHitbox).has_value());
   hit = down_from({-4, 5, 1}, kHitbox);
@@ -72,8 +72,8 @@ void spawn_map(World& world) {
               CollisionLayers{0x40, 0}, RigidBody{});
 }
 void probe_map(World& world) {
-  world.resource<Probe>().hit =
-      world.resource<const SpatialQuery>().cast_ray(Ray{{10, 5, 0}, {0, -1, 0}, 10}, QueryFilter::layers(0x40));
+  world.resource_mut<Probe>().hit =
+      world.resource<SpatialQuery>().cast_ray(Ray{{10, 5, 0}, {0, -1, 0}, 10}, QueryFilter::layers(0x40));
 }
 
 TEST_F(PhysicsApp, CollidersSpawnedOnEnteringAStateAreThereForThatFramesUpdate) {
@@ -83,7 +83,7 @@ TEST_F(PhysicsApp, CollidersSpawnedOnEnteringAStateAreThereForThatFramesUpdate) 
   app.add_systems(Update, probe_map);
   app.update();
   EXPECT_FALSE(w().resource<Probe>().hit.has_value());
-  w().resource<NextState<Phase>>().set(Phase::Match);
+  w().resource_mut<NextState<Phase>>().set(Phase::Match);
   app.update();
   ASSERT_TRUE(w().resource<Probe>().hit.has_value());
   EXPECT_NEAR(w().resource<Probe>().hit->distance, 3.0f, 1e-4f);  // top of the box at y = 2
@@ -130,7 +130,7 @@ TEST_F(PhysicsApp, DisableRemoveLayersAndDespawn) {
 }
 
 TEST_F(PhysicsApp, SimulatedBodiesWriteTheirTransforms) {
-  w().resource<SimulationSettings>().enabled = true;
+  w().resource_mut<SimulationSettings>().enabled = true;
   // Contacts need both sides' filters to name the other's layers.
   w().insert(floor, CollisionLayers{kWorld, kAllLayers});
   Entity ball = w().spawn(Transform::from_xyz(0, 2, 0), Collider{Shape::sphere(0.25f)},

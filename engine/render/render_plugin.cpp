@@ -203,7 +203,7 @@ bool create_renderer(World& world, RendererState& st) {
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
   });
-  world.resource<RenderStats>().device = st.renderer->device().name;
+  world.resource_mut<RenderStats>().device = st.renderer->device().name;
   return true;
 }
 
@@ -380,7 +380,7 @@ MaterialId gpu_direct_material(World& world, RendererState& st, MaterialId id) {
 
 // RenderAssets' queued uploads, in the order they were asked for.
 void flush_direct(World& world, RendererState& st) {
-  auto& assets = world.resource<RenderAssets>();
+  auto& assets = world.resource_mut<RenderAssets>();
   std::vector<RenderAssets::Op> ops = std::move(assets.pending());
   assets.pending().clear();
   render::Renderer& r = *st.renderer;
@@ -429,7 +429,7 @@ void flush_direct(World& world, RendererState& st) {
 
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
-  ExtractedFrame& out = world.resource<ExtractedFrame>();
+  ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
   out = {};
   render::Frame& f = out.frame;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
@@ -508,12 +508,12 @@ void extract_render_world(World& world) {
   const AmbientLight& ambient = world.resource<const AmbientLight>();
   f.ambient_color = ambient.color;
   f.ambient_brightness = ambient.brightness;
-  world.resource<RenderStats>().extract_seconds =
+  world.resource_mut<RenderStats>().extract_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void render_frame(World& world) {
-  auto& st = world.resource<RendererState>();
+  auto& st = world.resource_mut<RendererState>();
   std::vector<ScreenshotRequest> shots;
   for (const ScreenshotRequest& s : world.read<ScreenshotRequest>()) shots.push_back(s);
   if (st.failed) return;
@@ -555,7 +555,7 @@ void render_frame(World& world) {
   }
 
   // The render world, with the GPU objects of what it names.
-  const ExtractedFrame& extracted = world.resource<const ExtractedFrame>();
+  const ExtractedFrame& extracted = world.resource<ExtractedFrame>();
   render::Frame frame;
   frame.lights = extracted.frame.lights;
   frame.ambient_color = extracted.frame.ambient_color;
@@ -596,7 +596,7 @@ void render_frame(World& world) {
     }
     frame.overlays.push_back(std::move(o));
   }
-  auto& diagnostics = world.resource<RenderDiagnostics>();
+  auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
   if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
   // Spans of the frame the GPU finished before this one was recorded.
@@ -609,7 +609,7 @@ void render_frame(World& world) {
     if (st.failed) break;
     report(world, st, std::move(m), render::RenderErrorKind::Validation);
   }
-  auto& stats = world.resource<RenderStats>();
+  auto& stats = world.resource_mut<RenderStats>();
   stats.frames = r.stats().frames;
   stats.record_seconds = r.stats().record_seconds;
   stats.draws = r.stats().draws;
@@ -699,7 +699,7 @@ void RenderPlugin::build(App& app) {
 }
 
 void RenderPlugin::finish(App& app) {
-  if (auto* server = app.world().try_resource<AssetServer>())
+  if (auto* server = app.world().try_resource_mut<AssetServer>())
     server->register_loader<Image>({"png"}, [](std::span<const std::uint8_t> bytes, const LoadContext&) {
       return decode_png(bytes);
     });

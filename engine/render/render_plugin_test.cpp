@@ -27,8 +27,8 @@ class RenderPluginTest : public ::testing::Test {
     RenderPlugin plugin;
     plugin.validation = true;
     app.add_plugin(plugin);
-    target = world().resource<Assets<Image>>().add(Image::target(32, 32));
-    quad = world().resource<Assets<Mesh>>().add(Mesh::quad(2, 2));
+    target = world().resource_mut<Assets<Image>>().add(Image::target(32, 32));
+    quad = world().resource_mut<Assets<Mesh>>().add(Mesh::quad(2, 2));
     Camera cam;
     cam.target = RenderTarget::to_image(target);
     cam.clear_color = ClearColorConfig::custom({0, 0, 0, 1});
@@ -40,7 +40,7 @@ class RenderPluginTest : public ::testing::Test {
     StandardMaterial m;
     m.base_color = c;
     m.unlit = true;
-    return world().resource<Assets<StandardMaterial>>().add(m);
+    return world().resource_mut<Assets<StandardMaterial>>().add(m);
   }
   Image frame() {
     app.update();
@@ -65,10 +65,10 @@ TEST_F(RenderPluginTest, LitQuadFromEntities) {
   StandardMaterial m;
   m.base_color = {0.5f, 0.5f, 0.5f, 1};
   m.perceptual_roughness = 1.0f;
-  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
   // Forward is -z: shining straight at the quad.
   world().spawn(DirectionalLight{{1, 1, 1}, 3.14159265f}, Transform{});
-  world().resource<AmbientLight>().brightness = 0;
+  world().resource_mut<AmbientLight>().brightness = 0;
   Image img = frame();
   // (0.96 * 0.5 + 0.01) linear is 186 in sRGB.
   EXPECT_NEAR(centre(img).r, 186, 2);
@@ -79,8 +79,8 @@ TEST_F(RenderPluginTest, LitQuadFromEntities) {
 TEST_F(RenderPluginTest, PointAndSpotLightsInLumensAlongTheirTransforms) {
   StandardMaterial m;
   m.perceptual_roughness = 1.0f;
-  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
-  world().resource<AmbientLight>().brightness = 0;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
+  world().resource_mut<AmbientLight>().brightness = 0;
   // 2 pi^2 lumens is pi/2 candela: pi/2 lux on the quad 1 m away.
   const float lumens = 2.0f * 3.14159265f * 3.14159265f;
   const int want = 186;  // (0.96 + 0.01) * 0.5 linear
@@ -90,7 +90,7 @@ TEST_F(RenderPluginTest, PointAndSpotLightsInLumensAlongTheirTransforms) {
   // A spot looks along its forward (-z): at the quad, then turned away.
   Entity spot = world().spawn(SpotLight{{1, 1, 1}, lumens, 100.0f, 0.1f, 0.3f}, Transform::from_xyz(0, 0, 1));
   EXPECT_NEAR(centre(frame()).r, want, 2);
-  world().get<Transform>(spot)->rotation = glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+  world().get_mut<Transform>(spot)->rotation = glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
   EXPECT_EQ(centre(frame()).r, 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(RenderPluginTest, GpuTimePerCameraWhenAskedFor) {
   world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
   app.update();
   EXPECT_TRUE(world().resource<const RenderDiagnostics>().series.empty());
-  world().resource<RenderDiagnostics>().gpu_timing = true;
+  world().resource_mut<RenderDiagnostics>().gpu_timing = true;
   for (int i = 0; i < 3; ++i) app.update();
   const auto& series = world().resource<const RenderDiagnostics>().series;
   auto it = series.find("render/cam0/elapsed_gpu");
@@ -113,56 +113,56 @@ TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   Entity parent = world().spawn(Transform{}, Visibility::Hidden);
   Entity child = world().spawn(Mesh3d{quad}, MeshMaterial3d{red}, ChildOf{parent});
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
-  *world().get<Visibility>(parent) = Visibility::Inherited;
+  *world().get_mut<Visibility>(parent) = Visibility::Inherited;
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
   world().insert(child, RenderLayers::layer(3));
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
   world().insert(camera, RenderLayers::layer(0).with(3));
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
-  world().get<Camera>(camera)->is_active = false;
+  world().get_mut<Camera>(camera)->is_active = false;
   app.update();
   EXPECT_EQ(world().resource<const RenderStats>().draws, 0u);
 }
 
 TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {
-  auto& images = world().resource<Assets<Image>>();
+  auto& images = world().resource_mut<Assets<Image>>();
   Handle<Image> tex = images.add(Image::solid(1, 1, {0, 255, 0, 255}));
   StandardMaterial m;
   m.unlit = true;
   m.base_color_texture = tex;
-  Handle<StandardMaterial> mat = world().resource<Assets<StandardMaterial>>().add(m);
+  Handle<StandardMaterial> mat = world().resource_mut<Assets<StandardMaterial>>().add(m);
   world().spawn(Mesh3d{quad}, MeshMaterial3d{mat});
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 0, 255));
   // A new value of the image reaches the material that samples it.
-  world().resource<Assets<Image>>().insert(tex.id(), Image::solid(1, 1, {0, 0, 255, 255}));
+  world().resource_mut<Assets<Image>>().insert(tex.id(), Image::solid(1, 1, {0, 0, 255, 255}));
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 255, 255));
-  world().resource<Assets<StandardMaterial>>().get_mut(mat)->base_color = {0, 0, 0.5f, 1};
+  world().resource_mut<Assets<StandardMaterial>>().get_mut(mat)->base_color = {0, 0, 0.5f, 1};
   EXPECT_NEAR(centre(frame()).b, 187, 1);
   // A smaller mesh in place of the quad.
-  world().resource<Assets<Mesh>>().insert(quad.id(), Mesh::quad(0.2f, 0.2f));
+  world().resource_mut<Assets<Mesh>>().insert(quad.id(), Mesh::quad(0.2f, 0.2f));
   Image small = frame();
   EXPECT_NEAR(centre(small).b, 187, 1);
   EXPECT_EQ(small.data[0], 0);
-  world().resource<Assets<StandardMaterial>>().remove(mat.id());
+  world().resource_mut<Assets<StandardMaterial>>().remove(mat.id());
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
 }
 
 TEST_F(RenderPluginTest, RenderAssetsIdsWorkBesideAssetHandles) {
   // A target and a texture by RenderAssets id, the material and mesh as assets.
-  auto& direct = world().resource<RenderAssets>();
+  auto& direct = world().resource_mut<RenderAssets>();
   const ImageId direct_target = direct.add_render_target({32, 32});
   const ImageId direct_tex = direct.add_image(Image::solid(1, 1, {255, 128, 0, 255}));
   StandardMaterial m;
   m.unlit = true;
   m.base_color_texture = direct_tex;
-  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource<Assets<StandardMaterial>>().add(m)});
-  world().get<Camera>(camera)->target = RenderTarget::to_image(direct_target);
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
+  world().get_mut<Camera>(camera)->target = RenderTarget::to_image(direct_target);
   app.update();
   auto img = read_render_target(world(), direct_target);
   ASSERT_TRUE(img) << img.error().to_string();
   EXPECT_EQ(centre(*img), glm::ivec4(255, 128, 0, 255));
   // Replacing the texture by id reaches the asset material.
-  world().resource<RenderAssets>().set_image(direct_tex, Image::solid(1, 1, {0, 128, 255, 255}));
+  world().resource_mut<RenderAssets>().set_image(direct_tex, Image::solid(1, 1, {0, 128, 255, 255}));
   app.update();
   EXPECT_EQ(centre(*read_render_target(world(), direct_target)), glm::ivec4(0, 128, 255, 255));
 }
@@ -179,13 +179,13 @@ void main() { o = block.colour; }
   const float colour[4] = {1, 1, 0, 1};
   m.uniform_data.resize(sizeof colour);
   std::memcpy(m.uniform_data.data(), colour, sizeof colour);
-  Handle<CustomMaterial> mat = world().resource<Assets<CustomMaterial>>().add(m);
+  Handle<CustomMaterial> mat = world().resource_mut<Assets<CustomMaterial>>().add(m);
   world().spawn(Mesh3d{quad}, CustomMaterial3d{mat});
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 0, 255));
 
   CustomMaterial broken;
   broken.fragment_shader = "embedded://test/not_there.frag";
-  world().spawn(Mesh3d{quad}, CustomMaterial3d{world().resource<Assets<CustomMaterial>>().add(broken)},
+  world().spawn(Mesh3d{quad}, CustomMaterial3d{world().resource_mut<Assets<CustomMaterial>>().add(broken)},
                 Transform::from_xyz(0, 0, 1));
   app.update();
   int errors = 0;
@@ -195,7 +195,7 @@ void main() { o = block.colour; }
 }
 
 TEST_F(RenderPluginTest, ScreenshotRequestWritesAPng) {
-  world().get<Camera>(camera)->clear_color = ClearColorConfig::custom({1, 0, 1, 1});
+  world().get_mut<Camera>(camera)->clear_color = ClearColorConfig::custom({1, 0, 1, 1});
   const auto path = std::filesystem::temp_directory_path() / ("tarnwick_plugin_shot_" + std::to_string(::getpid()) + ".png");
   world().send(ScreenshotRequest{path, target});
   world().send(ScreenshotRequest{"/nonexistent-folder/shot.png", target});
@@ -243,7 +243,7 @@ TEST_F(RenderPluginTest, WorldToViewportMatchesWhatIsDrawn) {
 }
 
 TEST_F(RenderPluginTest, BadAssetsReportOnceAndRenderingGoesOn) {
-  Handle<Mesh> bad = world().resource<Assets<Mesh>>().add(Mesh{});
+  Handle<Mesh> bad = world().resource_mut<Assets<Mesh>>().add(Mesh{});
   world().spawn(Mesh3d{bad}, MeshMaterial3d{unlit({1, 0, 0, 1})});
   app.update();
   app.update();
@@ -282,7 +282,7 @@ TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
   app.add_plugin(AssetPlugin(root));
   app.add_plugin<RenderPlugin>();
   app.update();
-  Handle<Image> h = app.world().resource<AssetServer>().load<Image>("tile.png");
+  Handle<Image> h = app.world().resource_mut<AssetServer>().load<Image>("tile.png");
   for (int i = 0; i < 100 && !app.world().resource<const Assets<Image>>().get(h); ++i) {
     app.world().resource<AssetServer>().wait_idle();
     app.update();
@@ -322,7 +322,7 @@ TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
   EXPECT_EQ(shot->width, 64u);
   EXPECT_EQ(shot->data[1], 255);
   // Resizing the window rebuilds the swapchain.
-  for (auto [e, win] : w.query<Window>(With<PrimaryWindow>{})) win.size = {80, 60};
+  for (auto [e, win] : w.query<eng::Mut<Window>>(With<PrimaryWindow>{})) win.size = {80, 60};
   for (int i = 0; i < 3; ++i) app.update();
   for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
   EXPECT_EQ(w.resource<const RenderStats>().validation_errors, 0u);

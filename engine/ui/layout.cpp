@@ -42,7 +42,7 @@ std::optional<glm::vec4> intersect(std::optional<glm::vec4> a, glm::vec4 b) {
 
 class Layout {
  public:
-  explicit Layout(World& w) : world_(w), fonts_(w.try_resource<UiFonts>()), images_(w.try_resource<const UiImages>()) {}
+  explicit Layout(World& w) : world_(w), fonts_(w.try_resource_mut<UiFonts>()), images_(w.try_resource<const UiImages>()) {}
 
   std::vector<Entity> children(Entity e) const {
     std::vector<Entity> out;

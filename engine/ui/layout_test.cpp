@@ -150,7 +150,7 @@ TEST_F(LayoutTest, DisplayNoneTakesNoSpaceAndIsNotLaidOut) {
   EXPECT_FALSE(at(under).laid_out);
   EXPECT_EQ(at(b).position.x, 0);
   // Showing it again puts it back in the flow.
-  w().get<Node>(a)->display = Display::Flex;
+  w().get_mut<Node>(a)->display = Display::Flex;
   layout_ui(w(), {800, 600});
   EXPECT_TRUE(at(under).laid_out);
   EXPECT_EQ(at(b).position.x, 100);
@@ -175,7 +175,7 @@ TEST_F(LayoutTest, StackingOrderFollowsTreeZIndexAndGlobalZIndex) {
 
 TEST_F(LayoutTest, TextSizesItsNodeAndWrapsInAFixedWidthColumn) {
   w().insert_resource(UiFonts{});
-  auto& fonts = w().resource<UiFonts>();
+  auto& fonts = w().resource_mut<UiFonts>();
   const std::string words = "one two three four five six seven";
   const glm::vec2 line = fonts.measure(words, FontId{}, 16, 400);
   ASSERT_GT(line.x, 100);
@@ -196,7 +196,7 @@ TEST_F(LayoutTest, TextSizesItsNodeAndWrapsInAFixedWidthColumn) {
 
 TEST_F(LayoutTest, TextIsDrawnAsMeasuredWithItsRunsOfBlanks) {
   w().insert_resource(UiFonts{});
-  auto& fonts = w().resource<UiFonts>();
+  auto& fonts = w().resource_mut<UiFonts>();
   const std::string text = "[ALL]  hello  |  there";
   const glm::vec2 measured = fonts.measure(text, FontId{}, 16, 400);
   ASSERT_GT(measured.x, fonts.measure("[ALL] hello | there", FontId{}, 16, 400).x);

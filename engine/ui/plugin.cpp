@@ -84,7 +84,7 @@ void push_node_quads(World& world, Entity e, std::vector<UiQuad>& out) {
     out.push_back(q);
   }
   if (const Text* t = world.get<const Text>(e); t && !t->text.empty()) {
-    auto* fonts = world.try_resource<UiFonts>();
+    auto* fonts = world.try_resource_mut<UiFonts>();
     const TextFont* f = world.get<const TextFont>(e);
     if (fonts && f) {
       TextRun run;
@@ -152,7 +152,7 @@ namespace {
 // New atlases get an image id at once; their pixels are uploaded by the
 // extraction when they change.
 std::function<render::ImageId()> atlas_allocator(World& world) {
-  return [w = &world] { return w->resource<RenderAssets>().add_image(Image::solid(1, 1, {255, 255, 255, 0})); };
+  return [w = &world] { return w->resource_mut<RenderAssets>().add_image(Image::solid(1, 1, {255, 255, 255, 0})); };
 }
 
 void ui_layout_system(World& world) {
@@ -169,9 +169,9 @@ Entity root_of(const World& world, Entity e) {
 }
 
 void ui_extract_system(World& world) {
-  auto* frame = world.try_resource<ExtractedFrame>();
+  auto* frame = world.try_resource_mut<ExtractedFrame>();
   if (frame == nullptr) return;
-  auto& fonts = world.resource<UiFonts>();
+  auto& fonts = world.resource_mut<UiFonts>();
   if (!fonts.image_allocator) fonts.image_allocator = atlas_allocator(world);  // a replaced resource
   const auto default_size = ui_default_target_size(world);
   const UiDefaultTarget& target = world.resource<const UiDefaultTarget>();
@@ -190,14 +190,14 @@ void ui_extract_system(World& world) {
       push_node_quads(world, e, main_quads);
     }
   }
-  auto& list = world.resource<UiDrawList>();
+  auto& list = world.resource_mut<UiDrawList>();
   const std::size_t node_end = main_quads.size();
   if (default_size) main_quads.insert(main_quads.end(), list.quads.begin(), list.quads.end());
   const float list_alpha = list.alpha;
   list.clear();
 
   // Atlases that gained glyphs are uploaded before this frame renders.
-  auto& assets = world.resource<RenderAssets>();
+  auto& assets = world.resource_mut<RenderAssets>();
   fonts.refresh_atlas_sizes(main_quads);
   for (auto& [_, slot] : images) fonts.refresh_atlas_sizes(slot.second);
   fonts.for_each_atlas([&](UiAtlas& a) {

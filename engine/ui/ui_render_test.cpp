@@ -20,7 +20,7 @@ class UiRenderTest : public ::testing::Test {
     render.validation = true;
     app.add_plugin(render);
     app.add_plugin<UiPlugin>();
-    target = w().resource<RenderAssets>().add_render_target({kSize, kSize});
+    target = w().resource_mut<RenderAssets>().add_render_target({kSize, kSize});
     w().insert_resource(UiDefaultTarget{target, {kSize, kSize}, glm::vec4(0, 0, 0, 1)});
   }
   void TearDown() override { EXPECT_EQ(w().resource<const RenderStats>().validation_errors, 0u); }
@@ -65,20 +65,20 @@ TEST_F(UiRenderTest, NodesDrawInStackingOrderWithTheirTint) {
   img = frame();
   EXPECT_EQ(px(img, 30, 30), glm::ivec4(255, 0, 0, 255));
   // Hidden nodes are not drawn.
-  *w().get<Visibility>(green) = Visibility::Hidden;
+  *w().get_mut<Visibility>(green) = Visibility::Hidden;
   img = frame();
   EXPECT_EQ(px(img, 50, 50), glm::ivec4(0, 0, 0, 255));
 }
 
 TEST_F(UiRenderTest, ImageNodesTurnAboutTheirCentre) {
   Image white = Image::solid(2, 2, {255, 255, 255, 255});
-  const ImageId image = w().resource<UiImages>().add(w().resource<RenderAssets>(), "white", white);
+  const ImageId image = w().resource_mut<UiImages>().add(w().resource_mut<RenderAssets>(), "white", white);
   EXPECT_EQ(w().resource<const UiImages>().find("white")->image, image);
   const Entity bar = w().spawn(box(12, 30, 40, 4), ImageNode{image, {1, 1, 0, 1}, std::nullopt});
   Image img = frame();
   EXPECT_EQ(px(img, 14, 31), glm::ivec4(255, 255, 0, 255));
   EXPECT_EQ(px(img, 31, 14), glm::ivec4(0, 0, 0, 255));
-  w().get<UiTransform>(bar)->rotation = 3.14159265f / 2;
+  w().get_mut<UiTransform>(bar)->rotation = 3.14159265f / 2;
   img = frame();
   EXPECT_EQ(px(img, 14, 31), glm::ivec4(0, 0, 0, 255));
   EXPECT_EQ(px(img, 31, 14), glm::ivec4(255, 255, 0, 255));
@@ -104,7 +104,7 @@ TEST_F(UiRenderTest, TextIsDrawnAtItsMeasuredWidthWithAShadow) {
   n.top = Val::px(10);
   const Entity e = w().spawn(n, Text{"Wide"}, TextFont{FontId{}, 20, 700}, TextColor{{1, 1, 1, 1}});
   Image img = frame();
-  const float measured = w().resource<UiFonts>().measure("Wide", FontId{}, 20, 700).x;
+  const float measured = w().resource_mut<UiFonts>().measure("Wide", FontId{}, 20, 700).x;
   ASSERT_GT(measured, 20);
   EXPECT_FLOAT_EQ(w().get<const ComputedNode>(e)->size.x, measured);
   int first = -1, last = -1;
@@ -132,8 +132,8 @@ TEST_F(UiRenderTest, TextIsDrawnAtItsMeasuredWidthWithAShadow) {
 }
 
 TEST_F(UiRenderTest, RenderTargetsShowInImagesAndUiTreesDrawIntoThem) {
-  auto& assets = w().resource<RenderAssets>();
-  const ImageId screen = w().resource<UiImages>().add_render_target(assets, "screen", {16, 16});
+  auto& assets = w().resource_mut<RenderAssets>();
+  const ImageId screen = w().resource_mut<UiImages>().add_render_target(assets, "screen", {16, 16});
   // A camera fills it with blue; an image node shows it.
   Camera cam;
   cam.target = RenderTarget::to_image(screen);
@@ -141,7 +141,7 @@ TEST_F(UiRenderTest, RenderTargetsShowInImagesAndUiTreesDrawIntoThem) {
   w().spawn(cam, Transform::from_xyz(0, 0, 5));
   w().spawn(box(0, 0, 32, 32), ImageNode{screen, {1, 1, 1, 1}, std::nullopt});
   // A UI tree of its own draws into a second target, shown beside it.
-  const ImageId panel = w().resource<UiImages>().add_render_target(assets, "panel", {8, 8});
+  const ImageId panel = w().resource_mut<UiImages>().add_render_target(assets, "panel", {8, 8});
   Node root;
   root.width = Val::percent(100);
   root.height = Val::percent(100);
@@ -154,7 +154,7 @@ TEST_F(UiRenderTest, RenderTargetsShowInImagesAndUiTreesDrawIntoThem) {
 }
 
 TEST_F(UiRenderTest, UiMaterialsShadeWithTheirOwnShaderUniformsAndTexture) {
-  auto& assets = w().resource<RenderAssets>();
+  auto& assets = w().resource_mut<RenderAssets>();
   assets.add_shader("embedded://test/ui_tint.frag", R"glsl(#version 460
 // Test UI material: its texture times a colour from its uniform block.
 #include "embedded://eng/render/overlay_io.glsl"
@@ -186,7 +186,7 @@ TEST_F(UiRenderTest, SpritesAndTheImmediateDrawList) {
   q.position = {40, 40};
   q.size = {8, 8};
   q.color = {0, 1, 0, 1};
-  w().resource<UiDrawList>().push(q);
+  w().resource_mut<UiDrawList>().push(q);
   Image img = frame();
   EXPECT_EQ(px(img, 22, 22), glm::ivec4(255, 0, 0, 255));
   EXPECT_EQ(px(img, 44, 44), glm::ivec4(0, 255, 0, 255));

@@ -159,7 +159,7 @@ void refresh_monitors(World& world) {
   for (std::size_t i = 0; same && i < fresh.list.size(); ++i)
     same = old.list[i].name == fresh.list[i].name && old.list[i].size == fresh.list[i].size &&
            old.list[i].position == fresh.list[i].position;
-  if (!same) world.resource<Monitors>() = std::move(fresh);
+  if (!same) world.resource_mut<Monitors>() = std::move(fresh);
 }
 
 void apply_cursor(SDL_Window* sdl, const CursorOptions& c) {
@@ -214,8 +214,8 @@ void create_native(SdlState::Impl& s, Entity e, Window& w) {
 }
 
 void create_windows(World& world) {
-  auto& s = *world.resource<SdlState>().impl;
-  for (auto [e, w] : world.query<Window>()) {
+  auto& s = *world.resource_mut<SdlState>().impl;
+  for (auto [e, w] : world.query<Mut<Window>>()) {
     if (s.windows.count(key_of(e))) continue;
     if (world.has<PrimaryWindow>(e)) s.had_primary = true;
     if (!s.video) {
@@ -287,9 +287,9 @@ void pad_axis(Gamepad& pad, Uint8 axis, Sint16 raw) {
 
 void pump_events(World& world) {
   auto& s = *world.resource<SdlState>().impl;
-  for (auto [e, pad] : world.query<Gamepad>()) pad.buttons.clear();
+  for (auto [e, pad] : world.query<eng::Mut<Gamepad>>()) pad.buttons.clear();
   auto set_window = [&](Entity e, auto&& fn) {
-    if (Window* w = world.get<Window>(e)) {
+    if (Window* w = world.get_mut<Window>(e)) {
       fn(*w);
       if (auto it = s.windows.find(key_of(e)); it != s.windows.end()) fn(it->second.applied);
     }
@@ -342,7 +342,7 @@ void pump_events(World& world) {
             break;
           }
           case SDL_WINDOWEVENT_LEAVE:
-            if (Window* w = world.get<Window>(e)) w->cursor_position_.reset();
+            if (Window* w = world.get_mut<Window>(e)) w->cursor_position_.reset();
             break;
           default:
             break;
@@ -362,7 +362,7 @@ void pump_events(World& world) {
       case SDL_MOUSEMOTION: {
         world.send(MouseMotion{{float(ev.motion.xrel), float(ev.motion.yrel)}});
         Entity e = entity_of_sdl(s, ev.motion.windowID);
-        if (Window* w = world.is_alive(e) ? world.get<Window>(e) : nullptr) {
+        if (Window* w = world.is_alive(e) ? world.get_mut<Window>(e) : nullptr) {
           const glm::vec2 p = glm::vec2(float(ev.motion.x), float(ev.motion.y)) * w->scale_factor;
           w->cursor_position_ = p;
           world.send(CursorMoved{p});
@@ -416,7 +416,7 @@ void pump_events(World& world) {
         auto it = s.pads.find(ev.cbutton.which);
         auto button = pad_button_of(ev.cbutton.button);
         if (it == s.pads.end() || !button) break;
-        if (Gamepad* pad = world.get<Gamepad>(it->second.entity)) {
+        if (Gamepad* pad = world.get_mut<Gamepad>(it->second.entity)) {
           if (ev.type == SDL_CONTROLLERBUTTONDOWN)
             pad->buttons.press(*button);
           else
@@ -427,7 +427,7 @@ void pump_events(World& world) {
       case SDL_CONTROLLERAXISMOTION: {
         auto it = s.pads.find(ev.caxis.which);
         if (it == s.pads.end()) break;
-        if (Gamepad* pad = world.get<Gamepad>(it->second.entity)) pad_axis(*pad, ev.caxis.axis, ev.caxis.value);
+        if (Gamepad* pad = world.get_mut<Gamepad>(it->second.entity)) pad_axis(*pad, ev.caxis.axis, ev.caxis.value);
         break;
       }
       default:
@@ -448,7 +448,7 @@ void apply_window_changes(World& world) {
       ++it;
     }
   }
-  for (auto [e, w] : world.query<Window>()) {
+  for (auto [e, w] : world.query<eng::Mut<Window>>()) {
     auto it = s.windows.find(key_of(e));
     if (it == s.windows.end() || it->second.sdl == nullptr) continue;
     NativeWindow& n = it->second;

@@ -40,26 +40,26 @@ TEST(WindowPlugin, OpensAppliesAndClosesThePrimaryWindow) {
   EXPECT_EQ(*size, glm::uvec2(320, 200));
   EXPECT_FALSE(vulkan_surface_extensions(w).empty());
 
-  w.get<Window>(primary)->size = {400, 300};
-  w.get<Window>(primary)->position = WindowPosition::centered(MonitorSelection::primary());
-  w.get<Window>(primary)->title = "renamed";
+  w.get_mut<Window>(primary)->size = {400, 300};
+  w.get_mut<Window>(primary)->position = WindowPosition::centered(MonitorSelection::primary());
+  w.get_mut<Window>(primary)->title = "renamed";
   app.update();
   EXPECT_EQ(*window_drawable_size(w, primary), glm::uvec2(400, 300));
   ASSERT_FALSE(w.resource<const Monitors>().list.empty());
   EXPECT_GT(w.resource<const Monitors>().list[0].size.x, 0u);
 
   // The cursor can be placed; its position is read back from the events.
-  w.get<Window>(primary)->set_cursor_position({100, 50});
+  w.get_mut<Window>(primary)->set_cursor_position({100, 50});
   app.update();
   app.update();
-  auto cursor = w.get<const Window>(primary)->cursor_position();
+  auto cursor = w.get<Window>(primary)->cursor_position();
   ASSERT_TRUE(cursor);
   EXPECT_EQ(*cursor, glm::vec2(100, 50));
-  w.get<Window>(primary)->cursor = CursorOptions{false, CursorGrabMode::Confined};
+  w.get_mut<Window>(primary)->cursor = CursorOptions{false, CursorGrabMode::Confined};
   w.insert(primary, WindowIcon{2, 2, std::vector<std::uint8_t>(16, 255)});
-  w.get<Window>(primary)->level = WindowLevel::AlwaysOnBottom;
+  w.get_mut<Window>(primary)->level = WindowLevel::AlwaysOnBottom;
   app.update();
-  w.get<Window>(primary)->level = WindowLevel::AlwaysOnTop;
+  w.get_mut<Window>(primary)->level = WindowLevel::AlwaysOnTop;
   app.update();
 
   w.send(WindowCloseRequested{primary});
@@ -125,13 +125,13 @@ TEST(WindowPlugin, CreationFieldsAndLaterChangesReachTheNativeWindow) {
   Entity primary{};
   for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) primary = e;
   ASSERT_TRUE(w.is_alive(primary));
-  w.get<Window>(primary)->mode = WindowMode::borderless(MonitorSelection::primary());
+  w.get_mut<Window>(primary)->mode = WindowMode::borderless(MonitorSelection::primary());
   app.update();
   app.update();
   EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP);
   EXPECT_EQ(w.get<const Window>(primary)->size, w.resource<const Monitors>().list.at(0).size);
-  w.get<Window>(primary)->mode = WindowMode::windowed();
-  w.get<Window>(primary)->size = {300, 100};
+  w.get_mut<Window>(primary)->mode = WindowMode::windowed();
+  w.get_mut<Window>(primary)->size = {300, 100};
   app.update();
   app.update();
   EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -21,7 +21,7 @@ RenderErrorAnswer render_error_handler(eng::World& world, const eng::RenderError
 }
 
 void lose_device_test(eng::World& world) {
-  auto& t = world.resource<LoseDeviceTest>();
+  auto& t = world.resource_mut<LoseDeviceTest>();
   const double now = world.resource<const eng::RealTime>().elapsed_secs_f64();
   if (!t.start) t.start = now;
   if (t.done) return;

@@ -23,7 +23,7 @@ void apply_registered_bounds(eng::World& world) {
   for (auto [e, mesh] : world.query<const eng::Mesh3d>(eng::Or<eng::Added<eng::Mesh3d>, eng::Changed<eng::Mesh3d>>{})) {
     auto box = registered_bounds(mesh.mesh.id());
     if (!box) continue;
-    if (MeshAabb* current = world.get<MeshAabb>(e)) {
+    if (MeshAabb* current = world.get_mut<MeshAabb>(e)) {
       *current = *box;
     } else {
       cmds.insert(e, *box, RegisteredBounds{});

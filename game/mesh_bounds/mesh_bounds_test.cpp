@@ -24,8 +24,8 @@ TEST(MeshBounds, RegisteredBoxesReachNewAndChangedMeshes) {
   EXPECT_EQ(w.get<MeshAabb>(unknown), nullptr);
 
   register_mesh_bounds(eng::AssetId{8, 0}, MeshAabb{{0, 0, 0}, {2, 2, 2}});
-  w.get<eng::Mesh3d>(unknown)->mesh = mesh_handle(8);
-  w.get<eng::Mesh3d>(known)->mesh = mesh_handle(8);
+  w.get_mut<eng::Mesh3d>(unknown)->mesh = mesh_handle(8);
+  w.get_mut<eng::Mesh3d>(known)->mesh = mesh_handle(8);
   w.mark_changed<eng::Mesh3d>(unknown);
   w.mark_changed<eng::Mesh3d>(known);
   app.update();

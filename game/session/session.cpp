@@ -27,7 +27,7 @@ std::unordered_set<eng::Entity> all_entities(const eng::World& world) {
 }
 
 void record_before_match(eng::World& world) {
-  auto& before = world.resource<BeforeMatch>();
+  auto& before = world.resource_mut<BeforeMatch>();
   before.entities = all_entities(world);
   spdlog::debug("session: {} entities before the match", before.entities.size());
 }
@@ -45,7 +45,7 @@ void clear_match(eng::World& world) {
   }
   if (const auto* res = world.try_resource<const MatchResources>())
     for (const auto& remove : res->removers) remove(world);
-  if (auto* time = world.try_resource<eng::Time>()) time->unpause();
+  if (auto* time = world.try_resource_mut<eng::Time>()) time->unpause();
   spdlog::info("left the match: cleared {} of {} top-level entities", cleared, level);
 }
 
@@ -81,7 +81,7 @@ void leave_test(eng::World& world) {
   LeaveTest& t = world.local<LeaveTest>();
   const float now = world.resource<const eng::Time>().elapsed_secs();
   const GameState state = world.resource<const eng::State<GameState>>().get();
-  auto request = [&](GameState s) { world.resource<eng::NextState<GameState>>().set(s); };
+  auto request = [&](GameState s) { world.resource_mut<eng::NextState<GameState>>().set(s); };
   const std::size_t count = world.entity_count();
   const float since = now - t.last;
   bool acted = false;
@@ -172,7 +172,7 @@ void SessionPlugin::build(eng::App& app) {
 }
 
 void SessionPlugin::finish(eng::App& app) {
-  app.world().resource<BeforeMatch>().entities = all_entities(app.world());
+  app.world().resource_mut<BeforeMatch>().entities = all_entities(app.world());
 }
 
 }  // namespace session

@@ -21,11 +21,11 @@ eng::App& make_app(eng::App& app, GameState initial) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(initial));
   app.add_plugin<SessionPlugin>();
-  app.world().resource<MatchResources>().add<MatchRes>();
+  app.world().resource_mut<MatchResources>().add<MatchRes>();
   return app;
 }
 
-void request(eng::App& app, GameState s) { app.world().resource<eng::NextState<GameState>>().set(s); }
+void request(eng::App& app, GameState s) { app.world().resource_mut<eng::NextState<GameState>>().set(s); }
 
 TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   eng::App app;
@@ -46,7 +46,7 @@ TEST(Session, LeavingRemovesExactlyWhatTheMatchAdded) {
   w.insert_resource(MatchRes{3});
   request(app, GameState::InGame);
   app.update();
-  w.resource<eng::Time>().pause();
+  w.resource_mut<eng::Time>().pause();
   request(app, GameState::Frontend);
   app.update();
   EXPECT_TRUE(w.is_alive(menu));
@@ -119,7 +119,7 @@ TEST(LoadingScreen, HandsOverToTheMatchAfterThreeFrames) {
   app.add_plugin(StatePlugin(GameState::Frontend));
   auto state = [&] { return app.world().resource<const eng::State<GameState>>().get(); };
   app.update();
-  app.world().resource<eng::NextState<GameState>>().set(GameState::Loading);
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
   app.update();  // enters Loading, first frame drawn
   EXPECT_EQ(state(), GameState::Loading);
   app.update();

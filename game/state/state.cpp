@@ -10,7 +10,7 @@ std::atomic<bool>& campaign_loading_screen_flag() {
 }
 
 void loading_screen_advance(eng::World& world) {
-  auto& frames = world.resource<LoadingScreenFrames>();
+  auto& frames = world.resource_mut<LoadingScreenFrames>();
   if (campaign_loading_screen_flag().load()) {
     frames.drawn = 0;
     return;
@@ -18,13 +18,13 @@ void loading_screen_advance(eng::World& world) {
   // The menu runtime draws the loading screen for this frame.
   ++frames.drawn;
   if (frames.drawn >= 3) {
-    world.resource<eng::NextState<GameState>>().set(GameState::InGame);
+    world.resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
     frames.drawn = 0;
   }
 }
 
 namespace {
-void reset_loading_frames(eng::World& world) { world.resource<LoadingScreenFrames>().drawn = 0; }
+void reset_loading_frames(eng::World& world) { world.resource_mut<LoadingScreenFrames>().drawn = 0; }
 }  // namespace
 
 void StatePlugin::build(eng::App& app) {
