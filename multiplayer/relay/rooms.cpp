@@ -46,7 +46,8 @@ Duration since(Instant now, Instant then) { return now > then ? now - then : Dur
 // The admission step shared by every kind of join.
 base::Result<protocol::control::Welcome> admit(Room* room, const protocol::Secret& secret, const Member& member) {
   if (room == nullptr || !same_secret(room->secret, secret) || room->members.empty() ||
-      !room->members.contains(0) || room->members.size() > kMaxMembers - 1 || room->next_peer == 65535) {
+      !room->members.contains(kHostPeer) || room->members.size() > kMaxMembers - 1 ||
+      room->next_peer == kPeerIdsSpent) {
     return base::fail("join rejected");
   }
   const PeerId id = room->next_peer++;
@@ -75,10 +76,10 @@ base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, 
             do {
               room.code = protocol::new_lobby_code();
             } while (s.codes.contains(room.code));
-            room.members[0] = member;
-            member.cell->store(0);
+            room.members[kHostPeer] = member;
+            member.cell->store(kHostPeer);
             s.codes[room.code] = id;
-            protocol::control::Welcome w{id, 0, h.map, room.secret, room.code};
+            protocol::control::Welcome w{id, kHostPeer, h.map, room.secret, room.code};
             s.rooms.emplace(id, std::move(room));
             return w;
           },
@@ -216,12 +217,12 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
 }
 
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer) {
-  if (peer == 0) return {};
+  if (peer == kHostPeer) return {};
   std::lock_guard lock(handle.shared->mutex);
   auto& rooms = handle.shared->state.rooms;
   auto it = rooms.find(room);
   if (it == rooms.end()) return base::fail("room closed");
-  auto host = it->second.members.find(0);
+  auto host = it->second.members.find(kHostPeer);
   if (host == it->second.members.end()) return base::fail("host left");
   if (!host->second.queue->offer(protocol::control::PeerJoined{peer})) {
     host->second.link->close(kCloseTooSlow, "control consumer too slow");
@@ -237,11 +238,11 @@ void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell)
   auto it = s.rooms.find(room_id);
   if (it == s.rooms.end()) return;
   Room& room = it->second;
-  if (peer == 0) {
+  if (peer == kHostPeer) {
     // A room never outlives its host.
     for (auto& [id, m] : room.members) {
       m.queue->close();
-      if (id != 0) m.link->close(kCloseOrderly, "host left; room closed");
+      if (id != kHostPeer) m.link->close(kCloseOrderly, "host left; room closed");
     }
     s.codes.erase(room.code);
     s.rooms.erase(it);
@@ -250,7 +251,7 @@ void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell)
   auto member = room.members.find(peer);
   if (member == room.members.end() || member->second.cell.get() != &cell) return;
   room.members.erase(member);
-  if (auto host = room.members.find(0); host != room.members.end()) offer_or_close(host->second, protocol::control::PeerLeft{peer});
+  if (auto host = room.members.find(kHostPeer); host != room.members.end()) offer_or_close(host->second, protocol::control::PeerLeft{peer});
 }
 
 bool is_member(const RelayHandle& handle, RoomId room, PeerId peer) {
@@ -262,7 +263,7 @@ bool is_member(const RelayHandle& handle, RoomId room, PeerId peer) {
 std::optional<PeerId> pick_host(std::span<const Candidate> candidates, std::chrono::nanoseconds margin) {
   const Candidate* host = nullptr;
   for (const auto& c : candidates)
-    if (c.peer == 0) host = &c;
+    if (c.peer == kHostPeer) host = &c;
   if (host == nullptr) return std::nullopt;
   auto key = [](const Candidate& c) {
     return std::tuple(std::chrono::duration_cast<std::chrono::milliseconds>(c.rtt).count() / 5, c.loss, c.peer);
@@ -270,7 +271,7 @@ std::optional<PeerId> pick_host(std::span<const Candidate> candidates, std::chro
   const Candidate* best = &candidates[0];
   for (const auto& c : candidates)
     if (key(c) < key(*best)) best = &c;
-  if (best->peer == 0) return std::nullopt;
+  if (best->peer == kHostPeer) return std::nullopt;
   if (best->rtt + margin < host->rtt) return best->peer;
   return std::nullopt;
 }
@@ -283,7 +284,7 @@ void hold_election(const RelayHandle& handle, RoomId room_id) {
   std::vector<Candidate> candidates;
   for (const auto& [id, m] : room.members) {
     Candidate c;
-    c.rtt = m.link->rtt() + (id == 0 ? std::chrono::duration_cast<std::chrono::nanoseconds>(handle.host_rtt_bias)
+    c.rtt = m.link->rtt() + (id == kHostPeer ? std::chrono::duration_cast<std::chrono::nanoseconds>(handle.host_rtt_bias)
                                      : std::chrono::nanoseconds::zero());
     const std::uint64_t lost = m.link->lost_packets();
     const std::uint64_t sent = std::max<std::uint64_t>(m.link->sent_packets(), 1);
@@ -294,12 +295,12 @@ void hold_election(const RelayHandle& handle, RoomId room_id) {
   }
   const auto winner = pick_host(candidates, kElectionMargin);
   if (winner) {
-    Member old_host = room.members[0];
+    Member old_host = room.members[kHostPeer];
     Member new_host = room.members[*winner];
-    room.members[0] = new_host;
+    room.members[kHostPeer] = new_host;
     room.members[*winner] = old_host;
     old_host.cell->store(*winner);
-    new_host.cell->store(0);
+    new_host.cell->store(kHostPeer);
   }
   for (const auto& [id, m] : room.members) offer_or_close(m, protocol::control::HostSwap{winner});
 }
@@ -348,17 +349,17 @@ base::Result<void> route_message(const RelayHandle& handle, RoomId room_id, Peer
   if (it == handle.shared->state.rooms.end()) return base::fail("room closed");
   Room& room = it->second;
   const Message out{sender, message.message};
-  if (sender != 0) {
-    if (message.peer != 0) return base::fail("players may only message the host");
-    if (auto host = room.members.find(0); host != room.members.end()) offer_or_close(host->second, out);
+  if (sender != kHostPeer) {
+    if (message.peer != kHostPeer) return base::fail("players may only message the host");
+    if (auto host = room.members.find(kHostPeer); host != room.members.end()) offer_or_close(host->second, out);
     return {};
   }
   if (message.peer == protocol::kEveryPlayer) {
     for (const auto& [id, m] : room.members)
-      if (id != 0) offer_or_close(m, out);
+      if (id != kHostPeer) offer_or_close(m, out);
     return {};
   }
-  if (message.peer == 0) return base::fail("host cannot message itself");
+  if (message.peer == kHostPeer) return base::fail("host cannot message itself");
   if (auto m = room.members.find(message.peer); m != room.members.end()) offer_or_close(m->second, out);
   return {};
 }
@@ -374,7 +375,7 @@ void set_listing(const RelayHandle& handle, RoomId room, std::optional<protocol:
 std::optional<protocol::LobbyEntry> listing_entry(const Room& room, Instant now, Duration lifetime,
                                                   std::chrono::nanoseconds extra_round_trip) {
   if (!room.listing || room.members.empty()) return std::nullopt;
-  auto host = room.members.find(0);
+  auto host = room.members.find(kHostPeer);
   if (host == room.members.end() || host->second.link->closed()) return std::nullopt;
   if (since(now, room.published_at) > lifetime) return std::nullopt;
   protocol::LobbyEntry e;
@@ -464,6 +465,10 @@ SessionLimits new_session_limits(bool host, Instant now) {
 
 security::TokenBucket new_election_bucket(Instant now) { return security::TokenBucket(2, 6, now); }
 
+security::TokenBucket new_browse_bucket(Instant now) {
+  return security::TokenBucket(kBrowseRequestsPerSecond, kBrowseRequestBurst, now);
+}
+
 namespace {
 
 base::Result<void> send_to_member(const RelayHandle& handle, RoomId room, PeerId peer,
@@ -490,13 +495,13 @@ base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, Sessi
     return base::fail("rate limit exceeded");
   auto packet = TW_TRY(protocol::decode_gameplay(datagram));
   if (auto* inputs = std::get_if<protocol::gameplay::Inputs>(&packet)) {
-    if (self == 0) return base::fail("sender not authorized for packet type");
-    return send_to_member(handle, room, 0, protocol::gameplay::InputDelivery{self, std::move(inputs->commands)});
+    if (self == kHostPeer) return base::fail("sender not authorized for packet type");
+    return send_to_member(handle, room, kHostPeer, protocol::gameplay::InputDelivery{self, std::move(inputs->commands)});
   }
   if (std::holds_alternative<protocol::gameplay::InputDelivery>(packet))
     return base::fail("sender not authorized for packet type");
   auto& snapshot = std::get<protocol::Snapshot>(packet);
-  if (self != 0 || snapshot.target == 0) return base::fail("sender not authorized for packet type");
+  if (self != kHostPeer || snapshot.target == kHostPeer) return base::fail("sender not authorized for packet type");
   if (!is_member(handle, room, snapshot.target)) return {};
   std::erase_if(limits.last_tick, [&](const auto& e) { return !is_member(handle, room, e.first); });
   if (auto it = limits.last_tick.find(snapshot.target); it != limits.last_tick.end()) {
@@ -513,7 +518,7 @@ base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, 
     return base::fail("message rate limit exceeded");
   const auto message = TW_TRY(protocol::decode_relay_control(frame));
   if (const auto* m = std::get_if<protocol::control::Message>(&message)) return route_message(handle, room, self, *m);
-  if (self == 0) {
+  if (self == kHostPeer) {
     if (const auto* l = std::get_if<protocol::control::Listing>(&message)) {
       if (!elections.try_take(1, now)) return base::fail("listing rate limit exceeded");
       set_listing(handle, room, l->listing);

@@ -31,6 +31,12 @@ using protocol::RoomId;
 using security::Instant;
 using Duration = std::chrono::steady_clock::duration;
 
+// The host of a room is always peer 0; players count up from 1, and a room
+// whose next id would be kPeerIdsSpent admits nobody more.
+inline constexpr PeerId kHostPeer = 0;
+inline constexpr PeerId kFirstPlayerPeer = 1;
+inline constexpr PeerId kPeerIdsSpent = 65535;
+
 inline constexpr std::size_t kMaxRooms = 128;
 inline constexpr std::size_t kMaxMembers = 18;
 inline constexpr std::size_t kControlQueueSize = 32;
@@ -40,6 +46,12 @@ inline constexpr std::uint32_t kMaxFailedJoins = 10;
 inline constexpr auto kFailedJoinWindow = std::chrono::seconds(60);
 inline constexpr std::size_t kFailedJoinsPruneAt = 4096;
 inline constexpr auto kElectionMargin = std::chrono::milliseconds(10);
+
+// A browser may ask for lobbies twice a second, ten at once, and stays
+// connected for at most ten minutes.
+inline constexpr double kBrowseRequestsPerSecond = 2;
+inline constexpr double kBrowseRequestBurst = 10;
+inline constexpr auto kBrowseLifetime = std::chrono::seconds(600);
 
 // A host sends one snapshot to each of up to 17 players at 40 Hz: 680
 // datagrams a second, of at most 1,100 bytes each (748,000 bytes a second).
@@ -101,7 +113,7 @@ struct Room {
   std::optional<protocol::Listing> listing;
   Instant published_at{};
   std::map<PeerId, Member> members;
-  PeerId next_peer = 1;
+  PeerId next_peer = kFirstPlayerPeer;
   protocol::Secret secret{};
   protocol::LobbyCode code;
 };
@@ -213,6 +225,7 @@ struct SessionLimits {
 };
 SessionLimits new_session_limits(bool host, Instant now);
 security::TokenBucket new_election_bucket(Instant now);
+security::TokenBucket new_browse_bucket(Instant now);
 
 base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, SessionLimits& limits, PeerId self,
                                    std::span<const std::uint8_t> datagram, Instant now);

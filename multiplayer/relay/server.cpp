@@ -19,7 +19,6 @@ using transport::Connection;
 using transport::Deadline;
 
 constexpr auto kWait = 5s;
-constexpr auto kBrowseLifetime = 600s;
 
 class QuicLink final : public Link {
  public:
@@ -92,7 +91,7 @@ asio::awaitable<base::Result<void>> write_control(Connection& c, const protocol:
 
 asio::awaitable<base::Result<void>> browse_loop(RelayHandle handle, std::shared_ptr<Connection> c) {
   const Instant start = handle.now();
-  security::TokenBucket requests(2, 10, start);
+  auto requests = new_browse_bucket(start);
   const Deadline end = Clock::now() + kBrowseLifetime;
   for (;;) {
     if (c->closed() || Clock::now() >= end) co_return base::Result<void>{};
@@ -129,11 +128,12 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
                                           std::shared_ptr<ControlQueue> queue, std::shared_ptr<PeerCell> cell) {
   const Instant start = handle.now();
   auto elections = new_election_bucket(start);
-  auto limits = new_session_limits(cell->load() == 0, start);
+  auto limits = new_session_limits(cell->load() == kHostPeer, start);
   thread_local std::minstd_rand order{std::random_device{}()};
   for (;;) {
     const PeerId self = cell->load();
-    if ((self == 0) != limits.host) limits = new_session_limits(self == 0, handle.now());
+    const bool host = self == kHostPeer;
+    if (host != limits.host) limits = new_session_limits(host, handle.now());
     bool acted = false;
     const int first = static_cast<int>(order() % 4);
     for (int k = 0; k < 4 && !acted; ++k) {

@@ -565,9 +565,9 @@ void ConnectionImpl::flush() {
   arm_timer();
 }
 
-// The timer is moved only when the connection needs it earlier than it is
-// set; a timer that fires early re-arms for the real expiry. Re-arming on
-// every packet would cost a cancelled wait per packet.
+// Posts one flush behind the handlers already queued (at most one is
+// pending), so that the datagrams and acknowledgements of one turn share
+// packets instead of each sending its own.
 void ConnectionImpl::schedule_flush() {
   if (flush_posted_ || closed_) return;
   flush_posted_ = true;
@@ -577,6 +577,9 @@ void ConnectionImpl::schedule_flush() {
   });
 }
 
+// The timer is moved only when the connection needs it earlier than it is
+// set; a timer that fires early re-arms for the real expiry. Re-arming on
+// every packet would cost a cancelled wait per packet.
 void ConnectionImpl::arm_timer() {
   if (closed_) return;
   const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);

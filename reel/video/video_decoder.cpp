@@ -102,12 +102,13 @@ base::Result<void> VideoDecoder::unpack_plane(BitReader& r, int plane, bool chro
     std::uint32_t i = 0;
     while (i < bw) {
       const auto k = static_cast<std::uint32_t>(bundles_.b[kBlockKinds].next());
-      if (((j | i) & 1) && k == 1) {
+      const bool double_block = k == static_cast<std::uint32_t>(BlockKind::Double);
+      if (((j | i) & 1) && double_block) {
         i += 2;
         continue;
       }
       TW_TRY_VOID(decode_block(ctx, k, 8 * j * stride + 8 * i));
-      i += k == 1 ? 2 : 1;
+      i += double_block ? 2 : 1;
     }
   }
   r.align32();
@@ -189,16 +190,21 @@ base::Result<void> VideoDecoder::decode_small(PlaneContext& ctx, unsigned kind, 
 base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, std::size_t offset) {
   std::uint8_t* dst = ctx.cur.data.data() + offset;
   const std::size_t stride = ctx.stride;
-  switch (kind) {
-    case 0: copy_8x8(dst, ctx.prev.data.data() + offset, stride); return {};
-    case 1: {
+  if (kind > static_cast<unsigned>(BlockKind::Raw)) return base::fail(fmt::format("bad block type {}", kind));
+  switch (static_cast<BlockKind>(kind)) {
+    case BlockKind::Copy: copy_8x8(dst, ctx.prev.data.data() + offset, stride); return {};
+    case BlockKind::Double: {
       const auto sub = static_cast<std::uint32_t>(bundles_.b[kDoubleKinds].next());
-      if (sub == 6) {
-        fill_rows(dst, stride, static_cast<std::uint8_t>(bundles_.b[kColours].next()), 16);
-        return {};
+      switch (static_cast<BlockKind>(sub)) {
+        case BlockKind::Fill:
+          fill_rows(dst, stride, static_cast<std::uint8_t>(bundles_.b[kColours].next()), 16);
+          return {};
+        case BlockKind::Runs:
+        case BlockKind::Intra:
+        case BlockKind::TwoColour:
+        case BlockKind::Raw: break;
+        default: return base::fail(fmt::format("bad 16x16 block type {}", sub));
       }
-      if (sub != 3 && sub != 5 && sub != 8 && sub != 9)
-        return base::fail(fmt::format("bad 16x16 block type {}", sub));
       std::uint8_t scratch[64];
       TW_TRY_VOID(decode_small(ctx, sub, scratch, 8));
       for (int y = 0; y < 8; ++y) {
@@ -211,12 +217,12 @@ base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, 
       }
       return {};
     }
-    case 2: {
+    case BlockKind::Motion: {
       const std::size_t src = TW_TRY(motion_source_offset(ctx, offset));
       copy_8x8(dst, ctx.prev.data.data() + src, stride);
       return {};
     }
-    case 4: {
+    case BlockKind::Residue: {
       const std::size_t src = TW_TRY(motion_source_offset(ctx, offset));
       copy_8x8(dst, ctx.prev.data.data() + src, stride);
       const unsigned budget = ctx.r.bits(7);
@@ -227,8 +233,8 @@ base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, 
           dst[y * stride + x] = static_cast<std::uint8_t>(dst[y * stride + x] + residue[y * 8 + x]);
       return {};
     }
-    case 6: fill_rows(dst, stride, static_cast<std::uint8_t>(bundles_.b[kColours].next()), 8); return {};
-    case 7: {
+    case BlockKind::Fill: fill_rows(dst, stride, static_cast<std::uint8_t>(bundles_.b[kColours].next()), 8); return {};
+    case BlockKind::Inter: {
       const std::size_t src = TW_TRY(motion_source_offset(ctx, offset));
       copy_8x8(dst, ctx.prev.data.data() + src, stride);
       CoefBlock block{};
@@ -242,12 +248,12 @@ base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, 
           dst[y * stride + x] = static_cast<std::uint8_t>(dst[y * stride + x] + block[y * 8 + x]);
       return {};
     }
-    case 3:
-    case 5:
-    case 8:
-    case 9: return decode_small(ctx, kind, dst, stride);
-    default: return base::fail(fmt::format("bad block type {}", kind));
+    case BlockKind::Runs:
+    case BlockKind::Intra:
+    case BlockKind::TwoColour:
+    case BlockKind::Raw: return decode_small(ctx, kind, dst, stride);
   }
+  return base::fail(fmt::format("bad block type {}", kind));  // not reached: checked above
 }
 
 }  // namespace reel
