@@ -1,9 +1,11 @@
 #include "drelk/qzd/archive.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,11 +124,25 @@ std::string zip_message(int code) {
 // Deflate cannot expand more than about 1032 to 1.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
+// The read buffer starts at most this large and then at most doubles what
+// was read so far, so a declared size the data does not fill is never
+// allocated in full.
+constexpr std::uint64_t kFirstReadCapacity = 16u << 20;
+
+// Whether `size` bytes can come from `comp_size` bytes of this method, with
+// no overflow however large the declared sizes.
+bool size_backed_by(std::uint64_t size, std::uint64_t comp_size, bool stored) {
+  if (stored) return size <= comp_size;
+  constexpr std::uint64_t kSlack = 64;
+  return size <= kSlack || (size - kSlack - 1) / kMaxDeflateRatio < comp_size;
+}
+
 }  // namespace
 
 struct QzdArchiveSet::Impl {
   struct Archive {
     std::string path;
+    std::uint64_t file_size = 0;  // the archive file's real size, at mount
     zip_t* zip = nullptr;
     std::mutex lock;  // guards the zip reader's file position
   };
@@ -174,6 +190,12 @@ base::Result<std::shared_ptr<const QzdArchiveSet>> qzd_mount_archives(std::span<
     const std::string path = p.string();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return base::fail(base::Error(fmt::format("opening {}", path), base::Error(std::strerror(errno))));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return base::fail(base::Error(fmt::format("opening {}", path), base::Error(std::strerror(e))));
+    }
     int err = 0;
     zip_t* zip = zip_fdopen(fd, ZIP_RDONLY, &err);
     if (zip == nullptr) {
@@ -182,6 +204,7 @@ base::Result<std::shared_ptr<const QzdArchiveSet>> qzd_mount_archives(std::span<
     }
     auto archive = std::make_unique<QzdArchiveSet::Impl::Archive>();
     archive->path = path;
+    archive->file_size = static_cast<std::uint64_t>(info.st_size);
     archive->zip = zip;
     const std::size_t number = impl->archives.size();
     const zip_int64_t count = zip_get_num_entries(zip, 0);
@@ -217,9 +240,13 @@ base::Result<std::optional<std::vector<std::uint8_t>>> qzd_read_file(const QzdAr
     return base::fail("Password required to decrypt file");
   if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
     return opening("Compression method not supported");
-  // The buffer is sized from the directory; refuse sizes the entry cannot back.
-  const std::uint64_t limit = st.comp_method == ZIP_CM_STORE ? st.comp_size : st.comp_size * kMaxDeflateRatio + 64;
-  if (st.size > limit)
+  // Both sizes come from the archive's own directory: the compressed one must
+  // fit in the file, and the uncompressed one must follow from it.
+  if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) return opening("entry sizes unknown");
+  if (st.comp_size > archive.file_size)
+    return opening(fmt::format("declared compressed size {} exceeds the archive's {} bytes", st.comp_size,
+                               archive.file_size));
+  if (!size_backed_by(st.size, st.comp_size, st.comp_method == ZIP_CM_STORE))
     return opening(fmt::format("declared size {} exceeds what {} stored bytes can hold", st.size, st.comp_size));
 
   zip_file_t* file = zip_fopen_index(archive.zip, entry, 0);
@@ -229,7 +256,7 @@ base::Result<std::optional<std::vector<std::uint8_t>>> qzd_read_file(const QzdAr
     return opening(std::move(m));
   }
   std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(st.size));
+  out.reserve(static_cast<std::size_t>(std::min(st.size, kFirstReadCapacity)));
   std::uint8_t chunk[16384];
   for (;;) {
     const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
@@ -243,6 +270,8 @@ base::Result<std::optional<std::vector<std::uint8_t>>> qzd_read_file(const QzdAr
       zip_fclose(file);
       return base::fail(zip_message(ZIP_ER_INCONS));
     }
+    if (out.size() + static_cast<std::size_t>(n) > out.capacity())
+      out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(st.size, 2 * (out.size() + std::uint64_t(n)))));
     out.insert(out.end(), chunk, chunk + n);
   }
   zip_fclose(file);

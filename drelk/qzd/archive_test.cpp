@@ -130,6 +130,57 @@ TEST_F(QzdTest, DamagedEntriesAreErrorsAndTheSetStaysUsable) {
   EXPECT_EQ(read_text(*set, "ok.txt"), "fine");
 }
 
+// Sizes in the directory that the archive cannot back are refused before
+// any buffer is sized from them (2^50 bytes would abort the program).
+TEST_F(QzdTest, DeclaredSizesBeyondTheArchiveAreRefused) {
+  const std::vector<std::uint8_t> text = bytes("some text that deflates, some text that deflates");
+  const std::uint64_t real_csize = testing::raw_deflate(text).size();
+  constexpr std::uint64_t kHuge = 1ull << 50;
+  auto a = archive("zip64.qzd",
+                   {{.name = "stored_huge", .data = text, .zip64_size = kHuge, .zip64_comp_size = kHuge},
+                    {.name = "deflated_huge", .data = text, .deflate = true, .zip64_size = kHuge,
+                     .zip64_comp_size = 1ull << 42},
+                    {.name = "ratio_overflow", .data = text, .deflate = true, .zip64_size = 1ull << 62,
+                     .zip64_comp_size = 1ull << 60},
+                    {.name = "past_ratio", .data = text, .deflate = true,
+                     .zip64_size = real_csize * 1032 + 65, .zip64_comp_size = real_csize},
+                    {.name = "honest_stored", .data = text, .zip64_size = text.size(),
+                     .zip64_comp_size = text.size()},
+                    {.name = "honest_deflated", .data = text, .deflate = true, .zip64_size = text.size(),
+                     .zip64_comp_size = real_csize}});
+  auto set = mount({a});
+  ASSERT_TRUE(set);
+  const std::string in = " in " + a.string() + ": ";
+  struct Case {
+    const char* path;
+    std::string expect_prefix;
+  };
+  const Case cases[] = {
+      {"stored_huge", "error: opening stored_huge" + in + "declared compressed size 1125899906842624 exceeds"},
+      {"deflated_huge", "error: opening deflated_huge" + in + "declared compressed size 4398046511104 exceeds"},
+      {"ratio_overflow", "error: opening ratio_overflow" + in + "declared compressed size"},
+      {"past_ratio", "error: opening past_ratio" + in + "declared size"},
+      {"honest_stored", std::string(text.begin(), text.end())},
+      {"honest_deflated", std::string(text.begin(), text.end())},
+  };
+  for (const Case& c : cases) {
+    const std::string got = read_text(*set, c.path);
+    EXPECT_EQ(got.rfind(c.expect_prefix, 0), 0u) << c.path << ": " << got;
+  }
+}
+
+// A deflated entry that declares far more than it holds (within the ratio)
+// ends in an error once its data runs out, not in a buffer of the declared size.
+TEST_F(QzdTest, DeclaredSizeLargerThanTheDataIsAnError) {
+  std::vector<std::uint8_t> noise(300000);
+  std::uint32_t x = 12345;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  auto a = archive("liar.qzd", {{.name = "liar", .data = noise, .deflate = true, .declared_size = 300u << 20}});
+  auto set = mount({a});
+  ASSERT_TRUE(set);
+  EXPECT_EQ(read_text(*set, "liar").rfind("error: ", 0), 0u);
+}
+
 TEST_F(QzdTest, ParallelReadsFromSeveralArchives) {
   std::vector<std::uint8_t> big(200000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));

@@ -35,14 +35,22 @@ std::vector<std::uint8_t> write_qzd(const std::vector<QzdEntry>& entries, const 
     const std::uint16_t flags = e.encrypted ? 1 : 0;
     const std::uint32_t usize = e.declared_size != 0 ? e.declared_size : static_cast<std::uint32_t>(e.data.size());
     const std::uint32_t offset = static_cast<std::uint32_t>(w.size());
-    w.u32(e.bad_local_header ? 0x04034b51u : 0x04034b50u).u16(20).u16(flags).u16(method).u16(0).u16(0x21);
-    w.u32(crc).u32(static_cast<std::uint32_t>(stored.size())).u32(usize);
-    w.u16(static_cast<std::uint16_t>(e.name.size())).u16(0).text(e.name).bytes(stored);
+    const bool zip64 = e.zip64_size != 0 || e.zip64_comp_size != 0;
+    const std::uint32_t usize32 = zip64 ? 0xFFFFFFFFu : usize;
+    const std::uint32_t csize32 = zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(stored.size());
+    base::ByteWriter extra;
+    if (zip64) extra.u16(0x0001).u16(16).u64(e.zip64_size).u64(e.zip64_comp_size);
+    const auto extra_len = static_cast<std::uint16_t>(extra.size());
+    const std::uint16_t version = zip64 ? 45 : 20;
 
-    central.u32(0x02014b50u).u16(20).u16(20).u16(flags).u16(method).u16(0).u16(0x21);
-    central.u32(crc).u32(static_cast<std::uint32_t>(stored.size())).u32(usize);
-    central.u16(static_cast<std::uint16_t>(e.name.size())).u16(0).u16(0).u16(0).u16(0).u32(0).u32(offset);
-    central.text(e.name);
+    w.u32(e.bad_local_header ? 0x04034b51u : 0x04034b50u).u16(version).u16(flags).u16(method).u16(0).u16(0x21);
+    w.u32(crc).u32(csize32).u32(usize32);
+    w.u16(static_cast<std::uint16_t>(e.name.size())).u16(extra_len).text(e.name).bytes(extra.buffer()).bytes(stored);
+
+    central.u32(0x02014b50u).u16(version).u16(version).u16(flags).u16(method).u16(0).u16(0x21);
+    central.u32(crc).u32(csize32).u32(usize32);
+    central.u16(static_cast<std::uint16_t>(e.name.size())).u16(extra_len).u16(0).u16(0).u16(0).u32(0).u32(offset);
+    central.text(e.name).bytes(extra.buffer());
   }
   const std::uint32_t cd_offset = static_cast<std::uint32_t>(w.size());
   w.bytes(central.buffer());

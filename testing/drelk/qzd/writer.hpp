@@ -18,6 +18,10 @@ struct QzdEntry {
   bool encrypted = false;          // enciphered flag set (data left as it is)
   std::uint16_t method = 0xFFFF;   // overrides the compression method when not 0xFFFF
   std::uint32_t declared_size = 0; // overrides the uncompressed size when not 0
+  // When not 0, both sizes are written as a 64-bit extra field with these
+  // values (the 32-bit fields say 0xFFFFFFFF); the stored data stays as it is.
+  std::uint64_t zip64_size = 0;
+  std::uint64_t zip64_comp_size = 0;
 };
 
 struct QzdOptions {
