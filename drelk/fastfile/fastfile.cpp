@@ -1,9 +1,13 @@
 #include "drelk/fastfile/fastfile.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -21,44 +25,124 @@ namespace {
 std::string quoted(std::span<const std::uint8_t> bytes) { return base::debug_quote(base::utf8_lossy(bytes)); }
 }  // namespace
 
-base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::size_t reserve, std::uint64_t max_out) {
-  ZoneImage out;
-  out.reserve(std::min<std::uint64_t>(reserve, max_out));
+ZoneImage::ZoneImage(ZoneImage&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+ZoneImage& ZoneImage::operator=(ZoneImage&& other) noexcept {
+  if (this != &other) {
+    ZoneImage gone(std::move(*this));
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+ZoneImage::~ZoneImage() {
+  if (data_ != nullptr) ::munmap(data_, mapped_);
+}
+
+bool operator==(const ZoneImage& a, std::span<const std::uint8_t> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// Reserves address space for the largest image allowed and makes it usable
+// step by step as the inflater writes; the unused tail is returned at the end.
+class ZoneImageBuilder {
+ public:
+  // Memory is made usable this much at a time.
+  static constexpr std::size_t kCommitStep = 1u << 20;
+
+  explicit ZoneImageBuilder(std::size_t limit) : limit_(limit) {}
+  ZoneImageBuilder(const ZoneImageBuilder&) = delete;
+  ZoneImageBuilder& operator=(const ZoneImageBuilder&) = delete;
+
+  bool reserve() {
+    reserved_ = round_up(limit_);
+    if (reserved_ == 0) return true;
+    void* p = ::mmap(nullptr, reserved_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      reserved_ = 0;
+      return false;
+    }
+    image_.data_ = static_cast<std::uint8_t*>(p);
+    image_.mapped_ = reserved_;
+    return true;
+  }
+
+  // Room to write after the bytes so far, committing the next step when the
+  // current one is full; empty at the limit or when memory cannot be had.
+  std::span<std::uint8_t> room() {
+    if (image_.size_ == committed_ && committed_ < limit_) {
+      const std::size_t next = std::min(reserved_, committed_ + kCommitStep);
+      if (::mprotect(image_.data_ + committed_, next - committed_, PROT_READ | PROT_WRITE) != 0) return {};
+      committed_ = next;
+    }
+    return {image_.data_ + image_.size_, std::min(committed_, limit_) - image_.size_};
+  }
+  void wrote(std::size_t n) { image_.size_ += n; }
+  std::size_t size() const { return image_.size_; }
+
+  ZoneImage finish() {
+    const std::size_t keep = round_up(image_.size_);
+    if (keep < image_.mapped_) {
+      ::munmap(image_.data_ + keep, image_.mapped_ - keep);
+      image_.mapped_ = keep;
+      if (keep == 0) image_.data_ = nullptr;
+    }
+    return std::move(image_);
+  }
+
+ private:
+  static std::size_t round_up(std::size_t n) {
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+  }
+  std::size_t limit_;
+  std::size_t reserved_ = 0;
+  std::size_t committed_ = 0;
+  ZoneImage image_;
+};
+
+base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::uint64_t max_out) {
+  // One byte past the cap tells a stream that exceeds it from one that ends there.
+  max_out = std::min<std::uint64_t>(max_out, std::numeric_limits<std::size_t>::max() / 2);
+  ZoneImageBuilder out(static_cast<std::size_t>(max_out) + 1);
+  if (!out.reserve()) return base::fail("inflater could not reserve memory");
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return base::fail("inflater could not start");
-  constexpr std::size_t kIn = 32 * 1024;
-  std::uint8_t chunk[64 * 1024];
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
+  constexpr std::size_t kIn = 1u << 30;
+  constexpr std::size_t kOut = 1u << 30;
   std::size_t fed = 0;
-  int rc = Z_OK;
   for (;;) {
     if (z.avail_in == 0 && fed < stream.size()) {
-      std::size_t n = std::min(kIn, stream.size() - fed);
+      const std::size_t n = std::min(kIn, stream.size() - fed);
       z.next_in = const_cast<Bytef*>(stream.data() + fed);
       z.avail_in = static_cast<uInt>(n);
       fed += n;
     }
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    rc = inflate(&z, Z_NO_FLUSH);
-    std::size_t produced = sizeof chunk - z.avail_out;
-    if (out.size() + produced > max_out) {
-      inflateEnd(&z);
-      return base::fail(fmt::format("inflated zone image exceeds {} bytes", max_out));
+    const std::span<std::uint8_t> room = out.room();
+    if (room.empty()) {
+      if (out.size() > max_out) return base::fail(fmt::format("inflated zone image exceeds {} bytes", max_out));
+      return base::fail("inflater could not get memory");
     }
-    out.insert(out.end(), chunk, chunk + produced);
+    z.next_out = room.data();
+    z.avail_out = static_cast<uInt>(std::min(kOut, room.size()));
+    const uInt offered = z.avail_out;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    out.wrote(offered - z.avail_out);
+    if (out.size() > max_out) return base::fail(fmt::format("inflated zone image exceeds {} bytes", max_out));
     if (rc == Z_STREAM_END) break;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed >= stream.size()) {
-      inflateEnd(&z);
-      return base::fail("unexpected end of file");
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      std::string why = z.msg ? z.msg : "corrupt deflate stream";
-      inflateEnd(&z);
-      return base::fail(why);
-    }
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && fed >= stream.size()) return base::fail("unexpected end of file");
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return base::fail(z.msg ? z.msg : "corrupt deflate stream");
   }
-  inflateEnd(&z);
-  return out;
+  return out.finish();
 }
 
 base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> d, std::uint64_t max_out) {
@@ -67,7 +151,7 @@ base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> d, s
     return base::fail(fmt::format("bad magic [{}] (signed/console fastfiles are not supported)", fmt::join(d.first(8), ", ")));
   std::uint32_t version = base::load_le<std::uint32_t>(d, 8);
   if (version != 5) return base::fail(fmt::format("unsupported fastfile version {} (expected 5, PC Harnak)", version));
-  return inflate_zlib(d.subspan(12), std::min<std::uint64_t>(3ull * d.size(), max_out), max_out);
+  return inflate_zlib(d.subspan(12), max_out);
 }
 
 base::Result<ZoneImage> drelk_load_fastfile(const std::filesystem::path& path) {
@@ -101,7 +185,7 @@ base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> d, 
   if (version != 276) return base::fail(fmt::format("unsupported fastfile version {} (expected 276, PC Sorrel)", version));
   if (std::memcmp(d.data() + 21, "QZffs100", 8) != 0) return base::fail("not a signed (QZffs100) fastfile");
   std::vector<std::uint8_t> joined = tosvik_join_payload(d);
-  return inflate_zlib(joined, std::min<std::uint64_t>(2ull * joined.size(), max_out), max_out);
+  return inflate_zlib(joined, max_out);
 }
 
 std::string tosvik_describe_fastfile(std::span<const std::uint8_t> d) {

@@ -12,13 +12,45 @@
 
 namespace drelk {
 
-using ZoneImage = std::vector<std::uint8_t>;
-
 // Inflation stops with an error past this many output bytes.
 inline constexpr std::uint64_t kMaxZoneImageBytes = 2ull << 30;
 
-// A zlib stream inflated into one buffer; bytes after the stream's end are ignored.
-base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream, std::size_t reserve,
+// An inflated zone image. Its memory is mapped as the inflater fills it, so
+// growing never copies and what it holds is its size rounded up to a page:
+// a 1.9 GB image needs 1.9 GB, not the 3 GB of a doubling buffer.
+class ZoneImage {
+ public:
+  ZoneImage() = default;
+  ZoneImage(ZoneImage&& other) noexcept;
+  ZoneImage& operator=(ZoneImage&& other) noexcept;
+  ZoneImage(const ZoneImage&) = delete;
+  ZoneImage& operator=(const ZoneImage&) = delete;
+  ~ZoneImage();
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Bytes of memory held.
+  std::size_t capacity() const { return mapped_; }
+  const std::uint8_t* begin() const { return data_; }
+  const std::uint8_t* end() const { return data_ + size_; }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  operator std::span<const std::uint8_t>() const { return bytes(); }
+
+  friend bool operator==(const ZoneImage& a, std::span<const std::uint8_t> b);
+
+ private:
+  friend class ZoneImageBuilder;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+};
+
+// A zlib stream inflated into one image; bytes after the stream's end are
+// ignored. Past `max_out` bytes it stops with an error, never having held
+// more than `max_out` plus a page.
+base::Result<ZoneImage> inflate_zlib(std::span<const std::uint8_t> stream,
                                      std::uint64_t max_out = kMaxZoneImageBytes);
 
 base::Result<ZoneImage> drelk_decode_fastfile(std::span<const std::uint8_t> file,

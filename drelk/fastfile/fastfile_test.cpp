@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 #include "drelk/fastfile/fastfile.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -55,6 +56,42 @@ TEST(HarnakFastfile, InflationCapStopsABomb) {
   auto r = drelk_decode_fastfile(ff, 1 << 20);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "inflated zone image exceeds 1048576 bytes");
+
+  // The cap itself is allowed; one byte more is not.
+  constexpr std::size_t kCap = 3 << 20;
+  for (std::size_t n : {kCap - 1, kCap, kCap + 1}) {
+    auto image = pattern(n);
+    auto out = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(image), kCap);
+    EXPECT_EQ(out.has_value(), n <= kCap) << n;
+    if (out) EXPECT_EQ(*out, image) << n;
+  }
+}
+
+// The image holds its own size and less than a page more, whatever its size:
+// no doubling buffer left at up to twice what was inflated.
+TEST(HarnakFastfile, ImageHoldsItsSizeAndNoMore) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (std::size_t n : {std::size_t{1}, page, page + 1, std::size_t{65537}, std::size_t{(3 << 20) + 17},
+                        std::size_t{(9 << 20) + 5}}) {
+    auto image = pattern(n);
+    auto out = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(image));
+    ASSERT_TRUE(out) << n;
+    EXPECT_EQ(*out, image) << n;
+    EXPECT_GE(out->capacity(), n);
+    EXPECT_LT(out->capacity() - n, page) << n;
+  }
+  auto empty = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile({}));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_EQ(empty->capacity(), 0u);
+
+  // A moved image keeps its bytes; the one it replaced is released.
+  auto a = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(pattern(5000)));
+  auto b = drelk_decode_fastfile(testing::drelk::make_harnak_fastfile(pattern(7000)));
+  ASSERT_TRUE(a && b);
+  *a = std::move(*b);
+  EXPECT_EQ(*a, pattern(7000));
+  EXPECT_TRUE(b->empty());
 }
 
 TEST(HarnakFastfile, LoadNamesThePath) {
