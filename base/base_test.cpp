@@ -175,7 +175,8 @@ TEST(Fs, AtomicWriteReplacesWholeAndLeavesNoTemp) {
   ASSERT_TRUE(base::atomic_write_file(file, std::string_view("first")));
   ASSERT_TRUE(base::atomic_write_file(file, std::string_view("second")));
   EXPECT_EQ(*base::read_text_file(file), "second");
-  EXPECT_FALSE(std::filesystem::exists(dir / "light.bin.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename(), "light.bin") << "a temporary file was left behind";
   auto missing = base::atomic_write_file(dir / "no_such_dir" / "x", std::string_view("y"));
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().to_string().find("no_such_dir"), std::string::npos);

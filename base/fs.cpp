@@ -3,21 +3,46 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 namespace base {
 namespace {
 Error os_error(std::string what, const std::filesystem::path& path, int err) {
   return Error(what + " " + path.string(), Error(std::strerror(err)));
 }
+
+// A temporary name beside `path` that no other writer uses: the process id
+// and a per-process counter, created exclusively so a leftover from a killed
+// writer is never reused.
+int open_unique_temp(const std::filesystem::path& path, std::filesystem::path& tmp) {
+  static std::atomic<std::uint64_t> counter{0};
+  for (;;) {
+    tmp = path;
+    tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
+// Makes a rename inside `folder` durable. A folder that cannot be opened or
+// a file system that cannot sync folders is not an error (the rename itself
+// has happened); a failed sync is.
+int sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int err = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return err == EINVAL || err == ENOTSUP ? 0 : err;
+}
 }  // namespace
 
 Result<void> atomic_write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::filesystem::path tmp;
+  int fd = open_unique_temp(path, tmp);
   if (fd < 0) return fail(os_error("writing", tmp, errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -47,6 +72,15 @@ Result<void> atomic_write_file(const std::filesystem::path& path, std::span<cons
     ::unlink(tmp.c_str());
     return fail(os_error("renaming", tmp, err));
   }
+  if (int err = sync_folder(path.parent_path()); err != 0) return fail(os_error("syncing the folder of", path, err));
+  return {};
+}
+
+Result<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(Error("creating " + folder.string(), Error(ec.message())));
+  if (!std::filesystem::is_directory(folder, ec)) return fail(Error("creating " + folder.string(), Error(std::strerror(ENOTDIR))));
   return {};
 }
 

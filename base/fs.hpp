@@ -1,6 +1,8 @@
 #pragma once
-// File helpers. Files that matter are written to "<name>.tmp", flushed and
-// renamed into place, so a crash leaves the old file or the new, never half.
+// File helpers. Files that matter are written to a temporary name beside
+// them ("<name>.<process>-<n>.tmp", one per writer), flushed and renamed into
+// place, and the folder is synced, so a crash leaves the old file or the new,
+// never half, and two writers never share a temporary file.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -14,6 +16,10 @@ namespace base {
 
 Result<void> atomic_write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Result<void> atomic_write_file(const std::filesystem::path& path, std::string_view text);
+
+// Creates a folder and its missing parents; the error reads "creating <folder>"
+// with the system's reason as cause (also when a file stands in its place).
+Result<void> create_folders(const std::filesystem::path& folder);
 
 // Whole file; errors read "reading <path>" with the system's reason as cause.
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include "base/guarded.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "engine/core/log.hpp"
 #include "game/hq/current_map.hpp"
 
 namespace tune {
@@ -211,9 +212,24 @@ void write_check() {
   });
   if (!proceed || needing.empty()) return;
   std::string text = rewrite_tuning_text(current, needing);
-  if (!base::atomic_write_file(path, std::string_view(text))) return;
+  if (auto written = base::atomic_write_file(path, std::string_view(text)); !written) {
+    // Still pending: the next check tries again. One line per distinct reason.
+    const base::Error* cause = written.error().cause();
+    std::string why = cause ? cause->message() : written.error().message();
+    bool report = false;
+    with_write([&](TuneStore& s) {
+      s.dirty = true;
+      report = s.last_write_error != why;
+      s.last_write_error = why;
+    });
+    if (report) eng::log::warn("tuning: couldn't write {} ({})", path.string(), why);
+    return;
+  }
   auto stamp = modified_time(path);
-  with_write([&](TuneStore& s) { s.file_stamp = stamp; });
+  with_write([&](TuneStore& s) {
+    s.file_stamp = stamp;
+    s.last_write_error.clear();
+  });
 }
 
 void reset_store_for_tests() {

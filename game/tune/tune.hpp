@@ -24,7 +24,8 @@ struct TuneStore {
   KeyMap file_values;
   KeyMap known_defaults;
   std::optional<std::filesystem::file_time_type> file_stamp;
-  bool dirty = false;
+  bool dirty = false;  // keys were registered that the file may lack
+  std::string last_write_error;  // the last failed write, logged once
 };
 
 // The value of a tunable; callable from any thread at any time.
@@ -57,7 +58,8 @@ std::string rewrite_tuning_text(std::string_view text, const std::vector<std::pa
 
 // Loads the file when its modification time changed; returns true when it (re)loaded.
 bool load_tuning_file();
-// Writes lines for newly registered keys (never while quiet_test_run is raised).
+// Writes lines for newly registered keys (never while quiet_test_run is raised);
+// a write that fails is logged and tried again by the next call.
 void write_check();
 
 // Test support: empties the store so a test starts from scratch.

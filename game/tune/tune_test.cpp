@@ -9,6 +9,7 @@
 
 #include "base/fs.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/tune/tune_plugin.hpp"
 
@@ -142,6 +143,24 @@ TEST_F(TuneStoreTest, QuietRunsReadButNeverWrite) {
   write_check();
   EXPECT_FALSE(std::filesystem::exists(path_));
   quiet_test_run() = false;
+}
+
+TEST_F(TuneStoreTest, AFailedWriteIsLoggedOnceAndTriedAgain) {
+  const auto missing = dir_ / "later";
+  path_ = missing / "tuning.txt";
+  ::setenv("TARNWICK_TUNING", path_.c_str(), 1);
+  tune_get("jump.height", 39);
+  {
+    eng::log::Capture log;
+    write_check();
+    write_check();
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u) << "the same failure is logged once";
+    EXPECT_EQ(lines[0], "tuning: couldn't write " + path_.string() + " (No such file or directory)");
+  }
+  std::filesystem::create_directories(missing);
+  write_check();
+  EXPECT_NE(read().find("jump.height = 39   # default 39\n"), std::string::npos) << "the pending lines are written once the folder exists";
 }
 
 TEST(PerMap, KeysAndBuiltinLooks) {

@@ -165,10 +165,9 @@ base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::e
   }
   auto identity = TW_TRY(transport::relay_certificate());
   if (auto path = relay_cert_path()) {
-    std::error_code ignored;
-    if (path->has_parent_path()) std::filesystem::create_directories(path->parent_path(), ignored);
-    if (auto written = base::atomic_write_file(*path, identity.certificate); !written)
-      return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
+    auto written = path->has_parent_path() ? base::create_folders(path->parent_path()) : base::Result<void>{};
+    if (written) written = base::atomic_write_file(*path, identity.certificate);
+    if (!written) return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
   }
   auto endpoint = TW_TRY(transport::server_endpoint(io, bind, identity.certificate, identity.private_key));
   spdlog::info("online: started a relay on {} for testing", format_endpoint(endpoint->local_endpoint()));

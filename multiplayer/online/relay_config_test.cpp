@@ -150,7 +150,8 @@ TEST(RelayConfig, BindFailures) {
   auto r = bind_relay_endpoint(io, loopback);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "Couldn't write " + below.string());
-  EXPECT_NE(r.error().cause(), nullptr);
+  ASSERT_NE(r.error().cause(), nullptr);
+  EXPECT_EQ(r.error().cause()->message(), "creating " + file.string()) << "the folder that could not be made, not a later write";
   std::filesystem::remove(file);
 
   // A bind address already in use fails to open.
