@@ -21,6 +21,7 @@
 #include "game/hq/current_map.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/session/session.hpp"
+#include "game/startup/log_file.hpp"
 #include "game/startup/window_settings.hpp"
 #include "game/state/state.hpp"
 #include "game/tune/tune.hpp"
@@ -80,7 +81,9 @@ base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> arg
 void build_game_app(eng::App& app, const StartupInputs& in) {
   // The log: default filter at the info level, the log file as its extra
   // layer (the game logs to the console alone when the file cannot be made).
-  app.add_plugin(eng::LogPlugin(eng::log::Filter{}, [path = log_file_path()] { (void)eng::log::add_file_layer(path, true); }));
+  app.add_plugin(eng::LogPlugin(eng::log::Filter{}, [path = log_file_path(), append = in.append_log] {
+    open_log_file_layer(path, append);
+  }));
   // Engine plugins; without a display the game runs headless (no window,
   // no rendering).
   app.add_plugin<eng::TransformPlugin>();
@@ -139,6 +142,7 @@ int run_program(int argc, char** argv) {
 
   // 3. The game.
   const auto log_path = log_file_path();
+  const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
   start_warmup_threads();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -147,9 +151,10 @@ int run_program(int argc, char** argv) {
   if (!inputs) {
     const std::string msg = inputs.error().to_string();
     std::fprintf(stderr, "%s\n", msg.c_str());
-    device_lost::append_crash_entry(log_path, msg);
+    log_refused_start(log_path, append_log, msg);
     return 1;
   }
+  inputs->append_log = append_log;
   tune::quiet_test_run() = !inputs->engine_audio;
 
   eng::App app;

@@ -16,6 +16,7 @@ struct StartupInputs {
   std::vector<SplitscreenDevice> splitscreen;
   bool engine_audio = true;  // off when a test switch is in the environment
   bool windowed = false;     // a display exists: open the window and render
+  bool append_log = false;   // the last run's log was moved aside: add to this run's file
 };
 
 // Reads the command line and the environment (steps 4 to 6 of the game
