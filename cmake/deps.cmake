@@ -41,6 +41,11 @@ find_path(TW_ASIO_INCLUDE asio.hpp REQUIRED)
 add_library(tw_asio INTERFACE)
 target_include_directories(tw_asio SYSTEM INTERFACE ${TW_ASIO_INCLUDE})
 target_compile_definitions(tw_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio turns its coroutine support on by itself only for the compilers it
+# knows; clang with libstdc++ and <coroutine> has it too.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_definitions(tw_asio INTERFACE ASIO_HAS_CO_AWAIT)
+endif()
 target_link_libraries(tw_asio INTERFACE Threads::Threads)
 
 find_path(TW_STB_INCLUDE stb_image.h PATH_SUFFIXES stb REQUIRED)

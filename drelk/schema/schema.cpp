@@ -46,7 +46,15 @@ struct JValue {
   std::uint64_t u = 0;
   std::string s;  // string value, or the float's text
   std::vector<JValue> arr;
-  std::vector<std::pair<std::string, JValue>> obj;
+  // A pair would need JValue complete here; a member struct declared now and
+  // defined below does not.
+  struct Member;
+  std::vector<Member> obj;
+};
+
+struct JValue::Member {
+  std::string key;
+  JValue value;
 };
 
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
@@ -118,8 +126,8 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       top->arr.push_back(std::move(v));
       return &top->arr.back();
     }
-    top->obj.emplace_back(std::move(pending_key_), std::move(v));
-    return &top->obj.back().second;
+    top->obj.push_back(JValue::Member{std::move(pending_key_), std::move(v)});
+    return &top->obj.back().value;
   }
   bool put(JValue v) {
     attach(std::move(v));

@@ -399,7 +399,8 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
 
   std::size_t count() const {
     std::size_t c = 0;
-    for (auto it = begin(), e = end(); it != e; ++it) ++c;
+    const auto e = end();
+    for (auto it = begin(); it != e; ++it) ++c;
     return c;
   }
   bool empty() const { return begin() == end(); }

@@ -175,7 +175,7 @@ GenStruct::GenStruct(std::string_view t) : type(t), bytes(t) {}
 
 GenStruct& GenStruct::point(std::string_view path, GenData data) {
   bytes.ptr(path, data.kind == GenData::Kind::Asset && data.assets.at(0)->insert ? kInsert : kInline);
-  pointers.emplace_back(std::string(path), std::move(data));
+  pointers.push_back(Pointer{std::string(path), std::move(data)});
   return *this;
 }
 GenStruct& GenStruct::text(std::string_view path, std::string_view s) { return point(path, GenData::of_string(std::string(s))); }

@@ -24,8 +24,10 @@ struct GenStruct {
   std::string type;
   StructBytes bytes;
   // Pointer member path (from this struct: "name", "info::data", "p[1]",
-  // "a[2]::q") to the data it points to.
-  std::vector<std::pair<std::string, GenData>> pointers;
+  // "a[2]::q") to the data it points to. Defined below GenData, which is
+  // not complete here.
+  struct Pointer;
+  std::vector<Pointer> pointers;
 
   GenStruct& u8(std::string_view path, std::uint8_t v) { return bytes.u8(path, v), *this; }
   GenStruct& u16(std::string_view path, std::uint16_t v) { return bytes.u16(path, v), *this; }
@@ -64,6 +66,11 @@ struct GenData {
   static GenData of_strings(std::vector<std::optional<std::string>> s);
   static GenData of_asset(GenAsset a);
   static GenData of_assets(std::vector<std::shared_ptr<GenAsset>> a);
+};
+
+struct GenStruct::Pointer {
+  std::string path;
+  GenData data;
 };
 
 // Writes one schema-read asset at the current position (its top-level entry
