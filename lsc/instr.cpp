@@ -4,12 +4,10 @@
 
 namespace lsc::vm {
 namespace {
-constexpr std::array<const char*, 37> kNames = {
-    "PushUndefined", "PushInt", "PushFloat", "PushStr", "PushIStr", "PushAnim", "PushAnimTree", "NewArray",
-    "MakeVector", "PushSelf", "PushLevel", "PushGame", "PushAnimObject", "LoadLocal", "GetField", "Index",
-    "PushFunc", "Binary", "Not", "BitNot", "Negate", "Jump", "JumpIfFalse", "AndJump", "OrJump", "ToBool",
-    "Call", "CallValue", "Pop", "Dup", "ReturnValue", "Return", "Wait", "WaitTillFrameEnd", "WaitTill",
-    "WaitTillMatch", "Assign"};
+#define LSC_OP_NAME(name, path) #name,
+constexpr const char* kNames[] = {LSC_OPS(LSC_OP_NAME)};
+#undef LSC_OP_NAME
+static_assert(std::size(kNames) == kOpCount);
 constexpr std::array<const char*, 6> kRoots = {"Local", "Self", "Level", "Game", "Anim", "Stack"};
 
 std::string callee_text(const Instr& in) {
@@ -71,8 +69,13 @@ void mark_fused_runs(std::vector<Instr>& code) {
   }
 }
 
+const char* op_name(Op op) {
+  const auto i = static_cast<std::size_t>(op);
+  return i < kOpCount ? kNames[i] : "?";
+}
+
 std::string instr_text(const Instr& in) {
-  std::string s = kNames[static_cast<std::size_t>(in.op)];
+  std::string s = op_name(in.op);
   switch (in.op) {
     case Op::PushInt: s += " " + std::to_string(in.n.i); break;
     case Op::PushFloat: s += " " + float_text(in.n.f); break;

@@ -1,5 +1,6 @@
 #pragma once
 // The flat instruction list that compiled script functions are made of.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,12 +9,29 @@
 
 namespace lsc::vm {
 
-enum class Op : std::uint8_t {
-  PushUndefined, PushInt, PushFloat, PushStr, PushIStr, PushAnim, PushAnimTree, NewArray, MakeVector,
-  PushSelf, PushLevel, PushGame, PushAnimObject, LoadLocal, GetField, Index, PushFunc, Binary, Not,
-  BitNot, Negate, Jump, JumpIfFalse, AndJump, OrJump, ToBool, Call, CallValue, Pop, Dup, ReturnValue,
-  Return, Wait, WaitTillFrameEnd, WaitTill, WaitTillMatch, Assign
-};
+// Every instruction, in code order, with whether the interpreter's threaded
+// loop has its own entry for it (`fast`) or hands it to the general switch
+// (`slow`). The enum, the name table and the loop's dispatch table are all
+// made from this one list.
+#define LSC_OPS(X)                                                                                        \
+  X(PushUndefined, fast) X(PushInt, fast) X(PushFloat, fast) X(PushStr, fast) X(PushIStr, slow)            \
+  X(PushAnim, slow) X(PushAnimTree, slow) X(NewArray, slow) X(MakeVector, slow) X(PushSelf, slow)          \
+  X(PushLevel, slow) X(PushGame, slow) X(PushAnimObject, slow) X(LoadLocal, fast) X(GetField, fast)        \
+  X(Index, fast) X(PushFunc, slow) X(Binary, fast) X(Not, slow) X(BitNot, slow) X(Negate, slow)            \
+  X(Jump, fast) X(JumpIfFalse, fast) X(AndJump, slow) X(OrJump, slow) X(ToBool, slow) X(Call, fast)        \
+  X(CallValue, slow) X(Pop, fast) X(Dup, slow) X(ReturnValue, fast) X(Return, fast) X(Wait, slow)          \
+  X(WaitTillFrameEnd, slow) X(WaitTill, slow) X(WaitTillMatch, slow) X(Assign, fast)
+
+#define LSC_OP_ENUM(name, path) name,
+enum class Op : std::uint8_t { LSC_OPS(LSC_OP_ENUM) };
+#undef LSC_OP_ENUM
+#define LSC_OP_COUNT(name, path) +1
+inline constexpr std::size_t kOpCount = 0 LSC_OPS(LSC_OP_COUNT);
+#undef LSC_OP_COUNT
+static_assert(static_cast<std::size_t>(Op::Assign) + 1 == kOpCount, "the last instruction closes the list");
+
+// The instruction's name ("PushInt").
+const char* op_name(Op op);
 
 enum class BinOp : std::uint8_t {
   Or, And, BitOr, BitXor, BitAnd, Eq, Ne, Lt, Gt, Le, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod

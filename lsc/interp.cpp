@@ -1,5 +1,5 @@
-// The interpreter, the scheduler, notifications and the host-facing field
-// and store rules.
+// The interpreter: one thread's instructions, in a threaded loop with
+// shortcuts for the common cases and a general switch for everything.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "fmt/format.h"
-#include "lsc/vm.hpp"
+#include "lsc/machine.hpp"
 
 namespace lsc::vm {
 namespace {
@@ -60,7 +60,8 @@ void trace_call(const Vm& vm, const CompiledFunction& fn, const ScriptValue& sel
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// Builds a frame for `func` on thread `t` (locals go into the thread's store).
+}  // namespace
+
 void push_frame(Vm& vm, Thread& t, FuncId func, ScriptValue self, std::span<ScriptValue> args) {
   const CompiledFunction& fn = *vm.functions[func];
   trace_call(vm, fn, self, args);
@@ -78,44 +79,8 @@ void push_frame(Vm& vm, Thread& t, FuncId func, ScriptValue self, std::span<Scri
   t.frames.push_back(std::move(f));
 }
 
-void release_wait(Thread& t) {
-  t.wait_event = Text();
-  t.wait_match.reset();
-}
+namespace {
 
-// Appends the report of `msg` at thread t's current place to the error list.
-void add_report(Vm& vm, const Thread& t, const std::string& msg) {
-  std::string report;
-  if (!t.frames.empty()) {
-    const Frame& f = t.frames.back();
-    report += f.fn->name.view();
-    report += " line ";
-    report += std::to_string(frame_line(f));
-  }
-  report += ": ";
-  report += msg;
-  if (base::env_present("LSC_ERROR_DETAIL")) {
-    report += " [self ";
-    if (!t.frames.empty() && t.frames.back().self.is(ValueTag::Object))
-      report += object_description(vm, t.frames.back().self.obj());
-    else
-      report += "level/none";
-    report += "; ";
-    for (std::size_t i = 0; i < t.frames.size(); ++i) {
-      if (i) report += " > ";
-      report += t.frames[i].fn->name.view();
-    }
-    report += "]";
-  }
-  if (vm.errors.size() < kMaxErrors) vm.errors.push_back(std::move(report));
-}
-
-void report_error(Vm& vm, ThreadId n, const std::string& msg) {
-  Thread& t = *vm.threads[n];
-  add_report(vm, t, msg);
-  if (t.state == ThreadState::Notify) release_wait(t);
-  t.state = ThreadState::Done;
-}
 
 std::string_view current_animtree(const Vm& vm, const Thread& t) {
   if (t.frames.empty()) return {};
@@ -565,8 +530,6 @@ std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, T
   return std::unexpected(std::string(name) + ": " + r.error());
 }
 
-namespace {
-// Runs thread n until it yields, ends or fails; answers the instructions it counted.
 std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   Thread* t = vm.threads[n].get();
   if (t->pending_values) {
@@ -873,321 +836,4 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   reload:;
   }
 }
-}  // namespace
-
-void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
-  if (n >= vm.threads.size()) return;
-  vm.running = n;
-  ++vm.run_resumes;
-  vm.threads[n]->last_run = vm.run_serial;
-  vm.run_instructions += run_slice(vm, host, n);
-}
-
-void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
-  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
-    Thread& t = *vm.threads[i];
-    if (t.state == ThreadState::Done) continue;
-    std::optional<std::uint32_t> depth;
-    for (const EndOn& e : t.endons)
-      if (e.obj == obj && e.event == event && (!depth || e.depth < *depth)) depth = e.depth;
-    if (depth) {
-      std::uint32_t d = *depth;
-      if (d == 0) {
-        release_wait(t);
-        t.state = ThreadState::Done;
-        continue;
-      }
-      if (d < t.frames.size()) {
-        const Frame& at = t.frames[d];
-        std::size_t height = at.stack_height;
-        t.locals.resize(at.locals_base);
-        t.frames.resize(d);
-        if (t.stack.size() > height) t.stack.resize(height);
-        t.stack.emplace_back();
-      }
-      std::erase_if(t.endons, [&](const EndOn& e) { return e.depth >= d; });
-      t.pending_values.reset();
-      if (t.state != ThreadState::Ready) {
-        release_wait(t);
-        t.state = ThreadState::Ready;
-        vm.ready_queue.push_back(i);
-      }
-      continue;
-    }
-    if (t.state == ThreadState::Notify && t.wait_obj == obj && t.wait_event.view() == event) {
-      if (t.wait_match && (args.empty() || !value_equals(args[0], *t.wait_match))) continue;
-      release_wait(t);
-      t.state = ThreadState::Ready;
-      t.pending_count = t.receive_count;
-      t.pending_values = args;
-      vm.ready_queue.push_back(i);
-    }
-  }
-}
-
-namespace {
-// Reports, the first time in a run, that the run reached one of its bounds;
-// thread n, ready and next in line, is named but not harmed.
-[[gnu::cold, gnu::noinline]] void report_run_bounds(Vm& vm, ThreadId n) {
-  if (vm.run_limited) return;
-  vm.run_limited = true;
-  const char* what = "too many threads started in one frame; ready threads resume next frame";
-  if (vm.run_instructions >= kMaxRunInstructions)
-    what = "too many operations in one frame; ready threads resume next frame";
-  else if (vm.run_resumes >= kMaxRunResumes)
-    what = "too many thread runs in one frame; ready threads resume next frame";
-  add_report(vm, *vm.threads[n], what);
-}
-
-// True when the current run has reached one of its bounds, so that thread n
-// must wait for the next run.
-inline bool run_bounds_reached(Vm& vm, ThreadId n) {
-  if (vm.run_instructions < kMaxRunInstructions && vm.run_resumes < kMaxRunResumes &&
-      vm.run_new_threads < kMaxRunNewThreads) [[likely]]
-    return false;
-  report_run_bounds(vm, n);
-  return true;
-}
-
-void reset_run_bounds(Vm& vm) {
-  vm.run_instructions = 0;
-  vm.run_resumes = 0;
-  vm.run_new_threads = 0;
-  vm.run_limited = false;
-}
-
-bool is_ready(const Vm& vm, ThreadId n) { return n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready; }
-
-// Runs the queued threads until the queue is empty; false when the run's
-// bounds stopped it with ready threads left in the queue.
-bool drain(Vm& vm, ScriptHost& host) {
-  while (!vm.ready_queue.empty()) {
-    ThreadId n = vm.ready_queue.front();
-    if (!is_ready(vm, n)) {
-      vm.ready_queue.pop_front();
-      continue;
-    }
-    if (run_bounds_reached(vm, n)) return false;
-    vm.ready_queue.pop_front();
-    run_thread(vm, host, n);
-  }
-  return true;
-}
-
-bool wake_frame_end(Vm& vm) {
-  bool any = false;
-  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
-    if (vm.threads[i]->state == ThreadState::FrameEnd) {
-      vm.threads[i]->state = ThreadState::Ready;
-      vm.ready_queue.push_back(i);
-      any = true;
-    }
-  }
-  return any;
-}
-
-// Removes the ended threads. The ready threads a run that reached its bounds
-// left in the queue move, under their new numbers, to the deferred list: those
-// that did not get to run in this run first, so that a thread that keeps
-// starting threads cannot keep the others from ever running.
-void sweep(Vm& vm) {
-  if (!vm.ready_queue.empty()) {
-    std::vector<ThreadId> moved(vm.threads.size());
-    ThreadId next = 0;
-    for (std::size_t i = 0; i < vm.threads.size(); ++i)
-      if (vm.threads[i]->state != ThreadState::Done) moved[i] = next++;
-    for (bool ran : {false, true})
-      for (ThreadId n : vm.ready_queue)
-        if (is_ready(vm, n) && (vm.threads[n]->last_run == vm.run_serial) == ran) vm.deferred.push_back(moved[n]);
-    vm.ready_queue.clear();
-  }
-  std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
-}
-}  // namespace
-
-void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
-  vm.now = time;
-  refresh_trace_switch(vm);
-  reset_run_bounds(vm);
-  vm.in_run = true;
-  ++vm.run_serial;
-  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
-    Thread& t = *vm.threads[i];
-    if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
-      t.state = ThreadState::Ready;
-      vm.ready_queue.push_back(i);
-    }
-  }
-  for (ThreadId n : vm.deferred) vm.ready_queue.push_back(n);
-  vm.deferred.clear();
-  // A run stopped by its bounds skips the hook and the frame-end waiters:
-  // they come after the left-over ready threads in the next run.
-  bool open = drain(vm, host);
-  if (open) {
-    bool waiting = false;
-    for (const auto& t : vm.threads) waiting |= t->state == ThreadState::FrameEnd;
-    if (waiting) {
-      host.end_of_frame(vm);
-      open = drain(vm, host);
-    }
-  }
-  for (std::uint32_t pass = 0; open && pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) open = drain(vm, host);
-  vm.running.reset();
-  sweep(vm);
-  vm.in_run = false;
-}
-
-void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
-  if (func >= vm.functions.size()) return;
-  refresh_trace_switch(vm);
-  auto t = std::make_unique<Thread>();
-  push_frame(vm, *t, func, std::move(self), args);
-  vm.ready_queue.push_back(vm.threads.size());
-  vm.threads.push_back(std::move(t));
-  ++vm.run_new_threads;
-}
-
-void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
-  if (func >= vm.functions.size()) return;
-  refresh_trace_switch(vm);
-  // Outside a run, each outermost immediate call is bounded on its own.
-  if (!vm.in_run && vm.call_now_depth == 0) reset_run_bounds(vm);
-  auto t = std::make_unique<Thread>();
-  push_frame(vm, *t, func, std::move(self), args);
-  ThreadId id = vm.threads.size();
-  vm.threads.push_back(std::move(t));
-  ++vm.run_new_threads;
-  if (vm.call_now_depth >= kMaxCallNowDepth) {
-    report_error(vm, id, "immediate calls nested too deep");
-    return;
-  }
-  ++vm.call_now_depth;
-  // The called thread itself always runs at once; what it started waits for
-  // the surrounding run once the bounds are reached.
-  run_thread(vm, host, id);
-  while (!vm.ready_queue.empty() && vm.ready_queue.front() >= id) {
-    ThreadId n = vm.ready_queue.front();
-    if (!is_ready(vm, n)) {
-      vm.ready_queue.pop_front();
-      continue;
-    }
-    if (run_bounds_reached(vm, n)) break;
-    vm.ready_queue.pop_front();
-    run_thread(vm, host, n);
-  }
-  --vm.call_now_depth;
-}
-
-// ---- fields and stores ----
-
-std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
-                                                        std::string_view field) {
-  switch (v.tag()) {
-    case ValueTag::Undefined: return std::unexpected("field " + std::string(field) + " of undefined");
-    case ValueTag::Vector: return std::unexpected("field " + std::string(field) + " of a vector");
-    case ValueTag::Str:
-    case ValueTag::IStr:
-      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.text().char_count()));
-      return ScriptValue();
-    case ValueTag::Array:
-      if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.array().entries.size()));
-      return ScriptValue();
-    case ValueTag::Object: {
-      ObjId id = v.obj();
-      if (id >= vm.objects.size()) return ScriptValue();
-      if (vm.objects[id].kind == ObjKind::Entity) {
-        std::uint64_t e = vm.objects[id].entity;
-        if (auto r = host.get_field(vm, e, field)) return std::move(*r);
-      }
-      return vm_get_field(vm, id, field);
-    }
-    default: return ScriptValue();
-  }
-}
-
-namespace {
-// True when storing along `keys` into `c` meets no object and no bad key or container.
-bool path_cannot_fail(const ScriptValue& c, std::span<const ScriptValue> keys) {
-  const ScriptValue* cur = &c;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (!cur || cur->is_undefined()) {
-      // New arrays all the way down: only the keys matter.
-      for (std::size_t j = i; j < keys.size(); ++j)
-        if (!array_key_of(keys[j])) return false;
-      return true;
-    }
-    if (!cur->is(ValueTag::Array)) return false;
-    auto key = array_key_of(keys[i]);
-    if (!key) return false;
-    if (i + 1 == keys.size()) return true;
-    auto pos = array_find(cur->array(), *key);
-    cur = pos ? &cur->array().entries[*pos].second : nullptr;
-  }
-  return true;
-}
-}  // namespace
-
-std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
-                                                 std::span<const ScriptValue> keys, ScriptValue value) {
-  while (true) {
-    if (keys.empty()) return {};
-    std::string field = keys[0].is_text() ? std::string(keys[0].text().view()) : vm_value_to_text(keys[0]);
-    bool entity = obj < vm.objects.size() && vm.objects[obj].kind == ObjKind::Entity;
-    if (keys.size() == 1) {
-      if (entity && host.set_field(vm, vm.objects[obj].entity, field, value)) return {};
-      vm_set_field(vm, obj, field, std::move(value));
-      return {};
-    }
-    ScriptValue c = vm_get_field(vm, obj, field);
-    if (c.is(ValueTag::Object)) {
-      obj = c.obj();
-      keys = keys.subspan(1);
-      continue;
-    }
-    if (entity && c.is_undefined()) {
-      if (auto h = host.get_field(vm, vm.objects[obj].entity, field)) c = std::move(*h);
-    }
-    // When the write cannot fail, let it change the field's array in place
-    // instead of copying it (the field map would otherwise hold a second share).
-    if (c.is(ValueTag::Array) && vm.objects[obj].kind != ObjKind::Removed && path_cannot_fail(c, keys.subspan(1))) {
-      auto& f = vm.objects[obj].fields;
-      if (auto it = f.find(field); it != f.end() && it->second.is(ValueTag::Array) && it->second.same_array(c)) {
-        c = ScriptValue();
-        auto r = value_path_set(vm, host, it->second, keys.subspan(1), std::move(value));
-        if (it->second.is_undefined()) f.erase(it);
-        return r;
-      }
-    }
-    auto r = value_path_set(vm, host, c, keys.subspan(1), std::move(value));
-    if (!r) return r;
-    vm_set_field(vm, obj, field, std::move(c));
-    return {};
-  }
-}
-
-std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
-                                                std::span<const ScriptValue> keys, ScriptValue value) {
-  if (keys.empty()) {
-    target = std::move(value);
-    return {};
-  }
-  if (target.is_undefined()) target = ScriptValue::new_array();
-  if (target.is(ValueTag::Object)) return object_path_set(vm, host, target.obj(), keys, std::move(value));
-  if (!target.is(ValueTag::Array)) return std::unexpected("index into " + std::string(type_name(target)));
-  auto key = array_key_of(keys[0]);
-  if (!key) return std::unexpected("array key of " + std::string(type_name(keys[0])));
-  Array& a = target.array_mut();
-  if (keys.size() == 1) {
-    vm_array_insert(a, *key, std::move(value));
-    return {};
-  }
-  ScriptValue inner;
-  if (auto pos = array_find(a, *key)) inner = std::move(a.entries[*pos].second);
-  auto r = value_path_set(vm, host, inner, keys.subspan(1), std::move(value));
-  // The nested step may have run host code that touched this array: look it up again.
-  Array& again = target.array_mut();
-  vm_array_insert(again, *key, std::move(inner));
-  return r;
-}
-
 }  // namespace lsc::vm

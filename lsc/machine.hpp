@@ -1,0 +1,25 @@
+#pragma once
+// What the interpreter, the scheduler and the store rules share inside the
+// library; not for hosts.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "lsc/vm.hpp"
+
+namespace lsc::vm {
+
+// Builds a frame for `func` on thread `t` (locals go into the thread's store).
+void push_frame(Vm& vm, Thread& t, FuncId func, ScriptValue self, std::span<ScriptValue> args);
+// Drops what a thread waiting for a notification waits for.
+void release_wait(Thread& t);
+// Appends the report of `msg` at thread t's current place to the error list.
+void add_report(Vm& vm, const Thread& t, const std::string& msg);
+// Reports `msg` on thread n and ends the thread.
+void report_error(Vm& vm, ThreadId n, const std::string& msg);
+// Reads the call-trace switch (LSC_TRACE) into the machine.
+void refresh_trace_switch(Vm& vm);
+// Runs thread n until it yields, ends or fails; answers the instructions it counted.
+std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n);
+
+}  // namespace lsc::vm

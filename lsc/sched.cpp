@@ -1,0 +1,250 @@
+// The scheduler: runs of the machine, thread resumes and their bounds,
+// notifications, new threads and immediate calls, and the error reports
+// made against a thread.
+#include "base/env.hpp"
+#include "lsc/machine.hpp"
+
+namespace lsc::vm {
+
+void release_wait(Thread& t) {
+  t.wait_event = Text();
+  t.wait_match.reset();
+}
+
+void add_report(Vm& vm, const Thread& t, const std::string& msg) {
+  std::string report;
+  if (!t.frames.empty()) {
+    const Frame& f = t.frames.back();
+    report += f.fn->name.view();
+    report += " line ";
+    report += std::to_string(frame_line(f));
+  }
+  report += ": ";
+  report += msg;
+  if (base::env_present("LSC_ERROR_DETAIL")) {
+    report += " [self ";
+    if (!t.frames.empty() && t.frames.back().self.is(ValueTag::Object))
+      report += object_description(vm, t.frames.back().self.obj());
+    else
+      report += "level/none";
+    report += "; ";
+    for (std::size_t i = 0; i < t.frames.size(); ++i) {
+      if (i) report += " > ";
+      report += t.frames[i].fn->name.view();
+    }
+    report += "]";
+  }
+  if (vm.errors.size() < kMaxErrors) vm.errors.push_back(std::move(report));
+}
+
+void report_error(Vm& vm, ThreadId n, const std::string& msg) {
+  Thread& t = *vm.threads[n];
+  add_report(vm, t, msg);
+  if (t.state == ThreadState::Notify) release_wait(t);
+  t.state = ThreadState::Done;
+}
+
+void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
+  if (n >= vm.threads.size()) return;
+  vm.running = n;
+  ++vm.run_resumes;
+  vm.threads[n]->last_run = vm.run_serial;
+  vm.run_instructions += run_slice(vm, host, n);
+}
+
+void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args) {
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Done) continue;
+    std::optional<std::uint32_t> depth;
+    for (const EndOn& e : t.endons)
+      if (e.obj == obj && e.event == event && (!depth || e.depth < *depth)) depth = e.depth;
+    if (depth) {
+      std::uint32_t d = *depth;
+      if (d == 0) {
+        release_wait(t);
+        t.state = ThreadState::Done;
+        continue;
+      }
+      if (d < t.frames.size()) {
+        const Frame& at = t.frames[d];
+        std::size_t height = at.stack_height;
+        t.locals.resize(at.locals_base);
+        t.frames.resize(d);
+        if (t.stack.size() > height) t.stack.resize(height);
+        t.stack.emplace_back();
+      }
+      std::erase_if(t.endons, [&](const EndOn& e) { return e.depth >= d; });
+      t.pending_values.reset();
+      if (t.state != ThreadState::Ready) {
+        release_wait(t);
+        t.state = ThreadState::Ready;
+        vm.ready_queue.push_back(i);
+      }
+      continue;
+    }
+    if (t.state == ThreadState::Notify && t.wait_obj == obj && t.wait_event.view() == event) {
+      if (t.wait_match && (args.empty() || !value_equals(args[0], *t.wait_match))) continue;
+      release_wait(t);
+      t.state = ThreadState::Ready;
+      t.pending_count = t.receive_count;
+      t.pending_values = args;
+      vm.ready_queue.push_back(i);
+    }
+  }
+}
+
+namespace {
+// Reports, the first time in a run, that the run reached one of its bounds;
+// thread n, ready and next in line, is named but not harmed.
+[[gnu::cold, gnu::noinline]] void report_run_bounds(Vm& vm, ThreadId n) {
+  if (vm.run_limited) return;
+  vm.run_limited = true;
+  const char* what = "too many threads started in one frame; ready threads resume next frame";
+  if (vm.run_instructions >= kMaxRunInstructions)
+    what = "too many operations in one frame; ready threads resume next frame";
+  else if (vm.run_resumes >= kMaxRunResumes)
+    what = "too many thread runs in one frame; ready threads resume next frame";
+  add_report(vm, *vm.threads[n], what);
+}
+
+// True when the current run has reached one of its bounds, so that thread n
+// must wait for the next run.
+inline bool run_bounds_reached(Vm& vm, ThreadId n) {
+  if (vm.run_instructions < kMaxRunInstructions && vm.run_resumes < kMaxRunResumes &&
+      vm.run_new_threads < kMaxRunNewThreads) [[likely]]
+    return false;
+  report_run_bounds(vm, n);
+  return true;
+}
+
+void reset_run_bounds(Vm& vm) {
+  vm.run_instructions = 0;
+  vm.run_resumes = 0;
+  vm.run_new_threads = 0;
+  vm.run_limited = false;
+}
+
+bool is_ready(const Vm& vm, ThreadId n) { return n < vm.threads.size() && vm.threads[n]->state == ThreadState::Ready; }
+
+// Runs the queued threads until the queue is empty; false when the run's
+// bounds stopped it with ready threads left in the queue.
+bool drain(Vm& vm, ScriptHost& host) {
+  while (!vm.ready_queue.empty()) {
+    ThreadId n = vm.ready_queue.front();
+    if (!is_ready(vm, n)) {
+      vm.ready_queue.pop_front();
+      continue;
+    }
+    if (run_bounds_reached(vm, n)) return false;
+    vm.ready_queue.pop_front();
+    run_thread(vm, host, n);
+  }
+  return true;
+}
+
+bool wake_frame_end(Vm& vm) {
+  bool any = false;
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    if (vm.threads[i]->state == ThreadState::FrameEnd) {
+      vm.threads[i]->state = ThreadState::Ready;
+      vm.ready_queue.push_back(i);
+      any = true;
+    }
+  }
+  return any;
+}
+
+// Removes the ended threads. The ready threads a run that reached its bounds
+// left in the queue move, under their new numbers, to the deferred list: those
+// that did not get to run in this run first, so that a thread that keeps
+// starting threads cannot keep the others from ever running.
+void sweep(Vm& vm) {
+  if (!vm.ready_queue.empty()) {
+    std::vector<ThreadId> moved(vm.threads.size());
+    ThreadId next = 0;
+    for (std::size_t i = 0; i < vm.threads.size(); ++i)
+      if (vm.threads[i]->state != ThreadState::Done) moved[i] = next++;
+    for (bool ran : {false, true})
+      for (ThreadId n : vm.ready_queue)
+        if (is_ready(vm, n) && (vm.threads[n]->last_run == vm.run_serial) == ran) vm.deferred.push_back(moved[n]);
+    vm.ready_queue.clear();
+  }
+  std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+}
+}  // namespace
+
+void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
+  vm.now = time;
+  refresh_trace_switch(vm);
+  reset_run_bounds(vm);
+  vm.in_run = true;
+  ++vm.run_serial;
+  for (std::size_t i = 0; i < vm.threads.size(); ++i) {
+    Thread& t = *vm.threads[i];
+    if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
+      t.state = ThreadState::Ready;
+      vm.ready_queue.push_back(i);
+    }
+  }
+  for (ThreadId n : vm.deferred) vm.ready_queue.push_back(n);
+  vm.deferred.clear();
+  // A run stopped by its bounds skips the hook and the frame-end waiters:
+  // they come after the left-over ready threads in the next run.
+  bool open = drain(vm, host);
+  if (open) {
+    bool waiting = false;
+    for (const auto& t : vm.threads) waiting |= t->state == ThreadState::FrameEnd;
+    if (waiting) {
+      host.end_of_frame(vm);
+      open = drain(vm, host);
+    }
+  }
+  for (std::uint32_t pass = 0; open && pass < kMaxFrameEndPasses && wake_frame_end(vm); ++pass) open = drain(vm, host);
+  vm.running.reset();
+  sweep(vm);
+  vm.in_run = false;
+}
+
+void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
+  if (func >= vm.functions.size()) return;
+  refresh_trace_switch(vm);
+  auto t = std::make_unique<Thread>();
+  push_frame(vm, *t, func, std::move(self), args);
+  vm.ready_queue.push_back(vm.threads.size());
+  vm.threads.push_back(std::move(t));
+  ++vm.run_new_threads;
+}
+
+void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
+  if (func >= vm.functions.size()) return;
+  refresh_trace_switch(vm);
+  // Outside a run, each outermost immediate call is bounded on its own.
+  if (!vm.in_run && vm.call_now_depth == 0) reset_run_bounds(vm);
+  auto t = std::make_unique<Thread>();
+  push_frame(vm, *t, func, std::move(self), args);
+  ThreadId id = vm.threads.size();
+  vm.threads.push_back(std::move(t));
+  ++vm.run_new_threads;
+  if (vm.call_now_depth >= kMaxCallNowDepth) {
+    report_error(vm, id, "immediate calls nested too deep");
+    return;
+  }
+  ++vm.call_now_depth;
+  // The called thread itself always runs at once; what it started waits for
+  // the surrounding run once the bounds are reached.
+  run_thread(vm, host, id);
+  while (!vm.ready_queue.empty() && vm.ready_queue.front() >= id) {
+    ThreadId n = vm.ready_queue.front();
+    if (!is_ready(vm, n)) {
+      vm.ready_queue.pop_front();
+      continue;
+    }
+    if (run_bounds_reached(vm, n)) break;
+    vm.ready_queue.pop_front();
+    run_thread(vm, host, n);
+  }
+  --vm.call_now_depth;
+}
+
+}  // namespace lsc::vm
