@@ -30,10 +30,14 @@ class Conformance : public ::testing::Test {
     unsetenv("LSC_ERROR_DETAIL");
     unsetenv("LSC_TRACE");
   }
+  // Each case runs with the interpreter's shortcuts and without them.
   void run_cases(std::span<const Case> cases, RunOptions options = {}) {
     for (const Case& c : cases) {
-      auto out = testing_lsc::run_scripts({SourceFile{"test", c.source}}, options);
-      EXPECT_EQ(join(out), std::string(c.want) + "\n") << c.name;
+      for (bool fast : {true, false}) {
+        options.fast_paths = fast;
+        auto out = testing_lsc::run_scripts({SourceFile{"test", c.source}}, options);
+        EXPECT_EQ(join(out), std::string(c.want) + "\n") << c.name << (fast ? "" : " (general path)");
+      }
     }
   }
 };
@@ -428,15 +432,20 @@ TEST_F(Conformance, LinkingAndPaths) {
       {"broken", "main( {"},
   };
   setenv("LSC_PRINTLN", "", 1);
-  auto out = testing_lsc::run_scripts(files);
-  EXPECT_EQ(join(out),
-            "compile error broken: line 1: expected a name, found Punct(\"{\")\n"
-            "missing common\\lib::nothere\n"
-            "missing lib::bar\n"
-            "missing nofile::f\n"
-            "print: lsc: test foo\nprint: lsc: lib bar\nprint: lsc: lib bar\n"
-            "call bar()\ncall f()\ncall f()\ncall nothere()\nprint: lsc: second\ncall baz()\n"
-            "unknown bar x1\nunknown baz x1\nunknown f x2\nunknown nothere x1\n");
+  for (bool fast : {true, false}) {
+    RunOptions options;
+    options.fast_paths = fast;
+    auto out = testing_lsc::run_scripts(files, options);
+    EXPECT_EQ(join(out),
+              "compile error broken: line 1: expected a name, found Punct(\"{\")\n"
+              "missing common\\lib::nothere\n"
+              "missing lib::bar\n"
+              "missing nofile::f\n"
+              "print: lsc: test foo\nprint: lsc: lib bar\nprint: lsc: lib bar\n"
+              "call bar()\ncall f()\ncall f()\ncall nothere()\nprint: lsc: second\ncall baz()\n"
+              "unknown bar x1\nunknown baz x1\nunknown f x2\nunknown nothere x1\n")
+        << (fast ? "" : "general path");
+  }
 }
 
 }  // namespace

@@ -182,6 +182,128 @@ std::expected<ScriptValue, std::string> notify_builtin(Vm& vm, const ScriptValue
   }
 }
 
+// The registers of the threaded loop: the top of the operand stack and the
+// current frame's locals and place. The general switch loads them from the
+// thread for the instructions whose bodies the two share.
+struct Regs {
+  ScriptValue* base;
+  ScriptValue* sp;
+  ScriptValue* cap;
+  ScriptValue* locals;
+  std::uint32_t local_count;
+  std::uint32_t pc;
+};
+
+[[gnu::always_inline]] inline void room(Regs& r, ValueStack& stack) {
+  if (r.sp == r.cap) [[unlikely]] {
+    stack.set_end(r.sp);
+    stack.reserve_more();
+    r.base = stack.data();
+    r.sp = stack.end();
+    r.cap = stack.capacity_end();
+  }
+}
+
+// The bodies of the instructions that both the threaded loop and the
+// general switch run.
+[[gnu::always_inline]] inline void do_push_undefined(Regs& r, ValueStack& stack) {
+  room(r, stack);
+  new (r.sp++) ScriptValue();
+}
+[[gnu::always_inline]] inline void do_push_int(Regs& r, ValueStack& stack, const Instr& in) {
+  room(r, stack);
+  new (r.sp++) ScriptValue(ScriptValue::of_int(in.n.i));
+}
+[[gnu::always_inline]] inline void do_push_float(Regs& r, ValueStack& stack, const Instr& in) {
+  room(r, stack);
+  new (r.sp++) ScriptValue(ScriptValue::of_float(in.n.f));
+}
+[[gnu::always_inline]] inline void do_push_str(Regs& r, ValueStack& stack, const Instr& in) {
+  room(r, stack);
+  new (r.sp++) ScriptValue(ScriptValue::of_str(in.text));
+}
+[[gnu::always_inline]] inline void do_load_local(Regs& r, ValueStack& stack, const Instr& in) {
+  room(r, stack);
+  if (in.slot < r.local_count)
+    new (r.sp++) ScriptValue(r.locals[in.slot]);
+  else
+    new (r.sp++) ScriptValue();
+}
+[[gnu::always_inline]] inline void do_pop(Regs& r) {
+  if (r.sp != r.base) (--r.sp)->~ScriptValue();
+}
+[[gnu::always_inline]] inline void do_jump(Regs& r, const Instr& in) { r.pc = in.n.u; }
+[[gnu::always_inline]] inline void do_jump_if_false(Regs& r, const Instr& in) {
+  if (r.sp == r.base) {
+    r.pc = in.n.u;
+    return;
+  }
+  --r.sp;
+  bool truth = r.sp->is(ValueTag::Int) ? r.sp->as_int() != 0 : is_true(*r.sp);
+  r.sp->~ScriptValue();
+  if (!truth) r.pc = in.n.u;
+}
+// An Assign to a local without keys.
+[[gnu::always_inline]] inline void do_store_local(Regs& r, const Instr& in) {
+  if (r.sp == r.base) {
+    r.locals[in.slot] = ScriptValue();
+  } else {
+    --r.sp;
+    r.locals[in.slot] = std::move(*r.sp);
+    r.sp->~ScriptValue();
+  }
+}
+
+// A plain call of script function `func`: the arguments move straight from
+// the operand stack into the callee's locals; a method call's receiver sits
+// below them. The current frame's place is already stored.
+void enter_script(Vm& vm, Thread& t, FuncId func, std::size_t argc_wanted, bool method) {
+  ValueStack& stack = t.stack;
+  const CompiledFunction& fn = *vm.functions[func];
+  const std::size_t argc = std::min(argc_wanted, stack.size());
+  const std::size_t from = stack.size() - argc;
+  std::size_t keep_stack = from;
+  ScriptValue self;
+  if (method) {
+    if (from > 0) {
+      self = std::move(stack[from - 1]);
+      keep_stack = from - 1;
+    }
+  } else if (!t.frames.empty()) {
+    self = t.frames.back().self;
+  }
+  if (vm.trace_pattern) [[unlikely]]
+    trace_call(vm, fn, self, std::span<const ScriptValue>(stack.data() + from, argc));
+  const std::size_t lbase = t.locals.size();
+  const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
+  t.locals.resize(lbase + lcount);
+  const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
+  ScriptValue* callee_locals = t.locals.data() + lbase;
+  ScriptValue* args = stack.data() + from;
+  for (std::size_t i = 0; i < keep; ++i) callee_locals[i] = std::move(args[i]);
+  stack.resize(keep_stack);
+  Frame& nf = t.frames.emplace_back();
+  nf.func = func;
+  nf.fn = &fn;
+  nf.locals_base = static_cast<std::uint32_t>(lbase);
+  nf.locals_count = static_cast<std::uint32_t>(lcount);
+  nf.self = std::move(self);
+  nf.stack_height = static_cast<std::uint32_t>(stack.size());
+}
+
+// Leaves the current frame with `rv` as the call's value; false when that was
+// the thread's last frame (the thread is then over).
+bool leave_frame(Thread& t, ScriptValue rv) {
+  if (t.frames.empty()) return false;
+  t.locals.resize(t.frames.back().locals_base);
+  t.frames.pop_back();
+  if (t.frames.empty()) return false;
+  const std::size_t remaining = t.frames.size();
+  if (!t.endons.empty()) std::erase_if(t.endons, [&](const EndOn& e) { return e.depth >= remaining; });
+  t.stack.push_back(std::move(rv));
+  return true;
+}
+
 struct Interp {
   Vm& vm;
   ScriptHost& host;
@@ -194,16 +316,24 @@ struct Interp {
     return Outcome::Error;
   }
 
+  // Runs a body shared with the threaded loop on registers loaded from the thread.
+  template <class Body>
+  [[gnu::always_inline]] Outcome shared(Body body) {
+    ValueStack& stack = t->stack;
+    Frame& f = t->frames.back();
+    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f.locals_base, f.locals_count, f.pc};
+    body(r);
+    stack.set_end(r.sp);
+    f.pc = r.pc;
+    return Outcome::Continue;
+  }
+
   Outcome call(const Instr& in) {
     auto& stack = t->stack;
     ScriptValue fv;
     if (in.op == Op::CallValue) fv = pop(stack);
-    ArgBuf args;
-    args.take(stack, in.a);
     const bool method = in.flags & kMethodFlag;
     const bool threaded = in.flags & kThreadFlag;
-    ScriptValue self;
-    if (method) self = pop(stack);
     bool script = false;
     FuncId func = 0;
     Text name;
@@ -224,7 +354,6 @@ struct Interp {
     }
     if (script) {
       if (func >= vm.functions.size()) return fail("call of a missing function");
-      if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
       if (!threaded) {
         if (t->frames.size() > kMaxFrames) {
           std::string msg(vm.functions[func]->name.view());
@@ -234,9 +363,16 @@ struct Interp {
           t->state = ThreadState::Done;
           return Outcome::Yield;
         }
-        push_frame(vm, *t, func, std::move(self), args.mut());
+        enter_script(vm, *t, func, in.a, method);
         return Outcome::Continue;
       }
+    }
+    ArgBuf args;
+    args.take(stack, in.a);
+    ScriptValue self;
+    if (method) self = pop(stack);
+    if (script) {
+      if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
       stack.push_back(ScriptValue());
       auto nt = std::make_unique<Thread>();
       push_frame(vm, *nt, func, std::move(self), args.mut());
@@ -259,6 +395,8 @@ struct Interp {
   }
 
   Outcome assign(const Instr& in) {
+    if (in.a == static_cast<std::uint8_t>(AssignRoot::Local) && in.text.empty())
+      return shared([&](Regs& r) { do_store_local(r, in); });
     auto& stack = t->stack;
     ScriptValue v = pop(stack);
     std::size_t nkeys = in.text.size();
@@ -270,10 +408,6 @@ struct Interp {
         if (t->frames.empty()) return fail("no frame");
         Frame& f = t->frames.back();
         std::size_t at = f.locals_base + in.slot;
-        if (k.empty()) {
-          t->locals[at] = std::move(v);
-          return Outcome::Continue;
-        }
         ScriptValue slot = std::move(t->locals[at]);
         auto r = value_path_set(vm, host, slot, k, std::move(v));
         if (t->frames.empty() || t->locals.size() <= at) return r ? Outcome::Continue : fail(std::move(r).error());
@@ -324,10 +458,10 @@ struct Interp {
   Outcome exec(const Instr& in) {
     auto& stack = t->stack;
     switch (in.op) {
-      case Op::PushUndefined: stack.emplace_back(); return Outcome::Continue;
-      case Op::PushInt: stack.push_back(ScriptValue::of_int(in.n.i)); return Outcome::Continue;
-      case Op::PushFloat: stack.push_back(ScriptValue::of_float(in.n.f)); return Outcome::Continue;
-      case Op::PushStr: stack.push_back(ScriptValue::of_str(in.text)); return Outcome::Continue;
+      case Op::PushUndefined: return shared([&](Regs& r) { do_push_undefined(r, stack); });
+      case Op::PushInt: return shared([&](Regs& r) { do_push_int(r, stack, in); });
+      case Op::PushFloat: return shared([&](Regs& r) { do_push_float(r, stack, in); });
+      case Op::PushStr: return shared([&](Regs& r) { do_push_str(r, stack, in); });
       case Op::PushIStr: stack.push_back(ScriptValue::of_istr(in.text)); return Outcome::Continue;
       case Op::PushAnim:
         stack.push_back(ScriptValue::of_anim(in.text, Text(current_animtree(vm, *t))));
@@ -348,14 +482,7 @@ struct Interp {
       case Op::PushLevel: stack.push_back(ScriptValue::of_object(vm.level_obj)); return Outcome::Continue;
       case Op::PushGame: stack.push_back(ScriptValue::of_object(vm.game_obj)); return Outcome::Continue;
       case Op::PushAnimObject: stack.push_back(ScriptValue::of_object(vm.anim_obj)); return Outcome::Continue;
-      case Op::LoadLocal: {
-        const Frame& f = t->frames.back();
-        if (in.slot < f.locals_count)
-          stack.push_back(t->locals[f.locals_base + in.slot]);
-        else
-          stack.emplace_back();
-        return Outcome::Continue;
-      }
+      case Op::LoadLocal: return shared([&](Regs& r) { do_load_local(r, stack, in); });
       case Op::GetField: {
         ScriptValue v = pop(stack);
         std::size_t depth = t->frames.size();
@@ -418,12 +545,8 @@ struct Interp {
         else return fail("- of " + std::string(type_name(v)));
         return Outcome::Continue;
       }
-      case Op::Jump: t->frames.back().pc = in.n.u; return Outcome::Continue;
-      case Op::JumpIfFalse: {
-        ScriptValue v = pop(stack);
-        if (!is_true(v)) t->frames.back().pc = in.n.u;
-        return Outcome::Continue;
-      }
+      case Op::Jump: return shared([&](Regs& r) { do_jump(r, in); });
+      case Op::JumpIfFalse: return shared([&](Regs& r) { do_jump_if_false(r, in); });
       case Op::AndJump: {
         ScriptValue v = pop(stack);
         if (!is_true(v)) {
@@ -447,28 +570,13 @@ struct Interp {
       }
       case Op::Call:
       case Op::CallValue: return call(in);
-      case Op::Pop:
-        if (!stack.empty()) stack.pop_back();
-        return Outcome::Continue;
+      case Op::Pop: return shared([&](Regs& r) { do_pop(r); });
       case Op::Dup: stack.push_back(stack.empty() ? ScriptValue() : stack.back()); return Outcome::Continue;
       case Op::ReturnValue:
       case Op::Return: {
-        ScriptValue rv = in.op == Op::ReturnValue ? pop(stack) : ScriptValue();
-        if (t->frames.empty()) {
-          t->state = ThreadState::Done;
-          return Outcome::Yield;
-        }
-        t->locals.resize(t->frames.back().locals_base);
-        t->frames.pop_back();
-        if (t->frames.empty()) {
-          t->state = ThreadState::Done;
-          return Outcome::Yield;
-        }
-        std::size_t remaining = t->frames.size();
-        if (!t->endons.empty())
-          std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
-        stack.push_back(std::move(rv));
-        return Outcome::Continue;
+        if (leave_frame(*t, in.op == Op::ReturnValue ? pop(stack) : ScriptValue())) return Outcome::Continue;
+        t->state = ThreadState::Done;
+        return Outcome::Yield;
       }
       case Op::Wait: {
         ScriptValue v = pop(stack);
@@ -530,6 +638,46 @@ std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, T
   return std::unexpected(std::string(name) + ": " + r.error());
 }
 
+namespace {
+
+constexpr const char* kBudgetReport = "too many operations without a wait (infinite loop?)";
+
+// After the general switch ran an instruction: false when the slice is over.
+[[gnu::always_inline]] inline bool go_on(Vm& vm, Interp& ip, Outcome o, std::uint32_t& count) {
+  if (o == Outcome::Continue) [[likely]] {
+    if (ip.t->state == ThreadState::Done) return false;
+    if (++count >= kInstructionBudget) {
+      report_error(vm, ip.n, kBudgetReport);
+      return false;
+    }
+    return true;
+  }
+  if (o == Outcome::Error) report_error(vm, ip.n, ip.err);
+  return false;
+}
+
+// Every instruction through the general switch, without the threaded loop's
+// shortcuts.
+std::uint32_t run_general(Vm& vm, Interp& ip) {
+  Thread* t = ip.t;
+  std::uint32_t count = 0;
+  while (true) {
+    if (t->frames.empty()) {
+      t->state = ThreadState::Done;
+      return count;
+    }
+    Frame& f = t->frames.back();
+    if (f.pc >= f.fn->code.size()) {
+      t->state = ThreadState::Done;
+      return count;
+    }
+    const Instr& in = f.fn->code[f.pc++];
+    if (!go_on(vm, ip, ip.exec(in), count)) return count;
+  }
+}
+
+}  // namespace
+
 std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   Thread* t = vm.threads[n].get();
   if (t->pending_values) {
@@ -539,6 +687,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       t->stack.push_back(i < vals.size() ? std::move(vals[i]) : ScriptValue());
   }
   Interp ip{vm, host, n, t, {}};
+  if (!vm.fast_paths) return run_general(vm, ip);
   std::uint32_t count = 0;
   ValueStack& stack = t->stack;
   while (true) {
@@ -547,67 +696,56 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       return count;
     }
     // The frame, its code, its locals and the top of the operand stack stay in
-    // locals of this loop until an instruction that calls, returns or runs
+    // registers of this loop until an instruction that calls, returns or runs
     // other code; those write them back and take them again afterwards.
     Frame* f = &t->frames.back();
     const Instr* code = f->fn->code.data();
     const std::uint32_t code_size = static_cast<std::uint32_t>(f->fn->code.size());
-    ScriptValue* locals = t->locals.data() + f->locals_base;
-    const std::uint32_t local_count = f->locals_count;
-    std::uint32_t pc = f->pc;
-    ScriptValue* base = stack.data();
-    ScriptValue* sp = stack.end();
-    ScriptValue* cap = stack.capacity_end();
+    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f->locals_base, f->locals_count, f->pc};
     const Instr* in;
-#define LSC_SYNC() stack.set_end(sp)
-#define LSC_ROOM()                 \
-  if (sp == cap) [[unlikely]] {    \
-    LSC_SYNC();                    \
-    stack.reserve_more();          \
-    base = stack.data();           \
-    sp = stack.end();              \
-    cap = stack.capacity_end();    \
-  }
+#define LSC_SYNC() stack.set_end(r.sp)
+#define LSC_LABEL_fast(name) &&op_##name,
+#define LSC_LABEL_slow(name) &&op_other,
+#define LSC_LABEL(name, path) LSC_LABEL_##path(name)
     {
-      static const void* const kDispatch[] = {&&op_PushUndefined, &&op_PushInt, &&op_PushFloat, &&op_PushStr, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_other, &&op_LoadLocal, &&op_GetField, &&op_Index, &&op_other, &&op_Binary, &&op_other, &&op_other, &&op_other, &&op_Jump, &&op_JumpIfFalse, &&op_other, &&op_other, &&op_other, &&op_Call, &&op_other, &&op_Pop, &&op_other, &&op_ReturnValue, &&op_Return, &&op_other, &&op_other, &&op_other, &&op_other, &&op_Assign};
-#define LSC_DISPATCH()                                   \
-  do {                                                   \
-    if (pc >= code_size) [[unlikely]] goto ran_off;      \
-    in = &code[pc++];                                    \
-    goto* kDispatch[static_cast<std::uint8_t>(in->op)]; \
+      static const void* const kDispatch[] = {LSC_OPS(LSC_LABEL)};
+      static_assert(std::size(kDispatch) == kOpCount, "one dispatch entry per instruction");
+#undef LSC_LABEL
+#undef LSC_LABEL_slow
+#undef LSC_LABEL_fast
+#define LSC_DISPATCH()                                     \
+  do {                                                     \
+    if (r.pc >= code_size) [[unlikely]] goto ran_off;      \
+    in = &code[r.pc++];                                    \
+    goto* kDispatch[static_cast<std::uint8_t>(in->op)];    \
   } while (0)
-#define LSC_NEXT()                                                  \
-  do {                                                              \
+#define LSC_NEXT()                                                      \
+  do {                                                                  \
     if (++count >= kInstructionBudget) [[unlikely]] goto out_of_budget; \
-    LSC_DISPATCH();                                                 \
+    LSC_DISPATCH();                                                     \
   } while (0)
       LSC_DISPATCH();
       {
-
         op_PushInt:
-          if (in->fused && sp != base && sp[-1].is(ValueTag::Int) && count + 2 < kInstructionBudget) {
+          if (in->fused && r.sp != r.base && r.sp[-1].is(ValueTag::Int) && count + 2 < kInstructionBudget) {
             std::int32_t res;
-            if (int_binop(static_cast<BinOp>(code[pc].a), sp[-1].as_int(), in->n.i, res)) {
-              sp[-1].set_int(res);
-              ++pc;
+            if (int_binop(static_cast<BinOp>(code[r.pc].a), r.sp[-1].as_int(), in->n.i, res)) {
+              r.sp[-1].set_int(res);
+              ++r.pc;
               ++count;
               LSC_NEXT();
             }
           }
-          LSC_ROOM();
-          new (sp++) ScriptValue(ScriptValue::of_int(in->n.i));
+          do_push_int(r, stack, *in);
           LSC_NEXT();
         op_PushFloat:
-          LSC_ROOM();
-          new (sp++) ScriptValue(ScriptValue::of_float(in->n.f));
+          do_push_float(r, stack, *in);
           LSC_NEXT();
         op_PushStr:
-          LSC_ROOM();
-          new (sp++) ScriptValue(ScriptValue::of_str(in->text));
+          do_push_str(r, stack, *in);
           LSC_NEXT();
         op_PushUndefined:
-          LSC_ROOM();
-          new (sp++) ScriptValue();
+          do_push_undefined(r, stack);
           LSC_NEXT();
         op_LoadLocal:
           if (in->fused) {
@@ -615,80 +753,69 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             // store to a local, all on integers: one step for the whole run.
             const std::uint8_t kind = in->fused & 0x0F;
             const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
-            if (count + steps >= kInstructionBudget || in->slot >= local_count) goto plain_load;
-            const ScriptValue& lv = locals[in->slot];
+            if (count + steps >= kInstructionBudget || in->slot >= r.local_count) goto plain_load;
+            const ScriptValue& lv = r.locals[in->slot];
             if (!lv.is(ValueTag::Int)) goto plain_load;
-            const Instr& second = code[pc];
+            const Instr& second = code[r.pc];
             std::int32_t b;
             if (kind == static_cast<std::uint8_t>(Fused::LocalLocalBinary)) {
-              if (second.slot >= local_count || !locals[second.slot].is(ValueTag::Int)) goto plain_load;
-              b = locals[second.slot].as_int();
+              if (second.slot >= r.local_count || !r.locals[second.slot].is(ValueTag::Int)) goto plain_load;
+              b = r.locals[second.slot].as_int();
             } else {
               b = second.n.i;
             }
             std::int32_t res;
-            if (!int_binop(static_cast<BinOp>(code[pc + 1].a), lv.as_int(), b, res)) goto plain_load;
+            if (!int_binop(static_cast<BinOp>(code[r.pc + 1].a), lv.as_int(), b, res)) goto plain_load;
             if (in->fused & kFusedBranch) {
-              pc = res ? pc + 3 : code[pc + 2].n.u;
+              r.pc = res ? r.pc + 3 : code[r.pc + 2].n.u;
             } else if (in->fused & kFusedStore) {
-              locals[code[pc + 2].slot].set_int(res);
-              pc += 3;
+              r.locals[code[r.pc + 2].slot].set_int(res);
+              r.pc += 3;
             } else {
-              LSC_ROOM();
-              new (sp++) ScriptValue(ScriptValue::of_int(res));
-              pc += 2;
+              room(r, stack);
+              new (r.sp++) ScriptValue(ScriptValue::of_int(res));
+              r.pc += 2;
             }
             count += steps - 1;  // the last one is counted below
             LSC_NEXT();
           }
         plain_load:
-          LSC_ROOM();
-          if (in->slot < local_count)
-            new (sp++) ScriptValue(locals[in->slot]);
-          else
-            new (sp++) ScriptValue();
+          do_load_local(r, stack, *in);
           LSC_NEXT();
         op_Pop:
-          if (sp != base) (--sp)->~ScriptValue();
+          do_pop(r);
           LSC_NEXT();
-        op_Jump: pc = in->n.u; LSC_NEXT();
-        op_JumpIfFalse: {
-          if (sp == base) {
-            pc = in->n.u;
-            LSC_NEXT();
-          }
-          --sp;
-          bool truth = sp->is(ValueTag::Int) ? sp->as_int() != 0 : is_true(*sp);
-          sp->~ScriptValue();
-          if (!truth) pc = in->n.u;
+        op_Jump:
+          do_jump(r, *in);
           LSC_NEXT();
-        }
+        op_JumpIfFalse:
+          do_jump_if_false(r, *in);
+          LSC_NEXT();
         op_Binary: {
-          if (sp - base < 2 || !sp[-2].is(ValueTag::Int) || !sp[-1].is(ValueTag::Int)) goto slow;
+          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int) || !r.sp[-1].is(ValueTag::Int)) goto slow;
           std::int32_t res;
-          if (!int_binop(static_cast<BinOp>(in->a), sp[-2].as_int(), sp[-1].as_int(), res)) goto slow;
-          --sp;  // an Int needs no destructor
-          sp[-1].set_int(res);
+          if (!int_binop(static_cast<BinOp>(in->a), r.sp[-2].as_int(), r.sp[-1].as_int(), res)) goto slow;
+          --r.sp;  // an Int needs no destructor
+          r.sp[-1].set_int(res);
           LSC_NEXT();
         }
-        op_Index: {
-          if (sp - base < 2 || !sp[-2].is(ValueTag::Array) || !sp[-1].is(ValueTag::Int)) goto slow;
+        op_Index:
+          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Array) || !r.sp[-1].is(ValueTag::Int)) goto slow;
           {
             // `got` ends before the dispatch below: an indirect goto out of its
             // scope would skip its destructor.
-            const Array& arr = sp[-2].array();
-            const std::int32_t k = sp[-1].as_int();
+            const Array& arr = r.sp[-2].array();
+            const std::int32_t k = r.sp[-1].as_int();
             const ScriptValue* direct = array_direct(arr, k);
             ScriptValue got = direct ? *direct : array_get(arr, ArrayKey::of_int(k));
-            --sp;
-            sp[-1] = std::move(got);
+            --r.sp;
+            r.sp[-1] = std::move(got);
           }
           LSC_NEXT();
-        }
-        op_GetField: {
-          if (sp == base) goto slow;
-          ScriptValue& v = sp[-1];
+        op_GetField:
+          if (r.sp == r.base) goto slow;
           if (in->text.view() == "size") {
+            ScriptValue& v = r.sp[-1];
             if (v.is(ValueTag::Array)) {
               v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
               LSC_NEXT();
@@ -699,141 +826,91 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             }
           }
           goto slow;
-        }
         op_Assign:
           if (in->a != static_cast<std::uint8_t>(AssignRoot::Local)) goto slow;
           if (in->text.empty()) {
-            if (sp == base) {
-              locals[in->slot] = ScriptValue();
-            } else {
-              --sp;
-              locals[in->slot] = std::move(*sp);
-              sp->~ScriptValue();
-            }
+            do_store_local(r, *in);
             LSC_NEXT();
           }
           if (in->text.size() == 1) {
             // local[int] = value on an array the local holds.
-            if (sp - base < 2 || !sp[-2].is(ValueTag::Int)) goto slow;
-            ScriptValue& slot = locals[in->slot];
+            if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
+            ScriptValue& slot = r.locals[in->slot];
             if (!slot.is(ValueTag::Array)) goto slow;
             Array& arr = slot.array_mut();
-            const std::int32_t k = sp[-2].as_int();
-            if (sp[-1].is_undefined()) {
+            const std::int32_t k = r.sp[-2].as_int();
+            if (r.sp[-1].is_undefined()) {
               array_remove(arr, ArrayKey::of_int(k));
             } else if (ScriptValue* direct = array_direct(arr, k)) {
-              *direct = std::move(sp[-1]);
+              *direct = std::move(r.sp[-1]);
             } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
               // Every key so far sits at its own position, so k is new; it will be found by position.
-              arr.entries.emplace_back(ArrayKey::of_int(k), std::move(sp[-1]));
+              arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
             } else {
-              vm_array_insert(arr, ArrayKey::of_int(k), std::move(sp[-1]));
+              vm_array_insert(arr, ArrayKey::of_int(k), std::move(r.sp[-1]));
             }
-            (--sp)->~ScriptValue();
-            --sp;  // the Int key
+            (--r.sp)->~ScriptValue();
+            --r.sp;  // the Int key
             LSC_NEXT();
           }
           goto slow;
-        op_Call: {
-          // A plain call of a bound script function: arguments move straight
-          // from the operand stack into the callee's locals.
+        op_Call:
+          // A plain call of a bound script function.
           if (in->callee != CalleeKind::Func || (in->flags & kThreadFlag) || t->frames.size() > kMaxFrames ||
               in->n.u >= vm.functions.size())
             goto slow;
+          f->pc = r.pc;
           LSC_SYNC();
-          const FuncId func = in->n.u;
-          const CompiledFunction& fn = *vm.functions[func];
-          const std::size_t argc = std::min<std::size_t>(in->a, stack.size());
-          const std::size_t from = stack.size() - argc;
-          std::size_t keep_stack = from;
-          ScriptValue self;
-          if (in->flags & kMethodFlag) {
-            if (from > 0) {
-              self = std::move(stack[from - 1]);
-              keep_stack = from - 1;
-            }
-          } else {
-            self = f->self;
-          }
-          if (vm.trace_pattern) [[unlikely]]
-            trace_call(vm, fn, self, std::span<const ScriptValue>(stack.data() + from, argc));
-          f->pc = pc;
-          const std::size_t lbase = t->locals.size();
-          const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
-          t->locals.resize(lbase + lcount);
-          const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
-          ScriptValue* callee_locals = t->locals.data() + lbase;
-          ScriptValue* args = stack.data() + from;
-          for (std::size_t i = 0; i < keep; ++i) callee_locals[i] = std::move(args[i]);
-          stack.resize(keep_stack);
-          Frame& nf = t->frames.emplace_back();
-          nf.func = func;
-          nf.fn = &fn;
-          nf.locals_base = static_cast<std::uint32_t>(lbase);
-          nf.locals_count = static_cast<std::uint32_t>(lcount);
-          nf.self = std::move(self);
-          nf.stack_height = static_cast<std::uint32_t>(stack.size());
+          enter_script(vm, *t, in->n.u, in->a, in->flags & kMethodFlag);
           if (++count >= kInstructionBudget) [[unlikely]] {
-            report_error(vm, n, "too many operations without a wait (infinite loop?)");
+            report_error(vm, n, kBudgetReport);
             return count;
           }
           goto reload;
-        }
         op_ReturnValue:
-        op_Return: {
-          if (t->frames.size() < 2) goto slow;
-          ScriptValue rv;
-          if (in->op == Op::ReturnValue && sp != base) {
-            --sp;
-            rv = std::move(*sp);
-            sp->~ScriptValue();
+        op_Return:
+          f->pc = r.pc;
+          {
+            ScriptValue rv;
+            if (in->op == Op::ReturnValue && r.sp != r.base) {
+              --r.sp;
+              rv = std::move(*r.sp);
+              r.sp->~ScriptValue();
+            }
+            LSC_SYNC();
+            if (!leave_frame(*t, std::move(rv))) {
+              t->state = ThreadState::Done;
+              return count;
+            }
           }
-          LSC_SYNC();
-          t->locals.resize(f->locals_base);
-          t->frames.pop_back();
-          const std::size_t remaining = t->frames.size();
-          if (!t->endons.empty()) std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
-          stack.push_back(std::move(rv));
           if (++count >= kInstructionBudget) [[unlikely]] {
-            report_error(vm, n, "too many operations without a wait (infinite loop?)");
+            report_error(vm, n, kBudgetReport);
             return count;
           }
           goto reload;
-        }
-        op_other: goto slow;
+        op_other:
+          goto slow;
       }
     ran_off:
-      f->pc = pc;
+      f->pc = r.pc;
       LSC_SYNC();
       t->state = ThreadState::Done;
       return count;
     out_of_budget:
-      f->pc = pc;
+      f->pc = r.pc;
       LSC_SYNC();
-      report_error(vm, n, "too many operations without a wait (infinite loop?)");
+      report_error(vm, n, kBudgetReport);
       return count;
     slow:
-      f->pc = pc;
+      f->pc = r.pc;
       LSC_SYNC();
     }
 #undef LSC_NEXT
 #undef LSC_DISPATCH
-#undef LSC_ROOM
 #undef LSC_SYNC
-    {
-      Outcome o = ip.exec(*in);
-      if (o == Outcome::Continue) [[likely]] {
-        if (t->state == ThreadState::Done) return count;
-        if (++count >= kInstructionBudget) {
-          report_error(vm, n, "too many operations without a wait (infinite loop?)");
-          return count;
-        }
-        continue;
-      }
-      if (o == Outcome::Error) report_error(vm, n, ip.err);
-      return count;
-    }
+    if (!go_on(vm, ip, ip.exec(*in), count)) return count;
   reload:;
   }
 }
+
 }  // namespace lsc::vm

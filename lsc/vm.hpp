@@ -226,6 +226,9 @@ struct Vm {
   std::deque<ThreadId> deferred;
   // The call-trace switch (LSC_TRACE), read when a run or a host thread starts.
   std::optional<std::string> trace_pattern;
+  // The interpreter's shortcuts for common cases; off, every instruction runs
+  // through its general path (tests compare the two).
+  bool fast_paths = true;
 };
 
 Vm vm_new();

@@ -58,6 +58,7 @@ std::vector<std::string> run_scripts(const std::vector<SourceFile>& files, const
   RecordingHost& host = given_host ? *given_host : own_host;
   std::vector<std::string> out;
   lsc::vm::Vm vm = lsc::vm::vm_new();
+  vm.fast_paths = options.fast_paths;
   std::size_t errors_seen = 0;
   std::size_t log_seen = host.log.size();
   auto flush = [&] {

@@ -56,6 +56,7 @@ struct RunOptions {
   int max_frames = 1000;
   double frame_seconds = 0.05;
   std::string entry = "main";
+  bool fast_paths = true;  // the interpreter's shortcuts (see lsc::vm::Vm::fast_paths)
 };
 
 // Loads the files, links them, runs the entry function of the first file
