@@ -14,6 +14,24 @@ struct CompileError {
   std::string message;
 };
 
+// The operator a compound assignment applies.
+vm::BinOp binop_of(AssignOp op) {
+  switch (op) {
+    case AssignOp::Set: break;
+    case AssignOp::Add: return vm::BinOp::Add;
+    case AssignOp::Sub: return vm::BinOp::Sub;
+    case AssignOp::Mul: return vm::BinOp::Mul;
+    case AssignOp::Div: return vm::BinOp::Div;
+    case AssignOp::Mod: return vm::BinOp::Mod;
+    case AssignOp::BitAnd: return vm::BinOp::BitAnd;
+    case AssignOp::BitOr: return vm::BinOp::BitOr;
+    case AssignOp::BitXor: return vm::BinOp::BitXor;
+    case AssignOp::Shl: return vm::BinOp::Shl;
+    case AssignOp::Shr: return vm::BinOp::Shr;
+  }
+  base::panic("lsc compiler: a plain assignment has no operator");
+}
+
 class Compiler {
  public:
   Compiler(const FuncDef& def, std::string_view path) : def_(def), path_(path) {}
@@ -112,16 +130,16 @@ class Compiler {
       }
       case ExprKind::Call: call(e); break;
       case ExprKind::Binary:
-        if (e.op == 0 || e.op == 1) {
+        if (e.op == vm::BinOp::Or || e.op == vm::BinOp::And) {
           expr(*e.a);
-          std::size_t j = emit_jump(e.op == 0 ? Op::OrJump : Op::AndJump);
+          std::size_t j = emit_jump(e.op == vm::BinOp::Or ? Op::OrJump : Op::AndJump);
           expr(*e.b);
           emit(Op::ToBool);
           patch(j, here());
         } else {
           expr(*e.a);
           expr(*e.b);
-          emit(Op::Binary).a = e.op;
+          emit(Op::Binary).a = static_cast<std::uint8_t>(e.op);
         }
         break;
       case ExprKind::Not: expr(*e.a); emit(Op::Not); break;
@@ -194,7 +212,7 @@ class Compiler {
     in.text = Text(path_bytes);
   }
 
-  void assign(const Expr& target, std::uint8_t op, const Expr* value) {
+  void assign(const Expr& target, AssignOp op, const Expr* value) {
     Target t = resolve(target);
     if (t.root == vm::AssignRoot::Stack && t.steps.empty()) {
       if (value) expr(*value); else emit(Op::PushInt).n.i = 1;
@@ -212,13 +230,12 @@ class Compiler {
         path += '\0';
       }
     }
-    if (op == 0) {
+    if (op == AssignOp::Set) {
       expr(*value);
     } else {
-      static constexpr std::uint8_t kCodes[11] = {0, 13, 14, 15, 16, 17, 4, 2, 3, 11, 12};
       expr(target);
       if (value) expr(*value); else emit(Op::PushInt).n.i = 1;
-      emit(Op::Binary).a = kCodes[op];
+      emit(Op::Binary).a = static_cast<std::uint8_t>(binop_of(op));
     }
     emit_assign(t, std::move(path));
   }
@@ -265,7 +282,7 @@ class Compiler {
         break;
       case StmtKind::IncDec:
         line_ = s.line;
-        assign(*s.e1, s.increment ? 1 : 2, nullptr);
+        assign(*s.e1, s.increment ? AssignOp::Add : AssignOp::Sub, nullptr);
         break;
       case StmtKind::Wait:
         line_ = s.line;
@@ -360,7 +377,7 @@ class Compiler {
       if (!c.value) continue;
       emit(Op::LoadLocal).slot = hidden;
       expr(*c.value);
-      emit(Op::Binary).a = 5;
+      emit(Op::Binary).a = static_cast<std::uint8_t>(vm::BinOp::Eq);
       std::size_t next = emit_jump(Op::JumpIfFalse);
       std::size_t to_case = emit_jump(Op::Jump);
       patch(next, here());

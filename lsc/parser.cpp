@@ -239,14 +239,16 @@ class Parser {
   StmtPtr simple() {
     std::uint32_t line = cur().line;
     ExprPtr e = expr();
+    // In AssignOp's order.
     static constexpr std::string_view kAssignOps[] = {"=", "+=", "-=", "*=", "/=", "%=",
                                                        "&=", "|=", "^=", "<<=", ">>="};
+    static_assert(std::size(kAssignOps) == static_cast<std::size_t>(AssignOp::Shr) + 1);
     if (cur().kind == TokenKind::Punct) {
       for (std::size_t i = 0; i < std::size(kAssignOps); ++i) {
         if (cur().punct == kAssignOps[i]) {
           advance();
           auto s = stmt(StmtKind::Assign, line);
-          s->op = static_cast<std::uint8_t>(i);
+          s->op = static_cast<AssignOp>(i);
           s->e1 = std::move(e);
           s->e2 = expr();
           return s;
@@ -268,15 +270,19 @@ class Parser {
   // Binary levels, lowest first.
   struct Level {
     std::string_view ops[4];
-    std::uint8_t codes[4];
+    vm::BinOp codes[4];
   };
   static constexpr Level kLevels[10] = {
-      {{"||"}, {0}},           {{"&&"}, {1}},
-      {{"|"}, {2}},            {{"^"}, {3}},
-      {{"&"}, {4}},            {{"==", "!="}, {5, 6}},
-      {{"<", ">", "<=", ">="}, {7, 8, 9, 10}},
-      {{"<<", ">>"}, {11, 12}}, {{"+", "-"}, {13, 14}},
-      {{"*", "/", "%"}, {15, 16, 17}},
+      {{"||"}, {vm::BinOp::Or}},
+      {{"&&"}, {vm::BinOp::And}},
+      {{"|"}, {vm::BinOp::BitOr}},
+      {{"^"}, {vm::BinOp::BitXor}},
+      {{"&"}, {vm::BinOp::BitAnd}},
+      {{"==", "!="}, {vm::BinOp::Eq, vm::BinOp::Ne}},
+      {{"<", ">", "<=", ">="}, {vm::BinOp::Lt, vm::BinOp::Gt, vm::BinOp::Le, vm::BinOp::Ge}},
+      {{"<<", ">>"}, {vm::BinOp::Shl, vm::BinOp::Shr}},
+      {{"+", "-"}, {vm::BinOp::Add, vm::BinOp::Sub}},
+      {{"*", "/", "%"}, {vm::BinOp::Mul, vm::BinOp::Div, vm::BinOp::Mod}},
   };
 
   ExprPtr expr() { return binary(0); }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lsc/instr.hpp"
+
 namespace lsc {
 
 struct Expr;
@@ -32,12 +34,15 @@ struct Expr {
   // Binary: a, b. Not/BitNot/Neg: a. Call: a (receiver, may be null), b (pointer target).
   ExprPtr a, b, c;
   std::vector<ExprPtr> args;  // Call arguments
-  std::uint8_t op = 0;        // Binary: vm::BinOp code
+  vm::BinOp op = vm::BinOp::Or;  // Binary
   bool thread = false;        // Call
   bool pointer = false;       // Call: target is an expression (b)
   std::uint32_t line = 0;     // Call
   std::uint32_t depth = 1;    // nesting depth of this subtree
 };
+
+// The assignment operators, in the order the parser tries them.
+enum class AssignOp : std::uint8_t { Set, Add, Sub, Mul, Div, Mod, BitAnd, BitOr, BitXor, Shl, Shr };
 
 enum class StmtKind : std::uint8_t {
   ExprStmt, Assign, IncDec, Wait, WaitTillFrameEnd, If, While, For, Switch, Break, Continue, Return, Block, Empty
@@ -54,7 +59,7 @@ struct Stmt {
   // ExprStmt: e1. Assign: e1 target, e2 value. IncDec: e1. Wait: e1. If/While: e1 condition.
   // For: e1 condition (may be null). Switch: e1 subject. Return: e1 (may be null).
   ExprPtr e1, e2;
-  std::uint8_t op = 0;      // Assign: AssignOp code
+  AssignOp op = AssignOp::Set;  // Assign
   bool increment = false;   // IncDec
   // If: s1 then, s2 else. While: s1 body. For: s1 init, s2 step, s3 body.
   StmtPtr s1, s2, s3;

@@ -61,7 +61,7 @@ TEST(Parser, FileParts) {
   EXPECT_EQ(r->functions[0].line, 3u);
   ASSERT_EQ(r->functions[0].body.size(), 1u);
   EXPECT_EQ(r->functions[0].body[0]->kind, StmtKind::Assign);
-  EXPECT_EQ(r->functions[0].body[0]->op, 0);
+  EXPECT_EQ(r->functions[0].body[0]->op, AssignOp::Set);
   EXPECT_EQ(r->functions[1].params.size(), 2u);
 }
 
@@ -70,13 +70,13 @@ TEST(Parser, Precedence) {
   ASSERT_TRUE(r) << r.error();
   const auto& body = r->functions[0].body;
   const Expr& x = *body[0]->e2;
-  EXPECT_EQ(x.op, 4);  // &
-  EXPECT_EQ(x.a->op, 5);
+  EXPECT_EQ(x.op, vm::BinOp::BitAnd);
+  EXPECT_EQ(x.a->op, vm::BinOp::Eq);
   const Expr& y = *body[1]->e2;
-  EXPECT_EQ(y.op, 11);
-  EXPECT_EQ(y.a->op, 13);
+  EXPECT_EQ(y.op, vm::BinOp::Shl);
+  EXPECT_EQ(y.a->op, vm::BinOp::Add);
   const Expr& z = *body[2]->e2;
-  EXPECT_EQ(z.op, 14);
+  EXPECT_EQ(z.op, vm::BinOp::Sub);
   EXPECT_EQ(z.a->kind, ExprKind::Binary);
   EXPECT_EQ(z.b->kind, ExprKind::Var);
   EXPECT_EQ(body[3]->e2->kind, ExprKind::Int);
