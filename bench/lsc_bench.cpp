@@ -19,9 +19,9 @@ extern "C" {
 namespace {
 
 struct NullHost : lsc::ScriptHost {
-  std::expected<lsc::ScriptValue, std::string> run_builtin(lsc::vm::Vm&, std::string_view name, const lsc::ScriptValue*,
-                                                           std::span<const lsc::ScriptValue>) override {
-    return std::unexpected(std::string(name));
+  std::optional<base::Result<lsc::ScriptValue>> run_builtin(lsc::vm::Vm&, std::string_view, const lsc::ScriptValue*,
+                                                            std::span<const lsc::ScriptValue>) override {
+    return std::nullopt;
   }
   std::optional<lsc::ScriptValue> get_field(lsc::vm::Vm&, std::uint64_t, std::string_view) override { return std::nullopt; }
   bool set_field(lsc::vm::Vm&, std::uint64_t, std::string_view, const lsc::ScriptValue&) override { return false; }
@@ -79,7 +79,7 @@ const Program kPrograms[] = {
 
 double run_script(const Program& p) {
   lsc::vm::Vm vm = lsc::vm::vm_new();
-  if (auto r = lsc::vm::lsc_compile_script(vm, "bench", p.script); !r) throw std::runtime_error(r.error());
+  if (auto r = lsc::vm::lsc_compile_script(vm, "bench", p.script); !r) throw std::runtime_error(r.error().to_string());
   lsc::vm::vm_link(vm);
   NullHost host;
   auto start = std::chrono::steady_clock::now();

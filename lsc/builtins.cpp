@@ -12,7 +12,7 @@
 namespace lsc {
 namespace {
 
-using R = std::expected<ScriptValue, std::string>;
+using R = base::Result<ScriptValue>;
 using Args = std::span<const ScriptValue>;
 
 constexpr float kDegToRad = 0.017453292f;
@@ -50,19 +50,19 @@ const std::unordered_map<std::string_view, B>& table() {
 
 std::string bad(std::size_t n, const char* what) { return "argument " + std::to_string(n + 1) + " isn't " + what; }
 
-std::expected<float, std::string> number(Args a, std::size_t i) {
-  if (i >= a.size() || !a[i].is_number()) return std::unexpected(bad(i, "a number"));
+base::Result<float> number(Args a, std::size_t i) {
+  if (i >= a.size() || !a[i].is_number()) return base::fail(bad(i, "a number"));
   return a[i].number();
 }
-std::expected<std::string_view, std::string> string(Args a, std::size_t i) {
-  if (i >= a.size() || !a[i].is_text()) return std::unexpected(bad(i, "a string"));
+base::Result<std::string_view> string(Args a, std::size_t i) {
+  if (i >= a.size() || !a[i].is_text()) return base::fail(bad(i, "a string"));
   return a[i].text().view();
 }
 struct Vec {
   float x, y, z;
 };
-std::expected<Vec, std::string> vector(Args a, std::size_t i) {
-  if (i >= a.size() || !a[i].is(ValueTag::Vector)) return std::unexpected(bad(i, "a vector"));
+base::Result<Vec> vector(Args a, std::size_t i) {
+  if (i >= a.size() || !a[i].is(ValueTag::Vector)) return base::fail(bad(i, "a vector"));
   return Vec{a[i].vec()[0], a[i].vec()[1], a[i].vec()[2]};
 }
 
@@ -155,15 +155,15 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
   if (it == t.end()) return std::nullopt;
 #define NUM(var, i)                                 \
   auto var##_r = number(a, i);                      \
-  if (!var##_r) return R(std::unexpected(var##_r.error())); \
+  if (!var##_r) return R(base::fail(var##_r.error())); \
   float var = *var##_r
 #define STR(var, i)                                 \
   auto var##_r = string(a, i);                      \
-  if (!var##_r) return R(std::unexpected(var##_r.error())); \
+  if (!var##_r) return R(base::fail(var##_r.error())); \
   std::string_view var = *var##_r
 #define VEC(var, i)                                 \
   auto var##_r = vector(a, i);                      \
-  if (!var##_r) return R(std::unexpected(var##_r.error())); \
+  if (!var##_r) return R(base::fail(var##_r.error())); \
   Vec var = *var##_r
   switch (it->second) {
     case B::Abs: {
@@ -175,18 +175,18 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
       return R(fl(std::fabs(x)));
     }
     case B::Int: {
-      if (a.empty()) return R(std::unexpected(bad(0, "a number")));
+      if (a.empty()) return R(base::fail(bad(0, "a number")));
       float f;
       if (a[0].is(ValueTag::Str)) f = parse_float(a[0].text().view());
       else if (a[0].is_number()) f = a[0].number();
-      else return R(std::unexpected(bad(0, "a number")));
+      else return R(base::fail(bad(0, "a number")));
       return R(ScriptValue::of_int(float_to_int(f)));
     }
     case B::Float: {
-      if (a.empty()) return R(std::unexpected(bad(0, "a number")));
+      if (a.empty()) return R(base::fail(bad(0, "a number")));
       if (a[0].is(ValueTag::Str)) return R(fl(parse_float(a[0].text().view())));
       if (a[0].is_number()) return R(fl(a[0].number()));
-      return R(std::unexpected(bad(0, "a number")));
+      return R(base::fail(bad(0, "a number")));
     }
     case B::Min:
     case B::Max: {

@@ -412,11 +412,11 @@ class Compiler {
 
 }  // namespace
 
-std::expected<vm::CompiledFunction, std::string> compile_function(const FuncDef& def, std::string_view path) {
+base::Result<vm::CompiledFunction> compile_function(const FuncDef& def, std::string_view path) {
   try {
     return Compiler(def, path).run();
   } catch (CompileError& e) {
-    return std::unexpected(std::move(e.message));
+    return base::fail(std::move(e.message));
   }
 }
 

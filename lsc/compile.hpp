@@ -1,9 +1,9 @@
 #pragma once
 // Turns one parsed function into a flat instruction list.
-#include <expected>
 #include <string>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "lsc/instr.hpp"
 #include "lsc/parser.hpp"
 
@@ -11,6 +11,6 @@ namespace lsc {
 
 // Fails only for code that cannot be encoded: a `break` or `continue` with no
 // loop (or switch) to leave, and calls or waits with more than 255 arguments.
-std::expected<vm::CompiledFunction, std::string> compile_function(const FuncDef& def, std::string_view path);
+base::Result<vm::CompiledFunction> compile_function(const FuncDef& def, std::string_view path);
 
 }  // namespace lsc

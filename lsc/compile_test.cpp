@@ -8,9 +8,9 @@ namespace {
 // The listing of the first function of `src`, one instruction per line.
 std::string listing(std::string_view src, std::uint32_t* locals = nullptr) {
   auto parsed = parse_file(src);
-  if (!parsed) return "parse error: " + parsed.error();
+  if (!parsed) return "parse error: " + parsed.error().to_string();
   auto fn = compile_function(parsed->functions.at(0), "test");
-  if (!fn) return "compile error: " + fn.error();
+  if (!fn) return "compile error: " + fn.error().to_string();
   if (locals) *locals = fn->local_count;
   std::string s;
   for (std::size_t i = 0; i < fn->code.size(); ++i) s += std::to_string(i) + " " + vm::instr_text(fn->code[i]) + "\n";

@@ -90,10 +90,10 @@ std::string_view current_animtree(const Vm& vm, const Thread& t) {
   return *it->second.animtree;
 }
 
-std::expected<ScriptValue, std::string> index_value(Vm& vm, ScriptHost& host, const ScriptValue& c,
+base::Result<ScriptValue> index_value(Vm& vm, ScriptHost& host, const ScriptValue& c,
                                                     const ScriptValue& i) {
   switch (c.tag()) {
-    case ValueTag::Undefined: return std::unexpected(std::string("index into undefined"));
+    case ValueTag::Undefined: return base::fail(std::string("index into undefined"));
     case ValueTag::Str: {
       if (!i.is_number()) return ScriptValue();
       std::int32_t k = i.is(ValueTag::Int) ? i.as_int() : float_to_int(i.as_float());
@@ -129,15 +129,15 @@ std::expected<ScriptValue, std::string> index_value(Vm& vm, ScriptHost& host, co
     case ValueTag::Object:
       if (!i.is_text()) return ScriptValue();
       return value_field_get(vm, host, c, i.text().view());
-    default: return std::unexpected("index into " + std::string(type_name(c)));
+    default: return base::fail("index into " + std::string(type_name(c)));
   }
 }
 
 // The endon and notify builtins.
-std::expected<ScriptValue, std::string> endon_builtin(Vm& vm, ThreadId n, const ScriptValue* self,
+base::Result<ScriptValue> endon_builtin(Vm& vm, ThreadId n, const ScriptValue* self,
                                                       std::span<const ScriptValue> args) {
-  if (!self || !self->is(ValueTag::Object)) return std::unexpected(std::string("endon on a non-object"));
-  if (args.empty() || !args[0].is_text()) return std::unexpected(std::string("endon without an event"));
+  if (!self || !self->is(ValueTag::Object)) return base::fail(std::string("endon on a non-object"));
+  if (args.empty() || !args[0].is_text()) return base::fail(std::string("endon without an event"));
   if (n < vm.threads.size()) {
     Thread& t = *vm.threads[n];
     std::uint32_t depth = t.frames.empty() ? 0 : static_cast<std::uint32_t>(t.frames.size() - 1);
@@ -146,10 +146,10 @@ std::expected<ScriptValue, std::string> endon_builtin(Vm& vm, ThreadId n, const 
   return ScriptValue();
 }
 
-std::expected<ScriptValue, std::string> notify_builtin(Vm& vm, const ScriptValue* self,
+base::Result<ScriptValue> notify_builtin(Vm& vm, const ScriptValue* self,
                                                        std::span<const ScriptValue> args) {
-  if (!self || !self->is(ValueTag::Object)) return std::unexpected(std::string("notify on a non-object"));
-  if (args.empty() || !args[0].is_text()) return std::unexpected(std::string("notify without an event"));
+  if (!self || !self->is(ValueTag::Object)) return base::fail(std::string("notify on a non-object"));
+  if (args.empty() || !args[0].is_text()) return base::fail(std::string("notify without an event"));
   Text event = args[0].text();
   vm_notify(vm, self->obj(), event.view(), std::vector<ScriptValue>(args.begin() + 1, args.end()));
   return ScriptValue();
@@ -257,7 +257,7 @@ struct Regs {
 // A plain call of script function `func`: the arguments move straight from
 // the operand stack into the callee's locals; a method call's receiver sits
 // below them. The current frame's place is already stored.
-void enter_script(Vm& vm, Thread& t, FuncId func, std::size_t argc_wanted, bool method) {
+[[gnu::always_inline]] inline void enter_script(Vm& vm, Thread& t, FuncId func, std::size_t argc_wanted, bool method) {
   ValueStack& stack = t.stack;
   const CompiledFunction& fn = *vm.functions[func];
   const std::size_t argc = std::min(argc_wanted, stack.size());
@@ -315,6 +315,7 @@ struct Interp {
     err = std::move(msg);
     return Outcome::Error;
   }
+  Outcome fail(const base::Error& e) { return fail(e.to_string()); }
 
   // Runs a body shared with the threaded loop on registers loaded from the thread.
   template <class Body>
@@ -622,20 +623,20 @@ void refresh_trace_switch(Vm& vm) {
     vm.trace_pattern.reset();
 }
 
-std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
+base::Result<ScriptValue> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
                                                      const ScriptValue* self, std::span<const ScriptValue> args) {
   if (name == "endon") return endon_builtin(vm, n, self, args);
   if (name == "notify") return notify_builtin(vm, self, args);
   if (auto r = common_builtin(vm, name, args)) return std::move(*r);
   auto r = host.run_builtin(vm, name, self, args);
-  if (r) return r;
-  if (r.error() == name) {
+  if (!r) {
     auto it = vm.unknown_builtins.find(name);
     if (it == vm.unknown_builtins.end()) vm.unknown_builtins.emplace(std::string(name), 1);
     else ++it->second;
     return ScriptValue();
   }
-  return std::unexpected(std::string(name) + ": " + r.error());
+  if (*r) return std::move(*r);
+  return base::fail(std::string(name) + ": " + r->error().message());
 }
 
 namespace {

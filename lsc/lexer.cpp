@@ -59,11 +59,12 @@ std::string token_debug(const Token& t) {
   return "Eof";
 }
 
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view src) {
+base::Result<std::vector<Token>> tokenize(std::string_view src) {
   std::vector<Token> out;
   std::size_t pos = 0, n = src.size();
   std::uint32_t line = 1;
-  auto line_err = [&](std::string msg) { return std::unexpected("line " + std::to_string(line) + ": " + msg); };
+  auto err_at = [](std::uint32_t at, std::string msg) { return base::fail("line " + std::to_string(at) + ": " + msg); };
+  auto line_err = [&](std::string msg) { return err_at(line, std::move(msg)); };
 
   // Reads a string literal whose opening quote is at `pos`; leaves pos after
   // the closing quote.
@@ -171,14 +172,14 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view src) {
       continue;
     }
     if (c == '"') {
-      if (!read_string(t.text)) return std::unexpected(std::string("unterminated string"));
+      if (!read_string(t.text)) return err_at(t.line, "unterminated string");
       t.kind = TokenKind::Str;
       out.push_back(std::move(t));
       continue;
     }
     if (c == '&' && pos + 1 < n && src[pos + 1] == '"') {
       ++pos;
-      if (!read_string(t.text)) return std::unexpected(std::string("unterminated string"));
+      if (!read_string(t.text)) return err_at(t.line, "unterminated string");
       t.kind = TokenKind::IStr;
       out.push_back(std::move(t));
       continue;

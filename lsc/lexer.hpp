@@ -1,10 +1,11 @@
 #pragma once
 // Tokens of a script file.
 #include <cstdint>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/error.hpp"
 
 namespace lsc {
 
@@ -25,6 +26,6 @@ struct Token {
 // Kind and payload, as parse errors show it: Ident("x"), Int(5), Punct(";"), Eof.
 std::string token_debug(const Token& t);
 
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view source);
+base::Result<std::vector<Token>> tokenize(std::string_view source);
 
 }  // namespace lsc

@@ -8,7 +8,7 @@ namespace {
 // Tokens rendered and joined by spaces, without the final Eof.
 std::string lex(std::string_view src) {
   auto r = tokenize(src);
-  if (!r) return "error: " + r.error();
+  if (!r) return "error: " + r.error().to_string();
   std::string s;
   for (std::size_t i = 0; i + 1 < r->size(); ++i) {
     if (i) s += ' ';
@@ -60,7 +60,9 @@ TEST(Lexer, Errors) {
       {"99999999999999999999", "error: line 1: bad number 99999999999999999999"},
       {"# x", "error: line 1: stray #"},
       {"#", "error: line 1: stray #"},
-      {"\"abc", "error: unterminated string"},
+      {"\"abc", "error: line 1: unterminated string"},
+      {"a\n\"x\ny", "error: line 2: unterminated string"},
+      {"\n\n&\"x\\", "error: line 3: unterminated string"},
       {"a $", "error: line 1: unexpected character '$'"},
       {"\v", "error: line 1: unexpected character '\\u{b}'"},
       {"\xEF\xBB\xBF" "main", "error: line 1: unexpected character '\xC3\xAF'"},

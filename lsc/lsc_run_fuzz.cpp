@@ -9,9 +9,9 @@
 
 namespace {
 struct NullHost : lsc::ScriptHost {
-  std::expected<lsc::ScriptValue, std::string> run_builtin(lsc::vm::Vm&, std::string_view name, const lsc::ScriptValue*,
-                                                           std::span<const lsc::ScriptValue>) override {
-    return std::unexpected(std::string(name));
+  std::optional<base::Result<lsc::ScriptValue>> run_builtin(lsc::vm::Vm&, std::string_view, const lsc::ScriptValue*,
+                                                            std::span<const lsc::ScriptValue>) override {
+    return std::nullopt;
   }
   std::optional<lsc::ScriptValue> get_field(lsc::vm::Vm&, std::uint64_t, std::string_view) override { return std::nullopt; }
   bool set_field(lsc::vm::Vm&, std::uint64_t, std::string_view, const lsc::ScriptValue&) override { return false; }

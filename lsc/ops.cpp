@@ -33,7 +33,7 @@ std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast
 
 }  // namespace
 
-std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l, const ScriptValue& r) {
+base::Result<ScriptValue> binary_op(BinOp op, const ScriptValue& l, const ScriptValue& r) {
   using V = ScriptValue;
   const bool li = l.is(ValueTag::Int), ri = r.is(ValueTag::Int);
   switch (op) {
@@ -44,7 +44,7 @@ std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l
     case BinOp::BitAnd:
     case BinOp::Shl:
     case BinOp::Shr: {
-      if (!l.is_number() || !r.is_number()) return std::unexpected(op_error("bit op", l, r));
+      if (!l.is_number() || !r.is_number()) return base::fail(op_error("bit op", l, r));
       std::int32_t a = li ? l.as_int() : float_to_int(l.as_float());
       std::int32_t b = ri ? r.as_int() : float_to_int(r.as_float());
       std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
@@ -62,7 +62,7 @@ std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l
     case BinOp::Gt:
     case BinOp::Le:
     case BinOp::Ge: {
-      if (!l.is_number() || !r.is_number()) return std::unexpected(op_error("compare", l, r));
+      if (!l.is_number() || !r.is_number()) return base::fail(op_error("compare", l, r));
       float a = l.number(), b = r.number();
       bool res = op == BinOp::Lt ? a < b : op == BinOp::Gt ? a > b : op == BinOp::Le ? a <= b : a >= b;
       return V::of_int(res ? 1 : 0);
@@ -100,19 +100,19 @@ std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l
     case BinOp::Div:
       if (l.is_number() && r.is_number()) {
         float d = r.number();
-        if (d == 0.0f) return std::unexpected(std::string("divide by 0"));
+        if (d == 0.0f) return base::fail(std::string("divide by 0"));
         return V::of_float(l.number() / d);
       }
       if (l.is(ValueTag::Vector) && r.is_number()) {
         float d = r.number();
-        if (d == 0.0f) return std::unexpected(std::string("divide by 0"));
+        if (d == 0.0f) return base::fail(std::string("divide by 0"));
         return V::of_vector(l.vec()[0] / d, l.vec()[1] / d, l.vec()[2] / d);
       }
       break;
     case BinOp::Mod:
       if (li && ri) {
         std::int32_t d = r.as_int();
-        if (d == 0) return std::unexpected(std::string("divide by 0"));
+        if (d == 0) return base::fail(std::string("divide by 0"));
         // -1 is answered directly: the smallest integer modulo -1 would trap.
         if (d == -1) return V::of_int(0);
         return V::of_int(l.as_int() % d);
@@ -122,7 +122,7 @@ std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l
   }
   static constexpr char kSigns[] = "+-*/%";
   char sign = kSigns[static_cast<int>(op) - static_cast<int>(BinOp::Add)];
-  return std::unexpected(op_error(std::string_view(&sign, 1), l, r));
+  return base::fail(op_error(std::string_view(&sign, 1), l, r));
 }
 
 }  // namespace lsc::vm

@@ -503,14 +503,14 @@ class Parser {
 
 }  // namespace
 
-std::expected<ParsedFile, std::string> parse_file(std::string_view source) {
+base::Result<ParsedFile> parse_file(std::string_view source) {
   auto tokens = tokenize(source);
-  if (!tokens) return std::unexpected(std::move(tokens).error());
+  if (!tokens) return base::fail(std::move(tokens).error());
   try {
     Parser p(std::move(*tokens));
     return p.file();
   } catch (ParseError& e) {
-    return std::unexpected(std::move(e.message));
+    return base::fail(std::move(e.message));
   }
 }
 

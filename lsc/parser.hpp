@@ -1,13 +1,13 @@
 #pragma once
 // Syntax tree of a script file and the recursive-descent parser that builds it.
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "lsc/instr.hpp"
 
 namespace lsc {
@@ -80,6 +80,6 @@ struct ParsedFile {
   std::optional<std::string> animtree;
 };
 
-std::expected<ParsedFile, std::string> parse_file(std::string_view source);
+base::Result<ParsedFile> parse_file(std::string_view source);
 
 }  // namespace lsc

@@ -7,7 +7,7 @@ namespace {
 
 std::string parse_error(std::string_view src) {
   auto r = parse_file(src);
-  return r ? std::string("ok") : r.error();
+  return r ? std::string("ok") : r.error().to_string();
 }
 
 TEST(Parser, Errors) {
@@ -52,7 +52,7 @@ TEST(Parser, FileParts) {
   auto r = parse_file(
       "#include common\\lib\\_util;\n#using_animtree(\"Generic_Human\");\n"
       "main() { x = 1; }\nfoo(a, b,) {}\n#using_animtree(\"Other\");");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().to_string();
   ASSERT_EQ(r->includes.size(), 1u);
   EXPECT_EQ(r->includes[0], "common\\lib\\_util");
   EXPECT_EQ(r->animtree, "other");
@@ -67,7 +67,7 @@ TEST(Parser, FileParts) {
 
 TEST(Parser, Precedence) {
   auto r = parse_file("f() { x = a == b & c; y = 1 + 2 << 3; z = a - b - c; w = -(5); v = - -5; u = -(1.5); }");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().to_string();
   const auto& body = r->functions[0].body;
   const Expr& x = *body[0]->e2;
   EXPECT_EQ(x.op, vm::BinOp::BitAnd);
@@ -95,7 +95,7 @@ TEST(Parser, StatementsAndCalls) {
       "  self [[ fn ]](a);\n"
       "  p = ::foo;\n"
       "}");
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().to_string();
   const auto& body = r->functions[0].body;
   const Stmt& outer = *body[0];
   EXPECT_EQ(outer.kind, StmtKind::If);

@@ -4,11 +4,11 @@
 
 namespace lsc::vm {
 
-std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
+base::Result<ScriptValue> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
                                                         std::string_view field) {
   switch (v.tag()) {
-    case ValueTag::Undefined: return std::unexpected("field " + std::string(field) + " of undefined");
-    case ValueTag::Vector: return std::unexpected("field " + std::string(field) + " of a vector");
+    case ValueTag::Undefined: return base::fail("field " + std::string(field) + " of undefined");
+    case ValueTag::Vector: return base::fail("field " + std::string(field) + " of a vector");
     case ValueTag::Str:
     case ValueTag::IStr:
       if (field == "size") return ScriptValue::of_int(static_cast<std::int32_t>(v.text().char_count()));
@@ -51,7 +51,7 @@ bool path_cannot_fail(const ScriptValue& c, std::span<const ScriptValue> keys) {
 }
 }  // namespace
 
-std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
+base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
                                                  std::span<const ScriptValue> keys, ScriptValue value) {
   while (true) {
     if (keys.empty()) return {};
@@ -89,7 +89,7 @@ std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId
   }
 }
 
-std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
+base::Result<void> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
                                                 std::span<const ScriptValue> keys, ScriptValue value) {
   if (keys.empty()) {
     target = std::move(value);
@@ -97,9 +97,9 @@ std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, Script
   }
   if (target.is_undefined()) target = ScriptValue::new_array();
   if (target.is(ValueTag::Object)) return object_path_set(vm, host, target.obj(), keys, std::move(value));
-  if (!target.is(ValueTag::Array)) return std::unexpected("index into " + std::string(type_name(target)));
+  if (!target.is(ValueTag::Array)) return base::fail("index into " + std::string(type_name(target)));
   auto key = array_key_of(keys[0]);
-  if (!key) return std::unexpected("array key of " + std::string(type_name(keys[0])));
+  if (!key) return base::fail("array key of " + std::string(type_name(keys[0])));
   Array& a = target.array_mut();
   if (keys.size() == 1) {
     vm_array_insert(a, *key, std::move(value));

@@ -141,16 +141,16 @@ std::string normalize_path(std::string_view path) {
   return out;
 }
 
-std::expected<void, std::string> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source) {
+base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source) {
   auto parsed = parse_file(source);
-  if (!parsed) return std::unexpected(std::move(parsed).error());
+  if (!parsed) return base::fail(std::move(parsed).error());
   std::string norm = normalize_path(path);
   // Compile everything first so that a failing function leaves the machine unchanged.
   std::vector<CompiledFunction> compiled;
   compiled.reserve(parsed->functions.size());
   for (const FuncDef& def : parsed->functions) {
     auto fn = compile_function(def, norm);
-    if (!fn) return std::unexpected(std::move(fn).error());
+    if (!fn) return base::fail(std::move(fn).error());
     compiled.push_back(std::move(*fn));
   }
   ScriptFile file;

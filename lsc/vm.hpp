@@ -3,7 +3,6 @@
 // interface and the embedding operations.
 #include <cstdint>
 #include <deque>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
 #include "lsc/instr.hpp"
 #include "lsc/value.hpp"
 
@@ -41,10 +41,11 @@ class ScriptHost {
  public:
   virtual ~ScriptHost() = default;
   // A function by name that neither the machine nor the common builtins
-  // answer. Answering an error equal to the name means "unknown".
-  virtual std::expected<ScriptValue, std::string> run_builtin(vm::Vm& vm, std::string_view name,
-                                                              const ScriptValue* self,
-                                                              std::span<const ScriptValue> args) = 0;
+  // answer: its value or its error, or none when the host does not know the
+  // name (the machine counts it and the call gives Undefined).
+  virtual std::optional<base::Result<ScriptValue>> run_builtin(vm::Vm& vm, std::string_view name,
+                                                               const ScriptValue* self,
+                                                               std::span<const ScriptValue> args) = 0;
   virtual std::optional<ScriptValue> get_field(vm::Vm& vm, std::uint64_t entity, std::string_view field) = 0;
   virtual bool set_field(vm::Vm& vm, std::uint64_t entity, std::string_view field, const ScriptValue& value) = 0;
   virtual void end_of_frame(vm::Vm& vm) = 0;
@@ -259,7 +260,7 @@ ScriptValue vm_entity_array(Vm& vm, std::vector<std::uint64_t> entities);
 
 // Loading and linking.
 std::string normalize_path(std::string_view path);
-std::expected<void, std::string> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source);
+base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string_view source);
 std::vector<std::string> vm_link(Vm& vm);
 std::optional<FuncId> vm_find_function(const Vm& vm, std::string_view path, std::string_view name);
 
@@ -269,7 +270,7 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n);
 void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValue> args);
 void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args);
 void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::vector<ScriptValue> args);
-std::expected<ScriptValue, std::string> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
+base::Result<ScriptValue> call_builtin(Vm& vm, ScriptHost& host, ThreadId n, std::string_view name,
                                                      const ScriptValue* self, std::span<const ScriptValue> args);
 
 // Diagnostics.
@@ -282,20 +283,20 @@ std::string object_description(const Vm& vm, ObjId id);
 std::uint32_t frame_line(const Frame& f);
 
 // Host-side field and store rules (also used by the interpreter).
-std::expected<ScriptValue, std::string> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
+base::Result<ScriptValue> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
                                                         std::string_view field);
-std::expected<void, std::string> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
+base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
                                                  std::span<const ScriptValue> keys, ScriptValue value);
-std::expected<void, std::string> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
+base::Result<void> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,
                                                 std::span<const ScriptValue> keys, ScriptValue value);
 
 // The binary operators.
-std::expected<ScriptValue, std::string> binary_op(BinOp op, const ScriptValue& l, const ScriptValue& r);
+base::Result<ScriptValue> binary_op(BinOp op, const ScriptValue& l, const ScriptValue& r);
 
 }  // namespace vm
 
 // The language's own builtins: none when the name is not one of them.
-std::optional<std::expected<ScriptValue, std::string>> common_builtin(vm::Vm& vm, std::string_view name,
+std::optional<base::Result<ScriptValue>> common_builtin(vm::Vm& vm, std::string_view name,
                                                                       std::span<const ScriptValue> args);
 
 // Directions from view angles (pitch, yaw, roll in degrees).

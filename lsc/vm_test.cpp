@@ -24,7 +24,7 @@ class VmTest : public ::testing::Test {
   }
   void load(std::string_view src, std::string_view path = "t") {
     auto r = lsc_compile_script(vm, path, src);
-    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(r) << r.error().to_string();
     vm_link(vm);
   }
   FuncId fn(std::string_view name, std::string_view path = "t") {
@@ -148,7 +148,7 @@ TEST_F(VmTest, ThreadSummariesAndBacktrace) {
   std::string backtrace;
   host.builtins["record"] = [&](Vm& v, const ScriptValue*, std::span<const ScriptValue>) {
     backtrace = vm_current_backtrace(v);
-    return std::expected<ScriptValue, std::string>(ScriptValue());
+    return base::Result<ScriptValue>(ScriptValue());
   };
   vm_thread_function(vm, fn("bt"), ScriptValue(), {});
   vm_run_frame(vm, host, 0);
@@ -212,7 +212,7 @@ TEST_F(VmTest, CallNow) {
     ScriptValue o = vm_entity_object_or_new(v, 40);
     vm_set_field(v, o.obj(), "name", vm_str_value("bob"));
     vm_call_now(v, host, actor, o, {});
-    return std::expected<ScriptValue, std::string>(ScriptValue());
+    return base::Result<ScriptValue>(ScriptValue());
   };
   vm_thread_function(vm, fn("spawner"), ScriptValue(), {});
   vm_run_frame(vm, host, 0.05);
@@ -225,7 +225,7 @@ TEST_F(VmTest, CallNow) {
   host.builtins["again"] = [&](Vm& v, const ScriptValue*, std::span<const ScriptValue>) {
     ++calls;
     vm_call_now(v, host, recurse, ScriptValue(), {});
-    return std::expected<ScriptValue, std::string>(ScriptValue());
+    return base::Result<ScriptValue>(ScriptValue());
   };
   vm_thread_function(vm, recurse, ScriptValue(), {});
   vm_run_frame(vm, host, 0.1);
@@ -260,17 +260,25 @@ TEST_F(VmTest, HostFieldRules) {
 }
 
 TEST_F(VmTest, HostErrorsAndUnknownNames) {
-  load("main() { a(); a(); fails(); print(\"never\"); }\nother() { self notify(\"x\"); self endon(\"y\"); }\n");
+  load("main() { a(); a(); fails(); print(\"never\"); }\nother() { self notify(\"x\"); self endon(\"y\"); }\n"
+       "uses_named() { named(); print(\"never\"); }\n");
   host.builtins["fails"] = [](Vm&, const ScriptValue*, std::span<const ScriptValue>) {
-    return std::expected<ScriptValue, std::string>(std::unexpected(std::string("no such thing")));
+    return base::Result<ScriptValue>(base::fail(std::string("no such thing")));
+  };
+  // An error whose text is the builtin's own name is still an error.
+  host.builtins["named"] = [](Vm&, const ScriptValue*, std::span<const ScriptValue>) {
+    return base::Result<ScriptValue>(base::fail(std::string("named")));
   };
   host.builtins["notify"] = host.builtins["fails"];
   vm_thread_function(vm, fn("main"), ScriptValue(), {});
   vm_thread_function(vm, fn("other"), ScriptValue::of_object(vm.level_obj), {});
+  vm_thread_function(vm, fn("uses_named"), ScriptValue(), {});
   vm_run_frame(vm, host, 0);
   EXPECT_EQ(vm.unknown_builtins["a"], 2u);
-  ASSERT_EQ(vm.errors.size(), 1u);
+  EXPECT_FALSE(vm.unknown_builtins.contains("named"));
+  ASSERT_EQ(vm.errors.size(), 2u);
   EXPECT_EQ(vm.errors[0], "t::main line 1: fails: no such thing");
+  EXPECT_EQ(vm.errors[1], "t::uses_named line 3: named: named");
   EXPECT_TRUE(prints.empty());
 }
 
@@ -369,7 +377,7 @@ TEST_F(VmTest, NotifyFromTheHostUnwindsTheCaller) {
       "g() { self endon(\"stop\"); poke(); print(\"g never\"); }\n");
   host.builtins["poke"] = [](Vm& v, const ScriptValue*, std::span<const ScriptValue>) {
     vm_notify(v, v.level_obj, "stop", {});
-    return std::expected<ScriptValue, std::string>(ScriptValue::of_int(7));
+    return base::Result<ScriptValue>(ScriptValue::of_int(7));
   };
   vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {});
   vm_run_frame(vm, host, 0);
@@ -465,7 +473,7 @@ TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
     FuncId spawner = fn("spawner");
     fresh.builtins["start_spawner"] = [&](Vm& v, const ScriptValue*, std::span<const ScriptValue>) {
       vm_call_now(v, fresh, spawner, ScriptValue::of_object(v.level_obj), {});
-      return std::expected<ScriptValue, std::string>(ScriptValue());
+      return base::Result<ScriptValue>(ScriptValue());
     };
     for (const char* field : {"count", "ticks", "started"}) vm_set_field(vm, vm.level_obj, field, ScriptValue::of_int(0));
     for (const char* name : c.threads) vm_thread_function(vm, fn(name), ScriptValue::of_object(vm.level_obj), {});

@@ -24,12 +24,12 @@ void RecordingHost::add(std::string line) {
   log.push_back(std::move(line));
 }
 
-std::expected<ScriptValue, std::string> RecordingHost::run_builtin(lsc::vm::Vm& vm, std::string_view name,
-                                                                   const ScriptValue* self,
-                                                                   std::span<const ScriptValue> args) {
+std::optional<base::Result<ScriptValue>> RecordingHost::run_builtin(lsc::vm::Vm& vm, std::string_view name,
+                                                                    const ScriptValue* self,
+                                                                    std::span<const ScriptValue> args) {
   add(call_text(name, self, args));
   auto it = builtins.find(name);
-  if (it == builtins.end()) return std::unexpected(std::string(name));
+  if (it == builtins.end()) return std::nullopt;
   return it->second(vm, self, args);
 }
 
@@ -78,7 +78,7 @@ std::vector<std::string> run_scripts(const std::vector<SourceFile>& files, const
   };
   for (const SourceFile& f : files) {
     if (auto r = lsc::vm::lsc_compile_script(vm, f.path, f.source); !r)
-      out.push_back("compile error " + lsc::vm::normalize_path(f.path) + ": " + r.error());
+      out.push_back("compile error " + lsc::vm::normalize_path(f.path) + ": " + r.error().to_string());
   }
   for (const std::string& m : lsc::vm::vm_link(vm)) out.push_back("missing " + m);
   std::optional<lsc::vm::FuncId> entry;

@@ -15,7 +15,7 @@ namespace testing_lsc {
 
 class RecordingHost : public lsc::ScriptHost {
  public:
-  using Handler = std::function<std::expected<lsc::ScriptValue, std::string>(
+  using Handler = std::function<base::Result<lsc::ScriptValue>(
       lsc::vm::Vm&, const lsc::ScriptValue* self, std::span<const lsc::ScriptValue> args)>;
 
   // Builtins the host answers; any other name is answered as unknown.
@@ -32,9 +32,9 @@ class RecordingHost : public lsc::ScriptHost {
   // Called before each line is logged (lets a transcript interleave other lines).
   std::function<void()> before_log;
 
-  std::expected<lsc::ScriptValue, std::string> run_builtin(lsc::vm::Vm& vm, std::string_view name,
-                                                           const lsc::ScriptValue* self,
-                                                           std::span<const lsc::ScriptValue> args) override;
+  std::optional<base::Result<lsc::ScriptValue>> run_builtin(lsc::vm::Vm& vm, std::string_view name,
+                                                            const lsc::ScriptValue* self,
+                                                            std::span<const lsc::ScriptValue> args) override;
   std::optional<lsc::ScriptValue> get_field(lsc::vm::Vm& vm, std::uint64_t entity, std::string_view field) override;
   bool set_field(lsc::vm::Vm& vm, std::uint64_t entity, std::string_view field,
                  const lsc::ScriptValue& value) override;
