@@ -1,7 +1,7 @@
 #pragma once
 // Bounding boxes registered for meshes built from the outside games' models:
-// an entity that shows such a mesh gets the registered box, so it is kept
-// instead of one computed from the vertices.
+// an entity that shows such a mesh gets the registered box as its MeshAabb.
+// The engine computes no boxes of its own, so nothing overwrites it.
 #include <cstdint>
 #include <optional>
 
@@ -26,8 +26,10 @@ void register_mesh_bounds(eng::AssetId mesh, MeshAabb box);
 std::optional<MeshAabb> registered_bounds(eng::AssetId mesh);
 void clear_mesh_bounds_registry();
 
-// Before the engine's bounds step of PostUpdate, entities whose mesh was
-// added or changed get their registered box.
+// In PostUpdate (in no particular order against the schedule's other
+// systems), entities whose mesh was added or changed get their registered
+// box, marked RegisteredBounds when it was inserted. A mesh with no
+// registered box leaves the entity as it is.
 struct MeshBoundsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

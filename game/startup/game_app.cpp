@@ -49,20 +49,19 @@ void request_screenshot(eng::World& world, const std::string& path) {
   world.send(eng::ScreenshotRequest{path, {}});
 }
 
-// Warm-up threads: each lowers its own priority, then forces a lazily built
-// catalogue of one of the optional games (the gun catalogues register their
-// builders here as they are added to the program).
-void start_warmup_threads() {
+}  // namespace
+
+WarmupThreads start_warmup_threads() {
+  WarmupThreads warmup;
   for (int i = 0; i < 3; ++i) {
     try {
-      std::thread([] { lower_background_priority(); }).detach();
+      warmup.threads.emplace_back([] { lower_background_priority(); });
     } catch (const std::system_error&) {
       base::panic("failed to spawn thread");
     }
   }
+  return warmup;
 }
-
-}  // namespace
 
 base::Result<StartupInputs> read_startup_inputs(std::span<const std::string> args) {
   StartupInputs in;
@@ -97,14 +96,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // Physics serves collision shapes and queries; positions follow the game's
   // transforms through the collision module's own system.
   app.insert_resource(eng::physics::TransformSyncSettings{true, true, true, false});
-  eng::physics::ColliderTreeSettings tree;
-  tree.tree.adaptive = true;
-  tree.tree.reinsert_threshold = 0.15f;
-  tree.tree.rebuild_threshold = 0.45f;
-  tree.tree.in_place = !perfold_has(kPerfoldPhysics);
-  app.insert_resource(tree);
+  app.insert_resource(eng::physics::collider_tree_settings(perfold_entries()));
   app.add_plugin<device_lost::DeviceLostPlugin>();
-  app.insert_resource(eng::physics::SimulationSettings{base::env_present("TARNWICK_FULL_PHYSICS"), 4, 1.0f / 120.0f});
+  app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin(state::StatePlugin(in.initial));
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
@@ -144,7 +138,8 @@ int run_program(int argc, char** argv) {
   const auto log_path = log_file_path();
   const bool append_log = keep_previous_log(log_path);
   device_lost::install_crash_log(log_path);
-  start_warmup_threads();
+  // Owned here until the app exists, then by the app: joined when it goes.
+  WarmupThreads warmup = start_warmup_threads();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   dev::set_program_args(args);
   auto inputs = read_startup_inputs(args);
@@ -162,6 +157,7 @@ int run_program(int argc, char** argv) {
   const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   inputs->windowed = display_named && eng::display_available();
   build_game_app(app, *inputs);
+  app.insert_resource(std::move(warmup));
   // Without a window the frame loop runs at a steady 60 frames a second.
   if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
   int code = app.run();

@@ -2,6 +2,7 @@
 // The program's start-up paths and the game's app.
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/app.hpp"
@@ -18,6 +19,18 @@ struct StartupInputs {
   bool windowed = false;     // a display exists: open the window and render
   bool append_log = false;   // the last run's log was moved aside: add to this run's file
 };
+
+// The three warm-up threads of the game path. Each lowers its own priority
+// (lower_background_priority) and ends; the optional games' gun catalogues
+// they are there to build ahead of time are not part of this build yet. The
+// threads start before the app exists; this resource owns them afterwards,
+// and they are joined when it goes.
+struct WarmupThreads {
+  std::vector<std::jthread> threads;
+};
+// Starts them; a thread that cannot be started stops start-up with
+// "failed to spawn thread".
+WarmupThreads start_warmup_threads();
 
 // Reads the command line and the environment (steps 4 to 6 of the game
 // path); errors carry the option's message.

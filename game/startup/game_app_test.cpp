@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/core/engine.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/hq/current_map.hpp"
@@ -33,7 +35,34 @@ TEST(GameApp, MapOnTheCommandLineStartsAMatchHeadless) {
   EXPECT_TRUE(w.has_resource<SpectateRequest>());
   EXPECT_FALSE(w.has_resource<BotProfilePath>());
   EXPECT_EQ(w.resource<const eng::physics::Gravity>().value, glm::vec3(0.0f));
+  // The collider tree: adaptive, thresholds 0.15 and 0.45, optimised in place
+  // (no TARNWICK_PERFOLD here); no rigid-body simulation.
+  const auto& tree = w.resource<const eng::physics::ColliderTreeSettings>().tree;
+  EXPECT_TRUE(tree.adaptive);
+  EXPECT_EQ(tree.reinsert_threshold, 0.15f);
+  EXPECT_EQ(tree.rebuild_threshold, 0.45f);
+  EXPECT_TRUE(tree.in_place);
+  EXPECT_FALSE(w.resource<const eng::physics::SimulationSettings>().enabled);
   ::unsetenv("TARNWICK_TUNING");
+}
+
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+  return n;
+}
+
+TEST(GameApp, WarmupThreadsEndWithTheAppThatOwnsThem) {
+  const std::size_t before = thread_count();
+  {
+    eng::App app;
+    WarmupThreads warmup = start_warmup_threads();
+    ASSERT_EQ(warmup.threads.size(), 3u);
+    for (const auto& t : warmup.threads) EXPECT_TRUE(t.joinable());
+    app.insert_resource(std::move(warmup));
+    EXPECT_EQ(app.world().resource<WarmupThreads>().threads.size(), 3u);
+  }
+  EXPECT_EQ(thread_count(), before) << "a warm-up thread outlived the app";
 }
 
 TEST(GameApp, PluginAddedTwiceStopsStartup) {

@@ -103,5 +103,4 @@ const std::vector<std::string>& perfold_entries();
 std::vector<std::string> parse_perfold(std::string_view text);
 // True when the list holds `entry` or "all".
 bool perfold_has(std::string_view entry);
-inline constexpr const char* kPerfoldPhysics = "physics";
 }  // namespace startup
