@@ -24,7 +24,7 @@
 #include "game/startup/log_file.hpp"
 #include "game/startup/window_settings.hpp"
 #include "game/state/state.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
 #include "game/window_icon/window_icon.hpp"
 

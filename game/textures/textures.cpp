@@ -9,7 +9,7 @@
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/dev.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 
 namespace textures {
 namespace {

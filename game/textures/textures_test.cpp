@@ -6,7 +6,7 @@
 
 #include "game/textures/engine_image.hpp"
 #include "game/textures/textures.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 
 namespace tune {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,6 @@
 #include "base/fs.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "game/hq/current_map.hpp"
 #include "game/tune/tune_plugin.hpp"
 
 namespace tune {
@@ -161,27 +160,6 @@ TEST_F(TuneStoreTest, AFailedWriteIsLoggedOnceAndTriedAgain) {
   std::filesystem::create_directories(missing);
   write_check();
   EXPECT_NE(read().find("jump.height = 39   # default 39\n"), std::string::npos) << "the pending lines are written once the folder exists";
-}
-
-TEST(PerMap, KeysAndBuiltinLooks) {
-  reset_store_for_tests();
-  set_showcase_preset(std::nullopt);
-  EXPECT_EQ(per_map_key("warmth"), "warmth." + hq::current_map_name());
-  hq::set_current_map(kBuiltinLooks[1].map);
-  EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
-  EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
-  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f});
-  ASSERT_TRUE(builtin_map_look());
-  EXPECT_EQ(map_tune_unset("saturation", 0.5f), -1.0f);
-  EXPECT_EQ(map_exposure(), 0.25f);
-  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f});
-  EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
-  set_showcase_preset(std::nullopt);
-  hq::set_current_map(kBuiltinLooks[0].map);
-  EXPECT_EQ(map_exposure(), -1.0f);
-  EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
-  hq::set_current_map("");
-  reset_store_for_tests();
 }
 
 }  // namespace

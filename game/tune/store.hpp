@@ -1,8 +1,8 @@
 #pragma once
-// Named tuning values: a built-in default per key, overridden by the live
-// tuning file ("tuning.txt", or the path in TARNWICK_TUNING) and by the look
-// editor's overlay. The file lists every key the game has looked up.
-#include <array>
+// The tuning store: named tuning values, a built-in default per key,
+// overridden by the live tuning file ("tuning.txt", or the path in
+// TARNWICK_TUNING) and by the look editor's overlay. The file lists every key
+// the game has looked up. The per-map looks built on it are in map_look.hpp.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,8 +12,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace tune {
 
@@ -72,36 +70,5 @@ KeyMap overlay_copy();
 bool overlay_has(std::string_view key);  // false while stock_look_shown is raised
 // File value, else the registered default, else `default_value`; registers nothing.
 float tune_peek(std::string_view key, float default_value);
-
-// ---- Built-in map looks and per-map keys ----
-
-struct BuiltinLook {
-  const char* map;
-  float exposure, fog_reach, fog_tone, sky_cover, sky_stars, sky_night_dark, sky_city_glow, world_boost, warmth, tint,
-      volumetric;
-};
-inline constexpr std::array<BuiltinLook, 2> kBuiltinLooks = {{
-    {"mp_saltmarsh", -1.0f, 1.4f, 0.55f, 0.05f, 2.2f, 0.6f, 0.6f, 0.8f, 0.0f, 0.0f, 1.0f},
-    {"mp_kettlerow", 0.0f, 10.0f, 1.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.15f},
-}};
-
-// The active showcase climate preset, reported by the climate code.
-struct ShowcasePreset {
-  std::string name;
-  float exposure = 0;
-  float rain = 0;
-};
-void set_showcase_preset(std::optional<ShowcasePreset> preset);
-std::optional<ShowcasePreset> climate_showcase_preset();
-
-std::optional<BuiltinLook> builtin_map_look();
-std::string per_map_key(std::string_view key);
-float map_tune_x(std::string_view key, glm::vec3 v, float default_value);
-float map_tune_y(std::string_view key, glm::vec3 v, float default_value);
-float map_tune_z(std::string_view key, glm::vec3 v, float default_value);
-float map_tune_warmth(std::string_view key, float default_value);
-float map_tune_tint(std::string_view key, float default_value);
-float map_tune_unset(std::string_view key, float default_value);
-float map_exposure();
 
 }  // namespace tune

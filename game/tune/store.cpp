@@ -1,8 +1,7 @@
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
@@ -13,7 +12,6 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
-#include "game/hq/current_map.hpp"
 
 namespace tune {
 namespace {
@@ -54,15 +52,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     start = nl + 1;
   }
   return lines;
-}
-
-std::mutex& preset_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<ShowcasePreset>& preset_slot() {
-  static std::optional<ShowcasePreset> p;
-  return p;
 }
 
 }  // namespace
@@ -272,51 +261,6 @@ float tune_peek(std::string_view key, float default_value) {
   if (auto it = r->file_values.find(key); it != r->file_values.end()) return it->second;
   if (auto it = r->known_defaults.find(key); it != r->known_defaults.end()) return it->second;
   return default_value;
-}
-
-void set_showcase_preset(std::optional<ShowcasePreset> preset) {
-  std::lock_guard lock(preset_mutex());
-  preset_slot() = std::move(preset);
-}
-
-std::optional<ShowcasePreset> climate_showcase_preset() {
-  std::lock_guard lock(preset_mutex());
-  return preset_slot();
-}
-
-std::optional<BuiltinLook> builtin_map_look() {
-  auto preset = climate_showcase_preset();
-  if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
-  std::string map = hq::current_map_name();
-  if (map == kBuiltinLooks[0].map) return kBuiltinLooks[0];
-  if (map == kBuiltinLooks[1].map && preset) return kBuiltinLooks[1];
-  return std::nullopt;
-}
-
-std::string per_map_key(std::string_view key) {
-  std::string out(key);
-  out += '.';
-  out += hq::current_map_name();
-  return out;
-}
-
-float map_tune_x(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.x : d); }
-float map_tune_y(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.y : d); }
-float map_tune_z(std::string_view key, glm::vec3 v, float d) { return tune_get(per_map_key(key), builtin_map_look() ? v.z : d); }
-float map_tune_warmth(std::string_view key, float d) {
-  auto look = builtin_map_look();
-  return tune_get(per_map_key(key), look ? look->warmth : d);
-}
-float map_tune_tint(std::string_view key, float d) {
-  auto look = builtin_map_look();
-  return tune_get(per_map_key(key), look ? look->tint : d);
-}
-float map_tune_unset(std::string_view key, float d) { return tune_get(per_map_key(key), builtin_map_look() ? -1.0f : d); }
-
-float map_exposure() {
-  if (auto preset = climate_showcase_preset()) return tune_get("exposure." + preset->name, preset->exposure);
-  auto look = builtin_map_look();
-  return tune_get(per_map_key("exposure"), look ? look->exposure : 0.0f);
 }
 
 }  // namespace tune

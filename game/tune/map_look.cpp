@@ -1,0 +1,82 @@
+#include "game/tune/map_look.hpp"
+
+#include <mutex>
+
+#include "game/hq/current_map.hpp"
+#include "game/tune/store.hpp"
+
+namespace tune {
+namespace {
+
+std::mutex& preset_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<ShowcasePreset>& preset_slot() {
+  static std::optional<ShowcasePreset> p;
+  return p;
+}
+
+// The one per-map lookup behind the map_tune_* variants: `look_value` picks
+// the default that a built-in look puts in place of the caller's.
+template <class LookValue>
+float map_tune(std::string_view key, float default_value, LookValue look_value) {
+  const auto look = builtin_map_look();
+  return tune_get(per_map_key(key), look ? look_value(*look) : default_value);
+}
+
+}  // namespace
+
+void set_showcase_preset(std::optional<ShowcasePreset> preset) {
+  std::lock_guard lock(preset_mutex());
+  preset_slot() = std::move(preset);
+}
+
+std::optional<ShowcasePreset> climate_showcase_preset() {
+  std::lock_guard lock(preset_mutex());
+  return preset_slot();
+}
+
+std::optional<BuiltinLook> builtin_map_look() {
+  auto preset = climate_showcase_preset();
+  if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
+  const std::string map = hq::current_map_name();
+  for (const BuiltinLook& look : kBuiltinLooks) {
+    if (map != look.map) continue;
+    if (look.applies == LookApplies::Always || (look.applies == LookApplies::WithShowcasePreset && preset)) return look;
+  }
+  return std::nullopt;
+}
+
+std::string per_map_key(std::string_view key) {
+  std::string out(key);
+  out += '.';
+  out += hq::current_map_name();
+  return out;
+}
+
+float map_tune_x(std::string_view key, glm::vec3 v, float d) {
+  return map_tune(key, d, [&](const BuiltinLook&) { return v.x; });
+}
+float map_tune_y(std::string_view key, glm::vec3 v, float d) {
+  return map_tune(key, d, [&](const BuiltinLook&) { return v.y; });
+}
+float map_tune_z(std::string_view key, glm::vec3 v, float d) {
+  return map_tune(key, d, [&](const BuiltinLook&) { return v.z; });
+}
+float map_tune_warmth(std::string_view key, float d) {
+  return map_tune(key, d, [](const BuiltinLook& look) { return look.warmth; });
+}
+float map_tune_tint(std::string_view key, float d) {
+  return map_tune(key, d, [](const BuiltinLook& look) { return look.tint; });
+}
+float map_tune_unset(std::string_view key, float d) {
+  return map_tune(key, d, [](const BuiltinLook&) { return kLookUnset; });
+}
+
+float map_exposure() {
+  if (auto preset = climate_showcase_preset()) return tune_get("exposure." + preset->name, preset->exposure);
+  return map_tune("exposure", 0.0f, [](const BuiltinLook& look) { return look.exposure; });
+}
+
+}  // namespace tune

@@ -1,0 +1,66 @@
+#pragma once
+// Per-map looks on the tuning store: the built-in look of a few maps, the
+// active showcase climate preset, and the per-map tunables ("key.<map>")
+// whose defaults a built-in look replaces.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+namespace tune {
+
+// When a built-in look applies on its map.
+enum class LookApplies {
+  Always,              // whenever its map is current
+  WithShowcasePreset,  // only while a showcase climate preset is active
+};
+
+struct BuiltinLook {
+  const char* map;
+  LookApplies applies;
+  float exposure, fog_reach, fog_tone, sky_cover, sky_stars, sky_night_dark, sky_city_glow, world_boost, warmth, tint,
+      volumetric;
+};
+inline constexpr BuiltinLook kSaltmarshLook = {"mp_saltmarsh", LookApplies::Always,
+                                               -1.0f, 1.4f, 0.55f, 0.05f, 2.2f, 0.6f, 0.6f, 0.8f, 0.0f, 0.0f, 1.0f};
+inline constexpr BuiltinLook kKettlerowLook = {"mp_kettlerow", LookApplies::WithShowcasePreset,
+                                               0.0f, 10.0f, 1.0f, 0.15f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.15f};
+inline constexpr std::array<BuiltinLook, 2> kBuiltinLooks = {kSaltmarshLook, kKettlerowLook};
+
+// The default map_tune_unset passes on while a built-in look applies: a
+// negative value means "not set".
+inline constexpr float kLookUnset = -1.0f;
+
+// The active showcase climate preset, reported by the climate code.
+struct ShowcasePreset {
+  std::string name;
+  float exposure = 0;
+  float rain = 0;
+};
+void set_showcase_preset(std::optional<ShowcasePreset> preset);
+std::optional<ShowcasePreset> climate_showcase_preset();
+
+// The look of the current map, or none: none while a showcase preset with
+// rain is active or the stock look is shown.
+std::optional<BuiltinLook> builtin_map_look();
+
+// key + "." + the current map's name.
+std::string per_map_key(std::string_view key);
+
+// The per-map tunables: tune_get of per_map_key(key), whose default is
+// `default_value`, or while a built-in look applies: the vector's x, y or z;
+// the look's warmth or tint; kLookUnset.
+float map_tune_x(std::string_view key, glm::vec3 v, float default_value);
+float map_tune_y(std::string_view key, glm::vec3 v, float default_value);
+float map_tune_z(std::string_view key, glm::vec3 v, float default_value);
+float map_tune_warmth(std::string_view key, float default_value);
+float map_tune_tint(std::string_view key, float default_value);
+float map_tune_unset(std::string_view key, float default_value);
+
+// "exposure." + the showcase preset's name with its exposure as default, else
+// the per-map exposure with the look's exposure (or 0) as default.
+float map_exposure();
+
+}  // namespace tune

@@ -1,0 +1,60 @@
+#include "game/tune/map_look.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/hq/current_map.hpp"
+#include "game/tune/store.hpp"
+
+namespace tune {
+namespace {
+
+TEST(PerMap, KeysAndBuiltinLooks) {
+  reset_store_for_tests();
+  set_showcase_preset(std::nullopt);
+  EXPECT_EQ(per_map_key("warmth"), "warmth." + hq::current_map_name());
+  hq::set_current_map(kKettlerowLook.map);
+  EXPECT_FALSE(builtin_map_look()) << "row 2 applies only with a showcase preset";
+  EXPECT_EQ(map_tune_unset("contrast", 0.5f), 0.5f);
+  set_showcase_preset(ShowcasePreset{"dusk", 0.25f, 0.0f});
+  ASSERT_TRUE(builtin_map_look());
+  EXPECT_EQ(map_tune_unset("saturation", 0.5f), -1.0f);
+  EXPECT_EQ(map_exposure(), 0.25f);
+  set_showcase_preset(ShowcasePreset{"storm", 0.0f, 0.5f});
+  EXPECT_FALSE(builtin_map_look()) << "rain turns the built-in look off";
+  set_showcase_preset(std::nullopt);
+  hq::set_current_map(kSaltmarshLook.map);
+  EXPECT_EQ(map_exposure(), -1.0f);
+  EXPECT_EQ(map_tune_warmth("warmth", 7), 0.0f);
+  hq::set_current_map("");
+  reset_store_for_tests();
+}
+
+TEST(PerMap, EachVariantPassesItsLookDefault) {
+  reset_store_for_tests();
+  set_showcase_preset(std::nullopt);
+  const glm::vec3 v{1.0f, 2.0f, 3.0f};
+  struct Case {
+    const char* variant;
+    float (*lookup)(glm::vec3);
+    float with_look;
+  };
+  const Case cases[] = {
+      {"x", [](glm::vec3 v) { return map_tune_x("sky.cover", v, 7.0f); }, 1.0f},
+      {"y", [](glm::vec3 v) { return map_tune_y("sky.night_dark", v, 7.0f); }, 2.0f},
+      {"z", [](glm::vec3 v) { return map_tune_z("sky.city_glow", v, 7.0f); }, 3.0f},
+      {"warmth", [](glm::vec3) { return map_tune_warmth("warmth", 7.0f); }, kSaltmarshLook.warmth},
+      {"tint", [](glm::vec3) { return map_tune_tint("tint", 7.0f); }, kSaltmarshLook.tint},
+      {"unset", [](glm::vec3) { return map_tune_unset("contrast", 7.0f); }, kLookUnset},
+  };
+  for (const Case& c : cases) {
+    hq::set_current_map(kSaltmarshLook.map);
+    EXPECT_EQ(c.lookup(v), c.with_look) << c.variant << " on a map with a look";
+    hq::set_current_map("mp_plain");
+    EXPECT_EQ(c.lookup(v), 7.0f) << c.variant << " on a map without one";
+  }
+  hq::set_current_map("");
+  reset_store_for_tests();
+}
+
+}  // namespace
+}  // namespace tune
