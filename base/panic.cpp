@@ -14,7 +14,14 @@ PanicHook& hook_slot() {
   static PanicHook hook;
   return hook;
 }
+thread_local PanicScope* current_scope = nullptr;
 }  // namespace
+
+PanicScope::PanicScope(Describe describe, const void* subject)
+    : describe_(describe), subject_(subject), outer_(current_scope) {
+  current_scope = this;
+}
+PanicScope::~PanicScope() { current_scope = outer_; }
 
 PanicHook set_panic_hook(PanicHook hook) {
   std::lock_guard lock(hook_mutex());
@@ -24,6 +31,12 @@ PanicHook set_panic_hook(PanicHook hook) {
 }
 
 void panic(std::string_view message, std::string_view location) {
+  std::string full;
+  if (PanicScope* scope = current_scope) {
+    current_scope = nullptr;  // a panic while describing reports the bare message
+    full = std::string(message) + " (while running " + scope->describe_(scope->subject_) + ")";
+    message = full;
+  }
   PanicHook hook;
   {
     std::lock_guard lock(hook_mutex());

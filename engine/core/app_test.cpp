@@ -50,12 +50,68 @@ TEST(Schedule, OrderFromChainsSetsBeforeAfter) {
   EXPECT_EQ(joined(app), "izxmnad");
 }
 
+void fire_alarm(eng::World&) {}
+void sound_alarm(eng::World&) {}
+void check_alarm(eng::World&) {}
+void ring_alarm(eng::World&) {}
+void boom(eng::World&) { base::panic("boom"); }
+
 TEST(Schedule, CycleIsFatal) {
   eng::App app;
   app.init_resource<Trace>();
   app.add_systems(eng::Update, {mark<'a'>, mark<'b'>}).chain();
   app.add_systems(eng::Update, mark<'c'>).after(mark<'b'>).before(mark<'a'>);
   EXPECT_DEATH(app.update(), "ordering cycle in Update");
+}
+
+TEST(Schedule, CycleNamesItsSystemsAndPlaces) {
+  eng::App app;
+  // check_alarm only waits on the cycle: it is not part of it.
+  const unsigned line = __LINE__ + 1;
+  app.add_systems(eng::Update, {fire_alarm, sound_alarm}).chain();
+  app.add_systems(eng::Update, check_alarm).after(sound_alarm);
+  app.add_systems(eng::Update, ring_alarm).after(sound_alarm).before(fire_alarm).in_set(Phase::Draw);
+  const std::string place = "engine/core/app_test.cpp:";
+  EXPECT_DEATH(app.update(), "ordering cycle in Update:\n"
+                             "  fire_alarm \\(" + place + std::to_string(line) + "\\) runs before\n"
+                             "  sound_alarm \\(" + place + std::to_string(line) + "\\) runs before\n"
+                             "  ring_alarm \\(" + place + std::to_string(line + 2) + "\\) \\[.*Phase=2\\] runs before\n"
+                             "  fire_alarm \\(" + place + std::to_string(line) + "\\)\n");
+}
+
+TEST(Schedule, PanicInASystemNamesIt) {
+  eng::App app;
+  const unsigned line = __LINE__ + 1;
+  app.add_systems(eng::Update, {fire_alarm, boom});
+  EXPECT_DEATH(app.update(), "boom \\(while running system boom \\(engine/core/app_test.cpp:" + std::to_string(line) +
+                                 "\\)\\)");
+  eng::World w;
+  EXPECT_DEATH(w.run_system(boom), "boom \\(while running system boom \\(run alone\\)\\)");
+}
+
+TEST(Schedule, SpansNameEachSystemRunThisFrame) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.init_resource<eng::SystemSpans>();
+  const unsigned line = __LINE__ + 1;
+  app.add_systems(eng::Update, {mark<'u'>, [n = 1](eng::World&) { (void)n; }}).chain();
+  app.add_systems(eng::Last, mark<'l'>).run_if([](const eng::World&) { return false; });
+  app.add_systems(eng::First, fire_alarm);
+  for (int frame = 0; frame < 2; ++frame) {
+    app.update();
+    const auto& spans = app.world().resource<eng::SystemSpans>().frame;
+    std::vector<std::string> seen;
+    for (const auto& s : spans) {
+      seen.push_back(s.schedule.describe() + " " + std::string(s.system));
+      EXPECT_GE(s.milliseconds, 0.0);
+    }
+    // Skipped systems take no span; the state systems of other schedules are absent here.
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], "First fire_alarm (engine/core/app_test.cpp:" + std::to_string(line + 2) + ")");
+    EXPECT_EQ(seen[1], "Update mark<(char)117> (engine/core/app_test.cpp:" + std::to_string(line) + ")");
+    EXPECT_NE(seen[2].find("lambda"), std::string::npos) << seen[2];
+    EXPECT_NE(seen[2].find("app_test.cpp:" + std::to_string(line)), std::string::npos) << seen[2];
+  }
 }
 
 struct Flag {

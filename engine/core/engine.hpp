@@ -25,6 +25,7 @@
 //   filters: With<...>, Without<...>, Added<C>, Changed<C>, Or<...>
 //   .for_each(fn), .count(), .empty(), .first(), .single(), .get(e), .contains(e)
 //   Adding/removing a component a running loop walks is fatal: use commands().
+//   Two loops writing one component at once (one inside the other) are fatal.
 // App (app.hpp, schedule.hpp, state.hpp)
 //   struct XPlugin : eng::Plugin { void build(eng::App&) override; void finish(eng::App&) override; };
 //   app.add_plugin<XPlugin>() / add_plugin(XPlugin{...}) (twice is fatal),
@@ -35,6 +36,9 @@
 //   conditions: in_state(s), state_changed<S>(), resource_exists<R>(),
 //   resource_changed<R>(), resource_added<R>(), on_message<M>(), not_/and_/or_,
 //   any bool(const World&)
+//   systems are named by their function and the place they were added from in
+//   schedule errors, in panics raised while they run, and in SystemSpans (a
+//   resource: when present, each frame's per-system times)
 //   schedules: Startup, First, PreUpdate, StateTransition, FixedPreUpdate,
 //   FixedUpdate, FixedPostUpdate, Update, PostUpdate, Last, Extract,
 //   OnEnter(s), OnExit(s), OnTransition(a, b), CustomSchedule(e)

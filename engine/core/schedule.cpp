@@ -3,9 +3,28 @@
 #include <algorithm>
 #include <queue>
 
+#include <chrono>
+
 #include <fmt/format.h>
 
+#include "engine/core/symbols.hpp"
+
 namespace eng {
+
+const std::string& Schedule::SystemNode::describe() {
+  if (!label.empty()) return label;
+  std::string name = fn ? detail::function_name(reinterpret_cast<const void*>(fn))
+                        : (callable_type ? detail::type_display_name(*callable_type) : std::string());
+  if (name.empty()) name = "system";
+  label = fmt::format("{} ({})", name, detail::source_place(where.file_name(), where.line()));
+  return label;
+}
+
+namespace {
+std::string describe_running(const void* node) {
+  return fmt::format("system {}", static_cast<Schedule::SystemNode*>(const_cast<void*>(node))->describe());
+}
+}  // namespace
 
 std::string ScheduleLabel::describe() const {
   static constexpr const char* kNames[] = {"?",          "Startup",         "First",          "PreUpdate",
@@ -22,6 +41,8 @@ std::size_t Schedule::add_system(SystemItem item) {
   auto node = std::make_unique<SystemNode>();
   node->fn = item.fn;
   node->callable = std::move(item.callable);
+  node->callable_type = item.callable_type;
+  node->where = item.where;
   systems_.push_back(std::move(node));
   dirty_ = true;
   return systems_.size() - 1;
@@ -70,10 +91,12 @@ void Schedule::build() {
   };
 
   std::vector<std::vector<std::size_t>> out_edges(n);
+  std::vector<std::vector<std::size_t>> in_edges(n);
   std::vector<std::size_t> indegree(n, 0);
   auto edge = [&](std::size_t from, std::size_t to) {
     if (from == to) return;
     out_edges[from].push_back(to);
+    in_edges[to].push_back(from);
     ++indegree[to];
   };
   for (std::size_t i = 0; i < n; ++i) {
@@ -109,13 +132,32 @@ void Schedule::build() {
       if (--indegree[j] == 0) ready.push(j);
   }
   if (order_.size() != n) {
-    std::string stuck;
-    for (std::size_t i = 0; i < n; ++i)
-      if (indegree[i] != 0) {
-        stuck += fmt::format(" #{}", i);
-        for (const auto& l : systems_[i]->sets) stuck += fmt::format("[{}={}]", l.type_name, l.value);
-      }
-    base::panic(fmt::format("schedule: ordering cycle in {} among systems{}", label_.describe(), stuck));
+    // Every system left over waits on another left over; walking back
+    // through those waits must come round to a system already seen.
+    std::size_t at = 0;
+    while (indegree[at] == 0) ++at;
+    std::vector<std::size_t> path;
+    std::vector<std::size_t> seen_at(n, n);
+    while (seen_at[at] == n) {
+      seen_at[at] = path.size();
+      path.push_back(at);
+      for (std::size_t p : in_edges[at])
+        if (indegree[p] != 0) {
+          at = p;
+          break;
+        }
+    }
+    std::vector<std::size_t> cycle(path.begin() + static_cast<std::ptrdiff_t>(seen_at[at]), path.end());
+    std::reverse(cycle.begin(), cycle.end());
+    std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());  // earliest added first
+    std::string text;
+    for (std::size_t i : cycle) {
+      text += fmt::format("\n  {}", systems_[i]->describe());
+      for (const auto& l : systems_[i]->sets) text += fmt::format(" [{}={}]", l.type_name, l.value);
+      text += " runs before";
+    }
+    text += fmt::format("\n  {}", systems_[cycle.front()]->describe());
+    base::panic(fmt::format("schedule: ordering cycle in {}:{}", label_.describe(), text));
   }
 
   effective_conditions_.assign(n, {});
@@ -144,10 +186,18 @@ void Schedule::run(World& world) {
         break;
       }
     if (run) {
+      base::PanicScope scope(&describe_running, &node);
+      SystemSpans* spans = world.try_resource_mut<SystemSpans>();
+      const auto start = spans ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
       if (node.fn)
         node.fn(world);
       else
         node.callable(world);
+      // Looked up again: the system may have removed the resource.
+      if (spans && (spans = world.try_resource_mut<SystemSpans>()))
+        spans->frame.push_back(
+            {label_, node.describe(),
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()});
     }
     world.exit_system(prev, run);
     world.apply_commands();
@@ -159,6 +209,13 @@ std::vector<SystemFn> Schedule::order() {
   if (dirty_) build();
   std::vector<SystemFn> out;
   for (std::size_t i : order_) out.push_back(systems_[i]->fn);
+  return out;
+}
+
+std::vector<std::string> Schedule::order_names() {
+  if (dirty_) build();
+  std::vector<std::string> out;
+  for (std::size_t i : order_) out.push_back(systems_[i]->describe());
   return out;
 }
 

@@ -7,7 +7,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
+#include <typeinfo>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -104,14 +106,29 @@ struct OrderTarget {
 using Condition = std::function<bool(const World&)>;
 
 // One system to add: a function pointer (captureless lambdas convert) or any
-// callable; only function pointers can be named by .before()/.after().
+// callable; only function pointers can be named by .before()/.after(). The
+// place it is added from is kept for messages.
 struct SystemItem {
   SystemFn fn = nullptr;
   std::function<void(World&)> callable;
-  SystemItem(SystemFn f) : fn(f) {}
+  const std::type_info* callable_type = nullptr;
+  std::source_location where;
+  SystemItem(SystemFn f, std::source_location at = std::source_location::current()) : fn(f), where(at) {}
   template <class F>
     requires(!std::is_convertible_v<F, SystemFn> && std::is_invocable_v<F&, World&>)
-  SystemItem(F f) : callable(std::move(f)) {}
+  SystemItem(F f, std::source_location at = std::source_location::current())
+      : callable(std::move(f)), callable_type(&typeid(F)), where(at) {}
+};
+
+// What a frame's systems cost, recorded while this resource exists: one
+// span per system run, in run order, cleared as each frame starts.
+struct SystemSpans {
+  struct Span {
+    ScheduleLabel schedule;
+    std::string_view system;  // name and place, as in schedule messages
+    double milliseconds = 0;
+  };
+  std::vector<Span> frame;
 };
 
 class Schedule {
@@ -119,7 +136,12 @@ class Schedule {
   struct SystemNode {
     SystemFn fn = nullptr;
     std::function<void(World&)> callable;
+    const std::type_info* callable_type = nullptr;
+    std::source_location where;
+    std::string label;  // name (place), made when first asked for
     SystemContext ctx;
+    // "game::shake::collect_requests (game/shake/shake.cpp:115)".
+    const std::string& describe();
     std::vector<SetLabel> sets;
     std::vector<OrderTarget> before;
     std::vector<OrderTarget> after;
@@ -147,6 +169,8 @@ class Schedule {
   const ScheduleLabel& label() const { return label_; }
   // The systems' function pointers in run order (tests, diagnostics).
   std::vector<SystemFn> order();
+  // Their names and places in run order.
+  std::vector<std::string> order_names();
 
  private:
   void build();

@@ -141,6 +141,13 @@ class StorageBase {
   void hold() const { ++holders_; }
   void release() const { --holders_; }
   bool held() const { return holders_ != 0; }
+  // Walks that hand out writable values of this storage. Two at once would
+  // give one value to two writers, so a second one is refused.
+  void hold_for_writing() const {
+    if (writers_) two_writing_walks();
+    ++writers_;
+  }
+  void release_writing() const { --writers_; }
 
   // Number of leading dense slots that hold the same entities as `other`'s.
   // Cheap once known: the first call compares the arrays, later calls only
@@ -227,6 +234,7 @@ class StorageBase {
     }
   }
   [[noreturn]] void structural_change_while_held() const;
+  [[noreturn]] void two_writing_walks() const;
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
   virtual void pop_value() = 0;
 
@@ -283,6 +291,7 @@ class StorageBase {
   Tick bulk_changed_ = 0;
   bool has_bulk_ = false;
   mutable std::uint32_t holders_ = 0;
+  mutable std::uint32_t writers_ = 0;
   mutable std::vector<std::shared_ptr<Alignment>> links_;
 };
 

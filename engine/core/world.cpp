@@ -5,6 +5,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
+#include "engine/core/symbols.hpp"
 
 namespace eng {
 
@@ -23,6 +24,12 @@ TypeId next_type_id() {
 
 void StorageBase::structural_change_while_held() const {
   base::panic(fmt::format("ecs: {} added or removed while a query walks it (use world.commands())", name_));
+}
+
+void StorageBase::two_writing_walks() const {
+  base::panic(fmt::format("ecs: two walks write {} at once (a loop writing it inside another; write through one, "
+                          "or collect and apply after)",
+                          name_));
 }
 
 World::World() : schedules_(std::make_unique<Schedules>()) { detail::install_hierarchy_hooks(*this); }
@@ -187,6 +194,12 @@ void World::run_system(SystemFn fn) {
   auto& ctx = one_off_contexts_[fn];
   if (!ctx) ctx = std::make_unique<SystemContext>();
   SystemContext* prev = enter_system(*ctx);
+  base::PanicScope scope(
+      [](const void* f) {
+        std::string name = detail::function_name(f);
+        return fmt::format("system {} (run alone)", name.empty() ? "?" : name);
+      },
+      reinterpret_cast<const void*>(fn));
   fn(*this);
   exit_system(prev);
   apply_commands();

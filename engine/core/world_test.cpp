@@ -454,6 +454,48 @@ TEST(Query, StructuralChangeWhileWalkingIsFatal) {
   EXPECT_EQ(w.count<Pos>(), 1u);
 }
 
+void write_pos_twice(eng::World& w) {
+  for (auto [a, p, q] : w.query<eng::Mut<Pos>, eng::Mut<Pos>>()) q.x = p.x;
+}
+void visit_optional_pos(eng::World& w) {
+  w.query<Vel, eng::Mut<Pos>*>().for_each([](eng::Entity, const Vel&, Pos*) {});
+}
+
+TEST(Query, TwoWalksWritingOneStorageAreRefused) {
+  eng::World w;
+  for (int i = 0; i < 3; ++i) w.spawn(Pos{float(i)}, Vel{1});
+  EXPECT_DEATH(
+      {
+        for (auto [a, p] : w.query<eng::Mut<Pos>>())
+          for (auto [b, q, v] : w.query<eng::Mut<Pos>, Vel>()) q.x += p.x;
+      },
+      "two walks write .*Pos at once");
+  EXPECT_DEATH(
+      {
+        for (auto [a, p] : w.query<eng::Mut<Pos>>()) visit_optional_pos(w);
+      },
+      "two walks write .*Pos at once");
+  EXPECT_DEATH(
+      {
+        write_pos_twice(w);
+      },
+      "two walks write .*Pos at once");
+  // Reading beside a write, writing another storage, one walk after another
+  // and copies of one walk's iterator are fine.
+  float sum = 0;
+  for (auto [a, p] : w.query<eng::Mut<Pos>>()) {
+    for (auto [b, q] : w.query<Pos>()) sum += q.x;
+    for (auto [b, v] : w.query<eng::Mut<Vel>>()) v.x += 1;
+    p.x += 1;
+  }
+  auto walk = w.query<eng::Mut<Pos>>();
+  EXPECT_TRUE(walk.single() == std::nullopt);
+  for (auto [a, p] : walk) p.x += 1;
+  for (auto [a, p] : walk) p.x += 1;
+  EXPECT_EQ(sum, 3.0f + 4.0f + 5.0f);
+  EXPECT_EQ(w.get<Vel>(w.entities()[0])->x, 4.0f);
+}
+
 void or_reader(eng::World& w) {
   auto& out = w.resource_mut<Changes>().seen;
   out.clear();
