@@ -49,26 +49,33 @@ constexpr std::string_view kSchemaTypes[31] = {
     "StringTable",       // 32
 };
 
-constexpr std::uint64_t kHandMask = (1ull << 0) | (1ull << 1) | (1ull << 3) | (1ull << 4) | (1ull << 5) | (1ull << 6) |
-                                    (1ull << 10) | (1ull << 11) | (1ull << 12) | (1ull << 14) | (1ull << 15) |
-                                    (1ull << 16) | (1ull << 17) | (1ull << 31);
+constexpr std::uint64_t bit(AssetType t) { return 1ull << static_cast<std::uint32_t>(t); }
+constexpr std::uint64_t kHandMask = bit(AssetType::XModelPieces) | bit(AssetType::PhysPreset) | bit(AssetType::XModel) |
+                                    bit(AssetType::Material) | bit(AssetType::TechniqueSet) | bit(AssetType::Image) |
+                                    bit(AssetType::ClipMap) | bit(AssetType::ClipMapPvs) | bit(AssetType::ComWorld) |
+                                    bit(AssetType::GameWorldMp) | bit(AssetType::MapEnts) | bit(AssetType::GfxWorld) |
+                                    bit(AssetType::LightDef) | bit(AssetType::RawFile);
 
+using hand::read_asset;
 using hand::read_header;
+using hand::record_asset;
 using hand::string_at;
 
 base::Result<AssetValue> walk_xmodel_pieces(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 12));
+  namespace l = layout::xmodel_pieces;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   XModelPiecesAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  const std::uint64_t n = signed_count(rec_i32(hdr, 4));
-  if (decode_zone_pointer(hdr, 8).is_inline()) {
-    ZoneArray arr = TW_TRY(zone_read_array(r, 4, 16, n));
-    for (std::uint64_t i = 0; i < arr.bytes.size() / 16; ++i) {
-      auto rec = rec_element(arr.bytes, i, 16);
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  const std::uint64_t n = signed_count(rec_i32(hdr, l::kCount));
+  if (decode_zone_pointer(hdr, l::kPieces).is_inline()) {
+    namespace pl = l::piece;
+    ZoneArray arr = TW_TRY(zone_read_array(r, 4, pl::kSize, n));
+    for (std::uint64_t i = 0; i < arr.bytes.size() / pl::kSize; ++i) {
+      auto rec = rec_element(arr.bytes, i, pl::kSize);
       XModelPiece piece;
-      piece.model = TW_TRY(drelk_read_asset(r, decode_zone_pointer(rec, 0), 3, arr.addressable(), arr.slot(16 * i)));
-      for (int k = 0; k < 3; ++k) piece.offset[k] = rec_f32(rec, 4 + 4 * k);
+      piece.model = TW_TRY(record_asset(r, arr, pl::kSize, i, pl::kModel, AssetType::XModel));
+      for (int k = 0; k < 3; ++k) piece.offset[k] = rec_f32(rec, pl::kOffset + 4 * k);
       v.pieces.push_back(piece);
     }
   }
@@ -77,46 +84,49 @@ base::Result<AssetValue> walk_xmodel_pieces(ZoneReader& r) {
 }
 
 base::Result<AssetValue> walk_phys_preset(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 44));
+  namespace l = layout::phys_preset;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   PhysPresetAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  v.sound_alias_prefix = TW_TRY(string_at(r, hdr, 28));
-  v.mass = rec_f32(hdr, 8);
-  v.bounce = rec_f32(hdr, 12);
-  v.friction = rec_f32(hdr, 16);
-  v.bullet_force_scale = rec_f32(hdr, 20);
-  v.explosive_force_scale = rec_f32(hdr, 24);
-  v.pieces_spread_fraction = rec_f32(hdr, 32);
-  v.pieces_upward_velocity = rec_f32(hdr, 36);
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  v.sound_alias_prefix = TW_TRY(string_at(r, hdr, l::kSoundAliasPrefix));
+  v.mass = rec_f32(hdr, l::kMass);
+  v.bounce = rec_f32(hdr, l::kBounce);
+  v.friction = rec_f32(hdr, l::kFriction);
+  v.bullet_force_scale = rec_f32(hdr, l::kBulletForceScale);
+  v.explosive_force_scale = rec_f32(hdr, l::kExplosiveForceScale);
+  v.pieces_spread_fraction = rec_f32(hdr, l::kPiecesSpreadFraction);
+  v.pieces_upward_velocity = rec_f32(hdr, l::kPiecesUpwardVelocity);
   zone_pop_block(r);
   return v;
 }
 
 base::Result<AssetValue> walk_com_world(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 16));
+  namespace l = layout::com_world;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   ComWorldAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  const std::uint64_t n = rec_u32(hdr, 8);
-  if (decode_zone_pointer(hdr, 12).is_inline()) {
-    ZoneArray arr = TW_TRY(zone_read_array(r, 4, 68, n));
-    for (std::uint64_t i = 0; i < arr.bytes.size() / 68; ++i) {
-      auto rec = rec_element(arr.bytes, i, 68);
-      ComPrimaryLight l;
-      l.type = rec_u8(rec, 0);
-      l.can_use_shadow_map = rec_u8(rec, 1) != 0;
-      l.exponent = rec_u8(rec, 2);
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  const std::uint64_t n = rec_u32(hdr, l::kLightCount);
+  if (decode_zone_pointer(hdr, l::kLights).is_inline()) {
+    namespace ll = l::light;
+    ZoneArray arr = TW_TRY(zone_read_array(r, 4, ll::kSize, n));
+    for (std::uint64_t i = 0; i < arr.bytes.size() / ll::kSize; ++i) {
+      auto rec = rec_element(arr.bytes, i, ll::kSize);
+      ComPrimaryLight light;
+      light.type = rec_u8(rec, ll::kType);
+      light.can_use_shadow_map = rec_u8(rec, ll::kCanUseShadowMap) != 0;
+      light.exponent = rec_u8(rec, ll::kExponent);
       for (int k = 0; k < 3; ++k) {
-        l.color[k] = rec_f32(rec, 4 + 4 * k);
-        l.dir[k] = rec_f32(rec, 16 + 4 * k);
-        l.origin[k] = rec_f32(rec, 28 + 4 * k);
+        light.color[k] = rec_f32(rec, ll::kColor + 4 * k);
+        light.dir[k] = rec_f32(rec, ll::kDir + 4 * k);
+        light.origin[k] = rec_f32(rec, ll::kOrigin + 4 * k);
       }
-      l.radius = rec_f32(rec, 40);
-      l.cos_half_fov_outer = rec_f32(rec, 44);
-      l.cos_half_fov_inner = rec_f32(rec, 48);
-      l.def_name = TW_TRY(zone_read_string(r, decode_zone_pointer(rec, 64)));
-      v.lights.push_back(std::move(l));
+      light.radius = rec_f32(rec, ll::kRadius);
+      light.cos_half_fov_outer = rec_f32(rec, ll::kCosHalfFovOuter);
+      light.cos_half_fov_inner = rec_f32(rec, ll::kCosHalfFovInner);
+      light.def_name = TW_TRY(zone_read_string(r, decode_zone_pointer(rec, ll::kDefName)));
+      v.lights.push_back(std::move(light));
     }
   }
   zone_pop_block(r);
@@ -124,21 +134,23 @@ base::Result<AssetValue> walk_com_world(ZoneReader& r) {
 }
 
 base::Result<AssetValue> walk_game_world_mp(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 4));
+  namespace l = layout::game_world_mp;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   GameWorldMpAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
   zone_pop_block(r);
   return v;
 }
 
 base::Result<AssetValue> walk_map_ents(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 12));
+  namespace l = layout::map_ents;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   MapEntsAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  const std::uint64_t n = signed_count(rec_i32(hdr, 8));
-  if (decode_zone_pointer(hdr, 4).is_inline()) {
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  const std::uint64_t n = signed_count(rec_i32(hdr, l::kCharCount));
+  if (decode_zone_pointer(hdr, l::kEntityString).is_inline()) {
     ZoneArray arr = TW_TRY(zone_read_array(r, 1, 1, n));
     const void* nul = std::memchr(arr.bytes.data(), 0, arr.bytes.size());
     std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - arr.bytes.data() : arr.bytes.size();
@@ -149,22 +161,24 @@ base::Result<AssetValue> walk_map_ents(ZoneReader& r) {
 }
 
 base::Result<AssetValue> walk_light_def(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 16));
+  namespace l = layout::light_def;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   LightDefAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  v.attenuation_image = TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 4), 6, false, 0));
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  v.attenuation_image = TW_TRY(read_asset(r, decode_zone_pointer(hdr, l::kAttenuationImage), AssetType::Image));
   zone_pop_block(r);
   return v;
 }
 
 base::Result<AssetValue> walk_raw_file(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 12));
+  namespace l = layout::raw_file;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   RawFileAsset v;
-  v.name = TW_TRY(string_at(r, hdr, 0));
-  const std::uint64_t len = signed_count(rec_i32(hdr, 4));
-  if (decode_zone_pointer(hdr, 8).is_inline()) {
+  v.name = TW_TRY(string_at(r, hdr, l::kName));
+  const std::uint64_t len = signed_count(rec_i32(hdr, l::kLength));
+  if (decode_zone_pointer(hdr, l::kBuffer).is_inline()) {
     ZoneArray arr = TW_TRY(zone_read_array(r, 1, 1, len + 1));
     v.bytes.assign(arr.bytes.begin(), arr.bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(len, arr.bytes.size())));
   }
@@ -173,21 +187,21 @@ base::Result<AssetValue> walk_raw_file(ZoneReader& r) {
 }
 
 base::Result<AssetValue> walk_hand(ZoneReader& r, std::uint32_t type) {
-  switch (type) {
-    case 0: return walk_xmodel_pieces(r);
-    case 1: return walk_phys_preset(r);
-    case 12: return walk_com_world(r);
-    case 14: return walk_game_world_mp(r);
-    case 15: return walk_map_ents(r);
-    case 17: return walk_light_def(r);
-    case 31: return walk_raw_file(r);
-    case 3: return hand::walk_xmodel(r);
-    case 4: return hand::walk_material(r);
-    case 5: return hand::walk_technique_set(r);
-    case 6: return hand::walk_image(r);
-    case 10:
-    case 11: return hand::walk_clip_map(r);
-    case 16: return hand::walk_gfx_world(r);
+  switch (static_cast<AssetType>(type)) {
+    case AssetType::XModelPieces: return walk_xmodel_pieces(r);
+    case AssetType::PhysPreset: return walk_phys_preset(r);
+    case AssetType::ComWorld: return walk_com_world(r);
+    case AssetType::GameWorldMp: return walk_game_world_mp(r);
+    case AssetType::MapEnts: return walk_map_ents(r);
+    case AssetType::LightDef: return walk_light_def(r);
+    case AssetType::RawFile: return walk_raw_file(r);
+    case AssetType::XModel: return hand::walk_xmodel(r);
+    case AssetType::Material: return hand::walk_material(r);
+    case AssetType::TechniqueSet: return hand::walk_technique_set(r);
+    case AssetType::Image: return hand::walk_image(r);
+    case AssetType::ClipMap:
+    case AssetType::ClipMapPvs: return hand::walk_clip_map(r);
+    case AssetType::GfxWorld: return hand::walk_gfx_world(r);
     default:
       return base::fail(fmt::format("asset type {} is not supported yet", type));
   }
@@ -232,6 +246,17 @@ base::Result<ZoneArray> inline_array(ZoneReader& r, ZonePointer p, std::uint32_t
 
 Vec3f vec3_at(std::span<const std::uint8_t> rec, std::size_t at) {
   return {rec_f32(rec, at), rec_f32(rec, at + 4), rec_f32(rec, at + 8)};
+}
+
+base::Result<AssetLink> read_asset(ZoneReader& r, ZonePointer p, AssetType type) {
+  return drelk_read_asset(r, p, type, false, 0);
+}
+
+base::Result<AssetLink> record_asset(ZoneReader& r, const ZoneArray& records, std::size_t size, std::size_t i,
+                                     std::size_t at, AssetType type) {
+  const std::size_t offset = size * i + at;
+  return drelk_read_asset(r, decode_zone_pointer(records.bytes, offset), type, records.addressable(),
+                          records.slot(offset));
 }
 
 }  // namespace hand

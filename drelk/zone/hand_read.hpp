@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "drelk/zone/hand_layout.hpp"
 #include "drelk/zone/reader.hpp"
 #include "drelk/zone/zone.hpp"
 
@@ -27,6 +28,14 @@ base::Result<ZoneArray> inline_array(ZoneReader& r, ZonePointer p, std::uint32_t
 base::Result<void> charge(ZoneReader& r, std::uint64_t bytes);
 
 Vec3f vec3_at(std::span<const std::uint8_t> rec, std::size_t at);
+
+// The asset a pointer names, with no slot.
+base::Result<AssetLink> read_asset(ZoneReader& r, ZonePointer p, AssetType type);
+// The asset named by the pointer at byte `at` of record i of an array of
+// `size`-byte records; the pointer's slot is registered where the array's
+// block is addressable.
+base::Result<AssetLink> record_asset(ZoneReader& r, const ZoneArray& records, std::size_t size, std::size_t i,
+                                     std::size_t at, AssetType type);
 
 base::Result<AssetValue> walk_material(ZoneReader& r);
 base::Result<AssetValue> walk_technique_set(ZoneReader& r);

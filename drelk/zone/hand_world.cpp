@@ -10,19 +10,24 @@ namespace drelk::hand {
 namespace {
 
 base::Result<void> skip_cell(ZoneReader& r, std::span<const std::uint8_t> cell) {
-  ZoneArray trees = TW_TRY(inline_array(r, decode_zone_pointer(cell, 28), 4, 44, signed_count(rec_i32(cell, 24))));
-  for (std::size_t i = 0; i < trees.bytes.size() / 44; ++i) {
-    auto t = rec_element(trees.bytes, i, 44);
-    TW_TRY(inline_array(r, decode_zone_pointer(t, 36), 2, 2, rec_u16(t, 34)));
+  namespace c = layout::gfx_world::cell;
+  namespace t = layout::gfx_world::aabb_tree;
+  namespace pt = layout::gfx_world::portal;
+  ZoneArray trees = TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kAabbTrees), 4, t::kSize,
+                                        signed_count(rec_i32(cell, c::kAabbTreeCount))));
+  for (std::size_t i = 0; i < trees.bytes.size() / t::kSize; ++i) {
+    auto tree = rec_element(trees.bytes, i, t::kSize);
+    TW_TRY(inline_array(r, decode_zone_pointer(tree, t::kSmodelIndexes), 2, 2, rec_u16(tree, t::kSmodelIndexCount)));
   }
-  ZoneArray portals = TW_TRY(inline_array(r, decode_zone_pointer(cell, 36), 4, 68, signed_count(rec_i32(cell, 32))));
-  for (std::size_t i = 0; i < portals.bytes.size() / 68; ++i) {
-    auto p = rec_element(portals.bytes, i, 68);
-    if (decode_zone_pointer(p, 32).is_inline()) return base::fail("inline GfxCell inside a portal is not supported");
-    TW_TRY(inline_array(r, decode_zone_pointer(p, 36), 4, 12, rec_u8(p, 40)));
+  ZoneArray portals = TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kPortals), 4, pt::kSize,
+                                          signed_count(rec_i32(cell, c::kPortalCount))));
+  for (std::size_t i = 0; i < portals.bytes.size() / pt::kSize; ++i) {
+    auto p = rec_element(portals.bytes, i, pt::kSize);
+    if (decode_zone_pointer(p, pt::kCell).is_inline()) return base::fail("inline GfxCell inside a portal is not supported");
+    TW_TRY(inline_array(r, decode_zone_pointer(p, pt::kVertices), 4, pt::kVertexSize, rec_u8(p, pt::kVertexCount)));
   }
-  TW_TRY(inline_array(r, decode_zone_pointer(cell, 44), 4, 4, signed_count(rec_i32(cell, 40))));
-  TW_TRY(inline_array(r, decode_zone_pointer(cell, 52), 1, 1, rec_u8(cell, 48)));
+  TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kCullGroups), 4, 4, signed_count(rec_i32(cell, c::kCullGroupCount))));
+  TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kReflectionProbes), 1, 1, rec_u8(cell, c::kReflectionProbeCount)));
   return {};
 }
 
@@ -36,162 +41,192 @@ std::vector<T> copy_records(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 base::Result<AssetValue> walk_gfx_world(ZoneReader& r) {
-  auto hdr = TW_TRY(read_header(r, 732));
+  namespace l = layout::gfx_world;
+  auto hdr = TW_TRY(read_header(r, l::kSize));
   zone_push_block(r, 4);
   GfxWorldAsset v;
   auto body = [&]() -> base::Result<void> {
-    v.name = TW_TRY(string_at(r, hdr, 0));
-    v.base_name = TW_TRY(string_at(r, hdr, 4));
-    v.indices = collect_u16(TW_TRY(array_at(r, decode_zone_pointer(hdr, 20), 2, 2, signed_count(rec_i32(hdr, 16)))));
-    auto sky = TW_TRY(array_at(r, decode_zone_pointer(hdr, 36), 4, 4, signed_count(rec_i32(hdr, 32))));
+    v.name = TW_TRY(string_at(r, hdr, l::kName));
+    v.base_name = TW_TRY(string_at(r, hdr, l::kBaseName));
+    v.indices = collect_u16(
+        TW_TRY(array_at(r, decode_zone_pointer(hdr, l::kIndices), 2, 2, signed_count(rec_i32(hdr, l::kIndexCount)))));
+    auto sky = TW_TRY(
+        array_at(r, decode_zone_pointer(hdr, l::kSkyStartSurfs), 4, 4, signed_count(rec_i32(hdr, l::kSkySurfCount))));
     v.sky_start_surfs = collect_records<std::int32_t>(sky, 4, [](auto s) { return rec_i32(s, 0); });
-    v.sky_image = TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 40), 6, false, 0));
+    v.sky_image = TW_TRY(read_asset(r, decode_zone_pointer(hdr, l::kSkyImage), AssetType::Image));
 
-    ZoneArray sun = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 200), 4, 64, 1));
-    if (sun.bytes.size() == 64)
-      TW_TRY(drelk_read_asset(r, decode_zone_pointer(sun.bytes, 60), 17, sun.addressable(), sun.slot(60)));
+    ZoneArray sun = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kSunLight), 4, l::kSunLightSize, 1));
+    if (sun.bytes.size() == l::kSunLightSize)
+      TW_TRY(record_asset(r, sun, l::kSunLightSize, 0, l::kSunLightDef, AssetType::LightDef));
 
-    ZoneArray probes = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 232), 4, 16, rec_u32(hdr, 228)));
-    for (std::size_t i = 0; i < probes.bytes.size() / 16; ++i) {
-      auto p = rec_element(probes.bytes, i, 16);
+    namespace pr = l::probe;
+    ZoneArray probes =
+        TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kProbes), 4, pr::kSize, rec_u32(hdr, l::kProbeCount)));
+    for (std::size_t i = 0; i < probes.bytes.size() / pr::kSize; ++i) {
+      auto p = rec_element(probes.bytes, i, pr::kSize);
       ReflectionProbe probe;
-      probe.image = TW_TRY(drelk_read_asset(r, decode_zone_pointer(p, 12), 6, probes.addressable(), probes.slot(16 * i + 12)));
-      probe.origin = vec3_at(p, 0);
+      probe.image = TW_TRY(record_asset(r, probes, pr::kSize, i, pr::kImage, AssetType::Image));
+      probe.origin = vec3_at(p, pr::kOrigin);
       v.reflection_probes.push_back(probe);
     }
 
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 244), 4, 20, signed_count(rec_i32(hdr, 8))));
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 248), 2, 2, signed_count(rec_i32(hdr, 12))));
-    ZoneArray cells = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 260), 4, 56, signed_count(rec_i32(hdr, 240))));
-    for (std::size_t i = 0; i < cells.bytes.size() / 56; ++i) TW_TRY_VOID(skip_cell(r, rec_element(cells.bytes, i, 56)));
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kPlanes), 4, l::kPlaneSize,
+                        signed_count(rec_i32(hdr, l::kPlaneCount))));
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kNodes), 2, 2, signed_count(rec_i32(hdr, l::kNodeCount))));
+    ZoneArray cells = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kCells), 4, l::cell::kSize,
+                                          signed_count(rec_i32(hdr, l::kCellCount))));
+    for (std::size_t i = 0; i < cells.bytes.size() / l::cell::kSize; ++i)
+      TW_TRY_VOID(skip_cell(r, rec_element(cells.bytes, i, l::cell::kSize)));
 
-    ZoneArray lms = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 268), 4, 8, signed_count(rec_i32(hdr, 264))));
-    for (std::size_t i = 0; i < lms.bytes.size() / 8; ++i) {
-      auto l = rec_element(lms.bytes, i, 8);
-      WorldLightmap lm;
-      lm.primary = TW_TRY(drelk_read_asset(r, decode_zone_pointer(l, 0), 6, lms.addressable(), lms.slot(8 * i)));
-      lm.secondary = TW_TRY(drelk_read_asset(r, decode_zone_pointer(l, 4), 6, lms.addressable(), lms.slot(8 * i + 4)));
-      v.lightmaps.push_back(lm);
+    namespace lm = l::lightmap;
+    ZoneArray lms = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightmaps), 4, lm::kSize,
+                                        signed_count(rec_i32(hdr, l::kLightmapCount))));
+    for (std::size_t i = 0; i < lms.bytes.size() / lm::kSize; ++i) {
+      WorldLightmap map;
+      map.primary = TW_TRY(record_asset(r, lms, lm::kSize, i, lm::kPrimary, AssetType::Image));
+      map.secondary = TW_TRY(record_asset(r, lms, lm::kSize, i, lm::kSecondary, AssetType::Image));
+      v.lightmaps.push_back(map);
     }
 
     WorldLightGrid& g = v.light_grid;
     for (int k = 0; k < 3; ++k) {
-      g.mins[k] = rec_u16(hdr, 280 + 2 * k);
-      g.maxs[k] = rec_u16(hdr, 286 + 2 * k);
+      g.mins[k] = rec_u16(hdr, l::kLightGridMins + 2 * k);
+      g.maxs[k] = rec_u16(hdr, l::kLightGridMaxs + 2 * k);
     }
-    g.row_axis = rec_u32(hdr, 292);
-    g.col_axis = rec_u32(hdr, 296);
+    g.row_axis = rec_u32(hdr, l::kLightGridRowAxis);
+    g.col_axis = rec_u32(hdr, l::kLightGridColAxis);
     std::uint64_t rows = 0;
     if (g.row_axis < 3 && g.maxs[g.row_axis] >= g.mins[g.row_axis])
       rows = std::uint64_t(g.maxs[g.row_axis] - g.mins[g.row_axis]) + 1;
-    g.row_data_start = collect_u16(TW_TRY(inline_array(r, decode_zone_pointer(hdr, 300), 2, 2, rows)).bytes);
-    auto raw = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 308), 1, 1, rec_u32(hdr, 304))).bytes;
+    g.row_data_start =
+        collect_u16(TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightGridRowDataStart), 2, 2, rows)).bytes);
+    auto raw = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightGridRawRowData), 1, 1,
+                                   rec_u32(hdr, l::kLightGridRawRowDataSize)))
+                   .bytes;
     g.raw_row_data.assign(raw.begin(), raw.end());
-    auto entries = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 316), 4, 4, rec_u32(hdr, 312))).bytes;
-    g.entries = collect_records<LightGridEntry>(
-        entries, 4, [](auto e) { return LightGridEntry{rec_u16(e, 0), rec_u8(e, 2), rec_u8(e, 3)}; });
-    auto colours = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 324), 4, 168, rec_u32(hdr, 320))).bytes;
-    g.colors = collect_colour_triples(colours);
-
-    auto models = TW_TRY(array_at(r, decode_zone_pointer(hdr, 340), 4, 56, signed_count(rec_i32(hdr, 336))));
-    v.models = collect_records<WorldModel>(models, 56, [](auto m) {
-      return WorldModel{vec3_at(m, 24), vec3_at(m, 36), rec_u16(m, 48), rec_u16(m, 50)};
+    namespace ge = l::light_grid_entry;
+    auto entries = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightGridEntries), 4, ge::kSize,
+                                       rec_u32(hdr, l::kLightGridEntryCount)))
+                       .bytes;
+    g.entries = collect_records<LightGridEntry>(entries, ge::kSize, [](auto e) {
+      return LightGridEntry{rec_u16(e, ge::kColorsIndex), rec_u8(e, ge::kPrimaryLightIndex), rec_u8(e, ge::kNeedsTrace)};
     });
+    auto colours = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightGridColors), 4,
+                                       l::light_grid_colors::kSize, rec_u32(hdr, l::kLightGridColorCount)))
+                       .bytes;
+    g.colors = collect_light_grid_colours(colours);
 
-    ZoneArray memory = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 376), 4, 8, signed_count(rec_i32(hdr, 372))));
-    for (std::size_t i = 0; i < memory.bytes.size() / 8; ++i)
-      TW_TRY(drelk_read_asset(r, decode_zone_pointer(memory.bytes, 8 * i), 4, memory.addressable(), memory.slot(8 * i)));
+    auto models = TW_TRY(
+        array_at(r, decode_zone_pointer(hdr, l::kModels), 4, l::model::kSize, signed_count(rec_i32(hdr, l::kModelCount))));
+    v.models = collect_world_models(models);
 
-    v.vertices = copy_records<WorldVertex>(TW_TRY(array_at(r, decode_zone_pointer(hdr, 52), 4, 44, rec_u32(hdr, 48))));
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 64), 1, 1, rec_u32(hdr, 60)));
+    namespace mm = l::material_memory;
+    ZoneArray memory = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kMaterialMemory), 4, mm::kSize,
+                                           signed_count(rec_i32(hdr, l::kMaterialMemoryCount))));
+    for (std::size_t i = 0; i < memory.bytes.size() / mm::kSize; ++i)
+      TW_TRY(record_asset(r, memory, mm::kSize, i, mm::kMaterial, AssetType::Material));
+
+    static_assert(sizeof(WorldVertex) == l::vertex::kSize);
+    v.vertices = copy_records<WorldVertex>(
+        TW_TRY(array_at(r, decode_zone_pointer(hdr, l::kVertices), 4, l::vertex::kSize, rec_u32(hdr, l::kVertexCount))));
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kVertexLayers), 1, 1, rec_u32(hdr, l::kVertexLayerBytes)));
 
     SunFlare& f = v.sun_flare;
-    f.has_valid_data = rec_u8(hdr, 380) != 0;
-    f.sprite_material = TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 384), 4, false, 0));
-    f.flare_material = TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 388), 4, false, 0));
-    float* floats1[] = {&f.sprite_size, &f.flare_min_size, &f.flare_min_dot, &f.flare_max_size, &f.flare_max_dot,
-                        &f.flare_max_alpha};
-    for (int k = 0; k < 6; ++k) *floats1[k] = rec_f32(hdr, 392 + 4 * k);
-    f.flare_fade_in_time = rec_i32(hdr, 416);
-    f.flare_fade_out_time = rec_i32(hdr, 420);
-    f.blind_min_dot = rec_f32(hdr, 424);
-    f.blind_max_dot = rec_f32(hdr, 428);
-    f.blind_max_darken = rec_f32(hdr, 432);
-    f.blind_fade_in_time = rec_i32(hdr, 436);
-    f.blind_fade_out_time = rec_i32(hdr, 440);
-    f.glare_min_dot = rec_f32(hdr, 444);
-    f.glare_max_dot = rec_f32(hdr, 448);
-    f.glare_max_lighten = rec_f32(hdr, 452);
-    f.glare_fade_in_time = rec_i32(hdr, 456);
-    f.glare_fade_out_time = rec_i32(hdr, 460);
-    f.sun_fx_position = vec3_at(hdr, 464);
+    f.has_valid_data = rec_u8(hdr, l::kSunFlareHasValidData) != 0;
+    f.sprite_material = TW_TRY(read_asset(r, decode_zone_pointer(hdr, l::kSunFlareSpriteMaterial), AssetType::Material));
+    f.flare_material = TW_TRY(read_asset(r, decode_zone_pointer(hdr, l::kSunFlareFlareMaterial), AssetType::Material));
+    float* sizes[l::kSunFlareSizeCount] = {&f.sprite_size,   &f.flare_min_size, &f.flare_min_dot,
+                                           &f.flare_max_size, &f.flare_max_dot,  &f.flare_max_alpha};
+    for (std::size_t k = 0; k < l::kSunFlareSizeCount; ++k) *sizes[k] = rec_f32(hdr, l::kSunFlareSizes + 4 * k);
+    f.flare_fade_in_time = rec_i32(hdr, l::kSunFlareFadeInTime);
+    f.flare_fade_out_time = rec_i32(hdr, l::kSunFlareFadeOutTime);
+    f.blind_min_dot = rec_f32(hdr, l::kSunFlareBlindMinDot);
+    f.blind_max_dot = rec_f32(hdr, l::kSunFlareBlindMaxDot);
+    f.blind_max_darken = rec_f32(hdr, l::kSunFlareBlindMaxDarken);
+    f.blind_fade_in_time = rec_i32(hdr, l::kSunFlareBlindFadeInTime);
+    f.blind_fade_out_time = rec_i32(hdr, l::kSunFlareBlindFadeOutTime);
+    f.glare_min_dot = rec_f32(hdr, l::kSunFlareGlareMinDot);
+    f.glare_max_dot = rec_f32(hdr, l::kSunFlareGlareMaxDot);
+    f.glare_max_lighten = rec_f32(hdr, l::kSunFlareGlareMaxLighten);
+    f.glare_fade_in_time = rec_i32(hdr, l::kSunFlareGlareFadeInTime);
+    f.glare_fade_out_time = rec_i32(hdr, l::kSunFlareGlareFadeOutTime);
+    f.sun_fx_position = vec3_at(hdr, l::kSunFxPosition);
 
-    TW_TRY(drelk_read_asset(r, decode_zone_pointer(hdr, 540), 6, false, 0));
+    TW_TRY(read_asset(r, decode_zone_pointer(hdr, l::kOutdoorImage), AssetType::Image));
 
-    const std::uint64_t primary_lights = rec_u32(hdr, 220);
-    ZoneArray shadow = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 572), 4, 12, primary_lights));
-    for (std::size_t i = 0; i < shadow.bytes.size() / 12; ++i) {
-      auto s = rec_element(shadow.bytes, i, 12);
-      TW_TRY(inline_array(r, decode_zone_pointer(s, 4), 2, 2, rec_u16(s, 0)));
-      TW_TRY(inline_array(r, decode_zone_pointer(s, 8), 2, 2, rec_u16(s, 2)));
+    const std::uint64_t primary_lights = rec_u32(hdr, l::kPrimaryLightCount);
+    namespace sg = l::shadow_geometry;
+    ZoneArray shadow = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kShadowGeometry), 4, sg::kSize, primary_lights));
+    for (std::size_t i = 0; i < shadow.bytes.size() / sg::kSize; ++i) {
+      auto s = rec_element(shadow.bytes, i, sg::kSize);
+      TW_TRY(inline_array(r, decode_zone_pointer(s, sg::kSortedSurfaces), 2, 2, rec_u16(s, sg::kSurfaceCount)));
+      TW_TRY(inline_array(r, decode_zone_pointer(s, sg::kSmodels), 2, 2, rec_u16(s, sg::kSmodelCount)));
     }
-    ZoneArray regions = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 576), 4, 8, primary_lights));
-    for (std::size_t i = 0; i < regions.bytes.size() / 8; ++i) {
-      auto reg = rec_element(regions.bytes, i, 8);
-      ZoneArray hulls = TW_TRY(inline_array(r, decode_zone_pointer(reg, 4), 4, 80, rec_u32(reg, 0)));
-      for (std::size_t k = 0; k < hulls.bytes.size() / 80; ++k) {
-        auto h = rec_element(hulls.bytes, k, 80);
-        TW_TRY(inline_array(r, decode_zone_pointer(h, 76), 4, 20, rec_u32(h, 72)));
+    namespace lr = l::light_region;
+    namespace lh = l::light_region_hull;
+    ZoneArray regions = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightRegions), 4, lr::kSize, primary_lights));
+    for (std::size_t i = 0; i < regions.bytes.size() / lr::kSize; ++i) {
+      auto reg = rec_element(regions.bytes, i, lr::kSize);
+      ZoneArray hulls =
+          TW_TRY(inline_array(r, decode_zone_pointer(reg, lr::kHulls), 4, lh::kSize, rec_u32(reg, lr::kHullCount)));
+      for (std::size_t k = 0; k < hulls.bytes.size() / lh::kSize; ++k) {
+        auto h = rec_element(hulls.bytes, k, lh::kSize);
+        TW_TRY(inline_array(r, decode_zone_pointer(h, lh::kAxes), 4, lh::kAxisSize, rec_u32(h, lh::kAxisCount)));
       }
     }
 
-    const std::uint64_t smodels = rec_u32(hdr, 580);
-    const std::uint64_t static_surfs = std::uint64_t(rec_u32(hdr, 584)) + rec_u32(hdr, 588);
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 652), 2, 2, static_surfs));
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 656), 4, 28, smodels));
-    ZoneArray surfs = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 660), 4, 48, signed_count(rec_i32(hdr, 24))));
-    for (std::size_t i = 0; i < surfs.bytes.size() / 48; ++i) {
-      auto s = rec_element(surfs.bytes, i, 48);
+    const std::uint64_t smodels = rec_u32(hdr, l::kStaticModelCount);
+    const std::uint64_t static_surfs =
+        std::uint64_t(rec_u32(hdr, l::kStaticSurfCounts)) + rec_u32(hdr, l::kStaticSurfCounts + 4);
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kStaticSurfs), 2, 2, static_surfs));
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kStaticModelInsts), 4, l::kStaticModelInstSize, smodels));
+    namespace su = l::surface;
+    ZoneArray surfs = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kSurfaces), 4, su::kSize,
+                                          signed_count(rec_i32(hdr, l::kSurfaceCount))));
+    for (std::size_t i = 0; i < surfs.bytes.size() / su::kSize; ++i) {
+      auto s = rec_element(surfs.bytes, i, su::kSize);
       WorldSurface ws;
-      ws.material = TW_TRY(drelk_read_asset(r, decode_zone_pointer(s, 16), 4, surfs.addressable(), surfs.slot(48 * i + 16)));
-      ws.first_vertex = rec_i32(s, 4);
-      ws.vertex_count = rec_u16(s, 8);
-      ws.tri_count = rec_u16(s, 10);
-      ws.base_index = rec_i32(s, 12);
-      ws.lightmap_index = rec_u8(s, 20);
-      ws.reflection_probe_index = rec_u8(s, 21);
-      ws.primary_light_index = rec_u8(s, 22);
-      ws.flags = rec_u8(s, 23);
-      ws.mins = vec3_at(s, 24);
-      ws.maxs = vec3_at(s, 36);
+      ws.material = TW_TRY(record_asset(r, surfs, su::kSize, i, su::kMaterial, AssetType::Material));
+      ws.first_vertex = rec_i32(s, su::kFirstVertex);
+      ws.vertex_count = rec_u16(s, su::kVertexCount);
+      ws.tri_count = rec_u16(s, su::kTriCount);
+      ws.base_index = rec_i32(s, su::kBaseIndex);
+      ws.lightmap_index = rec_u8(s, su::kLightmapIndex);
+      ws.reflection_probe_index = rec_u8(s, su::kReflectionProbeIndex);
+      ws.primary_light_index = rec_u8(s, su::kPrimaryLightIndex);
+      ws.flags = rec_u8(s, su::kFlags);
+      ws.mins = vec3_at(s, su::kMins);
+      ws.maxs = vec3_at(s, su::kMaxs);
       v.surfaces.push_back(ws);
     }
-    TW_TRY(inline_array(r, decode_zone_pointer(hdr, 664), 4, 32, signed_count(rec_i32(hdr, 224))));
-    ZoneArray insts = TW_TRY(inline_array(r, decode_zone_pointer(hdr, 668), 4, 76, smodels));
-    for (std::size_t i = 0; i < insts.bytes.size() / 76; ++i) {
-      auto s = rec_element(insts.bytes, i, 76);
+    TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kCullGroups), 4, l::kCullGroupSize,
+                        signed_count(rec_i32(hdr, l::kCullGroupCount))));
+    namespace sd = l::static_model_draw;
+    ZoneArray insts = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kStaticModelDrawInsts), 4, sd::kSize, smodels));
+    for (std::size_t i = 0; i < insts.bytes.size() / sd::kSize; ++i) {
+      auto s = rec_element(insts.bytes, i, sd::kSize);
       StaticModelInstance m;
-      m.model = TW_TRY(drelk_read_asset(r, decode_zone_pointer(s, 56), 3, insts.addressable(), insts.slot(76 * i + 56)));
-      m.cull_dist = rec_f32(s, 0);
-      m.origin = vec3_at(s, 4);
-      for (int k = 0; k < 3; ++k) m.axis[k] = vec3_at(s, 16 + 12 * k);
-      m.scale = rec_f32(s, 52);
-      m.flags = rec_u8(s, 72);
+      m.model = TW_TRY(record_asset(r, insts, sd::kSize, i, sd::kModel, AssetType::XModel));
+      m.cull_dist = rec_f32(s, sd::kCullDist);
+      m.origin = vec3_at(s, sd::kOrigin);
+      for (int k = 0; k < 3; ++k) m.axis[k] = vec3_at(s, sd::kAxis + 12 * k);
+      m.scale = rec_f32(s, sd::kScale);
+      m.flags = rec_u8(s, sd::kFlags);
       v.static_models.push_back(m);
     }
 
-    v.sun.name = rec_text(hdr, 72, 64);
-    v.sun.ambient_scale = rec_f32(hdr, 136);
-    v.sun.ambient_color = vec3_at(hdr, 140);
-    v.sun.diffuse_fraction = rec_f32(hdr, 152);
-    v.sun.sun_light = rec_f32(hdr, 156);
-    v.sun.sun_color = vec3_at(hdr, 160);
-    v.sun.diffuse_color = vec3_at(hdr, 172);
-    v.sun.angles = vec3_at(hdr, 188);
-    v.sun_color_from_map = vec3_at(hdr, 204);
-    v.mins = vec3_at(hdr, 344);
-    v.maxs = vec3_at(hdr, 356);
-    for (int k = 0; k < 6; ++k) v.surface_ranges[k] = rec_u32(hdr, 592 + 4 * k);
+    v.sun.name = rec_text(hdr, l::kSunName, l::kSunNameLength);
+    v.sun.ambient_scale = rec_f32(hdr, l::kSunAmbientScale);
+    v.sun.ambient_color = vec3_at(hdr, l::kSunAmbientColor);
+    v.sun.diffuse_fraction = rec_f32(hdr, l::kSunDiffuseFraction);
+    v.sun.sun_light = rec_f32(hdr, l::kSunLightValue);
+    v.sun.sun_color = vec3_at(hdr, l::kSunColor);
+    v.sun.diffuse_color = vec3_at(hdr, l::kSunDiffuseColor);
+    v.sun.angles = vec3_at(hdr, l::kSunAngles);
+    v.sun_color_from_map = vec3_at(hdr, l::kSunColorFromMap);
+    v.mins = vec3_at(hdr, l::kMins);
+    v.maxs = vec3_at(hdr, l::kMaxs);
+    for (std::size_t k = 0; k < l::kSurfaceRangeCount; ++k) v.surface_ranges[k] = rec_u32(hdr, l::kSurfaceRanges + 4 * k);
     return {};
   };
   auto done = body();

@@ -1,5 +1,7 @@
 #include "drelk/zone/reader.hpp"
 
+#include "drelk/zone/hand_layout.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +80,7 @@ Aligned zone_align(ZoneReader& r, std::uint32_t a) {
   if (a == 0) a = 1;
   std::uint32_t& size = r.block_sizes[r.current_block];
   size = (size + a - 1) & ~(a - 1);
-  if (is_addressable_block(r.current_block)) r.position_map[(r.current_block << 28) | size] = r.position;
+  if (is_addressable_block(r.current_block)) r.position_map[zone_address(r.current_block, size)] = r.position;
   return {r.current_block, r.position, size};
 }
 
@@ -111,7 +113,7 @@ base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePoi
     case PointerKind::Inline:
     case PointerKind::Insert: {
       if (is_addressable_block(r.current_block))
-        r.position_map[(r.current_block << 28) | r.block_sizes[r.current_block]] = r.position;
+        r.position_map[zone_address(r.current_block, r.block_sizes[r.current_block])] = r.position;
       if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
       auto rest = r.image.subspan(r.position);
       const void* nul = std::memchr(rest.data(), 0, rest.size());
@@ -206,7 +208,7 @@ base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(Zo
 void zone_remember_value(ZoneReader& r, bool reusable, std::uint32_t block, std::uint32_t offset,
                          const GenericValue& value) {
   if (!reusable || !is_addressable_block(block)) return;
-  r.reuse_map.insert_or_assign((block << 28) | offset, value);
+  r.reuse_map.insert_or_assign(zone_address(block, offset), value);
 }
 
 std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at) {
@@ -276,55 +278,72 @@ std::vector<U32U32U64> collect_u32_u32_u64(std::span<const std::uint8_t> s, Reco
   return collect_records<U32U32U64>(
       s, 16, [](auto rec) { return U32U32U64{rec_u32(rec, 0), rec_u32(rec, 4), rec_u64(rec, 8)}; }, r);
 }
-std::vector<RecBytes<16>> collect_first16_of20(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<RecBytes<16>>(s, 20, [](auto rec) { return bytes_at<16>(rec, 0); }, r);
+namespace {
+Vec3f vec3_of(std::span<const std::uint8_t> rec, std::size_t at) {
+  return {rec_f32(rec, at), rec_f32(rec, at + 4), rec_f32(rec, at + 8)};
 }
-std::vector<RecBytes<8>> collect_step28_at40(std::span<const std::uint8_t> s, RecordRange r) {
-  // Step i reads bytes [28 i + 40, 28 i + 48): only the steps whose bytes lie in the slice.
-  std::size_t steps = s.size() >= 48 ? (s.size() - 48) / 28 + 1 : 0;
-  std::vector<RecBytes<8>> out;
-  if (r.first >= steps) return out;
-  std::size_t n = std::min(steps - r.first, r.count);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(bytes_at<8>(s, (r.first + i) * 28 + 40));
+}  // namespace
+
+std::vector<ClipPlane> collect_planes(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::clip_map::plane;
+  return collect_records<ClipPlane>(
+      s, l::kSize, [](auto rec) { return ClipPlane{vec3_of(rec, l::kNormal), rec_f32(rec, l::kDist)}; }, r);
+}
+std::vector<ModelLod> collect_model_lods(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::xmodel::lod;
+  constexpr std::size_t kEntry = 8;
+  const std::size_t first = layout::xmodel::kLods;
+  // Entry i reads bytes [first + stride i, first + stride i + 8): only the entries whose bytes lie in the slice.
+  const std::size_t entries = s.size() >= first + kEntry ? (s.size() - first - kEntry) / l::kStride + 1 : 0;
+  std::vector<ModelLod> out;
+  if (r.first >= entries) return out;
+  const std::size_t n = std::min(entries - r.first, r.count);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = first + (r.first + i) * l::kStride;
+    out.push_back({rec_f32(s, at + l::kDist), rec_u16(s, at + l::kSurfaceCount), rec_u16(s, at + l::kFirstSurface)});
+  }
   return out;
 }
-std::vector<RecBytes<28>> collect_bytes24to51_of56(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<RecBytes<28>>(s, 56, [](auto rec) { return bytes_at<28>(rec, 24); }, r);
-}
-std::vector<RecBytes<32>> collect_copy32(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<RecBytes<32>>(s, 32, [](auto rec) { return bytes_at<32>(rec, 0); }, r);
-}
-std::vector<Head24Swapped> collect_head24_swapped(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<Head24Swapped>(s, 32, [](auto rec) {
-    std::uint64_t v = rec_u64(rec, 24);
-    return Head24Swapped{bytes_at<24>(rec, 0), (v << 32) | (v >> 32)};
+std::vector<WorldModel> collect_world_models(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::gfx_world::model;
+  return collect_records<WorldModel>(s, l::kSize, [](auto m) {
+    return WorldModel{vec3_of(m, l::kMins), vec3_of(m, l::kMaxs), rec_u16(m, l::kSurfaceCount),
+                      rec_u16(m, l::kFirstSurface)};
   }, r);
 }
-std::vector<U32Text12> collect_u32_text12(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<U32Text12>(
-      s, 32, [](auto rec) { return U32Text12{rec_u32(rec, 0), rec_text(rec, 4, 12), bytes_at<16>(rec, 16)}; }, r);
-}
-std::vector<Triple32> collect_triple32(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<Triple32>(s, 32, [](auto rec) {
-    return Triple32{{rec_u32(rec, 0), rec_u32(rec, 4), rec_u64(rec, 8)}, rec_u32(rec, 16), rec_u64(rec, 20)};
+std::vector<ClipAabbTree> collect_aabb_trees(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::clip_map::aabb_tree;
+  return collect_records<ClipAabbTree>(s, l::kSize, [](auto a) {
+    return ClipAabbTree{vec3_of(a, l::kOrigin), vec3_of(a, l::kHalfSize), rec_u16(a, l::kMaterialIndex),
+                        rec_u16(a, l::kChildCount), rec_i32(a, l::kChildren)};
   }, r);
 }
-std::vector<Reordered44> collect_reordered44(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<Reordered44>(s, 44, [](auto rec) {
-    return Reordered44{bytes_at<16>(rec, 20), bytes_at<16>(rec, 0), rec_u32(rec, 16), rec_u64(rec, 36)};
+std::vector<MaterialConstant> collect_material_constants(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::material::constant;
+  return collect_records<MaterialConstant>(s, l::kSize, [](auto rec) {
+    return MaterialConstant{rec_u32(rec, l::kNameHash), rec_text(rec, l::kName, l::kNameLength),
+                            {rec_f32(rec, l::kLiteral), rec_f32(rec, l::kLiteral + 4), rec_f32(rec, l::kLiteral + 8),
+                             rec_f32(rec, l::kLiteral + 12)}};
   }, r);
 }
-std::vector<Text64U64> collect_text64_u64(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<Text64U64>(s, 72, [](auto rec) { return Text64U64{rec_text(rec, 0, 64), rec_u64(rec, 64)}; }, r);
+std::vector<ClipMaterial> collect_clip_materials(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::clip_map::material;
+  return collect_records<ClipMaterial>(s, l::kSize, [](auto m) {
+    return ClipMaterial{rec_text(m, l::kName, l::kNameLength), rec_i32(m, l::kSurfaceFlags),
+                        rec_i32(m, l::kContentFlags)};
+  }, r);
 }
-std::vector<Head28Pair> collect_head28_pair(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<Head28Pair>(
-      s, 72, [](auto rec) { return Head28Pair{bytes_at<28>(rec, 0), rec_u32(rec, 64), rec_u32(rec, 28)}; }, r);
+std::vector<ClipSubModel> collect_sub_models(std::span<const std::uint8_t> s, RecordRange r) {
+  namespace l = layout::clip_map::sub_model;
+  return collect_records<ClipSubModel>(s, l::kSize, [](auto m) {
+    return ClipSubModel{vec3_of(m, l::kMins),        vec3_of(m, l::kMaxs),      rec_f32(m, l::kRadius),
+                        rec_i32(m, l::kLeafBrushNode), rec_u16(m, l::kFirstAabb), rec_u16(m, l::kAabbCount)};
+  }, r);
 }
-std::vector<ColourTriples> collect_colour_triples(std::span<const std::uint8_t> s, RecordRange r) {
-  return collect_records<ColourTriples>(s, 168, [](auto rec) {
+std::vector<ColourTriples> collect_light_grid_colours(std::span<const std::uint8_t> s, RecordRange r) {
+  return collect_records<ColourTriples>(s, layout::gfx_world::light_grid_colors::kSize, [](auto rec) {
     ColourTriples out;
-    for (std::size_t i = 0; i < 56; ++i) out[i] = bytes_at<3>(rec, 3 * i);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = bytes_at<3>(rec, 3 * i);
     return out;
   }, r);
 }

@@ -27,11 +27,17 @@ namespace drelk {
 
 enum class PointerKind : std::uint8_t { Null, Inline, Insert, Reference };
 
+// The address an offset of an addressable block registers under, as
+// reference pointer words name it.
+inline constexpr std::uint32_t zone_address(std::uint32_t block, std::uint32_t offset) {
+  return (block << 28) | offset;
+}
+
 struct ZonePointer {
   PointerKind kind = PointerKind::Null;
   std::uint32_t block = 0;   // Reference only
   std::uint32_t offset = 0;  // Reference only
-  std::uint32_t address() const { return (block << 28) | offset; }
+  std::uint32_t address() const { return zone_address(block, offset); }
   bool is_inline() const { return kind == PointerKind::Inline || kind == PointerKind::Insert; }
 };
 
@@ -46,7 +52,7 @@ struct Aligned {
   std::uint32_t block = 0;
   std::uint64_t position = 0;
   std::uint32_t offset = 0;  // the aligned block offset
-  std::uint32_t address() const { return (block << 28) | offset; }
+  std::uint32_t address() const { return zone_address(block, offset); }
 };
 
 struct ZoneArray {
@@ -55,7 +61,7 @@ struct ZoneArray {
   std::uint32_t offset = 0;    // aligned block offset
   std::span<const std::uint8_t> bytes;
   // Slot address of a pointer at `at` within the array, and whether it may be registered.
-  std::uint32_t slot(std::uint64_t at) const { return (block << 28) | static_cast<std::uint32_t>(offset + at); }
+  std::uint32_t slot(std::uint64_t at) const { return zone_address(block, static_cast<std::uint32_t>(offset + at)); }
   bool addressable() const { return is_addressable_block(block); }
 };
 
@@ -164,33 +170,6 @@ struct U32U32U64 {
   std::uint32_t a = 0, b = 0;
   std::uint64_t c = 0;
 };
-struct Head24Swapped {  // bytes 0-23, then the u64 at 24 with its halves swapped
-  RecBytes<24> head{};
-  std::uint64_t tail = 0;
-};
-struct U32Text12 {  // u32 at 0, a text of up to 12 bytes at 4, 16 bytes at 16
-  std::uint32_t id = 0;
-  std::string text;
-  RecBytes<16> rest{};
-};
-struct Triple32 {  // (u32, u32, u64) at 0, u32 at 16, u64 at 20
-  U32U32U64 head;
-  std::uint32_t mid = 0;
-  std::uint64_t tail = 0;
-};
-struct Reordered44 {  // bytes 20-35, bytes 0-15, u32 at 16, u64 at 36
-  RecBytes<16> first{}, second{};
-  std::uint32_t mid = 0;
-  std::uint64_t tail = 0;
-};
-struct Text64U64 {
-  std::string text;
-  std::uint64_t value = 0;
-};
-struct Head28Pair {  // bytes 0-27, u32 at 64, u32 at 28
-  RecBytes<28> head{};
-  std::uint32_t at64 = 0, at28 = 0;
-};
 using ColourTriples = std::array<RecBytes<3>, 56>;
 
 std::vector<std::uint16_t> collect_u16(std::span<const std::uint8_t> slice, RecordRange range = {});
@@ -199,18 +178,24 @@ std::vector<std::uint64_t> collect_u64(std::span<const std::uint8_t> slice, Reco
 std::vector<U32U16> collect_u32_u16(std::span<const std::uint8_t> slice, RecordRange range = {});
 std::vector<U32U64> collect_u32_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
 std::vector<U32U32U64> collect_u32_u32_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<RecBytes<16>> collect_first16_of20(std::span<const std::uint8_t> slice, RecordRange range = {});
-// The 8 bytes at offset 40 counted from each 28-byte step (records that fit).
-std::vector<RecBytes<8>> collect_step28_at40(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<RecBytes<28>> collect_bytes24to51_of56(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<RecBytes<32>> collect_copy32(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<Head24Swapped> collect_head24_swapped(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<U32Text12> collect_u32_text12(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<Triple32> collect_triple32(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<Reordered44> collect_reordered44(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<Text64U64> collect_text64_u64(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<Head28Pair> collect_head28_pair(std::span<const std::uint8_t> slice, RecordRange range = {});
-std::vector<ColourTriples> collect_colour_triples(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Collectors of the hand-read kinds' records, each building the kind's own entry.
+// Planes: 20-byte records, the normal and distance of their first 16 bytes.
+std::vector<ClipPlane> collect_planes(std::span<const std::uint8_t> slice, RecordRange range = {});
+// A model header's levels of detail: 8 bytes at 40 + 28 i, for the entries
+// whose bytes lie in the slice.
+std::vector<ModelLod> collect_model_lods(std::span<const std::uint8_t> header, RecordRange range = {});
+// World brush models: 56-byte records, their bytes 24 to 51.
+std::vector<WorldModel> collect_world_models(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Collision bounding-box trees: 32-byte records.
+std::vector<ClipAabbTree> collect_aabb_trees(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Material constants: 32-byte records, a name of up to 12 bytes at 4.
+std::vector<MaterialConstant> collect_material_constants(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Clip map materials: 72-byte records, a name of up to 64 bytes, then two flag words.
+std::vector<ClipMaterial> collect_clip_materials(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Clip map sub-models: 72-byte records.
+std::vector<ClipSubModel> collect_sub_models(std::span<const std::uint8_t> slice, RecordRange range = {});
+// Light grid colours: 168-byte records of 56 colour triples.
+std::vector<ColourTriples> collect_light_grid_colours(std::span<const std::uint8_t> slice, RecordRange range = {});
 // Script strings by u16 index; an index out of range gives an empty string.
 std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<const std::uint8_t> slice,
                                                 RecordRange range = {});

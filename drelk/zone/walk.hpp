@@ -21,6 +21,10 @@ namespace drelk {
 // it and every asset read inside it, and registers its slot.
 base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint32_t type, bool slot_flag,
                                          std::uint32_t slot);
+inline base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, AssetType type, bool slot_flag,
+                                                std::uint32_t slot) {
+  return drelk_read_asset(r, p, static_cast<std::uint32_t>(type), slot_flag, slot);
+}
 
 // The schema type of an asset type read through the schema; empty for the
 // hand-read and unreadable types.
@@ -36,7 +40,7 @@ struct ZoneLocation {
   ZoneLocation plus(std::uint64_t d) const {
     return {has_address, block, position + d, static_cast<std::uint32_t>(offset + d)};
   }
-  std::uint32_t address() const { return (block << 28) | offset; }
+  std::uint32_t address() const { return zone_address(block, offset); }
 };
 ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint32_t offset);
 

@@ -251,21 +251,30 @@ TEST(ArrayCollectors, RecordsAndRanges) {
   auto six = collect_u32_u16(std::span(b).first(13));
   ASSERT_EQ(six.size(), 2u);
   EXPECT_EQ(six[1].b, 0x0B0A);
-  auto swapped = collect_head24_swapped(std::span(b).first(32));
-  ASSERT_EQ(swapped.size(), 1u);
-  EXPECT_EQ(swapped[0].tail, 0x1B1A19181F1E1D1Cull);
-  auto re = collect_reordered44(std::span(b).first(44));
-  EXPECT_EQ(re[0].first[0], 20);
-  EXPECT_EQ(re[0].second[0], 0);
-  EXPECT_EQ(re[0].mid, 0x13121110u);
-  // Steps of 28 reading 8 bytes at +40: a 100-byte slice holds steps 0 and 1.
-  auto steps = collect_step28_at40(std::span(b).first(100));
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_EQ(steps[1][0], 68);
+  // Levels of detail, 28 bytes apart from 40: a 100-byte slice holds entries 0 and 1.
+  auto lods = collect_model_lods(std::span(b).first(100));
+  ASSERT_EQ(lods.size(), 2u);
+  EXPECT_EQ(lods[1].surf_count, 0x4948);  // bytes 72 and 73
+  EXPECT_EQ(lods[1].first_surf, 0x4B4A);
+  EXPECT_EQ(collect_model_lods(b, {1, 1}).size(), 1u);
+  auto trees = collect_aabb_trees(std::span(b).first(64));
+  ASSERT_EQ(trees.size(), 2u);
+  EXPECT_EQ(trees[1].material_index, 0x3938);
+  EXPECT_EQ(trees[1].first_child_or_partition, 0x3F3E3D3C);
+  auto models = collect_world_models(std::span(b).first(56));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].surface_count, 0x3130);
   std::vector<std::uint8_t> text(72, 0);
   std::memcpy(text.data(), "name\0junk", 9);
-  EXPECT_EQ(collect_text64_u64(text)[0].text, "name");
-  EXPECT_EQ(collect_colour_triples(b).size(), 2u);
+  text[64] = 7;
+  auto mats = collect_clip_materials(text);
+  ASSERT_EQ(mats.size(), 1u);
+  EXPECT_EQ(mats[0].name, "name");
+  EXPECT_EQ(mats[0].surface_flags, 7);
+  std::vector<std::uint8_t> constant(32, 0);
+  std::memcpy(constant.data() + 4, "twelve bytes and more", 16);
+  EXPECT_EQ(collect_material_constants(constant)[0].name, "twelve bytes");
+  EXPECT_EQ(collect_light_grid_colours(b).size(), 2u);
   auto raw = collect_raw_structs(std::span(b).first(16), 8, "Flat");
   ASSERT_EQ(raw.size(), 2u);
   EXPECT_EQ(raw[1].type_name, "Flat");

@@ -7,6 +7,7 @@
 
 #include "drelk/schema/types.hpp"
 #include "drelk/zone/embedded_schema.hpp"
+#include "drelk/zone/reader.hpp"
 #include "drelk/generic/access.hpp"
 
 namespace testing::drelk {
@@ -69,7 +70,7 @@ void ZoneWriter::pop_block() {
 std::uint32_t ZoneWriter::align(std::uint32_t a) {
   if (a == 0) a = 1;
   sizes_[block_] = (sizes_[block_] + a - 1) & ~(a - 1);
-  return (block_ << 28) | sizes_[block_];
+  return ::drelk::zone_address(block_, sizes_[block_]);
 }
 
 std::uint32_t ZoneWriter::data(std::span<const std::uint8_t> bytes, std::uint32_t alignment) {
@@ -80,7 +81,7 @@ std::uint32_t ZoneWriter::data(std::span<const std::uint8_t> bytes, std::uint32_
 }
 
 std::uint32_t ZoneWriter::string(std::string_view s) {
-  std::uint32_t addr = (block_ << 28) | sizes_[block_];
+  std::uint32_t addr = ::drelk::zone_address(block_, sizes_[block_]);
   sizes_[block_] += static_cast<std::uint32_t>(s.size() + 1);
   if (!(block_ >= 1 && block_ <= 3)) out_.cstring(s);
   return addr;
