@@ -3,7 +3,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "drelk/zone/hand_layout.hpp"
+
 namespace testing::drelk {
+
+namespace layout = ::drelk::layout;
 
 namespace {
 template <class T>
@@ -82,28 +86,30 @@ ClipBrushSpec clip_brush(const Vec3f& mins, const Vec3f& maxs, std::uint32_t fir
 }
 
 void write_image(ZoneWriter& w, const ImageSpec& s) {
-  Rec h(36);
-  h.u32(0, s.map_type)
-      .u32(4, s.pixels ? (s.insert_pixels ? kInsert : kInline) : kNull)
-      .u8(11, s.semantic)
-      .u16(24, s.width)
-      .u16(26, s.height)
-      .u16(28, s.depth)
-      .u8(30, s.category)
-      .u32(32, kInline);
+  namespace l = layout::image;
+  Rec h(l::kSize);
+  h.u32(l::kMapType, s.map_type)
+      .u32(l::kPixels, s.pixels ? (s.insert_pixels ? kInsert : kInline) : kNull)
+      .u8(l::kSemantic, s.semantic)
+      .u16(l::kWidth, s.width)
+      .u16(l::kHeight, s.height)
+      .u16(l::kDepth, s.depth)
+      .u8(l::kCategory, s.category)
+      .u32(l::kName, kInline);
   begin_asset(w, h);
   w.string(s.name);
   if (s.pixels) {
+    namespace pl = l::pixels;
     if (s.insert_pixels) w.insert_slot();
     w.push_block(0);
-    Rec head(16);
-    head.u8(0, s.pixels->level_count)
-        .u8(1, s.pixels->flags)
-        .u16(2, s.pixels->dimensions[0])
-        .u16(4, s.pixels->dimensions[1])
-        .u16(6, s.pixels->dimensions[2])
-        .u32(8, s.pixels->format)
-        .u32(12, static_cast<std::uint32_t>(s.pixels->data.size()));
+    Rec head(pl::kSize);
+    head.u8(pl::kLevelCount, s.pixels->level_count)
+        .u8(pl::kFlags, s.pixels->flags)
+        .u16(pl::kDimensions, s.pixels->dimensions[0])
+        .u16(pl::kDimensions + 2, s.pixels->dimensions[1])
+        .u16(pl::kDimensions + 4, s.pixels->dimensions[2])
+        .u32(pl::kFormat, s.pixels->format)
+        .u32(pl::kDataSize, static_cast<std::uint32_t>(s.pixels->data.size()));
     w.data(head.view(), 4);
     w.data(s.pixels->data, 1);
     w.pop_block();
@@ -113,8 +119,11 @@ void write_image(ZoneWriter& w, const ImageSpec& s) {
 
 namespace {
 void write_shader(ZoneWriter& w, const ShaderSpec& s) {
-  Rec r(16);
-  r.u32(0, kInline).u32(8, s.program_inline ? kInline : kNull).u16(12, static_cast<std::uint16_t>(s.program.size() / 4));
+  namespace l = layout::technique_set::shader;
+  Rec r(l::kSize);
+  r.u32(l::kName, kInline)
+      .u32(l::kProgram, s.program_inline ? kInline : kNull)
+      .u16(l::kProgramWords, static_cast<std::uint16_t>(s.program.size() / 4));
   w.data(r.view(), 4);
   w.string(s.name);
   if (s.program_inline) w.data(s.program, 4);
@@ -122,10 +131,11 @@ void write_shader(ZoneWriter& w, const ShaderSpec& s) {
 }  // namespace
 
 void write_technique_set(ZoneWriter& w, const TechniqueSetSpec& s) {
-  Rec h(148);
-  h.u32(0, kInline).u8(4, s.world_vertex_format);
-  for (std::size_t t = 0; t < 34; ++t) h.u32(12 + 4 * t, s.slot_words[t]);
-  for (const auto& [slot, tech] : s.techniques) h.u32(12 + 4 * slot, kInline);
+  namespace l = layout::technique_set;
+  Rec h(l::kSize);
+  h.u32(l::kName, kInline).u8(l::kWorldVertexFormat, s.world_vertex_format);
+  for (std::size_t t = 0; t < 34; ++t) h.u32(l::technique_slot(t), s.slot_words[t]);
+  for (const auto& [slot, tech] : s.techniques) h.u32(l::technique_slot(slot), kInline);
   begin_asset(w, h);
   w.string(s.name);
   for (std::size_t t = 0; t < 34; ++t) {
@@ -133,37 +143,39 @@ void write_technique_set(ZoneWriter& w, const TechniqueSetSpec& s) {
     for (const auto& [slot, spec] : s.techniques)
       if (slot == t) tech = &spec;
     if (tech == nullptr) continue;
-    Rec head(8);
-    head.u32(0, kInline).u16(6, static_cast<std::uint16_t>(tech->passes.size()));
+    Rec head(l::technique::kSize);
+    head.u32(l::technique::kName, kInline)
+        .u16(l::technique::kPassCount, static_cast<std::uint16_t>(tech->passes.size()));
     w.data(head.view(), 4);
     std::vector<std::uint8_t> passes;
     for (const PassSpec& p : tech->passes) {
-      Rec r(20);
-      r.u32(0, list_word(p.vertex_decl))
-          .u32(4, list_word(p.vertex_shader.has_value()))
-          .u32(8, list_word(p.pixel_shader.has_value()))
-          .u8(12, p.arg_counts[0])
-          .u8(13, p.arg_counts[1])
-          .u8(14, p.arg_counts[2])
-          .u32(16, list_word(!p.args.empty()));
+      namespace ps = l::pass;
+      Rec r(ps::kSize);
+      r.u32(ps::kVertexDecl, list_word(p.vertex_decl))
+          .u32(ps::kVertexShader, list_word(p.vertex_shader.has_value()))
+          .u32(ps::kPixelShader, list_word(p.pixel_shader.has_value()))
+          .u8(ps::kArgCounts, p.arg_counts[0])
+          .u8(ps::kArgCounts + 1, p.arg_counts[1])
+          .u8(ps::kArgCounts + 2, p.arg_counts[2])
+          .u32(ps::kArgs, list_word(!p.args.empty()));
       passes.insert(passes.end(), r.view().begin(), r.view().end());
     }
     w.data(passes, 1);
     for (const PassSpec& p : tech->passes) {
-      if (p.vertex_decl) w.data(std::vector<std::uint8_t>(100, 0), 4);
+      if (p.vertex_decl) w.data(std::vector<std::uint8_t>(l::pass::kVertexDeclSize, 0), 4);
       if (p.vertex_shader) write_shader(w, *p.vertex_shader);
       if (p.pixel_shader) write_shader(w, *p.pixel_shader);
       if (p.args.empty()) continue;
       std::vector<std::uint8_t> args;
       for (const ArgSpec& a : p.args) {
-        Rec r(8);
-        r.u16(0, a.type).u16(2, a.dest).u32(4, a.value);
+        Rec r(l::arg::kSize);
+        r.u16(l::arg::kType, a.type).u16(l::arg::kDest, a.dest).u32(l::arg::kValue, a.value);
         args.insert(args.end(), r.view().begin(), r.view().end());
       }
       w.data(args, 4);
       for (const ArgSpec& a : p.args) {
         if ((a.type == 1 || a.type == 7) && (a.value == kInline || a.value == kInsert)) {
-          Rec lit(16);
+          Rec lit(l::arg::kLiteralSize);
           for (int k = 0; k < 4; ++k) lit.f32(4 * k, a.literal[k]);
           w.data(lit.view(), 4);
         }
@@ -175,22 +187,23 @@ void write_technique_set(ZoneWriter& w, const TechniqueSetSpec& s) {
 }
 
 MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
-  Rec h(80);
+  namespace l = layout::material;
+  Rec h(l::kSize);
   const auto tex_count =
       static_cast<std::uint8_t>(s.textures_word ? s.texture_count : static_cast<std::uint8_t>(s.textures.size()));
-  h.u32(0, kInline)
-      .u8(4, s.game_flags)
-      .u8(5, s.sort_key)
-      .u32(16, s.surface_type_bits)
-      .u8(58, tex_count)
-      .u8(59, static_cast<std::uint8_t>(s.constants.size()))
-      .u8(60, static_cast<std::uint8_t>(s.state_bits.size()))
-      .u8(61, s.state_flags)
-      .u8(62, s.camera_region)
-      .u32(64, word_of(s.technique_set))
-      .u32(68, s.textures_word ? *s.textures_word : list_word(!s.textures.empty()))
-      .u32(72, list_word(!s.constants.empty()))
-      .u32(76, list_word(!s.state_bits.empty()));
+  h.u32(l::kName, kInline)
+      .u8(l::kGameFlags, s.game_flags)
+      .u8(l::kSortKey, s.sort_key)
+      .u32(l::kSurfaceTypeBits, s.surface_type_bits)
+      .u8(l::kTextureCount, tex_count)
+      .u8(l::kConstantCount, static_cast<std::uint8_t>(s.constants.size()))
+      .u8(l::kStateBitsCount, static_cast<std::uint8_t>(s.state_bits.size()))
+      .u8(l::kStateFlags, s.state_flags)
+      .u8(l::kCameraRegion, s.camera_region)
+      .u32(l::kTechniqueSet, word_of(s.technique_set))
+      .u32(l::kTextures, s.textures_word ? *s.textures_word : list_word(!s.textures.empty()))
+      .u32(l::kConstants, list_word(!s.constants.empty()))
+      .u32(l::kStateBits, list_word(!s.state_bits.empty()));
   MaterialWritten out;
   begin_asset(w, h);
   w.string(s.name);
@@ -198,9 +211,15 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
   if (!s.textures_word && !s.textures.empty()) {
     std::vector<std::uint8_t> table;
     for (const TextureSpec& t : s.textures) {
-      Rec r(12);
+      namespace tx = l::texture;
+      Rec r(tx::kSize);
       std::uint32_t word = t.semantic == 11 ? (t.water ? kInline : kNull) : word_of(t.image);
-      r.u32(0, t.name_hash).u8(4, t.name_start).u8(5, t.name_end).u8(6, t.sampler_state).u8(7, t.semantic).u32(8, word);
+      r.u32(tx::kNameHash, t.name_hash)
+          .u8(tx::kNameStart, t.name_start)
+          .u8(tx::kNameEnd, t.name_end)
+          .u8(tx::kSamplerState, t.sampler_state)
+          .u8(tx::kSemantic, t.semantic)
+          .u32(tx::kImage, word);
       table.insert(table.end(), r.view().begin(), r.view().end());
     }
     out.texture_table = w.data(table, 4);
@@ -208,14 +227,18 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
       if (t.semantic == 11) {
         if (!t.water) continue;
         const WaterSpec& ws = *t.water;
-        Rec r(68);
-        r.u32(4, list_word(ws.tables_inline)).u32(8, list_word(ws.tables_inline)).i32(12, ws.m).i32(16, ws.n);
-        r.u32(64, word_of(ws.image));
+        namespace wt = l::water;
+        Rec r(wt::kSize);
+        r.u32(wt::kFirstTable, list_word(ws.tables_inline))
+            .u32(wt::kSecondTable, list_word(ws.tables_inline))
+            .i32(wt::kM, ws.m)
+            .i32(wt::kN, ws.n)
+            .u32(wt::kImage, word_of(ws.image));
         w.data(r.view(), 4);
         const std::size_t cells = ws.m > 0 && ws.n > 0 ? std::size_t(ws.m) * std::size_t(ws.n) : 0;
         if (ws.tables_inline) {
-          w.data(std::vector<std::uint8_t>(cells * 8, 0), 4);
-          w.data(std::vector<std::uint8_t>(cells * 4, 0), 4);
+          w.data(std::vector<std::uint8_t>(cells * wt::kFirstTableEntry, 0), 4);
+          w.data(std::vector<std::uint8_t>(cells * wt::kSecondTableEntry, 0), 4);
         }
         write_nested(ws.image, [&](const ImageSpec& i) { write_image(w, i); });
       } else {
@@ -226,12 +249,13 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
   if (!s.constants.empty()) {
     std::vector<std::uint8_t> consts;
     for (const ConstantSpec& c : s.constants) {
-      Rec r(32);
-      r.u32(0, c.name_hash);
+      namespace ct = l::constant;
+      Rec r(ct::kSize);
+      r.u32(ct::kNameHash, c.name_hash);
       std::vector<std::uint8_t> name(c.name.begin(), c.name.end());
-      name.resize(std::min<std::size_t>(name.size(), 12));
-      r.bytes(4, name);
-      for (int k = 0; k < 4; ++k) r.f32(16 + 4 * k, c.literal[k]);
+      name.resize(std::min<std::size_t>(name.size(), ct::kNameLength));
+      r.bytes(ct::kName, name);
+      for (int k = 0; k < 4; ++k) r.f32(ct::kLiteral + 4 * k, c.literal[k]);
       consts.insert(consts.end(), r.view().begin(), r.view().end());
     }
     w.data(consts, 16);
@@ -239,7 +263,7 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
   if (!s.state_bits.empty()) {
     std::vector<std::uint8_t> bits;
     for (auto [a, b] : s.state_bits) {
-      Rec r(8);
+      Rec r(l::state_bits::kSize);
       r.u32(0, a).u32(4, b);
       bits.insert(bits.end(), r.view().begin(), r.view().end());
     }
@@ -250,31 +274,36 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
 }
 
 void write_model(ZoneWriter& w, const ModelSpec& s) {
-  Rec h(220);
+  namespace l = layout::xmodel;
+  Rec h(l::kSize);
   const auto surf_count = static_cast<std::uint8_t>(s.surfaces.size());
-  h.u32(0, kInline)
-      .u8(4, s.num_bones)
-      .u8(5, s.num_root_bones)
-      .u8(6, surf_count)
-      .u32(8, list_word(!s.bone_names.empty()))
-      .u32(12, list_word(!s.parents.empty()))
-      .u32(16, list_word(!s.quats.empty()))
-      .u32(20, list_word(!s.trans.empty()))
-      .u32(28, list_word(!s.base_mats.empty()))
-      .u32(32, list_word(!s.surfaces.empty()))
-      .u32(36, list_word(!s.materials.empty()))
-      .u32(152, list_word(!s.coll_surfs.empty()))
-      .i32(156, static_cast<std::int32_t>(s.coll_surfs.size()))
-      .i32(160, s.contents)
-      .u32(164, list_word(s.bone_info))
-      .u32(212, list_word(s.phys_preset.has_value()))
-      .u32(216, list_word(s.phys_brush_sides > 0))
-      .f32(168, s.radius)
-      .vec3(172, s.mins)
-      .vec3(184, s.maxs);
-  for (std::size_t i = 0; i < s.lods.size() && i < 4; ++i)
-    h.f32(40 + 28 * i, s.lods[i].dist).u16(44 + 28 * i, s.lods[i].surf_count).u16(46 + 28 * i, s.lods[i].first_surf);
-  h.u16(196, s.lod_count_override != 0xFFFF ? s.lod_count_override : static_cast<std::uint16_t>(s.lods.size()));
+  h.u32(l::kName, kInline)
+      .u8(l::kNumBones, s.num_bones)
+      .u8(l::kNumRootBones, s.num_root_bones)
+      .u8(l::kSurfaceCount, surf_count)
+      .u32(l::kBoneNames, list_word(!s.bone_names.empty()))
+      .u32(l::kParents, list_word(!s.parents.empty()))
+      .u32(l::kQuats, list_word(!s.quats.empty()))
+      .u32(l::kTrans, list_word(!s.trans.empty()))
+      .u32(l::kBaseMats, list_word(!s.base_mats.empty()))
+      .u32(l::kSurfaces, list_word(!s.surfaces.empty()))
+      .u32(l::kMaterials, list_word(!s.materials.empty()))
+      .u32(l::kCollSurfaces, list_word(!s.coll_surfs.empty()))
+      .i32(l::kCollSurfaceCount, static_cast<std::int32_t>(s.coll_surfs.size()))
+      .i32(l::kContents, s.contents)
+      .u32(l::kBoneInfo, list_word(s.bone_info))
+      .u32(l::kPhysPreset, list_word(s.phys_preset.has_value()))
+      .u32(l::kPhysGeoms, list_word(s.phys_brush_sides > 0))
+      .f32(l::kRadius, s.radius)
+      .vec3(l::kMins, s.mins)
+      .vec3(l::kMaxs, s.maxs);
+  for (std::size_t i = 0; i < s.lods.size() && i < l::kMaxLods; ++i) {
+    const std::size_t at = l::kLods + l::lod::kStride * i;
+    h.f32(at + l::lod::kDist, s.lods[i].dist)
+        .u16(at + l::lod::kSurfaceCount, s.lods[i].surf_count)
+        .u16(at + l::lod::kFirstSurface, s.lods[i].first_surf);
+  }
+  h.u16(l::kLodCount, s.lod_count_override != 0xFFFF ? s.lod_count_override : static_cast<std::uint16_t>(s.lods.size()));
   begin_asset(w, h);
   w.string(s.name);
   if (!s.bone_names.empty()) w.data(as_bytes(s.bone_names), 2);
@@ -283,7 +312,7 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   if (!s.trans.empty()) {
     std::vector<std::uint8_t> t;
     for (const Vec3f& v : s.trans) {
-      Rec r(16);
+      Rec r(l::trans::kSize);
       r.vec3(0, v);
       t.insert(t.end(), r.view().begin(), r.view().end());
     }
@@ -292,9 +321,9 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   if (!s.base_mats.empty()) {
     std::vector<std::uint8_t> m;
     for (const auto& b : s.base_mats) {
-      Rec r(32);
-      for (int k = 0; k < 4; ++k) r.f32(4 * k, b.quat[k]);
-      r.vec3(16, b.trans);
+      Rec r(l::base_mat::kSize);
+      for (int k = 0; k < 4; ++k) r.f32(l::base_mat::kQuat + 4 * k, b.quat[k]);
+      r.vec3(l::base_mat::kTrans, b.trans);
       m.insert(m.end(), r.view().begin(), r.view().end());
     }
     w.data(m, 4);
@@ -302,19 +331,20 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   if (!s.surfaces.empty()) {
     std::vector<std::uint8_t> recs;
     for (const SurfaceSpec& surf : s.surfaces) {
-      Rec r(56);
-      r.u8(0, surf.tile_mode)
-          .u8(1, surf.deformed ? 1 : 0)
-          .u16(2, static_cast<std::uint16_t>(surf.vertices.size()))
-          .u16(4, static_cast<std::uint16_t>(surf.triangles.size()))
-          .u16(8, surf.base_tri_index)
-          .u16(10, surf.base_vert_index)
-          .u32(12, list_word(!surf.triangles.empty()))
-          .u32(24, list_word(!surf.blend_data.empty()))
-          .u32(28, list_word(!surf.vertices.empty()))
-          .u32(32, static_cast<std::uint32_t>(surf.rigid_lists.size()))
-          .u32(36, list_word(!surf.rigid_lists.empty()));
-      for (int k = 0; k < 4; ++k) r.u16(16 + 2 * k, static_cast<std::uint16_t>(surf.blend_counts[k]));
+      namespace su = l::surface;
+      Rec r(su::kSize);
+      r.u8(su::kTileMode, surf.tile_mode)
+          .u8(su::kDeformed, surf.deformed ? 1 : 0)
+          .u16(su::kVertCount, static_cast<std::uint16_t>(surf.vertices.size()))
+          .u16(su::kTriCount, static_cast<std::uint16_t>(surf.triangles.size()))
+          .u16(su::kBaseTriIndex, surf.base_tri_index)
+          .u16(su::kBaseVertIndex, surf.base_vert_index)
+          .u32(su::kTriangles, list_word(!surf.triangles.empty()))
+          .u32(su::kBlendData, list_word(!surf.blend_data.empty()))
+          .u32(su::kVertices, list_word(!surf.vertices.empty()))
+          .u32(su::kRigidListCount, static_cast<std::uint32_t>(surf.rigid_lists.size()))
+          .u32(su::kRigidLists, list_word(!surf.rigid_lists.empty()));
+      for (int k = 0; k < 4; ++k) r.u16(su::kBlendCounts + 2 * k, static_cast<std::uint16_t>(surf.blend_counts[k]));
       recs.insert(recs.end(), r.view().begin(), r.view().end());
     }
     w.data(recs, 4);
@@ -328,8 +358,12 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
       if (!surf.rigid_lists.empty()) {
         std::vector<std::uint8_t> lists;
         for (const auto& l : surf.rigid_lists) {
-          Rec r(12);
-          r.u16(0, l.bone_offset).u16(2, l.vert_count).u16(4, l.tri_offset).u16(6, l.tri_count);
+          namespace rl = layout::xmodel::rigid_list;
+          Rec r(rl::kSize);
+          r.u16(rl::kBoneOffset, l.bone_offset)
+              .u16(rl::kVertCount, l.vert_count)
+              .u16(rl::kTriOffset, l.tri_offset)
+              .u16(rl::kTriCount, l.tri_count);
           lists.insert(lists.end(), r.view().begin(), r.view().end());
         }
         w.data(lists, 4);
@@ -354,80 +388,88 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   if (!s.coll_surfs.empty()) {
     std::vector<std::uint8_t> recs;
     for (const CollSurfaceSpec& c : s.coll_surfs) {
-      Rec r(44);
-      r.u32(0, list_word(!c.triangles.empty()))
-          .i32(4, static_cast<std::int32_t>(c.triangles.size()))
-          .vec3(8, c.mins)
-          .vec3(20, c.maxs)
-          .i32(36, c.contents)
-          .i32(40, c.surface_flags);
+      namespace cs = l::coll_surface;
+      Rec r(cs::kSize);
+      r.u32(cs::kTriangles, list_word(!c.triangles.empty()))
+          .i32(cs::kTriangleCount, static_cast<std::int32_t>(c.triangles.size()))
+          .vec3(cs::kMins, c.mins)
+          .vec3(cs::kMaxs, c.maxs)
+          .i32(cs::kContents, c.contents)
+          .i32(cs::kSurfaceFlags, c.surface_flags);
       recs.insert(recs.end(), r.view().begin(), r.view().end());
     }
     w.data(recs, 4);
     for (const CollSurfaceSpec& c : s.coll_surfs)
       if (!c.triangles.empty()) w.data(as_bytes(c.triangles), 4);
   }
-  if (s.bone_info) w.data(std::vector<std::uint8_t>(40ull * s.num_bones, 0), 4);
+  if (s.bone_info) w.data(std::vector<std::uint8_t>(l::kBoneInfoSize * s.num_bones, 0), 4);
   if (s.phys_preset) {
-    Rec p(44);
-    p.u32(0, kInline).f32(8, 10.0f);
+    namespace pp = layout::phys_preset;
+    Rec p(pp::kSize);
+    p.u32(pp::kName, kInline).f32(pp::kMass, 10.0f);
     begin_asset(w, p);
     w.string(*s.phys_preset);
     end_asset(w);
   }
   if (s.phys_brush_sides > 0) {
-    Rec list(44);
-    list.u32(0, 1).u32(4, kInline);
+    namespace gl = l::phys_geom_list;
+    namespace b = l::phys_brush;
+    Rec list(gl::kSize);
+    list.u32(gl::kCount, 1).u32(gl::kGeoms, kInline);
     w.data(list.view(), 4);
-    Rec geom(68);
-    geom.u32(0, kInline);
+    Rec geom(l::phys_geom::kSize);
+    geom.u32(l::phys_geom::kBrush, kInline);
     w.data(geom.view(), 4);
-    Rec brush(80);
-    brush.u32(28, s.phys_brush_sides).u32(32, kInline).u32(48, kInline).i32(72, static_cast<std::int32_t>(s.phys_edges));
-    brush.u32(76, kInline);
+    Rec brush(b::kSize);
+    brush.u32(b::kSideCount, s.phys_brush_sides)
+        .u32(b::kSides, kInline)
+        .u32(b::kEdges, kInline)
+        .i32(b::kEdgeCount, static_cast<std::int32_t>(s.phys_edges))
+        .u32(b::kAxialSides, kInline);
     w.data(brush.view(), 4);
     std::vector<std::uint8_t> sides;
     for (std::uint32_t i = 0; i < s.phys_brush_sides; ++i) {
-      Rec side(12);
+      Rec side(b::kSideSize);
       side.u32(0, kInline);
       sides.insert(sides.end(), side.view().begin(), side.view().end());
     }
     w.data(sides, 4);
-    for (std::uint32_t i = 0; i < s.phys_brush_sides; ++i) w.data(std::vector<std::uint8_t>(20, 0), 4);
+    for (std::uint32_t i = 0; i < s.phys_brush_sides; ++i) w.data(std::vector<std::uint8_t>(b::kPlaneSize, 0), 4);
     w.data(std::vector<std::uint8_t>(s.phys_edges, 0), 1);
-    w.data(std::vector<std::uint8_t>(20ull * s.phys_brush_sides, 0), 4);
+    w.data(std::vector<std::uint8_t>(b::kAxialSideSize * s.phys_brush_sides, 0), 4);
   }
   end_asset(w);
 }
 
 ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
-  Rec h(284);
-  h.u32(0, kInline)
-      .i32(8, static_cast<std::int32_t>(s.planes.size()))
-      .u32(12, s.planes_null ? kNull : list_word(!s.planes.empty()))
-      .u32(24, static_cast<std::uint32_t>(s.materials.size()))
-      .u32(28, list_word(!s.materials.empty()))
-      .u32(32, static_cast<std::uint32_t>(s.sides.size()))
-      .u32(36, list_word(!s.sides.empty()))
-      .u32(64, static_cast<std::uint32_t>(s.leaf_brush_nodes.size()))
-      .u32(68, list_word(!s.leaf_brush_nodes.empty()))
-      .u32(88, static_cast<std::uint32_t>(s.verts.size()))
-      .u32(92, list_word(!s.verts.empty()))
-      .i32(96, static_cast<std::int32_t>(s.tri_indices.size() / 3))
-      .u32(100, list_word(!s.tri_indices.empty()))
-      .u32(132, static_cast<std::uint32_t>(s.submodels.size()))
-      .u32(136, list_word(!s.submodels.empty()))
-      .u16(140, static_cast<std::uint16_t>(s.brushes.size()))
-      .u32(144, list_word(!s.brushes.empty()))
-      .u32(164, list_word(s.map_ents.has_value()));
+  namespace l = layout::clip_map;
+  Rec h(l::kSize);
+  h.u32(l::kName, kInline)
+      .i32(l::kPlaneCount, static_cast<std::int32_t>(s.planes.size()))
+      .u32(l::kPlanes, s.planes_null ? kNull : list_word(!s.planes.empty()))
+      .u32(l::kMaterialCount, static_cast<std::uint32_t>(s.materials.size()))
+      .u32(l::kMaterials, list_word(!s.materials.empty()))
+      .u32(l::kSideCount, static_cast<std::uint32_t>(s.sides.size()))
+      .u32(l::kSides, list_word(!s.sides.empty()))
+      .u32(l::kLeafBrushNodeCount, static_cast<std::uint32_t>(s.leaf_brush_nodes.size()))
+      .u32(l::kLeafBrushNodes, list_word(!s.leaf_brush_nodes.empty()))
+      .u32(l::kVertCount, static_cast<std::uint32_t>(s.verts.size()))
+      .u32(l::kVerts, list_word(!s.verts.empty()))
+      .i32(l::kTriCount, static_cast<std::int32_t>(s.tri_indices.size() / 3))
+      .u32(l::kTriIndices, list_word(!s.tri_indices.empty()))
+      .u32(l::kSubModelCount, static_cast<std::uint32_t>(s.submodels.size()))
+      .u32(l::kSubModels, list_word(!s.submodels.empty()))
+      .u16(l::kBrushCount, static_cast<std::uint16_t>(s.brushes.size()))
+      .u32(l::kBrushes, list_word(!s.brushes.empty()))
+      .u32(l::kMapEnts, list_word(s.map_ents.has_value()));
   begin_asset(w, h);
   w.string(s.name);
   std::uint32_t planes_at = 0;
   if (!s.planes.empty() && !s.planes_null) {
     std::vector<std::uint8_t> b;
     for (const auto& p : s.planes) {
-      Rec r(20);
-      r.vec3(0, p.normal).f32(12, p.dist);
+      Rec r(l::plane::kSize);
+      r.vec3(l::plane::kNormal, p.normal).f32(l::plane::kDist, p.dist);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     planes_at = w.data(b, 4);
@@ -435,10 +477,11 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   if (!s.materials.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& m : s.materials) {
-      Rec r(72);
+      namespace cm = l::material;
+      Rec r(cm::kSize);
       std::vector<std::uint8_t> name(m.name.begin(), m.name.end());
-      name.resize(std::min<std::size_t>(name.size(), 64));
-      r.bytes(0, name).i32(64, m.surface_flags).i32(68, m.content_flags);
+      name.resize(std::min<std::size_t>(name.size(), cm::kNameLength));
+      r.bytes(cm::kName, name).i32(cm::kSurfaceFlags, m.surface_flags).i32(cm::kContentFlags, m.content_flags);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -447,8 +490,9 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   if (!s.sides.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& side : s.sides) {
-      Rec r(12);
-      r.u32(0, side.plane_word ? *side.plane_word : ref(planes_at + 20 * side.plane)).u32(4, side.material);
+      Rec r(l::side::kSize);
+      r.u32(l::side::kPlane, side.plane_word ? *side.plane_word : ref(planes_at + l::plane::kSize * side.plane))
+          .u32(l::side::kMaterial, side.material);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     sides_at = w.data(b, 4);
@@ -456,9 +500,11 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   if (!s.leaf_brush_nodes.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& n : s.leaf_brush_nodes) {
-      Rec r(20);
-      r.u16(2, static_cast<std::uint16_t>(n.brushes.size())).u32(8, list_word(!n.brushes.empty()));
-      r.u16(16, n.children[0]).u16(18, n.children[1]);
+      namespace lbn = l::leaf_brush_node;
+      Rec r(lbn::kSize);
+      r.u16(lbn::kLeafBrushCount, static_cast<std::uint16_t>(n.brushes.size()))
+          .u32(lbn::kBrushes, list_word(!n.brushes.empty()));
+      r.u16(lbn::kChildren, n.children[0]).u16(lbn::kChildren + 2, n.children[1]);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -470,8 +516,9 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   if (!s.submodels.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& m : s.submodels) {
-      Rec r(72);
-      r.vec3(0, m.mins).vec3(12, m.maxs).f32(24, m.radius).i32(64, m.leaf_brush_node);
+      namespace sm = l::sub_model;
+      Rec r(sm::kSize);
+      r.vec3(sm::kMins, m.mins).vec3(sm::kMaxs, m.maxs).f32(sm::kRadius, m.radius).i32(sm::kLeafBrushNode, m.leaf_brush_node);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -479,12 +526,18 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   if (!s.brushes.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& br : s.brushes) {
-      Rec r(80);
-      std::uint32_t word = br.side_word ? *br.side_word : (br.side_count ? ref(sides_at + 12 * br.first_side) : kNull);
-      r.vec3(0, br.mins).i32(12, br.contents).vec3(16, br.maxs).u32(28, br.side_count).u32(32, word);
+      namespace bb = l::brush;
+      Rec r(bb::kSize);
+      std::uint32_t word =
+          br.side_word ? *br.side_word : (br.side_count ? ref(sides_at + l::side::kSize * br.first_side) : kNull);
+      r.vec3(bb::kMins, br.mins)
+          .i32(bb::kContents, br.contents)
+          .vec3(bb::kMaxs, br.maxs)
+          .u32(bb::kSideCount, br.side_count)
+          .u32(bb::kSides, word);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
-    w.data(b, 16);
+    w.data(b, l::brush::kAlignment);
   }
   if (s.map_ents) write_map_ents(w, s.map_ents->first, s.map_ents->second);
   end_asset(w);
@@ -492,46 +545,50 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
 }
 
 void write_world(ZoneWriter& w, const WorldSpec& s) {
-  Rec h(732);
-  h.u32(0, kInline)
-      .u32(4, kInline)
-      .i32(16, static_cast<std::int32_t>(s.indices.size()))
-      .u32(20, list_word(!s.indices.empty()))
-      .i32(24, static_cast<std::int32_t>(s.surfaces.size()))
-      .u32(48, static_cast<std::uint32_t>(s.vertices.size()))
-      .u32(40, list_word(s.sky_image.has_value()))
-      .u32(52, list_word(!s.vertices.empty()))
-      .f32(136, 1.0f)
-      .vec3(160, s.sun_color)
-      .vec3(188, s.sun_angles)
-      .vec3(204, s.sun_color)
-      .u32(228, static_cast<std::uint32_t>(s.probes.size()))
-      .u32(232, list_word(!s.probes.empty()))
-      .i32(264, static_cast<std::int32_t>(s.lightmaps.size()))
-      .u32(268, list_word(!s.lightmaps.empty()))
-      .i32(336, static_cast<std::int32_t>(s.models.size()))
-      .u32(340, list_word(!s.models.empty()))
-      .vec3(344, s.mins)
-      .vec3(356, s.maxs)
-      .i32(372, static_cast<std::int32_t>(s.materials.size()))
-      .u32(376, list_word(!s.materials.empty()))
-      .u32(596, static_cast<std::uint32_t>(s.surfaces.size()))
-      .u32(660, list_word(!s.surfaces.empty()));
-  if (!s.portal_cell_words.empty()) h.i32(240, 1).u32(260, kInline);
+  namespace l = layout::gfx_world;
+  Rec h(l::kSize);
+  h.u32(l::kName, kInline)
+      .u32(l::kBaseName, kInline)
+      .i32(l::kIndexCount, static_cast<std::int32_t>(s.indices.size()))
+      .u32(l::kIndices, list_word(!s.indices.empty()))
+      .i32(l::kSurfaceCount, static_cast<std::int32_t>(s.surfaces.size()))
+      .u32(l::kVertexCount, static_cast<std::uint32_t>(s.vertices.size()))
+      .u32(l::kSkyImage, list_word(s.sky_image.has_value()))
+      .u32(l::kVertices, list_word(!s.vertices.empty()))
+      .f32(l::kSunAmbientScale, 1.0f)
+      .vec3(l::kSunColor, s.sun_color)
+      .vec3(l::kSunAngles, s.sun_angles)
+      .vec3(l::kSunColorFromMap, s.sun_color)
+      .u32(l::kProbeCount, static_cast<std::uint32_t>(s.probes.size()))
+      .u32(l::kProbes, list_word(!s.probes.empty()))
+      .i32(l::kLightmapCount, static_cast<std::int32_t>(s.lightmaps.size()))
+      .u32(l::kLightmaps, list_word(!s.lightmaps.empty()))
+      .i32(l::kModelCount, static_cast<std::int32_t>(s.models.size()))
+      .u32(l::kModels, list_word(!s.models.empty()))
+      .vec3(l::kMins, s.mins)
+      .vec3(l::kMaxs, s.maxs)
+      .i32(l::kMaterialMemoryCount, static_cast<std::int32_t>(s.materials.size()))
+      .u32(l::kMaterialMemory, list_word(!s.materials.empty()))
+      .u32(l::kSurfaceRanges + 4, static_cast<std::uint32_t>(s.surfaces.size()))  // the lit range's end
+      .u32(l::kSurfaces, list_word(!s.surfaces.empty()));
+  if (!s.portal_cell_words.empty()) h.i32(l::kCellCount, 1).u32(l::kCells, kInline);
   if (s.light_grid) {
     const auto& g = *s.light_grid;
-    for (int k = 0; k < 3; ++k) h.u16(280 + 2 * k, g.mins[k]).u16(286 + 2 * k, g.maxs[k]);
-    h.u32(292, g.row_axis).u32(296, g.col_axis);
-    h.u32(300, list_word(!g.row_data_start.empty()));
-    h.u32(304, static_cast<std::uint32_t>(g.raw_row_data.size())).u32(308, list_word(!g.raw_row_data.empty()));
-    h.u32(312, static_cast<std::uint32_t>(g.entries.size())).u32(316, list_word(!g.entries.empty()));
-    h.u32(320, static_cast<std::uint32_t>(g.colors.size())).u32(324, list_word(!g.colors.empty()));
+    for (int k = 0; k < 3; ++k) h.u16(l::kLightGridMins + 2 * k, g.mins[k]).u16(l::kLightGridMaxs + 2 * k, g.maxs[k]);
+    h.u32(l::kLightGridRowAxis, g.row_axis).u32(l::kLightGridColAxis, g.col_axis);
+    h.u32(l::kLightGridRowDataStart, list_word(!g.row_data_start.empty()));
+    h.u32(l::kLightGridRawRowDataSize, static_cast<std::uint32_t>(g.raw_row_data.size()))
+        .u32(l::kLightGridRawRowData, list_word(!g.raw_row_data.empty()));
+    h.u32(l::kLightGridEntryCount, static_cast<std::uint32_t>(g.entries.size()))
+        .u32(l::kLightGridEntries, list_word(!g.entries.empty()));
+    h.u32(l::kLightGridColorCount, static_cast<std::uint32_t>(g.colors.size()))
+        .u32(l::kLightGridColors, list_word(!g.colors.empty()));
   }
   if (!s.static_models.empty())
-    h.u32(580, static_cast<std::uint32_t>(s.static_models.size())).u32(668, kInline);
+    h.u32(l::kStaticModelCount, static_cast<std::uint32_t>(s.static_models.size())).u32(l::kStaticModelDrawInsts, kInline);
   std::vector<std::uint8_t> sun(s.sun_name.begin(), s.sun_name.end());
-  sun.resize(std::min<std::size_t>(sun.size(), 63));
-  h.bytes(72, sun);
+  sun.resize(std::min<std::size_t>(sun.size(), l::kSunNameLength - 1));
+  h.bytes(l::kSunName, sun);
   begin_asset(w, h);
   w.string(s.name);
   w.string(s.base_name);
@@ -540,28 +597,29 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.probes.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& [image, origin] : s.probes) {
-      Rec r(16);
-      r.vec3(0, origin).u32(12, kInline);
+      Rec r(l::probe::kSize);
+      r.vec3(l::probe::kOrigin, origin).u32(l::probe::kImage, kInline);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
     for (const auto& [image, origin] : s.probes) write_image(w, image);
   }
   if (!s.portal_cell_words.empty()) {
-    Rec cell(56);
-    cell.i32(32, static_cast<std::int32_t>(s.portal_cell_words.size())).u32(36, kInline);
+    namespace pt = l::portal;
+    Rec cell(l::cell::kSize);
+    cell.i32(l::cell::kPortalCount, static_cast<std::int32_t>(s.portal_cell_words.size())).u32(l::cell::kPortals, kInline);
     w.data(cell.view(), 4);
     std::vector<std::uint8_t> b;
     for (std::uint32_t word : s.portal_cell_words) {
-      Rec r(68);
-      r.u32(32, word).u32(36, kInline).u8(40, 1);
+      Rec r(pt::kSize);
+      r.u32(pt::kCell, word).u32(pt::kVertices, kInline).u8(pt::kVertexCount, 1);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
-    for (std::size_t i = 0; i < s.portal_cell_words.size(); ++i) w.data(std::vector<std::uint8_t>(12, 0), 4);
+    for (std::size_t i = 0; i < s.portal_cell_words.size(); ++i) w.data(std::vector<std::uint8_t>(pt::kVertexSize, 0), 4);
   }
   if (!s.lightmaps.empty()) {
-    std::vector<std::uint8_t> b(8 * s.lightmaps.size(), 0xFF);
+    std::vector<std::uint8_t> b(l::lightmap::kSize * s.lightmaps.size(), 0xFF);
     w.data(b, 4);
     for (const auto& [primary, secondary] : s.lightmaps) {
       write_image(w, primary);
@@ -578,8 +636,9 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.models.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& m : s.models) {
-      Rec r(56);
-      r.vec3(24, m.mins).vec3(36, m.maxs).u16(48, m.surface_count).u16(50, m.first_surface);
+      namespace md = l::model;
+      Rec r(md::kSize);
+      r.vec3(md::kMins, m.mins).vec3(md::kMaxs, m.maxs).u16(md::kSurfaceCount, m.surface_count).u16(md::kFirstSurface, m.first_surface);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -589,8 +648,8 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.materials.empty()) {
     std::vector<std::uint8_t> b;
     for (std::size_t i = 0; i < s.materials.size(); ++i) {
-      Rec r(8);
-      r.u32(0, kInline);
+      Rec r(l::material_memory::kSize);
+      r.u32(l::material_memory::kMaterial, kInline);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     memory_at = w.data(b, 4);
@@ -600,20 +659,23 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.surfaces.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& surf : s.surfaces) {
-      Rec r(48);
+      namespace su = l::surface;
+      Rec r(su::kSize);
       const std::uint32_t word =
-          surf.material < s.materials.size() ? ref(memory_at + 8 * static_cast<std::uint32_t>(surf.material)) : kNull;
-      r.i32(4, surf.first_vertex)
-          .u16(8, surf.vertex_count)
-          .u16(10, surf.tri_count)
-          .i32(12, surf.base_index)
-          .u32(16, word)
-          .u8(20, surf.lightmap_index)
-          .u8(21, surf.reflection_probe_index)
-          .u8(22, surf.primary_light_index)
-          .u8(23, surf.flags)
-          .vec3(24, surf.mins)
-          .vec3(36, surf.maxs);
+          surf.material < s.materials.size()
+              ? ref(memory_at + l::material_memory::kSize * static_cast<std::uint32_t>(surf.material))
+              : kNull;
+      r.i32(su::kFirstVertex, surf.first_vertex)
+          .u16(su::kVertexCount, surf.vertex_count)
+          .u16(su::kTriCount, surf.tri_count)
+          .i32(su::kBaseIndex, surf.base_index)
+          .u32(su::kMaterial, word)
+          .u8(su::kLightmapIndex, surf.lightmap_index)
+          .u8(su::kReflectionProbeIndex, surf.reflection_probe_index)
+          .u8(su::kPrimaryLightIndex, surf.primary_light_index)
+          .u8(su::kFlags, surf.flags)
+          .vec3(su::kMins, surf.mins)
+          .vec3(su::kMaxs, surf.maxs);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -621,8 +683,11 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.static_models.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& [model, origin] : s.static_models) {
-      Rec r(76);
-      r.f32(0, 10000.0f).vec3(4, origin).f32(16, 1).f32(32, 1).f32(48, 1).f32(52, 1).u32(56, kInline);
+      namespace sd = l::static_model_draw;
+      Rec r(sd::kSize);
+      r.f32(sd::kCullDist, 10000.0f).vec3(sd::kOrigin, origin);
+      for (int k = 0; k < 3; ++k) r.f32(sd::kAxis + 16 * k, 1);  // the axes' diagonal
+      r.f32(sd::kScale, 1).u32(sd::kModel, kInline);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
