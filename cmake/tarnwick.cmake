@@ -20,6 +20,21 @@
 
 set(TW_ROOT ${CMAKE_SOURCE_DIR})
 
+# A coverage-guided fuzz build (scripts/fuzz.sh): every library is compiled
+# with libFuzzer's coverage hooks, AddressSanitizer and UBSan, so a fault is
+# caught and steered towards wherever it is, not only in the entry point's
+# own file. Entry points then link libFuzzer itself (tw_fuzz).
+option(TW_FUZZ "Instrument the whole tree for libFuzzer with ASan and UBSan (clang only)" OFF)
+if(TW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TW_FUZZ needs clang (scripts/fuzz.sh configures it)")
+  endif()
+  set(TW_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # A sanitizer build (scripts/sanitize.sh) keeps the sanitizer's own allocator:
 # mimalloc's malloc override would hide every heap report from it.
 option(TW_SANITIZE "Build for AddressSanitizer/UBSan: no mimalloc override" OFF)
@@ -96,6 +111,7 @@ function(tw_fuzz)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer,address)
+    set_property(GLOBAL APPEND PROPERTY TW_FUZZ_TARGETS ${A_NAME})
   else()
     tw_use_mimalloc(${A_NAME})
     target_link_libraries(${A_NAME} PRIVATE tw_fuzz_driver)
@@ -103,6 +119,22 @@ function(tw_fuzz)
   # A short seeded run in the test suite keeps every entry point honest.
   add_test(NAME ${A_NAME}.smoke COMMAND ${A_NAME} -runs=2000 -seed=1)
 endfunction()
+
+# The clang build lists its libFuzzer entry points in fuzz_targets.txt and
+# builds them all with the `fuzz_targets` target; scripts/fuzz.sh reads both.
+function(tw_write_fuzz_targets)
+  get_property(targets GLOBAL PROPERTY TW_FUZZ_TARGETS)
+  list(SORT targets)
+  list(JOIN targets "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${text}\n")
+  add_custom_target(fuzz_targets)
+  if(targets)
+    add_dependencies(fuzz_targets ${targets})
+  endif()
+endfunction()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tw_write_fuzz_targets)
+endif()
 
 function(tw_bench)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks use.
 # Idempotent: runs apt-get update only when something is missing.
+# With --fuzz it also installs clang, its sanitizer and libFuzzer runtime and
+# the symbolizer, which scripts/fuzz.sh needs (the normal build does not).
 set -euo pipefail
 
 packages=(
@@ -29,6 +31,11 @@ packages=(
   # the script benchmark's reference interpreter
   liblua5.4-dev
 )
+
+fuzz_packages=(clang-19 libclang-rt-19-dev llvm-19)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=("${fuzz_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
