@@ -53,16 +53,33 @@ layout(location = 5) MESH_VARYING vec4 v_color;
 layout(push_constant) uniform MeshPush {
   mat4 world_from_local;
   vec4 normal_matrix[3];  // columns of the inverse-transpose
+  uvec4 skin;             // x first joint matrix, y joint count (0: not skinned)
 } mesh;
+)glsl";
+
+constexpr const char* kSkin = R"glsl(
+// Skinning: reproduces linear blend skinning, a vertex moved by up to four
+// joint matrices (joint world transform times inverse bind matrix) in the
+// proportions of its weights. The frame's joint matrices are set 0, binding 2.
+layout(set = 0, binding = 2, std430) readonly buffer JointMatrices {
+  mat4 joint_matrices[];
+};
+mat4 skin_matrix(uvec4 joints, vec4 weights) {
+  uint first = mesh.skin.x;
+  return weights.x * joint_matrices[first + joints.x] + weights.y * joint_matrices[first + joints.y] +
+         weights.z * joint_matrices[first + joints.z] + weights.w * joint_matrices[first + joints.w];
+}
 )glsl";
 
 constexpr const char* kMeshVert = R"glsl(// Standard mesh vertex stage: reproduces the engine's default mesh transform
 // (local to world by the mesh's global transform, normals by its inverse
-// transpose) and passes both UV sets and the vertex colour on.
+// transpose; skinned meshes by their blended joint matrices) and passes both
+// UV sets and the vertex colour on.
 #version 460
 #define MESH_VERTEX_STAGE
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/skin.glsl"
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_tangent;
@@ -72,11 +89,17 @@ layout(location = 5) in vec4 a_color;
 layout(location = 6) in uvec4 a_joints;
 layout(location = 7) in vec4 a_weights;
 void main() {
-  vec4 world = mesh.world_from_local * vec4(a_position, 1.0);
+  mat4 model = mesh.world_from_local;
   mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
+  if (mesh.skin.y > 0u) {
+    // Joint transforms are rotations with uniform scale: their own 3x3 part turns normals.
+    model = skin_matrix(a_joints, a_weights);
+    nm = mat3(model);
+  }
+  vec4 world = model * vec4(a_position, 1.0);
   v_world_position = world.xyz;
   v_world_normal = normalize(nm * a_normal);
-  v_world_tangent = vec4(normalize(mat3(mesh.world_from_local) * a_tangent.xyz), a_tangent.w);
+  v_world_tangent = vec4(normalize(mat3(model) * a_tangent.xyz), a_tangent.w);
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
   v_color = a_color;
@@ -378,6 +401,7 @@ void register_builtin_shaders(ShaderRegistry& registry) {
   const std::pair<const char*, const char*> sources[] = {
       {"embedded://eng/render/view.glsl", kView},
       {"embedded://eng/render/mesh_io.glsl", kMeshIo},
+      {"embedded://eng/render/skin.glsl", kSkin},
       {"embedded://eng/render/mesh.vert", kMeshVert},
       {"embedded://eng/render/fog.glsl", kFog},
       {"embedded://eng/render/pbr.glsl", kPbr},

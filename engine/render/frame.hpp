@@ -127,11 +127,22 @@ struct LightData {
   std::uint64_t render_layers = ~0ull;
 };
 
+// The most joints one skinned draw may use.
+constexpr std::uint32_t kMaxJoints = 256;
+
 struct DrawItem {
   MeshId mesh;
   MaterialId material;
   glm::mat4 world_from_local{1.0f};
   std::uint64_t render_layers = 1;
+  // A skinned draw takes its vertices' transforms from
+  // Frame::joint_matrices[skin_offset, skin_offset + skin_joints) (each a
+  // joint's world transform times its inverse bind matrix) instead of
+  // world_from_local; draws of one skeleton share the range. It is not
+  // culled by the mesh's bounds. A range past the frame's matrices, more than
+  // kMaxJoints joints, or a mesh naming a joint past the range is not drawn.
+  std::uint32_t skin_offset = 0;
+  std::uint32_t skin_joints = 0;  // 0: not skinned
 };
 
 // 2-D overlay drawn over a target after its cameras: triangles in target
@@ -165,6 +176,7 @@ struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
   std::vector<LightData> lights;
+  std::vector<glm::mat4> joint_matrices;  // of the skinned draws
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness
   // Drawn after every camera: render-target overlays first, in order, then the window's.

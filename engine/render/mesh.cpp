@@ -24,6 +24,10 @@ base::Result<void> Mesh::validate() const {
   TW_TRY_VOID(check(colors.size(), "colors"));
   TW_TRY_VOID(check(joints.size(), "joints"));
   TW_TRY_VOID(check(weights.size(), "weights"));
+  if (joints.empty() != weights.empty()) return base::fail("mesh has joints without weights or weights without joints");
+  for (const glm::u16vec4& j : joints)
+    for (int c = 0; c < 4; ++c)
+      if (j[c] >= 256) return base::fail(fmt::format("mesh joint index {} past the 256 a skin holds", j[c]));
   auto check_indices = [n](const auto& list) -> base::Result<void> {
     for (auto i : list)
       if (static_cast<std::size_t>(i) >= n) return base::fail(fmt::format("mesh index {} out of range", i));

@@ -28,7 +28,8 @@ struct Mesh {
 
   std::size_t vertex_count() const { return positions.size(); }
   std::size_t index_count() const;
-  // Attribute lengths agree, indices are in range and make whole triangles.
+  // Attribute lengths agree, indices are in range and make whole triangles;
+  // joints and weights come together, each joint index below 256.
   base::Result<void> validate() const;
 
   // A w x h rectangle in the xy plane centred on the origin, facing +z.

@@ -197,23 +197,25 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_VK(vkCreateSemaphore(device_, &sci, nullptr, &acquire_semaphore_));
   TW_VK(vkCreateSemaphore(device_, &sci, nullptr, &present_semaphore_));
 
-  // Set 0: the view block and the light block, both at per-camera offsets.
-  VkDescriptorSetLayoutBinding bindings[2]{};
-  for (std::uint32_t i = 0; i < 2; ++i) {
+  // Set 0: the view block and the light block, both at per-camera offsets,
+  // and the frame's joint matrices.
+  VkDescriptorSetLayoutBinding bindings[3]{};
+  for (std::uint32_t i = 0; i < 3; ++i) {
     bindings[i].binding = i;
-    bindings[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+    bindings[i].descriptorType = i < 2 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     bindings[i].descriptorCount = 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 2;
+  lci.bindingCount = 3;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
-  VkDescriptorPoolSize view_size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2};
+  VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
-  dpci.poolSizeCount = 1;
-  dpci.pPoolSizes = &view_size;
+  dpci.poolSizeCount = 2;
+  dpci.pPoolSizes = view_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &dpci, nullptr, &view_pool_));
   VkDescriptorSetAllocateInfo dsai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
   dsai.descriptorPool = view_pool_;
@@ -233,6 +235,8 @@ base::Result<void> VulkanRenderer::create_device() {
     writes[i].pBufferInfo = &infos[i];
   }
   vkUpdateDescriptorSets(device_, 2, writes, 0, nullptr);
+  joints_ = TW_TRY(make_buffer(kMaxJoints * sizeof(glm::mat4), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  write_joints_binding();
 
   VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 64},
                                         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 64}};
@@ -304,6 +308,7 @@ void VulkanRenderer::shutdown() {
   vkDestroyDescriptorPool(device_, view_pool_, nullptr);
   vkDestroyDescriptorSetLayout(device_, view_layout_, nullptr);
   free_buffer(ring_);
+  free_buffer(joints_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);
   vkDestroySemaphore(device_, present_semaphore_, nullptr);
   vkDestroyFence(device_, frame_fence_, nullptr);

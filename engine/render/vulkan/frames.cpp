@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
+#include <spdlog/spdlog.h>
 
 namespace eng::render::vulkan {
 
@@ -75,6 +76,48 @@ base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::s
   std::memcpy(static_cast<char*>(ring_.mapped) + at, data, size);
   ring_cursor_ = at + size;
   return at;
+}
+
+void VulkanRenderer::write_joints_binding() {
+  VkDescriptorBufferInfo info{joints_.buffer, 0, VK_WHOLE_SIZE};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 2;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+  w.pBufferInfo = &info;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
+// Copies the frame's joint matrices for the vertex stage (the previous frame
+// has finished: wait_frame).
+base::Result<void> VulkanRenderer::upload_joints(const Frame& frame) {
+  const VkDeviceSize bytes = frame.joint_matrices.size() * sizeof(glm::mat4);
+  if (bytes == 0) return {};
+  if (bytes > joints_.size) {
+    Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * joints_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+    free_buffer(joints_);
+    joints_ = grown;
+    write_joints_binding();
+  }
+  std::memcpy(joints_.mapped, frame.joint_matrices.data(), bytes);
+  return {};
+}
+
+bool VulkanRenderer::skin_fits(const Frame& frame, const DrawItem& d, const GpuMesh& mesh) {
+  const char* why = nullptr;
+  if (d.skin_joints > kMaxJoints)
+    why = "more joints than a skin may have";
+  else if (d.skin_offset > frame.joint_matrices.size() || d.skin_joints > frame.joint_matrices.size() - d.skin_offset)
+    why = "a joint range past the frame's joint matrices";
+  else if (mesh.joint_limit == 0)
+    why = "a mesh without joints";
+  else if (mesh.joint_limit > d.skin_joints)
+    why = "a mesh naming a joint past its skin";
+  if (why == nullptr) return true;
+  if (!std::exchange(skin_warned_[d.mesh.value], true))
+    spdlog::warn("render: a skinned draw of mesh {} is skipped: {}", d.mesh.value, why);
+  return false;
 }
 
 base::Result<void> VulkanRenderer::ensure_swapchain() {
@@ -237,8 +280,12 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
     auto mi = meshes_.find(d.mesh.value);
     auto ma = materials_.find(d.material.value);
     if (mi == meshes_.end() || ma == materials_.end()) continue;
-    const glm::vec3 center = glm::vec3(d.world_from_local * glm::vec4(mi->second.center, 1));
-    if (programs_[ma->second.program].standard_vertex) {
+    const bool skinned = d.skin_joints > 0;
+    if (skinned && !skin_fits(frame, d, mi->second)) continue;
+    // Skinned draws sort by where their first joint puts the bounds' centre.
+    const glm::mat4& placed = skinned ? frame.joint_matrices[d.skin_offset] : d.world_from_local;
+    const glm::vec3 center = glm::vec3(placed * glm::vec4(mi->second.center, 1));
+    if (!skinned && programs_[ma->second.program].standard_vertex) {
       const glm::mat3 basis(d.world_from_local);
       const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
       if (sphere_outside(planes, center, mi->second.radius * scale)) continue;
@@ -283,6 +330,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     push.world_from_local = it.draw->world_from_local;
     const glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.draw->world_from_local));
     for (int c = 0; c < 3; ++c) push.normal_matrix[c] = glm::vec4(nm[c], 0);
+    push.skin = {it.draw->skin_offset, it.draw->skin_joints, 0, 0};
     vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push,
                        &push);
     if (it.mesh != bound.mesh) {
@@ -374,6 +422,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   for (auto* c : cameras) wants_window |= c->window_target;
   for (const Overlay& o : frame.overlays) wants_window |= o.window_target;
   TW_TRY_VOID(upload_overlay_vertices(frame));
+  TW_TRY_VOID(upload_joints(frame));
   // A render-target overlay is drawn right after the last camera drawing
   // into the same image (before every camera when none does).
   std::vector<std::ptrdiff_t> overlay_after(frame.overlays.size(), -1);

@@ -238,6 +238,8 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   VkDeviceSize ibytes = 0;
   const void* idata = nullptr;
   GpuMesh gm;
+  for (const glm::u16vec4& j : mesh.joints)
+    gm.joint_limit = std::max<std::uint32_t>({gm.joint_limit, j.x + 1u, j.y + 1u, j.z + 1u, j.w + 1u});
   gm.center = (lo + hi) * 0.5f;
   for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
   if (auto* i16 = std::get_if<std::vector<std::uint16_t>>(&mesh.indices)) {

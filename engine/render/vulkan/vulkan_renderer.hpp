@@ -60,8 +60,9 @@ static_assert(sizeof(Vertex) == 96);
 struct MeshPush {
   glm::mat4 world_from_local;
   glm::vec4 normal_matrix[3];
+  glm::uvec4 skin;  // first joint matrix, joint count
 };
-static_assert(sizeof(MeshPush) == 112);
+static_assert(sizeof(MeshPush) == 128);  // the push-constant size every device has
 
 struct Buffer {
   VkBuffer buffer = VK_NULL_HANDLE;
@@ -91,6 +92,7 @@ struct GpuMesh {
   VkIndexType index_type = VK_INDEX_TYPE_UINT16;
   glm::vec3 center{0};
   float radius = 0;  // of the bounding sphere around center
+  std::uint32_t joint_limit = 0;  // highest joint index + 1; 0 without joints
 };
 
 struct Program {
@@ -253,6 +255,11 @@ class VulkanRenderer final : public Renderer {
   GpuImage* depth_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
   GpuImage* hdr_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err);
   base::Result<VkDeviceSize> push_uniform(const void* data, std::size_t size);
+  base::Result<void> upload_joints(const Frame& frame);
+  void write_joints_binding();
+  // Whether a skinned draw's joint range and mesh agree (logged once per mesh when not).
+  bool skin_fits(const Frame& frame, const DrawItem& d, const GpuMesh& mesh);
+  std::unordered_map<std::uint32_t, bool> skin_warned_;
   base::Result<void> draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam, GpuImage& target);
   void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
   base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
@@ -310,6 +317,7 @@ class VulkanRenderer final : public Renderer {
   VkDescriptorPool frame_pool_ = VK_NULL_HANDLE;  // reset every frame
   Buffer ring_;
   VkDeviceSize ring_cursor_ = 0;
+  Buffer joints_;  // the frame's joint matrices (set 0, binding 2), grown as needed
 
   std::vector<VkDescriptorPool> material_pools_;
   std::map<std::tuple<int, int, int, int, int, int, int>, VkSampler> samplers_;
