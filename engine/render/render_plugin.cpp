@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -427,6 +429,38 @@ void flush_direct(World& world, RendererState& st) {
   }
 }
 
+// The joint-matrix ranges of one frame's skins: meshes naming the same
+// joints and inverse bind matrices share a range. A skin that cannot be
+// drawn (a joint without a GlobalTransform, missing or too few inverse bind
+// matrices, too many joints) leaves its mesh out, warned once per entity.
+struct SkinRanges {
+  std::map<std::pair<std::uint64_t, std::vector<Entity>>, std::pair<std::uint32_t, std::uint32_t>> ranges;
+  std::vector<glm::mat4> joint_world;
+
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> range_of(World& world, Entity e, const SkinnedMesh& skin,
+                                                                  std::vector<glm::mat4>& matrices) {
+    auto key = std::make_pair(key_of(skin.inverse_bindposes.id()), skin.joints);
+    if (auto it = ranges.find(key); it != ranges.end()) return it->second;
+    auto fail = [&](const std::string& why) -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+      auto& warned = world.local<std::set<Entity>>();
+      if (warned.insert(e).second) spdlog::warn("render: skinned mesh {} is not drawn: {}", e.index, why);
+      return std::nullopt;
+    };
+    const auto* bindposes = world.resource<const Assets<SkinnedMeshInverseBindposes>>().get(skin.inverse_bindposes.id());
+    if (bindposes == nullptr) return fail("its inverse bind matrices are not loaded");
+    joint_world.clear();
+    for (Entity joint : skin.joints) {
+      const GlobalTransform* gt = world.is_alive(joint) ? world.get<const GlobalTransform>(joint) : nullptr;
+      if (gt == nullptr) return fail("a joint has no GlobalTransform");
+      joint_world.push_back(gt->matrix);
+    }
+    const auto offset = static_cast<std::uint32_t>(matrices.size());
+    if (auto ok = append_joint_matrices(joint_world, bindposes->matrices, matrices); !ok)
+      return fail(ok.error().to_string());
+    return ranges[key] = {offset, static_cast<std::uint32_t>(skin.joints.size())};
+  }
+};
+
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
   ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
@@ -459,20 +493,28 @@ void extract_render_world(World& world) {
     out.camera_targets.push_back(cam.target.window ? ImageRef{} : cam.target.image);
     out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
   }
-  auto add_draw = [&](AssetId mesh, AssetId material, bool custom, const GlobalTransform& gt,
+  SkinRanges skins;
+  auto add_draw = [&](Entity e, AssetId mesh, AssetId material, bool custom, const GlobalTransform& gt,
                       const InheritedVisibility* visible, const RenderLayers* layers) {
     if (visible && !visible->visible) return;
-    f.draws.push_back({MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull});
+    render::DrawItem d{MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull};
+    if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
+      const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
+      if (!range) return;
+      d.skin_offset = range->first;
+      d.skin_joints = range->second;
+    }
+    f.draws.push_back(d);
     out.draw_assets.push_back({mesh, material, custom});
   };
   for (auto [e, mesh, material, gt, visible, layers] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, const InheritedVisibility*,
                    const RenderLayers*>())
-    add_draw(mesh.mesh.id(), material.material.id(), false, gt, visible, layers);
+    add_draw(e, mesh.mesh.id(), material.material.id(), false, gt, visible, layers);
   for (auto [e, mesh, material, gt, visible, layers] :
        world.query<const Mesh3d, const CustomMaterial3d, const GlobalTransform, const InheritedVisibility*,
                    const RenderLayers*>())
-    add_draw(mesh.mesh.id(), material.material.id(), true, gt, visible, layers);
+    add_draw(e, mesh.mesh.id(), material.material.id(), true, gt, visible, layers);
   for (auto [e, light, gt, layers] : world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*>()) {
     render::LightData l;
     l.kind = render::LightKind::Directional;
@@ -558,6 +600,7 @@ void render_frame(World& world) {
   const ExtractedFrame& extracted = world.resource<ExtractedFrame>();
   render::Frame frame;
   frame.lights = extracted.frame.lights;
+  frame.joint_matrices = extracted.frame.joint_matrices;
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
@@ -682,6 +725,7 @@ void RenderPlugin::build(App& app) {
   init_asset<Image>(app);
   init_asset<StandardMaterial>(app);
   init_asset<CustomMaterial>(app);
+  init_asset<SkinnedMeshInverseBindposes>(app);
   app.init_resource<ClearColor>();
   app.init_resource<AmbientLight>();
   app.init_resource<ExtractedFrame>();

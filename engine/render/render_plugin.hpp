@@ -27,6 +27,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/skin.hpp"
 
 namespace eng {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,6 +61,60 @@ class RenderPluginTest : public ::testing::Test {
   Handle<Mesh> quad;
   Entity camera;
 };
+
+// A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint
+// 0, top row on joint 1.
+Mesh skinned_strip(float x) {
+  Mesh m;
+  for (float y : {-0.6f, 0.0f, 0.6f}) {
+    m.positions.push_back({x - 0.1f, y, 0});
+    m.positions.push_back({x + 0.1f, y, 0});
+  }
+  m.normals.assign(6, {0, 0, 1});
+  m.joints = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+  m.weights.assign(6, {1, 0, 0, 0});
+  m.indices = std::vector<std::uint16_t>{0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4};
+  return m;
+}
+
+TEST_F(RenderPluginTest, SkinnedMeshFollowsItsJointEntities) {
+  // Joint 1 sits 0.3 above joint 0 in the bind pose; its inverse bind matrix undoes that.
+  const Entity root = world().spawn(Transform{});
+  const Entity elbow = world().spawn(Transform::from_xyz(0, 0.3f, 0), ChildOf{root});
+  auto bindposes = world().resource_mut<Assets<SkinnedMeshInverseBindposes>>().add(
+      {{glm::mat4(1), glm::translate(glm::mat4(1), glm::vec3(0, -0.3f, 0))}});
+  auto mesh = world().resource_mut<Assets<Mesh>>().add(skinned_strip(0));
+  const auto red = unlit({1, 0, 0, 1});
+  // Two meshes on one skeleton: the second is shifted by its own vertices, not its transform.
+  world().spawn(Mesh3d{mesh}, MeshMaterial3d{red}, SkinnedMesh{bindposes, {root, elbow}},
+                Transform::from_xyz(-0.5f, -0.4f, 0));
+  world().spawn(Mesh3d{world().resource_mut<Assets<Mesh>>().add(skinned_strip(0.5f))}, MeshMaterial3d{red},
+                SkinnedMesh{bindposes, {root, elbow}});
+  // Skins that cannot be drawn leave their mesh out, and nothing else.
+  auto short_bindposes = world().resource_mut<Assets<SkinnedMeshInverseBindposes>>().add({{glm::mat4(1)}});
+  world().spawn(Mesh3d{mesh}, MeshMaterial3d{red}, SkinnedMesh{short_bindposes, {root, elbow}});
+  world().spawn(Mesh3d{mesh}, MeshMaterial3d{red}, SkinnedMesh{bindposes, {root, Entity{}}});
+
+  // Pixels of a point on the z = 0 plane (camera at z = 2, 45 degrees, 32 pixels).
+  auto lit = [](const Image& img, float x, float y) {
+    const float per_unit = 16 / (2 * std::tan(0.7853982f / 2));
+    const auto px = std::uint32_t(16 + x * per_unit), py = std::uint32_t(16 - y * per_unit);
+    return img.data[(py * 32 + px) * 4] > 128;
+  };
+  Image img = frame();
+  EXPECT_TRUE(lit(img, 0, 0.5f)) << "rest pose: upright";
+  EXPECT_FALSE(lit(img, 0.2f, 0.2f));
+  EXPECT_TRUE(lit(img, 0.5f, 0.5f)) << "second mesh";
+  EXPECT_FALSE(lit(img, -0.5f, -0.4f)) << "the mesh entity's transform does not move it";
+
+  // The elbow turns a quarter to the right: the strip's top half bends towards +x.
+  world().get_mut<Transform>(elbow)->rotation = glm::angleAxis(-1.5707964f, glm::vec3(0, 0, 1));
+  img = frame();
+  EXPECT_FALSE(lit(img, 0, 0.5f)) << "bent";
+  EXPECT_TRUE(lit(img, 0.2f, 0.2f)) << "bent";
+  EXPECT_TRUE(lit(img, 0, -0.5f)) << "the lower half stays with the root";
+  EXPECT_FALSE(lit(img, 0.5f, 0.5f)) << "second mesh bends too";
+}
 
 TEST_F(RenderPluginTest, LitQuadFromEntities) {
   StandardMaterial m;
