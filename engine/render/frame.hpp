@@ -102,8 +102,10 @@ struct CameraView {
   std::optional<Viewport> viewport;  // none covers the whole target
   bool window_target = true;         // else target_image
   ImageId target_image;
-  std::optional<glm::vec4> clear_color;  // linear; none keeps what is there
-  bool hdr = false;
+  // Linear; none keeps what is there (a view-model camera drawn over the
+  // world camera). Depth is cleared for every camera.
+  std::optional<glm::vec4> clear_color;
+  bool hdr = false;  // lit in Rgba16Float (an HDR target already is)
   std::uint64_t render_layers = 1;  // bit n: layer n
   float exposure = 1.0f;  // multiplies lit radiance
   std::optional<FogSettings> fog;

@@ -114,8 +114,9 @@ base::Result<void> Image::validate() const {
   if (mip_levels == 0 || mip_levels > max_levels) return base::fail("image mip count out of range");
   if (cube && (layers != 6 || width != height)) return base::fail("cube image needs six square layers");
   if (render_target) {
-    if (format != ImageFormat::Rgba8Srgb || mip_levels != 1 || layers != 1 || cube || !data.empty())
-      return base::fail("a render target is one Rgba8Srgb level without data");
+    if ((format != ImageFormat::Rgba8Srgb && format != ImageFormat::Rgba16Float) || mip_levels != 1 ||
+        layers != 1 || cube || !data.empty())
+      return base::fail("a render target is one Rgba8Srgb or Rgba16Float level without data");
     return {};
   }
   if (data.size() != expected_bytes())
@@ -141,6 +142,12 @@ Image Image::target(std::uint32_t width, std::uint32_t height) {
   image.width = width;
   image.height = height;
   image.render_target = true;
+  return image;
+}
+
+Image Image::hdr_target(std::uint32_t width, std::uint32_t height) {
+  Image image = target(width, height);
+  image.format = ImageFormat::Rgba16Float;
   return image;
 }
 

@@ -64,8 +64,8 @@ struct Image {
   bool cube = false;  // six layers in the order +x, -x, +y, -y, +z, -z
   std::vector<std::uint8_t> data;
   ImageSampler sampler;
-  // A render target: cameras draw into it (Rgba8Srgb, one level, one layer);
-  // it holds no data of its own.
+  // A render target: cameras draw into it (Rgba8Srgb, or Rgba16Float for
+  // HDR, one level, one layer); it holds no data of its own.
   bool render_target = false;
 
   std::uint64_t layer_bytes() const;
@@ -81,6 +81,9 @@ struct Image {
   // A cube map whose six faces have one colour each (order +x, -x, +y, -y, +z, -z).
   // A width x height render target.
   static Image target(std::uint32_t width, std::uint32_t height);
+  // A width x height HDR render target: materials that sample it see linear
+  // values above 1 (scopes, screens drawn by a camera).
+  static Image hdr_target(std::uint32_t width, std::uint32_t height);
   static Image solid_cube(std::uint32_t size, std::span<const glm::u8vec4, 6> faces,
                           ImageFormat format = ImageFormat::Rgba8Srgb);
 };

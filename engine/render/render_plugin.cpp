@@ -232,13 +232,7 @@ ImageId gpu_image(World& world, RendererState& st, AssetId id) {
   const Image* image = world.resource<const Assets<Image>>().get(id);
   if (image == nullptr) return ImageId{};  // still loading
   base::Result<ImageId> made = ImageId{};
-  if (image->render_target) {
-    auto ok = image->validate();
-    made = ok ? st.renderer->create_render_target(image->width, image->height)
-              : base::Result<ImageId>(std::unexpected(ok.error()));
-  } else {
-    made = st.renderer->create_image(*image);
-  }
+  made = st.renderer->create_image(*image);  // render targets too
   if (!made) {
     report_asset(world, st, RendererState::kImage, key, made.error().to_string());
     return ImageId{};

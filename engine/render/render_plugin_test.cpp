@@ -62,6 +62,30 @@ class RenderPluginTest : public ::testing::Test {
   Entity camera;
 };
 
+TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
+  // A camera on layer 1 draws an emissive quad (radiance 4) into an HDR
+  // image; the test camera shows that image on a quad at a quarter.
+  auto scope = world().resource_mut<Assets<Image>>().add(Image::hdr_target(16, 16));
+  Camera scope_cam;
+  scope_cam.order = -1;
+  scope_cam.target = RenderTarget::to_image(scope);
+  scope_cam.clear_color = ClearColorConfig::custom({0, 0, 0, 1});
+  world().spawn(scope_cam, Transform::from_xyz(0, 0, 1), Exposure::from_multiplier(1.0f), RenderLayers::layer(1));
+  StandardMaterial bright;
+  bright.base_color = {0, 0, 0, 1};
+  bright.metallic = 1;
+  bright.emissive = {4, 0, 0};
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(bright)},
+                Transform{}, RenderLayers::layer(1));
+  StandardMaterial shown;
+  shown.base_color = {0.25f, 0.25f, 0.25f, 1};
+  shown.unlit = true;
+  shown.base_color_texture = scope;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(shown)}, Transform{});
+  frame();  // the scope is made and drawn; the screen shows it from this frame on
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+}
+
 // A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint
 // 0, top row on joint 1.
 Mesh skinned_strip(float x) {

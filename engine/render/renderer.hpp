@@ -78,6 +78,9 @@ class Renderer {
   virtual base::Result<ImageId> create_image(const Image& image) = 0;
   // An Rgba8Srgb image cameras can render into and materials can sample.
   virtual base::Result<ImageId> create_render_target(std::uint32_t width, std::uint32_t height) = 0;
+  // An Rgba16Float render target: linear values above 1 survive for the
+  // materials that sample it; read back clamped and sRGB-encoded.
+  virtual base::Result<ImageId> create_hdr_render_target(std::uint32_t width, std::uint32_t height) = 0;
   virtual void destroy_image(ImageId id) = 0;
 
   virtual base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) = 0;

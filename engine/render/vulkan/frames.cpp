@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/packing.hpp>
 #include <spdlog/spdlog.h>
 
 namespace eng::render::vulkan {
@@ -226,7 +228,8 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
                                                           GpuImage& target, const ViewRect& rect) {
   base::Result<void> err;
   GpuImage* color = &target;
-  if (cam.hdr) {
+  const bool intermediate = cam.hdr && target.format != kHdrFormat;
+  if (intermediate) {
     color = hdr_for(target.width, target.height, err);
     if (!color) return std::unexpected(err.error());
     if (!cam.clear_color) blit_rect(cmd, target, *color, rect);
@@ -402,7 +405,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
   TW_TRY_VOID(record_draws(cmd, transparent, color->format, offsets, bound));
   vkCmdEndRendering(cmd);
-  if (cam.hdr) blit_rect(cmd, *color, target, rect);
+  if (color != &target) blit_rect(cmd, *color, target, rect);
   return {};
 }
 
@@ -542,7 +545,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
 base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
   if (lost_) return fail_lost();
   wait_frame();
-  const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * 4;
+  const bool hdr = img.format == kHdrFormat;
+  const VkDeviceSize bytes = VkDeviceSize{img.width} * img.height * (hdr ? 8 : 4);
   Buffer staging = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true));
   auto cmd = begin_one_shot();
   if (!cmd) {
@@ -566,7 +570,20 @@ base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {
   out.width = img.width;
   out.height = img.height;
   const auto* p = static_cast<const std::uint8_t*>(staging.mapped);
-  out.data.assign(p, p + bytes);
+  if (hdr) {
+    // Half-float linear texels, clamped and encoded as 8-bit sRGB (alpha linear).
+    const std::size_t n = std::size_t{img.width} * img.height;
+    out.data.resize(n * 4);
+    const auto* h = reinterpret_cast<const std::uint16_t*>(p);
+    for (std::size_t i = 0; i < n * 4; ++i) {
+      const float raw = glm::unpackHalf1x16(h[i]);
+      const float v = raw > 0.0f ? std::min(raw, 1.0f) : 0.0f;  // NaN reads as 0
+      const float e = (i % 4 == 3) ? v : (v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f);
+      out.data[i] = static_cast<std::uint8_t>(std::lround(e * 255.0f));
+    }
+  } else {
+    out.data.assign(p, p + bytes);
+  }
   free_buffer(staging);
   return out;
 }

@@ -299,7 +299,9 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
 base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
   if (lost_) return fail_lost();
   TW_TRY_VOID(source.validate());
-  if (source.render_target) return create_render_target(source.width, source.height);
+  if (source.render_target)
+    return source.format == ImageFormat::Rgba16Float ? create_hdr_render_target(source.width, source.height)
+                                                     : create_render_target(source.width, source.height);
   if (format_is_compressed(source.format) && !info_.bc_textures)
     return base::fail("render: the device cannot sample BC textures");
   const VkFormat format = to_vk(source.format);
@@ -344,10 +346,10 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
   return id;
 }
 
-base::Result<ImageId> VulkanRenderer::create_render_target(std::uint32_t width, std::uint32_t height) {
+base::Result<ImageId> VulkanRenderer::make_render_target(std::uint32_t width, std::uint32_t height, VkFormat format) {
   if (lost_) return fail_lost();
   if (width == 0 || height == 0 || width > 16384 || height > 16384) return base::fail("render target size out of range");
-  GpuImage img = TW_TRY(make_image(kTargetFormat, width, height, 1, 1, false,
+  GpuImage img = TW_TRY(make_image(format, width, height, 1, 1, false,
                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                                        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                                    VK_IMAGE_ASPECT_COLOR_BIT));

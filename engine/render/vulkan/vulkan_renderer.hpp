@@ -168,7 +168,13 @@ class VulkanRenderer final : public Renderer {
   base::Result<MeshId> create_mesh(const Mesh& mesh) override;
   void destroy_mesh(MeshId id) override;
   base::Result<ImageId> create_image(const Image& image) override;
-  base::Result<ImageId> create_render_target(std::uint32_t width, std::uint32_t height) override;
+  base::Result<ImageId> create_render_target(std::uint32_t width, std::uint32_t height) override {
+    return make_render_target(width, height, kTargetFormat);
+  }
+  base::Result<ImageId> create_hdr_render_target(std::uint32_t width, std::uint32_t height) override {
+    return make_render_target(width, height, kHdrFormat);
+  }
+  base::Result<ImageId> make_render_target(std::uint32_t width, std::uint32_t height, VkFormat format);
   void destroy_image(ImageId id) override;
   base::Result<MaterialId> create_material(const StandardMaterialDesc& desc) override;
   base::Result<MaterialId> create_material(const CustomMaterialDesc& desc) override;

@@ -1,0 +1,96 @@
+// Cameras over cameras: a view-model camera drawn over the world camera, and
+// HDR render targets drawn by one camera and shown on a quad by another.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/render_test_fixture.hpp"
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+constexpr std::uint64_t kWorldLayer = 1u << 0;
+constexpr std::uint64_t kViewModelLayer = 1u << 1;
+
+TEST_F(RendererTest, ViewModelCameraDrawsOverTheWorldCamera) {
+  ImageId t = target();
+  Frame f;
+  CameraView world_cam = camera(t, 4.0f);
+  world_cam.clear_color = glm::vec4(0, 0, 1, 1);
+  world_cam.render_layers = kWorldLayer;
+  // The view model: after the world camera, keeping its colour, with a wider
+  // field of view and only the view-model layer.
+  CameraView gun = camera(t, 4.0f);
+  gun.order = 1;
+  gun.clear_color.reset();
+  gun.fov_y = 1.5707964f;
+  gun.render_layers = kViewModelLayer;
+  f.cameras = {gun, world_cam};  // drawn by order, not by list position
+  // A red wall right in front of the world camera, and a green gun quad far
+  // behind it in world space, on the view-model layer.
+  f.draws.push_back(draw(quad_, unlit({1, 0, 0, 1}), glm::translate(glm::mat4(1), glm::vec3(0, 0, 3.0f)),
+                         kWorldLayer));
+  f.draws.push_back(draw(quad_, unlit({0, 1, 0, 1}), glm::translate(glm::mat4(1), glm::vec3(0, 0, -4.0f)),
+                         kViewModelLayer));
+  Image img = render(f, t);
+  // Depth was cleared for the gun: it shows over the nearer wall.
+  expect_rgb(img, kSize / 2, kSize / 2, {0, 255, 0}, 0, "gun over the wall");
+  // Around it the world camera's pixels stay: the wall fills the view.
+  expect_rgb(img, 1, 1, {255, 0, 0}, 0, "wall kept");
+  // The gun is 2 units wide at distance 8 under a 90-degree field of view:
+  // an eighth of the target's width, centred.
+  const std::uint32_t half = kSize / 16;
+  expect_rgb(img, kSize / 2 + half - 1, kSize / 2, {0, 255, 0}, 0, "inside the gun's edge");
+  expect_rgb(img, kSize / 2 + half + 1, kSize / 2, {255, 0, 0}, 0, "outside the gun's edge");
+
+  // Without the view-model camera, the world camera does not see the gun's layer.
+  f.cameras = {world_cam};
+  f.draws[0].world_from_local = glm::translate(glm::mat4(1), glm::vec3(0, 0, -10.0f));
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, {255, 0, 0}, 0, "world only");
+  r().destroy_image(t);
+}
+
+TEST_F(RendererTest, HdrTargetKeepsBrightValuesForTheMaterialShowingIt) {
+  // A scope: a camera draws an emissive quad of radiance 4 into a 24x24
+  // target; a second camera shows that target on a quad whose material
+  // multiplies it by a quarter.
+  for (bool hdr : {true, false}) {
+    auto scope = hdr ? r().create_hdr_render_target(24, 24) : r().create_render_target(24, 24);
+    ASSERT_TRUE(scope) << scope.error().to_string();
+    ImageId screen = target();
+    StandardMaterialDesc bright;
+    bright.params.base_color = {0, 0, 0, 1};
+    bright.params.emissive = {4, 2, 0};
+    bright.params.metallic = 1;  // no diffuse: only the emissive light
+    StandardMaterialDesc shown;
+    shown.params.base_color = {0.25f, 0.25f, 0.25f, 1};
+    shown.params.unlit = true;
+    shown.base_color_texture = *scope;
+    Frame f;
+    CameraView scope_cam = camera(*scope, 1.0f);
+    scope_cam.render_layers = kViewModelLayer;
+    scope_cam.hdr = true;
+    CameraView screen_cam = camera(screen, 4.0f);
+    screen_cam.order = 1;
+    f.cameras = {scope_cam, screen_cam};
+    f.draws.push_back(draw(quad_, material(bright), glm::mat4(1), kViewModelLayer));
+    f.draws.push_back(draw(quad_, material(shown), glm::mat4(1), kWorldLayer));
+    Image img = render(f, screen);
+    // Red 4 x 0.25 = 1 and green 2 x 0.25 = 0.5 only when the target kept values above 1.
+    if (hdr) {
+      expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1.0f, 0.5f, 0}), 2, "HDR scope");
+      // Read back, the target itself is clamped to 1 and sRGB-encoded.
+      auto back = r().read_target(*scope);
+      ASSERT_TRUE(back) << back.error().to_string();
+      EXPECT_EQ(pixel(*back, 12, 12), glm::ivec4(255, 255, 0, 255));
+    } else {
+      expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({0.25f, 0.25f, 0}), 2, "8-bit scope clamps");
+    }
+    r().destroy_image(screen);
+    r().destroy_image(*scope);
+  }
+}
+
+}  // namespace
+}  // namespace eng::render
