@@ -50,11 +50,24 @@ layout(location = 2) MESH_VARYING vec4 v_world_tangent;
 layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
-layout(push_constant) uniform MeshPush {
+// The standard vertex stage reads its draw's placement from the frame's
+// instance records (one per drawn mesh, gl_InstanceIndex); a material's own
+// vertex stage gets the same values as push constants, one draw at a time.
+struct MeshInstance {
   mat4 world_from_local;
   vec4 normal_matrix[3];  // columns of the inverse-transpose
   uvec4 skin;             // x first joint matrix, y joint count (0: not skinned)
+};
+layout(push_constant) uniform MeshPush {
+  mat4 world_from_local;
+  vec4 normal_matrix[3];
+  uvec4 skin;
 } mesh;
+#ifdef MESH_VERTEX_STAGE
+layout(set = 0, binding = 3, std430) readonly buffer MeshInstances {
+  MeshInstance mesh_instances[];
+};
+#endif
 )glsl";
 
 constexpr const char* kSkin = R"glsl(
@@ -64,8 +77,7 @@ constexpr const char* kSkin = R"glsl(
 layout(set = 0, binding = 2, std430) readonly buffer JointMatrices {
   mat4 joint_matrices[];
 };
-mat4 skin_matrix(uvec4 joints, vec4 weights) {
-  uint first = mesh.skin.x;
+mat4 skin_matrix(uint first, uvec4 joints, vec4 weights) {
   return weights.x * joint_matrices[first + joints.x] + weights.y * joint_matrices[first + joints.y] +
          weights.z * joint_matrices[first + joints.z] + weights.w * joint_matrices[first + joints.w];
 }
@@ -89,11 +101,12 @@ layout(location = 5) in vec4 a_color;
 layout(location = 6) in uvec4 a_joints;
 layout(location = 7) in vec4 a_weights;
 void main() {
-  mat4 model = mesh.world_from_local;
-  mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
-  if (mesh.skin.y > 0u) {
+  MeshInstance inst = mesh_instances[gl_InstanceIndex];
+  mat4 model = inst.world_from_local;
+  mat3 nm = mat3(inst.normal_matrix[0].xyz, inst.normal_matrix[1].xyz, inst.normal_matrix[2].xyz);
+  if (inst.skin.y > 0u) {
     // Joint transforms are rotations with uniform scale: their own 3x3 part turns normals.
-    model = skin_matrix(a_joints, a_weights);
+    model = skin_matrix(inst.skin.x, a_joints, a_weights);
     nm = mat3(model);
   }
   vec4 world = model * vec4(a_position, 1.0);

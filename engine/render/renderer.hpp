@@ -52,7 +52,8 @@ struct FrameStats {
   // The spans of the last frame the GPU finished (empty with timing off).
   std::vector<GpuSpan> gpu_spans;
   double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
-  std::uint32_t draws = 0;
+  std::uint32_t draws = 0;      // draw calls reaching the driver
+  std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t pipelines = 0;
   std::uint32_t validation_errors = 0;  // messages of the validation layers, when on
 };

@@ -160,8 +160,39 @@ TEST_F(RendererTest, DrawsOutsideTheViewAreCulled) {
   // A huge quad whose centre is off to the side still reaches into the view.
   f.draws.push_back(draw(quad_, red, glm::scale(glm::translate(glm::mat4(1), glm::vec3(30, 0, 0)), glm::vec3(40))));
   Image img = render(f, t);
-  EXPECT_EQ(r().stats().draws, 2u);
+  EXPECT_EQ(r().stats().instances, 2u);
+  EXPECT_EQ(r().stats().draws, 1u);  // one mesh, one material: one instanced call
   expect_rgb(img, 1, kSize / 2, {255, 0, 0}, 0, "the big quad covers the left edge too");
+}
+
+TEST_F(RendererTest, RepeatedMeshesShareOneCallPerMaterial) {
+  ImageId t = target(64, 64);
+  Frame f;
+  f.cameras.push_back(camera(t, 8.0f));
+  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
+  MeshId small = *r().create_mesh(Mesh::quad(0.5f, 0.5f));
+  // A 4 x 4 grid of small quads, alternating two materials by column, given
+  // in an order that mixes them; and one big quad of the red material behind.
+  for (int i = 0; i < 16; ++i) {
+    const int x = (i * 7) % 4, y = (i * 7 / 4) % 4;
+    f.draws.push_back(draw(small, x % 2 ? green : red,
+                           glm::translate(glm::mat4(1), glm::vec3(float(x) - 1.5f, float(y) - 1.5f, 0))));
+  }
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0, 3.5f, -1))));
+  Image img = render(f, t);
+  EXPECT_EQ(r().stats().instances, 17u);
+  EXPECT_EQ(r().stats().draws, 3u);  // small red, small green, big red
+  // Every quad is where its own transform puts it.
+  const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) {
+      const auto px = std::uint32_t(32 + (float(x) - 1.5f) * per_unit);
+      const auto py = std::uint32_t(32 - (float(y) - 1.5f) * per_unit);
+      expect_rgb(img, px, py, x % 2 ? glm::ivec3{0, 255, 0} : glm::ivec3{255, 0, 0}, 0, "grid");
+    }
+  expect_rgb(img, 32, 32, {0, 0, 0}, 0, "between the quads");
+  r().destroy_mesh(small);
+  r().destroy_image(t);
 }
 
 TEST_F(RendererTest, RenderLayersHideWhatACameraDoesNotSee) {

@@ -198,20 +198,20 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_VK(vkCreateSemaphore(device_, &sci, nullptr, &present_semaphore_));
 
   // Set 0: the view block and the light block, both at per-camera offsets,
-  // and the frame's joint matrices.
-  VkDescriptorSetLayoutBinding bindings[3]{};
-  for (std::uint32_t i = 0; i < 3; ++i) {
+  // the frame's joint matrices and the frame's instance records.
+  VkDescriptorSetLayoutBinding bindings[4]{};
+  for (std::uint32_t i = 0; i < 4; ++i) {
     bindings[i].binding = i;
     bindings[i].descriptorType = i < 2 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     bindings[i].descriptorCount = 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 3;
+  lci.bindingCount = 4;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
-                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1}};
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
   dpci.poolSizeCount = 2;
@@ -237,6 +237,8 @@ base::Result<void> VulkanRenderer::create_device() {
   vkUpdateDescriptorSets(device_, 2, writes, 0, nullptr);
   joints_ = TW_TRY(make_buffer(kMaxJoints * sizeof(glm::mat4), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   write_joints_binding();
+  instances_ = TW_TRY(make_buffer(1024 * sizeof(InstanceRecord), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  write_instances_binding();
 
   VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 64},
                                         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 64}};
@@ -309,6 +311,7 @@ void VulkanRenderer::shutdown() {
   vkDestroyDescriptorSetLayout(device_, view_layout_, nullptr);
   free_buffer(ring_);
   free_buffer(joints_);
+  free_buffer(instances_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);
   vkDestroySemaphore(device_, present_semaphore_, nullptr);
   vkDestroyFence(device_, frame_fence_, nullptr);

@@ -80,6 +80,30 @@ base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::s
   return at;
 }
 
+void VulkanRenderer::write_instances_binding() {
+  VkDescriptorBufferInfo info{instances_.buffer, 0, VK_WHOLE_SIZE};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 3;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+  w.pBufferInfo = &info;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
+// Room for `count` instance records this frame (every camera may draw every
+// mesh once), made before recording since the set is bound while recording.
+base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
+  instance_cursor_ = 0;
+  const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(InstanceRecord);
+  if (bytes <= instances_.size) return {};
+  Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * instances_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  free_buffer(instances_);
+  instances_ = grown;
+  write_instances_binding();
+  return {};
+}
+
 void VulkanRenderer::write_joints_binding() {
   VkDescriptorBufferInfo info{joints_.buffer, 0, VK_WHOLE_SIZE};
   VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
@@ -298,23 +322,33 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
     (ma->second.alpha.transparent() ? transparent : opaque).push_back(item);
   }
   std::sort(opaque.begin(), opaque.end(), [](const DrawRef& a, const DrawRef& b) {
-    return std::tie(a.material->program, a.material->alpha.kind, a.material_id.value) <
-           std::tie(b.material->program, b.material->alpha.kind, b.material_id.value);
+    return std::tie(a.material->program, a.material->alpha.kind, a.material_id.value, a.draw->mesh.value) <
+           std::tie(b.material->program, b.material->alpha.kind, b.material_id.value, b.draw->mesh.value);
   });
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
 }
 
-// Records draws, binding only what changes from one to the next.
+// Records draws, binding only what changes from one to the next. Runs of
+// one mesh with one material become one instanced call when the material
+// uses the standard vertex stage (which reads the instance records); a
+// material's own vertex stage gets push constants, one call per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const std::uint32_t (&offsets)[2],
                                                 BoundState& bound) {
-  for (const DrawRef& it : items) {
+  auto* records = static_cast<InstanceRecord*>(instances_.mapped);
+  for (std::size_t i = 0; i < items.size();) {
+    const DrawRef& it = items[i];
     const Program& prog = programs_[it.material->program];
-    VkPipeline pipeline = TW_TRY(pipeline_for({it.material->program, it.material->alpha.kind, color_format, false}));
-    if (pipeline != bound.pipeline) {
-      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-      bound.pipeline = pipeline;
+    std::size_t run = 1;
+    if (prog.standard_vertex)
+      while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh) ++run;
+    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
+      VkPipeline pipeline = TW_TRY(pipeline_for({it.material->program, it.material->alpha.kind, color_format, false}));
+      if (pipeline != bound.pipeline) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        bound.pipeline = pipeline;
+      }
     }
     if (!bound.view) {
       vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
@@ -329,24 +363,32 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
       bound.material = it.material;
     }
-    MeshPush push;
-    push.world_from_local = it.draw->world_from_local;
-    const glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.draw->world_from_local));
-    for (int c = 0; c < 3; ++c) push.normal_matrix[c] = glm::vec4(nm[c], 0);
-    push.skin = {it.draw->skin_offset, it.draw->skin_joints, 0, 0};
-    vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof push,
-                       &push);
     if (it.mesh != bound.mesh) {
       VkDeviceSize zero = 0;
       vkCmdBindVertexBuffers(cmd, 0, 1, &it.mesh->buffer.buffer, &zero);
       if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
       bound.mesh = it.mesh;
     }
+    const std::uint32_t first = instance_cursor_;
+    for (std::size_t k = 0; k < run; ++k) {
+      const DrawItem& d = *items[i + k].draw;
+      InstanceRecord& rec = records[instance_cursor_++];
+      rec.world_from_local = d.world_from_local;
+      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(d.world_from_local));
+      for (int c = 0; c < 3; ++c) rec.normal_matrix[c] = glm::vec4(nm[c], 0);
+      rec.skin = {d.skin_offset, d.skin_joints, 0, 0};
+    }
+    if (!prog.standard_vertex)
+      vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                         sizeof(MeshPush), &records[first]);
+    const auto count = static_cast<std::uint32_t>(run);
     if (it.mesh->indexed)
-      vkCmdDrawIndexed(cmd, it.mesh->count, 1, 0, 0, 0);
+      vkCmdDrawIndexed(cmd, it.mesh->count, count, 0, 0, first);
     else
-      vkCmdDraw(cmd, it.mesh->count, 1, 0, 0);
+      vkCmdDraw(cmd, it.mesh->count, count, 0, first);
     ++stats_.draws;
+    stats_.instances += count;
+    i += run;
   }
   return {};
 }
@@ -398,12 +440,13 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
                                     static_cast<std::uint32_t>(lights_offset)};
 
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect));
-  std::vector<DrawRef> opaque, transparent;
-  collect_draws(frame, cam, vb, opaque, transparent);
+  opaque_.clear();
+  transparent_.clear();
+  collect_draws(frame, cam, vb, opaque_, transparent_);
   BoundState bound;
-  TW_TRY_VOID(record_draws(cmd, opaque, color->format, offsets, bound));
+  TW_TRY_VOID(record_draws(cmd, opaque_, color->format, offsets, bound));
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
-  TW_TRY_VOID(record_draws(cmd, transparent, color->format, offsets, bound));
+  TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound));
   vkCmdEndRendering(cmd);
   if (color != &target) blit_rect(cmd, *color, target, rect);
   return {};
@@ -416,6 +459,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   ring_cursor_ = 0;
   vkResetDescriptorPool(device_, frame_pool_, 0);
   stats_.draws = 0;
+  stats_.instances = 0;
 
   std::vector<const CameraView*> cameras;
   for (const CameraView& c : frame.cameras) cameras.push_back(&c);
@@ -426,6 +470,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   for (const Overlay& o : frame.overlays) wants_window |= o.window_target;
   TW_TRY_VOID(upload_overlay_vertices(frame));
   TW_TRY_VOID(upload_joints(frame));
+  TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size()));
   // A render-target overlay is drawn right after the last camera drawing
   // into the same image (before every camera when none does).
   std::vector<std::ptrdiff_t> overlay_after(frame.overlays.size(), -1);

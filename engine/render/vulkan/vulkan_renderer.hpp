@@ -63,6 +63,8 @@ struct MeshPush {
   glm::uvec4 skin;  // first joint matrix, joint count
 };
 static_assert(sizeof(MeshPush) == 128);  // the push-constant size every device has
+// One drawn mesh as the standard vertex stage reads it (set 0, binding 3); the same layout as MeshPush.
+using InstanceRecord = MeshPush;
 
 struct Buffer {
   VkBuffer buffer = VK_NULL_HANDLE;
@@ -263,6 +265,8 @@ class VulkanRenderer final : public Renderer {
   base::Result<VkDeviceSize> push_uniform(const void* data, std::size_t size);
   base::Result<void> upload_joints(const Frame& frame);
   void write_joints_binding();
+  base::Result<void> reserve_instances(std::size_t count);
+  void write_instances_binding();
   // Whether a skinned draw's joint range and mesh agree (logged once per mesh when not).
   bool skin_fits(const Frame& frame, const DrawItem& d, const GpuMesh& mesh);
   std::unordered_map<std::uint32_t, bool> skin_warned_;
@@ -324,6 +328,9 @@ class VulkanRenderer final : public Renderer {
   Buffer ring_;
   VkDeviceSize ring_cursor_ = 0;
   Buffer joints_;  // the frame's joint matrices (set 0, binding 2), grown as needed
+  Buffer instances_;  // the frame's instance records (set 0, binding 3), sized before recording
+  std::uint32_t instance_cursor_ = 0;
+  std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
 
   std::vector<VkDescriptorPool> material_pools_;
   std::map<std::tuple<int, int, int, int, int, int, int>, VkSampler> samplers_;
