@@ -3,6 +3,7 @@
 // time per frame (recording and submission, not the driver's execution).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -91,6 +92,91 @@ void BM_TexturedMeshes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A map-like scene at 1280x720: 10,000 static boxes of 40 shapes over 300
+// materials (8 materials a shape), 64 point lights and a sun, seen from
+// above one side of the map. Reports the renderer's own CPU time per frame
+// (culling, sorting, recording), the driver's time (the rest of the frame,
+// waited for), the draw calls reaching the driver and the meshes drawn.
+struct MapScene {
+  ImageId target;
+  std::vector<MeshId> meshes;
+  std::vector<MaterialId> materials;
+  Frame frame;
+};
+
+MapScene make_map_scene(Renderer& r) {
+  MapScene s;
+  s.target = *r.create_render_target(1280, 720);
+  for (int k = 0; k < 40; ++k)
+    s.meshes.push_back(*r.create_mesh(Mesh::cuboid(0.5f + 0.05f * float(k), 0.5f + 0.1f * float(k % 7), 0.8f)));
+  for (int m = 0; m < 300; ++m) {
+    StandardMaterialDesc d;
+    d.params.base_color = {0.2f + 0.002f * float(m), 0.5f, 0.8f - 0.002f * float(m), 1};
+    d.params.perceptual_roughness = 0.3f + 0.002f * float(m);
+    s.materials.push_back(*r.create_material(d));
+  }
+  CameraView cam;
+  cam.window_target = false;
+  cam.target_image = s.target;
+  cam.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
+  cam.far = 400;
+  cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 40, 110), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0)));
+  s.frame.cameras.push_back(cam);
+  for (int i = 0; i < 10000; ++i) {
+    const int kind = i % 40;
+    const int material = (kind * 8 + (i / 40) % 8) % 300;
+    const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
+    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(x, 0.5f, z));
+    m = glm::rotate(m, 0.7f * float(i % 13), glm::vec3(0, 1, 0));
+    s.frame.draws.push_back({s.meshes[kind], s.materials[material], m, 1});
+  }
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
+  sun.intensity = 3.0f;
+  s.frame.lights.push_back(sun);
+  for (int i = 0; i < 64; ++i) {
+    LightData lamp;
+    lamp.position = {float(i % 8) * 25.0f - 87.5f, 3, float(i / 8) * 25.0f - 87.5f};
+    lamp.intensity = 50.0f;
+    lamp.range = 12.0f;
+    s.frame.lights.push_back(lamp);
+  }
+  s.frame.ambient_brightness = 0.1f;
+  return s;
+}
+
+void BM_MapScene(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  MapScene s = make_map_scene(*r);
+  double record = 0, driver = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (auto ok = r->render(s.frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    r->wait_idle();
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    record += r->stats().record_seconds;
+    driver += frame - r->stats().record_seconds;
+  }
+  const double iters = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
+  state.counters["driver_ms"] = 1000.0 * driver / iters;
+  state.counters["draws"] = r->stats().draws;
+  state.counters["meshes_drawn"] = r->stats().instances;
+  for (MaterialId m : s.materials) r->destroy_material(m);
+  for (MeshId m : s.meshes) r->destroy_mesh(m);
+  r->destroy_image(s.target);
+}
+
+BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
