@@ -229,3 +229,64 @@ void BM_PluginFrame(benchmark::State& state) {
 BENCHMARK(BM_PluginFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The map-like scene as entities: the whole app frame, the main thread's
+// engine work (the frame less the renderer's render call, which waits for
+// the GPU's previous frame: transform propagation, extraction, asset
+// resolution), the extraction alone, and the renderer's own CPU time.
+void BM_MapScenePlugin(benchmark::State& state) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::RenderPlugin>();
+  eng::World& w = app.world();
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(1280, 720));
+  std::vector<eng::Handle<eng::Mesh>> meshes;
+  for (int k = 0; k < 40; ++k)
+    meshes.push_back(w.resource_mut<eng::Assets<eng::Mesh>>().add(
+        eng::Mesh::cuboid(0.5f + 0.05f * float(k), 0.5f + 0.1f * float(k % 7), 0.8f)));
+  std::vector<eng::Handle<eng::StandardMaterial>> materials;
+  for (int m = 0; m < 300; ++m) {
+    eng::StandardMaterial mat;
+    mat.base_color = {0.2f + 0.002f * float(m), 0.5f, 0.8f - 0.002f * float(m), 1};
+    materials.push_back(w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(mat));
+  }
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  eng::PerspectiveProjection projection;
+  projection.far = 400;
+  w.spawn(cam, projection, eng::Transform::from_xyz(0, 40, 110).looking_at({0, 0, 0}));
+  w.spawn(eng::DirectionalLight{}, eng::Transform::from_xyz(0, 0, 0).looking_at({-1, -2, -1}));
+  for (int i = 0; i < 64; ++i)
+    w.spawn(eng::PointLight{{1, 1, 1}, 600000.0f, 12.0f},
+            eng::Transform::from_xyz(float(i % 8) * 25.0f - 87.5f, 3, float(i / 8) * 25.0f - 87.5f));
+  for (int i = 0; i < 10000; ++i) {
+    const int kind = i % 40;
+    const float x = float(i % 100) * 2.0f - 100.0f, z = float(i / 100) * 2.0f - 100.0f;
+    w.spawn(eng::Mesh3d{meshes[kind]}, eng::MeshMaterial3d{materials[(kind * 8 + (i / 40) % 8) % 300]},
+            eng::Transform::from_xyz(x, 0.5f, z).with_rotation(glm::angleAxis(0.7f * float(i % 13), glm::vec3(0, 1, 0))));
+  }
+  app.update();  // uploads
+  double frame = 0, engine = 0, record = 0, extract = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    app.update();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto& stats = w.resource<eng::RenderStats>();
+    frame += seconds;
+    engine += seconds - stats.render_seconds;
+    record += stats.record_seconds;
+    extract += stats.extract_seconds;
+  }
+  const double iters = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["frame_ms"] = 1000.0 * frame / iters;
+  state.counters["engine_main_ms"] = 1000.0 * engine / iters;
+  state.counters["extract_ms"] = 1000.0 * extract / iters;
+  state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
+  state.counters["draws"] = w.resource<eng::RenderStats>().draws;
+}
+
+BENCHMARK(BM_MapScenePlugin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace

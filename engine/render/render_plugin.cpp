@@ -119,6 +119,10 @@ struct GpuMaterial {
 };
 
 struct RendererState {
+  // The frame handed to the renderer and the materials resolved for it, kept
+  // from frame to frame so their storage is reused.
+  render::Frame frame;
+  std::unordered_map<std::uint64_t, MaterialId> frame_standard, frame_custom;
   bool validation = false;
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
@@ -458,7 +462,17 @@ struct SkinRanges {
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
   ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
-  out = {};
+  // Emptied, keeping the lists' storage from frame to frame.
+  out.frame.cameras.clear();
+  out.frame.draws.clear();
+  out.frame.lights.clear();
+  out.frame.joint_matrices.clear();
+  out.frame.overlays.clear();
+  out.frame.ambient_color = {1, 1, 1};
+  out.frame.ambient_brightness = 0;
+  out.draw_assets.clear();
+  out.camera_targets.clear();
+  out.camera_skyboxes.clear();
   render::Frame& f = out.frame;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :
@@ -592,7 +606,10 @@ void render_frame(World& world) {
 
   // The render world, with the GPU objects of what it names.
   const ExtractedFrame& extracted = world.resource<ExtractedFrame>();
-  render::Frame frame;
+  render::Frame& frame = st.frame;
+  frame.cameras.clear();
+  frame.draws.clear();
+  frame.overlays.clear();
   frame.lights = extracted.frame.lights;
   frame.joint_matrices = extracted.frame.joint_matrices;
   frame.ambient_color = extracted.frame.ambient_color;
@@ -607,12 +624,19 @@ void render_frame(World& world) {
     c.skybox = resolve_image(world, st, extracted.camera_skyboxes[i]);
     frame.cameras.push_back(c);
   }
+  // Each material is resolved (its images looked up, its GPU copy checked) once a frame, not once a draw.
+  st.frame_standard.clear();
+  st.frame_custom.clear();
   for (std::size_t i = 0; i < extracted.frame.draws.size(); ++i) {
     const auto& a = extracted.draw_assets[i];
     render::DrawItem d = extracted.frame.draws[i];
     d.mesh = gpu_mesh(world, st, a.mesh);
-    d.material = a.custom ? gpu_custom(world, st, a.material) : gpu_standard(world, st, a.material);
-    if (d.mesh && d.material) frame.draws.push_back(d);
+    if (!d.mesh) continue;
+    auto& resolved = a.custom ? st.frame_custom : st.frame_standard;
+    auto [it, added] = resolved.try_emplace(key_of(a.material));
+    if (added) it->second = a.custom ? gpu_custom(world, st, a.material) : gpu_standard(world, st, a.material);
+    d.material = it->second;
+    if (d.material) frame.draws.push_back(d);
   }
   for (const render::Overlay& source : extracted.frame.overlays) {
     if (source.window_target && !window_alive) continue;
@@ -635,7 +659,10 @@ void render_frame(World& world) {
   }
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
+  const auto render_start = std::chrono::steady_clock::now();
   if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
+  const double render_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - render_start).count();
   // Spans of the frame the GPU finished before this one was recorded.
   if (diagnostics.gpu_timing && r.stats().frames != st.spans_frame) {
     st.spans_frame = r.stats().frames;
@@ -649,6 +676,7 @@ void render_frame(World& world) {
   auto& stats = world.resource_mut<RenderStats>();
   stats.frames = r.stats().frames;
   stats.record_seconds = r.stats().record_seconds;
+  stats.render_seconds = render_seconds;
   stats.draws = r.stats().draws;
   stats.validation_errors = r.stats().validation_errors;
   if (st.failed) return;

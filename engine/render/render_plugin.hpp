@@ -252,6 +252,9 @@ struct RenderStats {
   std::uint64_t frames = 0;
   double record_seconds = 0;   // renderer CPU time recording the frame
   double extract_seconds = 0;  // copying the render world out of the main world
+  // The renderer's render call: waiting for the GPU to finish the previous
+  // frame, then recording and submitting this one.
+  double render_seconds = 0;
   std::uint32_t draws = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   std::string device;
