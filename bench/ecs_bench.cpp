@@ -3,8 +3,12 @@
 // at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/core/world.hpp"
@@ -103,36 +107,198 @@ BENCHMARK(BM_QueryForEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySparseDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
-// Same-run ratio of the two full loops, measured back to back.
+// ---- layouts off the in-step case, each beside the plain loop it replaces ----
+
+// Frames of one walk followed by the world's upkeep between frames, until the
+// upkeep has nothing left to do; returns the frames it took.
+template <class... Ts>
+int settle(eng::World& world) {
+  int frame = 0;
+  for (; frame < 100000; ++frame) {
+    world.query<Ts...>().for_each([](eng::Entity, auto&&...) {});
+    if (world.realign_storages(eng::World::kRealignBudget) == 0) break;
+  }
+  return frame;
+}
+
+// 1% of the entities lose and regain Velocity once; walks continue after.
+struct ChurnFixture : QueryFixture {
+  int frames = 0;
+  ChurnFixture() {
+    std::vector<eng::Entity> es = world.entities();
+    for (std::size_t i = 0; i < es.size(); i += 100) world.remove<Velocity>(es[i]);
+    for (std::size_t i = 0; i < es.size(); i += 100) world.insert(es[i], Velocity{1, 2, 3});
+    frames = settle<eng::Mut<Position>, eng::Mut<Velocity>>(world);
+  }
+};
+
+// Five components, each given to the entities in an order of its own.
+struct Accel {
+  float x, y, z;
+};
+struct Mass {
+  float inv;
+};
+struct Drag {
+  float k;
+};
+struct Soa {
+  std::vector<Position> p;
+  std::vector<Velocity> v;
+  std::vector<Accel> a;
+  std::vector<Mass> m;
+  std::vector<Drag> d;
+};
+inline void step5(Position& p, Velocity& v, const Accel& a, const Mass& m, const Drag& d) {
+  v.x = (v.x + a.x * m.inv * kDt) * d.k;
+  v.y = (v.y + a.y * m.inv * kDt) * d.k;
+  v.z = (v.z + a.z * m.inv * kDt) * d.k;
+  p.x += v.x * kDt;
+  p.y += v.y * kDt;
+  p.z += v.z * kDt;
+}
+struct MixedFixture {
+  eng::World world;
+  int frames = 0;
+  MixedFixture() {
+    std::vector<eng::Entity> es;
+    es.reserve(kEntities);
+    for (std::size_t i = 0; i < kEntities; ++i) es.push_back(world.spawn_empty());
+    std::mt19937 rng(7);
+    auto shuffled = [&] {
+      std::vector<eng::Entity> order = es;
+      std::shuffle(order.begin(), order.end(), rng);
+      return order;
+    };
+    for (eng::Entity e : shuffled()) world.insert(e, Position{float(e.index), 0, 0});
+    for (eng::Entity e : shuffled()) world.insert(e, Velocity{1, 2, 3});
+    for (eng::Entity e : shuffled()) world.insert(e, Accel{0, -9.8f, 0});
+    for (eng::Entity e : shuffled()) world.insert(e, Mass{0.5f});
+    for (eng::Entity e : shuffled()) world.insert(e, Drag{0.999f});
+    frames = settle<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>(world);
+  }
+};
+
+// Every entity has Position, every second one Velocity too.
+struct Flagged {
+  Body b;
+  bool moving;
+};
+struct HalfFixture {
+  eng::World world;
+  int frames = 0;
+  HalfFixture() {
+    for (std::size_t i = 0; i < kEntities; ++i) {
+      eng::Entity e = world.spawn(Position{float(i), 0, 0});
+      if (i % 2 == 0) world.insert(e, Velocity{1, 2, 3});
+    }
+    frames = settle<eng::Mut<Position>, eng::Mut<Velocity>>(world);
+  }
+};
+
+void BM_QueryAfterChurn(benchmark::State& state) {
+  ChurnFixture f;
+  for (auto _ : state) {
+    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
+        [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_QueryAfterChurn)->Unit(benchmark::kMillisecond);
+
+double best_of(int runs, const std::function<void()>& fn) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return best;
+}
+
+// Same-run ratios: each layout's walk against its plain loop, measured back
+// to back.
 void report_ratio() {
   std::vector<Body> bodies(kEntities);
   for (std::size_t i = 0; i < kEntities; ++i) bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
-  QueryFixture f;
-  auto time = [](auto&& fn) {
-    double best = 1e30;
-    for (int r = 0; r < 15; ++r) {
-      auto t0 = std::chrono::steady_clock::now();
-      fn();
-      auto t1 = std::chrono::steady_clock::now();
-      best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
+  auto line = [](const char* what, double plain, double loop, double each, int frames = 0) {
+    std::printf("ecs: %-26s plain %.3f ms, query loop %.3f ms (%.2fx), query for_each %.3f ms (%.2fx); back in step "
+                "after %d frames\n",
+                what, plain, loop, loop / plain, each, each / plain, frames);
   };
-  double plain = time([&] {
+  const int runs = 15;
+  auto plain_bodies = [&] {
     for (Body& b : bodies) step(b.p, b.v);
     benchmark::ClobberMemory();
-  });
-  double query = time([&] {
-    for (auto [e, p, v] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
-    benchmark::ClobberMemory();
-  });
-  double each = time([&] {
-    f.world.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each([](eng::Entity, Position& p, Velocity& v) { step(p, v); });
-    benchmark::ClobberMemory();
-  });
+  };
+  auto walk_pv = [](eng::World& w) {
+    return std::pair<std::function<void()>, std::function<void()>>(
+        [&w] {
+          for (auto [e, p, v] : w.query<eng::Mut<Position>, eng::Mut<Velocity>>()) step(p, v);
+          benchmark::ClobberMemory();
+        },
+        [&w] {
+          w.query<eng::Mut<Position>, eng::Mut<Velocity>>().for_each(
+              [](eng::Entity, Position& p, Velocity& v) { step(p, v); });
+          benchmark::ClobberMemory();
+        });
+  };
+  {
+    QueryFixture f;
+    auto [loop, each] = walk_pv(f.world);
+    double plain = best_of(runs, plain_bodies);
+    line("in step", plain, best_of(runs, loop), best_of(runs, each));
+  }
+  {
+    ChurnFixture f;
+    auto [loop, each] = walk_pv(f.world);
+    double plain = best_of(runs, plain_bodies);
+    line("after 1% churn", plain, best_of(runs, loop), best_of(runs, each), f.frames);
+  }
+  {
+    MixedFixture f;
+    Soa soa;
+    soa.p.resize(kEntities);
+    soa.v.assign(kEntities, {1, 2, 3});
+    soa.a.assign(kEntities, {0, -9.8f, 0});
+    soa.m.assign(kEntities, {0.5f});
+    soa.d.assign(kEntities, {0.999f});
+    double plain = best_of(runs, [&] {
+      for (std::size_t i = 0; i < kEntities; ++i) step5(soa.p[i], soa.v[i], soa.a[i], soa.m[i], soa.d[i]);
+      benchmark::ClobberMemory();
+    });
+    double loop = best_of(runs, [&] {
+      for (auto [e, p, v, a, m, d] : f.world.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>())
+        step5(p, v, a, m, d);
+      benchmark::ClobberMemory();
+    });
+    double each = best_of(runs, [&] {
+      f.world.query<eng::Mut<Position>, eng::Mut<Velocity>, Accel, Mass, Drag>().for_each(
+          [](eng::Entity, Position& p, Velocity& v, const Accel& a, const Mass& m, const Drag& d) {
+            step5(p, v, a, m, d);
+          });
+      benchmark::ClobberMemory();
+    });
+    benchmark::DoNotOptimize(soa.p.data());
+    line("five, mixed orders (SoA)", plain, loop, each, f.frames);
+  }
+  {
+    HalfFixture f;
+    std::vector<Flagged> flagged(kEntities);
+    for (std::size_t i = 0; i < kEntities; ++i) flagged[i] = {{{float(i), 0, 0}, {1, 2, 3}}, i % 2 == 0};
+    double plain = best_of(runs, [&] {
+      for (Flagged& x : flagged)
+        if (x.moving) step(x.b.p, x.b.v);
+      benchmark::ClobberMemory();
+    });
+    auto [loop, each] = walk_pv(f.world);
+    line("half carry Velocity", plain, best_of(runs, loop), best_of(runs, each), f.frames);
+    benchmark::DoNotOptimize(flagged.data());
+  }
   benchmark::DoNotOptimize(bodies.data());
-  std::printf("ecs: plain vector %.3f ms, query loop %.3f ms (%.2fx), query for_each %.3f ms (%.2fx), %zu entities\n",
-              plain, query, query / plain, each, each / plain, kEntities);
+  std::printf("ecs: %zu entities\n", kEntities);
 }
 
 }  // namespace

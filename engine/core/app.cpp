@@ -107,6 +107,7 @@ void App::update() {
   finish();
   World& w = *world_;
   w.check_change_ticks();
+  w.realign_storages(World::kRealignBudget);
   if (SystemSpans* spans = w.try_resource_mut<SystemSpans>()) spans->frame.clear();
   // Messages live two frames, but while fixed-step systems exist the swap
   // waits until a fixed step has run since the last one, so a fixed reader

@@ -9,7 +9,10 @@
 // written) measures for_each at 1.0x a plain vector-of-structs loop and the
 // range-for at 1.35x with it; with every term looked up through its sparse
 // array instead, 2.1x and 4.5x. Removing it would put those factors on every
-// walk over components spawned together, the common case.
+// walk over components spawned together, the common case. Storages a walk
+// finds out of step are reordered between frames (World::realign_storages),
+// so walks after churn, over components added in different orders, or
+// driven by a subset get this path back within a few frames.
 // Included by world.hpp.
 #include <array>
 #include <optional>
@@ -443,13 +446,18 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   // Leading driver slots that are the same slots in every term's storage.
   // Asked when a loop starts: structural changes since the query was made
   // may have reordered a storage.
+  // A term's storage found out of step asks to follow the driver, so that
+  // the world's upkeep between frames brings it back in step.
   std::uint32_t aligned_count() const {
     std::uint32_t n = size();
     [&]<std::size_t... K>(std::index_sequence<K...>) {
       (
           [&] {
             const auto& v = std::get<K>(views_);
-            if (v.present && !v.driver) n = std::min(n, driver_->aligned_prefix(*held_[K]));
+            if (!v.present || v.driver) return;
+            const std::uint32_t prefix = driver_->aligned_prefix(*held_[K]);
+            if (prefix < std::min<std::size_t>(driver_->size(), held_[K]->size())) held_[K]->ask_to_follow(*driver_);
+            n = std::min(n, prefix);
           }(),
           ...);
     }(std::index_sequence_for<Ts...>{});

@@ -24,6 +24,11 @@ struct B {
 };
 struct Tag {};
 
+struct Seen {
+  std::vector<eng::Entity> list;
+};
+using eng::TypeId;
+
 // Entity bits -> the value both its A and its B carry.
 using Model = std::map<std::uint64_t, int>;
 
@@ -216,8 +221,15 @@ TEST(AlignedQuery, QueryMadeBeforeAReorderPairsRightly) {
   EXPECT_EQ(seen, 4);
 }
 
-// Random structural changes with loops in between, checked against a model.
-TEST(AlignedQuery, RandomChangesMatchAModel) {
+// Random structural changes with loops in between, checked against a model;
+// with the storages reordered between changes (random budgets) or not.
+class RandomChanges : public ::testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(AlignedQuery, RandomChanges, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Realigned" : "AsChanged"; });
+
+TEST_P(RandomChanges, MatchAModel) {
+  const bool realign = GetParam();
+  std::size_t swaps = 0;
   eng::World w;
   struct Held {
     int id;
@@ -271,6 +283,7 @@ TEST(AlignedQuery, RandomChangesMatchAModel) {
           break;
       }
     }
+    if (realign) swaps += w.realign_storages(next(6));
     if (step % 7 == 0) {
       Model model;
       for (const auto& [bits, h] : held)
@@ -279,12 +292,133 @@ TEST(AlignedQuery, RandomChangesMatchAModel) {
       if (HasFailure()) return;
     }
   }
+  EXPECT_EQ(swaps > 0, realign);
+}
+
+// Storages that fell out of step are brought back by the upkeep between
+// frames, values, entities and change marks staying with their entities.
+struct Layout {
+  const char* name;
+  // Builds the world; returns the entities.
+  std::function<std::vector<eng::Entity>(eng::World&)> build;
+  // The walk that finds the storages out of step.
+  std::function<void(eng::World&)> walk;
+  // Driver and follower storages, and how long their common prefix becomes.
+  TypeId driver, follower;
+  std::size_t in_step;
+};
+
+void walk_ab(eng::World& w) { w.query<const A, const B>().for_each([](eng::Entity, const A&, const B&) {}); }
+std::vector<eng::Entity> read_changed(eng::World& w) {
+  std::vector<eng::Entity> out;
+  for (auto [e, b] : w.query<const B>(eng::Changed<B>{})) out.push_back(e);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+void note_changed(eng::World& w) { w.resource_mut<Seen>().list = read_changed(w); }
+
+TEST(Realign, BringsStoragesBackInStep) {
+  using eng::type_id;
+  const Layout layouts[] = {
+      {"B removed and put back",
+       [](eng::World& w) {
+         std::vector<eng::Entity> es;
+         for (int i = 0; i < 50; ++i) es.push_back(w.spawn(A{i}, B{i}));
+         for (int i : {3, 17, 40}) {
+           w.remove<B>(es[i]);
+           w.insert(es[i], B{i});
+         }
+         return es;
+       },
+       walk_ab, type_id<A>(), type_id<B>(), 50},
+      {"B given in the reverse order",
+       [](eng::World& w) {
+         std::vector<eng::Entity> es;
+         for (int i = 0; i < 50; ++i) es.push_back(w.spawn(A{i}));
+         for (int i = 49; i >= 0; --i) w.insert(es[i], B{i});
+         return es;
+       },
+       walk_ab, type_id<A>(), type_id<B>(), 50},
+      {"driver holds every third entity",
+       [](eng::World& w) {
+         std::vector<eng::Entity> es;
+         for (int i = 0; i < 50; ++i) es.push_back(w.spawn(A{i}));
+         for (int i = 48; i >= 0; i -= 3) w.insert(es[i], B{i});
+         return es;
+       },
+       [](eng::World& w) { w.query<const B, const A>().for_each([](eng::Entity, const B&, const A&) {}); },
+       type_id<B>(), type_id<A>(), 17},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    eng::World w;
+    w.init_resource<Seen>();
+    std::vector<eng::Entity> es = l.build(w);
+    w.run_system(note_changed);  // consumes the additions
+    // Two entities written before the reorder stay the changed ones after it.
+    w.get_mut<B>(es[6])->v = 6;
+    w.get_mut<B>(es[45])->v = 45;
+    const eng::StorageBase* driver = w.storage_base(l.driver);
+    const eng::StorageBase* follower = w.storage_base(l.follower);
+    ASSERT_LT(driver->aligned_prefix(*follower), l.in_step);
+    EXPECT_EQ(w.realign_storages(1000), 0u) << "nothing moves before a walk asks";
+    l.walk(w);
+    std::size_t swaps = 0, calls = 0;
+    // Two swaps a call at most, until nothing is left to do.
+    while (std::size_t n = w.realign_storages(2)) {
+      EXPECT_LE(n, 2u);
+      swaps += n;
+      ASSERT_LT(++calls, 100u);
+    }
+    EXPECT_GT(swaps, 0u);
+    EXPECT_EQ(driver->aligned_prefix(*follower), l.in_step);
+    for (eng::Entity e : es) {
+      if (const B* b = w.get<B>(e)) EXPECT_EQ(b->v, int(e.index));
+      EXPECT_EQ(w.get<A>(e)->v, int(e.index));
+    }
+    w.run_system(note_changed);
+    EXPECT_EQ(w.resource<Seen>().list, (std::vector<eng::Entity>{es[6], es[45]}));
+    Model model;
+    for (eng::Entity e : es)
+      if (w.has<B>(e)) model[e.to_bits()] = int(e.index);
+    expect_pairs(w, model);
+  }
+}
+
+TEST(Realign, LeavesAStorageAWalkHoldsAlone) {
+  eng::World w;
+  std::vector<eng::Entity> es;
+  for (int i = 0; i < 8; ++i) es.push_back(w.spawn(A{i}));
+  for (int i = 7; i >= 0; --i) w.insert(es[i], B{i});
+  walk_ab(w);
+  for (auto [e, b] : w.query<const B>()) {
+    EXPECT_EQ(w.realign_storages(100), 0u);
+    EXPECT_EQ(b.v, int(e.index));
+  }
+  EXPECT_GT(w.realign_storages(100), 0u);
+  EXPECT_TRUE(in_step(w));
+}
+
+TEST(Realign, AStorageFollowsOneLeaderAndNeverItsFollower) {
+  eng::World w;
+  std::vector<eng::Entity> es;
+  for (int i = 0; i < 8; ++i) es.push_back(w.spawn(A{i}));
+  for (int i = 7; i >= 0; --i) w.insert(es[i], B{i});
+  walk_ab(w);  // B follows A
+  w.query<const B, const A>().for_each([](eng::Entity, const B&, const A&) {});  // A may not follow B
+  const eng::StorageBase* a = w.storage_base(eng::type_id<A>());
+  const eng::StorageBase* b = w.storage_base(eng::type_id<B>());
+  EXPECT_EQ(b->leader(), a);
+  EXPECT_EQ(a->leader(), nullptr);
+  while (w.realign_storages(3) != 0) {
+  }
+  EXPECT_TRUE(in_step(w));
+  // A's order is what it was: only B moved.
+  std::vector<eng::Entity> order(a->entities(), a->entities() + a->size());
+  EXPECT_EQ(order, es);
 }
 
 // Filters, optional terms and change marks over storages in step.
-struct Seen {
-  std::vector<eng::Entity> list;
-};
 void read_changed_b(eng::World& w) {
   auto& out = w.resource_mut<Seen>().list;
   out.clear();

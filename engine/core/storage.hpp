@@ -154,25 +154,49 @@ class StorageBase {
   // the part that changed since.
   std::uint32_t aligned_prefix(const StorageBase& other) const {
     if (&other == this) return static_cast<std::uint32_t>(dense_.size());
-    Alignment* link = nullptr;
-    for (const auto& l : links_)
-      if (l->a == &other || l->b == &other) {
-        link = l.get();
-        break;
-      }
-    if (!link) {
-      auto made = std::make_shared<Alignment>();
-      made->a = this;
-      made->b = &other;
-      links_.push_back(made);
-      other.links_.push_back(made);
-      link = made.get();
-    }
+    Alignment& link = link_to(other);
     const std::size_t n = std::min(dense_.size(), other.dense_.size());
-    std::uint32_t c = link->common;
+    std::uint32_t c = link.common;
     while (c < n && dense_[c] == other.dense_[c]) ++c;
-    link->common = c;
+    link.common = c;
     return c;
+  }
+
+  // Reordering between frames. A walk whose storages fell out of step (after
+  // removals and re-adds, components added in different orders, or a driver
+  // holding a subset) asks each out-of-step storage to follow the walk's
+  // driver; realign_step() then moves values, a bounded number at a time, so
+  // that this storage's leading slots hold the leader's entities in the
+  // leader's order, and the walk gets its aligned path back. A storage
+  // follows one leader, the first to ask; a leader is never asked to follow
+  // its own follower.
+  void ask_to_follow(const StorageBase& leader) const {
+    if (leader_ || &leader == this) return;
+    for (const StorageBase* l = &leader; l; l = l->leader_)
+      if (l == this) return;
+    leader_ = &leader;
+  }
+  const StorageBase* leader() const { return leader_; }
+  // Up to `budget` swaps toward the leader's order; returns the swaps made.
+  // Values move between slots: only when no walk holds this storage.
+  std::size_t realign_step(std::size_t budget) {
+    if (!leader_ || holders_) return 0;
+    const StorageBase& lead = *leader_;
+    std::uint32_t c = aligned_prefix(lead);
+    const std::uint32_t n = static_cast<std::uint32_t>(std::min(dense_.size(), lead.dense_.size()));
+    std::size_t swaps = 0;
+    while (c < n && swaps < budget) {
+      const Entity e = lead.dense_[c];
+      const std::uint32_t at = find(e.index);
+      // The leader's next entity is not here: the prefix cannot grow.
+      if (at == kNone || dense_[at] != e) break;
+      swap_slots(c, at);  // at > c: slots below c hold the leader's first c entities
+      ++swaps;
+      ++c;
+      while (c < n && dense_[c] == lead.dense_[c]) ++c;
+    }
+    link_to(lead).common = c;
+    return swaps;
   }
 
   // Removes the entity's value (swap with the last one); false when absent.
@@ -236,6 +260,7 @@ class StorageBase {
   [[noreturn]] void structural_change_while_held() const;
   [[noreturn]] void two_writing_walks() const;
   virtual void move_value(std::uint32_t from, std::uint32_t to) = 0;
+  virtual void swap_values(std::uint32_t a, std::uint32_t b) = 0;
   virtual void pop_value() = 0;
 
  private:
@@ -251,6 +276,30 @@ class StorageBase {
   }
 
   const StorageBase& partner(const Alignment& l) const { return l.a == this ? *l.b : *l.a; }
+  Alignment& link_to(const StorageBase& other) const {
+    for (const auto& l : links_)
+      if (l->a == &other || l->b == &other) return *l;
+    auto made = std::make_shared<Alignment>();
+    made->a = this;
+    made->b = &other;
+    links_.push_back(made);
+    other.links_.push_back(made);
+    return *made;
+  }
+  // Exchanges two slots' entities, values and ticks; prefixes over either shrink.
+  void swap_slots(std::uint32_t a, std::uint32_t b) {
+    std::swap(dense_[a], dense_[b]);
+    std::swap(added_[a], added_[b]);
+    std::swap(changed_[a], changed_[b]);
+    swap_values(a, b);
+    set_sparse(dense_[a].index, a);
+    set_sparse(dense_[b].index, b);
+    const std::uint32_t low = std::min(a, b);
+    for (const auto& l : links_) {
+      l->pending = nullptr;
+      l->common = std::min(l->common, low);
+    }
+  }
   // e was appended at `slot`: the common prefix grows when the partner
   // already holds e there.
   void note_push(Entity e, std::uint32_t slot) {
@@ -293,6 +342,7 @@ class StorageBase {
   mutable std::uint32_t holders_ = 0;
   mutable std::uint32_t writers_ = 0;
   mutable std::vector<std::shared_ptr<Alignment>> links_;
+  mutable const StorageBase* leader_ = nullptr;
 };
 
 template <class T>
@@ -328,6 +378,10 @@ class Storage final : public StorageBase {
 
  private:
   void move_value(std::uint32_t from, std::uint32_t to) override { data_[to] = std::move(data_[from]); }
+  void swap_values(std::uint32_t a, std::uint32_t b) override {
+    using std::swap;
+    swap(data_[a], data_[b]);
+  }
   void pop_value() override { data_.pop_back(); }
 
   detail::StaggeredVector<T> data_;

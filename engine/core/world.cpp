@@ -188,6 +188,26 @@ void World::check_change_ticks() {
   schedules_->clamp_ticks(tick_);
 }
 
+std::size_t World::realign_storages(std::size_t budget) {
+  // Leaders first: a follower's order is taken from its leader's.
+  auto& followers = realign_order_;
+  followers.clear();
+  for (auto& s : storage_list_) {
+    if (!s->leader()) continue;
+    int depth = 0;
+    for (const StorageBase* l = s->leader(); l; l = l->leader()) ++depth;
+    followers.emplace_back(depth, s.get());
+  }
+  std::stable_sort(followers.begin(), followers.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t done = 0;
+  for (auto& [depth, s] : followers) {
+    if (done >= budget) break;
+    done += s->realign_step(budget - done);
+  }
+  return done;
+}
+
 void World::run_schedule(const ScheduleLabel& label) { schedules_->run(label, *this); }
 
 void World::run_system(SystemFn fn) {

@@ -486,6 +486,12 @@ class World {
   void exit_system(SystemContext* previous, bool ran = true);
   // Clamps ticks that are about to wrap into looking new (called per frame).
   void check_change_ticks();
+  // Brings storages that walks found out of step back in step, at most
+  // `budget` value swaps in all; returns the swaps made. Called once a frame
+  // between systems: it moves component values between slots, so pointers
+  // from get()/get_mut() do not outlive it (nor any structural change).
+  std::size_t realign_storages(std::size_t budget);
+  static constexpr std::size_t kRealignBudget = 16384;
 
   // ---- low-level storage access -----------------------------------------
   template <class C>
@@ -583,6 +589,7 @@ class World {
 
   std::vector<detail::ComponentInfo> infos_;
   std::vector<std::unique_ptr<StorageBase>> storage_list_;
+  std::vector<std::pair<int, StorageBase*>> realign_order_;
 
   std::vector<std::unique_ptr<detail::ResourceBase>> resources_;
   std::vector<TypeId> resource_order_;
