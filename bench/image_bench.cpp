@@ -9,6 +9,8 @@
 #include "drelk/qzi/qzi.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/wavelet/encoder.hpp"
+#include "testing/drelk/wavelet/reference_decoder.hpp"
+#include "drelk/wavelet/decode.hpp"
 
 namespace {
 
@@ -25,13 +27,26 @@ const std::vector<std::uint8_t>& dxt_file() {
   return file;
 }
 
+const std::vector<std::uint8_t>& wavelet_body() {
+  static const std::vector<std::uint8_t> body = [] {
+    const auto levels = testing::wavelet_test_levels(0, kWaveletSide, kWaveletSide, 5);
+    return testing::encode_qzi_wavelet(0, kWaveletSide, kWaveletSide, levels);
+  }();
+  return body;
+}
+
 const std::vector<std::uint8_t>& wavelet_file() {
   static const std::vector<std::uint8_t> file = [] {
-    const auto levels = testing::wavelet_test_levels(0, kWaveletSide, kWaveletSide, 5);
     testing::QziHeader h{.version = 6, .format = 6, .flags = 0, .width = kWaveletSide, .height = kWaveletSide};
-    return testing::write_qzi(h, testing::encode_qzi_wavelet(0, kWaveletSide, kWaveletSide, levels));
+    return testing::write_qzi(h, wavelet_body());
   }();
   return file;
+}
+
+std::size_t wavelet_output_bytes() {
+  std::size_t out = 0;
+  for (std::uint32_t s = kWaveletSide; s >= 1; s /= 2) out += std::size_t{s} * s * 4;
+  return out;
 }
 
 void copy_bytes(benchmark::State& state, std::size_t n) {
@@ -67,6 +82,19 @@ void BM_ParseWavelet(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(drelk::parse_qzi(file));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out));
 }
+// The decoder alone beside its plain form (one checked bit read at a time).
+void BM_DecodeWavelet(benchmark::State& state) {
+  const auto& body = wavelet_body();
+  for (auto _ : state) benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+}
+void BM_DecodeWaveletPlain(benchmark::State& state) {
+  const auto& body = wavelet_body();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+}
+
 void BM_MemcpyWaveletOutputSize(benchmark::State& state) {
   std::size_t out = 0;
   for (std::uint32_t s = kWaveletSide; s >= 1; s /= 2) out += std::size_t{s} * s * 4;
@@ -78,6 +106,8 @@ BENCHMARK(BM_MemcpyDxt1Size)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dxt1ToRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRgbaSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWavelet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWavelet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWaveletPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWaveletOutputSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace drelk {
 
@@ -38,6 +41,346 @@ bool is_raw_level(std::uint32_t width, std::uint32_t height, int k) {
   return (width >> k) < 2 || (height >> k) < 2;
 }
 
+// One code table with its escape form.
+struct SymbolCode {
+  const WaveletLookupTable* table;
+  int escape_bits;
+  int bias;
+};
+
+// The bit cursor of the coded levels. The checked reads behave as
+// WaveletBitReader does (zeros seen past the end, failing when a read would
+// consume past the last bit); the unchecked ones load eight bytes at once and
+// may only run while `fast_ok` says the bytes they can touch are there.
+class Bits {
+ public:
+  Bits(std::span<const std::uint8_t> data, std::size_t start_byte)
+      : data_(data.data()), bytes_(data.size()), size_(data.size() * 8), pos_(start_byte * 8) {
+    // Unchecked loads read eight bytes from the current one.
+    fast_end_ = bytes_ >= 8 ? (bytes_ - 8) * 8 : 0;
+  }
+
+  bool fast_ok(std::size_t most_bits) const { return pos_ + most_bits <= fast_end_; }
+  std::size_t pos() const { return pos_; }
+  void set_pos(std::size_t pos) { pos_ = pos; }
+  std::size_t fast_end() const { return fast_end_; }
+  const std::uint8_t* data() const { return data_; }
+
+  std::int32_t fast_symbol(const SymbolCode& c) {
+    std::uint64_t v;
+    std::memcpy(&v, data_ + (pos_ >> 3), 8);
+    v >>= pos_ & 7;
+    const WaveletLookupEntry e = (*c.table)[v & 0xFFFu];
+    if (e.value != kWaveletEscape) {
+      pos_ += e.length;
+      return e.value;
+    }
+    const auto raw = static_cast<std::int32_t>((v >> e.length) & ((1u << c.escape_bits) - 1u));
+    pos_ += static_cast<std::size_t>(e.length) + static_cast<std::size_t>(c.escape_bits);
+    return raw - c.bias;
+  }
+
+  bool bit(std::uint32_t& out) {
+    if (pos_ + 1 > size_) return false;
+    out = fast_bit_checked();
+    return true;
+  }
+  bool symbol(const SymbolCode& c, std::int32_t& out) {
+    const WaveletLookupEntry e = (*c.table)[peek24() & 0xFFFu];
+    if (pos_ + e.length > size_) return false;
+    pos_ += e.length;
+    if (e.value != kWaveletEscape) {
+      out = e.value;
+      return true;
+    }
+    if (pos_ + static_cast<std::size_t>(c.escape_bits) > size_) return false;
+    const auto raw = static_cast<std::int32_t>(peek24() & ((1u << c.escape_bits) - 1u));
+    pos_ += static_cast<std::size_t>(c.escape_bits);
+    out = raw - c.bias;
+    return true;
+  }
+
+ private:
+  std::uint32_t fast_bit_checked() {
+    const std::uint32_t b = (data_[pos_ >> 3] >> (pos_ & 7)) & 1u;
+    ++pos_;
+    return b;
+  }
+  std::uint32_t peek24() const {
+    const std::size_t byte = pos_ / 8;
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+      if (byte + i < bytes_) v |= std::uint32_t{data_[byte + i]} << (8 * i);
+    return v >> (pos_ % 8);
+  }
+
+  const std::uint8_t* data_;
+  std::size_t bytes_;
+  std::size_t size_;
+  std::size_t pos_;
+  std::size_t fast_end_;
+};
+
+// The most bits one symbol of a table can take: its longest entry, plus the
+// raw bits when that entry is the escape.
+std::size_t most_symbol_bits(const SymbolCode& c) {
+  std::size_t most = 0;
+  for (const WaveletLookupEntry& e : *c.table)
+    most = std::max<std::size_t>(most, e.length + (e.value == kWaveletEscape ? c.escape_bits : 0));
+  return most;
+}
+
+// A lookup table packed into 16-bit entries (length in the low five bits,
+// the value above it, the escape as kPackedEscape) so all three stay in the
+// first-level cache.
+using PackedTable = std::array<std::int16_t, kWaveletLookupSize>;
+constexpr std::int32_t kPackedEscape = -1024;
+
+struct PackedCode {
+  PackedTable table{};
+  std::uint32_t escape_bits = 0;
+  std::int32_t bias = 0;
+  bool usable = true;  // every value and length fits the packed form
+};
+
+PackedCode pack(const SymbolCode& c) {
+  PackedCode out;
+  out.escape_bits = static_cast<std::uint32_t>(c.escape_bits);
+  out.bias = c.bias;
+  for (std::size_t i = 0; i < kWaveletLookupSize; ++i) {
+    const WaveletLookupEntry& e = (*c.table)[i];
+    const std::int32_t v = e.value == kWaveletEscape ? kPackedEscape : e.value;
+    if (e.length > 31 || (e.value != kWaveletEscape && (v <= kPackedEscape || v > 1023))) out.usable = false;
+    out.table[i] = static_cast<std::int16_t>(v * 32 + e.length);
+  }
+  return out;
+}
+
+struct Codes {
+  SymbolCode first, difference, last;
+  std::size_t most_first, most_difference, most_last;
+  PackedCode packed_first, packed_difference, packed_last;
+};
+
+// Unchecked reads from a 64-bit buffer refilled from the body without
+// branches (the load's address does not wait on the symbols before it);
+// only used while every byte a refill can touch is known to be there.
+struct RegisterBits {
+  const std::uint8_t* data;
+  const std::uint8_t* next;  // the byte the next refill loads from
+  std::uint64_t buf = 0;
+  std::uint32_t count = 0;  // valid bits in buf
+
+  RegisterBits(const std::uint8_t* d, std::size_t pos) : data(d), next(d + (pos >> 3)) {
+    refill();
+    skip(static_cast<std::uint32_t>(pos & 7));
+  }
+  std::size_t pos() const { return static_cast<std::size_t>(next - data) * 8 - count; }
+  // Leaves 56 to 63 valid bits.
+  void refill() {
+    std::uint64_t v;
+    std::memcpy(&v, next, 8);
+    buf |= v << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  }
+  void skip(std::uint32_t n) {
+    buf >>= n;
+    count -= n;
+  }
+  std::uint32_t bit() {
+    const auto b = static_cast<std::uint32_t>(buf & 1u);
+    skip(1);
+    return b;
+  }
+  // One symbol; the buffer must hold the longest one (the caller refills).
+  std::int32_t symbol(const PackedCode& c) {
+    const std::int32_t p = c.table[buf & 0xFFFu];
+    const auto len = static_cast<std::uint32_t>(p & 31);
+    const std::int32_t value = p >> 5;
+    const bool escape = value == kPackedEscape;
+    const auto raw = static_cast<std::int32_t>((buf >> len) & ((1u << c.escape_bits) - 1u)) - c.bias;
+    skip(len + (escape ? c.escape_bits : 0));
+    return escape ? raw : value;
+  }
+};
+
+const Codes& codes() {
+  static const Codes c = [] {
+    const WaveletCodeTables& t = wavelet_code_tables();
+    Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
+              {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
+              {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
+              0, 0, 0, {}, {}, {}};
+    out.most_first = most_symbol_bits(out.first);
+    out.most_difference = most_symbol_bits(out.difference);
+    out.most_last = most_symbol_bits(out.last);
+    out.packed_first = pack(out.first);
+    out.packed_difference = pack(out.difference);
+    out.packed_last = pack(out.last);
+    return out;
+  }();
+  return c;
+}
+
+// The most bits one 2x2 block of a variant can take.
+std::size_t most_block_bits(int variant, const Codes& c) {
+  switch (variant) {
+    case 0: return (1 + 3 * c.most_first) + 2 * (1 + 3 * c.most_difference) + (1 + 3 * c.most_last);
+    case 1: return (1 + 3 * c.most_first) + 2 * (1 + 3 * c.most_difference);
+    case 2: return (1 + 3 * c.most_first) + (1 + 3 * c.most_last);
+    default: return 1 + 3 * c.most_last;
+  }
+}
+
+// The unchecked symbol reads of one block can shift a 64-bit load by at most
+// seven bits and then take a symbol of this many bits.
+constexpr std::size_t kMostUncheckedSymbolBits = 57;
+
+// One 2x2 block of variant V: the first channel's differences, the two
+// middle channels' differences against them, then the last channel. Returns
+// false when the stream ends inside the block.
+template <int V>
+bool decode_block_checked(Bits& bits, const Codes& c, const std::uint8_t* l, std::span<std::uint8_t> level,
+                          std::size_t off, std::size_t g, std::size_t row) {
+  auto three = [&](const SymbolCode& code, std::int32_t (&out)[3]) {
+    return bits.symbol(code, out[0]) && bits.symbol(code, out[1]) && bits.symbol(code, out[2]);
+  };
+  constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
+  std::int32_t a[3] = {0, 0, 0};
+  std::uint32_t s = 0;
+  if constexpr (V <= 2) {
+    if (!bits.bit(s) || !three(c.first, a)) return false;
+    wavelet_unpack_block(l[0], static_cast<std::int32_t>(s), a[0], a[1], a[2], level, off, g, row);
+  }
+  if constexpr (V <= 1) {
+    for (int ch = 1; ch <= 2; ++ch) {
+      std::int32_t d[3];
+      if (!bits.bit(s) || !three(c.difference, d)) return false;
+      wavelet_unpack_block(l[ch], static_cast<std::int32_t>(s), a[0] + d[0], a[1] + d[1], a[2] + d[2], level,
+                           off + static_cast<std::size_t>(ch), g, row);
+    }
+  }
+  if constexpr (V == 1) {
+    std::uint8_t* o = level.data() + off;
+    o[3] = o[g + 3] = o[row + 3] = o[row + g + 3] = 0xFF;
+  } else {
+    constexpr int ch = f - 1;
+    std::int32_t e[3];
+    if (!bits.bit(s) || !three(c.last, e)) return false;
+    wavelet_unpack_block(l[ch], static_cast<std::int32_t>(s), e[0], e[1], e[2], level, off + ch, g, row);
+  }
+  return true;
+}
+
+// The same block from the register buffer, with no end checks.
+template <int V>
+void decode_block_fast(RegisterBits& bits, const Codes& c, std::uint32_t most, const std::uint8_t* l,
+                       std::uint8_t* o, std::size_t g, std::size_t row) {
+  auto unpack = [&](std::int32_t low, std::int32_t correction, std::int32_t p, std::int32_t q, std::int32_t r,
+                    std::uint8_t* at) {
+    const std::int32_t a2 = 2 * low;
+    at[0] = static_cast<std::uint8_t>(((a2 + p + q + r) >> 1) + correction);
+    at[g] = static_cast<std::uint8_t>((a2 + p - q - r) >> 1);
+    at[row] = static_cast<std::uint8_t>((a2 - p + q - r) >> 1);
+    at[row + g] = static_cast<std::uint8_t>((a2 - p - q + r) >> 1);
+  };
+  (void)most;
+  // Two symbols (at most 44 bits) or a bit and one symbol fit one refill.
+  auto three = [&](const PackedCode& code, std::int32_t (&out)[3]) {
+    out[0] = bits.symbol(code);
+    bits.refill();
+    out[1] = bits.symbol(code);
+    out[2] = bits.symbol(code);
+  };
+  constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
+  std::int32_t a[3] = {0, 0, 0};
+  if constexpr (V <= 2) {
+    bits.refill();
+    const auto s = static_cast<std::int32_t>(bits.bit());
+    three(c.packed_first, a);
+    unpack(l[0], s, a[0], a[1], a[2], o);
+  }
+  if constexpr (V <= 1) {
+    for (int ch = 1; ch <= 2; ++ch) {
+      std::int32_t d[3];
+      bits.refill();
+      const auto s = static_cast<std::int32_t>(bits.bit());
+      three(c.packed_difference, d);
+      unpack(l[ch], s, a[0] + d[0], a[1] + d[1], a[2] + d[2], o + ch);
+    }
+  }
+  if constexpr (V == 1) {
+    o[3] = o[g + 3] = o[row + 3] = o[row + g + 3] = 0xFF;
+  } else {
+    constexpr int ch = f - 1;
+    std::int32_t e[3];
+    bits.refill();
+    const auto s = static_cast<std::int32_t>(bits.bit());
+    three(c.packed_last, e);
+    unpack(l[ch], s, e[0], e[1], e[2], o + ch);
+  }
+}
+
+// Every block of one coded level from its (refined) lower level: unchecked
+// while a whole block's bits are known to be in the body, checked near its end.
+template <int V>
+bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
+                  std::span<std::uint8_t> level, std::uint32_t w, std::uint32_t h, std::size_t g,
+                  std::size_t block_bits) {
+  const std::size_t row = std::size_t{w} * g;
+  const auto most = static_cast<std::uint32_t>(std::max({c.most_first, c.most_difference, c.most_last}));
+  // A refill reads eight bytes from at most eight past the current one;
+  // fast_end keeps every read of a whole block inside the body.
+  const std::size_t fast_end = bits.fast_end() > block_bits + 64 ? bits.fast_end() - block_bits - 64 : 0;
+  fast = fast && bits.pos() <= fast_end;
+  std::optional<RegisterBits> reg;
+  if (fast) reg.emplace(bits.data(), bits.pos());
+  for (std::uint32_t y = 0; y < h; y += 2) {
+    const std::uint8_t* low_row = low + std::size_t{y / 2} * lw * g;
+    std::size_t off = std::size_t{y} * row;
+    for (std::uint32_t x = 0; x < w; x += 2, off += 2 * g) {
+      const std::uint8_t* l = low_row + std::size_t{x / 2} * g;
+      if (reg) {
+        if (reg->pos() <= fast_end) {
+          decode_block_fast<V>(*reg, c, most, l, level.data() + off, g, row);
+          continue;
+        }
+        bits.set_pos(reg->pos());
+        reg.reset();
+      }
+      if (!decode_block_checked<V>(bits, c, l, level, off, g, row)) return false;
+    }
+  }
+  if (reg) bits.set_pos(reg->pos());
+  return true;
+}
+
+// Stored channels to RGBA, one loop per variant so each stays simple.
+void to_rgba(int variant, std::span<const std::uint8_t> src, std::vector<std::uint8_t>& dst) {
+  const std::size_t g = static_cast<std::size_t>(wavelet_pixel_bytes(variant));
+  const std::size_t pixels = src.size() / g;
+  dst.resize(pixels * 4);
+  const std::uint8_t* c = src.data();
+  std::uint8_t* o = dst.data();
+  switch (variant) {
+    case 0:
+      for (std::size_t i = 0; i < pixels; ++i, c += 4, o += 4) o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = c[3];
+      break;
+    case 1:
+      for (std::size_t i = 0; i < pixels; ++i, c += 4, o += 4) o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = 0xFF;
+      break;
+    case 2:
+      for (std::size_t i = 0; i < pixels; ++i, c += 2, o += 4) o[0] = o[1] = o[2] = c[0], o[3] = c[1];
+      break;
+    case 3:
+      for (std::size_t i = 0; i < pixels; ++i, c += 1, o += 4) o[0] = o[1] = o[2] = c[0], o[3] = 0xFF;
+      break;
+    default:
+      for (std::size_t i = 0; i < pixels; ++i, c += 1, o += 4) o[0] = o[1] = o[2] = 0xFF, o[3] = c[0];
+      break;
+  }
+}
 }  // namespace
 
 std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int variant, std::uint32_t width,
@@ -63,30 +406,16 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
   }
   if (need_bits > std::uint64_t{body.size()} * 8) return std::nullopt;
 
-  const WaveletCodeTables& tables = wavelet_code_tables();
+  const Codes& c = codes();
+  // Unchecked reads run only while a whole block's bits, each symbol taken
+  // from one eight-byte load, are known to be in the body.
+  const std::size_t fast_bits = most_block_bits(variant, c);
+  const bool can_fast = std::max({c.most_first, c.most_difference, c.most_last}) <= kMostUncheckedSymbolBits &&
+                        c.packed_first.usable && c.packed_difference.usable && c.packed_last.usable;
   std::vector<std::vector<std::uint8_t>> levels(static_cast<std::size_t>(n));
   std::size_t cursor = 0;  // byte cursor of the raw levels
-  std::optional<WaveletBitReader> bits;
-  std::vector<std::uint8_t> low;
-
-  auto t1 = [&]() {
-    return wavelet_read_symbol(*bits, tables.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias);
-  };
-  auto t2 = [&]() {
-    return wavelet_read_symbol(*bits, tables.difference, kDifferenceEscapeBits, kDifferenceEscapeBias);
-  };
-  auto t3 = [&]() {
-    return wavelet_read_symbol(*bits, tables.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias);
-  };
-
-  auto read3 = [](auto& symbol, std::int32_t (&out)[3]) {
-    for (std::int32_t& v : out) {
-      auto x = symbol();
-      if (!x) return false;
-      v = *x;
-    }
-    return true;
-  };
+  std::optional<Bits> bits;
+  std::vector<std::uint8_t> refined;
 
   for (int k = n - 1; k >= 0; --k) {
     const std::uint32_t w = level_w(k), h = level_h(k);
@@ -98,80 +427,63 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
       const std::size_t pixels = std::size_t{w} * h;
       if (body.size() - cursor < pixels * static_cast<std::size_t>(f)) return std::nullopt;
       for (std::size_t px = 0; px < pixels; ++px) {
-        for (int c = 0; c < g; ++c)
-          level[px * g + c] = c < f ? body[cursor++] : 0xFF;
+        for (int ch = 0; ch < g; ++ch)
+          level[px * g + ch] = ch < f ? body[cursor++] : 0xFF;
       }
       continue;
     }
 
     if (!bits) bits.emplace(body, cursor);
     const std::uint32_t lw = level_w(k + 1);
-    low = levels[static_cast<std::size_t>(k + 1)];
-    auto refine = bits->read_bit();
-    if (!refine) return std::nullopt;
-    if (*refine == 1) {
-      for (std::size_t px = 0; px < low.size() / g; ++px)
-        for (int c = 0; c < f; ++c) {
-          auto e = t3();
-          if (!e) return std::nullopt;
-          auto& v = low[px * g + c];
-          v = static_cast<std::uint8_t>(v + *e);
-        }
-    }
-
-    const std::size_t row = std::size_t{w} * g;
-    for (std::uint32_t y = 0; y < h; y += 2) {
-      for (std::uint32_t x = 0; x < w; x += 2) {
-        const std::uint8_t* l = &low[(std::size_t{y / 2} * lw + x / 2) * g];
-        const std::size_t off = (std::size_t{y} * w + x) * g;
-        std::int32_t a0 = 0, a1 = 0, a2 = 0;
-        if (variant <= 2) {
-          std::int32_t a[3];
-          auto s = bits->read_bit();
-          if (!s || !read3(t1, a)) return std::nullopt;
-          a0 = a[0], a1 = a[1], a2 = a[2];
-          wavelet_unpack_block(l[0], static_cast<std::int32_t>(*s), a0, a1, a2, level, off, g, row);
-        }
-        if (variant <= 1) {
-          for (int c = 1; c <= 2; ++c) {
-            std::int32_t d[3];
-            auto s = bits->read_bit();
-            if (!s || !read3(t2, d)) return std::nullopt;
-            wavelet_unpack_block(l[c], static_cast<std::int32_t>(*s), a0 + d[0], a1 + d[1], a2 + d[2], level,
-                                 off + c, g, row);
+    // The lower level as stored is the output; its refinement only predicts this one.
+    const std::vector<std::uint8_t>& lower = levels[static_cast<std::size_t>(k + 1)];
+    const std::uint8_t* low = lower.data();
+    std::uint32_t refine = 0;
+    if (!bits->bit(refine)) return std::nullopt;
+    if (refine == 1) {
+      refined = lower;
+      const std::size_t gs = static_cast<std::size_t>(g);
+      const std::size_t pixels = refined.size() / gs;
+      // Unchecked while a pixel's symbols and their refills stay inside the body.
+      const std::size_t margin = static_cast<std::size_t>(f) * c.most_last + 64;
+      const std::size_t fast_end = bits->fast_end() > margin ? bits->fast_end() - margin : 0;
+      std::size_t px = 0;
+      if (can_fast && bits->pos() <= fast_end) {
+        RegisterBits reg(bits->data(), bits->pos());
+        for (; px < pixels && reg.pos() <= fast_end; ++px) {
+          std::uint8_t* v = refined.data() + px * gs;
+          for (int ch = 0; ch < f; ++ch) {
+            reg.refill();
+            v[ch] = static_cast<std::uint8_t>(v[ch] + reg.symbol(c.packed_last));
           }
         }
-        if (variant == 1) {
-          level[off + 3] = level[off + g + 3] = level[off + row + 3] = level[off + row + g + 3] = 0xFF;
-        } else {
-          const int c = f - 1;
-          std::int32_t e[3];
-          auto s = bits->read_bit();
-          if (!s || !read3(t3, e)) return std::nullopt;
-          wavelet_unpack_block(l[c], static_cast<std::int32_t>(*s), e[0], e[1], e[2], level, off + c, g, row);
-        }
+        bits->set_pos(reg.pos());
       }
+      for (; px < pixels; ++px)
+        for (int ch = 0; ch < f; ++ch) {
+          std::int32_t e;
+          if (!bits->symbol(c.last, e)) return std::nullopt;
+          auto& v = refined[px * gs + static_cast<std::size_t>(ch)];
+          v = static_cast<std::uint8_t>(v + e);
+        }
+      low = refined.data();
     }
+
+    const std::size_t gs = static_cast<std::size_t>(g);
+    bool ok = false;
+    switch (variant) {
+      case 0: ok = decode_level<0>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+      case 1: ok = decode_level<1>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+      case 2: ok = decode_level<2>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+      case 3: ok = decode_level<3>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+      default: ok = decode_level<4>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+    }
+    if (!ok) return std::nullopt;
   }
 
-  // Stored channels to RGBA.
   std::vector<std::vector<std::uint8_t>> out(levels.size());
   for (std::size_t k = 0; k < levels.size(); ++k) {
-    const auto& src = levels[k];
-    const std::size_t pixels = src.size() / g;
-    auto& dst = out[k];
-    dst.resize(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      const std::uint8_t* c = &src[i * g];
-      std::uint8_t* o = &dst[i * 4];
-      switch (variant) {
-        case 0: o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = c[3]; break;
-        case 1: o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = 0xFF; break;
-        case 2: o[0] = o[1] = o[2] = c[0], o[3] = c[1]; break;
-        case 3: o[0] = o[1] = o[2] = c[0], o[3] = 0xFF; break;
-        default: o[0] = o[1] = o[2] = 0xFF, o[3] = c[0]; break;
-      }
-    }
+    to_rgba(variant, levels[k], out[k]);
     levels[k].clear();
     levels[k].shrink_to_fit();
   }

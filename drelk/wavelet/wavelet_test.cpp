@@ -7,6 +7,7 @@
 #include "drelk/wavelet/decode.hpp"
 #include "drelk/wavelet/tables.hpp"
 #include "testing/drelk/wavelet/encoder.hpp"
+#include "testing/drelk/wavelet/reference_decoder.hpp"
 
 namespace {
 
@@ -264,6 +265,40 @@ INSTANTIATE_TEST_SUITE_P(Variants, WaveletRoundTrip,
                                            RoundTrip{1, 16, 4}, RoundTrip{1, 32, 32}, RoundTrip{2, 8, 32},
                                            RoundTrip{2, 64, 16}, RoundTrip{3, 2, 2}, RoundTrip{3, 256, 64},
                                            RoundTrip{4, 32, 8}, RoundTrip{4, 1, 16}));
+
+// The decoder reads most of a body without end checks and switches to
+// checked reads near its end; cut and damaged bodies must give what the
+// plain decoder gives, wherever the end or the damage falls.
+TEST(WaveletDecode, CutAndDamagedBodiesMatchThePlainDecoder) {
+  struct Case {
+    int variant;
+    std::uint32_t w, h;
+  };
+  const Case cases[] = {{0, 64, 64}, {1, 32, 16}, {2, 16, 64}, {3, 64, 64}, {4, 32, 32}};
+  for (const Case& c : cases) {
+    const auto levels = testing::wavelet_test_levels(c.variant, c.w, c.h, c.w + 7 * c.variant);
+    const auto body = testing::encode_qzi_wavelet(c.variant, c.w, c.h, levels);
+    auto same = [&](std::span<const std::uint8_t> b, const char* what, std::size_t at) {
+      EXPECT_EQ(drelk::decode_qzi_wavelet(c.variant, c.w, c.h, b),
+                testing::decode_qzi_wavelet_reference(c.variant, c.w, c.h, b))
+          << "variant " << c.variant << ", " << what << " at " << at;
+    };
+    for (std::size_t cut = 0; cut <= body.size(); cut += 1 + body.size() / 97) same(std::span(body).first(cut), "cut", cut);
+    for (std::size_t tail = 1; tail <= 40 && tail <= body.size(); ++tail)
+      same(std::span(body).first(body.size() - tail), "cut from the end", tail);
+    std::uint32_t x = 2463534242u;
+    for (int i = 0; i < 60; ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      auto damaged = body;
+      const std::size_t at = x % damaged.size();
+      damaged[at] ^= static_cast<std::uint8_t>(1u << (x >> 29));
+      same(damaged, "flipped bit", at);
+      // Extra bytes after the stream are not read.
+      damaged.insert(damaged.end(), 16, static_cast<std::uint8_t>(x));
+      same(damaged, "flipped bit with a tail", at);
+    }
+  }
+}
 
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {
   // 256x64: the 1x1, 2x1 and 4x1 levels are one pixel tall and raw; 8x2 is
