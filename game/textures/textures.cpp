@@ -1,5 +1,7 @@
 #include "game/textures/textures.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -203,6 +205,16 @@ std::optional<CpuImage> read_game_texture(std::string_view name, bool srgb, cons
   }
   if (is_cube_or_volume(*img)) return std::nullopt;
   return qzi_to_texture(*img, srgb, filter);
+}
+
+std::vector<std::optional<CpuImage>> read_game_textures(std::span<const std::string> names, bool srgb,
+                                                        const drelk::QzdArchiveSet* archives,
+                                                        const UpscaleSource& upscale) {
+  std::vector<std::optional<CpuImage>> out(names.size());
+  tbb::parallel_for(std::size_t{0}, names.size(), [&](std::size_t i) {
+    out[i] = read_game_texture(names[i], srgb, archives, upscale);
+  });
+  return out;
 }
 
 std::optional<CpuImage> read_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives) {

@@ -4,6 +4,7 @@
 // names, an optional upscaled replacement from disk, else "images/<name>.qzi"
 // from the mounted archives. Results, failures included, are cached by the
 // caller's cache.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -102,6 +103,12 @@ UpscaleSource default_upscale_source();
 std::optional<CpuImage> read_game_texture(std::string_view trimmed_name, bool srgb,
                                           const drelk::QzdArchiveSet* archives, const UpscaleSource& upscale);
 
+// read_game_texture for many trimmed names at once, on the task pool: the
+// archive reads of one archive take turns, parsing and decoding run in
+// parallel. The result for name i is what read_game_texture gives for it.
+std::vector<std::optional<CpuImage>> read_game_textures(std::span<const std::string> trimmed_names, bool srgb,
+                                                        const drelk::QzdArchiveSet* archives,
+                                                        const UpscaleSource& upscale);
 // Reads, parses and converts the cube image of a name; no cache.
 std::optional<CpuImage> read_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives);
 
@@ -146,6 +153,38 @@ template <class Handle, class Add>
 std::optional<Handle> load_game_texture(TextureCache<Handle>& cache, std::string_view name, bool srgb,
                                         const drelk::QzdArchiveSet* archives, Add&& add) {
   return load_game_texture(cache, name, srgb, archives, std::forward<Add>(add), default_upscale_source());
+}
+
+// The cached loader for many names: the names not yet cached are read and
+// decoded in parallel, then added in the order given on this thread, so the
+// cache, the handles and the order of `add` calls are those of loading the
+// names one by one.
+template <class Handle, class Add>
+std::vector<std::optional<Handle>> load_game_textures(TextureCache<Handle>& cache, std::span<const std::string> names,
+                                                      bool srgb, const drelk::QzdArchiveSet* archives, Add&& add,
+                                                      const UpscaleSource& upscale) {
+  std::vector<std::string> trimmed;
+  trimmed.reserve(names.size());
+  for (const std::string& n : names) trimmed.emplace_back(trim_leading_commas(n));
+  std::vector<std::string> missing;
+  for (const std::string& t : trimmed) {
+    if (cache.find(t, srgb) != nullptr) continue;
+    if (std::find(missing.begin(), missing.end(), t) == missing.end()) missing.push_back(t);
+  }
+  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, srgb, archives, upscale);
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (!images[i]) {
+      log_texture_not_found(missing[i]);
+      cache.store(missing[i], srgb, std::nullopt);
+      continue;
+    }
+    std::optional<Handle> h = add(std::move(*images[i]));
+    cache.store(missing[i], srgb, h);
+  }
+  std::vector<std::optional<Handle>> out;
+  out.reserve(trimmed.size());
+  for (const std::string& t : trimmed) out.push_back(*cache.find(t, srgb));
+  return out;
 }
 
 template <class Handle, class Add>

@@ -9,6 +9,7 @@
 #include "game/tune/store.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/wavelet/encoder.hpp"
 
 // The specs below name only the fields each case needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -149,6 +150,68 @@ TEST_F(TextureLoaderTest, FormatsAndFailures) {
   const std::size_t before = images_.size();
   EXPECT_FALSE(load("missing", true));  // remembered
   EXPECT_EQ(images_.size(), before);
+}
+
+// Many names at once: decoded in parallel, cached and added as loading them
+// one by one would (the same images, in the same order, failures remembered).
+TEST_F(TextureLoaderTest, ManyNamesAtOnceMatchOneByOne) {
+  std::vector<testing::QzdEntry> e;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    const int variant = i % 5;
+    const std::uint32_t side = 16u << (i % 3);
+    const auto levels = testing::wavelet_test_levels(variant, side, side, static_cast<std::uint32_t>(i));
+    testing::QziHeader hd{.version = 6, .format = static_cast<std::uint8_t>(6 + variant), .flags = 0,
+                          .width = static_cast<std::uint16_t>(side), .height = static_cast<std::uint16_t>(side)};
+    e.push_back({.name = "images/w" + std::to_string(i) + ".qzi",
+                 .data = testing::write_qzi(hd, testing::encode_qzi_wavelet(variant, side, side, levels)),
+                 .deflate = i % 2 == 0});
+    names.push_back("w" + std::to_string(i));
+  }
+  e.push_back({.name = "images/broken.qzi", .data = {'Q', 'Z', 'x'}});
+  testing::write_qzd_file(dir_ / "wavelets.qzd", e);
+  auto set = drelk::qzd_mount_archives(std::vector{dir_ / "main.qzd", dir_ / "wavelets.qzd"});
+  ASSERT_TRUE(set);
+  for (const char* extra : {",,w3", "foo", "missing", "broken", "w0", "$white"}) names.push_back(extra);
+
+  auto one_by_one = [&](textures::TextureCache<int>& cache, std::vector<CpuImage>& added) {
+    std::vector<std::optional<int>> out;
+    for (const std::string& n : names)
+      out.push_back(textures::load_game_texture(cache, n, true, set->get(), [&](CpuImage img) -> std::optional<int> {
+        added.push_back(std::move(img));
+        return static_cast<int>(added.size() - 1);
+      }, {}));
+    return out;
+  };
+  textures::TextureCache<int> serial_cache, batch_cache;
+  std::vector<CpuImage> serial_images, batch_images;
+  const auto serial = one_by_one(serial_cache, serial_images);
+  // One name cached before the batch: it is not read again.
+  ASSERT_TRUE(textures::load_game_texture(batch_cache, "w5", true, set->get(), [&](CpuImage img) -> std::optional<int> {
+    batch_images.push_back(std::move(img));
+    return static_cast<int>(batch_images.size() - 1);
+  }, {}));
+  const auto batch = textures::load_game_textures(batch_cache, std::span<const std::string>(names), true, set->get(),
+                                                  [&](CpuImage img) -> std::optional<int> {
+                                                    batch_images.push_back(std::move(img));
+                                                    return static_cast<int>(batch_images.size() - 1);
+                                                  },
+                                                  {});
+  ASSERT_EQ(batch.size(), serial.size());
+  EXPECT_EQ(batch_cache.size(), serial_cache.size());
+  ASSERT_EQ(batch_images.size(), serial_images.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(batch[i].has_value(), serial[i].has_value()) << names[i];
+    if (!batch[i]) continue;
+    const CpuImage& a = batch_images[static_cast<std::size_t>(*batch[i])];
+    const CpuImage& b = serial_images[static_cast<std::size_t>(*serial[i])];
+    EXPECT_EQ(a.data, b.data) << names[i];
+    EXPECT_EQ(a.width, b.width) << names[i];
+    EXPECT_EQ(a.format, b.format) << names[i];
+  }
+  EXPECT_FALSE(batch[names.size() - 3]);  // missing
+  EXPECT_FALSE(batch[names.size() - 4]);  // broken
+  EXPECT_EQ(batch[names.size() - 2], batch[0]);  // w0 twice, one image
 }
 
 TEST_F(TextureLoaderTest, UpscaledReplacementsFallBackToTheArchive) {
