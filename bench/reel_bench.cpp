@@ -1,11 +1,13 @@
 // Decoding speed of a synthetic 1280x720 reel stream at 30 frames per second
 // with one stereo audio track, reported as frames per second and as a
-// multiple of real time.
+// multiple of real time, beside two references in the same run: the plain
+// per-pixel conversion and a ready RGBA frame copied.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "reel/decoder.hpp"
+#include "reel/video/rgba.hpp"
 #include "testing/reel/audio_writer.hpp"
 #include "testing/reel/container_writer.hpp"
 #include "testing/reel/synthetic.hpp"
@@ -56,6 +58,12 @@ const std::vector<std::uint8_t>& stream() {
   return bytes;
 }
 
+void report(benchmark::State& state, std::int64_t frames) {
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["realtime_fps"] = kFps;
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / kFps, benchmark::Counter::kIsRate);
+}
+
 void run(benchmark::State& state, bool convert) {
   const auto& bytes = stream();
   std::vector<std::uint8_t> rgba;
@@ -80,15 +88,52 @@ void run(benchmark::State& state, bool convert) {
     }
     benchmark::DoNotOptimize(rgba.data());
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  state.counters["realtime_fps"] = kFps;
-  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(frames) / kFps, benchmark::Counter::kIsRate);
+  report(state, frames);
+}
+
+// A decoder holding a delta frame's picture, for the conversion runs.
+const reel::Decoder& decoded_picture() {
+  static const reel::Decoder d = [] {
+    auto opened = reel::Decoder::open(stream());
+    for (int i = 0; i < 10; ++i) (void)opened->next_frame();
+    return std::move(*opened);
+  }();
+  return d;
+}
+
+void convert_only(benchmark::State& state, reel::ConvertPath path) {
+  const reel::Decoder& d = decoded_picture();
+  std::vector<std::uint8_t> rgba;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    reel::planes_to_rgba(d.video().current(), d.width(), d.height(), rgba, path);
+    benchmark::DoNotOptimize(rgba.data());
+    ++frames;
+  }
+  report(state, frames);
 }
 
 void BM_ReelDecode720p(benchmark::State& state) { run(state, false); }
 void BM_ReelDecodeAndConvert720p(benchmark::State& state) { run(state, true); }
+void BM_ReelConvert720p(benchmark::State& state) { convert_only(state, reel::ConvertPath::Fastest); }
+// References: the same conversion by the plain per-pixel loop, and a ready
+// RGBA frame copied, the least any player pays to deliver a frame.
+void BM_ReelConvertPlain720p(benchmark::State& state) { convert_only(state, reel::ConvertPath::Plain); }
+void BM_ReelCopyFrame720p(benchmark::State& state) {
+  std::vector<std::uint8_t> from(std::size_t{kWidth} * kHeight * 4, 7), to;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    to.assign(from.begin(), from.end());
+    benchmark::DoNotOptimize(to.data());
+    ++frames;
+  }
+  report(state, frames);
+}
 
 }  // namespace
 
+BENCHMARK(BM_ReelCopyFrame720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReelConvertPlain720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReelConvert720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelDecode720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelDecodeAndConvert720p)->Unit(benchmark::kMillisecond);

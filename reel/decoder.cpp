@@ -4,11 +4,10 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <fmt/format.h>
+
+#include "reel/video/rgba.hpp"
 
 namespace reel {
 
@@ -138,85 +137,8 @@ base::Result<std::optional<DecodedFrame>> Decoder::next_frame() {
   return out;
 }
 
-namespace {
-
-inline std::uint8_t clamp_byte(float v) {
-  v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
-  return static_cast<std::uint8_t>(v);
-}
-
-// One pixel; every step keeps the order of the single-precision operations.
-inline void convert_pixel(std::uint8_t yv, std::uint8_t cbv, std::uint8_t crv, std::uint8_t* dst) {
-  const float l = (static_cast<float>(yv) - 16.0f) * 1.164f;
-  const float cb = static_cast<float>(cbv) - 128.0f;
-  const float cr = static_cast<float>(crv) - 128.0f;
-  dst[0] = clamp_byte(cr * 1.596f + l);
-  dst[1] = clamp_byte(cr * -0.813f + (cb * -0.392f + l));
-  dst[2] = clamp_byte(cb * 2.017f + l);
-  dst[3] = 255;
-}
-
-#if defined(__SSE2__)
-// Eight pixels sharing four chroma samples, with the same operations as
-// convert_pixel on four lanes at a time (SSE arithmetic is plain IEEE single
-// precision, so the bytes are identical).
-inline void convert_8(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* dst) {
-  const __m128i zero = _mm_setzero_si128();
-  std::uint32_t cb4, cr4;
-  std::memcpy(&cb4, cb, 4);
-  std::memcpy(&cr4, cr, 4);
-  const __m128i y8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y));
-  const __m128i y16 = _mm_unpacklo_epi8(y8, zero);
-  const __m128i cb8 = _mm_cvtsi32_si128(static_cast<int>(cb4));
-  const __m128i cr8 = _mm_cvtsi32_si128(static_cast<int>(cr4));
-  const __m128i cb16 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(cb8, cb8), zero);  // each sample twice
-  const __m128i cr16 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(cr8, cr8), zero);
-  const __m128 k16 = _mm_set1_ps(16.0f), k128 = _mm_set1_ps(128.0f), k1164 = _mm_set1_ps(1.164f);
-  const __m128 krr = _mm_set1_ps(1.596f), kgr = _mm_set1_ps(-0.813f), kgb = _mm_set1_ps(-0.392f),
-               kbb = _mm_set1_ps(2.017f);
-  const __m128 lo = _mm_setzero_ps(), hi = _mm_set1_ps(255.0f);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (int half = 0; half < 2; ++half) {
-    const __m128i yi = half ? _mm_unpackhi_epi16(y16, zero) : _mm_unpacklo_epi16(y16, zero);
-    const __m128i bi = half ? _mm_unpackhi_epi16(cb16, zero) : _mm_unpacklo_epi16(cb16, zero);
-    const __m128i ri = half ? _mm_unpackhi_epi16(cr16, zero) : _mm_unpacklo_epi16(cr16, zero);
-    const __m128 l = _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(yi), k16), k1164);
-    const __m128 fb = _mm_sub_ps(_mm_cvtepi32_ps(bi), k128);
-    const __m128 fr = _mm_sub_ps(_mm_cvtepi32_ps(ri), k128);
-    const __m128 r = _mm_add_ps(_mm_mul_ps(fr, krr), l);
-    const __m128 g = _mm_add_ps(_mm_mul_ps(fr, kgr), _mm_add_ps(_mm_mul_ps(fb, kgb), l));
-    const __m128 b = _mm_add_ps(_mm_mul_ps(fb, kbb), l);
-    const __m128i r8 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, lo), hi));
-    const __m128i g8 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(g, lo), hi));
-    const __m128i b8 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(b, lo), hi));
-    const __m128i px = _mm_or_si128(_mm_or_si128(r8, _mm_slli_epi32(g8, 8)), _mm_or_si128(_mm_slli_epi32(b8, 16), alpha));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * half), px);
-  }
-}
-#endif
-
-}  // namespace
-
 void Decoder::to_rgba(std::vector<std::uint8_t>& out) const {
-  const std::size_t w = width_, h = height_;
-  out.resize(w * h * 4);
-  const PlaneSet& planes = video_->current();
-  const Plane& py = planes[0];
-  const Plane& pb = planes[1];
-  const Plane& pr = planes[2];
-  std::uint8_t* dst = out.data();
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* ry = py.data.data() + y * py.stride;
-    const std::uint8_t* rb = pb.data.data() + (y / 2) * pb.stride;
-    const std::uint8_t* rr = pr.data.data() + (y / 2) * pr.stride;
-    std::size_t x = 0;
-#if defined(__SSE2__)
-    // The chroma rows are padded well past w / 2 + 4, so whole groups of
-    // eight read inside the planes.
-    for (; x + 8 <= w; x += 8, dst += 32) convert_8(ry + x, rb + x / 2, rr + x / 2, dst);
-#endif
-    for (; x < w; ++x, dst += 4) convert_pixel(ry[x], rb[x / 2], rr[x / 2], dst);
-  }
+  planes_to_rgba(video_->current(), width_, height_, out);
 }
 
 }  // namespace reel

@@ -6,6 +6,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "reel/tables/tables.hpp"
 
 namespace reel {
@@ -82,7 +86,15 @@ bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
 
 }  // namespace
 
-base::Result<unsigned> ac_from_bits(BitReader& r, CoefBlock& block, IndexList& indices) {
+base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexList& indices) {
+  // A local copy keeps the bit position in a register through the walk; the
+  // caller's reader is written back on every way out.
+  BitReader r = stream;
+  struct WriteBack {
+    BitReader& to;
+    const BitReader& from;
+    ~WriteBack() { to = from; }
+  } write_back{stream, r};
   CoefList list;
   for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
   for (std::uint8_t k : {1, 2, 3}) list.append(k, 3);
@@ -111,7 +123,13 @@ base::Result<unsigned> ac_from_bits(BitReader& r, CoefBlock& block, IndexList& i
   return r.bits(4);
 }
 
-void residue_from_bits(BitReader& r, CoefBlock& block, unsigned budget) {
+void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
+  BitReader r = stream;  // in a register through the walk, as in ac_from_bits
+  struct WriteBack {
+    BitReader& to;
+    const BitReader& from;
+    ~WriteBack() { to = from; }
+  } write_back{stream, r};
   CoefList list;
   for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
   list.append(0, 2);
@@ -179,7 +197,7 @@ inline void idct_pass(const std::int32_t* in, int in_step, std::int32_t* out, in
 
 }  // namespace
 
-void inverse_dct_8x8(CoefBlock& block) {
+void inverse_dct_8x8_plain(CoefBlock& block) {
   std::int32_t tmp[64];
   for (int col = 0; col < 8; ++col) {
     const std::int32_t* c = block.data() + col;
@@ -190,6 +208,90 @@ void inverse_dct_8x8(CoefBlock& block) {
     idct_pass<0>(c, 8, tmp + col, 8);
   }
   for (int row = 0; row < 8; ++row) idct_pass<1>(tmp + row * 8, 1, block.data() + row * 8, 1);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+
+// Eight 32-bit rows of an 8x8 block transposed in place.
+__attribute__((target("avx2"))) inline void transpose_8x8(__m256i (&m)[8]) {
+  const __m256i a0 = _mm256_unpacklo_epi32(m[0], m[1]), a1 = _mm256_unpackhi_epi32(m[0], m[1]);
+  const __m256i a2 = _mm256_unpacklo_epi32(m[2], m[3]), a3 = _mm256_unpackhi_epi32(m[2], m[3]);
+  const __m256i a4 = _mm256_unpacklo_epi32(m[4], m[5]), a5 = _mm256_unpackhi_epi32(m[4], m[5]);
+  const __m256i a6 = _mm256_unpacklo_epi32(m[6], m[7]), a7 = _mm256_unpackhi_epi32(m[6], m[7]);
+  const __m256i b0 = _mm256_unpacklo_epi64(a0, a2), b1 = _mm256_unpackhi_epi64(a0, a2);
+  const __m256i b2 = _mm256_unpacklo_epi64(a1, a3), b3 = _mm256_unpackhi_epi64(a1, a3);
+  const __m256i b4 = _mm256_unpacklo_epi64(a4, a6), b5 = _mm256_unpackhi_epi64(a4, a6);
+  const __m256i b6 = _mm256_unpacklo_epi64(a5, a7), b7 = _mm256_unpackhi_epi64(a5, a7);
+  m[0] = _mm256_permute2x128_si256(b0, b4, 0x20);
+  m[1] = _mm256_permute2x128_si256(b1, b5, 0x20);
+  m[2] = _mm256_permute2x128_si256(b2, b6, 0x20);
+  m[3] = _mm256_permute2x128_si256(b3, b7, 0x20);
+  m[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
+  m[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
+  m[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
+  m[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
+}
+
+__attribute__((target("avx2"))) inline __m256i k_mul8(__m256i v, std::int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(c)), 11);
+}
+
+// idct_pass on eight lanes at once: x[k] holds input k of every lane.
+template <bool kShift>
+__attribute__((target("avx2"))) inline void idct_pass8(__m256i (&x)[8]) {
+  const __m256i e0 = _mm256_add_epi32(x[0], x[4]), e1 = _mm256_sub_epi32(x[0], x[4]);
+  const __m256i e2 = _mm256_add_epi32(x[2], x[6]), e3 = k_mul8(_mm256_sub_epi32(x[2], x[6]), 2896);
+  const __m256i s = _mm256_add_epi32(_mm256_add_epi32(x[1], x[3]), _mm256_add_epi32(x[5], x[7]));
+  // x1 + x5 - x3 - x7, evaluated left to right as the scalar pass does (wrapping, so the order is free).
+  const __m256i r1 = k_mul8(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(x[1], x[5]), x[3]), x[7]), 3784);
+  const __m256i r2 = _mm256_sub_epi32(_mm256_add_epi32(k_mul8(_mm256_sub_epi32(x[5], x[3]), -5352), r1), s);
+  const __m256i r3 =
+      _mm256_sub_epi32(k_mul8(_mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(x[1], x[7]), x[3]), x[5]), 2896), r2);
+  const __m256i r4 = _mm256_sub_epi32(_mm256_add_epi32(k_mul8(_mm256_sub_epi32(x[1], x[7]), 2217), r3), r1);
+  const __m256i u = _mm256_sub_epi32(_mm256_add_epi32(e1, e3), e2), v = _mm256_add_epi32(_mm256_sub_epi32(e1, e3), e2);
+  const __m256i e02 = _mm256_add_epi32(e0, e2), d02 = _mm256_sub_epi32(e0, e2);
+  x[0] = _mm256_add_epi32(e02, s);
+  x[1] = _mm256_add_epi32(u, r2);
+  x[2] = _mm256_add_epi32(v, r3);
+  x[3] = _mm256_sub_epi32(d02, r4);
+  x[4] = _mm256_add_epi32(d02, r4);
+  x[5] = _mm256_sub_epi32(v, r3);
+  x[6] = _mm256_sub_epi32(u, r2);
+  x[7] = _mm256_sub_epi32(e02, s);
+  if constexpr (kShift) {
+    const __m256i bias = _mm256_set1_epi32(127);
+    for (auto& y : x) y = _mm256_srai_epi32(_mm256_add_epi32(y, bias), 8);
+  }
+}
+
+__attribute__((target("avx2"))) void inverse_dct_8x8_avx2(std::int32_t* block) {
+  __m256i m[8];
+  for (int r = 0; r < 8; ++r) m[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * r));
+  idct_pass8<false>(m);  // the column pass: lane c is column c
+  transpose_8x8(m);
+  idct_pass8<true>(m);  // the row pass: lane r is row r
+  transpose_8x8(m);
+  for (int r = 0; r < 8; ++r) _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * r), m[r]);
+}
+
+bool cpu_has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+}  // namespace
+#endif
+
+void inverse_dct_8x8(CoefBlock& block) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (cpu_has_avx2()) {
+    inverse_dct_8x8_avx2(block.data());
+    return;
+  }
+#endif
+  inverse_dct_8x8_plain(block);
 }
 
 DequantMatrices dequant_matrices(const std::uint8_t (&base)[64]) {

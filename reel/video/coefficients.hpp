@@ -33,7 +33,10 @@ void residue_from_bits(BitReader& r, CoefBlock& block, unsigned budget);
 // Dequantises the DC and the listed coefficients with the matrix for q.
 void dequantise(CoefBlock& block, const DequantMatrices& matrices, unsigned q, const IndexList& indices);
 
+// The integer 8x8 inverse transform on the widest vector path this processor
+// has; the plain form is the reference it equals for every input.
 void inverse_dct_8x8(CoefBlock& block);
+void inverse_dct_8x8_plain(CoefBlock& block);
 
 // The sixteen matrices of one kind from its base matrix (indexed by scan index).
 DequantMatrices dequant_matrices(const std::uint8_t (&base)[64]);

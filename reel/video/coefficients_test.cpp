@@ -80,6 +80,35 @@ TEST(ReelCoefficients, InverseTransformWrapsLikeThirtyTwoBitIntegers) {
   SUCCEED();
 }
 
+// The vector transform equals the plain one on every kind of block,
+// including the columns the plain pass shortcuts and sums that wrap.
+TEST(ReelCoefficients, InverseTransformPathsAgree) {
+  struct Case {
+    const char* name;
+    std::int32_t (*value)(std::mt19937&, int position);
+  };
+  const Case cases[] = {
+      {"dc only", [](std::mt19937& g, int pos) { return pos == 0 ? static_cast<std::int32_t>(g() % 65536) - 32768 : 0; }},
+      {"sparse", [](std::mt19937& g, int) { return g() % 8 == 0 ? static_cast<std::int32_t>(g() % 20001) - 10000 : 0; }},
+      {"first row only", [](std::mt19937& g, int pos) { return pos < 8 ? static_cast<std::int32_t>(g() % 4001) - 2000 : 0; }},
+      {"first column only",
+       [](std::mt19937& g, int pos) { return pos % 8 == 0 ? static_cast<std::int32_t>(g() % 4001) - 2000 : 0; }},
+      {"dense", [](std::mt19937& g, int) { return static_cast<std::int32_t>(g() % 4097) - 2048; }},
+      {"full range, wrapping", [](std::mt19937& g, int) { return static_cast<std::int32_t>(g()); }},
+  };
+  std::mt19937 rng(29);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 500; ++round) {
+      reel::CoefBlock in{};
+      for (int pos = 0; pos < 64; ++pos) in[pos] = c.value(rng, pos);
+      reel::CoefBlock fast = in, plain = in;
+      reel::inverse_dct_8x8(fast);
+      reel::inverse_dct_8x8_plain(plain);
+      ASSERT_EQ(fast, plain) << c.name << " round " << round;
+    }
+  }
+}
+
 struct AcCase {
   const char* name;
   std::vector<std::pair<int, std::int32_t>> coefs;  // scan index, value
