@@ -84,17 +84,23 @@ bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
   return true;
 }
 
+// The caller's reader copied for one block: the bit position stays in a
+// register through the walk instead of going through memory at every bit,
+// and the caller gets it back on every way out.
+struct LocalReader {
+  explicit LocalReader(BitReader& stream) : stream(stream), r(stream) {}
+  LocalReader(const LocalReader&) = delete;
+  LocalReader& operator=(const LocalReader&) = delete;
+  ~LocalReader() { stream = r; }
+  BitReader& stream;
+  BitReader r;
+};
+
 }  // namespace
 
 base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexList& indices) {
-  // A local copy keeps the bit position in a register through the walk; the
-  // caller's reader is written back on every way out.
-  BitReader r = stream;
-  struct WriteBack {
-    BitReader& to;
-    const BitReader& from;
-    ~WriteBack() { to = from; }
-  } write_back{stream, r};
+  LocalReader local(stream);
+  BitReader& r = local.r;
   CoefList list;
   for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
   for (std::uint8_t k : {1, 2, 3}) list.append(k, 3);
@@ -124,12 +130,8 @@ base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexLi
 }
 
 void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
-  BitReader r = stream;  // in a register through the walk, as in ac_from_bits
-  struct WriteBack {
-    BitReader& to;
-    const BitReader& from;
-    ~WriteBack() { to = from; }
-  } write_back{stream, r};
+  LocalReader local(stream);
+  BitReader& r = local.r;
   CoefList list;
   for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
   list.append(0, 2);
@@ -212,7 +214,6 @@ void inverse_dct_8x8_plain(CoefBlock& block) {
 
 #if defined(__x86_64__) || defined(__i386__)
 namespace {
-
 
 // Eight 32-bit rows of an 8x8 block transposed in place.
 __attribute__((target("avx2"))) inline void transpose_8x8(__m256i (&m)[8]) {
