@@ -69,37 +69,48 @@ inline void convert_8(const std::uint8_t* y, const std::uint8_t* cb, const std::
 #endif
 
 #if defined(REEL_X86)
-// Sixteen pixels sharing eight chroma samples, with the same operations as
-// convert_pixel on eight lanes at a time. Only multiplies and adds are used,
-// never fused: the bytes are those of the scalar path.
-__attribute__((target("avx2"))) inline void convert_16_avx2(const std::uint8_t* y, const std::uint8_t* cb,
-                                                            const std::uint8_t* cr, std::uint8_t* dst) {
-  const __m128i y16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+// Eight pixels of one row from their luma and the chroma products.
+__attribute__((target("avx2"))) inline void pixels_8_avx2(__m128i ys, __m256 rr, __m256 rg, __m256 bg, __m256 bb,
+                                                          std::uint8_t* dst) {
+  const __m256 k16 = _mm256_set1_ps(16.0f), k1164 = _mm256_set1_ps(1.164f);
+  const __m256 lo = _mm256_setzero_ps(), hi = _mm256_set1_ps(255.0f);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256 l = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ys)), k16), k1164);
+  const __m256 r = _mm256_add_ps(rr, l);
+  const __m256 g = _mm256_add_ps(rg, _mm256_add_ps(bg, l));
+  const __m256 b = _mm256_add_ps(bb, l);
+  const __m256i r8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, lo), hi));
+  const __m256i g8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(g, lo), hi));
+  const __m256i b8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(b, lo), hi));
+  const __m256i px =
+      _mm256_or_si256(_mm256_or_si256(r8, _mm256_slli_epi32(g8, 8)), _mm256_or_si256(_mm256_slli_epi32(b8, 16), alpha));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), px);
+}
+
+// Sixteen pixels of two rows that share one chroma row: the chroma products
+// are formed once for both rows. The operations and their order are those of
+// convert_pixel, so the bytes are equal.
+__attribute__((target("avx2"))) inline void convert_16x2_avx2(const std::uint8_t* y0, const std::uint8_t* y1,
+                                                              const std::uint8_t* cb, const std::uint8_t* cr,
+                                                              std::uint8_t* dst0, std::uint8_t* dst1) {
   const __m128i cb8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb));
   const __m128i cr8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr));
   const __m128i cb16 = _mm_unpacklo_epi8(cb8, cb8);  // each sample twice
   const __m128i cr16 = _mm_unpacklo_epi8(cr8, cr8);
-  const __m256 k16 = _mm256_set1_ps(16.0f), k128 = _mm256_set1_ps(128.0f), k1164 = _mm256_set1_ps(1.164f);
+  const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
+  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
+  const __m256 k128 = _mm256_set1_ps(128.0f);
   const __m256 krr = _mm256_set1_ps(1.596f), kgr = _mm256_set1_ps(-0.813f), kgb = _mm256_set1_ps(-0.392f),
                kbb = _mm256_set1_ps(2.017f);
-  const __m256 lo = _mm256_setzero_ps(), hi = _mm256_set1_ps(255.0f);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   for (int half = 0; half < 2; ++half) {
-    const __m128i ys = half ? _mm_srli_si128(y16, 8) : y16;
     const __m128i bs = half ? _mm_srli_si128(cb16, 8) : cb16;
     const __m128i rs = half ? _mm_srli_si128(cr16, 8) : cr16;
-    const __m256 l = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ys)), k16), k1164);
     const __m256 fb = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bs)), k128);
     const __m256 fr = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(rs)), k128);
-    const __m256 r = _mm256_add_ps(_mm256_mul_ps(fr, krr), l);
-    const __m256 g = _mm256_add_ps(_mm256_mul_ps(fr, kgr), _mm256_add_ps(_mm256_mul_ps(fb, kgb), l));
-    const __m256 b = _mm256_add_ps(_mm256_mul_ps(fb, kbb), l);
-    const __m256i r8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, lo), hi));
-    const __m256i g8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(g, lo), hi));
-    const __m256i b8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(b, lo), hi));
-    const __m256i px = _mm256_or_si256(_mm256_or_si256(r8, _mm256_slli_epi32(g8, 8)),
-                                       _mm256_or_si256(_mm256_slli_epi32(b8, 16), alpha));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32 * half), px);
+    const __m256 rr = _mm256_mul_ps(fr, krr), rg = _mm256_mul_ps(fr, kgr);
+    const __m256 bg = _mm256_mul_ps(fb, kgb), bb = _mm256_mul_ps(fb, kbb);
+    pixels_8_avx2(half ? _mm_srli_si128(ya, 8) : ya, rr, rg, bg, bb, dst0 + 32 * half);
+    pixels_8_avx2(half ? _mm_srli_si128(yb, 8) : yb, rr, rg, bg, bb, dst1 + 32 * half);
   }
 }
 
@@ -121,24 +132,39 @@ void planes_to_rgba(const PlaneSet& planes, std::uint32_t width, std::uint32_t h
 #if defined(REEL_X86)
   const bool avx2 = path == ConvertPath::Fastest && cpu_has_avx2();
 #endif
-  std::uint8_t* dst = out.data();
-  for (std::size_t y = 0; y < h; ++y) {
+  // The chroma rows are padded well past w / 2 + 8, so whole groups read
+  // inside the planes.
+  auto rest_of_row = [&](std::size_t y, std::size_t x) {
     const std::uint8_t* ry = py.data.data() + y * py.stride;
     const std::uint8_t* rb = pb.data.data() + (y / 2) * pb.stride;
     const std::uint8_t* rr = pr.data.data() + (y / 2) * pr.stride;
-    std::size_t x = 0;
-    // The chroma rows are padded well past w / 2 + 8, so whole groups read
-    // inside the planes.
-#if defined(REEL_X86)
-    if (avx2)
-      for (; x + 16 <= w; x += 16, dst += 64) convert_16_avx2(ry + x, rb + x / 2, rr + x / 2, dst);
-#endif
+    std::uint8_t* dst = out.data() + (y * w + x) * 4;
 #if defined(__SSE2__)
     if (path == ConvertPath::Fastest)
       for (; x + 8 <= w; x += 8, dst += 32) convert_8(ry + x, rb + x / 2, rr + x / 2, dst);
 #endif
     for (; x < w; ++x, dst += 4) convert_pixel(ry[x], rb[x / 2], rr[x / 2], dst);
+  };
+  std::size_t y = 0;
+#if defined(REEL_X86)
+  // Two rows at a time share their chroma row.
+  if (avx2) {
+    for (; y + 2 <= h; y += 2) {
+      const std::uint8_t* ry0 = py.data.data() + y * py.stride;
+      const std::uint8_t* ry1 = ry0 + py.stride;
+      const std::uint8_t* rb = pb.data.data() + (y / 2) * pb.stride;
+      const std::uint8_t* rr = pr.data.data() + (y / 2) * pr.stride;
+      std::uint8_t* dst0 = out.data() + y * w * 4;
+      std::uint8_t* dst1 = dst0 + w * 4;
+      std::size_t x = 0;
+      for (; x + 16 <= w; x += 16)
+        convert_16x2_avx2(ry0 + x, ry1 + x, rb + x / 2, rr + x / 2, dst0 + 4 * x, dst1 + 4 * x);
+      rest_of_row(y, x);
+      rest_of_row(y + 1, x);
+    }
   }
+#endif
+  for (; y < h; ++y) rest_of_row(y, 0);
 }
 
 }  // namespace reel
