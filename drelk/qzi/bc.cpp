@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
+
 namespace drelk {
 namespace {
 
@@ -24,8 +26,8 @@ std::uint8_t mix(std::uint8_t a, std::uint8_t b, int wa, int wb, int div) {
 // The colour half of a block. `allow_transparent` picks the three-colour mode
 // when the first end point is not greater than the second (BC1 only).
 void decode_colour(const std::uint8_t* b, std::uint8_t* out, bool allow_transparent) {
-  const std::uint16_t c0 = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-  const std::uint16_t c1 = static_cast<std::uint16_t>(b[2] | (b[3] << 8));
+  const std::uint16_t c0 = base::load_le<std::uint16_t>(b);
+  const std::uint16_t c1 = base::load_le<std::uint16_t>(b + 2);
   const Rgb e0 = expand565(c0), e1 = expand565(c1);
   std::uint8_t pal[4][4];
   pal[0][0] = e0.r, pal[0][1] = e0.g, pal[0][2] = e0.b, pal[0][3] = 255;
@@ -42,7 +44,7 @@ void decode_colour(const std::uint8_t* b, std::uint8_t* out, bool allow_transpar
     pal[2][3] = 255;
     pal[3][0] = pal[3][1] = pal[3][2] = pal[3][3] = 0;
   }
-  const std::uint32_t idx = static_cast<std::uint32_t>(b[4] | (b[5] << 8) | (b[6] << 16)) | (std::uint32_t{b[7]} << 24);
+  const std::uint32_t idx = base::load_le<std::uint32_t>(b + 4);
   for (int i = 0; i < 16; ++i) std::memcpy(out + i * 4, pal[(idx >> (2 * i)) & 3], 4);
 }
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/bytes.hpp"
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
@@ -215,31 +216,11 @@ std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at) {
   TW_ASSERT(at < rec.size());
   return rec[at];
 }
-std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at) {
-  TW_ASSERT(at + 2 <= rec.size());
-  std::uint16_t v;
-  std::memcpy(&v, rec.data() + at, 2);
-  return v;
-}
-std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at) {
-  TW_ASSERT(at + 4 <= rec.size());
-  std::uint32_t v;
-  std::memcpy(&v, rec.data() + at, 4);
-  return v;
-}
-std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at) { return static_cast<std::int32_t>(rec_u32(rec, at)); }
-std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at) {
-  TW_ASSERT(at + 8 <= rec.size());
-  std::uint64_t v;
-  std::memcpy(&v, rec.data() + at, 8);
-  return v;
-}
-float rec_f32(std::span<const std::uint8_t> rec, std::size_t at) {
-  std::uint32_t u = rec_u32(rec, at);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
+std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint16_t>(rec, at); }
+std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint32_t>(rec, at); }
+std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::int32_t>(rec, at); }
+std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint64_t>(rec, at); }
+float rec_f32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<float>(rec, at); }
 std::span<const std::uint8_t> rec_element(std::span<const std::uint8_t> slice, std::size_t i, std::size_t size) {
   TW_ASSERT(size == 0 || (i < slice.size() / size));
   return slice.subspan(i * size, size);
