@@ -373,13 +373,18 @@ struct Interp {
     ScriptValue self;
     if (method) self = pop(stack);
     if (script) {
-      if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
       stack.push_back(ScriptValue());
+      if (!thread_room(vm, func, t)) return Outcome::Continue;
+      if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
       auto nt = std::make_unique<Thread>();
       push_frame(vm, *nt, func, std::move(self), args.mut());
       ThreadId id = vm.threads.size();
       vm.threads.push_back(std::move(nt));
       ++vm.run_new_threads;
+      // The new thread runs first, then its starter goes on; should a run's
+      // bound fall between them, the next run keeps that order.
+      vm.threads[id]->ready_serial = ++vm.ready_serial;
+      t->ready_serial = ++vm.ready_serial;
       vm.ready_queue.push_front(n);
       vm.ready_queue.push_front(id);
       return Outcome::Yield;

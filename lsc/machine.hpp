@@ -17,6 +17,11 @@ void release_wait(Thread& t);
 void add_report(Vm& vm, const Thread& t, const std::string& msg);
 // Reports `msg` on thread n and ends the thread.
 void report_error(Vm& vm, ThreadId n, const std::string& msg);
+// Queues thread n to run (at the front: before the others already queued).
+void queue_ready(Vm& vm, ThreadId n, bool front = false);
+// True when one more thread may start; otherwise reports, on `starter` when
+// given or on the machine's list, that `func` was not started.
+bool thread_room(Vm& vm, FuncId func, const Thread* starter);
 // Reads the call-trace switch (LSC_TRACE) into the machine.
 void refresh_trace_switch(Vm& vm);
 // Runs thread n until it yields, ends or fails; answers the instructions it counted.

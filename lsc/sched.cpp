@@ -1,6 +1,8 @@
 // The scheduler: runs of the machine, thread resumes and their bounds,
 // notifications, new threads and immediate calls, and the error reports
 // made against a thread.
+#include <algorithm>
+
 #include "base/env.hpp"
 #include "lsc/machine.hpp"
 
@@ -9,6 +11,40 @@ namespace lsc::vm {
 void release_wait(Thread& t) {
   t.wait_event = Text();
   t.wait_match.reset();
+}
+
+void queue_ready(Vm& vm, ThreadId n, bool front) {
+  vm.threads[n]->ready_serial = ++vm.ready_serial;
+  if (front)
+    vm.ready_queue.push_front(n);
+  else
+    vm.ready_queue.push_back(n);
+}
+
+bool thread_room(Vm& vm, FuncId func, const Thread* starter) {
+  // Threads ended in the current run stay in the list until its sweep, so
+  // the list's size only bounds the live count: they are counted only when
+  // the list could hold kMaxThreads live ones, and not again until it could
+  // hold them once more.
+  if (vm.threads.size() < vm.uncounted_below) [[likely]]
+    return true;
+  if (vm.full_run != vm.run_serial) {
+    const std::size_t live = vm_live_thread_count(vm);
+    if (live < kMaxThreads) {
+      vm.uncounted_below = vm.threads.size() + (kMaxThreads - live);
+      return true;
+    }
+    // Full: starts wait for the sweep that ends this run to free room.
+    vm.full_run = vm.run_serial;
+  }
+  std::string msg = "too many threads (" + std::to_string(kMaxThreads) + " live); " +
+                    std::string(vm.functions[func]->name.view()) + " not started";
+  if (starter) {
+    add_report(vm, *starter, msg);
+  } else if (vm.errors.size() < kMaxErrors) {
+    vm.errors.push_back(std::move(msg));
+  }
+  return false;
 }
 
 void add_report(Vm& vm, const Thread& t, const std::string& msg) {
@@ -48,7 +84,6 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   if (n >= vm.threads.size()) return;
   vm.running = n;
   ++vm.run_resumes;
-  vm.threads[n]->last_run = vm.run_serial;
   vm.run_instructions += run_slice(vm, host, n);
 }
 
@@ -79,7 +114,7 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
       if (t.state != ThreadState::Ready) {
         release_wait(t);
         t.state = ThreadState::Ready;
-        vm.ready_queue.push_back(i);
+        queue_ready(vm, i);
       }
       continue;
     }
@@ -89,7 +124,7 @@ void vm_notify(Vm& vm, ObjId obj, std::string_view event, std::vector<ScriptValu
       t.state = ThreadState::Ready;
       t.pending_count = t.receive_count;
       t.pending_values = args;
-      vm.ready_queue.push_back(i);
+      queue_ready(vm, i);
     }
   }
 }
@@ -148,7 +183,7 @@ bool wake_frame_end(Vm& vm) {
   for (std::size_t i = 0; i < vm.threads.size(); ++i) {
     if (vm.threads[i]->state == ThreadState::FrameEnd) {
       vm.threads[i]->state = ThreadState::Ready;
-      vm.ready_queue.push_back(i);
+      queue_ready(vm, i);
       any = true;
     }
   }
@@ -156,21 +191,28 @@ bool wake_frame_end(Vm& vm) {
 }
 
 // Removes the ended threads. The ready threads a run that reached its bounds
-// left in the queue move, under their new numbers, to the deferred list: those
-// that did not get to run in this run first, so that a thread that keeps
-// starting threads cannot keep the others from ever running.
+// left in the queue move, under their new numbers, to the deferred list in
+// the order they became ready, those waiting longest first: a thread that
+// keeps starting threads or waking others goes behind them, and the parents
+// of a chain of threads each starting the next resume before the newest child.
 void sweep(Vm& vm) {
   if (!vm.ready_queue.empty()) {
     std::vector<ThreadId> moved(vm.threads.size());
     ThreadId next = 0;
     for (std::size_t i = 0; i < vm.threads.size(); ++i)
       if (vm.threads[i]->state != ThreadState::Done) moved[i] = next++;
-    for (bool ran : {false, true})
-      for (ThreadId n : vm.ready_queue)
-        if (is_ready(vm, n) && (vm.threads[n]->last_run == vm.run_serial) == ran) vm.deferred.push_back(moved[n]);
+    std::vector<ThreadId> left;
+    for (ThreadId n : vm.ready_queue)
+      if (is_ready(vm, n)) left.push_back(n);
+    std::stable_sort(left.begin(), left.end(), [&](ThreadId a, ThreadId b) {
+      return vm.threads[a]->ready_serial < vm.threads[b]->ready_serial;
+    });
+    for (ThreadId n : left) vm.deferred.push_back(moved[n]);
     vm.ready_queue.clear();
   }
   std::erase_if(vm.threads, [](const std::unique_ptr<Thread>& t) { return t->state == ThreadState::Done; });
+  vm.uncounted_below = kMaxThreads;
+  vm.full_run.reset();
 }
 }  // namespace
 
@@ -184,7 +226,7 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
     Thread& t = *vm.threads[i];
     if (t.state == ThreadState::Sleep && time + kWakeTolerance >= t.wake_time) {
       t.state = ThreadState::Ready;
-      vm.ready_queue.push_back(i);
+      queue_ready(vm, i);
     }
   }
   for (ThreadId n : vm.deferred) vm.ready_queue.push_back(n);
@@ -209,10 +251,11 @@ void vm_run_frame(Vm& vm, ScriptHost& host, double time) {
 void vm_thread_function(Vm& vm, FuncId func, ScriptValue self, std::vector<ScriptValue> args) {
   if (func >= vm.functions.size()) return;
   refresh_trace_switch(vm);
+  if (!thread_room(vm, func, nullptr)) return;
   auto t = std::make_unique<Thread>();
   push_frame(vm, *t, func, std::move(self), args);
-  vm.ready_queue.push_back(vm.threads.size());
   vm.threads.push_back(std::move(t));
+  queue_ready(vm, vm.threads.size() - 1);
   ++vm.run_new_threads;
 }
 
@@ -221,6 +264,7 @@ void vm_call_now(Vm& vm, ScriptHost& host, FuncId func, ScriptValue self, std::v
   refresh_trace_switch(vm);
   // Outside a run, each outermost immediate call is bounded on its own.
   if (!vm.in_run && vm.call_now_depth == 0) reset_run_bounds(vm);
+  if (!thread_room(vm, func, nullptr)) return;
   auto t = std::make_unique<Thread>();
   push_frame(vm, *t, func, std::move(self), args);
   ThreadId id = vm.threads.size();

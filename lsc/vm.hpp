@@ -161,7 +161,9 @@ struct Thread {
   Text wait_event;               // Notify
   std::optional<ScriptValue> wait_match;
   std::uint8_t receive_count = 0;
-  std::uint32_t last_run = 0;  // the machine's run serial when it last ran
+  // When the thread last became ready (the machine's ready serial): the
+  // threads a run leaves over go on in this order.
+  std::uint64_t ready_serial = 0;
 };
 
 struct ScriptFile {
@@ -190,6 +192,10 @@ inline constexpr std::uint32_t kMaxCallNowDepth = 64;
 inline constexpr std::uint64_t kMaxRunInstructions = 16ull * kInstructionBudget;
 inline constexpr std::uint32_t kMaxRunResumes = 1000000;
 inline constexpr std::uint32_t kMaxRunNewThreads = 100000;
+// Live threads one machine may have; a thread that would be one more is not
+// started (an error report) and its starter goes on. Far above what any real
+// level has, far below what would exhaust memory.
+inline constexpr std::size_t kMaxThreads = 20000;
 
 struct Vm {
   Vm();
@@ -222,7 +228,12 @@ struct Vm {
   std::uint32_t run_new_threads = 0;
   bool run_limited = false;  // a bound was reached and reported
   bool in_run = false;       // inside vm_run_frame
-  std::uint32_t run_serial = 0;  // counts the runs; see Thread::last_run
+  std::uint32_t run_serial = 0;  // counts the runs
+  std::uint64_t ready_serial = 0;  // counts the times threads became ready; see Thread::ready_serial
+  // The thread cap's bookkeeping: below this list size no live count is
+  // needed; full_run marks the run in which the machine was found full.
+  std::size_t uncounted_below = kMaxThreads;
+  std::optional<std::uint32_t> full_run;
   // Ready threads a run left over, queued by the next run after its sleepers.
   std::deque<ThreadId> deferred;
   // The call-trace switch (LSC_TRACE), read when a run or a host thread starts.

@@ -494,6 +494,52 @@ TEST_F(VmTest, RunawayRunsEndAndGoOnNextRun) {
   }
 }
 
+TEST_F(VmTest, ThreadsStartingThemselvesStopAtTheCap) {
+  load("main() { thread c(); level.main_done = 1; }\nc() { thread c(); level.ended++; }\n");
+  vm_set_field(vm, vm.level_obj, "ended", ScriptValue::of_int(0));
+  vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {});
+  for (int frame = 0; frame < 3; ++frame) {
+    vm_run_frame(vm, host, frame * 0.05);
+    EXPECT_LE(vm.threads.size(), kMaxThreads);
+  }
+  // The start that found the machine full was refused with a report, its
+  // starter went on, and every thread of the chain then ended.
+  ASSERT_EQ(vm.errors.size(), 1u);
+  EXPECT_EQ(vm.errors[0], "t::c line 2: too many threads (" + std::to_string(kMaxThreads) + " live); t::c not started");
+  EXPECT_TRUE(vm.threads.empty());
+  EXPECT_EQ(vm_get_field(vm, vm.level_obj, "main_done").as_int(), 1);
+  EXPECT_EQ(vm_get_field(vm, vm.level_obj, "ended").as_int(), static_cast<std::int32_t>(kMaxThreads - 1));
+
+  // Room again once they are gone; a host start on a full machine is refused too.
+  vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {});
+  EXPECT_EQ(vm.threads.size(), 1u);
+  vm.threads.clear();
+  vm.ready_queue.clear();
+  for (std::size_t i = 0; i < kMaxThreads; ++i) vm_thread_function(vm, fn("c"), ScriptValue(), {});
+  vm_thread_function(vm, fn("main"), ScriptValue(), {});
+  EXPECT_EQ(vm.threads.size(), kMaxThreads);
+  EXPECT_EQ(vm.errors.back(), "too many threads (" + std::to_string(kMaxThreads) + " live); t::main not started");
+}
+
+TEST_F(VmTest, ParentsResumeBeforeAChainOfChildren) {
+  // Each child works close to its own budget before starting the next, so a
+  // run reaches its bound in the middle of the chain.
+  load("main() { thread c(); level.ended++; }\n"
+       "c() { for (k = 0; k < 400000; k++) {} thread c(); level.ended++; }\n");
+  vm_set_field(vm, vm.level_obj, "ended", ScriptValue::of_int(0));
+  vm_thread_function(vm, fn("main"), ScriptValue::of_object(vm.level_obj), {});
+  std::int32_t ended = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    vm_run_frame(vm, host, frame * 0.05);
+    if (frame == 0) continue;
+    // The parents left waiting by the bound come first in the next run.
+    std::int32_t now = vm_get_field(vm, vm.level_obj, "ended").as_int();
+    EXPECT_GT(now, ended) << "frame " << frame;
+    ended = now;
+    EXPECT_LE(vm_live_thread_count(vm), 2 * kMaxRunInstructions / (400000 * 9) + 2);
+  }
+}
+
 TEST_F(VmTest, HeavyFramesStayWhole) {
   load(
       "main() {\n"
