@@ -33,6 +33,7 @@ struct Program {
   const char* script;
   const char* lua;  // defines main()
   std::size_t workers = 0;  // threads that stay waiting once main is done
+  bool entity_self = false;  // main runs on an entity object of the host
 };
 
 // Sizes keep every script run below the machine's instruction budget.
@@ -75,6 +76,114 @@ const Program kPrograms[] = {
      "  return count\n"
      "end",
      1000},
+    // Shaped like level scripts.
+    {"struct_fields",
+     "main() {\n"
+     "  p = spawnstruct(); p.x = 0; p.y = 0; p.hits = 0;\n"
+     "  for (i = 0; i < 60000; i++) {\n"
+     "    p.x = p.x + i % 5; p.y = p.y + p.x % 3;\n"
+     "    if (p.x > 1000) { p.x = p.x - 1000; p.hits++; }\n"
+     "  }\n"
+     "  level.result = p.x + p.y + p.hits;\n"
+     "}",
+     "function main()\n"
+     "  local p = {} p.x = 0 p.y = 0 p.hits = 0\n"
+     "  for i = 0, 59999 do\n"
+     "    p.x = p.x + i % 5 p.y = p.y + p.x % 3\n"
+     "    if p.x > 1000 then p.x = p.x - 1000 p.hits = p.hits + 1 end\n"
+     "  end\n"
+     "  return p.x + p.y + p.hits\n"
+     "end"},
+    {"float_math",
+     "main() {\n"
+     "  x = 0.5; v = 1.5; dt = 0.05; peak = 0.0;\n"
+     "  for (i = 0; i < 100000; i++) {\n"
+     "    v = v - x * 0.5 * dt; x = x + v * dt;\n"
+     "    if (x > peak) peak = x;\n"
+     "  }\n"
+     "  level.result = x + peak;\n"
+     "}",
+     "function main()\n"
+     "  local x, v, dt, peak = 0.5, 1.5, 0.05, 0.0\n"
+     "  for i = 0, 99999 do\n"
+     "    v = v - x * 0.5 * dt x = x + v * dt\n"
+     "    if x > peak then peak = x end\n"
+     "  end\n"
+     "  return x + peak\n"
+     "end"},
+    {"entity_fields",
+     "main() {\n"
+     "  level.gravity = 2; self.health = 100; self.origin = (0, 0, 0); self.speed = 2.5;\n"
+     "  for (i = 0; i < 40000; i++) {\n"
+     "    self.health = self.health - level.gravity;\n"
+     "    if (self.health <= 0) self.health = 100;\n"
+     "    self.origin = self.origin + (self.speed, 0, 1);\n"
+     "  }\n"
+     "  level.result = self.health + self.origin[0];\n"
+     "}",
+     "function main()\n"
+     "  local level, self = {}, {}\n"
+     "  level.gravity = 2 self.health = 100 self.origin = {0, 0, 0} self.speed = 2.5\n"
+     "  for i = 0, 39999 do\n"
+     "    self.health = self.health - level.gravity\n"
+     "    if self.health <= 0 then self.health = 100 end\n"
+     "    local o = self.origin\n"
+     "    self.origin = {o[1] + self.speed, o[2] + 0, o[3] + 1}\n"
+     "  end\n"
+     "  return self.health + self.origin[1]\n"
+     "end",
+     0, true},
+    {"self_methods",
+     "main() {\n"
+     "  o = spawnstruct(); o.a = 1; o.b = 2; o.n = 0;\n"
+     "  for (i = 0; i < 50000; i++) o step(i);\n"
+     "  level.result = o.n;\n"
+     "}\n"
+     "step(i) { self.n = self.n + self.a * (i % 3) + self.b; if (self.n > 100000) self.n = 0; }",
+     "local function step(self, i) self.n = self.n + self.a * (i % 3) + self.b if self.n > 100000 then self.n = 0 end end\n"
+     "function main()\n"
+     "  local o = {step = step} o.a = 1 o.b = 2 o.n = 0\n"
+     "  for i = 0, 49999 do o:step(i) end\n"
+     "  return o.n\n"
+     "end"},
+    {"struct_arrays",
+     "main() {\n"
+     "  a = []; for (i = 0; i < 1000; i++) { s = spawnstruct(); s.v = i; s.w = 0; a[i] = s; }\n"
+     "  t = 0;\n"
+     "  for (r = 0; r < 40; r++)\n"
+     "    for (i = 0; i < a.size; i++) { a[i].w = a[i].w + a[i].v % 7; t = t + a[i].w % 13; }\n"
+     "  level.result = t;\n"
+     "}",
+     "function main()\n"
+     "  local a = {} for i = 0, 999 do local s = {} s.v = i s.w = 0 a[i] = s end\n"
+     "  local t = 0\n"
+     "  for r = 0, 39 do\n"
+     "    for i = 0, 999 do a[i].w = a[i].w + a[i].v % 7 t = t + a[i].w % 13 end\n"
+     "  end\n"
+     "  return t\n"
+     "end"},
+    {"vectors",
+     "main() {\n"
+     "  p = (0, 0, 0); v = (1, 0.5, 0.25); total = 0.0;\n"
+     "  for (i = 0; i < 50000; i++) {\n"
+     "    p = p + v * 0.05;\n"
+     "    if (length(p) > 50) p = (0, 0, 0);\n"
+     "    total = total + length(p - v);\n"
+     "  }\n"
+     "  level.result = total;\n"
+     "}",
+     "local function length(x, y, z) return math.sqrt(x * x + y * y + z * z) end\n"
+     "function main()\n"
+     "  local px, py, pz = 0, 0, 0\n"
+     "  local vx, vy, vz = 1, 0.5, 0.25\n"
+     "  local total = 0.0\n"
+     "  for i = 0, 49999 do\n"
+     "    px, py, pz = px + vx * 0.05, py + vy * 0.05, pz + vz * 0.05\n"
+     "    if length(px, py, pz) > 50 then px, py, pz = 0, 0, 0 end\n"
+     "    total = total + length(px - vx, py - vy, pz - vz)\n"
+     "  end\n"
+     "  return total\n"
+     "end"},
 };
 
 double run_script(const Program& p) {
@@ -83,7 +192,8 @@ double run_script(const Program& p) {
   lsc::vm::vm_link(vm);
   NullHost host;
   auto start = std::chrono::steady_clock::now();
-  lsc::vm::vm_thread_function(vm, *lsc::vm::vm_find_function(vm, "bench", "main"), lsc::ScriptValue(), {});
+  lsc::ScriptValue self = p.entity_self ? lsc::vm::vm_entity_object_or_new(vm, 1) : lsc::ScriptValue();
+  lsc::vm::vm_thread_function(vm, *lsc::vm::vm_find_function(vm, "bench", "main"), self, {});
   int frame = 0;
   do {
     lsc::vm::vm_run_frame(vm, host, frame * 0.05);

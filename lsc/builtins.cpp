@@ -149,10 +149,20 @@ Axes angles_to_axes(float pitch, float yaw, float roll) {
   return a;
 }
 
-std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
+std::optional<std::uint16_t> common_builtin_number(std::string_view name) {
   const auto& t = table();
   auto it = t.find(name);
   if (it == t.end()) return std::nullopt;
+  return static_cast<std::uint16_t>(it->second);
+}
+
+std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
+  auto number = common_builtin_number(name);
+  if (!number) return std::nullopt;
+  return run_common_builtin(vm, *number, a);
+}
+
+R run_common_builtin(vm::Vm& vm, std::uint16_t which, Args a) {
 #define NUM(var, i)                                 \
   auto var##_r = number(a, i);                      \
   if (!var##_r) return R(base::fail(var##_r.error())); \
@@ -165,7 +175,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
   auto var##_r = vector(a, i);                      \
   if (!var##_r) return R(base::fail(var##_r.error())); \
   Vec var = *var##_r
-  switch (it->second) {
+  switch (static_cast<B>(which)) {
     case B::Abs: {
       if (!a.empty() && a[0].is(ValueTag::Int)) {
         std::int32_t v = a[0].as_int();
@@ -194,7 +204,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
       NUM(y, 1);
       if (std::isnan(y)) return R(fl(x));
       if (std::isnan(x)) return R(fl(y));
-      return R(fl(it->second == B::Min ? (y < x ? y : x) : (y > x ? y : x)));
+      return R(fl(static_cast<B>(which) == B::Min ? (y < x ? y : x) : (y > x ? y : x)));
     }
     case B::Sin: { NUM(x, 0); return R(fl(std::sin(x * kDegToRad))); }
     case B::Cos: { NUM(x, 0); return R(fl(std::cos(x * kDegToRad))); }
@@ -203,7 +213,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
     case B::Acos: {
       NUM(x, 0);
       float c = std::isnan(x) ? x : std::fmax(-1.0f, std::fmin(1.0f, x));
-      return R(fl((it->second == B::Asin ? std::asin(c) : std::acos(c)) * kRadToDeg));
+      return R(fl((static_cast<B>(which) == B::Asin ? std::asin(c) : std::acos(c)) * kRadToDeg));
     }
     case B::Atan: { NUM(x, 0); return R(fl(std::atan(x) * kRadToDeg)); }
     case B::Sqrt: { NUM(x, 0); return R(fl(x > 0 ? std::sqrt(x) : 0.0f)); }
@@ -225,7 +235,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
     case B::LengthSquared: {
       VEC(v, 0);
       float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-      return R(fl(it->second == B::Length ? l : l * l));
+      return R(fl(static_cast<B>(which) == B::Length ? l : l * l));
     }
     case B::Distance:
     case B::DistanceSquared: {
@@ -233,7 +243,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
       VEC(q, 1);
       float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
       float l = std::sqrt(dx * dx + dy * dy + dz * dz);
-      return R(fl(it->second == B::Distance ? l : l * l));
+      return R(fl(static_cast<B>(which) == B::Distance ? l : l * l));
     }
     case B::Distance2d: {
       VEC(p, 0);
@@ -272,7 +282,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
     case B::AnglesToUp: {
       VEC(p, 0);
       Axes ax = angles_to_axes(p.x, p.y, p.z);
-      const float* v = it->second == B::AnglesToForward ? ax.forward : it->second == B::AnglesToRight ? ax.right : ax.up;
+      const float* v = static_cast<B>(which) == B::AnglesToForward ? ax.forward : static_cast<B>(which) == B::AnglesToRight ? ax.right : ax.up;
       return R(ScriptValue::of_vector(v[0], v[1], v[2]));
     }
     case B::CombineAngles: {
@@ -392,7 +402,7 @@ std::optional<R> common_builtin(vm::Vm& vm, std::string_view name, Args a) {
 #undef NUM
 #undef STR
 #undef VEC
-  return std::nullopt;
+  return R(ScriptValue());
 }
 
 }  // namespace lsc

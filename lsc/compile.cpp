@@ -210,6 +210,7 @@ class Compiler {
     in.a = static_cast<std::uint8_t>(t.root);
     in.slot = t.slot;
     in.text = Text(path_bytes);
+    if (!t.steps.empty() && t.steps.back()->kind == ExprKind::Field) in.path = Text(t.steps.back()->text);
   }
 
   void assign(const Expr& target, AssignOp op, const Expr* value) {

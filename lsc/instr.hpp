@@ -15,9 +15,9 @@ namespace lsc::vm {
 // made from this one list.
 #define LSC_OPS(X)                                                                                        \
   X(PushUndefined, fast) X(PushInt, fast) X(PushFloat, fast) X(PushStr, fast) X(PushIStr, slow)            \
-  X(PushAnim, slow) X(PushAnimTree, slow) X(NewArray, slow) X(MakeVector, slow) X(PushSelf, slow)          \
-  X(PushLevel, slow) X(PushGame, slow) X(PushAnimObject, slow) X(LoadLocal, fast) X(GetField, fast)        \
-  X(Index, fast) X(PushFunc, slow) X(Binary, fast) X(Not, slow) X(BitNot, slow) X(Negate, slow)            \
+  X(PushAnim, slow) X(PushAnimTree, slow) X(NewArray, slow) X(MakeVector, fast) X(PushSelf, fast)          \
+  X(PushLevel, fast) X(PushGame, slow) X(PushAnimObject, slow) X(LoadLocal, fast) X(GetField, fast)        \
+  X(Index, fast) X(PushFunc, slow) X(Binary, fast) X(Not, fast) X(BitNot, slow) X(Negate, fast)            \
   X(Jump, fast) X(JumpIfFalse, fast) X(AndJump, slow) X(OrJump, slow) X(ToBool, slow) X(Call, fast)        \
   X(CallValue, slow) X(Pop, fast) X(Dup, slow) X(ReturnValue, fast) X(Return, fast) X(Wait, slow)          \
   X(WaitTillFrameEnd, slow) X(WaitTill, slow) X(WaitTillMatch, slow) X(Assign, fast)
@@ -68,13 +68,16 @@ struct Instr {
   union {
     std::int32_t i;
     float f;
-    std::uint32_t u;  // jump target, FuncId of a bound callee
+    // Jump target, FuncId of a bound callee, the language builtin's number + 1
+    // of a Builtin callee (0: another name), FieldId of GetField or of an
+    // Assign whose last step is a field.
+    std::uint32_t u;
   } n{0};
   std::uint32_t line = 0;  // Call, CallValue: source line of the call
   // Literal text, field name, animation name, callee name, or for Assign the
   // step-kind bytes (1 field step, 0 index step).
   Text text;
-  Text path;  // Unresolved callee's script path when written
+  Text path;  // Unresolved callee's script path when written; an Assign's last step when a field
 };
 
 struct CompiledFunction {

@@ -304,6 +304,85 @@ bool leave_frame(Thread& t, ScriptValue rv) {
   return true;
 }
 
+// The number and vector results of the operators, as binary_op gives them,
+// written over `l`; false sends the operands down the general path.
+[[gnu::always_inline]] inline bool num_binop(BinOp op, ScriptValue& l, const ScriptValue& r) {
+  if (l.is_number() && r.is_number()) {
+    const float a = l.number(), b = r.number();
+    switch (op) {
+      case BinOp::Add: l.set_float(a + b); return true;
+      case BinOp::Sub: l.set_float(a - b); return true;
+      case BinOp::Mul: l.set_float(a * b); return true;
+      case BinOp::Div:
+        if (b == 0.0f) return false;
+        l.set_float(a / b);
+        return true;
+      case BinOp::Mod:
+        if (l.is(ValueTag::Int) && r.is(ValueTag::Int)) return false;  // an integer modulo 0 fails
+        l.set_float(std::fmod(a, b));
+        return true;
+      case BinOp::Lt: l.set_int(a < b); return true;
+      case BinOp::Gt: l.set_int(a > b); return true;
+      case BinOp::Le: l.set_int(a <= b); return true;
+      case BinOp::Ge: l.set_int(a >= b); return true;
+      case BinOp::Eq: l.set_int(a == b); return true;
+      case BinOp::Ne: l.set_int(a != b); return true;
+      default: return false;
+    }
+  }
+  const bool lv = l.is(ValueTag::Vector), rv = r.is(ValueTag::Vector);
+  if (!lv && !rv) return false;
+  const float* x = l.vec();
+  const float* y = r.vec();
+  switch (op) {
+    case BinOp::Add:
+      if (!lv || !rv) return false;
+      l.set_vector(x[0] + y[0], x[1] + y[1], x[2] + y[2]);
+      return true;
+    case BinOp::Sub:
+      if (!lv || !rv) return false;
+      l.set_vector(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+      return true;
+    case BinOp::Mul:
+      if (lv && rv) {
+        l.set_vector(x[0] * y[0], x[1] * y[1], x[2] * y[2]);
+      } else if (lv && r.is_number()) {
+        const float k = r.number();
+        l.set_vector(x[0] * k, x[1] * k, x[2] * k);
+      } else if (rv && l.is_number()) {
+        const float k = l.number();
+        l.set_vector(y[0] * k, y[1] * k, y[2] * k);
+      } else {
+        return false;
+      }
+      return true;
+    case BinOp::Div: {
+      if (!lv || !r.is_number()) return false;
+      const float d = r.number();
+      if (d == 0.0f) return false;
+      l.set_vector(x[0] / d, x[1] / d, x[2] / d);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The object a field store along one field step writes, when it is a plain
+// one (no entity, not removed); none sends the store down the general path.
+[[gnu::always_inline]] inline ScriptObject* plain_object(Vm& vm, const ScriptValue& v) {
+  if (!v.is(ValueTag::Object) || v.obj() >= vm.objects.size()) return nullptr;
+  ScriptObject& o = vm.objects[v.obj()];
+  return o.kind == ObjKind::Entity || o.kind == ObjKind::Removed ? nullptr : &o;
+}
+
+// Stores `v` (moved from) as field `id` of `o`; Undefined removes the field.
+[[gnu::always_inline]] inline void store_field(ScriptObject& o, FieldId id, ScriptValue& v) {
+  if (v.is_undefined())
+    o.fields.erase(id);
+  else
+    o.fields.slot(id) = std::move(v);
+}
+
 struct Interp {
   Vm& vm;
   ScriptHost& host;
@@ -798,13 +877,49 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           do_jump_if_false(r, *in);
           LSC_NEXT();
         op_Binary: {
-          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int) || !r.sp[-1].is(ValueTag::Int)) goto slow;
-          std::int32_t res;
-          if (!int_binop(static_cast<BinOp>(in->a), r.sp[-2].as_int(), r.sp[-1].as_int(), res)) goto slow;
-          --r.sp;  // an Int needs no destructor
-          r.sp[-1].set_int(res);
+          if (r.sp - r.base < 2) goto slow;
+          if (r.sp[-2].is(ValueTag::Int) && r.sp[-1].is(ValueTag::Int)) {
+            std::int32_t res;
+            if (int_binop(static_cast<BinOp>(in->a), r.sp[-2].as_int(), r.sp[-1].as_int(), res)) {
+              --r.sp;  // an Int needs no destructor
+              r.sp[-1].set_int(res);
+              LSC_NEXT();
+            }
+          }
+          if (!num_binop(static_cast<BinOp>(in->a), r.sp[-2], r.sp[-1])) goto slow;
+          --r.sp;  // a number or a vector needs no destructor
           LSC_NEXT();
         }
+        op_PushSelf:
+          room(r, stack);
+          new (r.sp++) ScriptValue(f->self);
+          LSC_NEXT();
+        op_PushLevel:
+          room(r, stack);
+          new (r.sp++) ScriptValue(ScriptValue::of_object(vm.level_obj));
+          LSC_NEXT();
+        op_MakeVector:
+          if (r.sp - r.base < 3 || !r.sp[-3].is_number() || !r.sp[-2].is_number() || !r.sp[-1].is_number())
+            goto slow;
+          r.sp[-3].set_vector(r.sp[-3].number(), r.sp[-2].number(), r.sp[-1].number());
+          r.sp -= 2;  // numbers need no destructor
+          LSC_NEXT();
+        op_Negate:
+          if (r.sp == r.base) goto slow;
+          if (r.sp[-1].is(ValueTag::Float)) {
+            r.sp[-1].set_float(-r.sp[-1].as_float());
+            LSC_NEXT();
+          }
+          if (r.sp[-1].is(ValueTag::Vector)) {
+            const float* v = r.sp[-1].vec();
+            r.sp[-1].set_vector(-v[0], -v[1], -v[2]);
+            LSC_NEXT();
+          }
+          goto slow;
+        op_Not:
+          if (r.sp == r.base) goto slow;
+          r.sp[-1].set_int(is_true(r.sp[-1]) ? 0 : 1);
+          LSC_NEXT();
         op_Index:
           if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Array) || !r.sp[-1].is(ValueTag::Int)) goto slow;
           {
@@ -820,6 +935,19 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           LSC_NEXT();
         op_GetField:
           if (r.sp == r.base) goto slow;
+          if (r.sp[-1].is(ValueTag::Object)) {
+            // A plain object's own field (an entity's go to the host first).
+            const ObjId id = r.sp[-1].obj();
+            if (id >= vm.objects.size()) goto slow;
+            const ScriptObject& o = vm.objects[id];
+            if (o.kind == ObjKind::Entity) goto slow;
+            const ScriptValue* got = o.fields.find(in->n.u);
+            if (got)
+              r.sp[-1] = *got;
+            else
+              r.sp[-1] = ScriptValue();
+            LSC_NEXT();
+          }
           if (in->text.view() == "size") {
             ScriptValue& v = r.sp[-1];
             if (v.is(ValueTag::Array)) {
@@ -833,9 +961,53 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto slow;
         op_Assign:
+          if (in->text.size() == 1 && in->text.view()[0] == '\1') {
+            // One field step into a plain object: value on top, the field's name below it.
+            if (r.sp - r.base < 2) goto slow;
+            ScriptObject* o = nullptr;
+            switch (static_cast<AssignRoot>(in->a)) {
+              case AssignRoot::Local: o = plain_object(vm, r.locals[in->slot]); break;
+              case AssignRoot::Self: o = plain_object(vm, f->self); break;
+              case AssignRoot::Level: o = plain_object(vm, ScriptValue::of_object(vm.level_obj)); break;
+              case AssignRoot::Game: o = plain_object(vm, ScriptValue::of_object(vm.game_obj)); break;
+              case AssignRoot::Anim: o = plain_object(vm, ScriptValue::of_object(vm.anim_obj)); break;
+              case AssignRoot::Stack:
+                if (r.sp - r.base < 3) goto slow;
+                o = plain_object(vm, r.sp[-3]);
+                break;
+            }
+            if (!o) goto slow;
+            store_field(*o, in->n.u, r.sp[-1]);
+            (--r.sp)->~ScriptValue();
+            (--r.sp)->~ScriptValue();
+            if (in->a == static_cast<std::uint8_t>(AssignRoot::Stack)) (--r.sp)->~ScriptValue();
+            LSC_NEXT();
+          }
           if (in->a != static_cast<std::uint8_t>(AssignRoot::Local)) goto slow;
           if (in->text.empty()) {
             do_store_local(r, *in);
+            LSC_NEXT();
+          }
+          if (in->text.size() == 2 && in->text.view()[0] == '\0' && in->text.view()[1] == '\1') {
+            // local[int].field = value, the local holding an array of plain objects.
+            if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
+            ScriptValue& slot = r.locals[in->slot];
+            if (!slot.is(ValueTag::Array)) goto slow;
+            // Unshared first, as the general path does.
+            Array& arr = slot.array_mut();
+            const std::int32_t k = r.sp[-3].as_int();
+            const ScriptValue* elem = array_direct(arr, k);
+            if (!elem) {
+              auto pos = array_find(arr, ArrayKey::of_int(k));
+              if (!pos) goto slow;
+              elem = &arr.entries[*pos].second;
+            }
+            ScriptObject* o = plain_object(vm, *elem);
+            if (!o) goto slow;
+            store_field(*o, in->n.u, r.sp[-1]);
+            (--r.sp)->~ScriptValue();
+            (--r.sp)->~ScriptValue();
+            --r.sp;  // the Int key
             LSC_NEXT();
           }
           if (in->text.size() == 1) {
@@ -861,6 +1033,26 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto slow;
         op_Call:
+          if (in->callee == CalleeKind::Builtin && in->n.u != 0) {
+            // One of the language's own builtins: arguments straight from the stack.
+            const std::size_t argc = std::min<std::size_t>(in->a, static_cast<std::size_t>(r.sp - r.base));
+            LSC_SYNC();
+            {
+              // `res` ends before the dispatch below, which would skip its destructor.
+              auto res = run_common_builtin(vm, static_cast<std::uint16_t>(in->n.u - 1),
+                                            std::span<const ScriptValue>(r.sp - argc, argc));
+              if (!res) {
+                f->pc = r.pc;
+                report_error(vm, n, res.error().to_string());
+                return count;
+              }
+              for (std::size_t i = 0; i < argc; ++i) (--r.sp)->~ScriptValue();
+              if ((in->flags & kMethodFlag) && r.sp != r.base) (--r.sp)->~ScriptValue();
+              room(r, stack);
+              new (r.sp++) ScriptValue((in->flags & kThreadFlag) ? ScriptValue() : std::move(*res));
+            }
+            LSC_NEXT();
+          }
           // A plain call of a bound script function.
           if (in->callee != CalleeKind::Func || (in->flags & kThreadFlag) || t->frames.size() > kMaxFrames ||
               in->n.u >= vm.functions.size())

@@ -55,7 +55,8 @@ base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
                                                  std::span<const ScriptValue> keys, ScriptValue value) {
   while (true) {
     if (keys.empty()) return {};
-    std::string field = keys[0].is_text() ? std::string(keys[0].text().view()) : vm_value_to_text(keys[0]);
+    std::string scratch;
+    std::string_view field = keys[0].is_text() ? keys[0].text().view() : (scratch = vm_value_to_text(keys[0]));
     bool entity = obj < vm.objects.size() && vm.objects[obj].kind == ObjKind::Entity;
     if (keys.size() == 1) {
       if (entity && host.set_field(vm, vm.objects[obj].entity, field, value)) return {};
@@ -75,10 +76,13 @@ base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
     // instead of copying it (the field map would otherwise hold a second share).
     if (c.is(ValueTag::Array) && vm.objects[obj].kind != ObjKind::Removed && path_cannot_fail(c, keys.subspan(1))) {
       auto& f = vm.objects[obj].fields;
-      if (auto it = f.find(field); it != f.end() && it->second.is(ValueTag::Array) && it->second.same_array(c)) {
+      const FieldId id = vm_field_id(vm, field);
+      if (ScriptValue* held = f.find(id); held && held->is(ValueTag::Array) && held->same_array(c)) {
         c = ScriptValue();
-        auto r = value_path_set(vm, host, it->second, keys.subspan(1), std::move(value));
-        if (it->second.is_undefined()) f.erase(it);
+        auto r = value_path_set(vm, host, *held, keys.subspan(1), std::move(value));
+        // The nested step may have run host code that added fields: look the field up again.
+        if (ScriptValue* again = vm.objects[obj].fields.find(id); again && again->is_undefined())
+          vm.objects[obj].fields.erase(id);
         return r;
       }
     }

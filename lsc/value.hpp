@@ -154,6 +154,18 @@ class ScriptValue {
     tag_ = ValueTag::Int;
     u_.i = v;
   }
+  void set_float(float v) {
+    release();
+    tag_ = ValueTag::Float;
+    u_.f = v;
+  }
+  void set_vector(float x, float y, float z) {
+    release();
+    tag_ = ValueTag::Vector;
+    u_.v[0] = x;
+    u_.v[1] = y;
+    u_.v[2] = z;
+  }
 
   ValueTag tag() const { return tag_; }
   bool is(ValueTag t) const { return tag_ == t; }

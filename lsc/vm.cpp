@@ -10,6 +10,57 @@
 #include "lsc/compile.hpp"
 #include "lsc/parser.hpp"
 
+namespace lsc {
+
+ScriptValue& FieldTable::slot(FieldId id) {
+  if (ScriptValue* v = find(id)) return *v;
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(id, mask);
+  while (slots_[i].id != kEmpty) i = (i + 1) & mask;
+  slots_[i].id = id;
+  ++count_;
+  return slots_[i].value;
+}
+
+void FieldTable::erase(FieldId id) {
+  if (slots_.empty()) return;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(id, mask);
+  while (slots_[i].id != id) {
+    if (slots_[i].id == kEmpty) return;
+    i = (i + 1) & mask;
+  }
+  slots_[i].id = kEmpty;
+  slots_[i].value = ScriptValue();
+  --count_;
+  // Moves back the entries after the hole that would no longer be found.
+  for (std::size_t j = (i + 1) & mask; slots_[j].id != kEmpty; j = (j + 1) & mask) {
+    const std::size_t k = home(slots_[j].id, mask);
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    slots_[i].id = slots_[j].id;
+    slots_[i].value = std::move(slots_[j].value);
+    slots_[j].id = kEmpty;
+    i = j;
+  }
+}
+
+void FieldTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_ = std::vector<Slot>(old.empty() ? 8 : old.size() * 2);
+  const std::size_t mask = slots_.size() - 1;
+  for (Slot& s : old) {
+    if (s.id == kEmpty) continue;
+    std::size_t i = home(s.id, mask);
+    while (slots_[i].id != kEmpty) i = (i + 1) & mask;
+    slots_[i].id = s.id;
+    slots_[i].value = std::move(s.value);
+  }
+}
+
+}  // namespace lsc
+
 namespace lsc::vm {
 
 Vm::Vm() = default;
@@ -70,27 +121,47 @@ void vm_entity_shutdown(Vm& vm, std::uint64_t entity) {
   vm.objects[id].kind = ObjKind::Removed;
 }
 
-ScriptValue vm_get_field(const Vm& vm, ObjId obj, std::string_view field) {
-  if (obj >= vm.objects.size()) return {};
-  const FieldMap& f = vm.objects[obj].fields;
-  auto it = f.find(field);
-  return it == f.end() ? ScriptValue() : it->second;
+FieldId vm_field_id(Vm& vm, std::string_view field) {
+  if (auto it = vm.field_ids.find(field); it != vm.field_ids.end()) return it->second;
+  const FieldId id = static_cast<FieldId>(vm.field_names.size());
+  vm.field_names.emplace_back(field);
+  vm.field_ids.emplace(std::string(field), id);
+  return id;
 }
 
-void vm_set_field(Vm& vm, ObjId obj, std::string_view field, ScriptValue value) {
+std::optional<FieldId> vm_known_field_id(const Vm& vm, std::string_view field) {
+  auto it = vm.field_ids.find(field);
+  if (it == vm.field_ids.end()) return std::nullopt;
+  return it->second;
+}
+
+ScriptValue vm_get_field_id(const Vm& vm, ObjId obj, FieldId field) {
+  if (obj >= vm.objects.size()) return {};
+  const ScriptValue* v = vm.objects[obj].fields.find(field);
+  return v ? *v : ScriptValue();
+}
+
+void vm_set_field_id(Vm& vm, ObjId obj, FieldId field, ScriptValue value) {
   if (obj >= vm.objects.size()) return;
   ScriptObject& o = vm.objects[obj];
   if (o.kind == ObjKind::Removed) return;
+  if (value.is_undefined())
+    o.fields.erase(field);
+  else
+    o.fields.slot(field) = std::move(value);
+}
+
+ScriptValue vm_get_field(const Vm& vm, ObjId obj, std::string_view field) {
+  auto id = vm_known_field_id(vm, field);
+  return id ? vm_get_field_id(vm, obj, *id) : ScriptValue();
+}
+
+void vm_set_field(Vm& vm, ObjId obj, std::string_view field, ScriptValue value) {
   if (value.is_undefined()) {
-    auto it = o.fields.find(field);
-    if (it != o.fields.end()) o.fields.erase(it);
+    if (auto id = vm_known_field_id(vm, field)) vm_set_field_id(vm, obj, *id, std::move(value));
     return;
   }
-  auto it = o.fields.find(field);
-  if (it != o.fields.end())
-    it->second = std::move(value);
-  else
-    o.fields.emplace(std::string(field), std::move(value));
+  vm_set_field_id(vm, obj, vm_field_id(vm, field), std::move(value));
 }
 
 ScriptValue vm_array_from_values(std::vector<ScriptValue> values) {
@@ -157,6 +228,12 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
   file.path = Text(norm);
   file.includes = std::move(parsed->includes);
   file.animtree = std::move(parsed->animtree);
+  for (CompiledFunction& fn : compiled) {
+    for (Instr& in : fn.code) {
+      if (in.op == Op::GetField) in.n.u = vm_field_id(vm, in.text.view());
+      else if (in.op == Op::Assign && in.path.size()) in.n.u = vm_field_id(vm, in.path.view());
+    }
+  }
   for (std::size_t i = 0; i < compiled.size(); ++i) {
     FuncId id = static_cast<FuncId>(vm.functions.size());
     vm.functions.push_back(std::make_unique<CompiledFunction>(std::move(compiled[i])));
@@ -166,6 +243,17 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
   vm.files.insert_or_assign(norm, std::move(file));
   return {};
 }
+
+namespace {
+// A callee that is no script function: a call of one of the language's own
+// builtins keeps its number.
+void bind_builtin(Instr& in) {
+  in.callee = CalleeKind::Builtin;
+  in.n.u = 0;
+  if (in.op != Op::Call) return;
+  if (auto number = common_builtin_number(in.text.view())) in.n.u = *number + 1u;
+}
+}  // namespace
 
 std::vector<std::string> vm_link(Vm& vm) {
   std::vector<std::string> missing;
@@ -185,7 +273,7 @@ std::vector<std::string> vm_link(Vm& vm) {
           in.n.u = *found;
         } else {
           missing.push_back(std::string(in.path.view()) + "::" + std::string(name));
-          in.callee = CalleeKind::Builtin;
+          bind_builtin(in);
         }
         continue;
       }
@@ -202,7 +290,7 @@ std::vector<std::string> vm_link(Vm& vm) {
         in.callee = CalleeKind::Func;
         in.n.u = *found;
       } else {
-        in.callee = CalleeKind::Builtin;
+        bind_builtin(in);
       }
     }
   }

@@ -26,14 +26,48 @@ struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
-using FieldMap = std::unordered_map<std::string, ScriptValue, StringHash, std::equal_to<>>;
+// A field name's canonical number in its machine (see Vm::field_names).
+using FieldId = std::uint32_t;
+
+// An object's fields by name number: open addressing with linear probing,
+// at most half full, so that a lookup is a multiply and a short scan.
+class FieldTable {
+ public:
+  [[gnu::always_inline]] const ScriptValue* find(FieldId id) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = home(id, mask);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.id == id) return &s.value;
+      if (s.id == kEmpty) return nullptr;
+    }
+  }
+  ScriptValue* find(FieldId id) { return const_cast<ScriptValue*>(std::as_const(*this).find(id)); }
+  // The field's value, Undefined when it was not there.
+  ScriptValue& slot(FieldId id);
+  void erase(FieldId id);
+  std::size_t size() const { return count_; }
+
+ private:
+  static constexpr FieldId kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    FieldId id = kEmpty;
+    ScriptValue value;
+  };
+  static std::size_t home(FieldId id, std::size_t mask) {
+    return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+  }
+  void grow();
+  std::vector<Slot> slots_;  // empty, or a power of two in size
+  std::size_t count_ = 0;
+};
 
 enum class ObjKind : std::uint8_t { Struct, Level, Game, Anim, Entity, Removed };
 
 struct ScriptObject {
   ObjKind kind = ObjKind::Struct;
   std::uint64_t entity = 0;  // Entity and Removed
-  FieldMap fields;
+  FieldTable fields;
 };
 
 // What the virtual machine asks of the game. Texts are borrowed for the call.
@@ -214,6 +248,9 @@ struct Vm {
   std::unordered_map<std::string, ScriptFile, StringHash, std::equal_to<>> files;
   std::unordered_map<std::uint64_t, ObjId> entity_objects;
   std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> unknown_builtins;
+  // Field names by number; loading gives each field an instruction names its number.
+  std::vector<Text> field_names;
+  std::unordered_map<std::string, FieldId, StringHash, std::equal_to<>> field_ids;
   double now = 0;
   std::uint64_t rng_state = 0x2545F4914F6CDD1DULL;
   ObjId level_obj = 0, game_obj = 0, anim_obj = 0;
@@ -251,6 +288,13 @@ std::optional<std::uint64_t> value_entity_id(const Vm& vm, const ScriptValue& v)
 void vm_entity_shutdown(Vm& vm, std::uint64_t entity);
 ScriptValue vm_get_field(const Vm& vm, ObjId obj, std::string_view field);
 void vm_set_field(Vm& vm, ObjId obj, std::string_view field, ScriptValue value);
+// Field names by number: the number of a name (made on first use), the
+// number of a name already known, and the name of a number.
+FieldId vm_field_id(Vm& vm, std::string_view field);
+std::optional<FieldId> vm_known_field_id(const Vm& vm, std::string_view field);
+inline std::string_view vm_field_name(const Vm& vm, FieldId id) { return vm.field_names[id].view(); }
+ScriptValue vm_get_field_id(const Vm& vm, ObjId obj, FieldId field);
+void vm_set_field_id(Vm& vm, ObjId obj, FieldId field, ScriptValue value);
 
 ScriptValue vm_array_from_values(std::vector<ScriptValue> values);
 ScriptValue vm_float_array(std::span<const float> values);
@@ -309,6 +353,9 @@ base::Result<ScriptValue> binary_op(BinOp op, const ScriptValue& l, const Script
 // The language's own builtins: none when the name is not one of them.
 std::optional<base::Result<ScriptValue>> common_builtin(vm::Vm& vm, std::string_view name,
                                                                       std::span<const ScriptValue> args);
+// The same by number: the number of a name, and the call of a number.
+std::optional<std::uint16_t> common_builtin_number(std::string_view name);
+base::Result<ScriptValue> run_common_builtin(vm::Vm& vm, std::uint16_t number, std::span<const ScriptValue> args);
 
 // Directions from view angles (pitch, yaw, roll in degrees).
 struct Axes {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,34 @@ TEST_F(VmTest, FreshMachine) {
   EXPECT_EQ(vm_live_thread_count(vm), 0u);
   EXPECT_TRUE(vm.threads.empty());
   EXPECT_EQ(vm_get_field(vm, vm.level_obj, "s").obj(), 3u);
+}
+
+// Inserts, overwrites and removals in mixed orders, against a plain map: ids
+// that collide and removals in the middle of a probe run must stay findable.
+TEST(FieldTable, AgreesWithAMap) {
+  for (std::uint32_t span : {7u, 40u, 1000u}) {
+    FieldTable table;
+    std::map<FieldId, std::int32_t> want;
+    std::uint64_t rng = 12345 + span;
+    for (int step = 0; step < 20000; ++step) {
+      rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+      const FieldId id = static_cast<FieldId>((rng >> 33) % span);
+      if ((rng >> 20) % 3 == 0) {
+        table.erase(id);
+        want.erase(id);
+      } else {
+        table.slot(id) = ScriptValue::of_int(step);
+        want[id] = step;
+      }
+      ASSERT_EQ(table.size(), want.size()) << "span " << span << " step " << step;
+    }
+    for (FieldId id = 0; id < span; ++id) {
+      const ScriptValue* got = table.find(id);
+      auto it = want.find(id);
+      ASSERT_EQ(got != nullptr, it != want.end()) << "span " << span << " id " << id;
+      if (got) EXPECT_EQ(got->as_int(), it->second);
+    }
+  }
 }
 
 TEST_F(VmTest, FieldsAndEntities) {
