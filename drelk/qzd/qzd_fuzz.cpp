@@ -31,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.encrypted = flags & 8;
     if (flags & 16) e.method = next();
     if (flags & 32) e.declared_size = next() * 977u;
+    if (flags & 64) {
+      // 64-bit sizes: a byte moved up to 63 places, so both honest and
+      // impossible sizes occur.
+      e.zip64_size = std::uint64_t{next()} << (next() % 64);
+      e.zip64_comp_size = std::uint64_t{next()} << (next() % 64);
+    }
     names.push_back(e.name);
     entries.push_back(std::move(e));
   }

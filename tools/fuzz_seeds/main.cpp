@@ -94,7 +94,8 @@ void qzd(Corpus& c) {
   // The entry point's own description of an archive: a count, then per entry
   // a name (indices into "aB/\.qzi"), data, and a flag byte (bit 0 deflate,
   // 1 bad local header, 2 wrong CRC, 3 encrypted, 4 method byte follows,
-  // 5 declared-size byte follows); then the multi-disk bit and byte edits.
+  // 5 declared-size byte follows, 6 64-bit sizes follow); then the
+  // multi-disk bit and byte edits.
   auto entry = [](Bytes& out, std::vector<std::uint8_t> name, std::size_t len, std::uint8_t flags) {
     out.push_back(static_cast<std::uint8_t>(name.size()));
     out.insert(out.end(), name.begin(), name.end());
@@ -117,6 +118,14 @@ void qzd(Corpus& c) {
   entry(damaged, {1}, 8, 1 | 16 | 32);
   damaged.insert(damaged.end(), {99, 7, 1});
   c.add("qzd_fuzz", "damaged", damaged);
+  // Bit 6: 64-bit sizes follow (a byte and its shift for each), here honest ones.
+  Bytes zip64{2};
+  entry(zip64, {0, 5}, 30, 64);
+  zip64.insert(zip64.end(), {30, 0, 30, 0});
+  entry(zip64, {1, 6}, 40, 64);
+  zip64.insert(zip64.end(), {40, 0, 40, 0});
+  zip64.push_back(0);
+  c.add("qzd_fuzz", "zip64", zip64);
 }
 
 void qzi(Corpus& c) {
