@@ -36,6 +36,7 @@ struct Voice {
   VoiceState state = VoiceState::Playing;
   std::optional<base::Error> error;
   std::vector<float> in, out;
+  double pending = 0.0;  // frames owed to a silent output's clock
 };
 
 }  // namespace
@@ -44,6 +45,7 @@ struct Output::Impl {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   bool loopback = false;
+  bool silent = false;  // no device at all: voices advance in time, unheard
   std::uint32_t rate = 0;
   LPALCRENDERSAMPLESSOFT render_samples = nullptr;
   std::unordered_map<VoiceId, Voice> voices;
@@ -61,23 +63,27 @@ struct Output::Impl {
     }
     if (device) alcCloseDevice(device);
   }
-  void current() { alcMakeContextCurrent(context); }
+  void current() {
+    if (!silent) alcMakeContextCurrent(context);
+  }
 
-  static void release(Voice& v) {
+  void release(Voice& v) {
+    if (silent) return;
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, 0);
     alDeleteSources(1, &v.source);
     alDeleteBuffers(kBuffers, v.buffers);
   }
 
-  static void apply(Voice& v) {
+  void apply(Voice& v) {
+    if (silent) return;
     alSourcef(v.source, AL_GAIN, v.settings.muted ? 0.0f : std::max(v.settings.volume, 0.0f));
     alSourcef(v.source, AL_PITCH, std::clamp(v.settings.speed, 1.0f / 64.0f, 64.0f));
   }
 
   // Reads up to one buffer of the voice's sound as stereo; false when nothing came.
   // A repeating voice starts its next source where the last one ended.
-  static bool fill(Voice& v, ALuint buffer) {
+  bool fill(Voice& v, ALuint buffer) {
     if (v.source_ended) return false;
     v.out.clear();
     std::uint32_t src_rate = v.src->sample_rate();
@@ -131,12 +137,14 @@ struct Output::Impl {
       fresh = true;
     }
     if (v.out.empty()) return false;
+    if (silent) return true;
     alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, v.out.data(), ALsizei(v.out.size() * sizeof(float)),
                  ALsizei(src_rate));
     return true;
   }
 
   void start(Voice& v) {
+    if (silent) return;
     alGenSources(1, &v.source);
     alGenBuffers(kBuffers, v.buffers);
     alSourcei(v.source, AL_SOURCE_RELATIVE, AL_TRUE);
@@ -176,7 +184,23 @@ struct Output::Impl {
     }
   }
 
+  // Silent output: every playing voice reads the frames that `seconds` of
+  // playback at its speed would take, so ends and decoder errors come on time.
+  void advance(float seconds) {
+    for (auto& [id, v] : voices) {
+      if (v.state != VoiceState::Playing || v.settings.paused) continue;
+      double want = double(seconds) * double(v.src->sample_rate()) * std::clamp(double(v.settings.speed), 1.0 / 64, 64.0);
+      v.pending += want;
+      while (v.pending >= 1.0 && !v.source_ended) {
+        fill(v, 0);
+        v.pending -= double(v.out.size() / 2);
+      }
+      if (v.source_ended) v.state = v.error ? VoiceState::Failed : VoiceState::Finished;
+    }
+  }
+
   void pump_all() {
+    if (silent) return;
     current();
     for (auto& [id, v] : voices) pump_voice(v);
   }
@@ -232,6 +256,20 @@ base::Result<std::unique_ptr<Output>> Output::open_loopback(std::uint32_t sample
   return std::unique_ptr<Output>(new Output(std::move(impl)));
 }
 
+base::Result<std::unique_ptr<Output>> Output::open_silent(std::uint32_t sample_rate) {
+  auto impl = std::make_unique<Impl>();
+  impl->silent = true;
+  impl->rate = sample_rate;
+  return std::unique_ptr<Output>(new Output(std::move(impl)));
+}
+
+bool Output::is_silent() const { return impl_->silent; }
+
+void Output::advance(float seconds) {
+  std::lock_guard lock(al_lock());
+  if (impl_->silent) impl_->advance(seconds);
+}
+
 bool Output::is_loopback() const { return impl_->loopback; }
 std::uint32_t Output::sample_rate() const { return impl_->rate; }
 
@@ -257,8 +295,8 @@ void Output::update(VoiceId id, const VoiceSettings& settings) {
   Voice& v = it->second;
   bool pause_changed = v.settings.paused != settings.paused;
   v.settings = settings;
-  Impl::apply(v);
-  if (pause_changed && v.state == VoiceState::Playing) {
+  impl_->apply(v);
+  if (pause_changed && v.state == VoiceState::Playing && !impl_->silent) {
     if (settings.paused) alSourcePause(v.source);
     else alSourcePlay(v.source);
   }
@@ -275,7 +313,7 @@ void Output::stop(VoiceId id) {
   auto it = impl_->voices.find(id);
   if (it == impl_->voices.end()) return;
   impl_->current();
-  Impl::release(it->second);
+  impl_->release(it->second);
   impl_->voices.erase(it);
 }
 
@@ -298,6 +336,7 @@ std::size_t Output::voice_count() const {
 
 void Output::set_global_volume(float volume) {
   std::lock_guard lock(al_lock());
+  if (impl_->silent) return;
   impl_->current();
   alListenerf(AL_GAIN, std::max(volume, 0.0f));
 }

@@ -50,11 +50,17 @@ class Output {
   // OpenAL Soft's loopback device: stereo 32-bit float at the given rate,
   // mixed only when render() asks.
   static base::Result<std::unique_ptr<Output>> open_loopback(std::uint32_t sample_rate);
+  // No device at all: voices keep their bookkeeping and advance() moves them
+  // through their sound unheard.
+  static base::Result<std::unique_ptr<Output>> open_silent(std::uint32_t sample_rate);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   bool is_loopback() const;
+  bool is_silent() const;
+  // Silent output only: plays `seconds` of every voice.
+  void advance(float seconds);
   std::uint32_t sample_rate() const;
 
   VoiceId play(std::unique_ptr<SampleSource> source, const VoiceSettings& settings, Restart restart = {},
