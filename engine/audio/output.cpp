@@ -190,12 +190,13 @@ struct Output::Impl {
     for (auto& [id, v] : voices) {
       if (v.state != VoiceState::Playing || v.settings.paused) continue;
       double want = double(seconds) * double(v.src->sample_rate()) * std::clamp(double(v.settings.speed), 1.0 / 64, 64.0);
+      // pending: frames owed (> 0) or decoded ahead of the clock (< 0).
       v.pending += want;
-      while (v.pending >= 1.0 && !v.source_ended) {
+      while (v.pending > 0.0 && !v.source_ended) {
         fill(v, 0);
         v.pending -= double(v.out.size() / 2);
       }
-      if (v.source_ended) v.state = v.error ? VoiceState::Failed : VoiceState::Finished;
+      if (v.source_ended && v.pending >= 0.0) v.state = v.error ? VoiceState::Failed : VoiceState::Finished;
     }
   }
 

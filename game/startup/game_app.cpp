@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"
 #include "game/device_lost/device_lost_plugin.hpp"
@@ -102,6 +103,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin(state::StatePlugin(in.initial));
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
+  // The game's sound decides about the audio output itself (silent under a test switch).
+  app.add_plugin<audio::AudioPlugin>();
 
   // The map and the start-up resources, before the game plugins read them.
   app.insert_resource(SelectedMap{hq::set_current_map(in.cli.map)});

@@ -1,0 +1,316 @@
+#include "game/audio/audio.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include <glm/geometric.hpp>
+
+#include "drelk/install/install.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/spatial.hpp"
+#include "game/common_zone/common_zone.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tune/tune.hpp"
+#include "game/weather/sound.hpp"
+
+namespace audio {
+
+namespace {
+std::atomic<bool> g_silent{false};
+constexpr float kInch = 0.0254f;
+
+std::mt19937& rng() {
+  thread_local std::mt19937 gen{std::random_device{}()};
+  return gen;
+}
+float draw(float lo, float hi) { return lo < hi ? std::uniform_real_distribution<float>(lo, hi)(rng()) : lo; }
+}  // namespace
+
+bool silent_mode() { return g_silent.load(std::memory_order_relaxed); }
+void set_silent_mode(bool on) { g_silent.store(on, std::memory_order_relaxed); }
+
+MixerLevels& mixer_levels() {
+  static MixerLevels levels;
+  return levels;
+}
+
+std::optional<float> master_volume_step(MasterState& state, bool mute_unfocused, bool focused, float snd_volume,
+                                        bool settings_changed) {
+  bool muted = mute_unfocused && !focused;
+  std::optional<float> out;
+  MasterState now = muted ? MasterState::Muted : MasterState::Audible;
+  if (state != now) {
+    state = now;
+    out = muted ? 0.0f : snd_volume / 100.0f;
+  }
+  if (settings_changed && !muted) out = snd_volume / 100.0f;
+  return out;
+}
+
+SoundCategory sound_category_of(std::string_view name) {
+  std::string n = bank::lower_ascii(name);
+  auto starts = [&](std::string_view p) { return n.starts_with(p); };
+  auto has = [&](std::string_view p) { return n.find(p) != std::string::npos; };
+  for (std::string_view p : {"us_", "uk_", "ab_", "ru_", "dez_", "spetsnaz_", "opfor_", "marines_"})
+    if (starts(p)) return SoundCategory::Voice;
+  for (std::string_view p : {"_1mc_", "_mp_rsp_", "_mp_cmd_", "_mp_stm_", "_mp_inform_"})
+    if (has(p)) return SoundCategory::Voice;
+  if (starts("mus_") || has("music")) return SoundCategory::Music;
+  for (std::string_view p : {"mp_victory", "mp_defeat", "mp_suspense", "mp_spawn_", "mp_time_running_out"})
+    if (starts(p)) return SoundCategory::Music;
+  return SoundCategory::Effects;
+}
+
+float category_gain(SoundCategory category, float headroom) {
+  const MixerLevels& m = mixer_levels();
+  float level = category == SoundCategory::Music   ? m.music.load()
+                : category == SoundCategory::Voice ? m.voice.load()
+                                                   : m.effects.load();
+  float h = std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f);
+  return h * (silent_mode() ? 0.0f : 1.0f) * m.master.load() * level;
+}
+
+// ---- the bank at match start ---------------------------------------------------
+
+namespace bank {
+struct LoadResult {
+  std::atomic<bool> done{false};
+  bool panicked = false;
+  std::optional<base::Result<SoundAliasGroups>> groups;
+};
+}  // namespace bank
+
+namespace {
+base::Result<bank::SoundAliasGroups> load_sound_groups() {
+  auto install = drelk::drelk_install_dir();
+  if (!install) return base::fail(install.error());
+  auto zone = common_zone::read_base_zone(*install, "localized_common_mp");
+  if (!zone) return base::fail(zone.error());
+  // The optional games' selections join here once their importers exist.
+  return bank::zone_sound_alias_groups(*zone);
+}
+}  // namespace
+
+bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_background) {
+  bank::SoundBank b;
+  b.archives = sounds.archives;
+  for (const auto& zone : sounds.zones)
+    if (zone) bank::extend_name_map(b.index, bank::zone_sound_alias_groups(*zone));
+  if (!load_in_background) return b;
+  auto loading = std::make_shared<bank::Loading>();
+  loading->result = std::make_shared<bank::LoadResult>();
+  try {
+    loading->thread = std::jthread([result = loading->result] {
+      try {
+        result->groups = load_sound_groups();
+      } catch (...) {
+        result->panicked = true;
+      }
+      result->done.store(true, std::memory_order_release);
+    });
+    b.loading = std::move(loading);
+  } catch (...) {
+    // No thread: the bank goes on with the content zones' aliases alone.
+  }
+  return b;
+}
+
+void collect_sound_load(bank::SoundBank& b) {
+  if (!b.loading || !b.loading->result->done.load(std::memory_order_acquire)) return;
+  auto loading = std::move(b.loading);
+  b.loading.reset();
+  auto& r = *loading->result;
+  if (r.panicked || !r.groups) {
+    eng::log::warn("audio: loading sounds panicked");
+  } else if (!*r.groups) {
+    eng::log::warn("audio: no localized_common_mp sounds: {}", r.groups->error().to_string());
+  } else {
+    bank::extend_name_map(b.index, std::move(**r.groups));
+    eng::log::info("audio: {} sound aliases", b.index.size());
+  }
+  // The thread has finished its work; leaving it detached-free: jthread joins here.
+}
+
+void start_sound_bank(eng::World& world) {
+  const auto* sounds = world.try_resource<const MatchSounds>();
+  if (!sounds || sounds->zones.empty()) return;
+  world.commands().insert_resource(make_sound_bank(*sounds));
+}
+
+// ---- playing requests ----------------------------------------------------------
+
+namespace {
+struct Work {
+  SfxRequest request;
+  std::uint8_t depth = 0;
+};
+
+std::vector<DelayedSfx> take_due(std::vector<DelayedSfx>& delayed, float now) {
+  std::vector<DelayedSfx> due, rest;
+  for (auto& d : delayed) (d.due <= now ? due : rest).push_back(std::move(d));
+  delayed = std::move(rest);
+  return due;
+}
+}  // namespace
+
+void play_sound_requests(eng::World& world) {
+  auto* bank_ptr = world.try_resource<bank::SoundBank>();
+  auto& sfx = world.resource<Sfx>();
+  if (!bank_ptr) {
+    sfx.requests.clear();
+    return;
+  }
+  bank::SoundBank& b = *bank_ptr;
+  collect_sound_load(b);
+  float now = world.resource<const eng::Time>().elapsed_secs();
+  auto due = take_due(sfx.delayed, now);
+  eng::GlobalTransform listener{};
+  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<eng::audio::SpatialListener>{})) {
+    listener = gt;
+    break;
+  }
+  float duck = 1.0f - (std::isnan(sfx.duck) ? 0.0f : std::clamp(sfx.duck, 0.0f, 0.95f));
+  std::vector<Work> work;
+  for (auto& r : sfx.requests) work.push_back({std::move(r), 0});
+  for (auto& d : due) work.push_back({std::move(d.request), 0});
+  sfx.requests.clear();
+  float headroom = tune::tune_get("audio.headroom", 0.6f);
+  bool silent = silent_mode();
+  auto& assets = world.resource<eng::Assets<eng::audio::AudioSource>>();
+  auto* spatial_assets = world.try_resource<eng::Assets<spatial::SpatialSound>>();
+  auto cmd = world.commands();
+
+  while (!work.empty()) {
+    Work w = std::move(work.back());
+    work.pop_back();
+    const SfxRequest& r = w.request;
+    auto it = b.index.find(bank::lower_ascii(r.name));
+    if (it == b.index.end()) {
+      eng::log::debug("audio: no alias {}", r.name);
+      continue;
+    }
+    const bank::SoundAlias* picked = bank::sound_alias_pick_variant(*it->second);
+    if (!picked) continue;
+    const bank::SoundAlias& v = *picked;
+    std::optional<glm::vec3> entity_at;
+    if (r.entity) {
+      const auto* gt = world.is_alive(*r.entity) ? world.get<const eng::GlobalTransform>(*r.entity) : nullptr;
+      if (!gt) continue;
+      entity_at = gt->translation();
+    }
+    bool flat = (!r.entity && !r.position) || r.flat || v.flat;
+    glm::vec3 point = entity_at ? *entity_at : r.position ? *r.position : listener.translation();
+    eng::GlobalTransform ear = flat ? listener : spatial::nearest_ear(world, point);
+    float dist_m = glm::distance(ear.translation(), point);
+    float d = dist_m / kInch;
+    float wgain = flat ? 1.0f : spatial::distance_gain(v, d);
+    if (!flat && wgain <= 0.001f && !(v.looping && r.entity)) continue;
+    bank::CacheEntry playable = bank::sound_bank_load_alias(b.cache, v.source, b.archives.get(), assets);
+    if (!playable) continue;
+    float volume = draw(v.vol_min, v.vol_max) * r.volume;
+    float pitch = draw(v.pitch_min, v.pitch_max) * r.pitch;
+    pitch = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.25f, 4.0f);
+    float level = volume * category_gain(sound_category_of(r.name), headroom) * duck;
+    eng::log::debug("audio: {} vol {:.2f}{} at {:.1f} m{}", r.name, wgain * level, flat ? "" : " 3d", dist_m,
+                    r.entity ? " (on entity)" : "");
+    eng::Transform tf = eng::Transform::from_translation(r.entity ? glm::vec3(0.0f) : point);
+    float start_volume = silent ? 0.0f : level;
+    std::optional<eng::Entity> spawned;
+    if (flat) {
+      eng::audio::PlaybackSettings ps = v.looping ? eng::audio::PlaybackSettings::loop() : eng::audio::PlaybackSettings::despawn();
+      ps.volume = start_volume;
+      ps.speed = pitch;
+      spawned = cmd.spawn(eng::audio::AudioPlayer<>{*playable}, ps, tf, FlatSound{}).id();
+    } else {
+      const auto* asset = assets.get(*playable);
+      if (!asset || !spatial_assets) continue;
+      auto params = std::make_shared<spatial::EarParams>();
+      glm::vec3 p = glm::inverse(glm::mat3(ear.matrix)) * (point - ear.translation());
+      params->set(spatial::ear_params(p, d, wgain, 1.0f, 0.0f, silent));
+      auto handle = spatial_assets->add(spatial::SpatialSound{asset->bytes, params, v.looping});
+      eng::audio::PlaybackSettings ps = v.looping ? eng::audio::PlaybackSettings::once() : eng::audio::PlaybackSettings::despawn();
+      ps.volume = start_volume;
+      ps.speed = pitch;
+      spawned = cmd.spawn(eng::audio::AudioPlayer<spatial::SpatialSound>{handle}, ps, tf,
+                          spatial::Emitter{r.name, v, params, 1.0f, 0.0f, false})
+                    .id();
+    }
+    if (r.entity) cmd.insert(*spawned, eng::ChildOf{*r.entity});
+    if (silent && !v.looping) cmd.insert(*spawned, SilentUntil{now + 3.0f});
+    if (v.master) cmd.insert(*spawned, Master{});
+    if (v.slave_percentage) cmd.insert(*spawned, Slave{level, *v.slave_percentage});
+    if (v.secondary && w.depth <= 1) {
+      SfxRequest next = r;
+      next.name = *v.secondary;
+      work.push_back({std::move(next), std::uint8_t(w.depth + 1)});
+    }
+  }
+}
+
+void update_ducking(eng::World& world) {
+  float dt = world.resource<const eng::Time>().delta_secs();
+  bool master = world.query<>(eng::With<Master>{}).count() > 0;
+  float old = world.resource<const Ducking>().value;
+  float v = std::clamp(old + (master ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
+  if (v == old && v == 0.0f) return;
+  world.resource<Ducking>().value = v;
+  float silent = silent_mode() ? 0.0f : 1.0f;
+  for (auto [e, slave, sink] : world.query<const Slave, eng::audio::AudioSink>())
+    sink.volume = slave.volume * (1.0f - (1.0f - slave.percentage) * v) * silent;
+}
+
+void attach_listener_parts(eng::World& world) {
+  auto cmd = world.commands();
+  for (auto [e, listener, ear] :
+       world.query<const eng::audio::SpatialListener*, const Ear*>(eng::With<player::MainCamera>{})) {
+    if (!listener) cmd.insert(e, eng::audio::SpatialListener{{-0.125f, 0.0f, 0.0f}, {0.125f, 0.0f, 0.0f}});
+    if (!ear) cmd.insert(e, Ear{});
+  }
+}
+
+void despawn_expired_sounds(eng::World& world) {
+  float now = world.resource<const eng::Time>().elapsed_secs();
+  auto cmd = world.commands();
+  for (auto [e, until] : world.query<const SilentUntil>())
+    if (until.time <= now) cmd.despawn(e);
+}
+
+void register_matchflow(eng::App& app);
+void register_events(eng::App& app);
+
+void AudioPlugin::build(eng::App& app) {
+  bool quiet = silent.value_or(startup::program_env_vars());
+  if (quiet) {
+    set_silent_mode(true);
+    eng::audio::AudioPlugin engine_audio;
+    engine_audio.device = eng::audio::AudioPlugin::Device::Silent;
+    app.add_plugin(engine_audio);
+  } else {
+    app.add_plugin<eng::audio::AudioPlugin>();
+  }
+  app.init_resource<Sfx>();
+  app.init_resource<Ducking>();
+  spatial::register_spatial(app);
+  app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank).in_set(MatchStartSet::Content);
+  app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds});
+  app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
+      .chain()
+      .after(eng::TransformSystems::Propagate)
+      .before(eng::audio::AudioSystems::Start);
+  register_events(app);
+  register_matchflow(app);
+  // The rain beds belong to the weather, which has no plugin of its own yet.
+  app.add_systems(eng::Update, weather::sound::update_rain_beds).run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace audio

@@ -1,0 +1,122 @@
+#pragma once
+// The game's sound: requests by alias name onto audio::Sfx, played once a
+// frame from the match's sound bank; mixer levels; ducking of slave sounds
+// while a master sound plays; the silent test mode.
+//
+//   world.resource<audio::Sfx>().play("weap_fire", muzzle);
+//   sfx.play_after("shell_eject_rifle", std::nullopt, now, 0.45f);
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/audio/bank.hpp"
+
+namespace drelk {
+struct Zone;
+}
+
+namespace audio {
+
+// ---- process-wide values -----------------------------------------------------
+
+// Set once at plugin build when the game runs without audio output; every
+// gain the audio code computes is then 0.
+bool silent_mode();
+void set_silent_mode(bool on);
+
+struct MixerLevels {
+  std::atomic<float> master{0.9f};
+  std::atomic<float> effects{1.0f};
+  std::atomic<float> music{1.0f};
+  std::atomic<float> voice{1.0f};
+  std::atomic<float> ui{1.0f};
+};
+MixerLevels& mixer_levels();
+
+// The master volume system's private state and one step of it: the level to
+// write into `master`, if any.
+enum class MasterState : std::uint8_t { NotSet, Audible, Muted };
+std::optional<float> master_volume_step(MasterState& state, bool mute_unfocused, bool focused, float snd_volume,
+                                        bool settings_changed);
+
+// ---- components and resources ------------------------------------------------
+
+struct Ear {};
+struct Master {};
+struct Slave {
+  float volume = 1.0f;
+  float percentage = 1.0f;
+};
+struct SilentUntil {
+  float time = 0.0f;
+};
+struct FlatSound {};
+
+struct Ducking {
+  float value = 0.0f;
+};
+
+struct SfxRequest {
+  std::string name;
+  std::optional<glm::vec3> position;
+  std::optional<eng::Entity> entity;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  bool flat = false;
+};
+struct DelayedSfx {
+  float due = 0.0f;
+  SfxRequest request;
+};
+
+struct Sfx {
+  std::vector<SfxRequest> requests;
+  std::vector<DelayedSfx> delayed;
+  float duck = 0.0f;
+  void play(std::string_view name, std::optional<glm::vec3> position = std::nullopt) {
+    requests.push_back({std::string(name), position, std::nullopt, 1.0f, 1.0f, false});
+  }
+  void play_after(std::string_view name, std::optional<glm::vec3> position, float now, float delay) {
+    delayed.push_back({now + delay, {std::string(name), position, std::nullopt, 1.0f, 1.0f, false}});
+  }
+};
+
+enum class SoundCategory : std::uint8_t { Effects, Music, Voice };
+SoundCategory sound_category_of(std::string_view name);
+// clamp(headroom, 0.05, 1) × (0 in silent mode) × master × the category's level.
+float category_gain(SoundCategory category, float headroom);
+
+// The zones and archives of the match the bank starts from (filled by the
+// map load; stands in for the content step until that exists).
+struct MatchSounds {
+  std::vector<std::shared_ptr<const drelk::Zone>> zones;
+  std::shared_ptr<const drelk::QzdArchiveSet> archives;
+};
+
+// A new bank from the match's zones, with the background load started.
+bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_background = true);
+// Merges a finished background load into the bank (never waits).
+void collect_sound_load(bank::SoundBank& bank);
+
+void start_sound_bank(eng::World& world);
+void play_sound_requests(eng::World& world);
+void update_ducking(eng::World& world);
+void attach_listener_parts(eng::World& world);
+void despawn_expired_sounds(eng::World& world);
+
+struct AudioPlugin : eng::Plugin {
+  // The test switch of the environment (program_env_vars) by default.
+  std::optional<bool> silent;
+  void build(eng::App& app) override;
+};
+
+}  // namespace audio
