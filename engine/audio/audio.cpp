@@ -64,7 +64,7 @@ void open_output(World& world, AudioPlugin::Device device, std::uint32_t rate) {
 // Each sink follows its component values, spatial sounds their entity, and
 // ended sounds are handled by their mode.
 void update_sinks(World& world) {
-  auto& out = world.resource<AudioOutput>();
+  auto& out = world.resource_mut<AudioOutput>();
   Output& output = *out.output;
   float volume = world.try_resource<const GlobalVolume>() ? world.resource<const GlobalVolume>().volume : 1.0f;
   if (volume != out.sent_volume) {
@@ -78,7 +78,7 @@ void update_sinks(World& world) {
   auto ears = listener_ears(world);
   float scale = world.try_resource<const SpatialScale>() ? world.resource<const SpatialScale>().scale : 1.0f;
   auto cmd = world.commands();
-  for (auto [e, sink, settings, at] : world.query<AudioSink, const PlaybackSettings, const GlobalTransform*>()) {
+  for (auto [e, sink, settings, at] : world.query<Mut<AudioSink>, PlaybackSettings, const GlobalTransform*>()) {
     output.update(sink.voice, voice_settings(sink));
     if (settings.spatial) output.set_ear_gains(sink.voice, gains_for(ears, at, scale));
     if (sink.finished) continue;
@@ -99,7 +99,7 @@ void update_sinks(World& world) {
 
 // Voices whose entity or sink is gone are stopped.
 void sweep_voices(World& world) {
-  auto& out = world.resource<AudioOutput>();
+  auto& out = world.resource_mut<AudioOutput>();
   for (auto it = out.voices.begin(); it != out.voices.end();) {
     const AudioSink* sink = world.get<const AudioSink>(it->second);
     if (sink && sink->voice == it->first) {
@@ -123,7 +123,7 @@ void start_voice(World& world, Entity e, const PlaybackSettings& settings, const
     else cmd.insert(e, AudioFailed{decoder.error().message()});
     return;
   }
-  auto& out = world.resource<AudioOutput>();
+  auto& out = world.resource_mut<AudioOutput>();
   AudioSink sink{settings.volume, settings.speed, settings.paused, settings.muted, false, 0};
   std::optional<EarGains> ears;
   if (settings.spatial) {
@@ -144,7 +144,7 @@ void AudioPlugin::build(App& app) {
       .chain()
       .after(TransformSystems::Propagate);
   add_audio_source<AudioSource>(app);
-  if (auto* server = app.world().try_resource<AssetServer>())
+  if (auto* server = app.world().try_resource_mut<AssetServer>())
     server->register_loader<AudioSource>({"wav", "ogg", "mp3"}, [](std::span<const std::uint8_t> bytes, const LoadContext&) {
       return base::Result<AudioSource>(AudioSource::from({bytes.begin(), bytes.end()}));
     });

@@ -32,7 +32,7 @@ class AudioApp : public ::testing::Test {
   World& w() { return app.world(); }
   Output& out() { return *w().resource<const AudioOutput>().output; }
   Handle<AudioSource> tone(float seconds) {
-    return w().resource<Assets<AudioSource>>().add(
+    return w().resource_mut<Assets<AudioSource>>().add(
         AudioSource::from(ta::wav(1, kRate, ta::tone(1, kRate, 440.0f, seconds, 0.5f))));
   }
   // Renders `seconds` and gives the RMS of each channel.
@@ -77,7 +77,7 @@ TEST_F(AudioApp, DistanceLowersTheLevel) {
   app.update();
   listen(0.2f);  // queued audio of the first frames drains
   auto near = listen(0.3f);
-  w().get<Transform>(src)->translation = {0, 0, -8};
+  w().get_mut<Transform>(src)->translation = {0, 0, -8};
   app.update();
   listen(0.2f);
   auto far = listen(0.3f);
@@ -114,14 +114,14 @@ TEST_F(AudioApp, ChangesToAPlayingSoundAreHeardNextFrame) {
   Entity e = w().spawn(AudioPlayer<>{tone(3.0f)}, PlaybackSettings::loop());
   app.update();
   float full = listen(0.2f).first;
-  w().get<AudioSink>(e)->volume = 0.5f;
+  w().get_mut<AudioSink>(e)->volume = 0.5f;
   app.update();
   EXPECT_NEAR(listen(0.2f).first / full, 0.5f, 0.02f);
-  w().get<AudioSink>(e)->paused = true;
+  w().get_mut<AudioSink>(e)->paused = true;
   app.update();
   EXPECT_LT(listen(0.2f).first, 1e-4f);
-  w().get<AudioSink>(e)->paused = false;
-  w().resource<GlobalVolume>().volume = 0.5f;
+  w().get_mut<AudioSink>(e)->paused = false;
+  w().resource_mut<GlobalVolume>().volume = 0.5f;
   app.update();
   EXPECT_NEAR(listen(0.2f).first / full, 0.25f, 0.02f);
 }
@@ -149,7 +149,7 @@ TEST_F(AudioApp, EndingFollowsThePlaybackMode) {
 
 TEST_F(AudioApp, DamagedSoundIsReportedOnceAndTheLoopGoesOn) {
   log::Capture capture;
-  auto bad = w().resource<Assets<AudioSource>>().add(AudioSource::from({'O', 'g', 'g', 'S', 1, 2, 3}));
+  auto bad = w().resource_mut<Assets<AudioSource>>().add(AudioSource::from({'O', 'g', 'g', 'S', 1, 2, 3}));
   Entity e = w().spawn(AudioPlayer<>{bad}, PlaybackSettings::once());
   Entity d = w().spawn(AudioPlayer<>{bad}, PlaybackSettings::despawn());
   for (int i = 0; i < 5; ++i) app.update();
@@ -169,7 +169,7 @@ TEST(AudioSilent, NoDeviceKeepsTheBookkeeping) {
   plugin.device = AudioPlugin::Device::Silent;
   app.add_plugin(plugin);
   ASSERT_TRUE(app.world().resource<const AudioOutput>().output->is_silent());
-  auto h = app.world().resource<Assets<AudioSource>>().add(
+  auto h = app.world().resource_mut<Assets<AudioSource>>().add(
       AudioSource::from(ta::wav(1, kRate, ta::tone(1, kRate, 440.0f, 0.2f))));
   Entity e = app.world().spawn(AudioPlayer<>{h}, PlaybackSettings::despawn());
   app.update();

@@ -88,6 +88,11 @@ struct LoadResult {
   bool panicked = false;
   std::optional<base::Result<SoundAliasGroups>> groups;
 };
+Loading::~Loading() {
+  if (!thread.joinable()) return;
+  if (result && result->done.load(std::memory_order_acquire)) thread.join();
+  else thread.detach();
+}
 }  // namespace bank
 
 namespace {
@@ -110,7 +115,7 @@ bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_backgrou
   auto loading = std::make_shared<bank::Loading>();
   loading->result = std::make_shared<bank::LoadResult>();
   try {
-    loading->thread = std::jthread([result = loading->result] {
+    loading->thread = std::thread([result = loading->result] {
       try {
         result->groups = load_sound_groups();
       } catch (...) {
@@ -138,7 +143,6 @@ void collect_sound_load(bank::SoundBank& b) {
     bank::extend_name_map(b.index, std::move(**r.groups));
     eng::log::info("audio: {} sound aliases", b.index.size());
   }
-  // The thread has finished its work; leaving it detached-free: jthread joins here.
 }
 
 void start_sound_bank(eng::World& world) {
@@ -164,8 +168,8 @@ std::vector<DelayedSfx> take_due(std::vector<DelayedSfx>& delayed, float now) {
 }  // namespace
 
 void play_sound_requests(eng::World& world) {
-  auto* bank_ptr = world.try_resource<bank::SoundBank>();
-  auto& sfx = world.resource<Sfx>();
+  auto* bank_ptr = world.try_resource_mut<bank::SoundBank>();
+  auto& sfx = world.resource_mut<Sfx>();
   if (!bank_ptr) {
     sfx.requests.clear();
     return;
@@ -186,8 +190,8 @@ void play_sound_requests(eng::World& world) {
   sfx.requests.clear();
   float headroom = tune::tune_get("audio.headroom", 0.6f);
   bool silent = silent_mode();
-  auto& assets = world.resource<eng::Assets<eng::audio::AudioSource>>();
-  auto* spatial_assets = world.try_resource<eng::Assets<spatial::SpatialSound>>();
+  auto& assets = world.resource_mut<eng::Assets<eng::audio::AudioSource>>();
+  auto* spatial_assets = world.try_resource_mut<eng::Assets<spatial::SpatialSound>>();
   auto cmd = world.commands();
 
   while (!work.empty()) {
@@ -263,9 +267,9 @@ void update_ducking(eng::World& world) {
   float old = world.resource<const Ducking>().value;
   float v = std::clamp(old + (master ? 2.0f : -2.0f) * dt, 0.0f, 1.0f);
   if (v == old && v == 0.0f) return;
-  world.resource<Ducking>().value = v;
+  world.resource_mut<Ducking>().value = v;
   float silent = silent_mode() ? 0.0f : 1.0f;
-  for (auto [e, slave, sink] : world.query<const Slave, eng::audio::AudioSink>())
+  for (auto [e, slave, sink] : world.query<Slave, eng::Mut<eng::audio::AudioSink>>())
     sink.volume = slave.volume * (1.0f - (1.0f - slave.percentage) * v) * silent;
 }
 

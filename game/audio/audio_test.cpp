@@ -95,9 +95,9 @@ class PlayApp : public ::testing::Test {
     app.world().insert_resource(std::move(b));
   }
   void add(std::string name, SoundAlias a) {
-    bank::extend_name_map(app.world().resource<bank::SoundBank>().index, {{name, {std::move(a)}}});
+    bank::extend_name_map(app.world().resource_mut<bank::SoundBank>().index, {{name, {std::move(a)}}});
   }
-  Sfx& sfx() { return app.world().resource<Sfx>(); }
+  Sfx& sfx() { return app.world().resource_mut<Sfx>(); }
   std::size_t flat() { return app.world().query<const FlatSound>().count(); }
   std::size_t placed() { return app.world().query<const spatial::Emitter>().count(); }
   eng::App app;
@@ -202,7 +202,7 @@ TEST(SilentMode, OpensNoDeviceAndExpiresSounds) {
       bank::pcm_to_wav_bytes(1, 8000, 16, std::vector<std::uint8_t>(16000 * 20)))};  // 20 s
   bank::extend_name_map(b.index, {{"long", {a}}});
   app.world().insert_resource(std::move(b));
-  app.world().resource<Sfx>().play("long");
+  app.world().resource_mut<Sfx>().play("long");
   app.update();
   ASSERT_EQ(app.world().query<const FlatSound>().count(), 1u);
   for (auto [e, sink] : app.world().query<const eng::audio::AudioSink>()) EXPECT_EQ(sink.volume, 0.0f);

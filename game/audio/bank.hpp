@@ -97,10 +97,17 @@ struct SoundCache {
 
 using NameMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<SoundAlias>>>;
 
-// The background load of the remaining aliases (one thread per bank).
+// The background load of the remaining aliases (one thread per bank). The
+// thread shares only `result`; a bank replaced while it still runs lets it
+// finish unobserved instead of waiting for it.
+struct LoadResult;
 struct Loading {
-  std::shared_ptr<struct LoadResult> result;
-  std::jthread thread;
+  std::shared_ptr<LoadResult> result;
+  std::thread thread;
+  Loading() = default;
+  Loading(const Loading&) = delete;
+  Loading& operator=(const Loading&) = delete;
+  ~Loading();
 };
 
 struct SoundBank {

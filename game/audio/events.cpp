@@ -1,5 +1,168 @@
-#include "engine/core/app.hpp"
+#include "game/audio/events.hpp"
+
+#include <atomic>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/schedule.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/landed.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace audio::events {
+
+namespace {
+std::atomic<bool> g_hitmarker{true};
+
+constexpr std::uint32_t kWorldLayer = 0x2, kGroundLayers = 0x6, kHitboxLayer = 0x8;
+
+std::optional<eng::physics::RayHit> cast(const eng::World& world, glm::vec3 origin, glm::vec3 dir, float length,
+                                         std::uint32_t mask) {
+  const auto* spatial = world.try_resource<const eng::physics::SpatialQuery>();
+  if (!spatial) return std::nullopt;
+  return spatial->cast_ray({origin, dir, length, true}, eng::physics::QueryFilter::layers(mask));
+}
+
+std::optional<glm::vec3> unit(glm::vec3 v) {
+  float len = glm::length(v);
+  if (!(len > 0.0f) || !std::isfinite(len)) return std::nullopt;
+  return v / len;
+}
+
+// The surface of a hit body. The world's per-face surface table and the
+// terrain lookup are not there yet, so every hit names "default".
+std::string classify(const eng::World&, const eng::physics::RayHit&) { return "default"; }
+}  // namespace
+
+void set_hitmarker_sound(bool on) { g_hitmarker.store(on); }
+bool hitmarker_sound() { return g_hitmarker.load(); }
+
+std::string_view bullet_class(int t) {
+  switch (t) {
+    case 1: return "bullet_small";
+    case 3: return "bullet_ap";
+    case 4: return "bulletspray_small";
+    default: return "bullet_large";
+  }
+}
+
+std::string impact_surface(const eng::World& world, glm::vec3 from, glm::vec3 point) {
+  auto dir = unit(point - from);
+  if (!dir) return "default";
+  auto hit = cast(world, point - 0.1016f * *dir, *dir, 0.2032f, kWorldLayer);
+  return hit ? classify(world, *hit) : "default";
+}
+
+std::string footstep_surface(const eng::World& world, glm::vec3 foot) {
+  auto hit = cast(world, foot + glm::vec3(0, 0.2032f, 0), {0, -1, 0}, 1.016f, kGroundLayers);
+  return hit ? classify(world, *hit) : "default";
+}
+
+std::optional<std::string> landing_word(float h, bool quieter) {
+  if (!(h > 4.0f)) return std::nullopt;
+  std::string word = h < 8.0f ? "step_walk" : h < 12.0f ? "step_run" : "land";
+  return quieter ? "q" + word : word;
+}
+
+namespace {
+struct ShotState {
+  float last_whizby = -1e9f;
+};
+
+std::string body_word(const eng::World& world, glm::vec3 origin, glm::vec3 end) {
+  auto dir = unit(end - origin);
+  if (!dir) return "flesh";
+  auto hit = cast(world, end - 0.1016f * *dir, *dir, 0.2032f, kHitboxLayer);
+  if (!hit) return "flesh";
+  const auto* box = world.get<const combat::Hitbox>(hit->entity);
+  if (!box) return "flesh";
+  return world.is_alive(box->owner) && world.has<combat::Pawn>(box->owner) ? "flesh" : "metal";
+}
+}  // namespace
+
+void shot_sounds(eng::World& world) {
+  auto& state = world.local<ShotState>();
+  float now = world.resource<const eng::Time>().elapsed_secs();
+  std::optional<glm::vec3> listener;
+  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<eng::audio::SpatialListener>{})) {
+    listener = gt.translation();
+    break;
+  }
+  auto shots_range = world.read<weapons::ShotFired>();
+  std::vector<weapons::ShotFired> shots(shots_range.begin(), shots_range.end());
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const weapons::ShotFired& shot : shots) {
+    const auto* ws = world.get<const weapons::WeaponState>(shot.shooter);
+    if (!ws || !ws->weapon) continue;
+    const weapons::WeaponDef& rec = *ws->weapon;
+    bool last = ws->clip == 0;
+    bool local = world.has<player::LocalPlayer>(shot.shooter);
+    if (local) {
+      sfx.play(last && !rec.lastShotSoundPlayer.empty() ? rec.lastShotSoundPlayer : rec.fireSoundPlayer);
+      sfx.play_after(rec.weapClass == 4 ? "shell_eject_pistol" : "shell_eject_rifle", std::nullopt, now, 0.45f);
+    } else {
+      sfx.play(last && !rec.lastShotSound.empty() ? rec.lastShotSound : rec.fireSound, shot.origin);
+      if (!last && !rec.rechamberSound.empty()) sfx.play_after(rec.rechamberSound, shot.origin, now, rec.fire_time);
+    }
+    std::optional<std::string> word;
+    if (shot.on_body) word = body_word(world, shot.origin, shot.end);
+    else if (shot.on_world) word = impact_surface(world, shot.origin, shot.end);
+    if (word) sfx.play(std::string(bullet_class(rec.impactType)) + "_" + *word, shot.end);
+    if (!local && listener) {
+      glm::vec3 path = shot.end - shot.origin;
+      float len = glm::length(path);
+      glm::vec3 dir = path / std::max(len, 1e-6f);
+      float s = glm::dot(*listener - shot.origin, dir);
+      if (s >= 1.6256f && len >= s + 1.6256f) {
+        glm::vec3 c = shot.origin + s * dir;
+        if (glm::distance(c, *listener) <= 3.556f && now - state.last_whizby > 0.03f) {
+          state.last_whizby = now;
+          sfx.play("whizby", c - 0.4064f * dir);
+        }
+      }
+    }
+  }
+}
+
+void hit_alert_sound(eng::World& world) {
+  auto hits_range = world.read<weapons::HitConfirmed>();
+  std::vector<weapons::HitConfirmed> hits(hits_range.begin(), hits_range.end());
+  if (!hitmarker_sound()) return;
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const auto& hit : hits)
+    if (world.has<player::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
+}
+
+void landing_sounds(eng::World& world) {
+  auto landed_range = world.read<movement::Landed>();
+  std::vector<movement::Landed> landed(landed_range.begin(), landed_range.end());
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const auto& l : landed) {
+    const auto* tf = world.get<const eng::Transform>(l.entity);
+    if (!tf) continue;
+    // The quiet-footsteps perk joins with the loadouts.
+    auto word = landing_word(l.height, false);
+    if (!word) continue;
+    std::string surface = footstep_surface(world, tf->translation);
+    if (world.has<player::LocalPlayer>(l.entity)) sfx.play(*word + "_plr_" + surface);
+    else sfx.play(*word + "_" + surface, tf->translation);
+  }
+}
+
+}  // namespace audio::events
 
 namespace audio {
-void register_events(eng::App&) {}
+void register_events(eng::App& app) {
+  app.add_message<weapons::ShotFired>();
+  app.add_message<weapons::HitConfirmed>();
+  app.add_message<movement::Landed>();
+  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::landing_sounds});
+}
 }  // namespace audio

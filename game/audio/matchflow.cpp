@@ -141,7 +141,7 @@ TimeCalls time_calls(TimeState& state, float time_limit, float elapsed, bool win
   return out;
 }
 
-void reset_ambience(eng::World& world) { world.resource<Ambience>() = Ambience{}; }
+void reset_ambience(eng::World& world) { world.resource_mut<Ambience>() = Ambience{}; }
 
 void despawn_ambient_sounds(eng::World& world) {
   auto cmd = world.commands();
@@ -161,15 +161,15 @@ void start_ambient_track(eng::World& world) {
     if (alias) break;
   }
   if (!alias) {
-    world.resource<Ambience>().started = true;
+    world.resource_mut<Ambience>().started = true;
     return;
   }
   const auto* b = world.try_resource<const bank::SoundBank>();
   if (!b || !bank::sound_bank_lookup(*b, *alias)) return;  // tried again next frame
   auto cmd = world.commands();
   eng::Entity track = cmd.spawn(eng::Name{"ambient track"}, AmbientTrack{}, eng::Transform{}).id();
-  world.resource<Sfx>().requests.push_back({*alias, std::nullopt, track, 1.0f, 1.0f, true});
-  world.resource<Ambience>().started = true;
+  world.resource_mut<Sfx>().requests.push_back({*alias, std::nullopt, track, 1.0f, 1.0f, true});
+  world.resource_mut<Ambience>().started = true;
 }
 
 void spawn_ambient_emitters(eng::World& world) {
@@ -186,11 +186,11 @@ void spawn_ambient_emitters(eng::World& world) {
     }
     auto list = text ? parse_ambient_emitters(*text) : std::vector<AmbientEmitter>{};
     if (!list.empty()) eng::log::info("audio: {} ambient emitters", list.size());
-    world.resource<Ambience>().emitters = std::move(list);
+    world.resource_mut<Ambience>().emitters = std::move(list);
   }
   const auto* b = world.try_resource<const bank::SoundBank>();
   if (!b) return;
-  auto& emitters = *world.resource<Ambience>().emitters;
+  auto& emitters = *world.resource_mut<Ambience>().emitters;
   bool showcase = hq::showcase_preset() != 0;
   auto cmd = world.commands();
   std::vector<AmbientEmitter> keep;
@@ -204,7 +204,7 @@ void spawn_ambient_emitters(eng::World& world) {
     glm::vec3 at{em.origin[0] * kInch, em.origin[2] * kInch, -em.origin[1] * kInch};
     eng::Entity e =
         cmd.spawn(eng::Name{"emitter " + em.alias}, AmbientEmitterSound{}, eng::Transform::from_translation(at)).id();
-    world.resource<Sfx>().requests.push_back({em.alias, std::nullopt, e, 1.0f, 1.0f, false});
+    world.resource_mut<Sfx>().requests.push_back({em.alias, std::nullopt, e, 1.0f, 1.0f, false});
   }
   emitters = std::move(keep);
 }

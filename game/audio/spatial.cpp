@@ -228,7 +228,7 @@ void update_spatial_sounds(eng::World& world) {
   float rate = 1.0f - std::exp(-dt / 0.15f);
   bool silent = silent_mode();
   std::size_t k = 0;
-  for (auto [e, gt, em] : world.query<const eng::GlobalTransform, Emitter>()) {
+  for (auto [e, gt, em] : world.query<eng::GlobalTransform, eng::Mut<Emitter>>()) {
     glm::vec3 pos = gt.translation();
     eng::GlobalTransform ear = nearest_ear(world, pos);
     glm::vec3 ear_at = ear.translation();

@@ -59,7 +59,7 @@ void update_rain_beds(eng::World& world) {
     state.made_for = changes;
     // The previous map's pair goes (its sounds are children and go with it).
     for (auto [e] : world.query<>(eng::With<Bed>{})) cmd.despawn(e);
-    auto* sfx = world.try_resource<audio::Sfx>();
+    auto* sfx = world.try_resource_mut<audio::Sfx>();
     for (auto [name, outdoor] : {std::pair{"emt_rain_metal", true}, std::pair{"emt_rain_roof", false}}) {
       eng::Entity bed = cmd.spawn(eng::Name{name}, Bed{0.0f, outdoor}, eng::Transform{}).id();
       if (sfx) sfx->requests.push_back({name, std::nullopt, bed, 1.0f, 1.0f, true});
@@ -70,12 +70,12 @@ void update_rain_beds(eng::World& world) {
   float rain = storm ? storm->rain : 0.0f;
   float g = open_fraction(world.try_resource<const occlusion::RainMap>(), *camera);
   float dt = world.resource<const eng::Time>().delta_secs();
-  for (auto [e, bed] : world.query<Bed>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);
+  for (auto [e, bed] : world.query<eng::Mut<Bed>>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);
   float headroom = tune::tune_get("audio.headroom", 0.6f);
   float h = (std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f)) * (audio::silent_mode() ? 0.0f : 1.0f) *
             audio::mixer_levels().master.load() * audio::mixer_levels().effects.load();
   for (auto [e, parent, sink] :
-       world.query<const eng::ChildOf, eng::audio::AudioSink>(eng::With<audio::FlatSound>{})) {
+       world.query<eng::ChildOf, eng::Mut<eng::audio::AudioSink>>(eng::With<audio::FlatSound>{})) {
     if (const Bed* bed = world.get<const Bed>(parent.parent)) sink.volume = bed->level * 0.35f * h;
   }
 }

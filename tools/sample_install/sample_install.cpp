@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "base/fs.hpp"
+#include "testing/audio/writers.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
@@ -279,6 +281,99 @@ std::vector<std::uint8_t> sky_qzi() {
   return testing::write_qzi(h, body);
 }
 
+
+// ---- sounds ------------------------------------------------------------------
+
+constexpr std::uint32_t kSoundRate = 22050;
+
+std::vector<float> sound_tone(float hz, float seconds) { return testing::audio::tone(1, kSoundRate, hz, seconds, 0.3f); }
+
+// An alias list of one alias, from a loaded sound (raw 16-bit PCM in the zone)
+// or from a file in the archive ("sound/<dir>/<name>").
+struct SampleAlias {
+  std::string name;
+  std::vector<std::uint8_t> pcm;  // empty: streamed from the archive
+  std::string dir, file;
+  std::int32_t flags = 0;         // bit 0 looping; channel in bits 8..13
+  float dist_min = 100, dist_max = 2000;
+};
+
+tw::GenStruct alias_list(const SampleAlias& a) {
+  tw::GenStruct file("SoundFile");
+  if (!a.pcm.empty()) {
+    tw::GenStruct loaded("LoadedSound");
+    loaded.text("name", a.name + ".wav").i32("sound::info::format", 1).i32("sound::info::rate", kSoundRate)
+        .i32("sound::info::bits", 16).i32("sound::info::channels", 1)
+        .i32("sound::info::data_len", static_cast<std::int32_t>(a.pcm.size()))
+        .point("sound::data", tw::GenData::of_bytes(a.pcm));
+    file.u8("type", 1).point("u::loadSnd", tw::GenData::of_asset({9, loaded, true}));
+  } else {
+    file.u8("type", 2).text("u::streamSnd::dir", a.dir).text("u::streamSnd::name", a.file);
+  }
+  tw::GenStruct alias("snd_alias_t");
+  alias.text("aliasName", a.name).f32("volMin", 0.8f).f32("volMax", 1.0f).f32("pitchMin", 1.0f).f32("pitchMax", 1.0f)
+      .f32("distMin", a.dist_min).f32("distMax", a.dist_max).f32("probability", 1.0f).i32("flags", a.flags)
+      .point("soundFile", tw::GenData::of_structs({file}));
+  tw::GenStruct list("snd_alias_list_t");
+  list.text("aliasName", a.name).i32("count", 1).point("head", tw::GenData::of_structs({alias}));
+  return list;
+}
+
+std::vector<std::uint8_t> pcm16(std::span<const float> samples) {
+  auto wav = testing::audio::wav(1, kSoundRate, samples);
+  return {wav.begin() + 44, wav.end()};  // the writer's plain 44-byte header
+}
+
+const std::vector<SampleAlias>& map_aliases() {
+  static const std::vector<SampleAlias> a = {
+      {"amb_drillyard_wind", {}, "ambient", "drillyard_wind.mp3", 1 | (27 << 8)},
+      {"emt_drillyard_hum", pcm16(sound_tone(110.0f, 1.0f)), "", "", 1, 50, 600},
+  };
+  return a;
+}
+const std::vector<SampleAlias>& common_aliases() {
+  static const std::vector<SampleAlias> a = {
+      {"weap_sample_fire", {}, "weapons", "sample_fire.wav", 0, 200, 8000},
+      {"mp_hit_alert", pcm16(sound_tone(1200.0f, 0.08f)), "", "", 27 << 8},
+  };
+  return a;
+}
+const std::vector<SampleAlias>& localized_aliases() {
+  static const std::vector<SampleAlias> a = {
+      {"US_1mc_lead_taken", pcm16(sound_tone(330.0f, 0.5f)), "", "", 27 << 8},
+  };
+  return a;
+}
+
+std::vector<std::uint8_t> text_bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+constexpr std::string_view kLevelScript = "main()\n{\n\tambientPlay(\"amb_drillyard_wind\");\n}\n";
+constexpr std::string_view kEffectsScript =
+    "main()\n{\n\tent = createLoopSound();\n\tent.v[ \"origin\" ] = ( 256, 128, 48 );\n"
+    "\tent.v[ \"soundalias\" ] = \"emt_drillyard_hum\";\n}\n";
+
+}  // namespace
+
+const std::vector<std::string>& sound_alias_names(SoundZone zone) {
+  static const auto names = [] {
+    std::array<std::vector<std::string>, 3> out;
+    for (const auto& a : map_aliases()) out[0].push_back(a.name);
+    for (const auto& a : common_aliases()) out[1].push_back(a.name);
+    for (const auto& a : localized_aliases()) out[2].push_back(a.name);
+    return out;
+  }();
+  return names[static_cast<std::size_t>(zone)];
+}
+
+std::vector<std::uint8_t> localized_common_mp_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list({{7}});
+  for (const auto& a : localized_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
+  return w.image();
+}
+
+namespace {
 }  // namespace
 
 std::string sky_image_name() { return kSkyImage; }
@@ -291,20 +386,24 @@ const std::vector<std::string>& image_names() {
 std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  w.asset_list({{11}, {14}, {16}});
+  w.asset_list({{11}, {14}, {16}, {7}, {7}, {31}, {31}});
   tw::write_clip_map(w, clip_spec());
   tw::write_game_world_mp(w, kBspName);
   tw::write_world(w, world_spec());
+  for (const auto& a : map_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
+  tw::write_raw_file(w, fmt::format("maps/mp/{}.lsc", kMapKey), text_bytes(kLevelScript));
+  tw::write_raw_file(w, fmt::format("maps/createfx/{}_fx.lsc", kMapKey), text_bytes(kEffectsScript));
   return w.image();
 }
 
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  w.asset_list({{22}, {22}, {32}});
+  w.asset_list({{22}, {22}, {32}, {7}, {7}});
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
   tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
+  for (const auto& a : common_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
   return w.image();
 }
 
@@ -319,8 +418,12 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   for (std::size_t m = 0; m < kMaterialCount; ++m)
     entries.push_back({fmt::format("images/{}.qzi", kImageNames[m]), qzi_for(m), true});
   entries.push_back({fmt::format("images/{}.qzi", kSkyImage), sky_qzi(), true});
+  entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
+  entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",
+                                      tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   return {};
 }

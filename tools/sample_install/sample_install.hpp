@@ -24,8 +24,15 @@ std::string sky_image_name();
 // The zone images (inflated fastfile contents).
 std::vector<std::uint8_t> map_zone_image();
 std::vector<std::uint8_t> common_mp_zone_image();
+std::vector<std::uint8_t> localized_common_mp_zone_image();
 
-// Writes main/<archive>, zone/english/common_mp.ff and zone/english/<map>.ff
+// Sounds: alias lists in the map zone (an MP3 from the archive and a loaded
+// sound, named by the map's level and effects scripts), in "common_mp" (a
+// WAV from the archive and a loaded sound) and in "localized_common_mp".
+enum class SoundZone : std::uint8_t { Map, CommonMp, LocalizedCommonMp };
+const std::vector<std::string>& sound_alias_names(SoundZone zone);
+
+// Writes main/<archive>, zone/english/common_mp.ff, localized_common_mp.ff and <map>.ff
 // under `dir` (created when missing; files are replaced).
 base::Result<void> write_sample_install(const std::filesystem::path& dir);
 
