@@ -20,7 +20,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 #include "game/weather/sound.hpp"
 
 namespace audio {
@@ -296,6 +296,7 @@ void AudioPlugin::build(eng::App& app) {
   bool quiet = silent.value_or(startup::program_env_vars());
   if (quiet) {
     set_silent_mode(true);
+    tune::quiet_test_run().store(true);  // the tuning file is not reloaded either
     eng::audio::AudioPlugin engine_audio;
     engine_audio.device = eng::audio::AudioPlugin::Device::Silent;
     app.add_plugin(engine_audio);

@@ -13,6 +13,7 @@
 #include "game/audio/spatial.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/tune/store.hpp"
 #include "game/weather/sound.hpp"
 
 namespace audio {
@@ -210,7 +211,9 @@ TEST(SilentMode, OpensNoDeviceAndExpiresSounds) {
   EXPECT_EQ(app.world().query<const FlatSound>().count(), 1u);
   for (int i = 0; i < 10; ++i) app.update();  // past 3 s
   EXPECT_EQ(app.world().query<const FlatSound>().count(), 0u);
+  EXPECT_TRUE(tune::quiet_test_run().load());
   set_silent_mode(false);
+  tune::quiet_test_run().store(false);
 }
 
 TEST(RainBeds, OnePairAtMostAndLevelsEase) {

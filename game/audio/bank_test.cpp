@@ -100,6 +100,23 @@ TEST(SoundBank, SharedBytesLoadOnceAndFailuresStay) {
   EXPECT_EQ(cache.by_path.count("sound/x/y.wav"), 1u);
 }
 
+TEST(SoundBank, ResolvesTheLengthOfTheFirstVariant) {
+  eng::Assets<eng::audio::AudioSource> assets;
+  SoundBank bank;
+  auto wav = std::make_shared<const std::vector<std::uint8_t>>(pcm_to_wav_bytes(2, 44100, 16, std::vector<std::uint8_t>(176400)));
+  SoundAlias slow = variant(1);
+  slow.source = source::Wav{wav};
+  slow.pitch_min = 0.1f;
+  SoundAlias fast = slow;
+  fast.pitch_min = 2.0f;
+  extend_name_map(bank.index, {{"slow", {slow, fast}}, {"fast", {fast}}, {"gone", {variant(1, "sound/none.wav")}}});
+  EXPECT_EQ(sound_bank_resolve_timed(bank, "SLOW", assets), 4.0f);  // the first variant, pitch floored at 0.25
+  EXPECT_EQ(sound_bank_resolve_timed(bank, "fast", assets), 0.5f);
+  EXPECT_EQ(sound_bank_resolve_timed(bank, "gone", assets), std::nullopt);
+  EXPECT_EQ(sound_bank_resolve_timed(bank, "missing", assets), std::nullopt);
+  EXPECT_EQ(assets.size(), 1u);  // both names share one loaded sound
+}
+
 // A zone with two alias lists: loaded PCM (twice the same loaded sound, and an
 // ADPCM one) and a streamed file with capitals.
 drelk::Zone alias_zone() {

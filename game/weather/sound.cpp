@@ -11,7 +11,7 @@
 #include "game/audio/audio.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/tune/tune.hpp"
+#include "game/tune/store.hpp"
 
 namespace weather::sound {
 
