@@ -89,9 +89,9 @@ struct LoadResult {
   std::optional<base::Result<SoundAliasGroups>> groups;
 };
 Loading::~Loading() {
-  if (!thread.joinable()) return;
-  if (result && result->done.load(std::memory_order_acquire)) thread.join();
-  else thread.detach();
+  // A replaced bank's load is not collected; its thread only reads files, so
+  // waiting for the rest of it is short, and no thread outlives its owner.
+  if (thread.joinable()) thread.join();
 }
 }  // namespace bank
 

@@ -98,8 +98,8 @@ struct SoundCache {
 using NameMap = std::unordered_map<std::string, std::shared_ptr<const std::vector<SoundAlias>>>;
 
 // The background load of the remaining aliases (one thread per bank). The
-// thread shares only `result`; a bank replaced while it still runs lets it
-// finish unobserved instead of waiting for it.
+// thread shares only `result`; a bank replaced while it still runs waits for
+// it when it goes, and its groups are dropped.
 struct LoadResult;
 struct Loading {
   std::shared_ptr<LoadResult> result;
