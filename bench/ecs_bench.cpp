@@ -109,14 +109,21 @@ BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
 // ---- layouts off the in-step case, each beside the plain loop it replaces ----
 
-// Frames of one walk followed by the world's upkeep between frames, until the
-// upkeep has nothing left to do; returns the frames it took.
+// The slowest frame's upkeep so far (the reordering between frames).
+double g_worst_upkeep_ms = 0;
+
+// One walk (which finds the storages out of step), then the world's upkeep
+// between frames until it has nothing left to do; returns the frames it took.
 template <class... Ts>
 int settle(eng::World& world) {
+  world.query<Ts...>().for_each([](eng::Entity, auto&&...) {});
   int frame = 0;
   for (; frame < 100000; ++frame) {
-    world.query<Ts...>().for_each([](eng::Entity, auto&&...) {});
-    if (world.realign_storages(eng::World::kRealignBudget) == 0) break;
+    auto t0 = std::chrono::steady_clock::now();
+    std::size_t swaps = world.realign_storages(eng::World::kRealignBudget);
+    auto t1 = std::chrono::steady_clock::now();
+    g_worst_upkeep_ms = std::max(g_worst_upkeep_ms, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (swaps == 0) break;
   }
   return frame;
 }
@@ -298,7 +305,8 @@ void report_ratio() {
     benchmark::DoNotOptimize(flagged.data());
   }
   benchmark::DoNotOptimize(bodies.data());
-  std::printf("ecs: %zu entities\n", kEntities);
+  std::printf("ecs: %zu entities; slowest frame of reordering %.3f ms (at most %zu swaps a frame)\n", kEntities,
+              g_worst_upkeep_ms, eng::World::kRealignBudget);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 // plain loop costs: bench/ecs_bench (a million entities, two components
 // written) measures for_each at 1.0x a plain vector-of-structs loop and the
 // range-for at 1.35x with it; with every term looked up through its sparse
-// array instead, 2.1x and 4.5x. Removing it would put those factors on every
-// walk over components spawned together, the common case. Storages a walk
+// array instead, 2.2x to 2.5x and 5x to 7x. Removing it would put those
+// factors on every walk over components spawned together, the common case,
+// and on every walk brought back in step (below). Storages a walk
 // finds out of step are reordered between frames (World::realign_storages),
 // so walks after churn, over components added in different orders, or
 // driven by a subset get this path back within a few frames.
@@ -168,7 +169,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     std::uint32_t prefix = 0;
     bool deferred = false;
 
-    void start() {
+    ENG_QUERY_INLINE void start() {
       prefix = 0;
       deferred = true;
     }
@@ -198,7 +199,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
       write_prefix(views, now);
       deferred = false;
     }
-    void write_prefix(const Views& views, Tick now) const {
+    ENG_QUERY_INLINE void write_prefix(const Views& views, Tick now) const {
       [&]<std::size_t... K>(std::index_sequence<K...>) {
         (
             [&] {
@@ -210,7 +211,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
             ...);
       }(std::index_sequence_for<Ts...>{});
     }
-    void flush(const Views& views, Tick now) {
+    ENG_QUERY_INLINE void flush(const Views& views, Tick now) {
       if (!deferred || prefix == 0) {
         deferred = false;
         return;
@@ -291,7 +292,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     using difference_type = std::ptrdiff_t;
 
     iterator() = default;
-    iterator(const Query* q, std::uint32_t i, std::uint32_t n)
+    ENG_QUERY_INLINE iterator(const Query* q, std::uint32_t i, std::uint32_t n)
         : q_(q),
           views_(&q->views_),
           ents_(q->driver_ ? q->driver_->entities() : nullptr),
@@ -330,7 +331,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
       if (q_) q_->hold();
       return *this;
     }
-    ~iterator() {
+    ENG_QUERY_INLINE ~iterator() {
       if (!q_) return;
       if constexpr (kWriteTerms > 0) marker_.flush(*views_, this_run());
       q_->release();
@@ -385,7 +386,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
     mutable Marker marker_;
   };
 
-  iterator begin() const { return iterator(this, 0, size()); }
+  ENG_QUERY_INLINE iterator begin() const { return iterator(this, 0, size()); }
   sentinel end() const { return {}; }
 
   // Calls fn(Entity, terms...) for every match; the tightest loop.

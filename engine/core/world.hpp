@@ -491,7 +491,7 @@ class World {
   // between systems: it moves component values between slots, so pointers
   // from get()/get_mut() do not outlive it (nor any structural change).
   std::size_t realign_storages(std::size_t budget);
-  static constexpr std::size_t kRealignBudget = 16384;
+  static constexpr std::size_t kRealignBudget = 4096;
 
   // ---- low-level storage access -----------------------------------------
   template <class C>
