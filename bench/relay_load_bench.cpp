@@ -12,6 +12,11 @@
 // how many of the others got in, their tries and wait, and what the flooding
 // address achieved. The run without the flood is the reference.
 //
+// relay_snapshot_path: the relay's own work for one host snapshot in a full
+// room (18 members, links that only count), without a network, beside the
+// decode and encode of the same packet alone, the least any relay that checks
+// what it forwards pays.
+//
 // relay_faults: one room where a player floods datagrams, one sends a
 // malformed packet and one never reads its control stream while the host
 // messages it; reports which of them lost their connection and how, and
@@ -24,6 +29,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -40,6 +46,7 @@
 #include "multiplayer/protocol/control.hpp"
 #include "multiplayer/protocol/gameplay.hpp"
 #include "multiplayer/protocol/hello.hpp"
+#include "multiplayer/protocol/wire.hpp"
 #include "multiplayer/relay/server.hpp"
 #include "multiplayer/transport/quic.hpp"
 
@@ -351,6 +358,61 @@ void relay_faults(benchmark::State& state) {
   }
 }
 
+struct CountingLink final : relay::Link {
+  std::uint64_t sent = 0;
+  void close(std::uint64_t, std::string_view) override {}
+  bool closed() const override { return false; }
+  std::chrono::nanoseconds rtt() const override { return 20ms; }
+  std::uint64_t lost_packets() const override { return 0; }
+  std::uint64_t sent_packets() const override { return sent; }
+  void send_datagram(std::span<const std::uint8_t>) override { ++sent; }
+};
+
+void relay_snapshot_path(benchmark::State& state) {
+  const bool reference = state.range(0) != 0;
+  auto handle = relay::new_handle();
+  auto now = relay::Instant{} + 1000s;
+  handle.clock = [&] { return now; };
+  std::vector<std::shared_ptr<CountingLink>> links;
+  auto member = [&] {
+    links.push_back(std::make_shared<CountingLink>());
+    return relay::Member{links.back(), std::make_shared<relay::ControlQueue>(), std::make_shared<relay::PeerCell>(0)};
+  };
+  const auto address = relay::AddressKey::ipv4({10, 0, 0, 1});
+  const protocol::Hello host_hello = protocol::hello::Host{"bench"};
+  const auto welcome = *relay::join_room(handle, host_hello, member(), address);
+  const protocol::Hello join = protocol::hello::JoinCode{*welcome.code};
+  for (int i = 0; i < 17; ++i) (void)relay::join_room(handle, join, member(), address);
+  auto limits = relay::new_session_limits(true, now);
+  protocol::Snapshot snapshot = make_snapshot(18);
+  std::vector<protocol::Bytes> packets;
+  for (std::uint16_t target = 1; target <= 17; ++target) {
+    snapshot.target = target;
+    packets.push_back(*protocol::encode_gameplay(snapshot));
+  }
+  std::uint32_t tick = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    // A newer tick for every round of targets, written in place (little-endian).
+    auto& bytes = packets[i];
+    if (i == 0) ++tick;
+    std::memcpy(bytes.data() + protocol::kHeaderSize + 2, &tick, 4);  // after the target
+    now += 2ms;  // inside the host's datagram allowance
+    if (reference) {
+      auto decoded = protocol::decode_gameplay(bytes);
+      benchmark::DoNotOptimize(protocol::encode_gameplay(*decoded));
+    } else if (!relay::handle_datagram(handle, welcome.room, limits, relay::kHostPeer, bytes, now)) {
+      state.SkipWithError("snapshot refused");
+      return;
+    }
+    i = (i + 1) % packets.size();
+  }
+  std::uint64_t forwarded = 0;
+  for (auto& l : links) forwarded += l->sent;
+  state.counters["forwarded"] = static_cast<double>(forwarded);
+  state.SetItemsProcessed(state.iterations());
+}
+
 // relay_flood's argument: 1 with the flood, 0 without.
 struct FloodCounters {
   std::atomic<bool> stop{false};
@@ -425,6 +487,7 @@ void relay_flood(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(relay_snapshot_path)->ArgName("decode_encode_only")->Arg(0)->Arg(1);
 BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(relay_load)
     ->ArgNames({"rooms", "seconds", "pawns"})

@@ -487,6 +487,26 @@ base::Result<void> send_to_member(const RelayHandle& handle, RoomId room, PeerId
   return {};
 }
 
+// Where a host's snapshot goes: the target's link, or none when it is
+// dropped (the target is not a member, or the tick is not newer than the
+// last one forwarded to it). Entries of peers who left go from the
+// last-tick table. One look-up of the room under the lock serves it all.
+std::shared_ptr<Link> snapshot_target(const RelayHandle& handle, RoomId room_id, SessionLimits& limits,
+                                      const protocol::Snapshot& snapshot) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto room = handle.shared->state.rooms.find(room_id);
+  if (room == handle.shared->state.rooms.end()) return nullptr;
+  const auto& members = room->second.members;
+  auto target = members.find(snapshot.target);
+  if (target == members.end()) return nullptr;
+  std::erase_if(limits.last_tick, [&](const auto& e) { return !members.contains(e.first); });
+  if (auto it = limits.last_tick.find(snapshot.target); it != limits.last_tick.end()) {
+    if (static_cast<std::int32_t>(snapshot.tick - it->second) <= 0) return nullptr;
+  }
+  limits.last_tick[snapshot.target] = snapshot.tick;
+  return target->second.link;
+}
+
 }  // namespace
 
 base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, SessionLimits& limits, PeerId self,
@@ -502,13 +522,11 @@ base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, Sessi
     return base::fail("sender not authorized for packet type");
   auto& snapshot = std::get<protocol::Snapshot>(packet);
   if (self != kHostPeer || snapshot.target == kHostPeer) return base::fail("sender not authorized for packet type");
-  if (!is_member(handle, room, snapshot.target)) return {};
-  std::erase_if(limits.last_tick, [&](const auto& e) { return !is_member(handle, room, e.first); });
-  if (auto it = limits.last_tick.find(snapshot.target); it != limits.last_tick.end()) {
-    if (static_cast<std::int32_t>(snapshot.tick - it->second) <= 0) return {};
-  }
-  limits.last_tick[snapshot.target] = snapshot.tick;
-  return send_to_member(handle, room, snapshot.target, packet);
+  auto link = snapshot_target(handle, room, limits, snapshot);
+  if (!link) return {};
+  const auto bytes = TW_TRY(protocol::encode_gameplay(packet));
+  link->send_datagram(bytes);
+  return {};
 }
 
 base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, SessionLimits& limits,
