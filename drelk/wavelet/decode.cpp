@@ -130,15 +130,17 @@ std::size_t most_symbol_bits(const SymbolCode& c) {
   return most;
 }
 
-// A lookup table packed into 16-bit entries (length in the low five bits,
-// the value above it, the escape as kPackedEscape) so all three stay in the
-// first-level cache.
+// A lookup table packed into 16-bit entries (the bits the symbol takes in
+// the low five bits, escape bits included; the value above it, the escape as
+// kPackedEscape) so all three stay in the first-level cache, and a symbol's
+// length needs no choice after its lookup.
 using PackedTable = std::array<std::int16_t, kWaveletLookupSize>;
 constexpr std::int32_t kPackedEscape = -1024;
 
 struct PackedCode {
   PackedTable table{};
   std::uint32_t escape_bits = 0;
+  std::uint32_t escape_code_length = 0;  // the escape code's own bits, before its raw bits
   std::int32_t bias = 0;
   bool usable = true;  // every value and length fits the packed form
 };
@@ -147,11 +149,50 @@ PackedCode pack(const SymbolCode& c) {
   PackedCode out;
   out.escape_bits = static_cast<std::uint32_t>(c.escape_bits);
   out.bias = c.bias;
+  bool escape_seen = false;
   for (std::size_t i = 0; i < kWaveletLookupSize; ++i) {
     const WaveletLookupEntry& e = (*c.table)[i];
-    const std::int32_t v = e.value == kWaveletEscape ? kPackedEscape : e.value;
-    if (e.length > 31 || (e.value != kWaveletEscape && (v <= kPackedEscape || v > 1023))) out.usable = false;
-    out.table[i] = static_cast<std::int16_t>(v * 32 + e.length);
+    const bool escape = e.value == kWaveletEscape;
+    const std::int32_t v = escape ? kPackedEscape : e.value;
+    const std::uint32_t taken = e.length + (escape ? out.escape_bits : 0);
+    if (taken > 31 || (!escape && (v <= kPackedEscape || v > 1023))) out.usable = false;
+    // One escape code per table: its raw bits always start at the same place.
+    if (escape) {
+      if (escape_seen && out.escape_code_length != e.length) out.usable = false;
+      escape_seen = true;
+      out.escape_code_length = e.length;
+    }
+    out.table[i] = static_cast<std::int16_t>(v * 32 + static_cast<std::int32_t>(taken));
+  }
+  return out;
+}
+
+// A block's channel group read in one lookup: its sign bit and three short
+// codes that all lie in the next kGroupBits bits. An entry packs the three
+// values (8 bits each), the sign (bit 24) and the bits taken (from bit 25);
+// 0 where the group is longer, holds an escape or a value past 8 bits.
+constexpr int kGroupBits = 11;
+using GroupTable = std::array<std::uint32_t, std::size_t{1} << kGroupBits>;
+
+GroupTable group_table(const SymbolCode& c, bool with_sign) {
+  GroupTable out{};
+  for (std::uint32_t index = 0; index < out.size(); ++index) {
+    std::uint32_t pos = with_sign ? 1 : 0;
+    std::uint32_t packed = with_sign ? (index & 1u) << 24 : 0;
+    bool whole = true;
+    for (int j = 0; j < 3 && whole; ++j) {
+      // Bits past kGroupBits read as zero; an entry no longer than the bits
+      // known is the same whatever they hold.
+      const WaveletLookupEntry& e = (*c.table)[(index >> pos) & 0xFFFu];
+      if (e.length == 0 || e.value == kWaveletEscape || pos + e.length > static_cast<std::uint32_t>(kGroupBits) ||
+          e.value < -128 || e.value > 127) {
+        whole = false;
+        break;
+      }
+      packed |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(e.value)) << (8 * j);
+      pos += e.length;
+    }
+    if (whole) out[index] = packed | (pos << 25);
   }
   return out;
 }
@@ -160,6 +201,8 @@ struct Codes {
   SymbolCode first, difference, last;
   std::size_t most_first, most_difference, most_last;
   PackedCode packed_first, packed_difference, packed_last;
+  GroupTable group_first, group_difference, group_last;
+  GroupTable triple_last;  // three symbols of the last table, no sign bit (the refinements)
 };
 
 // Unchecked reads from a 64-bit buffer refilled from the body without
@@ -196,12 +239,10 @@ struct RegisterBits {
   // One symbol; the buffer must hold the longest one (the caller refills).
   std::int32_t symbol(const PackedCode& c) {
     const std::int32_t p = c.table[buf & 0xFFFu];
-    const auto len = static_cast<std::uint32_t>(p & 31);
     const std::int32_t value = p >> 5;
-    const bool escape = value == kPackedEscape;
-    const auto raw = static_cast<std::int32_t>((buf >> len) & ((1u << c.escape_bits) - 1u)) - c.bias;
-    skip(len + (escape ? c.escape_bits : 0));
-    return escape ? raw : value;
+    const auto raw = static_cast<std::int32_t>((buf >> c.escape_code_length) & ((1u << c.escape_bits) - 1u)) - c.bias;
+    skip(static_cast<std::uint32_t>(p & 31));
+    return value == kPackedEscape ? raw : value;
   }
 };
 
@@ -211,13 +252,17 @@ const Codes& codes() {
     Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
               {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
               {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
-              0, 0, 0, {}, {}, {}};
+              0, 0, 0, {}, {}, {}, {}, {}, {}, {}};
     out.most_first = most_symbol_bits(out.first);
     out.most_difference = most_symbol_bits(out.difference);
     out.most_last = most_symbol_bits(out.last);
     out.packed_first = pack(out.first);
     out.packed_difference = pack(out.difference);
     out.packed_last = pack(out.last);
+    out.group_first = group_table(out.first, true);
+    out.group_difference = group_table(out.difference, true);
+    out.group_last = group_table(out.last, true);
+    out.triple_last = group_table(out.last, false);
     return out;
   }();
   return c;
@@ -286,8 +331,20 @@ void decode_block_fast(RegisterBits& bits, const Codes& c, std::uint32_t most, c
     at[row + g] = static_cast<std::uint8_t>((a2 - p - q + r) >> 1);
   };
   (void)most;
-  // Two symbols (at most 44 bits) or a bit and one symbol fit one refill.
-  auto three = [&](const PackedCode& code, std::int32_t (&out)[3]) {
+  // A group in one lookup when it is short, else its bit and three symbols
+  // (a bit and one symbol, or two symbols, fit one refill).
+  auto group = [&](const GroupTable& groups, const PackedCode& code, std::int32_t& s, std::int32_t (&out)[3]) {
+    bits.refill();
+    const std::uint32_t e = groups[bits.buf & ((1u << kGroupBits) - 1u)];
+    if (e != 0) {
+      s = static_cast<std::int32_t>((e >> 24) & 1u);
+      out[0] = static_cast<std::int8_t>(e);
+      out[1] = static_cast<std::int8_t>(e >> 8);
+      out[2] = static_cast<std::int8_t>(e >> 16);
+      bits.skip(e >> 25);
+      return;
+    }
+    s = static_cast<std::int32_t>(bits.bit());
     out[0] = bits.symbol(code);
     bits.refill();
     out[1] = bits.symbol(code);
@@ -296,17 +353,14 @@ void decode_block_fast(RegisterBits& bits, const Codes& c, std::uint32_t most, c
   constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
   std::int32_t a[3] = {0, 0, 0};
   if constexpr (V <= 2) {
-    bits.refill();
-    const auto s = static_cast<std::int32_t>(bits.bit());
-    three(c.packed_first, a);
+    std::int32_t s;
+    group(c.group_first, c.packed_first, s, a);
     unpack(l[0], s, a[0], a[1], a[2], o);
   }
   if constexpr (V <= 1) {
     for (int ch = 1; ch <= 2; ++ch) {
-      std::int32_t d[3];
-      bits.refill();
-      const auto s = static_cast<std::int32_t>(bits.bit());
-      three(c.packed_difference, d);
+      std::int32_t d[3], s;
+      group(c.group_difference, c.packed_difference, s, d);
       unpack(l[ch], s, a[0] + d[0], a[1] + d[1], a[2] + d[2], o + ch);
     }
   }
@@ -314,10 +368,8 @@ void decode_block_fast(RegisterBits& bits, const Codes& c, std::uint32_t most, c
     o[3] = o[g + 3] = o[row + 3] = o[row + g + 3] = 0xFF;
   } else {
     constexpr int ch = f - 1;
-    std::int32_t e[3];
-    bits.refill();
-    const auto s = static_cast<std::int32_t>(bits.bit());
-    three(c.packed_last, e);
+    std::int32_t e[3], s;
+    group(c.group_last, c.packed_last, s, e);
     unpack(l[ch], s, e[0], e[1], e[2], o + ch);
   }
 }
@@ -444,20 +496,43 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
       refined = lower;
       const std::size_t gs = static_cast<std::size_t>(g);
       const std::size_t pixels = refined.size() / gs;
-      // Unchecked while a pixel's symbols and their refills stay inside the body.
-      const std::size_t margin = static_cast<std::size_t>(f) * c.most_last + 64;
+      // Unchecked while three symbols and a refill stay inside the body.
+      const std::size_t margin = 3 * c.most_last + 64;
       const std::size_t fast_end = bits->fast_end() > margin ? bits->fast_end() - margin : 0;
       std::size_t px = 0;
       if (can_fast && bits->pos() <= fast_end) {
+        // The refinements are one run of last-table symbols, pixel by pixel
+        // and channel by channel: read three at a time where they are short.
         RegisterBits reg(bits->data(), bits->pos());
-        for (; px < pixels && reg.pos() <= fast_end; ++px) {
-          std::uint8_t* v = refined.data() + px * gs;
-          for (int ch = 0; ch < f; ++ch) {
-            reg.refill();
-            v[ch] = static_cast<std::uint8_t>(v[ch] + reg.symbol(c.packed_last));
+        const auto channels = static_cast<std::size_t>(f);
+        std::size_t ch = 0;
+        auto add = [&](std::int32_t e) {
+          std::uint8_t& v = refined[px * gs + ch];
+          v = static_cast<std::uint8_t>(v + e);
+          if (++ch == channels) ch = 0, ++px;
+        };
+        while (px < pixels && reg.pos() <= fast_end) {
+          reg.refill();
+          const std::uint32_t e = c.triple_last[reg.buf & ((1u << kGroupBits) - 1u)];
+          // Three at once only when all three belong to this run.
+          if (e != 0 && (pixels - px) * channels - ch >= 3) {
+            reg.skip(e >> 25);
+            add(static_cast<std::int8_t>(e));
+            add(static_cast<std::int8_t>(e >> 8));
+            add(static_cast<std::int8_t>(e >> 16));
+          } else {
+            add(reg.symbol(c.packed_last));
           }
         }
         bits->set_pos(reg.pos());
+        // A pixel left part way: finish its channels with checked reads.
+        for (; ch != 0 && ch < channels; ++ch) {
+          std::int32_t e;
+          if (!bits->symbol(c.last, e)) return std::nullopt;
+          auto& v = refined[px * gs + ch];
+          v = static_cast<std::uint8_t>(v + e);
+        }
+        if (ch == channels) ++px;
       }
       for (; px < pixels; ++px)
         for (int ch = 0; ch < f; ++ch) {
