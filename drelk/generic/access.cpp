@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 #include "base/bytes.hpp"
 #include "base/env.hpp"
@@ -209,9 +211,9 @@ base::Result<std::vector<std::string_view>> tokenize(std::string_view s) {
 
 class Evaluator {
  public:
-  Evaluator(const Schema& schema, std::string_view text, std::vector<std::string_view> tokens,
+  Evaluator(const Schema& schema, std::string_view text, std::span<const std::string_view> tokens,
             std::span<const ContextEntry> context, std::size_t current)
-      : schema_(schema), text_(text), tokens_(std::move(tokens)), context_(context), current_(current) {}
+      : schema_(schema), text_(text), tokens_(tokens), context_(context), current_(current) {}
 
   base::Result<std::int64_t> run() {
     std::int64_t v = TW_TRY(binary(1));
@@ -366,7 +368,7 @@ class Evaluator {
 
   const Schema& schema_;
   std::string_view text_;
-  std::vector<std::string_view> tokens_;
+  std::span<const std::string_view> tokens_;
   std::span<const ContextEntry> context_;
   std::size_t current_;
   std::size_t pos_ = 0;
@@ -377,8 +379,26 @@ class Evaluator {
 
 base::Result<std::int64_t> eval_rule_expr(const Schema& schema, std::string_view expr,
                                           std::span<const ContextEntry> context, std::size_t current) {
-  auto tokens = TW_TRY(tokenize(expr));
-  Evaluator e(schema, expr, std::move(tokens), context, current);
+  // Rules are evaluated many times per zone: each text is split into tokens
+  // once per thread. The cache holds its own copy of the text, which the
+  // tokens view, and a hit compares the text itself.
+  struct Split {
+    std::string text;
+    std::vector<std::string_view> tokens;
+  };
+  thread_local std::unordered_map<const char*, std::unique_ptr<Split>> cache;
+  auto& slot = cache[expr.data()];
+  if (!slot || slot->text != expr) {
+    if (cache.size() > 4096) {
+      cache.clear();
+      return eval_rule_expr(schema, expr, context, current);
+    }
+    auto split = std::make_unique<Split>();
+    split->text = std::string(expr);
+    split->tokens = TW_TRY(tokenize(split->text));
+    slot = std::move(split);
+  }
+  Evaluator e(schema, slot->text, slot->tokens, context, current);
   return e.run();
 }
 

@@ -88,6 +88,9 @@ struct MemberInfo {
   std::uint32_t depth = 0;  // the member's pointer levels plus the chain's
   bool walk = false;
   const MemberRules* own_rules = nullptr;  // the type's rules under the member's bare name
+  // An array member's elements: the type's rules under "name[i]" (null where
+  // none); empty when no element has rules of its own.
+  std::vector<const MemberRules*> element_rules;
 };
 
 struct Schema {

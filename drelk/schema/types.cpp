@@ -184,6 +184,19 @@ void schema_prepare(Schema& schema) {
       MemberInfo info;
       if (rules && m.name)
         if (auto it = rules->members.find(*m.name); it != rules->members.end()) info.own_rules = &it->second;
+      if (rules && m.name && !m.arr.empty()) {
+        std::uint64_t n = 1;
+        for (std::uint32_t d : m.arr) n = std::min<std::uint64_t>(n * d, 1ull << 40);
+        // Element rules only for the counts a struct can hold; a larger array keeps the lookup by name.
+        if (n <= 4096) {
+          std::vector<const MemberRules*> per(static_cast<std::size_t>(n), nullptr);
+          bool any = false;
+          for (std::size_t i = 0; i < per.size(); ++i)
+            if (auto it = rules->members.find(*m.name + "[" + std::to_string(i) + "]"); it != rules->members.end())
+              per[i] = &it->second, any = true;
+          if (any) info.element_rules = std::move(per);
+        }
+      }
       info.resolved = schema_resolve_type(schema.types, m.type);
       info.depth = m.ptr + info.resolved.ptr;
       info.walk = info.depth != 0 || (schema_is_compound(schema.types, info.resolved.name) &&

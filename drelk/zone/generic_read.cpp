@@ -308,7 +308,7 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
         }
         value = std::move(list);
       } else {
-        value = TW_TRY(generic_read_pointer_member(r, *m, sr, out.raw, mloc, ctx, &rt));
+        value = TW_TRY(generic_read_pointer_member(r, *m, sr, out.raw, mloc, ctx, &rt, info, out.type_name));
       }
       out.members.push_back({std::string(member_name(*m)), std::move(value)});
     }
@@ -322,19 +322,26 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Member& member, const ScopedRules& sr,
                                                        std::span<const std::uint8_t> raw, const ZoneLocation& loc,
-                                                       ReadContext& ctx, const ResolvedType* resolved) {
+                                                       ReadContext& ctx, const ResolvedType* resolved,
+                                                       const zone::schema::MemberInfo* info, std::string_view owner) {
   ResolvedType resolved_here;
   if (!resolved) resolved_here = zone::schema::schema_resolve_type((*r.schema).types, member.type);
   const ResolvedType& rt = resolved ? *resolved : resolved_here;
   const std::uint32_t depth = member.ptr + rt.ptr;
   const std::uint64_t n = product_at_least_1(member.arr);
-  const auto* served = member.arr.empty() ? nullptr : (*r.schema).rules_of(sr.served_type);
+  // The element rules of the struct's own type are precomputed; other
+  // serving types are looked up by name.
+  const bool own = info != nullptr && !owner.empty() && sr.served_type == owner;
+  const auto* served = member.arr.empty() || own ? nullptr : (*r.schema).rules_of(sr.served_type);
   std::vector<GenericValue> values;
+  values.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, 4096)));
   for (std::uint64_t i = 0; i < n; ++i) {
     std::uint64_t at = member.offset + 4 * i;
     std::uint32_t word = at + 4 <= raw.size() ? rec_u32(raw, at) : 0;
     const MemberRules* rules = sr.rules ? sr.rules : &no_rules();
-    if (!member.arr.empty() && served) {
+    if (own) {
+      if (i < info->element_rules.size() && info->element_rules[i]) rules = info->element_rules[i];
+    } else if (!member.arr.empty() && served) {
       auto it = served->members.find(std::string(member_name(member)) + "[" + std::to_string(i) + "]");
       if (it != served->members.end()) rules = &it->second;
     }

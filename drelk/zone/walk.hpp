@@ -76,10 +76,14 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
                                                 const zone::schema::Member& member,
                                                 const zone::schema::MemberRules& rules, bool use_count,
                                                 std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx);
+// `info`, when given, is the member's precomputed information in the struct
+// being read; its element rules serve when that struct's own rules answer.
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const zone::schema::Member& member,
                                                        const ScopedRules& rules, std::span<const std::uint8_t> raw,
                                                        const ZoneLocation& loc, ReadContext& ctx,
-                                                       const zone::schema::ResolvedType* resolved = nullptr);
+                                                       const zone::schema::ResolvedType* resolved = nullptr,
+                                                       const zone::schema::MemberInfo* info = nullptr,
+                                                       std::string_view owner = {});
 
 // Reads one asset struct of a schema type: its header, then its members.
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
