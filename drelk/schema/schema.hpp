@@ -91,6 +91,13 @@ struct MemberInfo {
   // An array member's elements: the type's rules under "name[i]" (null where
   // none); empty when no element has rules of its own.
   std::vector<const MemberRules*> element_rules;
+  // What a reader asks of the pointed-to (or nested) type, answered once.
+  bool pointee_is_char = false;
+  std::optional<std::uint32_t> pointee_asset_type;
+  std::uint32_t pointee_size = 0, pointee_align = 1;
+  bool pointee_compound = false;
+  bool pointee_has_arraysize = false;
+  bool pointee_holds_pointers = false;
 };
 
 struct Schema {

@@ -175,6 +175,11 @@ void schema_prepare(Schema& schema) {
       idx.push_back(static_cast<std::uint32_t>(m - def.members.data()));
     schema.reading_order.emplace(name, std::move(idx));
   }
+  for (const auto& [name, rules] : schema.rules) {
+    bool any = false;
+    for (const auto& [k, v] : rules.members) any = any || v.arraysize.has_value();
+    schema.has_arraysize.emplace(name, any);
+  }
   schema.member_info.clear();
   schema.walk_order.clear();
   for (const auto& [name, def] : schema.types) {
@@ -201,6 +206,15 @@ void schema_prepare(Schema& schema) {
       info.depth = m.ptr + info.resolved.ptr;
       info.walk = info.depth != 0 || (schema_is_compound(schema.types, info.resolved.name) &&
                                       schema.holds_pointers.at(info.resolved.name));
+      const std::string& pointee = info.resolved.name;
+      info.pointee_is_char = pointee == "char";
+      info.pointee_asset_type = schema_asset_type(schema, pointee);
+      const Layout layout = schema_type_layout(schema.types, pointee);
+      info.pointee_size = layout.size;
+      info.pointee_align = layout.align;
+      info.pointee_compound = schema_is_compound(schema.types, pointee);
+      info.pointee_has_arraysize = schema_has_arraysize(schema, pointee);
+      info.pointee_holds_pointers = schema_holds_pointers(schema, pointee);
       infos.push_back(std::move(info));
     }
     std::vector<std::uint32_t> walk;
@@ -208,11 +222,6 @@ void schema_prepare(Schema& schema) {
       if (infos[i].walk) walk.push_back(i);
     schema.walk_order.emplace(name, std::move(walk));
     schema.member_info.emplace(name, std::move(infos));
-  }
-  for (const auto& [name, rules] : schema.rules) {
-    bool any = false;
-    for (const auto& [k, v] : rules.members) any = any || v.arraysize.has_value();
-    schema.has_arraysize.emplace(name, any);
   }
 }
 

@@ -346,7 +346,7 @@ base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Memb
       if (it != served->members.end()) rules = &it->second;
     }
     values.push_back(TW_TRY(generic_read_pointer(r, decode_zone_pointer(word), depth, rt, member, *rules, true,
-                                                 sr.context_index, loc.plus(4 * i), ctx)));
+                                                 sr.context_index, loc.plus(4 * i), ctx, info)));
   }
   if (member.arr.empty()) return std::move(values.front());
   if (std::holds_alternative<gv::String>(values.front())) {
@@ -369,11 +369,17 @@ base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Memb
 base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth,
                                                 const ResolvedType& pointee, const Member& member,
                                                 const MemberRules& rules, bool use_count, std::size_t ci,
-                                                const ZoneLocation& slot, ReadContext& ctx) {
+                                                const ZoneLocation& slot, ReadContext& ctx,
+                                                const zone::schema::MemberInfo* info) {
+  // The pointed-to type's facts: precomputed for a member read from its
+  // struct, looked up by name otherwise.
+  const bool is_char = info ? info->pointee_is_char : pointee.name == "char";
+  const std::optional<std::uint32_t> pointee_asset =
+      info ? info->pointee_asset_type : zone::schema::schema_asset_type((*r.schema), pointee.name);
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   // Strings.
-  if (pointee.name == "char" && rules.string) {
+  if (is_char && rules.string) {
     if (depth == 1) return gv::String{TW_TRY(zone_read_string(r, p))};
     if (!p.is_inline()) return gv::Strings{};
     std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
@@ -384,7 +390,7 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     return out;
   }
   // Assets.
-  if (auto asset_type = zone::schema::schema_asset_type((*r.schema), pointee.name)) {
+  if (const auto& asset_type = pointee_asset) {
     if (depth == 1) {
       AssetLink link = TW_TRY(drelk_read_asset(r, p, *asset_type, slot.has_address, slot.address()));
       return gv::Asset{link};
@@ -430,13 +436,14 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
         GenericValue v = TW_TRY(generic_read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, member,
                                                      rules, false, ci, location_of(words.block, words.position + 4 * i,
                                                                                    words.offset + 4 * i),
-                                                     ctx));
+                                                     ctx, info));
         if (auto* s = std::get_if<gv::Structs>(&v))
           for (auto& item : s->items) out.items.push_back(std::move(item));
       }
       return out;
     }
-    zone::schema::Layout layout = zone::schema::schema_type_layout((*r.schema).types, pointee.name);
+    const zone::schema::Layout layout = info ? zone::schema::Layout{info->pointee_size, info->pointee_align}
+                                             : zone::schema::schema_type_layout((*r.schema).types, pointee.name);
     const std::uint64_t dims = product_at_least_1(pointee.dims, member.pointee_arr);
     const std::uint64_t esize = layout.size * dims;
     std::uint32_t align = pointee.force_align.value_or(layout.align);
@@ -447,8 +454,9 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
       TW_TRY(zone_take_bytes(r, count * esize));
       return gv::Bytes{};
     }
-    const bool compound = zone::schema::schema_is_compound((*r.schema).types, pointee.name);
-    if (count == 1 && compound && has_arraysize_rule(*r.schema, pointee.name)) {
+    const bool compound = info ? info->pointee_compound : zone::schema::schema_is_compound((*r.schema).types, pointee.name);
+    const bool sized = info ? info->pointee_has_arraysize : has_arraysize_rule(*r.schema, pointee.name);
+    if (count == 1 && compound && sized) {
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
       GenericStruct g = TW_TRY(generic_read_members(r, pointee.name, std::move(st.raw),
                                                     location_of(st.block, st.position, st.offset), ctx, {}));
@@ -461,8 +469,8 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
     GenericValue v;
     if (compound) {
-      const bool walk = zone::schema::schema_holds_pointers(*r.schema, pointee.name) && pointee.dims.empty() &&
-                        member.pointee_arr.empty();
+      const bool holds = info ? info->pointee_holds_pointers : zone::schema::schema_holds_pointers(*r.schema, pointee.name);
+      const bool walk = holds && pointee.dims.empty() && member.pointee_arr.empty();
       gv::Structs list;
       // Zero-sized elements take nothing from the image, so their count
       // cannot be trusted to bound the work.

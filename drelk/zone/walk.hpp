@@ -75,7 +75,8 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
                                                 const zone::schema::ResolvedType& pointee,
                                                 const zone::schema::Member& member,
                                                 const zone::schema::MemberRules& rules, bool use_count,
-                                                std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx);
+                                                std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx,
+                                                const zone::schema::MemberInfo* info = nullptr);
 // `info`, when given, is the member's precomputed information in the struct
 // being read; its element rules serve when that struct's own rules answer.
 base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const zone::schema::Member& member,
