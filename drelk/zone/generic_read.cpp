@@ -183,10 +183,16 @@ ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint3
 
 ScopedRules member_rules_in_scope(const Schema& schema, const RuleScope& scope, std::string_view member,
                                   std::size_t innermost_context) {
+  (void)schema;
+  // The key is built in one buffer per thread: no allocation per lookup.
+  thread_local std::string key;
   for (std::size_t i = scope.size(); i-- > 0;) {
-    const auto* rules = schema.rules_of(scope[i].type);
-    if (!rules) continue;
-    auto it = rules->members.find(join_path(scope[i].prefix, member));
+    const auto* rules = scope[i].rules;
+    if (!rules || rules->members.empty()) continue;
+    key.assign(scope[i].prefix);
+    if (!key.empty()) key += "::";
+    key += member;
+    auto it = rules->members.find(std::string_view(key));
     if (it != rules->members.end()) return {&it->second, scope[i].context_index, scope[i].type};
   }
   return {nullptr, innermost_context, scope.empty() ? std::string_view() : scope.back().type};
@@ -224,7 +230,7 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
   ctx.push_back(ContextEntry{out.type_name, out.raw});
   const std::size_t my_index = ctx.size() - 1;
   RuleScope my_scope = scope;
-  my_scope.push_back({std::string_view(out.type_name), std::string(), my_index});
+  my_scope.push_back({std::string_view(out.type_name), std::string(), my_index, r.schema->rules_of(type)});
 
   const std::vector<zone::schema::MemberInfo>* infos = zone::schema::schema_member_info(*r.schema, type);
   // A struct walks only the members that lead to more data; a union

@@ -371,6 +371,7 @@ base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, con
   Zone zone;
   zone.declared_asset_count = asset_count;
   zone.top_level.reserve(asset_count);
+  r.assets.reserve(std::min<std::size_t>(asset_count, list.bytes.size() / 8));
   for (std::uint32_t i = 0; i < asset_count; ++i) {
     const std::uint32_t type = rec_u32(list.bytes, i * 8u);
     const std::uint32_t word = rec_u32(list.bytes, i * 8u + 4);

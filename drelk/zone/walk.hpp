@@ -49,6 +49,7 @@ struct ScopeEntry {
   std::string_view type;  // names a struct that stays alive while it is read
   std::string prefix;
   std::size_t context_index = 0;
+  const zone::schema::Rules* rules = nullptr;  // the type's rules, looked up once
 };
 using ReadContext = std::vector<ContextEntry>;
 using RuleScope = std::vector<ScopeEntry>;
