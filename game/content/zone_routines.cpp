@@ -1,5 +1,7 @@
 #include "game/content/zone_routines.hpp"
 
+#include "game/content/content.hpp"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -336,16 +338,7 @@ std::vector<glm::vec4> unpack_vertex_tangents(std::span<const drelk::PackedVerte
   return out;
 }
 
-ModelSpawnContext new_model_spawn_ctx(std::shared_ptr<const std::vector<drelk::Zone>> zones,
-                                      eng::Assets<eng::Image>& images) {
-  ModelSpawnContext ctx;
-  ctx.zones = std::move(zones);
-  ctx.images = &images;
-  return ctx;
-}
-
-std::optional<ImageHandle> load_material_image_by_name(ModelSpawnContext& ctx, std::string_view material,
-                                                       const drelk::QzdArchiveSet* archives,
+std::optional<ImageHandle> load_material_image_by_name(Content& ctx, std::string_view material,
                                                        eng::Assets<eng::Image>& images) {
   if (!ctx.zones) return std::nullopt;
   for (const drelk::Zone& zone : *ctx.zones)
@@ -356,25 +349,25 @@ std::optional<ImageHandle> load_material_image_by_name(ModelSpawnContext& ctx, s
         if (t.image.empty()) continue;
         const auto* img = linked<drelk::ImageAsset>(zone.assets, t.image);
         if (img == nullptr) return std::nullopt;
-        return textures::load_game_texture(ctx.texture_cache, img->name, true, archives, images);
+        return textures::load_game_texture(ctx.texture_cache, img->name, true, ctx.archives.get(), images);
       }
       return std::nullopt;
     }
   return std::nullopt;
 }
 
-base::Guarded<ZoneMaterialRegistry>& zone_material_registry() {
-  static base::Guarded<ZoneMaterialRegistry> registry;
-  return registry;
+base::Guarded<MaterialInfoTable>& material_info_table() {
+  static base::Guarded<MaterialInfoTable> table;
+  return table;
 }
 
-void copy_material_registry_entry(eng::AssetId source, eng::AssetId target) {
-  auto& registry = zone_material_registry();
-  if (registry.poisoned()) return;
-  registry.with([&](ZoneMaterialRegistry& map) {
+void copy_material_info(eng::AssetId source, eng::AssetId target) {
+  auto& table = material_info_table();
+  if (table.poisoned()) return;
+  table.with([&](MaterialInfoTable& map) {
     auto it = map.find(source);
     if (it == map.end()) return;
-    ZoneMaterialOrigin copy = it->second;
+    MaterialInfo copy = it->second;
     map.insert_or_assign(target, std::move(copy));
   });
 }

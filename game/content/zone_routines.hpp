@@ -116,30 +116,27 @@ struct AssetIdHash {
   }
 };
 
-// What the model spawner works from: the zones, the engine's image store,
-// the texture cache and the spawner's own caches (meshes, materials,
-// skeletons and models by name).
-struct ModelSpawnContext {
-  std::shared_ptr<const std::vector<drelk::Zone>> zones;
-  eng::Assets<eng::Image>* images = nullptr;
-  textures::GameTextureCache texture_cache;
-  std::unordered_map<std::string, eng::AssetId> meshes, materials, skeletons, models;
-};
-ModelSpawnContext new_model_spawn_ctx(std::shared_ptr<const std::vector<drelk::Zone>> zones,
-                                      eng::Assets<eng::Image>& images);
-std::optional<ImageHandle> load_material_image_by_name(ModelSpawnContext& ctx, std::string_view material,
-                                                       const drelk::QzdArchiveSet* archives,
+struct Content;
+// The image of the first texture of the first material with this name
+// (leading commas ignored), through the record's texture cache.
+std::optional<ImageHandle> load_material_image_by_name(Content& content, std::string_view material,
                                                        eng::Assets<eng::Image>& images);
 
 // ---- Record routines ----
 
-// Where a material made from a zone material came from.
-struct ZoneMaterialOrigin {
-  std::string zone_material;  // lower-cased
+// What other features need to know of a material converted from a zone
+// material: its specular image, environment parameters, and its name and
+// technique set in ASCII lower case.
+struct MaterialInfo {
+  std::optional<std::pair<std::string, ImageHandle>> specular;  // image name as stored, loaded image
+  std::array<float, 4> env_params{0.5f, 1.0f, 2.0f, 0.625f};
+  std::string name;
+  std::string technique;
 };
-using ZoneMaterialRegistry = std::unordered_map<eng::AssetId, ZoneMaterialOrigin, AssetIdHash>;
-base::Guarded<ZoneMaterialRegistry>& zone_material_registry();
-void copy_material_registry_entry(eng::AssetId source, eng::AssetId target);
+using MaterialInfoTable = std::unordered_map<eng::AssetId, MaterialInfo, AssetIdHash>;
+base::Guarded<MaterialInfoTable>& material_info_table();
+// The entry of `source`, copied to `target` (a material made from it); nothing without one.
+void copy_material_info(eng::AssetId source, eng::AssetId target);
 
 struct AttributeRow {
   std::string name;

@@ -1,5 +1,7 @@
 #include "game/content/zone_routines.hpp"
 
+#include "game/content/content.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -212,26 +214,25 @@ TEST(ZoneRoutines, MaterialImagesByName) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(material_zone({"other", ",,wanted"}, "$white"));
   eng::Assets<eng::Image> images;
-  ModelSpawnContext ctx = new_model_spawn_ctx(zones, images);
-  EXPECT_EQ(ctx.images, &images);
-  auto h = load_material_image_by_name(ctx, "wanted", nullptr, images);
+  Content ctx = new_model_spawn_ctx(zones, nullptr);
+  auto h = load_material_image_by_name(ctx, "wanted", images);
   ASSERT_TRUE(h);
   EXPECT_EQ(ctx.texture_cache.size(), 1u);
-  auto again = load_material_image_by_name(ctx, "wanted", nullptr, images);
+  auto again = load_material_image_by_name(ctx, "wanted", images);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->id(), h->id());
-  EXPECT_FALSE(load_material_image_by_name(ctx, ",,wanted", nullptr, images));
-  EXPECT_FALSE(load_material_image_by_name(ctx, "missing", nullptr, images));
+  EXPECT_FALSE(load_material_image_by_name(ctx, ",,wanted", images));
+  EXPECT_FALSE(load_material_image_by_name(ctx, "missing", images));
 }
 
 TEST(ZoneRoutines, RegistryCopiesAndAttributeRows) {
   const eng::AssetId a{1, 0}, b{2, 0}, c{3, 0};
-  zone_material_registry().with([&](ZoneMaterialRegistry& m) { m[a] = {"mtl_a"}; });
-  copy_material_registry_entry(a, b);
-  copy_material_registry_entry(c, a);  // no entry: nothing changes
-  zone_material_registry().with([&](ZoneMaterialRegistry& m) {
-    EXPECT_EQ(m.at(b).zone_material, "mtl_a");
-    EXPECT_EQ(m.at(a).zone_material, "mtl_a");
+  material_info_table().with([&](MaterialInfoTable& m) { m[a].name = "mtl_a"; });
+  copy_material_info(a, b);
+  copy_material_info(c, a);  // no entry: nothing changes
+  material_info_table().with([&](MaterialInfoTable& m) {
+    EXPECT_EQ(m.at(b).name, "mtl_a");
+    EXPECT_EQ(m.at(a).name, "mtl_a");
     m.clear();
   });
 

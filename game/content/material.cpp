@@ -1,0 +1,248 @@
+#include "game/content/material.hpp"
+
+#include <mutex>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "base/panic.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/tune/store.hpp"
+
+namespace content {
+namespace {
+
+struct ObjectiveList {
+  std::mutex lock;
+  std::vector<eng::AssetId> ids;
+};
+ObjectiveList& objective_list() {
+  static ObjectiveList l;
+  return l;
+}
+
+std::string_view strip_commas(std::string_view s) {
+  while (!s.empty() && s.front() == ',') s.remove_prefix(1);
+  return s;
+}
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+const drelk::ImageAsset* image_of(const drelk::Zone& zone, const drelk::AssetLink& link) {
+  if (link.empty() || *link.index >= zone.assets.size()) return nullptr;
+  return std::get_if<drelk::ImageAsset>(&zone.assets[*link.index].value);
+}
+
+// Blend factor codes.
+constexpr std::uint32_t kZero = 1, kOne = 2, kSrcColor = 3, kSrcAlpha = 5, kInvDestColor = 10, kDestColor = 9;
+
+const char* alpha_name(const eng::AlphaMode& a) {
+  switch (a.kind) {
+    case eng::AlphaModeKind::Opaque: return "Opaque";
+    case eng::AlphaModeKind::Mask: return "Mask";
+    case eng::AlphaModeKind::Blend: return "Blend";
+    case eng::AlphaModeKind::Premultiplied: return "Premultiplied";
+    case eng::AlphaModeKind::Add: return "Add";
+    case eng::AlphaModeKind::Multiply: return "Multiply";
+    case eng::AlphaModeKind::AlphaToCoverage: return "AlphaToCoverage";
+  }
+  return "?";
+}
+
+bool roughness_maps_on() {
+  auto v = base::env_text("TARNWICK_UPSCALED");
+  if (v && *v == "1") return true;
+  return tune::tune_get("upscale.on", 0.0f) > 0.5f;
+}
+
+ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
+                          eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images) {
+  const drelk::Zone& zone = content.zone(zi);
+  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[ai].value);
+  if (m == nullptr) return {};
+  std::string technique;
+  if (!m->technique_set.empty() && *m->technique_set.index < zone.assets.size())
+    technique = drelk::asset_name(zone.assets[*m->technique_set.index]);
+  const std::string_view t = technique;
+  {
+    const std::string_view bare = strip_commas(t);
+    if (bare.size() >= 13 && bare.ends_with("_shadowcaster")) return {};
+  }
+  if (auto hide = base::env_text("TARNWICK_HIDEMAT")) {
+    std::string_view rest = *hide;
+    while (true) {
+      const auto comma = rest.find(',');
+      const std::string_view item = rest.substr(0, comma);
+      if (!item.empty() && contains(m->name, item)) return {};
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  const bool is_sky = contains(t, "sky");
+
+  // The colour image: the first colour texture, else the first function or plain 2D one.
+  std::optional<std::string> colour_image;
+  for (const auto& tex : m->textures)
+    if (TextureRole::of(tex.semantic).kind == TextureRole::Kind::Color) {
+      if (const auto* img = image_of(zone, tex.image)) colour_image = img->name;
+      break;
+    }
+  if (!colour_image)
+    for (const auto& tex : m->textures) {
+      const auto role = TextureRole::of(tex.semantic);
+      if (role.kind == TextureRole::Kind::Function || (role.kind == TextureRole::Kind::Other && role.other == 0)) {
+        if (const auto* img = image_of(zone, tex.image)) colour_image = img->name;
+        break;
+      }
+    }
+
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> bits;
+  for (std::size_t slot : {7u, 8u, 4u, 5u}) {
+    const std::uint8_t e = m->state_bits_entry[slot];
+    if (e != 255 && e < m->state_bits.size()) {
+      bits = m->state_bits[e];
+      break;
+    }
+  }
+  if (!bits && !m->state_bits.empty()) bits = m->state_bits.front();
+
+  eng::StandardMaterial out;
+  out.base_color = {1, 1, 1, 1};
+  out.emissive = {0, 0, 0};
+  out.perceptual_roughness = 0.85f;
+  out.metallic = 0.0f;
+  out.reflectance = 0.2f;
+  if (colour_image) {
+    if (auto h = textures::load_game_texture(content.texture_cache, *colour_image, true, content.archives.get(), images))
+      out.base_color_texture = *h;
+  }
+  if (base::env_present("TARNWICK_MATAUDIT") && !out.base_color_texture.valid() && !is_sky) {
+    std::string names = "[";
+    bool first = true;
+    for (const auto& tex : m->textures)
+      if (const auto* img = image_of(zone, tex.image)) {
+        names += (first ? "" : ", ") + base::debug_quote(img->name);
+        first = false;
+      }
+    names += "]";
+    spdlog::warn("mataudit: {} [{}] no colour (wanted {}); textures {}", m->name, technique,
+                 colour_image ? "Some(" + base::debug_quote(*colour_image) + ")" : std::string("None"), names);
+  }
+  if (roughness_maps_on() && colour_image) {
+    const std::string rough = fmt::format("{}.rough", strip_commas(*colour_image));
+    if (auto h = textures::load_game_texture(content.texture_cache, rough, false, content.archives.get(), images)) {
+      out.metallic_roughness_texture = *h;
+      out.perceptual_roughness = 1.0f;
+      out.metallic = 0.0f;
+    }
+  }
+  if (contains(t, "_ambient")) {
+    out.base_color = {0.5f, 0.5f, 0.5f, 1.0f};
+    out.reflectance = 0.0f;
+  }
+  if (bits) {
+    const std::uint32_t w0 = bits->first, w1 = bits->second;
+    const std::uint32_t src = w0 & 0xF, dst = (w0 >> 4) & 0xF, op = (w0 >> 8) & 0x7;
+    if (op != 0 && !(src == kOne && dst == kZero)) {
+      if ((src == kZero && dst == kSrcColor) || (src == kDestColor && dst == kZero) ||
+          (src == kDestColor && dst == kSrcColor))
+        out.alpha_mode = eng::AlphaMode::multiply();
+      else if ((src == kOne || src == kSrcAlpha || src == kInvDestColor) && dst == kOne)
+        out.alpha_mode = eng::AlphaMode::add();
+      else
+        out.alpha_mode = eng::AlphaMode::blend();
+    } else {
+      const std::uint32_t test = (w0 >> 12) & 0x3;
+      if (test != 0 && (w0 & (1u << 11)) == 0)
+        out.alpha_mode = eng::AlphaMode::mask(test == 1 ? 0.01f : 0.5f);
+    }
+    const std::uint32_t cull = (w0 >> 14) & 0x3;
+    if (cull == 1) {
+      out.double_sided = true;
+      out.cull_mode = eng::CullMode::None;
+    } else if (cull == 3) {
+      out.cull_mode = eng::CullMode::Front;
+    }
+    if (((w1 >> 4) & 0x3) != 0) out.depth_bias = 2.0f;
+    if (out.alpha_mode.kind == eng::AlphaModeKind::Add || (src == kDestColor && dst == kSrcColor) ||
+        contains(t, "unlit"))
+      out.unlit = true;
+  }
+  if (out.unlit &&
+      (out.alpha_mode.kind == eng::AlphaModeKind::Opaque || out.alpha_mode.kind == eng::AlphaModeKind::Mask)) {
+    const std::string lower = base::to_ascii_lower(m->name);
+    bool lamp = false;
+    if (contains(lower, "_on"))
+      for (std::string_view w : {"light", "lamp", "bulb", "fluo", "lantern"})
+        if (contains(lower, w)) {
+          lamp = true;
+          break;
+        }
+    if (lamp) {
+      const float g = tune::tune_get("lamps.glow", 3.0f);
+      out.base_color *= glm::vec4(g, g, g, 1.0f);
+    }
+  }
+  if (contains(t, "nofog") || contains(t, "distfalloff")) out.fog_enabled = false;
+  const bool objective = contains(t, "objective");
+  if (objective) {
+    out.alpha_mode = eng::AlphaMode::opaque();
+    out.unlit = false;
+    out.emissive = {1.0f, 0.75f, 0.15f};
+  }
+  if (auto log = base::env_text("TARNWICK_MATLOG"); log && !log->empty() && contains(m->name, *log)) {
+    const std::string b = bits ? fmt::format("Some(({:x}, {:x}))", bits->first, bits->second) : std::string("None");
+    spdlog::info("matlog: {} [{}] bits {} alpha {} depth bias {} colour {}", m->name, technique, b,
+                 alpha_name(out.alpha_mode), out.depth_bias,
+                 colour_image ? "Some(" + base::debug_quote(*colour_image) + ")" : std::string("None"));
+  }
+  auto handle = materials.add(std::move(out));
+  if (objective) {
+    std::lock_guard l(objective_list().lock);
+    objective_list().ids.push_back(handle.id());
+  }
+  MaterialInfo info;
+  for (const auto& c : m->constants)
+    if (c.name == "envMapParms") {
+      info.env_params = c.literal;
+      break;
+    }
+  for (const auto& tex : m->textures)
+    if (TextureRole::of(tex.semantic).kind == TextureRole::Kind::Specular) {
+      if (const auto* img = image_of(zone, tex.image); img && !strip_commas(img->name).starts_with("$")) {
+        if (auto h = textures::load_game_texture(content.texture_cache, img->name, false, content.archives.get(),
+                                                 images))
+          info.specular = std::make_pair(img->name, *h);
+      }
+      break;
+    }
+  info.name = base::to_ascii_lower(m->name);
+  info.technique = base::to_ascii_lower(technique);
+  auto& table = material_info_table();
+  if (!table.poisoned()) table.with([&](MaterialInfoTable& map) { map.insert_or_assign(handle.id(), std::move(info)); });
+  return {handle, is_sky};
+}
+
+}  // namespace
+
+std::vector<eng::AssetId> objective_materials() {
+  std::lock_guard l(objective_list().lock);
+  return objective_list().ids;
+}
+
+ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,
+                                        eng::Assets<eng::StandardMaterial>& materials,
+                                        eng::Assets<eng::Image>& images) {
+  if (zone >= content.zone_count() || asset >= content.zone(zone).assets.size())
+    base::panic("convert_zone_material: asset outside the loaded zones");
+  const RecordRef ref = resolve_material_ref(*content.zones, zone, asset);
+  if (auto it = content.material_cache.find(ref); it != content.material_cache.end()) return it->second;
+  ConvertedMaterial result = convert(content, ref.first, ref.second, materials, images);
+  content.material_cache.emplace(ref, result);
+  return result;
+}
+
+}  // namespace content

@@ -1,0 +1,27 @@
+#pragma once
+// Zone materials as the engine's standard material: the colour texture,
+// alpha mode, culling, depth bias and lighting from the render-state bits,
+// and the rules keyed on the technique set and material names. Results are
+// cached per defining material in the content record.
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/asset.hpp"
+#include "game/content/content.hpp"
+
+namespace eng {
+struct Image;
+}
+
+namespace content {
+
+// Materials converted by the objective rule, by asset id (read by the campaign).
+std::vector<eng::AssetId> objective_materials();
+
+// (zone, asset) is first followed to the defining material. Indices outside
+// the loaded zones are a programming error.
+ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,
+                                        eng::Assets<eng::StandardMaterial>& materials,
+                                        eng::Assets<eng::Image>& images);
+
+}  // namespace content
