@@ -31,7 +31,7 @@ std::string call_flags(const Instr& in) {
 namespace {
 bool int_fast_op(std::uint8_t a) {
   switch (static_cast<BinOp>(a)) {
-    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Mod: case BinOp::BitAnd:
+    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Div: case BinOp::Mod: case BinOp::BitAnd:
     case BinOp::BitOr: case BinOp::BitXor: case BinOp::Shl: case BinOp::Shr: case BinOp::Lt:
     case BinOp::Gt: case BinOp::Le: case BinOp::Ge: case BinOp::Eq: case BinOp::Ne: return true;
     default: return false;
@@ -43,14 +43,17 @@ void mark_fused_runs(std::vector<Instr>& code) {
   for (std::size_t i = 0; i + 1 < code.size(); ++i) {
     if (i + 2 >= code.size()) {
       code[i].fused = 0;
-      if (code[i].op == Op::PushInt && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a))
-        code[i].fused = static_cast<std::uint8_t>(Fused::IntBinary);
+      if (code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
+        if (code[i].op == Op::PushInt) code[i].fused = static_cast<std::uint8_t>(Fused::IntBinary);
+        if (code[i].op == Op::PushFloat) code[i].fused = static_cast<std::uint8_t>(Fused::FloatBinary);
+      }
       continue;
     }
     Instr& first = code[i];
     first.fused = 0;
-    if (first.op == Op::PushInt && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
-      first.fused = static_cast<std::uint8_t>(Fused::IntBinary);
+    if ((first.op == Op::PushInt || first.op == Op::PushFloat) && code[i + 1].op == Op::Binary &&
+        int_fast_op(code[i + 1].a)) {
+      first.fused = static_cast<std::uint8_t>(first.op == Op::PushInt ? Fused::IntBinary : Fused::FloatBinary);
       continue;
     }
     if (first.op != Op::LoadLocal || code[i + 2].op != Op::Binary || !int_fast_op(code[i + 2].a)) continue;
@@ -58,6 +61,7 @@ void mark_fused_runs(std::vector<Instr>& code) {
     std::uint8_t kind;
     if (second.op == Op::LoadLocal) kind = static_cast<std::uint8_t>(Fused::LocalLocalBinary);
     else if (second.op == Op::PushInt) kind = static_cast<std::uint8_t>(Fused::LocalIntBinary);
+    else if (second.op == Op::PushFloat) kind = static_cast<std::uint8_t>(Fused::LocalFloatBinary);
     else continue;
     if (i + 3 < code.size()) {
       const Instr& tail = code[i + 3];

@@ -46,13 +46,15 @@ inline constexpr std::uint8_t kThreadFlag = 2;
 inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written with a path
 
 // Runs of instructions the interpreter may execute in one step when their
-// operands are integers (see mark_fused_runs). The instructions themselves
+// operands are numbers (see mark_fused_runs). The instructions themselves
 // stay as they are and still run one by one whenever the shortcut does not apply.
 enum class Fused : std::uint8_t {
   None,
   LocalLocalBinary,   // LoadLocal, LoadLocal, Binary
   LocalIntBinary,     // LoadLocal, PushInt, Binary
   IntBinary,          // PushInt, Binary (on the value below)
+  LocalFloatBinary,   // LoadLocal, PushFloat, Binary
+  FloatBinary,        // PushFloat, Binary (on the value below)
 };
 inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
 inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local

@@ -282,18 +282,14 @@ struct Regs {
   ScriptValue* args = stack.data() + from;
   for (std::size_t i = 0; i < keep; ++i) callee_locals[i] = std::move(args[i]);
   stack.resize(keep_stack);
-  Frame& nf = t.frames.emplace_back();
-  nf.func = func;
-  nf.fn = &fn;
-  nf.locals_base = static_cast<std::uint32_t>(lbase);
-  nf.locals_count = static_cast<std::uint32_t>(lcount);
-  nf.self = std::move(self);
-  nf.stack_height = static_cast<std::uint32_t>(stack.size());
+  // Every member given: a default-made frame would be cleared first.
+  t.frames.push_back(Frame{func, 0, static_cast<std::uint32_t>(lbase), static_cast<std::uint32_t>(lcount),
+                           std::move(self), static_cast<std::uint32_t>(stack.size()), &fn});
 }
 
 // Leaves the current frame with `rv` as the call's value; false when that was
 // the thread's last frame (the thread is then over).
-bool leave_frame(Thread& t, ScriptValue rv) {
+[[gnu::always_inline]] inline bool leave_frame(Thread& t, ScriptValue rv) {
   if (t.frames.empty()) return false;
   t.locals.resize(t.frames.back().locals_base);
   t.frames.pop_back();
@@ -302,6 +298,69 @@ bool leave_frame(Thread& t, ScriptValue rv) {
   if (!t.endons.empty()) std::erase_if(t.endons, [&](const EndOn& e) { return e.depth >= remaining; });
   t.stack.push_back(std::move(rv));
   return true;
+}
+
+// An Int or Float operand or result of the fused runs, without a destructor.
+struct Num {
+  bool is_float;
+  std::int32_t i;
+  float f;
+  float value() const { return is_float ? f : static_cast<float>(i); }
+};
+
+[[gnu::always_inline]] inline bool to_num(const ScriptValue& v, Num& n) {
+  if (v.is(ValueTag::Int)) {
+    n = Num{false, v.as_int(), 0.0f};
+    return true;
+  }
+  if (v.is(ValueTag::Float)) {
+    n = Num{true, 0, v.as_float()};
+    return true;
+  }
+  return false;
+}
+
+[[gnu::always_inline]] inline void write_num(ScriptValue& v, const Num& n) {
+  if (n.is_float)
+    v.set_float(n.f);
+  else
+    v.set_int(n.i);
+}
+
+// The results of the operators on Int and Float operands, as binary_op gives
+// them; false sends the operands down the general path (other operators,
+// a zero divisor).
+[[gnu::always_inline]] inline bool num_op(BinOp op, const Num& a, const Num& b, Num& out) {
+  if (!a.is_float && !b.is_float) {
+    if (int_binop(op, a.i, b.i, out.i)) {
+      out.is_float = false;
+      return true;
+    }
+    if (op != BinOp::Div || b.i == 0) return false;  // integer division gives a float
+  }
+  const float x = a.value(), y = b.value();
+  out.is_float = true;
+  switch (op) {
+    case BinOp::Add: out.f = x + y; return true;
+    case BinOp::Sub: out.f = x - y; return true;
+    case BinOp::Mul: out.f = x * y; return true;
+    case BinOp::Div:
+      if (y == 0.0f) return false;
+      out.f = x / y;
+      return true;
+    case BinOp::Mod: out.f = std::fmod(x, y); return true;
+    default: break;
+  }
+  out.is_float = false;
+  switch (op) {
+    case BinOp::Lt: out.i = x < y; return true;
+    case BinOp::Gt: out.i = x > y; return true;
+    case BinOp::Le: out.i = x <= y; return true;
+    case BinOp::Ge: out.i = x >= y; return true;
+    case BinOp::Eq: out.i = x == y; return true;
+    case BinOp::Ne: out.i = x != y; return true;
+    default: return false;
+  }
 }
 
 // The number and vector results of the operators, as binary_op gives them,
@@ -479,6 +538,15 @@ struct Interp {
     return Outcome::Continue;
   }
 
+  // A store along `k` into object `obj`; one field step goes by the field's number.
+  base::Result<void> store_on(const Instr& in, ObjId obj, std::span<const ScriptValue> k, ScriptValue v) {
+    if (k.size() == 1 && in.text.size() == 1 && in.text.view()[0] == '\1') {
+      object_field_set(vm, host, obj, in.n.u, std::move(v));
+      return {};
+    }
+    return object_path_set(vm, host, obj, k, std::move(v));
+  }
+
   Outcome assign(const Instr& in) {
     if (in.a == static_cast<std::uint8_t>(AssignRoot::Local) && in.text.empty())
       return shared([&](Regs& r) { do_store_local(r, in); });
@@ -504,7 +572,7 @@ struct Interp {
         if (t->frames.empty() || k.empty()) return Outcome::Continue;
         ScriptValue self = t->frames.back().self;
         if (self.is(ValueTag::Object)) {
-          auto r = object_path_set(vm, host, self.obj(), k, std::move(v));
+          auto r = store_on(in, self.obj(), k, std::move(v));
           if (!r) return fail(std::move(r).error());
         } else if (self.is(ValueTag::Array)) {
           self = ScriptValue();
@@ -524,7 +592,7 @@ struct Interp {
       case AssignRoot::Anim: {
         if (k.empty()) return fail("assignment to an object itself");
         ObjId id = in.a == 2 ? vm.level_obj : in.a == 3 ? vm.game_obj : vm.anim_obj;
-        auto r = object_path_set(vm, host, id, k, std::move(v));
+        auto r = store_on(in, id, k, std::move(v));
         if (!r) return fail(std::move(r).error());
         return Outcome::Continue;
       }
@@ -532,7 +600,7 @@ struct Interp {
         ScriptValue target = pop(stack);
         if (!target.is(ValueTag::Object)) return fail("field of " + std::string(type_name(target)));
         if (k.empty()) return fail("assignment to an object itself");
-        auto r = object_path_set(vm, host, target.obj(), k, std::move(v));
+        auto r = store_on(in, target.obj(), k, std::move(v));
         if (!r) return fail(std::move(r).error());
         return Outcome::Continue;
       }
@@ -571,7 +639,7 @@ struct Interp {
       case Op::GetField: {
         ScriptValue v = pop(stack);
         std::size_t depth = t->frames.size();
-        auto r = value_field_get(vm, host, v, in.text.view());
+        auto r = value_field_get_id(vm, host, v, in.n.u);
         if (!r) return fail(std::move(r).error());
         if (t->state == ThreadState::Done) return Outcome::Yield;
         if (t->frames.size() < depth) return Outcome::Continue;
@@ -780,12 +848,13 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       t->state = ThreadState::Done;
       return count;
     }
+    // Loading made sure that the code ends with a return and that its jumps
+    // land inside it, so the place needs no check against the end.
     // The frame, its code, its locals and the top of the operand stack stay in
     // registers of this loop until an instruction that calls, returns or runs
     // other code; those write them back and take them again afterwards.
     Frame* f = &t->frames.back();
     const Instr* code = f->fn->code.data();
-    const std::uint32_t code_size = static_cast<std::uint32_t>(f->fn->code.size());
     Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f->locals_base, f->locals_count, f->pc};
     const Instr* in;
 #define LSC_SYNC() stack.set_end(r.sp)
@@ -800,7 +869,6 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #undef LSC_LABEL_fast
 #define LSC_DISPATCH()                                     \
   do {                                                     \
-    if (r.pc >= code_size) [[unlikely]] goto ran_off;      \
     in = &code[r.pc++];                                    \
     goto* kDispatch[static_cast<std::uint8_t>(in->op)];    \
   } while (0)
@@ -812,19 +880,22 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       LSC_DISPATCH();
       {
         op_PushInt:
-          if (in->fused && r.sp != r.base && r.sp[-1].is(ValueTag::Int) && count + 2 < kInstructionBudget) {
-            std::int32_t res;
-            if (int_binop(static_cast<BinOp>(code[r.pc].a), r.sp[-1].as_int(), in->n.i, res)) {
-              r.sp[-1].set_int(res);
+        op_PushFloat:
+          if (in->fused && r.sp != r.base && count + 2 < kInstructionBudget) {
+            // A literal operand of the Binary that follows, on the number below it.
+            Num a{}, res{};
+            const Num b = in->op == Op::PushInt ? Num{false, in->n.i, 0.0f} : Num{true, 0, in->n.f};
+            if (to_num(r.sp[-1], a) && num_op(static_cast<BinOp>(code[r.pc].a), a, b, res)) {
+              write_num(r.sp[-1], res);
               ++r.pc;
               ++count;
               LSC_NEXT();
             }
           }
-          do_push_int(r, stack, *in);
-          LSC_NEXT();
-        op_PushFloat:
-          do_push_float(r, stack, *in);
+          if (in->op == Op::PushInt)
+            do_push_int(r, stack, *in);
+          else
+            do_push_float(r, stack, *in);
           LSC_NEXT();
         op_PushStr:
           do_push_str(r, stack, *in);
@@ -834,31 +905,31 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           LSC_NEXT();
         op_LoadLocal:
           if (in->fused) {
-            // LoadLocal, LoadLocal or PushInt, Binary, and maybe JumpIfFalse or a
-            // store to a local, all on integers: one step for the whole run.
+            // LoadLocal, LoadLocal or a literal, Binary, and maybe JumpIfFalse or
+            // a store to a local, all on numbers: one step for the whole run.
             const std::uint8_t kind = in->fused & 0x0F;
             const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
             if (count + steps >= kInstructionBudget || in->slot >= r.local_count) goto plain_load;
-            const ScriptValue& lv = r.locals[in->slot];
-            if (!lv.is(ValueTag::Int)) goto plain_load;
+            Num a{}, b{}, res{};
+            if (!to_num(r.locals[in->slot], a)) goto plain_load;
             const Instr& second = code[r.pc];
-            std::int32_t b;
             if (kind == static_cast<std::uint8_t>(Fused::LocalLocalBinary)) {
-              if (second.slot >= r.local_count || !r.locals[second.slot].is(ValueTag::Int)) goto plain_load;
-              b = r.locals[second.slot].as_int();
+              if (second.slot >= r.local_count || !to_num(r.locals[second.slot], b)) goto plain_load;
+            } else if (kind == static_cast<std::uint8_t>(Fused::LocalIntBinary)) {
+              b = Num{false, second.n.i, 0.0f};
             } else {
-              b = second.n.i;
+              b = Num{true, 0, second.n.f};
             }
-            std::int32_t res;
-            if (!int_binop(static_cast<BinOp>(code[r.pc + 1].a), lv.as_int(), b, res)) goto plain_load;
+            if (!num_op(static_cast<BinOp>(code[r.pc + 1].a), a, b, res)) goto plain_load;
             if (in->fused & kFusedBranch) {
-              r.pc = res ? r.pc + 3 : code[r.pc + 2].n.u;
+              const bool truth = res.is_float ? res.f != 0.0f : res.i != 0;
+              r.pc = truth ? r.pc + 3 : code[r.pc + 2].n.u;
             } else if (in->fused & kFusedStore) {
-              r.locals[code[r.pc + 2].slot].set_int(res);
+              write_num(r.locals[code[r.pc + 2].slot], res);
               r.pc += 3;
             } else {
               room(r, stack);
-              new (r.sp++) ScriptValue(ScriptValue::of_int(res));
+              new (r.sp++) ScriptValue(res.is_float ? ScriptValue::of_float(res.f) : ScriptValue::of_int(res.i));
               r.pc += 2;
             }
             count += steps - 1;  // the last one is counted below
@@ -1089,11 +1160,6 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         op_other:
           goto slow;
       }
-    ran_off:
-      f->pc = r.pc;
-      LSC_SYNC();
-      t->state = ThreadState::Done;
-      return count;
     out_of_budget:
       f->pc = r.pc;
       LSC_SYNC();

@@ -29,6 +29,16 @@ base::Result<ScriptValue> value_field_get(Vm& vm, ScriptHost& host, const Script
   }
 }
 
+base::Result<ScriptValue> value_field_get_id(Vm& vm, ScriptHost& host, const ScriptValue& v, FieldId field) {
+  if (!v.is(ValueTag::Object)) return value_field_get(vm, host, v, vm_field_name(vm, field));
+  const ObjId id = v.obj();
+  if (id >= vm.objects.size()) return ScriptValue();
+  if (vm.objects[id].kind == ObjKind::Entity) {
+    if (auto r = host.get_field(vm, vm.objects[id].entity, vm_field_name(vm, field))) return std::move(*r);
+  }
+  return vm_get_field_id(vm, id, field);
+}
+
 namespace {
 // True when storing along `keys` into `c` meets no object and no bad key or container.
 bool path_cannot_fail(const ScriptValue& c, std::span<const ScriptValue> keys) {
@@ -50,6 +60,13 @@ bool path_cannot_fail(const ScriptValue& c, std::span<const ScriptValue> keys) {
   return true;
 }
 }  // namespace
+
+void object_field_set(Vm& vm, ScriptHost& host, ObjId obj, FieldId field, ScriptValue value) {
+  if (obj < vm.objects.size() && vm.objects[obj].kind == ObjKind::Entity &&
+      host.set_field(vm, vm.objects[obj].entity, vm_field_name(vm, field), value))
+    return;
+  vm_set_field_id(vm, obj, field, std::move(value));
+}
 
 base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
                                                  std::span<const ScriptValue> keys, ScriptValue value) {

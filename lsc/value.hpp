@@ -132,7 +132,7 @@ class ScriptValue {
     }
     return *this;
   }
-  ~ScriptValue() { release(); }
+  [[gnu::always_inline]] ~ScriptValue() { release(); }
 
   static ScriptValue of_int(std::int32_t v) { ScriptValue r; r.tag_ = ValueTag::Int; r.u_.i = v; return r; }
   static ScriptValue of_float(float v) { ScriptValue r; r.tag_ = ValueTag::Float; r.u_.f = v; return r; }

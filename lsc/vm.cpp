@@ -224,6 +224,15 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
     if (!fn) return base::fail(std::move(fn).error());
     compiled.push_back(std::move(*fn));
   }
+  // The interpreter counts on these of every function's code.
+  for (const CompiledFunction& fn : compiled) {
+    if (fn.code.empty() || fn.code.back().op != Op::Return)
+      return base::fail("compiled code without a closing return");
+    for (const Instr& in : fn.code) {
+      const bool jump = in.op == Op::Jump || in.op == Op::JumpIfFalse || in.op == Op::AndJump || in.op == Op::OrJump;
+      if (jump && in.n.u >= fn.code.size()) return base::fail("compiled code with a jump past its end");
+    }
+  }
   ScriptFile file;
   file.path = Text(norm);
   file.includes = std::move(parsed->includes);

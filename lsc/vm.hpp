@@ -340,6 +340,10 @@ std::uint32_t frame_line(const Frame& f);
 // Host-side field and store rules (also used by the interpreter).
 base::Result<ScriptValue> value_field_get(Vm& vm, ScriptHost& host, const ScriptValue& v,
                                                         std::string_view field);
+// The same for a field by number.
+base::Result<ScriptValue> value_field_get_id(Vm& vm, ScriptHost& host, const ScriptValue& v, FieldId field);
+// A store into field `field` of object `obj` (the host first for an entity's).
+void object_field_set(Vm& vm, ScriptHost& host, ObjId obj, FieldId field, ScriptValue value);
 base::Result<void> object_path_set(Vm& vm, ScriptHost& host, ObjId obj,
                                                  std::span<const ScriptValue> keys, ScriptValue value);
 base::Result<void> value_path_set(Vm& vm, ScriptHost& host, ScriptValue& target,

@@ -79,7 +79,9 @@ TEST(FieldTable, AgreesWithAMap) {
       const ScriptValue* got = table.find(id);
       auto it = want.find(id);
       ASSERT_EQ(got != nullptr, it != want.end()) << "span " << span << " id " << id;
-      if (got) EXPECT_EQ(got->as_int(), it->second);
+      if (got) {
+        EXPECT_EQ(got->as_int(), it->second);
+      }
     }
   }
 }
