@@ -56,6 +56,10 @@ void mark_fused_runs(std::vector<Instr>& code) {
       first.fused = static_cast<std::uint8_t>(first.op == Op::PushInt ? Fused::IntBinary : Fused::FloatBinary);
       continue;
     }
+    if (first.op == Op::LoadLocal && code[i + 1].op == Op::LoadLocal && code[i + 2].op == Op::Index) {
+      first.fused = static_cast<std::uint8_t>(Fused::LocalLocalIndex);
+      continue;
+    }
     if (first.op != Op::LoadLocal || code[i + 2].op != Op::Binary || !int_fast_op(code[i + 2].a)) continue;
     const Instr& second = code[i + 1];
     std::uint8_t kind;

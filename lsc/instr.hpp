@@ -55,6 +55,7 @@ enum class Fused : std::uint8_t {
   IntBinary,          // PushInt, Binary (on the value below)
   LocalFloatBinary,   // LoadLocal, PushFloat, Binary
   FloatBinary,        // PushFloat, Binary (on the value below)
+  LocalLocalIndex,    // LoadLocal (an array), LoadLocal (an Int key), Index
 };
 inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
 inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local

@@ -910,6 +910,23 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             const std::uint8_t kind = in->fused & 0x0F;
             const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
             if (count + steps >= kInstructionBudget || in->slot >= r.local_count) goto plain_load;
+            if (kind == static_cast<std::uint8_t>(Fused::LocalLocalIndex)) {
+              // An element of a local array by a local Int key, without a share of the array.
+              const ScriptValue& c = r.locals[in->slot];
+              const std::uint16_t key_slot = code[r.pc].slot;
+              if (!c.is(ValueTag::Array) || key_slot >= r.local_count || !r.locals[key_slot].is(ValueTag::Int))
+                goto plain_load;
+              const std::int32_t k = r.locals[key_slot].as_int();
+              const ScriptValue* direct = array_direct(c.array(), k);
+              room(r, stack);
+              if (direct)
+                new (r.sp++) ScriptValue(*direct);
+              else
+                new (r.sp++) ScriptValue(array_get(c.array(), ArrayKey::of_int(k)));
+              r.pc += 2;
+              count += 2;
+              LSC_NEXT();
+            }
             Num a{}, b{}, res{};
             if (!to_num(r.locals[in->slot], a)) goto plain_load;
             const Instr& second = code[r.pc];

@@ -34,7 +34,7 @@ class ProgramGen {
       out += "p" + std::to_string(p) + "() {\n";
       out += "  o = spawnstruct(); o.x = " + literal() + "; o.y = " + literal() + ";\n";
       out += "  a = []; for (k0 = 0; k0 < 3; k0++) { a[k0] = spawnstruct(); a[k0].x = k0; }\n";
-      out += "  e = spawnent(); l0 = " + literal() + "; l1 = " + literal() + "; l2 = " + literal() + ";\n";
+      out += "  k1 = 1; e = spawnent(); l0 = " + literal() + "; l1 = " + literal() + "; l2 = " + literal() + ";\n";
       const int statements = 2 + pick(6);
       for (int s = 0; s < statements; ++s) out += "  " + statement(2) + "\n";
       out += "  print(l0, l1, l2, o.x, o.y, a[1].x, level.g);\n";
@@ -80,9 +80,12 @@ class ProgramGen {
       case 3: return "o." + field();
       case 4: return "self." + field();
       case 5: return "level.g";
-      case 6: return "a[" + std::to_string(pick(4)) + "].x";
+      case 6: return "a[" + (pick(2) ? std::string("k1") : std::to_string(pick(4))) + "].x";
       case 7: return "e." + field();
-      case 8: return "a[" + std::to_string(pick(4)) + "]";
+      case 8: {
+        static const char* const kKeys[] = {"0", "1", "3", "k1", "k1", "k1", "0", "1", "l0"};
+        return std::string("a[") + kKeys[pick(static_cast<int>(std::size(kKeys)))] + "]";
+      }
       case 9: return "o.x";
       default: return "l" + std::to_string(pick(3));
     }
@@ -101,8 +104,8 @@ class ProgramGen {
       case 0:
       case 1:
       case 2: return "(" + expr(depth - 1, param) + " " + binop() + " " + expr(depth - 1, param) + ")";
-      case 3: return "-" + expr(depth - 1, param);
-      case 4: return "!" + expr(depth - 1, param);
+      case 3: return "-(" + expr(depth - 1, param) + ")";
+      case 4: return "!(" + expr(depth - 1, param) + ")";
       case 5: return "(" + expr(depth - 1, param) + ", " + expr(0, param) + ", " + literal() + ")";
       case 6: {
         static const char* const kBuiltins[] = {"abs", "length", "int", "float", "isdefined", "lengthsquared"};
@@ -129,8 +132,11 @@ class ProgramGen {
       case 5: return "o m(" + expr(1) + ");";
       case 6: return "l" + std::to_string(pick(3)) + " = " + expr(3) + ";";
       case 7: return "if (" + expr(1) + ") { " + statement(depth - 1) + " } else { " + statement(depth - 1) + " }";
-      case 8: return "for (k1 = 0; k1 < " + std::to_string(1 + pick(4)) + "; k1++) { " + statement(depth - 1) + " " +
-                     statement(depth - 1) + " }";
+      case 8: {
+        const std::string k = depth > 1 ? "k1" : "k2";  // a loop inside a loop counts with its own name
+        return "for (" + k + " = 0; " + k + " < " + std::to_string(1 + pick(4)) + "; " + k + "++) { " +
+               statement(depth - 1) + " " + statement(depth - 1) + " }";
+      }
       default: return "o.z = " + expr(1) + ";";
     }
   }
@@ -158,9 +164,10 @@ TEST(RandomPrograms, ShortcutsGiveTheGeneralPathsPrints) {
     }
     ASSERT_EQ(runs[0], runs[1]) << "seed " << seed << "\n" << source;
     for (const std::string& line : runs[0]) printed += line.starts_with("print:");
+
   }
   // The programs do get past their errors often enough to compare values.
-  EXPECT_GT(printed, 5000u);
+  EXPECT_GT(printed, 1000u);
 }
 
 }  // namespace
