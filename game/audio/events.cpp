@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 #include <glm/geometric.hpp>
 
@@ -12,6 +13,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/fx/bullet_impact.hpp"
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/shot.hpp"
@@ -156,6 +158,39 @@ void landing_sounds(eng::World& world) {
   }
 }
 
+namespace {
+struct Reloading {
+  std::unordered_set<eng::Entity> pawns;
+};
+}  // namespace
+
+void reload_sounds(eng::World& world) {
+  auto& reloading = world.local<Reloading>();
+  auto& sfx = world.resource_mut<Sfx>();
+  for (auto [e, ws, tf] : world.query<weapons::WeaponState, eng::Transform>(eng::Without<player::LocalPlayer>{})) {
+    if (!ws.reloading) {
+      reloading.pawns.erase(e);
+      continue;
+    }
+    if (!reloading.pawns.insert(e).second) continue;
+    if (ws.weapon && !ws.weapon->reloadSound.empty()) sfx.play(ws.weapon->reloadSound, tf.translation);
+  }
+}
+
+std::string impact_word(const eng::World& world, glm::vec3 from, glm::vec3 point, int kind) {
+  if (kind == 2) return impact_surface(world, from, point);
+  if (kind == 0 || kind == 1 || kind == 3) return "flesh";
+  return "metal";
+}
+
+void bullet_impact_sounds(eng::World& world) {
+  auto range = world.read<fx::BulletImpact>();
+  std::vector<fx::BulletImpact> impacts(range.begin(), range.end());
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const auto& i : impacts)
+    sfx.play(std::string(bullet_class(i.impact_type)) + "_" + impact_word(world, i.from, i.point, i.kind), i.point);
+}
+
 }  // namespace audio::events
 
 namespace audio {
@@ -163,6 +198,8 @@ void register_events(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_message<movement::Landed>();
-  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::landing_sounds});
+  app.add_message<fx::BulletImpact>();
+  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::landing_sounds,
+                                events::reload_sounds, events::bullet_impact_sounds});
 }
 }  // namespace audio

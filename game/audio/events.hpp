@@ -24,6 +24,10 @@ std::optional<std::string> landing_word(float inches, bool quieter);
 void shot_sounds(eng::World& world);
 void hit_alert_sound(eng::World& world);
 void landing_sounds(eng::World& world);
+void reload_sounds(eng::World& world);
+void bullet_impact_sounds(eng::World& world);
+// The word of a bullet impact by its kind (the surface probe for kind 2).
+std::string impact_word(const eng::World& world, glm::vec3 from, glm::vec3 point, int kind);
 
 // The "cg_hitmarker_sound" setting, kept where the audio reads it.
 void set_hitmarker_sound(bool on);

@@ -22,6 +22,7 @@
 #include "game/audio/spatial.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/fx/bullet_impact.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/movement/landed.hpp"
@@ -151,6 +152,39 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   // The bot's bullet passed through the listener: its whizby sounds 0.4064 m before the closest point.
   for (const auto& r : sfx().requests)
     if (r.name == "whizby") EXPECT_NEAR(r.position->z, -0.4064f, 1e-4f);
+}
+
+TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
+  app.world().spawn(eng::Transform::from_xyz(0, -1, 0), eng::physics::Collider{eng::physics::Shape::box({10, 1, 10})},
+                    eng::physics::CollisionLayers{0x2, 0}, eng::physics::RigidBody{});
+  auto rifle = std::make_shared<weapons::WeaponDef>();
+  rifle->reloadSound = "weap_ak_reload";
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(3, 0, 0), weapons::WeaponState{rifle, 0, 30, true});
+  app.world().spawn(eng::Transform{}, player::LocalPlayer{}, weapons::WeaponState{rifle, 0, 30, true});  // its own sounds
+  app.update();
+  sfx().requests.clear();
+  struct Case {
+    int type, kind;
+    const char* alias;
+  };
+  const Case cases[] = {{1, 2, "bullet_small_default"}, {3, 0, "bullet_ap_flesh"}, {4, 3, "bulletspray_small_flesh"},
+                        {2, 4, "bullet_large_metal"}, {7, 9, "bullet_large_metal"}};
+  for (const Case& c : cases) app.world().send(fx::BulletImpact{{0, 2, 0}, {0, 0, 0}, c.type, c.kind});
+  events::bullet_impact_sounds(app.world());
+  events::reload_sounds(app.world());
+  events::reload_sounds(app.world());  // once per reload
+  auto names = requested();
+  std::vector<std::string> want;
+  for (const Case& c : cases) want.push_back(c.alias);
+  want.push_back("weap_ak_reload");
+  EXPECT_EQ(names, want);
+  // A new reload after the timer ran out sounds again.
+  sfx().requests.clear();
+  app.world().get_mut<weapons::WeaponState>(bot)->reloading = false;
+  events::reload_sounds(app.world());
+  app.world().get_mut<weapons::WeaponState>(bot)->reloading = true;
+  events::reload_sounds(app.world());
+  EXPECT_EQ(requested(), std::vector<std::string>{"weap_ak_reload"});
 }
 
 TEST(AudioEvents, LandingWords) {

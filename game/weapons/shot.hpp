@@ -25,6 +25,7 @@ struct WeaponState {
   std::shared_ptr<const WeaponDef> weapon;
   std::int32_t clip = 0;
   std::int32_t reserve = 0;
+  bool reloading = false;  // the reload timer is set
 };
 
 struct ShotFired {
