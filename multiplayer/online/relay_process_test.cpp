@@ -1,5 +1,6 @@
 // The relay as its own process: it takes its bind address and certificate
-// from the settings, serves a room, and stops cleanly on SIGTERM.
+// from the settings, serves a room, and stops cleanly and at once on SIGTERM
+// even with a browser still connected.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -76,14 +77,18 @@ TEST(RelayProcess, ServesARoomAndStops) {
 
   auto cert = base::read_file(cert_path);
   EXPECT_TRUE(cert);
+  // The client side outlives the relay: a browser stays connected while the
+  // relay is told to stop, and must not keep it running.
+  asio::io_context io;
+  base::Result<std::shared_ptr<transport::Endpoint>> client = base::fail("not made");
+  std::shared_ptr<transport::Connection> browser;
   if (port > 0 && cert) {
-    asio::io_context io;
     bool welcomed = false;
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-          auto client = transport::client_endpoint(
-              io, transport::Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), *cert);
+          client = transport::client_endpoint(io, transport::Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0),
+                                              *cert);
           if (!client) co_return;
           const transport::Udp::endpoint relay(asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(port));
           auto conn = co_await (*client)->connect(relay, transport::kServerName, transport::Clock::now() + 5s);
@@ -98,12 +103,25 @@ TEST(RelayProcess, ServesARoomAndStops) {
               welcomed = m && std::holds_alternative<protocol::control::Welcome>(*m);
             }
           }
-          (*client)->close();
+          if (conn) (*conn)->close(0, "done");
+          auto b = co_await (*client)->connect(relay, transport::kServerName, transport::Clock::now() + 5s);
+          if (b) {
+            (*b)->open_stream();
+            const protocol::Hello browse = protocol::hello::Browse{};
+            const auto bytes = *protocol::encode_hello(browse);
+            co_await transport::write_control_frame(**b, bytes, transport::Clock::now() + 5s);
+            // An answer to a question shows the relay holds it as a browser.
+            const protocol::RelayControl ask = protocol::control::ListLobbies{protocol::LobbyQuery{}};
+            const auto question = *protocol::encode_relay_control(ask);
+            co_await transport::write_control_frame(**b, question, transport::Clock::now() + 5s);
+            if (co_await transport::read_control_frame(**b, transport::Clock::now() + 5s)) browser = *b;
+          }
           io.stop();
         },
         asio::detached);
     io.run_for(15s);
     EXPECT_TRUE(welcomed);
+    EXPECT_TRUE(browser) << "the browser was not answered";
   }
 
   kill(pid, SIGTERM);
