@@ -77,8 +77,20 @@ float member_value_to_float(const MemberValue& v) {
   return 0.0f;
 }
 
-MemberValue generic_member_value(const Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
-                                 std::string_view path) {
+namespace {
+
+// Where a member path leads in a type: its byte offset and how to read it.
+struct MemberPath {
+  bool found = false;
+  std::uint32_t offset = 0;
+  const zone::schema::Member* last = nullptr;
+  std::uint32_t last_ptr = 0;
+  std::string running;  // the last member's resolved type
+  std::uint32_t size = 0;
+};
+
+MemberPath resolve_member_path(const Schema& schema, std::string_view type, std::string_view path) {
+  MemberPath out;
   std::string running = std::string(type);
   std::uint32_t offset = 0;
   const zone::schema::Member* last = nullptr;
@@ -87,21 +99,21 @@ MemberValue generic_member_value(const Schema& schema, std::string_view type, st
   for (;;) {
     std::size_t sep = path.find("::", start);
     std::string_view seg = path.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-    if (seg.empty()) return MemberValue::absent();
+    if (seg.empty()) return out;
     std::string_view name = seg;
     std::uint32_t index = 0;
     if (std::size_t br = seg.find('['); br != std::string_view::npos) {
       name = seg.substr(0, br);
-      if (seg.size() < br + 2) return MemberValue::absent();
+      if (seg.size() < br + 2) return out;
       // The index runs to the segment's last character, whatever it is; a
       // last character inside a multi-byte sequence gives no valid number.
       std::string_view idx = seg.substr(br + 1, seg.size() - br - 2);
       auto parsed = base::parse_u32(idx);
-      if (!parsed) return MemberValue::absent();
+      if (!parsed) return out;
       index = *parsed;
     }
     auto found = zone::schema::schema_member_offset(schema, running, name);
-    if (!found) return MemberValue::absent();
+    if (!found) return out;
     zone::schema::ResolvedType r = zone::schema::schema_resolve_type(schema.types, found->member->type);
     std::uint32_t ptr = found->member->ptr + r.ptr;
     std::uint32_t stride;
@@ -120,24 +132,56 @@ MemberValue generic_member_value(const Schema& schema, std::string_view type, st
     if (sep == std::string_view::npos) break;
     start = sep + 2;
   }
-  if (offset > raw.size()) return MemberValue::absent();
-  std::span<const std::uint8_t> rest = raw.subspan(offset);
-  if (last->bits) {
-    MemberValue v = generic_prim_value(running, rest);
+  out.found = true;
+  out.offset = offset;
+  out.last = last;
+  out.last_ptr = last_ptr;
+  out.size = zone::schema::schema_type_layout(schema.types, running).size;
+  out.running = std::move(running);
+  return out;
+}
+
+// Paths resolved once per thread, by schema, type and path; a schema's
+// serial is unique, so a later schema never sees an earlier one's entries.
+const MemberPath& cached_member_path(const Schema& schema, std::string_view type, std::string_view path) {
+  thread_local zone::schema::NameMap<MemberPath> cache;
+  thread_local std::string key;
+  key.clear();
+  key.append(reinterpret_cast<const char*>(&schema.serial), sizeof schema.serial);
+  key.append(type);
+  key.push_back('\0');
+  key.append(path);
+  if (auto it = cache.find(std::string_view(key)); it != cache.end()) return it->second;
+  if (cache.size() > 65536) cache.clear();
+  return cache.emplace(key, resolve_member_path(schema, type, path)).first->second;
+}
+
+}  // namespace
+
+MemberValue generic_member_value(const Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
+                                 std::string_view path) {
+  // A schema never prepared has no serial: resolve each time.
+  MemberPath uncached;
+  const MemberPath& p = schema.serial != 0 ? cached_member_path(schema, type, path)
+                                           : (uncached = resolve_member_path(schema, type, path), uncached);
+  if (!p.found) return MemberValue::absent();
+  if (p.offset > raw.size()) return MemberValue::absent();
+  std::span<const std::uint8_t> rest = raw.subspan(p.offset);
+  if (p.last->bits) {
+    MemberValue v = generic_prim_value(p.running, rest);
     if (!v.present()) return v;
     auto u = static_cast<std::uint64_t>(member_value_to_int(v));
-    u >>= (last->bit_offset % 64);
-    std::uint32_t bits = *last->bits;
+    u >>= (p.last->bit_offset % 64);
+    std::uint32_t bits = *p.last->bits;
     if (bits < 64) u &= (std::uint64_t{1} << bits) - 1;
     return MemberValue::of_int(static_cast<std::int64_t>(u));
   }
-  if (last_ptr != 0) {
+  if (p.last_ptr != 0) {
     if (rest.size() < 4) return MemberValue::absent();
     return MemberValue::of_int(base::load_le<std::uint32_t>(rest.data()));
   }
-  std::uint32_t size = zone::schema::schema_type_layout(schema.types, running).size;
-  if (rest.size() < size) return MemberValue::absent();
-  return generic_prim_value(running, rest.first(size));
+  if (rest.size() < p.size) return MemberValue::absent();
+  return generic_prim_value(p.running, rest.first(p.size));
 }
 
 std::int64_t generic_get_int_in(const Schema& schema, const GenericStruct& s, std::string_view path) {

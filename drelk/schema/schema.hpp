@@ -114,6 +114,9 @@ struct Schema {
   NameMap<bool> has_arraysize;
   NameMap<std::vector<MemberInfo>> member_info;  // per type, by member index
   NameMap<std::vector<std::uint32_t>> walk_order;  // reading order, walked members only
+  // Set when the derived tables are filled, unique in the process: caches
+  // of what follows from the types key on it.
+  std::uint64_t serial = 0;
 
   const TypeDef* type(std::string_view name) const;
   std::optional<std::int64_t> enum_value(std::string_view name) const;

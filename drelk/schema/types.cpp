@@ -1,5 +1,7 @@
 #include "drelk/schema/types.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "base/utf8.hpp"
@@ -165,6 +167,8 @@ std::vector<const Member*> schema_members_in_order(const Schema& schema, std::st
 }
 
 void schema_prepare(Schema& schema) {
+  static std::atomic<std::uint64_t> serials{0};
+  schema.serial = ++serials;
   schema.holds_pointers.clear();
   schema.reading_order.clear();
   schema.has_arraysize.clear();

@@ -81,7 +81,7 @@ Aligned zone_align(ZoneReader& r, std::uint32_t a) {
   if (a == 0) a = 1;
   std::uint32_t& size = r.block_sizes[r.current_block];
   size = (size + a - 1) & ~(a - 1);
-  if (is_addressable_block(r.current_block)) r.position_map[zone_address(r.current_block, size)] = r.position;
+  if (is_addressable_block(r.current_block)) r.position_map.set(zone_address(r.current_block, size), r.position);
   return {r.current_block, r.position, size};
 }
 
@@ -114,7 +114,7 @@ base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePoi
     case PointerKind::Inline:
     case PointerKind::Insert: {
       if (is_addressable_block(r.current_block))
-        r.position_map[zone_address(r.current_block, r.block_sizes[r.current_block])] = r.position;
+        r.position_map.set(zone_address(r.current_block, r.block_sizes[r.current_block]), r.position);
       if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
       auto rest = r.image.subspan(r.position);
       const void* nul = std::memchr(rest.data(), 0, rest.size());
@@ -125,9 +125,8 @@ base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePoi
       return std::optional<std::string>(std::move(s));
     }
     case PointerKind::Reference: {
-      auto it = r.position_map.find(p.address());
-      if (it != r.position_map.end()) {
-        std::uint64_t pos = std::min<std::uint64_t>(it->second, r.image.size());
+      if (auto at = r.position_map.find(p.address())) {
+        std::uint64_t pos = std::min<std::uint64_t>(*at, r.image.size());
         auto rest = r.image.subspan(pos);
         const void* nul = std::memchr(rest.data(), 0, rest.size());
         if (!nul) return std::optional<std::string>(std::string());
@@ -166,7 +165,7 @@ std::uint32_t zone_insert_slot(ZoneReader& r) {
   std::uint32_t& size = r.block_sizes[4];
   size = (size + 3) & ~3u;
   std::uint32_t addr = 0x40000000u | size;
-  r.position_map[addr] = r.position;
+  r.position_map.set(addr, r.position);
   size += 4;
   zone_pop_block(r);
   return addr;
@@ -174,9 +173,7 @@ std::uint32_t zone_insert_slot(ZoneReader& r) {
 
 std::optional<std::uint64_t> zone_position_of(const ZoneReader& r, ZonePointer p) {
   if (p.kind != PointerKind::Reference) return std::nullopt;
-  auto it = r.position_map.find(p.address());
-  if (it == r.position_map.end()) return std::nullopt;
-  return it->second;
+  return r.position_map.find(p.address());
 }
 
 base::Result<std::optional<std::span<const std::uint8_t>>> zone_read_array_at(ZoneReader& r, ZonePointer p,

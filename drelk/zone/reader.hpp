@@ -65,6 +65,41 @@ struct ZoneArray {
   bool addressable() const { return is_addressable_block(block); }
 };
 
+// Image positions of registered addresses. Registration follows each
+// block's growth, so addresses mostly arrive in increasing order: those are
+// appended to a sorted list per top four address bits (a lookup is a binary
+// search); any other goes to a hash map that lookups ask first. A later
+// registration of an address replaces the earlier one.
+class ZonePositionMap {
+ public:
+  void set(std::uint32_t address, std::uint64_t position) {
+    auto& list = sorted_[address >> 28];
+    if (list.empty() || list.back().first < address) {
+      list.emplace_back(address, position);
+    } else if (list.back().first == address) {
+      list.back().second = position;
+    } else {
+      others_.insert_or_assign(address, position);
+    }
+  }
+  std::optional<std::uint64_t> find(std::uint32_t address) const {
+    if (!others_.empty())
+      if (auto it = others_.find(address); it != others_.end()) return it->second;
+    const auto& list = sorted_[address >> 28];
+    auto it = std::lower_bound(list.begin(), list.end(), address,
+                               [](const std::pair<std::uint32_t, std::uint64_t>& e, std::uint32_t a) { return e.first < a; });
+    if (it == list.end() || it->first != address) return std::nullopt;
+    return it->second;
+  }
+  void reserve(std::size_t n) {
+    for (std::uint32_t b = 4; b <= 8; ++b) sorted_[b].reserve(n / 4);
+  }
+
+ private:
+  std::array<std::vector<std::pair<std::uint32_t, std::uint64_t>>, 16> sorted_;
+  std::unordered_map<std::uint32_t, std::uint64_t> others_;
+};
+
 struct ZoneReader {
   // Reads with the base game's embedded schema unless another is given.
   explicit ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::schema::Schema* schema_in = nullptr);
@@ -76,7 +111,7 @@ struct ZoneReader {
   std::array<std::uint32_t, 9> block_sizes{};
   std::vector<std::uint32_t> block_stack;
   std::vector<std::uint32_t> temp_stack;
-  std::unordered_map<std::uint32_t, std::uint64_t> position_map;
+  ZonePositionMap position_map;
   std::unordered_map<std::uint32_t, std::uint32_t> asset_map;
   std::unordered_map<std::uint32_t, GenericValue> reuse_map;
   // Material texture tables read so far, by address, for later references.
