@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 namespace eng::render {
@@ -59,10 +60,79 @@ ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size) {
   return vb;
 }
 
+CascadeBounds cascade_bounds(const CascadeSettings& s) {
+  CascadeBounds b;
+  b.count = std::clamp<std::uint32_t>(s.count, 1, kMaxCascades);
+  const float min = std::max(s.min_distance, 0.0f);
+  const float max = std::max(s.max_distance, min + 1e-3f);
+  const float first = std::clamp(s.first_cascade_far_bound, min + 1e-3f, max);
+  const float overlap = std::clamp(s.overlap_proportion, 0.0f, 0.99f);
+  for (std::uint32_t i = 0; i < b.count; ++i) {
+    b.far[i] = b.count == 1 ? max : first * std::pow(max / first, float(i) / float(b.count - 1));
+    b.near[i] = i == 0 ? min : std::max(b.far[i - 1] * (1.0f - overlap), min);
+  }
+  return b;
+}
+
+namespace {
+
+glm::mat4 look_along(glm::vec3 direction) {
+  const glm::vec3 f = glm::normalize(direction);
+  const glm::vec3 up = std::abs(f.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+  return glm::lookAt(glm::vec3(0), f, up);
+}
+
+}  // namespace
+
+glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float near, float far, glm::vec3 direction,
+                                  std::uint32_t map_size, float caster_reach, float& texel_world) {
+  // The slice's corners in world space, and the sphere around them.
+  const float t = std::tan(cam.fov_y / 2);
+  glm::vec3 corners[8];
+  int n = 0;
+  for (float d : {near, far})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f})
+        corners[n++] = glm::vec3(cam.world_from_view * glm::vec4(sx * d * t * aspect, sy * d * t, -d, 1));
+  glm::vec3 center(0);
+  for (const glm::vec3& c : corners) center += c / 8.0f;
+  float radius = 0;
+  for (const glm::vec3& c : corners) radius = std::max(radius, glm::distance(c, center));
+  radius = std::ceil(radius * 16.0f) / 16.0f;  // steady from frame to frame
+  const glm::mat4 rotation = look_along(direction);
+  glm::vec3 lc = glm::vec3(rotation * glm::vec4(center, 1));
+  texel_world = 2 * radius / float(std::max<std::uint32_t>(map_size, 1));
+  lc.x = std::floor(lc.x / texel_world) * texel_world;
+  lc.y = std::floor(lc.y / texel_world) * texel_world;
+  // Depth along the light: from caster_reach before the sphere to its far side.
+  const float near_d = -(lc.z + radius + caster_reach), far_d = -(lc.z - radius);
+  glm::mat4 m(1.0f);
+  m[0][0] = 1 / radius;
+  m[3][0] = -lc.x / radius;
+  m[1][1] = 1 / radius;
+  m[3][1] = -lc.y / radius;
+  m[2][2] = -1 / (far_d - near_d);
+  m[3][2] = -near_d / (far_d - near_d);
+  return m * rotation;
+}
+
+glm::mat4 spot_clip_from_world(const LightData& light) {
+  const float fov = std::clamp(2 * light.outer_angle, 0.01f, 3.1f);
+  const glm::mat4 view = look_along(light.direction) * glm::translate(glm::mat4(1), -light.position);
+  return perspective_rh_zo(fov, 1.0f, 0.05f, std::max(light.range, 0.1f)) * view;
+}
+
+glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face) {
+  static const glm::vec3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const glm::mat4 view = look_along(axes[face % 6]) * glm::translate(glm::mat4(1), -position);
+  return perspective_rh_zo(1.5707964f, 1.0f, 0.05f, std::max(range, 0.1f)) * view;
+}
+
 LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
-                        glm::vec3 ambient) {
+                        glm::vec3 ambient, const ShadowContext* shadows, std::vector<ShadowView>* views) {
   LightsBlock lb{};
   std::vector<const LightData*> local;
+  std::uint32_t directional_shadows = 0;
   for (const LightData& l : lights) {
     if ((l.render_layers & camera_layers) == 0) continue;
     if (l.kind == LightKind::Directional) {
@@ -70,6 +140,23 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
         DirectionalBlock& d = lb.directional[lb.counts.x++];
         d.direction_to_light = glm::vec4(-glm::normalize(l.direction), 0);
         d.color = glm::vec4(l.color * l.intensity, 0);
+        if (l.shadows && shadows && shadows->camera && directional_shadows < kMaxShadowedDirectional) {
+          const std::uint32_t slot = directional_shadows++;
+          DirectionalShadowBlock& s = lb.directional_shadows[slot];
+          const CascadeBounds bounds = cascade_bounds(l.cascades);
+          const std::uint32_t first_layer = slot * kMaxCascades;
+          for (std::uint32_t c = 0; c < bounds.count; ++c) {
+            float texel = 0;
+            s.clip_from_world[c] =
+                cascade_clip_from_world(*shadows->camera, shadows->aspect, bounds.near[c], bounds.far[c], l.direction,
+                                        shadows->directional_map_size, 200.0f, texel);
+            s.far_bounds[c] = bounds.far[c];
+            s.texel_world[c] = texel;
+            if (views) views->push_back({s.clip_from_world[c], true, first_layer + c, l.render_layers});
+          }
+          s.params = {l.shadow_depth_bias, l.shadow_normal_bias, float(bounds.count), float(first_layer)};
+          d.shadow = {slot + 1, 0, 0, 0};
+        }
       }
     } else {
       local.push_back(&l);
@@ -81,6 +168,31 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
                         return glm::distance(a->position, eye) < glm::distance(b->position, eye);
                       });
     local.resize(kMaxLocal);
+  }
+  // Shadowed local lights: the nearest spot and point ones, up to their limits.
+  std::vector<std::size_t> shadowed;
+  if (shadows) {
+    for (std::size_t i = 0; i < local.size(); ++i)
+      if (local[i]->shadows) shadowed.push_back(i);
+    std::stable_sort(shadowed.begin(), shadowed.end(), [&](std::size_t a, std::size_t b) {
+      return glm::distance(local[a]->position, eye) < glm::distance(local[b]->position, eye);
+    });
+  }
+  std::uint32_t spots = 0, points = 0;
+  for (std::size_t i : shadowed) {
+    const LightData& l = *local[i];
+    LocalBlock& b = lb.local[i];
+    const bool point = l.kind == LightKind::Point;
+    if (point ? points >= kMaxShadowedPoint : spots >= kMaxShadowedSpot) continue;
+    const std::uint32_t first = point ? kMaxShadowedSpot + 6 * points++ : spots++;
+    const float texel = (point ? 2.0f : 2 * std::tan(std::clamp(l.outer_angle, 0.005f, 1.55f))) / kLocalShadowMapSize;
+    for (int f = 0; f < (point ? 6 : 1); ++f) {
+      LocalShadowBlock& s = lb.local_shadows[first + f];
+      s.clip_from_world = point ? point_face_clip_from_world(l.position, l.range, f) : spot_clip_from_world(l);
+      s.params = {l.shadow_depth_bias, l.shadow_normal_bias, texel, float(first + f)};
+      if (views) views->push_back({s.clip_from_world, false, first + std::uint32_t(f), l.render_layers});
+    }
+    b.shadow = {first + 1, point ? 1u : 0u, 0, 0};
   }
   for (const LightData* l : local) {
     LocalBlock& b = lb.local[lb.counts.y++];

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -19,6 +20,14 @@ namespace eng::render {
 // What the shaders' fixed light arrays hold.
 constexpr std::uint32_t kMaxDirectional = 8;
 constexpr std::uint32_t kMaxLocal = 64;
+// Shadowed lights: directional ones with up to four cascades each, spot
+// lights with one map, point lights with six (one per cube face).
+constexpr std::uint32_t kMaxShadowedDirectional = 2;
+constexpr std::uint32_t kMaxCascades = 4;
+constexpr std::uint32_t kMaxShadowedSpot = 8;
+constexpr std::uint32_t kMaxShadowedPoint = 4;
+constexpr std::uint32_t kLocalShadowMapSize = 512;
+constexpr std::uint32_t kLocalShadowLayers = kMaxShadowedSpot + 6 * kMaxShadowedPoint;
 
 struct ViewBlock {
   glm::mat4 view_from_world;
@@ -33,18 +42,32 @@ struct ViewBlock {
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
   glm::vec4 color;
+  glm::uvec4 shadow;  // x: 1 + its slot in directional_shadows, 0 without a shadow
 };
 struct LocalBlock {
   glm::vec4 position_range;
   glm::vec4 color;
   glm::vec4 spot_direction;
   glm::vec4 spot_params;  // x: 1 for a spot, y: angle scale, z: angle offset
+  glm::uvec4 shadow;      // x: 1 + its first layer in local_shadows, 0 without; y: 1 for six cube faces
+};
+struct DirectionalShadowBlock {
+  glm::mat4 clip_from_world[kMaxCascades];
+  glm::vec4 far_bounds;   // view depth each cascade reaches
+  glm::vec4 texel_world;  // world size of one map texel, per cascade
+  glm::vec4 params;       // x depth bias, y normal bias, z cascade count, w first layer
+};
+struct LocalShadowBlock {
+  glm::mat4 clip_from_world;
+  glm::vec4 params;  // x depth bias, y normal bias, z world size of a texel at 1 m, w layer
 };
 struct LightsBlock {
   glm::uvec4 counts;  // x directional, y local
   glm::vec4 ambient;
   DirectionalBlock directional[kMaxDirectional];
   LocalBlock local[kMaxLocal];
+  DirectionalShadowBlock directional_shadows[kMaxShadowedDirectional];
+  LocalShadowBlock local_shadows[kLocalShadowLayers];
 };
 struct StandardBlock {
   glm::vec4 base_color;
@@ -54,7 +77,8 @@ struct StandardBlock {
   glm::uvec4 flags;
 };
 static_assert(sizeof(ViewBlock) == 320);
-static_assert(sizeof(LightsBlock) == 32 + 32 * kMaxDirectional + 64 * kMaxLocal);
+static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 80 * kMaxLocal + 304 * kMaxShadowedDirectional +
+                                         80 * kLocalShadowLayers);
 static_assert(sizeof(StandardBlock) == 80);
 
 // A right-handed perspective projection with depth 0 at the near plane and 1 at the far one.
@@ -76,11 +100,50 @@ void pack_fog(const std::optional<FogSettings>& fog, glm::vec4& color, glm::vec4
 // The view block of a camera drawing into a viewport of `viewport_size` pixels.
 ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size);
 
+// Where cascades begin and end along the camera's view (count clamped to 1..4).
+struct CascadeBounds {
+  std::uint32_t count = 1;
+  float near[kMaxCascades] = {};
+  float far[kMaxCascades] = {};
+};
+CascadeBounds cascade_bounds(const CascadeSettings& settings);
+
+// A shadow map to draw: its view, the map (directional array or local
+// array) and layer, and the layers of the light that casts it.
+struct ShadowView {
+  glm::mat4 clip_from_world{1.0f};
+  bool directional = false;
+  std::uint32_t layer = 0;
+  std::uint64_t light_layers = ~0ull;
+};
+
+// What a camera's shadows need: the camera, its aspect ratio and the size of
+// the directional maps. Null for no shadows.
+struct ShadowContext {
+  const CameraView* camera = nullptr;
+  float aspect = 1.0f;
+  std::uint32_t directional_map_size = 2048;
+};
+
 // The lights a camera sees (sharing a render layer with it): the first
 // kMaxDirectional directional lights in frame order, then the kMaxLocal point
-// and spot lights nearest to `eye`.
+// and spot lights nearest to `eye`. With `shadows`, the shadowed lights it
+// keeps (the first directional ones, the nearest spot and point ones, up to
+// the limits above) get their shadow blocks, and `views` the maps to draw.
 LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
-                        glm::vec3 ambient);
+                        glm::vec3 ambient, const ShadowContext* shadows = nullptr,
+                        std::vector<ShadowView>* views = nullptr);
+
+// The orthographic view of one cascade: a light-space box around the bounding
+// sphere of the camera's view between `near` and `far`, reaching back
+// `caster_reach` metres towards the light for casters, moved in whole texels
+// so the map does not shimmer as the camera moves. `texel_world` gets the
+// world size of one texel.
+glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float near, float far,
+                                  glm::vec3 direction, std::uint32_t map_size, float caster_reach, float& texel_world);
+// A spot light's view (its cone, out to its range) and a point light's view of cube face `face` (+x, -x, +y, -y, +z, -z).
+glm::mat4 spot_clip_from_world(const LightData& light);
+glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face);
 
 // The standard material's block (flags: 1 unlit, 2 fog, 4 normal map,
 // 8 lightmap, 16 flip normal y, 32 double-sided).

@@ -11,12 +11,24 @@ constexpr const char* kView = R"glsl(
 struct DirectionalLight {
   vec4 direction_to_light;  // xyz, unit
   vec4 color;               // rgb: colour times illuminance
+  uvec4 shadow;             // x: 1 + slot in directional_shadows, 0 without a shadow
 };
 struct LocalLight {
   vec4 position_range;  // xyz position, w range
   vec4 color;           // rgb: colour times intensity (per steradian)
   vec4 spot_direction;  // xyz where the spot points
   vec4 spot_params;     // x: 1 for a spot, y: angle scale, z: angle offset
+  uvec4 shadow;         // x: 1 + first layer in local_shadows, 0 without; y: 1 for six cube faces
+};
+struct DirectionalShadow {
+  mat4 clip_from_world[4];
+  vec4 far_bounds;   // view depth each cascade reaches
+  vec4 texel_world;  // world size of a map texel, per cascade
+  vec4 params;       // x depth bias, y normal bias, z cascade count, w first layer
+};
+struct LocalShadow {
+  mat4 clip_from_world;
+  vec4 params;  // x depth bias, y normal bias, z texel size at 1 m, w layer
 };
 layout(set = 0, binding = 0, std140) uniform View {
   mat4 view_from_world;
@@ -33,6 +45,8 @@ layout(set = 0, binding = 1, std140) uniform Lights {
   vec4 ambient;  // rgb radiance
   DirectionalLight directional[8];
   LocalLight local[64];
+  DirectionalShadow directional_shadows[2];
+  LocalShadow local_shadows[32];
 } lights;
 )glsl";
 
@@ -50,6 +64,7 @@ layout(location = 2) MESH_VARYING vec4 v_world_tangent;
 layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
+layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows
 // The standard vertex stage reads its draw's placement from the frame's
 // instance records (one per drawn mesh, gl_InstanceIndex); a material's own
 // vertex stage gets the same values as push constants, one draw at a time.
@@ -116,6 +131,7 @@ void main() {
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
   v_color = a_color;
+  v_mesh_flags = inst.skin.z;
   gl_Position = view.clip_from_world * world;
 }
 )glsl";
@@ -185,10 +201,56 @@ vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
   return (diffuse + specular) * radiance * n_l;
 }
 
-vec3 light_surface(Surface s, vec3 world_position) {
+// Shadow maps: directional cascades and the spot and point lights' maps,
+// compared against with linear filtering (2 x 2 percentage closer).
+layout(set = 0, binding = 4) uniform sampler2DArrayShadow directional_shadow_maps;
+layout(set = 0, binding = 5) uniform sampler2DArrayShadow local_shadow_maps;
+
+// 1 where the map's point is lit; the point is first moved by the depth
+// bias towards the light and by the normal bias (in texels) along `n`.
+float shadow_lookup(sampler2DArrayShadow maps, mat4 clip_from_world, float layer, vec3 p) {
+  vec4 clip = clip_from_world * vec4(p, 1.0);
+  if (clip.w <= 0.0) return 1.0;
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = vec2(0.5 + 0.5 * ndc.x, 0.5 - 0.5 * ndc.y);
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
+  return texture(maps, vec4(uv, layer, ndc.z));
+}
+
+float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
+  DirectionalShadow s = lights.directional_shadows[slot];
+  float depth = -(view.view_from_world * vec4(p, 1.0)).z;
+  uint count = uint(s.params.z + 0.5);
+  uint c = 0u;
+  while (c < count && depth > s.far_bounds[c]) ++c;
+  if (c >= count) return 1.0;
+  vec3 q = p + n * (s.params.y * s.texel_world[c]) + to_light * s.params.x;
+  return shadow_lookup(directional_shadow_maps, s.clip_from_world[c], s.params.w + float(c), q);
+}
+
+float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist) {
+  uint first = L.shadow.x - 1u;
+  if (L.shadow.y != 0u) {
+    // The cube face whose axis is the largest of the light-to-point vector.
+    vec3 d = p - L.position_range.xyz;
+    vec3 a = abs(d);
+    uint face = a.x >= a.y && a.x >= a.z ? (d.x >= 0.0 ? 0u : 1u) : (a.y >= a.z ? (d.y >= 0.0 ? 2u : 3u) : (d.z >= 0.0 ? 4u : 5u));
+    first += face;
+  }
+  LocalShadow s = lights.local_shadows[first];
+  vec3 q = p + n * (s.params.y * s.params.z * dist) + to_light_unit * s.params.x;
+  return shadow_lookup(local_shadow_maps, s.clip_from_world, s.params.w, q);
+}
+
+// `n` is the geometric normal the normal bias follows; without `shadows` no map is read.
+vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows) {
   vec3 total = vec3(0.0);
   for (uint i = 0u; i < lights.counts.x; ++i) {
-    total += brdf_light(s, lights.directional[i].direction_to_light.xyz, lights.directional[i].color.rgb);
+    DirectionalLight D = lights.directional[i];
+    float lit = 1.0;
+    if (shadows && D.shadow.x != 0u && dot(n, D.direction_to_light.xyz) > 0.0)
+      lit = directional_shadow(D.shadow.x - 1u, world_position, n, D.direction_to_light.xyz);
+    if (lit > 0.0) total += lit * brdf_light(s, D.direction_to_light.xyz, D.color.rgb);
   }
   for (uint i = 0u; i < lights.counts.y; ++i) {
     LocalLight L = lights.local[i];
@@ -203,10 +265,13 @@ vec3 light_surface(Surface s, vec3 world_position) {
       float s_att = clamp(cd * L.spot_params.y + L.spot_params.z, 0.0, 1.0);
       atten *= s_att * s_att;
     }
+    if (atten > 0.0 && shadows && L.shadow.x != 0u) atten *= local_shadow(L, world_position, n, l, sqrt(d2));
     if (atten > 0.0) total += brdf_light(s, l, L.color.rgb * atten);
   }
   return total;
 }
+
+vec3 light_surface(Surface s, vec3 world_position) { return light_surface_shadowed(s, world_position, s.n, true); }
 )glsl";
 
 constexpr const char* kStandardMaterial = R"glsl(
@@ -325,7 +390,9 @@ StandardInput standard_input(vec4 base, vec2 uv) {
 vec3 standard_lighting(StandardInput s) {
   if (s.unlit) return s.base.rgb;
   vec3 diffuse_color = s.surface.albedo * (1.0 - s.surface.metallic);
-  vec3 color = light_surface(s.surface, v_world_position) + s.indirect * diffuse_color * s.occlusion;
+  vec3 color = light_surface_shadowed(s.surface, v_world_position, normalize(v_world_normal),
+                                      (v_mesh_flags & 1u) != 0u) +
+               s.indirect * diffuse_color * s.occlusion;
   color += s.emissive;
   return color * view.misc.x;
 }

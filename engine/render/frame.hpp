@@ -115,6 +115,18 @@ struct CameraView {
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
 
+// How a directional light's shadow is split along the camera's view: the
+// first cascade reaches `first_cascade_far_bound`, the last
+// `max_distance`, the ones between are spaced geometrically; each begins
+// `overlap_proportion` of the previous one's far bound before that bound.
+struct CascadeSettings {
+  std::uint32_t count = 4;  // 1 to 4
+  float min_distance = 0.1f;
+  float max_distance = 150.0f;
+  float first_cascade_far_bound = 10.0f;
+  float overlap_proportion = 0.2f;
+};
+
 struct LightData {
   LightKind kind = LightKind::Point;
   glm::vec3 color{1, 1, 1};  // linear
@@ -127,6 +139,16 @@ struct LightData {
   float inner_angle = 0.0f;  // spot, radians from the axis
   float outer_angle = 0.7853982f;
   std::uint64_t render_layers = ~0ull;
+  // Shadows: the first two shadowed directional lights (cascaded maps of
+  // Frame::directional_shadow_map_size) and the eight shadowed spot and four
+  // shadowed point lights nearest the camera (512 x 512 maps, six for a
+  // point light) are drawn with shadows. The depth bias moves the looked-up
+  // point towards the light, in metres; the normal bias moves it along the
+  // surface normal, in texels of the map.
+  bool shadows = false;
+  float shadow_depth_bias = 0.02f;
+  float shadow_normal_bias = 1.8f;
+  CascadeSettings cascades;  // directional
 };
 
 // The most joints one skinned draw may use.
@@ -145,6 +167,8 @@ struct DrawItem {
   // kMaxJoints joints, or a mesh naming a joint past the range is not drawn.
   std::uint32_t skin_offset = 0;
   std::uint32_t skin_joints = 0;  // 0: not skinned
+  bool casts_shadows = true;
+  bool receives_shadows = true;
 };
 
 // 2-D overlay drawn over a target after its cameras: triangles in target
@@ -179,6 +203,7 @@ struct Frame {
   std::vector<DrawItem> draws;
   std::vector<LightData> lights;
   std::vector<glm::mat4> joint_matrices;  // of the skinned draws
+  std::uint32_t directional_shadow_map_size = 2048;  // 64 to 8192
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness
   // Drawn after every camera: render-target overlays first, in order, then the window's.

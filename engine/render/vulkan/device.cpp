@@ -91,6 +91,21 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   black_cube_ = TW_TRY(create_image(Image::solid_cube(1, black, ImageFormat::Rgba8Unorm)));
   standard_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/standard.frag", true, 6));
+  {
+    // The shadow passes' program: the standard vertex stage with set 0 alone.
+    Program p;
+    p.vert = TW_TRY(shader_module("embedded://eng/render/mesh.vert"));
+    p.standard_vertex = true;
+    VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(MeshPush)};
+    VkPipelineLayoutCreateInfo plci{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    plci.setLayoutCount = 1;
+    plci.pSetLayouts = &view_layout_;
+    plci.pushConstantRangeCount = 1;
+    plci.pPushConstantRanges = &push;
+    TW_VK(vkCreatePipelineLayout(device_, &plci, nullptr, &p.layout));
+    programs_.push_back(p);
+    shadow_program_ = static_cast<std::uint32_t>(programs_.size() - 1);
+  }
   skybox_program_ =
       TW_TRY(program_for("embedded://eng/render/skybox.vert", "embedded://eng/render/skybox.frag", false, 1));
   spdlog::info("render: using {} ({})", info_.name, info_.kind);
@@ -199,22 +214,25 @@ base::Result<void> VulkanRenderer::create_device() {
 
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices and the frame's instance records.
-  VkDescriptorSetLayoutBinding bindings[4]{};
-  for (std::uint32_t i = 0; i < 4; ++i) {
+  VkDescriptorSetLayoutBinding bindings[6]{};
+  for (std::uint32_t i = 0; i < 6; ++i) {
     bindings[i].binding = i;
-    bindings[i].descriptorType = i < 2 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    bindings[i].descriptorType = i < 2   ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC
+                                 : i < 4 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                         : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
     bindings[i].descriptorCount = 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 4;
+  lci.bindingCount = 6;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
-                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2}};
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2},
+                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
-  dpci.poolSizeCount = 2;
+  dpci.poolSizeCount = 3;
   dpci.pPoolSizes = view_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &dpci, nullptr, &view_pool_));
   VkDescriptorSetAllocateInfo dsai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
@@ -239,6 +257,18 @@ base::Result<void> VulkanRenderer::create_device() {
   write_joints_binding();
   instances_ = TW_TRY(make_buffer(1024 * sizeof(InstanceRecord), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   write_instances_binding();
+  // Shadow maps are compared against with linear filtering; both arrays start
+  // with one small layer so set 0 is whole before any light casts a shadow.
+  VkSamplerCreateInfo ssci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  ssci.magFilter = ssci.minFilter = VK_FILTER_LINEAR;
+  ssci.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+  ssci.addressModeU = ssci.addressModeV = ssci.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  ssci.compareEnable = VK_TRUE;
+  ssci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  ssci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+  TW_VK(vkCreateSampler(device_, &ssci, nullptr, &shadow_sampler_));
+  TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
+  TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
 
   VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 64},
                                         {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 64}};
@@ -311,6 +341,9 @@ void VulkanRenderer::shutdown() {
   vkDestroyDescriptorSetLayout(device_, view_layout_, nullptr);
   free_buffer(ring_);
   free_buffer(joints_);
+  free_shadow_array(directional_shadow_maps_);
+  free_shadow_array(local_shadow_maps_);
+  if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);
   free_buffer(instances_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);
   vkDestroySemaphore(device_, present_semaphore_, nullptr);

@@ -376,7 +376,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       rec.world_from_local = d.world_from_local;
       const glm::mat3 nm = glm::inverseTranspose(glm::mat3(d.world_from_local));
       for (int c = 0; c < 3; ++c) rec.normal_matrix[c] = glm::vec4(nm[c], 0);
-      rec.skin = {d.skin_offset, d.skin_joints, 0, 0};
+      rec.skin = {d.skin_offset, d.skin_joints, d.receives_shadows ? 1u : 0u, 0};
     }
     if (!prog.standard_vertex)
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
@@ -390,6 +390,100 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     stats_.instances += count;
     i += run;
   }
+  return {};
+}
+
+// The shadow maps of a camera's shadowed lights: each view draws the
+// opaque and masked meshes that cast shadows, on the light's layers and
+// inside its view, grouped by mesh into instanced calls.
+base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame,
+                                                    VkDeviceSize lights_offset) {
+  if (shadow_views_.empty()) return {};
+  bool any_directional = false, any_local = false;
+  for (const ShadowView& v : shadow_views_) (v.directional ? any_directional : any_local) = true;
+  if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  if (any_local) transition(cmd, local_shadow_maps_.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  const Program& prog = programs_[shadow_program_];
+  const VkPipeline pipeline =
+      TW_TRY(pipeline_for({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true}));
+  auto* records = static_cast<InstanceRecord*>(instances_.mapped);
+  for (const ShadowView& v : shadow_views_) {
+    ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
+    if (v.layer >= array.layers) continue;
+    ViewBlock vb{};
+    vb.view_from_world = glm::mat4(1);
+    vb.clip_from_view = glm::mat4(1);
+    vb.clip_from_world = v.clip_from_world;
+    vb.world_from_clip = glm::inverse(v.clip_from_world);
+    vb.misc = {1, 1, float(array.size), float(array.size)};
+    const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
+    const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(view_offset),
+                                      static_cast<std::uint32_t>(lights_offset)};
+    const Frustum planes = frustum_planes(v.clip_from_world);
+    casters_.clear();
+    for (const DrawItem& d : frame.draws) {
+      if (!d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
+      auto mi = meshes_.find(d.mesh.value);
+      auto ma = materials_.find(d.material.value);
+      if (mi == meshes_.end() || ma == materials_.end() || ma->second.alpha.transparent()) continue;
+      if (d.skin_joints > 0) {
+        if (!skin_fits(frame, d, mi->second)) continue;
+      } else {
+        const glm::vec3 center = glm::vec3(d.world_from_local * glm::vec4(mi->second.center, 1));
+        const glm::mat3 basis(d.world_from_local);
+        const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+        if (sphere_outside(planes, center, mi->second.radius * scale)) continue;
+      }
+      casters_.push_back({&d, &mi->second, &ma->second, d.material, 0});
+    }
+    std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
+
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = array.layer_views[v.layer];
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {array.size, array.size}};
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    // Negative height as in the camera passes, so the maps read with the same v direction.
+    VkViewport viewport{0, float(array.size), float(array.size), -float(array.size), 0, 1};
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+    vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
+    vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < casters_.size();) {
+      const GpuMesh* mesh = casters_[i].mesh;
+      std::size_t run = 1;
+      while (i + run < casters_.size() && casters_[i + run].mesh == mesh) ++run;
+      VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
+      if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
+      const std::uint32_t first = instance_cursor_;
+      for (std::size_t k = 0; k < run; ++k) {
+        const DrawItem& d = *casters_[i + k].draw;
+        InstanceRecord& rec = records[instance_cursor_++];
+        rec.world_from_local = d.world_from_local;
+        rec.skin = {d.skin_offset, d.skin_joints, 0, 0};
+      }
+      const auto count = static_cast<std::uint32_t>(run);
+      if (mesh->indexed)
+        vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
+      else
+        vkCmdDraw(cmd, mesh->count, count, 0, first);
+      ++stats_.draws;
+      stats_.instances += count;
+      i += run;
+    }
+    vkCmdEndRendering(cmd);
+  }
+  if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  if (any_local) transition(cmd, local_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   return {};
 }
 
@@ -433,9 +527,12 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
 
   const ViewBlock vb = pack_view(cam, rect.size);
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
+  shadow_views_.clear();
+  const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size};
   const LightsBlock lb = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
-                                     frame.ambient_color * frame.ambient_brightness);
+                                     frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
   const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lb, sizeof lb));
+  TW_TRY_VOID(draw_shadow_maps(cmd, frame, lights_offset));
   const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(view_offset),
                                     static_cast<std::uint32_t>(lights_offset)};
 
@@ -470,7 +567,24 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   for (const Overlay& o : frame.overlays) wants_window |= o.window_target;
   TW_TRY_VOID(upload_overlay_vertices(frame));
   TW_TRY_VOID(upload_joints(frame));
-  TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size()));
+  // Shadow maps: what this frame's shadowed lights need, made before recording.
+  std::uint32_t shadowed_directional = 0, shadow_views = 0;
+  bool shadowed_local = false;
+  for (const LightData& l : frame.lights) {
+    if (!l.shadows) continue;
+    if (l.kind == LightKind::Directional) {
+      if (shadowed_directional < kMaxShadowedDirectional) ++shadowed_directional;
+    } else {
+      shadowed_local = true;
+    }
+  }
+  shadow_views = shadowed_directional * kMaxCascades + (shadowed_local ? kLocalShadowLayers : 0);
+  if (shadowed_directional > 0)
+    TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_,
+                                    std::clamp<std::uint32_t>(frame.directional_shadow_map_size, 64, 8192),
+                                    shadowed_directional * kMaxCascades, 4));
+  if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
+  TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (1 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing
   // into the same image (before every camera when none does).
   std::vector<std::ptrdiff_t> overlay_after(frame.overlays.size(), -1);

@@ -150,7 +150,7 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
       break;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = 1;
+  cb.attachmentCount = key.depth_only ? 0 : 1;
   cb.pAttachments = &blend;
   const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_CULL_MODE,
                                     VK_DYNAMIC_STATE_DEPTH_BIAS};
@@ -158,12 +158,12 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   dyn.dynamicStateCount = key.skybox ? 3 : 4;
   dyn.pDynamicStates = dynamic;
   VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-  rci.colorAttachmentCount = 1;
+  rci.colorAttachmentCount = key.depth_only ? 0 : 1;
   rci.pColorAttachmentFormats = &key.color_format;
   rci.depthAttachmentFormat = kDepthFormat;
   VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gpci.pNext = &rci;
-  gpci.stageCount = 2;
+  gpci.stageCount = key.depth_only ? 1 : 2;
   gpci.pStages = stages;
   gpci.pVertexInputState = &vi;
   gpci.pInputAssemblyState = &ia;

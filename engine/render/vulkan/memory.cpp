@@ -386,3 +386,52 @@ void VulkanRenderer::destroy_image(ImageId id) {
 }
 
 }  // namespace eng::render::vulkan
+
+namespace eng::render::vulkan {
+
+void VulkanRenderer::free_shadow_array(ShadowArray& array) {
+  for (VkImageView v : array.layer_views) vkDestroyImageView(device_, v, nullptr);
+  array.layer_views.clear();
+  if (array.image.image) free_image(array.image);
+  array.size = array.layers = 0;
+}
+
+// Makes the array at least `layers` deep at `size` (after wait_frame), left
+// ready to be sampled, and points set 0's `binding` at it.
+base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers,
+                                                       std::uint32_t binding) {
+  if (array.size == size && array.layers >= layers) return {};
+  free_shadow_array(array);
+  // Always an array view, even of one layer, as the shaders sample it.
+  GpuImage img = TW_TRY(make_image(kDepthFormat, size, size, 1, std::max(layers, 2u), false,
+                                   VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                   VK_IMAGE_ASPECT_DEPTH_BIT));
+  array.image = img;
+  array.size = size;
+  array.layers = img.layers;
+  for (std::uint32_t l = 0; l < array.layers; ++l) {
+    VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vci.image = array.image.image;
+    vci.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vci.format = kDepthFormat;
+    vci.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, l, 1};
+    VkImageView view;
+    TW_VK(vkCreateImageView(device_, &vci, nullptr, &view));
+    array.layer_views.push_back(view);
+  }
+  auto cmd = TW_TRY(begin_one_shot());
+  transition(cmd, array.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  transition(cmd, array.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  TW_TRY_VOID(end_one_shot(cmd));
+  VkDescriptorImageInfo info{shadow_sampler_, array.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = binding;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = &info;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+  return {};
+}
+
+}  // namespace eng::render::vulkan

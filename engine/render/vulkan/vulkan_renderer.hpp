@@ -149,11 +149,20 @@ struct BoundState {
   bool view = false;
 };
 
+// A depth array the shadow passes draw into, one view per layer for drawing
+// and one over all layers for sampling.
+struct ShadowArray {
+  GpuImage image;
+  std::vector<VkImageView> layer_views;
+  std::uint32_t size = 0, layers = 0;
+};
+
 struct PipelineKey {
   std::uint32_t program;
   AlphaModeKind blend;
   VkFormat color_format;
   bool skybox;
+  bool depth_only = false;  // a shadow pass: the vertex stage only, no colour
   auto operator<=>(const PipelineKey&) const = default;
 };
 
@@ -344,6 +353,14 @@ class VulkanRenderer final : public Renderer {
   std::vector<std::string> shader_errors_;
   std::map<PipelineKey, VkPipeline> pipelines_;
   std::uint32_t standard_program_ = 0;
+  std::uint32_t shadow_program_ = 0;  // the standard vertex stage alone, set 0 only
+  ShadowArray directional_shadow_maps_, local_shadow_maps_;
+  VkSampler shadow_sampler_ = VK_NULL_HANDLE;
+  std::vector<ShadowView> shadow_views_;
+  std::vector<DrawRef> casters_;
+  base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
+  void free_shadow_array(ShadowArray& array);
+  base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, VkDeviceSize lights_offset);
   std::uint32_t skybox_program_ = 0;
 
   std::uint32_t next_id_ = 1;

@@ -1,0 +1,122 @@
+// Shadows: a box floating over a floor, lit by a sun (cascaded maps), a
+// spot and a point light, seen from straight above.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/render_test_fixture.hpp"
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+constexpr std::uint32_t kShadowSize = 64;
+
+class ShadowTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    floor_ = *r().create_mesh(Mesh::quad(12, 12));
+    box_ = *r().create_mesh(Mesh::cuboid(1, 1, 1));
+    StandardMaterialDesc grey;
+    grey.params.base_color = {0.8f, 0.8f, 0.8f, 1};
+    grey.params.perceptual_roughness = 1.0f;
+    grey_ = material(grey);
+  }
+  void TearDown() override {
+    r().destroy_mesh(floor_);
+    r().destroy_mesh(box_);
+    r().destroy_material(grey_);
+    RendererTest::TearDown();
+  }
+  // The floor in the xz plane facing up, a unit box 1.5 to 2.5 above it, a
+  // camera 10 above looking down (image right is +x, image down is +z).
+  Frame scene(ImageId t) {
+    Frame f;
+    CameraView cam = camera(t);
+    cam.world_from_view =
+        glm::inverse(glm::lookAt(glm::vec3(0, 10, 0), glm::vec3(0, 0, 0), glm::vec3(0, 0, -1)));
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(floor_, grey_, glm::rotate(glm::mat4(1), -1.5707964f, glm::vec3(1, 0, 0))));
+    f.draws.push_back(draw(box_, grey_, glm::translate(glm::mat4(1), glm::vec3(0, 2, 0))));
+    f.directional_shadow_map_size = 512;
+    return f;
+  }
+  // Red channel of the floor point (x, 0, z).
+  static int floor_at(const Image& img, float x, float z) {
+    const float per_unit = (kShadowSize / 2) / (10.0f * std::tan(0.7853982f / 2));
+    return pixel(img, std::uint32_t(kShadowSize / 2 + x * per_unit), std::uint32_t(kShadowSize / 2 + z * per_unit)).r;
+  }
+  MeshId floor_, box_;
+  MaterialId grey_;
+};
+
+TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  // The sun shines down and towards +x at 45 degrees: the box's shadow lies
+  // on the floor from x = 1 to 3, across z = -0.5 to 0.5.
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(1, -1, 0));
+  sun.intensity = 4.0f;
+  sun.shadows = true;
+  sun.cascades.max_distance = 30;
+  sun.cascades.first_cascade_far_bound = 8;
+  for (std::uint32_t cascades : {1u, 2u, 4u}) {
+    Frame f = scene(t);
+    sun.cascades.count = cascades;
+    f.lights = {sun};
+    Image img = render(f, t);
+    EXPECT_LT(floor_at(img, 2, 0), 10) << cascades << " cascades: in the shadow";
+    EXPECT_GT(floor_at(img, -2, 0), 100) << cascades << " cascades: lit, the other side";
+    EXPECT_GT(floor_at(img, 2, 1.5f), 100) << cascades << " cascades: lit, beside the shadow";
+    EXPECT_GT(floor_at(img, 3.6f, 0), 100) << cascades << " cascades: lit, past the shadow's end";
+  }
+  // A floor that does not receive shadows, or a box that does not cast them, shows none.
+  for (int which = 0; which < 2; ++which) {
+    Frame f = scene(t);
+    f.lights = {sun};
+    (which == 0 ? f.draws[0].receives_shadows : f.draws[1].casts_shadows) = false;
+    Image img = render(f, t);
+    EXPECT_GT(floor_at(img, 2, 0), 100) << (which == 0 ? "floor does not receive" : "box does not cast");
+  }
+  // Without the light's shadow switch nothing is dark.
+  Frame f = scene(t);
+  sun.shadows = false;
+  f.lights = {sun};
+  EXPECT_GT(floor_at(render(f, t), 2, 0), 100);
+  r().destroy_image(t);
+}
+
+TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  // A light 4 above the floor: the box (1.5 to 2.5 up) throws a shadow out
+  // to x = +-1.33; the box itself hides x within +-0.67 from the camera.
+  LightData spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {0, 4, 0};
+  spot.direction = {0, -1, 0};
+  spot.inner_angle = 0.7f;
+  spot.outer_angle = 1.0f;
+  spot.range = 30;
+  spot.intensity = 60;
+  spot.shadows = true;
+  spot.shadow_normal_bias = 0.6f;
+  LightData point = spot;
+  point.kind = LightKind::Point;
+  for (const LightData& light : {spot, point}) {
+    const char* what = light.kind == LightKind::Spot ? "spot" : "point";
+    Frame f = scene(t);
+    f.lights = {light};
+    Image img = render(f, t);
+    EXPECT_LT(floor_at(img, 1.0f, 0), 10) << what << ": in the shadow";
+    EXPECT_LT(floor_at(img, 0, -1.0f), 10) << what << ": in the shadow, the other way";
+    EXPECT_GT(floor_at(img, 2.0f, 0), 100) << what << ": lit past the shadow";
+    EXPECT_GT(floor_at(img, 0, 2.0f), 100) << what << ": lit past the shadow";
+    f.draws[1].casts_shadows = false;
+    img = render(f, t);
+    EXPECT_GT(floor_at(img, 1.0f, 0), 100) << what << ": the box casts none";
+  }
+  r().destroy_image(t);
+}
+
+}  // namespace
+}  // namespace eng::render
