@@ -208,3 +208,79 @@ TEST(Frustum, SpheresInsideTouchingAndOutside) {
 
 }  // namespace
 }  // namespace eng::render
+
+namespace eng::render {
+namespace {
+
+TEST(CascadeBounds, GeometricBetweenTheFirstBoundAndTheMaximum) {
+  struct Case {
+    CascadeSettings settings;
+    std::uint32_t count;
+    std::vector<float> near, far;
+  };
+  const Case cases[] = {
+      {{4, 0.1f, 80.0f, 10.0f, 0.2f}, 4, {0.1f, 8.0f, 16.0f, 32.0f}, {10.0f, 20.0f, 40.0f, 80.0f}},
+      {{2, 0.1f, 60.0f, 12.0f, 0.2f}, 2, {0.1f, 9.6f}, {12.0f, 60.0f}},
+      {{1, 0.1f, 30.0f, 12.0f, 0.2f}, 1, {0.1f}, {30.0f}},  // one cascade reaches the maximum
+      {{9, 0.1f, 80.0f, 10.0f, 0.0f}, 4, {0.1f, 10.0f, 20.0f, 40.0f}, {10.0f, 20.0f, 40.0f, 80.0f}},  // at most four
+      {{0, 0.1f, 30.0f, 12.0f, 0.2f}, 1, {0.1f}, {30.0f}},
+      // A first bound past the maximum is the maximum.
+      {{2, 0.1f, 20.0f, 50.0f, 0.5f}, 2, {0.1f, 10.0f}, {20.0f, 20.0f}},
+  };
+  for (const Case& c : cases) {
+    const CascadeBounds b = cascade_bounds(c.settings);
+    ASSERT_EQ(b.count, c.count);
+    for (std::uint32_t i = 0; i < b.count && i < c.far.size(); ++i) {
+      EXPECT_NEAR(b.near[i], c.near[i], 1e-3) << i;
+      EXPECT_NEAR(b.far[i], c.far[i], 1e-3) << i;
+    }
+  }
+}
+
+TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
+  CameraView cam;
+  const ShadowContext context{&cam, 1.0f, 1024};
+  std::vector<LightData> lights;
+  for (int i = 0; i < 3; ++i) {
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = {0, -1, 0};
+    sun.shadows = true;
+    sun.cascades.count = 3;
+    lights.push_back(sun);
+  }
+  // Ten shadowed spots and six shadowed points, farther the later they come.
+  for (int i = 0; i < 16; ++i) {
+    LightData l;
+    l.kind = i < 10 ? LightKind::Spot : LightKind::Point;
+    l.position = {0, 0, -float(16 - i)};  // the last ones are nearest
+    l.shadows = true;
+    lights.push_back(l);
+  }
+  std::vector<ShadowView> views;
+  const LightsBlock lb = pack_lights(lights, 1, {0, 0, 0}, {}, &context, &views);
+  EXPECT_EQ(lb.directional[0].shadow.x, 1u);
+  EXPECT_EQ(lb.directional[1].shadow.x, 2u);
+  EXPECT_EQ(lb.directional[2].shadow.x, 0u);  // past the two shadowed suns
+  EXPECT_EQ(lb.directional_shadows[1].params.z, 3.0f);
+  EXPECT_EQ(lb.directional_shadows[1].params.w, float(kMaxCascades));  // its first layer
+  std::uint32_t spots = 0, points = 0;
+  for (std::uint32_t i = 0; i < lb.counts.y; ++i) {
+    const LocalBlock& b = lb.local[i];
+    if (b.shadow.x == 0) continue;
+    (b.shadow.y ? points : spots)++;
+    // Spots 0..9 are the farthest lights: the nearest eight (2..9) have maps.
+    if (!b.shadow.y) EXPECT_GE(-b.position_range.z, 16.0f - 9.0f);
+  }
+  EXPECT_EQ(spots, kMaxShadowedSpot);
+  EXPECT_EQ(points, kMaxShadowedPoint);
+  EXPECT_EQ(views.size(), 2 * 3 + kMaxShadowedSpot + 6 * kMaxShadowedPoint);
+  // Without a shadow context nothing is shadowed.
+  views.clear();
+  const LightsBlock plain = pack_lights(lights, 1, {0, 0, 0}, {}, nullptr, &views);
+  EXPECT_EQ(plain.directional[0].shadow.x, 0u);
+  EXPECT_TRUE(views.empty());
+}
+
+}  // namespace
+}  // namespace eng::render

@@ -506,6 +506,8 @@ void extract_render_world(World& world) {
                       const InheritedVisibility* visible, const RenderLayers* layers) {
     if (visible && !visible->visible) return;
     render::DrawItem d{MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull};
+    d.casts_shadows = !world.has<NotShadowCaster>(e);
+    d.receives_shadows = !world.has<NotShadowReceiver>(e);
     if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
       const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
       if (!range) return;
@@ -523,12 +525,17 @@ void extract_render_world(World& world) {
        world.query<const Mesh3d, const CustomMaterial3d, const GlobalTransform, const InheritedVisibility*,
                    const RenderLayers*>())
     add_draw(e, mesh.mesh.id(), material.material.id(), true, gt, visible, layers);
-  for (auto [e, light, gt, layers] : world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*>()) {
+  for (auto [e, light, gt, layers, cascades] :
+       world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*, const CascadeShadowConfig*>()) {
     render::LightData l;
     l.kind = render::LightKind::Directional;
     l.color = light.color;
     l.intensity = light.illuminance;
     l.direction = gt.forward();
+    l.shadows = light.shadows_enabled;
+    l.shadow_depth_bias = light.shadow_depth_bias;
+    l.shadow_normal_bias = light.shadow_normal_bias;
+    if (cascades) l.cascades = cascades->settings;
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
@@ -539,6 +546,9 @@ void extract_render_world(World& world) {
     l.intensity = light.intensity / kFourPi;  // lumens to candela
     l.position = gt.translation();
     l.range = light.range;
+    l.shadows = light.shadows_enabled;
+    l.shadow_depth_bias = light.shadow_depth_bias;
+    l.shadow_normal_bias = light.shadow_normal_bias;
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
@@ -552,9 +562,13 @@ void extract_render_world(World& world) {
     l.range = light.range;
     l.inner_angle = light.inner_angle;
     l.outer_angle = light.outer_angle;
+    l.shadows = light.shadows_enabled;
+    l.shadow_depth_bias = light.shadow_depth_bias;
+    l.shadow_normal_bias = light.shadow_normal_bias;
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
+  f.directional_shadow_map_size = world.resource<const DirectionalLightShadowMap>().size;
   const AmbientLight& ambient = world.resource<const AmbientLight>();
   f.ambient_color = ambient.color;
   f.ambient_brightness = ambient.brightness;
@@ -612,6 +626,7 @@ void render_frame(World& world) {
   frame.overlays.clear();
   frame.lights = extracted.frame.lights;
   frame.joint_matrices = extracted.frame.joint_matrices;
+  frame.directional_shadow_map_size = extracted.frame.directional_shadow_map_size;
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
@@ -750,6 +765,7 @@ void RenderPlugin::build(App& app) {
   init_asset<SkinnedMeshInverseBindposes>(app);
   app.init_resource<ClearColor>();
   app.init_resource<AmbientLight>();
+  app.init_resource<DirectionalLightShadowMap>();
   app.init_resource<ExtractedFrame>();
   app.init_resource<RenderStats>();
   app.init_resource<RenderDiagnostics>();

@@ -175,16 +175,35 @@ struct Camera {
 };
 
 // Lights. Directional: illuminance in lux, shining along its forward (-z).
+// Shadows of a light: the switch, the depth bias (metres towards the light)
+// and the normal bias (texels of its map along the surface normal).
 struct DirectionalLight {
   glm::vec3 color{1, 1, 1};
   float illuminance = 2000.0f;
+  bool shadows_enabled = false;
+  float shadow_depth_bias = 0.02f;
+  float shadow_normal_bias = 1.8f;
   using required_components = Requires<Transform>;
 };
+// How a directional light's shadow is split into cascades; without it the defaults.
+struct CascadeShadowConfig {
+  render::CascadeSettings settings;
+};
+// The size of the directional lights' shadow maps (each cascade's square).
+struct DirectionalLightShadowMap {
+  std::uint32_t size = 2048;
+};
+// Markers: a mesh that casts no shadow; a mesh that no shadow falls on.
+struct NotShadowCaster {};
+struct NotShadowReceiver {};
 // Point: luminous power in lumens.
 struct PointLight {
   glm::vec3 color{1, 1, 1};
   float intensity = 100000.0f;
   float range = 20.0f;
+  bool shadows_enabled = false;
+  float shadow_depth_bias = 0.02f;
+  float shadow_normal_bias = 0.6f;
   using required_components = Requires<Transform>;
 };
 // Spot: lumens like a point light, in a cone along its forward (-z).
@@ -194,6 +213,9 @@ struct SpotLight {
   float range = 20.0f;
   float inner_angle = 0.0f;
   float outer_angle = 0.7853982f;
+  bool shadows_enabled = false;
+  float shadow_depth_bias = 0.02f;
+  float shadow_normal_bias = 0.6f;
   using required_components = Requires<Transform>;
 };
 // Light reaching every surface from everywhere: colour times brightness (nits).

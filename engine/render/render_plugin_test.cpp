@@ -86,6 +86,31 @@ TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
   EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
 }
 
+TEST_F(RenderPluginTest, SunShadowAndTheCasterMarker) {
+  // A grey floor facing the camera, a small box between them, a sun shining
+  // away from the camera and to the right: the box's shadow falls right of it.
+  StandardMaterial grey;
+  grey.base_color = {0.8f, 0.8f, 0.8f, 1};
+  grey.perceptual_roughness = 1.0f;
+  auto mat = world().resource_mut<Assets<StandardMaterial>>().add(grey);
+  world().spawn(Mesh3d{world().resource_mut<Assets<Mesh>>().add(Mesh::quad(4, 4))}, MeshMaterial3d{mat});
+  const Entity box = world().spawn(Mesh3d{world().resource_mut<Assets<Mesh>>().add(Mesh::cuboid(0.4f, 0.4f, 0.4f))},
+                                   MeshMaterial3d{mat}, Transform::from_xyz(0, 0, 0.8f));
+  DirectionalLight sun{{1, 1, 1}, 3.14159265f};
+  sun.shadows_enabled = true;
+  world().spawn(sun, Transform::from_xyz(0, 0, 0).looking_at({0.5f, 0, -1}),
+                CascadeShadowConfig{{2, 0.1f, 20.0f, 3.0f, 0.2f}});
+  world().resource_mut<DirectionalLightShadowMap>().size = 256;
+  world().resource_mut<AmbientLight>().brightness = 0;
+  auto red_at = [](const Image& img, std::uint32_t x) { return int(img.data[(16 * 32 + x) * 4]); };
+  Image img = frame();
+  EXPECT_LT(red_at(img, 25), 10) << "in the box's shadow";
+  EXPECT_GT(red_at(img, 6), 100) << "lit left of the box";
+  world().insert(box, NotShadowCaster{});
+  img = frame();
+  EXPECT_GT(red_at(img, 25), 100) << "the box casts no shadow";
+}
+
 // A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint
 // 0, top row on joint 1.
 Mesh skinned_strip(float x) {
