@@ -128,9 +128,10 @@ glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face) 
   return perspective_rh_zo(1.5707964f, 1.0f, 0.05f, std::max(range, 0.1f)) * view;
 }
 
-LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
-                        glm::vec3 ambient, const ShadowContext* shadows, std::vector<ShadowView>* views) {
-  LightsBlock lb{};
+PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
+                         glm::vec3 ambient, const ShadowContext* shadows, std::vector<ShadowView>* views) {
+  PackedLights packed;
+  LightsBlock& lb = packed.block;
   std::vector<const LightData*> local;
   std::uint32_t directional_shadows = 0;
   for (const LightData& l : lights) {
@@ -169,6 +170,7 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
                       });
     local.resize(kMaxLocal);
   }
+  packed.local.resize(local.size());
   // Shadowed local lights: the nearest spot and point ones, up to their limits.
   std::vector<std::size_t> shadowed;
   if (shadows) {
@@ -181,7 +183,7 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
   std::uint32_t spots = 0, points = 0;
   for (std::size_t i : shadowed) {
     const LightData& l = *local[i];
-    LocalBlock& b = lb.local[i];
+    LocalBlock& b = packed.local[i];
     const bool point = l.kind == LightKind::Point;
     if (point ? points >= kMaxShadowedPoint : spots >= kMaxShadowedSpot) continue;
     const std::uint32_t first = point ? kMaxShadowedSpot + 6 * points++ : spots++;
@@ -195,7 +197,7 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
     b.shadow = {first + 1, point ? 1u : 0u, 0, 0};
   }
   for (const LightData* l : local) {
-    LocalBlock& b = lb.local[lb.counts.y++];
+    LocalBlock& b = packed.local[lb.counts.y++];
     b.position_range = glm::vec4(l->position, std::max(l->range, 1e-3f));
     b.color = glm::vec4(l->color * l->intensity, 0);
     if (l->kind == LightKind::Spot) {
@@ -207,7 +209,88 @@ LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_
     }
   }
   lb.ambient = glm::vec4(ambient, 0);
-  return lb;
+  return packed;
+}
+
+void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
+                    const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position,
+                    glm::uvec2 vp_size, ClusterGrid& grid) {
+  near = std::max(near, 1e-4f);
+  far = std::max(far, near * 1.001f);
+  const float per_log = float(kClusterZ) / std::log(far / near);
+  grid.params = {kClusterX, kClusterY, kClusterZ, 0};
+  grid.depth = {near, per_log, float(vp_position.x), float(vp_position.y)};
+  grid.overflowed = false;
+  auto slice = [&](float depth) {
+    return std::clamp<int>(int(std::log(std::max(depth, near) / near) * per_log), 0, int(kClusterZ) - 1);
+  };
+  // Each light's box of clusters (x0, x1, y0, y1, z0, z1), or none.
+  struct Box {
+    int x0, x1, y0, y1, z0, z1;
+  };
+  std::vector<Box> boxes(lights.size(), Box{0, -1, 0, -1, 0, -1});
+  std::vector<std::uint32_t> counts(kClusters, 0);
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const glm::vec3 pv = glm::vec3(view_from_world * glm::vec4(glm::vec3(lights[i].position_range), 1));
+    const float r = lights[i].position_range.w;
+    const float zmin = -pv.z - r, zmax = -pv.z + r;
+    if (zmax < near || zmin > far) continue;
+    Box b{0, int(kClusterX) - 1, 0, int(kClusterY) - 1, slice(zmin), slice(std::min(zmax, far))};
+    if (zmin > near) {
+      // The sphere's view-space box, projected: every corner is in front of the camera.
+      glm::vec2 lo(1e30f), hi(-1e30f);
+      for (int c = 0; c < 8; ++c) {
+        const glm::vec3 corner = pv + glm::vec3(c & 1 ? r : -r, c & 2 ? r : -r, c & 4 ? r : -r);
+        const glm::vec4 clip = clip_from_view * glm::vec4(corner, 1);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+      }
+      if (hi.x < -1 || lo.x > 1 || hi.y < -1 || lo.y > 1) continue;
+      // Tile row 0 is the top of the view (ndc y = 1).
+      auto tile = [](float t, std::uint32_t n) { return std::clamp<int>(int(std::floor(t * float(n))), 0, int(n) - 1); };
+      b.x0 = tile((lo.x + 1) / 2, kClusterX);
+      b.x1 = tile((hi.x + 1) / 2, kClusterX);
+      b.y0 = tile((1 - hi.y) / 2, kClusterY);
+      b.y1 = tile((1 - lo.y) / 2, kClusterY);
+    }
+    boxes[i] = b;
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) ++counts[(z * kClusterY + y) * kClusterX + x];
+  }
+  grid.clusters.assign(kClusters, glm::uvec2(0));
+  std::uint32_t total = 0;
+  for (std::uint32_t c = 0; c < kClusters; ++c) {
+    std::uint32_t n = counts[c];
+    if (total + n > kMaxClusterIndices) {
+      n = kMaxClusterIndices - total;
+      grid.overflowed = true;
+    }
+    grid.clusters[c] = {total, 0};
+    counts[c] = n;  // room left in this cluster
+    total += n;
+  }
+  grid.indices.assign(total, 0);
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const Box& b = boxes[i];
+    for (int z = b.z0; z <= b.z1; ++z)
+      for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+          const std::uint32_t c = (z * kClusterY + y) * kClusterX + x;
+          if (grid.clusters[c].y < counts[c]) grid.indices[grid.clusters[c].x + grid.clusters[c].y++] = std::uint32_t(i);
+        }
+  }
+  grid.params.w = total;
+}
+
+std::uint32_t cluster_of(const ClusterGrid& grid, glm::vec2 pixel, glm::uvec2 vp_size, float depth) {
+  const glm::vec2 local = (pixel - glm::vec2(grid.depth.z, grid.depth.w)) / glm::vec2(vp_size);
+  const auto cx = std::uint32_t(std::clamp(local.x * float(kClusterX), 0.0f, float(kClusterX - 1)));
+  const auto cy = std::uint32_t(std::clamp(local.y * float(kClusterY), 0.0f, float(kClusterY - 1)));
+  const float s = std::log(std::max(depth, grid.depth.x) / grid.depth.x) * grid.depth.y;
+  const auto cz = std::uint32_t(std::clamp(s, 0.0f, float(kClusterZ - 1)));
+  return (cz * kClusterY + cy) * kClusterX + cx;
 }
 
 StandardBlock pack_standard(const StandardMaterialDesc& d) {

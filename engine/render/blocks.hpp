@@ -19,7 +19,11 @@ namespace eng::render {
 
 // What the shaders' fixed light arrays hold.
 constexpr std::uint32_t kMaxDirectional = 8;
-constexpr std::uint32_t kMaxLocal = 64;
+constexpr std::uint32_t kMaxLocal = 1024;  // point and spot lights a camera sees, in clusters
+// The clusters local lights are sorted into: screen tiles times depth slices.
+constexpr std::uint32_t kClusterX = 16, kClusterY = 9, kClusterZ = 24;
+constexpr std::uint32_t kClusters = kClusterX * kClusterY * kClusterZ;
+constexpr std::uint32_t kMaxClusterIndices = 1u << 16;
 // Shadowed lights: directional ones with up to four cascades each, spot
 // lights with one map, point lights with six (one per cube face).
 constexpr std::uint32_t kMaxShadowedDirectional = 2;
@@ -65,10 +69,33 @@ struct LightsBlock {
   glm::uvec4 counts;  // x directional, y local
   glm::vec4 ambient;
   DirectionalBlock directional[kMaxDirectional];
-  LocalBlock local[kMaxLocal];
   DirectionalShadowBlock directional_shadows[kMaxShadowedDirectional];
   LocalShadowBlock local_shadows[kLocalShadowLayers];
 };
+// A camera's lights: the uniform block, and the local lights the clusters index.
+struct PackedLights {
+  LightsBlock block{};
+  std::vector<LocalBlock> local;
+};
+
+// The local lights of each cluster of a camera's view: the grid's header as
+// the shaders read it, each cluster's (first index, count), and the indices
+// into the local lights.
+struct ClusterGrid {
+  glm::uvec4 params{kClusterX, kClusterY, kClusterZ, 0};  // w: indices
+  glm::vec4 depth{0};  // x near, y slices per log unit of depth, zw viewport origin in pixels
+  std::vector<glm::uvec2> clusters;
+  std::vector<std::uint32_t> indices;
+  bool overflowed = false;  // more than kMaxClusterIndices: the last clusters lost lights
+};
+// Sorts each light (the sphere of its range) into the clusters it reaches
+// in a view `vp_size` pixels large at `vp_position`, with depth slices spaced
+// logarithmically from `near` to `far`. Lights wholly outside the view reach none.
+void cluster_lights(std::span<const LocalBlock> lights, const glm::mat4& view_from_world,
+                    const glm::mat4& clip_from_view, float near, float far, glm::uvec2 vp_position,
+                    glm::uvec2 vp_size, ClusterGrid& grid);
+// The cluster of a fragment at pixel (x, y) of the target at view depth `depth`, as the shaders find it.
+std::uint32_t cluster_of(const ClusterGrid& grid, glm::vec2 pixel, glm::uvec2 vp_size, float depth);
 struct StandardBlock {
   glm::vec4 base_color;
   glm::vec4 emissive;
@@ -77,8 +104,9 @@ struct StandardBlock {
   glm::uvec4 flags;
 };
 static_assert(sizeof(ViewBlock) == 320);
-static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 80 * kMaxLocal + 304 * kMaxShadowedDirectional +
+static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 304 * kMaxShadowedDirectional +
                                          80 * kLocalShadowLayers);
+static_assert(sizeof(LocalBlock) == 80);
 static_assert(sizeof(StandardBlock) == 80);
 
 // A right-handed perspective projection with depth 0 at the near plane and 1 at the far one.
@@ -130,9 +158,9 @@ struct ShadowContext {
 // and spot lights nearest to `eye`. With `shadows`, the shadowed lights it
 // keeps (the first directional ones, the nearest spot and point ones, up to
 // the limits above) get their shadow blocks, and `views` the maps to draw.
-LightsBlock pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
-                        glm::vec3 ambient, const ShadowContext* shadows = nullptr,
-                        std::vector<ShadowView>* views = nullptr);
+PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
+                         glm::vec3 ambient, const ShadowContext* shadows = nullptr,
+                         std::vector<ShadowView>* views = nullptr);
 
 // The orthographic view of one cascade: a light-space box around the bounding
 // sphere of the camera's view between `near` and `far`, reaching back

@@ -97,8 +97,8 @@ LightData point_at(glm::vec3 p, std::uint64_t layers = ~0ull) {
 TEST(LightsBlock, KeepsTheNearestLocalLightsAndTheFirstDirectionalOnes) {
   std::vector<LightData> lights;
   // Far lights first, so keeping the first ones in frame order would be wrong.
-  for (int i = 0; i < 40; ++i) lights.push_back(point_at({0, 0, 100.0f + float(i)}));
-  for (int i = 0; i < 70; ++i) lights.push_back(point_at({float(i), 0, 0}));
+  for (int i = 0; i < 40; ++i) lights.push_back(point_at({0, 0, 5000.0f + float(i)}));
+  for (int i = 0; i < int(kMaxLocal) + 6; ++i) lights.push_back(point_at({float(i), 0, 0}));
   for (int i = 0; i < 10; ++i) {
     LightData sun;
     sun.kind = LightKind::Directional;
@@ -106,7 +106,8 @@ TEST(LightsBlock, KeepsTheNearestLocalLightsAndTheFirstDirectionalOnes) {
     sun.intensity = float(i + 1);
     lights.push_back(sun);
   }
-  const LightsBlock lb = pack_lights(lights, 1, {0, 0, 0}, {0.1f, 0.2f, 0.3f});
+  const PackedLights packed = pack_lights(lights, 1, {0, 0, 0}, {0.1f, 0.2f, 0.3f});
+  const LightsBlock& lb = packed.block;
   EXPECT_EQ(lb.counts.x, kMaxDirectional);
   EXPECT_EQ(lb.counts.y, kMaxLocal);
   for (std::uint32_t i = 0; i < kMaxDirectional; ++i) {
@@ -114,7 +115,7 @@ TEST(LightsBlock, KeepsTheNearestLocalLightsAndTheFirstDirectionalOnes) {
     EXPECT_EQ(lb.directional[i].color.r, float(i + 1));
   }
   std::vector<float> xs;
-  for (std::uint32_t i = 0; i < lb.counts.y; ++i) xs.push_back(lb.local[i].position_range.x);
+  for (std::uint32_t i = 0; i < lb.counts.y; ++i) xs.push_back(packed.local[i].position_range.x);
   std::sort(xs.begin(), xs.end());
   for (std::uint32_t i = 0; i < kMaxLocal; ++i) EXPECT_EQ(xs[i], float(i));
   EXPECT_EQ(lb.ambient, glm::vec4(0.1f, 0.2f, 0.3f, 0));
@@ -130,8 +131,8 @@ TEST(LightsBlock, RenderLayersRangeAndSpotCones) {
   spot.outer_angle = 0.5f;
   lights.push_back(spot);
 
-  const LightsBlock only_first = pack_lights(lights, 0b01, {}, {});
-  ASSERT_EQ(only_first.counts.y, 2u);
+  const PackedLights only_first = pack_lights(lights, 0b01, {}, {});
+  ASSERT_EQ(only_first.block.counts.y, 2u);
   EXPECT_EQ(only_first.local[0].position_range, glm::vec4(1, 0, 0, 1e-3f));
   EXPECT_EQ(only_first.local[0].spot_params.x, 0);  // a point light
   const LocalBlock& s = only_first.local[1];
@@ -140,8 +141,8 @@ TEST(LightsBlock, RenderLayersRangeAndSpotCones) {
   auto cone = [&](float angle) { return std::cos(angle) * s.spot_params.y + s.spot_params.z; };
   EXPECT_NEAR(cone(0.2f), 1, 1e-4);
   EXPECT_NEAR(cone(0.5f), 0, 1e-4);
-  EXPECT_EQ(pack_lights(lights, 0b100, {}, {}).counts.y, 0u);
-  EXPECT_EQ(pack_lights(lights, 0b10, {}, {}).counts.y, 2u);
+  EXPECT_EQ(pack_lights(lights, 0b100, {}, {}).block.counts.y, 0u);
+  EXPECT_EQ(pack_lights(lights, 0b10, {}, {}).block.counts.y, 2u);
 
   // An inner angle past the outer one is taken as the outer one, not a negative scale.
   lights[2].inner_angle = 0.9f;
@@ -258,7 +259,8 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
     lights.push_back(l);
   }
   std::vector<ShadowView> views;
-  const LightsBlock lb = pack_lights(lights, 1, {0, 0, 0}, {}, &context, &views);
+  const PackedLights packed = pack_lights(lights, 1, {0, 0, 0}, {}, &context, &views);
+  const LightsBlock& lb = packed.block;
   EXPECT_EQ(lb.directional[0].shadow.x, 1u);
   EXPECT_EQ(lb.directional[1].shadow.x, 2u);
   EXPECT_EQ(lb.directional[2].shadow.x, 0u);  // past the two shadowed suns
@@ -266,7 +268,7 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
   EXPECT_EQ(lb.directional_shadows[1].params.w, float(kMaxCascades));  // its first layer
   std::uint32_t spots = 0, points = 0;
   for (std::uint32_t i = 0; i < lb.counts.y; ++i) {
-    const LocalBlock& b = lb.local[i];
+    const LocalBlock& b = packed.local[i];
     if (b.shadow.x == 0) continue;
     (b.shadow.y ? points : spots)++;
     // Spots 0..9 are the farthest lights: the nearest eight (2..9) have maps.
@@ -277,9 +279,63 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
   EXPECT_EQ(views.size(), 2 * 3 + kMaxShadowedSpot + 6 * kMaxShadowedPoint);
   // Without a shadow context nothing is shadowed.
   views.clear();
-  const LightsBlock plain = pack_lights(lights, 1, {0, 0, 0}, {}, nullptr, &views);
-  EXPECT_EQ(plain.directional[0].shadow.x, 0u);
+  const PackedLights plain = pack_lights(lights, 1, {0, 0, 0}, {}, nullptr, &views);
+  EXPECT_EQ(plain.block.directional[0].shadow.x, 0u);
   EXPECT_TRUE(views.empty());
+}
+
+}  // namespace
+}  // namespace eng::render
+
+namespace eng::render {
+namespace {
+
+TEST(ClusterGrid, LightsReachTheClustersTheirSpheresTouch) {
+  CameraView cam;  // at the origin looking down -z, 90 degrees
+  cam.fov_y = 1.5707964f;
+  cam.near = 0.5f;
+  cam.far = 200;
+  const glm::uvec2 size{160, 90};
+  const ViewBlock vb = pack_view(cam, size);
+  auto light = [](glm::vec3 p, float range) {
+    LocalBlock b{};
+    b.position_range = glm::vec4(p, range);
+    return b;
+  };
+  const std::vector<LocalBlock> lights = {
+      light({0, 0, -10}, 1),     // small, straight ahead
+      light({0, 0, 10}, 2),      // behind the camera, out of reach
+      light({0, 0, 0}, 3),       // around the camera: every tile of the near slices
+      light({500, 0, -10}, 5),   // far off to the side
+      light({0, 0, -300}, 50),   // past the far plane
+  };
+  ClusterGrid grid;
+  cluster_lights(lights, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, {0, 0}, size, grid);
+  auto lights_at = [&](glm::vec2 pixel, float depth) {
+    std::vector<std::uint32_t> out;
+    const glm::uvec2 c = grid.clusters[cluster_of(grid, pixel, size, depth)];
+    for (std::uint32_t k = 0; k < c.y; ++k) out.push_back(grid.indices[c.x + k]);
+    return out;
+  };
+  EXPECT_EQ(lights_at({80, 45}, 10), std::vector<std::uint32_t>{0});
+  EXPECT_TRUE(lights_at({80, 45}, 30).empty()) << "behind the small light";
+  EXPECT_TRUE(lights_at({5, 5}, 10).empty()) << "a corner tile at the small light's depth";
+  EXPECT_EQ(lights_at({5, 5}, 1), std::vector<std::uint32_t>{2}) << "the light around the camera";
+  EXPECT_EQ(lights_at({155, 85}, 2.5f), std::vector<std::uint32_t>{2});
+  for (const glm::uvec2& c : grid.clusters)
+    for (std::uint32_t k = 0; k < c.y; ++k) {
+      EXPECT_NE(grid.indices[c.x + k], 1u);
+      EXPECT_NE(grid.indices[c.x + k], 3u);
+      EXPECT_NE(grid.indices[c.x + k], 4u);
+    }
+  EXPECT_FALSE(grid.overflowed);
+  EXPECT_EQ(grid.params.w, grid.indices.size());
+
+  // More light-cluster pairs than the index list holds: cut, and said.
+  std::vector<LocalBlock> many(100, light({0, 0, 0}, 1000));
+  cluster_lights(many, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, {0, 0}, size, grid);
+  EXPECT_TRUE(grid.overflowed);
+  EXPECT_EQ(grid.indices.size(), kMaxClusterIndices);
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local
   vec4 ambient;  // rgb radiance
   DirectionalLight directional[8];
-  LocalLight local[64];
   DirectionalShadow directional_shadows[2];
   LocalShadow local_shadows[32];
 } lights;
@@ -201,6 +200,27 @@ vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
   return (diffuse + specular) * radiance * n_l;
 }
 
+// Point and spot lights sorted into clusters (screen tiles times
+// logarithmic depth slices): a fragment reads only its cluster's lights.
+layout(set = 0, binding = 6, std430) readonly buffer ClusteredLights {
+  uvec4 cluster_params;  // x, y, z cluster counts, w indices
+  vec4 cluster_depth;    // x near, y slices per log unit of depth, zw viewport origin in pixels
+  LocalLight local_lights[1024];
+  uvec2 clusters[16 * 9 * 24];  // first index, count
+  uint cluster_light_indices[];
+} clustered;
+
+uint cluster_index(vec3 world_position) {
+  float depth = -(view.view_from_world * vec4(world_position, 1.0)).z;
+  vec2 local = (gl_FragCoord.xy - clustered.cluster_depth.zw) / view.misc.zw;
+  uvec3 n = clustered.cluster_params.xyz;
+  uint cx = uint(clamp(local.x * float(n.x), 0.0, float(n.x - 1u)));
+  uint cy = uint(clamp(local.y * float(n.y), 0.0, float(n.y - 1u)));
+  float s = log(max(depth, clustered.cluster_depth.x) / clustered.cluster_depth.x) * clustered.cluster_depth.y;
+  uint cz = uint(clamp(s, 0.0, float(n.z - 1u)));
+  return (cz * n.y + cy) * n.x + cx;
+}
+
 // Shadow maps: directional cascades and the spot and point lights' maps,
 // compared against with linear filtering (2 x 2 percentage closer).
 layout(set = 0, binding = 4) uniform sampler2DArrayShadow directional_shadow_maps;
@@ -252,8 +272,9 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
       lit = directional_shadow(D.shadow.x - 1u, world_position, n, D.direction_to_light.xyz);
     if (lit > 0.0) total += lit * brdf_light(s, D.direction_to_light.xyz, D.color.rgb);
   }
-  for (uint i = 0u; i < lights.counts.y; ++i) {
-    LocalLight L = lights.local[i];
+  uvec2 cluster = clustered.clusters[cluster_index(world_position)];
+  for (uint k = 0u; k < cluster.y; ++k) {
+    LocalLight L = clustered.local_lights[clustered.cluster_light_indices[cluster.x + k]];
     vec3 to_light = L.position_range.xyz - world_position;
     float d2 = max(dot(to_light, to_light), 1e-4);
     float range = L.position_range.w;

@@ -214,25 +214,27 @@ base::Result<void> VulkanRenderer::create_device() {
 
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices and the frame's instance records.
-  VkDescriptorSetLayoutBinding bindings[6]{};
-  for (std::uint32_t i = 0; i < 6; ++i) {
+  VkDescriptorSetLayoutBinding bindings[7]{};
+  for (std::uint32_t i = 0; i < 7; ++i) {
     bindings[i].binding = i;
     bindings[i].descriptorType = i < 2   ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC
                                  : i < 4 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
-                                         : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+                                 : i < 6 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
+                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC;
     bindings[i].descriptorCount = 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 6;
+  lci.bindingCount = 7;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2},
-                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2}};
+                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2},
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
-  dpci.poolSizeCount = 3;
+  dpci.poolSizeCount = 4;
   dpci.pPoolSizes = view_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &dpci, nullptr, &view_pool_));
   VkDescriptorSetAllocateInfo dsai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
@@ -267,6 +269,7 @@ base::Result<void> VulkanRenderer::create_device() {
   ssci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   ssci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
   TW_VK(vkCreateSampler(device_, &ssci, nullptr, &shadow_sampler_));
+  TW_TRY_VOID(reserve_clusters(1));
   TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
   TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
 
@@ -341,6 +344,7 @@ void VulkanRenderer::shutdown() {
   vkDestroyDescriptorSetLayout(device_, view_layout_, nullptr);
   free_buffer(ring_);
   free_buffer(joints_);
+  free_buffer(clusters_);
   free_shadow_array(directional_shadow_maps_);
   free_shadow_array(local_shadow_maps_);
   if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);

@@ -80,6 +80,51 @@ base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::s
   return at;
 }
 
+// Room for each camera's clustered lights this frame: one region a camera,
+// made before recording since set 0 is bound while recording.
+base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {
+  cluster_cursor_ = 0;
+  const VkDeviceSize align = std::max<VkDeviceSize>(props_.limits.minStorageBufferOffsetAlignment, 16);
+  const VkDeviceSize region = (32 + kMaxLocal * sizeof(LocalBlock) + kClusters * sizeof(glm::uvec2) +
+                               kMaxClusterIndices * sizeof(std::uint32_t) + align - 1) / align * align;
+  const VkDeviceSize bytes = region * std::max<std::size_t>(cameras, 1);
+  if (bytes <= clusters_.size && region == cluster_region_) return {};
+  Buffer grown = TW_TRY(make_buffer(bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  free_buffer(clusters_);
+  clusters_ = grown;
+  cluster_region_ = region;
+  VkDescriptorBufferInfo info{clusters_.buffer, 0, region};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 6;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC;
+  w.pBufferInfo = &info;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+  return {};
+}
+
+// Writes a camera's local lights and their clusters into its region; the offset of the region.
+base::Result<std::uint32_t> VulkanRenderer::push_clusters(const PackedLights& lights, const ViewBlock& vb,
+                                                          const CameraView& cam, const ViewRect& rect) {
+  if (VkDeviceSize{cluster_cursor_ + 1} * cluster_region_ > clusters_.size)
+    return base::fail("render: too many cameras in one frame");
+  cluster_lights(lights.local, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, rect.position, rect.size,
+                 grid_);
+  if (grid_.overflowed && !std::exchange(cluster_overflow_warned_, true))
+    spdlog::warn("render: more lights in view than the clusters hold; some are left out");
+  const VkDeviceSize offset = VkDeviceSize{cluster_cursor_++} * cluster_region_;
+  auto* base = static_cast<char*>(clusters_.mapped) + offset;
+  std::memcpy(base, &grid_.params, 16);
+  std::memcpy(base + 16, &grid_.depth, 16);
+  std::memcpy(base + 32, lights.local.data(), lights.local.size() * sizeof(LocalBlock));
+  char* cluster_at = base + 32 + kMaxLocal * sizeof(LocalBlock);
+  std::memcpy(cluster_at, grid_.clusters.data(), grid_.clusters.size() * sizeof(glm::uvec2));
+  std::memcpy(cluster_at + kClusters * sizeof(glm::uvec2), grid_.indices.data(),
+              grid_.indices.size() * sizeof(std::uint32_t));
+  return static_cast<std::uint32_t>(offset);
+}
+
 void VulkanRenderer::write_instances_binding() {
   VkDescriptorBufferInfo info{instances_.buffer, 0, VK_WHOLE_SIZE};
   VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
@@ -334,7 +379,7 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
 // uses the standard vertex stage (which reads the instance records); a
 // material's own vertex stage gets push constants, one call per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
-                                                VkFormat color_format, const std::uint32_t (&offsets)[2],
+                                                VkFormat color_format, const ViewOffsets& offsets,
                                                 BoundState& bound) {
   auto* records = static_cast<InstanceRecord*>(instances_.mapped);
   for (std::size_t i = 0; i < items.size();) {
@@ -351,7 +396,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       }
     }
     if (!bound.view) {
-      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
       bound.view = true;
     }
     if (it.material != bound.material) {
@@ -397,7 +442,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
 // opaque and masked meshes that cast shadows, on the light's layers and
 // inside its view, grouped by mesh into instanced calls.
 base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame,
-                                                    VkDeviceSize lights_offset) {
+                                                    const ViewOffsets& camera_offsets) {
   if (shadow_views_.empty()) return {};
   bool any_directional = false, any_local = false;
   for (const ShadowView& v : shadow_views_) (v.directional ? any_directional : any_local) = true;
@@ -417,8 +462,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vb.world_from_clip = glm::inverse(v.clip_from_world);
     vb.misc = {1, 1, float(array.size), float(array.size)};
     const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
-    const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(view_offset),
-                                      static_cast<std::uint32_t>(lights_offset)};
+    const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
     const Frustum planes = frustum_planes(v.clip_from_world);
     casters_.clear();
     for (const DrawItem& d : frame.draws) {
@@ -454,7 +498,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vkCmdSetViewport(cmd, 0, 1, &viewport);
     vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
     vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
     vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
     for (std::size_t i = 0; i < casters_.size();) {
@@ -489,7 +533,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
 
 // The cube-map sky behind the opaque draws, when the camera has one.
 base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
-                                               const std::uint32_t (&offsets)[2], BoundState& bound) {
+                                               const ViewOffsets& offsets, BoundState& bound) {
   if (!cam.skybox) return {};
   GpuImage* sky = image(cam.skybox);
   if (sky == nullptr || !sky->cube) return {};
@@ -511,7 +555,7 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
   vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
   bound.pipeline = pipeline;
-  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 2, offsets);
+  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
   bound.view = true;
   vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
   bound.material = nullptr;
@@ -529,13 +573,13 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
   shadow_views_.clear();
   const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size};
-  const LightsBlock lb = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
-                                     frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
-  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lb, sizeof lb));
-  TW_TRY_VOID(draw_shadow_maps(cmd, frame, lights_offset));
-  const std::uint32_t offsets[2] = {static_cast<std::uint32_t>(view_offset),
-                                    static_cast<std::uint32_t>(lights_offset)};
-
+  const PackedLights lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
+                                          frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
+  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lights.block, sizeof lights.block));
+  const std::uint32_t clusters_offset = TW_TRY(push_clusters(lights, vb, cam, rect));
+  const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
+                               clusters_offset};
+  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect));
   opaque_.clear();
   transparent_.clear();
@@ -567,6 +611,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   for (const Overlay& o : frame.overlays) wants_window |= o.window_target;
   TW_TRY_VOID(upload_overlay_vertices(frame));
   TW_TRY_VOID(upload_joints(frame));
+  TW_TRY_VOID(reserve_clusters(frame.cameras.size()));
   // Shadow maps: what this frame's shadowed lights need, made before recording.
   std::uint32_t shadowed_directional = 0, shadow_views = 0;
   bool shadowed_local = false;

@@ -9,6 +9,7 @@
 // Vulkan structs are filled field by field after their sType.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -157,6 +158,9 @@ struct ShadowArray {
   std::uint32_t size = 0, layers = 0;
 };
 
+// Set 0's dynamic offsets: the view block, the light block, the clustered lights.
+using ViewOffsets = std::array<std::uint32_t, 3>;
+
 struct PipelineKey {
   std::uint32_t program;
   AlphaModeKind blend;
@@ -286,9 +290,9 @@ class VulkanRenderer final : public Renderer {
   void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>& opaque,
                      std::vector<DrawRef>& transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
-                                  const std::uint32_t (&offsets)[2], BoundState& bound);
+                                  const ViewOffsets& offsets, BoundState& bound);
   base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
-                                 const std::uint32_t (&offsets)[2], BoundState& bound);
+                                 const ViewOffsets& offsets, BoundState& bound);
   base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format);
   base::Result<void> upload_overlay_vertices(const Frame& frame);
   base::Result<void> draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
@@ -339,6 +343,15 @@ class VulkanRenderer final : public Renderer {
   Buffer joints_;  // the frame's joint matrices (set 0, binding 2), grown as needed
   Buffer instances_;  // the frame's instance records (set 0, binding 3), sized before recording
   std::uint32_t instance_cursor_ = 0;
+  // Each camera's clustered lights (set 0, binding 6, at a per-camera offset).
+  Buffer clusters_;
+  VkDeviceSize cluster_region_ = 0;
+  std::uint32_t cluster_cursor_ = 0;
+  ClusterGrid grid_;
+  bool cluster_overflow_warned_ = false;
+  base::Result<void> reserve_clusters(std::size_t cameras);
+  base::Result<std::uint32_t> push_clusters(const PackedLights& lights, const ViewBlock& vb, const CameraView& cam,
+                                            const ViewRect& rect);
   std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
 
   std::vector<VkDescriptorPool> material_pools_;
@@ -360,7 +373,7 @@ class VulkanRenderer final : public Renderer {
   std::vector<DrawRef> casters_;
   base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
   void free_shadow_array(ShadowArray& array);
-  base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, VkDeviceSize lights_offset);
+  base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets);
   std::uint32_t skybox_program_ = 0;
 
   std::uint32_t next_id_ = 1;
