@@ -94,7 +94,8 @@ void BM_TexturedMeshes(benchmark::State& state) {
 BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A map-like scene at 1280x720: 10,000 static boxes of 40 shapes over 300
-// materials (8 materials a shape), 64 point lights and a sun, seen from
+// materials (8 materials a shape), 64 point lights and a sun with four
+// shadow cascades, seen from
 // above one side of the map. Reports the renderer's own CPU time per frame
 // (culling, sorting, recording), the driver's time (the rest of the frame,
 // waited for), the draw calls reaching the driver and the meshes drawn.
@@ -135,6 +136,7 @@ MapScene make_map_scene(Renderer& r) {
   sun.kind = LightKind::Directional;
   sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
   sun.intensity = 3.0f;
+  sun.shadows = true;  // four cascades out to 150 m
   s.frame.lights.push_back(sun);
   for (int i = 0; i < 64; ++i) {
     LightData lamp;
@@ -257,7 +259,9 @@ void BM_MapScenePlugin(benchmark::State& state) {
   eng::PerspectiveProjection projection;
   projection.far = 400;
   w.spawn(cam, projection, eng::Transform::from_xyz(0, 40, 110).looking_at({0, 0, 0}));
-  w.spawn(eng::DirectionalLight{}, eng::Transform::from_xyz(0, 0, 0).looking_at({-1, -2, -1}));
+  eng::DirectionalLight sun;
+  sun.shadows_enabled = true;
+  w.spawn(sun, eng::Transform::from_xyz(0, 0, 0).looking_at({-1, -2, -1}));
   for (int i = 0; i < 64; ++i)
     w.spawn(eng::PointLight{{1, 1, 1}, 600000.0f, 12.0f},
             eng::Transform::from_xyz(float(i % 8) * 25.0f - 87.5f, 3, float(i / 8) * 25.0f - 87.5f));

@@ -344,32 +344,51 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
 // material, and (for materials with the standard vertex stage) a bounding
 // sphere inside the frustum. Opaque draws are grouped by program and
 // material, transparent ones sorted back to front.
-void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
-                                   std::vector<DrawRef>& opaque, std::vector<DrawRef>& transparent) {
-  const Frustum planes = frustum_planes(vb.clip_from_world);
-  for (const DrawItem& d : frame.draws) {
-    if ((d.render_layers & cam.render_layers) == 0) continue;
+void VulkanRenderer::resolve_draws(const Frame& frame) {
+  infos_.resize(frame.draws.size());
+  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+    const DrawItem& d = frame.draws[i];
+    DrawInfo& info = infos_[i];
+    info = DrawInfo{};
     auto mi = meshes_.find(d.mesh.value);
     auto ma = materials_.find(d.material.value);
     if (mi == meshes_.end() || ma == materials_.end()) continue;
     const bool skinned = d.skin_joints > 0;
     if (skinned && !skin_fits(frame, d, mi->second)) continue;
+    info.mesh = &mi->second;
+    info.material = &ma->second;
     // Skinned draws sort by where their first joint puts the bounds' centre.
     const glm::mat4& placed = skinned ? frame.joint_matrices[d.skin_offset] : d.world_from_local;
-    const glm::vec3 center = glm::vec3(placed * glm::vec4(mi->second.center, 1));
-    if (!skinned && programs_[ma->second.program].standard_vertex) {
-      const glm::mat3 basis(d.world_from_local);
-      const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
-      if (sphere_outside(planes, center, mi->second.radius * scale)) continue;
-    }
-    const float z = (vb.view_from_world * glm::vec4(center, 1)).z;  // negative in front
-    DrawRef item{&d, &mi->second, &ma->second, d.material, z};
-    (ma->second.alpha.transparent() ? transparent : opaque).push_back(item);
+    info.center = glm::vec3(placed * glm::vec4(mi->second.center, 1));
+    const glm::mat3 basis(d.world_from_local);
+    info.radius =
+        mi->second.radius * std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+    info.cull = !skinned && programs_[ma->second.program].standard_vertex;
+    info.record.world_from_local = d.world_from_local;
+    const glm::mat3 nm = glm::inverseTranspose(basis);
+    for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
+    info.record.skin = {d.skin_offset, d.skin_joints, d.receives_shadows ? 1u : 0u, 0};
+    // Ids are below 2^24 in any run that matters; past that the order only groups less well.
+    info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
+                    (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
+                    (std::uint64_t(d.material.value & 0xffffff) << 24) | std::uint64_t(d.mesh.value & 0xffffff);
   }
-  std::sort(opaque.begin(), opaque.end(), [](const DrawRef& a, const DrawRef& b) {
-    return std::tie(a.material->program, a.material->alpha.kind, a.material_id.value, a.draw->mesh.value) <
-           std::tie(b.material->program, b.material->alpha.kind, b.material_id.value, b.draw->mesh.value);
-  });
+}
+
+void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
+                                   std::vector<DrawRef>& opaque, std::vector<DrawRef>& transparent) {
+  const Frustum planes = frustum_planes(vb.clip_from_world);
+  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+    const DrawItem& d = frame.draws[i];
+    const DrawInfo& info = infos_[i];
+    if (info.mesh == nullptr || (d.render_layers & cam.render_layers) == 0) continue;
+    if (info.cull && sphere_outside(planes, info.center, info.radius)) continue;
+    const float z = (vb.view_from_world * glm::vec4(info.center, 1)).z;  // negative in front
+    DrawRef item{&d, info.mesh, info.material, d.material, z, static_cast<std::uint32_t>(i)};
+    (info.material->alpha.transparent() ? transparent : opaque).push_back(item);
+  }
+  std::sort(opaque.begin(), opaque.end(),
+            [&](const DrawRef& a, const DrawRef& b) { return infos_[a.index].sort_key < infos_[b.index].sort_key; });
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
 }
@@ -415,14 +434,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       bound.mesh = it.mesh;
     }
     const std::uint32_t first = instance_cursor_;
-    for (std::size_t k = 0; k < run; ++k) {
-      const DrawItem& d = *items[i + k].draw;
-      InstanceRecord& rec = records[instance_cursor_++];
-      rec.world_from_local = d.world_from_local;
-      const glm::mat3 nm = glm::inverseTranspose(glm::mat3(d.world_from_local));
-      for (int c = 0; c < 3; ++c) rec.normal_matrix[c] = glm::vec4(nm[c], 0);
-      rec.skin = {d.skin_offset, d.skin_joints, d.receives_shadows ? 1u : 0u, 0};
-    }
+    for (std::size_t k = 0; k < run; ++k) records[instance_cursor_++] = infos_[items[i + k].index].record;
     if (!prog.standard_vertex)
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                          sizeof(MeshPush), &records[first]);
@@ -465,20 +477,13 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
     const Frustum planes = frustum_planes(v.clip_from_world);
     casters_.clear();
-    for (const DrawItem& d : frame.draws) {
-      if (!d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
-      auto mi = meshes_.find(d.mesh.value);
-      auto ma = materials_.find(d.material.value);
-      if (mi == meshes_.end() || ma == materials_.end() || ma->second.alpha.transparent()) continue;
-      if (d.skin_joints > 0) {
-        if (!skin_fits(frame, d, mi->second)) continue;
-      } else {
-        const glm::vec3 center = glm::vec3(d.world_from_local * glm::vec4(mi->second.center, 1));
-        const glm::mat3 basis(d.world_from_local);
-        const float scale = std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
-        if (sphere_outside(planes, center, mi->second.radius * scale)) continue;
-      }
-      casters_.push_back({&d, &mi->second, &ma->second, d.material, 0});
+    for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+      const DrawItem& d = frame.draws[i];
+      const DrawInfo& info = infos_[i];
+      if (info.mesh == nullptr || !d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
+      if (info.material->alpha.transparent()) continue;
+      if (d.skin_joints == 0 && sphere_outside(planes, info.center, info.radius)) continue;
+      casters_.push_back({&d, info.mesh, info.material, d.material, 0, static_cast<std::uint32_t>(i)});
     }
     std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
 
@@ -509,12 +514,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
       if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
       const std::uint32_t first = instance_cursor_;
-      for (std::size_t k = 0; k < run; ++k) {
-        const DrawItem& d = *casters_[i + k].draw;
-        InstanceRecord& rec = records[instance_cursor_++];
-        rec.world_from_local = d.world_from_local;
-        rec.skin = {d.skin_offset, d.skin_joints, 0, 0};
-      }
+      for (std::size_t k = 0; k < run; ++k) records[instance_cursor_++] = infos_[casters_[i + k].index].record;
       const auto count = static_cast<std::uint32_t>(run);
       if (mesh->indexed)
         vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
@@ -629,6 +629,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
                                     std::clamp<std::uint32_t>(frame.directional_shadow_map_size, 64, 8192),
                                     shadowed_directional * kMaxCascades, 4));
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
+  resolve_draws(frame);
   TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (1 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing
   // into the same image (before every camera when none does).

@@ -140,6 +140,20 @@ struct DrawRef {
   const GpuMaterial* material;
   MaterialId material_id;
   float depth;  // view-space z of the bounds' centre (negative in front)
+  std::uint32_t index = 0;  // into the frame's draws
+};
+
+// What every view of a frame needs of a draw, worked out once a frame: its
+// mesh and material, its bounding sphere in the world, its instance record
+// and the key opaque draws sort by (program, alpha mode, material, mesh).
+struct DrawInfo {
+  const GpuMesh* mesh = nullptr;  // null: not drawn (unknown mesh or material, a skin that does not fit)
+  const GpuMaterial* material = nullptr;
+  glm::vec3 center{0};
+  float radius = 0;
+  bool cull = false;  // by the sphere: not skinned and the standard vertex stage
+  InstanceRecord record{};
+  std::uint64_t sort_key = 0;
 };
 
 // What the command buffer has bound within one camera's pass.
@@ -353,6 +367,8 @@ class VulkanRenderer final : public Renderer {
   base::Result<std::uint32_t> push_clusters(const PackedLights& lights, const ViewBlock& vb, const CameraView& cam,
                                             const ViewRect& rect);
   std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
+  std::vector<DrawInfo> infos_;  // one per frame draw
+  void resolve_draws(const Frame& frame);
 
   std::vector<VkDescriptorPool> material_pools_;
   std::map<std::tuple<int, int, int, int, int, int, int>, VkSampler> samplers_;
