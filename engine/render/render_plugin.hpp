@@ -284,7 +284,8 @@ struct RenderStats {
 
 // GPU time per camera, published while `gpu_timing` is on: one series per
 // span, named "render/" + span + "/elapsed_gpu" (milliseconds), the span
-// being "cam" and the camera's order ("cam0", "cam-1").
+// being "cam" and the camera's order ("cam0", "cam-1"), and its shadow
+// passes nested inside it ("cam0/shadows").
 struct RenderDiagnostics {
   bool gpu_timing = false;
   std::map<std::string, DiagnosticSeries> series;

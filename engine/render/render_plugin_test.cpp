@@ -210,6 +210,17 @@ TEST_F(RenderPluginTest, GpuTimePerCameraWhenAskedFor) {
   ASSERT_TRUE(it->second.latest());
   EXPECT_GE(*it->second.latest(), 0.0);
   EXPECT_LE(it->second.history.size(), 3u);
+  EXPECT_EQ(series.count("render/cam0/shadows/elapsed_gpu"), 0u);  // no shadowed light yet
+  // A shadowed sun adds the camera's shadow passes as a span inside its own.
+  DirectionalLight sun;
+  sun.shadows_enabled = true;
+  world().spawn(sun, Transform{});
+  world().resource_mut<DirectionalLightShadowMap>().size = 128;
+  for (int i = 0; i < 3; ++i) app.update();
+  auto shadows = world().resource<const RenderDiagnostics>().series.find("render/cam0/shadows/elapsed_gpu");
+  ASSERT_NE(shadows, world().resource<const RenderDiagnostics>().series.end());
+  ASSERT_TRUE(shadows->second.latest());
+  EXPECT_GE(*shadows->second.latest(), 0.0);
 }
 
 TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {

@@ -40,8 +40,9 @@ struct DeviceInfo {
   bool bc_textures = false;
 };
 
-// GPU time of one camera's rendering ("cam0", "cam-1", ...), measured with
-// GPU timestamps when timing is on.
+// GPU time of one camera's rendering ("cam0", "cam-1", ...) and of the
+// shadow passes inside it ("cam0/shadows"), measured with GPU timestamps
+// when timing is on.
 struct GpuSpan {
   std::string name;
   double milliseconds = 0;

@@ -579,7 +579,15 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   const std::uint32_t clusters_offset = TW_TRY(push_clusters(lights, vb, cam, rect));
   const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
                                clusters_offset};
+  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
+  const bool timed = gpu_timing_ && !shadow_views_.empty() && pending_spans_.size() < kMaxSpans;
+  const auto span = static_cast<std::uint32_t>(pending_spans_.size());
+  if (timed) {
+    vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
+    pending_spans_.push_back(fmt::format("cam{}/shadows", cam.order));
+  }
   TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
+  if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect));
   opaque_.clear();
   transparent_.clear();
