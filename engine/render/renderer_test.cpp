@@ -165,6 +165,29 @@ TEST_F(RendererTest, DrawsOutsideTheViewAreCulled) {
   expect_rgb(img, 1, kSize / 2, {255, 0, 0}, 0, "the big quad covers the left edge too");
 }
 
+TEST_F(RendererTest, UnchangedFramesFollowMeshAndMaterialChanges) {
+  // The same frame drawn again keeps what was worked out for its draws,
+  // until a mesh or material it names changes or goes.
+  ImageId t = target();
+  MeshId mesh = *r().create_mesh(Mesh::quad(2, 2));
+  StandardMaterialDesc d;
+  d.params.base_color = {1, 0, 0, 1};
+  d.params.unlit = true;
+  MaterialId m = material(d);
+  Frame f;
+  f.cameras.push_back(camera(t, 4.0f));
+  f.draws.push_back(draw(mesh, m));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {255, 0, 0}, 0, "first");
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {255, 0, 0}, 0, "again");
+  d.params.base_color = {0, 0, 1, 0.5f};
+  d.params.alpha_mode = AlphaMode::blend();
+  ASSERT_TRUE(r().update_material(m, d));
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, to_srgb8({0, 0, 0.5f}), 2, "now blended");
+  r().destroy_mesh(mesh);
+  expect_rgb(render(f, t), kSize / 2, kSize / 2, {0, 0, 0}, 0, "mesh gone");
+  r().destroy_image(t);
+}
+
 TEST_F(RendererTest, RepeatedMeshesShareOneCallPerMaterial) {
   ImageId t = target(64, 64);
   Frame f;

@@ -344,10 +344,27 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
 // material, and (for materials with the standard vertex stage) a bounding
 // sphere inside the frustum. Opaque draws are grouped by program and
 // material, transparent ones sorted back to front.
+namespace {
+bool same_draw(const DrawItem& a, const DrawItem& b) {
+  return a.mesh == b.mesh && a.material == b.material && a.world_from_local == b.world_from_local &&
+         a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
+         a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows;
+}
+}  // namespace
+
+// Static draws (equal to last frame's, with no mesh or material made,
+// changed or destroyed since) keep what was worked out for them; skinned
+// ones follow their joints every frame.
 void VulkanRenderer::resolve_draws(const Frame& frame) {
+  const bool same_assets = resolved_generation_ == assets_generation_;
+  const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
   infos_.resize(frame.draws.size());
+  resolved_draws_.resize(frame.draws.size());
+  resolved_generation_ = assets_generation_;
   for (std::size_t i = 0; i < frame.draws.size(); ++i) {
     const DrawItem& d = frame.draws[i];
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i])) continue;
+    resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
     info = DrawInfo{};
     auto mi = meshes_.find(d.mesh.value);

@@ -255,6 +255,7 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
     return std::unexpected(set.error());
   }
   m.set = *set;
+  ++assets_generation_;
   if (const Program& p = programs_[m.program]; p.ext_layout != VK_NULL_HANDLE) {
     auto ext = allocate_material_set(p.ext_layout, m.ext_pool);
     if (!ext) {
@@ -293,6 +294,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
 
 // The standard block and set 1 of a standard or extended material (after wait_frame).
 base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
+  ++assets_generation_;  // its alpha mode may move its draws
   m.alpha = desc.params.alpha_mode;
   m.cull = desc.params.cull_mode;
   m.depth_bias = desc.params.depth_bias;
@@ -326,6 +328,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
     return base::fail("render: a custom material's shaders and block size are fixed at creation");
   wait_frame();
+  ++assets_generation_;
   m.alpha = desc.alpha_mode;
   m.cull = desc.cull_mode;
   m.depth_bias = desc.depth_bias;
@@ -482,6 +485,7 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   free_buffer(it->second.ext_ubo);
   free_buffer(it->second.ubo);
   materials_.erase(it);
+  ++assets_generation_;
 }
 
 }  // namespace eng::render::vulkan

@@ -284,6 +284,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   }
   const MeshId id{next_id_++};
   meshes_[id.value] = gm;
+  ++assets_generation_;
   return id;
 }
 
@@ -294,6 +295,7 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
   wait_frame();
   free_buffer(it->second.buffer);
   meshes_.erase(it);
+  ++assets_generation_;
 }
 
 base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {

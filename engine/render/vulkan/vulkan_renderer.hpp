@@ -368,6 +368,10 @@ class VulkanRenderer final : public Renderer {
                                             const ViewRect& rect);
   std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
   std::vector<DrawInfo> infos_;  // one per frame draw
+  // The draws infos_ was worked out for, and the mesh and material set's
+  // generation then: a draw equal to last frame's keeps its info.
+  std::vector<DrawItem> resolved_draws_;
+  std::uint64_t assets_generation_ = 1, resolved_generation_ = 0;
   void resolve_draws(const Frame& frame);
 
   std::vector<VkDescriptorPool> material_pools_;
