@@ -42,6 +42,7 @@ struct ViewBlock {
   glm::vec4 fog_color;
   glm::vec4 fog_params;  // x: 0 off, 1 linear, 2 exponential, 3 squared; y start or density; z end
   glm::vec4 misc;        // exposure, skybox brightness, viewport width and height
+  glm::mat4 previous_clip_from_world;  // the camera last frame (motion vectors)
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
@@ -103,7 +104,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 320);
+static_assert(sizeof(ViewBlock) == 384);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 304 * kMaxShadowedDirectional +
                                          80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);

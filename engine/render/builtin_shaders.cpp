@@ -39,6 +39,7 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 fog_color;   // rgb, a: full opacity
   vec4 fog_params;  // x: 0 off, 1 linear, 2 exponential, 3 exponential squared; y start or density; z end
   vec4 misc;        // x exposure, y skybox brightness, zw viewport size
+  mat4 previous_clip_from_world;  // the camera last frame
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local
@@ -64,13 +65,16 @@ layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
 layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows
+layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
+layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
 // The standard vertex stage reads its draw's placement from the frame's
 // instance records (one per drawn mesh, gl_InstanceIndex); a material's own
 // vertex stage gets the same values as push constants, one draw at a time.
 struct MeshInstance {
   mat4 world_from_local;
   vec4 normal_matrix[3];  // columns of the inverse-transpose
-  uvec4 skin;             // x first joint matrix, y joint count (0: not skinned)
+  uvec4 skin;             // x first joint matrix, y joint count (0: not skinned), z 1 receives shadows
+  mat4 previous_world_from_local;  // where it was last frame
 };
 layout(push_constant) uniform MeshPush {
   mat4 world_from_local;
@@ -131,6 +135,10 @@ void main() {
   v_uv1 = a_uv1;
   v_color = a_color;
   v_mesh_flags = inst.skin.z;
+  // Skinned meshes move with this frame's joints only: their motion is the camera's.
+  vec4 previous_world = inst.skin.y > 0u ? world : inst.previous_world_from_local * vec4(a_position, 1.0);
+  v_clip = view.clip_from_world * world;
+  v_previous_clip = view.previous_clip_from_world * previous_world;
   gl_Position = view.clip_from_world * world;
 }
 )glsl";
@@ -440,6 +448,32 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kPrepassIo = R"glsl(
+// Prepass outputs: reproduces the depth, normal and motion-vector prepass's
+// targets, a world-space normal (w 1 where drawn) and the screen motion
+// since the previous frame in target UV units.
+layout(location = 0) out vec4 out_normal;
+layout(location = 1) out vec4 out_motion;
+vec2 prepass_motion() {
+  vec2 now = v_clip.xy / v_clip.w;
+  vec2 before = v_previous_clip.xy / v_previous_clip.w;
+  return (now - before) * vec2(0.5, -0.5);  // target v grows downwards
+}
+)glsl";
+
+constexpr const char* kPrepassFrag = R"glsl(// Standard prepass fragment stage: reproduces the engine's standard prepass
+// (the material's alpha test, the standard normal map, motion vectors).
+#version 460
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://eng/render/prepass_io.glsl"
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  standard_alpha_test(base, standard_alpha_mode(), material.params1.x);
+  out_normal = vec4(standard_normal(v_uv0), 1.0);
+  out_motion = vec4(prepass_motion(), 0.0, 1.0);
+}
+)glsl";
+
 constexpr const char* kAlpha = R"glsl(
 // Alpha-mode output rules: reproduces how opaque, masked, blended,
 // premultiplied, additive and multiplied materials write their colour, and how
@@ -509,6 +543,8 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/alpha.glsl", kAlpha},
       {"embedded://eng/render/standard_material.glsl", kStandardMaterial},
       {"embedded://eng/render/standard.frag", kStandardFrag},
+      {"embedded://eng/render/prepass_io.glsl", kPrepassIo},
+      {"embedded://eng/render/prepass.frag", kPrepassFrag},
       {"embedded://eng/render/skybox.vert", kSkyboxVert},
       {"embedded://eng/render/skybox.frag", kSkyboxFrag},
   };

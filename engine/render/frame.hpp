@@ -65,13 +65,16 @@ struct ExtensionTexture {
 // standard material (its block and textures in set 1, alpha modes, culling,
 // depth bias, the vertex stage) stays, and the extension adds set 2 (its
 // uniform block at binding 0 when not empty, its textures at bindings 1..n)
-// and its own fragment stage for the main pass. The fragment stage includes
+// and its own fragment stage for the main pass, and optionally for the
+// prepass (which otherwise runs the standard one). The fragment stage includes
 // embedded://eng/render/standard_material.glsl and calls its functions. A
 // fragment stage that does not compile is reported once (see
 // Renderer::take_shader_errors) and the material draws as its standard part.
 struct ExtendedMaterialDesc {
   StandardMaterialDesc standard;
   std::string fragment_shader;
+  // Writes the prepass outputs of embedded://eng/render/prepass_io.glsl; empty: the standard prepass stage.
+  std::string prepass_fragment_shader;
   std::vector<std::uint8_t> uniform_data;  // std140, as the shader declares it
   std::vector<ExtensionTexture> textures;
 };
@@ -111,6 +114,16 @@ struct CameraView {
   std::optional<FogSettings> fog;
   ImageId skybox;  // cube image
   float skybox_brightness = 1.0f;  // texels times this times the exposure
+  // The prepass: before the main pass, the opaque and masked draws of
+  // materials with the standard vertex stage lay down depth (the main pass
+  // then shades each pixel once) and write world-space normals (xyz, w 1
+  // where drawn) and motion since the previous frame (xy, in target UV units)
+  // into HDR render targets of the target's size, for later passes to read.
+  bool depth_prepass = false;
+  ImageId normal_prepass_target;
+  ImageId motion_prepass_target;
+  // Where the camera saw the world last frame, for motion; none: this frame's.
+  std::optional<glm::mat4> previous_clip_from_world;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };
@@ -169,6 +182,8 @@ struct DrawItem {
   std::uint32_t skin_joints = 0;  // 0: not skinned
   bool casts_shadows = true;
   bool receives_shadows = true;
+  // Where the mesh was last frame, for motion vectors; none: where it is now.
+  std::optional<glm::mat4> previous_world_from_local;
 };
 
 // 2-D overlay drawn over a target after its cameras: triangles in target

@@ -106,6 +106,8 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
     programs_.push_back(p);
     shadow_program_ = static_cast<std::uint32_t>(programs_.size() - 1);
   }
+  prepass_program_ =
+      TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
   skybox_program_ =
       TW_TRY(program_for("embedded://eng/render/skybox.vert", "embedded://eng/render/skybox.frag", false, 1));
   spdlog::info("render: using {} ({})", info_.name, info_.kind);
@@ -323,6 +325,7 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, i] : images_) free_image(i);
   for (auto& [_, i] : depth_images_) free_image(i);
   for (auto& [_, i] : hdr_images_) free_image(i);
+  for (auto& [_, i] : prepass_scratch_) free_image(i);
   destroy_swapchain();
   for (auto& [_, p] : pipelines_) vkDestroyPipeline(device_, p, nullptr);
   for (auto& [_, p] : overlay_pipelines_) vkDestroyPipeline(device_, p, nullptr);

@@ -294,7 +294,7 @@ void VulkanRenderer::blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to
 // or the HDR intermediate for HDR cameras (holding the target's pixels when
 // the camera does not clear); depth is always cleared.
 base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam,
-                                                          GpuImage& target, const ViewRect& rect) {
+                                                          GpuImage& target, const ViewRect& rect, bool depth_loaded) {
   base::Result<void> err;
   GpuImage* color = &target;
   const bool intermediate = cam.hdr && target.format != kHdrFormat;
@@ -320,7 +320,7 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   da.imageView = depth->view;
   da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-  da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  da.loadOp = depth_loaded ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
   da.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
   da.clearValue.depthStencil = {1.0f, 0};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
@@ -348,7 +348,8 @@ namespace {
 bool same_draw(const DrawItem& a, const DrawItem& b) {
   return a.mesh == b.mesh && a.material == b.material && a.world_from_local == b.world_from_local &&
          a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
-         a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows;
+         a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
+         a.previous_world_from_local == b.previous_world_from_local;
 }
 }  // namespace
 
@@ -385,6 +386,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     const glm::mat3 nm = glm::inverseTranspose(basis);
     for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
     info.record.skin = {d.skin_offset, d.skin_joints, d.receives_shadows ? 1u : 0u, 0};
+    info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
     info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
@@ -416,16 +418,22 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
 // material's own vertex stage gets push constants, one call per draw.
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const ViewOffsets& offsets,
-                                                BoundState& bound) {
+                                                BoundState& bound, bool prepass, bool depth_loaded) {
   auto* records = static_cast<InstanceRecord*>(instances_.mapped);
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
-    const Program& prog = programs_[it.material->program];
+    const std::uint32_t program = prepass ? it.material->prepass_program : it.material->program;
+    if (program == ~0u) {  // not in the prepass
+      ++i;
+      continue;
+    }
+    const Program& prog = programs_[program];
     std::size_t run = 1;
     if (prog.standard_vertex)
       while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh) ++run;
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
-      VkPipeline pipeline = TW_TRY(pipeline_for({it.material->program, it.material->alpha.kind, color_format, false}));
+      VkPipeline pipeline = TW_TRY(
+          pipeline_for({program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded}));
       if (pipeline != bound.pipeline) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound.pipeline = pipeline;
@@ -437,7 +445,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     }
     if (it.material != bound.material) {
       vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &it.material->set, 0, nullptr);
-      if (it.material->ext_set != VK_NULL_HANDLE)
+      if (it.material->ext_set != VK_NULL_HANDLE && prog.ext_layout != VK_NULL_HANDLE)
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 2, 1, &it.material->ext_set, 0,
                                 nullptr);
       vkCmdSetCullMode(cmd, to_vk(it.material->cull));
@@ -548,6 +556,88 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
   return {};
 }
 
+GpuImage* VulkanRenderer::prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err) {
+  auto key = std::make_tuple(w, h, which);
+  if (auto it = prepass_scratch_.find(key); it != prepass_scratch_.end()) return &it->second;
+  auto img = make_image(kHdrFormat, w, h, 1, 1, false, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_IMAGE_ASPECT_COLOR_BIT);
+  if (!img) {
+    err = std::unexpected(img.error());
+    return nullptr;
+  }
+  return &(prepass_scratch_[key] = *img);
+}
+
+// The prepass: the camera's opaque and masked draws lay down depth and
+// write normals and motion into the camera's prepass targets (scratch
+// images for the ones it did not ask for). A target of the wrong kind or
+// size is not written (warned once).
+base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
+                                               const ViewRect& rect, const ViewOffsets& offsets) {
+  base::Result<void> err;
+  GpuImage* depth = depth_for(target.width, target.height, err);
+  if (!depth) return err;
+  const ImageId ids[2] = {cam.normal_prepass_target, cam.motion_prepass_target};
+  GpuImage* outs[2] = {};
+  bool requested[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    GpuImage* img = ids[k] ? image(ids[k]) : nullptr;
+    if (img && (!img->render_target || img->format != kHdrFormat || img->width != target.width ||
+                img->height != target.height || img == &target)) {
+      if (!std::exchange(prepass_size_warned_[ids[k].value], true))
+        spdlog::warn("render: prepass target {} is not an HDR render target of the camera's target size",
+                     ids[k].value);
+      img = nullptr;
+    }
+    requested[k] = img != nullptr;
+    if (!img) img = prepass_scratch(target.width, target.height, k, err);
+    if (!img) return err;
+    outs[k] = img;
+  }
+  VkRenderingAttachmentInfo ca[2]{};
+  for (int k = 0; k < 2; ++k) {
+    transition(cmd, *outs[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    ca[k] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    ca[k].imageView = outs[k]->view;
+    ca[k].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ca[k].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    ca[k].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  }
+  transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  da.imageView = depth->view;
+  da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  da.clearValue.depthStencil = {1.0f, 0};
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 2;
+  ri.pColorAttachments = ca;
+  ri.pDepthAttachment = &da;
+  vkCmdBeginRendering(cmd, &ri);
+  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
+                      -float(rect.size.y), rect.min_depth, rect.max_depth};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+  BoundState bound;
+  TW_TRY_VOID(record_draws(cmd, opaque_, kHdrFormat, offsets, bound, true, false));
+  vkCmdEndRendering(cmd);
+  // The main pass reads the depth just written.
+  VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+  mb.srcStageMask = VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+  mb.srcAccessMask = VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  mb.dstStageMask = VK_PIPELINE_STAGE_2_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_2_LATE_FRAGMENT_TESTS_BIT;
+  mb.dstAccessMask = VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_2_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.memoryBarrierCount = 1;
+  di.pMemoryBarriers = &mb;
+  vkCmdPipelineBarrier2(cmd, &di);
+  for (int k = 0; k < 2; ++k)
+    if (requested[k]) transition(cmd, *outs[k], VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  return {};
+}
+
 // The cube-map sky behind the opaque draws, when the camera has one.
 base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
                                                const ViewOffsets& offsets, BoundState& bound) {
@@ -605,14 +695,16 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
   if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
-  GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect));
   opaque_.clear();
   transparent_.clear();
   collect_draws(frame, cam, vb, opaque_, transparent_);
+  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target;
+  if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
+  GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
-  TW_TRY_VOID(record_draws(cmd, opaque_, color->format, offsets, bound));
+  TW_TRY_VOID(record_draws(cmd, opaque_, color->format, offsets, bound, false, prepass));
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
-  TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound));
+  TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound, false, prepass));
   vkCmdEndRendering(cmd);
   if (color != &target) blit_rect(cmd, *color, target, rect);
   return {};
@@ -655,7 +747,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
                                     shadowed_directional * kMaxCascades, 4));
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
   resolve_draws(frame);
-  TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (1 + shadow_views)));
+  TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (2 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing
   // into the same image (before every camera when none does).
   std::vector<std::ptrdiff_t> overlay_after(frame.overlays.size(), -1);

@@ -116,7 +116,7 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   ds.depthTestEnable = VK_TRUE;
   const bool transparent = AlphaMode{key.blend}.transparent();
   ds.depthWriteEnable = (key.skybox || transparent) ? VK_FALSE : VK_TRUE;
-  ds.depthCompareOp = key.skybox ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
+  ds.depthCompareOp = (key.skybox || key.depth_loaded) ? VK_COMPARE_OP_LESS_OR_EQUAL : VK_COMPARE_OP_LESS;
   VkPipelineColorBlendAttachmentState blend{};
   blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
                          VK_COLOR_COMPONENT_A_BIT;
@@ -150,16 +150,18 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
       break;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = key.depth_only ? 0 : 1;
-  cb.pAttachments = &blend;
+  const VkPipelineColorBlendAttachmentState blends[2] = {blend, blend};
+  const VkFormat prepass_formats[2] = {kHdrFormat, kHdrFormat};
+  cb.attachmentCount = key.depth_only ? 0 : key.prepass ? 2 : 1;
+  cb.pAttachments = blends;
   const VkDynamicState dynamic[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR, VK_DYNAMIC_STATE_CULL_MODE,
                                     VK_DYNAMIC_STATE_DEPTH_BIAS};
   VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
   dyn.dynamicStateCount = key.skybox ? 3 : 4;
   dyn.pDynamicStates = dynamic;
   VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-  rci.colorAttachmentCount = key.depth_only ? 0 : 1;
-  rci.pColorAttachmentFormats = &key.color_format;
+  rci.colorAttachmentCount = cb.attachmentCount;
+  rci.pColorAttachmentFormats = key.prepass ? prepass_formats : &key.color_format;
   rci.depthAttachmentFormat = kDepthFormat;
   VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gpci.pNext = &rci;
@@ -279,6 +281,7 @@ base::Result<MaterialId> VulkanRenderer::create_material(const StandardMaterialD
   if (lost_) return fail_lost();
   GpuMaterial m;
   m.program = standard_program_;
+  m.prepass_program = prepass_program_;
   m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
   return register_material(m, desc);
 }
@@ -443,6 +446,20 @@ base::Result<MaterialId> VulkanRenderer::create_material(const ExtendedMaterialD
     m.fallback = true;
   }
   if (m.fallback) m.program = standard_program_;
+  // The prepass: the extension's own stage when it has one that builds, else the standard one.
+  m.prepass_program = prepass_program_;
+  if (!m.fallback && !desc.prepass_fragment_shader.empty() && !shader_failures_.contains(desc.prepass_fragment_shader)) {
+    auto prepass = extended_program_for(desc.prepass_fragment_shader, !desc.uniform_data.empty(), slot_kinds(desc));
+    if (prepass) {
+      m.prepass_program = *prepass;
+    } else {
+      const std::string message = prepass.error().to_string();
+      spdlog::error("render: material shader {} failed, the prepass draws the standard material: {}",
+                    desc.prepass_fragment_shader, message);
+      shader_failures_[desc.prepass_fragment_shader] = message;
+      shader_errors_.push_back(message);
+    }
+  }
   m.ubo = TW_TRY(make_buffer(sizeof(StandardBlock), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true));
   if (!m.fallback && !desc.uniform_data.empty()) {
     auto ext = make_buffer(desc.uniform_data.size(), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);

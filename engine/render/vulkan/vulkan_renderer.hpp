@@ -64,8 +64,16 @@ struct MeshPush {
   glm::uvec4 skin;  // first joint matrix, joint count
 };
 static_assert(sizeof(MeshPush) == 128);  // the push-constant size every device has
-// One drawn mesh as the standard vertex stage reads it (set 0, binding 3); the same layout as MeshPush.
-using InstanceRecord = MeshPush;
+// One drawn mesh as the standard vertex stage reads it (set 0, binding 3);
+// it opens with MeshPush's layout, which a material's own vertex stage gets
+// as push constants.
+struct InstanceRecord {
+  glm::mat4 world_from_local;
+  glm::vec4 normal_matrix[3];
+  glm::uvec4 skin;  // first joint matrix, joint count, receives shadows
+  glm::mat4 previous_world_from_local;
+};
+static_assert(sizeof(InstanceRecord) == 192 && offsetof(InstanceRecord, previous_world_from_local) == sizeof(MeshPush));
 
 struct Buffer {
   VkBuffer buffer = VK_NULL_HANDLE;
@@ -128,6 +136,7 @@ struct GpuMaterial {
   // shader failed and the material draws as its standard part.
   bool extended = false;
   bool fallback = false;
+  std::uint32_t prepass_program = ~0u;  // what the prepass draws it with; ~0: not in the prepass
   Buffer ext_ubo;
   VkDescriptorSet ext_set = VK_NULL_HANDLE;
   VkDescriptorPool ext_pool = VK_NULL_HANDLE;
@@ -181,6 +190,8 @@ struct PipelineKey {
   VkFormat color_format;
   bool skybox;
   bool depth_only = false;  // a shadow pass: the vertex stage only, no colour
+  bool prepass = false;     // normals and motion into two HDR attachments
+  bool depth_loaded = false;  // the main pass after a depth prepass: equal depths pass
   auto operator<=>(const PipelineKey&) const = default;
 };
 
@@ -300,11 +311,12 @@ class VulkanRenderer final : public Renderer {
   base::Result<void> draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam, GpuImage& target);
   void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
   base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
-                                            const ViewRect& rect);
+                                            const ViewRect& rect, bool depth_loaded);
   void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>& opaque,
                      std::vector<DrawRef>& transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
-                                  const ViewOffsets& offsets, BoundState& bound);
+                                  const ViewOffsets& offsets, BoundState& bound, bool prepass = false,
+                                  bool depth_loaded = false);
   base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
                                  const ViewOffsets& offsets, BoundState& bound);
   base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format);
@@ -387,6 +399,12 @@ class VulkanRenderer final : public Renderer {
   std::map<PipelineKey, VkPipeline> pipelines_;
   std::uint32_t standard_program_ = 0;
   std::uint32_t shadow_program_ = 0;  // the standard vertex stage alone, set 0 only
+  std::uint32_t prepass_program_ = 0;  // the standard prepass stage
+  GpuImage* prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err);
+  std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> prepass_scratch_;
+  std::unordered_map<std::uint32_t, bool> prepass_size_warned_;
+  base::Result<void> run_prepass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target, const ViewRect& rect,
+                                 const ViewOffsets& offsets);
   ShadowArray directional_shadow_maps_, local_shadow_maps_;
   VkSampler shadow_sampler_ = VK_NULL_HANDLE;
   std::vector<ShadowView> shadow_views_;

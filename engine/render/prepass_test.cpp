@@ -1,0 +1,143 @@
+// The prepass: normals and motion vectors into HDR targets, depth laid down
+// before the main pass, and a material extension's own prepass stage.
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/blocks.hpp"
+#include "engine/render/render_test_fixture.hpp"
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+class PrepassTest : public RendererTest {
+ protected:
+  ImageId hdr_target() {
+    auto t = r().create_hdr_render_target(kSize, kSize);
+    EXPECT_TRUE(t) << t.error().to_string();
+    return *t;
+  }
+  Image read(ImageId id) {
+    auto img = r().read_target(id);
+    EXPECT_TRUE(img) << img.error().to_string();
+    return img ? *img : Image{};
+  }
+};
+
+TEST_F(PrepassTest, NormalsAndMotionOfAMovingTurnedQuad) {
+  ImageId t = target(), normals = hdr_target(), motion = hdr_target();
+  Frame f;
+  CameraView cam = camera(t, 4.0f);
+  cam.normal_prepass_target = normals;
+  cam.motion_prepass_target = motion;
+  f.cameras.push_back(cam);
+  // Turned about y so its normal is (0.6, 0, 0.8); moved 0.5 to the right since last frame.
+  const glm::mat4 turned = glm::rotate(glm::mat4(1), std::atan2(0.6f, 0.8f), glm::vec3(0, 1, 0));
+  DrawItem d = draw(quad_, unlit({1, 0, 0, 1}), turned);
+  d.previous_world_from_local = glm::translate(glm::mat4(1), glm::vec3(-0.5f, 0, 0)) * turned;
+  f.draws.push_back(d);
+  const Image colour = render(f, t);
+  expect_rgb(colour, kSize / 2, kSize / 2, {255, 0, 0}, 0, "the main pass still draws");
+  const Image n = read(normals);
+  expect_rgb(n, kSize / 2, kSize / 2, to_srgb8({0.6f, 0, 0.8f}), 2, "normal");
+  EXPECT_EQ(pixel(n, kSize / 2, kSize / 2).a, 255);
+  EXPECT_EQ(pixel(n, 0, 0), glm::ivec4(0, 0, 0, 0)) << "nothing drawn there";
+  // 0.5 to the right at distance 4 under 45 degrees: 0.5 / (2 * 4 tan 22.5) of the target's width.
+  const float du = 0.5f / (2 * 4.0f * std::tan(0.7853982f / 2));
+  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, 0}), 2, "motion");
+
+  // A camera that moved instead: a still quad moves the other way on screen.
+  f.draws[0].previous_world_from_local.reset();
+  CameraView moved = cam;
+  moved.world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 4.0f));
+  const ViewBlock before = pack_view(moved, {kSize, kSize});
+  f.cameras[0].previous_clip_from_world = before.clip_from_world;
+  render(f, t);
+  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, 0}), 2, "camera moved left");
+  r().destroy_image(motion);
+  r().destroy_image(normals);
+  r().destroy_image(t);
+}
+
+TEST_F(PrepassTest, DepthPrepassLeavesTheImageAsItWas) {
+  ImageId t = target();
+  Frame f;
+  f.cameras.push_back(camera(t, 4.0f));
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0.2f, -0.3f, -1));
+  sun.intensity = 2;
+  f.lights.push_back(sun);
+  StandardMaterialDesc lit;
+  lit.params.base_color = {0.7f, 0.5f, 0.3f, 1};
+  MaterialId m = material(lit);
+  // Two overlapping quads, the nearer one first.
+  f.draws.push_back(draw(quad_, m, glm::translate(glm::mat4(1), glm::vec3(0.3f, 0.2f, 0.5f))));
+  f.draws.push_back(draw(quad_, m, glm::rotate(glm::mat4(1), 0.4f, glm::vec3(0, 1, 0))));
+  const Image without = render(f, t);
+  f.cameras[0].depth_prepass = true;
+  const Image with = render(f, t);
+  for (std::uint32_t y = 0; y < kSize; y += 3)
+    for (std::uint32_t x = 0; x < kSize; x += 3) {
+      const glm::ivec4 w = pixel(without, x, y);
+      expect_rgb(with, x, y, {w.r, w.g, w.b}, 1, "same with a depth prepass");
+    }
+  r().destroy_image(t);
+}
+
+TEST_F(PrepassTest, ExtensionWritesItsOwnPrepassNormal) {
+  ASSERT_TRUE(r().shaders().add("embedded://test/flat_up_prepass.frag", R"glsl(#version 460
+// Test extension prepass: reproduces a surface whose normal is always +y.
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://eng/render/prepass_io.glsl"
+layout(set = 2, binding = 0, std140) uniform Extension { vec4 up; } ext;
+void main() {
+  out_normal = vec4(ext.up.xyz, 1.0);
+  out_motion = vec4(prepass_motion(), 0.0, 1.0);
+}
+)glsl"));
+  ASSERT_TRUE(r().shaders().add("embedded://test/plain_world.frag", R"glsl(#version 460
+// Test extension: reproduces the standard material unchanged.
+#include "embedded://eng/render/standard_material.glsl"
+layout(set = 2, binding = 0, std140) uniform Extension { vec4 up; } ext;
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  StandardInput s = standard_input(base, v_uv0);
+  out_color = standard_output(s, vec4(standard_lighting(s), base.a));
+}
+)glsl"));
+  ImageId t = target(), normals = hdr_target();
+  ExtendedMaterialDesc d;
+  d.standard.params.unlit = true;
+  d.fragment_shader = "embedded://test/plain_world.frag";
+  d.prepass_fragment_shader = "embedded://test/flat_up_prepass.frag";
+  const glm::vec4 up{0, 1, 0, 0};
+  d.uniform_data.resize(sizeof up);
+  std::memcpy(d.uniform_data.data(), &up, sizeof up);
+  auto m = r().create_material(d);
+  ASSERT_TRUE(m) << m.error().to_string();
+  Frame f;
+  CameraView cam = camera(t, 4.0f);
+  cam.normal_prepass_target = normals;
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, *m));
+  render(f, t);
+  expect_rgb(read(normals), kSize / 2, kSize / 2, {0, 255, 0}, 0, "the extension's normal");
+  // Without its own stage the standard prepass writes the quad's normal.
+  d.prepass_fragment_shader.clear();
+  auto plain = r().create_material(d);
+  ASSERT_TRUE(plain);
+  f.draws[0].material = *plain;
+  render(f, t);
+  expect_rgb(read(normals), kSize / 2, kSize / 2, {0, 0, 255}, 0, "standard prepass");
+  r().destroy_material(*m);
+  r().destroy_material(*plain);
+  r().destroy_image(normals);
+  r().destroy_image(t);
+}
+
+}  // namespace
+}  // namespace eng::render
