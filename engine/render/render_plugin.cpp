@@ -122,7 +122,7 @@ struct RendererState {
   // The frame handed to the renderer and the materials resolved for it, kept
   // from frame to frame so their storage is reused.
   render::Frame frame;
-  std::unordered_map<std::uint64_t, MaterialId> frame_standard, frame_custom;
+  std::unordered_map<std::uint64_t, MaterialId> frame_standard, frame_custom, frame_extended;
   bool validation = false;
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
@@ -132,11 +132,12 @@ struct RendererState {
   std::unordered_map<std::uint64_t, ImageId> images;
   std::unordered_map<std::uint64_t, GpuMaterial> materials;
   std::unordered_map<std::uint64_t, GpuMaterial> custom_materials;
+  std::unordered_map<std::uint64_t, GpuMaterial> extended_materials;
   // What RenderAssets named, by its ids.
   std::unordered_map<std::uint32_t, ImageId> direct_images;
   std::unordered_map<std::uint64_t, GpuMaterial> direct_materials_by_key;
   // Assets that failed to upload, by kind: not tried again until they change.
-  enum Kind { kMesh, kImage, kStandard, kCustom, kDirect, kDirectImage };
+  enum Kind { kMesh, kImage, kStandard, kCustom, kDirect, kDirectImage, kExtended };
   std::set<std::pair<int, std::uint64_t>> broken;
 };
 
@@ -354,6 +355,59 @@ MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
   });
 }
 
+MaterialId upload_extended(World& world, RendererState& st, const ExtendedMaterial& m,
+                           std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
+                           const std::function<void(std::string)>& fail) {
+  render::ExtendedMaterialDesc desc;
+  desc.standard.params = m.standard;
+  const StandardMaterial& s = m.standard;
+  desc.standard.base_color_texture = resolve_image(world, st, s.base_color_texture);
+  desc.standard.metallic_roughness_texture = resolve_image(world, st, s.metallic_roughness_texture);
+  desc.standard.normal_map_texture = resolve_image(world, st, s.normal_map_texture);
+  desc.standard.emissive_texture = resolve_image(world, st, s.emissive_texture);
+  desc.standard.occlusion_texture = resolve_image(world, st, s.occlusion_texture);
+  desc.standard.lightmap_texture = resolve_image(world, st, s.lightmap_texture);
+  desc.fragment_shader = m.fragment_shader;
+  desc.prepass_fragment_shader = m.prepass_fragment_shader;
+  desc.uniform_data = m.uniform_data;
+  std::vector<ImageId> textures = {desc.standard.base_color_texture, desc.standard.metallic_roughness_texture,
+                                   desc.standard.normal_map_texture, desc.standard.emissive_texture,
+                                   desc.standard.occlusion_texture,  desc.standard.lightmap_texture};
+  for (const ExtendedMaterial::Texture& t : m.textures) {
+    desc.textures.push_back({t.kind, resolve_image(world, st, t.image)});
+    textures.push_back(desc.textures.back().image);
+  }
+  auto it = map.find(key);
+  if (it != map.end() && !it->second.dirty && it->second.textures == textures) return it->second.id;
+  if (it != map.end()) {
+    if (st.renderer->update_material(it->second.id, desc)) {
+      it->second.textures = textures;
+      it->second.dirty = false;
+      return it->second.id;
+    }
+    // A different shape: made anew.
+    st.renderer->destroy_material(it->second.id);
+    map.erase(it);
+  }
+  auto made = st.renderer->create_material(desc);
+  if (!made) {
+    fail(made.error().to_string());
+    return MaterialId{};
+  }
+  map[key] = GpuMaterial{*made, textures, false};
+  return *made;
+}
+
+MaterialId gpu_extended(World& world, RendererState& st, AssetId id) {
+  const std::uint64_t key = key_of(id);
+  if (st.broken.count({RendererState::kExtended, key})) return MaterialId{};
+  const ExtendedMaterial* m = world.resource<const Assets<ExtendedMaterial>>().get(id);
+  if (m == nullptr) return MaterialId{};
+  return upload_extended(world, st, *m, st.extended_materials, key, [&](std::string e) {
+    report_asset(world, st, RendererState::kExtended, key, std::move(e));
+  });
+}
+
 MaterialId gpu_custom(World& world, RendererState& st, AssetId id) {
   const std::uint64_t key = key_of(id);
   if (st.broken.count({RendererState::kCustom, key})) return MaterialId{};
@@ -502,7 +556,7 @@ void extract_render_world(World& world) {
     out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
   }
   SkinRanges skins;
-  auto add_draw = [&](Entity e, AssetId mesh, AssetId material, bool custom, const GlobalTransform& gt,
+  auto add_draw = [&](Entity e, AssetId mesh, AssetId material, int kind, const GlobalTransform& gt,
                       const InheritedVisibility* visible, const RenderLayers* layers) {
     if (visible && !visible->visible) return;
     render::DrawItem d{MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull};
@@ -515,16 +569,20 @@ void extract_render_world(World& world) {
       d.skin_joints = range->second;
     }
     f.draws.push_back(d);
-    out.draw_assets.push_back({mesh, material, custom});
+    out.draw_assets.push_back({mesh, material, kind == 1, kind == 2});
   };
   for (auto [e, mesh, material, gt, visible, layers] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, const InheritedVisibility*,
                    const RenderLayers*>())
-    add_draw(e, mesh.mesh.id(), material.material.id(), false, gt, visible, layers);
+    add_draw(e, mesh.mesh.id(), material.material.id(), 0, gt, visible, layers);
   for (auto [e, mesh, material, gt, visible, layers] :
        world.query<const Mesh3d, const CustomMaterial3d, const GlobalTransform, const InheritedVisibility*,
                    const RenderLayers*>())
-    add_draw(e, mesh.mesh.id(), material.material.id(), true, gt, visible, layers);
+    add_draw(e, mesh.mesh.id(), material.material.id(), 1, gt, visible, layers);
+  for (auto [e, mesh, material, gt, visible, layers] :
+       world.query<const Mesh3d, const ExtendedMaterial3d, const GlobalTransform, const InheritedVisibility*,
+                   const RenderLayers*>())
+    add_draw(e, mesh.mesh.id(), material.material.id(), 2, gt, visible, layers);
   for (auto [e, light, gt, layers, cascades] :
        world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*, const CascadeShadowConfig*>()) {
     render::LightData l;
@@ -598,6 +656,17 @@ void render_frame(World& world) {
       it->second.dirty = true;
     }
   }
+  for (const auto& ev : world.read<AssetEvent<ExtendedMaterial>>()) {
+    st.broken.erase({RendererState::kExtended, key_of(ev.id)});
+    auto it = st.extended_materials.find(key_of(ev.id));
+    if (it == st.extended_materials.end()) continue;
+    if (ev.kind == AssetEvent<ExtendedMaterial>::Kind::Removed) {
+      r.destroy_material(it->second.id);
+      st.extended_materials.erase(it);
+    } else {
+      it->second.dirty = true;
+    }
+  }
   for (const auto& ev : world.read<AssetEvent<CustomMaterial>>()) {
     st.broken.erase({RendererState::kCustom, key_of(ev.id)});
     auto it = st.custom_materials.find(key_of(ev.id));
@@ -642,14 +711,18 @@ void render_frame(World& world) {
   // Each material is resolved (its images looked up, its GPU copy checked) once a frame, not once a draw.
   st.frame_standard.clear();
   st.frame_custom.clear();
+  st.frame_extended.clear();
   for (std::size_t i = 0; i < extracted.frame.draws.size(); ++i) {
     const auto& a = extracted.draw_assets[i];
     render::DrawItem d = extracted.frame.draws[i];
     d.mesh = gpu_mesh(world, st, a.mesh);
     if (!d.mesh) continue;
-    auto& resolved = a.custom ? st.frame_custom : st.frame_standard;
+    auto& resolved = a.extended ? st.frame_extended : a.custom ? st.frame_custom : st.frame_standard;
     auto [it, added] = resolved.try_emplace(key_of(a.material));
-    if (added) it->second = a.custom ? gpu_custom(world, st, a.material) : gpu_standard(world, st, a.material);
+    if (added)
+      it->second = a.extended ? gpu_extended(world, st, a.material)
+                   : a.custom ? gpu_custom(world, st, a.material)
+                              : gpu_standard(world, st, a.material);
     d.material = it->second;
     if (d.material) frame.draws.push_back(d);
   }
@@ -684,6 +757,8 @@ void render_frame(World& world) {
     for (const render::GpuSpan& span : r.stats().gpu_spans)
       diagnostics.series["render/" + span.name + "/elapsed_gpu"].add(span.milliseconds);
   }
+  // Material shaders that failed: each reported once; their materials draw as standard ones.
+  for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});
   for (std::string& m : r.take_validation_messages()) {
     if (st.failed) break;
     report(world, st, std::move(m), render::RenderErrorKind::Validation);
@@ -762,6 +837,7 @@ void RenderPlugin::build(App& app) {
   init_asset<Image>(app);
   init_asset<StandardMaterial>(app);
   init_asset<CustomMaterial>(app);
+  init_asset<ExtendedMaterial>(app);
   init_asset<SkinnedMeshInverseBindposes>(app);
   app.init_resource<ClearColor>();
   app.init_resource<AmbientLight>();

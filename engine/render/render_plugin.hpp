@@ -70,6 +70,26 @@ struct CustomMaterial {
   float depth_bias = 0.0f;
 };
 
+// The standard material extended by a game material: the standard part
+// stays as it is, the extension adds its uniform block (set 2, binding 0,
+// std140), its textures (set 2, bindings 1..n, 2-D or cube) and its own
+// fragment stages for the main pass and, optionally, the prepass (embedded://
+// paths, as for CustomMaterial). A stage that does not compile is reported
+// once as a render error and the material draws as its standard part. The
+// extension's shape (stages, block size, slot kinds) is fixed for a GPU
+// copy: changing it makes a new one.
+struct ExtendedMaterial {
+  StandardMaterial standard;
+  std::string fragment_shader;
+  std::string prepass_fragment_shader;
+  std::vector<std::uint8_t> uniform_data;
+  struct Texture {
+    render::TextureSlotKind kind = render::TextureSlotKind::Texture2d;
+    ImageRef image;
+  };
+  std::vector<Texture> textures;
+};
+
 // GPU objects by id, for what is made and changed every frame (glyph
 // atlases, UI materials, overlay targets): uploads are queued and the ids are
 // valid at once. Scene content uses asset handles instead.
@@ -115,6 +135,9 @@ struct MeshMaterial3d {
 };
 struct CustomMaterial3d {
   Handle<CustomMaterial> material;
+};
+struct ExtendedMaterial3d {
+  Handle<ExtendedMaterial> material;
 };
 
 // Bit n set: on layer n (0 to 63). Entities without it are on layer 0 only;
@@ -307,6 +330,7 @@ struct ExtractedFrame {
     AssetId mesh;
     AssetId material;
     bool custom = false;
+    bool extended = false;
   };
   std::vector<DrawAssets> draw_assets;   // one per frame.draws entry
   std::vector<ImageRef> camera_targets;  // one per camera; empty for the window

@@ -3,6 +3,7 @@
 // except for the window test, which needs a display.
 #include "engine/render/render_plugin.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -109,6 +110,62 @@ TEST_F(RenderPluginTest, SunShadowAndTheCasterMarker) {
   world().insert(box, NotShadowCaster{});
   img = frame();
   EXPECT_GT(red_at(img, 25), 100) << "the box casts no shadow";
+}
+
+TEST_F(RenderPluginTest, ExtendedMaterialAssetsAndTheirShaderErrors) {
+  world().resource_mut<RenderAssets>().add_shader("embedded://test/tint_world.frag", R"glsl(#version 460
+// Test extension: reproduces the standard material times a tint, plus a cube texture's +z face.
+#include "embedded://eng/render/standard_material.glsl"
+layout(set = 2, binding = 0, std140) uniform Extension { vec4 tint; } ext;
+layout(set = 2, binding = 1) uniform samplerCube env;
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  StandardInput s = standard_input(base, v_uv0);
+  vec3 c = standard_lighting(s) * ext.tint.rgb + texture(env, vec3(0.0, 0.0, 1.0)).rgb;
+  out_color = standard_output(s, vec4(c, base.a));
+}
+)glsl");
+  world().resource_mut<RenderAssets>().add_shader("embedded://test/broken_tint.frag", "#version 460\nvoid main() { oops }\n");
+  const std::array<glm::u8vec4, 6> faces = {glm::u8vec4{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255},
+                                            {0, 0, 0, 255},            {0, 0, 255, 255}, {0, 0, 0, 255}};
+  auto cube = world().resource_mut<Assets<Image>>().add(Image::solid_cube(1, faces, ImageFormat::Rgba8Unorm));
+  ExtendedMaterial m;
+  m.standard.base_color = {1, 1, 1, 1};
+  m.standard.unlit = true;
+  m.fragment_shader = "embedded://test/tint_world.frag";
+  const glm::vec4 tint{1, 0, 0, 0};
+  m.uniform_data.resize(sizeof tint);
+  std::memcpy(m.uniform_data.data(), &tint, sizeof tint);
+  m.textures = {{render::TextureSlotKind::Cube, cube}};
+  auto handle = world().resource_mut<Assets<ExtendedMaterial>>().add(m);
+  world().spawn(Mesh3d{quad}, ExtendedMaterial3d{handle});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 255, 255));  // red tint plus the blue face
+  // The asset's new block reaches the GPU copy.
+  const glm::vec4 green{0, 1, 0, 0};
+  std::memcpy(world().resource_mut<Assets<ExtendedMaterial>>().get_mut(handle)->uniform_data.data(), &green,
+              sizeof green);
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 255, 255));
+
+  // A stage that does not build: one error, then the standard material (white) frame after frame.
+  world().resource_mut<Assets<ExtendedMaterial>>().get_mut(handle)->fragment_shader =
+      "embedded://test/broken_tint.frag";
+  int errors = 0;
+  for (int i = 0; i < 3; ++i) {
+    app.update();
+    for (const RenderError& e : world().read<RenderError>()) {
+      ++errors;
+      EXPECT_NE(e.message.find("broken_tint.frag"), std::string::npos) << e.message;
+    }
+  }
+  EXPECT_EQ(errors, 1);
+  auto img = read_render_target(world(), target);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(centre(*img), glm::ivec4(255, 255, 255, 255));
+  // Pointed back at a stage that builds, it is the extended material again.
+  world().resource_mut<Assets<ExtendedMaterial>>().get_mut(handle)->fragment_shader =
+      "embedded://test/tint_world.frag";
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 255, 255));
 }
 
 // A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint

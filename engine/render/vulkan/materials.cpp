@@ -477,6 +477,9 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Extended
   auto it = materials_.find(id.value);
   if (it == materials_.end() || !it->second.extended) return base::fail("render: not an extended material");
   GpuMaterial& m = it->second;
+  // A material drawn as its standard part takes a new shader only by being made anew.
+  if (m.fallback && !shader_failures_.contains(desc.fragment_shader))
+    return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   if (!m.fallback) {
     const Program& p = programs_[m.program];
     if (desc.uniform_data.size() != (p.ext_ubo ? m.ext_ubo.size : 0) || slot_kinds(desc) != p.ext_textures ||
