@@ -294,6 +294,15 @@ std::uint32_t cluster_of(const ClusterGrid& grid, glm::vec2 pixel, glm::uvec2 vp
   return (cz * kClusterY + cy) * kClusterX + cx;
 }
 
+int probe_at(std::span<const ReflectionProbe> probes, glm::vec3 point) {
+  const std::size_t n = std::min<std::size_t>(probes.size(), kMaxReflectionProbes);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3 local = glm::vec3(glm::inverse(probes[i].world_from_local) * glm::vec4(point, 1));
+    if (glm::all(glm::lessThanEqual(glm::abs(local), glm::vec3(1.0f)))) return int(i);
+  }
+  return -1;
+}
+
 StandardBlock pack_standard(const StandardMaterialDesc& d) {
   const StandardMaterialParams& p = d.params;
   StandardBlock b{};

@@ -66,10 +66,16 @@ struct LocalShadowBlock {
   glm::mat4 clip_from_world;
   glm::vec4 params;  // x depth bias, y normal bias, z world size of a texel at 1 m, w layer
 };
+struct ProbeBlock {
+  glm::mat4 local_from_world;  // into the influence box's [-1, 1]^3
+  glm::vec4 center;            // xyz the box's centre in the world
+  glm::vec4 params;            // x intensity, y last mip level, z 1 box projection
+};
 struct LightsBlock {
-  glm::uvec4 counts;  // x directional, y local
+  glm::uvec4 counts;  // x directional, y local, z reflection probes
   glm::vec4 ambient;
   DirectionalBlock directional[kMaxDirectional];
+  ProbeBlock probes[kMaxReflectionProbes];
   DirectionalShadowBlock directional_shadows[kMaxShadowedDirectional];
   LocalShadowBlock local_shadows[kLocalShadowLayers];
 };
@@ -105,8 +111,8 @@ struct StandardBlock {
   glm::uvec4 flags;
 };
 static_assert(sizeof(ViewBlock) == 384);
-static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 304 * kMaxShadowedDirectional +
-                                         80 * kLocalShadowLayers);
+static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes +
+                                         304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);
 static_assert(sizeof(StandardBlock) == 80);
 
@@ -173,6 +179,9 @@ glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float nea
 // A spot light's view (its cone, out to its range) and a point light's view of cube face `face` (+x, -x, +y, -y, +z, -z).
 glm::mat4 spot_clip_from_world(const LightData& light);
 glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face);
+
+// The probe a point is influenced by: the first whose box holds it, or -1.
+int probe_at(std::span<const ReflectionProbe> probes, glm::vec3 point);
 
 // The standard material's block (flags: 1 unlit, 2 fog, 4 normal map,
 // 8 lightmap, 16 flip normal y, 32 double-sided).

@@ -26,6 +26,11 @@ struct DirectionalShadow {
   vec4 texel_world;  // world size of a map texel, per cascade
   vec4 params;       // x depth bias, y normal bias, z cascade count, w first layer
 };
+struct ReflectionProbe {
+  mat4 local_from_world;  // into the influence box's [-1, 1]^3
+  vec4 center;            // xyz the box's centre
+  vec4 params;            // x intensity, y last mip level, z 1 box projection
+};
 struct LocalShadow {
   mat4 clip_from_world;
   vec4 params;  // x depth bias, y normal bias, z texel size at 1 m, w layer
@@ -42,9 +47,10 @@ layout(set = 0, binding = 0, std140) uniform View {
   mat4 previous_clip_from_world;  // the camera last frame
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
-  uvec4 counts;  // x directional, y local
+  uvec4 counts;  // x directional, y local, z reflection probes
   vec4 ambient;  // rgb radiance
   DirectionalLight directional[8];
+  ReflectionProbe probes[8];
   DirectionalShadow directional_shadows[2];
   LocalShadow local_shadows[32];
 } lights;
@@ -64,7 +70,7 @@ layout(location = 2) MESH_VARYING vec4 v_world_tangent;
 layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
-layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows
+layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe
 layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
 layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
 // The standard vertex stage reads its draw's placement from the frame's
@@ -301,6 +307,42 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
 }
 
 vec3 light_surface(Surface s, vec3 world_position) { return light_surface_shadowed(s, world_position, s.n, true); }
+
+// Reflection probes: their cube maps (set 0, binding 7), one for each draw.
+layout(set = 0, binding = 7) uniform samplerCube reflection_probes[8];
+
+// An approximation of the split-sum environment BRDF: scale and bias of f0.
+vec2 env_brdf_approx(float roughness, float n_v) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = roughness * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * n_v)) * r.x + r.y;
+  return vec2(-1.04, 1.04) * a004 + r.zw;
+}
+
+// Where probe `index` is looked up for the reflection `r` at `p`: with box
+// projection the point the ray leaves the box, seen from the box's centre.
+vec3 probe_direction(uint index, vec3 p, vec3 r) {
+  ReflectionProbe P = lights.probes[index];
+  if (P.params.z < 0.5) return r;
+  vec3 lp = (P.local_from_world * vec4(p, 1.0)).xyz;
+  vec3 lr = mat3(P.local_from_world) * r;
+  lr = mix(lr, vec3(1e-5), lessThan(abs(lr), vec3(1e-5)));
+  vec3 t = max((vec3(1.0) - lp) / lr, (vec3(-1.0) - lp) / lr);
+  float leave = max(min(t.x, min(t.y, t.z)), 0.0);
+  return normalize(p + r * leave - P.center.xyz);
+}
+
+// The specular light a surface reflects from its probe (index, -1 for none).
+vec3 probe_specular(Surface s, vec3 p, int index) {
+  if (index < 0 || uint(index) >= lights.counts.z) return vec3(0.0);
+  uint i = uint(index);
+  vec3 r = reflect(-s.v, s.n);
+  float lod = s.roughness * lights.probes[i].params.y;
+  vec3 radiance = textureLod(reflection_probes[i], probe_direction(i, p, r), lod).rgb * lights.probes[i].params.x;
+  vec2 ab = env_brdf_approx(s.roughness, max(dot(s.n, s.v), 1e-4));
+  return radiance * (s.f0 * ab.x + ab.y);
+}
 )glsl";
 
 constexpr const char* kStandardMaterial = R"glsl(
@@ -422,6 +464,7 @@ vec3 standard_lighting(StandardInput s) {
   vec3 color = light_surface_shadowed(s.surface, v_world_position, normalize(v_world_normal),
                                       (v_mesh_flags & 1u) != 0u) +
                s.indirect * diffuse_color * s.occlusion;
+  color += probe_specular(s.surface, v_world_position, int((v_mesh_flags >> 8) & 255u) - 1) * s.occlusion;
   color += s.emissive;
   return color * view.misc.x;
 }

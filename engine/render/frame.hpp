@@ -164,6 +164,8 @@ struct LightData {
   CascadeSettings cascades;  // directional
 };
 
+constexpr std::uint32_t kMaxReflectionProbes = 8;
+
 // The most joints one skinned draw may use.
 constexpr std::uint32_t kMaxJoints = 256;
 
@@ -213,11 +215,24 @@ struct Overlay {
   std::vector<OverlayBatch> batches;
 };
 
+// A reflection probe: a cube map (with mip levels for rougher surfaces)
+// whose influence is the box world_from_local puts the cube [-1, 1]^3 at. A
+// mesh whose bounds' centre lies in a probe's box reflects that probe (the
+// first such in the list); with box projection the reflection is looked up
+// where the reflected ray leaves the box, as seen from the box's centre.
+struct ReflectionProbe {
+  ImageId cube;
+  glm::mat4 world_from_local{1.0f};
+  float intensity = 1.0f;  // multiplies the texels (linear radiance)
+  bool box_projection = true;
+};
+
 struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
   std::vector<LightData> lights;
   std::vector<glm::mat4> joint_matrices;  // of the skinned draws
+  std::vector<ReflectionProbe> reflection_probes;  // the first kMaxReflectionProbes are used
   std::uint32_t directional_shadow_map_size = 2048;  // 64 to 8192
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness

@@ -108,6 +108,8 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   }
   prepass_program_ =
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
+  probe_images_.fill(ImageId{~0u});
+  write_probe_bindings({});
   skybox_program_ =
       TW_TRY(program_for("embedded://eng/render/skybox.vert", "embedded://eng/render/skybox.frag", false, 1));
   spdlog::info("render: using {} ({})", info_.name, info_.kind);
@@ -187,6 +189,10 @@ base::Result<void> VulkanRenderer::create_device() {
   f2.pNext = &f13;
   f2.features.samplerAnisotropy = info_.max_anisotropy > 1.0f ? VK_TRUE : VK_FALSE;
   f2.features.textureCompressionBC = info_.bc_textures ? VK_TRUE : VK_FALSE;
+  // Each draw picks its reflection probe from an array by an index the whole draw shares.
+  VkPhysicalDeviceFeatures supported;
+  vkGetPhysicalDeviceFeatures(physical_, &supported);
+  f2.features.shaderSampledImageArrayDynamicIndexing = supported.shaderSampledImageArrayDynamicIndexing;
 
   std::vector<const char*> extensions;
   if (surface_ != VK_NULL_HANDLE) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
@@ -216,23 +222,24 @@ base::Result<void> VulkanRenderer::create_device() {
 
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices and the frame's instance records.
-  VkDescriptorSetLayoutBinding bindings[7]{};
-  for (std::uint32_t i = 0; i < 7; ++i) {
+  VkDescriptorSetLayoutBinding bindings[8]{};
+  for (std::uint32_t i = 0; i < 8; ++i) {
     bindings[i].binding = i;
     bindings[i].descriptorType = i < 2   ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC
                                  : i < 4 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
                                  : i < 6 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
-                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC;
-    bindings[i].descriptorCount = 1;
+                                 : i < 7 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
+                                         : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 7;
+  lci.bindingCount = 8;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2},
-                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2},
+                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2 + kMaxReflectionProbes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;

@@ -356,7 +356,38 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
 // Static draws (equal to last frame's, with no mesh or material made,
 // changed or destroyed since) keep what was worked out for them; skinned
 // ones follow their joints every frame.
+void VulkanRenderer::write_probe_bindings(std::span<const ReflectionProbe> probes) {
+  std::array<ImageId, kMaxReflectionProbes> ids;
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes; ++i) {
+    const GpuImage* img = i < probes.size() ? image(probes[i].cube) : nullptr;
+    ids[i] = img != nullptr && img->cube ? probes[i].cube : black_cube_;
+  }
+  if (ids == probe_images_) return;
+  probe_images_ = ids;
+  VkDescriptorImageInfo infos[kMaxReflectionProbes];
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes; ++i) {
+    const GpuImage* img = image(ids[i]);
+    infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  }
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 7;
+  w.descriptorCount = kMaxReflectionProbes;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = infos;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
 void VulkanRenderer::resolve_draws(const Frame& frame) {
+  const auto same_probe = [](const ReflectionProbe& a, const ReflectionProbe& b) {
+    return a.cube == b.cube && a.world_from_local == b.world_from_local && a.intensity == b.intensity &&
+           a.box_projection == b.box_projection;
+  };
+  if (!std::equal(frame.reflection_probes.begin(), frame.reflection_probes.end(), resolved_probes_.begin(),
+                  resolved_probes_.end(), same_probe)) {
+    resolved_probes_ = frame.reflection_probes;
+    resolved_generation_ = 0;  // every draw looks for its probe again
+  }
   const bool same_assets = resolved_generation_ == assets_generation_;
   const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
   infos_.resize(frame.draws.size());
@@ -385,12 +416,15 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     info.record.world_from_local = d.world_from_local;
     const glm::mat3 nm = glm::inverseTranspose(basis);
     for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
-    info.record.skin = {d.skin_offset, d.skin_joints, d.receives_shadows ? 1u : 0u, 0};
+    const int probe = probe_at(frame.reflection_probes, info.center);
+    info.record.skin = {d.skin_offset, d.skin_joints, (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8),
+                        0};
     info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
     info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
-                    (std::uint64_t(d.material.value & 0xffffff) << 24) | std::uint64_t(d.mesh.value & 0xffffff);
+                    (std::uint64_t(d.material.value & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
+                    std::uint64_t(d.mesh.value & 0xfffff);
   }
 }
 
@@ -430,7 +464,9 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     const Program& prog = programs_[program];
     std::size_t run = 1;
     if (prog.standard_vertex)
-      while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh) ++run;
+      while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
+             infos_[items[i + run].index].record.skin.z == infos_[it.index].record.skin.z)
+        ++run;
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
       VkPipeline pipeline = TW_TRY(
           pipeline_for({program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded}));
@@ -680,8 +716,15 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
   shadow_views_.clear();
   const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size};
-  const PackedLights lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
-                                          frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
+  PackedLights lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
+                                    frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes && i < frame.reflection_probes.size(); ++i) {
+    const ReflectionProbe& p = frame.reflection_probes[i];
+    const GpuImage* img = image(probe_images_[i]);
+    lights.block.probes[i] = {glm::inverse(p.world_from_local), glm::vec4(glm::vec3(p.world_from_local[3]), 1),
+                              glm::vec4(p.intensity, float(img->mips - 1), p.box_projection ? 1 : 0, 0)};
+    lights.block.counts.z = i + 1;
+  }
   const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lights.block, sizeof lights.block));
   const std::uint32_t clusters_offset = TW_TRY(push_clusters(lights, vb, cam, rect));
   const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
@@ -746,6 +789,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
                                     std::clamp<std::uint32_t>(frame.directional_shadow_map_size, 64, 8192),
                                     shadowed_directional * kMaxCascades, 4));
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
+  write_probe_bindings(frame.reflection_probes);
   resolve_draws(frame);
   TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (2 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing

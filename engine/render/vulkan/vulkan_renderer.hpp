@@ -380,6 +380,10 @@ class VulkanRenderer final : public Renderer {
                                             const ViewRect& rect);
   std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
   std::vector<DrawInfo> infos_;  // one per frame draw
+  // The cube maps set 0's probe array holds (black where none), and the probes last resolved for.
+  std::array<ImageId, kMaxReflectionProbes> probe_images_{};
+  std::vector<ReflectionProbe> resolved_probes_;
+  void write_probe_bindings(std::span<const ReflectionProbe> probes);
   // The draws infos_ was worked out for, and the mesh and material set's
   // generation then: a draw equal to last frame's keeps its info.
   std::vector<DrawItem> resolved_draws_;
