@@ -303,6 +303,15 @@ int probe_at(std::span<const ReflectionProbe> probes, glm::vec3 point) {
   return -1;
 }
 
+int volume_at(std::span<const IrradianceVolume> volumes, glm::vec3 point) {
+  const std::size_t n = std::min<std::size_t>(volumes.size(), kMaxIrradianceVolumes);
+  for (std::size_t i = 0; i < n; ++i) {
+    const glm::vec3 local = glm::vec3(glm::inverse(volumes[i].world_from_local) * glm::vec4(point, 1));
+    if (glm::all(glm::lessThanEqual(glm::abs(local), glm::vec3(1.0f)))) return int(i);
+  }
+  return -1;
+}
+
 StandardBlock pack_standard(const StandardMaterialDesc& d) {
   const StandardMaterialParams& p = d.params;
   StandardBlock b{};

@@ -71,11 +71,16 @@ struct ProbeBlock {
   glm::vec4 center;            // xyz the box's centre in the world
   glm::vec4 params;            // x intensity, y last mip level, z 1 box projection
 };
+struct VolumeBlock {
+  glm::mat4 local_from_world;  // into the volume's [-1, 1]^3
+  glm::vec4 params;            // x intensity
+};
 struct LightsBlock {
-  glm::uvec4 counts;  // x directional, y local, z reflection probes
+  glm::uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
   glm::vec4 ambient;
   DirectionalBlock directional[kMaxDirectional];
   ProbeBlock probes[kMaxReflectionProbes];
+  VolumeBlock volumes[kMaxIrradianceVolumes];
   DirectionalShadowBlock directional_shadows[kMaxShadowedDirectional];
   LocalShadowBlock local_shadows[kLocalShadowLayers];
 };
@@ -111,7 +116,7 @@ struct StandardBlock {
   glm::uvec4 flags;
 };
 static_assert(sizeof(ViewBlock) == 384);
-static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes +
+static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);
 static_assert(sizeof(StandardBlock) == 80);
@@ -182,6 +187,8 @@ glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face);
 
 // The probe a point is influenced by: the first whose box holds it, or -1.
 int probe_at(std::span<const ReflectionProbe> probes, glm::vec3 point);
+// Likewise for irradiance volumes.
+int volume_at(std::span<const IrradianceVolume> volumes, glm::vec3 point);
 
 // The standard material's block (flags: 1 unlit, 2 fog, 4 normal map,
 // 8 lightmap, 16 flip normal y, 32 double-sided).

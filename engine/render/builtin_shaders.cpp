@@ -31,6 +31,10 @@ struct ReflectionProbe {
   vec4 center;            // xyz the box's centre
   vec4 params;            // x intensity, y last mip level, z 1 box projection
 };
+struct IrradianceVolume {
+  mat4 local_from_world;  // into the volume's [-1, 1]^3
+  vec4 params;            // x intensity
+};
 struct LocalShadow {
   mat4 clip_from_world;
   vec4 params;  // x depth bias, y normal bias, z texel size at 1 m, w layer
@@ -47,10 +51,11 @@ layout(set = 0, binding = 0, std140) uniform View {
   mat4 previous_clip_from_world;  // the camera last frame
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
-  uvec4 counts;  // x directional, y local, z reflection probes
+  uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
   vec4 ambient;  // rgb radiance
   DirectionalLight directional[8];
   ReflectionProbe probes[8];
+  IrradianceVolume volumes[4];
   DirectionalShadow directional_shadows[2];
   LocalShadow local_shadows[32];
 } lights;
@@ -70,7 +75,7 @@ layout(location = 2) MESH_VARYING vec4 v_world_tangent;
 layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
-layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe
+layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe; 16..23: 1 + irradiance volume
 layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
 layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
 // The standard vertex stage reads its draw's placement from the frame's
@@ -333,6 +338,15 @@ vec3 probe_direction(uint index, vec3 p, vec3 r) {
   return normalize(p + r * leave - P.center.xyz);
 }
 
+// Irradiance volumes (set 0, binding 8), one for each draw: the light
+// reaching a point, read with linear filtering between cells.
+layout(set = 0, binding = 8) uniform sampler3D irradiance_volumes[4];
+vec3 volume_irradiance(vec3 p, int index) {
+  uint i = uint(index);
+  vec3 uvw = (lights.volumes[i].local_from_world * vec4(p, 1.0)).xyz * 0.5 + 0.5;
+  return texture(irradiance_volumes[i], clamp(uvw, 0.0, 1.0)).rgb * lights.volumes[i].params.x;
+}
+
 // The specular light a surface reflects from its probe (index, -1 for none).
 vec3 probe_specular(Surface s, vec3 p, int index) {
   if (index < 0 || uint(index) >= lights.counts.z) return vec3(0.0);
@@ -451,8 +465,13 @@ StandardInput standard_input(vec4 base, vec2 uv) {
   s.surface.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
   s.surface.n = standard_normal(uv);
   s.occlusion = mix(1.0, texture(occlusion_texture, uv).r, material.params0.w);
-  s.indirect = standard_has(STANDARD_LIGHTMAP) ? texture(lightmap_texture, v_uv1).rgb * material.params1.z
-                                               : lights.ambient.rgb;
+  int volume = int((v_mesh_flags >> 16) & 255u) - 1;
+  if (standard_has(STANDARD_LIGHTMAP))
+    s.indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
+  else if (volume >= 0 && uint(volume) < lights.counts.w)
+    s.indirect = volume_irradiance(v_world_position, volume);
+  else
+    s.indirect = lights.ambient.rgb;
   s.emissive = material.emissive.rgb * texture(emissive_texture, uv).rgb;
   return s;
 }

@@ -227,12 +227,25 @@ struct ReflectionProbe {
   bool box_projection = true;
 };
 
+// An irradiance volume: a 3-D image of the light reaching each cell (linear
+// RGB, RGB9E5 or RGBA16F) spread over the box world_from_local puts the cube
+// [-1, 1]^3 at. A mesh whose bounds' centre lies in a volume's box takes its
+// ambient light from the volume (the first such in the list) instead of the
+// frame's ambient light; lightmaps still win.
+struct IrradianceVolume {
+  ImageId volume;
+  glm::mat4 world_from_local{1.0f};
+  float intensity = 1.0f;
+};
+constexpr std::uint32_t kMaxIrradianceVolumes = 4;
+
 struct Frame {
   std::vector<CameraView> cameras;
   std::vector<DrawItem> draws;
   std::vector<LightData> lights;
   std::vector<glm::mat4> joint_matrices;  // of the skinned draws
   std::vector<ReflectionProbe> reflection_probes;  // the first kMaxReflectionProbes are used
+  std::vector<IrradianceVolume> irradiance_volumes;  // the first kMaxIrradianceVolumes are used
   std::uint32_t directional_shadow_map_size = 2048;  // 64 to 8192
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness

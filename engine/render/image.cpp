@@ -51,6 +51,7 @@ std::uint32_t format_block_bytes(ImageFormat f) {
     case ImageFormat::Rgba8Unorm:
     case ImageFormat::Bgra8Srgb:
     case ImageFormat::Bgra8Unorm:
+    case ImageFormat::Rgb9e5Ufloat:
       return 4;
     case ImageFormat::R8Unorm:
       return 1;
@@ -97,7 +98,7 @@ std::uint64_t Image::layer_bytes() const {
   return total;
 }
 
-std::uint64_t Image::expected_bytes() const { return layer_bytes() * layers; }
+std::uint64_t Image::expected_bytes() const { return layer_bytes() * layers * std::max<std::uint32_t>(depth, 1); }
 
 std::uint64_t Image::offset_of(std::uint32_t layer, std::uint32_t level) const {
   std::uint64_t offset = layer_bytes() * layer;
@@ -113,6 +114,9 @@ base::Result<void> Image::validate() const {
   while ((std::max(width, height) >> max_levels) > 0) ++max_levels;
   if (mip_levels == 0 || mip_levels > max_levels) return base::fail("image mip count out of range");
   if (cube && (layers != 6 || width != height)) return base::fail("cube image needs six square layers");
+  if (depth == 0 || depth > 2048) return base::fail("image depth out of range");
+  if (depth > 1 && (layers != 1 || mip_levels != 1 || cube || render_target || format_is_compressed(format)))
+    return base::fail("a 3-D image is one uncompressed level of one layer");
   if (render_target) {
     if ((format != ImageFormat::Rgba8Srgb && format != ImageFormat::Rgba16Float) || mip_levels != 1 ||
         layers != 1 || cube || !data.empty())

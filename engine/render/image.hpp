@@ -25,6 +25,7 @@ enum class ImageFormat : std::uint8_t {
   Bc2Unorm,
   Bc3Srgb,
   Bc3Unorm,
+  Rgb9e5Ufloat,  // shared-exponent HDR colour (irradiance volumes)
 };
 
 bool format_is_compressed(ImageFormat f);
@@ -62,6 +63,8 @@ struct Image {
   std::uint32_t mip_levels = 1;
   std::uint32_t layers = 1;
   bool cube = false;  // six layers in the order +x, -x, +y, -y, +z, -z
+  // Above 1: a 3-D image of `depth` slices (one level, one layer), slices in order.
+  std::uint32_t depth = 1;
   std::vector<std::uint8_t> data;
   ImageSampler sampler;
   // A render target: cameras draw into it (Rgba8Srgb, or Rgba16Float for

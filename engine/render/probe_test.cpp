@@ -58,3 +58,95 @@ TEST_F(RendererTest, BoxProjectedProbeReflection) {
 
 }  // namespace
 }  // namespace eng::render
+
+#include <glm/gtc/packing.hpp>
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+// Shared-exponent RGB (5-bit exponent, 9-bit mantissas) of one grey value in (0, 1].
+std::uint32_t rgb9e5_grey(float v) {
+  const int e = std::max(-16, int(std::floor(std::log2(v)))) + 1 + 15;
+  const auto m = std::uint32_t(std::lround(v / std::exp2(float(e - 15 - 9))));
+  return m | (m << 9) | (m << 18) | (std::uint32_t(e) << 27);
+}
+
+TEST_F(RendererTest, IrradianceVolumeTintsWhatIsInside) {
+  // Two cells along x, two slices: orange on the left, blue on the right.
+  Image warm_cold;
+  warm_cold.format = ImageFormat::Rgba16Float;
+  warm_cold.width = 2;
+  warm_cold.height = 1;
+  warm_cold.depth = 2;
+  for (int slice = 0; slice < 2; ++slice)
+    for (glm::vec4 c : {glm::vec4(1, 0.2f, 0, 1), glm::vec4(0, 0.2f, 1, 1)})
+      for (int k = 0; k < 4; ++k) {
+        const std::uint16_t h = glm::packHalf1x16(c[k]);
+        warm_cold.data.push_back(std::uint8_t(h & 0xff));
+        warm_cold.data.push_back(std::uint8_t(h >> 8));
+      }
+  auto volume = r().create_image(warm_cold);
+  ASSERT_TRUE(volume) << volume.error().to_string();
+  Image grey;  // a shared-exponent volume of 0.5 everywhere
+  grey.format = ImageFormat::Rgb9e5Ufloat;
+  grey.width = grey.height = grey.depth = 2;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint32_t t = rgb9e5_grey(0.5f);
+    for (int b = 0; b < 4; ++b) grey.data.push_back(std::uint8_t(t >> (8 * b)));
+  }
+  auto grey_volume = r().create_image(grey);
+  ASSERT_TRUE(grey_volume) << grey_volume.error().to_string();
+
+  ImageId t = target(64, 32);
+  MeshId quad = *r().create_mesh(Mesh::quad(0.8f, 0.8f));
+  StandardMaterialDesc white;
+  white.params.perceptual_roughness = 1;
+  const MaterialId m = material(white);
+  Frame f;
+  f.cameras.push_back(camera(t, 8.0f));
+  f.ambient_brightness = 0.1f;
+  for (glm::vec3 at : {glm::vec3(-1.5f, 0, 0), glm::vec3(1.5f, 0, 0), glm::vec3(0, 2.5f, 0), glm::vec3(-5, 2.5f, 0)})
+    f.draws.push_back(draw(quad, m, glm::translate(glm::mat4(1), at)));
+  f.irradiance_volumes.push_back({*volume, glm::scale(glm::mat4(1), glm::vec3(2, 1, 1)), 1.0f});
+  f.irradiance_volumes.push_back(
+      {*grey_volume, glm::translate(glm::mat4(1), glm::vec3(-5, 2.5f, 0)) * glm::scale(glm::mat4(1), glm::vec3(1)), 2.0f});
+  Image img = render(f, t);
+  const float per_unit = 16 / (8.0f * std::tan(0.7853982f / 2));
+  auto at = [&](float x, float y) { return glm::uvec2(std::uint32_t(32 + x * per_unit), std::uint32_t(16 - y * per_unit)); };
+  glm::uvec2 p = at(-1.5f, 0);  // past the left cell's centre: all of it
+  expect_rgb(img, p.x, p.y, to_srgb8({1, 0.2f, 0}), 3, "left cell");
+  p = at(1.5f, 0);
+  expect_rgb(img, p.x, p.y, to_srgb8({0, 0.2f, 1}), 3, "right cell");
+  p = at(0, 2.5f);
+  expect_rgb(img, p.x, p.y, to_srgb8({0.1f, 0.1f, 0.1f}), 3, "outside: the frame's ambient light");
+  p = at(-5, 2.5f);
+  expect_rgb(img, p.x, p.y, to_srgb8({1, 1, 1}), 3, "shared-exponent volume at twice 0.5");
+  r().destroy_mesh(quad);
+  r().destroy_image(t);
+  r().destroy_image(*grey_volume);
+  r().destroy_image(*volume);
+}
+
+TEST(VolumeImage, ChecksItsShape) {
+  Image v;
+  v.format = ImageFormat::Rgba8Unorm;
+  v.width = v.height = 2;
+  v.depth = 3;
+  v.data.resize(2 * 2 * 3 * 4);
+  EXPECT_TRUE(v.validate());
+  Image short_data = v;
+  short_data.data.pop_back();
+  EXPECT_FALSE(short_data.validate());
+  Image layered = v;
+  layered.layers = 2;
+  layered.data.resize(layered.data.size() * 2);
+  EXPECT_FALSE(layered.validate());
+  Image deep = v;
+  deep.depth = 5000;
+  EXPECT_FALSE(deep.validate());
+}
+
+}  // namespace
+}  // namespace eng::render

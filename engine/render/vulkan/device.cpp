@@ -110,6 +110,15 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
       TW_TRY(program_for("embedded://eng/render/mesh.vert", "embedded://eng/render/prepass.frag", true, 6));
   probe_images_.fill(ImageId{~0u});
   write_probe_bindings({});
+  {
+    // The volume unused slots read: two black slices (3-D images have at least two).
+    Image black = Image::solid(1, 1, {0, 0, 0, 255}, ImageFormat::Rgba8Unorm);
+    black.depth = 2;
+    black.data.resize(8, 0);
+    black_volume_ = TW_TRY(create_image(black));
+  }
+  volume_images_.fill(ImageId{~0u});
+  write_volume_bindings({});
   skybox_program_ =
       TW_TRY(program_for("embedded://eng/render/skybox.vert", "embedded://eng/render/skybox.frag", false, 1));
   spdlog::info("render: using {} ({})", info_.name, info_.kind);
@@ -222,24 +231,25 @@ base::Result<void> VulkanRenderer::create_device() {
 
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices and the frame's instance records.
-  VkDescriptorSetLayoutBinding bindings[8]{};
-  for (std::uint32_t i = 0; i < 8; ++i) {
+  VkDescriptorSetLayoutBinding bindings[9]{};
+  for (std::uint32_t i = 0; i < 9; ++i) {
     bindings[i].binding = i;
     bindings[i].descriptorType = i < 2   ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC
                                  : i < 4 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
                                  : i < 6 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
                                  : i < 7 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
                                          : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : 1;
+    bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : i == 8 ? kMaxIrradianceVolumes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 8;
+  lci.bindingCount = 9;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2},
-                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2 + kMaxReflectionProbes},
+                                       {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+                                        2 + kMaxReflectionProbes + kMaxIrradianceVolumes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;

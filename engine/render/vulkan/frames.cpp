@@ -378,6 +378,28 @@ void VulkanRenderer::write_probe_bindings(std::span<const ReflectionProbe> probe
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
 }
 
+void VulkanRenderer::write_volume_bindings(std::span<const IrradianceVolume> volumes) {
+  std::array<ImageId, kMaxIrradianceVolumes> ids;
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes; ++i) {
+    const GpuImage* img = i < volumes.size() ? image(volumes[i].volume) : nullptr;
+    ids[i] = img != nullptr && img->depth > 1 ? volumes[i].volume : black_volume_;
+  }
+  if (ids == volume_images_) return;
+  volume_images_ = ids;
+  VkDescriptorImageInfo infos[kMaxIrradianceVolumes];
+  // Clamped whatever the image's own sampler says: the box's edge cells must not blend with the far side.
+  const VkSampler clamp = sampler_for(ImageSampler::linear_clamp());
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes; ++i)
+    infos[i] = {clamp, image(ids[i])->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 8;
+  w.descriptorCount = kMaxIrradianceVolumes;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = infos;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
 void VulkanRenderer::resolve_draws(const Frame& frame) {
   const auto same_probe = [](const ReflectionProbe& a, const ReflectionProbe& b) {
     return a.cube == b.cube && a.world_from_local == b.world_from_local && a.intensity == b.intensity &&
@@ -387,6 +409,14 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                   resolved_probes_.end(), same_probe)) {
     resolved_probes_ = frame.reflection_probes;
     resolved_generation_ = 0;  // every draw looks for its probe again
+  }
+  const auto same_volume = [](const IrradianceVolume& a, const IrradianceVolume& b) {
+    return a.volume == b.volume && a.world_from_local == b.world_from_local && a.intensity == b.intensity;
+  };
+  if (!std::equal(frame.irradiance_volumes.begin(), frame.irradiance_volumes.end(), resolved_volumes_.begin(),
+                  resolved_volumes_.end(), same_volume)) {
+    resolved_volumes_ = frame.irradiance_volumes;
+    resolved_generation_ = 0;
   }
   const bool same_assets = resolved_generation_ == assets_generation_;
   const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
@@ -417,7 +447,10 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     const glm::mat3 nm = glm::inverseTranspose(basis);
     for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
     const int probe = probe_at(frame.reflection_probes, info.center);
-    info.record.skin = {d.skin_offset, d.skin_joints, (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8),
+    const int volume = volume_at(frame.irradiance_volumes, info.center);
+    info.record.skin = {d.skin_offset, d.skin_joints,
+                        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) |
+                            (std::uint32_t(volume + 1) << 16),
                         0};
     info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
@@ -725,6 +758,11 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
                               glm::vec4(p.intensity, float(img->mips - 1), p.box_projection ? 1 : 0, 0)};
     lights.block.counts.z = i + 1;
   }
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes && i < frame.irradiance_volumes.size(); ++i) {
+    const IrradianceVolume& v = frame.irradiance_volumes[i];
+    lights.block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, 0, 0, 0)};
+    lights.block.counts.w = i + 1;
+  }
   const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lights.block, sizeof lights.block));
   const std::uint32_t clusters_offset = TW_TRY(push_clusters(lights, vb, cam, rect));
   const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
@@ -790,6 +828,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
                                     shadowed_directional * kMaxCascades, 4));
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
   write_probe_bindings(frame.reflection_probes);
+  write_volume_bindings(frame.irradiance_volumes);
   resolve_draws(frame);
   TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (2 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing

@@ -22,6 +22,7 @@ VkFormat to_vk(ImageFormat f) {
     case ImageFormat::Bc2Unorm: return VK_FORMAT_BC2_UNORM_BLOCK;
     case ImageFormat::Bc3Srgb: return VK_FORMAT_BC3_SRGB_BLOCK;
     case ImageFormat::Bc3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+    case ImageFormat::Rgb9e5Ufloat: return VK_FORMAT_E5B9G9R9_UFLOAT_PACK32;
   }
   return VK_FORMAT_R8G8B8A8_SRGB;
 }
@@ -84,8 +85,10 @@ void VulkanRenderer::free_buffer(Buffer& b) {
 
 base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t w, std::uint32_t h,
                                                   std::uint32_t mips, std::uint32_t layers, bool cube,
-                                                  VkImageUsageFlags usage, VkImageAspectFlags aspect) {
+                                                  VkImageUsageFlags usage, VkImageAspectFlags aspect,
+                                                  std::uint32_t depth) {
   GpuImage img;
+  img.depth = depth;
   img.format = format;
   img.width = w;
   img.height = h;
@@ -95,9 +98,9 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
   img.aspect = aspect;
   VkImageCreateInfo ici{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   ici.flags = cube ? VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT : 0;
-  ici.imageType = VK_IMAGE_TYPE_2D;
+  ici.imageType = depth > 1 ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
   ici.format = format;
-  ici.extent = {w, h, 1};
+  ici.extent = {w, h, depth};
   ici.mipLevels = mips;
   ici.arrayLayers = layers;
   ici.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -123,7 +126,9 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
   vkBindImageMemory(device_, img.image, img.memory, 0);
   VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
   vci.image = img.image;
-  vci.viewType = cube ? VK_IMAGE_VIEW_TYPE_CUBE : (layers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D);
+  vci.viewType = depth > 1 ? VK_IMAGE_VIEW_TYPE_3D
+                 : cube    ? VK_IMAGE_VIEW_TYPE_CUBE
+                           : (layers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D);
   vci.format = format;
   vci.subresourceRange = {aspect, 0, mips, 0, layers};
   r = vkCreateImageView(device_, &vci, nullptr, &img.view);
@@ -309,7 +314,7 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
   const VkFormat format = to_vk(source.format);
   GpuImage img = TW_TRY(make_image(format, source.width, source.height, source.mip_levels, source.layers, source.cube,
                                    VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                                   VK_IMAGE_ASPECT_COLOR_BIT));
+                                   VK_IMAGE_ASPECT_COLOR_BIT, source.depth));
   img.sampler = sampler_for(source.sampler);
   auto staging = make_buffer(source.data.size(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
   if (!staging) {
@@ -323,7 +328,7 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
       VkBufferImageCopy r{};
       r.bufferOffset = source.offset_of(layer, level);
       r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, level, layer, 1};
-      r.imageExtent = {std::max(1u, source.width >> level), std::max(1u, source.height >> level), 1};
+      r.imageExtent = {std::max(1u, source.width >> level), std::max(1u, source.height >> level), source.depth};
       regions.push_back(r);
     }
   }
@@ -377,7 +382,7 @@ base::Result<ImageId> VulkanRenderer::make_render_target(std::uint32_t width, st
 void VulkanRenderer::destroy_image(ImageId id) {
   if (lost_) return;
   auto it = images_.find(id.value);
-  if (it == images_.end() || id == white_ || id == flat_normal_ || id == black_cube_) return;
+  if (it == images_.end() || id == white_ || id == flat_normal_ || id == black_cube_ || id == black_volume_) return;
   wait_frame();
   if (auto s = overlay_sets_.find(id.value); s != overlay_sets_.end()) {
     vkFreeDescriptorSets(device_, s->second.second, 1, &s->second.first);

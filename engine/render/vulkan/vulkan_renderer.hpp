@@ -89,7 +89,7 @@ struct GpuImage {
   VkSampler sampler = VK_NULL_HANDLE;  // owned by the sampler cache
   VkFormat format = VK_FORMAT_UNDEFINED;
   VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT;
-  std::uint32_t width = 0, height = 0, mips = 1, layers = 1;
+  std::uint32_t width = 0, height = 0, mips = 1, layers = 1, depth = 1;
   bool cube = false;
   bool render_target = false;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -274,7 +274,7 @@ class VulkanRenderer final : public Renderer {
   void free_buffer(Buffer& b);
   base::Result<GpuImage> make_image(VkFormat format, std::uint32_t w, std::uint32_t h, std::uint32_t mips,
                                     std::uint32_t layers, bool cube, VkImageUsageFlags usage,
-                                    VkImageAspectFlags aspect);
+                                    VkImageAspectFlags aspect, std::uint32_t depth = 1);
   void free_image(GpuImage& img);
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
@@ -383,6 +383,10 @@ class VulkanRenderer final : public Renderer {
   // The cube maps set 0's probe array holds (black where none), and the probes last resolved for.
   std::array<ImageId, kMaxReflectionProbes> probe_images_{};
   std::vector<ReflectionProbe> resolved_probes_;
+  std::array<ImageId, kMaxIrradianceVolumes> volume_images_{};
+  std::vector<IrradianceVolume> resolved_volumes_;
+  ImageId black_volume_;
+  void write_volume_bindings(std::span<const IrradianceVolume> volumes);
   void write_probe_bindings(std::span<const ReflectionProbe> probes);
   // The draws infos_ was worked out for, and the mesh and material set's
   // generation then: a draw equal to last frame's keeps its info.
