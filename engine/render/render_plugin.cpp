@@ -527,6 +527,10 @@ void extract_render_world(World& world) {
   out.draw_assets.clear();
   out.camera_targets.clear();
   out.camera_skyboxes.clear();
+  out.frame.reflection_probes.clear();
+  out.frame.irradiance_volumes.clear();
+  out.probe_images.clear();
+  out.volume_images.clear();
   render::Frame& f = out.frame;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :
@@ -554,6 +558,14 @@ void extract_render_world(World& world) {
     f.cameras.push_back(v);
     out.camera_targets.push_back(cam.target.window ? ImageRef{} : cam.target.image);
     out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
+  }
+  for (auto [e, probe, gt] : world.query<const ReflectionProbe, const GlobalTransform>()) {
+    f.reflection_probes.push_back({ImageId{}, gt.matrix, probe.intensity, probe.box_projection});
+    out.probe_images.push_back(probe.cube);
+  }
+  for (auto [e, volume, gt] : world.query<const IrradianceVolume, const GlobalTransform>()) {
+    f.irradiance_volumes.push_back({ImageId{}, gt.matrix, volume.intensity});
+    out.volume_images.push_back(volume.volume);
   }
   SkinRanges skins;
   auto add_draw = [&](Entity e, AssetId mesh, AssetId material, int kind, const GlobalTransform& gt,
@@ -696,6 +708,12 @@ void render_frame(World& world) {
   frame.lights = extracted.frame.lights;
   frame.joint_matrices = extracted.frame.joint_matrices;
   frame.directional_shadow_map_size = extracted.frame.directional_shadow_map_size;
+  frame.reflection_probes = extracted.frame.reflection_probes;
+  for (std::size_t i = 0; i < frame.reflection_probes.size(); ++i)
+    frame.reflection_probes[i].cube = resolve_image(world, st, extracted.probe_images[i]);
+  frame.irradiance_volumes = extracted.frame.irradiance_volumes;
+  for (std::size_t i = 0; i < frame.irradiance_volumes.size(); ++i)
+    frame.irradiance_volumes[i].volume = resolve_image(world, st, extracted.volume_images[i]);
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {

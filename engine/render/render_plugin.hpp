@@ -247,6 +247,23 @@ struct AmbientLight {
   float brightness = 80.0f;
 };
 
+// Light probes as entities: the box their GlobalTransform puts the cube
+// [-1, 1]^3 at is where they act. A reflection probe's cube map (with mip
+// levels for rough surfaces) is reflected by meshes whose bounds' centre
+// lies in its box; an irradiance volume's 3-D image (RGB9E5 or RGBA16F, at
+// least two slices) gives them their ambient light.
+struct ReflectionProbe {
+  ImageRef cube;
+  float intensity = 1.0f;
+  bool box_projection = true;
+  using required_components = Requires<Transform>;
+};
+struct IrradianceVolume {
+  ImageRef volume;
+  float intensity = 1.0f;
+  using required_components = Requires<Transform>;
+};
+
 // Distance fog on a camera.
 struct DistanceFog {
   render::FogSettings settings;
@@ -335,6 +352,8 @@ struct ExtractedFrame {
   std::vector<DrawAssets> draw_assets;   // one per frame.draws entry
   std::vector<ImageRef> camera_targets;  // one per camera; empty for the window
   std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
+  std::vector<ImageRef> probe_images;     // one per frame.reflection_probes entry
+  std::vector<ImageRef> volume_images;    // one per frame.irradiance_volumes entry
 };
 
 // Where a world position lands on a camera's target, in pixels from the

@@ -168,6 +168,29 @@ void main() {
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 255, 255));
 }
 
+TEST_F(RenderPluginTest, IrradianceVolumeEntityLightsTheMeshesInItsBox) {
+  // A 2 x 2 x 2 volume of orange light around the quad; the quad is white.
+  Image orange;
+  orange.format = ImageFormat::Rgba8Unorm;
+  orange.width = orange.height = orange.depth = 2;
+  for (int i = 0; i < 8; ++i) orange.data.insert(orange.data.end(), {255, 128, 0, 255});
+  StandardMaterial white;
+  white.perceptual_roughness = 1;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(white)});
+  world().resource_mut<AmbientLight>().brightness = 0;
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255)) << "no light at all";
+  const Entity volume = world().spawn(
+      IrradianceVolume{world().resource_mut<Assets<Image>>().add(orange), 1.0f}, Transform::from_scale({2, 2, 2}));
+  frame();  // the volume's image is made
+  const glm::ivec4 lit = centre(frame());
+  EXPECT_EQ(lit.r, 255);
+  EXPECT_NEAR(lit.g, 188, 3);  // 128/255 linear, as sRGB
+  EXPECT_EQ(lit.b, 0);
+  // Moved away, it no longer holds the quad.
+  world().get_mut<Transform>(volume)->translation = {10, 0, 0};
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+}
+
 // A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint
 // 0, top row on joint 1.
 Mesh skinned_strip(float x) {
