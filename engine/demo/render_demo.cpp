@@ -1,15 +1,19 @@
-// A small scene for the renderer: textured boxes on a floor, a sun, a lamp,
-// fog and a sky. Opens a window when a display exists (Escape or closing it
+// A small scene for the renderer: textured boxes on a floor, a sun casting
+// shadows, a lamp, fog, a sky that a reflection probe also holds, and a
+// skinned pole bending back and forth. Opens a window when a display exists (Escape or closing it
 // quits; --frames N stops after N frames), otherwise renders one 640x360
 // frame to a PNG (--out PATH, default "render-demo.png").
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/plugin.hpp"
@@ -20,6 +24,35 @@ namespace {
 struct Spin {
   float speed = 1.0f;  // radians per second
 };
+// The upper joint of the skinned pole.
+struct Sway {};
+
+// A square pole 0.3 wide from 0 to 2 high in eight rings: the lower half on
+// joint 0, the upper half on joint 1 (blended across the middle ring).
+eng::Mesh pole() {
+  eng::Mesh m;
+  const float w = 0.15f;
+  const glm::vec2 corners[4] = {{-w, -w}, {w, -w}, {w, w}, {-w, w}};
+  for (int ring = 0; ring <= 8; ++ring) {
+    const float y = 0.25f * float(ring);
+    const float upper = std::clamp((y - 0.75f) / 0.5f, 0.0f, 1.0f);
+    for (const glm::vec2& c : corners) {
+      m.positions.push_back({c.x, y, c.y});
+      m.normals.push_back(glm::normalize(glm::vec3(c.x, 0, c.y)));
+      m.joints.push_back({0, 1, 0, 0});
+      m.weights.push_back({1 - upper, upper, 0, 0});
+    }
+  }
+  std::vector<std::uint16_t> idx;
+  for (int ring = 0; ring < 8; ++ring)
+    for (int side = 0; side < 4; ++side) {
+      const auto a = std::uint16_t(ring * 4 + side), b = std::uint16_t(ring * 4 + (side + 1) % 4);
+      const auto c = std::uint16_t(a + 4), d = std::uint16_t(b + 4);
+      idx.insert(idx.end(), {a, b, d, a, d, c});
+    }
+  m.indices = std::move(idx);
+  return m;
+}
 
 struct DemoOptions {
   std::string out = "render-demo.png";
@@ -68,6 +101,19 @@ void setup_scene(eng::World& world, const eng::RenderTarget& target) {
   const std::array<glm::u8vec4, 6> sky = {glm::u8vec4{150, 180, 220, 255}, {150, 180, 220, 255}, {90, 140, 220, 255},
                                           {60, 60, 60, 255},               {150, 180, 220, 255}, {150, 180, 220, 255}};
   const auto sky_image = images.add(eng::Image::solid_cube(4, sky));
+  // The sky as a reflection probe over the whole floor: the metal box shows it.
+  world.spawn(eng::ReflectionProbe{sky_image, 0.8f, false}, eng::Transform::from_scale({12, 6, 12}));
+
+  // The skinned pole: two joint entities, the upper one swaying.
+  const eng::Entity base = world.spawn(eng::Transform::from_xyz(2.4f, -0.5f, 1.6f));
+  const eng::Entity top = world.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{base}, Sway{});
+  auto& bindposes = world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  const auto inverse = bindposes.add({{glm::mat4(1), glm::translate(glm::mat4(1), glm::vec3(0, -1, 0))}});
+  eng::StandardMaterial pole_mat;
+  pole_mat.base_color = {0.95f, 0.75f, 0.3f, 1};
+  pole_mat.perceptual_roughness = 0.5f;
+  world.spawn(eng::Mesh3d{meshes.add(pole())}, eng::MeshMaterial3d{materials.add(pole_mat)},
+              eng::SkinnedMesh{inverse, {base, top}});
 
   eng::Camera cam;
   cam.target = target;
@@ -107,8 +153,8 @@ void setup_panel(eng::World& world) {
   rule.height = Val::px(1);
   world.spawn(rule, eng::BackgroundColor{{1, 1, 1, 0.2f}}, eng::ChildOf{root});
   world.spawn(eng::Node{},
-              eng::Text{"Five boxes turn on a tiled floor under a sun and an orange lamp, seen through fog "
-                        "with a sky behind them."},
+              eng::Text{"Five boxes turn and a skinned pole sways on a tiled floor, shadowed by the sun, "
+                        "seen through fog with a sky behind them."},
               eng::TextFont{{}, 14, 400}, eng::TextColor{eng::srgb_to_linear({0.66f, 0.67f, 0.62f, 1})}, shadow,
               eng::ChildOf{root});
   world.spawn(eng::Node{}, eng::Text{"Esc quits"}, eng::TextFont{{}, 13, 600},
@@ -119,6 +165,12 @@ void spin(eng::World& world) {
   const float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, s, tf] : world.query<eng::Mut<Spin>, eng::Mut<eng::Transform>>())
     tf.rotation = glm::angleAxis(s.speed * dt, glm::vec3(0, 1, 0)) * tf.rotation;
+}
+
+void sway(eng::World& world) {
+  const float t = world.resource<const eng::Time>().elapsed_secs();
+  for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<Sway>{}))
+    tf.rotation = glm::angleAxis(0.6f * std::sin(1.5f * t) + 0.5f, glm::vec3(0, 0, 1));
 }
 
 void quit_on_escape(eng::World& world) {
@@ -147,7 +199,7 @@ int main(int argc, char** argv) {
   }
   app.add_plugin<eng::RenderPlugin>();
   app.add_plugin<eng::UiPlugin>();
-  app.add_systems(eng::Update, {spin, quit_on_escape});
+  app.add_systems(eng::Update, {spin, sway, quit_on_escape});
 
   if (windowed) {
     setup_scene(app.world(), eng::RenderTarget::primary_window());
