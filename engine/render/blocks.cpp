@@ -57,7 +57,8 @@ ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size) {
   vb.camera_position = glm::vec4(glm::vec3(cam.world_from_view[3]), 1);
   pack_fog(cam.fog, vb.fog_color, vb.fog_params);
   vb.misc = {cam.exposure, cam.skybox_brightness, float(viewport_size.x), float(viewport_size.y)};
-  vb.previous_clip_from_world = cam.previous_clip_from_world.value_or(vb.clip_from_world);
+  vb.previous_clip_from_world =
+      cam.previous_world_from_view ? proj * glm::inverse(*cam.previous_world_from_view) : vb.clip_from_world;
   return vb;
 }
 

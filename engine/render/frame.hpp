@@ -122,8 +122,9 @@ struct CameraView {
   bool depth_prepass = false;
   ImageId normal_prepass_target;
   ImageId motion_prepass_target;
-  // Where the camera saw the world last frame, for motion; none: this frame's.
-  std::optional<glm::mat4> previous_clip_from_world;
+  // Where the camera was last frame (its global transform then), for
+  // motion; none: where it is now.
+  std::optional<glm::mat4> previous_world_from_view;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };

@@ -50,10 +50,7 @@ TEST_F(PrepassTest, NormalsAndMotionOfAMovingTurnedQuad) {
 
   // A camera that moved instead: a still quad moves the other way on screen.
   f.draws[0].previous_world_from_local.reset();
-  CameraView moved = cam;
-  moved.world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 4.0f));
-  const ViewBlock before = pack_view(moved, {kSize, kSize});
-  f.cameras[0].previous_clip_from_world = before.clip_from_world;
+  f.cameras[0].previous_world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 4.0f));
   render(f, t);
   expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, 0}), 2, "camera moved left");
   r().destroy_image(motion);

@@ -527,12 +527,15 @@ void extract_render_world(World& world) {
   out.draw_assets.clear();
   out.camera_targets.clear();
   out.camera_skyboxes.clear();
+  out.camera_normal_targets.clear();
+  out.camera_motion_targets.clear();
   out.frame.reflection_probes.clear();
   out.frame.irradiance_volumes.clear();
   out.probe_images.clear();
   out.volume_images.clear();
   render::Frame& f = out.frame;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
+  bool any_motion = false;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :
        world.query<const Camera, const GlobalTransform, const PerspectiveProjection, const Exposure,
                    const RenderLayers*, const DistanceFog*, const Skybox*>()) {
@@ -555,6 +558,19 @@ void extract_render_world(World& world) {
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
     if (sky) v.skybox_brightness = sky->brightness;
+    v.depth_prepass = world.has<DepthPrepass>(e);
+    const NormalPrepass* normals = world.get<const NormalPrepass>(e);
+    const MotionVectorPrepass* motion = world.get<const MotionVectorPrepass>(e);
+    out.camera_normal_targets.push_back(normals ? normals->target : ImageRef{});
+    out.camera_motion_targets.push_back(motion ? motion->target : ImageRef{});
+    if (motion) {
+      // Where this camera was last frame (first frame: where it is).
+      auto& previous = world.local<std::map<Entity, glm::mat4>>();
+      auto [it, first] = previous.try_emplace(e, gt.matrix);
+      v.previous_world_from_view = it->second;
+      it->second = gt.matrix;
+      any_motion = true;
+    }
     f.cameras.push_back(v);
     out.camera_targets.push_back(cam.target.window ? ImageRef{} : cam.target.image);
     out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
@@ -567,11 +583,22 @@ void extract_render_world(World& world) {
     f.irradiance_volumes.push_back({ImageId{}, gt.matrix, volume.intensity});
     out.volume_images.push_back(volume.volume);
   }
+  // Last frame's mesh transforms and this frame's (entities gone are dropped at the swap).
+  struct Previous {
+    std::unordered_map<std::uint64_t, glm::mat4> last, next;
+  };
+  Previous& moved = world.local<Previous>();
   SkinRanges skins;
   auto add_draw = [&](Entity e, AssetId mesh, AssetId material, int kind, const GlobalTransform& gt,
                       const InheritedVisibility* visible, const RenderLayers* layers) {
     if (visible && !visible->visible) return;
     render::DrawItem d{MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull};
+    if (any_motion) {
+      // Where the mesh was last frame, kept while some camera draws motion vectors.
+      auto it = moved.last.find(e.to_bits());
+      d.previous_world_from_local = it != moved.last.end() ? it->second : gt.matrix;
+      moved.next[e.to_bits()] = gt.matrix;
+    }
     d.casts_shadows = !world.has<NotShadowCaster>(e);
     d.receives_shadows = !world.has<NotShadowReceiver>(e);
     if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
@@ -638,6 +665,8 @@ void extract_render_world(World& world) {
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
+  std::swap(moved.last, moved.next);
+  moved.next.clear();
   f.directional_shadow_map_size = world.resource<const DirectionalLightShadowMap>().size;
   const AmbientLight& ambient = world.resource<const AmbientLight>();
   f.ambient_color = ambient.color;
@@ -724,6 +753,8 @@ void render_frame(World& world) {
       if (!c.target_image) continue;
     }
     c.skybox = resolve_image(world, st, extracted.camera_skyboxes[i]);
+    c.normal_prepass_target = resolve_image(world, st, extracted.camera_normal_targets[i]);
+    c.motion_prepass_target = resolve_image(world, st, extracted.camera_motion_targets[i]);
     frame.cameras.push_back(c);
   }
   // Each material is resolved (its images looked up, its GPU copy checked) once a frame, not once a draw.

@@ -264,6 +264,19 @@ struct IrradianceVolume {
   using required_components = Requires<Transform>;
 };
 
+// The prepass of a camera (drawn before its main pass): DepthPrepass lays
+// depth down first; NormalPrepass and MotionVectorPrepass write world
+// normals and the motion since the previous frame into an HDR image
+// (Image::hdr_target) of the camera's target size. Motion follows the
+// camera's and the meshes' global transforms from frame to frame.
+struct DepthPrepass {};
+struct NormalPrepass {
+  ImageRef target;
+};
+struct MotionVectorPrepass {
+  ImageRef target;
+};
+
 // Distance fog on a camera.
 struct DistanceFog {
   render::FogSettings settings;
@@ -352,6 +365,8 @@ struct ExtractedFrame {
   std::vector<DrawAssets> draw_assets;   // one per frame.draws entry
   std::vector<ImageRef> camera_targets;  // one per camera; empty for the window
   std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
+  std::vector<ImageRef> camera_normal_targets;  // one per camera; empty without a normal prepass
+  std::vector<ImageRef> camera_motion_targets;  // one per camera; empty without a motion prepass
   std::vector<ImageRef> probe_images;     // one per frame.reflection_probes entry
   std::vector<ImageRef> volume_images;    // one per frame.irradiance_volumes entry
 };

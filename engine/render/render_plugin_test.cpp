@@ -191,6 +191,30 @@ TEST_F(RenderPluginTest, IrradianceVolumeEntityLightsTheMeshesInItsBox) {
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
 }
 
+TEST_F(RenderPluginTest, CameraPrepassTargetsFollowMovingMeshes) {
+  auto normals = world().resource_mut<Assets<Image>>().add(Image::hdr_target(32, 32));
+  auto motion = world().resource_mut<Assets<Image>>().add(Image::hdr_target(32, 32));
+  world().insert(camera, NormalPrepass{normals}, MotionVectorPrepass{motion}, DepthPrepass{});
+  const Entity mover = world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 0, 0, 1})}, Transform{});
+  frame();
+  frame();  // the targets exist from the first frame; still, no motion
+  auto read = [&](const Handle<Image>& h) {
+    auto img = read_render_target(world(), h);
+    EXPECT_TRUE(img) << img.error().to_string();
+    return img ? centre(*img) : glm::ivec4(-1);
+  };
+  EXPECT_EQ(read(normals), glm::ivec4(0, 0, 255, 255));  // facing the camera: +z
+  EXPECT_EQ(read(motion).r, 0);
+  // 0.2 to the right in one frame, at distance 2 under 45 degrees.
+  world().get_mut<Transform>(mover)->translation.x = 0.2f;
+  frame();
+  const float du = 0.2f / (2 * 2.0f * std::tan(0.7853982f / 2));
+  const float encoded = du <= 0.0031308f ? du * 12.92f : 1.055f * std::pow(du, 1 / 2.4f) - 0.055f;
+  EXPECT_NEAR(read(motion).r, encoded * 255, 3);
+  frame();  // standing still again
+  EXPECT_EQ(read(motion).r, 0);
+}
+
 // A strip 0.2 wide from y = -0.6 to 0.6: lower half and middle row on joint
 // 0, top row on joint 1.
 Mesh skinned_strip(float x) {
