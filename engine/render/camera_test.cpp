@@ -94,3 +94,59 @@ TEST_F(RendererTest, HdrTargetKeepsBrightValuesForTheMaterialShowingIt) {
 
 }  // namespace
 }  // namespace eng::render
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+TEST_F(RendererTest, NineSplitScreenCamerasWithShadowsAndLights) {
+  // A 3 x 3 grid of viewports, each camera seeing its own coloured quad on
+  // its own layer, under a shadowed sun and a few point lights.
+  ImageId t = target(48, 48);
+  Frame f;
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = {0, 0, -1};
+  sun.intensity = 3.14159265f;
+  sun.shadows = true;
+  f.lights.push_back(sun);
+  for (int i = 0; i < 5; ++i) {
+    LightData lamp;
+    lamp.position = {float(i) - 2, 0, 5};
+    lamp.range = 1;
+    f.lights.push_back(lamp);
+  }
+  f.directional_shadow_map_size = 128;
+  for (int i = 0; i < 9; ++i) {
+    CameraView cam = camera(t, 2.0f);
+    cam.order = i;
+    cam.viewport = Viewport{{std::uint32_t(i % 3) * 16, std::uint32_t(i / 3) * 16}, {16, 16}, 0, 1};
+    cam.render_layers = 1ull << i;
+    f.cameras.push_back(cam);
+    StandardMaterialDesc d;
+    d.params.base_color = {float(i % 3) / 2, float(i / 3) / 2, 1, 1};
+    d.params.perceptual_roughness = 1;
+    f.draws.push_back(draw(quad_, material(d), glm::mat4(1), 1ull << i));
+  }
+  Image img = render(f, t);
+  for (int i = 0; i < 9; ++i) {
+    const glm::ivec4 p = pixel(img, std::uint32_t(i % 3) * 16 + 8, std::uint32_t(i / 3) * 16 + 8);
+    // Lit by the sun straight on: the base colour (0.96 of it, the rest is the specular lobe's Fresnel).
+    EXPECT_GT(p.b, 200) << i;
+    if (i % 3 == 0) {
+      EXPECT_LT(p.r, 30) << i;
+    } else {
+      EXPECT_GT(p.r, 100) << i;
+    }
+    if (i / 3 == 0) {
+      EXPECT_LT(p.g, 30) << i;
+    } else {
+      EXPECT_GT(p.g, 100) << i;
+    }
+  }
+  r().destroy_image(t);
+}
+
+}  // namespace
+}  // namespace eng::render
