@@ -219,6 +219,11 @@ vec3 brdf_light(Surface s, vec3 l, vec3 radiance) {
   return (diffuse + specular) * radiance * n_l;
 }
 
+// The renderer compiles the main pass's fragment stages without what a
+// camera's frame does not use: TW_NO_LOCAL_LIGHTS, TW_NO_SHADOWS,
+// TW_NO_PROBES and TW_NO_VOLUMES leave those parts out.
+
+#ifndef TW_NO_LOCAL_LIGHTS
 // Point and spot lights sorted into clusters (screen tiles times
 // logarithmic depth slices): a fragment reads only its cluster's lights.
 layout(set = 0, binding = 6, std430) readonly buffer ClusteredLights {
@@ -239,7 +244,9 @@ uint cluster_index(vec3 world_position) {
   uint cz = uint(clamp(s, 0.0, float(n.z - 1u)));
   return (cz * n.y + cy) * n.x + cx;
 }
+#endif
 
+#ifndef TW_NO_SHADOWS
 // Shadow maps: directional cascades and the spot and point lights' maps,
 // compared against with linear filtering (2 x 2 percentage closer).
 layout(set = 0, binding = 4) uniform sampler2DArrayShadow directional_shadow_maps;
@@ -280,6 +287,7 @@ float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist)
   vec3 q = p + n * (s.params.y * s.params.z * dist) + to_light_unit * s.params.x;
   return shadow_lookup(local_shadow_maps, s.clip_from_world, s.params.w, q);
 }
+#endif
 
 // `n` is the geometric normal the normal bias follows; without `shadows` no map is read.
 vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows) {
@@ -287,10 +295,13 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
   for (uint i = 0u; i < lights.counts.x; ++i) {
     DirectionalLight D = lights.directional[i];
     float lit = 1.0;
+#ifndef TW_NO_SHADOWS
     if (shadows && D.shadow.x != 0u && dot(n, D.direction_to_light.xyz) > 0.0)
       lit = directional_shadow(D.shadow.x - 1u, world_position, n, D.direction_to_light.xyz);
+#endif
     if (lit > 0.0) total += lit * brdf_light(s, D.direction_to_light.xyz, D.color.rgb);
   }
+#ifndef TW_NO_LOCAL_LIGHTS
   uvec2 cluster = clustered.clusters[cluster_index(world_position)];
   for (uint k = 0u; k < cluster.y; ++k) {
     LocalLight L = clustered.local_lights[clustered.cluster_light_indices[cluster.x + k]];
@@ -305,14 +316,18 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
       float s_att = clamp(cd * L.spot_params.y + L.spot_params.z, 0.0, 1.0);
       atten *= s_att * s_att;
     }
+#ifndef TW_NO_SHADOWS
     if (atten > 0.0 && shadows && L.shadow.x != 0u) atten *= local_shadow(L, world_position, n, l, sqrt(d2));
+#endif
     if (atten > 0.0) total += brdf_light(s, l, L.color.rgb * atten);
   }
+#endif
   return total;
 }
 
 vec3 light_surface(Surface s, vec3 world_position) { return light_surface_shadowed(s, world_position, s.n, true); }
 
+#ifndef TW_NO_PROBES
 // Reflection probes: their cube maps (set 0, binding 7), one for each draw.
 layout(set = 0, binding = 7) uniform samplerCube reflection_probes[8];
 
@@ -337,18 +352,28 @@ vec3 probe_direction(uint index, vec3 p, vec3 r) {
   float leave = max(min(t.x, min(t.y, t.z)), 0.0);
   return normalize(p + r * leave - P.center.xyz);
 }
+#endif
 
 // Irradiance volumes (set 0, binding 8), one for each draw: the light
 // reaching a point, read with linear filtering between cells.
+#ifndef TW_NO_VOLUMES
 layout(set = 0, binding = 8) uniform sampler3D irradiance_volumes[4];
+#endif
 vec3 volume_irradiance(vec3 p, int index) {
+#ifdef TW_NO_VOLUMES
+  return lights.ambient.rgb;
+#else
   uint i = uint(index);
   vec3 uvw = (lights.volumes[i].local_from_world * vec4(p, 1.0)).xyz * 0.5 + 0.5;
   return texture(irradiance_volumes[i], clamp(uvw, 0.0, 1.0)).rgb * lights.volumes[i].params.x;
+#endif
 }
 
 // The specular light a surface reflects from its probe (index, -1 for none).
 vec3 probe_specular(Surface s, vec3 p, int index) {
+#ifdef TW_NO_PROBES
+  return vec3(0.0);
+#else
   if (index < 0 || uint(index) >= lights.counts.z) return vec3(0.0);
   uint i = uint(index);
   vec3 r = reflect(-s.v, s.n);
@@ -356,6 +381,7 @@ vec3 probe_specular(Surface s, vec3 p, int index) {
   vec3 radiance = textureLod(reflection_probes[i], probe_direction(i, p, r), lod).rgb * lights.probes[i].params.x;
   vec2 ab = env_brdf_approx(s.roughness, max(dot(s.n, s.v), 1e-4));
   return radiance * (s.f0 * ab.x + ab.y);
+#endif
 }
 )glsl";
 

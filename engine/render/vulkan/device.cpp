@@ -348,6 +348,7 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, p] : overlay_pipelines_) vkDestroyPipeline(device_, p, nullptr);
   free_buffer(overlay_vertices_);
   for (Program& p : programs_) {
+    if (p.variant) continue;  // its layouts are the program's it varies
     vkDestroyPipelineLayout(device_, p.layout, nullptr);
     if (p.extended) {
       vkDestroyDescriptorSetLayout(device_, p.ext_layout, nullptr);

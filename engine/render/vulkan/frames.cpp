@@ -489,7 +489,8 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
   auto* records = static_cast<InstanceRecord*>(instances_.mapped);
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
-    const std::uint32_t program = prepass ? it.material->prepass_program : it.material->program;
+    const std::uint32_t program =
+        prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
     if (program == ~0u) {  // not in the prepass
       ++i;
       continue;
@@ -776,6 +777,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
   if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+  camera_features_ = (lights.local.empty() ? 0u : kLocalLighting) | (shadow_views_.empty() ? 0u : kShadowLighting) |
+                     (lights.block.counts.z ? kProbeLighting : 0u) | (lights.block.counts.w ? kVolumeLighting : 0u);
   opaque_.clear();
   transparent_.clear();
   collect_draws(frame, cam, vb, opaque_, transparent_);

@@ -7,19 +7,41 @@
 
 namespace eng::render::vulkan {
 
-base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path) {
-  if (auto it = modules_.find(path); it != modules_.end()) return it->second;
+base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& path, std::uint32_t features) {
+  const std::string key = features == kAllLighting ? path : fmt::format("{}#{}", path, features);
+  if (auto it = modules_.find(key); it != modules_.end()) return it->second;
   auto stage = shader_stage_of(path);
   if (!stage) return base::fail("render: not a shader stage path: " + path);
-  std::string source = TW_TRY(shaders_.compose(path));
+  std::vector<std::string> defines;
+  if (!(features & kLocalLighting)) defines.push_back("TW_NO_LOCAL_LIGHTS");
+  if (!(features & kShadowLighting)) defines.push_back("TW_NO_SHADOWS");
+  if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
+  if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
+  std::string source = TW_TRY(shaders_.compose(path, defines));
   std::vector<std::uint32_t> words = TW_TRY(compile_glsl(source, *stage, path));
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
   smci.pCode = words.data();
   VkShaderModule module;
   TW_VK(vkCreateShaderModule(device_, &smci, nullptr, &module));
-  modules_[path] = module;
+  modules_[key] = module;
   return module;
+}
+
+std::uint32_t VulkanRenderer::program_variant(std::uint32_t program, std::uint32_t features) {
+  if (features == kAllLighting || programs_[program].frag_path.empty()) return program;
+  const auto key = std::make_pair(program, features);
+  if (auto it = variants_.find(key); it != variants_.end()) return it->second;
+  Program v = programs_[program];
+  v.variant = true;
+  auto frag = shader_module(v.frag_path, features);
+  if (!frag) {  // the whole stage built: this one should too; if not, use the whole one
+    spdlog::warn("render: {}", frag.error().to_string());
+    return variants_[key] = program;
+  }
+  v.frag = *frag;
+  programs_.push_back(v);
+  return variants_[key] = static_cast<std::uint32_t>(programs_.size() - 1);
 }
 
 base::Result<void> VulkanRenderer::compile_all_shaders() {
@@ -43,6 +65,7 @@ base::Result<std::uint32_t> VulkanRenderer::program_for(const std::string& vert,
   p.standard_vertex = vert == "embedded://eng/render/mesh.vert";
   p.vert = TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
+  p.frag_path = frag;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
   if (has_ubo)
     bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
@@ -355,6 +378,7 @@ base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::stri
   p.ext_textures = kinds;
   p.vert = standard.vert;
   p.frag = TW_TRY(shader_module(frag));
+  p.frag_path = frag;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
   const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   if (ext_ubo) bindings.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, stages, nullptr});

@@ -114,6 +114,8 @@ struct Program {
   bool has_ubo = false;
   std::uint32_t textures = 0;
   bool standard_vertex = false;  // positions come straight from the mesh: safe to cull by its bounds
+  std::string frag_path;  // for variants without unused lighting features
+  bool variant = false;   // shares its layouts with the program it varies
   // Extended materials: set 1 is the standard program's layout (not owned),
   // set 2 the extension's block and texture slots.
   bool extended = false;
@@ -180,6 +182,9 @@ struct ShadowArray {
   std::vector<VkImageView> layer_views;
   std::uint32_t size = 0, layers = 0;
 };
+
+// Lighting features a camera's frame uses; its main pass runs fragment stages compiled without the rest.
+enum : std::uint32_t { kLocalLighting = 1, kShadowLighting = 2, kProbeLighting = 4, kVolumeLighting = 8, kAllLighting = 15 };
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
@@ -284,7 +289,11 @@ class VulkanRenderer final : public Renderer {
                                           std::uint32_t textures);
   base::Result<std::uint32_t> extended_program_for(const std::string& frag, bool ext_ubo,
                                                    const std::vector<TextureSlotKind>& kinds);
-  base::Result<VkShaderModule> shader_module(const std::string& path);
+  base::Result<VkShaderModule> shader_module(const std::string& path, std::uint32_t features = kAllLighting);
+  // The program compiled without the lighting features a camera does not use (itself when all are used).
+  std::uint32_t program_variant(std::uint32_t program, std::uint32_t features);
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> variants_;
+  std::uint32_t camera_features_ = kAllLighting;
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
