@@ -12,6 +12,7 @@
 #include "testing/audio/writers.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/xanim/writer.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -23,6 +24,7 @@ using drelk::Vec3f;
 
 constexpr const char* kBspName = "maps/mp/mp_drillyard.d3dbsp";
 constexpr const char* kSkyImage = "sample_sky";
+constexpr const char* kDummyImage = "sample_dummy_c";
 
 // Everything is in the outside game's inches, z up.
 struct Box {
@@ -169,6 +171,109 @@ tw::ImageSpec probe_image() {
   return s;
 }
 
+
+// ---- models and animations -----------------------------------------------------
+
+// The map zone's script strings: the clips' table ("" and "j_arm") first, so
+// their bone-name numbers hold, then the other bone names.
+const std::vector<std::string> kScriptStrings = {"", "j_arm", "tag_origin", "j_hand"};
+constexpr std::uint16_t kJArm = 1, kTagOrigin = 2, kJHand = 3;
+
+// A half float for the small non-negative texture coordinates used here.
+std::uint16_t tw_half(float f) {
+  if (f <= 0.0f) return 0;
+  int e = 0;
+  const float m = std::frexp(f, &e);  // f = m * 2^e, m in [0.5, 1)
+  return static_cast<std::uint16_t>((e - 1 + 15) << 10 | (static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f)) & 0x3FF));
+}
+
+drelk::PackedVertex model_vertex(Vec3f p, Vec3f n, float u, float v) {
+  drelk::PackedVertex pv{};
+  pv.position = p;
+  pv.normal = pack_unit(n);
+  pv.tangent = pack_unit({1, 0, 0});
+  pv.binormal_sign = 1.0f;
+  pv.color = {255, 255, 255, 255};
+  pv.tex_coord = std::uint32_t(tw_half(u)) << 16 | tw_half(v);
+  return pv;
+}
+
+tw::MaterialSpec model_material(const char* name, const char* image) {
+  tw::MaterialSpec s;
+  s.name = name;
+  s.sort_key = 1;
+  tw::TechniqueSetSpec ts;
+  ts.name = "sample_lit";
+  s.technique_set = ts;
+  tw::TextureSpec colour;
+  colour.semantic = 2;
+  colour.name_hash = 0xA0EC0ED7u;
+  colour.image = zone_image(image);
+  s.textures = {colour};
+  return s;
+}
+
+// A flat panel facing Harnak -y from `lo` to `hi` (x and z), its vertices on one bone.
+tw::SurfaceSpec panel(Vec3f lo, Vec3f hi, std::uint16_t bone) {
+  tw::SurfaceSpec s;
+  s.vertices = {model_vertex({lo[0], lo[1], lo[2]}, {0, -1, 0}, 0, 1), model_vertex({hi[0], lo[1], lo[2]}, {0, -1, 0}, 1, 1),
+                model_vertex({hi[0], lo[1], hi[2]}, {0, -1, 0}, 1, 0), model_vertex({lo[0], lo[1], hi[2]}, {0, -1, 0}, 0, 0)};
+  s.triangles = {{0, 1, 2}, {0, 2, 3}};
+  s.rigid_lists = {{static_cast<std::uint16_t>(bone << 6), 4, 0, 2}};
+  return s;
+}
+
+// "sample_dummy": tag_origin at the feet, j_arm 40 inches up, j_hand 10
+// inches further along x; a body panel on tag_origin and an arm panel on j_arm.
+tw::ModelSpec dummy_model() {
+  tw::ModelSpec m;
+  m.name = "sample_dummy";
+  m.num_bones = 3;
+  m.num_root_bones = 1;
+  m.bone_names = {kTagOrigin, kJArm, kJHand};
+  m.parents = {1, 1};
+  m.quats.assign(2, {0, 0, 0, 32767});
+  m.trans = {{0, 0, 40}, {10, 0, 0}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 40}}, {{0, 0, 0, 1}, {10, 0, 40}}};
+  m.surfaces = {panel({-8, 0, 0}, {8, 0, 36}, 0), panel({0, -1, 36}, {12, -1, 44}, 1)};
+  m.materials = {model_material("sample/dummy", kDummyImage), model_material("sample/dummy", kDummyImage)};
+  m.lods = {{0, 2, 0}};
+  m.mins = {-8, -1, 0};
+  m.maxs = {12, 0, 44};
+  return m;
+}
+
+// "sample_barrel": a static model of one bone and one panel, placed in the map.
+tw::ModelSpec barrel_model() {
+  tw::ModelSpec m;
+  m.name = "sample_barrel";
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {kTagOrigin};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  m.surfaces = {panel({-12, 0, 0}, {12, 0, 36}, 0)};
+  m.materials = {model_material("sample/barrel", kImageNames[kMetal])};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-12, 0, 0};
+  m.maxs = {12, 0, 36};
+  return m;
+}
+
+// The dummy's clips: j_arm held at its rest offset (idle), or raised 30
+// inches and swung forward over a second (wave, looping).
+testing::WrittenXAnim dummy_clip(bool wave) {
+  testing::XAnimSpec spec;
+  spec.numframes = wave ? 11 : 2;
+  spec.framerate = 10;
+  spec.loop = true;
+  testing::XAnimBoneSpec arm;
+  arm.name = "j_arm";
+  arm.translation = testing::XAnimTranslation::Constant;
+  arm.constant = wave ? drelk::AnimVec3{10, 0, 30} : drelk::AnimVec3{0, 0, 0};
+  spec.bones = {arm};
+  return testing::write_xanim_parts(spec);
+}
+
 tw::WorldSpec world_spec() {
   WorldBuilder b;
   b.spec.name = kBspName;
@@ -199,6 +304,7 @@ tw::WorldSpec world_spec() {
   b.spec.sun_name = "sample_sun";
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
   b.spec.sun_angles = {-50, 30, 0};
+  b.spec.static_models = {{barrel_model(), {-300, 300, 0}}};
   return b.spec;
 }
 
@@ -261,6 +367,19 @@ std::vector<std::uint8_t> qzi_for(std::size_t m) {
       auto shade = [&](std::uint8_t v) { return static_cast<std::uint8_t>(dark ? v * 3 / 4 : v); };
       texels.insert(texels.end(), {shade(c[2]), shade(c[1]), shade(c[0]), 255});
     }
+  return testing::write_qzi(h, texels);
+}
+
+// 8 x 8 BGRA of one colour.
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
   return testing::write_qzi(h, texels);
 }
 
@@ -385,14 +504,17 @@ const std::vector<std::string>& image_names() {
 
 std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
-  w.script_strings({});
-  w.asset_list({{11}, {14}, {16}, {7}, {7}, {31}, {31}});
+  w.script_strings(kScriptStrings);
+  w.asset_list({{11}, {14}, {16}, {7}, {7}, {31}, {31}, {3}, {2}, {2}});
   tw::write_clip_map(w, clip_spec());
   tw::write_game_world_mp(w, kBspName);
   tw::write_world(w, world_spec());
   for (const auto& a : map_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
   tw::write_raw_file(w, fmt::format("maps/mp/{}.lsc", kMapKey), text_bytes(kLevelScript));
   tw::write_raw_file(w, fmt::format("maps/createfx/{}_fx.lsc", kMapKey), text_bytes(kEffectsScript));
+  tw::write_model(w, dummy_model());
+  testing::write_xanim_zone_asset(w, kDummyIdle, dummy_clip(false));
+  testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));
   return w.image();
 }
 
@@ -418,6 +540,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   for (std::size_t m = 0; m < kMaterialCount; ++m)
     entries.push_back({fmt::format("images/{}.qzi", kImageNames[m]), qzi_for(m), true});
   entries.push_back({fmt::format("images/{}.qzi", kSkyImage), sky_qzi(), true});
+  entries.push_back({fmt::format("images/{}.qzi", kDummyImage), solid_qzi({200, 60, 40}), true});
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));

@@ -14,6 +14,12 @@ namespace sample_install {
 
 inline constexpr const char* kMapKey = "mp_drillyard";
 inline constexpr const char* kArchiveName = "sample_images.qzd";
+// A skinned model in the map zone (bones tag_origin, j_arm, j_hand) with two
+// clips moving j_arm, and a static model placed in the map.
+inline constexpr const char* kDummyModel = "sample_dummy";
+inline constexpr const char* kDummyIdle = "sample_dummy_idle";
+inline constexpr const char* kDummyWave = "sample_dummy_wave";
+inline constexpr const char* kStaticModel = "sample_barrel";
 
 // The names of the images the map's materials use (as "images/<name>.qzi" in the archive).
 const std::vector<std::string>& image_names();
