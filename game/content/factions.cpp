@@ -1,0 +1,26 @@
+#include "game/content/factions.hpp"
+
+namespace content {
+
+TeamFactions team_factions_of_zone(const drelk::Zone& zone) {
+  bool british = false, russian = false;
+  for (const auto& a : zone.assets) {
+    const auto* m = std::get_if<drelk::XModelAsset>(&a.value);
+    if (m == nullptr) continue;
+    const std::string_view n = m->name;
+    if (n.size() < 8 || !n.starts_with("body_mp_")) continue;
+    british = british || n.find("dez") != std::string_view::npos;
+    russian = russian || n.find("russian") != std::string_view::npos || n.find("spetsnaz") != std::string_view::npos;
+  }
+  TeamFactions f;
+  if (british) f.allies_name = "british", f.allies_prefix = "UK", f.allies_key = "dez";
+  if (russian) f.axis_name = "russian", f.axis_prefix = "RU", f.axis_key = "soviet";
+  return f;
+}
+
+TeamFactions team_factions(const Content& content) {
+  if (content.zone_count() == 0) return {};
+  return team_factions_of_zone(content.zone(0));
+}
+
+}  // namespace content
