@@ -20,6 +20,7 @@
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/session/session.hpp"
@@ -122,6 +123,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<window_icon::WindowIconPlugin>();
   app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
   app.add_plugin<models::ModelsPlugin>();
+  app.add_plugin<material_class::MaterialClassPlugin>();
   app.add_plugin<session::SessionPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));

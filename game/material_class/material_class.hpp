@@ -1,0 +1,29 @@
+#pragma once
+// The material-class shader library: in world space, what the outside
+// games' small textures cannot carry: large-scale anti-tiling variation of
+// colour and roughness, fine detail bumps by surface class that fade with
+// distance, a roughness by class without a specular map, and specular
+// anti-aliasing. Lit materials include it and call one function per
+// fragment (see the source for its signature).
+#include <string_view>
+
+#include "engine/core/app.hpp"
+
+namespace material_class {
+
+// The library's include path and its GLSL source.
+inline constexpr std::string_view kShaderPath = "embedded://tarnwick/material_class.glsl";
+std::string_view shader_source();
+
+// TARNWICK_MATCLASS, read once: on unless exactly "0". Callers put 1 or 0
+// into the `surface` vector's y from it.
+bool material_class_enabled();
+bool material_class_enabled_value(const char* value);
+
+// Registers the library with the renderer's shader sources when the render
+// plugin is there.
+struct MaterialClassPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace material_class
