@@ -120,6 +120,8 @@ TEST(ModelMesh, TruncatedBlendDataAndRigidLists) {
 }
 
 TEST(ModelMesh, AddedMeshesRegisterTheirBox) {
+  // Mesh ids of separate stores repeat: start from an empty registry.
+  mesh_bounds::clear_mesh_bounds_registry();
   eng::Assets<eng::Mesh> meshes;
   auto mesh = surface_to_mesh(three_vertex_model(1), 0, false);
   auto h = add_mesh_with_bounds(meshes, *mesh);
