@@ -18,6 +18,12 @@ TeamFactions team_factions_of_zone(const drelk::Zone& zone) {
   return f;
 }
 
+std::string_view dom_flag_model(std::uint8_t owner, const TeamFactions* factions) {
+  if (owner == 0) return factions && factions->allies_key == "dez" ? "prop_flag_brit" : "prop_flag_american";
+  if (owner == 1) return factions && factions->axis_key == "soviet" ? "prop_flag_russian" : "prop_flag_opfor";
+  return "prop_flag_neutral";
+}
+
 TeamFactions team_factions(const Content& content) {
   if (content.zone_count() == 0) return {};
   return team_factions_of_zone(content.zone(0));

@@ -1,5 +1,6 @@
 #pragma once
 // Which faction dresses each team, from the body models the map zone holds.
+#include <cstdint>
 #include <string_view>
 
 #include "game/content/content.hpp"
@@ -17,5 +18,9 @@ struct TeamFactions {
 // "russian" or "spetsnaz"; American and Arab otherwise.
 TeamFactions team_factions(const Content& content);
 TeamFactions team_factions_of_zone(const drelk::Zone& map_zone);
+
+// The model a domination flag shows for its owner (0 allies, 1 axis, 2
+// neutral), dressed by the factions when they are known.
+std::string_view dom_flag_model(std::uint8_t owner, const TeamFactions* factions);
 
 }  // namespace content

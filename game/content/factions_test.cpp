@@ -37,5 +37,17 @@ TEST(TeamFactions, FromTheMapZonesBodyModels) {
   EXPECT_EQ(team_factions(Content{}), TeamFactions{});
 }
 
+TEST(TeamFactions, FlagModels) {
+  const TeamFactions plain;
+  const TeamFactions dressed = team_factions_of_zone(with_models({"body_mp_dez_a", "body_mp_spetsnaz_b"}));
+  EXPECT_EQ(dom_flag_model(2, &dressed), "prop_flag_neutral");
+  EXPECT_EQ(dom_flag_model(0, &dressed), "prop_flag_brit");
+  EXPECT_EQ(dom_flag_model(1, &dressed), "prop_flag_russian");
+  EXPECT_EQ(dom_flag_model(0, &plain), "prop_flag_american");
+  EXPECT_EQ(dom_flag_model(1, &plain), "prop_flag_opfor");
+  EXPECT_EQ(dom_flag_model(0, nullptr), "prop_flag_american");
+  EXPECT_EQ(dom_flag_model(1, nullptr), "prop_flag_opfor");
+}
+
 }  // namespace
 }  // namespace content
