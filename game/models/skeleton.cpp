@@ -1,5 +1,6 @@
 #include "game/models/skeleton.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/hierarchy.hpp"
@@ -147,6 +148,21 @@ std::optional<glm::mat4> bone_chain_transform(const eng::World& world, eng::Enti
     cur = parent->parent;
   }
   return m;
+}
+
+std::optional<std::string> bone_screen_report(const eng::World& world, const Skeleton& skeleton, std::string_view name,
+                                              const glm::mat4& reference, float reference_scale,
+                                              const glm::mat4& view_projection) {
+  const auto e = skeleton_bone_entity(skeleton, name);
+  if (!e) return std::nullopt;
+  const auto* g = world.get<eng::GlobalTransform>(*e);
+  if (g == nullptr) return std::nullopt;
+  const glm::vec4 world_pos = g->matrix[3];
+  const glm::vec3 local = glm::vec3(reference * world_pos) / 0.0254f / reference_scale;
+  const glm::vec4 clip = view_projection * world_pos;
+  const glm::vec2 screen = clip.w != 0.0f ? glm::vec2(clip) / clip.w : glm::vec2(0.0f);
+  return fmt::format("{} at ({:.2f}, {:.2f}, {:.2f}) in, screen ({:.3f}, {:.3f})", name, local.x, local.y, local.z,
+                     screen.x, screen.y);
 }
 
 }  // namespace models

@@ -55,6 +55,14 @@ void skeleton_hide_bone(Skeleton& skeleton, std::string_view name);
 // The entity's local space in the stop entity's space, over at most 63 links.
 std::optional<glm::mat4> bone_chain_transform(const eng::World& world, eng::Entity entity, eng::Entity stop);
 
+// A view-model diagnostic: the named bone's position in the reference frame
+// `reference` (world to frame) in inches (divided by `reference_scale`) and
+// on screen through `view_projection` (normalised device x, y); none when the
+// bone or its world transform is missing.
+std::optional<std::string> bone_screen_report(const eng::World& world, const Skeleton& skeleton, std::string_view name,
+                                              const glm::mat4& reference, float reference_scale,
+                                              const glm::mat4& view_projection);
+
 ModelBone model_bone_new(std::string name, std::size_t parent, glm::quat rotation);
 // Rigs with j_spinelower directly under j_mainroot and neither pelvis nor
 // torso_stabilizer get those two bones, the world pose unchanged.

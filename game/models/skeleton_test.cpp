@@ -105,6 +105,10 @@ TEST(Skeleton, SpawnsBonesInPassesAndSharesBonesByName) {
   EXPECT_EQ(world.get<eng::SkinnedMesh>(head_meshes[0])->joints[0], sk.bones[0].entity);
 
   EXPECT_EQ(skeleton_bone_entity(sk, "j_head"), sk.bones[3].entity);
+  world.insert(sk.bones[3].entity, eng::GlobalTransform::from(eng::Transform::from_xyz(0.0254f, 0, 0)));
+  EXPECT_EQ(bone_screen_report(world, sk, "j_head", glm::mat4(1.0f), 1.0f, glm::mat4(1.0f)),
+            "j_head at (1.00, 0.00, 0.00) in, screen (0.025, 0.000)");
+  EXPECT_FALSE(bone_screen_report(world, sk, "nothing", glm::mat4(1.0f), 1.0f, glm::mat4(1.0f)));
   EXPECT_FALSE(skeleton_bone_entity(sk, "J_HEAD"));
   skeleton_hide_bone(sk, "j_head");
   skeleton_hide_bone(sk, "nothing");
