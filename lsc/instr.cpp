@@ -56,6 +56,15 @@ void mark_fused_runs(std::vector<Instr>& code) {
       first.fused = static_cast<std::uint8_t>(first.op == Op::PushInt ? Fused::IntBinary : Fused::FloatBinary);
       continue;
     }
+    if (first.op == Op::LoadLocal && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
+      first.fused = static_cast<std::uint8_t>(Fused::LocalBinary);
+      continue;
+    }
+    if (first.op == Op::LoadLocal && code[i + 1].op == Op::Assign &&
+        code[i + 1].a == static_cast<std::uint8_t>(AssignRoot::Local) && code[i + 1].text.empty()) {
+      first.fused = static_cast<std::uint8_t>(Fused::LocalStore);
+      continue;
+    }
     if (first.op == Op::LoadLocal && code[i + 1].op == Op::LoadLocal && code[i + 2].op == Op::Index) {
       first.fused = static_cast<std::uint8_t>(Fused::LocalLocalIndex);
       continue;

@@ -56,6 +56,8 @@ enum class Fused : std::uint8_t {
   LocalFloatBinary,   // LoadLocal, PushFloat, Binary
   FloatBinary,        // PushFloat, Binary (on the value below)
   LocalLocalIndex,    // LoadLocal (an array), LoadLocal (an Int key), Index
+  LocalBinary,        // LoadLocal, Binary (on the value below)
+  LocalStore,         // LoadLocal, Assign to a local
 };
 inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
 inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local

@@ -910,6 +910,23 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             const std::uint8_t kind = in->fused & 0x0F;
             const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
             if (count + steps >= kInstructionBudget || in->slot >= r.local_count) goto plain_load;
+            if (kind == static_cast<std::uint8_t>(Fused::LocalBinary)) {
+              // The local as the right operand of the value below.
+              Num a{}, b{}, res{};
+              if (r.sp == r.base || !to_num(r.sp[-1], a) || !to_num(r.locals[in->slot], b) ||
+                  !num_op(static_cast<BinOp>(code[r.pc].a), a, b, res))
+                goto plain_load;
+              write_num(r.sp[-1], res);
+              ++r.pc;
+              ++count;
+              LSC_NEXT();
+            }
+            if (kind == static_cast<std::uint8_t>(Fused::LocalStore)) {
+              r.locals[code[r.pc].slot] = r.locals[in->slot];
+              ++r.pc;
+              ++count;
+              LSC_NEXT();
+            }
             if (kind == static_cast<std::uint8_t>(Fused::LocalLocalIndex)) {
               // An element of a local array by a local Int key, without a share of the array.
               const ScriptValue& c = r.locals[in->slot];
