@@ -109,7 +109,12 @@ TEST(Schedule, SpansNameEachSystemRunThisFrame) {
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], "First fire_alarm (engine/core/app_test.cpp:" + std::to_string(line + 2) + ")");
     EXPECT_EQ(seen[1], "Update mark<(char)117> (engine/core/app_test.cpp:" + std::to_string(line) + ")");
+    // A lambda's type name as the compiler spells it.
+#ifdef __clang__
+    EXPECT_NE(seen[2].find("::$_"), std::string::npos) << seen[2];
+#else
     EXPECT_NE(seen[2].find("lambda"), std::string::npos) << seen[2];
+#endif
     EXPECT_NE(seen[2].find("app_test.cpp:" + std::to_string(line)), std::string::npos) << seen[2];
   }
 }

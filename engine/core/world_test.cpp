@@ -33,7 +33,13 @@ TEST(World, SpawnGetRemoveDespawn) {
   EXPECT_EQ(w.get<const Pos>(a)->x, 1);
   EXPECT_TRUE(w.has<Vel>(a));
   EXPECT_FALSE(w.has<Vel>(b));
+  // Type names are the compiler's own spelling.
+#ifdef __clang__
+  EXPECT_EQ(w.component_names(a),
+            (std::vector<std::string_view>{"(anonymous namespace)::Pos", "(anonymous namespace)::Vel"}));
+#else
   EXPECT_EQ(w.component_names(a), (std::vector<std::string_view>{"{anonymous}::Pos", "{anonymous}::Vel"}));
+#endif
   EXPECT_TRUE(w.remove<Vel>(a));
   EXPECT_FALSE(w.remove<Vel>(a));
   EXPECT_FALSE(w.has<Vel>(a));

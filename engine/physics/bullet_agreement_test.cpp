@@ -56,7 +56,9 @@ TEST(BulletAgreement, CapsuleSweepsAndRaysOverUnevenGround) {
   for (int i = 0; i < 300; ++i) {
     float x = 3 + next() * (kGrid - 6), z = 3 + next() * (kGrid - 6);
     glm::vec3 o(x, ground(x, z) + 1.5f + next(), z);
-    glm::vec3 d = glm::normalize(glm::vec3(next() * 2 - 1, -next() * 1.5f, next() * 2 - 1));
+    // Drawn one by one: the order of a call's arguments differs between compilers.
+    const float dz = next() * 2 - 1, dy = -next() * 1.5f, dx = next() * 2 - 1;
+    glm::vec3 d = glm::normalize(glm::vec3(dx, dy, dz));
     float len = 3.0f;
     glm::vec3 e = o + d * len;
 
