@@ -5,236 +5,1062 @@
 namespace drelk::demo {
 namespace {
 
-using List = std::vector<NetField>;
-
-void add(List& l, std::string name, std::int32_t bits = 32, std::int32_t flags = 0) {
-  l.push_back({std::move(name), bits, flags});
-}
-void add_array(List& l, const std::string& base, int n, std::int32_t bits = 32) {
-  for (int i = 0; i < n; ++i) add(l, base + "[" + std::to_string(i) + "]", bits);
-}
-
-// The entity fields shared by every entity type, in order (59 names).
-List base_entity_list() {
-  List l;
-  add(l, "eType", 8);
-  add(l, "eFlags", 24);
-  for (const char* tr : {"lerp.pos", "lerp.apos"}) {
-    std::string b = tr;
-    add(l, b + ".trType", 8);
-    add(l, b + ".trTime");
-    add(l, b + ".trDuration");
-    add_array(l, b + ".trBase", 3, 0);
-    add_array(l, b + ".trDelta", 3, 0);
-  }
-  add(l, "time");
-  add(l, "time2");
-  add_array(l, "origin", 3, 0);
-  add_array(l, "angles", 3, 0);
-  add(l, "ownerNum", 10);
-  add(l, "targetNum", 10);
-  add(l, "attackerNum", 10);
-  add(l, "groundNum", 10);
-  add(l, "soundLoop", 8);
-  add(l, "surface", 8);
-  add(l, "modelIndex", 10);
-  add(l, "clientNum", 8);
-  add(l, "iconHead", 8);
-  add(l, "iconTeam", 2);
-  add(l, "solid", 24);
-  add(l, "eventParm", 8);
-  add(l, "eventSequence", 8);
-  add_array(l, "events", 4, 8);
-  add_array(l, "eventParms", 4, 8);
-  add(l, "weapon", 7);
-  add(l, "weaponModel", 4);
-  add(l, "animLegs", 10);
-  add(l, "animTorso", 10);
-  add(l, "pitchWaist", 0);
-  add(l, "pitchTorso", 0);
-  add_array(l, "partMask", 4);
-  return l;
-}
-
-// Each entity type's list: the shared fields with a few type-specific
-// replacements or additions (14 extra names over the 13 lists).
-std::vector<List> entity_lists() {
-  const List base = base_entity_list();
-  std::vector<List> lists(13, base);
-  auto replace = [](List& l, std::size_t at, std::string name) { l[at].name = std::move(name); };
-  // Types 1-8 carry one or two fields of their own in place of shared ones.
-  replace(lists[1], 50, "fuseTime");
-  replace(lists[2], 51, "ladderNum");
-  replace(lists[3], 50, "moverState");
-  replace(lists[3], 51, "moverSpeed");
-  replace(lists[4], 52, "itemIndex");
-  replace(lists[5], 53, "beamWidth");
-  replace(lists[6], 54, "fxId");
-  replace(lists[6], 55, "fxLoop");
-  replace(lists[7], 56, "turretYaw");
-  replace(lists[8], 57, "vehicleState");
-  // Type 9 drops one shared field, type 10 adds one.
-  lists[9].erase(lists[9].begin() + 58);
-  lists[10].push_back({"vehicleTurret", 16, 0});
-  replace(lists[11], 44, "missileFlags");
-  replace(lists[12], 45, "planeTeam");
-  replace(lists[12], 46, "planeOwner");
-  return lists;
-}
-
-List player_list() {
-  List l;
-  add(l, "commandTime");
-  add(l, "pm_type", 8);
-  add(l, "bobCycle", 8);
-  add(l, "pm_flags", 21);
-  add(l, "pm_time", -16);
-  add_array(l, "origin", 3, 0);
-  add_array(l, "velocity", 3, 0);
-  add_array(l, "viewangles", 3, 0);
-  add_array(l, "delta_angles", 3, 16);
-  add(l, "gravity", 16);
-  add(l, "speed", 16);
-  add(l, "groundEntityNum", 10);
-  add(l, "viewHeightTarget", -8);
-  add(l, "viewHeightCurrent", 0);
-  add(l, "weapon", 7);
-  add(l, "weaponState", 5);
-  add(l, "weaponTime", -16);
-  add(l, "weaponDelay", -16);
-  add(l, "grenadeTimeLeft", -16);
-  add(l, "clientNum", 8);
-  add(l, "eFlags", 24);
-  add(l, "eventSequence", 8);
-  add_array(l, "events", 4, 8);
-  add_array(l, "eventParms", 4, 8);
-  add(l, "leanf", 0);
-  add(l, "adsProgress", 0);
-  add(l, "spreadOverride", 6);
-  add(l, "damageEvent", 8);
-  add(l, "damageYaw", 8);
-  add(l, "damagePitch", 8);
-  add(l, "damageCount", 7);
-  add(l, "proneDirection", 0);
-  add(l, "proneTorsoPitch", 0);
-  add(l, "viewlocked", 2);
-  add(l, "viewlocked_entNum", 16);
-  add(l, "cursorHint", 8);
-  add(l, "cursorHintString", -8);
-  add(l, "locationSelectionInfo", 8);
-  add(l, "shellshockIndex", 4);
-  add(l, "shellshockTime", 32);
-  add(l, "shellshockDuration", 16);
-  add(l, "sprintTime", 32);
-  add(l, "aimSpreadScale", 0);
-  add(l, "fTorsoPitch", 0);
-  add(l, "fWaistPitch", 0);
-  add(l, "holdBreath", 1);
-  add(l, "jumpTime", 32);
-  add(l, "jumpOriginZ", 0);
-  add_array(l, "stats", 5);
-  add_array(l, "ammo", 32, 10);
-  add_array(l, "ammoclip", 32, 8);
-  add_array(l, "weapons", 4);
-  add_array(l, "weaponold", 4);
-  add_array(l, "perks", 2);
-  return l;
-}
-
-List client_list() {
-  List l;
-  add(l, "infoValid", 1);
-  add(l, "clientIndex", 8);
-  add(l, "team", 2);
-  add(l, "modelindex", 8);
-  add_array(l, "attachModelIndex", 6, 8);
-  add_array(l, "attachTagIndex", 6, 5);
-  add(l, "name", -8);
-  add(l, "maxSprintTimeMultiplier", 0);
-  add(l, "rank", 8);
-  add(l, "prestige", 8);
-  add(l, "perks", 32);
-  add(l, "voiceConnectivityBits", 32);
-  add(l, "clanAbbrev", -8);
-  add(l, "score", -16);
-  return l;
-}
-
-List hud_list() {
-  List l;
-  add(l, "type", 4);
-  add(l, "x", 0);
-  add(l, "y", 0);
-  add(l, "z", 0);
-  add(l, "targetEntNum", 10);
-  add(l, "fontScale", 0);
-  add(l, "font", 4);
-  add(l, "alignOrg", 4);
-  add(l, "alignScreen", 6);
-  add(l, "color.rgba", 32);
-  add(l, "fromColor.rgba", 32);
-  add(l, "fadeStartTime", 32);
-  add(l, "fadeTime", 16);
-  add(l, "label", 9);
-  add(l, "width", 10);
-  add(l, "height", 10);
-  add(l, "materialIndex", 8);
-  add(l, "offscreenMaterialIdx", 8);
-  add(l, "fromWidth", 10);
-  add(l, "fromHeight", 10);
-  add(l, "scaleStartTime", 32);
-  add(l, "scaleTime", 16);
-  add(l, "fromX", 0);
-  add(l, "fromY", 0);
-  add(l, "fromAlignOrg", 4);
-  add(l, "fromAlignScreen", 6);
-  add(l, "moveStartTime", 32);
-  add(l, "moveTime", 16);
-  add(l, "time", 32);
-  add(l, "duration", 32);
-  add(l, "value", 0);
-  add(l, "text", 9);
-  add(l, "sort", 0);
-  add(l, "glowColor.rgba", 32);
-  add(l, "fxBirthTime", 32);
-  add(l, "fxLetterTime", 12);
-  add(l, "fxDecayStartTime", 16);
-  add(l, "fxDecayDuration", 16);
-  add(l, "soundID", 5);
-  add(l, "flags", 3);
-  return l;
-}
-
-List objective_list() {
-  List l;
-  add(l, "origin[0]", 0);
-  add(l, "origin[1]", 0);
-  add(l, "origin[2]", 0);
-  add(l, "icon", 12);
-  add(l, "entNum", 10);
-  add(l, "teamNum", 4);
-  return l;
-}
+// Entity type 0, 5, 10, 11, 15 and 16
+constexpr NetField kGeneral[] = {
+    {"eType", 8, 0},
+    {"lerp.eFlags", -98, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"events[0]", -94, 0},
+    {"eventSequence", 8, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"eventParms[0]", -93, 0},
+    {"surfType", 8, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"time2", -97, 0},
+    {"index", 10, 0},
+    {"solid", 24, 0},
+    {"un2", 32, 0},
+    {"groundEntityNum", -96, 0},
+    {"un1", 8, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"ClientNum", 7, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"eventParm", -93, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"events[3]", -94, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"eventParms[3]", -93, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"torsoAnim", 10, 0},
+    {"legsAnim", 10, 0},
+    {"loopSound", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"lerp.u.anonymous.buffer[3]", 32, 0},
+    {"lerp.u.anonymous.buffer[4]", 32, 0},
+    {"lerp.u.anonymous.buffer[5]", 32, 0},
+    {"partBits[0]", 32, 0},
+    {"partBits[1]", 32, 0},
+    {"partBits[2]", 32, 0},
+    {"partBits[3]", 32, 0},
+};
+// Entity type 1
+constexpr NetField kType1[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trBase[0]", -92, 2},
+    {"lerp.pos.trBase[1]", -91, 2},
+    {"lerp.u.player.movementDir", -8, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"eventSequence", 8, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"legsAnim", 10, 0},
+    {"torsoAnim", 10, 0},
+    {"lerp.eFlags", -98, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"events[3]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[0]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"eventParms[3]", -93, 0},
+    {"groundEntityNum", -96, 0},
+    {"fTorsoPitch", 0, 0},
+    {"fWaistPitch", 0, 0},
+    {"solid", 24, 0},
+    {"weapon", 7, 0},
+    {"eventParm", -93, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"ClientNum", 7, 0},
+    {"otherEntityNum", 10, 0},
+    {"weaponModel", 4, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"lerp.u.player.leanf", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 1},
+    {"lerp.pos.trDelta[0]", 0, 1},
+    {"lerp.pos.trDuration", 32, 1},
+    {"lerp.pos.trTime", -97, 1},
+    {"lerp.pos.trDelta[2]", 0, 1},
+    {"surfType", 8, 1},
+    {"un1", 8, 1},
+    {"index", 10, 1},
+    {"lerp.apos.trDelta[0]", 0, 1},
+    {"lerp.apos.trDelta[1]", 0, 1},
+    {"lerp.apos.trDelta[2]", 0, 1},
+    {"time2", -97, 1},
+    {"loopSound", 8, 1},
+    {"attackerEntityNum", 10, 1},
+    {"lerp.apos.trTime", 32, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"lerp.u.anonymous.buffer[2]", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"un2", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 2
+constexpr NetField kType2[] = {
+    {"eType", 8, 1},
+    {"lerp.eFlags", -98, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"ClientNum", 7, 0},
+    {"legsAnim", 10, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"torsoAnim", 10, 0},
+    {"groundEntityNum", -96, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.u.player.movementDir", -8, 1},
+    {"eventSequence", 8, 1},
+    {"events[0]", -94, 1},
+    {"events[1]", -94, 1},
+    {"events[2]", -94, 1},
+    {"events[3]", -94, 1},
+    {"fTorsoPitch", 0, 1},
+    {"eventParms[1]", -93, 1},
+    {"eventParms[0]", -93, 1},
+    {"eventParms[2]", -93, 1},
+    {"weapon", 7, 1},
+    {"weaponModel", 4, 1},
+    {"eventParms[3]", -93, 1},
+    {"solid", 24, 1},
+    {"lerp.pos.trDuration", 32, 1},
+    {"fWaistPitch", 0, 1},
+    {"eventParm", -93, 1},
+    {"iHeadIcon", 4, 1},
+    {"iHeadIconTeam", 2, 1},
+    {"surfType", 8, 1},
+    {"un1", 8, 1},
+    {"otherEntityNum", 10, 1},
+    {"index", 10, 1},
+    {"lerp.apos.trDelta[0]", 0, 1},
+    {"lerp.apos.trDelta[1]", 0, 1},
+    {"lerp.apos.trDelta[2]", 0, 1},
+    {"time2", -97, 1},
+    {"loopSound", 8, 1},
+    {"attackerEntityNum", 10, 1},
+    {"lerp.apos.trTime", 32, 1},
+    {"lerp.u.player.leanf", 0, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"un2", 32, 1},
+    {"lerp.u.anonymous.buffer[2]", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 3
+constexpr NetField kType3[] = {
+    {"eType", 8, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trType", 8, 2},
+    {"lerp.pos.trDelta[2]", 0, 2},
+    {"lerp.pos.trDelta[0]", 0, 2},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"ClientNum", 7, 2},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.apos.trType", 8, 2},
+    {"lerp.apos.trTime", -97, 2},
+    {"lerp.apos.trDelta[0]", 0, 2},
+    {"lerp.apos.trDelta[1]", 0, 2},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"index", 10, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"groundEntityNum", -96, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"solid", 24, 0},
+    {"eventParm", -93, 0},
+    {"lerp.eFlags", -98, 0},
+    {"eventSequence", 8, 0},
+    {"events[0]", -94, 0},
+    {"eventParms[0]", -93, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"eventParms[3]", -93, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"events[3]", -94, 0},
+    {"attackerEntityNum", 10, 0},
+    {"un1", 8, 0},
+    {"time2", -97, 0},
+    {"loopSound", 8, 0},
+    {"un2", 32, 0},
+    {"legsAnim", 10, 1},
+    {"torsoAnim", 10, 1},
+    {"fTorsoPitch", 0, 1},
+    {"fWaistPitch", 0, 1},
+    {"iHeadIcon", 4, 1},
+    {"iHeadIconTeam", 2, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 4
+constexpr NetField kType4[] = {
+    {"eType", 8, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.apos.trTime", -97, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"eventSequence", 8, 0},
+    {"groundEntityNum", -96, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.eFlags", -98, 0},
+    {"surfType", 8, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"lerp.u.missile.launchTime", -97, 0},
+    {"weapon", 7, 0},
+    {"eventParms[0]", -93, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"index", 10, 0},
+    {"ClientNum", 7, 0},
+    {"eventParms[1]", -93, 0},
+    {"events[2]", -94, 0},
+    {"eventParms[2]", -93, 0},
+    {"un2", 1, 0},
+    {"events[3]", -94, 0},
+    {"eventParms[3]", -93, 0},
+    {"weaponModel", 4, 0},
+    {"eventParm", -93, 0},
+    {"un1", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"attackerEntityNum", 10, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"loopSound", 8, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"solid", 24, 0},
+    {"time2", -97, 0},
+    {"legsAnim", 10, 1},
+    {"torsoAnim", 10, 1},
+    {"fTorsoPitch", 0, 1},
+    {"fWaistPitch", 0, 1},
+    {"iHeadIcon", 4, 1},
+    {"iHeadIconTeam", 2, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 6
+constexpr NetField kType6[] = {
+    {"eType", 8, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"eventSequence", 8, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"index", 10, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"eventParms[0]", -93, 0},
+    {"partBits[0]", 32, 0},
+    {"events[0]", -94, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"partBits[1]", 32, 0},
+    {"events[1]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"events[2]", -94, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"eventParms[3]", -93, 0},
+    {"events[3]", -94, 0},
+    {"loopSound", 8, 0},
+    {"solid", 24, 0},
+    {"lerp.eFlags", -98, 0},
+    {"groundEntityNum", -96, 0},
+    {"ClientNum", 7, 0},
+    {"eventParm", -93, 0},
+    {"weapon", 7, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"weaponModel", 4, 0},
+    {"time2", -97, 0},
+    {"un2", 32, 0},
+    {"un1", 8, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"torsoAnim", 10, 0},
+    {"legsAnim", 10, 0},
+    {"lerp.u.anonymous.buffer[3]", 32, 0},
+    {"lerp.u.anonymous.buffer[4]", 32, 0},
+    {"lerp.u.anonymous.buffer[5]", 32, 0},
+    {"partBits[2]", 32, 0},
+    {"partBits[3]", 32, 0},
+};
+// Entity type 7
+constexpr NetField kType7[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"eventSequence", 8, 0},
+    {"legsAnim", 10, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"un1", 8, 0},
+    {"lerp.eFlags", -98, 0},
+    {"groundEntityNum", -96, 0},
+    {"ClientNum", 7, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[0]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"index", 10, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"events[3]", -94, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"torsoAnim", 10, 0},
+    {"eventParms[3]", -93, 0},
+    {"solid", 24, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"un2", 32, 0},
+    {"time2", -97, 0},
+    {"loopSound", 8, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"eventParm", -93, 0},
+    {"lerp.u.soundBlend.lerp", 0, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 1},
+    {"lerp.u.anonymous.buffer[2]", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 8
+constexpr NetField kType8[] = {
+    {"eType", 8, 0},
+    {"time2", -97, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"un1", 8, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"ClientNum", 7, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.apos.trTime", -97, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"index", 10, 0},
+    {"groundEntityNum", -96, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"solid", 24, 0},
+    {"eventParm", -93, 0},
+    {"lerp.eFlags", -98, 0},
+    {"eventSequence", 8, 0},
+    {"events[0]", -94, 0},
+    {"eventParms[0]", -93, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"eventParms[3]", -93, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"events[3]", -94, 0},
+    {"attackerEntityNum", 10, 0},
+    {"loopSound", 8, 0},
+    {"un2", 32, 0},
+    {"legsAnim", 10, 1},
+    {"torsoAnim", 10, 1},
+    {"fTorsoPitch", 0, 1},
+    {"fWaistPitch", 0, 1},
+    {"iHeadIcon", 4, 1},
+    {"iHeadIconTeam", 2, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 9
+constexpr NetField kType9[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"lerp.u.loopFx.cullDist", 0, 0},
+    {"lerp.u.loopFx.period", 32, 0},
+    {"eventSequence", 8, 0},
+    {"legsAnim", 10, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"un1", 8, 0},
+    {"lerp.eFlags", -98, 0},
+    {"groundEntityNum", -96, 0},
+    {"ClientNum", 7, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[0]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"index", 10, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"events[3]", -94, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"torsoAnim", 10, 0},
+    {"eventParms[3]", -93, 0},
+    {"solid", 24, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"un2", 32, 0},
+    {"time2", -97, 0},
+    {"loopSound", 8, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"eventParm", -93, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 12
+constexpr NetField kType12[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.u.vehicle.gunPitch", 0, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.u.vehicle.gunYaw", 0, 0},
+    {"eventSequence", 8, 0},
+    {"un1.helicopterStage", 3, 0},
+    {"time2", -97, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"events[3]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[0]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"eventParms[3]", -93, 0},
+    {"loopSound", 8, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"un2", 32, 0},
+    {"weapon", 7, 0},
+    {"lerp.u.vehicle.team", 8, 0},
+    {"weaponModel", 4, 0},
+    {"groundEntityNum", -96, 0},
+    {"eventParm", -93, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"legsAnim", 10, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.eFlags", -98, 0},
+    {"index", 10, 0},
+    {"lerp.u.vehicle.materialTime", -97, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"torsoAnim", 10, 0},
+    {"solid", 24, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"lerp.u.vehicle.bodyPitch", -100, 0},
+    {"lerp.u.vehicle.bodyRoll", -100, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 13
+constexpr NetField kType13[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trBase[0]", 0, 2},
+    {"lerp.pos.trBase[1]", 0, 2},
+    {"lerp.pos.trBase[2]", 0, 2},
+    {"index", 10, 2},
+    {"lerp.pos.trDelta[0]", 0, 2},
+    {"lerp.pos.trDelta[1]", 0, 2},
+    {"lerp.pos.trTime", -97, 2},
+    {"lerp.pos.trType", 8, 2},
+    {"lerp.pos.trDuration", 32, 2},
+    {"lerp.u.vehicle.team", 8, 2},
+    {"lerp.apos.trBase[1]", -100, 2},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"events[0]", -94, 0},
+    {"eventSequence", 8, 0},
+    {"eventParms[0]", -93, 0},
+    {"events[1]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"loopSound", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"eventParm", -93, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"surfType", 8, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"time2", -97, 0},
+    {"solid", 24, 0},
+    {"un2", 32, 0},
+    {"groundEntityNum", -96, 0},
+    {"un1", 8, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"ClientNum", 7, 0},
+    {"events[2]", -94, 0},
+    {"eventParms[2]", -93, 0},
+    {"events[3]", -94, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"eventParms[3]", -93, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"torsoAnim", 10, 0},
+    {"lerp.eFlags", -98, 0},
+    {"legsAnim", 10, 0},
+    {"otherEntityNum", 10, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.u.anonymous.buffer[4]", 32, 1},
+    {"lerp.u.anonymous.buffer[5]", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 14
+constexpr NetField kType14[] = {
+    {"eType", 8, 1},
+    {"lerp.pos.trTime", -97, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.u.vehicle.gunYaw", 0, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"eventSequence", 8, 0},
+    {"legsAnim", 10, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"un1", 8, 0},
+    {"lerp.eFlags", -98, 0},
+    {"groundEntityNum", -96, 0},
+    {"ClientNum", 7, 0},
+    {"events[0]", -94, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[0]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"index", 10, 0},
+    {"lerp.u.vehicle.materialTime", -97, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"events[3]", -94, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"torsoAnim", 10, 0},
+    {"eventParms[3]", -93, 0},
+    {"lerp.u.vehicle.gunPitch", 0, 0},
+    {"solid", 24, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"un2", 32, 0},
+    {"time2", -97, 0},
+    {"loopSound", 8, 0},
+    {"attackerEntityNum", 10, 0},
+    {"fWaistPitch", 0, 0},
+    {"fTorsoPitch", 0, 0},
+    {"lerp.u.vehicle.bodyPitch", -100, 0},
+    {"lerp.u.vehicle.bodyRoll", -100, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"eventParm", -93, 0},
+    {"lerp.u.vehicle.steerYaw", 0, 0},
+    {"lerp.apos.trDuration", 32, 0},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Entity type 17 and above
+constexpr NetField kType17[] = {
+    {"eType", 8, 0},
+    {"lerp.pos.trBase[0]", -92, 0},
+    {"lerp.pos.trBase[1]", -91, 0},
+    {"lerp.pos.trBase[2]", -90, 0},
+    {"eventParm", -93, 0},
+    {"surfType", 8, 0},
+    {"otherEntityNum", 10, 0},
+    {"un1", 8, 0},
+    {"lerp.u.anonymous.buffer[0]", 32, 0},
+    {"lerp.u.anonymous.buffer[1]", 32, 0},
+    {"attackerEntityNum", 10, 0},
+    {"lerp.apos.trBase[0]", -100, 0},
+    {"ClientNum", 7, 0},
+    {"weapon", 7, 0},
+    {"weaponModel", 4, 0},
+    {"lerp.u.anonymous.buffer[2]", 32, 0},
+    {"index", 10, 0},
+    {"solid", 24, 0},
+    {"lerp.apos.trBase[1]", -100, 0},
+    {"lerp.apos.trBase[2]", -100, 0},
+    {"groundEntityNum", -96, 0},
+    {"lerp.u.anonymous.buffer[4]", 32, 0},
+    {"lerp.u.anonymous.buffer[5]", 32, 0},
+    {"iHeadIcon", 4, 0},
+    {"iHeadIconTeam", 2, 0},
+    {"events[0]", -94, 0},
+    {"eventParms[0]", -93, 0},
+    {"lerp.pos.trType", 8, 0},
+    {"lerp.apos.trType", 8, 0},
+    {"lerp.apos.trTime", 32, 0},
+    {"lerp.apos.trDelta[0]", 0, 0},
+    {"lerp.apos.trDelta[2]", 0, 0},
+    {"lerp.pos.trDelta[0]", 0, 0},
+    {"lerp.pos.trDelta[1]", 0, 0},
+    {"lerp.pos.trDelta[2]", 0, 0},
+    {"eventSequence", 8, 0},
+    {"lerp.pos.trTime", -97, 0},
+    {"events[1]", -94, 0},
+    {"events[2]", -94, 0},
+    {"eventParms[1]", -93, 0},
+    {"eventParms[2]", -93, 0},
+    {"events[3]", -94, 0},
+    {"eventParms[3]", -93, 0},
+    {"lerp.eFlags", -98, 0},
+    {"lerp.pos.trDuration", 32, 0},
+    {"lerp.apos.trDelta[1]", 0, 0},
+    {"time2", -97, 0},
+    {"loopSound", 8, 0},
+    {"un2", 32, 0},
+    {"torsoAnim", 10, 1},
+    {"legsAnim", 10, 1},
+    {"fWaistPitch", 0, 1},
+    {"fTorsoPitch", 0, 1},
+    {"lerp.u.anonymous.buffer[3]", 32, 1},
+    {"lerp.apos.trDuration", 32, 1},
+    {"partBits[0]", 32, 1},
+    {"partBits[1]", 32, 1},
+    {"partBits[2]", 32, 1},
+    {"partBits[3]", 32, 1},
+};
+// Player state
+constexpr NetField kPlayer[] = {
+    {"commandTime", -97, 0},
+    {"viewangles[1]", -87, 0},
+    {"viewangles[0]", -87, 0},
+    {"viewangles[2]", -87, 0},
+    {"origin[0]", -88, 3},
+    {"origin[1]", -88, 3},
+    {"bobCycle", 8, 3},
+    {"velocity[1]", -88, 3},
+    {"velocity[0]", -88, 3},
+    {"movementDir", -8, 3},
+    {"eventSequence", 8, 0},
+    {"legsAnim", 10, 0},
+    {"origin[2]", -88, 3},
+    {"weaponTime", -16, 0},
+    {"aimSpreadScale", -88, 0},
+    {"torsoTimer", 16, 0},
+    {"pm_flags", 21, 0},
+    {"weapAnim", 10, 0},
+    {"weaponstate", 5, 0},
+    {"velocity[2]", -88, 3},
+    {"events[0]", 8, 0},
+    {"events[1]", 8, 0},
+    {"events[2]", 8, 0},
+    {"events[3]", 8, 0},
+    {"eventParms[0]", 8, 0},
+    {"eventParms[1]", 8, 0},
+    {"eventParms[2]", 8, 0},
+    {"eventParms[3]", 8, 0},
+    {"torsoAnim", 10, 0},
+    {"holdBreathScale", -88, 0},
+    {"eFlags", -98, 0},
+    {"viewHeightCurrent", -88, 0},
+    {"fWeaponPosFrac", -88, 0},
+    {"legsTimer", 16, 0},
+    {"viewHeightTarget", -8, 0},
+    {"sprintState.lastSprintStart", -97, 0},
+    {"sprintState.lastSprintEnd", -97, 0},
+    {"weapon", 7, 0},
+    {"weaponDelay", -16, 0},
+    {"sprintState.sprintStartMaxLength", 14, 0},
+    {"weapFlags", 9, 0},
+    {"groundEntityNum", 10, 0},
+    {"damageTimer", 10, 0},
+    {"weapons[0]", 32, 0},
+    {"weapons[1]", 32, 0},
+    {"weaponold[0]", 32, 0},
+    {"delta_angles[1]", -100, 0},
+    {"offHandIndex", 7, 0},
+    {"pm_time", -16, 0},
+    {"otherFlags", 5, 0},
+    {"moveSpeedScaleMultiplier", 0, 0},
+    {"perks", 32, 0},
+    {"killCamEntity", 10, 0},
+    {"throwBackGrenadeOwner", 10, 0},
+    {"actionSlotType[2]", 2, 0},
+    {"delta_angles[0]", -100, 0},
+    {"speed", 16, 0},
+    {"viewlocked_entNum", 16, 0},
+    {"gravity", 16, 0},
+    {"actionSlotType[0]", 2, 0},
+    {"dofNearBlur", 0, 0},
+    {"dofFarBlur", 0, 0},
+    {"ClientNum", 8, 0},
+    {"damageEvent", 8, 0},
+    {"viewHeightLerpTarget", -8, 0},
+    {"damageYaw", 8, 0},
+    {"viewmodelIndex", 9, 0},
+    {"damageDuration", 16, 0},
+    {"damagePitch", 8, 0},
+    {"flinchYawAnim", 2, 0},
+    {"weaponShotCount", 3, 0},
+    {"viewHeightLerpDown", 1, 2},
+    {"cursorHint", 8, 0},
+    {"cursorHintString", -8, 0},
+    {"cursorHintEntIndex", 10, 0},
+    {"viewHeightLerpTime", 32, 0},
+    {"offhandSecondary", 1, 2},
+    {"radarEnabled", 1, 2},
+    {"pm_type", 8, 0},
+    {"fTorsoPitch", 0, 0},
+    {"holdBreathTimer", 16, 0},
+    {"actionSlotParam[2]", 7, 0},
+    {"jumpTime", 32, 0},
+    {"mantleState.flags", 5, 0},
+    {"fWaistPitch", 0, 0},
+    {"grenadeTimeLeft", -16, 0},
+    {"proneDirection", 0, 0},
+    {"mantleState.timer", 32, 0},
+    {"damageCount", 7, 0},
+    {"shellshockTime", -97, 0},
+    {"shellshockDuration", 16, 2},
+    {"sprintState.sprintButtonUpRequired", 1, 2},
+    {"shellshockIndex", 4, 0},
+    {"proneTorsoPitch", 0, 0},
+    {"sprintState.sprintDelay", 1, 2},
+    {"actionSlotParam[3]", 7, 0},
+    {"weapons[3]", 32, 0},
+    {"actionSlotType[3]", 2, 0},
+    {"proneDirectionPitch", 0, 0},
+    {"jumpOriginZ", 0, 0},
+    {"mantleState.yaw", 0, 0},
+    {"mantleState.transIndex", 4, 0},
+    {"weaponrechamber[0]", 32, 0},
+    {"throwBackGrenadeTimeLeft", -16, 0},
+    {"weaponold[3]", 32, 0},
+    {"weaponold[1]", 32, 0},
+    {"foliageSoundTime", -97, 0},
+    {"vLadderVec[0]", 0, 0},
+    {"viewlocked", 2, 0},
+    {"deltaTime", 32, 0},
+    {"viewAngleClampRange[1]", 0, 0},
+    {"viewAngleClampBase[1]", 0, 0},
+    {"viewAngleClampRange[0]", 0, 0},
+    {"vLadderVec[1]", 0, 0},
+    {"locationSelectionInfo", 8, 0},
+    {"meleeChargeTime", -97, 0},
+    {"meleeChargeYaw", -100, 0},
+    {"meleeChargeDist", 8, 0},
+    {"iCompassPlayerInfo", 32, 0},
+    {"weapons[2]", 32, 0},
+    {"actionSlotType[1]", 2, 0},
+    {"weaponold[2]", 32, 0},
+    {"vLadderVec[2]", 0, 0},
+    {"weaponRestrictKickTime", -16, 0},
+    {"delta_angles[2]", -100, 0},
+    {"spreadOverride", 6, 0},
+    {"spreadOverrideState", 2, 0},
+    {"actionSlotParam[0]", 7, 0},
+    {"actionSlotParam[1]", 7, 0},
+    {"dofNearStart", 0, 0},
+    {"dofNearEnd", 0, 0},
+    {"dofFarStart", 0, 0},
+    {"dofFarEnd", 0, 0},
+    {"dofViewmodelStart", 0, 0},
+    {"dofViewmodelEnd", 0, 0},
+    {"viewAngleClampBase[0]", 0, 0},
+    {"weaponrechamber[1]", 32, 0},
+    {"weaponrechamber[2]", 32, 0},
+    {"weaponrechamber[3]", 32, 0},
+    {"leanf", 0, 0},
+    {"adsDelayTime", 32, 1},
+};
+// Client state
+constexpr NetField kClient[] = {
+    {"modelindex", 9, 0},
+    {"netname[0]", 32, 0},
+    {"rank", 8, 0},
+    {"prestige", 8, 0},
+    {"team", 2, 0},
+    {"attachedVehEntNum", 10, 0},
+    {"netname[4]", 32, 0},
+    {"attachModelIndex[0]", 9, 0},
+    {"netname[8]", 32, 0},
+    {"perks", 32, 0},
+    {"netname[12]", 32, 0},
+    {"attachModelIndex[1]", 9, 0},
+    {"maxSprintTimeMultiplier", 0, 0},
+    {"attachedVehSlotIndex", 2, 0},
+    {"attachTagIndex[5]", 5, 0},
+    {"attachTagIndex[0]", 5, 0},
+    {"attachTagIndex[1]", 5, 0},
+    {"attachTagIndex[2]", 5, 0},
+    {"attachTagIndex[3]", 5, 0},
+    {"attachTagIndex[4]", 5, 0},
+    {"attachModelIndex[2]", 9, 0},
+    {"attachModelIndex[3]", 9, 0},
+    {"attachModelIndex[4]", 9, 0},
+    {"attachModelIndex[5]", 9, 0},
+};
+// HUD element
+constexpr NetField kHud[] = {
+    {"color.rgba", -85, 0},
+    {"fadeStartTime", -97, 0},
+    {"fromColor.rgba", -85, 0},
+    {"y", -91, 0},
+    {"type", 4, 0},
+    {"materialIndex", 8, 0},
+    {"height", 10, 0},
+    {"width", 10, 0},
+    {"x", -92, 0},
+    {"fadeTime", 16, 0},
+    {"z", -90, 0},
+    {"value", 0, 0},
+    {"alignScreen", 6, 0},
+    {"sort", 0, 0},
+    {"alignOrg", 4, 0},
+    {"offscreenMaterialIdx", 8, 0},
+    {"fontScale", -86, 0},
+    {"text", 9, 0},
+    {"font", 4, 0},
+    {"scaleStartTime", -97, 0},
+    {"scaleTime", 16, 0},
+    {"fromWidth", 10, 0},
+    {"fromHeight", 10, 0},
+    {"targetEntNum", 10, 0},
+    {"glowColor.rgba", -85, 0},
+    {"fxBirthTime", -97, 0},
+    {"soundID", 5, 0},
+    {"fxLetterTime", 12, 0},
+    {"fxDecayStartTime", 16, 0},
+    {"fxDecayDuration", 16, 0},
+    {"flags", 3, 0},
+    {"label", 9, 0},
+    {"time", -97, 0},
+    {"moveStartTime", -97, 0},
+    {"moveTime", 16, 0},
+    {"fromX", -99, 0},
+    {"fromY", -99, 0},
+    {"fromAlignScreen", 6, 0},
+    {"fromAlignOrg", 4, 0},
+    {"duration", 32, 0},
+};
+// Objective
+constexpr NetField kObjective[] = {
+    {"origin[0]", 0, 0},
+    {"origin[1]", 0, 0},
+    {"origin[2]", 0, 0},
+    {"icon", 12, 0},
+    {"entNum", 10, 0},
+    {"teamNum", 4, 0},
+};
 
 struct Tables {
-  std::array<std::vector<List>, 5> lists;
+  std::array<std::vector<std::span<const NetField>>, 5> lists;
   std::array<ColumnLayout, 5> layouts;
+  std::array<std::vector<std::vector<ResolvedField>>, 5> resolved;
 };
 
 const Tables& tables() {
   static const Tables t = [] {
     Tables out;
-    out.lists[0] = entity_lists();
-    out.lists[1] = {player_list()};
-    out.lists[2] = {client_list()};
-    out.lists[3] = {hud_list()};
-    out.lists[4] = {objective_list()};
+    out.lists[0] = {kGeneral, kType1, kType2, kType3, kType4,  kType6, kType7,
+                    kType8,   kType9, kType12, kType13, kType14, kType17};
+    out.lists[1] = {kPlayer};
+    out.lists[2] = {kClient};
+    out.lists[3] = {kHud};
+    out.lists[4] = {kObjective};
     for (std::size_t k = 0; k < 5; ++k) {
       ColumnLayout& layout = out.layouts[k];
       layout.columns.emplace("number", 0);
       for (const auto& list : out.lists[k])
-        for (const auto& f : list) layout.columns.emplace(f.name, static_cast<std::uint32_t>(layout.columns.size()));
+        for (const auto& f : list)
+          layout.columns.emplace(std::string(f.name), static_cast<std::uint32_t>(layout.columns.size()));
       layout.count = static_cast<std::uint32_t>(layout.columns.size());
+      for (const auto& list : out.lists[k]) {
+        auto& rows = out.resolved[k].emplace_back();
+        for (const auto& f : list) rows.push_back({layout.columns.at(std::string(f.name)), f.bits, f.hint});
+      }
     }
     return out;
   }();
@@ -254,7 +1080,31 @@ std::optional<std::uint32_t> ColumnLayout::column(std::string_view name) const {
   return it->second;
 }
 
-const std::vector<std::vector<NetField>>& net_field_lists(StateKind kind) { return tables().lists[index_of(kind)]; }
+const std::vector<std::span<const NetField>>& net_field_lists(StateKind kind) {
+  return tables().lists[index_of(kind)];
+}
 const ColumnLayout& column_layout(StateKind kind) { return tables().layouts[index_of(kind)]; }
+
+std::span<const ResolvedField> resolved_list(StateKind kind, std::size_t list) {
+  const auto& lists = tables().resolved[index_of(kind)];
+  return list < lists.size() ? std::span<const ResolvedField>(lists[list]) : std::span<const ResolvedField>(lists[0]);
+}
+
+std::size_t entity_list_for_type(std::uint32_t type) {
+  switch (type) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 4;
+    case 6: return 5;
+    case 7: return 6;
+    case 8: return 7;
+    case 9: return 8;
+    case 12: return 9;
+    case 13: return 10;
+    case 14: return 11;
+    default: return type >= 17 ? 12 : 0;
+  }
+}
 
 }  // namespace drelk::demo

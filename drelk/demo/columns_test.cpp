@@ -18,7 +18,7 @@ TEST(DemoColumns, ListShapesAndColumnCounts) {
     EXPECT_EQ(ent[i].size(), lengths[i]) << i;
     EXPECT_EQ(ent[i][0].name, "eType");
     total += ent[i].size();
-    for (const auto& f : ent[i]) distinct.insert(f.name);
+    for (const auto& f : ent[i]) distinct.insert(std::string(f.name));
   }
   EXPECT_EQ(total, 767u);
   EXPECT_EQ(distinct.size(), 73u);
@@ -41,8 +41,36 @@ TEST(DemoColumns, FirstOccurrenceFixesTheColumn) {
   EXPECT_EQ(column_layout(StateKind::Objective).column("origin[0]"), 1u);
   EXPECT_EQ(column_layout(StateKind::Objective).column("teamNum"), 6u);
   EXPECT_EQ(column_layout(StateKind::Objective).column("nope"), std::nullopt);
-  EXPECT_TRUE(column_layout(StateKind::Player).column("commandTime"));
+  EXPECT_EQ(column_layout(StateKind::Player).column("commandTime"), 1u);
+  EXPECT_EQ(column_layout(StateKind::Client).column("attachModelIndex[5]"), 24u);
+  EXPECT_EQ(column_layout(StateKind::HudElement).column("duration"), 40u);
   EXPECT_TRUE(column_layout(StateKind::HudElement).column("color.rgba"));
+}
+
+TEST(DemoColumns, OneColumnPerNameAcrossEntityLists) {
+  // The same name lands in one column whatever its coding in a list.
+  const auto& layout = column_layout(StateKind::Entity);
+  const auto& lists = net_field_lists(StateKind::Entity);
+  std::set<std::int32_t> codes;
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    auto rows = resolved_list(StateKind::Entity, l);
+    ASSERT_EQ(rows.size(), lists[l].size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].column, layout.column(lists[l][i].name)) << l << " " << i;
+      if (lists[l][i].name == "lerp.pos.trBase[0]") codes.insert(rows[i].bits);
+    }
+  }
+  EXPECT_EQ(codes, (std::set<std::int32_t>{-92, 0}));
+  struct {
+    std::uint32_t type;
+    std::size_t list;
+  } const types[] = {{0, 0}, {5, 0}, {10, 0}, {11, 0}, {15, 0}, {16, 0}, {1, 1}, {6, 5},
+                     {9, 8}, {12, 9}, {13, 10}, {14, 11}, {17, 12}, {40, 12}, {0xFFFFFFFFu, 12}};
+  for (const auto& t : types) EXPECT_EQ(entity_list_for_type(t.type), t.list) << t.type;
+  EXPECT_EQ(net_field_lists(StateKind::Player)[0].size(), 141u);
+  EXPECT_EQ(net_field_lists(StateKind::Client)[0].size(), 24u);
+  EXPECT_EQ(net_field_lists(StateKind::HudElement)[0].size(), 40u);
+  EXPECT_EQ(net_field_lists(StateKind::Player)[0][4].hint, 3);
 }
 
 TEST(DemoColumns, ConcurrentFirstLookups) {
