@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/plugin.hpp"
@@ -62,7 +64,13 @@ TEST(GameApp, WarmupThreadsEndWithTheAppThatOwnsThem) {
     app.insert_resource(std::move(warmup));
     EXPECT_EQ(app.world().resource<WarmupThreads>().threads.size(), 3u);
   }
-  EXPECT_EQ(thread_count(), before) << "a warm-up thread outlived the app";
+  // A joined thread can stay listed in /proc for a moment after its join
+  // returns, and threads of earlier tests may still be ending: wait for the
+  // count to come down rather than reading it once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (thread_count() > before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LE(thread_count(), before) << "a warm-up thread outlived the app";
 }
 
 TEST(GameApp, PluginAddedTwiceStopsStartup) {
