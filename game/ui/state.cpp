@@ -1,0 +1,165 @@
+#include "game/ui/state.hpp"
+
+#include <array>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "game/startup/options.hpp"
+
+namespace ui {
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 20> kDefaults = {{
+    {"com_playerProfile", "Player"},
+    {"ui_playerProfileCount", "1"},
+    {"ui_hint_text", "@MP_NULL"},
+    {"ui_netGametypeName", "war"},
+    {"g_gametype", "war"},
+    {"ui_mapname", startup::kDefaultMap},
+    {"sv_hostname", "HarnakHost"},
+    {"ui_dedicated", "0"},
+    {"sv_maxclients", "18"},
+    {"sv_minping", "0"},
+    {"sv_maxping", "0"},
+    {"sv_voice", "1"},
+    {"scr_teambalance", "1"},
+    {"g_allowvote", "1"},
+    {"sv_punkbuster", "0"},
+    {"customclass1", "@CLASS_SLOT1"},
+    {"customclass2", "@CLASS_SLOT2"},
+    {"customclass3", "@CLASS_SLOT3"},
+    {"customclass4", "@CLASS_SLOT4"},
+    {"customclass5", "@CLASS_SLOT5"},
+}};
+
+// Digits with an optional leading "+", read as an unsigned number no larger than `max`.
+bool small_number(std::string_view text, std::uint64_t max) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto n = base::parse_u64(text);
+  return n && *n <= max;
+}
+
+}  // namespace
+
+std::span<const std::pair<const char*, const char*>> default_settings() { return kDefaults; }
+
+bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_view name) {
+  for (const auto& entry : pages)
+    if (base::iequals(entry.key, name)) return true;
+  return false;
+}
+
+bool dvar_is_profile_backed(std::string_view name) {
+  if (name == "tarnwick_emblem" || name == "tarnwick_clan_tag" || name == "tarnwick_player_name" ||
+      name == "tarnwick_calling_card")
+    return true;
+  constexpr std::string_view kWeapon = "tarnwick_weapon_";
+  if (!name.starts_with(kWeapon)) return false;
+  std::string_view rest = name.substr(kWeapon.size());
+  std::size_t us = rest.rfind('_');
+  if (us == std::string_view::npos || us == 0) return false;
+  std::string_view weapon = rest.substr(0, us), suffix = rest.substr(us + 1);
+  if (suffix != "kills" && suffix != "heads" && suffix != "shots" && suffix != "seconds") return false;
+  for (char c : weapon)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool dvar_is_stat_backed(const UiState& state, std::string_view name) {
+  if (name.starts_with("customclass") && small_number(name.substr(11), 255)) return true;
+  if (name == "cg_scopestyle" || name == "tarnwick_unlocks" || name == "r_filmtint" || name == "r_lighting") return true;
+  if (setting_name_table_find(state.setting_pages, name)) return true;
+  if (dvar_is_profile_backed(name)) return true;
+  return name.starts_with("tarnwick_ccamo_") && small_number(name.substr(15), 7);
+}
+
+void dvar_set(UiState& state, std::string_view name, std::string_view value) {
+  std::string lower = base::to_ascii_lower(name);
+  if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
+  state.settings[std::move(lower)] = std::string(value);
+}
+
+std::string dvar_get(const UiState& state, std::string_view name) {
+  // The camo goal is computed from the create-a-class camo popups; with none
+  // of them among the open menus it reads empty, and it is never stored.
+  if (base::iequals(name, "tarnwick_camo_goal")) return {};
+  auto it = state.settings.find(base::to_ascii_lower(name));
+  return it == state.settings.end() ? std::string{} : it->second;
+}
+
+UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
+  UiState state;
+  state.content = content ? std::move(content) : std::make_shared<const UiContent>();
+  state.stats = std::move(stats);
+  state.setting_pages = std::move(pages);
+  for (const auto& [name, value] : kDefaults) state.settings[base::to_ascii_lower(name)] = value;
+  for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
+  state.settings["ui_allow_graphic_change"] = "1";
+  for (const auto& [name, value] : state.stats.dvars) state.settings[base::to_ascii_lower(name)] = value;
+  return state;
+}
+
+std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+                            std::string_view key, std::int32_t value_column) {
+  auto it = state.content->string_tables.find(base::to_ascii_lower(table));
+  if (it == state.content->string_tables.end()) return {};
+  const StringTable& t = it->second;
+  if (t.row_count == 0 || key_column < 0 || std::uint64_t(key_column) >= t.column_count) return {};
+  for (std::uint64_t r = 0; r < t.row_count; ++r) {
+    const std::string* cell = t.cell(r, std::uint64_t(key_column));
+    if (!cell || !base::iequals(*cell, key)) continue;
+    if (value_column < 0 || std::uint64_t(value_column) >= t.column_count) return {};
+    const std::string* value = t.cell(r, std::uint64_t(value_column));
+    return value ? *value : std::string{};
+  }
+  return {};
+}
+
+std::string localize_text(const UiContent& content, std::string_view text) {
+  if (!text.starts_with('@')) return std::string(text);
+  std::string key = base::to_ascii_upper(text.substr(1));
+  auto it = content.localized.find(key);
+  return it == content.localized.end() ? std::string(text.substr(1)) : it->second;
+}
+
+std::string StateContext::dvar_text(std::string_view name) const { return dvar_get(state_, name); }
+std::int32_t StateContext::stat_value(std::int32_t index) const { return stat_get(state_.stats, index); }
+std::vector<std::int32_t> StateContext::stats_in_range(std::int32_t first, std::int32_t last) const {
+  std::vector<std::int32_t> out;
+  for (auto it = state_.stats.stats.lower_bound(first); it != state_.stats.stats.end() && it->first <= last; ++it)
+    out.push_back(it->first);
+  return out;
+}
+std::string StateContext::local_var_text(std::string_view name) const {
+  auto it = state_.local_vars.find(base::to_ascii_lower(name));
+  return it == state_.local_vars.end() ? std::string{} : it->second;
+}
+bool StateContext::menu_is_open(std::string_view name) const {
+  for (const auto& open : state_.open_menus)
+    if (base::iequals(open, name)) return true;
+  return state_.scoreboard_visible && base::iequals(name, "scoreboard");
+}
+std::string StateContext::table_lookup(std::string_view table, std::int32_t key_column, std::string_view key,
+                                       std::int32_t value_column) const {
+  return ui_table_lookup(state_, table, key_column, key, value_column);
+}
+std::string StateContext::localize(std::string_view text) const { return localize_text(*state_.content, text); }
+std::int32_t StateContext::milliseconds() const {
+  auto elapsed = std::chrono::steady_clock::now() - state_.created;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
+}
+std::string StateContext::team_name() const {
+  if (!state_.teams_set_up) return "TEAM_FREE";
+  return state_.chose_axis ? "TEAM_AXIS" : "TEAM_ALLIES";
+}
+std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t, std::span<const expr::ExprValue>) const {
+  // The in-match answers come with the match information; outside a match
+  // the common definitions apply.
+  return std::nullopt;
+}
+
+}  // namespace ui

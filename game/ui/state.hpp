@@ -1,0 +1,88 @@
+#pragma once
+// The menus' content and the one UI state: settings, stats, local variables
+// and the loaded string tables and localized texts, with the two operations
+// every reader and writer of a setting goes through (dvar_get, dvar_set).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/stats.hpp"
+
+namespace ui {
+
+using drelk::zone::generic::Menu;
+using drelk::zone::generic::StringTable;
+
+// What the menus load from the UI zones; names are ASCII lower-cased keys.
+struct UiContent {
+  std::unordered_map<std::string, std::shared_ptr<const Menu>> menus;
+  std::unordered_map<std::string, std::string> localized;  // upper-cased key to text
+  std::unordered_map<std::string, StringTable> string_tables;
+};
+
+// A settings page entry as the store sees it: its key and default text.
+struct SettingDefault {
+  std::string key, default_text;
+};
+
+struct UiState {
+  std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
+  StatsStore stats;
+  std::unordered_map<std::string, std::string> local_vars;
+  std::shared_ptr<const UiContent> content;
+  std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
+  std::vector<std::string> open_menus;        // lower-cased names of the open menus, bottom first
+  bool scoreboard_visible = false;
+  bool teams_set_up = false, chose_axis = false;
+  std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+};
+
+// The default settings written before the settings pages and the stats file's.
+std::span<const std::pair<const char*, const char*>> default_settings();
+
+// A new state: the stats store as given, then the defaults, the page defaults,
+// ui_allow_graphic_change and the stats file's persistent settings, in that
+// order (a later source wins).
+UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats);
+
+void dvar_set(UiState& state, std::string_view name, std::string_view value);
+std::string dvar_get(const UiState& state, std::string_view name);
+bool dvar_is_stat_backed(const UiState& state, std::string_view lower_name);
+bool dvar_is_profile_backed(std::string_view lower_name);
+bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_view name);
+
+// The cell in `value_column` of the first row whose `key_column` cell equals
+// `key` (ASCII case-insensitive); the empty text when anything is missing.
+std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+                            std::string_view key, std::int32_t value_column);
+// "@KEY" gives the localized text of KEY (upper-cased), or KEY itself when unknown; other texts are kept.
+std::string localize_text(const UiContent& content, std::string_view text);
+
+// The UI state as the source of an expression's outside values.
+class StateContext : public expr::ExprContext {
+ public:
+  explicit StateContext(const UiState& state) : state_(state) {}
+  std::string dvar_text(std::string_view name) const override;
+  std::int32_t stat_value(std::int32_t index) const override;
+  std::vector<std::int32_t> stats_in_range(std::int32_t first, std::int32_t last) const override;
+  std::string local_var_text(std::string_view name) const override;
+  bool menu_is_open(std::string_view name) const override;
+  std::string table_lookup(std::string_view table, std::int32_t key_column, std::string_view key,
+                           std::int32_t value_column) const override;
+  std::string localize(std::string_view text) const override;
+  std::int32_t milliseconds() const override;
+  std::string team_name() const override;
+  std::optional<expr::ExprValue> call_function(std::uint8_t op, std::span<const expr::ExprValue> args) const override;
+
+ private:
+  const UiState& state_;
+};
+
+}  // namespace ui

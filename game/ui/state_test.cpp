@@ -1,0 +1,140 @@
+#include "game/ui/state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/ascii.hpp"
+
+namespace ui {
+namespace {
+
+using expr::ExprEntry;
+
+UiState fresh(StatsStore stats = {}) {
+  auto content = std::make_shared<UiContent>();
+  StringTable t;
+  t.name = "mp/test.csv";
+  t.column_count = 3;
+  t.row_count = 3;
+  t.values = {"ak47", "AK-47", "60", "M4", "M4 Carbine", "55", "ak47", "second", "1"};
+  content->string_tables["mp/test.csv"] = t;
+  StringTable empty;
+  empty.name = "mp/empty.csv";
+  empty.column_count = 2;
+  content->string_tables["mp/empty.csv"] = empty;
+  content->localized["MENU_PLAY"] = "Play";
+  return ui_state_new(content, {{"cg_fov", "65"}, {"bind_forward", "W"}}, std::move(stats));
+}
+
+TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
+  UiState s = fresh();
+  EXPECT_EQ(dvar_get(s, "never_written"), "");
+  dvar_set(s, "blank", "");
+  EXPECT_EQ(dvar_get(s, "blank"), "");
+  EXPECT_FALSE(s.stats.changed);
+
+  dvar_set(s, "CG_FOV", "80");
+  EXPECT_EQ(s.settings.at("cg_fov"), "80");
+  EXPECT_EQ(dvar_get(s, "Cg_Fov"), "80");
+  EXPECT_EQ(s.stats.dvars.at("cg_fov"), "80");
+  EXPECT_TRUE(s.stats.changed);
+  s.stats.changed = false;
+  dvar_set(s, "cg_fov", "80");
+  EXPECT_FALSE(s.stats.changed) << "an equal value leaves the stats unchanged";
+
+  dvar_set(s, "ui_allow_graphic_change", "0");
+  EXPECT_FALSE(s.stats.changed);
+  dvar_set(s, "tarnwick_camo_goal", "stored");
+  EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), "");
+}
+
+TEST(UiSettings, DefaultsAndStatsFileOrder) {
+  UiState s = fresh();
+  EXPECT_EQ(dvar_get(s, "com_playerprofile"), "Player");
+  EXPECT_EQ(dvar_get(s, "customclass3"), "@CLASS_SLOT3");
+  EXPECT_EQ(dvar_get(s, "ui_mapname"), "mp_drillyard");
+  EXPECT_EQ(dvar_get(s, "cg_fov"), "65");
+  EXPECT_EQ(dvar_get(s, "bind_forward"), "W");
+  EXPECT_EQ(dvar_get(s, "ui_allow_graphic_change"), "1");
+
+  StatsStore saved;
+  saved.dvars = {{"cg_fov", "90"}, {"ui_allow_graphic_change", "0"}};
+  UiState t = fresh(saved);
+  EXPECT_EQ(dvar_get(t, "cg_fov"), "90");
+}
+
+TEST(UiSettings, PersistenceRule) {
+  UiState s = fresh();
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"customclass1", true},        {"customclass0", true},           {"customclass+5", true},
+      {"customclass255", true},      {"customclass256", false},        {"customclass300", false},
+      {"customclass", false},        {"customclass-1", false},         {"cg_scopestyle", true},
+      {"r_lighting", true},          {"cg_fov", true},                 {"bind_forward", true},
+      {"tarnwick_emblem", true},     {"tarnwick_player_name", true},   {"tarnwick_ccamo_7", true},
+      {"tarnwick_ccamo_+0", true},   {"tarnwick_ccamo_8", false},      {"tarnwick_ccamo_", false},
+      {"tarnwick_weapon_ak47_kills", true}, {"tarnwick_weapon_m4_silencer_seconds", true},
+      {"tarnwick_weapon__kills", false},    {"tarnwick_weapon_ak-47_kills", false},
+      {"tarnwick_weapon_ak47_deaths", false}, {"ui_allow_graphic_change", false}, {"snd_volume", false},
+  };
+  for (const auto& [name, backed] : cases) EXPECT_EQ(dvar_is_stat_backed(s, name), backed) << name;
+}
+
+TEST(UiTables, Lookup) {
+  UiState s = fresh();
+  struct Case {
+    const char* table;
+    std::int32_t key_column;
+    const char* key;
+    std::int32_t value_column;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"mp/test.csv", 0, "AK47", 1, "AK-47"},      // letter case of the key ignored
+      {"MP/TEST.CSV", 0, "m4", 2, "55"},           // and of the table name
+      {"mp/test.csv", 0, "ak4", 1, ""},            // a prefix does not match
+      {"mp/test.csv", 0, "ak47", 2, "60"},         // the first of two rows wins
+      {"mp/test.csv", 0, "ak47", 3, ""},           // value column past the end
+      {"mp/test.csv", 0, "ak47", -1, ""},
+      {"mp/test.csv", 3, "ak47", 1, ""},           // key column past the end
+      {"mp/test.csv", -1, "ak47", 1, ""},
+      {"mp/empty.csv", 0, "", 1, ""},
+      {"mp/missing.csv", 0, "ak47", 1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ui_table_lookup(s, c.table, c.key_column, c.key, c.value_column), c.expected)
+        << c.table << " " << c.key << " " << c.value_column;
+}
+
+TEST(UiTables, Localize) {
+  UiState s = fresh();
+  EXPECT_EQ(localize_text(*s.content, "@menu_play"), "Play");
+  EXPECT_EQ(localize_text(*s.content, "@Not_Stored"), "Not_Stored");
+  EXPECT_EQ(localize_text(*s.content, "@"), "");
+  EXPECT_EQ(localize_text(*s.content, "MENU_PLAY"), "MENU_PLAY");
+}
+
+TEST(UiState, AnswersExpressions) {
+  UiState s = fresh();
+  s.stats.stats = {{3000, 4}};
+  s.local_vars["count"] = "3";
+  s.open_menus = {"main"};
+  StateContext ctx(s);
+  using expr::ExprInt, expr::ExprOp, expr::ExprString;
+  auto eval = [&](std::vector<ExprEntry> e) { return expr::evaluate(e, ctx); };
+  EXPECT_EQ(eval({ExprOp{expr::OP_DVARINT}, ExprString{"CG_FOV"}, ExprOp{1}}), expr::ExprValue{65});
+  EXPECT_EQ(eval({ExprOp{expr::OP_LOCALVARINT}, ExprString{"Count"}, ExprOp{1}}), expr::ExprValue{3});
+  EXPECT_EQ(eval({ExprOp{expr::OP_STATRANGEBITSSET}, ExprInt{0}, ExprOp{17}, ExprInt{2147483647}, ExprOp{17},
+                  ExprInt{4}, ExprOp{1}}),
+            expr::ExprValue{1});
+  EXPECT_EQ(eval({ExprOp{expr::OP_TABLELOOKUP}, ExprString{"mp/test.csv"}, ExprOp{17}, ExprInt{0}, ExprOp{17},
+                  ExprString{"m4"}, ExprOp{17}, ExprInt{1}, ExprOp{1}}),
+            expr::ExprValue{std::string("M4 Carbine")});
+  EXPECT_EQ(eval({ExprOp{expr::OP_MENUISOPEN}, ExprString{"SCOREBOARD"}, ExprOp{1}}), expr::ExprValue{0});
+  s.scoreboard_visible = true;
+  EXPECT_EQ(eval({ExprOp{expr::OP_MENUISOPEN}, ExprString{"SCOREBOARD"}, ExprOp{1}}), expr::ExprValue{1});
+  EXPECT_EQ(ctx.team_name(), "TEAM_FREE");
+  s.teams_set_up = s.chose_axis = true;
+  EXPECT_EQ(ctx.team_name(), "TEAM_AXIS");
+}
+
+}  // namespace
+}  // namespace ui
