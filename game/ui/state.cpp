@@ -138,8 +138,8 @@ std::string StateContext::local_var_text(std::string_view name) const {
   return it == state_.local_vars.end() ? std::string{} : it->second;
 }
 bool StateContext::menu_is_open(std::string_view name) const {
-  for (const auto& open : state_.open_menus)
-    if (base::iequals(open, name)) return true;
+  for (const auto& open : state_.open)
+    if (base::iequals(open.name, name)) return true;
   return state_.scoreboard_visible && base::iequals(name, "scoreboard");
 }
 std::string StateContext::table_lookup(std::string_view table, std::int32_t key_column, std::string_view key,

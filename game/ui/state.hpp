@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,14 @@ struct UiContent {
   std::unordered_map<std::string, StringTable> string_tables;
 };
 
+// One entry of the open-menu stack.
+struct OpenMenu {
+  std::string name;                // lower-cased
+  std::vector<bool> item_visible;  // one per item
+  std::vector<std::optional<std::pair<std::int64_t, std::string>>> item_slots;  // attachment choices
+  std::shared_ptr<const Menu> menu;
+};
+
 // A settings page entry as the store sees it: its key and default text.
 struct SettingDefault {
   std::string key, default_text;
@@ -38,7 +48,20 @@ struct UiState {
   std::unordered_map<std::string, std::string> local_vars;
   std::shared_ptr<const UiContent> content;
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
-  std::vector<std::string> open_menus;        // lower-cased names of the open menus, bottom first
+  std::vector<OpenMenu> open;  // the open-menu stack, bottom first
+  std::optional<std::string> focus_menu, edit_menu;
+  std::uint64_t focus_item = 0, edit_item = 0;
+  std::vector<std::string> sound_queue;
+  std::vector<std::pair<std::string, std::string>> menu_responses;
+  std::optional<std::string> menu_music;
+  // Requests the menus leave for the menu input system.
+  std::optional<std::string> pending_map;
+  bool start_hub = false, start_campaign = false, quit_requested = false;
+  bool in_match = false;
+  std::uint32_t menu_player = 0;
+  // How deeply menu opens nest inside open scripts, and whether the cap was logged.
+  std::uint32_t open_depth = 0;
+  bool open_depth_logged = false;
   bool scoreboard_visible = false;
   bool teams_set_up = false, chose_axis = false;
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();

@@ -116,7 +116,7 @@ TEST(UiState, AnswersExpressions) {
   UiState s = fresh();
   s.stats.stats = {{3000, 4}};
   s.local_vars["count"] = "3";
-  s.open_menus = {"main"};
+  s.open.push_back(OpenMenu{"main", {}, {}, std::make_shared<Menu>()});
   StateContext ctx(s);
   using expr::ExprInt, expr::ExprOp, expr::ExprString;
   auto eval = [&](std::vector<ExprEntry> e) { return expr::evaluate(e, ctx); };

@@ -1,0 +1,159 @@
+#include "game/ui/keys.hpp"
+
+#include <array>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui {
+namespace {
+
+using eng::KeyCode;
+using eng::MouseButton;
+
+const std::array<BindingAction, 27> kActions = {{
+    {"bind_forward", KeyCode::KeyW},       {"bind_back", KeyCode::KeyS},
+    {"bind_moveleft", KeyCode::KeyA},      {"bind_moveright", KeyCode::KeyD},
+    {"bind_jump", KeyCode::Space},         {"bind_crouch", KeyCode::KeyC},
+    {"bind_prone", KeyCode::ControlLeft},  {"bind_sprint", KeyCode::ShiftLeft},
+    {"bind_leanleft", KeyCode::KeyQ},      {"bind_leanright", KeyCode::KeyE},
+    {"bind_attack", MouseButton::left()},  {"bind_ads", MouseButton::right()},
+    {"bind_reload", KeyCode::KeyR},        {"bind_melee", KeyCode::KeyV},
+    {"bind_weapon1", KeyCode::Digit1},     {"bind_weapon2", KeyCode::Digit2},
+    {"bind_frag", KeyCode::KeyG},          {"bind_smoke", KeyCode::Digit4},
+    {"bind_actionslot3", KeyCode::Digit3}, {"bind_killstreak1", KeyCode::Digit5},
+    {"bind_killstreak2", KeyCode::Digit6}, {"bind_killstreak3", KeyCode::Digit7},
+    {"bind_inspect", KeyCode::KeyI},       {"bind_activate", KeyCode::KeyF},
+    {"bind_nightvision", KeyCode::KeyN},   {"bind_scores", KeyCode::Tab},
+    {"bind_thirdperson", KeyCode::F5},
+}};
+
+constexpr std::array<std::size_t, 25> kInputActions = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14,
+                                                       15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+
+const std::array<KeyCode, 82> kBindable = {
+    KeyCode::KeyA, KeyCode::KeyB, KeyCode::KeyC, KeyCode::KeyD, KeyCode::KeyE, KeyCode::KeyF, KeyCode::KeyG,
+    KeyCode::KeyH, KeyCode::KeyI, KeyCode::KeyJ, KeyCode::KeyK, KeyCode::KeyL, KeyCode::KeyM, KeyCode::KeyN,
+    KeyCode::KeyO, KeyCode::KeyP, KeyCode::KeyQ, KeyCode::KeyR, KeyCode::KeyS, KeyCode::KeyT, KeyCode::KeyU,
+    KeyCode::KeyV, KeyCode::KeyW, KeyCode::KeyX, KeyCode::KeyY, KeyCode::KeyZ, KeyCode::Digit0, KeyCode::Digit1,
+    KeyCode::Digit2, KeyCode::Digit3, KeyCode::Digit4, KeyCode::Digit5, KeyCode::Digit6, KeyCode::Digit7,
+    KeyCode::Digit8, KeyCode::Digit9, KeyCode::Space, KeyCode::Tab, KeyCode::Enter, KeyCode::Backspace,
+    KeyCode::CapsLock, KeyCode::ShiftLeft, KeyCode::ShiftRight, KeyCode::ControlLeft, KeyCode::ControlRight,
+    KeyCode::AltLeft, KeyCode::AltRight, KeyCode::ArrowUp, KeyCode::ArrowDown, KeyCode::ArrowLeft,
+    KeyCode::ArrowRight, KeyCode::Insert, KeyCode::Delete, KeyCode::Home, KeyCode::End, KeyCode::PageUp,
+    KeyCode::PageDown, KeyCode::F1, KeyCode::F2, KeyCode::F3, KeyCode::F4, KeyCode::F5, KeyCode::F6, KeyCode::F7,
+    KeyCode::F8, KeyCode::F9, KeyCode::F11, KeyCode::F12, KeyCode::Minus, KeyCode::Equal, KeyCode::BracketLeft,
+    KeyCode::BracketRight, KeyCode::Backslash, KeyCode::Semicolon, KeyCode::Quote, KeyCode::Comma,
+    KeyCode::Period, KeyCode::Slash, KeyCode::Backquote, KeyCode::Numpad0, KeyCode::Numpad1, KeyCode::Numpad2,
+};
+
+const std::string* setting_of(const UiState& state, std::string_view setting) {
+  auto it = state.settings.find(std::string(setting));
+  return it == state.settings.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+std::span<const BindingAction> binding_actions() { return kActions; }
+std::span<const std::size_t> input_actions() { return kInputActions; }
+std::span<const eng::KeyCode> bindable_keys() { return kBindable; }
+
+std::string key_binding_name(const KeyBinding& binding) {
+  if (auto* key = std::get_if<KeyCode>(&binding)) return std::string(eng::key_code_name(*key));
+  const MouseButton& b = std::get<MouseButton>(binding);
+  switch (b.kind) {
+    case MouseButton::Kind::Left: return "Mouse1";
+    case MouseButton::Kind::Right: return "Mouse2";
+    case MouseButton::Kind::Middle: return "Mouse3";
+    case MouseButton::Kind::Back: return "Mouse4";
+    case MouseButton::Kind::Forward: return "Mouse5";
+    case MouseButton::Kind::Other: break;
+  }
+  return "Mouse" + std::to_string(unsigned(b.other) + 6);
+}
+
+std::optional<KeyBinding> key_binding_parse(std::string_view name) {
+  if (name == "Mouse1") return MouseButton::left();
+  if (name == "Mouse2") return MouseButton::right();
+  if (name == "Mouse3") return MouseButton::middle();
+  if (name == "Mouse4") return MouseButton::back();
+  if (name == "Mouse5") return MouseButton::forward();
+  for (KeyCode key : kBindable)
+    if (eng::key_code_name(key) == name) return key;
+  return std::nullopt;
+}
+
+std::vector<KeyBinding> binding_text_parse(std::string_view text) {
+  std::vector<KeyBinding> out;
+  std::size_t pos = 0, start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start)
+      if (auto b = key_binding_parse(text.substr(start, end - start))) out.push_back(*b);
+  };
+  while (pos < text.size()) {
+    std::size_t at = pos;
+    char32_t cp = base::decode_utf8_at(text, pos);
+    if (base::is_unicode_whitespace(cp)) {
+      flush(at);
+      start = pos;
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
+std::string key_binding_display_name(const KeyBinding& binding) {
+  std::string name = key_binding_name(binding);
+  if (std::holds_alternative<MouseButton>(binding)) return base::to_ascii_upper(name);
+  std::string_view n = name;
+  if (n.starts_with("Key")) n.remove_prefix(3);
+  else if (n.starts_with("Digit")) n.remove_prefix(5);
+  static constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
+      {"AltLeft", "LALT"},       {"AltRight", "RALT"},         {"ShiftLeft", "LSHIFT"},
+      {"ShiftRight", "RSHIFT"},  {"ControlLeft", "LCTRL"},     {"ControlRight", "RCTRL"},
+      {"ArrowUp", "UPARROW"},    {"ArrowDown", "DOWNARROW"},   {"ArrowLeft", "LEFTARROW"},
+      {"ArrowRight", "RIGHTARROW"}, {"Backquote", "~"},
+  };
+  for (const auto& [from, to] : kFixed)
+    if (n == from) return std::string(to);
+  return base::to_ascii_upper(n);
+}
+
+std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> key_binding_names(std::span<const std::size_t> actions,
+                                                                              const UiState& state) {
+  std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> out;
+  for (std::size_t a : actions) {
+    if (a >= kActions.size()) continue;
+    const std::string* text = setting_of(state, kActions[a].setting);
+    out.emplace_back(a, text ? binding_text_parse(*text) : std::vector<KeyBinding>{kActions[a].default_binding});
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, std::string>> key_binding_names_unbound(
+    std::span<const std::size_t> actions, std::span<const std::pair<std::size_t, std::vector<KeyBinding>>> names) {
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (std::size_t a : actions) {
+    std::string shown = "UNBOUND";
+    for (const auto& [index, bindings] : names)
+      if (index == a) {
+        if (!bindings.empty()) shown = key_binding_display_name(bindings.front());
+        break;
+      }
+    out.emplace_back(a, std::move(shown));
+  }
+  return out;
+}
+
+std::map<std::string, std::string> binding_texts_map(std::span<const std::size_t> actions, const UiState& state) {
+  std::map<std::string, std::string> out;
+  for (std::size_t a : actions) {
+    if (a >= kActions.size()) continue;
+    const std::string* text = setting_of(state, kActions[a].setting);
+    out[std::string(kActions[a].setting)] = text ? *text : key_binding_name(kActions[a].default_binding);
+  }
+  return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "game/ui/keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/state.hpp"
+
+namespace ui {
+namespace {
+
+using eng::KeyCode;
+using eng::MouseButton;
+
+TEST(KeyBindings, NamesRoundTrip) {
+  for (KeyCode key : bindable_keys()) EXPECT_EQ(key_binding_parse(key_binding_name(key)), KeyBinding{key});
+  for (auto b : {MouseButton::left(), MouseButton::right(), MouseButton::middle(), MouseButton::back(),
+                 MouseButton::forward()})
+    EXPECT_EQ(key_binding_parse(key_binding_name(b)), KeyBinding{b});
+  EXPECT_EQ(key_binding_name(MouseButton::other_button(0)), "Mouse6");
+  for (const char* bad : {"mouse1", "Mouse6", "F10", "Numpad5", "Escape", "keyw", "", "KeyW "})
+    EXPECT_FALSE(key_binding_parse(bad)) << bad;
+}
+
+TEST(KeyBindings, TextsAndDisplayNames) {
+  EXPECT_EQ(binding_text_parse("KeyW  ArrowUp"), (std::vector<KeyBinding>{KeyCode::KeyW, KeyCode::ArrowUp}));
+  EXPECT_EQ(binding_text_parse("\tKeyW \t\u3000ArrowUp junk Mouse2"),
+            (std::vector<KeyBinding>{KeyCode::KeyW, KeyCode::ArrowUp, MouseButton::right()}));
+  EXPECT_TRUE(binding_text_parse("").empty());
+  const std::vector<std::pair<KeyBinding, const char*>> shown = {
+      {KeyCode::Space, "SPACE"},          {KeyCode::KeyW, "W"},          {KeyCode::Digit5, "5"},
+      {KeyCode::F5, "F5"},                {KeyCode::Numpad0, "NUMPAD0"}, {KeyCode::ControlLeft, "LCTRL"},
+      {KeyCode::ArrowRight, "RIGHTARROW"}, {KeyCode::Backquote, "~"},    {MouseButton::left(), "MOUSE1"},
+      {MouseButton::other_button(3), "MOUSE9"},
+  };
+  for (const auto& [b, name] : shown) EXPECT_EQ(key_binding_display_name(b), name);
+}
+
+TEST(KeyBindings, ActionsFromSettings) {
+  UiState state = ui_state_new(nullptr, {}, {});
+  state.settings["bind_forward"] = "";
+  state.settings["bind_back"] = "ArrowDown KeyS";
+  std::vector<std::size_t> actions = {0, 1, 19, 26, 6, 10};
+  auto names = key_binding_names(actions, state);
+  auto shown = key_binding_names_unbound(actions, names);
+  const std::vector<std::pair<std::size_t, std::string>> expected = {
+      {0, "UNBOUND"}, {1, "DOWNARROW"}, {19, "5"}, {26, "F5"}, {6, "LCTRL"}, {10, "MOUSE1"}};
+  EXPECT_EQ(shown, expected);
+  auto texts = binding_texts_map(actions, state);
+  EXPECT_EQ(texts.at("bind_forward"), "");
+  EXPECT_EQ(texts.at("bind_back"), "ArrowDown KeyS");
+  EXPECT_EQ(texts.at("bind_attack"), "Mouse1");
+  EXPECT_EQ(input_actions().size(), binding_actions().size() - 2);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,423 @@
+#include "game/ui/menu.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "game/startup/options.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/stats.hpp"
+
+namespace ui {
+namespace {
+
+constexpr std::array<std::string_view, 10> kSettingsPages = {
+    "options_graphics", "options_graphics_texture", "options_sound", "options_game", "options_voice",
+    "options_look",     "options_move",             "options_shoot", "options_misc", "controls_multi"};
+
+struct ArgCount {
+  std::string_view word;
+  std::size_t count;
+};
+constexpr ArgCount kArgCounts[] = {
+    {"escape", 0}, {"feedertop", 0}, {"focusfirst", 0}, {"feederbottom", 0},
+    {"open", 1}, {"close", 1}, {"show", 1}, {"hide", 1}, {"play", 1}, {"exec", 1}, {"fadein", 1},
+    {"fadeout", 1}, {"execnow", 1}, {"setfocus", 1}, {"showmenu", 1}, {"hidemenu", 1}, {"playlooped", 1},
+    {"ingameopen", 1}, {"ingameclose", 1}, {"setbackground", 1}, {"setfocusbydvar", 1}, {"openforgametype", 1},
+    {"closeforgametype", 1}, {"scriptmenuresponse", 1}, {"closeforallplayers", 1},
+    {"setdvar", 2}, {"setlocalvarint", 2}, {"setlocalvarbool", 2}, {"setlocalvarfloat", 2},
+    {"setlocalvarstring", 2}, {"statsetbitmask", 2}, {"statclearbitmask", 2},
+    {"execondvarintvalue", 3}, {"execondvarfloatvalue", 3}, {"execondvarstringvalue", 3},
+    {"execnowondvarintvalue", 3}, {"execnowondvarfloatvalue", 3}, {"execnowondvarstringvalue", 3},
+    {"scriptmenurespondondvarintvalue", 3}, {"scriptmenurespondondvarfloatvalue", 3},
+    {"scriptmenurespondondvarstringvalue", 3},
+    {"setcolor", 5}, {"setitemcolor", 6},
+};
+
+std::optional<std::size_t> arg_count(std::string_view lower) {
+  if (lower.empty()) return std::nullopt;
+  for (const auto& a : kArgCounts)
+    if (a.word == lower) return a.count;
+  return std::nullopt;
+}
+
+std::string arg(std::span<const std::string> args, std::size_t i) { return i < args.size() ? args[i] : std::string{}; }
+
+float script_number(std::string_view text) { return expr::text_number(text).value_or(0.0f); }
+std::int32_t script_int(std::string_view text) { return expr::float_to_int(script_number(text)); }
+
+OpenMenu* find_entry(UiState& state, std::string_view name) {
+  for (auto& e : state.open)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+void stat_write(UiState& state, std::int32_t index, std::int32_t value) {
+  auto [it, inserted] = state.stats.stats.try_emplace(index, value);
+  if (inserted || it->second != value) state.stats.changed = true;
+  it->second = value;
+}
+
+void unhandled(std::string_view what, std::span<const std::string> words) {
+  spdlog::debug("ui: unhandled {}{}", what, debug_word_list(words));
+}
+
+bool dvar_equals(const UiState& state, std::string_view name, std::string_view value) {
+  return base::iequals(dvar_get(state, name), value);
+}
+
+// Runs a menu's open script one nesting level deeper; false when the cap is reached.
+bool enter_open(UiState& state, std::string_view name) {
+  if (state.open_depth < kMaxOpenNesting) {
+    ++state.open_depth;
+    return true;
+  }
+  if (!state.open_depth_logged) {
+    state.open_depth_logged = true;
+    spdlog::warn("ui: menus open each other without end; not opening {} (nesting capped at {})", name,
+                 kMaxOpenNesting);
+  }
+  return false;
+}
+
+void run_open_script(UiState& state, const std::shared_ptr<const Menu>& menu, const std::string& lower) {
+  menu_run_script(state, menu->on_open, lower);
+}
+
+void run_values_command(UiState& state, std::string_view word, std::span<const std::string> args) {
+  if (word == "setdvar") {
+    dvar_set(state, arg(args, 0), arg(args, 1));
+  } else if (word.starts_with("setlocalvar")) {
+    state.local_vars[base::to_ascii_lower(arg(args, 0))] = arg(args, 1);
+  } else if (word == "statsetbitmask" || word == "statclearbitmask") {
+    std::int32_t index = script_int(dvar_get(state, arg(args, 0)));
+    std::int32_t mask = script_int(dvar_get(state, arg(args, 1)));
+    std::int32_t current = stat_get(state.stats, index);
+    stat_write(state, index, word == "statsetbitmask" ? (current | mask) : (current & ~mask));
+  } else if (word == "execondvarstringvalue" || word == "execnowondvarstringvalue") {
+    if (dvar_equals(state, arg(args, 0), arg(args, 1))) console_commands_run(state, arg(args, 2));
+  } else {  // the int and float forms compare script numbers
+    float current = script_number(dvar_get(state, arg(args, 0)));
+    if (current == script_number(arg(args, 1))) console_commands_run(state, arg(args, 2));
+  }
+}
+
+void stat_set_using_table_command(UiState& state, std::span<const ScriptToken> tokens, std::size_t& pos) {
+  auto values = menu_script_arg_list(state, tokens, pos);
+  if (values.size() < 2) return;
+  std::int32_t index = script_int(values[0]);
+  std::int32_t value = script_int(values[1]);
+  if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
+    stat_write(state, index + 4600, 0);
+    stat_write(state, index + 4700, 0);
+  }
+  stat_write(state, index, value);
+}
+
+bool test_features() {
+  static const bool on = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
+  return on;
+}
+
+}  // namespace
+
+std::string debug_word_list(std::span<const std::string> words) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i) out += ", ";
+    out += base::debug_quote(words[i]);
+  }
+  return out + "]";
+}
+
+std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_view name) {
+  auto it = content.menus.find(base::to_ascii_lower(name));
+  return it == content.menus.end() ? nullptr : it->second;
+}
+
+namespace {
+OpenMenu make_entry(std::string name, std::shared_ptr<const Menu> menu) {
+  OpenMenu e;
+  e.name = std::move(name);
+  e.item_visible.reserve(menu->items.size());
+  for (const auto& item : menu->items) e.item_visible.push_back((item.window.dynamic_flags & 4u) != 0);
+  e.item_slots.resize(menu->items.size());
+  e.menu = std::move(menu);
+  return e;
+}
+}  // namespace
+
+std::optional<OpenMenu> open_menu_entry(const UiState& state, std::string_view name) {
+  auto menu = ui_menu_find(*state.content, name);
+  if (!menu) return std::nullopt;
+  return make_entry(std::string(name), std::move(menu));
+}
+
+bool menu_style_setting(const UiState& state) { return !base::iequals(dvar_get(state, "ui_menustyle"), "classic"); }
+
+void menu_open(UiState& state, std::string_view name) {
+  std::string lower = base::to_ascii_lower(name);
+  if (!enter_open(state, name)) return;
+  struct Leave {
+    UiState& s;
+    ~Leave() { --s.open_depth; }
+  } leave{state};
+
+  if (auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+      it != state.open.end()) {
+    OpenMenu moved = std::move(*it);
+    state.open.erase(it);
+    auto menu = moved.menu;
+    state.open.push_back(std::move(moved));
+    run_open_script(state, menu, lower);
+    return;
+  }
+  const bool new_style = menu_style_setting(state);
+  if (new_style && lower == "pc_join_unranked") {
+    // The new-style join screen comes with the front-end screens; until then
+    // the base game's menu opens under its own name.
+    if (ui_menu_find(*state.content, "next_join")) return menu_open(state, "next_join");
+  }
+  if (new_style && lower.ends_with("attachment_popup_fake")) return;
+  if (new_style && (lower == "main_controls" || lower == "main_options")) {
+    const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
+    if (ui_menu_find(*state.content, page)) return menu_open(state, page);
+  }
+  std::shared_ptr<const Menu> menu = ui_menu_find(*state.content, lower);
+  if (!menu) {
+    spdlog::warn("ui: no menu {}", name);
+    return;
+  }
+  if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
+    auto copy = std::make_shared<Menu>(*menu);
+    for (auto& item : copy->items)
+      if (item.item_type == 16) item.item_type = 4;
+    menu = std::move(copy);
+  }
+  OpenMenu entry = make_entry(lower, menu);
+  for (std::size_t i = 0; i < menu->items.size(); ++i)
+    if (menu->items[i].item_type == 1)
+      if (auto choice = stat_set_using_table(menu->items[i].action))
+        entry.item_slots[i] = std::pair<std::int64_t, std::string>{choice->first, choice->second};
+  state.open.push_back(std::move(entry));
+  if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
+  run_open_script(state, menu, lower);
+}
+
+void menu_close(UiState& state, std::string_view name) {
+  std::string lower = base::to_ascii_lower(name);
+  auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+  if (it == state.open.end()) return;
+  OpenMenu removed = std::move(*it);
+  state.open.erase(it);
+  if (state.focus_menu == lower) state.focus_menu.reset();
+  if (state.edit_menu == lower) state.edit_menu.reset();
+  menu_run_script(state, removed.menu->on_close, lower);
+}
+
+void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus) {
+  std::optional<std::string> old_menu = std::move(state.focus_menu);
+  state.focus_menu.reset();
+  std::uint64_t old_item = state.focus_item;
+  if (old_menu)
+    if (OpenMenu* e = find_entry(state, *old_menu); e && old_item < e->menu->items.size()) {
+      auto menu = e->menu;
+      const auto& item = menu->items[old_item];
+      menu_run_script(state, item.leave_focus + " ; " + item.mouse_exit, *old_menu);
+    }
+  if (!focus) {
+    state.focus_menu.reset();
+    return;
+  }
+  state.focus_menu = focus->first;
+  state.focus_item = focus->second;
+  if (OpenMenu* e = find_entry(state, focus->first); e && focus->second < e->menu->items.size()) {
+    auto menu = e->menu;
+    const auto& item = menu->items[focus->second];
+    menu_run_script(state, item.on_focus + " ; " + item.mouse_enter, focus->first);
+  }
+}
+
+std::string menu_resolve_open_name(const UiState& state, std::string_view name, std::string_view context) {
+  std::string lower = base::to_ascii_lower(name);
+  if (std::find(kSettingsPages.begin(), kSettingsPages.end(), lower) != kSettingsPages.end() ||
+      lower == "main_options" || lower == "main_controls")
+    return std::string(name);
+  if (context.size() > 2 && context.starts_with("sp:") && ui_menu_find(*state.content, "sp:" + lower))
+    return "sp:" + lower;
+  return std::string(name);
+}
+
+void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible) {
+  for (auto& e : state.open) {
+    if (!base::iequals(e.name, context)) continue;
+    for (std::size_t i = 0; i < e.menu->items.size() && i < e.item_visible.size(); ++i) {
+      const auto& w = e.menu->items[i].window;
+      if (base::iequals(w.name, item_name) || base::iequals(w.group, item_name)) e.item_visible[i] = visible;
+    }
+    return;
+  }
+}
+
+void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint64_t item) {
+  OpenMenu* e = find_entry(state, menu_name);
+  if (!e || item >= e->menu->items.size()) return;
+  auto menu = e->menu;
+  const std::string& dvar = menu->items[item].dvar;
+  dvar_set(state, dvar, localize_text(*state.content, dvar_get(state, dvar)));
+  state.edit_menu = std::string(menu_name);
+  state.edit_item = item;
+}
+
+std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
+                                              std::size_t& pos) {
+  std::vector<std::string> list;
+  auto is_punct = [&](std::size_t i, char c) {
+    auto* p = i < tokens.size() ? std::get_if<ScriptPunct>(&tokens[i]) : nullptr;
+    return p && p->sign == c;
+  };
+  if (!is_punct(pos, '(')) return list;
+  ++pos;
+  while (pos < tokens.size()) {
+    if (auto* p = std::get_if<ScriptPunct>(&tokens[pos])) {
+      ++pos;
+      if (p->sign == ')') return list;
+      continue;
+    }
+    const std::string& text = std::get<ScriptText>(tokens[pos]).text;
+    ++pos;
+    if (is_punct(pos, '(')) {
+      auto call = menu_script_arg_list(state, tokens, pos);
+      if (base::iequals(text, "tablelookup") && call.size() >= 4)
+        list.push_back(ui_table_lookup(state, call[0], script_int(call[1]), call[2], script_int(call[3])));
+      else
+        list.push_back(call.empty() ? std::string{} : call[0]);
+      continue;
+    }
+    list.push_back(text);
+  }
+  return list;
+}
+
+void menu_run_script(UiState& state, std::string_view script, std::string_view context) {
+  const std::vector<ScriptToken> tokens = menu_script_tokenize(script);
+  const std::string ctx(context);
+  std::size_t pos = 0;
+  while (true) {
+    while (pos < tokens.size() && std::holds_alternative<ScriptPunct>(tokens[pos])) ++pos;
+    if (pos >= tokens.size()) return;
+    const std::string& word = std::get<ScriptText>(tokens[pos]).text;
+    ++pos;
+    std::string lower = base::to_ascii_lower(word);
+    if (lower == "statsetusingtable") {
+      stat_set_using_table_command(state, tokens, pos);
+      continue;
+    }
+    std::optional<std::size_t> limit = arg_count(lower);
+    std::vector<std::string> args;
+    while (pos < tokens.size() && std::holds_alternative<ScriptText>(tokens[pos]) && (!limit || args.size() < *limit))
+      args.push_back(std::get<ScriptText>(tokens[pos++]).text);
+
+    if (lower == "open") {
+      menu_open(state, menu_resolve_open_name(state, arg(args, 0), ctx));
+    } else if (lower == "close") {
+      std::string target = arg(args, 0);
+      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(state, target, ctx));
+    } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
+      menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");
+    } else if (lower == "play" || lower == "playlooped") {
+      state.sound_queue.push_back(arg(args, 0));
+    } else if (lower == "exec" || lower == "execnow") {
+      console_commands_run(state, arg(args, 0));
+    } else if (lower == "setfocus") {
+      std::string menu_name = base::to_ascii_lower(ctx);
+      if (OpenMenu* e = find_entry(state, menu_name)) {
+        const auto& items = e->menu->items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (items[i].item_type == 4 && base::iequals(items[i].window.name, arg(args, 0))) {
+            menu_begin_edit_field(state, ctx, i);
+            break;
+          }
+      }
+    } else if (lower == "showmenu" || lower == "hidemenu") {
+      // Taken with their argument; they change nothing.
+    } else if (lower == "uiscript") {
+      menu_run_script_command(state, args);
+    } else if (lower == "scriptmenuresponse") {
+      state.menu_responses.emplace_back(base::to_ascii_lower(ctx), arg(args, 0));
+    } else if (lower == "settingsback") {
+      if (state.in_match && state.open.empty()) {
+        state.menu_player = 0;
+        menu_open(state, "class");
+      }
+    } else if (lower == "savegameshow" || lower == "savegamehide") {
+      // The campaign's progress comes with the campaign: without it there is no save.
+      menu_set_item_visible(state, ctx, arg(args, 0), lower == "savegamehide");
+    } else if (lower == "setdvar" || lower.starts_with("setlocalvar") || lower == "statsetbitmask" ||
+               lower == "statclearbitmask" ||
+               (lower.starts_with("exec") && lower.ends_with("value") && lower.find("ondvar") != std::string::npos)) {
+      run_values_command(state, lower, args);
+    } else if (lower == "settingsreset") {
+      bool controls = base::iequals(arg(args, 0), "controls");
+      for (const auto& entry : state.setting_pages) {
+        bool is_control = entry.key.starts_with("bind_");
+        if (is_control == controls) dvar_set(state, entry.key, entry.default_text);
+      }
+    } else {
+      std::vector<std::string> words{word};
+      words.insert(words.end(), args.begin(), args.end());
+      unhandled("command ", words);
+    }
+  }
+}
+
+void menu_run_script_command(UiState& state, std::span<const std::string> tokens) {
+  std::string word = tokens.empty() ? std::string{} : base::to_ascii_lower(tokens[0]);
+  auto tok = [&](std::size_t i) { return arg(tokens, i); };
+  if (word == "quit") {
+    state.quit_requested = true;
+  } else if (word == "startserver") {
+    state.pending_map = dvar_get(state, "ui_mapname");
+  } else if (word == "startheadquarters") {
+    state.pending_map = std::string(startup::kDefaultMap);
+    state.start_hub = true;
+  } else if (word == "openmenuondvar" || word == "openmenuondvarnot") {
+    if (dvar_equals(state, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));
+  } else if (word == "closemenuondvar" || word == "closemenuondvarnot") {
+    if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
+  } else if ((word == "startcampaign" || word == "startsingleplayer") && test_features()) {
+    // The campaign's missions come with the campaign: until then there is nothing to start.
+  } else if (word.size() >= 6 && word.starts_with("supply")) {
+    // The supply drops come later; their family logs words it does not know.
+    unhandled("uiScript ", tokens);
+  } else if ((word.size() >= 6 && word.starts_with("combat")) || (word.size() >= 5 && word.starts_with("ccamo")) ||
+             (word.size() >= 8 && word.starts_with("creticle")) || (word.size() >= 4 && word.starts_with("camo")) ||
+             word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik") ||
+             (word.size() >= 5 && word.starts_with("lobby")) || word.starts_with("mm")) {
+    // Families whose features come with later modules: taken, acting on nothing.
+  } else {
+    unhandled("uiScript ", tokens);
+  }
+}
+
+void console_commands_run(UiState& state, std::string_view text) {
+  for (const auto& command : menu_script_split_commands(text)) {
+    std::string word = base::to_ascii_lower(command[0]);
+    if (word == "set" || word == "seta" || word == "sets" || word == "setu") {
+      dvar_set(state, arg(command, 1), arg(command, 2));
+    } else if (word == "quit") {
+      state.quit_requested = true;
+    } else {
+      std::string joined;
+      for (const auto& w : command) joined += (joined.empty() ? "" : " ") + w;
+      spdlog::debug("ui: unhandled console command {}", joined);
+    }
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,50 @@
+#pragma once
+// The open-menu stack and the menu script interpreter: opening and closing
+// menus (running their open and close scripts), focus, shown items, text
+// entry, the setting/stat/local-variable commands and the program's own
+// "uiScript" commands. Scripts never report errors: missing arguments read as
+// the empty text, unknown menus or items make a command do nothing, and
+// unknown commands write a debug line.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/ui/script.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui {
+
+// Deepest nesting of menu opens inside open scripts; deeper opens are dropped (logged once).
+inline constexpr std::uint32_t kMaxOpenNesting = 16;
+
+std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_view name);
+// An entry for a menu without pushing it (item flags from the items, no slots).
+std::optional<OpenMenu> open_menu_entry(const UiState& state, std::string_view name);
+// True for the new menu style: every "ui_menustyle" other than "classic" (any case).
+bool menu_style_setting(const UiState& state);
+
+void menu_open(UiState& state, std::string_view name);
+void menu_close(UiState& state, std::string_view name);
+void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus);
+std::string menu_resolve_open_name(const UiState& state, std::string_view name, std::string_view context);
+void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible);
+void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint64_t item);
+
+void menu_run_script(UiState& state, std::string_view script, std::string_view context);
+// The argument list "( a, b, tablelookup(t, 0, k, 1) )" at `pos`; empty when no "(" is there.
+std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
+                                              std::size_t& pos);
+// The program's own commands ("uiScript" and the words after it).
+void menu_run_script_command(UiState& state, std::span<const std::string> tokens);
+// Console commands handed over by "exec" and the conditional exec words.
+void console_commands_run(UiState& state, std::string_view text);
+
+// Words in list form for the log: ["a", "b"].
+std::string debug_word_list(std::span<const std::string> words);
+
+}  // namespace ui
