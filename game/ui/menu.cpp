@@ -365,7 +365,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     } else if (lower == "settingsreset") {
       bool controls = base::iequals(arg(args, 0), "controls");
       for (const auto& entry : state.setting_pages) {
-        bool is_control = entry.key.starts_with("bind_");
+        bool is_control = entry.kind == SettingKind::KeyBinding;
         if (is_control == controls) dvar_set(state, entry.key, entry.default_text);
       }
     } else {

@@ -37,9 +37,15 @@ struct OpenMenu {
   std::shared_ptr<const Menu> menu;
 };
 
-// A settings page entry as the store sees it: its key and default text.
+// A settings page entry: its kind, setting key and default text; sliders
+// also carry their decimals and unit, key bindings their action's index.
+enum class SettingKind : std::uint8_t { Toggle = 0, Choice = 1, Slider = 2, KeyBinding = 3, GameFolder = 4 };
 struct SettingDefault {
   std::string key, default_text;
+  SettingKind kind = SettingKind::Toggle;
+  std::uint32_t decimals = 0;
+  std::string unit;
+  std::uint8_t binding = 0;
 };
 
 struct UiState {
@@ -58,11 +64,16 @@ struct UiState {
   std::optional<std::string> pending_map;
   bool start_hub = false, start_campaign = false, quit_requested = false;
   bool in_match = false;
+  std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
   std::uint32_t menu_player = 0;
   // How deeply menu opens nest inside open scripts, and whether the cap was logged.
   std::uint32_t open_depth = 0;
   bool open_depth_logged = false;
   bool scoreboard_visible = false;
+  std::uint8_t browser_source = 0;  // server browser: 0 local, 1 internet, 2 favourites
+  std::uint64_t browser_filter = 0;  // game-type filter: 0 all, 1 to 6 the game types
+  std::vector<std::optional<std::string>> browser_filter_requests;  // game-type key, none for all
+  std::size_t browser_rows = 0;  // servers listed
   bool teams_set_up = false, chose_axis = false;
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 };

@@ -1,0 +1,128 @@
+#include "game/ui/activation.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/items.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui {
+namespace {
+
+constexpr const char* kGameTypes[] = {"war", "dm", "dom", "sd", "koth", "sab"};
+
+void toggle_setting(UiState& state, const std::string& dvar) {
+  std::string value = dvar_get(state, dvar);
+  bool on = false;
+  if (auto n = expr::text_number(value)) on = *n != 0.0f;
+  else on = !value.empty();
+  dvar_set(state, dvar, on ? "0" : "1");
+}
+
+void step_multi(UiState& state, const Item& item) {
+  const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data);
+  if (!multi || multi->dvar_list.empty()) return;
+  std::string value = dvar_get(state, item.dvar);
+  std::size_t index = 0;
+  if (multi->str_def) {
+    for (std::size_t k = 0; k < multi->dvar_str.size(); ++k)
+      if (base::iequals(multi->dvar_str[k], value)) {
+        index = k;
+        break;
+      }
+  } else {
+    float number = expr::text_number(value).value_or(0.0f);
+    for (std::size_t k = 0; k < multi->dvar_value.size(); ++k)
+      if (std::fabs(multi->dvar_value[k] - number) < 1e-4f) {
+        index = k;
+        break;
+      }
+  }
+  std::size_t next = (index + 1) % multi->dvar_list.size();
+  if (multi->str_def) {
+    if (next < multi->dvar_str.size()) dvar_set(state, item.dvar, multi->dvar_str[next]);
+  } else if (next < multi->dvar_value.size()) {
+    dvar_set(state, item.dvar, multi_number_text(multi->dvar_value[next]));
+  }
+}
+
+}  // namespace
+
+std::string multi_number_text(float value) {
+  if (std::isnan(value)) return "0";
+  if (std::isinf(value) || value != std::trunc(value)) {
+    if (std::isinf(value))
+      return std::to_string(value > 0 ? std::numeric_limits<std::int64_t>::max()
+                                      : std::numeric_limits<std::int64_t>::min());
+    return base::format_shortest(value);
+  }
+  if (value >= 9.2233720368547758e18f) return std::to_string(std::numeric_limits<std::int64_t>::max());
+  if (value <= -9.2233720368547758e18f) return std::to_string(std::numeric_limits<std::int64_t>::min());
+  return std::to_string(static_cast<std::int64_t>(value));
+}
+
+void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t index) {
+  const OpenMenu* entry = nullptr;
+  for (const auto& e : state.open)
+    if (e.name == menu_name) {
+      entry = &e;
+      break;
+    }
+  if (!entry || index >= entry->menu->items.size()) return;
+  const std::string name(menu_name);
+  const auto menu = entry->menu;  // keeps the item alive while scripts change the stack
+  const Item& item = menu->items[index];
+
+  if (index < entry->item_slots.size() && entry->item_slots[index]) {
+    const auto& [stat_plus_one, key] = *entry->item_slots[index];
+    std::int32_t w = stat_get(state.stats, static_cast<std::int32_t>(stat_plus_one - 1));
+    bool goes_on = (w >= 400 && key == "none") || (w < 400 && (key == "gl" || key == "none"));
+    if (!goes_on) {
+      // The attachment toggles come with the create-a-class menus: the click
+      // sounds and its action does not run.
+      menu_run_script(state, "play mouse_click", name);
+      return;
+    }
+  }
+  if (item.item_type == 6 && item.special == 2.0f) return;  // the server list picks its rows itself
+  if (item.item_type == 8) {
+    if (item.window.owner_draw == 253) {
+      state.browser_filter = (state.browser_filter + 1) % 7;
+      state.browser_filter_requests.push_back(state.browser_filter == 0
+                                                  ? std::nullopt
+                                                  : std::optional<std::string>(kGameTypes[state.browser_filter - 1]));
+    } else if (item.window.owner_draw == 220) {
+      state.browser_source = static_cast<std::uint8_t>((state.browser_source + 1) % 3);
+    }
+  }
+  switch (item.item_type) {
+    case 4: case 9: menu_begin_edit_field(state, name, index); break;
+    case 11: toggle_setting(state, item.dvar); break;
+    case 12: step_multi(state, item); break;
+    default: break;
+  }
+  menu_run_script(state, item.action, name);
+}
+
+std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const UiState& state,
+                                                                         const draw::ScreenPlacement& placement,
+                                                                         float x, float y) {
+  if (state.open.empty()) return std::nullopt;
+  const OpenMenu& top = state.open.back();
+  const auto& items = top.menu->items;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    const Item& item = items[i];
+    if (item.window.static_flags & 0x100000u) continue;
+    if (item.item_type == 0 && item.action.empty()) continue;
+    if (!menu_item_visible(state, top, i)) continue;
+    Rect r = menu_item_rect(state, item);
+    draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
+    if (p.x <= x && x < p.x + p.w && p.y <= y && y < p.y + p.h) return std::pair{top.name, std::uint64_t(i)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace ui

@@ -1,0 +1,145 @@
+#include "game/ui/draw/menu_draw.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/items.hpp"
+
+namespace ui::draw {
+namespace {
+
+using drelk::zone::generic::Window;
+
+float axis_factor(const ScreenPlacement& p, std::uint8_t code, bool horizontal) {
+  if (code == 4 || code == 6) return horizontal ? p.width / 640.0f : p.height / 480.0f;
+  if (code == 5) return 1.0f;
+  return p.scale;
+}
+
+void paint_window(const Window& w, const PlacedRect& r, const std::optional<std::string>& material, const Colour& tint,
+                  float scale, std::vector<DrawCommand>& out) {
+  if ((w.style == 1 || w.style == 2) && w.back_color[3] > 0)
+    draw_list_push(out, Fill{w.back_color, r.x, r.y, r.w, r.h});
+  if (w.style == 3) {
+    std::string name = material ? *material : w.background.value_or("");
+    if (!name.empty()) draw_list_push(out, Image{name, r.x, r.y, r.w, r.h, tint});
+  }
+  if (w.border != 0 && w.border_size > 0 && w.border_color[3] > 0) {
+    float t = w.border_size * scale;
+    const Colour& c = w.border_color;
+    if (w.border != 3) {
+      draw_list_push(out, Fill{c, r.x, r.y, r.w, t});
+      draw_list_push(out, Fill{c, r.x, r.y + r.h - t, r.w, t});
+    }
+    if (w.border != 2) {
+      draw_list_push(out, Fill{c, r.x, r.y, t, r.h});
+      draw_list_push(out, Fill{c, r.x + r.w - t, r.y, t, r.h});
+    }
+  }
+}
+
+std::optional<std::string> value_text(const UiState& state, const Item& item) {
+  if (auto bound = menu_item_dvar_text(state, item)) return bound;
+  switch (item.item_type) {
+    case 4: case 9: case 13: return localize_text(*state.content, dvar_get(state, item.dvar));
+    case 11:
+      return localize_text(*state.content,
+                           expr::expr_truthy(expr::ExprValue{dvar_get(state, item.dvar)}) ? "@MENU_YES" : "@MENU_NO");
+    case 12:
+      if (const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data)) {
+        auto i = multi_value_index(*multi, dvar_get(state, item.dvar));
+        if (i < multi->dvar_list.size()) return localize_text(*state.content, multi->dvar_list[i]);
+      }
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::string_view value) {
+  if (multi.str_def) {
+    for (std::size_t i = 0; i < multi.dvar_str.size(); ++i)
+      if (base::iequals(multi.dvar_str[i], value)) return i;
+    return 0;
+  }
+  float number = expr::text_number(value).value_or(0.0f);
+  for (std::size_t i = 0; i < multi.dvar_value.size(); ++i)
+    if (std::fabs(multi.dvar_value[i] - number) < 1e-4f) return i;
+  return 0;
+}
+
+bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+                         const TextMeasure& measure, std::vector<DrawCommand>& out) {
+  const Menu& menu = *entry.menu;
+  StateContext ctx(state);
+  if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
+  const Rect& mr = menu.window.rect;
+  paint_window(menu.window, ui_place_rect(placement, mr.x, mr.y, mr.w, mr.h, mr.horz_align, mr.vert_align),
+               std::nullopt, menu.window.fore_color, placement.scale, out);
+
+  const bool menu_focused = state.focus_menu && *state.focus_menu == entry.name;
+  const OpenMenu* edit_entry = nullptr;
+  if (state.edit_menu)
+    for (const auto& e : state.open)
+      if (e.name == *state.edit_menu) {
+        edit_entry = &e;
+        break;
+      }
+
+  for (std::size_t u = 0; u < menu.items.size(); ++u) {
+    if (!menu_item_visible(state, entry, u)) continue;
+    const Item& item = menu.items[u];
+    Rect ir = menu_item_rect(state, item);
+    PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
+    float fx = axis_factor(placement, ir.horz_align, true), fy = axis_factor(placement, ir.vert_align, false);
+
+    Colour colour = item.window.fore_color;
+    if (!item.forecolor_a_exp.empty()) colour[3] = expr::expr_to_float(expr::evaluate(item.forecolor_a_exp, ctx));
+    std::optional<std::string> material;
+    if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
+    paint_window(item.window, r, material, colour, placement.scale, out);
+
+    std::string label = item.text_exp.empty() ? item.text
+                                              : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
+    label = localize_text(*state.content, label);
+    std::string shown = label;
+    if (auto value = value_text(state, item))
+      shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
+    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.edit_item == u) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created)
+                    .count();
+      if ((ms / 300) % 2 == 0) shown += "_";
+    }
+    if (shown.empty() || !(item.text_scale > 0)) continue;
+
+    Colour text_colour = colour;
+    bool decoration = (item.window.static_flags & 0x100000u) != 0;
+    if (menu_focused && state.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
+      text_colour = menu.focus_color;
+    if (!menu_item_setting_test(state, item, 3)) text_colour = menu.disable_color;
+
+    float size = item.text_scale * 48.0f * fy;
+    float glyph_scale = size / 48.0f;  // glyphs laid out at 48 pixels a line until fonts are chosen by size
+    float x0 = r.x + item.text_align_x * fx;
+    float y0 = r.y + item.text_align_y * fy;
+    switch (item.text_align_mode & 12) {
+      case 4: y0 += size; break;
+      case 8: y0 += (r.h + size) / 2; break;
+      case 12: y0 += r.h; break;
+      default: break;
+    }
+    float width = measure ? measure(shown, 0, glyph_scale) : 0.0f;
+    static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
+    float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
+    float shadow = item.text_style == 3 ? placement.scale
+                   : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
+                                                                     : 0.0f;
+    draw_list_push(out, Text{shown, 0, text_colour, x, y0, glyph_scale, shadow});
+  }
+  return true;
+}
+
+}  // namespace ui::draw

@@ -1,0 +1,137 @@
+#include "game/ui/draw/menu_draw.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+
+namespace ui::draw {
+namespace {
+
+using drelk::zone::generic::ExprString;
+using drelk::zone::generic::Item;
+using drelk::zone::generic::Multi;
+
+constexpr Colour kWhite{1, 1, 1, 1}, kRed{1, 0, 0, 1}, kFocus{0, 1, 0, 1}, kGrey{0.5f, 0.5f, 0.5f, 1};
+
+Item text_item(std::string text, float y) {
+  Item i;
+  i.window.dynamic_flags = 4;
+  i.window.rect = {100, y, 200, 20, 0, 0};
+  i.window.fore_color = kWhite;
+  i.item_type = 1;
+  i.action = "play x";
+  i.text = std::move(text);
+  i.text_scale = 0.5f;
+  return i;
+}
+
+struct DrawFixture {
+  std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
+  std::shared_ptr<Menu> menu = std::make_shared<Menu>();
+  UiState state;
+  DrawFixture() {
+    menu->window.rect = {0, 0, 640, 480, 0, 0};
+    menu->window.style = 1;
+    menu->window.back_color = {0, 0, 0.5f, 1};
+    menu->focus_color = kFocus;
+    menu->disable_color = kGrey;
+    content->menus["m"] = menu;
+    content->localized["MENU_YES"] = "Yes";
+  }
+  std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
+    state = ui_state_new(content, {}, {});
+    menu_open(state, "m");
+    std::vector<DrawCommand> out;
+    bool s = menu_draw_open_menu(state, state.open.back(), p, nullptr, out);
+    if (shown) *shown = s;
+    return out;
+  }
+};
+
+TEST(MenuDraw, WindowsBordersAndTexts) {
+  DrawFixture f;
+  Item boxed = text_item("Play", 100);
+  boxed.window.style = 1;
+  boxed.window.back_color = kRed;
+  boxed.window.border = 1;
+  boxed.window.border_size = 2;
+  boxed.window.border_color = kWhite;
+  boxed.text_align_mode = 8;  // vertically centred
+  f.menu->items = {boxed};
+  auto out = f.draw(screen_placement(1280, 960));  // scale 2
+  ASSERT_EQ(out.size(), 7u);
+  const auto& back = std::get<Fill>(out[0]);
+  EXPECT_EQ(back.w, 1280.0f);
+  const auto& item = std::get<Fill>(out[1]);
+  EXPECT_EQ(item.colour, kRed);
+  EXPECT_EQ((std::array<float, 4>{item.x, item.y, item.w, item.h}), (std::array<float, 4>{200, 200, 400, 40}));
+  const auto& top = std::get<Fill>(out[2]);
+  const auto& right = std::get<Fill>(out[5]);
+  EXPECT_EQ(top.h, 4.0f);
+  EXPECT_EQ(right.x, 596.0f);
+  const auto& text = std::get<Text>(out[6]);
+  EXPECT_EQ(text.text, "Play");
+  EXPECT_EQ(text.x, 200.0f);
+  EXPECT_EQ(text.y, 200.0f + (40.0f + 48.0f) / 2);
+  EXPECT_EQ(text.colour, kWhite);
+}
+
+TEST(MenuDraw, TextColoursAndValues) {
+  DrawFixture f;
+  Item focused = text_item("Focused", 0);
+  Item disabled = text_item("Off", 30);
+  disabled.dvar_test = "ui_on";
+  disabled.enable_dvar = "1";
+  disabled.dvar_flags = 1;
+  Item yes = text_item("  ", 60);
+  yes.item_type = 11;
+  yes.dvar = "ui_flag";
+  Item multi = text_item("Mode", 90);
+  multi.item_type = 12;
+  multi.dvar = "ui_mode";
+  multi.type_data = Multi{{"First", "Second"}, {"a", "b"}, {}, true};
+  Item faded = text_item("Faded", 120);
+  faded.forecolor_a_exp = {ExprString{"junk"}};
+  f.menu->items = {focused, disabled, yes, multi, faded};
+  f.state = ui_state_new(f.content, {}, {});
+  auto p = screen_placement(640, 480);
+  menu_open(f.state, "m");
+  dvar_set(f.state, "ui_flag", "1");
+  dvar_set(f.state, "ui_mode", "zzz");
+  f.state.focus_menu = "m";
+  f.state.focus_item = 0;
+  std::vector<DrawCommand> out;
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), p, nullptr, out));
+  std::vector<Text> texts;
+  for (const auto& c : out)
+    if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0].colour, kFocus);
+  EXPECT_EQ(texts[1].colour, kGrey);
+  EXPECT_EQ(texts[2].text, "Yes") << "a blank label shows the value alone";
+  EXPECT_EQ(texts[3].text, "Mode First") << "no matching value: the first label";
+  EXPECT_EQ(texts[4].colour[3], 0.0f);
+}
+
+TEST(MenuDraw, HiddenMenuAddsNothingAndAlignmentUsesTheMeasure) {
+  DrawFixture f;
+  f.menu->visible_exp = {ExprString{"0"}};
+  bool shown = true;
+  EXPECT_TRUE(f.draw(screen_placement(640, 480), &shown).empty());
+  EXPECT_FALSE(shown);
+
+  f.menu->visible_exp = {ExprString{"abc"}};
+  Item centred = text_item("Mid", 0);
+  centred.text_align_mode = 1;
+  f.menu->items = {centred};
+  f.state = ui_state_new(f.content, {}, {});
+  menu_open(f.state, "m");
+  std::vector<DrawCommand> out;
+  auto measure = [](std::string_view text, std::uint64_t, float scale) { return float(text.size()) * 10 * scale; };
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), measure, out));
+  const auto& t = std::get<Text>(out.back());
+  EXPECT_FLOAT_EQ(t.x, 100 + (200 - 15) / 2.0f);
+}
+
+}  // namespace
+}  // namespace ui::draw

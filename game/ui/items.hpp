@@ -1,0 +1,31 @@
+#pragma once
+// What an item of an open menu shows: whether it is visible (its shown flag,
+// visibility expression, setting test and browser-source flags), its
+// rectangle with its rectangle expressions applied, and its display text.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui {
+
+using drelk::zone::generic::Item;
+using drelk::zone::generic::Rect;
+
+bool menu_item_visible(const UiState& state, const OpenMenu& open, std::size_t item);
+// The item's setting test under `mask` (12 for visibility, 3 for enabling).
+bool menu_item_setting_test(const UiState& state, const Item& item, std::int32_t mask);
+Rect menu_item_rect(const UiState& state, const Item& item);
+// Display text: the text expression's value or the literal text, localized, trimmed.
+std::string menu_item_text_expr(const UiState& state, const Item& item);
+std::string menu_item_text_expr_untrimmed(const UiState& state, const Item& item);
+bool menu_item_filter_side_button(const UiState& state, const Item& item);
+
+// The settings page entry the item's setting belongs to, if any.
+const SettingDefault* menu_item_setting_entry(const UiState& state, const Item& item);
+// The value text of a slider or key-binding item; none for other items.
+std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item& item);
+
+}  // namespace ui
