@@ -27,6 +27,7 @@ struct UiContent {
   std::unordered_map<std::string, std::shared_ptr<const Menu>> menus;
   std::unordered_map<std::string, std::string> localized;  // upper-cased key to text
   std::unordered_map<std::string, StringTable> string_tables;
+  std::vector<drelk::zone::generic::Font> fonts;  // in load order; items name them by index
 };
 
 // One entry of the open-menu stack.

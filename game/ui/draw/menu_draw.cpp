@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {
@@ -72,7 +73,7 @@ std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::s
 }
 
 bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                         const TextMeasure& measure, std::vector<DrawCommand>& out) {
+                         std::vector<DrawCommand>& out) {
   const Menu& menu = *entry.menu;
   StateContext ctx(state);
   if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
@@ -122,7 +123,16 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     if (!menu_item_setting_test(state, item, 3)) text_colour = menu.disable_color;
 
     float size = item.text_scale * 48.0f * fy;
-    float glyph_scale = size / 48.0f;  // glyphs laid out at 48 pixels a line until fonts are chosen by size
+    const auto& fonts = state.content->fonts;
+    const std::uint64_t font_index = ui_font_for_scale(state, item.font_enum, size);
+    const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
+    // Without loaded fonts texts still get their commands, measured as empty.
+    float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
+    std::vector<std::string> lines;
+    if ((item.window.static_flags & 0x800000u) && r.w > 0 && font)
+      lines = ui_wrap_words(*font, shown, r.w, glyph_scale);
+    else
+      lines.push_back(shown);
     float x0 = r.x + item.text_align_x * fx;
     float y0 = r.y + item.text_align_y * fy;
     switch (item.text_align_mode & 12) {
@@ -131,13 +141,15 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
       case 12: y0 += r.h; break;
       default: break;
     }
-    float width = measure ? measure(shown, 0, glyph_scale) : 0.0f;
     static constexpr float kAlign[] = {0.0f, 0.5f, 1.0f, 0.0f};
-    float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
     float shadow = item.text_style == 3 ? placement.scale
                    : (item.text_style == 5 || item.text_style == 6) ? 2 * placement.scale
                                                                      : 0.0f;
-    draw_list_push(out, Text{shown, 0, text_colour, x, y0, glyph_scale, shadow});
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      float width = font ? text_measure_utf8(*font, lines[k], glyph_scale) : 0.0f;
+      float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
+      draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
+    }
   }
   return true;
 }

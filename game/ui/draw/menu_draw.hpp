@@ -3,7 +3,6 @@
 // with its background, border and text (label, value of its setting, edit
 // cursor). Reads the UI state and never changes it.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +12,9 @@
 
 namespace ui::draw {
 
-// Width in window pixels of one line of text in a font at a glyph scale.
-using TextMeasure = std::function<float(std::string_view text, std::uint64_t font, float glyph_scale)>;
-
 // False (and nothing added) when the menu's visibility expression hides it.
 bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                         const TextMeasure& measure, std::vector<DrawCommand>& commands);
+                         std::vector<DrawCommand>& commands);
 // Position of a setting's value among a multi item's values; 0 when absent.
 std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::string_view value);
 

@@ -8,6 +8,7 @@ namespace ui::draw {
 namespace {
 
 using drelk::zone::generic::ExprString;
+using drelk::zone::generic::Font;
 using drelk::zone::generic::Item;
 using drelk::zone::generic::Multi;
 
@@ -42,7 +43,7 @@ struct DrawFixture {
     state = ui_state_new(content, {}, {});
     menu_open(state, "m");
     std::vector<DrawCommand> out;
-    bool s = menu_draw_open_menu(state, state.open.back(), p, nullptr, out);
+    bool s = menu_draw_open_menu(state, state.open.back(), p, out);
     if (shown) *shown = s;
     return out;
   }
@@ -101,7 +102,7 @@ TEST(MenuDraw, TextColoursAndValues) {
   f.state.focus_menu = "m";
   f.state.focus_item = 0;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), p, nullptr, out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), p, out));
   std::vector<Text> texts;
   for (const auto& c : out)
     if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
@@ -113,24 +114,37 @@ TEST(MenuDraw, TextColoursAndValues) {
   EXPECT_EQ(texts[4].colour[3], 0.0f);
 }
 
-TEST(MenuDraw, HiddenMenuAddsNothingAndAlignmentUsesTheMeasure) {
+TEST(MenuDraw, HiddenMenuAddsNothingAndTextsAreLaidOutWithTheFont) {
   DrawFixture f;
   f.menu->visible_exp = {ExprString{"0"}};
   bool shown = true;
   EXPECT_TRUE(f.draw(screen_placement(640, 480), &shown).empty());
   EXPECT_FALSE(shown);
 
+  Font font;
+  font.name = "fonts/bigFont";  // a text scale of 0.5 is 24 pixels tall
+  font.pixel_height = 12;
+  for (char c : std::string("abcdefghijklmnopqrstuvwxyz ")) font.glyphs.push_back({0, 0, 1, 1, std::uint16_t(c), 0, 0, 5, 5, 12});
+  f.content->fonts = {Font{}, font};
   f.menu->visible_exp = {ExprString{"abc"}};
-  Item centred = text_item("Mid", 0);
+  Item centred = text_item("mid", 0);
   centred.text_align_mode = 1;
-  f.menu->items = {centred};
-  f.state = ui_state_new(f.content, {}, {});
-  menu_open(f.state, "m");
-  std::vector<DrawCommand> out;
-  auto measure = [](std::string_view text, std::uint64_t, float scale) { return float(text.size()) * 10 * scale; };
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), measure, out));
-  const auto& t = std::get<Text>(out.back());
-  EXPECT_FLOAT_EQ(t.x, 100 + (200 - 15) / 2.0f);
+  Item wrapped = text_item("aaaa bbbb cccc", 100);
+  wrapped.window.rect.w = 100;  // ten glyphs of 10 pixels fit a line
+  wrapped.window.static_flags = 0x800000;
+  f.menu->items = {centred, wrapped};
+  auto out = f.draw(screen_placement(640, 480), &shown);
+  ASSERT_TRUE(shown);
+  std::vector<Text> texts;
+  for (const auto& c : out)
+    if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].font, 1u);
+  EXPECT_FLOAT_EQ(texts[0].scale, 2.0f);
+  EXPECT_FLOAT_EQ(texts[0].x, 100 + (200 - 30) / 2.0f);
+  EXPECT_EQ(texts[1].text, "aaaa bbbb");
+  EXPECT_EQ(texts[2].text, "cccc");
+  EXPECT_FLOAT_EQ(texts[2].y - texts[1].y, 24.0f);
 }
 
 }  // namespace
