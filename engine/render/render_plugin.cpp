@@ -313,6 +313,33 @@ MaterialId upload_standard(World& world, RendererState& st, const StandardMateri
   return *made;
 }
 
+// Keeps the GPU copy under `key` while it was written with the same images,
+// rewrites it in place when the renderer can, and makes it anew when the new
+// description has another shape (other shaders, block size or slots).
+template <class Desc>
+MaterialId keep_or_remake(RendererState& st, std::unordered_map<std::uint64_t, GpuMaterial>& map,
+                          std::uint64_t key, const Desc& desc, const std::vector<ImageId>& textures,
+                          const std::function<void(std::string)>& fail) {
+  auto it = map.find(key);
+  if (it != map.end() && !it->second.dirty && it->second.textures == textures) return it->second.id;
+  if (it != map.end()) {
+    if (st.renderer->update_material(it->second.id, desc)) {
+      it->second.textures = textures;
+      it->second.dirty = false;
+      return it->second.id;
+    }
+    st.renderer->destroy_material(it->second.id);
+    map.erase(it);
+  }
+  auto made = st.renderer->create_material(desc);
+  if (!made) {
+    fail(made.error().to_string());
+    return MaterialId{};
+  }
+  map[key] = GpuMaterial{*made, textures, false};
+  return *made;
+}
+
 MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& m,
                          std::unordered_map<std::uint64_t, GpuMaterial>& map, std::uint64_t key,
                          const std::function<void(std::string)>& fail) {
@@ -324,25 +351,7 @@ MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& 
   desc.cull_mode = m.cull_mode;
   desc.depth_bias = m.depth_bias;
   for (const ImageRef& t : m.textures) desc.textures.push_back(resolve_image(world, st, t));
-  auto it = map.find(key);
-  if (it != map.end() && !it->second.dirty && it->second.textures == desc.textures) return it->second.id;
-  if (it != map.end()) {
-    if (st.renderer->update_material(it->second.id, desc)) {
-      it->second.textures = desc.textures;
-      it->second.dirty = false;
-      return it->second.id;
-    }
-    // Different shaders or block size: made anew.
-    st.renderer->destroy_material(it->second.id);
-    map.erase(it);
-  }
-  auto made = st.renderer->create_material(desc);
-  if (!made) {
-    fail(made.error().to_string());
-    return MaterialId{};
-  }
-  map[key] = GpuMaterial{*made, desc.textures, false};
-  return *made;
+  return keep_or_remake(st, map, key, desc, desc.textures, fail);
 }
 
 MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
@@ -377,25 +386,7 @@ MaterialId upload_extended(World& world, RendererState& st, const ExtendedMateri
     desc.textures.push_back({t.kind, resolve_image(world, st, t.image)});
     textures.push_back(desc.textures.back().image);
   }
-  auto it = map.find(key);
-  if (it != map.end() && !it->second.dirty && it->second.textures == textures) return it->second.id;
-  if (it != map.end()) {
-    if (st.renderer->update_material(it->second.id, desc)) {
-      it->second.textures = textures;
-      it->second.dirty = false;
-      return it->second.id;
-    }
-    // A different shape: made anew.
-    st.renderer->destroy_material(it->second.id);
-    map.erase(it);
-  }
-  auto made = st.renderer->create_material(desc);
-  if (!made) {
-    fail(made.error().to_string());
-    return MaterialId{};
-  }
-  map[key] = GpuMaterial{*made, textures, false};
-  return *made;
+  return keep_or_remake(st, map, key, desc, textures, fail);
 }
 
 MaterialId gpu_extended(World& world, RendererState& st, AssetId id) {
