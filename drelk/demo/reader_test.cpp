@@ -103,7 +103,9 @@ TEST(DemoRecords, RecordWalkAndFailures) {
     EXPECT_EQ(r->archive_records.size(), c.archives) << c.what;
     EXPECT_EQ(r->server_commands.size(), c.commands) << c.what;
     EXPECT_EQ(r->protocol, c.protocol) << c.what;
-    if (c.archives) EXPECT_EQ(r->archive_records[0], archive) << c.what;
+    if (c.archives) {
+      EXPECT_EQ(r->archive_records[0], archive) << c.what;
+    }
   }
 }
 
@@ -282,8 +284,10 @@ TEST(DemoSnapshots, BadBasesDropOnlyThatSnapshot) {
     ASSERT_EQ(r->snapshots.size(), (c.kept ? 3u : 2u) + (c.reuse ? 1u : 0u)) << c.what;
     EXPECT_EQ(r->snapshots.back().server_time, 300) << c.what;
     EXPECT_EQ(r->server_commands.size(), c.kept ? 1u : 0u) << c.what;
-    if (c.kept) EXPECT_EQ(r->snapshots[1].entities, b.entities) << c.what;
-    if (c.kept) EXPECT_EQ(r->snapshots[1].server_time, 200) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(r->snapshots[1].entities, b.entities) << c.what;
+      EXPECT_EQ(r->snapshots[1].server_time, 200) << c.what;
+    }
   }
 }
 
@@ -422,7 +426,9 @@ TEST(DemoDamage, CutsAndFlipsNeverFail) {
       f[at] = static_cast<std::uint8_t>(f[at] ^ (1u << (rng() % 8)));
     }
     auto r = demo_parse(f);
-    if (r) EXPECT_LE(r->snapshots.size(), 2u);
+    if (r) {
+      EXPECT_LE(r->snapshots.size(), 2u);
+    }
   }
 }
 
