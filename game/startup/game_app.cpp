@@ -23,6 +23,7 @@
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/net/net_plugin.hpp"
 #include "game/session/session.hpp"
 #include "game/startup/log_file.hpp"
 #include "game/startup/window_settings.hpp"
@@ -125,6 +126,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<models::ModelsPlugin>();
   app.add_plugin<material_class::MaterialClassPlugin>();
   app.add_plugin<session::SessionPlugin>();
+  app.add_plugin<net::NetPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The server query in the game: during a match the responder answers
+// getinfo queries and sends heartbeats when TARNWICK_ADVERTISE is "1"; the
+// server browser is polled every frame in every state.
+#include "engine/core/app.hpp"
+#include "net/browser.hpp"
+#include "net/responder.hpp"
+
+namespace net {
+
+// Inserted before the plugin, replaces what set-up reads from the
+// environment (tests bind on loopback with it).
+struct ResponderConfigOverride {
+  ResponderConfig config;
+};
+
+struct NetPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace net
