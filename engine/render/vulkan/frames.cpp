@@ -94,12 +94,7 @@ base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {
   clusters_ = grown;
   cluster_region_ = region;
   VkDescriptorBufferInfo info{clusters_.buffer, 0, region};
-  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  w.dstSet = view_set_;
-  w.dstBinding = 6;
-  w.descriptorCount = 1;
-  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC;
-  w.pBufferInfo = &info;
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, 6, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
   return {};
 }
@@ -127,12 +122,7 @@ base::Result<std::uint32_t> VulkanRenderer::push_clusters(const PackedLights& li
 
 void VulkanRenderer::write_instances_binding() {
   VkDescriptorBufferInfo info{instances_.buffer, 0, VK_WHOLE_SIZE};
-  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  w.dstSet = view_set_;
-  w.dstBinding = 3;
-  w.descriptorCount = 1;
-  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-  w.pBufferInfo = &info;
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, 3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
 }
 
@@ -151,12 +141,7 @@ base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
 
 void VulkanRenderer::write_joints_binding() {
   VkDescriptorBufferInfo info{joints_.buffer, 0, VK_WHOLE_SIZE};
-  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  w.dstSet = view_set_;
-  w.dstBinding = 2;
-  w.descriptorCount = 1;
-  w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-  w.pBufferInfo = &info;
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, 2, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
 }
 
@@ -723,12 +708,7 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
   VkDescriptorSet set;
   TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
   VkDescriptorImageInfo info{sky->sampler, sky->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  w.dstSet = set;
-  w.dstBinding = 1;
-  w.descriptorCount = 1;
-  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-  w.pImageInfo = &info;
+  const VkWriteDescriptorSet w = descriptor_write(set, 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
   vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
   bound.pipeline = pipeline;

@@ -243,12 +243,7 @@ base::Result<void> VulkanRenderer::write_material_set(GpuMaterial& m, std::span<
   std::vector<VkWriteDescriptorSet> writes;
   VkDescriptorBufferInfo ubo{m.ubo.buffer, 0, VK_WHOLE_SIZE};
   if (p.has_ubo) {
-    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    w.dstSet = m.set;
-    w.dstBinding = 0;
-    w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    w.pBufferInfo = &ubo;
+    const VkWriteDescriptorSet w = descriptor_write(m.set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo);
     writes.push_back(w);
   }
   m.textures.assign(textures.begin(), textures.end());
@@ -258,12 +253,7 @@ base::Result<void> VulkanRenderer::write_material_set(GpuMaterial& m, std::span<
     if (id && img == nullptr) return base::fail(fmt::format("render: material names unknown image {}", id.value));
     if (img == nullptr) img = image(i < fallbacks.size() ? fallbacks[i] : white_);
     infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    w.dstSet = m.set;
-    w.dstBinding = i + 1;
-    w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    w.pImageInfo = &infos[i];
+    const VkWriteDescriptorSet w = descriptor_write(m.set, i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &infos[i]);
     writes.push_back(w);
   }
   vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
@@ -413,12 +403,7 @@ base::Result<void> VulkanRenderer::write_extension_set(GpuMaterial& m, std::span
   std::vector<VkWriteDescriptorSet> writes;
   VkDescriptorBufferInfo ubo{m.ext_ubo.buffer, 0, VK_WHOLE_SIZE};
   if (p.ext_ubo) {
-    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    w.dstSet = m.ext_set;
-    w.dstBinding = 0;
-    w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    w.pBufferInfo = &ubo;
+    const VkWriteDescriptorSet w = descriptor_write(m.ext_set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo);
     writes.push_back(w);
   }
   for (std::uint32_t i = 0; i < p.ext_textures.size(); ++i) {
@@ -430,12 +415,7 @@ base::Result<void> VulkanRenderer::write_extension_set(GpuMaterial& m, std::span
     if (img->cube != cube)
       return base::fail(fmt::format("render: extension texture {} wants a {} image", i + 1, cube ? "cube" : "2-D"));
     infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    w.dstSet = m.ext_set;
-    w.dstBinding = i + 1;
-    w.descriptorCount = 1;
-    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    w.pImageInfo = &infos[i];
+    const VkWriteDescriptorSet w = descriptor_write(m.ext_set, i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &infos[i]);
     writes.push_back(w);
   }
   vkUpdateDescriptorSets(device_, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);

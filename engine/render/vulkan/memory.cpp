@@ -431,12 +431,7 @@ base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::
   transition(cmd, array.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   TW_TRY_VOID(end_one_shot(cmd));
   VkDescriptorImageInfo info{shadow_sampler_, array.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  w.dstSet = view_set_;
-  w.dstBinding = binding;
-  w.descriptorCount = 1;
-  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-  w.pImageInfo = &info;
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
   return {};
 }

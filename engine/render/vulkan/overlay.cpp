@@ -162,12 +162,7 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
         VkDescriptorPool pool;
         VkDescriptorSet s = TW_TRY(allocate_material_set(programs_[program].set_layout, pool));
         VkDescriptorImageInfo info{img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        w.dstSet = s;
-        w.dstBinding = 1;
-        w.descriptorCount = 1;
-        w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        w.pImageInfo = &info;
+        const VkWriteDescriptorSet w = descriptor_write(s, 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
         vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
         it = overlay_sets_.emplace(tex.value, std::make_pair(s, pool)).first;
       }

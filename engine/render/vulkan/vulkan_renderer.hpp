@@ -33,6 +33,28 @@
 
 namespace eng::render::vulkan {
 
+// One descriptor of `set` at `binding`, pointing at an image or a buffer.
+inline VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding, VkDescriptorType type,
+                                             const VkDescriptorImageInfo* image) {
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = set;
+  w.dstBinding = binding;
+  w.descriptorCount = 1;
+  w.descriptorType = type;
+  w.pImageInfo = image;
+  return w;
+}
+inline VkWriteDescriptorSet descriptor_write(VkDescriptorSet set, std::uint32_t binding, VkDescriptorType type,
+                                             const VkDescriptorBufferInfo* buffer) {
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = set;
+  w.dstBinding = binding;
+  w.descriptorCount = 1;
+  w.descriptorType = type;
+  w.pBufferInfo = buffer;
+  return w;
+}
+
 // Validation messages, collected for the app's render error handling.
 struct DebugSink {
   FrameStats* stats = nullptr;
