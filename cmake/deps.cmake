@@ -29,6 +29,8 @@ pkg_check_modules(tw_bullet REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(tw_openal REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(tw_vorbisfile REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(tw_mpg123 REQUIRED IMPORTED_TARGET libmpg123)
+# The optional games' xWMA sounds: WMA decoding (and, for test files, encoding).
+pkg_check_modules(tw_avcodec REQUIRED IMPORTED_TARGET libavcodec libavutil)
 pkg_check_modules(tw_ngtcp2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls)
 pkg_check_modules(tw_gnutls REQUIRED IMPORTED_TARGET gnutls)
 pkg_check_modules(tw_freetype REQUIRED IMPORTED_TARGET freetype2)

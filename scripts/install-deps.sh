@@ -18,6 +18,8 @@ packages=(
   libbullet-dev
   # audio
   libopenal-dev libvorbis-dev libmpg123-dev
+  # the optional games' xWMA sounds: FFmpeg's WMA decoders
+  libavcodec-dev libavutil-dev
   # test sound files: the MP3 encoder
   libmp3lame-dev
   # network

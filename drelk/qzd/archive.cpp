@@ -169,6 +169,13 @@ std::size_t QzdArchiveSet::archive_count() const { return impl_->archives.size()
 const std::string& QzdArchiveSet::archive_path(std::size_t i) const { return impl_->archives.at(i)->path; }
 std::size_t QzdArchiveSet::indexed_paths() const { return impl_->index.size(); }
 
+std::vector<std::string> QzdArchiveSet::paths() const {
+  std::vector<std::string> out;
+  out.reserve(impl_->index.size());
+  for (const auto& [path, where] : impl_->index) out.push_back(path);
+  return out;
+}
+
 std::optional<std::pair<std::size_t, std::uint64_t>> QzdArchiveSet::locate(std::string_view path) const {
   auto it = impl_->index.find(qzd_normalize_path(path));
   if (it == impl_->index.end()) return std::nullopt;

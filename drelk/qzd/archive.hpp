@@ -39,6 +39,8 @@ class QzdArchiveSet {
   std::size_t indexed_paths() const;
   // (archive number, entry number) of a game path, for diagnostics.
   std::optional<std::pair<std::size_t, std::uint64_t>> locate(std::string_view path) const;
+  // Every normalised path of the index, in no particular order.
+  std::vector<std::string> paths() const;
 
  private:
   struct Impl;

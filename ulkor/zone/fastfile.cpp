@@ -1,0 +1,47 @@
+#include "ulkor/zone/fastfile.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/bytes.hpp"
+#include "base/fs.hpp"
+
+namespace ulkor {
+
+namespace fs = std::filesystem;
+
+fs::path ulkor_zone_path(const fs::path& install, std::string_view zone) {
+  const std::string file = std::string(zone) + ".ff";
+  std::error_code ec;
+  for (fs::directory_iterator it(install / "zone", ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_directory(e2)) continue;
+    const fs::path candidate = it->path() / file;
+    if (fs::is_regular_file(candidate, e2)) return candidate;
+  }
+  return install / "zone" / "english" / file;
+}
+
+base::Result<drelk::ZoneImage> ulkor_parse_fastfile(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() <= 11 || std::memcmp(bytes.data(), "QZffu100", 8) != 0) return base::fail("not an unsigned fastfile");
+  const std::uint32_t version = base::load_le<std::uint32_t>(bytes, 8);
+  if (version != kFastfileVersion)
+    return base::fail(
+        fmt::format("unsupported fastfile version {} (expected {}, PC Ostvald)", version, kFastfileVersion));
+  return drelk::inflate_zlib(bytes.subspan(12));
+}
+
+base::Result<drelk::ZoneImage> ulkor_load_fastfile(const fs::path& path) {
+  auto bytes = base::read_file(path);
+  if (!bytes) return base::fail(bytes.error().context("reading " + path.string()));
+  auto image = ulkor_parse_fastfile(*bytes);
+  if (!image) return base::fail(image.error().context("decompressing " + path.string()));
+  return image;
+}
+
+}  // namespace ulkor
