@@ -2,17 +2,20 @@
 // shadows, a lamp, fog, a sky that a reflection probe also holds, and a
 // skinned pole bending back and forth. Opens a window when a display exists (Escape or closing it
 // quits; --frames N stops after N frames), otherwise renders one 640x360
-// frame to a PNG (--out PATH, default "render-demo.png").
+// frame to a PNG (--out PATH, default "render-demo.png"). Camera effects
+// are switched on with --effect NAME (repeatable) and toggled with F1, F2, ...
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/demo/demo_effects.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -57,6 +60,7 @@ eng::Mesh pole() {
 struct DemoOptions {
   std::string out = "render-demo.png";
   long frames = -1;
+  std::vector<std::string> effects;  // --effect NAME, switched on at the start
 };
 
 eng::Image checker(glm::u8vec4 a, glm::u8vec4 b) {
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--out" && i + 1 < argc) options.out = argv[++i];
     else if (arg == "--frames" && i + 1 < argc) options.frames = std::strtol(argv[++i], nullptr, 10);
+    else if (arg == "--effect" && i + 1 < argc) options.effects.push_back(argv[++i]);
   }
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
@@ -199,11 +204,20 @@ int main(int argc, char** argv) {
   }
   app.add_plugin<eng::RenderPlugin>();
   app.add_plugin<eng::UiPlugin>();
-  app.add_systems(eng::Update, {spin, sway, quit_on_escape});
+  app.add_systems(eng::Update, {spin, sway, quit_on_escape, demo::toggle_effects_by_keys});
+  // The camera effects asked for on the command line, on every camera of the scene.
+  auto effects = [&] {
+    std::vector<eng::Entity> cameras;
+    for (auto [e, cam] : app.world().query<const eng::Camera>()) cameras.push_back(e);
+    for (const std::string& name : options.effects)
+      for (eng::Entity e : cameras)
+        if (!demo::toggle_effect(app.world(), e, name)) spdlog::warn("render demo: no effect named {}", name);
+  };
 
   if (windowed) {
     setup_scene(app.world(), eng::RenderTarget::primary_window());
     setup_panel(app.world());
+    effects();
     if (options.frames >= 0) {
       for (long i = 0; i < options.frames && !app.exit_requested(); ++i) app.update();
       return 0;
@@ -216,6 +230,7 @@ int main(int argc, char** argv) {
   setup_scene(app.world(), eng::RenderTarget::to_image(target));
   app.world().insert_resource(eng::UiDefaultTarget{target, {640, 360}, std::nullopt});
   setup_panel(app.world());
+  effects();
   app.world().send(eng::ScreenshotRequest{options.out, target});
   app.update();
   for (const eng::ScreenshotSaved& s : app.world().read<eng::ScreenshotSaved>()) return s.ok ? 0 : 1;

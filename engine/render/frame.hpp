@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/material.hpp"
+#include "engine/render/post/effects.hpp"
 
 namespace eng::render {
 
@@ -125,6 +126,8 @@ struct CameraView {
   // Where the camera was last frame (its global transform then), for
   // motion; none: where it is now.
   std::optional<glm::mat4> previous_world_from_view;
+  // Effects run on the lit colour before it reaches the target.
+  PostEffects post;
 };
 
 enum class LightKind : std::uint8_t { Directional, Point, Spot };

@@ -549,6 +549,7 @@ void extract_render_world(World& world) {
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
     if (sky) v.skybox_brightness = sky->brightness;
+    extract_post_effects(world, e, v.post);
     v.depth_prepass = world.has<DepthPrepass>(e);
     const NormalPrepass* normals = world.get<const NormalPrepass>(e);
     const MotionVectorPrepass* motion = world.get<const MotionVectorPrepass>(e);

@@ -26,6 +26,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
+#include "engine/render/post/components.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/skin.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/post/post_shaders.hpp"
+
 namespace eng::render {
 namespace {
 
@@ -9,6 +11,7 @@ TEST(ShaderRegistry, EveryBuiltinStageComposesAndCompiles) {
   ShaderRegistry registry;
   register_builtin_shaders(registry);
   register_overlay_shaders(registry);
+  register_post_shaders(registry);
   int stages = 0;
   for (const std::string& path : registry.paths()) {
     const std::string* source = registry.find(path);

@@ -1,6 +1,8 @@
 // Instance, device and their shutdown.
 #include "engine/render/vulkan/vulkan_renderer.hpp"
 
+#include "engine/render/post/post_shaders.hpp"
+
 #include <array>
 #include <cstring>
 
@@ -36,6 +38,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   present_mode_ = config.present_mode;
   register_builtin_shaders(shaders_);
   register_overlay_shaders(shaders_);
+  register_post_shaders(shaders_);
 
   std::uint32_t layer_count = 0;
   vkEnumerateInstanceLayerProperties(&layer_count, nullptr);
@@ -292,10 +295,11 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
   TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
 
-  VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 64},
-                                        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 64}};
+  // Skyboxes and camera effect passes take their sets from it.
+  VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1024},
+                                        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 512}};
   VkDescriptorPoolCreateInfo fpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
-  fpci.maxSets = 64;
+  fpci.maxSets = 512;
   fpci.poolSizeCount = 2;
   fpci.pPoolSizes = frame_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &fpci, nullptr, &frame_pool_));
@@ -343,9 +347,11 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, i] : depth_images_) free_image(i);
   for (auto& [_, i] : hdr_images_) free_image(i);
   for (auto& [_, i] : prepass_scratch_) free_image(i);
+  for (auto& [_, i] : post_images_) free_image(i);
   destroy_swapchain();
   for (auto& [_, p] : pipelines_) vkDestroyPipeline(device_, p, nullptr);
   for (auto& [_, p] : overlay_pipelines_) vkDestroyPipeline(device_, p, nullptr);
+  for (auto& [_, p] : post_pipelines_) vkDestroyPipeline(device_, p, nullptr);
   free_buffer(overlay_vertices_);
   for (Program& p : programs_) {
     if (p.variant) continue;  // its layouts are the program's it varies

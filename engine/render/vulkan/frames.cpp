@@ -62,7 +62,7 @@ GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result
   if (auto it = hdr_images_.find(key); it != hdr_images_.end()) return &it->second;
   auto img = make_image(kHdrFormat, w, h, 1, 1, false,
                         VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                            VK_IMAGE_USAGE_TRANSFER_DST_BIT,
+                            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                         VK_IMAGE_ASPECT_COLOR_BIT);
   if (!img) {
     err = std::unexpected(img.error());
@@ -282,7 +282,8 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
                                                           GpuImage& target, const ViewRect& rect, bool depth_loaded) {
   base::Result<void> err;
   GpuImage* color = &target;
-  const bool intermediate = cam.hdr && target.format != kHdrFormat;
+  // Camera effects read the lit colour from the intermediate.
+  const bool intermediate = (cam.hdr && target.format != kHdrFormat) || cam.post.any();
   if (intermediate) {
     color = hdr_for(target.width, target.height, err);
     if (!color) return std::unexpected(err.error());
@@ -770,7 +771,12 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
   TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound, false, prepass));
   vkCmdEndRendering(cmd);
-  if (color != &target) blit_rect(cmd, *color, target, rect);
+  if (color != &target) {
+    if (cam.post.any())
+      TW_TRY_VOID(run_post(cmd, cam, *color, target, rect));
+    else
+      blit_rect(cmd, *color, target, rect);
+  }
   return {};
 }
 

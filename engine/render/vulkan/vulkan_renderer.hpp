@@ -23,6 +23,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/render/blocks.hpp"
+#include "engine/render/post/post_blocks.hpp"
 #include "engine/render/renderer.hpp"
 
 #define TW_VK(call)                                              \
@@ -211,6 +212,25 @@ enum : std::uint32_t { kLocalLighting = 1, kShadowLighting = 2, kProbeLighting =
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
 
+// One camera effect pass (post.cpp): its fragment stage reads the inputs
+// (bindings 1..n; the first over source_rect) and writes out over out_rect.
+constexpr std::uint32_t kMaxPostInputs = 6;
+struct PostPassDesc {
+  const char* fragment = nullptr;
+  PostBlock* block = nullptr;
+  std::array<GpuImage*, kMaxPostInputs> inputs{};
+  std::uint32_t input_count = 0;
+  ViewRect source_rect;
+  GpuImage* out = nullptr;
+  ViewRect out_rect;
+  bool additive = false;
+  const char* span = nullptr;  // timed as "cam<order>/post/<span>"
+  int order = 0;
+  void add_input(GpuImage* img) {
+    if (input_count < kMaxPostInputs) inputs[input_count++] = img;
+  }
+};
+
 struct PipelineKey {
   std::uint32_t program;
   AlphaModeKind blend;
@@ -356,6 +376,16 @@ class VulkanRenderer final : public Renderer {
                                   GpuImage& target);
   base::Result<Image> read_image(GpuImage& img);
   void shutdown();
+
+  // Camera effects (post.cpp): the chain run after a camera with effects has
+  // drawn its lit colour into `lit`, ending in its target.
+  base::Result<void> run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit, GpuImage& target,
+                              const ViewRect& rect);
+  base::Result<void> post_pass(VkCommandBuffer cmd, const PostPassDesc& desc);
+  base::Result<VkPipeline> post_pipeline_for(std::uint32_t program, VkFormat format, bool additive);
+  GpuImage* post_image(std::uint32_t w, std::uint32_t h, int slot, base::Result<void>& err);
+  std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> post_images_;
+  std::map<std::tuple<std::uint32_t, VkFormat, bool>, VkPipeline> post_pipelines_;
 
   DeviceInfo info_;
   ShaderRegistry shaders_;

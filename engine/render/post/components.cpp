@@ -1,0 +1,27 @@
+#include "engine/render/post/components.hpp"
+
+namespace eng {
+
+namespace {
+template <class C>
+void copy_if_present(const World& world, Entity e, std::optional<C>& out) {
+  if (const C* c = world.get<C>(e))
+    out = *c;
+  else
+    out.reset();
+}
+}  // namespace
+
+void extract_post_effects(const World& world, Entity e, render::PostEffects& out) {
+  copy_if_present(world, e, out.tonemapping);
+  copy_if_present(world, e, out.color_grading);
+  copy_if_present(world, e, out.deband_dither);
+  copy_if_present(world, e, out.bloom);
+  copy_if_present(world, e, out.auto_exposure);
+  copy_if_present(world, e, out.fxaa);
+  copy_if_present(world, e, out.smaa);
+  copy_if_present(world, e, out.taa);
+  copy_if_present(world, e, out.cas);
+}
+
+}  // namespace eng

@@ -1,0 +1,28 @@
+#pragma once
+// Camera effects as components: inserted on a camera entity, each runs as
+// its own pass from the next frame on; removed, it costs nothing.
+#include "engine/core/world.hpp"
+#include "engine/render/post/effects.hpp"
+
+namespace eng {
+
+using render::AutoExposure;
+using render::Bloom;
+using render::BloomCompositeMode;
+using render::BloomPrefilter;
+using render::ColorGrading;
+using render::ColorGradingGlobal;
+using render::ColorGradingSection;
+using render::ContrastAdaptiveSharpening;
+using render::DebandDither;
+using render::Fxaa;
+using render::Sensitivity;
+using render::Smaa;
+using render::SmaaPreset;
+using render::TemporalAntiAliasing;
+using render::Tonemapping;
+
+// The effects camera `e` carries, for the render world.
+void extract_post_effects(const World& world, Entity e, render::PostEffects& out);
+
+}  // namespace eng

@@ -1,0 +1,141 @@
+#pragma once
+// Camera effects applied after a camera's lit colour is drawn: each is a
+// camera component (the same struct travels in the render world's
+// CameraView) with its own pass. A camera without any of them renders as
+// before, without the chain.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace eng::render {
+
+// The curve that maps HDR radiance to the display's range.
+enum class Tonemapping : std::uint8_t {
+  None,               // clamped to [0, 1]
+  Reinhard,           // x / (1 + x) per channel
+  ReinhardLuminance,  // the luminance through x / (1 + x), hue kept
+  AcesFitted,         // the fitted ACES reference and output transform
+  AgX,                // the AgX base look (the default)
+  TonyMcMapface,      // neutral, desaturating to white as energy rises
+};
+
+// Colour grading: a global section applied first (exposure in stops, white
+// balance, hue rotation in radians), per-range sections weighted by
+// luminance (shadows below midtones_range.x, highlights above
+// midtones_range.y), and a saturation applied after tone mapping.
+struct ColorGradingGlobal {
+  float exposure = 0.0f;
+  float temperature = 0.0f;  // positive warmer
+  float tint = 0.0f;         // positive towards magenta
+  float hue = 0.0f;          // radians around the grey axis
+  float post_saturation = 1.0f;
+  glm::vec2 midtones_range{0.2f, 0.7f};
+  friend bool operator==(const ColorGradingGlobal&, const ColorGradingGlobal&) = default;
+};
+struct ColorGradingSection {
+  float saturation = 1.0f;
+  float contrast = 1.0f;  // around middle grey (0.18)
+  float gamma = 1.0f;
+  float gain = 1.0f;
+  float lift = 0.0f;
+  friend bool operator==(const ColorGradingSection&, const ColorGradingSection&) = default;
+};
+struct ColorGrading {
+  ColorGradingGlobal global;
+  ColorGradingSection shadows, midtones, highlights;
+  friend bool operator==(const ColorGrading&, const ColorGrading&) = default;
+};
+
+// A noise of under half an 8-bit step added after tone mapping, hiding bands
+// in smooth gradients.
+enum class DebandDither : std::uint8_t { Disabled, Enabled };
+
+enum class BloomCompositeMode : std::uint8_t { EnergyConserving, Additive };
+struct BloomPrefilter {
+  float threshold = 0.0f;          // radiance below it does not bloom
+  float threshold_softness = 0.0f;  // 0 hard knee, 1 fully soft
+  friend bool operator==(const BloomPrefilter&, const BloomPrefilter&) = default;
+};
+// Bloom: the image is halved into a mip chain (the largest at most
+// max_mip_dimension on its long side) and added back up, low frequencies
+// weighted by the boost.
+struct Bloom {
+  float intensity = 0.15f;
+  float low_frequency_boost = 0.7f;
+  float low_frequency_boost_curvature = 0.95f;
+  float high_pass_frequency = 1.0f;
+  BloomPrefilter prefilter;
+  BloomCompositeMode composite_mode = BloomCompositeMode::EnergyConserving;
+  std::uint32_t max_mip_dimension = 512;
+  glm::vec2 scale{1.0f, 1.0f};
+  friend bool operator==(const Bloom&, const Bloom&) = default;
+};
+
+// Auto-exposure from a histogram of the image's log luminance: the pixels
+// between the filter's fractions set the target, corrected by the
+// compensation curve (EV in, EV correction out), and the exposure moves
+// towards it at speed_brighten / speed_darken stops a second, slowing
+// linearly within exponential_transition_distance stops of it.
+struct AutoExposure {
+  glm::vec2 range{-8.0f, 8.0f};   // EV the histogram covers and the exposure stays in
+  glm::vec2 filter{0.10f, 0.90f};  // fractions of the pixels that count
+  float speed_brighten = 3.0f;
+  float speed_darken = 1.0f;
+  float exponential_transition_distance = 1.5f;
+  std::vector<glm::vec2> compensation_curve;  // (EV, correction) points, sorted; empty: none
+  friend bool operator==(const AutoExposure&, const AutoExposure&) = default;
+};
+
+// Fast approximate anti-aliasing on the tone-mapped image.
+enum class Sensitivity : std::uint8_t { Low, Medium, High, Ultra, Extreme };
+struct Fxaa {
+  bool enabled = true;
+  Sensitivity edge_threshold = Sensitivity::High;
+  Sensitivity edge_threshold_min = Sensitivity::High;
+  friend bool operator==(const Fxaa&, const Fxaa&) = default;
+};
+
+// Morphological anti-aliasing: edges found by luma, blended along them.
+enum class SmaaPreset : std::uint8_t { Low, Medium, High, Ultra };
+struct Smaa {
+  SmaaPreset preset = SmaaPreset::High;
+  friend bool operator==(const Smaa&, const Smaa&) = default;
+};
+
+// Temporal anti-aliasing: the projection is jittered each frame and the
+// image blended with its history, reprojected by the motion vectors.
+struct TemporalAntiAliasing {
+  bool reset = false;  // drop the history this frame
+  friend bool operator==(const TemporalAntiAliasing&, const TemporalAntiAliasing&) = default;
+};
+
+struct ContrastAdaptiveSharpening {
+  bool enabled = true;
+  float sharpening_strength = 0.6f;  // 0 to 1
+  bool denoise = false;
+  friend bool operator==(const ContrastAdaptiveSharpening&, const ContrastAdaptiveSharpening&) = default;
+};
+
+// Every effect a camera carries this frame; none present is the plain image.
+struct PostEffects {
+  std::optional<Tonemapping> tonemapping;
+  std::optional<ColorGrading> color_grading;
+  std::optional<DebandDither> deband_dither;
+  std::optional<Bloom> bloom;
+  std::optional<AutoExposure> auto_exposure;
+  std::optional<Fxaa> fxaa;
+  std::optional<Smaa> smaa;
+  std::optional<TemporalAntiAliasing> taa;
+  std::optional<ContrastAdaptiveSharpening> cas;
+  bool any() const {
+    return tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
+           (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled);
+  }
+};
+
+}  // namespace eng::render
