@@ -16,6 +16,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/collision.hpp"
 
 namespace sample_install {
 namespace {
@@ -347,6 +348,7 @@ tw::ClipMapSpec clip_spec() {
   c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
   c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
   c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
+  add_collision_content(c);
   return c;
 }
 

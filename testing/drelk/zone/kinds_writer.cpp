@@ -1,5 +1,6 @@
 #include "testing/drelk/zone/kinds_writer.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -60,6 +61,28 @@ std::span<const std::uint8_t> as_bytes(const std::vector<T>& v) {
 std::uint32_t list_word(bool present) { return present ? kInline : kNull; }
 
 }  // namespace
+
+std::array<float, 12> coll_tri_planes(const std::array<Vec3f, 3>& c) {
+  using V = std::array<double, 3>;
+  auto sub = [](const Vec3f& a, const Vec3f& b) { return V{double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]}; };
+  auto cross = [](const V& a, const V& b) {
+    return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  const V p0{c[0][0], c[0][1], c[0][2]};
+  const V e1 = sub(c[1], c[0]), e2 = sub(c[2], c[0]);
+  V n = cross(e1, e2);
+  const double len = std::sqrt(dot(n, n));
+  for (double& x : n) x /= len;
+  // s and t measure the corners' offsets along e1 and e2 within the plane.
+  V s = cross(e2, n), t = cross(n, e1);
+  const double ss = dot(e1, s), tt = dot(e2, t);
+  for (double& x : s) x /= ss;
+  for (double& x : t) x /= tt;
+  auto f = [](double v) { return static_cast<float>(v); };
+  return {f(n[0]), f(n[1]), f(n[2]), f(dot(n, p0)), f(s[0]), f(s[1]), f(s[2]), f(dot(s, p0)),
+          f(t[0]), f(t[1]), f(t[2]), f(dot(t, p0))};
+}
 
 TextureSpec texture(std::uint8_t semantic, Nested<ImageSpec> image, std::uint32_t name_hash) {
   TextureSpec t;
@@ -447,6 +470,8 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   h.u32(l::kName, kInline)
       .i32(l::kPlaneCount, static_cast<std::int32_t>(s.planes.size()))
       .u32(l::kPlanes, s.planes_null ? kNull : list_word(!s.planes.empty()))
+      .u32(l::kStaticModelCount, static_cast<std::uint32_t>(s.static_models.size()))
+      .u32(l::kStaticModels, list_word(!s.static_models.empty()))
       .u32(l::kMaterialCount, static_cast<std::uint32_t>(s.materials.size()))
       .u32(l::kMaterials, list_word(!s.materials.empty()))
       .u32(l::kSideCount, static_cast<std::uint32_t>(s.sides.size()))
@@ -457,6 +482,10 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
       .u32(l::kVerts, list_word(!s.verts.empty()))
       .i32(l::kTriCount, static_cast<std::int32_t>(s.tri_indices.size() / 3))
       .u32(l::kTriIndices, list_word(!s.tri_indices.empty()))
+      .i32(l::kPartitionCount, static_cast<std::int32_t>(s.partitions.size()))
+      .u32(l::kPartitions, list_word(!s.partitions.empty()))
+      .i32(l::kAabbTreeCount, static_cast<std::int32_t>(s.aabb_trees.size()))
+      .u32(l::kAabbTrees, list_word(!s.aabb_trees.empty()))
       .u32(l::kSubModelCount, static_cast<std::uint32_t>(s.submodels.size()))
       .u32(l::kSubModels, list_word(!s.submodels.empty()))
       .u16(l::kBrushCount, static_cast<std::uint16_t>(s.brushes.size()))
@@ -473,6 +502,18 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     planes_at = w.data(b, 4);
+  }
+  if (!s.static_models.empty()) {
+    std::vector<std::uint8_t> b;
+    for (const auto& m : s.static_models) {
+      namespace sm = l::static_model;
+      Rec r(sm::kSize);
+      r.u32(sm::kModel, kInline).vec3(sm::kOrigin, m.origin).vec3(sm::kAbsMins, m.abs_mins).vec3(sm::kAbsMaxs, m.abs_maxs);
+      for (int k = 0; k < 9; ++k) r.f32(sm::kInvScaledAxis + 4 * k, m.inv_scaled_axis[k]);
+      b.insert(b.end(), r.view().begin(), r.view().end());
+    }
+    w.data(b, 4);
+    for (const auto& m : s.static_models) write_model(w, m.model);
   }
   if (!s.materials.empty()) {
     std::vector<std::uint8_t> b;
@@ -513,12 +554,34 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   }
   if (!s.verts.empty()) w.data(as_bytes(s.verts), 4);
   if (!s.tri_indices.empty()) w.data(as_bytes(s.tri_indices), 2);
+  if (!s.partitions.empty()) {
+    std::vector<std::uint8_t> b;
+    for (const auto& p : s.partitions) {
+      namespace pt = l::partition;
+      Rec r(pt::kSize);
+      r.u8(pt::kTriCount, p.tri_count).i32(pt::kFirstTri, p.first_tri);
+      b.insert(b.end(), r.view().begin(), r.view().end());
+    }
+    w.data(b, 4);
+  }
+  if (!s.aabb_trees.empty()) {
+    std::vector<std::uint8_t> b;
+    for (const auto& n : s.aabb_trees) {
+      namespace at = l::aabb_tree;
+      Rec r(at::kSize);
+      r.vec3(at::kOrigin, n.origin).vec3(at::kHalfSize, n.half_size).u16(at::kMaterialIndex, n.material_index)
+          .u16(at::kChildCount, n.child_count).i32(at::kChildren, n.first_child_or_partition);
+      b.insert(b.end(), r.view().begin(), r.view().end());
+    }
+    w.data(b, 4);
+  }
   if (!s.submodels.empty()) {
     std::vector<std::uint8_t> b;
     for (const auto& m : s.submodels) {
       namespace sm = l::sub_model;
       Rec r(sm::kSize);
-      r.vec3(sm::kMins, m.mins).vec3(sm::kMaxs, m.maxs).f32(sm::kRadius, m.radius).i32(sm::kLeafBrushNode, m.leaf_brush_node);
+      r.vec3(sm::kMins, m.mins).vec3(sm::kMaxs, m.maxs).f32(sm::kRadius, m.radius).i32(sm::kLeafBrushNode, m.leaf_brush_node)
+          .u16(sm::kFirstAabb, m.first_aabb).u16(sm::kAabbCount, m.aabb_count);
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, 4);
@@ -535,6 +598,8 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
           .vec3(bb::kMaxs, br.maxs)
           .u32(bb::kSideCount, br.side_count)
           .u32(bb::kSides, word);
+      for (int k = 0; k < 6; ++k)
+        r.u16(bb::kAxialMaterials + 2 * k, static_cast<std::uint16_t>(br.axial_materials[k]));
       b.insert(b.end(), r.view().begin(), r.view().end());
     }
     w.data(b, l::brush::kAlignment);

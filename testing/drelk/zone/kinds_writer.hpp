@@ -134,6 +134,10 @@ struct SurfaceSpec {
   std::vector<::drelk::RigidVertList> rigid_lists;
   std::uint16_t base_tri_index = 0, base_vert_index = 0;
 };
+// The stored plane, s and t quadruples of a collision triangle with these
+// corners (what ::drelk::coll_tri_corners turns back into corners).
+std::array<float, 12> coll_tri_planes(const std::array<Vec3f, 3>& corners);
+
 struct CollSurfaceSpec {
   std::vector<std::array<float, 12>> triangles;  // plane, s, t quadruples
   Vec3f mins{}, maxs{};
@@ -168,6 +172,7 @@ struct ClipBrushSpec {
   std::int32_t contents = 1;
   std::uint32_t first_side = 0, side_count = 0;  // into the clip map's side list
   std::optional<std::uint32_t> side_word;         // overrides the side reference
+  std::array<std::int16_t, 6> axial_materials{};  // -x, -y, -z, +x, +y, +z; -1 for none
 };
 struct ClipSideSpec {
   std::uint32_t plane = 0;
@@ -186,6 +191,14 @@ struct ClipSubModelSpec {
   Vec3f mins{}, maxs{};
   float radius = 0;
   std::int32_t leaf_brush_node = 0;
+  std::uint16_t first_aabb = 0, aabb_count = 0;  // the sub-model's AABB tree nodes
+};
+// A static model of the clip map; its model is written inline after the list.
+struct ClipStaticModelSpec {
+  ModelSpec model;
+  Vec3f origin{};
+  std::array<float, 9> inv_scaled_axis{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  Vec3f abs_mins{}, abs_maxs{};
 };
 struct ClipMapSpec {
   std::string name;
@@ -196,6 +209,9 @@ struct ClipMapSpec {
   std::vector<LeafBrushNodeSpec> leaf_brush_nodes;
   std::vector<Vec3f> verts;
   std::vector<std::uint16_t> tri_indices;  // a multiple of 3
+  std::vector<ClipStaticModelSpec> static_models;
+  std::vector<::drelk::ClipPartition> partitions;
+  std::vector<::drelk::ClipAabbTree> aabb_trees;
   std::vector<ClipSubModelSpec> submodels;
   std::vector<ClipBrushSpec> brushes;
   std::optional<std::pair<std::string, std::string>> map_ents;  // (name, entity text) inline
