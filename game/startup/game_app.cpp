@@ -15,6 +15,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/ray_check.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"
 #include "game/device_lost/device_lost_plugin.hpp"
@@ -24,10 +25,12 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/net/net_plugin.hpp"
+#include "game/quake/quake.hpp"
 #include "game/session/session.hpp"
 #include "game/startup/log_file.hpp"
 #include "game/startup/window_settings.hpp"
 #include "game/state/state.hpp"
+#include "game/terrain/terrain_index.hpp"
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
 #include "game/window_icon/window_icon.hpp"
@@ -104,6 +107,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<device_lost::DeviceLostPlugin>();
   app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_systems(eng::Update, collision::ray_test);
   app.add_plugin(state::StatePlugin(in.initial));
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The game's sound decides about the audio output itself (silent under a test switch).
@@ -127,6 +131,10 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<material_class::MaterialClassPlugin>();
   app.add_plugin<session::SessionPlugin>();
   app.add_plugin<net::NetPlugin>();
+  // The surface index of the map's terrain and the camera shakes (the world
+  // props' plugin would add these; until it exists they join here).
+  app.add_plugin<terrain::TerrainPlugin>();
+  app.add_plugin<quake::QuakePlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
 }
