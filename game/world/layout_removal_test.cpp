@@ -1,0 +1,127 @@
+#include "game/world/layout_removal.hpp"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "game/hq/current_map.hpp"
+#include "game/map_editor/layout_text.hpp"
+
+namespace world {
+namespace {
+
+namespace fs = std::filesystem;
+namespace layout = map_editor::layout;
+
+// Layout files in a private folder named by TARNWICK_MAPLAYOUT_DIR.
+class LayoutRemoval : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tarnwick-layouts-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    const char* old = ::getenv("TARNWICK_MAPLAYOUT_DIR");
+    if (old) saved_ = old;
+    ::setenv("TARNWICK_MAPLAYOUT_DIR", dir_.c_str(), 1);
+    layout::set_synced_layout(std::nullopt);
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("TARNWICK_MAPLAYOUT_DIR", saved_->c_str(), 1); else ::unsetenv("TARNWICK_MAPLAYOUT_DIR");
+    layout::set_synced_layout(std::nullopt);
+    hq::set_current_map("");
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& key, const std::string& text) { std::ofstream(dir_ / (key + ".txt")) << text; }
+
+  fs::path dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(LayoutRemoval, RemovesExactNamesWithinTwoInches) {
+  write("mp_removals",
+        "# comment\n"
+        "@hide:barrel_a 100 200 30 0 0 0 1 1\r\n"
+        "@hide: 0 0 0 0 0 0 1 1\n"
+        "barrel_a 300 0 0 0 0 0 1 1\n"
+        "@hide:too_few 1 2 3 0 0 0 1\n");
+  hq::set_current_map("mp_removals");
+  struct Case {
+    std::string_view name;
+    std::array<float, 3> origin;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"barrel_a", {100, 200, 30}, true},
+      {"barrel_a", {101, 200, 30}, true},    // distance 1
+      {"barrel_a", {102, 200, 30}, false},   // distance 2 is not below 2
+      {"barrel_a", {100, 201.5f, 30}, true},
+      {"Barrel_a", {100, 200, 30}, false},   // letter case matters
+      {"barrel_ab", {100, 200, 30}, false},  // so does every character
+      {"barrel_a", {300, 0, 0}, false},      // a placed model is no removal
+      {"", {0, 0, 1}, true},                 // "@hide:" alone removes only empty names
+      {"x", {0, 0, 0}, false},
+      {"too_few", {1, 2, 3}, false},         // a line that does not parse
+  };
+  for (const Case& c : cases) EXPECT_EQ(layout_removes_model(c.name, c.origin), c.removed) << c.name << " " << c.origin[0];
+}
+
+TEST_F(LayoutRemoval, FollowsTheCurrentMapAndTheHostsLayout) {
+  write("mp_one", "@hide:crate 0 0 0 0 0 0 1 1\n");
+  write("mp_two", "@hide:lamp 10 0 0 0 0 0 1 1\n");
+  hq::set_current_map("mp_one");
+  EXPECT_TRUE(layout_removes_model("crate", {0, 0, 0}));
+  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
+  // Another map: its removals apply from the first call on.
+  hq::set_current_map("mp_two");
+  EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
+  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
+  // Without a change of map the list is reused: a file changed meanwhile is not read.
+  write("mp_two", "");
+  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
+  // The host's layout for this same map replaces ours at once.
+  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_two", "@hide:crate 0 0 0 0 0 0 1 1\n"});
+  EXPECT_TRUE(layout_removes_model("crate", {0, 0, 0}));
+  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
+  // An override for another map is ignored; an empty one hides our files.
+  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_one", "@hide:lamp 10 0 0 0 0 0 1 1\n"});
+  write("mp_two", "@hide:lamp 10 0 0 0 0 0 1 1\n");
+  EXPECT_TRUE(layout_removes_model("lamp", {10, 0, 0}));
+  layout::set_synced_layout(std::pair<std::string, std::string>{"mp_two", ""});
+  EXPECT_FALSE(layout_removes_model("lamp", {10, 0, 0}));
+}
+
+TEST_F(LayoutRemoval, NoLayoutRemovesNothing) {
+  hq::set_current_map("mp_without_layout");
+  EXPECT_FALSE(layout_removes_model("crate", {0, 0, 0}));
+  // A key that is not one file-name component reads no file.
+  write("evil", "@hide:crate 0 0 0 0 0 0 1 1\n");
+  EXPECT_FALSE(layout::read_map_layout("../evil").has_value());
+  EXPECT_TRUE(layout::read_map_layout("evil").has_value());
+}
+
+TEST(LayoutLines, ParseAsTheFormatSays) {
+  auto line = layout::layout_parse_line("crate 100 200 300 word 0 0 0 2 0 # a comment 5 5");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->name, "crate");
+  EXPECT_NEAR(line->position.x, 2.54f, 1e-6f);
+  EXPECT_NEAR(line->position.y, 7.62f, 1e-6f);
+  EXPECT_NEAR(line->position.z, -5.08f, 1e-6f);
+  EXPECT_EQ(line->rotation, glm::quat(1, 0, 0, 0));  // (0, 0, 0, 2) normalised
+  EXPECT_EQ(line->scale, 0.05f);                    // 0 raised to the minimum
+  EXPECT_TRUE(line->extras.empty());
+  auto big = layout::layout_parse_line("m 0 0 0 0 0 0 0 100 7 8");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->rotation, glm::quat(1, 0, 0, 0));  // all zero: identity
+  EXPECT_EQ(big->scale, 20.0f);
+  EXPECT_EQ(big->extras, (std::vector<float>{7, 8}));
+  EXPECT_FALSE(layout::layout_parse_line("m 1 2 3 4 5 6 7"));
+  EXPECT_FALSE(layout::layout_parse_line("m 1 2 3 4 5 6 7 nan"));
+  EXPECT_FALSE(layout::layout_parse_line("m#1 2 3 4 5 6 7 8 9"));
+  EXPECT_FALSE(layout::layout_parse_line("   "));
+}
+
+}  // namespace
+}  // namespace world
