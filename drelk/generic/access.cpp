@@ -1,13 +1,16 @@
 #include "drelk/generic/access.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <unordered_map>
 
 #include "base/bytes.hpp"
+#include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "drelk/schema/types.hpp"
@@ -159,7 +162,7 @@ const MemberPath& cached_member_path(const Schema& schema, std::string_view type
 }  // namespace
 
 MemberValue generic_member_value(const Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
-                                 std::string_view path) {
+                                 std::string_view path, bool wide_bit_fields) {
   // A schema never prepared has no serial: resolve each time.
   MemberPath uncached;
   const MemberPath& p = schema.serial != 0 ? cached_member_path(schema, type, path)
@@ -168,7 +171,14 @@ MemberValue generic_member_value(const Schema& schema, std::string_view type, st
   if (p.offset > raw.size()) return MemberValue::absent();
   std::span<const std::uint8_t> rest = raw.subspan(p.offset);
   if (p.last->bits) {
-    MemberValue v = generic_prim_value(p.running, rest);
+    bool wide = p.running == "uint64_t" || p.running == "int64_t" || p.running == "__int64";
+    MemberValue v = MemberValue::absent();
+    if (wide && wide_bit_fields) {
+      if (rest.size() < 8) return MemberValue::absent();
+      v = MemberValue::of_int(static_cast<std::int64_t>(base::load_le<std::uint64_t>(rest.data())));
+    } else {
+      v = generic_prim_value(p.running, rest);
+    }
     if (!v.present()) return v;
     auto u = static_cast<std::uint64_t>(member_value_to_int(v));
     u >>= (p.last->bit_offset % 64);
@@ -256,12 +266,12 @@ base::Result<std::vector<std::string_view>> tokenize(std::string_view s) {
 class Evaluator {
  public:
   Evaluator(const Schema& schema, std::string_view text, std::span<const std::string_view> tokens,
-            std::span<const ContextEntry> context, std::size_t current)
-      : schema_(schema), text_(text), tokens_(tokens), context_(context), current_(current) {}
+            std::span<const ContextEntry> context, std::size_t current, const RuleExprHooks* hooks)
+      : schema_(schema), text_(text), tokens_(tokens), context_(context), current_(current), hooks_(hooks) {}
 
   base::Result<std::int64_t> run() {
     std::int64_t v = TW_TRY(binary(1));
-    if (pos_ < tokens_.size()) return base::fail("trailing tokens in expression " + std::string(text_));
+    if (pos_ < tokens_.size()) return base::fail("trailing tokens in expression " + quoted(text_));
     return v;
   }
 
@@ -382,8 +392,59 @@ class Evaluator {
     return v;
   }
 
+  std::string quoted(std::string_view t) const {
+    return hooks_ && hooks_->quote_texts ? base::debug_quote(t) : std::string(t);
+  }
+
+  static std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+  }
+
+  // The reader's own forms: the index of the element being read, a
+  // computed index inside brackets, and arrays read just before.
+  std::optional<base::Result<std::int64_t>> resolve_with_hooks(std::string_view id) {
+    if (std::size_t dash = id.find('-'); dash != std::string_view::npos) {
+      std::string_view left = trim(id.substr(0, dash)), right = trim(id.substr(dash + 1));
+      if (right.find("::") != std::string_view::npos)
+        if (auto k = hooks_->element_cursor(left)) return static_cast<std::int64_t>(*k);
+    }
+    std::size_t open = id.find('[');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::size_t close = id.find(']', open);
+    if (close == std::string_view::npos) return base::Result<std::int64_t>(base::fail("unclosed [ in " + quoted(id)));
+    std::string_view inner = id.substr(open + 1, close - open - 1);
+    bool digits = std::all_of(inner.begin(), inner.end(), [](char c) { return is_digit(c); });
+    if (!digits) {
+      if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
+      auto v = resolve(trim(inner));
+      --depth_;
+      if (!v) return v;
+      std::string rewritten = std::string(id.substr(0, open + 1)) + std::to_string(*v) + std::string(id.substr(close));
+      rewritten_.push_back(std::move(rewritten));
+      if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
+      auto r = resolve(rewritten_.back());
+      --depth_;
+      return r;
+    }
+    if (id.back() == ']') {
+      std::string_view head = id.substr(0, open);
+      if (std::size_t sep = head.rfind("::"); sep != std::string_view::npos) head = head.substr(sep + 2);
+      std::string_view idx = id.substr(open + 1, id.size() - open - 2);
+      if (!idx.empty() && idx.front() == '+') idx.remove_prefix(1);
+      std::uint64_t n = 0;
+      auto [p, ec] = std::from_chars(idx.data(), idx.data() + idx.size(), n, 10);
+      if (!idx.empty() && ec == std::errc() && p == idx.data() + idx.size())
+        if (auto v = hooks_->recent_array_element(head, n)) return static_cast<std::int64_t>(*v);
+    }
+    return std::nullopt;
+  }
+
   base::Result<std::int64_t> resolve(std::string_view id) {
     if (auto e = schema_.enum_value(id)) return *e;
+    if (hooks_)
+      if (auto r = resolve_with_hooks(id)) return std::move(*r);
     if (std::size_t sep = id.find("::"); sep != std::string_view::npos) {
       std::string_view type = id.substr(0, sep);
       std::string_view rest = id.substr(sep + 2);
@@ -407,7 +468,7 @@ class Evaluator {
       if (i) names += ", ";
       names += "\"" + std::string(context_[i].type) + "\"";
     }
-    return base::fail("cannot resolve " + std::string(id) + " in [" + names + "]");
+    return base::fail("cannot resolve " + quoted(id) + " in [" + names + "]");
   }
 
   const Schema& schema_;
@@ -415,6 +476,8 @@ class Evaluator {
   std::span<const std::string_view> tokens_;
   std::span<const ContextEntry> context_;
   std::size_t current_;
+  const RuleExprHooks* hooks_;
+  std::deque<std::string> rewritten_;  // texts of rewritten bracket indices, alive while resolved
   std::size_t pos_ = 0;
   int depth_ = 0;
 };
@@ -422,7 +485,8 @@ class Evaluator {
 }  // namespace
 
 base::Result<std::int64_t> eval_rule_expr(const Schema& schema, std::string_view expr,
-                                          std::span<const ContextEntry> context, std::size_t current) {
+                                          std::span<const ContextEntry> context, std::size_t current,
+                                          const RuleExprHooks* hooks) {
   // Rules are evaluated many times per zone: each text is split into tokens
   // once per thread. The cache holds its own copy of the text, which the
   // tokens view, and a hit compares the text itself.
@@ -435,14 +499,14 @@ base::Result<std::int64_t> eval_rule_expr(const Schema& schema, std::string_view
   if (!slot || slot->text != expr) {
     if (cache.size() > 4096) {
       cache.clear();
-      return eval_rule_expr(schema, expr, context, current);
+      return eval_rule_expr(schema, expr, context, current, hooks);
     }
     auto split = std::make_unique<Split>();
     split->text = std::string(expr);
     split->tokens = TW_TRY(tokenize(split->text));
     slot = std::move(split);
   }
-  Evaluator e(schema, slot->text, slot->tokens, context, current);
+  Evaluator e(schema, slot->text, slot->tokens, context, current, hooks);
   return e.run();
 }
 
