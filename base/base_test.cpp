@@ -376,4 +376,22 @@ TEST(DebugText, QuotesAndEscapes) {
   for (const auto& r : rows) EXPECT_EQ(base::debug_quote(r.in), r.out);
 }
 
+TEST(DebugText, DurationsInTheLargestUnitWithoutTrailingZeros) {
+  using std::chrono::nanoseconds;
+  struct {
+    std::int64_t ns;
+    const char* out;
+  } const rows[] = {
+      {0, "0ns"},
+      {999, "999ns"},
+      {1'000, "1\u00b5s"},
+      {12'500, "12.5\u00b5s"},
+      {640'500'000, "640.5ms"},
+      {2'410'000'000, "2.41s"},
+      {3'000'000'001, "3.000000001s"},
+      {-5, "0ns"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(base::debug_duration(nanoseconds(r.ns)), r.out) << r.ns;
+}
+
 }  // namespace

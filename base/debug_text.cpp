@@ -1,5 +1,6 @@
 #include "base/debug_text.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/utf8.hpp"
@@ -30,6 +31,29 @@ std::string debug_quote(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string debug_duration(std::chrono::nanoseconds d) {
+  const auto ns = static_cast<std::uint64_t>(d.count() < 0 ? 0 : d.count());
+  // Whole units and the fraction below them in nanoseconds.
+  std::uint64_t whole = ns, frac = 0, frac_digits = 0;
+  const char* unit = "ns";
+  if (ns >= 1'000'000'000u) {
+    whole = ns / 1'000'000'000u, frac = ns % 1'000'000'000u, frac_digits = 9, unit = "s";
+  } else if (ns >= 1'000'000u) {
+    whole = ns / 1'000'000u, frac = ns % 1'000'000u, frac_digits = 6, unit = "ms";
+  } else if (ns >= 1'000u) {
+    whole = ns / 1'000u, frac = ns % 1'000u, frac_digits = 3, unit = "\u00b5s";
+  }
+  std::string out = std::to_string(whole);
+  if (frac != 0) {
+    std::string f = std::to_string(frac);
+    f.insert(0, frac_digits - f.size(), '0');
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    out += '.';
+    out += f;
+  }
+  return out + unit;
 }
 
 }  // namespace base

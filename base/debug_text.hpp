@@ -1,6 +1,7 @@
 #pragma once
 // Texts in the debug form the program's messages show: a quoted string with
 // quotes, backslashes and control characters escaped ("a\"b\n").
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace base {
 // \0 by name, other control characters, DEL, C1 controls and the soft
 // hyphen as \u{hex}, everything else as it is.
 std::string debug_quote(std::string_view s);
+
+// A duration in the largest unit that fits (s, ms, µs, ns) with every
+// significant digit and no trailing zeros: "2.41s", "640.5ms", "12µs", "0ns".
+std::string debug_duration(std::chrono::nanoseconds d);
 
 }  // namespace base

@@ -233,6 +233,11 @@ std::vector<eng::AssetId> objective_materials() {
   return objective_list().ids;
 }
 
+void clear_objective_materials() {
+  std::lock_guard l(objective_list().lock);
+  objective_list().ids.clear();
+}
+
 ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,
                                         eng::Assets<eng::StandardMaterial>& materials,
                                         eng::Assets<eng::Image>& images) {

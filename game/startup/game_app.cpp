@@ -8,6 +8,11 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "game/autoshot/autoshot.hpp"
+#include "game/fixture_lights/fixture_lights.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/mapfx/mapfx.hpp"
+#include "game/photo/photo.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -34,6 +39,7 @@
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
 #include "game/window_icon/window_icon.hpp"
+#include "game/world/world.hpp"
 
 namespace startup {
 namespace {
@@ -130,6 +136,13 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<models::ModelsPlugin>();
   app.add_plugin<material_class::MaterialClassPlugin>();
   app.add_plugin<session::SessionPlugin>();
+  // A map started by --map that fails to load ends the program; from the menus it returns there.
+  if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
+  app.add_plugin<world::WorldPlugin>();
+  app.add_plugin<fixture_lights::FixtureLightsPlugin>();
+  app.add_plugin<mapfx::MapFxPlugin>();
+  app.add_plugin<flycam::FlycamPlugin>();
+  app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
   // props' plugin would add these; until it exists they join here).
@@ -137,6 +150,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<quake::QuakePlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
+  // Test harnesses: each registers nothing unless its switch is set.
+  app.add_plugin<autoshot::AutoShotPlugin>();
+  app.add_plugin<autoshot::FramesPlugin>();
 }
 
 int run_program(int argc, char** argv) {

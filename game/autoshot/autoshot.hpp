@@ -1,0 +1,60 @@
+#pragma once
+// Unattended captures for scripted runs: the screenshot tour
+// (TARNWICK_SHOT: four fixed views or a list of viewpoints, one PNG each,
+// then the frame rate and the end of the program) and the frame run
+// (TARNWICK_FRAMES: consecutive frames as numbered PNGs, then the end).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/app.hpp"
+
+namespace autoshot {
+
+struct ShotDir {
+  std::string folder;
+};
+struct FramesDir {
+  std::string folder;
+};
+
+// A viewpoint of TARNWICK_SHOT_VIEWS: the outside game's inches and degrees.
+struct Viewpoint {
+  float x = 0, y = 0, z = 0, yaw = 0, pitch = 0;
+};
+// Pieces split at ";", numbers at ","; a piece counts only with exactly five numbers.
+std::vector<Viewpoint> parse_viewpoints(std::string_view text);
+
+// One shot of the fixed tour: time, yaw offset and pitch (seconds, degrees).
+struct TourShot {
+  float time, yaw_offset, pitch;
+};
+const TourShot& tour_shot(bool night, std::size_t index);
+
+// TARNWICK_FRAMES_COUNT: digits with an optional "+", else 30.
+std::uint64_t frames_count(std::optional<std::string_view> text);
+// "frame" + the index with at least three digits + ".png".
+std::string frame_file_name(std::uint64_t index);
+
+// What the tour does in one frame, decided from the time and its state.
+struct TourStep {
+  std::optional<std::string> capture;  // file name in the folder
+  std::optional<std::size_t> view;     // the viewpoint steered to this frame
+  bool exit = false;
+};
+struct TourState {
+  std::uint64_t shots = 0;
+};
+// `e` is the elapsed time minus TARNWICK_SHOT_LATE; `viewpoints` none for the fixed tour.
+TourStep tour_step(TourState& state, float e, const std::optional<std::vector<Viewpoint>>& viewpoints);
+
+struct AutoShotPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+struct FramesPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace autoshot

@@ -1,0 +1,53 @@
+#pragma once
+// The fly camera: F8 (developer tools), TARNWICK_FLYCAM or another tool
+// switches the main camera from the player's view to free flight with mouse
+// and keyboard or a pad; while it flies the interface is hidden and the
+// process-wide flag tells player input and the HUD to stand aside.
+#include <atomic>
+#include <optional>
+#include <string_view>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+
+namespace flycam {
+
+struct Pose {
+  glm::vec3 position{0};
+  float yaw = 0, pitch = 0;  // radians
+};
+
+struct Flycam {
+  std::optional<Pose> start;  // where the next flight begins
+  glm::vec3 position{0};
+  float yaw = 0;
+  float pitch = 0;  // positive looks up, within -1.55..1.55
+  float speed = 6.0f;  // metres per second, within 0.5..200
+  bool on = false;
+  bool active = false;
+  bool handed = false;  // the map editor owns it
+};
+
+// Root UI nodes that stay visible while flying.
+struct KeepUi {};
+
+// True while a flight is under way.
+std::atomic<bool>& flycam_active();
+
+// TARNWICK_FLYCAM: "x, y, z, yaw, pitch" in the outside game's inches and
+// degrees (z up); exactly five numbers give the start pose in engine units.
+std::optional<Pose> parse_flycam_start(std::string_view text);
+
+// The pure parts of a flight step.
+float speed_after_steps(float speed, float steps);
+glm::quat flycam_rotation(float yaw, float pitch);
+// Forward, right and up axes of the inputs to a motion of length at most 1.
+glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, float up);
+
+struct FlycamPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace flycam

@@ -1,0 +1,63 @@
+#include "game/photo/photo.hpp"
+
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/startup/options.hpp"
+
+namespace photo {
+namespace {
+
+void photo_take(eng::World& world) {
+  const auto* keys = world.try_resource<const eng::ButtonInput<eng::KeyCode>>();
+  if (keys == nullptr || !keys->just_pressed(eng::KeyCode::F12)) return;
+  std::error_code ec;
+  std::filesystem::create_directories("map_shots", ec);
+  const auto* selected = world.try_resource<const startup::SelectedMap>();
+  const std::string map = selected ? selected->name : hq::current_map_name();
+  const auto path = next_photo_path("map_shots", map);
+  if (!path) {
+    spdlog::warn("photo: the map name {} cannot name a file", map);
+    return;
+  }
+  spdlog::info("photo: {}", path->string());
+  world.send(eng::ScreenshotRequest{*path, {}});
+}
+
+}  // namespace
+
+bool photo_mode_value(std::optional<std::string_view> value) { return value && *value == "1"; }
+
+bool photo_mode_enabled() {
+  static const bool on = [] {
+    const auto v = base::env_text("TARNWICK_PHOTO");
+    return photo_mode_value(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  }();
+  return on;
+}
+
+std::optional<std::filesystem::path> next_photo_path(const std::filesystem::path& folder, std::string_view map) {
+  if (!base::is_safe_path_component(map)) return std::nullopt;
+  for (std::uint64_t n = 1;; ++n) {
+    std::filesystem::path p = folder / fmt::format("{}_{}.png", map, n);
+    std::error_code ec;
+    (void)std::filesystem::status(p, ec);
+    if (ec || !std::filesystem::exists(p, ec)) return p;
+  }
+}
+
+void PhotoPlugin::build(eng::App& app) {
+  if (!photo_mode_enabled()) return;
+  app.add_systems(eng::Update, photo_take);
+}
+
+}  // namespace photo

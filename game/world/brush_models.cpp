@@ -1,0 +1,80 @@
+#include "game/world/brush_models.hpp"
+
+#include <charconv>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/env.hpp"
+#include "game/models/units.hpp"
+
+namespace world {
+
+bool brush_model_is_kept(const drelk::MapEntity& e) {
+  if (e.contains("script_gameobjectname")) return false;
+  if (!e.contains("script_exploder") && !e.contains("script_prefab_exploder")) return true;
+  const auto name = drelk::ent_get(e, "targetname");
+  return !(name && (*name == "exploder" || *name == "exploderchunk"));
+}
+
+std::optional<std::uint64_t> brush_model_number(std::string_view model) {
+  if (model.size() < 2 || model[0] != '*') return std::nullopt;
+  std::string_view digits = model.substr(1);
+  if (digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits[0] < '0' || digits[0] > '9') return std::nullopt;
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
+
+void collect_script_brush_models(std::span<const drelk::MapEntity> entities, BrushModelSet& set) {
+  for (const auto& e : entities) {
+    if (drelk::ent_classname(e) != "script_brushmodel" || !brush_model_is_kept(e)) continue;
+    const auto model = drelk::ent_get(e, "model");
+    if (!model) continue;
+    if (auto n = brush_model_number(*model); n && *n != 0) set.insert(*n);
+  }
+}
+
+std::vector<drelk::MapEntity> map_entities(const drelk::Zone& zone) {
+  const auto* ents = first_asset<drelk::MapEntsAsset>(zone);
+  if (ents == nullptr) return {};
+  return drelk::parse_entity_string(ents->entity_string);
+}
+
+BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campaign) {
+  BrushModelSet set;
+  if (!campaign || base::env_present("TARNWICK_STATIC_BRUSHES") || zones.empty()) return set;
+  collect_script_brush_models(map_entities(zones[0]), set);
+  return set;
+}
+
+std::vector<BrushPlacement> dyn_entity_brush_placements(const drelk::ClipMapAsset& clip) {
+  std::vector<BrushPlacement> out;
+  for (const auto& d : clip.dyn_entities) {
+    if (!d.model.empty() || d.brush_model == 0) continue;
+    // The pose's quaternion (x, y, z, w) as the three columns of its matrix.
+    const glm::quat q(d.quat[3], d.quat[0], d.quat[1], d.quat[2]);
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const std::array<float, 9> axis = {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
+    BrushPlacement p;
+    p.brush_model = d.brush_model;
+    p.position = models::game_pos_to_engine(d.origin);
+    p.rotation = models::game_axis_to_quat(axis);
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<BrushPlacement> brush_model_placements_from_map(const drelk::ClipMapAsset& clip,
+                                                            std::span<const drelk::MapEntity> entities) {
+  std::vector<BrushPlacement> out;
+  for (const auto& e : entities) {
+    if (drelk::ent_classname(e) != "script_brushmodel" || !brush_model_is_kept(e)) continue;
+    if (auto p = content::script_brush_from_entity(e)) out.push_back(*p);
+  }
+  for (const auto& p : dyn_entity_brush_placements(clip)) out.push_back(p);
+  return out;
+}
+
+}  // namespace world

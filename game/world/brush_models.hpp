@@ -1,0 +1,43 @@
+#pragma once
+// Brush-model placements from the map entities and the clip map's dynamic
+// entities, and the set of brush models that keep an entity of their own.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "drelk/entity/entity.hpp"
+#include "drelk/zone/zone.hpp"
+#include "game/content/map_entities.hpp"
+
+namespace world {
+
+using BrushPlacement = content::ScriptBrush;  // number, engine position, rotation
+using BrushModelSet = std::unordered_set<std::uint64_t>;
+
+// False for game objects and for exploder pieces named "exploder" or "exploderchunk".
+bool brush_model_is_kept(const drelk::MapEntity& e);
+// "*" followed by a decimal number (one leading "+" allowed, no overflow) that is not 0.
+std::optional<std::uint64_t> brush_model_number(std::string_view model);
+void collect_script_brush_models(std::span<const drelk::MapEntity> entities, BrushModelSet& set);
+// The brush models scripts move. Filled only in the campaign (and the hub,
+// which this build does not have); empty with TARNWICK_STATIC_BRUSHES set.
+BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campaign = false);
+
+std::vector<BrushPlacement> dyn_entity_brush_placements(const drelk::ClipMapAsset& clip);
+std::vector<BrushPlacement> brush_model_placements_from_map(const drelk::ClipMapAsset& clip,
+                                                            std::span<const drelk::MapEntity> entities);
+
+// The first asset of a kind in a zone.
+template <class T>
+const T* first_asset(const drelk::Zone& zone) {
+  for (const auto& a : zone.assets)
+    if (const T* v = std::get_if<T>(&a.value)) return v;
+  return nullptr;
+}
+// The map-entity list of a map zone (empty without a map-entity asset).
+std::vector<drelk::MapEntity> map_entities(const drelk::Zone& zone);
+
+}  // namespace world

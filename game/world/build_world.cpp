@@ -1,0 +1,397 @@
+#include "game/world/build_world.hpp"
+
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/panic.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "game/content/material.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/models/model_mesh.hpp"
+#include "game/models/units.hpp"
+#include "game/textures/engine_image.hpp"
+#include "game/tune/map_look.hpp"
+#include "game/tune/store.hpp"
+#include "game/world/brush_models.hpp"
+#include "game/world/records.hpp"
+
+namespace world {
+namespace {
+
+const drelk::GfxWorldAsset& gfx_world_of(const content::Content& content) {
+  if (content.zone_count() == 0) base::panic("gfxworld");
+  const auto* gfx = first_asset<drelk::GfxWorldAsset>(content.zone(0));
+  if (gfx == nullptr) base::panic("gfxworld");
+  return *gfx;
+}
+
+// A packed unit vector in engine axes, rotated and normalised; none when it has no length.
+std::optional<glm::vec3> unpack(std::uint32_t p, const glm::quat& r) {
+  const float b0 = float(p & 0xFF), b1 = float((p >> 8) & 0xFF), b2 = float((p >> 16) & 0xFF), b3 = float(p >> 24);
+  const float s = (b3 + 192.0f) / 32385.0f;
+  const glm::vec3 h((b0 - 127.0f) * s, (b1 - 127.0f) * s, (b2 - 127.0f) * s);
+  const glm::vec3 v = r * models::game_dir_to_engine(h.x, h.y, h.z);
+  const float len = glm::length(v);
+  const float inv = 1.0f / len;
+  if (len == 0.0f || !std::isfinite(inv) || !(inv > 0.0f)) return std::nullopt;
+  return v * inv;
+}
+
+float srgb_byte(std::uint8_t b) { return std::pow(static_cast<float>(b) / 255.0f, 2.2f); }
+
+const drelk::MaterialAsset* material_at(const drelk::Zone& zone, std::size_t index) {
+  if (index >= zone.assets.size()) return nullptr;
+  return std::get_if<drelk::MaterialAsset>(&zone.assets[index].value);
+}
+
+std::string technique_name(const drelk::Zone& zone, const drelk::MaterialAsset* m) {
+  if (m == nullptr || !m->technique_set.index || *m->technique_set.index >= zone.assets.size()) return {};
+  return drelk::asset_name(zone.assets[*m->technique_set.index]);
+}
+
+bool dollar_image(std::string_view name) { return textures::trim_leading_commas(name).starts_with("$"); }
+
+}  // namespace
+
+std::vector<std::optional<Placement>> world_brush_placements(const drelk::Zone& map_zone,
+                                                            const drelk::GfxWorldAsset& gfx) {
+  std::vector<std::optional<Placement>> table(gfx.models.size());
+  if (table.empty()) return table;
+  table[0] = Placement{};
+  for (const auto& e : map_entities(map_zone)) {
+    if (e.contains("script_gameobjectname")) continue;
+    if (e.contains("script_exploder") || e.contains("script_prefab_exploder")) {
+      const auto name = drelk::ent_get(e, "targetname");
+      if (name && (*name == "exploder" || *name == "exploderchunk")) continue;
+    }
+    const auto model = drelk::ent_get(e, "model");
+    if (!model) continue;
+    const auto m = brush_model_number(*model);
+    if (!m || *m == 0 || *m >= table.size() || table[*m]) continue;
+    Placement p;
+    if (auto o = drelk::ent_origin(e)) p.translation = models::game_pos_to_engine(*o);
+    const auto a = drelk::ent_angles(e);
+    p.rotation = models::angles_to_quat(a[0], a[1], a[2]);
+    table[*m] = p;
+  }
+  if (const auto* clip = first_asset<drelk::ClipMapAsset>(map_zone)) {
+    for (const auto& d : dyn_entity_brush_placements(*clip)) {
+      if (d.brush_model >= table.size() || table[d.brush_model]) continue;
+      table[d.brush_model] = Placement{d.position, d.rotation};
+    }
+  }
+  return table;
+}
+
+std::vector<std::uint16_t> surface_brush_models(const drelk::GfxWorldAsset& gfx) {
+  std::vector<std::uint16_t> out(gfx.surfaces.size(), 0);
+  for (std::size_t i = 0; i < gfx.models.size(); ++i) {
+    const auto& m = gfx.models[i];
+    if (m.surface_count == 0 || m.first_surface >= out.size()) continue;
+    const std::size_t end = std::min<std::size_t>(out.size(), std::size_t{m.first_surface} + m.surface_count);
+    for (std::size_t s = m.first_surface; s < end; ++s) out[s] = static_cast<std::uint16_t>(i);
+  }
+  return out;
+}
+
+SurfaceGroups group_world_surfaces(const drelk::GfxWorldAsset& gfx, std::span<const std::uint16_t> surface_model,
+                                   std::span<const std::optional<Placement>> placements, bool world_lights) {
+  SurfaceGroups groups;
+  for (std::size_t s = 0; s < gfx.surfaces.size(); ++s) {
+    const auto& surf = gfx.surfaces[s];
+    if (!surf.material.index) continue;
+    const std::size_t m = s < surface_model.size() ? surface_model[s] : 0;
+    if (m >= placements.size() || !placements[m]) continue;
+    const std::uint8_t light = world_lights ? surf.primary_light_index : 0;
+    groups[{*surf.material.index, surf.lightmap_index, surf.reflection_probe_index, light}].push_back(s);
+  }
+  return groups;
+}
+
+SurfaceGroups merge_probe_groups(const drelk::GfxWorldAsset& gfx, SurfaceGroups groups) {
+  struct Merge {
+    std::map<std::uint8_t, std::uint64_t> triangles;
+    std::vector<std::size_t> surfaces;
+  };
+  std::map<std::tuple<std::size_t, std::uint8_t, std::uint8_t>, Merge> merged;
+  for (auto& [key, list] : groups) {
+    auto& [material, lightmap, probe, light] = key;
+    Merge& m = merged[{material, lightmap, light}];
+    std::uint64_t tris = 0;
+    for (std::size_t s : list) tris += gfx.surfaces[s].tri_count;
+    m.triangles[probe] += tris;
+    m.surfaces.insert(m.surfaces.end(), list.begin(), list.end());
+  }
+  SurfaceGroups out;
+  for (auto& [key, m] : merged) {
+    std::pair<std::uint64_t, std::uint8_t> best{0, 0};
+    bool any = false;
+    for (const auto& [probe, tris] : m.triangles) {
+      const std::pair<std::uint64_t, std::uint8_t> c{tris, probe};
+      if (!any || c > best) best = c;
+      any = true;
+    }
+    auto& [material, lightmap, light] = key;
+    out[{material, lightmap, best.second, light}] = std::move(m.surfaces);
+  }
+  return out;
+}
+
+eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std::size_t> surfaces,
+                           std::span<const std::uint16_t> surface_model,
+                           std::span<const std::optional<Placement>> placements) {
+  eng::Mesh mesh;
+  std::vector<std::uint32_t> indices;
+  std::unordered_map<std::size_t, std::uint32_t> seen;
+  for (std::size_t s : surfaces) {
+    const auto& surf = gfx.surfaces[s];
+    Placement place;
+    if (s < surface_model.size() && surface_model[s] < placements.size() && placements[surface_model[s]])
+      place = *placements[surface_model[s]];
+    const std::size_t base = static_cast<std::size_t>(std::max(surf.base_index, 0));
+    const std::size_t first = static_cast<std::size_t>(std::max(surf.first_vertex, 0));
+    const std::size_t n = 3 * std::size_t{surf.tri_count};
+    if (base + n > gfx.indices.size()) continue;
+    for (std::size_t t = 0; t < n; t += 3) {
+      const std::size_t v[3] = {first + gfx.indices[base + t], first + gfx.indices[base + t + 1],
+                                first + gfx.indices[base + t + 2]};
+      if (v[0] >= gfx.vertices.size() || v[1] >= gfx.vertices.size() || v[2] >= gfx.vertices.size()) continue;
+      for (std::size_t k : v) {
+        auto [it, added] = seen.try_emplace(k, static_cast<std::uint32_t>(mesh.positions.size()));
+        if (added) {
+          const drelk::WorldVertex& wv = gfx.vertices[k];
+          mesh.positions.push_back(place.rotation * models::game_pos_to_engine(wv.position) + place.translation);
+          mesh.normals.push_back(unpack(wv.normal, place.rotation).value_or(glm::vec3(0)));
+          const glm::vec3 t3 = unpack(wv.tangent, place.rotation).value_or(glm::vec3(1, 0, 0));
+          mesh.tangents.emplace_back(t3, wv.binormal_sign < 0 ? -1.0f : 1.0f);
+          mesh.uv0.emplace_back(wv.tex_coord[0], wv.tex_coord[1]);
+          mesh.uv1.emplace_back(wv.lmap_coord[0], wv.lmap_coord[1]);
+          // Colour bytes are blue, green, red, alpha.
+          mesh.colors.emplace_back(srgb_byte(wv.color[2]), srgb_byte(wv.color[1]), srgb_byte(wv.color[0]),
+                                   static_cast<float>(wv.color[3]) / 255.0f);
+        }
+        indices.push_back(it->second);
+      }
+    }
+  }
+  mesh.indices = std::move(indices);
+  return mesh;
+}
+
+WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
+                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag) {
+  WorldBuildReport report;
+  const drelk::Zone& zone = content.zone(0);
+  const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
+  const bool showcase = tune::climate_showcase_preset().has_value();
+  const bool sorrel = current_map_is_sorrel();
+
+  // 1. Sky cube (showcase only).
+  OptImage sky;
+  if (showcase) sky = textures::material_cube_texture(zone, sorrel, content.archives.get(), stores.images);
+  // 2-4. Placements, surface owners, the separate brush models.
+  const auto placements = world_brush_placements(zone, gfx);
+  const auto surface_model = surface_brush_models(gfx);
+  const BrushModelSet separate = static_brush_models(*content.zones);
+  // 5. World lights and their visibility maps.
+  const bool lights_on = world_lights_enabled();
+  std::vector<OptImage> primary_maps;
+  if (lights_on) primary_maps = content::primary_lightmap_textures(gfx.lightmaps, zone.assets, stores.images);
+  std::span<const drelk::ComPrimaryLight> primary_lights;
+  if (const auto* com = first_asset<drelk::ComWorldAsset>(zone)) primary_lights = com->lights;
+
+  // 6. Grouping, split off the separate brush models, then the probe merge.
+  SurfaceGroups all = group_world_surfaces(gfx, surface_model, placements, lights_on);
+  SurfaceGroups world_groups;
+  std::map<std::pair<GroupKey, std::uint16_t>, std::vector<std::size_t>> brush_groups;
+  for (auto& [key, list] : all) {
+    for (std::size_t s : list) {
+      const std::uint16_t m = surface_model[s];
+      if (separate.contains(m)) brush_groups[{key, m}].push_back(s);
+      else world_groups[key].push_back(s);
+    }
+  }
+  if (!base::env_present("TARNWICK_PROBESPLIT")) world_groups = merge_probe_groups(gfx, std::move(world_groups));
+
+  // 7. The group counts.
+  {
+    std::set<std::pair<std::size_t, std::uint8_t>> pairs;
+    std::set<std::size_t> mats;
+    for (const auto& [key, list] : world_groups) {
+      pairs.insert({std::get<0>(key), std::get<1>(key)});
+      mats.insert(std::get<0>(key));
+    }
+    spdlog::info("world groups: {} (material, lightmap, probe), {} (material, lightmap), {} materials",
+                 world_groups.size(), pairs.size(), mats.size());
+    report.world_groups = world_groups.size();
+  }
+
+  // 8. The root and the separate brush-model entities.
+  const eng::Entity root =
+      commands.spawn(eng::Name{"world"}, eng::Transform{}, eng::Visibility::Inherited).id();
+  std::unordered_map<std::uint16_t, eng::Entity> brush_entities;
+  for (std::uint64_t m : separate) {
+    Placement p = m < placements.size() && placements[m] ? *placements[m] : Placement{};
+    eng::Transform tf;
+    tf.translation = p.translation;
+    tf.rotation = p.rotation;
+    brush_entities[static_cast<std::uint16_t>(m)] =
+        commands
+            .spawn(eng::Name{fmt::format("brush model *{}", m)}, ScriptBrushPart{m}, tf, eng::Visibility::Inherited,
+                   eng::ChildOf{root})
+            .id();
+  }
+
+  // 9. Material set-up, mesh and entity per group.
+  std::map<GroupKey, std::pair<WorldMaterialHandle, bool>> material_cache;  // handle, alpha mode is opaque
+  const auto matlog = base::env_text("TARNWICK_MATLOG");
+  const bool upscaled = [] {
+    if (const auto v = base::env_text("TARNWICK_UPSCALED"); v && *v == "1") return true;
+    return tune::tune_get("upscale.on", 0.0f) > 0.5f;
+  }();
+  std::vector<glm::vec3> proxy_positions;
+  std::vector<std::uint32_t> proxy_indices;
+  auto load = [&](std::string_view name, bool srgb) {
+    return textures::load_game_texture(content.texture_cache, name, srgb, content.archives.get(), stores.images);
+  };
+  auto mip_count = [&](const eng::Handle<eng::Image>& h) -> std::uint32_t {
+    const eng::Image* img = stores.images.get(h.id());
+    return img ? img->mip_levels : 0;
+  };
+
+  auto setup_and_spawn = [&](const GroupKey& key, const std::vector<std::size_t>& surfaces,
+                             std::optional<std::uint16_t> brush) {
+    const auto [m, l, p, q] = key;
+    const drelk::MaterialAsset* zm = material_at(zone, m);
+    const std::string mat_name = zm ? zm->name : std::string();
+    const std::string tech = technique_name(zone, zm);
+    const bool water = tech.starts_with("wc_water");
+    // Step 1: the standard material.
+    const content::ConvertedMaterial converted = content::convert_zone_material(content, 0, m, stores.materials, stores.images);
+    if (!converted.material) {
+      spdlog::warn("world material {} not drawn: ({}), {} surfaces", mat_name, tech, surfaces.size());
+      return;
+    }
+    if (converted.is_sky) return;
+    if (showcase && (mat_name.find("water_mud_murkiness") != std::string::npos ||
+                     mat_name.find("hdrportal") != std::string::npos))
+      return;
+    const OptImage lightmap = l < lightmaps.size() ? lightmaps[l] : OptImage{};
+    const OptImage probe = p > 0 && p < probes.size() ? probes[p] : OptImage{};
+    if (matlog && !matlog->empty() && mat_name.find(*matlog) != std::string::npos)
+      spdlog::info("matlog world: {} lightmap {} ({}) probe {} ({}), {} surfaces", mat_name, l, lightmap.has_value(),
+                   p, probe.has_value(), surfaces.size());
+    auto cached = material_cache.find(key);
+    if (cached == material_cache.end()) {
+      const eng::StandardMaterial* stored = stores.materials.get(converted.material->id());
+      eng::StandardMaterial base = stored ? *stored : eng::StandardMaterial{};
+      const eng::AlphaModeKind alpha = stored ? base.alpha_mode.kind : eng::AlphaModeKind::Opaque;
+      auto name_of = [&](content::TextureRole::Kind k) {
+        return content::material_texture_image_name(*content.zones, 0, m, content::TextureRole{k, 0});
+      };
+      OptImage normal;
+      if (auto n = name_of(content::TextureRole::Kind::Normal); n && !dollar_image(*n)) normal = load(*n, false);
+      const auto colour_name = name_of(content::TextureRole::Kind::Color);
+      if (upscaled && !normal && colour_name)
+        normal = load(std::string(textures::trim_leading_commas(*colour_name)) + ".gen_n", false);
+      OptImage specular;
+      if (auto n = name_of(content::TextureRole::Kind::Specular); n && !dollar_image(*n)) specular = load(*n, true);
+
+      WorldParamsInputs in;
+      in.zone = &zone;
+      in.material = zm;
+      in.technique_set = tech;
+      in.normal_map = normal.has_value();
+      in.specular_map = specular.has_value();
+      in.lightmap = lightmap.has_value();
+      in.probe_cube = probe.has_value();
+      in.probe_mips = probe ? mip_count(*probe) : 0;
+      in.sky_cube = sky.has_value();
+      in.probe_index = p;
+      in.primary_light = q;
+      in.lightmap_index = l;
+      in.primary_light_maps = primary_maps;
+      in.gfx_world = &gfx;
+      in.primary_lights = primary_lights;
+      in.alpha_mode = alpha;
+      in.lighting_flag = lighting_flag;
+      in.load_texture = load;
+      in.mip_count = mip_count;
+      FilledWorldParams filled = fill_world_params(in);
+
+      WorldLighting ext;
+      ext.params = filled.params;
+      if (normal) ext.normal_map = *normal;
+      if (specular) ext.specular_map = *specular;
+      if (lightmap) ext.lightmap = *lightmap;
+      if (probe) ext.reflection_probe = *probe;
+      else if (sky) ext.reflection_probe = *sky;
+      if (filled.detail_map) ext.detail_map = *filled.detail_map;
+      if (filled.primary_map) ext.primary_map = *filled.primary_map;
+      WorldMaterialHandle h = stores.world_materials.add(make_world_material(std::move(base), ext));
+      cached = material_cache.emplace(key, std::pair{h, alpha == eng::AlphaModeKind::Opaque}).first;
+      ++report.materials;
+    }
+    const WorldMaterialHandle material = cached->second.first;
+    const WorldMaterial* wm = stores.world_materials.get(material.id());
+    const eng::AlphaModeKind alpha = wm ? wm->standard.alpha_mode.kind : eng::AlphaModeKind::Opaque;
+
+    // The mesh: brush-model groups keep the model's own frame.
+    static const std::vector<std::optional<Placement>> kIdentity;
+    eng::Mesh mesh = brush ? world_group_mesh(gfx, surfaces, {}, kIdentity)
+                           : world_group_mesh(gfx, surfaces, surface_model, placements);
+    const std::size_t index_count = mesh.index_count();
+    if (index_count == 0) return;
+    report.triangles += index_count / 3;
+    report.draws += 1;
+    std::optional<MapWater> water_box;
+    if (water) {
+      MapWater b{mesh.positions[0], mesh.positions[0]};
+      for (const auto& v : mesh.positions) b.min = glm::min(b.min, v), b.max = glm::max(b.max, v);
+      water_box = b;
+    }
+    if (!brush && alpha == eng::AlphaModeKind::Opaque) {
+      const auto offset = static_cast<std::uint32_t>(proxy_positions.size());
+      proxy_positions.insert(proxy_positions.end(), mesh.positions.begin(), mesh.positions.end());
+      for (std::uint32_t i : std::get<std::vector<std::uint32_t>>(mesh.indices)) proxy_indices.push_back(i + offset);
+    }
+    auto mesh_handle = stores.meshes.add(std::move(mesh));
+    eng::Entity parent = root;
+    if (brush) {
+      if (auto it = brush_entities.find(*brush); it != brush_entities.end()) parent = it->second;
+    }
+    auto ec = commands.spawn(eng::Name{mat_name}, eng::Mesh3d{mesh_handle}, eng::ExtendedMaterial3d{material},
+                             eng::ChildOf{parent});
+    if (water_box) ec.insert(*water_box);
+    if (!brush && alpha != eng::AlphaModeKind::Mask) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
+  };
+  for (const auto& [key, list] : world_groups) setup_and_spawn(key, list, std::nullopt);
+  for (const auto& [bk, list] : brush_groups) setup_and_spawn(bk.first, list, bk.second);
+
+  // 10. The shadow proxy and the closing line.
+  if (!proxy_indices.empty()) {
+    eng::Mesh proxy;
+    proxy.positions = std::move(proxy_positions);
+    proxy.normals.assign(proxy.positions.size(), glm::vec3(0, 1, 0));
+    proxy.indices = std::move(proxy_indices);
+    auto h = models::add_mesh_with_bounds(stores.meshes, std::move(proxy));
+    eng::StandardMaterial caster;
+    caster.unlit = true;
+    caster.cull_mode = eng::CullMode::None;
+    auto mh = stores.materials.add(std::move(caster));
+    commands.spawn(eng::Name{"world shadow caster"}, eng::Mesh3d{h}, eng::MeshMaterial3d{mh},
+                   eng::RenderLayers::layer(2), eng::ChildOf{root});
+    report.shadow_proxy = true;
+  }
+  spdlog::info("world geometry: {} triangles in {} draws", report.triangles, report.draws);
+  // Without a world model no surface is placed, so nothing of the world is drawn: say so.
+  if (gfx.models.empty()) spdlog::warn("world geometry: the world asset has no models; nothing drawn");
+  return report;
+}
+
+}  // namespace world

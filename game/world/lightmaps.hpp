@@ -1,0 +1,48 @@
+#pragma once
+// A map's lightmaps and reflection-probe cubes as textures: Harnak's own
+// images from the map zone, or a rebake when one is wanted and exists.
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "drelk/zone/zone.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+
+namespace world {
+
+using ImageHandle = eng::Handle<eng::Image>;
+
+// Lighting that replaces the map's own lightmaps.
+struct MapLighting {
+  std::vector<ImageHandle> lightmaps;  // one per page, in page order
+  std::map<std::array<std::uint8_t, 12>, std::array<float, 18>> grid;
+};
+
+// Set while a bake leaves the whole sun to the world shader.
+std::atomic<bool>& sun_drawn_live();
+
+// Whether rebaked lighting is asked for: TARNWICK_MAPLIGHTING "live" or
+// "rebaked" (any case) when set; unset, the lightmap setting's value.
+bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting);
+
+// The rebaked lighting of the map, or none for the map's own lightmaps. This
+// build has no light baker, so no bake file exists: when rebaked lighting is
+// wanted the "no bake" line is logged and none returned.
+std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source);
+
+// One optional texture per lightmap entry (its A8R8G8B8 secondary image).
+std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,
+                                                                 const drelk::Zone& map_zone,
+                                                                 eng::Assets<eng::Image>& images);
+// One optional cube texture per reflection probe.
+std::vector<std::optional<ImageHandle>> probe_cube_textures(std::span<const drelk::ReflectionProbe> probes,
+                                                            const drelk::Zone& map_zone,
+                                                            eng::Assets<eng::Image>& images);
+
+}  // namespace world

@@ -1,0 +1,38 @@
+#pragma once
+// Where a map key's zone comes from and reading it: Harnak's own fastfile
+// for base-game and user maps, the Sorrel install for Sorrel maps.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "drelk/zone/zone.hpp"
+
+namespace world {
+
+using LoadClock = std::chrono::steady_clock;
+
+// The Sorrel key of a map ("sorrel_" + key, or a key only Sorrel has), or none.
+std::optional<std::string> lookup_sorrel_map(std::string_view key);
+// The same against given install folders (tests); none for an absent one.
+std::optional<std::string> lookup_sorrel_map_in(std::string_view key,
+                                                const std::optional<std::filesystem::path>& harnak,
+                                                const std::optional<std::filesystem::path>& sorrel);
+
+// The converted Sorrel zone. This build has no Sorrel import, so a Sorrel
+// install gives the import's error and no install gives
+// "no Sorrel install (set SORREL_PATH)".
+base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key);
+
+// Harnak's zone of that name: read, inflated and parsed, then the line
+// "parsed {}: {} assets, {} unresolved refs ({})" with the time since t0.
+// Errors carry the load's fixed texts "loading {}: {}" and "parsing {}: {}".
+base::Result<drelk::Zone> load_map_zone(const std::filesystem::path& install, LoadClock::time_point t0,
+                                        std::string_view name);
+
+// The time since t0 in the load lines' duration form ("2.41s", "640.5ms").
+std::string elapsed_text(LoadClock::time_point t0);
+
+}  // namespace world

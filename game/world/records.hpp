@@ -1,0 +1,50 @@
+#pragma once
+// What a map load publishes for the rest of the match: the spawn points, the
+// reflection probes with their cube textures, the sky cube, and a few
+// process-wide values the texture loader, lighting and collision read.
+#include <atomic>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+#include "game/content/map_entities.hpp"
+
+namespace world {
+
+// The map's spawn points in map-entity order (engine metres, facing yaw).
+struct MapInfo {
+  std::vector<content::SpawnPoint> spawn_points;
+};
+
+// A reflection probe that has a cube texture.
+struct MapProbe {
+  eng::Handle<eng::Image> texture;
+  glm::vec3 origin{0};  // engine metres
+  float last_mip = 0;   // mip-level count - 1; 0 when the image is not in the store
+};
+struct MapProbes {
+  std::vector<MapProbe> probes;
+};
+
+// The map's sky cube, present only when the map has one.
+struct MapSkyCube {
+  eng::Handle<eng::Image> texture;
+};
+
+// Set at the start of every map load: whether the map came from the Sorrel install.
+std::atomic<bool>& current_map_is_sorrel_flag();
+inline bool current_map_is_sorrel() { return current_map_is_sorrel_flag().load(std::memory_order_relaxed); }
+
+// Whether the map's lighting came from a rebake (rebaked, live or showcase)
+// instead of its own lightmaps; set after the lighting stage of each load.
+std::atomic<bool>& map_lighting_flag();
+
+// TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case; read on every call.
+bool sun_model_is_harnak();
+bool sun_model_is_harnak_value(std::optional<std::string_view> value);
+
+}  // namespace world

@@ -1,0 +1,297 @@
+#include "game/world/static_models.hpp"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "game/content/material.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/models/model_mesh.hpp"
+#include "game/models/units.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/world/brush_models.hpp"
+
+namespace world {
+namespace {
+
+std::int32_t saturate_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+float batch_cell_size() {
+  if (const auto v = base::env_text("TARNWICK_BATCHCELL"))
+    if (auto f = base::parse_f32(*v)) return *f;
+  return 32.0f;
+}
+
+struct BatchKey {
+  bool world_lit = false;
+  eng::AssetId material;
+  glm::ivec3 cell{0};
+  std::uint32_t cull = 0;
+  friend bool operator<(const BatchKey& a, const BatchKey& b) {
+    return std::tuple(a.world_lit, a.material.index, a.material.generation, a.cell.x, a.cell.y, a.cell.z, a.cull) <
+           std::tuple(b.world_lit, b.material.index, b.material.generation, b.cell.x, b.cell.y, b.cell.z, b.cull);
+  }
+};
+
+struct Batch {
+  std::optional<eng::Handle<eng::StandardMaterial>> standard;
+  std::optional<WorldMaterialHandle> world_lit;
+  std::vector<StaticPart> parts;
+};
+
+struct NotDrawn {
+  std::uint64_t instances = 0, surfaces = 0;
+  std::string reason;
+};
+
+}  // namespace
+
+std::uint32_t static_cull_step(float d) {
+  if (!(d > 0)) return 0;
+  const double steps = std::ceil(static_cast<double>(d) * 0.0254 * 0.0625);
+  if (steps >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(steps);
+}
+
+glm::ivec3 static_cell(glm::vec3 p, float c) {
+  return {saturate_i32(std::floor(p.x / c)), saturate_i32(std::floor(p.y / c)), saturate_i32(std::floor(p.z / c))};
+}
+
+std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes) {
+  if (parts.empty()) return std::nullopt;
+  eng::Mesh out;
+  std::vector<std::uint32_t> indices;
+  const eng::Mesh* first = meshes.get(parts[0].mesh.id());
+  if (first == nullptr) return std::nullopt;
+  const bool has_n = !first->normals.empty(), has_t = !first->tangents.empty(), has_uv0 = !first->uv0.empty(),
+             has_uv1 = !first->uv1.empty(), has_c = !first->colors.empty();
+  for (const StaticPart& part : parts) {
+    const eng::Mesh* m = meshes.get(part.mesh.id());
+    if (m == nullptr || m->positions.empty() || !m->joints.empty()) return std::nullopt;
+    if (has_n != !m->normals.empty() || has_t != !m->tangents.empty() || has_uv0 != !m->uv0.empty() ||
+        has_uv1 != !m->uv1.empty() || has_c != !m->colors.empty())
+      return std::nullopt;
+    const auto base = static_cast<std::uint32_t>(out.positions.size());
+    const glm::mat3 normal_m = glm::mat3_cast(part.rotation) * glm::mat3(glm::scale(glm::mat4(1), 1.0f / part.scale));
+    for (const glm::vec3& p : m->positions) out.positions.push_back(part.rotation * (p * part.scale) + part.translation);
+    for (const glm::vec3& n : m->normals) {
+      const glm::vec3 v = normal_m * n;
+      const float len = glm::length(v);
+      out.normals.push_back(len > 0 ? v / len : v);
+    }
+    for (const glm::vec4& t : m->tangents) out.tangents.emplace_back(part.rotation * glm::vec3(t), t.w);
+    out.uv0.insert(out.uv0.end(), m->uv0.begin(), m->uv0.end());
+    out.uv1.insert(out.uv1.end(), m->uv1.begin(), m->uv1.end());
+    out.colors.insert(out.colors.end(), m->colors.begin(), m->colors.end());
+    if (const auto* i16 = std::get_if<std::vector<std::uint16_t>>(&m->indices)) {
+      for (auto i : *i16) indices.push_back(base + i);
+    } else if (const auto* i32 = std::get_if<std::vector<std::uint32_t>>(&m->indices)) {
+      for (auto i : *i32) indices.push_back(base + i);
+    } else {
+      for (std::uint32_t i = 0; i < m->positions.size(); ++i) indices.push_back(base + i);
+    }
+  }
+  out.indices = std::move(indices);
+  return out;
+}
+
+StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
+                                       std::span<const MapProbe>) {
+  StaticModelsReport report;
+  const eng::Entity root =
+      commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
+  const drelk::Zone& zone = content.zone(0);
+  const auto* gfx = first_asset<drelk::GfxWorldAsset>(zone);
+  if (gfx == nullptr) return report;
+  const std::vector<drelk::StaticModelInstance> instances = gfx->static_models;
+  report.instances = instances.size();
+  const auto batchlog = base::env_text("TARNWICK_BATCHLOG");
+
+  std::map<BatchKey, Batch> batches;
+  std::map<std::pair<std::size_t, std::size_t>, std::optional<WorldMaterialHandle>> material_cache;
+  std::map<std::string, NotDrawn> not_drawn;
+  std::set<BatchKey> logged;
+  auto record = [&](const std::string& key, const char* reason, std::uint64_t inst, std::uint64_t surf) {
+    auto [it, added] = not_drawn.try_emplace(key);
+    if (added) it->second.reason = reason;
+    it->second.instances += inst;
+    it->second.surfaces += surf;
+  };
+
+  for (const auto& inst : instances) {
+    if (!inst.model.index) continue;
+    const auto [mz, ma] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
+    const drelk::XModelAsset* model =
+        mz < content.zone_count() && ma < content.zone(mz).assets.size()
+            ? std::get_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value)
+            : nullptr;
+    if (model == nullptr) {
+      record(std::to_string(*inst.model.index), "no model", 1, 0);
+      continue;
+    }
+    if (model->lods.empty()) {
+      record(model->name, "no lod", 1, 0);
+      continue;
+    }
+    std::array<float, 9> axis{};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];
+    StaticPart placed;
+    placed.rotation = models::game_axis_to_quat(axis);
+    placed.translation = models::game_pos_to_engine(inst.origin);
+    placed.scale = glm::vec3(inst.scale);
+    const std::uint32_t cull = static_cull_step(inst.cull_dist);
+    const glm::ivec3 cell = static_cell(placed.translation, batch_cell_size());
+    const auto& lod = model->lods[0];
+    for (std::size_t j = lod.first_surf; j < std::size_t{lod.first_surf} + lod.surf_count; ++j) {
+      if (j >= model->materials.size() || !model->materials[j].index) {
+        record(model->name, "no material id", 0, 1);
+        continue;
+      }
+      const std::size_t mat_index = *model->materials[j].index;
+      const auto converted = content::convert_zone_material(content, mz, mat_index, stores.materials, stores.images);
+      const drelk::Zone& mzone = content.zone(mz);
+      const auto* zm = mat_index < mzone.assets.size() ? std::get_if<drelk::MaterialAsset>(&mzone.assets[mat_index].value)
+                                                        : nullptr;
+      std::string tech;
+      if (zm && zm->technique_set.index && *zm->technique_set.index < mzone.assets.size())
+        tech = drelk::asset_name(mzone.assets[*zm->technique_set.index]);
+      if (!converted.material) {
+        if (!(tech.size() > 11 && tech.ends_with("shadowcaster"))) record(model->name, "material failed", 0, 1);
+        continue;
+      }
+      auto mesh = models::build_model_meshes(content, mz, ma, j, stores.meshes);
+      if (!mesh) {
+        record(model->name, "mesh failed", 0, 1);
+        continue;
+      }
+      auto [cit, miss] = material_cache.try_emplace({mz, mat_index});
+      if (miss) {
+        WorldParams params;
+        material_falloff_params(zm, tech, params);
+        const eng::StandardMaterial* stored = stores.materials.get(converted.material->id());
+        if (stored && params.falloff_parms.z != 0.0f) {
+          WorldLighting ext;
+          ext.params = params;
+          cit->second = stores.world_materials.add(make_world_material(*stored, ext));
+        }
+      }
+      BatchKey key;
+      key.world_lit = cit->second.has_value();
+      key.material = key.world_lit ? cit->second->id() : converted.material->id();
+      key.cell = cell;
+      key.cull = cull;
+      if (batchlog && !batchlog->empty() && model->name.find(*batchlog) != std::string::npos) {
+        spdlog::info("batchlog: {} surf {} -> cell [{}, {}, {}] cull {} material AssetId({}, {})", model->name, j,
+                     cell.x, cell.y, cell.z, cull, key.material.index, key.material.generation);
+        logged.insert(key);
+      }
+      Batch& b = batches[key];
+      if (key.world_lit) b.world_lit = cit->second;
+      else b.standard = converted.material;
+      StaticPart part = placed;
+      part.mesh = *mesh;
+      b.parts.push_back(part);
+    }
+  }
+
+  auto give_material = [&](eng::EntityCommands& ec, const Batch& b) {
+    if (b.world_lit) ec.insert(eng::ExtendedMaterial3d{*b.world_lit});
+    else ec.insert(eng::MeshMaterial3d{*b.standard});
+  };
+  if (base::env_present("TARNWICK_NOBATCH")) {
+    for (const auto& [key, b] : batches)
+      for (const StaticPart& part : b.parts) {
+        eng::Transform tf;
+        tf.translation = part.translation;
+        tf.rotation = part.rotation;
+        tf.scale = part.scale;
+        auto ec = commands.spawn(eng::Mesh3d{part.mesh}, tf, eng::ChildOf{root});
+        give_material(ec, b);
+        ++report.entities;
+      }
+    spdlog::info("static models: {} placed, {} surfaces unbatched", report.instances, report.entities);
+    return report;
+  }
+
+  std::vector<StaticPart> proxy_parts;
+  for (const auto& [key, b] : batches) {
+    bool marked = false;
+    if (b.standard) {
+      const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
+      if (sm && sm->alpha_mode.kind == eng::AlphaModeKind::Opaque) {
+        proxy_parts.insert(proxy_parts.end(), b.parts.begin(), b.parts.end());
+        marked = true;
+      }
+    }
+    std::optional<eng::Mesh> merged = merge_part_meshes(b.parts, stores.meshes);
+    if (logged.contains(key)) {
+      std::string alpha = "None";
+      if (b.standard)
+        if (const auto* sm = stores.materials.get(b.standard->id()))
+          alpha = fmt::format("Some({})", static_cast<int>(sm->alpha_mode.kind));
+      spdlog::info("batchlog: batch of {} parts, alpha {}, merged {}", b.parts.size(), alpha,
+                   merged ? "Some(..)" : "None");
+    }
+    auto finish = [&](eng::EntityCommands ec) {
+      give_material(ec, b);
+      if (marked) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
+      ++report.entities;
+    };
+    if (!merged) {
+      for (const StaticPart& part : b.parts) {
+        eng::Transform tf;
+        tf.translation = part.translation;
+        tf.rotation = part.rotation;
+        tf.scale = part.scale;
+        finish(commands.spawn(eng::Name{"static model"}, eng::Mesh3d{part.mesh}, tf, eng::ChildOf{root}));
+      }
+      continue;
+    }
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const auto& p : merged->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const glm::vec3 centre = merged->positions.empty() ? glm::vec3(0) : (lo + hi) * 0.5f;
+    for (auto& p : merged->positions) p -= centre;
+    auto h = models::add_mesh_with_bounds(stores.meshes, std::move(*merged));
+    finish(commands.spawn(eng::Name{"static models batch"}, eng::Mesh3d{h}, eng::Transform::from_translation(centre),
+                          eng::ChildOf{root}));
+  }
+
+  if (!proxy_parts.empty()) {
+    if (auto proxy = merge_part_meshes(proxy_parts, stores.meshes)) {
+      eng::Mesh caster;
+      caster.positions = std::move(proxy->positions);
+      caster.normals = std::move(proxy->normals);
+      caster.indices = std::move(proxy->indices);
+      auto h = models::add_mesh_with_bounds(stores.meshes, std::move(caster));
+      eng::StandardMaterial m;
+      m.unlit = true;
+      m.cull_mode = eng::CullMode::None;
+      commands.spawn(eng::Name{"static models shadow caster"}, eng::Mesh3d{h},
+                     eng::MeshMaterial3d{stores.materials.add(std::move(m))}, eng::Transform{},
+                     eng::RenderLayers::layer(2), eng::ChildOf{root});
+    }
+  }
+  spdlog::info("static models: {} placed, drawn in {} batches", report.instances, report.entities);
+  for (const auto& [key, nd] : not_drawn) {
+    spdlog::warn("static model {}: {} surfaces not drawn ({}){}", key, nd.surfaces, nd.reason,
+                 nd.instances > 0 ? fmt::format(", {} placed not drawn", nd.instances) : std::string());
+  }
+  return report;
+}
+
+}  // namespace world

@@ -1,0 +1,42 @@
+#pragma once
+// The map's static-model instances as engine geometry: every drawn surface
+// sorted into a batch by material, 32-metre cell and cull-distance step, each
+// batch merged into one mesh under the root "static models".
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "game/world/build_world.hpp"
+#include "game/world/records.hpp"
+
+namespace world {
+
+// One placed surface.
+struct StaticPart {
+  eng::Handle<eng::Mesh> mesh;
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 translation{0};
+  glm::vec3 scale{1};
+};
+
+// The cull step of a cull distance in inches (ceil(metres / 16); 0 for none).
+std::uint32_t static_cull_step(float cull_distance);
+// The batch cell of an engine position for a cell size in metres.
+glm::ivec3 static_cell(glm::vec3 position, float cell_size);
+// The parts' meshes in one mesh in the root's frame; none when a mesh is
+// missing or the parts' attributes differ.
+std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes);
+
+struct StaticModelsReport {
+  std::size_t instances = 0;
+  std::size_t entities = 0;  // batches, or parts when a merge failed or batching is off
+};
+
+StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
+                                       std::span<const MapProbe> probes);
+
+}  // namespace world

@@ -1,0 +1,327 @@
+#include "game/world/world.hpp"
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "engine/core/diagnostics.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/common_zone/common_zone.hpp"
+#include "game/content/content.hpp"
+#include "game/content/material.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/material_class/material_class.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/models/units.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/game_state.hpp"
+#include "game/textures/engine_image.hpp"
+#include "game/world/brush_models.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/lightmaps.hpp"
+#include "game/world/map_zone.hpp"
+#include "game/world/records.hpp"
+#include "game/world/static_models.hpp"
+#include "game/world/world_material.hpp"
+
+namespace world {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string map_key(const eng::World& world) {
+  if (const auto* m = world.try_resource<const startup::SelectedMap>()) return m->name;
+  return hq::current_map_name();
+}
+
+// The sun entity and the ambient light from the world asset's sun values.
+void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool grid_lit) {
+  const bool harnak = sun_model_is_harnak();
+  SunInputs in{sun.ambient_scale, sun.diffuse_fraction, sun.sun_light,
+               {sun.sun_color[0], sun.sun_color[1], sun.sun_color[2]}};
+  const auto model = base::env_text("TARNWICK_SUNMODEL");
+  const float lux = sun_illuminance(in, harnak, model, sun_drawn_live().load(std::memory_order_relaxed));
+  const glm::vec3 d = sun_travel_direction(sun.angles[0], sun.angles[1]);
+  eng::DirectionalLight light;
+  light.color = in.color;
+  light.illuminance = lux;
+  light.shadows_enabled = true;
+  light.shadow_depth_bias = 0.02f;
+  light.shadow_normal_bias = 1.8f;
+  eng::Transform tf;
+  tf.rotation = look_to_rotation(d, {0, 1, 0});
+  eng::render::CascadeSettings cascades;
+  cascades.count = 4;
+  cascades.min_distance = 0.1f;
+  cascades.max_distance = 120.0f;
+  cascades.first_cascade_far_bound = 12.0f;
+  cascades.overlap_proportion = 0.2f;
+  commands.spawn(eng::Name{"sun"}, light, tf, eng::CascadeShadowConfig{cascades},
+                 eng::RenderLayers{0b1111});
+  // The global ambient light.
+  const auto& a = sun.ambient_color;
+  const bool in_range = a[0] >= 0 && a[0] <= 1 && a[1] >= 0 && a[1] <= 1 && a[2] >= 0 && a[2] <= 1;
+  eng::AmbientLight ambient;
+  ambient.color = in_range ? glm::vec3(a[0], a[1], a[2]) : in.color;
+  ambient.brightness = std::max(sun.ambient_scale, 0.1f) * 2500.0f * 4.0f * (grid_lit ? 0.15f : 1.0f);
+  if (world.has_resource<eng::AmbientLight>()) commands.insert_resource(ambient);
+}
+
+// The shared multiplayer zone: the pre-parse when one ran, else read here.
+base::Result<drelk::Zone> common_mp_zone(const fs::path& install, LoadClock::time_point t0) {
+  auto handle = common_zone::take_common_mp_prefetch();
+  if (handle) {
+    const auto t1 = LoadClock::now();
+    auto result = handle->join();
+    if (result && *result) {
+      spdlog::info("common_mp: parsed ahead ({} waited)", elapsed_text(t1));
+      return std::move(**result);
+    }
+  }
+  return load_map_zone(install, t0, "common_mp");
+}
+
+void ensure_stores(eng::App& app) {
+  eng::init_asset<eng::Mesh>(app);
+  eng::init_asset<eng::StandardMaterial>(app);
+  eng::init_asset<eng::ExtendedMaterial>(app);
+  eng::init_asset<eng::Image>(app);
+}
+
+// Leaving a match: what the load published goes, and the side tables that
+// name the match's assets are emptied.
+void clear_after_match(eng::World& world) {
+  auto cmds = world.commands();
+  cmds.remove_resource<MapInfo>();
+  cmds.remove_resource<MapProbes>();
+  cmds.remove_resource<MapSkyCube>();
+  cmds.remove_resource<content::Content>();
+  mesh_bounds::clear_mesh_bounds_registry();
+  content::clear_objective_materials();
+  auto& info = content::material_info_table();
+  if (!info.poisoned()) info.with([](content::MaterialInfoTable& t) { t.clear(); });
+}
+
+// A camera for the map while no player camera exists: at the first spawn
+// point at eye height, looking the spawn point's way.
+void spawn_map_camera(eng::World& world) {
+  if (!world.query<>(eng::With<player::MainCamera>{}).empty()) return;
+  const auto* info = world.try_resource<const MapInfo>();
+  if (info == nullptr) return;
+  eng::Transform tf = eng::Transform::from_xyz(0, 1.6f, 0);
+  if (!info->spawn_points.empty()) {
+    const auto& s = info->spawn_points[0];
+    tf.translation = s.position + glm::vec3(0, 1.6f, 0);
+    tf.rotation = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
+  }
+  auto ec = world.commands().spawn(eng::Name{"map camera"}, eng::Camera{}, tf, player::MainCamera{},
+                                   eng::DespawnOnExit{GameState::InGame});
+  if (const auto* sky = world.try_resource<const MapSkyCube>()) ec.insert(eng::Skybox{sky->texture, 1000.0f});
+}
+
+// The developer A/B view of the world's primary lamp lights.
+void world_lights_ab(eng::World& world) {
+  struct State {
+    std::uint8_t state = 2;
+  };
+  State& st = world.local<State>();
+  const float late = [] {
+    if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
+      if (auto f = base::parse_f32(*v)) return *f;
+    return 0.0f;
+  }();
+  const float t = world.resource<const eng::Time>().elapsed_secs() - late;
+  const float d = base::env_present("TARNWICK_SHOT_VIEWS") ? (t - 5.0f) / 1.5f : t - 5.5f;
+  const float f = std::floor(d);
+  const auto view = static_cast<std::uint32_t>(!(f > 0) ? 0.0f : std::min(f, 4294967295.0f));
+  if (st.state != 2 && ((st.state ^ view) & 1u) == 0) return;
+  if (st.state != 2) {
+    double avg = 0;
+    if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
+      avg = diag->frame_time_ms.average().value_or(0.0);
+    spdlog::info("worldlights: view {} {} frame {:.2f} ms", view == 0 ? 0 : view - 1, (st.state & 1) ? "on" : "off",
+                 avg);
+  }
+  st.state = static_cast<std::uint8_t>(view & 1u);
+  const float speed = (view & 1u) ? 0.0f : 30.0f;
+  (void)speed;  // the engine has no auto-exposure setting to steer
+  if (auto* mats = world.try_resource_mut<eng::Assets<WorldMaterial>>()) {
+    std::vector<eng::AssetId> ids;
+    mats->for_each([&](eng::AssetId id, const WorldMaterial& m) {
+      const WorldParams p = world_params_of(m);
+      if (p.plight_pos.w != 0.0f || p.plight_spot.w != 0.0f) ids.push_back(id);
+    });
+    for (eng::AssetId id : ids) {
+      WorldMaterial* m = mats->get_mut(id);
+      WorldParams p = world_params_of(*m);
+      p.plight_color.w = (view & 1u) ? 1.0f : 0.0f;
+      set_world_params(*m, p);
+    }
+  }
+}
+
+}  // namespace
+
+glm::quat look_to_rotation(glm::vec3 dir, glm::vec3 up) {
+  const float len = glm::length(dir);
+  if (!(len > 0)) return glm::quat(1, 0, 0, 0);
+  dir /= len;
+  if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = std::abs(dir.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 0, 1);
+  return glm::quatLookAtRH(dir, up);
+}
+
+float sun_illuminance(const SunInputs& s, bool harnak_model, std::optional<std::string> env, bool sun_live) {
+  const bool now = env && base::iequals(*env, "now");
+  const float x = std::max(0.0f, (1.0f - s.diffuse_fraction) * (s.sun_light - s.ambient_scale));
+  const float m = std::max({s.color.r * x, s.color.g * x, s.color.b * x});
+  if (harnak_model) return (std::pow(0.3f + m, 2.2f) - 0.07074028f) * 9424.778f / std::max(m, 0.001f) * m;
+  if (!now && sun_live) {
+    const float xl = std::max(0.0f, s.sun_light - s.ambient_scale);
+    return std::max({s.color.r * xl, s.color.g * xl, s.color.b * xl}) * 12000.0f;
+  }
+  if (now) return std::max(s.sun_light, 0.5f) * 8000.0f;
+  return m * 12000.0f;
+}
+
+glm::vec3 sun_travel_direction(float pitch_deg, float yaw_deg) {
+  const float p = pitch_deg * 0.017453292f, y = yaw_deg * 0.017453292f;
+  const glm::vec3 d(-std::cos(p) * std::cos(y), std::sin(p), std::cos(p) * std::sin(y));
+  const float len = glm::length(d);
+  return len > 0 ? d / len : glm::vec3(0, -1, 0);
+}
+
+base::Result<void> load_world_stages(eng::World& world) {
+  const auto t0 = LoadClock::now();
+  const std::string key = map_key(world);
+  // The install.
+  auto install_r = drelk::drelk_install_dir();
+  if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
+  const fs::path install = *install_r;
+  // Sorrel or not.
+  const std::optional<std::string> sorrel = lookup_sorrel_map(key);
+  current_map_is_sorrel_flag().store(sorrel.has_value(), std::memory_order_relaxed);
+  // The archives: Sorrel's first, then Harnak's main ones, then the map's own.
+  drelk::PathList archives;
+  if (sorrel)
+    if (auto dir = drelk::tosvik_install_dir())
+      if (auto list = drelk::tosvik_list_main_archives(*dir)) archives = std::move(*list);
+  auto own = drelk::drelk_map_archives(install, key);
+  if (!own) return base::fail("listing qzds: " + own.error().to_string());
+  archives.insert(archives.end(), own->begin(), own->end());
+  auto mounted = drelk::qzd_mount_archives(archives);
+  if (!mounted) return base::fail("mounting qzds: " + mounted.error().to_string());
+  spdlog::info("mounted qzds in {}", elapsed_text(t0));
+
+  // The map zone, then the shared one.
+  drelk::Zone map_zone;
+  if (sorrel) {
+    auto z = load_sorrel_map_zone(*sorrel);
+    if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
+    map_zone = std::move(*z);
+    spdlog::info("converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
+  } else {
+    map_zone = TW_TRY(load_map_zone(install, t0, key));
+  }
+  drelk::Zone common = TW_TRY(common_mp_zone(install, t0));
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(map_zone));
+  zones->push_back(std::move(common));
+  content::Content ctx = content::new_model_spawn_ctx(zones, *mounted);
+  spdlog::info("load: zones ready ({})", elapsed_text(t0));
+
+  auto& images = world.resource_mut<eng::Assets<eng::Image>>();
+  auto gfx_of = [&]() -> base::Result<const drelk::GfxWorldAsset*> {
+    const auto* gfx = first_asset<drelk::GfxWorldAsset>(ctx.zone(0));
+    if (gfx == nullptr) return base::fail("zone has no GfxWorld");
+    return gfx;
+  };
+  // Lightmaps.
+  const fs::path source = drelk::drelk_map_fastfile_path(install, key);
+  const std::optional<MapLighting> lighting = load_map_lighting(key, source);
+  map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
+  const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
+  std::vector<OptImage> lightmaps;
+  if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
+  else lightmaps = harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), images);
+  spdlog::info("load: lightmaps ({})", elapsed_text(t0));
+
+  // Probes.
+  const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
+  MapProbes probes;
+  for (std::size_t k = 0; k < std::min(probe_cubes.size(), gfx->reflection_probes.size()); ++k) {
+    if (!probe_cubes[k]) continue;
+    const eng::Image* img = images.get(probe_cubes[k]->id());
+    probes.probes.push_back(MapProbe{*probe_cubes[k], models::game_pos_to_engine(gfx->reflection_probes[k].origin),
+                                     img && img->mip_levels > 0 ? static_cast<float>(img->mip_levels - 1) : 0.0f});
+  }
+  spdlog::info("load: probes ({})", elapsed_text(t0));
+  auto commands = world.commands();
+  commands.insert_resource(probes);
+
+  // World surfaces and static models.
+  WorldStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),
+                     world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                     world.resource_mut<eng::Assets<WorldMaterial>>(), images};
+  gfx = TW_TRY(gfx_of());
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value());
+  spawn_static_models(commands, ctx, stores, probes.probes);
+
+  // Sun, ambient light, sky.
+  gfx = TW_TRY(gfx_of());
+  spawn_sun(world, commands, gfx->sun, false);
+  if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
+    commands.insert_resource(MapSkyCube{*sky});
+  spdlog::info("built render data in {}", elapsed_text(t0));
+
+  // Spawn points.
+  MapInfo info;
+  for (const auto& e : map_entities(ctx.zone(0)))
+    if (auto s = content::spawn_point_from_entity(e)) info.spawn_points.push_back(*s);
+  spdlog::info("{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
+  commands.insert_resource(std::move(info));
+  commands.insert_resource(std::move(ctx));
+  return {};
+}
+
+void load_world(eng::World& world) {
+  auto r = load_world_stages(world);
+  if (r) return;
+  const std::string message = r.error().to_string();
+  spdlog::error("{}", message);
+  if (world.has_resource<ExitOnLoadFailure>()) {
+    world.send(eng::AppExit::error(1));
+    return;
+  }
+  world.commands().insert_resource(MapLoadFailure{message});
+  world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+}
+
+void WorldPlugin::build(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
+    assets->add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
+    assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));
+  }
+  ensure_stores(app);
+  app.add_systems(eng::OnEnter(GameState::InGame), load_world).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnExit(GameState::InGame), clear_after_match);
+  const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
+  if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT"))
+    app.add_systems(eng::Update, world_lights_ab);
+}
+
+}  // namespace world

@@ -1,0 +1,31 @@
+#include "game/world/world_material.hpp"
+
+#include <cstring>
+
+namespace world {
+
+WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& l) {
+  WorldMaterial m;
+  m.standard = std::move(base);
+  m.fragment_shader = std::string(kWorldShaderPath);
+  m.prepass_fragment_shader = std::string(kWorldPrepassShaderPath);
+  set_world_params(m, l.params);
+  using Kind = eng::render::TextureSlotKind;
+  m.textures = {{Kind::Texture2d, l.normal_map},  {Kind::Texture2d, l.specular_map}, {Kind::Texture2d, l.lightmap},
+                {Kind::Cube, l.reflection_probe}, {Kind::Texture2d, l.detail_map},   {Kind::Texture2d, l.wet_map},
+                {Kind::Texture2d, l.ssr_history}, {Kind::Texture2d, l.height_map},   {Kind::Texture2d, l.primary_map}};
+  return m;
+}
+
+WorldParams world_params_of(const WorldMaterial& material) {
+  WorldParams p;
+  if (material.uniform_data.size() == sizeof p) std::memcpy(&p, material.uniform_data.data(), sizeof p);
+  return p;
+}
+
+void set_world_params(WorldMaterial& material, const WorldParams& params) {
+  material.uniform_data.resize(sizeof params);
+  std::memcpy(material.uniform_data.data(), &params, sizeof params);
+}
+
+}  // namespace world

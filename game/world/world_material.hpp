@@ -1,0 +1,36 @@
+#pragma once
+// The world surface material: the engine's standard material extended by
+// WorldLighting, whose block the world shader reads and whose nine texture
+// slots carry the maps Harnak's world surfaces use.
+#include <string_view>
+
+#include "engine/render/render_plugin.hpp"
+#include "game/world/world_params.hpp"
+
+namespace world {
+
+inline constexpr std::string_view kWorldShaderPath = "embedded://tarnwick/world.frag";
+inline constexpr std::string_view kWorldPrepassShaderPath = "embedded://tarnwick/world_prepass.frag";
+inline constexpr std::string_view kWorldDeferredShaderPath = "embedded://tarnwick/world_deferred.frag";
+// The three stages' GLSL sources.
+std::string_view world_shader_source();
+std::string_view world_prepass_shader_source();
+std::string_view world_deferred_shader_source();
+
+// The extension: its block and texture slots, in binding order.
+struct WorldLighting {
+  WorldParams params;
+  eng::ImageRef normal_map, specular_map, lightmap, reflection_probe, detail_map, wet_map, ssr_history, height_map,
+      primary_map;
+};
+
+using WorldMaterial = eng::ExtendedMaterial;
+using WorldMaterialHandle = eng::Handle<WorldMaterial>;
+
+// The standard material `base` extended by `lighting`.
+WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& lighting);
+// The block of a world material (zero when it is not one).
+WorldParams world_params_of(const WorldMaterial& material);
+void set_world_params(WorldMaterial& material, const WorldParams& params);
+
+}  // namespace world

@@ -1,0 +1,87 @@
+// The sample map drawn offscreen with its world materials, static model, sun
+// and sky: the frame must show the map, not one flat colour.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_set>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/material_class/material_class.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/state.hpp"
+#include "game/world/records.hpp"
+#include "game/world/world.hpp"
+#include "tools/sample_install/sample_install.hpp"
+
+namespace world {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WorldRender, TheSampleMapDrawsOffscreen) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnwick-world-render-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_TRUE(sample_install::write_sample_install(dir));
+  ::setenv("HARNAK_PATH", dir.c_str(), 1);
+  ::setenv("TARNWICK_NOPREFETCH", "1", 1);
+
+  // Shader failures are logged, and the material then draws as its standard part.
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+  spdlog::default_logger()->sinks().push_back(sink);
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::RenderPlugin>();
+  app.add_plugin<material_class::MaterialClassPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::Frontend));
+  app.add_plugin<WorldPlugin>();
+  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  eng::World& w = app.world();
+  auto r = load_world_stages(w);
+  ASSERT_TRUE(r) << r.error().to_string();
+  w.apply_commands();
+
+  // A camera at the first spawn point, at eye height, looking its way.
+  const auto& spawn = w.resource<const MapInfo>().spawn_points.at(0);
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(96, 64));
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  eng::Transform tf = eng::Transform::from_translation(spawn.position + glm::vec3(0, 1.6f, 0));
+  tf.rotation = glm::angleAxis(spawn.yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(-0.2f, glm::vec3(1, 0, 0));
+  const eng::Entity camera = w.spawn(cam, tf);
+  w.insert(camera, eng::Skybox{w.resource<const MapSkyCube>().texture, 1000.0f});
+
+  app.update();
+  app.update();
+  for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
+  auto img = eng::read_render_target(w, target);
+  ASSERT_TRUE(img) << img.error().to_string();
+  std::unordered_set<std::uint32_t> colours;
+  std::uint64_t lit = 0;
+  for (std::size_t i = 0; i + 3 < img->data.size(); i += 4) {
+    const std::uint8_t* p = &img->data[i];
+    colours.insert(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16);
+    lit += (p[0] + p[1] + p[2]) > 30;
+  }
+  EXPECT_GT(colours.size(), 16u) << "the frame is nearly uniform";
+  EXPECT_GT(lit, img->data.size() / 4 / 2) << "most of the frame is dark";
+  auto& sinks = spdlog::default_logger()->sinks();
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+  for (const std::string& line : sink->last_formatted())
+    EXPECT_EQ(line.find("compiling shader"), std::string::npos) << line;
+  ::unsetenv("HARNAK_PATH");
+  ::unsetenv("TARNWICK_NOPREFETCH");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace world

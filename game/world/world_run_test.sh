@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Loads the sample map from the command line: without a display every stage
+# of the load is logged in order; under a virtual display with TARNWICK_SHOT
+# set the program writes its four screenshots of the map (not one flat
+# colour) and ends by itself.
+set -u
+exe=$1
+image_check=$2
+install=$3
+with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
+
+# 1. Headless: the stage lines, in order. The match keeps running, so the
+# program is stopped once the last line is there.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+at=0
+for line in "mounted qzds in " "parsed mp_drillyard: .* assets, .* unresolved refs (" "load: zones ready (" \
+            "load: lightmaps (" "load: probes (" "built render data in " "10 spawn points; map ready in "; do
+  n=$(grep -n -- "$line" out.txt | head -1 | cut -d: -f1)
+  [ -n "$n" ] || fail "missing stage line: $line"
+  [ "$n" -gt "$at" ] || fail "stage line out of order: $line"
+  at=$n
+done
+
+# 2. A map that is not there, from the command line: the fatal text and a failure status.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" timeout 30 ./tarnwick --map mp_nowhere >out.txt 2>&1
+rc=$?
+[ "$rc" -eq 1 ] || fail "a missing map should end with status 1, got $rc"
+grep -q "loading mp_nowhere: " out.txt || fail "no 'loading mp_nowhere' message"
+
+# 3. Screenshots under a virtual display.
+if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
+  echo "world run: stages ok; no display, screenshots skipped"
+  exit 0
+fi
+HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" timeout 120 "$with_display" timeout 90 ./tarnwick --map mp_drillyard \
+  >out.txt 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "the screenshot run ended with status $rc"
+for i in 0 1 2 3; do
+  f="$dir/shots/shot$i.png"
+  [ -f "$f" ] || fail "no $f"
+  read -r w h colours < <("$image_check" "$f") || fail "unreadable $f"
+  [ "$colours" -gt 16 ] || fail "$f looks blank: $colours colours in ${w}x$h"
+done
+echo "world run: ok"

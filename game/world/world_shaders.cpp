@@ -1,0 +1,361 @@
+// The world surface material's three fragment stages.
+#include <string>
+
+#include "game/world/world_material.hpp"
+
+namespace world {
+namespace {
+
+// Shared by the three stages: the extension's block and texture slots and
+// the decoding of Harnak's normal and lightmap encodings.
+constexpr const char* kCommon = R"glsl(
+layout(set = 2, binding = 0, std140) uniform WorldParams {
+  vec4 falloff_parms;
+  vec4 falloff_begin;
+  vec4 falloff_end;
+  vec4 flags;  // x normal map, y specular map, z lightmap, w lightmap exposure
+  vec4 probe;  // x on, y last mip, z sky cube, w Sorrel encodings
+  vec4 water_color;
+  vec4 water_env;
+  vec4 sun_dir;
+  vec4 sun_diffuse;
+  vec4 dist_falloff;
+  vec4 traced;  // x -1 linear lightmaps, y live sun, z rebaked, w relief depth
+  vec4 detail;
+  vec4 probe_center;
+  vec4 probe_box_min;
+  vec4 probe_box_max;
+  vec4 plight_pos;
+  vec4 plight_color;
+  vec4 plight_dir;
+  vec4 plight_spot;
+  vec4 surface;
+  vec4 probe_norm;
+} world;
+layout(set = 2, binding = 1) uniform sampler2D world_normal_map;
+layout(set = 2, binding = 2) uniform sampler2D world_specular_map;
+layout(set = 2, binding = 3) uniform sampler2D world_lightmap;
+layout(set = 2, binding = 4) uniform samplerCube world_probe;
+layout(set = 2, binding = 5) uniform sampler2D world_detail_map;
+layout(set = 2, binding = 6) uniform sampler2D world_wet_map;
+layout(set = 2, binding = 7) uniform sampler2D world_ssr_history;
+layout(set = 2, binding = 8) uniform sampler2D world_height_map;
+layout(set = 2, binding = 9) uniform sampler2D world_primary_map;
+
+// Harnak's slope encoding of a tangent-space direction (alpha x, green y).
+vec3 harnak_slope(vec2 ag) {
+  return normalize(vec3(ag.x * 4.08 - 2.08, ag.y * 4.0645161 - 2.0645161, 1.0));
+}
+vec3 world_tangent_normal(vec4 t) {
+  if (world.probe.w > 0.5) {
+    vec2 xy = vec2(t.a, t.g) * 2.0 - 1.0;
+    return vec3(xy, sqrt(max(1.0 - dot(xy, xy), 0.0)));
+  }
+  return harnak_slope(vec2(t.a, t.g));
+}
+// The shading normal from the tangent-space one.
+vec3 world_shading_normal(vec3 n, vec3 nt) {
+  vec3 t = v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz);
+  if (dot(t, t) < 1e-8) return n;
+  t = normalize(t);
+  vec3 b = v_world_tangent.w * cross(n, t);
+  return normalize(t * nt.x + b * nt.y + n * nt.z);
+}
+// The two lightmap halves: A (top) non-directional, B (bottom) directional.
+void world_lightmap_halves(out vec4 A, out vec4 B) {
+  A = texture(world_lightmap, vec2(v_uv1.x, v_uv1.y * 0.5));
+  B = texture(world_lightmap, vec2(v_uv1.x, v_uv1.y * 0.5 + 0.5));
+}
+vec3 world_lightmap_light(vec3 nt, vec4 A, vec4 B) {
+  vec3 l = world.traced.z > 0.5 ? vec3(A.a, B.a, sqrt(max(1.0 - A.a * A.a - B.a * B.a, 0.0)))
+                                : harnak_slope(vec2(A.a, B.a));
+  vec3 lit = A.rgb * nt.z + B.rgb * clamp(dot(nt, l), 0.0, 1.0);
+  if (world.traced.z > 0.5) lit = pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2));
+  return lit;
+}
+// The split-sum environment BRDF approximation: scale and bias of f0.
+vec2 world_env_brdf(float roughness, float n_v) {
+  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
+  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
+  vec4 r = roughness * c0 + c1;
+  float a004 = min(r.x * r.x, exp2(-9.28 * n_v)) * r.x + r.y;
+  return vec2(-1.04, 1.04) * a004 + r.zw;
+}
+float world_alpha_cutoff(float cutoff) {
+  float d = distance(v_world_position, view.camera_position.xyz);
+  return cutoff * mix(1.0, 0.45, smoothstep(8.0, 40.0, d));
+}
+)glsl";
+
+constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
+// World surface material, main pass: reproduces Harnak's world surface
+// shading on top of the engine's standard material: lightmaps stored as two
+// stacked halves with the light direction in Harnak's slope encoding, its
+// normal and specular maps, the primary lamp light, the live sun, probe
+// reflections with probe normalisation, detail maps, the material-class
+// layer, view-angle and distance falloff, the light roll-off of an 8-bit
+// target, and a flat water tint. Harnak lights in gamma space; results are
+// raised to 2.2.
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://tarnwick/material_class.glsl"
+)glsl", R"glsl(
+layout(location = 0) out vec4 out_color;
+
+float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+// A cube lookup in Harnak's axes: engine (x, y, z) is Harnak (x, -z, y).
+vec3 harnak_dir(vec3 r) { return vec3(r.x, -r.z, r.y); }
+
+vec3 roll_off(vec3 color, vec3 diffuse_color, float unit) {
+  vec3 a = max(diffuse_color, vec3(0.02)) * unit;
+  vec3 ratio = color / a;
+  float e = max(ratio.r, max(ratio.g, ratio.b));
+  float g = pow(max(e, 0.0), 1.0 / 2.2);
+  if (g > 0.75) {
+    float eased = 0.75 + 0.25 * (1.0 - exp(-(g - 0.75) / 0.25));
+    color *= pow(eased / g, 2.2);
+  }
+  float m = max(color.r, max(color.g, color.b)) / unit;
+  float r = m > 0.0 ? pow(m, 1.0 / 2.2) : 0.0;
+  if (r > 0.7) {
+    float eased = 0.7 + 0.15 * (1.0 - exp(-(r - 0.7) / 0.15));
+    color *= pow(eased / r, 2.2);
+  }
+  return color;
+}
+
+void main() {
+  vec2 uv = v_uv0;
+  vec3 p = v_world_position;
+  vec3 e = view.camera_position.xyz;
+  vec3 geo_n = normalize(v_world_normal);
+  if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) geo_n = -geo_n;
+  float exposure = view.misc.x;
+  vec4 base = standard_base_color(uv);
+  uint mode = standard_alpha_mode();
+
+  // Water: a flat tint in Harnak's gamma space.
+  if (world.water_color.w > 0.5) {
+    vec3 v = normalize(e - p);
+    float facing = clamp(dot(geo_n, v), 0.0, 1.0);
+    vec3 w = world.water_color.rgb * (0.6 + 0.4 * facing) + world.sun_diffuse.rgb * 0.05 *
+             pow(clamp(dot(reflect(-v, geo_n), world.sun_dir.xyz), 0.0, 1.0), 32.0);
+    vec3 c = pow(max(w, vec3(0.0)), vec3(2.2)) * world.flags.w * exposure;
+    StandardInput ws = standard_input(base, uv);
+    out_color = standard_output(ws, vec4(c, max(base.a, 0.6)));
+    return;
+  }
+
+  standard_alpha_test(base, mode, world_alpha_cutoff(material.params1.x));
+
+  if (world.detail.z > 0.5) {
+    vec3 d = texture(world_detail_map, uv * world.detail.xy).rgb;
+    vec3 mean = max(textureLod(world_detail_map, vec2(0.5), world.detail.w).rgb, vec3(0.02));
+    base.rgb *= pow(clamp(d / mean, vec3(0.0), vec3(4.0)), vec3(2.2));
+  }
+
+  StandardInput s = standard_input(base, uv);
+  vec3 nt = vec3(0.0, 0.0, 1.0);
+  if (world.flags.x > 0.5) {
+    nt = world_tangent_normal(texture(world_normal_map, uv));
+    s.surface.n = world_shading_normal(geo_n, nt);
+  } else {
+    s.surface.n = geo_n;
+  }
+  float probe_mip;
+  if (world.flags.y > 0.5) {
+    vec4 sp = texture(world_specular_map, uv);
+    float power = exp2(9.3775 * sp.a) + 7.0;
+    s.surface.roughness = pow(2.0 / (power + 2.0), 0.25);
+    vec3 refl = sqrt(sp.rgb / 0.16);
+    s.surface.f0 = mix(0.16 * refl * refl, base.rgb, s.surface.metallic);
+    probe_mip = clamp(6.0 - 8.0 * sp.a, 0.0, world.probe.y);
+  } else {
+    probe_mip = s.surface.roughness * world.probe.y;
+  }
+  if (!s.unlit) {
+    vec3 dnx = dFdx(s.surface.n), dny = dFdy(s.surface.n);
+    float dn = max(dot(dnx, dnx), dot(dny, dny));
+    vec4 b4 = vec4(s.surface.albedo, 1.0);
+    material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, world.flags.y > 0.5, dn);
+    s.surface.albedo = b4.rgb;
+  }
+
+  bool lightmapped = world.flags.z > 0.5;
+  vec3 baked = vec3(0.0), baked_lm = vec3(0.0);
+  if (lightmapped) {
+    vec4 A, B;
+    world_lightmap_halves(A, B);
+    vec3 lit = world_lightmap_light(nt, A, B);
+    float primary_visibility = texture(world_primary_map, v_uv1).r;
+    if (world.plight_color.w > 0.5) {
+      vec3 to = world.plight_pos.xyz - p;
+      float dist = length(to);
+      vec3 L = to / max(dist, 0.0001);
+      float ndl = clamp(dot(s.surface.n, L), 0.0, 1.0);
+      float x = clamp(dist * world.plight_pos.w, 0.0, 1.0);
+      float kind = floor(world.plight_dir.w / 100.0);
+      float expo = world.plight_dir.w - 100.0 * kind;
+      float falloff = kind < 0.5 ? (1.0 - x * x) * (1.0 - x * x)
+                    : kind < 1.5 ? (x < 1.0 ? 1.0 : 0.0)
+                    : kind < 2.5 ? 1.0 - x
+                                 : (1.0 - x) * (1.0 - x);
+      float cone = 1.0;
+      if (world.plight_spot.z > 0.5) {
+        float c = clamp(dot(-L, world.plight_dir.xyz) * world.plight_spot.x + world.plight_spot.y, 0.0, 1.0);
+        cone = expo > 0.5 ? pow(c, expo) : c;
+      }
+      float visibility = world.plight_spot.w > 0.5 ? primary_visibility : 1.0;
+      lit += world.plight_color.rgb * ndl * falloff * cone * visibility;
+    }
+    vec3 lit_lm = lit;
+    if (world.traced.y > 0.5) {
+      float ndl = clamp(dot(s.surface.n, world.sun_dir.xyz), 0.0, 1.0);
+      float shadow = ndl > 0.0 ? 1.0 : 0.0;
+#ifndef TW_NO_SHADOWS
+      if (ndl > 0.0) {
+        for (uint i = 0u; i < lights.counts.x; ++i) {
+          DirectionalLight D = lights.directional[i];
+          if (D.shadow.x != 0u && dot(D.direction_to_light.xyz, world.sun_dir.xyz) > 0.999) {
+            shadow = directional_shadow(D.shadow.x - 1u, p, geo_n, D.direction_to_light.xyz);
+            break;
+          }
+        }
+      }
+#endif
+      lit += world.sun_diffuse.rgb * ndl * shadow;
+      lit = mix(lit, 1.0 + (lit - 1.0) * 0.35, greaterThan(lit, vec3(1.0)));
+    }
+    baked = pow(max(lit, vec3(0.0)), vec3(2.2)) * world.flags.w;
+    baked_lm = min(pow(max(lit_lm, vec3(0.0)), vec3(2.2)) * world.flags.w, baked);
+  }
+
+  float ao = s.occlusion;
+  float xo = pow(clamp(ao, 0.0, 1.0), 1.8);
+  vec3 c = base.rgb;
+  vec3 ka = 2.0404 * c - 0.3324, kb = -4.7951 * c + 0.6417, kk = 2.7552 * c + 0.6903;
+  vec3 lm_ao = max(vec3(xo), ((xo * ka + kb) * xo + kk) * xo);
+  vec3 baked_occluded = baked_lm * lm_ao + (baked - baked_lm) * mix(1.0, ao, 0.3);
+
+  vec3 color;
+  if (s.unlit) {
+    color = base.rgb;
+  } else {
+    vec3 diffuse_color = s.surface.albedo * (1.0 - s.surface.metallic);
+    color = light_surface_shadowed(s.surface, p, geo_n, (v_mesh_flags & 1u) != 0u);
+    if (!lightmapped) color += s.indirect * diffuse_color * ao;
+    color += s.emissive;
+    color *= exposure;
+    color += baked_occluded * diffuse_color * exposure;
+    if (lightmapped && world.traced.x > -0.5) color = roll_off(color, diffuse_color, world.flags.w * exposure);
+
+    if (world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5)) {
+      vec3 v = normalize(e - p);
+      vec3 r = reflect(-v, s.surface.n);
+      vec4 pr = textureLod(world_probe, harnak_dir(r), probe_mip);
+      vec3 radiance = pow(max(pr.rgb * pr.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
+      if (world.probe_norm.y > 0.5) {
+        vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
+        vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
+        float ratio = clamp(luminance(baked_lm) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
+                            world.probe_norm.w);
+        radiance *= mix(1.0, ratio, world.probe_norm.x);
+        float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
+        radiance *= h * h;
+      }
+      vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
+      color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+    } else if (world.probe.z > 0.5 && world.flags.y > 0.5) {
+      vec3 v = normalize(e - p);
+      vec3 r = reflect(-v, s.surface.n);
+      vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0;
+      vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
+      color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+    }
+  }
+
+  if (world.falloff_parms.z != 0.0) {
+    float cf = dot(normalize(p - e), geo_n);
+    float t = clamp(cf * cf * world.falloff_parms.z + world.falloff_parms.w, 0.0, 1.0);
+    color *= pow(max(t * mix(world.falloff_end.rgb, world.falloff_begin.rgb, t), vec3(0.0)), vec3(2.2));
+  }
+  vec4 result = vec4(color, base.a);
+  if (world.dist_falloff.w > 0.5) {
+    float t = clamp(distance(p, e) * world.dist_falloff.x + world.dist_falloff.y, 0.0, 1.0);
+    vec3 k = mix(world.falloff_end.rgb, world.falloff_begin.rgb, t) * world.dist_falloff.z;
+    result = vec4(pow(max(k, vec3(0.0)), vec3(2.2)) * base.rgb, 1.0);
+  }
+  out_color = standard_output(s, result);
+}
+)glsl"};
+
+constexpr const char* kWorldPrepassFrag[2] = {R"glsl(#version 460
+// World surface material, prepass: reproduces the engine's standard prepass
+// with the world's alpha test: the cutoff lowered with distance for masked
+// materials, and blended ones discarded below 0.05.
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://eng/render/prepass_io.glsl"
+)glsl", R"glsl(
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  uint mode = standard_alpha_mode();
+  if (mode == ALPHA_MASK) {
+    if (base.a < world_alpha_cutoff(material.params1.x)) discard;
+  } else if (mode == ALPHA_BLEND || mode == ALPHA_ADD || mode == ALPHA_PREMULTIPLIED) {
+    if (base.a < 0.05) discard;
+  }
+  out_normal = vec4(standard_normal(v_uv0), 1.0);
+  out_motion = vec4(prepass_motion(), 0.0, 1.0);
+}
+)glsl"};
+
+constexpr const char* kWorldDeferredFrag[2] = {R"glsl(#version 460
+// World surface material, G-buffer stage: reproduces the standard G-buffer
+// output with the world's shading normal and, for lightmapped surfaces, the
+// baked light of the lightmap (without the lamp, the sun or the primary
+// light) in the emitted-light channel for the light tracer.
+#include "embedded://eng/render/standard_material.glsl"
+)glsl", R"glsl(
+layout(location = 0) out vec4 out_albedo;
+layout(location = 1) out vec4 out_normal;
+layout(location = 2) out vec4 out_emitted;
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  standard_alpha_test(base, standard_alpha_mode(), world_alpha_cutoff(material.params1.x));
+  vec3 n = normalize(v_world_normal);
+  vec3 nt = vec3(0.0, 0.0, 1.0);
+  if (world.flags.x > 0.5) {
+    nt = world_tangent_normal(texture(world_normal_map, v_uv0));
+    n = world_shading_normal(n, nt);
+  }
+  vec3 emitted = vec3(0.0);
+  if (world.flags.z > 0.5) {
+    vec4 A, B;
+    world_lightmap_halves(A, B);
+    emitted = pow(max(world_lightmap_light(nt, A, B), vec3(0.0)), vec3(2.2)) * world.flags.w * world.traced.x /
+              max(view.misc.x, 1e-6);
+  }
+  out_albedo = vec4(base.rgb, 1.0);
+  out_normal = vec4(n * 0.5 + 0.5, 1.0);
+  out_emitted = vec4(emitted, 1.0);
+}
+)glsl"};
+
+// A stage: its head (version and includes), the shared block, its body.
+std::string stage(const char* const (&parts)[2]) { return std::string(parts[0]) + kCommon + parts[1]; }
+
+}  // namespace
+
+std::string_view world_shader_source() {
+  static const std::string s = stage(kWorldFrag);
+  return s;
+}
+std::string_view world_prepass_shader_source() {
+  static const std::string s = stage(kWorldPrepassFrag);
+  return s;
+}
+std::string_view world_deferred_shader_source() {
+  static const std::string s = stage(kWorldDeferredFrag);
+  return s;
+}
+
+}  // namespace world

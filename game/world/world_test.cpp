@@ -1,0 +1,480 @@
+// World loading: the pure rules (grouping, probe merge, vertex conversion,
+// material parameters, sun), the load's stages on the sample map, and its
+// failure texts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "base/debug_text.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/shader.hpp"
+#include "game/content/content.hpp"
+#include "game/content/material.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/material_class/material_class.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/state.hpp"
+#include "game/world/brush_models.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/records.hpp"
+#include "game/world/static_models.hpp"
+#include "game/world/world.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/world_params.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/sample_install.hpp"
+
+namespace world {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the scope, restoring the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Collects the formatted log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() { spdlog::default_logger()->sinks().push_back(sink_); }
+  ~LogCapture() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  std::vector<std::string> lines() const { return sink_->last_formatted(); }
+  // The index of the first line at or after `from` containing `text`; none when missing.
+  std::optional<std::size_t> find(std::string_view text, std::size_t from = 0) const {
+    const auto all = lines();
+    for (std::size_t i = from; i < all.size(); ++i)
+      if (all[i].find(text) != std::string::npos) return i;
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512);
+};
+
+// ---- Pure rules ----
+
+drelk::WorldSurface surface(std::uint32_t material, std::uint8_t lightmap, std::uint8_t probe, std::uint16_t tris,
+                            std::uint8_t light = 0) {
+  drelk::WorldSurface s;
+  s.material.index = material;
+  s.lightmap_index = lightmap;
+  s.reflection_probe_index = probe;
+  s.primary_light_index = light;
+  s.tri_count = tris;
+  return s;
+}
+
+TEST(WorldGroups, ProbeMergeKeepsTheProbeWithMostTrianglesAndTheGreaterOnATie) {
+  drelk::GfxWorldAsset gfx;
+  gfx.models = {{}};
+  gfx.models[0].surface_count = 5;
+  // Material 7, lightmap 0, probes 2, 3, 3 with 10, 4, 6 triangles; material 8 alone.
+  gfx.surfaces = {surface(7, 0, 2, 10), surface(7, 0, 3, 4), surface(7, 0, 3, 6), surface(8, 1, 1, 3),
+                  surface(7, 0, 2, 1, 9)};
+  const auto owners = surface_brush_models(gfx);
+  const auto places = world_brush_placements(drelk::Zone{}, gfx);
+  // With world lights off the primary light does not split groups.
+  SurfaceGroups split = group_world_surfaces(gfx, owners, places, false);
+  EXPECT_EQ(split.size(), 3u);
+  SurfaceGroups merged = merge_probe_groups(gfx, split);
+  ASSERT_EQ(merged.size(), 2u);
+  // 11 against 10: probe 2 wins; without the fifth surface the tie goes to 3.
+  ASSERT_TRUE(merged.contains({7, 0, 2, 0}));
+  EXPECT_EQ(merged.at({7, 0, 2, 0}).size(), 4u);
+  gfx.surfaces.pop_back();
+  merged = merge_probe_groups(gfx, group_world_surfaces(gfx, surface_brush_models(gfx), places, false));
+  EXPECT_TRUE(merged.contains({7, 0, 3, 0}));
+  // World lights on: the fifth surface's primary light keeps it apart.
+  gfx.surfaces.push_back(surface(7, 0, 2, 1, 9));
+  EXPECT_EQ(group_world_surfaces(gfx, surface_brush_models(gfx), places, true).size(), 4u);
+}
+
+TEST(WorldGroups, UnplacedBrushModelsAreNotDrawnAndOutOfRangeModelsOwnNothing) {
+  drelk::GfxWorldAsset gfx;
+  gfx.surfaces = {surface(1, 0, 0, 1), surface(2, 0, 0, 1), surface(3, 0, 0, 1)};
+  gfx.models.resize(3);
+  gfx.models[0] = {{}, {}, 1, 0};
+  gfx.models[1] = {{}, {}, 2, 1};
+  gfx.models[2] = {{}, {}, 4, 9};  // starts beyond the surfaces
+  const auto owners = surface_brush_models(gfx);
+  EXPECT_EQ(owners, (std::vector<std::uint16_t>{0, 1, 1}));
+  // No entity places brush model 1: only the world's surface is grouped.
+  const auto places = world_brush_placements(drelk::Zone{}, gfx);
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_TRUE(places[0] && !places[1]);
+  EXPECT_EQ(group_world_surfaces(gfx, owners, places, false).size(), 1u);
+}
+
+TEST(BrushModels, NumbersAndKeptEntities) {
+  struct Row {
+    const char* model;
+    std::optional<std::uint64_t> n;
+  } const rows[] = {{"*0", 0}, {"*", std::nullopt}, {"*-3", std::nullopt}, {"*+12", 12}, {"*12 ", std::nullopt},
+                    {"*+", std::nullopt}, {"*99999999999999999999", std::nullopt}, {"12", std::nullopt}};
+  for (const Row& r : rows) EXPECT_EQ(brush_model_number(r.model), r.n) << r.model;
+  drelk::MapEntity exploder{{"classname", "script_brushmodel"}, {"script_exploder", "1"}, {"targetname", "exploder"}};
+  EXPECT_FALSE(brush_model_is_kept(exploder));
+  exploder["targetname"] = "exploder2";
+  EXPECT_TRUE(brush_model_is_kept(exploder));
+  EXPECT_FALSE(brush_model_is_kept({{"script_gameobjectname", ""}}));
+  // A multiplayer map keeps no brush model apart; the campaign collects them.
+  std::vector<drelk::MapEntity> ents = {{{"classname", "script_brushmodel"}, {"model", "*4"}}, exploder};
+  exploder["model"] = "*+5";
+  ents.push_back(exploder);
+  BrushModelSet set;
+  collect_script_brush_models(ents, set);
+  EXPECT_EQ(set, (BrushModelSet{4, 5}));
+}
+
+TEST(WorldMesh, VertexConversion) {
+  drelk::GfxWorldAsset gfx;
+  auto vertex = [](drelk::Vec3f p, std::uint32_t normal, std::array<std::uint8_t, 4> bgra) {
+    drelk::WorldVertex v;
+    v.position = p;
+    v.normal = normal;
+    v.tangent = 0x3F7F7FFEu;  // +x
+    v.binormal_sign = -1;
+    v.color = bgra;
+    return v;
+  };
+  // Up (+z) packed as (127, 127, 254, 63); (127, 127, 127) has no length.
+  gfx.vertices = {vertex({100, 0, 0}, 0x3FFE7F7Fu, {0, 0, 255, 255}), vertex({0, 100, 0}, 0x3F7F7F7Fu, {255, 0, 0, 0}),
+                  vertex({0, 0, 100}, 0x3FFE7F7Fu, {0, 255, 0, 255})};
+  gfx.indices = {0, 1, 2, 0, 1, 2};
+  drelk::WorldSurface s = surface(0, 0, 0, 1);
+  s.base_index = -4;  // read from index 0
+  gfx.surfaces = {s};
+  drelk::WorldSurface beyond = surface(0, 0, 0, 5);  // past the index array: skipped
+  gfx.surfaces.push_back(beyond);
+  const std::vector<std::uint16_t> owners = {0, 0};
+  const std::vector<std::optional<Placement>> places = {Placement{}};
+  const std::vector<std::size_t> list = {0, 0, 1};
+  eng::Mesh m = world_group_mesh(gfx, list, owners, places);
+  ASSERT_EQ(m.positions.size(), 3u);  // shared corners once
+  EXPECT_EQ(m.index_count(), 6u);
+  EXPECT_NEAR(m.positions[0].x, 2.54f, 1e-5f);
+  EXPECT_NEAR(m.positions[1].z, -2.54f, 1e-5f);
+  EXPECT_NEAR(m.positions[2].y, 2.54f, 1e-5f);
+  EXPECT_NEAR(m.normals[0].y, 1.0f, 1e-5f);
+  EXPECT_EQ(m.normals[1], glm::vec3(0));
+  EXPECT_NEAR(m.tangents[0].x, 1.0f, 1e-5f);
+  EXPECT_EQ(m.tangents[0].w, -1.0f);
+  EXPECT_EQ(m.colors[0], glm::vec4(1, 0, 0, 1));  // bytes blue, green, red, alpha
+  EXPECT_EQ(m.colors[1], glm::vec4(0, 0, 1, 0));
+}
+
+TEST(WorldParams, FlagsProbeClassAndFalloff) {
+  ScopedEnv probe("TARNWICK_NOPROBE", nullptr);
+  ScopedEnv norm("TARNWICK_PROBENORM", "00");
+  drelk::MaterialAsset m;
+  m.surface_type_bits = 0x10;
+  m.constants = {{0, "falloffParms", {1, 2, 0, 4}}, {0, "falloffBeginColor", {0.5f, 0.5f, 0.5f, 1}}};
+  WorldParamsInputs in;
+  in.material = &m;
+  in.technique_set = "wc_l_falloff";
+  in.lightmap = true;
+  in.probe_cube = true;
+  in.probe_mips = 4;
+  FilledWorldParams f = fill_world_params(in);
+  EXPECT_EQ(f.params.flags, glm::vec4(0, 0, 1, 3000));
+  EXPECT_EQ(f.params.probe, glm::vec4(1, 3, 0, 0));
+  EXPECT_EQ(f.params.falloff_parms, glm::vec4(1, 2, 0, 4));
+  EXPECT_EQ(f.params.falloff_begin, glm::vec4(0.5f, 0.5f, 0.5f, 1));
+  EXPECT_EQ(f.params.falloff_end, glm::vec4(0));
+  EXPECT_EQ(f.params.surface.x, 5.0f);
+  EXPECT_EQ(f.params.probe_norm.y, 1.0f);  // only "0" turns it off
+  // A distance falloff whose state bits are a doubled multiply.
+  m.state_bits = {{0x39, 0}};
+  WorldParams p;
+  material_falloff_params(&m, "wc_distfalloff", p);
+  EXPECT_EQ(p.dist_falloff, glm::vec4(1 / 0.0254f, 2, 2, 1));
+  EXPECT_EQ(p.falloff_parms, glm::vec4(0));
+  m.state_bits.clear();
+  material_falloff_params(&m, "wc_distfalloff", p);
+  EXPECT_EQ(p.dist_falloff.z, 1.0f);
+  // No falloffParms: nothing at all.
+  m.constants.pop_back();
+  m.constants[0].name = "falloffParm";
+  WorldParams none;
+  material_falloff_params(&m, "wc_distfalloff", none);
+  EXPECT_EQ(none.dist_falloff, glm::vec4(0));
+  // Classes: lowest bit plus one, bit 31 alone is 28, none is 0.
+  EXPECT_EQ(material_class_of(0x10), 5.0f);
+  EXPECT_EQ(material_class_of(0x80000000u), 28.0f);
+  EXPECT_EQ(material_class_of(0), 0.0f);
+}
+
+TEST(Sun, ModelsAndDirection) {
+  SunInputs s{0.2f, 0.5f, 1.4f, {1.0f, 0.5f, 0.25f}};
+  // x = 0.5 * 1.2 = 0.6, m = 0.6.
+  EXPECT_NEAR(sun_illuminance(s, false, std::nullopt, false), 0.6f * 12000, 0.05f);
+  EXPECT_NEAR(sun_illuminance(s, false, "NOW", false), 1.4f * 8000, 0.05f);
+  EXPECT_NEAR(sun_illuminance(s, false, std::nullopt, true), 1.2f * 12000, 0.05f);
+  EXPECT_NEAR(sun_illuminance(s, true, std::nullopt, false),
+              (std::pow(0.9f, 2.2f) - 0.07074028f) * 9424.778f, 0.5f);
+  EXPECT_TRUE(sun_model_is_harnak_value("Harnak"));
+  EXPECT_FALSE(sun_model_is_harnak_value("harnak "));
+  EXPECT_FALSE(sun_model_is_harnak_value(std::nullopt));
+  // Straight down at pitch 90; the rotation turns -z onto the direction.
+  const glm::vec3 d = sun_travel_direction(-90, 0);
+  EXPECT_NEAR(d.y, -1.0f, 1e-5f);
+  const glm::vec3 fwd = look_to_rotation(sun_travel_direction(-50, 30), {0, 1, 0}) * glm::vec3(0, 0, -1);
+  EXPECT_NEAR(glm::dot(fwd, sun_travel_direction(-50, 30)), 1.0f, 1e-5f);
+}
+
+TEST(StaticModels, CullStepsAndCells) {
+  EXPECT_EQ(static_cull_step(0), 0u);
+  EXPECT_EQ(static_cull_step(300), 1u);
+  EXPECT_EQ(static_cull_step(320), 1u);
+  EXPECT_EQ(static_cull_step(700), 2u);
+  EXPECT_EQ(static_cell({33, -1, 0}, 32), glm::ivec3(1, -1, 0));
+  EXPECT_EQ(static_cell({5, 0, -5}, 0), glm::ivec3(std::numeric_limits<std::int32_t>::max(), 0,
+                                                   std::numeric_limits<std::int32_t>::min()));
+}
+
+TEST(WorldShaders, AllThreeStagesCompile) {
+  eng::render::ShaderRegistry reg;
+  eng::render::register_builtin_shaders(reg);
+  ASSERT_TRUE(reg.add(std::string(material_class::kShaderPath), std::string(material_class::shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldShaderPath), std::string(world_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source())));
+  // With every part of the frame's lighting, and with the parts a frame can leave out.
+  const std::vector<std::vector<std::string>> variants = {
+      {}, {"TW_NO_SHADOWS"}, {"TW_NO_PROBES"}, {"TW_NO_SHADOWS", "TW_NO_PROBES", "TW_NO_LOCAL_LIGHTS", "TW_NO_VOLUMES"}};
+  for (const auto& defines : variants)
+    for (std::string_view path : {kWorldShaderPath, kWorldPrepassShaderPath, kWorldDeferredShaderPath}) {
+      auto src = reg.compose(path, defines);
+      ASSERT_TRUE(src) << src.error().to_string();
+      auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, path);
+      EXPECT_TRUE(spirv) << path << " with " << defines.size() << " defines: " << spirv.error().to_string();
+    }
+}
+
+TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
+  auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+  drelk::GfxWorldAsset gfx;
+  gfx.surfaces = {surface(0, 0, 0, 1)};
+  (*zones)[0].assets.push_back({16, gfx});
+  content::Content ctx = content::new_model_spawn_ctx(zones, nullptr);
+  eng::World world;
+  eng::Assets<eng::Mesh> meshes;
+  eng::Assets<eng::StandardMaterial> materials;
+  eng::Assets<WorldMaterial> world_materials;
+  eng::Assets<eng::Image> images;
+  LogCapture log;
+  auto cmds = world.commands();
+  const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images}, false);
+  EXPECT_EQ(report.draws, 0u);
+  EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
+}
+
+// ---- The load on the sample map ----
+
+class SampleMapLoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("tarnwick-world-" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    ASSERT_TRUE(sample_install::write_sample_install(*dir_));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  void SetUp() override {
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<WorldPlugin>();
+    app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  }
+  eng::World& w() { return app.world(); }
+  std::vector<eng::Entity> named(std::string_view name) {
+    std::vector<eng::Entity> out;
+    for (auto [e, n] : w().query<eng::Name>())
+      if (n.value == name) out.push_back(e);
+    return out;
+  }
+  static fs::path* dir_;
+  ScopedEnv harnak_{"HARNAK_PATH", nullptr};
+  ScopedEnv prefetch_{"TARNWICK_NOPREFETCH", "1"};
+  eng::App app;
+};
+fs::path* SampleMapLoad::dir_ = nullptr;
+
+TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  LogCapture log;
+  auto r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  // The stage lines, in order.
+  std::size_t at = 0;
+  for (const char* line : {"mounted qzds in ", "parsed mp_drillyard: ", "parsed common_mp: ", "load: zones ready (",
+                           "load: lightmaps (", "load: probes (", "world groups: 4 (material, lightmap, probe)",
+                           "world geometry: ", "static models: 1 placed, drawn in 1 batches", "built render data in ",
+                           "10 spawn points; map ready in "}) {
+    auto found = log.find(line, at);
+    ASSERT_TRUE(found) << "missing or out of order: " << line;
+    at = *found;
+  }
+
+  // Spawn points with their kinds, in map-entity order, in metres.
+  const auto& info = w().resource<const MapInfo>();
+  ASSERT_EQ(info.spawn_points.size(), 10u);
+  EXPECT_EQ(info.spawn_points[0].kind, content::SpawnKind::AlliesStart);
+  EXPECT_EQ(info.spawn_points[2].kind, content::SpawnKind::AxisStart);
+  EXPECT_EQ(info.spawn_points[4].kind, content::SpawnKind::Tdm);
+  EXPECT_EQ(info.spawn_points[8].kind, content::SpawnKind::Dm);
+  EXPECT_NEAR(info.spawn_points[0].position.x, -384 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(info.spawn_points[0].position.z, 64 * 0.0254f, 1e-4f);
+  // One probe with its cube; the sky.
+  const auto& probes = w().resource<const MapProbes>();
+  ASSERT_EQ(probes.probes.size(), 1u);
+  EXPECT_NEAR(probes.probes[0].origin.y, 96 * 0.0254f, 1e-4f);
+  EXPECT_TRUE(w().has_resource<MapSkyCube>());
+  EXPECT_TRUE(w().has_resource<content::Content>());
+
+  // Surface groups: one entity per material under "world", each with its
+  // lightmap bound; the brush model's metal joins the world groups.
+  ASSERT_EQ(named("world").size(), 1u);
+  const eng::Entity root = named("world")[0];
+  const auto& mats = w().resource<const eng::Assets<WorldMaterial>>();
+  for (const char* name : {"sample/concrete", "sample/brick", "sample/crate", "sample/metal"}) {
+    const auto ents = named(name);
+    ASSERT_EQ(ents.size(), 1u) << name;
+    EXPECT_EQ(w().get<eng::ChildOf>(ents[0])->parent, root);
+    const auto* m = mats.get(w().get<eng::ExtendedMaterial3d>(ents[0])->material.id());
+    ASSERT_NE(m, nullptr) << name;
+    ASSERT_EQ(m->textures.size(), 9u);
+    EXPECT_TRUE(m->textures[2].image.valid()) << name << " has no lightmap";
+    EXPECT_EQ(world_params_of(*m).flags.z, 1.0f) << name;
+    EXPECT_TRUE(m->standard.base_color_texture.valid()) << name;
+    EXPECT_TRUE(w().has<ShadowViaProxy>(ents[0]));
+  }
+  EXPECT_EQ(named("world shadow caster").size(), 1u);
+  // The brush model's top sits 24 inches above the floor where the entity put it.
+  const eng::Mesh* metal = w().resource<const eng::Assets<eng::Mesh>>().get(
+      w().get<eng::Mesh3d>(named("sample/metal")[0])->mesh.id());
+  ASSERT_NE(metal, nullptr);
+  float top = -1e9f;
+  for (const auto& p : metal->positions) top = std::max(top, p.y);
+  EXPECT_NEAR(top, 24 * 0.0254f, 1e-4f);
+
+  // The static model: one batch entity placed at the barrel in engine metres.
+  const auto batches = named("static models batch");
+  ASSERT_EQ(batches.size(), 1u);
+  const auto* tf = w().get<eng::Transform>(batches[0]);
+  EXPECT_NEAR(tf->translation.x, -300 * 0.0254f, 0.5f);
+  EXPECT_NEAR(tf->translation.z, -300 * 0.0254f, 0.5f);
+  EXPECT_EQ(w().get<eng::ChildOf>(batches[0])->parent, named("static models")[0]);
+
+  // The sun.
+  const auto sun = named("sun");
+  ASSERT_EQ(sun.size(), 1u);
+  EXPECT_TRUE(w().get<eng::DirectionalLight>(sun[0])->shadows_enabled);
+}
+
+TEST_F(SampleMapLoad, FailureTexts) {
+  // No install at all.
+  {
+    ScopedEnv path("HARNAK_PATH", (*dir_ / "nowhere").c_str());
+    ScopedEnv skip("TARNWICK_NOGAME", "harnak");
+    auto r = load_world_stages(w());
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().to_string().starts_with("Harnak install not found (set HARNAK_PATH): ")) << r.error().to_string();
+  }
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  // A map that is not there.
+  w().insert_resource(startup::SelectedMap{"mp_nowhere"});
+  auto r = load_world_stages(w());
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().to_string().starts_with("loading mp_nowhere: ")) << r.error().to_string();
+  // A map zone without a world asset: the shared zone under another name.
+  fs::copy_file(*dir_ / "zone" / "english" / "common_mp.ff", *dir_ / "zone" / "english" / "mp_hollow.ff",
+                fs::copy_options::overwrite_existing);
+  w().insert_resource(startup::SelectedMap{"mp_hollow"});
+  r = load_world_stages(w());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "zone has no GfxWorld");
+  fs::remove(*dir_ / "zone" / "english" / "mp_hollow.ff");
+}
+
+TEST_F(SampleMapLoad, AFailedLoadReturnsToTheMenusUnlessStartedByMap) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  w().insert_resource(startup::SelectedMap{"mp_nowhere"});
+  load_world(w());
+  w().apply_commands();
+  ASSERT_TRUE(w().has_resource<MapLoadFailure>());
+  EXPECT_TRUE(w().resource<const MapLoadFailure>().message.starts_with("loading mp_nowhere: "));
+  for (const eng::AppExit& e : w().read<eng::AppExit>()) ADD_FAILURE() << "exit " << e.code;
+  // Started by --map: the program ends with a failure status.
+  w().insert_resource(ExitOnLoadFailure{});
+  load_world(w());
+  int exits = 0;
+  for (const eng::AppExit& e : w().read<eng::AppExit>()) {
+    EXPECT_EQ(e.code, 1);
+    ++exits;
+  }
+  EXPECT_EQ(exits, 1);
+}
+
+TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  auto info_count = [] {
+    return content::material_info_table().with([](const content::MaterialInfoTable& t) { return t.size(); });
+  };
+  w().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+  app.update();
+  ASSERT_TRUE(w().has_resource<MapInfo>());
+  ASSERT_GT(info_count(), 0u);
+  // The static model batch's mesh registered its bounds.
+  std::optional<eng::AssetId> batch_mesh;
+  for (auto [e, n, mesh] : w().query<eng::Name, eng::Mesh3d>())
+    if (n.value == "static models batch") batch_mesh = mesh.mesh.id();
+  ASSERT_TRUE(batch_mesh);
+  ASSERT_TRUE(mesh_bounds::registered_bounds(*batch_mesh));
+
+  w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+  app.update();
+  EXPECT_FALSE(w().has_resource<MapInfo>());
+  EXPECT_FALSE(w().has_resource<MapProbes>());
+  EXPECT_FALSE(w().has_resource<content::Content>());
+  EXPECT_EQ(info_count(), 0u);
+  EXPECT_TRUE(content::objective_materials().empty());
+  EXPECT_FALSE(mesh_bounds::registered_bounds(*batch_mesh));
+}
+
+}  // namespace
+}  // namespace world
