@@ -13,6 +13,9 @@
 namespace sample_install {
 
 inline constexpr const char* kMapKey = "mp_drillyard";
+// The single-player sample level (a mover, a trigger, a spawner, path nodes and
+// its level script "maps/sp_sample.lsc").
+inline constexpr const char* kLevelMapKey = "sp_sample";
 inline constexpr const char* kArchiveName = "sample_images.qzd";
 // A skinned model in the map zone (bones tag_origin, j_arm, j_hand) with two
 // clips moving j_arm, and a static model placed in the map.
@@ -37,6 +40,9 @@ std::vector<std::uint8_t> localized_common_mp_zone_image();
 // WAV from the archive and a loaded sound) and in "localized_common_mp".
 enum class SoundZone : std::uint8_t { Map, CommonMp, LocalizedCommonMp };
 const std::vector<std::string>& sound_alias_names(SoundZone zone);
+
+std::vector<std::uint8_t> sample_level_zone_image();
+base::Result<void> write_sample_level(const std::filesystem::path& english);
 
 // Writes main/<archive>, zone/english/common_mp.ff, localized_common_mp.ff and <map>.ff
 // under `dir` (created when missing; files are replaced).

@@ -1,0 +1,61 @@
+#pragma once
+// tarnwick-level-run: loads a map's entities from an install the way the
+// level start does, builds the level state and its script objects, compiles
+// level scripts, runs `main` of the first and steps the level frame by frame,
+// without a rendered world. The transcript has the scripts' prints, the
+// level's requests to the game and the error reports.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "lsc/level/level.hpp"
+
+namespace level_run {
+
+struct Script {
+  std::string path;
+  std::string source;
+};
+
+// What the level start takes from the map's zone.
+struct LoadedMap {
+  std::vector<lsc::level::EntityPairs> entities;
+  std::vector<lsc::level::Box> brush_boxes;
+  // Brush model shapes by model number (index 0, the world, stays empty).
+  std::vector<std::shared_ptr<const lsc::level::BrushShape>> brush_shapes;
+  // The world's solid brushes as boxes, for traces.
+  std::vector<lsc::level::Box> world_boxes;
+  std::vector<Script> scripts;  // the zone's level scripts (raw files ending ".lsc")
+};
+
+// A map key must be a plain name: no separators, no "..".
+bool valid_map_key(std::string_view map);
+base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::string_view map);
+
+// Traces against axis-aligned boxes: enough for a level without the game's
+// collision world.
+class BoxTrace : public lsc::level::TraceService {
+ public:
+  explicit BoxTrace(std::vector<lsc::level::Box> boxes) : boxes_(std::move(boxes)) {}
+  std::optional<lsc::level::TraceHit> trace(const lsc::level::Vec3& start, const lsc::level::Vec3& end,
+                                            std::uint8_t kind) override;
+
+ private:
+  std::vector<lsc::level::Box> boxes_;
+};
+
+struct Options {
+  std::optional<int> frames;  // none: until no script thread is left
+  int max_frames = 6000;      // the cap without --frames (five minutes of level time)
+  double frame_seconds = 0.05;
+};
+
+// Runs the scripts (the first one's `main`) on the map and answers the
+// transcript: "print: ...", "request: ...", "error: ...", "compile error PATH: ...",
+// "missing PATH::NAME", "no main", "unknown NAME xN".
+std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Script>& scripts, const Options& options);
+
+}  // namespace level_run
