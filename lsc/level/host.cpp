@@ -214,7 +214,8 @@ std::optional<base::Result<ScriptValue>> LevelState::run_builtin(Vm& vm, std::st
     c.forward();
     return base::Result<ScriptValue>(ScriptValue());
   }
-  return base::Result<ScriptValue>(base::fail(std::string(name)));
+  // Unknown: the machine counts the name and the call gives undefined.
+  return std::nullopt;
 }
 
 // ---- Built-in fields.
