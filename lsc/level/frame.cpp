@@ -280,6 +280,9 @@ void vehicles(LevelState& s, Vm& vm, double t) {
         events.push_back("reached_end_node");
         v.end_notified = true;
       }
+    }
+    // Ground vehicles on a path stay on the ground under them.
+    if (v.on_path)
       if (auto obj = vm::vm_entity_object(vm, id)) {
         const std::string type = base::to_ascii_lower(vm_value_to_text(vm::vm_get_field(vm, *obj, "vehicletype")));
         if (!type.empty() && !is_aircraft(type)) {
@@ -287,7 +290,6 @@ void vehicles(LevelState& s, Vm& vm, double t) {
           if (auto hit = level_trace({o[0], o[1], o[2] + 48}, {o[0], o[1], o[2] - 200}, 3)) e->origin[2] = hit->position[2];
         }
       }
-    }
     s.vehicles[id] = v;
     for (const char* ev : events) notify_entity(vm, id, ev);
   }
