@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/diagnostics.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/world/world_params.hpp"
@@ -45,7 +45,7 @@ void auto_shot(eng::World& world) {
   if (step.capture) capture(world, world.resource<const ShotDir>().folder, *step.capture);
   if (step.exit) {
     if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
-      if (diag->fps.smoothed) spdlog::info("fps {:.0f}", *diag->fps.smoothed);
+      if (diag->fps.smoothed) eng::log::info_to("tarnwick::autoshot", "fps {:.0f}", *diag->fps.smoothed);
     world.send(eng::AppExit::success());
   }
 }

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -15,6 +15,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/layout_removal.hpp"
 #include "game/world/world.hpp"
 
 namespace fixture_lights {
@@ -48,6 +49,7 @@ void spawn_fixture_lamps(eng::World& world) {
     if (model == nullptr) continue;
     const auto kind = lamp_kind(model->name);
     if (!kind) continue;
+    if (world::layout_removes_model(model->name, inst.origin)) continue;
     eng::Transform tf = eng::Transform::from_translation(lamp_light_position(*model, inst));
     auto ec = cmds.spawn(eng::Name{"lamp light"}, FixtureLight{}, eng::DespawnOnExit{GameState::InGame});
     if (*kind == LampKind::Fluorescent) {
@@ -70,7 +72,7 @@ void spawn_fixture_lamps(eng::World& world) {
     }
     ++count;
   }
-  if (count > 0) spdlog::info("lamp lights: {} switched-on lamps lit live ({} lm, {} m)", count, L, R);
+  if (count > 0) eng::log::info_to("tarnwick::fixture_lights", "lamp lights: {} switched-on lamps lit live ({} lm, {} m)", count, L, R);
 }
 
 void tune_fixture_lamps(eng::World& world) {

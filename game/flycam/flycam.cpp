@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -106,11 +106,11 @@ void flycam_fly(eng::World& world) {
     }
     if (!fc.handed) set_cursor(eng::CursorGrabMode::Locked, false);
     set_active(true);
-    spdlog::info("flycam: on at {}", vec3_text(fc.position));
+    eng::log::info_to("tarnwick::flycam", "flycam: on at {}", vec3_text(fc.position));
   } else if (!fc.on && fc.active) {
     fc.active = false;
     set_active(false);
-    spdlog::info("flycam: off");
+    eng::log::info_to("tarnwick::flycam", "flycam: off");
   }
   if (!fc.active) return;
 

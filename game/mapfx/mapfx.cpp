@@ -4,12 +4,12 @@
 #include <map>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/content/content.hpp"
 #include "game/startup/options.hpp"
@@ -63,7 +63,7 @@ void map_fx_place(eng::World& world) {
   if (base::env_present("TARNWICK_MAPFXLOG")) {
     std::map<std::string, std::size_t> by_name;
     for (const auto& e : entries) ++by_name[e.name];
-    spdlog::info("map fx placed: {}", counts_text(by_name));
+    eng::log::info_to("tarnwick::mapfx", "map fx placed: {}", counts_text(by_name));
   }
   const bool keep_fog = tune::tune_get(fmt::format("mapfx.fog.{}", key), 0.0f) > 0.5f;
   const auto preset = tune::climate_showcase_preset();
@@ -84,8 +84,8 @@ void map_fx_place(eng::World& world) {
     if (name.empty()) continue;
     placed.effects.push_back({std::string(name), createfx_transform(e), std::max(double(e.delay) * 1000.0, -4000.0)});
   }
-  spdlog::info("map fx: {} effects placed", entries.size() - fog_count);
-  if (!fog.empty()) spdlog::info("map fx: Harnak fog effects left out: {}", counts_text(fog));
+  eng::log::info_to("tarnwick::mapfx", "map fx: {} effects placed", entries.size() - fog_count);
+  if (!fog.empty()) eng::log::info_to("tarnwick::mapfx", "map fx: Harnak fog effects left out: {}", counts_text(fog));
   world.commands().insert_resource(std::move(placed));
 }
 

@@ -111,7 +111,7 @@ TEST(SampleModel, TheMapPlacesAStaticModel) {
   for (const auto& a : sample.content.zone(0).assets)
     if (const auto* gw = std::get_if<drelk::GfxWorldAsset>(&a.value)) world = gw;
   ASSERT_NE(world, nullptr);
-  ASSERT_EQ(world->static_models.size(), 1u);
+  ASSERT_FALSE(world->static_models.empty());  // the barrel comes first
   const auto& placed = world->static_models[0];
   ASSERT_FALSE(placed.model.empty());
   EXPECT_EQ(drelk::asset_name(sample.content.zone(0).assets[*placed.model.index]), sample_install::kStaticModel);

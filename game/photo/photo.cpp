@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "engine/core/log.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -26,10 +26,10 @@ void photo_take(eng::World& world) {
   const std::string map = selected ? selected->name : hq::current_map_name();
   const auto path = next_photo_path("map_shots", map);
   if (!path) {
-    spdlog::warn("photo: the map name {} cannot name a file", map);
+    eng::log::log_to(eng::log::Level::Warn, "tarnwick::photo", "photo: the map name {} cannot name a file", map);
     return;
   }
-  spdlog::info("photo: {}", path->string());
+  eng::log::info_to("tarnwick::photo", "photo: {}", path->string());
   world.send(eng::ScreenshotRequest{*path, {}});
 }
 

@@ -4,11 +4,14 @@
 #include <set>
 #include <unordered_map>
 
-#include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/guarded.hpp"
 #include "base/panic.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
@@ -18,6 +21,7 @@
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/parallax.hpp"
 #include "game/world/records.hpp"
 
 namespace world {
@@ -55,6 +59,34 @@ std::string technique_name(const drelk::Zone& zone, const drelk::MaterialAsset* 
 }
 
 bool dollar_image(std::string_view name) { return textures::trim_leading_commas(name).starts_with("$"); }
+
+// Height maps rebuilt from normal maps, by normal-map name, for the whole run.
+using HeightCache = std::unordered_map<std::string, std::optional<eng::Handle<eng::Image>>>;
+base::Guarded<HeightCache>& pom_height_cache() {
+  static auto* cache = new base::Guarded<HeightCache>();
+  return *cache;
+}
+
+std::optional<eng::Handle<eng::Image>> rebuilt_height_map(const std::string& name, const drelk::QzdArchiveSet* archives,
+                                                          eng::Assets<eng::Image>& images) {
+  auto& cache = pom_height_cache();
+  if (cache.poisoned()) return std::nullopt;
+  return cache.with([&](HeightCache& table) -> std::optional<eng::Handle<eng::Image>> {
+    if (auto it = table.find(name); it != table.end()) return it->second;
+    std::optional<eng::Handle<eng::Image>> made;
+    if (archives) {
+      auto bytes = drelk::qzd_read_file(*archives, "images/" + name + ".qzi");
+      if (bytes && *bytes) {
+        auto qzi = drelk::parse_qzi(**bytes);
+        if (qzi && qzi->format == drelk::QziFormat::Dxt5 && !qzi->levels.empty())
+          if (auto field = height_from_bc3_normals(qzi->levels[0], qzi->width, qzi->height))
+            made = images.add(height_image(*field));
+      }
+    }
+    table.emplace(name, made);
+    return made;
+  });
+}
 
 }  // namespace
 
@@ -226,7 +258,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       pairs.insert({std::get<0>(key), std::get<1>(key)});
       mats.insert(std::get<0>(key));
     }
-    spdlog::info("world groups: {} (material, lightmap, probe), {} (material, lightmap), {} materials",
+    eng::log::info_to("tarnwick::world", "world groups: {} (material, lightmap, probe), {} (material, lightmap), {} materials",
                  world_groups.size(), pairs.size(), mats.size());
     report.world_groups = world_groups.size();
   }
@@ -274,7 +306,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
     // Step 1: the standard material.
     const content::ConvertedMaterial converted = content::convert_zone_material(content, 0, m, stores.materials, stores.images);
     if (!converted.material) {
-      spdlog::warn("world material {} not drawn: ({}), {} surfaces", mat_name, tech, surfaces.size());
+      eng::log::log_to(eng::log::Level::Warn, "tarnwick::world", "world material {} not drawn: ({}), {} surfaces", mat_name, tech, surfaces.size());
       return;
     }
     if (converted.is_sky) return;
@@ -284,7 +316,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
     const OptImage lightmap = l < lightmaps.size() ? lightmaps[l] : OptImage{};
     const OptImage probe = p > 0 && p < probes.size() ? probes[p] : OptImage{};
     if (matlog && !matlog->empty() && mat_name.find(*matlog) != std::string::npos)
-      spdlog::info("matlog world: {} lightmap {} ({}) probe {} ({}), {} surfaces", mat_name, l, lightmap.has_value(),
+      eng::log::info_to("tarnwick::world", "matlog world: {} lightmap {} ({}) probe {} ({}), {} surfaces", mat_name, l, lightmap.has_value(),
                    p, probe.has_value(), surfaces.size());
     auto cached = material_cache.find(key);
     if (cached == material_cache.end()) {
@@ -299,6 +331,25 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       const auto colour_name = name_of(content::TextureRole::Kind::Color);
       if (upscaled && !normal && colour_name)
         normal = load(std::string(textures::trim_leading_commas(*colour_name)) + ".gen_n", false);
+      // The height map and its parallax scale: an upscaled ".height" image, or
+      // in showcase mode one rebuilt from the normal map.
+      OptImage height;
+      float parallax = 0.0f;
+      const bool opaque = alpha == eng::AlphaModeKind::Opaque;
+      if (upscaled && normal && opaque && std::max(tune::tune_get("upscale.parallax", 0.012f), 0.0f) > 0.0f &&
+          group_is_large_and_flat(gfx, surfaces)) {
+        std::optional<std::string> base_name;
+        if (auto n = name_of(content::TextureRole::Kind::Normal)) base_name = std::string(textures::trim_leading_commas(*n));
+        else if (colour_name) base_name = std::string(textures::trim_leading_commas(*colour_name));
+        if (base_name)
+          if ((height = load(*base_name + ".height", false))) parallax = std::max(tune::tune_get("upscale.parallax", 0.012f), 0.0f);
+      }
+      if (!height && normal && opaque && showcase) {
+        const auto pom = base::env_text("TARNWICK_POM");
+        if (auto n = name_of(content::TextureRole::Kind::Normal); n && !(pom && *pom == "0"))
+          height = rebuilt_height_map(std::string(textures::trim_leading_commas(*n)), content.archives.get(),
+                                      stores.images);
+      }
       OptImage specular;
       if (auto n = name_of(content::TextureRole::Kind::Specular); n && !dollar_image(*n)) specular = load(*n, true);
 
@@ -319,6 +370,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       in.gfx_world = &gfx;
       in.primary_lights = primary_lights;
       in.alpha_mode = alpha;
+      in.parallax_scale = parallax;
       in.lighting_flag = lighting_flag;
       in.load_texture = load;
       in.mip_count = mip_count;
@@ -333,6 +385,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       else if (sky) ext.reflection_probe = *sky;
       if (filled.detail_map) ext.detail_map = *filled.detail_map;
       if (filled.primary_map) ext.primary_map = *filled.primary_map;
+      if (height) ext.height_map = *height;
       WorldMaterialHandle h = stores.world_materials.add(make_world_material(std::move(base), ext));
       cached = material_cache.emplace(key, std::pair{h, alpha == eng::AlphaModeKind::Opaque}).first;
       ++report.materials;
@@ -388,9 +441,9 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
                    eng::RenderLayers::layer(2), eng::ChildOf{root});
     report.shadow_proxy = true;
   }
-  spdlog::info("world geometry: {} triangles in {} draws", report.triangles, report.draws);
+  eng::log::info_to("tarnwick::world", "world geometry: {} triangles in {} draws", report.triangles, report.draws);
   // Without a world model no surface is placed, so nothing of the world is drawn: say so.
-  if (gfx.models.empty()) spdlog::warn("world geometry: the world asset has no models; nothing drawn");
+  if (gfx.models.empty()) eng::log::log_to(eng::log::Level::Warn, "tarnwick::world", "world geometry: the world asset has no models; nothing drawn");
   return report;
 }
 

@@ -1,9 +1,9 @@
 #include "game/world/lightmaps.hpp"
 
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "engine/core/log.hpp"
 #include "game/content/zone_routines.hpp"
 
 namespace world {
@@ -24,7 +24,7 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
     return std::nullopt;
-  spdlog::info("rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
+  eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
   return std::nullopt;
 }
 

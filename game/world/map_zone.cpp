@@ -3,12 +3,12 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 
 #include "base/debug_text.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
+#include "engine/core/log.hpp"
 
 namespace world {
 namespace {
@@ -63,7 +63,7 @@ base::Result<drelk::Zone> load_map_zone(const fs::path& install, LoadClock::time
   if (!image) return base::fail(fmt::format("loading {}: {}", name, image.error().to_string()));
   auto zone = drelk::drelk_read_zone(*image);
   if (!zone) return base::fail(fmt::format("parsing {}: {}", name, zone.error().to_string()));
-  spdlog::info("parsed {}: {} assets, {} unresolved refs ({})", name, zone->assets_read, zone->unresolved_pointers,
+  eng::log::info_to("tarnwick::world", "parsed {}: {} assets, {} unresolved refs ({})", name, zone->assets_read, zone->unresolved_pointers,
                elapsed_text(t0));
   return zone;
 }

@@ -7,11 +7,11 @@
 #include <string>
 #include <unordered_map>
 
-#include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
@@ -19,6 +19,7 @@
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/layout_removal.hpp"
 
 namespace world {
 namespace {
@@ -147,6 +148,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       record(model->name, "no lod", 1, 0);
       continue;
     }
+    if (layout_removes_model(model->name, inst.origin)) continue;
     std::array<float, 9> axis{};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];
@@ -196,7 +198,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       key.cell = cell;
       key.cull = cull;
       if (batchlog && !batchlog->empty() && model->name.find(*batchlog) != std::string::npos) {
-        spdlog::info("batchlog: {} surf {} -> cell [{}, {}, {}] cull {} material AssetId({}, {})", model->name, j,
+        eng::log::info_to("tarnwick::world", "batchlog: {} surf {} -> cell [{}, {}, {}] cull {} material AssetId({}, {})", model->name, j,
                      cell.x, cell.y, cell.z, cull, key.material.index, key.material.generation);
         logged.insert(key);
       }
@@ -224,7 +226,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         give_material(ec, b);
         ++report.entities;
       }
-    spdlog::info("static models: {} placed, {} surfaces unbatched", report.instances, report.entities);
+    eng::log::info_to("tarnwick::world", "static models: {} placed, {} surfaces unbatched", report.instances, report.entities);
     return report;
   }
 
@@ -244,7 +246,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
       if (b.standard)
         if (const auto* sm = stores.materials.get(b.standard->id()))
           alpha = fmt::format("Some({})", static_cast<int>(sm->alpha_mode.kind));
-      spdlog::info("batchlog: batch of {} parts, alpha {}, merged {}", b.parts.size(), alpha,
+      eng::log::info_to("tarnwick::world", "batchlog: batch of {} parts, alpha {}, merged {}", b.parts.size(), alpha,
                    merged ? "Some(..)" : "None");
     }
     auto finish = [&](eng::EntityCommands ec) {
@@ -286,9 +288,9 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
                      eng::RenderLayers::layer(2), eng::ChildOf{root});
     }
   }
-  spdlog::info("static models: {} placed, drawn in {} batches", report.instances, report.entities);
+  eng::log::info_to("tarnwick::world", "static models: {} placed, drawn in {} batches", report.instances, report.entities);
   for (const auto& [key, nd] : not_drawn) {
-    spdlog::warn("static model {}: {} surfaces not drawn ({}){}", key, nd.surfaces, nd.reason,
+    eng::log::log_to(eng::log::Level::Warn, "tarnwick::world", "static model {}: {} surfaces not drawn ({}){}", key, nd.surfaces, nd.reason,
                  nd.instances > 0 ? fmt::format(", {} placed not drawn", nd.instances) : std::string());
   }
   return report;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
-#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
@@ -13,10 +12,13 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/collision/brush_collision.hpp"
+#include "game/collision/model_collision.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
@@ -34,6 +36,7 @@
 #include "game/world/lightmaps.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/records.hpp"
+#include "game/world/sorrel_records.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/world_material.hpp"
 
@@ -87,7 +90,7 @@ base::Result<drelk::Zone> common_mp_zone(const fs::path& install, LoadClock::tim
     const auto t1 = LoadClock::now();
     auto result = handle->join();
     if (result && *result) {
-      spdlog::info("common_mp: parsed ahead ({} waited)", elapsed_text(t1));
+      eng::log::info_to("tarnwick::common_zone", "common_mp: parsed ahead ({} waited)", elapsed_text(t1));
       return std::move(**result);
     }
   }
@@ -152,7 +155,7 @@ void world_lights_ab(eng::World& world) {
     double avg = 0;
     if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
       avg = diag->frame_time_ms.average().value_or(0.0);
-    spdlog::info("worldlights: view {} {} frame {:.2f} ms", view == 0 ? 0 : view - 1, (st.state & 1) ? "on" : "off",
+    eng::log::info_to("tarnwick::world", "worldlights: view {} {} frame {:.2f} ms", view == 0 ? 0 : view - 1, (st.state & 1) ? "on" : "off",
                  avg);
   }
   st.state = static_cast<std::uint8_t>(view & 1u);
@@ -223,7 +226,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   archives.insert(archives.end(), own->begin(), own->end());
   auto mounted = drelk::qzd_mount_archives(archives);
   if (!mounted) return base::fail("mounting qzds: " + mounted.error().to_string());
-  spdlog::info("mounted qzds in {}", elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "mounted qzds in {}", elapsed_text(t0));
 
   // The map zone, then the shared one.
   drelk::Zone map_zone;
@@ -231,7 +234,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     auto z = load_sorrel_map_zone(*sorrel);
     if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
     map_zone = std::move(*z);
-    spdlog::info("converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
+    eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
   } else {
     map_zone = TW_TRY(load_map_zone(install, t0, key));
   }
@@ -240,7 +243,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   zones->push_back(std::move(map_zone));
   zones->push_back(std::move(common));
   content::Content ctx = content::new_model_spawn_ctx(zones, *mounted);
-  spdlog::info("load: zones ready ({})", elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "load: zones ready ({})", elapsed_text(t0));
 
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();
   auto gfx_of = [&]() -> base::Result<const drelk::GfxWorldAsset*> {
@@ -256,7 +259,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   std::vector<OptImage> lightmaps;
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
   else lightmaps = harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), images);
-  spdlog::info("load: lightmaps ({})", elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
 
   // Probes.
   const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
@@ -267,7 +270,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     probes.probes.push_back(MapProbe{*probe_cubes[k], models::game_pos_to_engine(gfx->reflection_probes[k].origin),
                                      img && img->mip_levels > 0 ? static_cast<float>(img->mip_levels - 1) : 0.0f});
   }
-  spdlog::info("load: probes ({})", elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "load: probes ({})", elapsed_text(t0));
   auto commands = world.commands();
   commands.insert_resource(probes);
 
@@ -284,13 +287,30 @@ base::Result<void> load_world_stages(eng::World& world) {
   spawn_sun(world, commands, gfx->sun, false);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
-  spdlog::info("built render data in {}", elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
+
+  // Collision, when the map has a clip map.
+  if (const auto* clip = first_asset<drelk::ClipMapAsset>(ctx.zone(0))) {
+    collision::SorrelGlass glass;
+    glass.is_sorrel = current_map_is_sorrel();
+    if (glass.is_sorrel)
+      sorrel_glass_centres().with([&](const std::vector<std::array<float, 3>>& c) { glass.centres = c; });
+    collision::build_brush_collision(commands, *clip, glass);
+    const auto entities = map_entities(ctx.zone(0));
+    std::vector<collision::BrushModelPlacement> placements;
+    for (const BrushPlacement& p : brush_model_placements_from_map(*clip, entities))
+      placements.push_back({p.brush_model, p.position, p.rotation});
+    const BrushModelSet statics = static_brush_models(*ctx.zones);
+    collision::build_brush_model_collision(commands, *clip, placements, statics,
+                                           [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(ScriptBrushPart{sub}); });
+    collision::build_static_model_collision(commands, ctx.zone(0), *clip);
+  }
 
   // Spawn points.
   MapInfo info;
   for (const auto& e : map_entities(ctx.zone(0)))
     if (auto s = content::spawn_point_from_entity(e)) info.spawn_points.push_back(*s);
-  spdlog::info("{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
+  eng::log::info_to("tarnwick::world", "{} spawn points; map ready in {}", info.spawn_points.size(), elapsed_text(t0));
   commands.insert_resource(std::move(info));
   commands.insert_resource(std::move(ctx));
   return {};
@@ -300,7 +320,7 @@ void load_world(eng::World& world) {
   auto r = load_world_stages(world);
   if (r) return;
   const std::string message = r.error().to_string();
-  spdlog::error("{}", message);
+  eng::log::log_to(eng::log::Level::Error, "tarnwick::world", "{}", message);
   if (world.has_resource<ExitOnLoadFailure>()) {
     world.send(eng::AppExit::error(1));
     return;

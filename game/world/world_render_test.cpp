@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
+#include <fstream>
+#include <string>
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/material_class/material_class.hpp"
@@ -36,8 +37,9 @@ TEST(WorldRender, TheSampleMapDrawsOffscreen) {
   ::setenv("TARNWICK_NOPREFETCH", "1", 1);
 
   // Shader failures are logged, and the material then draws as its standard part.
-  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
-  spdlog::default_logger()->sinks().push_back(sink);
+  const fs::path log_path = dir.string() + ".log";
+  eng::log::init();
+  ASSERT_TRUE(eng::log::add_file_layer(log_path));
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin<eng::RenderPlugin>();
@@ -74,10 +76,11 @@ TEST(WorldRender, TheSampleMapDrawsOffscreen) {
   }
   EXPECT_GT(colours.size(), 16u) << "the frame is nearly uniform";
   EXPECT_GT(lit, img->data.size() / 4 / 2) << "most of the frame is dark";
-  auto& sinks = spdlog::default_logger()->sinks();
-  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-  for (const std::string& line : sink->last_formatted())
-    EXPECT_EQ(line.find("compiling shader"), std::string::npos) << line;
+  eng::log::flush();
+  eng::log::remove_extra_layers();
+  std::ifstream log_in(log_path);
+  for (std::string line; std::getline(log_in, line);) EXPECT_EQ(line.find("compiling shader"), std::string::npos) << line;
+  fs::remove(log_path);
   ::unsetenv("HARNAK_PATH");
   ::unsetenv("TARNWICK_NOPREFETCH");
   fs::remove_all(dir);

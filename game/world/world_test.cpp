@@ -9,22 +9,25 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
+#include <fstream>
 
 #include "base/debug_text.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/shader.hpp"
+#include "game/collision/ray_check.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/fixture_lights/fixture_lights.hpp"
 #include "game/material_class/material_class.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
@@ -61,15 +64,24 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Collects the formatted log lines written while it lives.
+// Collects the log lines written while it lives (through a file layer).
 class LogCapture {
  public:
-  LogCapture() { spdlog::default_logger()->sinks().push_back(sink_); }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  LogCapture() {
+    eng::log::init();
+    EXPECT_TRUE(eng::log::add_file_layer(path_));
   }
-  std::vector<std::string> lines() const { return sink_->last_formatted(); }
+  ~LogCapture() {
+    eng::log::remove_extra_layers();
+    fs::remove(path_);
+  }
+  std::vector<std::string> lines() const {
+    eng::log::flush();
+    std::ifstream in(path_);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
   // The index of the first line at or after `from` containing `text`; none when missing.
   std::optional<std::size_t> find(std::string_view text, std::size_t from = 0) const {
     const auto all = lines();
@@ -79,7 +91,7 @@ class LogCapture {
   }
 
  private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512);
+  fs::path path_ = fs::temp_directory_path() / ("tarnwick-world-log-" + std::to_string(::getpid()) + ".txt");
 };
 
 // ---- Pure rules ----
@@ -343,7 +355,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   std::size_t at = 0;
   for (const char* line : {"mounted qzds in ", "parsed mp_drillyard: ", "parsed common_mp: ", "load: zones ready (",
                            "load: lightmaps (", "load: probes (", "world groups: 4 (material, lightmap, probe)",
-                           "world geometry: ", "static models: 1 placed, drawn in 1 batches", "built render data in ",
+                           "world geometry: ", "static models: 2 placed, drawn in 2 batches", "built render data in ",
                            "10 spawn points; map ready in "}) {
     auto found = log.find(line, at);
     ASSERT_TRUE(found) << "missing or out of order: " << line;
@@ -392,13 +404,20 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   for (const auto& p : metal->positions) top = std::max(top, p.y);
   EXPECT_NEAR(top, 24 * 0.0254f, 1e-4f);
 
-  // The static model: one batch entity placed at the barrel in engine metres.
+  // The static models: a batch each (their materials differ), the barrel's
+  // at its place in engine metres, the lamp's hanging by the north wall.
   const auto batches = named("static models batch");
-  ASSERT_EQ(batches.size(), 1u);
-  const auto* tf = w().get<eng::Transform>(batches[0]);
-  EXPECT_NEAR(tf->translation.x, -300 * 0.0254f, 0.5f);
-  EXPECT_NEAR(tf->translation.z, -300 * 0.0254f, 0.5f);
-  EXPECT_EQ(w().get<eng::ChildOf>(batches[0])->parent, named("static models")[0]);
+  ASSERT_EQ(batches.size(), 2u);
+  bool barrel = false, lamp = false;
+  for (eng::Entity b : batches) {
+    const auto* tf = w().get<eng::Transform>(b);
+    EXPECT_EQ(w().get<eng::ChildOf>(b)->parent, named("static models")[0]);
+    barrel |= std::abs(tf->translation.x + 300 * 0.0254f) < 0.5f && std::abs(tf->translation.z + 300 * 0.0254f) < 0.5f &&
+              std::abs(tf->translation.y - 18 * 0.0254f) < 0.01f;
+    lamp |= std::abs(tf->translation.z + 400 * 0.0254f) < 0.01f && std::abs(tf->translation.y - 174 * 0.0254f) < 0.01f;
+  }
+  EXPECT_TRUE(barrel);
+  EXPECT_TRUE(lamp);
 
   // The sun.
   const auto sun = named("sun");
@@ -474,6 +493,44 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   EXPECT_EQ(info_count(), 0u);
   EXPECT_TRUE(content::objective_materials().empty());
   EXPECT_FALSE(mesh_bounds::registered_bounds(*batch_mesh));
+}
+
+TEST(SampleMapMatch, CollidesAndLightsItsLamp) {
+  const fs::path dir = fs::temp_directory_path() / ("tarnwick-world-match-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_TRUE(sample_install::write_sample_install(dir));
+  ScopedEnv path("HARNAK_PATH", dir.c_str());
+  ScopedEnv prefetch("TARNWICK_NOPREFETCH", "1");
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::Frontend));
+  app.add_plugin<WorldPlugin>();
+  app.add_plugin<fixture_lights::FixtureLightsPlugin>();
+  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+  app.update();
+  app.update();
+  app.update();
+  // A ray down onto the floor, one along x into the east wall (inches, outside axes).
+  for (const auto& [spec, want] : std::vector<std::pair<const char*, const char*>>{
+           {"0, 0, 100, 0, 0, -100", "hit at (0.0, 0.0, 0.0)"}, {"0, 0, 50, 700, 0, 50", "hit at (480.0, 0.0, 50.0)"}}) {
+    const auto entries = collision::parse_ray_test(spec);
+    ASSERT_EQ(entries.size(), 1u);
+    const auto line = collision::ray_test_line(app.world(), entries[0]);
+    ASSERT_TRUE(line) << spec;
+    EXPECT_NE(line->find(want), std::string::npos) << *line;
+  }
+  // The switched-on lamp got its spot light, 6 inches below the lamp's box.
+  int lamps = 0;
+  for (auto [e, light, tf] : app.world().query<eng::SpotLight, eng::Transform>(eng::With<fixture_lights::FixtureLight>{})) {
+    ++lamps;
+    EXPECT_NEAR(tf.translation.y, (180 - 12 - 6) * 0.0254f, 1e-4f);
+    EXPECT_EQ(light.intensity, 150000.0f);
+    EXPECT_NEAR((tf.rotation * glm::vec3(0, 0, -1)).y, -1.0f, 1e-4f);  // pointing down
+  }
+  EXPECT_EQ(lamps, 1);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 
 namespace sample_install {
@@ -306,6 +307,7 @@ tw::WorldSpec world_spec() {
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
   b.spec.sun_angles = {-50, 30, 0};
   b.spec.static_models = {{barrel_model(), {-300, 300, 0}}};
+  add_world_stage_content(b.spec);
   return b.spec;
 }
 
