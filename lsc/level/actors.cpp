@@ -47,7 +47,10 @@ bool ignoreme_set(const Vm& vm, std::uint64_t id) {
 bool opposed(std::string_view a, std::string_view b) {
   return (a == "axis" && b == "allies") || (a == "allies" && b == "axis");
 }
-std::string_view team_of(const LevelEntity& e) { return e.kind == EntityKind::Player ? "allies" : e.team; }
+std::string_view team_of(const LevelEntity& e) {
+  if (e.kind == EntityKind::Player) return "allies";
+  return e.team;
+}
 bool visible(const LevelState& s, std::uint64_t a, std::uint64_t b) {
   auto it = s.sight_results.find({a, b});
   return it != s.sight_results.end() && it->second;

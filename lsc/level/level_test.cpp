@@ -24,7 +24,9 @@ struct Level {
       take();
       lines.push_back(std::string(l));
     };
-    if (!script.empty()) EXPECT_TRUE(vm::lsc_compile_script(vm, "test/level", script));
+    if (!script.empty()) {
+      EXPECT_TRUE(vm::lsc_compile_script(vm, "test/level", script));
+    }
     for (const auto& [path, src] : more) EXPECT_TRUE(vm::lsc_compile_script(vm, path, src));
     EXPECT_TRUE(vm::vm_link(vm).empty());
     s = level_load_map_entities(ents, {{{-512, -512, -32}, {512, 512, 0}}, {{-32, -32, 0}, {32, 32, 64}}});
@@ -337,7 +339,9 @@ TEST(LevelBuiltins, ByArea) {
     for (const auto& line : l.lines)
       if (!line.starts_with("request: SpawnAi") || std::string_view(c.area) == "dospawn") got.push_back(line);
     EXPECT_EQ(got, c.expected) << c.area << "\n" << joined(got);
-    if (std::string_view(c.area) == "dispatch") EXPECT_EQ(l.vm.unknown_builtins["nosuchbuiltin"], 1u);
+    if (std::string_view(c.area) == "dispatch") {
+      EXPECT_EQ(l.vm.unknown_builtins["nosuchbuiltin"], 1u);
+    }
   }
 }
 
