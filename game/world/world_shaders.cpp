@@ -94,7 +94,8 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // normal and specular maps, the primary lamp light, the live sun, probe
 // reflections with probe normalisation, detail maps, the material-class
 // layer, view-angle and distance falloff, the light roll-off of an 8-bit
-// target, and a flat water tint. Harnak lights in gamma space; results are
+// target, its animated water and relief mapping from height maps. Harnak
+// lights in gamma space; results are
 // raised to 2.2.
 #include "embedded://eng/render/standard_material.glsl"
 #include "embedded://tarnwick/material_class.glsl"
@@ -123,25 +124,109 @@ vec3 roll_off(vec3 color, vec3 diffuse_color, float unit) {
   return color;
 }
 
+
+// ---- Water (Harnak's water_l_sun technique) ----
+float water_height(vec2 p, float t) {
+  const vec2 k[6] = vec2[6](vec2(7.0, 3.0), vec2(-5.0, 8.0), vec2(11.0, -4.0), vec2(3.0, -13.0), vec2(-14.0, -6.0),
+                            vec2(9.0, 12.0));
+  float h = 0.0;
+  for (int i = 0; i < 6; ++i) h += sin(6.2831853 * dot(p, k[i]) + 1.4 * sqrt(length(k[i])) * t + 1.7 * float(i));
+  return 0.5 + h / 12.0;
+}
+float water_octaves(vec2 p, float t) {
+  float h = 0.0, w = 1.0;
+  for (int o = 0; o < 3; ++o) {
+    h += w * water_height(p, t);
+    p *= 3.7;
+    w *= 0.6;
+  }
+  return h;
+}
+// The water surface's gamma-space colour and alpha. `t` is the time in
+// seconds; the renderer gives its materials no clock, so the waves stand still.
+vec4 world_water(vec3 p, vec3 e, float t) {
+  vec3 vb = normalize(p - e);
+  vec3 v = vec3(vb.x, -vb.z, vb.y);  // Harnak axes
+  float h0 = water_height(v_uv0 * 0.5, t);
+  vec2 pp = v_uv0 + (0.5 - h0) * v.xy * 0.0234375;
+  float hc = water_octaves(pp, t);
+  float hx = water_octaves(pp + vec2(0.00390625, 0.0), t), hy = water_octaves(pp + vec2(0.0, 0.00390625), t);
+  vec3 n = normalize(vec3(hx - hc, hy - hc, 1.0));
+  // Muddy pools: a slow, still surface from the world position (no rain without the weather's mesh tag).
+  float muddy = clamp(world.water_color.w - 1.0, 0.0, 1.0);
+  if (muddy > 0.0) {
+    vec2 ab = p.xz * 0.23;
+    vec2 q = vec2(0.8 * ab.x - 0.6 * ab.y, 0.6 * ab.x + 0.8 * ab.y);
+    float ts = t * 0.25;
+    float qc = water_octaves(q, ts);
+    vec2 still = vec2(water_octaves(q + vec2(0.0039, 0.0), ts) - qc, water_octaves(q + vec2(0.0, 0.0039), ts) - qc) * 0.15;
+    n = normalize(vec3(mix(n.xy, still, muddy), 1.0));
+  }
+  vec3 r = v - 2.0 * dot(v, n) * n;
+  vec3 reflected = world.water_color.rgb * 2.0;
+  if (world.probe.x > 0.5) {
+    vec4 pr = textureLod(world_probe, vec3(r.x, r.y, abs(r.z)), 0.0);
+    reflected = clamp(pr.rgb * pr.a * 4.0, vec3(0.0), vec3(1.0));
+  }
+  reflected *= 1.0 - 0.45 * muddy;
+  float fresnel = clamp(mix(world.water_env.x, world.water_env.y, pow(1.0 - abs(dot(v, n)), world.water_env.z)) +
+                            0.15 * muddy, 0.0, 1.0);
+  vec3 base_water = world.water_color.rgb * n.z * (1.0 - 0.55 * muddy);
+  vec3 colour = mix(base_water, reflected, fresnel);
+  vec3 s = vec3(world.sun_dir.x, -world.sun_dir.z, world.sun_dir.y);
+  float glint = pow(fresnel * max(dot(r, s) + 0.00075, 0.0), 64.0);
+  colour += glint * world.sun_diffuse.rgb * world.water_env.w;
+  float clarity = world.sun_dir.w > 0.5 ? world.sun_dir.w - 1.0 : 1.0;
+  float alpha = clamp(1.0 - (1.0 - v_color.a) * clarity, 0.0, 1.0);
+  return vec4(colour, alpha);
+}
+
+// ---- Relief mapping from the height map ----
+vec2 relief_uv(vec2 uv, vec3 p, vec3 e, vec3 n) {
+  vec2 size = vec2(textureSize(world_height_map, 0));
+  float texels = max(length(dFdx(uv) * size), length(dFdy(uv) * size));
+  if (world.traced.w <= 0.0 || world.flags.x < 0.5) return uv;
+  float fade = (1.0 - smoothstep(6.0, 12.0, distance(p, e))) * (1.0 - smoothstep(6.0, 12.0, texels));
+  float lod = log2(max(texels, 1.0));
+  if (fade <= 0.0) return uv;
+  vec3 t = v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz);
+  if (dot(t, t) < 1e-8) return uv;
+  t = normalize(t);
+  vec3 b = v_world_tangent.w * cross(n, t);
+  vec3 vw = normalize(e - p);
+  vec3 vt = vec3(dot(vw, t), dot(vw, b), dot(vw, n));
+  if (vt.z < 0.3) return uv;
+  float layers = mix(24.0, 6.0, vt.z);
+  float depth_scale = world.traced.w > 0.0 ? world.traced.w : 0.02;
+  vec2 stp = (depth_scale * fade * smoothstep(0.3, 0.6, vt.z) / layers) * vec2(-vt.x, vt.y) / max(vt.z, 0.45);
+  float depth = 0.0;
+  float surface = 1.0 - textureLod(world_height_map, uv, lod).r;
+  for (int i = 0; i < 24 && float(i) < layers && surface > depth; ++i) {
+    depth += 1.0 / layers;
+    uv += stp;
+    surface = 1.0 - textureLod(world_height_map, uv, lod).r;
+  }
+  float after = surface - depth;
+  float before = (1.0 - textureLod(world_height_map, uv - stp, lod).r) - depth + 1.0 / layers;
+  return mix(uv, uv - stp, after / min(after - before, -0.00001));
+}
+
 void main() {
   vec2 uv = v_uv0;
   vec3 p = v_world_position;
   vec3 e = view.camera_position.xyz;
   vec3 geo_n = normalize(v_world_normal);
   if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) geo_n = -geo_n;
+  uv = relief_uv(uv, p, e, geo_n);
   float exposure = view.misc.x;
   vec4 base = standard_base_color(uv);
   uint mode = standard_alpha_mode();
 
-  // Water: a flat tint in Harnak's gamma space.
+  // Water: Harnak's water surface in gamma space, then the engine's fog.
   if (world.water_color.w > 0.5) {
-    vec3 v = normalize(e - p);
-    float facing = clamp(dot(geo_n, v), 0.0, 1.0);
-    vec3 w = world.water_color.rgb * (0.6 + 0.4 * facing) + world.sun_diffuse.rgb * 0.05 *
-             pow(clamp(dot(reflect(-v, geo_n), world.sun_dir.xyz), 0.0, 1.0), 32.0);
-    vec3 c = pow(max(w, vec3(0.0)), vec3(2.2)) * world.flags.w * exposure;
+    vec4 w = world_water(p, e, 0.0);
     StandardInput ws = standard_input(base, uv);
-    out_color = standard_output(ws, vec4(c, max(base.a, 0.6)));
+    out_color = standard_output(ws, vec4(pow(max(w.rgb, vec3(0.0)), vec3(2.2)) * world.flags.w * exposure, w.a));
     return;
   }
 

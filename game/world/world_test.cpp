@@ -354,7 +354,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   // The stage lines, in order.
   std::size_t at = 0;
   for (const char* line : {"mounted qzds in ", "parsed mp_drillyard: ", "parsed common_mp: ", "load: zones ready (",
-                           "load: lightmaps (", "load: probes (", "world groups: 4 (material, lightmap, probe)",
+                           "load: lightmaps (", "load: probes (", "world groups: 5 (material, lightmap, probe)",
                            "world geometry: ", "static models: 2 placed, drawn in 2 batches", "built render data in ",
                            "10 spawn points; map ready in "}) {
     auto found = log.find(line, at);
@@ -396,6 +396,18 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
     EXPECT_TRUE(w().has<ShadowViaProxy>(ents[0]));
   }
   EXPECT_EQ(named("world shadow caster").size(), 1u);
+  // The puddle is water: its box, and the water fields of its block.
+  const auto puddle = named("sample/puddle");
+  ASSERT_EQ(puddle.size(), 1u);
+  const auto* box = w().get<MapWater>(puddle[0]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NEAR(box->min.x, 200 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(box->max.z, 320 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(box->min.y, 0.0254f, 1e-4f);
+  const WorldParams water = world_params_of(*mats.get(w().get<eng::ExtendedMaterial3d>(puddle[0])->material.id()));
+  EXPECT_EQ(water.water_color, glm::vec4(0.2f, 0.3f, 0.32f, 1.0f));
+  EXPECT_EQ(water.water_env, glm::vec4(0.2f, 0.5f, 2.5f, 2.5f));
+  EXPECT_EQ(water.surface, glm::vec4(0));  // no material-class layer on water
   // The brush model's top sits 24 inches above the floor where the entity put it.
   const eng::Mesh* metal = w().resource<const eng::Assets<eng::Mesh>>().get(
       w().get<eng::Mesh3d>(named("sample/metal")[0])->mesh.id());

@@ -80,7 +80,47 @@ std::uint32_t pack_x() { return 0x3F7F7FFEu; }
 
 }  // namespace
 
+namespace {
+
+// A shallow puddle of water on the floor, drawn with a water technique.
+void add_puddle(tw::WorldSpec& spec) {
+  tw::MaterialSpec water = lit_material("sample/puddle", "sample_concrete_c");
+  tw::TechniqueSetSpec ts;
+  ts.name = "wc_water_sample";
+  water.technique_set = ts;
+  water.constants = {{0, "waterColor", {0.2f, 0.3f, 0.32f, 1.0f}}};
+  spec.materials.push_back(water);
+  const auto first = static_cast<std::int32_t>(spec.vertices.size());
+  const auto base = static_cast<std::int32_t>(spec.indices.size());
+  const Vec3f lo{200, -320, 1}, hi{360, -160, 1};
+  for (int c = 0; c < 4; ++c) {
+    drelk::WorldVertex v;
+    const bool u = c == 1 || c == 2, w = c >= 2;
+    v.position = {u ? hi[0] : lo[0], w ? hi[1] : lo[1], lo[2]};
+    v.binormal_sign = 1;
+    v.color = {255, 255, 255, 200};
+    v.tex_coord = {u ? 1.0f : 0.0f, w ? 1.0f : 0.0f};
+    v.lmap_coord = {u ? 0.9f : 0.1f, w ? 0.9f : 0.1f};
+    v.normal = pack_up();
+    v.tangent = pack_x();
+    spec.vertices.push_back(v);
+  }
+  for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
+  tw::WorldSurfaceSpec s;
+  s.material = spec.materials.size() - 1;
+  s.first_vertex = first;
+  s.vertex_count = 4;
+  s.tri_count = 2;
+  s.base_index = base;
+  s.mins = lo;
+  s.maxs = hi;
+  spec.surfaces.push_back(s);  // past the world model's range, so the world's own
+}
+
+}  // namespace
+
 void add_world_stage_content(tw::WorldSpec& spec) {
+  add_puddle(spec);
   // A ceiling lamp by the north wall: script string 2 is "tag_origin".
   spec.static_models.push_back(
       {panel_model(kLampModel, "sample/lamp", "sample_metal_c", {-6, 0, -12}, {6, 0, 0}, 2), {0, 400, 180}});

@@ -18,7 +18,8 @@ namespace sample_install {
 inline constexpr const char* kLampModel = "sample_lamp_on";
 inline constexpr const char* kLargeMapKey = "mp_bench_large";
 
-// Adds the sample map's lamp (a static model named like a switched-on lamp).
+// Adds the sample map's lamp (a static model named like a switched-on lamp)
+// and a puddle of water on its floor.
 void add_world_stage_content(testing::drelk::WorldSpec& spec);
 
 // A flat map of side x side floor tiles over `materials` materials and two
