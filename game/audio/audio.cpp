@@ -1,5 +1,8 @@
 #include "game/audio/audio.hpp"
 
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/gun_sounds.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -101,8 +104,17 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
   if (!install) return base::fail(install.error());
   auto zone = common_zone::read_base_zone(*install, "localized_common_mp");
   if (!zone) return base::fail(zone.error());
-  // The optional games' selections join here once their importers exist.
-  return bank::zone_sound_alias_groups(*zone);
+  auto groups = bank::zone_sound_alias_groups(*zone);
+  // The optional games' gun sounds join when those games are installed.
+  if (const auto* catalog = ostvald::ostvald_catalog()) {
+    auto gun = ostvald::ostvald_gun_sounds(*catalog);
+    if (gun) {
+      for (auto& g : *gun) groups.push_back(std::move(g));
+    } else {
+      eng::log::warn("audio: no Ostvald gun sounds: {}", gun.error().to_string());
+    }
+  }
+  return groups;
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/zone.hpp"
+#include "ulkor/sound/wav.hpp"
 
 namespace audio::bank {
 
@@ -57,6 +58,13 @@ std::optional<std::vector<std::uint8_t>> clean_wav(std::span<const std::uint8_t>
 
 Playable add(eng::Assets<eng::audio::AudioSource>& assets, Bytes bytes) {
   return assets.add(eng::audio::AudioSource{std::move(bytes)});
+}
+
+// An Ostvald sound file as a playable PCM WAV; none when it does not decode.
+CacheEntry add_ostvald(eng::Assets<eng::audio::AudioSource>& assets, std::span<const std::uint8_t> file) {
+  auto wav = ulkor::ulkor_decode_wav(file);
+  if (!wav) return std::nullopt;
+  return add(assets, std::make_shared<const std::vector<std::uint8_t>>(std::move(*wav)));
 }
 
 }  // namespace
@@ -187,9 +195,16 @@ CacheEntry sound_bank_load_alias(SoundCache& cache, const SoundSource& source, c
           // No Grenmark importer yet: its entries cannot be decoded.
           return remember(cache.by_grenmark_entry, s.entry, [] { return CacheEntry{}; });
         } else if constexpr (std::is_same_v<S, source::OstvaldBytes>) {
-          return remember(cache.by_ostvald_bytes, static_cast<const void*>(s.bytes.get()), [] { return CacheEntry{}; });
+          return remember(cache.by_ostvald_bytes, static_cast<const void*>(s.bytes.get()), [&]() -> CacheEntry {
+            return s.bytes ? add_ostvald(assets, *s.bytes) : std::nullopt;
+          });
         } else {
-          return remember(cache.by_ostvald_path, s.path, [] { return CacheEntry{}; });
+          return remember(cache.by_ostvald_path, s.path, [&]() -> CacheEntry {
+            if (!s.archives || !s.archives->set) return std::nullopt;
+            auto file = drelk::qzd_read_file(*s.archives->set, s.path);
+            if (!file || !*file) return std::nullopt;
+            return add_ostvald(assets, **file);
+          });
         }
       },
       source);

@@ -28,10 +28,13 @@ namespace audio::bank {
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// Sources of the optional games are carried as opaque handles until their
-// importers exist; loading them fails.
+// Sources of the optional games: Grenmark entries are carried as opaque
+// handles until its importer exists (loading them fails); Ostvald sounds are
+// RIFF files (PCM, MS-ADPCM, xWMA) decoded to PCM WAV when loaded.
 struct GrenmarkBank;
-struct OstvaldArchives;
+struct OstvaldArchives {
+  std::shared_ptr<const drelk::QzdArchiveSet> set;
+};
 
 namespace source {
 struct Wav {

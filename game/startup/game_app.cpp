@@ -29,6 +29,7 @@
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/ostvald/plugin.hpp"
 #include "game/net/net_plugin.hpp"
 #include "game/quake/quake.hpp"
 #include "game/session/session.hpp"
@@ -148,6 +149,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // props' plugin would add these; until it exists they join here).
   app.add_plugin<terrain::TerrainPlugin>();
   app.add_plugin<quake::QuakePlugin>();
+  app.add_plugin<ostvald::OstvaldPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
   // Test harnesses: each registers nothing unless its switch is set.

@@ -1,0 +1,71 @@
+#include "game/ostvald/grenades.hpp"
+
+#include <vector>
+
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
+namespace ostvald {
+namespace {
+
+float number(const ulkor::WeaponFile& f, std::string_view key) {
+  return base::parse_f32(base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key))).value_or(0.0f);
+}
+std::string prefixed(const ulkor::WeaponFile& f, std::string_view key) {
+  std::string_view v = base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key));
+  if (v.empty() || v == "none") return {};
+  return "ulkor/" + std::string(v);
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_grenade_def(
+    const OstvaldCatalog& catalog, const explosives::ExplosiveDef& templ, std::string_view gun) {
+  const ulkor::WeaponFile* variant = ostvald_weapon_def_by_name(catalog, std::string(gun) + "_gl_mp");
+  if (!variant) return std::nullopt;
+  const std::string alt(base::trim_unicode(ulkor::ulkor_weapon_file_value(*variant, "altWeapon")));
+  const ulkor::WeaponFile* g = ostvald_weapon_def_by_name(catalog, alt);
+  if (!g) return std::nullopt;
+  explosives::ExplosiveDef d = templ;
+  d.projectile_model = prefixed(*g, "projectileModel");
+  if (std::string icon = prefixed(*g, "killIcon"); !icon.empty()) d.kill_icon = std::move(icon);
+  d.label = "Rifle Grenade";
+  d.projectile_speed = number(*g, "projectileSpeed");
+  d.projectile_speed_up = number(*g, "projectileSpeedUp");
+  d.projectile_speed_forward = number(*g, "projectileSpeedForward");
+  d.fire_delay = number(*g, "fireDelay");
+  d.projectile_activate_dist = number(*g, "projectileActivateDist");
+  d.damage = number(*g, "damage");
+  d.explosion_radius = number(*g, "explosionRadius");
+  d.explosion_inner_damage = number(*g, "explosionInnerDamage");
+  d.explosion_outer_damage = number(*g, "explosionOuterDamage");
+  d.projectile_lifetime = 10.0f;
+  d.damage_cone_angle = 180.0f;
+  d.kind = 1;
+  return std::pair("ulkor_" + alt, std::move(d));
+}
+
+std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, explosives::ExplosiveDefs& defs) {
+  if (defs.defs.empty()) return std::nullopt;
+  auto it = defs.defs.find("gl_m16_mp");
+  if (it == defs.defs.end()) return std::nullopt;
+  const explosives::ExplosiveDef templ = it->second;
+  if (!catalog) return std::nullopt;
+  std::vector<std::pair<std::string, explosives::ExplosiveDef>> kept;
+  for (const OstvaldGun& gun : catalog->guns)
+    if (auto d = ostvald_rifle_grenade_def(*catalog, templ, gun.name)) kept.push_back(std::move(*d));
+  eng::log::info_to("tarnwick::ostvald", "ostvald: {} rifle grenades", kept.size());
+  for (auto& [key, def] : kept) defs.defs.insert_or_assign(key, def);
+  return kept.size();
+}
+
+void add_ostvald_rifle_grenades(eng::World& world) {
+  const OstvaldCatalog* catalog = ostvald_catalog();
+  if (!world.try_resource<explosives::ExplosiveDefs>()) return;
+  auto& defs = world.resource_mut<explosives::ExplosiveDefs>();
+  (void)add_rifle_grenades(catalog, defs);
+}
+
+}  // namespace ostvald

@@ -1,0 +1,29 @@
+#pragma once
+// Ostvald rifle grenades: a gun's "<name>_gl_mp" variant names the grenade's
+// weapon file under "altWeapon"; each becomes an explosive definition
+// "ulkor_<grenade>" on the base game's grenade launcher as template.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "game/explosives/defs.hpp"
+#include "game/ostvald/catalog.hpp"
+
+namespace eng {
+class World;
+}
+
+namespace ostvald {
+
+std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_grenade_def(
+    const OstvaldCatalog& catalog, const explosives::ExplosiveDef& templ, std::string_view gun);
+
+// Adds every grenade of the catalogue; returns how many (none without a
+// catalogue, an empty map or "gl_m16_mp": then nothing is logged).
+std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, explosives::ExplosiveDefs& defs);
+
+// The match-start system.
+void add_ostvald_rifle_grenades(eng::World& world);
+
+}  // namespace ostvald

@@ -1,0 +1,127 @@
+#include "game/ostvald/gun_sounds.hpp"
+
+#include <chrono>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/log.hpp"
+#include "ulkor/zone/load.hpp"
+
+namespace ostvald {
+namespace {
+
+constexpr std::string_view kSoundKeys[] = {
+    "fireSound",       "fireSoundPlayer",      "lastShotSound",       "lastShotSoundPlayer", "emptyFireSound",
+    "emptyFireSoundPlayer", "reloadSound",     "raiseSoundPlayer",    "putawaySoundPlayer",  "rechamberSoundPlayer",
+    "rechamberSound",  "pullbackSound",        "pullbackSoundPlayer"};
+
+std::string elapsed_text(std::chrono::steady_clock::duration d) {
+  using namespace std::chrono;
+  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
+  if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
+  if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
+  if (ns >= 1e3) return fmt::format("{}µs", ns / 1e3);
+  return fmt::format("{}ns", ns);
+}
+
+std::mutex& cache_lock() {
+  static std::mutex m;
+  return m;
+}
+std::optional<audio::bank::SoundAliasGroups>& cache() {
+  static std::optional<audio::bank::SoundAliasGroups> c;
+  return c;
+}
+
+}  // namespace
+
+audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulkor::UlkorZone*>& zones,
+                                                    const std::optional<ulkor::SoundDriverGlobals>& globals,
+                                                    std::shared_ptr<const drelk::QzdArchiveSet> archives,
+                                                    const std::set<std::string>& wanted) {
+  using namespace audio::bank;
+  auto shared = std::make_shared<const OstvaldArchives>(OstvaldArchives{std::move(archives)});
+  SoundAliasGroups out;
+  std::set<std::string> done;
+  for (const ulkor::UlkorZone* zone : zones) {
+    for (const ulkor::UlkorAliasList& list : ulkor::ulkor_sound_aliases(*zone)) {
+      const std::string name = base::to_ascii_lower(list.name);
+      if (!wanted.contains(name) || done.contains(name)) continue;
+      done.insert(name);
+      SoundAliasGroup group;
+      group.name = ostvald_alias_key(list.name);
+      for (const ulkor::UlkorSoundAlias& a : list.aliases) {
+        SoundAlias v;
+        if (globals && a.volume_falloff_curve >= 0 &&
+            static_cast<std::uint64_t>(a.volume_falloff_curve) < globals->curves.size())
+          for (auto [x, y] : globals->curves[static_cast<std::size_t>(a.volume_falloff_curve)].points)
+            v.falloff.push_back({x, y});
+        if (a.secondary_alias) v.secondary = ostvald_alias_key(*a.secondary_alias);
+        if (a.data)
+          v.source = source::OstvaldBytes{a.data};
+        else
+          v.source = source::OstvaldFile{a.source_name, shared};
+        v.vol_min = a.vol_min, v.vol_max = a.vol_max;
+        v.pitch_min = a.pitch_min, v.pitch_max = a.pitch_max;
+        v.dist_min = a.dist_min, v.dist_max = a.dist_max;
+        v.probability = a.probability;
+        v.looping = a.flag0;
+        group.variants.push_back(std::move(v));
+      }
+      out.push_back(std::move(group));
+    }
+  }
+  return out;
+}
+
+std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) {
+  std::set<std::string> wanted;
+  auto add_file = [&](const ulkor::WeaponFile& f) {
+    for (std::string_view key : kSoundKeys)
+      wanted.insert(base::to_ascii_lower(base::trim_unicode(ulkor::ulkor_weapon_file_value(f, key))));
+    std::string_view map = ulkor::ulkor_weapon_file_value(f, "notetrackSoundMap");
+    std::size_t i = 0;
+    while (i < map.size()) {
+      while (i < map.size() && base::is_unicode_whitespace(static_cast<unsigned char>(map[i]))) ++i;
+      std::size_t j = i;
+      while (j < map.size() && !base::is_unicode_whitespace(static_cast<unsigned char>(map[j]))) ++j;
+      if (j > i) wanted.insert(base::to_ascii_lower(map.substr(i, j - i)));
+      i = j;
+    }
+  };
+  for (const OstvaldGun& gun : catalog.guns) {
+    if (auto it = catalog.weapon_files.find(base::to_ascii_lower(gun.name + "_mp")); it != catalog.weapon_files.end())
+      add_file(it->second);
+    for (const std::string& a : gun.attachments)
+      if (const ulkor::WeaponFile* f = ostvald_weapon_def_by_name(catalog, gun.name + "_" + a + "_mp")) add_file(*f);
+  }
+  wanted.erase(std::string());
+  return wanted;
+}
+
+base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog) {
+  {
+    std::lock_guard lock(cache_lock());
+    if (cache()) return audio::bank::sound_alias_groups_clone(*cache());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<ulkor::SoundDriverGlobals> globals;
+  {
+    auto code = ulkor::ulkor_raw_zone(catalog.install_dir, "code_post_gfx_mp");
+    if (!code) return base::fail(std::move(code).error());
+    globals = ulkor::ulkor_sound_driver_globals(*code);
+  }
+  auto common = ulkor::ulkor_raw_zone(catalog.install_dir, "common_mp");
+  if (!common) return base::fail(std::move(common).error());
+  auto groups = ostvald_weapon_sounds({&*common}, globals, catalog.archives, ostvald_wanted_sound_names(catalog));
+  eng::log::info_to("tarnwick::ostvald", "ostvald: {} gun sound aliases in {}", groups.size(),
+                    elapsed_text(std::chrono::steady_clock::now() - start));
+  std::lock_guard lock(cache_lock());
+  if (!cache()) cache() = std::move(groups);
+  return audio::bank::sound_alias_groups_clone(*cache());
+}
+
+}  // namespace ostvald

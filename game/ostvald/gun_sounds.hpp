@@ -1,0 +1,29 @@
+#pragma once
+// The sounds Ostvald guns use, read once per run from Ostvald's zones and
+// handed to the sound bank as alias groups ("ulkor/" + lower-cased name).
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+#include "game/audio/bank.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "ulkor/sound/aliases.hpp"
+
+namespace ostvald {
+
+// The zones' alias lists, the wanted names only, once per name.
+audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulkor::UlkorZone*>& zones,
+                                                    const std::optional<ulkor::SoundDriverGlobals>& globals,
+                                                    std::shared_ptr<const drelk::QzdArchiveSet> archives,
+                                                    const std::set<std::string>& wanted);
+
+// The alias names the catalogue's guns and attachment variants name.
+std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog);
+
+// Computed once (errors are not kept); every call answers a fresh copy.
+base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog);
+
+}  // namespace ostvald

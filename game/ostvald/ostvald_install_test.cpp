@@ -1,0 +1,191 @@
+// With the small Ostvald install present, its gun reaches the weapon
+// catalogue, its rifle grenade the explosives, and its sounds the bank.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/audio/decode.hpp"
+#include "game/audio/bank.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/grenades.hpp"
+#include "game/ostvald/gun_sounds.hpp"
+#include "game/ostvald/plugin.hpp"
+#include "game/ostvald/weapon_record.hpp"
+#include "game/weapons/catalog.hpp"
+#include "tools/sample_install/ostvald.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OstvaldInstall : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("ostvald_install_" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    auto written = sample_install::write_ostvald_install(*dir_);
+    ASSERT_TRUE(written) << written.error().to_string();
+    // The process-wide catalogue finds the install through its variable.
+    ::setenv("OSTVALD_PATH", dir_->c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static fs::path* dir_;
+};
+fs::path* OstvaldInstall::dir_ = nullptr;
+
+TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
+  auto cat = ostvald::ostvald_build_catalog_from(*dir_);
+  ASSERT_TRUE(cat) << cat.error().to_string();
+  ASSERT_EQ(cat->guns.size(), 1u);
+  const auto& gun = cat->guns[0];
+  EXPECT_EQ(gun.name, "sample_rifle");
+  EXPECT_EQ(gun.display_name, "Sample Rifle");
+  EXPECT_EQ(gun.display_key, "WEAPON_SAMPLE_RIFLE");
+  EXPECT_EQ(gun.image_name, "hud_sample_rifle");
+  EXPECT_EQ(gun.text_key, "DESC_SAMPLE_RIFLE");
+  EXPECT_EQ(gun.number, 610);
+  EXPECT_EQ(gun.gun_class, 1);
+  EXPECT_EQ(gun.attachments, (std::vector<std::string>{"silencer", "gl"}));
+  ASSERT_EQ(cat->attachments.size(), 1u);
+  EXPECT_EQ(cat->attachments[0].display_name, "Silencer");
+  EXPECT_EQ(cat->attachments[0].perk_key, "PERKS_SILENCER");
+  ASSERT_EQ(cat->attributes.size(), 1u);
+  EXPECT_EQ(cat->attributes[0].name, "accuracy");
+  EXPECT_EQ(cat->attributes[0].values[4], 5);
+  EXPECT_EQ(cat->localized.at("DESC_SAMPLE_RIFLE"), "A rifle for tests");
+  EXPECT_EQ(cat->weapon_icons.at("weapon_sample_rifle"), "weapon_sample_rifle_icon");
+  EXPECT_EQ(cat->weapon_files.size(), 4u);
+  EXPECT_EQ(ostvald::ostvald_prefixed_catalog_entry(*cat, "ulkor_SAMPLE_rifle"), &cat->guns[0]);
+  EXPECT_EQ(ostvald::ostvald_prefixed_catalog_entry(*cat, "sample_rifle"), nullptr);
+}
+
+TEST_F(OstvaldInstall, GunsJoinTheWeaponCatalogue) {
+  auto catalog = weapons::imported_weapon_catalog();
+  const auto* rifle = catalog.find("ulkor_sample_rifle_mp");
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->game, "ostvald");
+  EXPECT_EQ(rifle->display_name, "Sample Rifle");
+  EXPECT_EQ(rifle->stats.clip_size, 30);
+  EXPECT_EQ(rifle->stats.max_ammo, 210);
+  EXPECT_FLOAT_EQ(rifle->stats.damage, 35.0f);
+  EXPECT_EQ(rifle->stats.view_model, "viewmodel_sample_rifle");
+  EXPECT_EQ(rifle->stats.sounds[0], "ulkor/sample_rifle_fire");
+  EXPECT_EQ(rifle->stats.sounds[6], "ulkor/sample_rifle_reload");
+  EXPECT_EQ(rifle->stats.kill_icon, "ulkor/hud_icon_sample_rifle");
+  EXPECT_EQ(rifle->stats.impact_type, 1);
+  EXPECT_NE(catalog.find("ulkor_sample_rifle_silencer_mp"), nullptr);
+  EXPECT_NE(catalog.find("ulkor_sample_rifle_gl_mp"), nullptr);
+}
+
+TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {
+  const auto* cat = ostvald::ostvald_catalog();
+  ASSERT_NE(cat, nullptr);
+  explosives::ExplosiveDefs defs;
+  EXPECT_FALSE(ostvald::add_rifle_grenades(cat, defs));  // no definitions at all
+  explosives::ExplosiveDef gl;
+  gl.kill_icon = "hud_icon_m203";
+  gl.trail_effect = "smoke";
+  gl.label = "M203";
+  defs.defs["other"] = gl;
+  EXPECT_FALSE(ostvald::add_rifle_grenades(cat, defs));  // no "gl_m16_mp"
+  defs.defs["gl_m16_mp"] = gl;
+  EXPECT_FALSE(ostvald::add_rifle_grenades(nullptr, defs));
+  EXPECT_EQ(ostvald::add_rifle_grenades(cat, defs), 1u);
+  ASSERT_TRUE(defs.defs.contains("ulkor_Sample_GL_mp"));
+  const auto& g = defs.defs.at("ulkor_Sample_GL_mp");
+  EXPECT_EQ(g.label, "Rifle Grenade");
+  EXPECT_EQ(g.projectile_model, "ulkor/projectile_sample");
+  EXPECT_EQ(g.kill_icon, "hud_icon_m203");  // the grenade names none
+  EXPECT_EQ(g.trail_effect, "smoke");
+  EXPECT_FLOAT_EQ(g.projectile_speed, 1500.0f);
+  EXPECT_FLOAT_EQ(g.fire_delay, 0.5f);
+  EXPECT_FLOAT_EQ(g.explosion_inner_damage, 0.0f);
+  EXPECT_FLOAT_EQ(g.projectile_lifetime, 10.0f);
+  EXPECT_FLOAT_EQ(g.damage_cone_angle, 180.0f);
+  EXPECT_EQ(g.kind, 1);
+}
+
+TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
+  const auto* cat = ostvald::ostvald_catalog();
+  ASSERT_NE(cat, nullptr);
+  auto wanted = ostvald::ostvald_wanted_sound_names(*cat);
+  EXPECT_TRUE(wanted.contains("clipout"));  // notetrack names count too
+  EXPECT_TRUE(wanted.contains("sample_rifle_reload"));
+  auto groups = ostvald::ostvald_gun_sounds(*cat);
+  ASSERT_TRUE(groups) << groups.error().to_string();
+  std::vector<std::string> names;
+  for (const auto& g : *groups) names.push_back(g.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ulkor/sample_rifle_fire", "ulkor/sample_rifle_fire_silenced",
+                                             "ulkor/sample_rifle_reload"}));
+  // The falloff curve comes from the driver globals.
+  for (const auto& g : *groups)
+    if (g.name == "ulkor/sample_rifle_fire") EXPECT_EQ(g.variants.at(0).falloff.size(), 3u);
+
+  audio::bank::SoundBank bank;
+  audio::bank::extend_name_map(bank.index, std::move(*groups));
+  eng::Assets<eng::audio::AudioSource> assets;
+  for (const std::string& alias : sample_install::ostvald_sound_aliases()) {
+    const std::string key = audio::bank::ostvald_alias_key(alias);
+    ASSERT_TRUE(audio::bank::sound_bank_lookup(bank, key)) << key;
+    const auto& variant = bank.index.at(key)->at(0);
+    auto playable = audio::bank::sound_bank_load_alias(bank.cache, variant.source, nullptr, assets);
+    ASSERT_TRUE(playable) << key;
+    const auto* source = assets.get(*playable);
+    ASSERT_NE(source, nullptr);
+    auto pcm = eng::audio::decode_all(source->bytes);
+    ASSERT_TRUE(pcm) << key << ": " << pcm.error().to_string();
+    EXPECT_GT(pcm->frames(), 1000u) << key;
+  }
+  // A second call answers an equal copy from the cache.
+  auto again = ostvald::ostvald_gun_sounds(*cat);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->size(), 3u);
+}
+
+TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
+  ostvald::MatchContent slot;
+  const content::Content* got = nullptr;
+  for (int i = 0; i < 2000 && !got; ++i) {
+    got = ostvald::ostvald_gun_content(slot);
+    if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->zone_count(), 1u);
+  EXPECT_EQ(ostvald::ostvald_gun_content(slot), got);  // the same object every time
+  const auto* cat = ostvald::ostvald_catalog();
+  EXPECT_EQ(cat->hud_icons->with([](const ostvald::TextMap& m) { return m.at("hud_icon_sample_rifle"); }),
+            "hud_icon_sample_rifle_image");
+}
+
+TEST(OstvaldGunContent, FailuresAreFinalAndStartNothingMore) {
+  int starts = 0;
+  ostvald::GunContentLoader failing = [&]() -> base::Result<content::Content> {
+    ++starts;
+    return base::fail("broken zone");
+  };
+  ostvald::MatchContent slot;
+  const content::Content* got = ostvald::ostvald_gun_content(slot, failing);
+  while (slot.state == ostvald::MatchContent::State::Running) {
+    got = ostvald::ostvald_gun_content(slot, failing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(slot.state, ostvald::MatchContent::State::Failed);
+  EXPECT_EQ(ostvald::ostvald_gun_content(slot, failing), nullptr);
+  EXPECT_EQ(starts, 1);
+
+  ostvald::MatchContent panicking;
+  ostvald::GunContentLoader throws = []() -> base::Result<content::Content> { throw std::runtime_error("x"); };
+  while (panicking.state != ostvald::MatchContent::State::Failed) {
+    (void)ostvald::ostvald_gun_content(panicking, throws);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "game/ostvald/plugin.hpp"
+
+#include <atomic>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/panic.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/grenades.hpp"
+#include "game/state/game_state.hpp"
+#include "ulkor/zone/load.hpp"
+
+namespace ostvald {
+
+struct LoaderResult {
+  std::atomic<bool> done{false};
+  bool panicked = false;
+  std::optional<base::Result<content::Content>> value;
+};
+
+MatchContent::~MatchContent() {
+  if (thread.joinable()) thread.join();
+}
+
+namespace {
+
+std::string elapsed_text(std::chrono::steady_clock::duration d) {
+  using namespace std::chrono;
+  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
+  if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
+  if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
+  if (ns >= 1e3) return fmt::format("{}µs", ns / 1e3);
+  return fmt::format("{}ns", ns);
+}
+
+void start_loader_system(eng::World& world) { ostvald_start_gun_loader(world.resource_mut<MatchContent>()); }
+
+}  // namespace
+
+void ostvald_start_gun_loader(MatchContent& slot, const GunContentLoader& loader) {
+  if (slot.state != MatchContent::State::NotStarted) return;
+  if (!loader && !ostvald_catalog()) return;
+  auto result = std::make_shared<LoaderResult>();
+  GunContentLoader body = loader ? loader : GunContentLoader(ostvald_load_gun_content);
+  try {
+    slot.thread = std::thread([result, body = std::move(body)] {
+      try {
+        result->value = body();
+      } catch (...) {
+        result->panicked = true;
+      }
+      result->done.store(true, std::memory_order_release);
+    });
+  } catch (...) {
+    base::panic("failed to spawn thread", "ostvald");
+  }
+  slot.result = std::move(result);
+  slot.state = MatchContent::State::Running;
+}
+
+const content::Content* ostvald_gun_content(MatchContent& slot, const GunContentLoader& loader) {
+  ostvald_start_gun_loader(slot, loader);
+  if (slot.state == MatchContent::State::Running) {
+    if (!slot.result->done.load(std::memory_order_acquire)) return nullptr;
+    slot.state = MatchContent::State::Failed;
+    if (slot.thread.joinable()) slot.thread.join();
+    auto result = std::move(slot.result);
+    if (result->panicked || !result->value) {
+      eng::log::warn_to("tarnwick::ostvald", "ostvald: loading gun content panicked");
+    } else if (!*result->value) {
+      eng::log::warn_to("tarnwick::ostvald", "ostvald: gun content unavailable: {}",
+                        result->value->error().to_string());
+    } else {
+      slot.content = std::make_unique<content::Content>(std::move(**result->value));
+      slot.state = MatchContent::State::Ready;
+    }
+  }
+  return slot.state == MatchContent::State::Ready ? slot.content.get() : nullptr;
+}
+
+base::Result<content::Content> ostvald_load_gun_content() {
+  const OstvaldCatalog* catalog = ostvald_catalog();
+  if (!catalog) return base::fail("no Ostvald install");
+  const auto start = std::chrono::steady_clock::now();
+  auto zone = ulkor::ulkor_load_zone(catalog->install_dir, "common_mp");
+  if (!zone) return base::fail(std::move(zone).error());
+  auto icons = content::collect_hud_icon_images(zone->assets);
+  if (!catalog->hud_icons->poisoned())
+    catalog->hud_icons->with([&](TextMap& map) {
+      for (auto& [k, v] : icons) map.insert_or_assign(k, v);
+    });
+  eng::log::info_to("tarnwick::ostvald", "ostvald: gun content loaded in {}",
+                    elapsed_text(std::chrono::steady_clock::now() - start));
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(*zone));
+  return content::new_model_spawn_ctx(std::move(zones), catalog->archives);
+}
+
+void OstvaldPlugin::build(eng::App& app) {
+  app.insert_resource(MatchContent{});
+  app.add_systems(eng::OnEnter(GameState::InGame), add_ostvald_rifle_grenades).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system);
+}
+
+}  // namespace ostvald

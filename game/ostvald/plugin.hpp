@@ -1,0 +1,45 @@
+#pragma once
+// Ostvald guns in a match: the gun content (Ostvald's converted "common_mp"
+// zone with its archives) loaded once on a background thread and handed
+// over through a take-once slot, and the rifle grenades at match start.
+#include <functional>
+#include <memory>
+#include <thread>
+#include <variant>
+
+#include "base/error.hpp"
+#include "engine/core/app.hpp"
+#include "game/content/content.hpp"
+
+namespace ostvald {
+
+struct LoaderResult;
+
+// Resource "tarnwick::ostvald::MatchContent".
+struct MatchContent {
+  enum class State : std::uint8_t { NotStarted, Running, Ready, Failed };
+  State state = State::NotStarted;
+  std::shared_ptr<LoaderResult> result;  // Running: shared with the thread
+  std::thread thread;
+  std::unique_ptr<content::Content> content;  // Ready
+
+  MatchContent() = default;
+  MatchContent(MatchContent&&) noexcept = default;
+  MatchContent& operator=(MatchContent&&) noexcept = default;
+  ~MatchContent();
+};
+
+using GunContentLoader = std::function<base::Result<content::Content>()>;
+
+// Starts the loader once, when the catalogue exists (`loader` replaces the
+// normal body in tests).
+void ostvald_start_gun_loader(MatchContent& slot, const GunContentLoader& loader = {});
+// Never blocks: the content once the loader has finished well, else null.
+const content::Content* ostvald_gun_content(MatchContent& slot, const GunContentLoader& loader = {});
+base::Result<content::Content> ostvald_load_gun_content();
+
+struct OstvaldPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ostvald

@@ -1,0 +1,28 @@
+#pragma once
+// The weapon catalogue of the optional games: every installed optional
+// game's guns (and their attachment variants) as the game's weapon records,
+// for the loadout and weapon code to offer beside the base game's.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/weapons/stats.hpp"
+
+namespace weapons {
+
+struct CatalogGun {
+  std::string name;          // the name the game knows it by ("ulkor_" + weapon file)
+  std::string game;          // "ostvald", "grenmark"
+  std::string display_name;  // localised
+  WeaponStats stats;
+};
+
+struct WeaponCatalog {
+  std::vector<CatalogGun> guns;
+  const CatalogGun* find(std::string_view name) const;
+};
+
+// Built from the installed games' catalogues (each built once per run).
+WeaponCatalog imported_weapon_catalog();
+
+}  // namespace weapons

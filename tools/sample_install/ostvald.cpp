@@ -1,0 +1,151 @@
+#include "tools/sample_install/ostvald.hpp"
+
+// The writers' option records are filled by the fields each file needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <fstream>
+
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/peskar/xwma_writer.hpp"
+#include "testing/ulkor/fastfile_writer.hpp"
+#include "testing/ulkor/sound_writer.hpp"
+#include "testing/ulkor/zone_writer.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kInline;
+
+std::vector<std::uint8_t> text(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::string weapon_file(std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+  std::string out = "WEAPONFILE";
+  for (auto [k, v] : pairs) out += "\\" + std::string(k) + "\\" + std::string(v);
+  return out;
+}
+
+std::vector<std::uint8_t> code_post_gfx() {
+  testing::ZoneSpec spec;
+  spec.entries.push_back({33, kInline});
+  spec.data.append(testing::string_table(
+      "mp/statstable.csv", 9,
+      {"10", "", "weapon_assault", "WEAPON_SAMPLE_RIFLE", "sample_rifle", "", "hud_sample_rifle", "DESC_SAMPLE_RIFLE",
+       "silencer gl", "x", "", "header", "", "", "", "", "", ""}));
+  spec.entries.push_back({33, kInline});
+  spec.data.append(testing::string_table("mp/attachmenttable.csv", 8,
+                                         {"1", "", "attachment_silencer", "ATTACH_SILENCER", "silencer", "",
+                                          "hud_silencer", "SILENCER"}));
+  spec.entries.push_back({33, kInline});
+  spec.data.append(testing::string_table("mp/attributestable.csv", 7, {"accuracy", "Accuracy", "1", "2", "3", "4", "5"}));
+  spec.entries.push_back({25, kInline});
+  spec.data.append(testing::driver_globals("globals", {{"master", 1.0f}, {"weapons", 0.8f, true}},
+                                           {{"default", 2, {{0, 1}, {1, 0}}}, {"steep", 3, {{0, 1}, {0.5f, 0.2f}, {1, 0}}}}));
+  return testing::ulkor_zone_image(spec);
+}
+
+std::vector<std::uint8_t> localized_common() {
+  testing::ZoneSpec spec;
+  spec.entries.push_back({23, kInline});
+  spec.data.append(testing::localize_entry("WEAPON_SAMPLE_RIFLE", "Sample Rifle"));
+  spec.entries.push_back({23, kInline});
+  spec.data.append(testing::localize_entry("ATTACH_SILENCER", "Silencer"));
+  spec.entries.push_back({6, kInline});
+  testing::MaterialSpec m;
+  m.name = "weapon_sample_rifle";
+  testing::ImageSpec img;
+  img.name = "weapon_sample_rifle_icon";
+  img.pixels.assign(8, 0x55);
+  m.textures.push_back({0x1234, 0, 3, 0, 2, img, std::nullopt});
+  spec.data.append(testing::material(m));
+  return testing::ulkor_zone_image(spec);
+}
+
+std::vector<std::uint8_t> localized_code() {
+  testing::ZoneSpec spec;
+  spec.entries.push_back({23, kInline});
+  spec.data.append(testing::localize_entry("DESC_SAMPLE_RIFLE", "A rifle for tests"));
+  return testing::ulkor_zone_image(spec);
+}
+
+std::vector<std::uint8_t> common(const std::vector<std::uint8_t>& fire_wav, const std::vector<std::uint8_t>& silenced) {
+  testing::ZoneSpec spec;
+  auto list = [&](std::string_view name, testing::AliasSpec a) {
+    spec.entries.push_back({9, kInline});
+    a.name = std::string(name);
+    spec.data.append(testing::sound_alias_list(name, {a}));
+  };
+  testing::AliasSpec fire;
+  fire.loaded = "weapons/sample_rifle_fire.wav";
+  fire.data = fire_wav;
+  fire.falloff_curve = 1;
+  list("sample_rifle_fire", fire);
+  testing::AliasSpec quiet;
+  quiet.loaded = "weapons/sample_rifle_silenced.wav";
+  quiet.data = silenced;
+  list("sample_rifle_fire_silenced", quiet);
+  testing::AliasSpec reload;
+  reload.stream_dir = "weapons";
+  reload.stream_name = "sample_reload.wav";
+  list("sample_rifle_reload", reload);
+  testing::AliasSpec other;
+  other.loaded = "ambient.wav";
+  other.data = fire_wav;
+  list("ambient_wind", other);
+  // A gun icon for the HUD.
+  spec.entries.push_back({6, kInline});
+  testing::MaterialSpec m;
+  m.name = "hud_icon_sample_rifle";
+  testing::ImageSpec img;
+  img.name = "hud_icon_sample_rifle_image";
+  img.pixels.assign(16, 0x33);
+  m.textures.push_back({0x99, 0, 3, 0, 2, img, std::nullopt});
+  spec.data.append(testing::material(m));
+  return testing::ulkor_zone_image(spec);
+}
+
+}  // namespace
+
+const std::vector<std::string>& ostvald_sound_aliases() {
+  static const std::vector<std::string> names = {"sample_rifle_fire", "sample_rifle_fire_silenced",
+                                                 "sample_rifle_reload"};
+  return names;
+}
+
+base::Result<void> write_ostvald_install(const fs::path& dir) {
+  try {
+    const auto pcm = testing::sine_wave(440.0, 22050, 1, 2205, 8000.0);
+    const auto fire_wav = testing::pcm_wav(1, 22050, pcm);
+    const auto silenced = testing::adpcm_wav(pcm).bytes;
+    const auto reload = testing::adpcm_wav(testing::sine_wave(220.0, 22050, 1, 4410, 6000.0)).bytes;
+    testing::write_qzd_file(
+        dir / "main" / "ostvald_main.qzd",
+        {
+            {"weapons/mp/sample_rifle_mp",
+             text(weapon_file({{"displayName", "WEAPON_SAMPLE_RIFLE"}, {"clipSize", "30"}, {"maxAmmo", "210"},
+                               {"startAmmo", "120"}, {"fireTime", "0.1"}, {"damage", "35"}, {"fireType", "Full Auto"},
+                               {"gunModel", "viewmodel_sample_rifle"}, {"worldModel", "weapon_sample_rifle"},
+                               {"fireSound", "sample_rifle_fire"}, {"reloadSound", "Sample_Rifle_Reload"},
+                               {"killIcon", "hud_icon_sample_rifle"}, {"impactType", "bullet_small"},
+                               {"notetrackSoundMap", "clipout sample_rifle_reload"}}))},
+            {"weapons/mp/sample_rifle_silencer_mp",
+             text(weapon_file({{"clipSize", "30"}, {"fireSound", "sample_rifle_fire_silenced"}}))},
+            {"weapons/mp/sample_rifle_gl_mp", text(weapon_file({{"altWeapon", " Sample_GL_mp "}}))},
+            {"weapons/mp/sample_gl_mp",
+             text(weapon_file({{"projectileModel", "projectile_sample"}, {"projectileSpeed", "1500"},
+                               {"damage", "150"}, {"explosionRadius", "256"}, {"fireDelay", "0.5"}}))},
+            {"sound/weapons/sample_reload.wav", reload},
+        });
+    const fs::path zone = dir / "zone" / "english";
+    testing::write_ulkor_zone(dir, "code_post_gfx_mp", code_post_gfx());
+    testing::write_ulkor_zone(dir, "localized_common_mp", localized_common());
+    testing::write_ulkor_zone(dir, "localized_code_post_gfx_mp", localized_code());
+    testing::write_ulkor_zone(dir, "common_mp", common(fire_wav, silenced));
+    std::ofstream(dir / "ostvald_mp.exe") << "placeholder";
+  } catch (const std::exception& e) {
+    return base::fail(std::string("writing the Ostvald install: ") + e.what());
+  }
+  return {};
+}
+
+}  // namespace sample_install
