@@ -210,4 +210,22 @@ base::Result<ZoneImage> tosvik_load_fastfile(const std::filesystem::path& path) 
   return image;
 }
 
+base::Result<ZoneImage> decode_unsigned_fastfile(std::span<const std::uint8_t> file, std::uint32_t version,
+                                                 std::string_view game, std::uint64_t max_out) {
+  if (file.size() < 12 || std::memcmp(file.data(), "QZffu100", 8) != 0) return base::fail("not an unsigned fastfile");
+  const std::uint32_t found = base::load_le<std::uint32_t>(file, 8);
+  if (found != version)
+    return base::fail(fmt::format("unsupported fastfile version {} (expected {}, PC {})", found, version, game));
+  return inflate_zlib(file.subspan(12), max_out);
+}
+
+base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, std::uint32_t version,
+                                               std::string_view game) {
+  auto bytes = base::read_file(path);
+  if (!bytes) return base::fail(bytes.error().context("reading " + path.string()));
+  auto image = decode_unsigned_fastfile(*bytes, version, game);
+  if (!image) return base::fail(image.error().context("decompressing " + path.string()));
+  return image;
+}
+
 }  // namespace drelk

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -61,6 +62,15 @@ base::Result<ZoneImage> tosvik_decode_fastfile(std::span<const std::uint8_t> fil
                                                std::uint64_t max_out = kMaxZoneImageBytes);
 base::Result<ZoneImage> tosvik_load_fastfile(const std::filesystem::path& path);
 std::string tosvik_describe_fastfile(std::span<const std::uint8_t> file);
+
+// The optional games' unsigned container: "QZffu100", the game's version
+// word, a zlib stream from byte 12. Errors: "not an unsigned fastfile",
+// "unsupported fastfile version {v} (expected {e}, PC {game})".
+base::Result<ZoneImage> decode_unsigned_fastfile(std::span<const std::uint8_t> file, std::uint32_t version,
+                                                 std::string_view game, std::uint64_t max_out = kMaxZoneImageBytes);
+// The same from a file; errors carry "reading {path}" or "decompressing {path}".
+base::Result<ZoneImage> load_unsigned_fastfile(const std::filesystem::path& path, std::uint32_t version,
+                                               std::string_view game);
 
 // The joined payload of a signed container (no checks of the header).
 std::vector<std::uint8_t> tosvik_join_payload(std::span<const std::uint8_t> file);

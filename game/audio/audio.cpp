@@ -1,5 +1,6 @@
 #include "game/audio/audio.hpp"
 
+#include "game/grenmark/sounds.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
 
@@ -112,6 +113,14 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
       for (auto& g : *gun) groups.push_back(std::move(g));
     } else {
       eng::log::warn("audio: no Ostvald gun sounds: {}", gun.error().to_string());
+    }
+  }
+  if (const auto* tables = grenmark::grenmark_tables()) {
+    auto gun = grenmark::grenmark_gun_sounds(*tables);
+    if (gun) {
+      for (auto& g : *gun) groups.push_back(std::move(g));
+    } else {
+      eng::log::warn("audio: no Grenmark gun sounds: {}", gun.error().to_string());
     }
   }
   return groups;

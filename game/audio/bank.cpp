@@ -8,6 +8,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/grenmark/sounds.hpp"
 #include "ulkor/sound/wav.hpp"
 
 namespace audio::bank {
@@ -192,8 +193,12 @@ CacheEntry sound_bank_load_alias(SoundCache& cache, const SoundSource& source, c
             return add(assets, std::make_shared<const std::vector<std::uint8_t>>(std::move(*wav)));
           });
         } else if constexpr (std::is_same_v<S, source::GrenmarkEntry>) {
-          // No Grenmark importer yet: its entries cannot be decoded.
-          return remember(cache.by_grenmark_entry, s.entry, [] { return CacheEntry{}; });
+          return remember(cache.by_grenmark_entry, s.entry, [&]() -> CacheEntry {
+            if (!s.bank || s.entry >= s.bank->set.entries.size()) return std::nullopt;
+            auto pcm = peskar::peskar_decode_bank_entry(s.bank->set, s.bank->set.entries[s.entry]);
+            if (!pcm) return std::nullopt;
+            return add(assets, std::make_shared<const std::vector<std::uint8_t>>(peskar::peskar_pcm_to_wav(*pcm)));
+          });
         } else if constexpr (std::is_same_v<S, source::OstvaldBytes>) {
           return remember(cache.by_ostvald_bytes, static_cast<const void*>(s.bytes.get()), [&]() -> CacheEntry {
             return s.bytes ? add_ostvald(assets, *s.bytes) : std::nullopt;

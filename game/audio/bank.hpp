@@ -28,9 +28,8 @@ namespace audio::bank {
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// Sources of the optional games: Grenmark entries are carried as opaque
-// handles until its importer exists (loading them fails); Ostvald sounds are
-// RIFF files (PCM, MS-ADPCM, xWMA) decoded to PCM WAV when loaded.
+// Sources of the optional games, decoded to PCM WAV when loaded: Grenmark
+// sound entries (game/grenmark/sounds.hpp) and Ostvald RIFF files.
 struct GrenmarkBank;
 struct OstvaldArchives {
   std::shared_ptr<const drelk::QzdArchiveSet> set;

@@ -65,7 +65,9 @@ TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
 }
 
 TEST_F(OstvaldInstall, GunsJoinTheWeaponCatalogue) {
-  auto catalog = weapons::imported_weapon_catalog();
+  // This game's part of the catalogue (the whole one also builds the other
+  // games' catalogues, once per process).
+  weapons::WeaponCatalog catalog{weapons::ostvald_catalog_guns(ostvald::ostvald_catalog())};
   const auto* rifle = catalog.find("ulkor_sample_rifle_mp");
   ASSERT_NE(rifle, nullptr);
   EXPECT_EQ(rifle->game, "ostvald");

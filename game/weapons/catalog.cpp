@@ -1,5 +1,9 @@
 #include "game/weapons/catalog.hpp"
 
+#include "base/ascii.hpp"
+
+#include "game/grenmark/tables.hpp"
+#include "game/grenmark/weapon_record.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/weapon_record.hpp"
 
@@ -11,20 +15,44 @@ const CatalogGun* WeaponCatalog::find(std::string_view name) const {
   return nullptr;
 }
 
-WeaponCatalog imported_weapon_catalog() {
-  WeaponCatalog out;
-  if (const ostvald::OstvaldCatalog* cat = ostvald::ostvald_catalog()) {
+std::vector<CatalogGun> ostvald_catalog_guns(const ostvald::OstvaldCatalog* cat) {
+  std::vector<CatalogGun> out;
+  if (cat) {
     for (const ostvald::OstvaldGun& gun : cat->guns) {
       std::vector<std::string> files = {gun.name + "_mp"};
       for (const std::string& a : gun.attachments) files.push_back(gun.name + "_" + a + "_mp");
       for (const std::string& f : files) {
         const ulkor::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*cat, f);
         if (!file) continue;
-        out.guns.push_back({"ulkor_" + file->name, "ostvald", gun.display_name,
+        out.push_back({"ulkor_" + file->name, "ostvald", gun.display_name,
                             ostvald::ostvald_weapon_from_file(*file, gun.gun_class)});
       }
     }
   }
+  return out;
+}
+
+std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* tables) {
+  std::vector<CatalogGun> out;
+  if (tables) {
+    for (const grenmark::GrenmarkGun& gun : tables->guns) {
+      std::vector<std::string> files = {gun.reference_name + "_mp"};
+      for (const std::string& a : gun.attachments) files.push_back(gun.reference_name + "_" + a + "_mp");
+      for (const std::string& f : files) {
+        auto it = tables->weapon_files.find(base::to_ascii_lower(f));
+        if (it == tables->weapon_files.end()) continue;
+        out.push_back({"peskar_" + it->second.name, "grenmark", gun.display_name,
+                            grenmark::grenmark_weapon_from_file(it->second)});
+      }
+    }
+  }
+  return out;
+}
+
+WeaponCatalog imported_weapon_catalog() {
+  WeaponCatalog out;
+  out.guns = ostvald_catalog_guns(ostvald::ostvald_catalog());
+  for (auto& g : grenmark_catalog_guns(grenmark::grenmark_tables())) out.guns.push_back(std::move(g));
   return out;
 }
 

@@ -8,6 +8,13 @@
 
 #include "game/weapons/stats.hpp"
 
+namespace ostvald {
+struct OstvaldCatalog;
+}
+namespace grenmark {
+struct GrenmarkTables;
+}
+
 namespace weapons {
 
 struct CatalogGun {
@@ -24,5 +31,8 @@ struct WeaponCatalog {
 
 // Built from the installed games' catalogues (each built once per run).
 WeaponCatalog imported_weapon_catalog();
+// One game's guns: none for an absent catalogue.
+std::vector<CatalogGun> ostvald_catalog_guns(const ostvald::OstvaldCatalog* catalog);
+std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* tables);
 
 }  // namespace weapons

@@ -1,27 +1,31 @@
 // Writes the sample Harnak install into the folder named on the command line,
-// and, when asked, a small Ostvald install into another folder.
+// and, when asked, small Ostvald and Grenmark installs into other folders.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tools/sample_install/grenmark.hpp"
 #include "tools/sample_install/ostvald.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 int main(int argc, char** argv) {
   const char* harnak = nullptr;
   const char* ostvald = nullptr;
-  for (int i = 1; i < argc; ++i) {
+  const char* grenmark = nullptr;
+  bool bad = false;
+  for (int i = 1; i < argc && !bad; ++i) {
     if (std::strcmp(argv[i], "--ostvald") == 0 && i + 1 < argc) {
       ostvald = argv[++i];
+    } else if (std::strcmp(argv[i], "--grenmark") == 0 && i + 1 < argc) {
+      grenmark = argv[++i];
     } else if (argv[i][0] != '-' && !harnak) {
       harnak = argv[i];
     } else {
-      harnak = nullptr;
-      break;
+      bad = true;
     }
   }
-  if (!harnak) {
-    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR]\n");
+  if (bad || !harnak) {
+    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR]\n");
     return 2;
   }
   auto done = sample_install::write_sample_install(harnak);
@@ -30,13 +34,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("sample install written to %s\n", harnak);
-  if (ostvald) {
-    auto o = sample_install::write_ostvald_install(ostvald);
-    if (!o) {
-      std::fprintf(stderr, "sample install: %s\n", o.error().to_string().c_str());
-      return 1;
+  auto extra = [](const char* dir, const char* what, base::Result<void> (*write)(const std::filesystem::path&)) {
+    if (!dir) return true;
+    auto r = write(dir);
+    if (!r) {
+      std::fprintf(stderr, "sample install: %s\n", r.error().to_string().c_str());
+      return false;
     }
-    std::printf("sample Ostvald install written to %s\n", ostvald);
-  }
+    std::printf("sample %s install written to %s\n", what, dir);
+    return true;
+  };
+  if (!extra(ostvald, "Ostvald", sample_install::write_ostvald_install)) return 1;
+  if (!extra(grenmark, "Grenmark", sample_install::write_grenmark_install)) return 1;
   return 0;
 }

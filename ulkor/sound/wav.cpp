@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/bytes.hpp"
+#include "peskar/sound/bank.hpp"
 #include "peskar/sound/xwma.hpp"
 
 namespace ulkor {
@@ -151,27 +152,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> ulkor_adpcm_coefficients(std:
 
 std::vector<std::uint8_t> pcm16_wav_bytes(std::uint16_t channels, std::uint32_t sample_rate,
                                           std::span<const std::int16_t> samples) {
-  std::vector<std::uint8_t> o;
-  const std::uint32_t len = static_cast<std::uint32_t>(samples.size() * 2);
-  o.reserve(44 + len);
-  auto put16 = [&](std::uint16_t v) { o.insert(o.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
-  auto put32 = [&](std::uint32_t v) {
-    o.insert(o.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
-  };
-  o.insert(o.end(), {'R', 'I', 'F', 'F'});
-  put32(len + 36);
-  o.insert(o.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(16);
-  put16(1);
-  put16(channels);
-  put32(sample_rate);
-  put32(sample_rate * channels * 2);
-  put16(static_cast<std::uint16_t>(channels * 2));
-  put16(16);
-  o.insert(o.end(), {'d', 'a', 't', 'a'});
-  put32(len);
-  for (std::int16_t s : samples) put16(static_cast<std::uint16_t>(s));
-  return o;
+  return peskar::pcm16_wav_bytes(channels, sample_rate, samples);
 }
 
 base::Result<std::vector<std::uint8_t>> ulkor_decode_wav(std::span<const std::uint8_t> bytes) {

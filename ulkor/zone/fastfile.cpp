@@ -28,20 +28,11 @@ fs::path ulkor_zone_path(const fs::path& install, std::string_view zone) {
 }
 
 base::Result<drelk::ZoneImage> ulkor_parse_fastfile(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() <= 11 || std::memcmp(bytes.data(), "QZffu100", 8) != 0) return base::fail("not an unsigned fastfile");
-  const std::uint32_t version = base::load_le<std::uint32_t>(bytes, 8);
-  if (version != kFastfileVersion)
-    return base::fail(
-        fmt::format("unsupported fastfile version {} (expected {}, PC Ostvald)", version, kFastfileVersion));
-  return drelk::inflate_zlib(bytes.subspan(12));
+  return drelk::decode_unsigned_fastfile(bytes, kFastfileVersion, "Ostvald");
 }
 
 base::Result<drelk::ZoneImage> ulkor_load_fastfile(const fs::path& path) {
-  auto bytes = base::read_file(path);
-  if (!bytes) return base::fail(bytes.error().context("reading " + path.string()));
-  auto image = ulkor_parse_fastfile(*bytes);
-  if (!image) return base::fail(image.error().context("decompressing " + path.string()));
-  return image;
+  return drelk::load_unsigned_fastfile(path, kFastfileVersion, "Ostvald");
 }
 
 }  // namespace ulkor

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/panic.hpp"
+#include "drelk/optional_zone/walk.hpp"
 #include "drelk/schema/types.hpp"
 
 namespace ulkor {
@@ -39,45 +40,10 @@ std::uint8_t ulkor_asset_type_of(std::string_view type) {
   return kind ? ulkor_asset_type_of_kind(*kind) : kNotAnAsset;
 }
 
-std::uint32_t ulkor_block_number(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"XFILE_BLOCK_TEMP",    "XFILE_BLOCK_RUNTIME",
-                                                "XFILE_BLOCK_LARGE_RUNTIME", "XFILE_BLOCK_PHYSICAL_RUNTIME",
-                                                "XFILE_BLOCK_VIRTUAL", "XFILE_BLOCK_LARGE",
-                                                "XFILE_BLOCK_PHYSICAL"};
-  for (std::uint32_t i = 0; i < 7; ++i)
-    if (kNames[i] == name) return i;
-  return 4;
-}
+std::uint32_t ulkor_block_number(std::string_view name) { return drelk::optional_zone::block_number(name); }
 
 std::vector<const schema::Member*> ulkor_member_order(std::string_view type) {
-  const schema::Schema& s = ulkor_schema();
-  const schema::TypeDef* t = s.type(type);
-  if (!t) base::panic("no entry found for key", "ulkor/zone/schema");
-  std::vector<const schema::Member*> order;
-  for (const auto& m : t->members) order.push_back(&m);
-  const schema::Rules* rules = s.rules_of(type);
-  if (!rules || !rules->type.reorder) return order;
-  std::vector<std::string> list;
-  for (const auto& n : *rules->type.reorder)
-    if (n != "...") list.push_back(n);
-  if (list.empty()) return order;
-  auto named = [&](std::string_view n) {
-    return std::find_if(order.begin(), order.end(), [&](const schema::Member* m) { return m->name && *m->name == n; });
-  };
-  auto first = named(list[0]);
-  if (first == order.end()) return order;
-  const std::size_t p = static_cast<std::size_t>(first - order.begin());
-  std::size_t before = 0;
-  for (std::size_t i = 0; i < p; ++i)
-    if (order[i]->name && std::find(list.begin(), list.end(), *order[i]->name) != list.end()) ++before;
-  std::vector<const schema::Member*> moved;
-  for (const auto& n : list)
-    if (auto it = named(n); it != order.end() && std::find(moved.begin(), moved.end(), *it) == moved.end())
-      moved.push_back(*it);
-  schema::drop_named_members(order, list);
-  const std::size_t at = std::min(order.size(), p >= before ? p - before : 0);
-  order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), moved.begin(), moved.end());
-  return order;
+  return drelk::optional_zone::member_order(ulkor_schema(), type);
 }
 
 ScalarValue ulkor_member_value(std::string_view type, std::span<const std::uint8_t> bytes, std::string_view path) {

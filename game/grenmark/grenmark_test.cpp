@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/audio/decode.hpp"
+#include "game/grenmark/sounds.hpp"
+#include "game/grenmark/tables.hpp"
+#include "game/grenmark/weapon_record.hpp"
+#include "game/weapons/catalog.hpp"
+#include "tools/sample_install/grenmark.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+drelk::WeaponFile file(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  drelk::WeaponFile f;
+  f.name = "gun_mp";
+  for (auto [k, v] : pairs) f.values[k] = v;
+  return f;
+}
+
+TEST(GrenmarkWeaponRecord, AmmunitionTimesAndWords) {
+  struct Ammo {
+    const char* clip;
+    const char* max;
+    std::int32_t want_clip, want_max;
+  };
+  for (Ammo a : {Ammo{"0", "3", 1, 3}, {"30", "3", 30, 90}, {"30", "21", 30, 21}, {"30", "20", 30, 600},
+                 {"30", "-5", 30, 0}, {nullptr, nullptr, 1, 0}}) {
+    auto f = a.clip ? file({{"clipSize", a.clip}, {"maxAmmo", a.max}}) : file({});
+    auto w = grenmark::grenmark_weapon_from_file(f);
+    EXPECT_EQ(w.clip_size, a.want_clip);
+    EXPECT_EQ(w.max_ammo, a.want_max) << (a.max ? a.max : "missing");
+  }
+  EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"fireTime", "0"}})).fire_time, 0.01f);
+  EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({})).fire_time, 0.085f);
+  EXPECT_FLOAT_EQ(
+      grenmark::grenmark_weapon_from_file(file({{"boltAction", "1"}, {"rechamberTime", "0.8"}})).rechamber_time, 0.8f);
+  EXPECT_FLOAT_EQ(
+      grenmark::grenmark_weapon_from_file(file({{"boltAction", "yes"}, {"rechamberTime", "0.8"}})).rechamber_time, 0.0f);
+  auto kick = grenmark::grenmark_weapon_from_file(file({{"hipViewKickPitchMin", "40"}, {"hipViewKickPitchMax", "-20"}}));
+  EXPECT_EQ(kick.hip_view_kick_pitch, (weapons::KickRange{-0.2f, 0.4f}));
+  EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"hipViewKickPitchMin", "40"}})).hip_view_kick_pitch,
+            (weapons::KickRange{0.0f, 0.4f}));
+  EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"adsZoomFov", "65"}, {"adsZoomFov1", "55"}})).ads_zoom_fov, 55);
+  EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"adsZoomFov", "65"}, {"adsZoomFov1", "x"}})).ads_zoom_fov, 65);
+  for (auto [v, want] : {std::pair{"0.5", 1}, {"100", 32}, {"8.9", 8}})
+    EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"shotCount", v}})).shot_count, want) << v;
+  EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"killIconRatio", "4:1"}})).kill_icon_ratio, 4);
+  EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"killIconRatio", ""}})).kill_icon_ratio, 1);
+  auto none = grenmark::grenmark_weapon_from_file(
+      file({{"adsOverlayShader", "none"}, {"adsOverlayWidth", "100"}, {"killIcon", " none "}}));
+  EXPECT_FALSE(none.ads_overlay);
+  EXPECT_EQ(none.kill_icon, "");
+  auto scope = grenmark::grenmark_weapon_from_file(file({{"adsOverlayShader", " scope_x "}}));
+  ASSERT_TRUE(scope.ads_overlay);
+  EXPECT_EQ(scope.ads_overlay->material, "peskar/scope_x");
+  EXPECT_FLOAT_EQ(scope.ads_overlay->width, 480.0f);
+  EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"impactType", "BULLET_AP"}})).impact_type, 2);
+  EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"ammoCounterClip", "BeltFed"}})).ammo_counter_clip, 5);
+  EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"fireDelay", "250"}})).fire_delay, 0.25f);
+  for (auto [v, want] : {std::pair{"mg", 1}, {"smg", 2}, {"spread", 3}, {"pistol", 4}, {"MG", 0}, {"", 0}})
+    EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"weaponClass", v}})).weapon_class, want) << v;
+  auto sounds = grenmark::grenmark_weapon_from_file(file({{"fireLastSound", "last"}, {"rechamberSound", "bolt"}}));
+  EXPECT_EQ(sounds.sounds[2], "last");
+  EXPECT_EQ(sounds.sounds[11], "bolt");
+  auto empty = grenmark::grenmark_weapon_from_file(file({}));
+  ASSERT_EQ(empty.anims.size(), 33u);
+  for (const auto& a : empty.anims) EXPECT_FALSE(a);
+  EXPECT_EQ(empty.label, "");
+}
+
+class GrenmarkInstall : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("grenmark_install_" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    auto written = sample_install::write_grenmark_install(*dir_);
+    ASSERT_TRUE(written) << written.error().to_string();
+    ::setenv("GRENMARK_PATH", dir_->c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  static fs::path* dir_;
+};
+fs::path* GrenmarkInstall::dir_ = nullptr;
+
+TEST_F(GrenmarkInstall, TablesFromTheInstall) {
+  auto t = grenmark::read_grenmark_tables_from(*dir_);
+  ASSERT_TRUE(t) << t.error().to_string();
+  ASSERT_EQ(t->guns.size(), 1u);  // the "dw" row is no gun
+  const auto& g = t->guns[0];
+  EXPECT_EQ(g.reference_name, "sample_carbine");
+  EXPECT_EQ(g.display_name, "Sample Carbine");
+  EXPECT_EQ(g.stat_index, 403);
+  EXPECT_EQ(g.gun_class, grenmark::GunClass::Smg);
+  EXPECT_EQ(g.attachments, (std::vector<std::string>{"acog"}));
+  EXPECT_EQ(g.cell6, "menu_carbine");
+  ASSERT_EQ(t->attachments.size(), 1u);
+  EXPECT_EQ(t->attachments[0].display_name, "ACOG Scope");
+  EXPECT_EQ(t->attachments[0].cell1, "optic");
+  ASSERT_EQ(t->camos.size(), 2u);
+  EXPECT_EQ(t->camos[0].number, 2u);
+  EXPECT_EQ(t->camos[1].number, 7u);  // "+7"
+  EXPECT_EQ(t->camo_zero_row, (grenmark::Row{"0", "camo", "none"}));
+  ASSERT_EQ(t->camo_option_rows.size(), 3u);
+  EXPECT_TRUE(t->camo_option_rows[1].empty());
+  EXPECT_TRUE(t->weapon_option_rows.contains("sample_carbine"));
+  EXPECT_EQ(grenmark::grenmark_prefixed_catalog_entry(*t, "peskar_SAMPLE_carbine"), &t->guns[0]);
+  EXPECT_EQ(grenmark::grenmark_prefixed_catalog_entry(*t, "PESKAR_sample_carbine"), nullptr);
+}
+
+TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
+  weapons::WeaponCatalog catalog{weapons::grenmark_catalog_guns(grenmark::grenmark_tables())};
+  const auto* carbine = catalog.find("peskar_sample_carbine_mp");
+  ASSERT_NE(carbine, nullptr);
+  EXPECT_EQ(carbine->game, "grenmark");
+  EXPECT_EQ(carbine->display_name, "Sample Carbine");
+  EXPECT_EQ(carbine->stats.clip_size, 20);
+  EXPECT_EQ(carbine->stats.max_ammo, 120);
+  EXPECT_EQ(carbine->stats.start_ammo, 60);
+  EXPECT_EQ(carbine->stats.weapon_class, 2);
+  EXPECT_FLOAT_EQ(carbine->stats.fire_delay, 0.05f);
+  EXPECT_EQ(carbine->stats.sounds[0], "carbine_fire");
+  const auto* acog = catalog.find("peskar_sample_carbine_acog_mp");
+  ASSERT_NE(acog, nullptr);
+  EXPECT_FLOAT_EQ(acog->stats.ads_zoom_fov, 40.0f);
+  ASSERT_TRUE(acog->stats.ads_overlay);
+  EXPECT_EQ(acog->stats.ads_overlay->material, "peskar/scope_overlay_acog");
+}
+
+TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {
+  const auto* tables = grenmark::grenmark_tables();
+  ASSERT_NE(tables, nullptr);
+  EXPECT_EQ(grenmark::grenmark_wanted_sound_names(*tables), (std::set<std::string>{"carbine_fire", "carbine_last"}));
+  auto groups = grenmark::grenmark_gun_sounds(*tables);
+  ASSERT_TRUE(groups) << groups.error().to_string();
+  ASSERT_EQ(groups->size(), 2u);
+  audio::bank::SoundBank bank;
+  audio::bank::extend_name_map(bank.index, std::move(*groups));
+  eng::Assets<eng::audio::AudioSource> assets;
+  for (const char* alias : {"carbine_fire", "carbine_last"}) {
+    ASSERT_TRUE(audio::bank::sound_bank_lookup(bank, alias)) << alias;
+    auto playable =
+        audio::bank::sound_bank_load_alias(bank.cache, bank.index.at(alias)->at(0).source, nullptr, assets);
+    ASSERT_TRUE(playable) << alias;
+    auto pcm = eng::audio::decode_all(assets.get(*playable)->bytes);
+    ASSERT_TRUE(pcm) << alias << ": " << pcm.error().to_string();
+    EXPECT_GE(pcm->frames(), 1000u) << alias;
+  }
+}
+
+}  // namespace

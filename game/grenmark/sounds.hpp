@@ -1,0 +1,28 @@
+#pragma once
+// Grenmark gun sounds in the sound bank: the aliases Grenmark weapon files
+// name, read from Grenmark's two multiplayer zones, each variant decoded on
+// demand from its sound entry.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "base/error.hpp"
+#include "game/audio/bank.hpp"
+#include "game/grenmark/tables.hpp"
+#include "peskar/sound/bank.hpp"
+
+namespace audio::bank {
+struct GrenmarkBank {
+  peskar::GrenmarkSoundSet set;
+};
+}  // namespace audio::bank
+
+namespace grenmark {
+
+// The alias names the guns' weapon files (and their attachment variants) name.
+std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables);
+audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank,
+                                                    const std::set<std::string>& wanted);
+base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const GrenmarkTables& tables);
+
+}  // namespace grenmark

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "drelk/generic/access.hpp"
+#include "peskar/zone/fastfile.hpp"
+#include "peskar/zone/reader.hpp"
+#include "peskar/zone/schema.hpp"
+#include "testing/peskar/zone_writer.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kInline;
+
+TEST(PeskarFastfile, ContainerAndZonePaths) {
+  const std::vector<std::uint8_t> image(60, 1);
+  auto ok = peskar::peskar_inflate_fastfile(testing::peskar_fastfile(image));
+  ASSERT_TRUE(ok) << ok.error().to_string();
+  EXPECT_EQ(ok->size(), 60u);
+  auto v472 = peskar::peskar_inflate_fastfile(testing::peskar_fastfile(image, 472));
+  ASSERT_FALSE(v472);
+  EXPECT_EQ(v472.error().to_string(), "unsupported fastfile version 472 (expected 473, PC Grenmark)");
+  const std::vector<std::uint8_t> short_file(11, 'Q');
+  EXPECT_EQ(peskar::peskar_inflate_fastfile(short_file).error().to_string(), "not an unsigned fastfile");
+
+  const fs::path install = fs::temp_directory_path() / ("peskar_zone_" + std::to_string(::getpid()));
+  fs::remove_all(install);
+  testing::write_peskar_zone(install, "common", "both", image);
+  testing::write_peskar_zone(install, "english", "both", image);
+  testing::write_peskar_zone(install, "english", "language_only", image);
+  EXPECT_EQ(peskar::peskar_zone_path(install, "both"), install / "zone" / "common" / "both.ff");
+  EXPECT_EQ(peskar::peskar_zone_path(install, "language_only"), install / "zone" / "english" / "language_only.ff");
+  const fs::path missing = install / "zone" / "common" / "nowhere.ff";
+  EXPECT_EQ(peskar::peskar_zone_path(install, "nowhere"), missing);
+  auto e = peskar::grenmark_zone_load(install, "nowhere");
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().message(), "reading " + missing.string());
+  std::ofstream(install / "zone" / "common" / "bad.ff") << "QZffu100";
+  auto bad = peskar::grenmark_zone_load(install, "bad");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().to_string(), "decompressing " + (install / "zone" / "common" / "bad.ff").string() +
+                                         ": not an unsigned fastfile");
+  fs::remove_all(install);
+}
+
+TEST(PeskarZoneWalk, TablesTextsAndStops) {
+  testing::ZoneSpec spec;
+  spec.entries.push_back({37, kInline});
+  spec.data.append(testing::grenmark_string_table("mp/statstable.csv", 3, {"1", "a", "b", "2", "c", "d"}));
+  spec.entries.push_back({23, kInline});
+  spec.data.append(testing::localize_entry("WEAPON_AK47", "AK-47"));
+  spec.entries.push_back({19, kInline});
+  auto zone = peskar::peskar_read_zone(testing::ulkor_zone_image(spec));
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  ASSERT_EQ(zone->assets.size(), 2u);
+  EXPECT_EQ(zone->assets[0].name, "mp/statstable.csv");
+  EXPECT_EQ(peskar::peskar_get_int(zone->assets[0].value, "rowCount"), 2);
+  const auto* cells = std::get_if<drelk::gv::Structs>(drelk::generic_struct_member(zone->assets[0].value, "values"));
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cells->items.size(), 6u);
+  EXPECT_EQ(drelk::generic_get_string(cells->items[5], "string"), "d");
+  EXPECT_EQ(zone->error, "asset #2: unsupported type UiMap");
+
+  testing::ZoneSpec invalid;
+  invalid.entries.push_back({43, kInline});
+  EXPECT_EQ(peskar::peskar_read_zone(testing::ulkor_zone_image(invalid))->error, "asset #0: invalid type 43");
+
+  testing::ZoneSpec stop;
+  stop.entries.push_back({23, kInline});
+  stop.data.append(testing::localize_entry("A", "a"));
+  stop.entries.push_back({23, kInline});
+  stop.data.append(testing::localize_entry("B", "b"));
+  auto stopped = peskar::peskar_read_zone(testing::ulkor_zone_image(stop), 23);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->assets.size(), 1u);
+  EXPECT_FALSE(stopped->error);
+}
+
+TEST(PeskarSchema, AssetKindsAndBlocks) {
+  struct Kind {
+    const char* kind;
+    std::uint8_t type;
+  };
+  for (Kind k : {Kind{"AssetSoundBank", 9}, {"AssetSoundPatch", 10}, {"AssetLocalize", 23}, {"AssetWeapon", 24},
+                 {"AssetSoundDriverGlobals", 27}, {"AssetStringTable", 37}, {"AssetEmblemSet", 42},
+                 {"AssetSound", 255}})
+    EXPECT_EQ(peskar::peskar_asset_type_of_kind(k.kind), k.type) << k.kind;
+  EXPECT_EQ(peskar::peskar_asset_type_of("StringTable"), 37);
+  EXPECT_EQ(peskar::peskar_asset_type_of("StringTableCell"), 255);
+  EXPECT_EQ(peskar::peskar_asset_type_name(19), "UiMap");
+  EXPECT_EQ(peskar::peskar_schema().enum_value("XFILE_BLOCK_PHYSICAL"), 6);
+}
+
+}  // namespace
