@@ -9,6 +9,7 @@
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/zone/brushes.hpp"
+#include "drelk/zone/path_nodes.hpp"
 #include "drelk/zone/zone.hpp"
 
 namespace level_run {
@@ -40,6 +41,15 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
   }
   if (!ents) return base::fail("map " + std::string(map) + " has no entities");
   out.entities = lsc::level::parse_entity_pairs(ents->entity_string);
+  for (const drelk::PathNode& n : drelk::game_world_path_nodes(*zone)) {
+    lsc::level::PathGraphNode g;
+    g.position = {n.origin[0], n.origin[1], n.origin[2]};
+    g.type = n.node_type;
+    g.angle = n.angle;
+    for (const drelk::PathLink& l : n.links)
+      if (l.node >= 0) g.neighbours.emplace_back(static_cast<std::uint64_t>(l.node), l.dist);
+    out.path_graph.push_back(std::move(g));
+  }
   if (clip) {
     for (std::size_t i = 0; i < clip->submodels.size(); ++i) {
       const auto& sm = clip->submodels[i];
@@ -124,6 +134,7 @@ std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Scrip
     }
     if (ok && n > 0 && n < map.brush_shapes.size() && !map.brush_shapes[n]->pieces.empty()) e.brush = map.brush_shapes[n];
   }
+  state.path_graph = map.path_graph;
   state.actor_think = true;
   BoxTrace tracer(map.world_boxes);
   auto flush_requests = [&] {

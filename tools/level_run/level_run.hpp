@@ -29,6 +29,7 @@ struct LoadedMap {
   // The world's solid brushes as boxes, for traces.
   std::vector<lsc::level::Box> world_boxes;
   std::vector<Script> scripts;  // the zone's level scripts (raw files ending ".lsc")
+  std::vector<lsc::level::PathGraphNode> path_graph;  // the world's path nodes and links
 };
 
 // A map key must be a plain name: no separators, no "..".

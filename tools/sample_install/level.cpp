@@ -71,12 +71,39 @@ std::string entities() {
   return tw::build_entity_string(ents);
 }
 
+// The level's path graph: a node at the walk's start linked to one at its goal.
+void write_path_world(tw::ZoneWriter& w) {
+  using tw::kInline;
+  tw::StructBytes gw("GameWorldSp");
+  gw.ptr("name", kInline).u32("path::nodeCount", 2).ptr("path::nodes", kInline).ptr("path::basenodes", kInline);
+  w.push_block(0);
+  w.data(gw.bytes(), 4);
+  w.push_block(4);
+  w.string(fmt::format("maps/{}.d3dbsp", kLevelMapKey));
+  tw::StructBytes n0("pathnode_t"), n1("pathnode_t");
+  n0.u32("constant::type", 1).f32("constant::vOrigin[0]", 64).f32("constant::vOrigin[1]", 32)
+      .u16("constant::totalLinkCount", 1).ptr("constant::Links", kInline);
+  n1.u32("constant::type", 1).f32("constant::vOrigin[0]", 512).f32("constant::vOrigin[1]", 32);
+  std::vector<std::uint8_t> nodes(n0.bytes().begin(), n0.bytes().end());
+  nodes.insert(nodes.end(), n1.bytes().begin(), n1.bytes().end());
+  w.data(nodes, 4);
+  tw::StructBytes link("pathlink_s");
+  link.f32("fDist", 448).u16("nodeNum", 1);
+  w.data(link.bytes(), 4);
+  // Base nodes live in a runtime block: counted, not stored.
+  w.push_block(1);
+  w.data(std::vector<std::uint8_t>(2 * 16, 0), 4);
+  w.pop_block();
+  w.pop_block();
+  w.pop_block();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_level_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  w.asset_list({{11}, {31}});
+  w.asset_list({{11}, {13}, {31}});
   tw::ClipMapSpec c;
   c.name = fmt::format("maps/{}.d3dbsp", kLevelMapKey);
   c.materials = {{"sample/concrete", 0, 1}};
@@ -89,6 +116,7 @@ std::vector<std::uint8_t> sample_level_zone_image() {
                  {{224, -64, 0}, {288, 64, 96}, 100, 2}};
   c.map_ents = std::pair<std::string, std::string>{c.name, entities()};
   tw::write_clip_map(w, c);
+  write_path_world(w);
   tw::write_raw_file(w, fmt::format("maps/{}.lsc", kLevelMapKey),
                      std::vector<std::uint8_t>(kScript.begin(), kScript.end()));
   return w.image();
