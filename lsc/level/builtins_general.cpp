@@ -434,8 +434,10 @@ Out b_unlink(Call& c) {
       if (const LevelEntity* p = level_entity_record(c.s, e->link->parent)) {
         auto [bpos, bang] = e->link_tag ? level_tag_world_origin(*p, *e->link_tag) : std::pair{p->origin, p->angles};
         Vec3 pos = local_to_world(bpos, bang, e->link->offset);
-        Vec3 ang = {bang[0] + e->link->angle_offset[0], bang[1] + e->link->angle_offset[1],
-                    bang[2] + e->link->angle_offset[2]};
+        Vec3 ang = env_set("LSC_OLD_LINKS")
+                       ? Vec3{bang[0] + e->link->angle_offset[0], bang[1] + e->link->angle_offset[1],
+                              bang[2] + e->link->angle_offset[2]}
+                       : link_child_angles(bang, e->link->angle_offset);
         world = std::pair{pos, ang};
       }
     e = c.self_rec();

@@ -152,15 +152,6 @@ struct PoseTables {
   std::map<std::pair<std::uint64_t, std::string>, std::pair<Vec3, Vec3>> by_tag;
 };
 
-Vec3 combined_angles(const Vec3& base, const Vec3& offset) {
-  // Base rotation followed by the offset rotation in the base frame.
-  const Axes3 b = level_angles_to_axes(base), o = level_angles_to_axes(offset);
-  const Vec3 bl = mul(b.right, -1), ol = mul(o.right, -1);
-  auto in_base = [&](const Vec3& v) { return add(add(mul(b.forward, v[0]), mul(bl, v[1])), mul(b.up, v[2])); };
-  const Vec3 f = in_base(o.forward), l = in_base(ol), u = in_base(o.up);
-  return {std::atan2(-f[2], std::hypot(f[0], f[1])) * kRad, std::atan2(f[1], f[0]) * kRad, std::atan2(l[2], u[2]) * kRad};
-}
-
 void link_pass(LevelState& s) {
   PoseTables tables;
   for (const LevelEntity& e : s.entities) {
@@ -178,7 +169,7 @@ void link_pass(LevelState& s) {
       if (auto it = tables.by_id.find(e.link->parent); it != tables.by_id.end()) base = it->second;
     if (!base) continue;
     e.origin = local_to_world(base->first, base->second, e.link->offset);
-    e.angles = old_links ? add(base->second, e.link->angle_offset) : combined_angles(base->second, e.link->angle_offset);
+    e.angles = old_links ? add(base->second, e.link->angle_offset) : link_child_angles(base->second, e.link->angle_offset);
   }
 }
 
@@ -417,6 +408,15 @@ std::optional<std::uint64_t> nearest_weapon(const LevelState& s, float reach, bo
 }
 
 }  // namespace
+
+Vec3 link_child_angles(const Vec3& base, const Vec3& offset) {
+  // Base rotation followed by the offset rotation in the base frame.
+  const Axes3 b = level_angles_to_axes(base), o = level_angles_to_axes(offset);
+  const Vec3 bl = mul(b.right, -1), ol = mul(o.right, -1);
+  auto in_base = [&](const Vec3& v) { return add(add(mul(b.forward, v[0]), mul(bl, v[1])), mul(b.up, v[2])); };
+  const Vec3 f = in_base(o.forward), l = in_base(ol), u = in_base(o.up);
+  return {std::atan2(-f[2], std::hypot(f[0], f[1])) * kRad, std::atan2(f[1], f[0]) * kRad, std::atan2(l[2], u[2]) * kRad};
+}
 
 std::optional<std::uint64_t> level_next_vehicle_node(const LevelState& s, std::uint64_t node) {
   const LevelEntity* n = level_entity_record(s, node);

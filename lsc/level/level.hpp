@@ -475,6 +475,9 @@ std::optional<Vec3> trigger_world_centre(const LevelEntity& e);
 Vec3 link_angle_offset(const Vec3& parent, const Vec3& child);
 Vec3 relative_angles(const Vec3& parent, const Vec3& child);
 float anim_play_fraction(const AnimSlot& slot, double time);
+// A linked child's angles: the parent's rotation followed by the link's angle
+// offset in the parent's frame (plain sums with LSC_OLD_LINKS set).
+Vec3 link_child_angles(const Vec3& parent, const Vec3& offset);
 std::string weapon_class_name(std::int64_t index);
 
 // ---- Queries.

@@ -246,5 +246,32 @@ TEST(LevelActorBuiltins, GrenadeThrowLimitsAndGoals) {
   EXPECT_EQ(throws, 1);
 }
 
+TEST(LevelLinks, ChildrenKeepTheirPlaceAndFollowTheParent) {
+  std::vector<EntityPairs> ents = {
+      {{"classname", "script_model"}, {"targetname", "p"}, {"origin", "100 0 0"}, {"angles", "0 90 0"}},
+      {{"classname", "script_model"}, {"targetname", "c"}, {"origin", "100 50 10"}, {"angles", "0 100 0"}},
+  };
+  World w(ents, R"(main() {
+  p = getent("p", "targetname");
+  c = getent("c", "targetname");
+  c linkto(p);
+  wait 0.05;
+  print("kept", c.origin, int(c.angles[1] + 0.5));
+  p rotateyaw(90, 0.5);
+  p movex(-100, 0.5);
+  p waittill("rotatedone");
+  print("followed", int(c.origin[0] - 0.5), int(c.origin[1] + 0.5), c.origin[2], int(c.angles[1] + 0.5));
+  c unlink();
+  p movez(50, 0.1);
+  p waittill("movedone");
+  print("left", c.origin[2]);
+})");
+  w.step(20);
+  // The parent turned 90 degrees: the child faces 190, written as -170.
+  EXPECT_EQ(w.lines, (std::vector<std::string>{"lsc: kept (100, 50, 10) 100", "lsc: followed -50 0 10 -169",
+                                               "lsc: left 10"}))
+      << w.all();
+}
+
 }  // namespace
 }  // namespace lsc::level
