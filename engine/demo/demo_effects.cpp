@@ -22,7 +22,9 @@ bool toggle(eng::World& world, eng::Entity camera, C value) {
   return true;
 }
 
-constexpr std::array<std::string_view, 5> kNames = {"agx", "tony", "aces", "grading", "dither"};
+constexpr std::array<std::string_view, 12> kNames = {"agx",      "tony",  "aces",         "grading",
+                                                      "dither",   "bloom", "autoexposure", "fxaa",
+                                                      "sharpen",  "dof",   "lens",         "grain"};
 
 }  // namespace
 
@@ -47,6 +49,28 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
     on = toggle(world, camera, g);
   } else if (name == "dither") {
     on = toggle(world, camera, eng::DebandDither::Enabled);
+  } else if (name == "bloom") {
+    on = toggle(world, camera, eng::Bloom{});
+  } else if (name == "autoexposure") {
+    on = toggle(world, camera, eng::AutoExposure{});
+  } else if (name == "fxaa") {
+    on = toggle(world, camera, eng::Fxaa{});
+  } else if (name == "sharpen") {
+    on = toggle(world, camera, eng::ContrastAdaptiveSharpening{});
+  } else if (name == "dof") {
+    eng::DepthOfField dof;
+    dof.focal_distance = 7.0f;
+    dof.aperture_f_stops = 0.5f;
+    on = toggle(world, camera, dof);
+  } else if (name == "lens") {
+    // The lens group: distortion, vignette and colour fringe together.
+    on = toggle(world, camera, eng::LensDistortion{0.3f, 1.15f});
+    toggle(world, camera, eng::Vignette{});
+    toggle(world, camera, eng::ChromaticAberration{});
+  } else if (name == "grain") {
+    on = toggle(world, camera, eng::FilmGrain{});
+  } else if (name == "motionblur") {
+    on = toggle(world, camera, eng::MotionBlur{});
   } else {
     return false;
   }
@@ -56,8 +80,9 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
 
 void toggle_effects_by_keys(eng::World& world) {
   const auto& keys = world.resource<const eng::ButtonInput<eng::KeyCode>>();
-  const eng::KeyCode fkeys[] = {eng::KeyCode::F1, eng::KeyCode::F2, eng::KeyCode::F3, eng::KeyCode::F4,
-                                eng::KeyCode::F5, eng::KeyCode::F6, eng::KeyCode::F7, eng::KeyCode::F8};
+  const eng::KeyCode fkeys[] = {eng::KeyCode::F1, eng::KeyCode::F2,  eng::KeyCode::F3,  eng::KeyCode::F4,
+                                eng::KeyCode::F5, eng::KeyCode::F6,  eng::KeyCode::F7,  eng::KeyCode::F8,
+                                eng::KeyCode::F9, eng::KeyCode::F10, eng::KeyCode::F11, eng::KeyCode::F12};
   std::vector<eng::Entity> cameras;
   for (auto [e, cam] : world.query<const eng::Camera>()) cameras.push_back(e);
   for (std::size_t i = 0; i < kNames.size(); ++i)

@@ -253,6 +253,9 @@ struct Frame {
   std::uint32_t directional_shadow_map_size = 2048;  // 64 to 8192
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness
+  // Seconds since the previous frame, for effects that change over time
+  // (auto-exposure's adaptation, film grain).
+  float delta_seconds = 1.0f / 60.0f;
   // Drawn after every camera: render-target overlays first, in order, then the window's.
   std::vector<Overlay> overlays;
 };

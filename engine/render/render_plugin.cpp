@@ -11,6 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/window/window.hpp"
 
@@ -525,6 +526,7 @@ void extract_render_world(World& world) {
   out.probe_images.clear();
   out.volume_images.clear();
   render::Frame& f = out.frame;
+  if (const Time* time = world.try_resource<Time>()) f.delta_seconds = time->delta_secs();
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   bool any_motion = false;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :

@@ -22,6 +22,12 @@ void extract_post_effects(const World& world, Entity e, render::PostEffects& out
   copy_if_present(world, e, out.smaa);
   copy_if_present(world, e, out.taa);
   copy_if_present(world, e, out.cas);
+  copy_if_present(world, e, out.depth_of_field);
+  copy_if_present(world, e, out.motion_blur);
+  copy_if_present(world, e, out.chromatic_aberration);
+  copy_if_present(world, e, out.vignette);
+  copy_if_present(world, e, out.lens_distortion);
+  copy_if_present(world, e, out.film_grain);
 }
 
 }  // namespace eng

@@ -13,14 +13,21 @@ using render::BloomPrefilter;
 using render::ColorGrading;
 using render::ColorGradingGlobal;
 using render::ColorGradingSection;
+using render::ChromaticAberration;
 using render::ContrastAdaptiveSharpening;
 using render::DebandDither;
+using render::DepthOfField;
+using render::DepthOfFieldMode;
+using render::FilmGrain;
+using render::LensDistortion;
+using render::MotionBlur;
 using render::Fxaa;
 using render::Sensitivity;
 using render::Smaa;
 using render::SmaaPreset;
 using render::TemporalAntiAliasing;
 using render::Tonemapping;
+using render::Vignette;
 
 // The effects camera `e` carries, for the render world.
 void extract_post_effects(const World& world, Entity e, render::PostEffects& out);

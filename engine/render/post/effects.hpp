@@ -121,6 +121,66 @@ struct ContrastAdaptiveSharpening {
   friend bool operator==(const ContrastAdaptiveSharpening&, const ContrastAdaptiveSharpening&) = default;
 };
 
+// Depth of field from a thin lens: the focal length follows from the
+// camera's field of view and the sensor height.
+enum class DepthOfFieldMode : std::uint8_t { Gaussian, Bokeh };
+struct DepthOfField {
+  DepthOfFieldMode mode = DepthOfFieldMode::Bokeh;
+  float focal_distance = 10.0f;  // metres
+  float sensor_height = 0.01866f;  // metres
+  float aperture_f_stops = 1.0f;
+  float max_circle_of_confusion_diameter = 64.0f;  // pixels
+  float max_depth = std::numeric_limits<float>::infinity();  // metres; farther counts as this
+  friend bool operator==(const DepthOfField&, const DepthOfField&) = default;
+};
+
+// Motion blur along the motion vectors: the shutter angle is the fraction
+// of the frame the shutter stays open (1 = 360 degrees); samples on each side.
+struct MotionBlur {
+  float shutter_angle = 0.5f;
+  std::uint32_t samples = 1;
+  friend bool operator==(const MotionBlur&, const MotionBlur&) = default;
+};
+
+// A colour fringe growing towards the corners; the lookup is a row of
+// colours from the fringe's outer to its inner edge (none: a spectrum).
+struct ChromaticAberration {
+  float intensity = 0.02f;
+  std::uint32_t max_samples = 8;
+  std::uint32_t color_lut = 0;  // renderer image id; 0 the built-in spectrum
+  friend bool operator==(const ChromaticAberration&, const ChromaticAberration&) = default;
+};
+
+// Darkening towards the edges around `center` (picture fractions).
+struct Vignette {
+  float intensity = 0.5f;
+  float radius = 0.75f;
+  float smoothness = 2.0f;
+  float roundness = 1.0f;  // 1 a circle whatever the aspect, 0 following the picture
+  glm::vec2 center{0.5f, 0.5f};
+  float edge_compensation = 1.0f;
+  glm::vec4 color{0, 0, 0, 1};  // linear
+  friend bool operator==(const Vignette&, const Vignette&) = default;
+};
+
+// Barrel (positive) or pincushion (negative) distortion about `center`.
+struct LensDistortion {
+  float intensity = 0.5f;
+  float scale = 1.0f;
+  glm::vec2 multiplier{1.0f, 1.0f};
+  glm::vec2 center{0.5f, 0.5f};
+  float edge_curvature = 0.0f;
+  friend bool operator==(const LensDistortion&, const LensDistortion&) = default;
+};
+
+// Grain laid over the final picture, new every frame.
+struct FilmGrain {
+  float intensity = 0.05f;
+  float response = 0.8f;  // 0 even, 1 strongest in the midtones
+  float grain_size = 1.0f;  // pixels
+  friend bool operator==(const FilmGrain&, const FilmGrain&) = default;
+};
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -132,10 +192,19 @@ struct PostEffects {
   std::optional<Smaa> smaa;
   std::optional<TemporalAntiAliasing> taa;
   std::optional<ContrastAdaptiveSharpening> cas;
+  std::optional<DepthOfField> depth_of_field;
+  std::optional<MotionBlur> motion_blur;
+  std::optional<ChromaticAberration> chromatic_aberration;
+  std::optional<Vignette> vignette;
+  std::optional<LensDistortion> lens_distortion;
+  std::optional<FilmGrain> film_grain;
   bool any() const {
     return tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
-           (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled);
+           (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
+           chromatic_aberration || vignette || lens_distortion || film_grain;
   }
+  // Effects that read the camera's depth.
+  bool needs_depth() const { return depth_of_field.has_value(); }
 };
 
 }  // namespace eng::render

@@ -1,6 +1,17 @@
 #include "engine/render/post/post_blocks.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng::render {
+
+float bloom_mip_weight(const Bloom& bloom, float frequency) {
+  if (frequency > bloom.high_pass_frequency) return 0.0f;
+  const float curvature = std::clamp(bloom.low_frequency_boost_curvature, 0.0f, 0.99f);
+  const float boost = (1.0f - std::pow(1.0f - std::clamp(frequency, 0.0f, 1.0f), 1.0f / (1.0f - curvature))) *
+                      std::max(bloom.low_frequency_boost, 0.0f);
+  return 1.0f + boost;
+}
 
 void pack_tonemap_params(const PostEffects& post, bool auto_exposure, PostBlock& block) {
   const Tonemapping curve = post.tonemapping.value_or(Tonemapping::None);

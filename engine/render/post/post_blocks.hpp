@@ -18,4 +18,9 @@ static_assert(sizeof(PostBlock) == 256);
 // whether an auto-exposure multiplier is bound.
 void pack_tonemap_params(const PostEffects& post, bool auto_exposure, PostBlock& block);
 
+// The weight a bloom mip is added up with, by its frequency (0 the largest
+// mip, 1 the smallest): 1 plus the low-frequency boost, which grows towards
+// the low end with the boost's curvature; none past the high-pass frequency.
+float bloom_mip_weight(const Bloom& bloom, float frequency);
+
 }  // namespace eng::render

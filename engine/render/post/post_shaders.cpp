@@ -161,6 +161,480 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = vec4(post_fetch(v_uv), 1.0); }
 )glsl";
 
+constexpr const char* kBloomDownFrag = R"glsl(// Bloom downsample: reproduces one step down the bloom's mip chain, a
+// 13-tap filter over the larger image; the first step also applies the
+// prefilter's threshold with its soft knee.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x 1 on the first step, y threshold, z threshold softness.
+vec3 prefilter(vec3 c) {
+  float threshold = pass.params[0].y;
+  if (threshold <= 0.0) return c;
+  float brightness = max(c.r, max(c.g, c.b));
+  float knee = threshold * pass.params[0].z;
+  float soft = clamp(brightness - threshold + knee, 0.0, 2.0 * knee);
+  soft = soft * soft / (4.0 * knee + 1e-4);
+  return c * max(soft, brightness - threshold) / max(brightness, 1e-4);
+}
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 a = post_fetch(v_uv + t * vec2(-2, -2)), b = post_fetch(v_uv + t * vec2(0, -2)), c = post_fetch(v_uv + t * vec2(2, -2));
+  vec3 d = post_fetch(v_uv + t * vec2(-2, 0)), e = post_fetch(v_uv), f = post_fetch(v_uv + t * vec2(2, 0));
+  vec3 g = post_fetch(v_uv + t * vec2(-2, 2)), h = post_fetch(v_uv + t * vec2(0, 2)), i = post_fetch(v_uv + t * vec2(2, 2));
+  vec3 j = post_fetch(v_uv + t * vec2(-1, -1)), k = post_fetch(v_uv + t * vec2(1, -1));
+  vec3 l = post_fetch(v_uv + t * vec2(-1, 1)), m = post_fetch(v_uv + t * vec2(1, 1));
+  vec3 sum = e * 0.125 + (a + c + g + i) * 0.03125 + (b + d + f + h) * 0.0625 + (j + k + l + m) * 0.125;
+  if (pass.params[0].x > 0.5) sum = prefilter(sum);
+  o_color = vec4(max(sum, vec3(0.0)), 1.0);
+}
+)glsl";
+
+constexpr const char* kBloomUpFrag = R"glsl(// Bloom upsample: reproduces one step up the bloom's mip chain, a 3x3 tent
+// filter over the smaller image (stretched by the bloom's scale), weighted
+// for its frequency and added onto the larger one.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x weight, yz scale.
+void main() {
+  vec2 t = pass.source_size.zw * pass.params[0].yz;
+  vec3 sum = post_fetch(v_uv) * 4.0;
+  sum += (post_fetch(v_uv + vec2(-t.x, 0)) + post_fetch(v_uv + vec2(t.x, 0)) + post_fetch(v_uv + vec2(0, -t.y)) +
+          post_fetch(v_uv + vec2(0, t.y))) * 2.0;
+  sum += post_fetch(v_uv + vec2(-t.x, -t.y)) + post_fetch(v_uv + vec2(t.x, -t.y)) + post_fetch(v_uv + vec2(-t.x, t.y)) +
+         post_fetch(v_uv + vec2(t.x, t.y));
+  o_color = vec4(sum / 16.0 * pass.params[0].x, 0.0);
+}
+)glsl";
+
+constexpr const char* kBloomCompositeFrag = R"glsl(// Bloom composite: reproduces the bloom laid over the image, either
+// energy-conserving (the image and its bloom mixed by the intensity) or
+// additive (the bloom added at the intensity).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D bloom;  // the largest mip, covering the camera's rectangle
+layout(location = 0) out vec4 o_color;
+// params[0]: x 0 energy-conserving, 1 additive; y intensity; z 1 / the chain's total weight.
+void main() {
+  vec3 c = post_fetch(v_uv);
+  vec2 local = (v_uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  vec3 b = texture(bloom, local).rgb * pass.params[0].z;
+  float k = pass.params[0].y;
+  o_color = vec4(pass.params[0].x > 0.5 ? c + b * k : mix(c, b, k), 1.0);
+}
+)glsl";
+
+constexpr const char* kLuminanceFrag = R"glsl(// Auto-exposure luminance: reproduces the image reduced to a small grid of
+// log luminance, each cell the range's fraction (r) and whether it counts (g).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: xy the EV range.
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 c = (post_fetch(v_uv + t * vec2(-1, -1)) + post_fetch(v_uv + t * vec2(1, -1)) +
+            post_fetch(v_uv + t * vec2(-1, 1)) + post_fetch(v_uv + t * vec2(1, 1))) * 0.25;
+  float l = post_luminance(c);
+  vec2 range = pass.params[0].xy;
+  if (l < 1e-5) {
+    o_color = vec4(0.0);
+    return;
+  }
+  o_color = vec4(clamp((log2(l) - range.x) / max(range.y - range.x, 1e-4), 0.0, 1.0), 1.0, 0.0, 1.0);
+}
+)glsl";
+
+constexpr const char* kHistogramFrag = R"glsl(// Auto-exposure histogram: reproduces a histogram of the luminance grid,
+// one bin a fragment of a one-row image, each counting its cells (r) and
+// summing their values (g).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x bins.
+void main() {
+  int bins = int(pass.params[0].x + 0.5);
+  int bin = int(gl_FragCoord.x);
+  ivec2 size = textureSize(source, 0);
+  float count = 0.0, sum = 0.0;
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) {
+      vec2 v = texelFetch(source, ivec2(x, y), 0).rg;
+      if (v.g > 0.5 && min(int(v.r * float(bins)), bins - 1) == bin) {
+        count += 1.0;
+        sum += v.r;
+      }
+    }
+  o_color = vec4(count, sum, 0.0, 1.0);
+}
+)glsl";
+
+constexpr const char* kAdaptFrag = R"glsl(// Auto-exposure adaptation: reproduces the exposure chosen from the
+// histogram (the mean EV of the pixels between the filter's fractions, put
+// to middle grey and corrected by the compensation curve) and the step from
+// last frame's exposure towards it at the brighten or darken speed, slowing
+// within the transition distance. Writes the multiplier (r) and stops (g).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D previous;  // last frame's result
+layout(location = 0) out vec4 o_color;
+// params[0]: xy EV range, z bins, w 1 when last frame's exposure is known.
+// params[1]: xy filter, z speed brighten, w speed darken.
+// params[2]: x transition distance, y seconds since last frame, z curve points.
+// params[3..10]: curve points (xy, zw pairs).
+float compensation(float ev) {
+  int n = int(pass.params[2].z + 0.5);
+  if (n == 0) return 0.0;
+  vec2 first = pass.params[3].xy;
+  if (ev <= first.x) return first.y;
+  vec2 prev = first;
+  for (int i = 1; i < n; ++i) {
+    vec4 pair = pass.params[3 + i / 2];
+    vec2 p = (i % 2 == 0) ? pair.xy : pair.zw;
+    if (ev <= p.x) return mix(prev.y, p.y, (ev - prev.x) / max(p.x - prev.x, 1e-4));
+    prev = p;
+  }
+  return prev.y;
+}
+void main() {
+  vec2 range = pass.params[0].xy;
+  int bins = int(pass.params[0].z + 0.5);
+  float total = 0.0;
+  for (int i = 0; i < bins; ++i) total += texelFetch(source, ivec2(i, 0), 0).r;
+  float lo = pass.params[1].x * total, hi = pass.params[1].y * total;
+  float seen = 0.0, weight = 0.0, sum = 0.0;
+  for (int i = 0; i < bins; ++i) {
+    vec2 bin = texelFetch(source, ivec2(i, 0), 0).rg;
+    float count = bin.r;
+    float take = max(min(seen + count, hi) - max(seen, lo), 0.0);
+    sum += take * (count > 0.0 ? bin.g / count : (float(i) + 0.5) / float(bins));
+    weight += take;
+    seen += count;
+  }
+  float scene_ev = weight > 0.0 ? mix(range.x, range.y, sum / weight) : log2(0.18);
+  float target = clamp(log2(0.18) - scene_ev + compensation(scene_ev), -range.y, -range.x);
+  float stops = target;
+  if (pass.params[0].w > 0.5) {
+    float last = texelFetch(previous, ivec2(0), 0).g;
+    float delta = target - last;
+    float speed = delta > 0.0 ? pass.params[1].z : pass.params[1].w;
+    float dt = pass.params[2].y, d = max(pass.params[2].x, 1e-4);
+    // A steady step while far from the target, an exponential approach within the transition distance.
+    if (abs(delta) > d)
+      stops = last + sign(delta) * min(abs(delta), speed * dt);
+    else
+      stops = last + delta * (1.0 - exp(-speed * dt / d));
+  }
+  o_color = vec4(exp2(stops), stops, 0.0, 1.0);
+}
+)glsl";
+constexpr const char* kFxaaFrag = R"glsl(// FXAA: reproduces fast approximate anti-aliasing on the tone-mapped image:
+// edges found from the local luma contrast against the edge thresholds,
+// their direction and span searched along the edge, and the pixel re-read
+// across the edge by the resulting sub-pixel offset.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x edge threshold, y minimum edge threshold.
+float luma_at(vec2 uv) { return sqrt(post_luminance(post_fetch(uv))); }
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 centre = post_fetch(v_uv);
+  float m = sqrt(post_luminance(centre));
+  float n = luma_at(v_uv + vec2(0, -t.y)), s = luma_at(v_uv + vec2(0, t.y));
+  float e = luma_at(v_uv + vec2(t.x, 0)), w = luma_at(v_uv + vec2(-t.x, 0));
+  float hi = max(m, max(max(n, s), max(e, w))), lo = min(m, min(min(n, s), min(e, w)));
+  float range = hi - lo;
+  if (range < max(pass.params[0].y, hi * pass.params[0].x)) {
+    o_color = vec4(centre, 1.0);
+    return;
+  }
+  float nw = luma_at(v_uv + vec2(-t.x, -t.y)), ne = luma_at(v_uv + vec2(t.x, -t.y));
+  float sw = luma_at(v_uv + vec2(-t.x, t.y)), se = luma_at(v_uv + vec2(t.x, t.y));
+  // Sub-pixel aliasing: how far the centre stands out from its neighbours.
+  float average = (2.0 * (n + s + e + w) + nw + ne + sw + se) / 12.0;
+  float sub = clamp(abs(average - m) / range, 0.0, 1.0);
+  sub = smoothstep(0.0, 1.0, sub);
+  sub = sub * sub * 0.75;
+  float horizontal = abs(nw + sw - 2.0 * w) + 2.0 * abs(n + s - 2.0 * m) + abs(ne + se - 2.0 * e);
+  float vertical = abs(nw + ne - 2.0 * n) + 2.0 * abs(w + e - 2.0 * m) + abs(sw + se - 2.0 * s);
+  bool is_horizontal = horizontal >= vertical;
+  float l1 = is_horizontal ? n : w, l2 = is_horizontal ? s : e;
+  float g1 = abs(l1 - m), g2 = abs(l2 - m);
+  float step_length = is_horizontal ? t.y : t.x;
+  float edge_luma;
+  float gradient;
+  if (g1 >= g2) {
+    step_length = -step_length;
+    edge_luma = 0.5 * (l1 + m);
+    gradient = g1;
+  } else {
+    edge_luma = 0.5 * (l2 + m);
+    gradient = g2;
+  }
+  vec2 edge_uv = v_uv;
+  if (is_horizontal) edge_uv.y += 0.5 * step_length; else edge_uv.x += 0.5 * step_length;
+  vec2 along = is_horizontal ? vec2(t.x, 0) : vec2(0, t.y);
+  float threshold = gradient * 0.25;
+  vec2 p = edge_uv + along, q = edge_uv - along;
+  float dp = luma_at(p) - edge_luma, dq = luma_at(q) - edge_luma;
+  bool done_p = abs(dp) >= threshold, done_q = abs(dq) >= threshold;
+  const float steps[10] = float[10](1.0, 1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 4.0, 8.0);
+  for (int i = 0; i < 10 && !(done_p && done_q); ++i) {
+    if (!done_p) {
+      p += along * steps[i];
+      dp = luma_at(p) - edge_luma;
+      done_p = abs(dp) >= threshold;
+    }
+    if (!done_q) {
+      q -= along * steps[i];
+      dq = luma_at(q) - edge_luma;
+      done_q = abs(dq) >= threshold;
+    }
+  }
+  float dist_p = is_horizontal ? p.x - v_uv.x : p.y - v_uv.y;
+  float dist_q = is_horizontal ? v_uv.x - q.x : v_uv.y - q.y;
+  bool nearer_p = dist_p < dist_q;
+  float nearest = min(dist_p, dist_q);
+  float span = dist_p + dist_q;
+  bool centre_below = m < edge_luma;
+  bool good = ((nearer_p ? dp : dq) < 0.0) != centre_below;
+  float edge_offset = good ? 0.5 - nearest / span : 0.0;
+  float offset = max(edge_offset, sub);
+  vec2 uv = v_uv;
+  if (is_horizontal) uv.y += offset * step_length; else uv.x += offset * step_length;
+  o_color = vec4(post_fetch(uv), 1.0);
+}
+)glsl";
+constexpr const char* kCasFrag = R"glsl(// Contrast-adaptive sharpening: reproduces a sharpening whose strength
+// follows the local contrast (a cross of five taps; flat and already sharp
+// areas are left nearly alone), with an optional denoise that limits it
+// further where the neighbourhood is noisy.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x sharpening strength (0 to 1), y 1 denoise.
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 e = post_fetch(v_uv);
+  vec3 b = post_fetch(v_uv + vec2(0, -t.y)), d = post_fetch(v_uv + vec2(-t.x, 0));
+  vec3 f = post_fetch(v_uv + vec2(t.x, 0)), h = post_fetch(v_uv + vec2(0, t.y));
+  vec3 mn = min(e, min(min(b, d), min(f, h))), mx = max(e, max(max(b, d), max(f, h)));
+  // How much room the neighbourhood leaves before clipping, per channel.
+  vec3 amp = clamp(min(mn, 2.0 - mx) / max(mx, vec3(1e-5)), 0.0, 1.0);
+  if (pass.params[0].y > 0.5) amp *= amp;
+  amp = sqrt(amp);
+  float peak = -1.0 / mix(8.0, 5.0, clamp(pass.params[0].x, 0.0, 1.0));
+  vec3 w = amp * peak;
+  vec3 result = ((b + d + f + h) * w + e) / (1.0 + 4.0 * w);
+  o_color = vec4(clamp(result, 0.0, max(mx.r, max(mx.g, mx.b))), 1.0);
+}
+)glsl";
+
+constexpr const char* kVignetteFrag = R"glsl(// Vignette: reproduces the darkening of the picture towards its edges
+// around a centre: a radius where it begins, a smoothness of its falloff, a
+// roundness (1 a circle on any aspect), an edge compensation keeping the
+// corners' brightness from collapsing, blended towards the vignette colour
+// by the intensity.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x intensity, y radius, z smoothness, w roundness; params[1]: xy centre, z edge compensation;
+// params[2]: colour (rgb, a opacity).
+void main() {
+  vec3 c = post_fetch(v_uv);
+  vec2 local = (v_uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  vec2 size = (pass.rect.zw - pass.rect.xy) * pass.source_size.xy;
+  vec2 d = local - pass.params[1].xy;
+  d.x *= mix(1.0, size.x / max(size.y, 1.0), clamp(pass.params[0].w, 0.0, 1.0));
+  // Edge compensation measures the distance in units of the centre-to-corner
+  // distance, so a wide picture's corners are not darkened more than a square one's.
+  vec2 corner = vec2(max(pass.params[1].x, 1.0 - pass.params[1].x), max(pass.params[1].y, 1.0 - pass.params[1].y));
+  corner.x *= mix(1.0, size.x / max(size.y, 1.0), clamp(pass.params[0].w, 0.0, 1.0));
+  float dist = length(d) / mix(0.70710678, length(corner), clamp(pass.params[1].z, 0.0, 1.0));
+  float radius = max(pass.params[0].y, 1e-4);
+  float fall = pow(clamp((dist - radius) / max(1.0 - radius, 1e-3) + 0.5, 0.0, 1.0), max(pass.params[0].z, 1e-3));
+  float amount = clamp(fall * pass.params[0].x, 0.0, 1.0);
+  o_color = vec4(mix(c, pass.params[2].rgb, amount * pass.params[2].a), 1.0);
+}
+)glsl";
+constexpr const char* kChromaticFrag = R"glsl(// Chromatic aberration: reproduces a lens's colour fringe, the picture
+// sampled along the line from the centre outwards, each sample tinted by a
+// spectral colour lookup (red outermost to blue innermost, or the given
+// lookup image), the fringe's reach the intensity at the corners.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D color_lut;  // a row of colours, used when params[0].z is 1
+layout(location = 0) out vec4 o_color;
+// params[0]: x intensity, y maximum samples, z 1 with a lookup image.
+vec3 spectrum(float t) {
+  if (pass.params[0].z > 0.5) return texture(color_lut, vec2(t, 0.5)).rgb;
+  // Red rising, green peaking in the middle, blue falling: every channel has
+  // weight at any two or more samples.
+  return vec3(clamp(2.0 * t - 0.5, 0.0, 1.0), 1.0 - abs(2.0 * t - 1.0), clamp(1.5 - 2.0 * t, 0.0, 1.0));
+}
+void main() {
+  vec2 size = pass.rect.zw - pass.rect.xy;
+  vec2 local = (v_uv - pass.rect.xy) / size;
+  vec2 offset = (local - 0.5) * 2.0;
+  vec2 reach = offset * dot(offset, offset) * pass.params[0].x * 0.5 * size;
+  float pixels = length(reach * pass.source_size.xy);
+  int samples = int(clamp(pixels + 1.0, 2.0, max(pass.params[0].y, 2.0)));
+  vec3 sum = vec3(0.0), weight = vec3(0.0);
+  for (int i = 0; i < samples; ++i) {
+    float t = (float(i) + 0.5) / float(samples);
+    vec3 w = spectrum(1.0 - t);
+    sum += post_fetch(v_uv - reach * t) * w;
+    weight += w;
+  }
+  o_color = vec4(sum / max(weight, vec3(1e-4)), 1.0);
+}
+)glsl";
+
+constexpr const char* kLensDistortionFrag = R"glsl(// Lens distortion: reproduces a barrel (positive intensity) or pincushion
+// (negative) distortion about a centre, scaled by the scale and the
+// per-axis multiplier, with an edge curvature that bends the picture's
+// border further; samples outside the picture are black.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x intensity, y scale, z edge curvature; params[1]: xy multiplier, zw centre.
+void main() {
+  vec2 size = pass.rect.zw - pass.rect.xy;
+  vec2 local = (v_uv - pass.rect.xy) / size;
+  vec2 d = (local - pass.params[1].zw) * 2.0;
+  float r2 = dot(d, d);
+  float k = pass.params[0].x;
+  vec2 distorted = d * (1.0 + k * pass.params[1].xy * r2 + pass.params[0].z * r2 * r2);
+  distorted /= max(pass.params[0].y, 1e-4);
+  vec2 uv = pass.params[1].zw + distorted * 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) {
+    o_color = vec4(0.0, 0.0, 0.0, 1.0);
+    return;
+  }
+  o_color = vec4(post_fetch(pass.rect.xy + uv * size), 1.0);
+}
+)glsl";
+
+constexpr const char* kFilmGrainFrag = R"glsl(// Film grain: reproduces a photographic grain laid over the picture, a
+// noise of the given size that changes every frame, strongest in the
+// midtones by the response.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x intensity, y response, z grain size in pixels, w frame seed.
+float hash(vec3 p) {
+  p = fract(p * 0.1031);
+  p += dot(p, p.zyx + 31.32);
+  return fract((p.x + p.y) * p.z);
+}
+void main() {
+  vec3 c = post_fetch(v_uv);
+  vec2 cell = floor(gl_FragCoord.xy / max(pass.params[0].z, 1.0));
+  float n = hash(vec3(cell, pass.params[0].w)) - 0.5;
+  float l = clamp(post_luminance(c), 0.0, 1.0);
+  float strength = pass.params[0].x * mix(1.0, 4.0 * l * (1.0 - l), clamp(pass.params[0].y, 0.0, 1.0));
+  o_color = vec4(max(c + c * n * strength * 2.0 + n * strength * 0.1, vec3(0.0)), 1.0);
+}
+)glsl";
+
+constexpr const char* kDofCocFrag = R"glsl(// Depth of field, first step: reproduces each pixel's circle of confusion
+// through a thin lens from its depth, the focal distance, the aperture and
+// the sensor height (cut to the maximum diameter; depths past the maximum
+// depth count as that), kept in alpha beside the colour.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D depth_image;
+layout(location = 0) out vec4 o_color;
+// params[0]: x focal distance, y aperture diameter (focal length / f-stops), z focal length, w pixels per metre on the sensor.
+// params[1]: x maximum circle of confusion (pixels), y maximum depth, w the projection's depth scale;
+// params[2]: x the projection's depth offset.
+void main() {
+  float d = texture(depth_image, post_clamp(v_uv)).r;
+  float denominator = d + pass.params[2].x;
+  float z = abs(denominator) < 1e-9 ? 3.0e38 : pass.params[1].w / denominator;
+  z = min(z, pass.params[1].y);
+  float focus = max(pass.params[0].x, 1e-4);
+  float f = pass.params[0].z;
+  float c = abs(pass.params[0].y * f * (z - focus) / max(z * (focus - f), 1e-6));
+  o_color = vec4(post_fetch(v_uv), min(c * pass.params[0].w, pass.params[1].x));
+}
+)glsl";
+
+constexpr const char* kDepthOfFieldFrag = R"glsl(// Depth of field: reproduces the blur of each pixel over its circle of
+// confusion (alpha of the source), gathered as a Gaussian (two separable
+// passes) or as a bokeh disc; a sample counts only as far as its own circle
+// reaches, so sharp pixels do not smear over blurred ones.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x mode (0 horizontal, 1 vertical Gaussian, 2 bokeh).
+void main() {
+  vec4 centre = texture(source, post_clamp(v_uv));
+  float radius = centre.a * 0.5;
+  vec2 t = pass.source_size.zw;
+  if (radius < 0.5) {
+    o_color = centre;
+    return;
+  }
+  vec3 sum = vec3(0.0);
+  float weight = 0.0;
+  int mode = int(pass.params[0].x + 0.5);
+  if (mode < 2) {
+    vec2 axis = mode == 0 ? vec2(t.x, 0.0) : vec2(0.0, t.y);
+    float sigma = max(radius * 0.5, 0.5);
+    int reach = int(min(ceil(radius), 32.0));
+    for (int i = -reach; i <= reach; ++i) {
+      vec4 s = texture(source, post_clamp(v_uv + axis * float(i)));
+      float w = i == 0 ? 1.0 : exp(-float(i * i) / (2.0 * sigma * sigma)) * clamp(s.a * 0.5 / abs(float(i)), 0.0, 1.0);
+      sum += s.rgb * w;
+      weight += w;
+    }
+  } else {
+    const int rings = 4;
+    sum = centre.rgb;
+    weight = 1.0;
+    for (int ring = 1; ring <= rings; ++ring) {
+      int count = ring * 8;
+      float r = radius * float(ring) / float(rings);
+      for (int k = 0; k < count; ++k) {
+        float a = 6.2831853 * (float(k) + 0.5 * float(ring)) / float(count);
+        // Texel centres, so a sample's colour and its circle of confusion are the same pixel's.
+        vec2 uv = (floor((v_uv + vec2(cos(a), sin(a)) * r * t) * pass.source_size.xy) + 0.5) * t;
+        vec4 s = texture(source, post_clamp(uv));
+        float w = clamp(s.a * 0.5 - r + 1.0, 0.0, 1.0);
+        sum += s.rgb * w;
+        weight += w;
+      }
+    }
+  }
+  o_color = vec4(sum / max(weight, 1e-4), centre.a);
+}
+)glsl";
+
+constexpr const char* kMotionBlurFrag = R"glsl(// Motion blur: reproduces a camera shutter open for the shutter angle's
+// fraction of the frame, each pixel gathered along its motion since the
+// previous frame (from the motion-vector prepass) in the given number of
+// samples on each side.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D motion;  // xy: UV moved since last frame
+layout(location = 0) out vec4 o_color;
+// params[0]: x shutter angle (1 = the whole frame), y samples.
+void main() {
+  vec2 m = texture(motion, post_clamp(v_uv)).xy * pass.params[0].x;
+  int samples = int(clamp(pass.params[0].y, 1.0, 32.0));
+  vec3 sum = post_fetch(v_uv);
+  float weight = 1.0;
+  for (int i = 1; i <= samples; ++i) {
+    float t = float(i) / float(samples) * 0.5;
+    sum += post_fetch(v_uv - m * t) + post_fetch(v_uv + m * t);
+    weight += 2.0;
+  }
+  o_color = vec4(sum / weight, 1.0);
+}
+)glsl";
+
 }  // namespace
 
 void register_post_shaders(ShaderRegistry& registry) {
@@ -171,6 +645,21 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/color_grading.glsl", kColorGrading},
       {"embedded://eng/render/post/tonemap.frag", kTonemapFrag},
       {"embedded://eng/render/post/copy.frag", kCopyFrag},
+      {"embedded://eng/render/post/bloom_downsample.frag", kBloomDownFrag},
+      {"embedded://eng/render/post/bloom_upsample.frag", kBloomUpFrag},
+      {"embedded://eng/render/post/bloom_composite.frag", kBloomCompositeFrag},
+      {"embedded://eng/render/post/luminance.frag", kLuminanceFrag},
+      {"embedded://eng/render/post/histogram.frag", kHistogramFrag},
+      {"embedded://eng/render/post/adapt.frag", kAdaptFrag},
+      {"embedded://eng/render/post/fxaa.frag", kFxaaFrag},
+      {"embedded://eng/render/post/cas.frag", kCasFrag},
+      {"embedded://eng/render/post/vignette.frag", kVignetteFrag},
+      {"embedded://eng/render/post/chromatic_aberration.frag", kChromaticFrag},
+      {"embedded://eng/render/post/lens_distortion.frag", kLensDistortionFrag},
+      {"embedded://eng/render/post/film_grain.frag", kFilmGrainFrag},
+      {"embedded://eng/render/post/depth_of_field_coc.frag", kDofCocFrag},
+      {"embedded://eng/render/post/depth_of_field.frag", kDepthOfFieldFrag},
+      {"embedded://eng/render/post/motion_blur.frag", kMotionBlurFrag},
   };
   for (const auto& [path, source] : sources) (void)registry.add(path, source);
 }

@@ -9,6 +9,13 @@
 namespace eng::render::test {
 namespace {
 
+// Pixels of a picture that are neither black nor white (of red).
+int partial_pixels(const Image& img) {
+  int n = 0;
+  for (std::size_t i = 0; i < img.data.size(); i += 4) n += img.data[i] > 10 && img.data[i] < 245;
+  return n;
+}
+
 class PostTest : public RendererTest {
  protected:
   // A full-screen unlit quad of HDR radiance `c` seen by a camera with `post`.
@@ -149,6 +156,206 @@ TEST_F(PostTest, EffectsFollowTheCameraFromFrameToFrameAndKeepToItsViewport) {
 
   f.cameras[0].post = {};
   EXPECT_EQ(render(f, t).data, plain.data) << "removing the effects restores the plain image";
+}
+
+TEST_F(PostTest, BloomSpreadsABrightPoint) {
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.hdr = true;
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  // A small quad of radiance 40 at the centre, black around it.
+  f.draws = {draw(quad_, unlit({40, 40, 40, 1}), glm::scale(glm::mat4(1), glm::vec3(0.08f)))};
+  const Image plain = render(f, t);
+  EXPECT_EQ(pixel(plain, 16, 16).r, 255);
+  EXPECT_EQ(pixel(plain, 16, 22).r, 0);
+  for (BloomCompositeMode mode : {BloomCompositeMode::EnergyConserving, BloomCompositeMode::Additive}) {
+    Bloom bloom;
+    bloom.composite_mode = mode;
+    f.cameras[0].post.bloom = bloom;
+    const Image bloomed = render(f, t);
+    // Light reaches pixels around the point, fading with distance; far corners stay darker.
+    const int near = pixel(bloomed, 16, 20).r, farther = pixel(bloomed, 16, 26).r;
+    EXPECT_GT(near, 0) << int(mode);
+    EXPECT_GE(near, farther) << int(mode);
+    EXPECT_LT(pixel(bloomed, 0, 0).r, near) << int(mode);
+  }
+  // A threshold above the point's radiance leaves nothing to bloom.
+  Bloom high;
+  high.prefilter.threshold = 100.0f;
+  high.composite_mode = BloomCompositeMode::Additive;
+  f.cameras[0].post.bloom = high;
+  EXPECT_EQ(pixel(render(f, t), 16, 22).r, 0);
+  f.cameras[0].post.bloom.reset();
+  EXPECT_EQ(render(f, t).data, plain.data);
+}
+
+TEST_F(PostTest, AutoExposureConvergesOverFrames) {
+  const ImageId t = target(16, 16);
+  Frame f;
+  f.delta_seconds = 0.25f;
+  CameraView cam = camera(t);
+  cam.hdr = true;
+  cam.post.tonemapping = Tonemapping::None;
+  cam.post.auto_exposure = AutoExposure{};
+  f.cameras = {cam};
+  const MaterialId dim = unlit({0.18f, 0.18f, 0.18f, 1});
+  const MaterialId bright = unlit({4, 4, 4, 1});
+  f.draws = {draw(quad_, dim, glm::scale(glm::mat4(1), glm::vec3(4)))};
+  // A scene of middle grey needs no correction: the first frame takes the target at once.
+  const int grey = to_srgb8(glm::vec3(0.18f)).r;
+  EXPECT_NEAR(pixel(render(f, t), 8, 8).r, grey, 3);
+  // The scene brightens 22 times: the picture jumps, then darkens back towards grey frame by frame.
+  f.draws[0].material = bright;
+  int previous = pixel(render(f, t), 8, 8).r;
+  EXPECT_GT(previous, grey + 40);
+  for (int i = 0; i < 40; ++i) {
+    const int now = pixel(render(f, t), 8, 8).r;
+    EXPECT_LE(now, previous) << "frame " << i;
+    previous = now;
+  }
+  EXPECT_NEAR(previous, grey, 3);
+  // A compensation curve of +1 EV everywhere settles one stop brighter.
+  f.cameras[0].post.auto_exposure->compensation_curve = {{-8, 1}, {8, 1}};
+  for (int i = 0; i < 40; ++i) previous = pixel(render(f, t), 8, 8).r;
+  EXPECT_NEAR(previous, to_srgb8(glm::vec3(0.36f)).r, 3);
+}
+
+TEST_F(PostTest, AntiAliasingSoftensAHardEdge) {
+  // A quad turned a little, so its edges step across the pixels.
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({1, 1, 1, 1}),
+                  glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1)) * glm::scale(glm::mat4(1), glm::vec3(0.6f)))};
+  auto partial = partial_pixels;
+  const Image hard = render(f, t);
+  const int hard_partial = partial(hard);
+  f.cameras[0].post.fxaa = Fxaa{};
+  const Image fxaa = render(f, t);
+  EXPECT_GT(partial(fxaa), hard_partial + 10) << "FXAA";
+  f.cameras[0].post.fxaa.reset();
+  EXPECT_EQ(render(f, t).data, hard.data);
+}
+
+TEST_F(PostTest, DepthOfFieldBlursFarPixelsButNotTheFocusPlane) {
+  // A white quad covering the left half of the view, at the focal distance
+  // or ten times farther (and ten times larger, so it looks the same).
+  const ImageId t = target(32, 32);
+  const MaterialId white = unlit({1, 1, 1, 1});
+  auto scene = [&](float distance, std::optional<DepthOfField> dof) {
+    Frame f;
+    CameraView cam = camera(t, 0.0f);
+    cam.far = 100.0f;
+    cam.post.depth_of_field = dof;
+    cam.post.tonemapping = Tonemapping::None;
+    f.cameras = {cam};
+    const float s = distance;
+    f.draws = {draw(quad_, white,
+                    glm::translate(glm::mat4(1), glm::vec3(-0.5f * s, 0, -distance)) *
+                        glm::scale(glm::mat4(1), glm::vec3(0.5f * s, s, 1)))};
+    return render(f, t);
+  };
+  const Image sharp_near = scene(2.0f, std::nullopt), sharp_far = scene(20.0f, std::nullopt);
+  const int hard = partial_pixels(sharp_near);
+  EXPECT_LE(std::abs(partial_pixels(sharp_far) - hard), 4);
+  for (DepthOfFieldMode mode : {DepthOfFieldMode::Gaussian, DepthOfFieldMode::Bokeh}) {
+    DepthOfField dof;
+    dof.mode = mode;
+    dof.focal_distance = 2.0f;
+    dof.aperture_f_stops = 0.05f;
+    EXPECT_LE(partial_pixels(scene(2.0f, dof)), hard + 2) << "the focus plane stays sharp, mode " << int(mode);
+    EXPECT_GT(partial_pixels(scene(20.0f, dof)), hard + 20) << "far pixels blur, mode " << int(mode);
+    // Past the maximum depth nothing blurs more than at it: here the focus plane.
+    dof.max_depth = 2.0f;
+    EXPECT_LE(partial_pixels(scene(20.0f, dof)), hard + 2) << int(mode);
+  }
+}
+
+TEST_F(PostTest, MotionBlurSmearsAMovingQuadAlongItsMotion) {
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  DrawItem moving = draw(quad_, unlit({1, 1, 1, 1}), glm::scale(glm::mat4(1), glm::vec3(0.4f)));
+  moving.previous_world_from_local = glm::translate(glm::mat4(1), glm::vec3(-0.4f, 0, 0)) * moving.world_from_local;
+  f.draws = {moving};
+  const Image still = render(f, t);
+  f.cameras[0].post.motion_blur = MotionBlur{1.0f, 4};
+  const Image blurred = render(f, t);
+  // The horizontal edges smear; a row through the quad gains grey pixels left and right.
+  int grey = 0;
+  for (std::uint32_t x = 0; x < 32; ++x) grey += pixel(blurred, x, 16).r > 10 && pixel(blurred, x, 16).r < 245;
+  EXPECT_GE(grey, 4);
+  int vertical_grey = 0;
+  for (std::uint32_t y = 0; y < 32; ++y) vertical_grey += pixel(blurred, 16, y).r > 10 && pixel(blurred, 16, y).r < 245;
+  EXPECT_LE(vertical_grey, 2) << "nothing moves vertically";
+  f.cameras[0].post.motion_blur.reset();
+  EXPECT_EQ(render(f, t).data, still.data);
+}
+
+TEST_F(PostTest, LensEffectsChangeThePictureWhereTheyShould) {
+  // A white picture with a black cross through the centre.
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.clear_color = glm::vec4(1, 1, 1, 1);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  const MaterialId black = unlit({0, 0, 0, 1});
+  f.draws = {draw(quad_, black, glm::scale(glm::mat4(1), glm::vec3(0.06f, 2, 1))),
+             draw(quad_, black, glm::scale(glm::mat4(1), glm::vec3(2, 0.06f, 1)))};
+  const Image plain = render(f, t);
+  ASSERT_EQ(pixel(plain, 2, 2).r, 255);
+
+  Vignette vignette;
+  vignette.intensity = 1.0f;
+  f.cameras[0].post.vignette = vignette;
+  Image img = render(f, t);
+  EXPECT_LT(pixel(img, 1, 1).r, 120) << "vignette darkens the corners";
+  EXPECT_GT(pixel(img, 10, 10).r, 240) << "and leaves the middle";
+  f.cameras[0].post.vignette.reset();
+
+  ChromaticAberration ca;
+  ca.intensity = 0.2f;
+  f.cameras[0].post.chromatic_aberration = ca;
+  img = render(f, t);
+  // The fringe shows across the edges of a black square out towards a corner.
+  f.draws.push_back(draw(quad_, black, glm::translate(glm::mat4(1), glm::vec3(0.55f, 0.55f, 0)) *
+                                           glm::scale(glm::mat4(1), glm::vec3(0.2f))));
+  img = render(f, t);
+  bool fringe = false;
+  for (std::uint32_t y = 0; y < 14; ++y)
+    for (std::uint32_t x = 18; x < 32; ++x) fringe |= std::abs(pixel(img, x, y).r - pixel(img, x, y).b) > 20;
+  EXPECT_TRUE(fringe) << "a colour fringe across the square's edges";
+  f.draws.pop_back();
+  img = render(f, t);
+  for (std::uint32_t at : {12u, 19u}) expect_rgb(img, at, at, {255, 255, 255}, 3, "no fringe near the centre");
+  f.cameras[0].post.chromatic_aberration.reset();
+
+  LensDistortion lens;
+  lens.intensity = 0.5f;
+  f.cameras[0].post.lens_distortion = lens;
+  img = render(f, t);
+  EXPECT_EQ(pixel(img, 0, 0).r, 0) << "barrel distortion pulls black in at the corners";
+  EXPECT_LT(pixel(img, 15, 15).r, 60) << "the centre stays where it was";
+  f.cameras[0].post.lens_distortion.reset();
+
+  f.cameras[0].post.film_grain = FilmGrain{0.3f, 0.0f, 1.0f};
+  const Image grain = render(f, t);
+  EXPECT_NE(grain.data, plain.data);
+  EXPECT_NE(render(f, t).data, grain.data) << "the grain changes every frame";
+  f.cameras[0].post.film_grain.reset();
+
+  f.cameras[0].post.cas = ContrastAdaptiveSharpening{};
+  img = render(f, t);
+  EXPECT_EQ(pixel(img, 2, 2).r, 255) << "flat areas are not sharpened";
+  f.cameras[0].post.cas.reset();
+  EXPECT_EQ(render(f, t).data, plain.data);
 }
 
 }  // namespace

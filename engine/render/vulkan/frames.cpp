@@ -48,7 +48,8 @@ void VulkanRenderer::wait_frame() {
 GpuImage* VulkanRenderer::depth_for(std::uint32_t w, std::uint32_t h, base::Result<void>& err) {
   auto key = std::make_pair(w, h);
   if (auto it = depth_images_.find(key); it != depth_images_.end()) return &it->second;
-  auto img = make_image(kDepthFormat, w, h, 1, 1, false, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT,
+  auto img = make_image(kDepthFormat, w, h, 1, 1, false,
+                        VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
                         VK_IMAGE_ASPECT_DEPTH_BIT);
   if (!img) {
     err = std::unexpected(img.error());
@@ -307,7 +308,7 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   da.imageView = depth->view;
   da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
   da.loadOp = depth_loaded ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
-  da.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  da.storeOp = cam.post.needs_depth() ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
   da.clearValue.depthStencil = {1.0f, 0};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
@@ -615,7 +616,8 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
 GpuImage* VulkanRenderer::prepass_scratch(std::uint32_t w, std::uint32_t h, int which, base::Result<void>& err) {
   auto key = std::make_tuple(w, h, which);
   if (auto it = prepass_scratch_.find(key); it != prepass_scratch_.end()) return &it->second;
-  auto img = make_image(kHdrFormat, w, h, 1, 1, false, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, VK_IMAGE_ASPECT_COLOR_BIT);
+  auto img = make_image(kHdrFormat, w, h, 1, 1, false, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                        VK_IMAGE_ASPECT_COLOR_BIT);
   if (!img) {
     err = std::unexpected(img.error());
     return nullptr;
@@ -649,6 +651,7 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
     if (!img) return err;
     outs[k] = img;
   }
+  prepass_motion_ = outs[1];
   VkRenderingAttachmentInfo ca[2]{};
   for (int k = 0; k < 2; ++k) {
     transition(cmd, *outs[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
@@ -763,7 +766,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   opaque_.clear();
   transparent_.clear();
   collect_draws(frame, cam, vb, opaque_, transparent_);
-  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target;
+  // Motion blur reads the prepass's motion vectors.
+  const bool prepass =
+      cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.motion_blur;
+  prepass_motion_ = nullptr;
   if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
@@ -788,6 +794,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   vkResetDescriptorPool(device_, frame_pool_, 0);
   stats_.draws = 0;
   stats_.instances = 0;
+  frame_delta_seconds_ = frame.delta_seconds;
+  prune_post_states();
 
   std::vector<const CameraView*> cameras;
   for (const CameraView& c : frame.cameras) cameras.push_back(&c);

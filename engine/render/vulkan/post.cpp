@@ -3,6 +3,7 @@
 // pass over the camera's rectangle, ping-ponging between two HDR images, and
 // the last pass writes the camera's target.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/post/post_blocks.hpp"
@@ -13,6 +14,8 @@ namespace eng::render::vulkan {
 namespace {
 
 constexpr const char* kFullscreen = "embedded://eng/render/post/fullscreen.vert";
+// post_image slots beyond the two ping-pong images.
+constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4;
 
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
@@ -130,8 +133,12 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   std::array<VkWriteDescriptorSet, kMaxPostInputs + 1> writes{};
   writes[0] = descriptor_write(set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo);
   const VkSampler linear = sampler_for(ImageSampler::linear_clamp());
+  ImageSampler point_sampler = ImageSampler::linear_clamp();
+  point_sampler.mag_filter = point_sampler.min_filter = point_sampler.mipmap_filter = FilterMode::Nearest;
+  const VkSampler point = sampler_for(point_sampler);
   for (std::uint32_t i = 0; i < textures; ++i) {
-    images[i] = {linear, desc.inputs[i]->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    images[i] = {(desc.nearest_inputs >> i) & 1 ? point : linear, desc.inputs[i]->view,
+                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     writes[i + 1] = descriptor_write(set, i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &images[i]);
   }
   vkUpdateDescriptorSets(device_, textures + 1, writes.data(), 0, nullptr);
@@ -168,16 +175,206 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   return {};
 }
 
+// Where a camera's effects keep what they carry from frame to frame (the
+// auto-exposure's last exposure): by target, order and viewport corner.
+PostState& VulkanRenderer::post_state_for(const CameraView& cam) {
+  const PostStateKey key{cam.window_target, cam.target_image.value, cam.order,
+                         cam.viewport ? cam.viewport->position.x : 0u, cam.viewport ? cam.viewport->position.y : 0u};
+  PostState& s = post_states_[key];
+  s.last_frame = stats_.frames;
+  return s;
+}
+
+void VulkanRenderer::prune_post_states() {
+  // States of cameras not seen for a while are dropped (after the GPU has finished with them).
+  for (auto it = post_states_.begin(); it != post_states_.end();) {
+    if (stats_.frames - it->second.last_frame > 120) {
+      for (GpuImage& img : it->second.exposure)
+        if (img.image) free_image(img);
+      it = post_states_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// The auto-exposure passes: the image reduced to a log-luminance grid, its
+// histogram, and this frame's exposure stepped from last frame's; the result
+// (a 1x1 image, multiplier in r) for the tone-mapping pass.
+base::Result<GpuImage*> VulkanRenderer::run_auto_exposure(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
+                                                          const ViewRect& rect, float delta_seconds) {
+  const AutoExposure& ae = *cam.post.auto_exposure;
+  base::Result<void> err;
+  constexpr std::uint32_t kGrid = 32, kBins = 64;
+  GpuImage* grid = post_image(kGrid, kGrid, kSlotLuminance, err);
+  if (!grid) return std::unexpected(err.error());
+  GpuImage* histogram = post_image(kBins, 1, kSlotHistogram, err);
+  if (!histogram) return std::unexpected(err.error());
+  PostState& state = post_state_for(cam);
+  for (GpuImage& img : state.exposure)
+    if (!img.image)
+      img = TW_TRY(make_image(kHdrFormat, 1, 1, 1, 1, false,
+                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                              VK_IMAGE_ASPECT_COLOR_BIT));
+  const glm::vec2 range = ae.range.x < ae.range.y ? ae.range : glm::vec2(-8, 8);
+  const ViewRect whole_grid{{0, 0}, {kGrid, kGrid}};
+  PostBlock block;
+  block.params[0] = {range.x, range.y, 0, 0};
+  PostPassDesc desc;
+  desc.order = cam.order;
+  desc.block = &block;
+  desc.fragment = "embedded://eng/render/post/luminance.frag";
+  desc.add_input(&lit);
+  desc.source_rect = rect;
+  desc.out = grid;
+  desc.out_rect = whole_grid;
+  desc.span = "auto_exposure";
+  TW_TRY_VOID(post_pass(cmd, desc));
+
+  PostBlock hist_block;
+  hist_block.params[0] = {float(kBins), 0, 0, 0};
+  PostPassDesc hist;
+  hist.order = cam.order;
+  hist.block = &hist_block;
+  hist.fragment = "embedded://eng/render/post/histogram.frag";
+  hist.add_input(grid);
+  hist.source_rect = whole_grid;
+  hist.out = histogram;
+  hist.out_rect = {{0, 0}, {kBins, 1}};
+  TW_TRY_VOID(post_pass(cmd, hist));
+
+  GpuImage& previous = state.exposure[state.current];
+  GpuImage& next = state.exposure[state.current ^ 1];
+  PostBlock adapt_block;
+  adapt_block.params[0] = {range.x, range.y, float(kBins), state.primed ? 1.0f : 0.0f};
+  adapt_block.params[1] = {std::clamp(ae.filter.x, 0.0f, 1.0f), std::clamp(ae.filter.y, 0.0f, 1.0f),
+                           std::max(ae.speed_brighten, 0.0f), std::max(ae.speed_darken, 0.0f)};
+  const std::size_t points = std::min<std::size_t>(ae.compensation_curve.size(), 16);
+  adapt_block.params[2] = {std::max(ae.exponential_transition_distance, 0.0f), std::max(delta_seconds, 0.0f),
+                           float(points), 0};
+  for (std::size_t i = 0; i < points; ++i) {
+    glm::vec4& pair = adapt_block.params[3 + i / 2];
+    if (i % 2 == 0) {
+      pair.x = ae.compensation_curve[i].x;
+      pair.y = ae.compensation_curve[i].y;
+    } else {
+      pair.z = ae.compensation_curve[i].x;
+      pair.w = ae.compensation_curve[i].y;
+    }
+  }
+  PostPassDesc adapt;
+  adapt.order = cam.order;
+  adapt.block = &adapt_block;
+  adapt.fragment = "embedded://eng/render/post/adapt.frag";
+  adapt.add_input(histogram);
+  adapt.add_input(&previous);
+  adapt.source_rect = {{0, 0}, {kBins, 1}};
+  adapt.out = &next;
+  adapt.out_rect = {{0, 0}, {1, 1}};
+  TW_TRY_VOID(post_pass(cmd, adapt));
+  state.current ^= 1;
+  state.primed = true;
+  return &next;
+}
+
+// Bloom: the lit image halved into a chain of mips (prefiltered on the
+// first step), added back up from the smallest, each level weighted by its
+// frequency; the largest mip then holds the bloom for the composite.
+base::Result<std::pair<GpuImage*, float>> VulkanRenderer::run_bloom(VkCommandBuffer cmd, const CameraView& cam,
+                                                                    GpuImage& lit, const ViewRect& rect) {
+  const Bloom& bloom = *cam.post.bloom;
+  base::Result<void> err;
+  // The largest mip: half the rectangle, its long side at most max_mip_dimension.
+  glm::uvec2 size = glm::max(rect.size / 2u, glm::uvec2(1));
+  const std::uint32_t cap = std::max<std::uint32_t>(bloom.max_mip_dimension, 2);
+  const std::uint32_t long_side = std::max(size.x, size.y);
+  if (long_side > cap) size = glm::max(glm::uvec2(glm::vec2(size) * (float(cap) / float(long_side))), glm::uvec2(1));
+  std::array<GpuImage*, kMaxBloomMips> mips{};
+  std::array<glm::uvec2, kMaxBloomMips> sizes{};
+  std::uint32_t count = 0;
+  while (count < kMaxBloomMips && size.x >= 2 && size.y >= 2) {
+    mips[count] = post_image(size.x, size.y, kSlotBloom + int(count), err);
+    if (!mips[count]) return std::unexpected(err.error());
+    sizes[count] = size;
+    ++count;
+    size /= 2u;
+  }
+  if (count == 0) return std::pair<GpuImage*, float>{nullptr, 0.0f};
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PostBlock block;
+    block.params[0] = {i == 0 ? 1.0f : 0.0f, std::max(bloom.prefilter.threshold, 0.0f),
+                       std::clamp(bloom.prefilter.threshold_softness, 0.0f, 1.0f), 0};
+    PostPassDesc desc;
+    desc.order = cam.order;
+    desc.block = &block;
+    desc.fragment = "embedded://eng/render/post/bloom_downsample.frag";
+    desc.add_input(i == 0 ? &lit : mips[i - 1]);
+    desc.source_rect = i == 0 ? rect : ViewRect{{0, 0}, sizes[i - 1]};
+    desc.out = mips[i];
+    desc.out_rect = {{0, 0}, sizes[i]};
+    if (i == 0) desc.span = "bloom";
+    TW_TRY_VOID(post_pass(cmd, desc));
+  }
+  float total = 1.0f, carried = 1.0f;
+  for (std::uint32_t i = count - 1; i >= 1; --i) {
+    const float w = bloom_mip_weight(bloom, float(i) / float(std::max<std::uint32_t>(count - 1, 1)));
+    PostBlock block;
+    block.params[0] = {w, bloom.scale.x, bloom.scale.y, 0};
+    PostPassDesc desc;
+    desc.order = cam.order;
+    desc.block = &block;
+    desc.fragment = "embedded://eng/render/post/bloom_upsample.frag";
+    desc.add_input(mips[i]);
+    desc.source_rect = {{0, 0}, sizes[i]};
+    desc.out = mips[i - 1];
+    desc.out_rect = {{0, 0}, sizes[i - 1]};
+    desc.additive = true;
+    TW_TRY_VOID(post_pass(cmd, desc));
+    (void)carried;
+    total = 1.0f + w * total;
+  }
+  return std::pair<GpuImage*, float>{mips[0], total};
+}
+
 base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
                                             GpuImage& target, const ViewRect& rect) {
   const PostEffects& post = cam.post;
   base::Result<void> err;
-  // The colour passes, in order; the last one writes the target.
-  enum class Stage : std::uint8_t { Tonemap, Copy };
-  std::array<Stage, 8> stages{};
+  GpuImage* exposure = nullptr;
+  if (post.auto_exposure) exposure = TW_TRY(run_auto_exposure(cmd, cam, lit, rect, frame_delta_seconds_));
+  GpuImage* depth = post.needs_depth() ? depth_for(target.width, target.height, err) : nullptr;
+  if (post.needs_depth() && !depth) return err;
+
+  // The colour passes, in order (HDR ones, the tone mapping, then display
+  // ones); the last one writes the target.
+  enum class Stage : std::uint8_t {
+    DofCoc, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+  };
+  std::array<Stage, 16> stages{};
   std::size_t count = 0;
-  const bool tonemap = post.tonemapping || post.color_grading || post.deband_dither == DebandDither::Enabled;
-  if (tonemap) stages[count++] = Stage::Tonemap;
+  if (post.depth_of_field) {
+    stages[count++] = Stage::DofCoc;
+    if (post.depth_of_field->mode == DepthOfFieldMode::Gaussian) {
+      stages[count++] = Stage::DofHorizontal;
+      stages[count++] = Stage::DofVertical;
+    } else {
+      stages[count++] = Stage::DofBokeh;
+    }
+  }
+  if (post.motion_blur && prepass_motion_) stages[count++] = Stage::MotionBlur;
+  std::pair<GpuImage*, float> bloom{nullptr, 0.0f};
+  if (post.bloom) {
+    bloom = TW_TRY(run_bloom(cmd, cam, lit, rect));
+    if (bloom.first) stages[count++] = Stage::Bloom;
+  }
+  if (post.tonemapping || post.color_grading || post.deband_dither == DebandDither::Enabled || exposure)
+    stages[count++] = Stage::Tonemap;
+  if (post.fxaa && post.fxaa->enabled) stages[count++] = Stage::Fxaa;
+  if (post.cas && post.cas->enabled) stages[count++] = Stage::Cas;
+  if (post.chromatic_aberration) stages[count++] = Stage::Chromatic;
+  if (post.lens_distortion) stages[count++] = Stage::Lens;
+  if (post.vignette) stages[count++] = Stage::Vignette;
+  if (post.film_grain) stages[count++] = Stage::Grain;
   if (count == 0) stages[count++] = Stage::Copy;
 
   GpuImage* current = &lit;
@@ -199,12 +396,102 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     desc.order = cam.order;
     desc.add_input(current);
     switch (stages[i]) {
+      case Stage::DofCoc: {
+        const DepthOfField& dof = *post.depth_of_field;
+        const ViewBlock vb = pack_view(cam, rect.size);
+        const float sensor = std::max(dof.sensor_height, 1e-5f);
+        const float focal_length = sensor / (2.0f * std::tan(std::max(cam.fov_y, 1e-3f) * 0.5f));
+        const float aperture = focal_length / std::max(dof.aperture_f_stops, 1e-3f);
+        block.params[0] = {std::max(dof.focal_distance, 1e-3f), aperture, focal_length, float(rect.size.y) / sensor};
+        const float max_depth = std::isfinite(dof.max_depth) ? std::max(dof.max_depth, 1e-3f) : 3.0e38f;
+        // View distance = P[3][2] / (depth + P[2][2]) for the camera's perspective projection.
+        block.params[1] = {std::max(dof.max_circle_of_confusion_diameter, 0.0f), max_depth, 0,
+                           vb.clip_from_view[3][2]};
+        block.params[2] = {vb.clip_from_view[2][2], 0, 0, 0};
+        desc.fragment = "embedded://eng/render/post/depth_of_field_coc.frag";
+        desc.add_input(depth);
+        desc.nearest_inputs = 2;
+        desc.span = "depth_of_field";
+        break;
+      }
+      case Stage::DofHorizontal:
+      case Stage::DofVertical:
+      case Stage::DofBokeh:
+        block.params[0] = {stages[i] == Stage::DofHorizontal ? 0.0f : stages[i] == Stage::DofVertical ? 1.0f : 2.0f,
+                           0, 0, 0};
+        desc.fragment = "embedded://eng/render/post/depth_of_field.frag";
+        desc.nearest_inputs = 1;
+        desc.span = "depth_of_field_blur";
+        break;
+      case Stage::MotionBlur:
+        block.params[0] = {std::max(post.motion_blur->shutter_angle, 0.0f),
+                           float(std::clamp<std::uint32_t>(post.motion_blur->samples, 1, 32)), 0, 0};
+        desc.fragment = "embedded://eng/render/post/motion_blur.frag";
+        desc.add_input(prepass_motion_);
+        desc.nearest_inputs = 2;
+        desc.span = "motion_blur";
+        break;
+      case Stage::Bloom:
+        block.params[0] = {post.bloom->composite_mode == BloomCompositeMode::Additive ? 1.0f : 0.0f,
+                           std::max(post.bloom->intensity, 0.0f), 1.0f / std::max(bloom.second, 1e-4f), 0};
+        desc.fragment = "embedded://eng/render/post/bloom_composite.frag";
+        desc.add_input(bloom.first);
+        break;
       case Stage::Tonemap:
-        pack_tonemap_params(post, false, block);
+        pack_tonemap_params(post, exposure != nullptr, block);
         desc.fragment = "embedded://eng/render/post/tonemap.frag";
-        desc.add_input(current);  // no exposure image bound: the flag is off
+        desc.add_input(exposure ? exposure : current);
         desc.span = "tonemapping";
         break;
+      case Stage::Fxaa: {
+        static constexpr float edge[] = {0.25f, 0.166f, 0.125f, 0.063f, 0.031f};
+        static constexpr float edge_min[] = {0.0833f, 0.0625f, 0.0312f, 0.0156f, 0.0078f};
+        block.params[0] = {edge[std::min<int>(int(post.fxaa->edge_threshold), 4)],
+                           edge_min[std::min<int>(int(post.fxaa->edge_threshold_min), 4)], 0, 0};
+        desc.fragment = "embedded://eng/render/post/fxaa.frag";
+        desc.span = "fxaa";
+        break;
+      }
+      case Stage::Cas:
+        block.params[0] = {std::clamp(post.cas->sharpening_strength, 0.0f, 1.0f), post.cas->denoise ? 1.0f : 0.0f, 0, 0};
+        desc.fragment = "embedded://eng/render/post/cas.frag";
+        desc.span = "sharpening";
+        break;
+      case Stage::Chromatic: {
+        const ChromaticAberration& ca = *post.chromatic_aberration;
+        GpuImage* lut = ca.color_lut ? image(ImageId{ca.color_lut}) : nullptr;
+        if (lut && (lut->cube || lut->layout != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL || lut == &target)) lut = nullptr;
+        block.params[0] = {ca.intensity, float(std::clamp<std::uint32_t>(ca.max_samples, 2, 64)), lut ? 1.0f : 0.0f, 0};
+        desc.fragment = "embedded://eng/render/post/chromatic_aberration.frag";
+        desc.add_input(lut ? lut : current);
+        desc.span = "chromatic_aberration";
+        break;
+      }
+      case Stage::Lens: {
+        const LensDistortion& l = *post.lens_distortion;
+        block.params[0] = {l.intensity, l.scale, l.edge_curvature, 0};
+        block.params[1] = {l.multiplier.x, l.multiplier.y, l.center.x, l.center.y};
+        desc.fragment = "embedded://eng/render/post/lens_distortion.frag";
+        desc.span = "lens_distortion";
+        break;
+      }
+      case Stage::Vignette: {
+        const Vignette& v = *post.vignette;
+        block.params[0] = {v.intensity, v.radius, v.smoothness, v.roundness};
+        block.params[1] = {v.center.x, v.center.y, v.edge_compensation, 0};
+        block.params[2] = v.color;
+        desc.fragment = "embedded://eng/render/post/vignette.frag";
+        desc.span = "vignette";
+        break;
+      }
+      case Stage::Grain: {
+        const FilmGrain& g = *post.film_grain;
+        block.params[0] = {std::max(g.intensity, 0.0f), g.response, std::max(g.grain_size, 1.0f),
+                           float(stats_.frames % 4096)};
+        desc.fragment = "embedded://eng/render/post/film_grain.frag";
+        desc.span = "film_grain";
+        break;
+      }
       case Stage::Copy:
         desc.fragment = "embedded://eng/render/post/copy.frag";
         break;

@@ -224,12 +224,24 @@ struct PostPassDesc {
   GpuImage* out = nullptr;
   ViewRect out_rect;
   bool additive = false;
+  std::uint32_t nearest_inputs = 0;  // bit i: input i is sampled without filtering (depth)
   const char* span = nullptr;  // timed as "cam<order>/post/<span>"
   int order = 0;
   void add_input(GpuImage* img) {
     if (input_count < kMaxPostInputs) inputs[input_count++] = img;
   }
 };
+
+// What a camera's effects carry from frame to frame, found again by the
+// camera's target, order and viewport corner.
+using PostStateKey = std::tuple<bool, std::uint32_t, int, std::uint32_t, std::uint32_t>;
+struct PostState {
+  std::array<GpuImage, 2> exposure;  // 1x1: last frame's and this frame's auto-exposure
+  int current = 0;
+  bool primed = false;  // `exposure[current]` holds a measured exposure
+  std::uint64_t last_frame = 0;
+};
+constexpr std::uint32_t kMaxBloomMips = 8;
 
 struct PipelineKey {
   std::uint32_t program;
@@ -384,6 +396,15 @@ class VulkanRenderer final : public Renderer {
   base::Result<void> post_pass(VkCommandBuffer cmd, const PostPassDesc& desc);
   base::Result<VkPipeline> post_pipeline_for(std::uint32_t program, VkFormat format, bool additive);
   GpuImage* post_image(std::uint32_t w, std::uint32_t h, int slot, base::Result<void>& err);
+  PostState& post_state_for(const CameraView& cam);
+  void prune_post_states();
+  base::Result<GpuImage*> run_auto_exposure(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
+                                            const ViewRect& rect, float delta_seconds);
+  base::Result<std::pair<GpuImage*, float>> run_bloom(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
+                                                      const ViewRect& rect);
+  std::map<PostStateKey, PostState> post_states_;
+  float frame_delta_seconds_ = 1.0f / 60.0f;
+  GpuImage* prepass_motion_ = nullptr;  // the motion image the current camera's prepass wrote
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> post_images_;
   std::map<std::tuple<std::uint32_t, VkFormat, bool>, VkPipeline> post_pipelines_;
 

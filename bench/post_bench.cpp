@@ -1,0 +1,128 @@
+// The camera effect chain at 1280x720: a lit scene of boxes drawn with no
+// effects beside the same scene with every effect on. Reports the
+// renderer's own CPU time per frame (recording and submission), the frame
+// time with the GPU work waited for, and, for the full chain, the driver's
+// time per pass from the GPU timing spans ("gpu_ms/<span>").
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/renderer.hpp"
+
+namespace {
+
+using namespace eng;
+using namespace eng::render;
+
+Renderer* shared_renderer() {
+  static std::unique_ptr<Renderer> r = [] {
+    auto made = Renderer::create({});
+    if (!made) {
+      std::fprintf(stderr, "post_bench: %s\n", made.error().to_string().c_str());
+      return std::unique_ptr<Renderer>();
+    }
+    return std::move(*made);
+  }();
+  return r.get();
+}
+
+PostEffects full_chain() {
+  PostEffects p;
+  p.tonemapping = Tonemapping::AgX;
+  ColorGrading g;
+  g.global.post_saturation = 0.85f;
+  g.midtones.contrast = 1.12f;
+  p.color_grading = g;
+  p.deband_dither = DebandDither::Enabled;
+  p.bloom = Bloom{};
+  p.auto_exposure = AutoExposure{};
+  p.fxaa = Fxaa{};
+  p.cas = ContrastAdaptiveSharpening{};
+  p.depth_of_field = DepthOfField{};
+  p.motion_blur = MotionBlur{};
+  p.chromatic_aberration = ChromaticAberration{};
+  p.vignette = Vignette{};
+  p.lens_distortion = LensDistortion{};
+  p.film_grain = FilmGrain{};
+  return p;
+}
+
+void BM_PostChain(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  const bool effects = state.range(0) != 0;
+  ImageId target = *r->create_render_target(1280, 720);
+  MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
+  StandardMaterialDesc d;
+  d.params.base_color = {0.6f, 0.5f, 0.4f, 1};
+  MaterialId material = *r->create_material(d);
+  Frame frame;
+  CameraView cam;
+  cam.window_target = false;
+  cam.target_image = target;
+  cam.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
+  cam.hdr = true;
+  cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
+  if (effects) cam.post = full_chain();
+  frame.cameras.push_back(cam);
+  for (int i = 0; i < 100; ++i) {
+    glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
+    frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
+  }
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
+  sun.intensity = 3.0f;
+  frame.lights.push_back(sun);
+  frame.ambient_brightness = 0.1f;
+  r->set_gpu_timing(effects);
+  // Pipelines and images are made on the first frames; they are not measured.
+  for (int i = 0; i < 3; ++i) {
+    if (auto ok = r->render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      return;
+    }
+    r->wait_idle();
+  }
+
+  double record = 0;
+  std::map<std::string, double> gpu;
+  std::int64_t timed = 0;
+  for (auto _ : state) {
+    if (auto ok = r->render(frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    record += r->stats().record_seconds;
+    r->wait_idle();
+    // The spans of the frame just finished show after the next render's wait.
+    if (!r->stats().gpu_spans.empty()) {
+      for (const GpuSpan& s : r->stats().gpu_spans) gpu[s.name] += s.milliseconds;
+      ++timed;
+    }
+  }
+  const double n = state.iterations() ? double(state.iterations()) : 1.0;
+  state.counters["renderer_cpu_ms"] = 1000.0 * record / n;
+  for (const auto& [name, ms] : gpu)
+    if (timed > 0) state.counters["gpu_ms/" + name] = ms / double(timed);
+  r->set_gpu_timing(false);
+  r->destroy_material(material);
+  r->destroy_mesh(box);
+  r->destroy_image(target);
+}
+
+// 0: no effects; 1: the full chain.
+BENCHMARK(BM_PostChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+
