@@ -50,6 +50,9 @@ PostEffects full_chain() {
   p.vignette = Vignette{};
   p.lens_distortion = LensDistortion{};
   p.film_grain = FilmGrain{};
+  p.smaa = Smaa{};
+  p.taa = TemporalAntiAliasing{};
+  p.ssao = ScreenSpaceAmbientOcclusion{};
   return p;
 }
 

@@ -69,6 +69,12 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
     toggle(world, camera, eng::ChromaticAberration{});
   } else if (name == "grain") {
     on = toggle(world, camera, eng::FilmGrain{});
+  } else if (name == "ssao") {
+    on = toggle(world, camera, eng::ScreenSpaceAmbientOcclusion{});
+  } else if (name == "smaa") {
+    on = toggle(world, camera, eng::Smaa{});
+  } else if (name == "taa") {
+    on = toggle(world, camera, eng::TemporalAntiAliasing{});
   } else if (name == "motionblur") {
     on = toggle(world, camera, eng::MotionBlur{});
   } else {

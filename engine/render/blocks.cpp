@@ -42,6 +42,7 @@ void pack_fog(const std::optional<FogSettings>& fog, glm::vec4& color, glm::vec4
     case FogFalloff::Linear: params = {1, fog->start, fog->end, 0}; break;
     case FogFalloff::Exponential: params = {2, fog->density, 0, 0}; break;
     case FogFalloff::ExponentialSquared: params = {3, fog->density, 0, 0}; break;
+    case FogFalloff::Atmospheric: params = {4, 0, 0, 0}; break;
   }
 }
 
@@ -56,6 +57,12 @@ ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size) {
   vb.world_from_clip = glm::inverse(vb.clip_from_world);
   vb.camera_position = glm::vec4(glm::vec3(cam.world_from_view[3]), 1);
   pack_fog(cam.fog, vb.fog_color, vb.fog_params);
+  if (cam.fog) {
+    vb.fog_extinction = glm::vec4(cam.fog->extinction, 0);
+    vb.fog_inscattering = glm::vec4(cam.fog->inscattering, 0);
+    vb.fog_directional = glm::vec4(glm::vec3(cam.fog->directional_light_color) * cam.fog->directional_light_color.a,
+                                   cam.fog->directional_light_exponent);
+  }
   vb.misc = {cam.exposure, cam.skybox_brightness, float(viewport_size.x), float(viewport_size.y)};
   vb.previous_clip_from_world =
       cam.previous_world_from_view ? proj * glm::inverse(*cam.previous_world_from_view) : vb.clip_from_world;

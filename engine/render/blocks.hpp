@@ -43,6 +43,9 @@ struct ViewBlock {
   glm::vec4 fog_params;  // x: 0 off, 1 linear, 2 exponential, 3 squared; y start or density; z end
   glm::vec4 misc;        // exposure, skybox brightness, viewport width and height
   glm::mat4 previous_clip_from_world;  // the camera last frame (motion vectors)
+  glm::vec4 fog_extinction;    // atmospheric fog, per metre (rgb)
+  glm::vec4 fog_inscattering;  // atmospheric fog, per metre (rgb)
+  glm::vec4 fog_directional;   // rgb the directional glow's colour times its strength, w its exponent
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
@@ -115,7 +118,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 384);
+static_assert(sizeof(ViewBlock) == 432);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);

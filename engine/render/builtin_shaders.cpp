@@ -49,6 +49,9 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 fog_params;  // x: 0 off, 1 linear, 2 exponential, 3 exponential squared; y start or density; z end
   vec4 misc;        // x exposure, y skybox brightness, zw viewport size
   mat4 previous_clip_from_world;  // the camera last frame
+  vec4 fog_extinction;    // atmospheric fog, per metre (rgb)
+  vec4 fog_inscattering;  // atmospheric fog, per metre (rgb)
+  vec4 fog_directional;   // rgb the directional glow, w its exponent
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
@@ -156,13 +159,17 @@ void main() {
 
 constexpr const char* kFog = R"glsl(
 // Distance fog: reproduces linear, exponential and exponential-squared falloff
-// from the camera towards the fog colour, scaled by the fog colour's alpha.
+// from the camera towards the fog colour, scaled by the fog colour's alpha,
+// and atmospheric fog (per-channel extinction of the light and inscattering
+// of the fog colour); the fog colour glows towards the first directional light.
 float fog_amount(vec3 world_position) {
   float mode = view.fog_params.x;
   if (mode < 0.5) return 0.0;
   float d = distance(world_position, view.camera_position.xyz);
   float f;
-  if (mode < 1.5) {
+  if (mode > 3.5) {
+    f = 1.0 - exp(-d * dot(view.fog_inscattering.rgb, vec3(1.0 / 3.0)));
+  } else if (mode < 1.5) {
     f = clamp((d - view.fog_params.y) / max(view.fog_params.z - view.fog_params.y, 1e-5), 0.0, 1.0);
   } else if (mode < 2.5) {
     f = 1.0 - exp(-d * view.fog_params.y);
@@ -171,6 +178,31 @@ float fog_amount(vec3 world_position) {
     f = 1.0 - exp(-k * k);
   }
   return f * view.fog_color.a;
+}
+// The fog colour seen along the view towards `world_position`.
+vec3 fog_color_at(vec3 world_position) {
+  vec3 c = view.fog_color.rgb;
+  if (view.fog_directional.rgb != vec3(0.0) && lights.counts.x > 0u) {
+    vec3 dir = normalize(world_position - view.camera_position.xyz);
+    float glow = pow(max(dot(dir, lights.directional[0].direction_to_light.xyz), 0.0), max(view.fog_directional.w, 0.0));
+    c += view.fog_directional.rgb * glow;
+  }
+  return c;
+}
+// The colour after the fog: c (1 - lost) + fog colour x gained, per channel.
+vec3 fog_apply(vec3 c, vec3 world_position, out vec3 lost) {
+  float mode = view.fog_params.x;
+  lost = vec3(0.0);
+  if (mode < 0.5) return c;
+  vec3 fog = fog_color_at(world_position);
+  if (mode > 3.5) {
+    float d = distance(world_position, view.camera_position.xyz);
+    lost = (1.0 - exp(-d * view.fog_extinction.rgb)) * view.fog_color.a;
+    vec3 gained = (1.0 - exp(-d * view.fog_inscattering.rgb)) * view.fog_color.a;
+    return c * (1.0 - lost) + fog * gained;
+  }
+  lost = vec3(fog_amount(world_position));
+  return mix(c, fog, lost);
 }
 )glsl";
 
@@ -516,7 +548,7 @@ vec3 standard_lighting(StandardInput s) {
 
 // Fog (when the material has it on) and the alpha mode's output rule.
 vec4 standard_output(StandardInput s, vec4 color) {
-  if (standard_has(STANDARD_FOG)) color = apply_fog_for_alpha_mode(color, fog_amount(v_world_position), s.alpha_mode);
+  if (standard_has(STANDARD_FOG)) color = apply_distance_fog(color, v_world_position, s.alpha_mode);
   return finish_alpha(color, s.alpha_mode);
 }
 )glsl";
@@ -589,6 +621,28 @@ vec4 apply_fog_for_alpha_mode(vec4 c, float f, uint mode) {
   if (mode == ALPHA_MULTIPLY) return vec4(mix(c.rgb, vec3(1.0), f), c.a);
   if (mode == ALPHA_PREMULTIPLIED) return vec4(mix(c.rgb, view.fog_color.rgb * c.a, f), c.a);
   return vec4(mix(c.rgb, view.fog_color.rgb, f), c.a);
+}
+
+// The fog of the standard material at `world_position`, for its alpha mode.
+vec4 apply_distance_fog(vec4 c, vec3 world_position, uint mode) {
+  float m = view.fog_params.x;
+  if (m < 0.5) return c;
+  if (m < 3.5 && view.fog_directional.rgb == vec3(0.0)) return apply_fog_for_alpha_mode(c, fog_amount(world_position), mode);
+  vec3 lost;
+  if (mode == ALPHA_ADD) {
+    fog_apply(c.rgb, world_position, lost);
+    return vec4(c.rgb * (1.0 - lost), c.a);
+  }
+  if (mode == ALPHA_MULTIPLY) {
+    fog_apply(c.rgb, world_position, lost);
+    return vec4(mix(c.rgb, vec3(1.0), lost), c.a);
+  }
+  if (mode == ALPHA_PREMULTIPLIED) {
+    vec3 plain = fog_apply(c.rgb, world_position, lost);
+    vec3 kept = c.rgb * (1.0 - lost);
+    return vec4(kept + (plain - kept) * c.a, c.a);  // the fog's own colour scaled by coverage
+  }
+  return vec4(fog_apply(c.rgb, world_position, lost), c.a);
 }
 )glsl";
 

@@ -87,7 +87,7 @@ struct Viewport {
   float max_depth = 1.0f;
 };
 
-enum class FogFalloff : std::uint8_t { Linear, Exponential, ExponentialSquared };
+enum class FogFalloff : std::uint8_t { Linear, Exponential, ExponentialSquared, Atmospheric };
 
 struct FogSettings {
   glm::vec4 color{1, 1, 1, 1};  // linear; alpha is the fog's full opacity
@@ -95,6 +95,15 @@ struct FogSettings {
   float start = 0.0f;    // Linear
   float end = 100.0f;    // Linear
   float density = 0.05f; // Exponential kinds
+  // Atmospheric: light lost on the way (1 - e^(-distance * extinction)) and
+  // fog colour gained (1 - e^(-distance * inscattering)), per channel, per metre.
+  glm::vec3 extinction{0.05f};
+  glm::vec3 inscattering{0.05f};
+  // The first directional light's glow in the fog: colour (alpha its
+  // strength; 0 none) added to the fog colour as the view looks towards the
+  // light, gathered more tightly the higher the exponent.
+  glm::vec4 directional_light_color{0, 0, 0, 0};
+  float directional_light_exponent = 8.0f;
 };
 
 struct CameraView {

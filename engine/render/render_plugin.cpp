@@ -521,6 +521,7 @@ void extract_render_world(World& world) {
   out.camera_skyboxes.clear();
   out.camera_normal_targets.clear();
   out.camera_motion_targets.clear();
+  out.camera_lit_copy_targets.clear();
   out.frame.reflection_probes.clear();
   out.frame.irradiance_volumes.clear();
   out.probe_images.clear();
@@ -557,6 +558,8 @@ void extract_render_world(World& world) {
     const MotionVectorPrepass* motion = world.get<const MotionVectorPrepass>(e);
     out.camera_normal_targets.push_back(normals ? normals->target : ImageRef{});
     out.camera_motion_targets.push_back(motion ? motion->target : ImageRef{});
+    const LitColorCopy* lit_copy = world.get<const LitColorCopy>(e);
+    out.camera_lit_copy_targets.push_back(lit_copy ? lit_copy->target : ImageRef{});
     if (motion) {
       // Where this camera was last frame (first frame: where it is).
       auto& previous = world.local<std::map<Entity, glm::mat4>>();
@@ -739,6 +742,7 @@ void render_frame(World& world) {
     frame.irradiance_volumes[i].volume = resolve_image(world, st, extracted.volume_images[i]);
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
+  frame.delta_seconds = extracted.frame.delta_seconds;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
     render::CameraView c = extracted.frame.cameras[i];
     if (c.window_target && !window_alive) continue;
@@ -749,6 +753,7 @@ void render_frame(World& world) {
     c.skybox = resolve_image(world, st, extracted.camera_skyboxes[i]);
     c.normal_prepass_target = resolve_image(world, st, extracted.camera_normal_targets[i]);
     c.motion_prepass_target = resolve_image(world, st, extracted.camera_motion_targets[i]);
+    c.post.lit_copy_target = resolve_image(world, st, extracted.camera_lit_copy_targets[i]).value;
     frame.cameras.push_back(c);
   }
   // Each material is resolved (its images looked up, its GPU copy checked) once a frame, not once a draw.

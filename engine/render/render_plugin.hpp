@@ -278,6 +278,13 @@ struct MotionVectorPrepass {
   ImageRef target;
 };
 
+// A copy of a camera's lit colour before its effects run, into an HDR
+// image (Image::hdr_target) of the camera's target size, for screen-space
+// reflections to read in the next frame.
+struct LitColorCopy {
+  ImageRef target;
+};
+
 // Distance fog on a camera.
 struct DistanceFog {
   render::FogSettings settings;
@@ -368,6 +375,7 @@ struct ExtractedFrame {
   std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
   std::vector<ImageRef> camera_normal_targets;  // one per camera; empty without a normal prepass
   std::vector<ImageRef> camera_motion_targets;  // one per camera; empty without a motion prepass
+  std::vector<ImageRef> camera_lit_copy_targets;  // one per camera; empty without a lit colour copy
   std::vector<ImageRef> probe_images;     // one per frame.reflection_probes entry
   std::vector<ImageRef> volume_images;    // one per frame.irradiance_volumes entry
 };

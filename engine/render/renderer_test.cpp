@@ -269,6 +269,39 @@ TEST_F(RendererTest, TwoCamerasWithViewportsAndOrder) {
   expect_rgb(img, 8, 8, {255, 0, 0}, 0, "full camera does not see layer 1");
 }
 
+TEST_F(RendererTest, AtmosphericFogAndDirectionalGlow) {
+  // Every pixel at nearly 5 m; red seen through a fog that takes light away
+  // by channel and adds blue.
+  ImageId t = target();
+  FogSettings fog;
+  fog.falloff = FogFalloff::Atmospheric;
+  fog.color = {0, 0, 1, 1};
+  fog.extinction = {0.2f, 0.1f, 0.0f};
+  fog.inscattering = {0.1f, 0.1f, 0.1f};
+  MaterialId red = unlit({1, 0, 0, 1});
+  Frame f;
+  CameraView cam = camera(t, 5.0f);
+  cam.fov_y = 0.2f;
+  cam.fog = fog;
+  f.cameras.push_back(cam);
+  f.draws.push_back(draw(quad_, red));
+  const float lost_r = 1.0f - std::exp(-1.0f), gained = 1.0f - std::exp(-0.5f);
+  Image img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1.0f - lost_r, 0, gained}), 3, "atmospheric");
+  // A sun behind the quad (the view looks straight at it) glows in the fog's colour.
+  f.cameras[0].fog->directional_light_color = {0, 1, 0, 0.5f};
+  f.cameras[0].fog->directional_light_exponent = 4.0f;
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = {0, 0, 1};  // shining towards the camera: the camera looks at it
+  f.lights.push_back(sun);
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1.0f - lost_r, 0.5f * gained, gained}), 4, "glow towards the sun");
+  f.lights[0].direction = {0, 0, -1};  // behind the camera: no glow
+  img = render(f, t);
+  expect_rgb(img, kSize / 2, kSize / 2, to_srgb8({1.0f - lost_r, 0, gained}), 3, "no glow away from the sun");
+}
+
 TEST_F(RendererTest, FogFadesTowardsItsColour) {
   ImageId t = target();
   const glm::vec3 fog_colour{0.0f, 1.0f, 0.0f};

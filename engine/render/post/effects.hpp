@@ -181,6 +181,17 @@ struct FilmGrain {
   friend bool operator==(const FilmGrain&, const FilmGrain&) = default;
 };
 
+// Ambient occlusion from the depth and normal prepass: the lit colour is
+// darkened where nearby geometry hides the surrounding hemisphere. The
+// quality sets the samples a pixel takes (4, 8, 16, 32); geometry is taken
+// to be constant_object_thickness metres thick behind its depth.
+enum class SsaoQuality : std::uint8_t { Low, Medium, High, Ultra };
+struct ScreenSpaceAmbientOcclusion {
+  SsaoQuality quality_level = SsaoQuality::High;
+  float constant_object_thickness = 0.25f;
+  friend bool operator==(const ScreenSpaceAmbientOcclusion&, const ScreenSpaceAmbientOcclusion&) = default;
+};
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -198,13 +209,22 @@ struct PostEffects {
   std::optional<Vignette> vignette;
   std::optional<LensDistortion> lens_distortion;
   std::optional<FilmGrain> film_grain;
+  std::optional<ScreenSpaceAmbientOcclusion> ssao;
+  // Where the lit colour goes before any effect (a renderer image id of an
+  // HDR render target of the camera's target size), for screen-space
+  // reflections; 0 none.
+  std::uint32_t lit_copy_target = 0;
   bool any() const {
-    return tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
+    return lit_copy_target != 0 || tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
            (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
-           chromatic_aberration || vignette || lens_distortion || film_grain;
+           chromatic_aberration || vignette || lens_distortion || film_grain || ssao;
   }
   // Effects that read the camera's depth.
-  bool needs_depth() const { return depth_of_field.has_value(); }
+  bool needs_depth() const { return depth_of_field.has_value() || ssao.has_value(); }
+  // Effects that read the prepass's normals.
+  bool needs_normals() const { return ssao.has_value(); }
+  // Effects that read the prepass's motion vectors.
+  bool needs_motion() const { return motion_blur.has_value() || taa.has_value(); }
 };
 
 }  // namespace eng::render

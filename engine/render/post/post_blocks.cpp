@@ -3,7 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/matrix.hpp>
+
 namespace eng::render {
+
+namespace {
+float halton(std::uint32_t index, std::uint32_t base) {
+  float f = 1.0f, r = 0.0f;
+  for (std::uint32_t i = index; i > 0; i /= base) {
+    f /= float(base);
+    r += f * float(i % base);
+  }
+  return r;
+}
+}  // namespace
+
+glm::vec2 taa_jitter(std::uint64_t frame) {
+  const auto i = static_cast<std::uint32_t>(frame % 8) + 1;
+  return {halton(i, 2) - 0.5f, halton(i, 3) - 0.5f};
+}
+
+void jitter_view(ViewBlock& vb, glm::vec2 jitter, glm::uvec2 size) {
+  if (size.x == 0 || size.y == 0) return;
+  vb.clip_from_view[2][0] += 2.0f * jitter.x / float(size.x);
+  vb.clip_from_view[2][1] += 2.0f * jitter.y / float(size.y);
+  vb.clip_from_world = vb.clip_from_view * vb.view_from_world;
+  vb.world_from_clip = glm::inverse(vb.clip_from_world);
+}
 
 float bloom_mip_weight(const Bloom& bloom, float frequency) {
   if (frequency > bloom.high_pass_frequency) return 0.0f;

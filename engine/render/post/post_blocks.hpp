@@ -1,7 +1,12 @@
 #pragma once
 // The parameter block every camera effect pass reads (set 1, binding 0),
 // packed without Vulkan.
+#include <cstdint>
+
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+
+#include "engine/render/blocks.hpp"
 
 #include "engine/render/post/effects.hpp"
 
@@ -22,5 +27,11 @@ void pack_tonemap_params(const PostEffects& post, bool auto_exposure, PostBlock&
 // mip, 1 the smallest): 1 plus the low-frequency boost, which grows towards
 // the low end with the boost's curvature; none past the high-pass frequency.
 float bloom_mip_weight(const Bloom& bloom, float frequency);
+
+// The sub-pixel offset of temporal anti-aliasing's projection in a frame, in
+// pixels within (-0.5, 0.5): a Halton (2, 3) sequence of eight frames.
+glm::vec2 taa_jitter(std::uint64_t frame);
+// Moves a view's projection by `jitter` pixels of a `size` view.
+void jitter_view(ViewBlock& vb, glm::vec2 jitter, glm::uvec2 size);
 
 }  // namespace eng::render

@@ -49,6 +49,16 @@ TEST(PostComponents, InsertingAndRemovingTakesEffectTheNextFrame) {
 
   world.remove<Tonemapping>(camera);
   EXPECT_EQ(frame().data, plain.data);
+
+  // The lit colour copied for screen-space reflections keeps the HDR values.
+  auto lit = world.resource_mut<Assets<Image>>().add(Image::hdr_target(8, 8));
+  world.insert(camera, LitColorCopy{lit}, Tonemapping::AgX);
+  frame();
+  auto copy = read_render_target(world, lit);
+  ASSERT_TRUE(copy) << copy.error().to_string();
+  const std::uint8_t* p = &copy->data[(4 * 8 + 4) * 4];
+  EXPECT_EQ(p[0], 255);  // 3.0, read back clamped
+  EXPECT_NEAR(p[2], 188, 2);
   EXPECT_EQ(world.resource<const RenderStats>().validation_errors, 0u);
 }
 

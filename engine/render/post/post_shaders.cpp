@@ -635,6 +635,197 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kSmaaEdgesFrag = R"glsl(// Morphological anti-aliasing, first pass: reproduces the luma edge
+// detection, an edge on a pixel's left (r) or top (g) where the luma step
+// passes the preset's threshold and is not much weaker than the steps
+// around it (local contrast adaptation).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x threshold.
+float luma(vec2 uv) { return sqrt(max(post_luminance(post_fetch(uv)), 0.0)); }
+void main() {
+  vec2 t = pass.source_size.zw;
+  float l = luma(v_uv);
+  float left = abs(l - luma(v_uv - vec2(t.x, 0))), top = abs(l - luma(v_uv - vec2(0, t.y)));
+  vec2 edges = step(vec2(pass.params[0].x), vec2(left, top));
+  if (edges.x + edges.y == 0.0) {
+    o_color = vec4(0.0);
+    return;
+  }
+  float right = abs(l - luma(v_uv + vec2(t.x, 0))), bottom = abs(l - luma(v_uv + vec2(0, t.y)));
+  float left2 = abs(luma(v_uv - vec2(t.x, 0)) - luma(v_uv - vec2(2.0 * t.x, 0)));
+  float top2 = abs(luma(v_uv - vec2(0, t.y)) - luma(v_uv - vec2(0, 2.0 * t.y)));
+  float strongest = max(max(max(left, top), max(right, bottom)), max(left2, top2));
+  edges *= step(0.5 * strongest, vec2(left, top));
+  o_color = vec4(edges, 0.0, 0.0);
+}
+)glsl";
+
+constexpr const char* kSmaaWeightsFrag = R"glsl(// Morphological anti-aliasing, second pass: reproduces the blending
+// weights of each edge pixel from the edge's run: the run is searched both
+// ways (up to the preset's steps), the crossing edges at its two ends give
+// the ends' heights, and the line between them gives how much of the pixel
+// lies across the edge. r: this pixel towards its top neighbour, g: the top
+// neighbour towards this one, b and a the same for the left neighbour.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x search steps. The source holds the edges.
+vec2 edge_at(vec2 uv) { return texture(source, post_clamp(uv)).rg; }
+vec2 line_weights(float before, float after, float h_before, float h_after) {
+  float len = before + after + 1.0;
+  float h = mix(h_before, h_after, (before + 0.5) / len);
+  return vec2(max(h, 0.0), max(-h, 0.0));
+}
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec2 e = edge_at(v_uv);
+  int steps = int(pass.params[0].x + 0.5);
+  vec4 w = vec4(0.0);
+  if (e.g > 0.5) {  // a horizontal edge above this pixel: run along x
+    float l = 0.0, r = 0.0;
+    for (int i = 1; i <= steps && edge_at(v_uv - vec2(float(i) * t.x, 0)).g > 0.5; ++i) l = float(i);
+    for (int i = 1; i <= steps && edge_at(v_uv + vec2(float(i) * t.x, 0)).g > 0.5; ++i) r = float(i);
+    vec2 lo = v_uv - vec2(l * t.x, 0), hi = v_uv + vec2((r + 1.0) * t.x, 0);
+    // Crossing edges at each end: on this row the picture steps down (+), on the row above it steps up (-).
+    float hl = 0.5 * (edge_at(lo).r - edge_at(lo - vec2(0, t.y)).r);
+    float hr = 0.5 * (edge_at(hi).r - edge_at(hi - vec2(0, t.y)).r);
+    w.rg = line_weights(l, r, hl, hr);
+  }
+  if (e.r > 0.5) {  // a vertical edge left of this pixel: run along y
+    float u = 0.0, d = 0.0;
+    for (int i = 1; i <= steps && edge_at(v_uv - vec2(0, float(i) * t.y)).r > 0.5; ++i) u = float(i);
+    for (int i = 1; i <= steps && edge_at(v_uv + vec2(0, float(i) * t.y)).r > 0.5; ++i) d = float(i);
+    vec2 lo = v_uv - vec2(0, u * t.y), hi = v_uv + vec2(0, (d + 1.0) * t.y);
+    float hu = 0.5 * (edge_at(lo).g - edge_at(lo - vec2(t.x, 0)).g);
+    float hd = 0.5 * (edge_at(hi).g - edge_at(hi - vec2(t.x, 0)).g);
+    w.ba = line_weights(u, d, hu, hd);
+  }
+  o_color = w;
+}
+)glsl";
+
+constexpr const char* kSmaaBlendFrag = R"glsl(// Morphological anti-aliasing, last pass: reproduces the neighbourhood
+// blending, each pixel mixed with the neighbour across its strongest edge
+// by that edge's weight.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D weights;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec4 here = texture(weights, post_clamp(v_uv));
+  float top = here.r, left = here.b;
+  float bottom = texture(weights, post_clamp(v_uv + vec2(0, t.y))).g;
+  float right = texture(weights, post_clamp(v_uv + vec2(t.x, 0))).a;
+  vec3 c = post_fetch(v_uv);
+  float m = max(max(top, bottom), max(left, right));
+  if (m <= 0.0) {
+    o_color = vec4(c, 1.0);
+    return;
+  }
+  vec2 dir = m == top ? vec2(0, -t.y) : m == bottom ? vec2(0, t.y) : m == left ? vec2(-t.x, 0) : vec2(t.x, 0);
+  o_color = vec4(mix(c, post_fetch(v_uv + dir), clamp(m, 0.0, 0.5)), 1.0);
+}
+)glsl";
+
+constexpr const char* kTaaFrag = R"glsl(// Temporal anti-aliasing: reproduces the blend of this frame's jittered
+// image with the history of earlier frames, the history re-read where the
+// pixel was last frame (by the motion vectors) and held to the range of the
+// pixel's 3x3 neighbourhood so moving edges do not ghost.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D history;
+layout(set = 1, binding = 3) uniform sampler2D motion;  // xy: UV moved since last frame
+layout(location = 0) out vec4 o_color;
+// params[0]: x 1 when the history is valid, y the weight of this frame.
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 c = post_fetch(v_uv);
+  if (pass.params[0].x < 0.5) {
+    o_color = vec4(c, 1.0);
+    return;
+  }
+  vec3 lo = c, hi = c;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x) {
+      vec3 n = post_fetch(v_uv + vec2(x, y) * t);
+      lo = min(lo, n);
+      hi = max(hi, n);
+    }
+  vec2 previous = v_uv - texture(motion, post_clamp(v_uv)).xy;
+  if (any(lessThan(previous, pass.rect.xy)) || any(greaterThan(previous, pass.rect.zw))) {
+    o_color = vec4(c, 1.0);
+    return;
+  }
+  vec3 h = clamp(texture(history, post_clamp(previous)).rgb, lo, hi);
+  o_color = vec4(mix(h, c, pass.params[0].y), 1.0);
+}
+)glsl";
+
+constexpr const char* kSsaoFrag = R"glsl(// Screen-space ambient occlusion: reproduces the occlusion of each pixel's
+// hemisphere around its normal (from the normal prepass), sampled within
+// half a metre and compared with the depth there, geometry counting as a
+// constant thickness behind its depth; the lit colour is darkened by it.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D depth_image;
+layout(set = 1, binding = 3) uniform sampler2D normal_image;  // world normal xyz, w 1 where drawn
+layout(location = 0) out vec4 o_color;
+// params[0..3]: view_from_clip; params[4..7]: clip_from_view; params[8..10]: view_from_world's columns;
+// params[11]: x samples, y radius (m), z thickness (m).
+vec3 view_position(vec2 uv) {
+  vec2 local = (uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  float d = texture(depth_image, post_clamp(uv)).r;
+  // The view's y is up while the picture's v runs down.
+  vec4 clip = vec4(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0, d, 1.0);
+  mat4 view_from_clip = mat4(pass.params[0], pass.params[1], pass.params[2], pass.params[3]);
+  vec4 v = view_from_clip * clip;
+  return v.xyz / v.w;
+}
+float hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+void main() {
+  vec3 c = post_fetch(v_uv);
+  vec4 n_world = texture(normal_image, post_clamp(v_uv));
+  float d = texture(depth_image, post_clamp(v_uv)).r;
+  if (n_world.w < 0.5 || d >= 1.0) {
+    o_color = vec4(c, 1.0);
+    return;
+  }
+  mat3 view_from_world = mat3(pass.params[8].xyz, pass.params[9].xyz, pass.params[10].xyz);
+  vec3 n = normalize(view_from_world * n_world.xyz);
+  vec3 p = view_position(v_uv);
+  mat4 clip_from_view = mat4(pass.params[4], pass.params[5], pass.params[6], pass.params[7]);
+  int samples = int(pass.params[11].x + 0.5);
+  float radius = pass.params[11].y, thickness = pass.params[11].z;
+  // A basis around the normal, turned per pixel.
+  float turn = hash(gl_FragCoord.xy) * 6.2831853;
+  vec3 helper = abs(n.z) < 0.9 ? vec3(0, 0, 1) : vec3(1, 0, 0);
+  vec3 tx = normalize(cross(helper, n)), ty = cross(n, tx);
+  float occluded = 0.0;
+  for (int i = 0; i < samples; ++i) {
+    float fi = float(i) + 0.5;
+    float a = turn + fi * 2.39996323;  // golden angle
+    float r = sqrt(fi / float(samples));
+    float h = sqrt(max(1.0 - r * r, 0.0));
+    vec3 dir = tx * (cos(a) * r) + ty * (sin(a) * r) + n * h;
+    vec3 s = p + dir * radius * (0.3 + 0.7 * fi / float(samples));
+    vec4 clip = clip_from_view * vec4(s, 1.0);
+    if (clip.w <= 0.0) continue;
+    vec2 ndc = clip.xy / clip.w;
+    vec2 local = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
+    if (any(lessThan(local, vec2(0.0))) || any(greaterThan(local, vec2(1.0)))) continue;
+    vec2 uv = pass.rect.xy + local * (pass.rect.zw - pass.rect.xy);
+    float scene_z = view_position(uv).z;  // negative in front
+    float in_front = scene_z - s.z;  // how far the scene surface is in front of the sample
+    if (in_front > 0.02 && in_front < thickness + radius) occluded += 1.0;
+  }
+  float ao = 1.0 - occluded / float(max(samples, 1));
+  o_color = vec4(c * ao, 1.0);
+}
+)glsl";
+
 }  // namespace
 
 void register_post_shaders(ShaderRegistry& registry) {
@@ -660,6 +851,11 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/depth_of_field_coc.frag", kDofCocFrag},
       {"embedded://eng/render/post/depth_of_field.frag", kDepthOfFieldFrag},
       {"embedded://eng/render/post/motion_blur.frag", kMotionBlurFrag},
+      {"embedded://eng/render/post/smaa_edges.frag", kSmaaEdgesFrag},
+      {"embedded://eng/render/post/smaa_weights.frag", kSmaaWeightsFrag},
+      {"embedded://eng/render/post/smaa_blend.frag", kSmaaBlendFrag},
+      {"embedded://eng/render/post/taa.frag", kTaaFrag},
+      {"embedded://eng/render/post/ssao.frag", kSsaoFrag},
   };
   for (const auto& [path, source] : sources) (void)registry.add(path, source);
 }

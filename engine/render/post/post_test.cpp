@@ -358,5 +358,104 @@ TEST_F(PostTest, LensEffectsChangeThePictureWhereTheyShould) {
   EXPECT_EQ(render(f, t).data, plain.data);
 }
 
+TEST_F(PostTest, SmaaPresetsSoftenAHardEdge) {
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({1, 1, 1, 1}),
+                  glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1)) * glm::scale(glm::mat4(1), glm::vec3(0.6f)))};
+  const Image hard = render(f, t);
+  const int hard_partial = partial_pixels(hard);
+  for (SmaaPreset preset : {SmaaPreset::Low, SmaaPreset::Medium, SmaaPreset::High, SmaaPreset::Ultra}) {
+    f.cameras[0].post.smaa = Smaa{preset};
+    const Image smooth = render(f, t);
+    EXPECT_GT(partial_pixels(smooth), hard_partial + 10) << int(preset);
+    // Away from the edges nothing changes.
+    EXPECT_EQ(pixel(smooth, 16, 16), pixel(hard, 16, 16));
+    EXPECT_EQ(pixel(smooth, 1, 1), pixel(hard, 1, 1));
+  }
+  f.cameras[0].post.smaa.reset();
+  EXPECT_EQ(render(f, t).data, hard.data);
+}
+
+TEST_F(PostTest, TemporalAntiAliasingConvergesOnAStillScene) {
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  cam.post.taa = TemporalAntiAliasing{};
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({1, 1, 1, 1}),
+                  glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1)) * glm::scale(glm::mat4(1), glm::vec3(0.6f)))};
+  auto difference = [](const Image& a, const Image& b) {
+    long sum = 0;
+    for (std::size_t i = 0; i < a.data.size(); ++i) sum += std::abs(int(a.data[i]) - int(b.data[i]));
+    return sum;
+  };
+  const Image first = render(f, t);
+  const Image second = render(f, t);
+  const long early = difference(first, second);
+  Image previous = second, last;
+  for (int i = 0; i < 30; ++i) {
+    last = render(f, t);
+    if (i < 29) previous = last;
+  }
+  EXPECT_GT(partial_pixels(last), partial_pixels(first) + 10) << "the edges are resolved over the frames";
+  EXPECT_LT(difference(previous, last) * 3, early) << "frame to frame the picture settles";
+  expect_rgb(last, 16, 16, {255, 255, 255}, 1, "inside");
+  expect_rgb(last, 1, 1, {0, 0, 0}, 1, "outside");
+  // A reset starts over from this frame alone.
+  f.cameras[0].post.taa->reset = true;
+  EXPECT_LE(partial_pixels(render(f, t)), partial_pixels(first) + 2);
+}
+
+TEST_F(PostTest, LitColourIsCopiedBeforeTheEffects) {
+  const ImageId t = target(8, 8);
+  auto copy = r().create_hdr_render_target(8, 8);
+  ASSERT_TRUE(copy);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::AgX;
+  cam.post.lit_copy_target = copy->value;
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({0.5f, 0.25f, 0.125f, 1}), glm::scale(glm::mat4(1), glm::vec3(4)))};
+  const Image shown = render(f, t);
+  auto lit = r().read_target(*copy);
+  ASSERT_TRUE(lit);
+  expect_rgb(*lit, 4, 4, to_srgb8({0.5f, 0.25f, 0.125f}), 2, "the copy holds the lit colour");
+  expect_rgb(shown, 4, 4, to_srgb8(tonemap(Tonemapping::AgX, {0.5f, 0.25f, 0.125f})), 2, "the target is tone-mapped");
+}
+
+TEST_F(PostTest, AmbientOcclusionDarkensCornersNotOpenSurfaces) {
+  // A floor meeting a wall, seen from the front and above: the crease is
+  // occluded, the floor far from the wall is not.
+  const ImageId t = target(32, 32);
+  const MaterialId grey = unlit({0.5f, 0.5f, 0.5f, 1});
+  Frame f;
+  CameraView cam = camera(t, 0.0f);
+  cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 1.2f, 2.5f), glm::vec3(0, 0.3f, 0), glm::vec3(0, 1, 0)));
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  const glm::mat4 floor = glm::rotate(glm::mat4(1), -1.5707964f, glm::vec3(1, 0, 0)) * glm::scale(glm::mat4(1), glm::vec3(3));
+  const glm::mat4 wall = glm::translate(glm::mat4(1), glm::vec3(0, 0, -0.5f)) * glm::scale(glm::mat4(1), glm::vec3(3));
+  f.draws = {draw(quad_, grey, floor), draw(quad_, grey, wall)};
+  const Image plain = render(f, t);
+  f.cameras[0].post.ssao = ScreenSpaceAmbientOcclusion{};
+  const Image occluded = render(f, t);
+  // Find the crease: the row where the floor meets the wall, in the middle column.
+  int darkest = 255, darkest_row = -1;
+  for (std::uint32_t y = 0; y < 32; ++y)
+    if (pixel(occluded, 16, y).r < darkest) {
+      darkest = pixel(occluded, 16, y).r;
+      darkest_row = int(y);
+    }
+  EXPECT_LT(darkest, pixel(plain, 16, std::uint32_t(darkest_row)).r - 20) << "the crease is darkened";
+  EXPECT_NEAR(pixel(occluded, 16, 31).r, pixel(plain, 16, 31).r, 6) << "the open floor near the camera is not";
+  f.cameras[0].post.ssao.reset();
+  EXPECT_EQ(render(f, t).data, plain.data);
+}
+
 }  // namespace
 }  // namespace eng::render::test

@@ -348,9 +348,12 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, i] : hdr_images_) free_image(i);
   for (auto& [_, i] : prepass_scratch_) free_image(i);
   for (auto& [_, i] : post_images_) free_image(i);
-  for (auto& [_, st] : post_states_)
+  for (auto& [_, st] : post_states_) {
     for (GpuImage& i : st.exposure)
       if (i.image) free_image(i);
+    for (GpuImage& i : st.history)
+      if (i.image) free_image(i);
+  }
   destroy_swapchain();
   for (auto& [_, p] : pipelines_) vkDestroyPipeline(device_, p, nullptr);
   for (auto& [_, p] : overlay_pipelines_) vkDestroyPipeline(device_, p, nullptr);

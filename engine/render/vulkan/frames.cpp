@@ -651,6 +651,7 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
     if (!img) return err;
     outs[k] = img;
   }
+  prepass_normal_ = outs[0];
   prepass_motion_ = outs[1];
   VkRenderingAttachmentInfo ca[2]{};
   for (int k = 0; k < 2; ++k) {
@@ -730,7 +731,9 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   const ViewRect rect = camera_rect(cam, {target.width, target.height});
   if (rect.size.x == 0 || rect.size.y == 0) return {};
 
-  const ViewBlock vb = pack_view(cam, rect.size);
+  ViewBlock vb = pack_view(cam, rect.size);
+  // Temporal anti-aliasing moves the projection by a sub-pixel step each frame.
+  if (cam.post.taa) jitter_view(vb, taa_jitter(stats_.frames), rect.size);
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
   shadow_views_.clear();
   const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size};
@@ -766,10 +769,11 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   opaque_.clear();
   transparent_.clear();
   collect_draws(frame, cam, vb, opaque_, transparent_);
-  // Motion blur reads the prepass's motion vectors.
+  // Motion blur and temporal anti-aliasing read the prepass's motion vectors.
   const bool prepass =
-      cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.motion_blur;
-  prepass_motion_ = nullptr;
+      cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
+      cam.post.needs_normals();
+  prepass_motion_ = prepass_normal_ = nullptr;
   if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;

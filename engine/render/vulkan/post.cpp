@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <spdlog/spdlog.h>
+
 #include "engine/render/post/post_blocks.hpp"
 #include "engine/render/vulkan/vulkan_renderer.hpp"
 
@@ -15,7 +17,7 @@ namespace {
 
 constexpr const char* kFullscreen = "embedded://eng/render/post/fullscreen.vert";
 // post_image slots beyond the two ping-pong images.
-constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4;
+constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaEdges = 20, kSlotSmaaWeights = 21;
 
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
@@ -191,6 +193,8 @@ void VulkanRenderer::prune_post_states() {
     if (stats_.frames - it->second.last_frame > 120) {
       for (GpuImage& img : it->second.exposure)
         if (img.image) free_image(img);
+      for (GpuImage& img : it->second.history)
+        if (img.image) free_image(img);
       it = post_states_.erase(it);
     } else {
       ++it;
@@ -340,6 +344,18 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
                                             GpuImage& target, const ViewRect& rect) {
   const PostEffects& post = cam.post;
   base::Result<void> err;
+  // The lit colour as it is, for screen-space reflections.
+  if (post.lit_copy_target) {
+    GpuImage* copy = image(ImageId{post.lit_copy_target});
+    if (copy && copy->render_target && copy->format == kHdrFormat && copy->width == target.width &&
+        copy->height == target.height && copy != &target) {
+      blit_rect(cmd, lit, *copy, rect);
+      transition(cmd, *copy, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    } else if (!std::exchange(lit_copy_warned_[post.lit_copy_target], true)) {
+      spdlog::warn("render: lit colour copy target {} is not an HDR render target of the camera's target size",
+                   post.lit_copy_target);
+    }
+  }
   GpuImage* exposure = nullptr;
   if (post.auto_exposure) exposure = TW_TRY(run_auto_exposure(cmd, cam, lit, rect, frame_delta_seconds_));
   GpuImage* depth = post.needs_depth() ? depth_for(target.width, target.height, err) : nullptr;
@@ -348,10 +364,28 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    DofCoc, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Taa, DofCoc, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
-  std::array<Stage, 16> stages{};
+  std::array<Stage, 20> stages{};
   std::size_t count = 0;
+  if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
+  PostState* taa_state = nullptr;
+  if (post.taa && prepass_motion_) {
+    taa_state = &post_state_for(cam);
+    for (GpuImage& img : taa_state->history)
+      if (img.image && (img.width != target.width || img.height != target.height)) {
+        free_image(img);
+        taa_state->history_valid = false;
+      }
+    for (GpuImage& img : taa_state->history)
+      if (!img.image) {
+        img = TW_TRY(make_image(kHdrFormat, target.width, target.height, 1, 1, false,
+                                VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                VK_IMAGE_ASPECT_COLOR_BIT));
+        taa_state->history_valid = false;
+      }
+    stages[count++] = Stage::Taa;
+  }
   if (post.depth_of_field) {
     stages[count++] = Stage::DofCoc;
     if (post.depth_of_field->mode == DepthOfFieldMode::Gaussian) {
@@ -370,19 +404,23 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   if (post.tonemapping || post.color_grading || post.deband_dither == DebandDither::Enabled || exposure)
     stages[count++] = Stage::Tonemap;
   if (post.fxaa && post.fxaa->enabled) stages[count++] = Stage::Fxaa;
+  if (post.smaa) stages[count++] = Stage::Smaa;
   if (post.cas && post.cas->enabled) stages[count++] = Stage::Cas;
   if (post.chromatic_aberration) stages[count++] = Stage::Chromatic;
   if (post.lens_distortion) stages[count++] = Stage::Lens;
   if (post.vignette) stages[count++] = Stage::Vignette;
   if (post.film_grain) stages[count++] = Stage::Grain;
-  if (count == 0) stages[count++] = Stage::Copy;
+  // The history image is the anti-aliased result; something still has to write the target.
+  if (count == 0 || stages[count - 1] == Stage::Taa) stages[count++] = Stage::Copy;
 
   GpuImage* current = &lit;
   int slot = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const bool last = i + 1 == count;
     GpuImage* out = &target;
-    if (!last) {
+    if (stages[i] == Stage::Taa) {
+      out = &taa_state->history[taa_state->history_current ^ 1];
+    } else if (!last) {
       out = post_image(target.width, target.height, slot, err);
       if (!out) return err;
       slot ^= 1;
@@ -396,6 +434,66 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     desc.order = cam.order;
     desc.add_input(current);
     switch (stages[i]) {
+      case Stage::Ssao: {
+        static constexpr float samples[] = {4, 8, 16, 32};
+        const ViewBlock vb = pack_view(cam, rect.size);
+        const glm::mat4 view_from_clip = glm::inverse(vb.clip_from_view);
+        for (int c = 0; c < 4; ++c) {
+          block.params[c] = view_from_clip[c];
+          block.params[4 + c] = vb.clip_from_view[c];
+        }
+        for (int c = 0; c < 3; ++c) block.params[8 + c] = vb.view_from_world[c];
+        block.params[11] = {samples[std::min<int>(int(post.ssao->quality_level), 3)], 0.5f,
+                            std::max(post.ssao->constant_object_thickness, 0.01f), 0};
+        desc.fragment = "embedded://eng/render/post/ssao.frag";
+        desc.add_input(depth);
+        desc.add_input(prepass_normal_);
+        desc.nearest_inputs = 6;
+        desc.span = "ssao";
+        break;
+      }
+      case Stage::Taa: {
+        GpuImage& previous = taa_state->history[taa_state->history_current];
+        const bool valid = taa_state->history_valid && !post.taa->reset;
+        block.params[0] = {valid ? 1.0f : 0.0f, 0.1f, 0, 0};
+        desc.fragment = "embedded://eng/render/post/taa.frag";
+        desc.add_input(valid ? &previous : current);
+        desc.add_input(prepass_motion_);
+        desc.nearest_inputs = 4;
+        desc.span = "taa";
+        taa_state->history_current ^= 1;
+        taa_state->history_valid = true;
+        break;
+      }
+      case Stage::Smaa: {
+        static constexpr float threshold[] = {0.15f, 0.1f, 0.1f, 0.05f};
+        static constexpr float steps[] = {4, 8, 16, 32};
+        const int preset = std::min<int>(int(post.smaa->preset), 3);
+        GpuImage* edges = post_image(target.width, target.height, kSlotSmaaEdges, err);
+        GpuImage* weights = post_image(target.width, target.height, kSlotSmaaWeights, err);
+        if (!edges || !weights) return err;
+        PostBlock edge_block;
+        edge_block.params[0] = {threshold[preset], 0, 0, 0};
+        PostPassDesc pass = desc;
+        pass.block = &edge_block;
+        pass.fragment = "embedded://eng/render/post/smaa_edges.frag";
+        pass.out = edges;
+        pass.span = "smaa";
+        TW_TRY_VOID(post_pass(cmd, pass));
+        PostBlock weight_block;
+        weight_block.params[0] = {steps[preset], 0, 0, 0};
+        pass = desc;
+        pass.block = &weight_block;
+        pass.inputs[0] = edges;
+        pass.nearest_inputs = 1;
+        pass.fragment = "embedded://eng/render/post/smaa_weights.frag";
+        pass.out = weights;
+        TW_TRY_VOID(post_pass(cmd, pass));
+        desc.fragment = "embedded://eng/render/post/smaa_blend.frag";
+        desc.add_input(weights);
+        desc.nearest_inputs = 2;
+        break;
+      }
       case Stage::DofCoc: {
         const DepthOfField& dof = *post.depth_of_field;
         const ViewBlock vb = pack_view(cam, rect.size);

@@ -239,6 +239,10 @@ struct PostState {
   std::array<GpuImage, 2> exposure;  // 1x1: last frame's and this frame's auto-exposure
   int current = 0;
   bool primed = false;  // `exposure[current]` holds a measured exposure
+  // Temporal anti-aliasing: the last result and the one being made, of the target's size.
+  std::array<GpuImage, 2> history;
+  int history_current = 0;
+  bool history_valid = false;
   std::uint64_t last_frame = 0;
 };
 constexpr std::uint32_t kMaxBloomMips = 8;
@@ -404,7 +408,9 @@ class VulkanRenderer final : public Renderer {
                                                       const ViewRect& rect);
   std::map<PostStateKey, PostState> post_states_;
   float frame_delta_seconds_ = 1.0f / 60.0f;
-  GpuImage* prepass_motion_ = nullptr;  // the motion image the current camera's prepass wrote
+  GpuImage* prepass_motion_ = nullptr;
+  GpuImage* prepass_normal_ = nullptr;
+  std::unordered_map<std::uint32_t, bool> lit_copy_warned_;  // the motion image the current camera's prepass wrote
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> post_images_;
   std::map<std::tuple<std::uint32_t, VkFormat, bool>, VkPipeline> post_pipelines_;
 
