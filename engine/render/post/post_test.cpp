@@ -394,16 +394,32 @@ TEST_F(PostTest, TemporalAntiAliasingConvergesOnAStillScene) {
     for (std::size_t i = 0; i < a.data.size(); ++i) sum += std::abs(int(a.data[i]) - int(b.data[i]));
     return sum;
   };
-  const Image first = render(f, t);
-  const Image second = render(f, t);
-  const long early = difference(first, second);
-  Image previous = second, last;
-  for (int i = 0; i < 30; ++i) {
-    last = render(f, t);
-    if (i < 29) previous = last;
-  }
+  // Over a whole jitter cycle, frames drawn without history change by the
+  // full aliasing from one to the next; with the history they settle.
+  auto cycle_change = [&](bool reset) {
+    f.cameras[0].post.taa->reset = reset;
+    long sum = 0;
+    Image previous = render(f, t);
+    for (int i = 0; i < 8; ++i) {
+      Image next = render(f, t);
+      sum += difference(previous, next);
+      previous = std::move(next);
+    }
+    return sum;
+  };
+  const Image first = [&] {
+    f.cameras[0].post.taa->reset = true;
+    return render(f, t);
+  }();
+  const long raw = cycle_change(true);
+  f.cameras[0].post.taa->reset = false;
+  Image last;
+  for (int i = 0; i < 24; ++i) last = render(f, t);
+  const long settled = cycle_change(false);
+  last = render(f, t);
+  EXPECT_GT(raw, 0);
+  EXPECT_LT(settled * 3, raw) << "frame to frame the picture settles";
   EXPECT_GT(partial_pixels(last), partial_pixels(first) + 10) << "the edges are resolved over the frames";
-  EXPECT_LT(difference(previous, last) * 3, early) << "frame to frame the picture settles";
   expect_rgb(last, 16, 16, {255, 255, 255}, 1, "inside");
   expect_rgb(last, 1, 1, {0, 0, 0}, 1, "outside");
   // A reset starts over from this frame alone.
