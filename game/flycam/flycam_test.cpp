@@ -3,6 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/state/state.hpp"
+
 namespace flycam {
 namespace {
 
@@ -29,6 +42,41 @@ TEST(Flycam, SpeedStepsAndDiagonals) {
   EXPECT_NEAR(f.y, std::sin(0.5f), 1e-5f);
   EXPECT_NEAR(f.z, -std::cos(0.5f), 1e-5f);
   EXPECT_EQ(flycam_motion(1, 1, 0, 0, 0.5f), glm::vec3(0, 0.5f, 0));
+}
+
+// The systems in an app: TARNWICK_FLYCAM starts a flight after the map
+// changed, keys fly the main camera at the set speed, leaving the match
+// ends the flight.
+TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
+  ::setenv("TARNWICK_FLYCAM", "100, 200, 50, 90, 0", 1);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<FlycamPlugin>();
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  auto& w = app.world();
+  const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{});
+  hq::set_current_map("mp_flycam_test");
+  for (int i = 0; i < 32; ++i) app.update();  // the real clock passes 3 s
+  const auto& fc = w.resource<const Flycam>();
+  ASSERT_TRUE(fc.active);
+  EXPECT_TRUE(flycam_active().load());
+  const glm::vec3 start = w.get<eng::Transform>(cam)->translation;
+  EXPECT_NEAR(start.x, 2.54f, 1e-4f);
+  EXPECT_NEAR(start.z, -5.08f, 1e-4f);
+  // W and D for one frame of 0.1 s: 0.6 m along the diagonal, not 0.85.
+  auto& keys = w.resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  keys.press(eng::KeyCode::KeyW);
+  keys.press(eng::KeyCode::KeyD);
+  app.update();
+  EXPECT_NEAR(glm::length(w.get<eng::Transform>(cam)->translation - start), 0.6f, 1e-3f);
+  // Leaving the match switches it off; the next flight step ends it.
+  w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+  app.update();
+  EXPECT_FALSE(w.resource<const Flycam>().on);
+  EXPECT_FALSE(flycam_active().load());
+  ::unsetenv("TARNWICK_FLYCAM");
 }
 
 }  // namespace

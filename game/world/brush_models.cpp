@@ -1,6 +1,7 @@
 #include "game/world/brush_models.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -54,8 +55,10 @@ std::vector<BrushPlacement> dyn_entity_brush_placements(const drelk::ClipMapAsse
   for (const auto& d : clip.dyn_entities) {
     if (!d.model.empty() || d.brush_model == 0) continue;
     // The pose's quaternion (x, y, z, w) as the three columns of its matrix.
-    const glm::quat q(d.quat[3], d.quat[0], d.quat[1], d.quat[2]);
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    glm::quat q(d.quat[3], d.quat[0], d.quat[1], d.quat[2]);
+    const float len = glm::length(q);
+    q = len > 0 && std::isfinite(len) ? q / len : glm::quat(1, 0, 0, 0);  // a zero pose turns nothing
+    const glm::mat3 m = glm::mat3_cast(q);
     const std::array<float, 9> axis = {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
     BrushPlacement p;
     p.brush_model = d.brush_model;

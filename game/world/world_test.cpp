@@ -169,6 +169,29 @@ TEST(BrushModels, NumbersAndKeptEntities) {
   EXPECT_EQ(set, (BrushModelSet{4, 5}));
 }
 
+TEST(BrushModels, DynamicEntityPlacements) {
+  drelk::ClipMapAsset clip;
+  drelk::DynEntityDef turned;
+  turned.brush_model = 3;
+  turned.origin = {100, 0, 0};
+  turned.quat = {0, 0, 0.70710678f, 0.70710678f};  // 90 degrees about Harnak's up
+  drelk::DynEntityDef zero = turned;
+  zero.brush_model = 4;
+  zero.quat = {0, 0, 0, 0};
+  drelk::DynEntityDef with_model = turned;
+  with_model.model.index = 1;
+  drelk::DynEntityDef no_brush;
+  clip.dyn_entities = {turned, zero, with_model, no_brush};
+  const auto places = dyn_entity_brush_placements(clip);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].brush_model, 3u);
+  EXPECT_NEAR(places[0].position.x, 2.54f, 1e-5f);
+  // Harnak's +x turned to +y is engine -z; Harnak's up is engine +y.
+  const glm::vec3 x = places[0].rotation * glm::vec3(1, 0, 0);
+  EXPECT_NEAR(x.z, -1.0f, 1e-5f);
+  EXPECT_EQ(places[1].rotation, glm::quat(1, 0, 0, 0));
+}
+
 TEST(WorldMesh, VertexConversion) {
   drelk::GfxWorldAsset gfx;
   auto vertex = [](drelk::Vec3f p, std::uint32_t normal, std::array<std::uint8_t, 4> bgra) {
