@@ -556,6 +556,9 @@ base::Result<GenericValue> Reader::read_pointer(Pointer p, std::uint32_t levels,
   const bool compound = schema::schema_is_compound(s.types, pointee.name);
   GenericValue value;
   std::uint32_t data_block = current, data_offset = 0;
+  // A single struct whose size follows from its own contents (an arraysize
+  // rule) is read in place, so the stream keeps to its real bounds; for
+  // both games, whatever block rules its members carry.
   if (count == 1 && compound && schema::schema_has_arraysize(s, pointee.name)) {
     Taken where;
     auto bytes = TW_TRY(read_inline_struct(pointee.name, alignment, scopes, &where));

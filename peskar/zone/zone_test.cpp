@@ -79,6 +79,30 @@ TEST(PeskarZoneWalk, TablesTextsAndStops) {
   EXPECT_FALSE(stopped->error);
 }
 
+// A struct whose size follows from its own contents (an arraysize rule) is
+// read in place with its real bounds, whether or not a member rule names a
+// block: read as a fixed-size array, the rest of the zone would be misread.
+TEST(PeskarZoneWalk, VariableSizeStructsAreReadToTheirOwnBounds) {
+  testing::ZoneSpec spec;
+  spec.entries.push_back({8, kInline});
+  spec.data.u32(kInline).u32(kInline).u16(4).u16(2).str("icon");
+  spec.data.u8(1).u8(0).u16(0).u32(0x31545844).u32(10);  // load definition head, resourceSize 10
+  for (int i = 0; i < 10; ++i) spec.data.u8(static_cast<std::uint8_t>(0xA0 + i));
+  spec.entries.push_back({23, kInline});
+  spec.data.append(testing::localize_entry("AFTER", "still in step"));
+  auto zone = peskar::peskar_read_zone(testing::ulkor_zone_image(spec));
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  ASSERT_FALSE(zone->error) << *zone->error;
+  ASSERT_EQ(zone->assets.size(), 2u);
+  const auto* load = std::get_if<drelk::gv::Structs>(drelk::generic_struct_member(zone->assets[0].value, "loadDef"));
+  ASSERT_NE(load, nullptr);
+  ASSERT_EQ(load->items.size(), 1u);
+  EXPECT_EQ(load->items[0].raw.size(), 12u + 10u);
+  EXPECT_EQ(load->items[0].raw.back(), 0xA9);
+  EXPECT_EQ(zone->assets[1].name, "AFTER");
+  EXPECT_EQ(drelk::generic_get_string(zone->assets[1].value, "value"), "still in step");
+}
+
 TEST(PeskarSchema, AssetKindsAndBlocks) {
   struct Kind {
     const char* kind;
