@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -131,6 +132,38 @@ TEST_F(CollisionApp, SampleMapAnswersRaysOntoTheFloorAndIntoAWall) {
   ASSERT_EQ(fp.size(), 6u);
   EXPECT_EQ(fp[4], glm::vec4(0, 1, 0, 0));                    // +z: top at 0 inches
   EXPECT_EQ(fp[2], glm::vec4(0, 0, -1, 512 * 0.0254f));       // +y becomes -z
+}
+
+TEST_F(CollisionApp, RaysFromSeveralThreadsAgreeWithOneThread) {
+  // Movement and bullets ask from parallel tasks: the answers must not change.
+  build(sample_clip_map());
+  const auto& spatial = app.world().resource<eng::physics::SpatialQuery>();
+  std::vector<eng::physics::Ray> rays;
+  std::uint32_t seed = 5;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 2000; ++i)
+    rays.push_back({to_engine({(next() * 2 - 1) * 500, (next() * 2 - 1) * 500, next() * 150}),
+                    glm::normalize(glm::vec3(next() * 2 - 1, next() * 2 - 1.2f, next() * 2 - 1)), 40.0f, true});
+  const auto filter = eng::physics::QueryFilter::layers(0xFFFFFFFFu);
+  std::vector<std::optional<eng::physics::RayHit>> serial;
+  for (const auto& r : rays) serial.push_back(spatial.cast_ray(r, filter));
+  std::vector<std::size_t> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+          auto h = spatial.cast_ray(rays[i], filter);
+          if (h.has_value() != serial[i].has_value() || (h && (h->entity != serial[i]->entity ||
+                                                              h->distance != serial[i]->distance)))
+            ++mismatches[t];
+        }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(mismatches, (std::vector<std::size_t>{0, 0, 0, 0}));
 }
 
 TEST(BrushCorners, ABoxHasItsEightCorners) {
