@@ -18,7 +18,29 @@ namespace {
 
 constexpr const char* kDevelopmentFolder = "crates/game/assets/maplayouts";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+// Unicode white space (the White_Space property).
+bool is_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The words of a line, split at runs of white space.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0, start = std::string_view::npos;
+  while (pos < line.size()) {
+    const std::size_t at = pos;
+    const char32_t c = base::decode_utf8_at(line, pos);
+    if (is_space(c)) {
+      if (start != std::string_view::npos) out.push_back(line.substr(start, at - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = at;
+    }
+  }
+  if (start != std::string_view::npos) out.push_back(line.substr(start));
+  return out;
+}
 
 struct Override {
   std::optional<std::pair<std::string, std::string>> layout;
@@ -42,14 +64,7 @@ std::optional<std::string> read_utf8(const std::filesystem::path& path) {
 
 std::optional<LayoutLine> layout_parse_line(std::string_view line) {
   if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_space(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
+  const std::vector<std::string_view> words = words_of(line);
   if (words.empty()) return std::nullopt;
   std::vector<float> numbers;
   for (std::size_t w = 1; w < words.size(); ++w)

@@ -121,6 +121,11 @@ TEST(LayoutLines, ParseAsTheFormatSays) {
   EXPECT_FALSE(layout::layout_parse_line("m 1 2 3 4 5 6 7 nan"));
   EXPECT_FALSE(layout::layout_parse_line("m#1 2 3 4 5 6 7 8 9"));
   EXPECT_FALSE(layout::layout_parse_line("   "));
+  // Any Unicode white space separates words (here a no-break and an ideographic space).
+  auto spaced = layout::layout_parse_line("lamp\u00A01 2 3\u30000 0 0 1 1");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->name, "lamp");
+  EXPECT_NEAR(spaced->position.x, 0.0254f, 1e-7f);
 }
 
 }  // namespace
