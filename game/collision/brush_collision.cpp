@@ -307,7 +307,7 @@ BrushCollisionCounts build_brush_collision(eng::Commands& commands, const drelk:
   }
   commands.insert_resource(std::move(planes));
   build_world_triangles(commands, clip, glass, counts);
-  eng::log::info("collision: {} solid brushes, {} player clip, {} shot clip, {} sight-blocking, {} other skipped",
+  eng::log::info_to("tarnwick::collision", "collision: {} solid brushes, {} player clip, {} shot clip, {} sight-blocking, {} other skipped",
                  counts.solid, counts.player_clip, counts.shot_clip, counts.sight_blocking, counts.other_skipped);
   return counts;
 }

@@ -83,7 +83,7 @@ BrushModelCounts build_brush_model_collision(eng::Commands& commands, const drel
       if (mesh) spawned(spawn_static(commands, placed(placement), *std::move(mesh), Layer::World));
     }
   }
-  eng::log::info("collision: {} brushes and meshes of {} brush entities", counts.colliders, counts.placements);
+  eng::log::info_to("tarnwick::collision", "collision: {} brushes and meshes of {} brush entities", counts.colliders, counts.placements);
   return counts;
 }
 
@@ -160,7 +160,7 @@ StaticModelCounts build_static_model_collision(eng::Commands& commands, const dr
       ++counts.boxes;
     }
   }
-  eng::log::info("collision: {} solid and {} foliage static models: {} triangles, {} boxes (bullets and sight only)",
+  eng::log::info_to("tarnwick::collision", "collision: {} solid and {} foliage static models: {} triangles, {} boxes (bullets and sight only)",
                  counts.solid, counts.foliage, counts.triangles, counts.boxes);
   return counts;
 }

@@ -85,7 +85,7 @@ void ray_test(eng::World& world) {
   if (!spec) return;
   if (!world.try_resource<eng::physics::SpatialQuery>()) return;
   for (const RayTestEntry& entry : parse_ray_test(*spec))
-    if (auto line = ray_test_line(world, entry)) eng::log::info("{}", *line);
+    if (auto line = ray_test_line(world, entry)) eng::log::info_to("tarnwick::collision", "{}", *line);
 }
 
 }  // namespace collision

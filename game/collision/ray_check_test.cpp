@@ -3,12 +3,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "base/fs.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
@@ -69,15 +69,11 @@ TEST_F(RayTestOnTheSampleMap, LinesForHitsMissesAndDegenerateRays) {
 }
 
 TEST_F(RayTestOnTheSampleMap, RunsOnceEightSecondsIn) {
-  const auto log = std::filesystem::temp_directory_path() / ("tarnwick-raytest-" + std::to_string(::getpid()) + ".log");
-  eng::log::init();
-  ASSERT_TRUE(eng::log::add_file_layer(log));
+  eng::log::Capture log;
   ::setenv("TARNWICK_RAYTEST", "0, 0, 100, 0, 0, -100; 1, 2, 3; 0,0,300,0,0,400", 1);
   auto count = [&] {
-    eng::log::flush();
-    auto text = base::read_text_file(log);
     std::size_t n = 0;
-    for (std::size_t at = 0; text && (at = text->find("raytest ", at)) != std::string::npos; ++at) ++n;
+    for (const std::string& line : log.lines()) n += line.starts_with("raytest ");
     return n;
   };
   auto elapsed = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
@@ -88,8 +84,6 @@ TEST_F(RayTestOnTheSampleMap, RunsOnceEightSecondsIn) {
   for (int i = 0; i < 4; ++i) app.update();
   EXPECT_EQ(count(), 2u);
   ::unsetenv("TARNWICK_RAYTEST");
-  eng::log::remove_extra_layers();
-  std::filesystem::remove(log);
 }
 
 TEST_F(RayTestOnTheSampleMap, StillCollidersAreNotReposed) {

@@ -140,7 +140,7 @@ void build_terrain_index(eng::World& world) {
   auto index = std::make_shared<const TerrainIndex>(build_index(*clip));
   const std::size_t boxes = index->boxes.size();
   set_terrain_index(std::move(index));
-  eng::log::info("terrain: {} surface boxes", boxes);
+  eng::log::info_to("tarnwick::terrain", "terrain: {} surface boxes", boxes);
 }
 
 void TerrainPlugin::build(eng::App& app) {
