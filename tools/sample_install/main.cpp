@@ -1,5 +1,5 @@
 // Writes the sample Harnak install into the folder named on the command line,
-// and, when asked, small Ostvald and Grenmark installs into other folders.
+// and, when asked, small Ostvald, Grenmark and Sorrel installs into other folders.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,12 +12,15 @@ int main(int argc, char** argv) {
   const char* harnak = nullptr;
   const char* ostvald = nullptr;
   const char* grenmark = nullptr;
+  const char* sorrel = nullptr;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
     if (std::strcmp(argv[i], "--ostvald") == 0 && i + 1 < argc) {
       ostvald = argv[++i];
     } else if (std::strcmp(argv[i], "--grenmark") == 0 && i + 1 < argc) {
       grenmark = argv[++i];
+    } else if (std::strcmp(argv[i], "--sorrel") == 0 && i + 1 < argc) {
+      sorrel = argv[++i];
     } else if (argv[i][0] != '-' && !harnak) {
       harnak = argv[i];
     } else {
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     }
   }
   if (bad || !harnak) {
-    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR]\n");
+    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR]\n");
     return 2;
   }
   auto done = sample_install::write_sample_install(harnak);
@@ -46,5 +49,6 @@ int main(int argc, char** argv) {
   };
   if (!extra(ostvald, "Ostvald", sample_install::write_ostvald_install)) return 1;
   if (!extra(grenmark, "Grenmark", sample_install::write_grenmark_install)) return 1;
+  if (!extra(sorrel, "Sorrel", sample_install::write_sample_sorrel_install)) return 1;
   return 0;
 }

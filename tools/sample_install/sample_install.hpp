@@ -48,4 +48,8 @@ base::Result<void> write_sample_level(const std::filesystem::path& english);
 // under `dir` (created when missing; files are replaced).
 base::Result<void> write_sample_install(const std::filesystem::path& dir);
 
+// A small Sorrel install (the shared zone and one map) under `dir`, found
+// through SORREL_PATH (tools/sample_install/sorrel.cpp).
+base::Result<void> write_sample_sorrel_install(const std::filesystem::path& dir);
+
 }  // namespace sample_install

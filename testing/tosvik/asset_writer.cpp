@@ -1,0 +1,229 @@
+#include "testing/tosvik/asset_writer.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace testing::tosvik {
+
+namespace {
+std::vector<std::uint8_t> text_bytes(std::string_view s, bool nul) {
+  std::vector<std::uint8_t> b(s.begin(), s.end());
+  if (nul) b.push_back(0);
+  return b;
+}
+void put_f32(std::vector<std::uint8_t>& b, std::size_t at, float f) {
+  std::uint32_t w;
+  std::memcpy(&w, &f, 4);
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+}
+void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t w) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(w >> (8 * i));
+}
+void put_u16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t w) {
+  b[at] = static_cast<std::uint8_t>(w);
+  b[at + 1] = static_cast<std::uint8_t>(w >> 8);
+}
+// Bounds as midpoint and half size.
+void put_bounds(std::vector<std::uint8_t>& b, std::size_t at, Vec3 mins, Vec3 maxs) {
+  for (int i = 0; i < 3; ++i) {
+    put_f32(b, at + 4 * i, (mins[i] + maxs[i]) / 2);
+    put_f32(b, at + 12 + 4 * i, (maxs[i] - mins[i]) / 2);
+  }
+}
+}  // namespace
+
+std::string entity_string(const std::vector<std::vector<std::pair<std::string, std::string>>>& entities) {
+  std::string out;
+  for (const auto& e : entities) {
+    out += "{\n";
+    for (const auto& [k, v] : e) out += "\"" + k + "\" \"" + v + "\"\n";
+    out += "}\n";
+  }
+  return out;
+}
+
+void write_raw_file(SorrelZoneWriter& w, std::string_view name, std::string_view text) {
+  SorrelStruct root("RawFile");
+  root.ptr("name", kInline).i32("len", static_cast<std::int32_t>(text.size())).ptr("data::buffer", kInline);
+  w.begin_root(root.bytes());
+  w.string(name);
+  w.data(text_bytes(text, true));
+  w.end_root();
+}
+
+void write_map_ents(SorrelZoneWriter& w, std::string_view name, std::string_view entity_text) {
+  SorrelStruct root("MapEnts");
+  root.ptr("name", kInline).ptr("entityString", kInline).i32("numEntityChars", static_cast<std::int32_t>(entity_text.size() + 1));
+  w.begin_root(root.bytes());
+  w.string(name);
+  w.data(text_bytes(entity_text, true));
+  w.end_root();
+}
+
+void write_game_world_mp(SorrelZoneWriter& w, std::string_view name) {
+  SorrelStruct root("GameWorldMp");
+  root.ptr("name", kInline);
+  w.begin_root(root.bytes());
+  w.string(name);
+  w.end_root();
+}
+
+void write_technique_set(SorrelZoneWriter& w, std::string_view name, std::uint8_t format) {
+  SorrelStruct root("MaterialTechniqueSet");
+  root.ptr("name", kInline).u8("worldVertFormat", format);
+  w.begin_root(root.bytes());
+  w.string(name);
+  w.end_root();
+}
+
+void write_com_world(SorrelZoneWriter& w, std::string_view name, const std::vector<LightSpec>& lights) {
+  SorrelStruct root("ComWorld");
+  root.ptr("name", kInline).u32("primaryLightCount", static_cast<std::uint32_t>(lights.size()));
+  root.ptr("primaryLights", lights.empty() ? kNull : kInline);
+  w.begin_root(root.bytes());
+  w.string(name);
+  if (!lights.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const LightSpec& l : lights) {
+      std::vector<std::uint8_t> b(sorrel_size("ComPrimaryLight"), 0);
+      b[0] = l.type;
+      for (int i = 0; i < 3; ++i) {
+        put_f32(b, 4 + 4 * i, l.color[i]);
+        put_f32(b, 16 + 4 * i, l.dir[i]);
+        put_f32(b, 28 + 4 * i, l.origin[i]);
+      }
+      put_f32(b, 40, l.radius);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    w.data(arr, 4);
+  }
+  w.end_root();
+}
+
+void write_image(SorrelZoneWriter& w, const ImageSpec& image) {
+  SorrelStruct root("GfxImage");
+  root.u8("mapType", image.map_type).u16("width", image.width).u16("height", image.height).u16("depth", image.depth);
+  root.ptr("name", kInline).ptr("texture::loadDef", image.pixels.empty() ? kNull : kInline);
+  w.begin_root(root.bytes());
+  // Reading order: the other members, then name, then texture.
+  w.string(image.name);
+  if (!image.pixels.empty()) {
+    w.push_block(0);
+    std::vector<std::uint8_t> load(16, 0);
+    load[0] = 1;
+    put_u32(load, 8, image.format);
+    put_u32(load, 12, static_cast<std::uint32_t>(image.pixels.size()));
+    load.insert(load.end(), image.pixels.begin(), image.pixels.end());
+    w.data(load, 4);
+    w.pop_block();
+  }
+  w.end_root();
+}
+
+void write_material(SorrelZoneWriter& w, const MaterialSpec& m) {
+  SorrelStruct root("Material");
+  root.ptr("info::name", kInline).u8("info::gameFlags", m.game_flags).u8("info::sortKey", m.sort_key);
+  root.u8("textureCount", static_cast<std::uint8_t>(m.textures.size()));
+  root.ptr("techniqueSet", m.technique_pointer).ptr("textureTable", m.textures.empty() ? kNull : kInline);
+  w.begin_root(root.bytes(), 4);
+  w.string(m.name);
+  if (m.technique_pointer == kInline) write_technique_set(w, m.technique, 0);
+  if (!m.textures.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const TextureSpec& t : m.textures) {
+      std::vector<std::uint8_t> b(12, 0);
+      put_u32(b, 0, t.name_hash);
+      b[7] = t.semantic;
+      put_u32(b, 8, t.pointer);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    w.data(arr, 4);
+    for (const TextureSpec& t : m.textures)
+      if (t.pointer == kInline) write_image(w, t.image);
+  }
+  w.end_root();
+}
+
+void write_gfx_world(SorrelZoneWriter& w, const GfxWorldSpec& g) {
+  SorrelStruct root("GfxWorld");
+  root.ptr("name", kInline).ptr("baseName", kInline);
+  root.u32("surfaceCount", static_cast<std::uint32_t>(g.surfaces.size()));
+  root.u32("draw::vertexCount", static_cast<std::uint32_t>(g.vertices.size()));
+  root.ptr("draw::vd::vertices", g.vertices.empty() ? kNull : kInline);
+  root.u32("draw::indexCount", static_cast<std::uint32_t>(g.indices.size()));
+  root.ptr("draw::indices", g.indices.empty() ? kNull : kInline);
+  root.i32("modelCount", static_cast<std::int32_t>(g.models.size()));
+  root.ptr("models", g.models.empty() ? kNull : kInline);
+  std::vector<std::uint8_t> bounds(24, 0);
+  put_bounds(bounds, 0, g.mins, g.maxs);
+  root.bytes_at(root.offset_of("bounds"), bounds);
+  const char* ranges[6] = {"dpvs::litOpaqueSurfsBegin", "dpvs::litOpaqueSurfsEnd", "dpvs::litTransSurfsBegin",
+                           "dpvs::litTransSurfsEnd", "dpvs::emissiveSurfsBegin", "dpvs::emissiveSurfsEnd"};
+  for (int i = 0; i < 6; ++i) root.u32(ranges[i], g.ranges[i]);
+  root.ptr("dpvs::surfaces", g.surfaces.empty() ? kNull : kInline);
+  root.ptr("dpvs::surfacesBounds", g.surfaces.empty() ? kNull : kInline);
+  w.begin_root(root.bytes());
+  w.string(g.name);
+  w.string(g.base_name);
+  // draw: vertices, then indices.
+  if (!g.vertices.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const WorldVertexSpec& v : g.vertices) {
+      std::vector<std::uint8_t> b(44, 0);
+      for (int i = 0; i < 3; ++i) put_f32(b, 4 * i, v.xyz[i]);
+      put_f32(b, 12, 1);
+      b[16] = b[17] = b[18] = b[19] = 255;
+      put_f32(b, 20, v.uv[0]);
+      put_f32(b, 24, v.uv[1]);
+      put_f32(b, 28, v.lmap[0]);
+      put_f32(b, 32, v.lmap[1]);
+      put_u32(b, 36, v.normal);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    w.data(arr, 4);
+  }
+  if (!g.indices.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (std::uint16_t i : g.indices) {
+      arr.push_back(static_cast<std::uint8_t>(i));
+      arr.push_back(static_cast<std::uint8_t>(i >> 8));
+    }
+    w.data(arr, 2);
+  }
+  if (!g.models.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const BrushModelSpec& m : g.models) {
+      std::vector<std::uint8_t> b(60, 0);
+      put_bounds(b, 0, m.mins, m.maxs);
+      put_bounds(b, 24, m.mins, m.maxs);
+      put_u16(b, 52, m.surface_count);
+      put_u16(b, 54, m.first_surface);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    w.data(arr, 4);
+  }
+  // dpvs: the surfaces (their material pointers follow the array), then their bounds.
+  if (!g.surfaces.empty()) {
+    std::vector<std::uint8_t> arr, bnd;
+    for (const SurfaceSpec& s : g.surfaces) {
+      std::vector<std::uint8_t> b(24, 0);
+      put_u32(b, 4, s.first_vertex);
+      put_u16(b, 8, s.vertex_count);
+      put_u16(b, 10, s.tri_count);
+      put_u32(b, 12, s.base_index);
+      put_u32(b, 16, s.material_pointer);
+      b[20] = s.lightmap;
+      arr.insert(arr.end(), b.begin(), b.end());
+      std::vector<std::uint8_t> bb(24, 0);
+      put_bounds(bb, 0, s.mins, s.maxs);
+      bnd.insert(bnd.end(), bb.begin(), bb.end());
+    }
+    w.data(arr, 4);
+    for (const SurfaceSpec& s : g.surfaces)
+      if (s.material_pointer == kInline) throw std::logic_error("write materials as their own entries");
+    w.data(bnd, 4);
+  }
+  w.end_root();
+}
+
+}  // namespace testing::tosvik

@@ -1,0 +1,84 @@
+#pragma once
+// Writers of the Sorrel asset kinds the converters take, each writing one
+// asset at the current position of a zone writer (its list entry's pointer
+// word must be inline), in the order the reader walks the asset's members.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/tosvik/zone_writer.hpp"
+
+namespace testing::tosvik {
+
+using Vec3 = std::array<float, 3>;
+
+void write_raw_file(SorrelZoneWriter& w, std::string_view name, std::string_view text);
+void write_map_ents(SorrelZoneWriter& w, std::string_view name, std::string_view entity_text);
+void write_game_world_mp(SorrelZoneWriter& w, std::string_view name);
+void write_technique_set(SorrelZoneWriter& w, std::string_view name, std::uint8_t world_vert_format);
+
+struct LightSpec {
+  std::uint8_t type = 1;
+  Vec3 color{1, 1, 1}, dir{0, 0, -1}, origin{};
+  float radius = 0;
+};
+void write_com_world(SorrelZoneWriter& w, std::string_view name, const std::vector<LightSpec>& lights);
+
+struct ImageSpec {
+  std::string name;
+  std::uint8_t map_type = 3;  // 2-D
+  std::uint16_t width = 4, height = 4, depth = 1;
+  std::uint32_t format = 21;
+  std::vector<std::uint8_t> pixels;  // none: no load definition
+};
+void write_image(SorrelZoneWriter& w, const ImageSpec& image);
+
+struct TextureSpec {
+  std::uint32_t name_hash = 0;
+  std::uint8_t semantic = 2;
+  // Pointer word of the image: kInline writes `image` in place.
+  std::uint32_t pointer = kInline;
+  ImageSpec image;
+};
+struct MaterialSpec {
+  std::string name;
+  std::uint8_t game_flags = 0, sort_key = 0;
+  std::uint32_t technique_pointer = kNull;  // a reference word, or kInline for `technique`
+  std::string technique;
+  std::vector<TextureSpec> textures;
+};
+void write_material(SorrelZoneWriter& w, const MaterialSpec& material);
+
+struct WorldVertexSpec {
+  Vec3 xyz{};
+  std::array<float, 2> uv{}, lmap{};
+  std::uint32_t normal = 0;
+};
+struct SurfaceSpec {
+  std::uint32_t first_vertex = 0, base_index = 0;
+  std::uint16_t vertex_count = 0, tri_count = 0;
+  std::uint32_t material_pointer = kNull;  // usually a reference to the material's entry
+  Vec3 mins{}, maxs{};
+  std::uint8_t lightmap = 0;
+};
+struct BrushModelSpec {
+  Vec3 mins{}, maxs{};
+  std::uint16_t surface_count = 0, first_surface = 0;
+};
+struct GfxWorldSpec {
+  std::string name, base_name;
+  std::vector<WorldVertexSpec> vertices;
+  std::vector<std::uint16_t> indices;
+  std::vector<SurfaceSpec> surfaces;
+  std::vector<BrushModelSpec> models;
+  Vec3 mins{}, maxs{};
+  std::array<std::uint32_t, 6> ranges{};  // lit, trans, emissive: begin and end
+};
+void write_gfx_world(SorrelZoneWriter& w, const GfxWorldSpec& world);
+
+// Entity string text from (key, value) lists, one block per entity.
+std::string entity_string(const std::vector<std::vector<std::pair<std::string, std::string>>>& entities);
+
+}  // namespace testing::tosvik

@@ -1,0 +1,63 @@
+#pragma once
+// Sorrel zones turned into the base game's zone record, so that a Sorrel map
+// or gun goes through the same world loader and model builder as a Harnak
+// one. A map zone may lean on a second zone (the common zone) for assets it
+// only names by reference.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drelk/zone/zone.hpp"
+#include "tosvik/zone/reader.hpp"
+
+namespace tosvik {
+
+// The map's sun, from its worldspawn keys or its first sun primary light.
+struct SunSettings {
+  bool present = false;
+  std::array<float, 3> sun_colour{};
+  float sunlight = 0;
+  std::array<float, 3> sun_direction{};  // pitch, yaw, roll in degrees
+  float ambient = 0;
+  std::array<float, 3> light_colour{1, 1, 1};
+};
+
+// One initial glass piece of the map's glass system.
+struct GlassPiece {
+  std::vector<std::array<float, 3>> points;  // outline, Harnak inches
+};
+
+struct ConvertedWorld {
+  drelk::Zone zone;
+  std::vector<GlassPiece> glass;
+};
+
+// Asset index of the zone being converted -> position in the output list.
+using RefResolver = std::function<std::optional<std::uint32_t>(std::optional<std::uint32_t>)>;
+
+ConvertedWorld tosvik_convert_world(const TosvikZone& map, const TosvikZone* common);
+drelk::Zone tosvik_convert_zone(const TosvikZone& zone);
+
+// The asset indices a struct references, in member order, depth first.
+std::vector<std::uint32_t> tosvik_collect_asset_refs(const drelk::GenericStruct& s);
+std::string tosvik_strip_ref_marks(std::string_view name);
+
+SunSettings tosvik_sun_settings(const TosvikZone& map);
+drelk::GfxWorldAsset tosvik_convert_gfx_world(const drelk::GenericStruct& s, const RefResolver& resolve,
+                                              const SunSettings& sun);
+drelk::MaterialAsset tosvik_convert_material(const drelk::GenericStruct& s, const RefResolver& resolve);
+drelk::ImageAsset tosvik_convert_image(const drelk::GenericStruct& s);
+drelk::RawFileAsset tosvik_convert_raw_file(const drelk::GenericStruct& s, std::string_view asset_name);
+drelk::PhysPresetAsset tosvik_convert_phys_preset(const drelk::GenericStruct& s);
+drelk::ComWorldAsset tosvik_convert_com_world(const drelk::GenericStruct& s);
+
+// Member reads shared by the converters: the byte content of a member (a
+// blob, or the raw images of a struct list joined) and scalars at offsets.
+std::vector<std::uint8_t> tosvik_member_bytes(const drelk::GenericStruct& s, std::string_view member);
+
+}  // namespace tosvik

@@ -1,0 +1,194 @@
+// Conversion of written Sorrel zones into the base game's zone record.
+#include "tosvik/convert/convert.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/tosvik/asset_writer.hpp"
+#include "testing/tosvik/sample_map.hpp"
+
+namespace tosvik {
+namespace {
+
+namespace tt = testing::tosvik;
+using drelk::AssetType;
+
+TosvikZone read(const std::vector<std::uint8_t>& image) {
+  auto z = tosvik_read_zone(image);
+  EXPECT_TRUE(z) << (z ? "" : z.error().to_string());
+  if (!z) return {};
+  EXPECT_FALSE(z->error) << *z->error;
+  return std::move(*z);
+}
+
+template <class T>
+const T* find_kind(const drelk::Zone& zone, std::size_t* at = nullptr) {
+  for (std::size_t i = 0; i < zone.assets.size(); ++i)
+    if (const T* v = std::get_if<T>(&zone.assets[i].value)) {
+      if (at) *at = i;
+      return v;
+    }
+  return nullptr;
+}
+
+TEST(SorrelConvert, MapWithCommonZone) {
+  TosvikZone map = read(tt::sample_sorrel_map_zone());
+  TosvikZone common = read(tt::sample_sorrel_common_zone());
+  ConvertedWorld out = tosvik_convert_world(map, &common);
+  const drelk::Zone& z = out.zone;
+  EXPECT_EQ(z.script_strings, (std::vector<std::string>{"tag_origin"}));
+  // The map's own kinds first (the material stub replaced by the shared
+  // material), then what the shared material names, in member order: its
+  // technique set, then its texture's image.
+  std::vector<std::uint32_t> types;
+  for (const auto& a : z.assets) types.push_back(a.type);
+  const auto t = [](AssetType a) { return static_cast<std::uint32_t>(a); };
+  EXPECT_EQ(types, (std::vector<std::uint32_t>{t(AssetType::Material), t(AssetType::MapEnts), t(AssetType::GameWorldMp),
+                                               t(AssetType::ComWorld), t(AssetType::GfxWorld), t(AssetType::RawFile),
+                                               t(AssetType::TechniqueSet), t(AssetType::Image)}));
+  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);
+  EXPECT_EQ(mat.technique_set.index, 6u);
+  ASSERT_EQ(mat.textures.size(), 1u);
+  EXPECT_EQ(mat.textures[0].image.index, 7u);
+  EXPECT_EQ(mat.textures[0].category, drelk::TextureCategory::Color);
+  EXPECT_EQ(mat.textures[0].name_hash, 0xA0AB1041u);
+  const auto& img = std::get<drelk::ImageAsset>(z.assets[7].value);
+  EXPECT_EQ(img.name, "sorrel_gantry_concrete_col");
+  ASSERT_TRUE(img.pixels);
+  EXPECT_EQ(img.pixels->format, 21u);
+  EXPECT_EQ(img.pixels->data.size(), 64u);
+  EXPECT_EQ(img.kind, drelk::ImageKind::Map2D);
+
+  const auto* world = find_kind<drelk::GfxWorldAsset>(z);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->base_name, tt::kSampleSorrelMap);
+  EXPECT_EQ(world->vertices.size(), 8u);
+  EXPECT_EQ(world->indices.size(), 12u);
+  ASSERT_EQ(world->surfaces.size(), 2u);
+  EXPECT_EQ(world->surfaces[1].first_vertex, 4);
+  EXPECT_EQ(world->surfaces[1].base_index, 6);
+  EXPECT_EQ(world->surfaces[1].tri_count, 2);
+  EXPECT_EQ(world->surfaces[0].material.index, 0u);
+  EXPECT_EQ(world->surfaces[1].mins, (drelk::Vec3f{-64, -64, 48}));
+  EXPECT_EQ(world->mins, (drelk::Vec3f{-512, -512, -16}));
+  EXPECT_EQ(world->maxs, (drelk::Vec3f{512, 512, 192}));
+  ASSERT_EQ(world->models.size(), 1u);
+  EXPECT_EQ(world->models[0].surface_count, 2);
+  EXPECT_EQ(world->surface_ranges, (std::array<std::uint32_t, 6>{0, 2, 2, 2, 2, 2}));
+  // The worldspawn keys give the sun.
+  EXPECT_EQ(world->sun.sun_light, 1.4f);
+  EXPECT_EQ(world->sun.angles, (drelk::Vec3f{-40, 120, 0}));
+  EXPECT_FLOAT_EQ(world->sun_color_from_map[1], 0.9f * 1.4f);
+  EXPECT_EQ(world->sun.ambient_scale, 0.2f);
+
+  const auto* ents = find_kind<drelk::MapEntsAsset>(z);
+  ASSERT_NE(ents, nullptr);
+  EXPECT_EQ(ents->entity_string, tt::sample_sorrel_entities());
+  const auto* raw = find_kind<drelk::RawFileAsset>(z);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->name, std::string("maps/mp/") + tt::kSampleSorrelMap + ".lsc");
+  EXPECT_EQ(std::string(raw->bytes.begin(), raw->bytes.end()).rfind("main()", 0), 0u);
+  const auto* com = find_kind<drelk::ComWorldAsset>(z);
+  ASSERT_NE(com, nullptr);
+  ASSERT_EQ(com->lights.size(), 1u);
+  EXPECT_EQ(com->lights[0].type, 1);
+  EXPECT_FLOAT_EQ(com->lights[0].color[0], 1.4f);
+  EXPECT_TRUE(out.glass.empty());
+}
+
+TEST(SorrelConvert, WithoutCommonZoneStubsConvertFromTheMap) {
+  TosvikZone map = read(tt::sample_sorrel_map_zone());
+  drelk::Zone z = tosvik_convert_zone(map);
+  ASSERT_EQ(z.assets.size(), 6u);
+  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);  // the comma stripped
+  EXPECT_TRUE(mat.textures.empty());
+  EXPECT_FALSE(mat.technique_set.index);
+}
+
+// The sun: worldspawn keys when whole, else the first sun primary light.
+TEST(SorrelConvert, SunSettings) {
+  struct Case {
+    const char* suncolor;
+    const char* sunlight;
+    const char* sundirection;
+    bool from_keys;
+    std::array<float, 3> colour;
+  };
+  const Case cases[] = {
+      {"1 0.9 0.8", "1.4", "-40 120 0", true, {1, 0.9f, 0.8f}},
+      {"1 word 0.8 0.7", "1.4", "-40 120 0", true, {1, 0.8f, 0.7f}},
+      {"1 0.9 0.8", "bright", "-40 120 0", false, {1, 0.5f, 0.25f}},
+      {"1 0.9", "1.4", "-40 120 0", false, {1, 0.5f, 0.25f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suncolor + std::string(" / ") + c.sunlight);
+    tt::SorrelZoneWriter w;
+    w.asset_list({{19}, {16}});
+    tt::write_map_ents(w, "m", tt::entity_string({{{"classname", "worldspawn"}, {"suncolor", c.suncolor},
+                                                   {"sunlight", c.sunlight}, {"sundirection", c.sundirection}}}));
+    tt::write_com_world(w, "m", {tt::LightSpec{4, {9, 9, 9}}, tt::LightSpec{1, {2, 1, 0.5f}, {0, 0, -1}}});
+    SunSettings s = tosvik_sun_settings(read(w.image()));
+    ASSERT_TRUE(s.present);
+    EXPECT_EQ(s.sun_colour, c.colour);
+    if (c.from_keys) {
+      EXPECT_EQ(s.sunlight, 1.4f);
+      EXPECT_EQ(s.sun_direction, (std::array<float, 3>{-40, 120, 0}));
+    } else {
+      EXPECT_EQ(s.sunlight, 2.0f);
+      EXPECT_FLOAT_EQ(s.sun_direction[0], 90.0f);
+      EXPECT_EQ(s.light_colour, (std::array<float, 3>{1, 1, 1}));
+    }
+  }
+  tt::SorrelZoneWriter w;
+  w.asset_list({{16}});
+  tt::write_com_world(w, "m", {tt::LightSpec{1, {0, 0, 0}}});
+  SunSettings dark = tosvik_sun_settings(read(w.image()));
+  EXPECT_EQ(dark.sunlight, 0.001f);
+  EXPECT_EQ(dark.sun_colour, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_FALSE(tosvik_sun_settings(TosvikZone{}).present);
+}
+
+TEST(SorrelConvert, WorldWithoutSunOrDraw) {
+  tt::SorrelZoneWriter w;
+  w.asset_list({{21}});
+  tt::GfxWorldSpec g;
+  g.name = "w";
+  g.surfaces.resize(2);
+  g.mins = {5, -5, -5};
+  g.maxs = {15, 5, 5};
+  tt::write_gfx_world(w, g);
+  TosvikZone z = read(w.image());
+  ASSERT_EQ(z.assets.size(), 1u);
+  auto none = [](std::optional<std::uint32_t>) { return std::optional<std::uint32_t>{}; };
+  drelk::GfxWorldAsset out = tosvik_convert_gfx_world(z.assets[0].value, none, SunSettings{});
+  EXPECT_TRUE(out.vertices.empty());
+  EXPECT_TRUE(out.indices.empty());
+  EXPECT_EQ(out.surfaces.size(), 2u);
+  EXPECT_EQ(out.sun.sun_light, 1.0f);
+  EXPECT_EQ(out.sun.angles, (drelk::Vec3f{-60, 0, 0}));
+  EXPECT_EQ(out.sun_color_from_map, (drelk::Vec3f{1, 1, 1}));
+  EXPECT_EQ(out.mins, (drelk::Vec3f{5, -5, -5}));
+  EXPECT_EQ(out.maxs, (drelk::Vec3f{15, 5, 5}));
+}
+
+TEST(SorrelConvert, RawFilesAndTechniqueSets) {
+  tt::SorrelZoneWriter w;
+  w.asset_list({{36}, {9}, {19}});
+  tt::write_raw_file(w, ",vision/x.vision", "r_glow 1");
+  tt::write_technique_set(w, ",lit", 0xA3);
+  std::string text = "{\n\"classname\" \"worldspawn\"\n}\n";
+  tt::write_map_ents(w, "ents", text + std::string(3, '\0'));
+  drelk::Zone z = tosvik_convert_zone(read(w.image()));
+  ASSERT_EQ(z.assets.size(), 3u);
+  const auto& raw = std::get<drelk::RawFileAsset>(z.assets[0].value);
+  EXPECT_EQ(raw.name, "vision/x.vision");
+  EXPECT_EQ(std::string(raw.bytes.begin(), raw.bytes.end()), "r_glow 1");
+  const auto& tech = std::get<drelk::TechniqueSetAsset>(z.assets[1].value);
+  EXPECT_EQ(tech.name, "lit");
+  EXPECT_EQ(tech.world_vertex_format, 0xA3);
+  EXPECT_EQ(std::get<drelk::MapEntsAsset>(z.assets[2].value).entity_string, text);
+}
+
+}  // namespace
+}  // namespace tosvik
