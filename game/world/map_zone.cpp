@@ -52,11 +52,6 @@ std::optional<std::string> lookup_sorrel_map(std::string_view key) {
   return lookup_sorrel_map_in(key, found(drelk::drelk_install_dir()), sorrel);
 }
 
-base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key) {
-  if (!drelk::tosvik_install_dir()) return base::fail("no Sorrel install (set SORREL_PATH)");
-  return base::fail(base::Error("the Sorrel import is not part of this build", base::Error(std::string(key))));
-}
-
 base::Result<drelk::Zone> load_map_zone(const fs::path& install, LoadClock::time_point t0, std::string_view name) {
   const fs::path path = drelk::drelk_map_fastfile_path(install, name);
   auto image = drelk::drelk_load_fastfile(path);

@@ -226,4 +226,92 @@ void write_gfx_world(SorrelZoneWriter& w, const GfxWorldSpec& g) {
   w.end_root();
 }
 
+void write_clip_map(SorrelZoneWriter& w, const ClipMapSpec& c) {
+  SorrelStruct root("clipMap_t");
+  root.ptr("name", kInline);
+  root.i32("planeCount", static_cast<std::int32_t>(c.planes.size())).ptr("planes", c.planes.empty() ? kNull : kInline);
+  root.u32("numMaterials", static_cast<std::uint32_t>(c.materials.size()));
+  root.ptr("materials", c.materials.empty() ? kNull : kInline);
+  root.u32("numBrushSides", static_cast<std::uint32_t>(c.sides.size()));
+  root.ptr("brushsides", c.sides.empty() ? kNull : kInline);
+  root.u32("leafbrushNodesCount", 1).ptr("leafbrushNodes", kInline);
+  root.u32("numLeafBrushes", static_cast<std::uint32_t>(c.brushes.size()));
+  root.ptr("leafbrushes", c.brushes.empty() ? kNull : kInline);
+  root.u32("numSubModels", 1).ptr("cmodels", kInline);
+  root.u16("numBrushes", static_cast<std::uint16_t>(c.brushes.size()));
+  root.ptr("brushes", c.brushes.empty() ? kNull : kInline).ptr("brushBounds", c.brushes.empty() ? kNull : kInline);
+  root.ptr("brushContents", c.brushes.empty() ? kNull : kInline).ptr("mapEnts", c.map_ents_pointer);
+  w.begin_root(root.bytes());
+  w.string(c.name);
+  std::uint32_t planes_at = 0;
+  if (!c.planes.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const ClipPlaneSpec& p : c.planes) {
+      std::vector<std::uint8_t> b(20, 0);
+      for (int i = 0; i < 3; ++i) put_f32(b, 4 * i, p.normal[i]);
+      put_f32(b, 12, p.dist);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    planes_at = w.data(arr, 4);
+  }
+  if (!c.materials.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const auto& [name, contents] : c.materials) {
+      std::vector<std::uint8_t> b(12, 0);
+      put_u32(b, 0, kInline);
+      put_u32(b, 8, static_cast<std::uint32_t>(contents));
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    w.data(arr, 4);
+    for (const auto& m : c.materials) w.string(m.first);
+  }
+  std::uint32_t sides_at = 0;
+  if (!c.sides.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (const ClipSideSpec& s : c.sides) {
+      std::vector<std::uint8_t> b(8, 0);
+      put_u32(b, 0, ref(planes_at + 20 * s.plane));
+      put_u16(b, 4, s.material);
+      arr.insert(arr.end(), b.begin(), b.end());
+    }
+    sides_at = w.data(arr, 4);
+  }
+  // leafbrushes, then the one node naming them.
+  std::uint32_t leaf_at = 0;
+  if (!c.brushes.empty()) {
+    std::vector<std::uint8_t> arr;
+    for (std::size_t i = 0; i < c.brushes.size(); ++i) {
+      arr.push_back(static_cast<std::uint8_t>(i));
+      arr.push_back(static_cast<std::uint8_t>(i >> 8));
+    }
+    leaf_at = w.data(arr, 2);
+  }
+  std::vector<std::uint8_t> node(20, 0);
+  put_u16(node, 2, static_cast<std::uint16_t>(c.brushes.size()));
+  put_u32(node, 8, c.brushes.empty() ? kNull : ref(leaf_at));
+  w.data(node, 4);
+  std::vector<std::uint8_t> model(68, 0);
+  put_bounds(model, 0, c.mins, c.maxs);
+  w.data(model, 4);
+  if (!c.brushes.empty()) {
+    std::vector<std::uint8_t> arr, bounds, contents;
+    for (const ClipBrushSpec& b : c.brushes) {
+      std::vector<std::uint8_t> r(36, 0);
+      put_u16(r, 0, b.side_count);
+      put_u32(r, 4, b.side_count ? ref(sides_at + 8 * b.first_side) : kNull);
+      arr.insert(arr.end(), r.begin(), r.end());
+      std::vector<std::uint8_t> bb(24, 0);
+      put_bounds(bb, 0, b.mins, b.maxs);
+      bounds.insert(bounds.end(), bb.begin(), bb.end());
+      std::vector<std::uint8_t> cc(4, 0);
+      put_u32(cc, 0, static_cast<std::uint32_t>(b.contents));
+      contents.insert(contents.end(), cc.begin(), cc.end());
+    }
+    w.data(arr, 128);
+    w.data(bounds, 128);
+    w.data(contents, 4);
+  }
+  w.end_root();
+}
+
 }  // namespace testing::tosvik

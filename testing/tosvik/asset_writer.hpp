@@ -78,6 +78,31 @@ struct GfxWorldSpec {
 };
 void write_gfx_world(SorrelZoneWriter& w, const GfxWorldSpec& world);
 
+struct ClipBrushSpec {
+  Vec3 mins{}, maxs{};
+  std::int32_t contents = 1;
+  std::uint16_t first_side = 0, side_count = 0;  // into `sides`
+};
+struct ClipSideSpec {
+  std::uint32_t plane = 0;  // index into `planes`
+  std::uint16_t material = 0;
+};
+struct ClipPlaneSpec {
+  Vec3 normal{};
+  float dist = 0;
+};
+struct ClipMapSpec {
+  std::string name;
+  std::vector<ClipPlaneSpec> planes;
+  std::vector<std::pair<std::string, std::int32_t>> materials;  // name, contents
+  std::vector<ClipSideSpec> sides;
+  std::vector<ClipBrushSpec> brushes;
+  // One leaf-brush node holding every brush, and one sub-model on it.
+  Vec3 mins{}, maxs{};
+  std::uint32_t map_ents_pointer = kNull;  // usually a reference to the map entities' entry
+};
+void write_clip_map(SorrelZoneWriter& w, const ClipMapSpec& clip);
+
 // Entity string text from (key, value) lists, one block per entity.
 std::string entity_string(const std::vector<std::vector<std::pair<std::string, std::string>>>& entities);
 

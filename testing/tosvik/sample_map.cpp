@@ -9,7 +9,8 @@ namespace testing::tosvik {
 
 namespace {
 constexpr std::uint32_t kMaterialType = 5, kImageType = 10, kTechniqueType = 9, kMapEntsType = 19,
-                        kGameWorldMpType = 18, kComWorldType = 16, kGfxWorldType = 21, kRawFileType = 36;
+                        kGameWorldMpType = 18, kComWorldType = 16, kGfxWorldType = 21, kRawFileType = 36,
+                        kClipMapType = 15;
 
 // A floor of 1024 x 1024 inches and a box to stand on, as world triangles.
 struct Mesh {
@@ -53,7 +54,7 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
   // The material stub names the shared zone's material; the world's surfaces
   // point at the stub's entry.
   auto fields = w.asset_list({{kMaterialType}, {kMapEntsType}, {kGameWorldMpType}, {kComWorldType}, {kGfxWorldType},
-                              {kRawFileType}});
+                              {kRawFileType}, {kClipMapType}});
   MaterialSpec stub;
   stub.name = std::string(",") + kSampleSorrelMaterial;
   write_material(w, stub);
@@ -86,6 +87,17 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
   write_gfx_world(w, g);
   write_raw_file(w, fmt::format("maps/mp/{}.lsc", kSampleSorrelMap),
                  "main()\n{\n\tsetDvar(\"r_lightGridEnableTweaks\", 1);\n\tsetDvar(\"r_lightGridIntensity\", 1.2);\n}\n");
+  // Collision: the floor slab and the box, axial brushes held by one node.
+  ClipMapSpec clip;
+  clip.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
+  clip.materials = {{"sorrel/gantry_concrete", 1}};
+  clip.planes = {{{0, 0, 1}, 48}, {{0, 0, -1}, 0}};
+  clip.sides = {{0, 0}, {1, 0}};
+  clip.brushes = {{{-512, -512, -16}, {512, 512, 0}, 1, 0, 0}, {{-64, -64, 0}, {64, 64, 48}, 1, 0, 2}};
+  clip.mins = {-512, -512, -16};
+  clip.maxs = {512, 512, 192};
+  clip.map_ents_pointer = ref(fields[1]);
+  write_clip_map(w, clip);
   return w.image();
 }
 

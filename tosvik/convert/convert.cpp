@@ -567,12 +567,7 @@ drelk::AssetValue convert_one(const TosvikAsset& a, const RefResolver& resolve, 
       return m;
     }
     case TosvikAssetType::ClipMapSp:
-    case TosvikAssetType::ClipMapMp: {
-      drelk::ClipMapAsset c;
-      c.name = string_of(a.value, "name");
-      c.map_ents = link(resolve(asset_ref(a.value, "mapEnts")));
-      return c;
-    }
+    case TosvikAssetType::ClipMapMp: return tosvik_convert_clip_map(a.value, resolve);
     default: break;
   }
   base::panic("asset kind outside the conversion", "tosvik/convert");

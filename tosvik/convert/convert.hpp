@@ -55,6 +55,16 @@ drelk::ImageAsset tosvik_convert_image(const drelk::GenericStruct& s);
 drelk::RawFileAsset tosvik_convert_raw_file(const drelk::GenericStruct& s, std::string_view asset_name);
 drelk::PhysPresetAsset tosvik_convert_phys_preset(const drelk::GenericStruct& s);
 drelk::ComWorldAsset tosvik_convert_com_world(const drelk::GenericStruct& s);
+drelk::ClipMapAsset tosvik_convert_clip_map(const drelk::GenericStruct& s, const RefResolver& resolve);
+// Bounds stored as midpoint and half size, as (mins, maxs).
+std::pair<drelk::Vec3f, drelk::Vec3f> tosvik_bounds_at(std::span<const std::uint8_t> raw, std::size_t at);
+// Brushes with their sides' planes found by the sides' and planes' array addresses.
+std::vector<drelk::ClipBrush> tosvik_convert_brushes(std::span<const drelk::GenericStruct> brushes,
+                                                     std::span<const drelk::GenericStruct> bounds,
+                                                     std::span<const drelk::GenericStruct> sides,
+                                                     std::optional<std::uint32_t> sides_start,
+                                                     std::optional<std::uint32_t> planes_start,
+                                                     std::span<const std::uint8_t> contents);
 
 // Member reads shared by the converters: the byte content of a member (a
 // blob, or the raw images of a struct list joined) and scalars at offsets.

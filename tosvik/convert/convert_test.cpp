@@ -44,15 +44,15 @@ TEST(SorrelConvert, MapWithCommonZone) {
   const auto t = [](AssetType a) { return static_cast<std::uint32_t>(a); };
   EXPECT_EQ(types, (std::vector<std::uint32_t>{t(AssetType::Material), t(AssetType::MapEnts), t(AssetType::GameWorldMp),
                                                t(AssetType::ComWorld), t(AssetType::GfxWorld), t(AssetType::RawFile),
-                                               t(AssetType::TechniqueSet), t(AssetType::Image)}));
+                                               t(AssetType::ClipMapPvs), t(AssetType::TechniqueSet), t(AssetType::Image)}));
   const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
   EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);
-  EXPECT_EQ(mat.technique_set.index, 6u);
+  EXPECT_EQ(mat.technique_set.index, 7u);
   ASSERT_EQ(mat.textures.size(), 1u);
-  EXPECT_EQ(mat.textures[0].image.index, 7u);
+  EXPECT_EQ(mat.textures[0].image.index, 8u);
   EXPECT_EQ(mat.textures[0].category, drelk::TextureCategory::Color);
   EXPECT_EQ(mat.textures[0].name_hash, 0xA0AB1041u);
-  const auto& img = std::get<drelk::ImageAsset>(z.assets[7].value);
+  const auto& img = std::get<drelk::ImageAsset>(z.assets[8].value);
   EXPECT_EQ(img.name, "sorrel_gantry_concrete_col");
   ASSERT_TRUE(img.pixels);
   EXPECT_EQ(img.pixels->format, 21u);
@@ -94,12 +94,67 @@ TEST(SorrelConvert, MapWithCommonZone) {
   EXPECT_EQ(com->lights[0].type, 1);
   EXPECT_FLOAT_EQ(com->lights[0].color[0], 1.4f);
   EXPECT_TRUE(out.glass.empty());
+
+  // Collision: brush sides and leaf brushes found through their arrays' addresses.
+  const auto* clip = find_kind<drelk::ClipMapAsset>(z);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->planes.size(), 2u);
+  EXPECT_EQ(clip->planes[0].dist, 48.0f);
+  ASSERT_EQ(clip->brushes.size(), 2u);
+  EXPECT_TRUE(clip->brushes[0].side_planes.empty());
+  EXPECT_EQ(clip->brushes[0].mins, (drelk::Vec3f{-512, -512, -16}));
+  EXPECT_EQ(clip->brushes[1].side_planes, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(clip->brushes[1].contents, 1);
+  ASSERT_EQ(clip->leaf_brush_nodes.size(), 1u);
+  EXPECT_EQ(clip->leaf_brush_nodes[0].brushes, (std::vector<std::uint16_t>{0, 1}));
+  ASSERT_EQ(clip->submodels.size(), 1u);
+  EXPECT_EQ(clip->submodels[0].maxs, (drelk::Vec3f{512, 512, 192}));
+  ASSERT_EQ(clip->materials.size(), 1u);
+  EXPECT_EQ(clip->materials[0].name, "sorrel/gantry_concrete");
+  EXPECT_EQ(clip->map_ents.index, 1u);
+}
+
+// Side and plane pointers resolve only into their arrays, at whole records.
+TEST(SorrelConvert, BrushSidePointers) {
+  auto record = [](std::uint32_t code, std::uint16_t n) {
+    drelk::GenericStruct s;
+    s.type_name = "cbrush_t";
+    s.raw.assign(36, 0);
+    s.raw[0] = static_cast<std::uint8_t>(n);
+    for (int i = 0; i < 4; ++i) s.raw[4 + i] = static_cast<std::uint8_t>(code >> (8 * i));
+    return s;
+  };
+  auto side = [](std::uint32_t plane_code) {
+    drelk::GenericStruct s;
+    s.type_name = "cbrushside_t";
+    s.raw.assign(8, 0);
+    for (int i = 0; i < 4; ++i) s.raw[i] = static_cast<std::uint8_t>(plane_code >> (8 * i));
+    s.raw[4] = 9;
+    return s;
+  };
+  const std::uint32_t sides_at = 0x30000100, planes_at = 0x30000400;
+  std::vector<drelk::GenericStruct> sides = {side(planes_at + 1), side(planes_at + 1 + 40), side(planes_at + 1 + 36),
+                                             side(0x40000401), side(planes_at + 1 + 20)};
+  std::vector<drelk::GenericStruct> brushes = {record(sides_at + 1 + 16, 6), record(sides_at + 1 + 20, 2),
+                                               record(0x40000101, 1), record(sides_at + 1, 2)};
+  std::vector<std::uint8_t> contents = {7, 0, 0, 0};
+  auto out = tosvik_convert_brushes(brushes, {}, sides, sides_at, planes_at, contents);
+  ASSERT_EQ(out.size(), 4u);
+  // Side 2 onwards: plane 36 bytes in (no whole record) and another block are left out.
+  EXPECT_EQ(out[0].side_planes, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(out[0].side_materials, (std::vector<std::uint32_t>{9}));
+  EXPECT_EQ(out[0].contents, 7);
+  EXPECT_TRUE(out[1].side_planes.empty());
+  EXPECT_TRUE(out[2].side_planes.empty());
+  EXPECT_EQ(out[3].side_planes, (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(out[3].contents, 0);
+  EXPECT_TRUE(tosvik_convert_brushes(brushes, {}, sides, sides_at, std::nullopt, contents)[3].side_planes.empty());
 }
 
 TEST(SorrelConvert, WithoutCommonZoneStubsConvertFromTheMap) {
   TosvikZone map = read(tt::sample_sorrel_map_zone());
   drelk::Zone z = tosvik_convert_zone(map);
-  ASSERT_EQ(z.assets.size(), 6u);
+  ASSERT_EQ(z.assets.size(), 7u);
   const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
   EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);  // the comma stripped
   EXPECT_TRUE(mat.textures.empty());

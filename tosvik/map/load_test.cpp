@@ -40,7 +40,7 @@ TEST(SorrelMapLoad, MapAndSharedZone) {
   ASSERT_TRUE(common);
   auto map = tosvik_load_map(t.path(), tt::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
-  ASSERT_EQ(map->zone.assets.size(), 8u);
+  ASSERT_EQ(map->zone.assets.size(), 9u);
   const auto& mat = std::get<drelk::MaterialAsset>(map->zone.assets[0].value);
   EXPECT_EQ(mat.textures.size(), 1u);  // taken from the shared zone
 }
@@ -51,7 +51,7 @@ TEST(SorrelMapLoad, WithoutSharedZoneTheMapStillConverts) {
   EXPECT_FALSE(tosvik_load_common_zone(t.path()));
   auto map = tosvik_load_map(t.path(), tt::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
-  EXPECT_EQ(map->zone.assets.size(), 6u);
+  EXPECT_EQ(map->zone.assets.size(), 7u);
   EXPECT_TRUE(std::get<drelk::MaterialAsset>(map->zone.assets[0].value).textures.empty());
 }
 

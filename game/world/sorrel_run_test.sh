@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Loads the sample Sorrel map from the command line without a display: the
+# map comes through the Sorrel path ("converted Sorrel ...") and every stage
+# line of the load follows in order.
+set -u
+exe=$1
+harnak=$2
+sorrel=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" ./tarnwick --map sorrel_mp_gantry \
+  >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+at=0
+for line in "mounted qzds in " "converted Sorrel mp_gantry: [0-9]* assets (" "load: zones ready (" \
+            "load: lightmaps (" "load: probes (" "built render data in " "6 spawn points; map ready in "; do
+  n=$(grep -n -- "$line" out.txt | head -1 | cut -d: -f1)
+  [ -n "$n" ] || fail "missing stage line: $line"
+  [ "$n" -gt "$at" ] || fail "stage line out of order: $line"
+  at=$n
+done
+echo "sorrel run: ok"
