@@ -314,4 +314,59 @@ void write_clip_map(SorrelZoneWriter& w, const ClipMapSpec& c) {
   w.end_root();
 }
 
+void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
+  SorrelStruct root("XModel");
+  const auto n = static_cast<std::uint8_t>(m.surfaces.size());
+  root.ptr("name", kInline).u8("numBones", m.bones).u8("numRootBones", m.root_bones).u8("numsurfs", n).u8("numLods", 1);
+  root.ptr("materialHandles", n ? kInline : kNull);
+  root.u16("lodInfo[0]::numsurfs", n).ptr("lodInfo[0]::modelSurfs", n ? kInline : kNull);
+  std::vector<std::uint8_t> bounds(24, 0);
+  put_bounds(bounds, 0, m.mins, m.maxs);
+  root.bytes_at(root.offset_of("bounds"), bounds);
+  w.begin_root(root.bytes());
+  w.string(m.name);
+  if (n) {
+    w.u32s(std::vector<std::uint32_t>(n, m.material_pointer));
+    // The level's surfaces: their header in temporary memory, the rest in block 3.
+    SorrelStruct surfs("XModelSurfs");
+    surfs.ptr("name", kInline).ptr("surfs", kInline).u16("numsurfs", n);
+    w.push_block(0);
+    w.data(surfs.bytes(), 4);
+    w.push_block(3);
+    w.string(m.name + "_lod0");
+    std::vector<std::uint8_t> arr;
+    for (const ModelSurfaceSpec& s : m.surfaces) {
+      SorrelStruct x("XSurface");
+      x.u16("vertCount", static_cast<std::uint16_t>(s.vertices.size()));
+      x.u16("triCount", static_cast<std::uint16_t>(s.triangles.size()));
+      x.ptr("verts0", s.vertices.empty() ? kNull : kInline).ptr("triIndices", s.triangles.empty() ? kNull : kInline);
+      arr.insert(arr.end(), x.bytes().begin(), x.bytes().end());
+    }
+    w.data(arr, 4);
+    for (const ModelSurfaceSpec& s : m.surfaces) {
+      if (!s.vertices.empty()) {
+        std::vector<std::uint8_t> v;
+        for (const auto& r : s.vertices) v.insert(v.end(), r.begin(), r.end());
+        w.push_block(6);
+        w.data(v, 16);
+        w.pop_block();
+      }
+      if (!s.triangles.empty()) {
+        std::vector<std::uint8_t> t;
+        for (const auto& tri : s.triangles)
+          for (std::uint16_t i : tri) {
+            t.push_back(static_cast<std::uint8_t>(i));
+            t.push_back(static_cast<std::uint8_t>(i >> 8));
+          }
+        w.push_block(7);
+        w.data(t, 16);
+        w.pop_block();
+      }
+    }
+    w.pop_block();
+    w.pop_block();
+  }
+  w.end_root();
+}
+
 }  // namespace testing::tosvik

@@ -103,6 +103,19 @@ struct ClipMapSpec {
 };
 void write_clip_map(SorrelZoneWriter& w, const ClipMapSpec& clip);
 
+struct ModelSurfaceSpec {
+  std::vector<std::array<std::uint8_t, 32>> vertices;  // packed vertices as stored
+  std::vector<std::array<std::uint16_t, 3>> triangles;
+};
+struct ModelSpec {
+  std::string name;
+  std::uint8_t bones = 1, root_bones = 1;
+  std::uint32_t material_pointer = kNull;  // one per surface, usually a reference
+  std::vector<ModelSurfaceSpec> surfaces;  // one level of detail
+  Vec3 mins{}, maxs{};
+};
+void write_model(SorrelZoneWriter& w, const ModelSpec& model);
+
 // Entity string text from (key, value) lists, one block per entity.
 std::string entity_string(const std::vector<std::vector<std::pair<std::string, std::string>>>& entities);
 

@@ -17,7 +17,6 @@ struct Mesh {
   std::vector<WorldVertexSpec> verts;
   std::vector<std::uint16_t> indices;
   void quad(Vec3 o, Vec3 u, Vec3 v) {
-    auto base = static_cast<std::uint16_t>(verts.size());
     for (auto [a, b] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) {
       WorldVertexSpec s;
       for (int i = 0; i < 3; ++i) s.xyz[i] = o[i] + a * u[i] + b * v[i];
@@ -25,7 +24,7 @@ struct Mesh {
       s.normal = 0x7F7FFF7Fu;
       verts.push_back(s);
     }
-    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
+    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(i);  // from the surface's first vertex
   }
 };
 }  // namespace

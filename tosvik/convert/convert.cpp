@@ -533,7 +533,8 @@ struct PairHash {
 };
 std::uint64_t key(int tag, std::uint32_t index) { return (std::uint64_t(tag) << 32) | index; }
 
-drelk::AssetValue convert_one(const TosvikAsset& a, const RefResolver& resolve, const SunSettings& sun) {
+drelk::AssetValue convert_one(const TosvikAsset& a, const TosvikZone& zone, const RefResolver& resolve,
+                              const SunSettings& sun) {
   switch (static_cast<TosvikAssetType>(a.type)) {
     case TosvikAssetType::PhysPreset: return tosvik_convert_phys_preset(a.value);
     case TosvikAssetType::Material: return tosvik_convert_material(a.value, resolve);
@@ -554,18 +555,7 @@ drelk::AssetValue convert_one(const TosvikAsset& a, const RefResolver& resolve, 
     }
     case TosvikAssetType::GameWorldMp: return drelk::GameWorldMpAsset{a.name};
     case TosvikAssetType::MapEnts: return drelk::MapEntsAsset{a.name, entity_text(a.value)};
-    case TosvikAssetType::XModel: {
-      // Models keep their name and bounds; their surfaces and collision are
-      // not converted yet.
-      drelk::XModelAsset m;
-      m.name = tosvik_strip_ref_marks(string_of(a.value, "name"));
-      m.num_bones = u8_at(a.value.raw, 4);
-      m.num_root_bones = u8_at(a.value.raw, 5);
-      std::tie(m.mins, m.maxs) = bounds_at(a.value.raw, 264);
-      m.radius = f32_at(a.value.raw, 260);
-      m.contents = i32_at(a.value.raw, 252);
-      return m;
-    }
+    case TosvikAssetType::XModel: return tosvik_convert_model(a.value, zone, resolve);
     case TosvikAssetType::ClipMapSp:
     case TosvikAssetType::ClipMapMp: return tosvik_convert_clip_map(a.value, resolve);
     default: break;
@@ -646,7 +636,7 @@ ConvertedWorld tosvik_convert_world(const TosvikZone& map, const TosvikZone* com
   for (const auto& [tag, i] : list) {
     if (tag == 1 && !common) base::panic("common-zone entry without a common zone", "tosvik/convert");
     const TosvikAsset& a = tag == 0 ? map.assets[i] : common->assets[i];
-    out.zone.assets.push_back({harnak_type(a.type), convert_one(a, tag == 0 ? map_ref : common_ref, sun)});
+    out.zone.assets.push_back({harnak_type(a.type), convert_one(a, tag == 0 ? map : *common, tag == 0 ? map_ref : common_ref, sun)});
   }
   out.zone.script_strings = map.script_strings;
   return out;

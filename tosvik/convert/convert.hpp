@@ -55,6 +55,12 @@ drelk::ImageAsset tosvik_convert_image(const drelk::GenericStruct& s);
 drelk::RawFileAsset tosvik_convert_raw_file(const drelk::GenericStruct& s, std::string_view asset_name);
 drelk::PhysPresetAsset tosvik_convert_phys_preset(const drelk::GenericStruct& s);
 drelk::ComWorldAsset tosvik_convert_com_world(const drelk::GenericStruct& s);
+// Models: the levels of detail's surfaces rebuilt into one list by their
+// first surface index, bone data, materials and collision surfaces.
+drelk::XModelAsset tosvik_convert_model(const drelk::GenericStruct& s, const TosvikZone& zone, const RefResolver& resolve);
+drelk::ModelSurface tosvik_convert_surface(const drelk::GenericStruct& s);
+std::vector<drelk::CollSurface> tosvik_coll_surfs(std::span<const drelk::GenericStruct> surfs);
+std::vector<std::array<std::uint16_t, 3>> tosvik_surface_triangles(std::span<const std::uint16_t> values);
 drelk::ClipMapAsset tosvik_convert_clip_map(const drelk::GenericStruct& s, const RefResolver& resolve);
 // Bounds stored as midpoint and half size, as (mins, maxs).
 std::pair<drelk::Vec3f, drelk::Vec3f> tosvik_bounds_at(std::span<const std::uint8_t> raw, std::size_t at);

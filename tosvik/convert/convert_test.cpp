@@ -5,6 +5,8 @@
 
 #include "testing/tosvik/asset_writer.hpp"
 #include "testing/tosvik/sample_map.hpp"
+#include "drelk/schema/types.hpp"
+#include "tosvik/zone/schema.hpp"
 
 namespace tosvik {
 namespace {
@@ -243,6 +245,86 @@ TEST(SorrelConvert, RawFilesAndTechniqueSets) {
   EXPECT_EQ(tech.name, "lit");
   EXPECT_EQ(tech.world_vertex_format, 0xA3);
   EXPECT_EQ(std::get<drelk::MapEntsAsset>(z.assets[2].value).entity_string, text);
+}
+
+TEST(SorrelConvert, ModelsWithTheirSurfaces) {
+  tt::SorrelZoneWriter w;
+  w.script_strings({"tag_origin"});
+  auto fields = w.asset_list({{5}, {4}});
+  tt::MaterialSpec mat;
+  mat.name = "mtl_barrel";
+  tt::write_material(w, mat);
+  tt::ModelSpec model;
+  model.name = ",barrel";
+  model.material_pointer = tt::ref(fields[0]);
+  tt::ModelSurfaceSpec surf;
+  for (int i = 0; i < 3; ++i) {
+    std::array<std::uint8_t, 32> v{};
+    v[0] = static_cast<std::uint8_t>(10 + i);
+    surf.vertices.push_back(v);
+  }
+  surf.triangles = {{0, 1, 2}};
+  model.surfaces = {surf, tt::ModelSurfaceSpec{}};
+  model.mins = {-8, -8, 0};
+  model.maxs = {8, 8, 32};
+  tt::write_model(w, model);
+  TosvikZone zone = read(w.image());
+  ASSERT_EQ(zone.assets.size(), 2u);
+  drelk::Zone z = tosvik_convert_zone(zone);
+  ASSERT_EQ(z.assets.size(), 2u);
+  const auto& m = std::get<drelk::XModelAsset>(z.assets[1].value);
+  EXPECT_EQ(m.name, "barrel");
+  EXPECT_EQ(m.num_bones, 1);
+  ASSERT_EQ(m.lods.size(), 1u);
+  EXPECT_EQ(m.lods[0].surf_count, 2);
+  ASSERT_EQ(m.surfaces.size(), 2u);
+  ASSERT_EQ(m.surfaces[0].vertices.size(), 3u);
+  EXPECT_EQ(m.surfaces[0].vert_count, 3);
+  EXPECT_EQ(m.surfaces[0].triangles, (std::vector<std::array<std::uint16_t, 3>>{{0, 1, 2}}));
+  EXPECT_TRUE(m.surfaces[1].vertices.empty());
+  ASSERT_EQ(m.materials.size(), 2u);
+  EXPECT_EQ(m.materials[0].index, 0u);
+  EXPECT_EQ(m.mins, (drelk::Vec3f{-8, -8, 0}));
+  EXPECT_EQ(m.maxs, (drelk::Vec3f{8, 8, 32}));
+}
+
+TEST(SorrelConvert, SurfaceNumberingAcrossLevels) {
+  // Levels at surface index 0 (twice) and 2: the shared level is converted once,
+  // and a level starting at 3 is preceded by empty records.
+  auto lod = [](std::uint16_t first, std::uint16_t count, int surfaces) {
+    drelk::GenericStruct l;
+    l.type_name = "XModelLodInfo";
+    l.raw.assign(44, 0);
+    l.raw[4] = static_cast<std::uint8_t>(count);
+    l.raw[6] = static_cast<std::uint8_t>(first);
+    drelk::GenericStruct ms;
+    ms.type_name = "XModelSurfs";
+    drelk::gv::Structs list;
+    for (int i = 0; i < surfaces; ++i) {
+      drelk::GenericStruct x;
+      x.type_name = "XSurface";
+      x.raw.assign(64, 0);
+      x.raw[2] = static_cast<std::uint8_t>(first * 10 + i);
+      list.items.push_back(std::move(x));
+    }
+    ms.members.push_back({"surfs", std::move(list)});
+    l.members.push_back({"modelSurfs", drelk::gv::Structs{{std::move(ms)}}});
+    return l;
+  };
+  drelk::GenericStruct model;
+  model.type_name = "XModel";
+  model.raw.assign(304, 0);
+  auto lods_at = zs::schema_member_offset(tosvik_schema(), "XModel", "numLods")->offset;
+  model.raw[lods_at] = 6;
+  model.members.push_back({"lodInfo", drelk::gv::Structs{{lod(3, 1, 1), lod(0, 2, 2), lod(0, 2, 2)}}});
+  auto none = [](std::optional<std::uint32_t>) { return std::optional<std::uint32_t>{}; };
+  drelk::XModelAsset m = tosvik_convert_model(model, TosvikZone{}, none);
+  EXPECT_EQ(m.lods.size(), 3u);
+  ASSERT_EQ(m.surfaces.size(), 4u);
+  EXPECT_EQ(m.surfaces[0].vert_count, 0);
+  EXPECT_EQ(m.surfaces[1].vert_count, 1);
+  EXPECT_EQ(m.surfaces[2].vert_count, 0);  // an empty record up to index 3
+  EXPECT_EQ(m.surfaces[3].vert_count, 30);
 }
 
 }  // namespace
