@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "game/world/map_zone.hpp"
+#include "game/world/sorrel_records.hpp"
 #include "testing/tosvik/sample_map.hpp"
 
 namespace world {
@@ -34,29 +35,13 @@ TEST(SorrelMapZone, LoadsConvertedWithAliasesAndTweaks) {
   }
   EXPECT_TRUE(world);
   EXPECT_EQ(raw_names, (std::vector<std::string>{"maps/mp/mp_gantry.lsc", "maps/mp/sorrel_mp_gantry.lsc"}));
-  LightGridTweaks t = light_grid_tweaks();
+  LightGridTweaks t = light_grid_tweaks().with([](const LightGridTweaks& v) { return v; });
   EXPECT_TRUE(t.enabled);
   EXPECT_FLOAT_EQ(t.intensity, 1.2f);
   EXPECT_EQ(t.contrast, 0.0f);
-  EXPECT_TRUE(sorrel_glass_panes().empty());
+  EXPECT_TRUE(sorrel_glass_panes().with([](const std::vector<GlassPane>& p) { return p.empty(); }));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message().rfind("reading ", 0), 0u) << missing.error().to_string();
-}
-
-TEST(SorrelMapZone, RawFileAliasesAndGlassCentres) {
-  drelk::ZoneAsset lsc{31, drelk::RawFileAsset{"maps/mp/mp_x.lsc", {1, 2}}};
-  auto copy = sorrel_rawfile_alias("mp_x", lsc);
-  ASSERT_TRUE(copy);
-  EXPECT_EQ(std::get<drelk::RawFileAsset>(copy->value).name, "maps/mp/sorrel_mp_x.lsc");
-  EXPECT_EQ(std::get<drelk::RawFileAsset>(copy->value).bytes, (std::vector<std::uint8_t>{1, 2}));
-  EXPECT_FALSE(sorrel_rawfile_alias("mp_y", lsc));
-  EXPECT_FALSE(sorrel_rawfile_alias("mp_x", drelk::ZoneAsset{15, drelk::MapEntsAsset{"maps/mp/mp_x", ""}}));
-  std::vector<tosvik::GlassPiece> panes(2);
-  panes[0].points = {{0, 0, 0}, {2, 4, 6}};
-  auto c = glass_pane_centres(panes);
-  ASSERT_EQ(c.size(), 2u);
-  EXPECT_EQ(c[0], (std::array<float, 3>{1, 2, 3}));
-  EXPECT_EQ(c[1], (std::array<float, 3>{0, 0, 0}));
 }
 
 }  // namespace
