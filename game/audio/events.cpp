@@ -147,13 +147,13 @@ void landing_sounds(eng::World& world) {
   std::vector<movement::Landed> landed(landed_range.begin(), landed_range.end());
   auto& sfx = world.resource_mut<Sfx>();
   for (const auto& l : landed) {
-    const auto* tf = world.get<const eng::Transform>(l.entity);
+    const auto* tf = world.get<const eng::Transform>(l.pawn);
     if (!tf) continue;
     // The quiet-footsteps perk joins with the loadouts.
-    auto word = landing_word(l.height, false);
+    auto word = landing_word(l.fall, false);
     if (!word) continue;
     std::string surface = footstep_surface(world, tf->translation);
-    if (world.has<player::LocalPlayer>(l.entity)) sfx.play(*word + "_plr_" + surface);
+    if (world.has<player::LocalPlayer>(l.pawn)) sfx.play(*word + "_plr_" + surface);
     else sfx.play(*word + "_" + surface, tf->translation);
   }
 }

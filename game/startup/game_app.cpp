@@ -20,6 +20,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/autoshot/move_test.hpp"
 #include "game/collision/ray_check.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"
@@ -29,6 +30,7 @@
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/movement/movement_plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/net/net_plugin.hpp"
 #include "game/quake/quake.hpp"
@@ -145,6 +147,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();
+  app.add_plugin<movement::MovementPlugin>();
+  app.add_plugin<autoshot::MoveTestPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
   // props' plugin would add these; until it exists they join here).
   app.add_plugin<terrain::TerrainPlugin>();

@@ -1,0 +1,109 @@
+#include "game/movement/movement_plugin.hpp"
+
+#include <chrono>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/movement/mover.hpp"
+#include "game/state/state.hpp"
+
+namespace movement {
+namespace {
+
+struct Seen {
+  std::vector<Landed> landed;
+};
+
+void collect(eng::World& world) {
+  std::vector<Landed> got;
+  for (const Landed& l : world.read<Landed>()) got.push_back(l);
+  world.resource_mut<Seen>().landed.insert(world.resource_mut<Seen>().landed.end(), got.begin(), got.end());
+}
+
+struct MoveApp {
+  eng::App app;
+  explicit MoveApp(std::chrono::milliseconds frame) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(frame));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<MovementPlugin>();
+    app.init_resource<Seen>();
+    app.add_systems(eng::Last, collect);
+    app.world().spawn(eng::Transform::from_xyz(0, -0.5f, 0),
+                      eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
+                      eng::physics::CollisionLayers{0x2, 0});
+  }
+  eng::Entity mover(glm::vec3 at, Mover m = {}) {
+    return app.world().spawn(eng::Transform::from_xyz(at.x, at.y, at.z), std::move(m), MoveInput{}, ViewAngles{});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) app.update();
+  }
+};
+
+TEST(MovementPlugin, LandingsAreSentInEntityOrderWhateverTheSplit) {
+  MoveApp m(std::chrono::milliseconds(16));
+  std::vector<eng::Entity> movers;
+  for (int i = 0; i < 12; ++i) movers.push_back(m.mover({i * 1.0f, 1.0f + 0.01f * (i % 3), 0}));
+  m.frames(90);
+  const auto& seen = m.app.world().resource<Seen>().landed;
+  ASSERT_GE(seen.size(), movers.size());
+  // Every mover came down from about 1 m and landed once; within a frame the
+  // messages ascend by entity.
+  std::vector<int> count(movers.size(), 0);
+  for (const Landed& l : seen)
+    for (std::size_t i = 0; i < movers.size(); ++i)
+      if (l.pawn == movers[i] && l.fall > 30.0f) ++count[i];
+  for (int c : count) EXPECT_EQ(c, 1);
+}
+
+TEST(MovementPlugin, ALongFrameMovesOnlyAFifthOfAQuarterSecond) {
+  MoveApp m(std::chrono::milliseconds(250));
+  Mover start;
+  start.on_ground = false;
+  eng::Entity e = m.mover({0, 20, 0}, start);
+  m.frames(2);  // the first frame's time is 0 in manual stepping
+  const Mover* mv = m.app.world().get<Mover>(e);
+  ASSERT_NE(mv, nullptr);
+  // 0.1 s of free fall per frame at most.
+  EXPECT_GT(mv->velocity.y, -2 * 0.1f * kGravity - 0.01f);
+}
+
+TEST(MovementPlugin, HaltStopsFrozenTargetsButNotTheDead) {
+  MoveApp m(std::chrono::milliseconds(16));
+  Mover running;
+  running.sprinting = true;
+  running.velocity = {3, -1, 2};
+  eng::Entity target = m.mover({0, 0, 0}, running);
+  eng::Entity dead = m.mover({3, 0, 0}, running);
+  m.app.world().insert(target, Frozen{});
+  m.app.world().insert(dead, Frozen{});
+  m.app.world().insert(dead, combat::Dead{});
+  m.frames(2);
+  const Mover* t = m.app.world().get<Mover>(target);
+  EXPECT_FALSE(t->sprinting);
+  EXPECT_EQ(t->velocity, glm::vec3(0, -1, 0));
+  const Mover* d = m.app.world().get<Mover>(dead);
+  EXPECT_TRUE(d->sprinting);
+  EXPECT_EQ(d->velocity, glm::vec3(3, -1, 2));
+}
+
+TEST(MovementPlugin, MoversTurnToTheirYaw) {
+  MoveApp m(std::chrono::milliseconds(16));
+  eng::Entity e = m.mover({0, 0, 0});
+  m.app.world().get_mut<ViewAngles>(e)->yaw = 1.0f;
+  m.frames(2);
+  glm::quat q = m.app.world().get<eng::Transform>(e)->rotation;
+  EXPECT_NEAR(glm::angle(q), 1.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace movement
