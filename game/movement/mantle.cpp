@@ -120,11 +120,13 @@ LedgeProbe mantle_find_ledge(const MoveContext& ctx, glm::vec3 position, std::ui
 
 MantleEnd mantle_check_clearance(const MoveContext& ctx, glm::vec3 wall_dir, glm::vec3 ledge, std::uint8_t kind) {
   if (kind != 1) return {ledge, false};
+  // The box rests on the ledge top: touching it where it starts does not
+  // stop a cast along it.
   glm::vec3 a = ledge + glm::vec3(0.0f, 25.0f * kInch, 0.0f);
   glm::vec3 b = a + wall_dir * (31.0f * kInch);
   if (ctx_overlap(ctx, crouch_box(), b, ctx.filter) ||
-      ctx_cast(ctx, crouch_box(), a, wall_dir, 31.0f * kInch, ph::CastMode::StopAtStart, ctx.filter) ||
-      ctx_cast(ctx, crouch_box(), b, glm::vec3(0.0f, -1.0f, 0.0f), kStepHeight, ph::CastMode::StopAtStart,
+      ctx_cast(ctx, crouch_box(), a, wall_dir, 31.0f * kInch, ph::CastMode::IgnoreStartContacts, ctx.filter) ||
+      ctx_cast(ctx, crouch_box(), b, glm::vec3(0.0f, -1.0f, 0.0f), kStepHeight, ph::CastMode::IgnoreStartContacts,
                ctx.filter))
     return {ledge, false};
   return {b - glm::vec3(0.0f, 43.0f * kInch, 0.0f), true};

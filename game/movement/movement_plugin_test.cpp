@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/zone/zone.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/collision/collision.hpp"
 #include "game/combat/dead.hpp"
+#include "game/content/content.hpp"
+#include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/state.hpp"
 
@@ -103,6 +108,35 @@ TEST(MovementPlugin, MoversTurnToTheirYaw) {
   m.frames(2);
   glm::quat q = m.app.world().get<eng::Transform>(e)->rotation;
   EXPECT_NEAR(glm::angle(q), 1.0f, 1e-4f);
+}
+
+std::size_t warnings(const eng::log::Capture& log) {
+  std::size_t n = 0;
+  for (const std::string& l : log.lines())
+    if (l.find("mantle animations not found: no mantling") != std::string::npos) ++n;
+  return n;
+}
+
+TEST(MantleTable, AnEmptyTableIsBuiltAgainWhenAMapWithMantleSpotsLoads) {
+  eng::log::Capture log;
+  MoveApp m(std::chrono::milliseconds(16));
+  auto zones = [] { return std::make_shared<const std::vector<drelk::Zone>>(1); };
+  m.app.world().insert_resource(content::new_model_spawn_ctx(zones(), nullptr));
+  m.frames(3);
+  ASSERT_NE(m.app.world().try_resource<MantleAnims>(), nullptr);
+  EXPECT_TRUE(m.app.world().resource<MantleAnims>().rows.empty());
+  EXPECT_EQ(warnings(log), 1u);
+  m.frames(3);  // the same content: not looked up again
+  EXPECT_EQ(warnings(log), 1u);
+  // Another map's content without mantle spots: nothing to mantle, no look.
+  m.app.world().insert_resource(content::new_model_spawn_ctx(zones(), nullptr));
+  m.frames(3);
+  EXPECT_EQ(warnings(log), 1u);
+  // A map with a mantle spot: the table is looked up again in its zones.
+  m.app.world().spawn(collision::MantleSurface{});
+  m.app.world().insert_resource(content::new_model_spawn_ctx(zones(), nullptr));
+  m.frames(3);
+  EXPECT_EQ(warnings(log), 2u);
 }
 
 }  // namespace
