@@ -1,4 +1,4 @@
-#include "game/autoshot/move_test.hpp"
+#include "game/autoshot/movement_checks.hpp"
 
 #include <cmath>
 #include <filesystem>
