@@ -53,6 +53,7 @@ PostEffects full_chain() {
   p.smaa = Smaa{};
   p.taa = TemporalAntiAliasing{};
   p.ssao = ScreenSpaceAmbientOcclusion{};
+  p.render_scale = RenderScale{0.75f};
   return p;
 }
 

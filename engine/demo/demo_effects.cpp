@@ -69,6 +69,8 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
     toggle(world, camera, eng::ChromaticAberration{});
   } else if (name == "grain") {
     on = toggle(world, camera, eng::FilmGrain{});
+  } else if (name == "renderscale") {
+    on = toggle(world, camera, eng::RenderScale{0.5f});
   } else if (name == "ssao") {
     on = toggle(world, camera, eng::ScreenSpaceAmbientOcclusion{});
   } else if (name == "smaa") {

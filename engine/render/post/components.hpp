@@ -23,12 +23,14 @@ using render::LensDistortion;
 using render::MotionBlur;
 using render::Fxaa;
 using render::Sensitivity;
+using render::RenderScale;
 using render::ScreenSpaceAmbientOcclusion;
 using render::Smaa;
 using render::SmaaPreset;
 using render::SsaoQuality;
 using render::TemporalAntiAliasing;
 using render::Tonemapping;
+using render::UpscaleMethod;
 using render::Vignette;
 
 // The effects camera `e` carries, for the render world.

@@ -192,6 +192,21 @@ struct ScreenSpaceAmbientOcclusion {
   friend bool operator==(const ScreenSpaceAmbientOcclusion&, const ScreenSpaceAmbientOcclusion&) = default;
 };
 
+// Render scale: the camera's passes draw the top-left `share` of its
+// rectangle (each side), and the picture is stretched back over the whole
+// rectangle before tone mapping, either plainly or with an edge-adaptive
+// upsample followed by a robust sharpening of the given sharpness.
+enum class UpscaleMethod : std::uint8_t { Stretch, EdgeAdaptive };
+struct RenderScale {
+  float share = 1.0f;  // 0.25 to 1
+  UpscaleMethod method = UpscaleMethod::EdgeAdaptive;
+  float sharpness = 0.25f;  // 0 to 1; the stretch sharpens by (1 - share) / 2 when 0
+  friend bool operator==(const RenderScale&, const RenderScale&) = default;
+};
+// The rectangle a camera's passes draw under a render scale: the top-left
+// share of `size`, at least a pixel each way.
+glm::uvec2 scaled_size(glm::uvec2 size, const std::optional<RenderScale>& scale);
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -210,6 +225,7 @@ struct PostEffects {
   std::optional<LensDistortion> lens_distortion;
   std::optional<FilmGrain> film_grain;
   std::optional<ScreenSpaceAmbientOcclusion> ssao;
+  std::optional<RenderScale> render_scale;
   // Where the lit colour goes before any effect (a renderer image id of an
   // HDR render target of the camera's target size), for screen-space
   // reflections; 0 none.
@@ -217,7 +233,8 @@ struct PostEffects {
   bool any() const {
     return lit_copy_target != 0 || tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
            (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
-           chromatic_aberration || vignette || lens_distortion || film_grain || ssao;
+           chromatic_aberration || vignette || lens_distortion || film_grain || ssao ||
+           (render_scale && render_scale->share < 1.0f);
   }
   // Effects that read the camera's depth.
   bool needs_depth() const { return depth_of_field.has_value() || ssao.has_value(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <glm/matrix.hpp>
 
 namespace eng::render {
@@ -29,6 +30,12 @@ void jitter_view(ViewBlock& vb, glm::vec2 jitter, glm::uvec2 size) {
   vb.clip_from_view[2][1] += 2.0f * jitter.y / float(size.y);
   vb.clip_from_world = vb.clip_from_view * vb.view_from_world;
   vb.world_from_clip = glm::inverse(vb.clip_from_world);
+}
+
+glm::uvec2 scaled_size(glm::uvec2 size, const std::optional<RenderScale>& scale) {
+  if (!scale || !(scale->share < 1.0f)) return size;
+  const float share = std::clamp(scale->share, 0.25f, 1.0f);
+  return glm::max(glm::uvec2(glm::round(glm::vec2(size) * share)), glm::uvec2(1));
 }
 
 float bloom_mip_weight(const Bloom& bloom, float frequency) {

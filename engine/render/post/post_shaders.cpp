@@ -20,9 +20,12 @@ layout(location = 0) out vec2 v_uv;
 #else
 layout(location = 0) in vec2 v_uv;
 #endif
-// A UV kept inside the camera's rectangle, so no pass reads a neighbouring view.
+// A UV kept inside the camera's rectangle, so no pass reads a neighbouring
+// view or texels outside what was drawn: a little more than half a texel in,
+// so filtering never gives an outside texel any weight.
 vec2 post_clamp(vec2 uv) {
-  return clamp(uv, pass.rect.xy + 0.5 * pass.source_size.zw, pass.rect.zw - 0.5 * pass.source_size.zw);
+  vec2 margin = (0.5 + 1.0 / 128.0) * pass.source_size.zw;
+  return clamp(uv, pass.rect.xy + margin, pass.rect.zw - margin);
 }
 vec3 post_fetch(vec2 uv) { return texture(source, post_clamp(uv)).rgb; }
 float post_luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -826,6 +829,80 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kUpscaleFrag = R"glsl(// Spatial upscaling: reproduces an edge-adaptive upsample of the part of
+// the source the camera drew at reduced scale: a 4x4 neighbourhood weighted
+// by a kernel stretched along the local edge and narrowed across it (from
+// the luma gradient), held to the range of the nearest 2x2 texels so it
+// does not ring; or, with params[0].x 0, a plain filtered stretch.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+float luma(vec3 c) { return sqrt(max(post_luminance(c), 0.0)); }
+void main() {
+  if (pass.params[0].x < 0.5) {
+    o_color = vec4(post_fetch(v_uv), 1.0);
+    return;
+  }
+  vec2 texel = v_uv * pass.source_size.xy - 0.5;
+  vec2 base = floor(texel);
+  vec2 f = texel - base;
+  vec3 c[16];
+  float l[16];
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      vec2 uv = (base + vec2(x - 1, y - 1) + 0.5) * pass.source_size.zw;
+      c[y * 4 + x] = post_fetch(uv);
+      l[y * 4 + x] = luma(c[y * 4 + x]);
+    }
+  // The gradient over the middle 2x2, bilinearly weighted.
+  vec2 g = vec2(0.0);
+  for (int y = 1; y <= 2; ++y)
+    for (int x = 1; x <= 2; ++x) {
+      float w = (x == 1 ? 1.0 - f.x : f.x) * (y == 1 ? 1.0 - f.y : f.y);
+      g += w * vec2(l[y * 4 + x + 1] - l[y * 4 + x - 1], l[(y + 1) * 4 + x] - l[(y - 1) * 4 + x]);
+    }
+  float strength = clamp(length(g) * 2.0, 0.0, 1.0);
+  vec2 across = length(g) > 1e-5 ? normalize(g) : vec2(1.0, 0.0);
+  vec2 along = vec2(-across.y, across.x);
+  vec3 sum = vec3(0.0);
+  float weight = 0.0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      vec2 d = vec2(x - 1, y - 1) - f;
+      vec2 e = vec2(dot(d, along) / (1.0 + strength), dot(d, across) * (1.0 + strength));
+      float r2 = min(dot(e, e), 4.0);
+      // A Lanczos-2 shaped window: (1 - r2/4)^2 times a negative lobe past r = 1.
+      float w = (1.0 - 0.25 * r2) * (1.0 - 0.25 * r2) * (1.5625 * (0.4 * r2 - 1.0) * (0.4 * r2 - 1.0) - 0.5625);
+      sum += c[y * 4 + x] * w;
+      weight += w;
+    }
+  vec3 lo = min(min(c[5], c[6]), min(c[9], c[10])), hi = max(max(c[5], c[6]), max(c[9], c[10]));
+  o_color = vec4(clamp(sum / max(weight, 1e-4), lo, hi), 1.0);
+}
+)glsl";
+
+constexpr const char* kRobustSharpenFrag = R"glsl(// Robust sharpening: reproduces a sharpening of the upscaled picture whose
+// negative lobe is limited so that no pixel leaves the range its four
+// neighbours allow, scaled by the sharpness.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: x sharpness (0 none, 1 the most).
+void main() {
+  vec2 t = pass.source_size.zw;
+  vec3 e = post_fetch(v_uv);
+  vec3 b = post_fetch(v_uv + vec2(0, -t.y)), d = post_fetch(v_uv + vec2(-t.x, 0));
+  vec3 f = post_fetch(v_uv + vec2(t.x, 0)), h = post_fetch(v_uv + vec2(0, t.y));
+  float peak = max(max(max(e.r, e.g), e.b), 1.0);
+  vec3 mn4 = min(min(b, d), min(f, h)), mx4 = max(max(b, d), max(f, h));
+  vec3 hit_min = min(mn4, e) / max(4.0 * mx4, vec3(1e-5));
+  vec3 hit_max = (peak - max(mx4, e)) / min(4.0 * mn4 - 4.0 * peak, vec3(-1e-5));
+  vec3 lobe3 = max(-hit_min, hit_max);
+  float lobe = max(-0.1875, min(max(lobe3.r, max(lobe3.g, lobe3.b)), 0.0)) * clamp(pass.params[0].x, 0.0, 1.0);
+  o_color = vec4((lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0), 1.0);
+}
+)glsl";
+
 }  // namespace
 
 void register_post_shaders(ShaderRegistry& registry) {
@@ -856,6 +933,8 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/smaa_blend.frag", kSmaaBlendFrag},
       {"embedded://eng/render/post/taa.frag", kTaaFrag},
       {"embedded://eng/render/post/ssao.frag", kSsaoFrag},
+      {"embedded://eng/render/post/upscale.frag", kUpscaleFrag},
+      {"embedded://eng/render/post/robust_sharpen.frag", kRobustSharpenFrag},
   };
   for (const auto& [path, source] : sources) (void)registry.add(path, source);
 }

@@ -473,5 +473,48 @@ TEST_F(PostTest, AmbientOcclusionDarkensCornersNotOpenSurfaces) {
   EXPECT_EQ(render(f, t).data, plain.data);
 }
 
+TEST_F(PostTest, RenderScaleDrawsLessAndStretchesItBack) {
+  // A white disc-like quad turned on black at half scale: the picture still
+  // covers the whole target, the shape where it was, its edges soft.
+  const ImageId t = target(32, 32);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  f.draws = {draw(quad_, unlit({1, 1, 1, 1}),
+                  glm::rotate(glm::mat4(1), 0.3f, glm::vec3(0, 0, 1)) * glm::scale(glm::mat4(1), glm::vec3(0.6f)))};
+  const Image full = render(f, t);
+  for (UpscaleMethod method : {UpscaleMethod::Stretch, UpscaleMethod::EdgeAdaptive}) {
+    RenderScale scale;
+    scale.share = 0.5f;
+    scale.method = method;
+    f.cameras[0].post.render_scale = scale;
+    const Image half = render(f, t);
+    expect_rgb(half, 16, 16, {255, 255, 255}, 2, "the middle");
+    expect_rgb(half, 1, 1, {0, 0, 0}, 2, "a corner");
+    // The last row and column come from the drawn share's edge, not from what lies past it.
+    for (std::uint32_t k = 0; k < 32; ++k) {
+      expect_rgb(half, 31, k, glm::ivec3(pixel(full, 31, k)), 48, "the last column");
+      expect_rgb(half, k, 31, glm::ivec3(pixel(full, k, 31)), 48, "the last row");
+    }
+    // The shape keeps its place and size: the same brightness-weighted centre and area.
+    auto moments = [](const Image& img) {
+      glm::dvec3 m(0);
+      for (std::uint32_t y = 0; y < img.height; ++y)
+        for (std::uint32_t x = 0; x < img.width; ++x) {
+          const double w = std::pow((pixel(img, x, y).r / 255.0 + 0.055) / 1.055, 2.4);  // linear
+          m += glm::dvec3(w * (x + 0.5), w * (y + 0.5), w);
+        }
+      return glm::dvec3(m.x / m.z, m.y / m.z, m.z);
+    };
+    const glm::dvec3 a = moments(full), b = moments(half);
+    EXPECT_NEAR(b.x, a.x, 0.5) << int(method);
+    EXPECT_NEAR(b.y, a.y, 0.5) << int(method);
+    EXPECT_NEAR(b.z, a.z, a.z * 0.08) << int(method);
+  }
+  f.cameras[0].post.render_scale.reset();
+  EXPECT_EQ(render(f, t).data, full.data);
+}
+
 }  // namespace
 }  // namespace eng::render::test

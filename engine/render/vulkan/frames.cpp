@@ -728,8 +728,11 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
 
 base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam,
                                                GpuImage& target) {
-  const ViewRect rect = camera_rect(cam, {target.width, target.height});
-  if (rect.size.x == 0 || rect.size.y == 0) return {};
+  const ViewRect full = camera_rect(cam, {target.width, target.height});
+  if (full.size.x == 0 || full.size.y == 0) return {};
+  // Under a render scale the passes draw the rectangle's top-left share; the effects stretch it back.
+  ViewRect rect = full;
+  rect.size = scaled_size(full.size, cam.post.render_scale);
 
   ViewBlock vb = pack_view(cam, rect.size);
   // Temporal anti-aliasing moves the projection by a sub-pixel step each frame.
@@ -783,7 +786,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   vkCmdEndRendering(cmd);
   if (color != &target) {
     if (cam.post.any())
-      TW_TRY_VOID(run_post(cmd, cam, *color, target, rect));
+      TW_TRY_VOID(run_post(cmd, cam, *color, target, full, rect));
     else
       blit_rect(cmd, *color, target, rect);
   }

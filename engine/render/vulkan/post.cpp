@@ -341,7 +341,7 @@ base::Result<std::pair<GpuImage*, float>> VulkanRenderer::run_bloom(VkCommandBuf
 }
 
 base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit,
-                                            GpuImage& target, const ViewRect& rect) {
+                                            GpuImage& target, const ViewRect& rect, const ViewRect& drawn) {
   const PostEffects& post = cam.post;
   base::Result<void> err;
   // The lit colour as it is, for screen-space reflections.
@@ -349,7 +349,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     GpuImage* copy = image(ImageId{post.lit_copy_target});
     if (copy && copy->render_target && copy->format == kHdrFormat && copy->width == target.width &&
         copy->height == target.height && copy != &target) {
-      blit_rect(cmd, lit, *copy, rect);
+      blit_rect(cmd, lit, *copy, drawn);
       transition(cmd, *copy, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     } else if (!std::exchange(lit_copy_warned_[post.lit_copy_target], true)) {
       spdlog::warn("render: lit colour copy target {} is not an HDR render target of the camera's target size",
@@ -357,14 +357,14 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     }
   }
   GpuImage* exposure = nullptr;
-  if (post.auto_exposure) exposure = TW_TRY(run_auto_exposure(cmd, cam, lit, rect, frame_delta_seconds_));
+  if (post.auto_exposure) exposure = TW_TRY(run_auto_exposure(cmd, cam, lit, drawn, frame_delta_seconds_));
   GpuImage* depth = post.needs_depth() ? depth_for(target.width, target.height, err) : nullptr;
   if (post.needs_depth() && !depth) return err;
 
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    Ssao, Taa, DofCoc, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
   std::array<Stage, 20> stages{};
   std::size_t count = 0;
@@ -396,9 +396,16 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     }
   }
   if (post.motion_blur && prepass_motion_) stages[count++] = Stage::MotionBlur;
+  // Everything before the upscale works on the drawn share, everything after on the whole rectangle.
+  const bool scaled = drawn.size != rect.size;
+  if (scaled) {
+    stages[count++] = Stage::Upscale;
+    if (post.render_scale->method == UpscaleMethod::EdgeAdaptive && post.render_scale->sharpness > 0.0f)
+      stages[count++] = Stage::RobustSharpen;
+  }
   std::pair<GpuImage*, float> bloom{nullptr, 0.0f};
   if (post.bloom) {
-    bloom = TW_TRY(run_bloom(cmd, cam, lit, rect));
+    bloom = TW_TRY(run_bloom(cmd, cam, lit, drawn));
     if (bloom.first) stages[count++] = Stage::Bloom;
   }
   if (post.tonemapping || post.color_grading || post.deband_dither == DebandDither::Enabled || exposure)
@@ -415,6 +422,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
 
   GpuImage* current = &lit;
   int slot = 0;
+  bool upscaled = !scaled;
   for (std::size_t i = 0; i < count; ++i) {
     const bool last = i + 1 == count;
     GpuImage* out = &target;
@@ -428,12 +436,25 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     PostBlock block;
     PostPassDesc desc;
     desc.block = &block;
-    desc.source_rect = rect;
+    desc.source_rect = upscaled ? rect : drawn;
     desc.out = out;
-    desc.out_rect = rect;
+    if (stages[i] == Stage::Upscale) upscaled = true;
+    desc.out_rect = upscaled ? rect : drawn;
     desc.order = cam.order;
     desc.add_input(current);
     switch (stages[i]) {
+      case Stage::Upscale: {
+        const RenderScale& rs = *post.render_scale;
+        block.params[0] = {rs.method == UpscaleMethod::EdgeAdaptive ? 1.0f : 0.0f, 0, 0, 0};
+        desc.fragment = "embedded://eng/render/post/upscale.frag";
+        desc.span = "upscale";
+        break;
+      }
+      case Stage::RobustSharpen:
+        block.params[0] = {std::clamp(post.render_scale->sharpness, 0.0f, 1.0f), 0, 0, 0};
+        desc.fragment = "embedded://eng/render/post/robust_sharpen.frag";
+        desc.span = "upscale_sharpen";
+        break;
       case Stage::Ssao: {
         static constexpr float samples[] = {4, 8, 16, 32};
         const ViewBlock vb = pack_view(cam, rect.size);

@@ -395,8 +395,9 @@ class VulkanRenderer final : public Renderer {
 
   // Camera effects (post.cpp): the chain run after a camera with effects has
   // drawn its lit colour into `lit`, ending in its target.
+  // `drawn` is the part of `rect` the camera's passes drew (smaller under a render scale).
   base::Result<void> run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit, GpuImage& target,
-                              const ViewRect& rect);
+                              const ViewRect& rect, const ViewRect& drawn);
   base::Result<void> post_pass(VkCommandBuffer cmd, const PostPassDesc& desc);
   base::Result<VkPipeline> post_pipeline_for(std::uint32_t program, VkFormat format, bool additive);
   GpuImage* post_image(std::uint32_t w, std::uint32_t h, int slot, base::Result<void>& err);
