@@ -16,6 +16,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/model_collision.hpp"
@@ -159,8 +160,16 @@ void world_lights_ab(eng::World& world) {
                  avg);
   }
   st.state = static_cast<std::uint8_t>(view & 1u);
+  // Exposure follows the scene while the lamps are off and stays frozen while they are on.
   const float speed = (view & 1u) ? 0.0f : 30.0f;
-  (void)speed;  // the engine has no auto-exposure setting to steer
+  std::vector<eng::Entity> cams;
+  for (auto [e, ae] : world.query<eng::AutoExposure>())
+    if (ae.speed_brighten != speed || ae.speed_darken != speed) cams.push_back(e);
+  for (eng::Entity e : cams) {
+    auto* ae = world.get_mut<eng::AutoExposure>(e);
+    ae->speed_brighten = speed;
+    ae->speed_darken = speed;
+  }
   if (auto* mats = world.try_resource_mut<eng::Assets<WorldMaterial>>()) {
     std::vector<eng::AssetId> ids;
     mats->for_each([&](eng::AssetId id, const WorldMaterial& m) {
