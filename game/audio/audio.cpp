@@ -10,6 +10,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "base/panic.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/audio/audio.hpp"
@@ -21,11 +22,14 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/common_zone/common_zone.hpp"
+#include "game/content/content.hpp"
+#include "game/content/factions.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/sound.hpp"
+#include "game/world/world.hpp"
 
 namespace audio {
 
@@ -127,11 +131,11 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
 }
 }  // namespace
 
-bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_background) {
+bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_background) {
   bank::SoundBank b;
-  b.archives = sounds.archives;
-  for (const auto& zone : sounds.zones)
-    if (zone) bank::extend_name_map(b.index, bank::zone_sound_alias_groups(*zone));
+  b.archives = content.archives;
+  for (std::size_t i = 0; i < content.zone_count(); ++i)
+    bank::extend_name_map(b.index, bank::zone_sound_alias_groups(content.zone(i)));
   if (!load_in_background) return b;
   auto loading = std::make_shared<bank::Loading>();
   loading->result = std::make_shared<bank::LoadResult>();
@@ -146,7 +150,7 @@ bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_backgrou
     });
     b.loading = std::move(loading);
   } catch (...) {
-    // No thread: the bank goes on with the content zones' aliases alone.
+    base::panic("failed to spawn thread");
   }
   return b;
 }
@@ -167,9 +171,12 @@ void collect_sound_load(bank::SoundBank& b) {
 }
 
 void start_sound_bank(eng::World& world) {
-  const auto* sounds = world.try_resource<const MatchSounds>();
-  if (!sounds || sounds->zones.empty()) return;
-  world.commands().insert_resource(make_sound_bank(*sounds));
+  const auto* loaded = world.try_resource<const content::Content>();
+  if (!loaded) return;  // the map load failed
+  const content::TeamFactions factions = content::team_factions(*loaded);
+  auto cmd = world.commands();
+  cmd.insert_resource(factions);
+  cmd.insert_resource(make_sound_bank(*loaded));
 }
 
 // ---- playing requests ----------------------------------------------------------
@@ -327,7 +334,9 @@ void AudioPlugin::build(eng::App& app) {
   app.init_resource<Sfx>();
   app.init_resource<Ducking>();
   spatial::register_spatial(app);
-  app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
   app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds});
   app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
       .chain()

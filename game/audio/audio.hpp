@@ -20,8 +20,8 @@
 #include "engine/core/world.hpp"
 #include "game/audio/bank.hpp"
 
-namespace drelk {
-struct Zone;
+namespace content {
+struct Content;
 }
 
 namespace audio {
@@ -95,18 +95,15 @@ SoundCategory sound_category_of(std::string_view name);
 // clamp(headroom, 0.05, 1) × (0 in silent mode) × master × the category's level.
 float category_gain(SoundCategory category, float headroom);
 
-// The zones and archives of the match the bank starts from (filled by the
-// map load; stands in for the content step until that exists).
-struct MatchSounds {
-  std::vector<std::shared_ptr<const drelk::Zone>> zones;
-  std::shared_ptr<const drelk::QzdArchiveSet> archives;
-};
-
-// A new bank from the match's zones, with the background load started.
-bank::SoundBank make_sound_bank(const MatchSounds& sounds, bool load_in_background = true);
+// A new bank from the aliases of the loaded content's zones (the first zone
+// that names an alias list wins) over its archives, with the background load
+// of the localized sounds started.
+bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_background = true);
 // Merges a finished background load into the bank (never waits).
 void collect_sound_load(bank::SoundBank& bank);
 
+// On entering a match, after the map load: the teams' factions and the bank
+// from content::Content.
 void start_sound_bank(eng::World& world);
 void play_sound_requests(eng::World& world);
 void update_ducking(eng::World& world);

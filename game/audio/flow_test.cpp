@@ -24,12 +24,16 @@
 #include "game/combat/pawn.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/common_zone/common_zone.hpp"
+#include "game/content/content.hpp"
+#include "game/content/factions.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/world/world.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace audio {
@@ -206,12 +210,13 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
   plugin.silent = false;
   app.add_plugin(plugin);
   hq::set_current_map("mp_ambience");
-  auto zone = std::make_shared<drelk::Zone>();
+  auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+  drelk::Zone* zone = &zones->front();
   std::string level = "main() { ambientPlay(\"amb_track\"); }";
   std::string fx = "ent = x;\n ent.v[ \"origin\" ] = ( 10, 20, 30 );\n ent.v[ \"soundalias\" ] = \"emt_hum\";\n";
   zone->assets.push_back({31, drelk::RawFileAsset{"maps/mp/mp_ambience.lsc", {level.begin(), level.end()}}});
   zone->assets.push_back({31, drelk::RawFileAsset{"maps/createfx/mp_ambience_fx.lsc", {fx.begin(), fx.end()}}});
-  app.world().insert_resource(MatchSounds{{zone}, nullptr});
+  app.world().insert_resource(content::new_model_spawn_ctx(zones, nullptr));
   auto with_bank = [&] {  // the match start made a bank from the zones: give it the aliases
     bank::extend_name_map(app.world().resource_mut<bank::SoundBank>().index,
                           {{"amb_track", {long_alias()}}, {"emt_hum", {long_alias()}}});
@@ -249,9 +254,10 @@ TEST(SampleInstallSounds, TheBankStartsFromIt) {
   std::vector<fs::path> archives = {dir / "main" / sample_install::kArchiveName};
   auto mounted = drelk::qzd_mount_archives(archives);
   ASSERT_TRUE(mounted);
-  MatchSounds sounds{{std::make_shared<drelk::Zone>(std::move(*map)), std::make_shared<drelk::Zone>(std::move(*common))},
-                     *mounted};
-  bank::SoundBank b = make_sound_bank(sounds, false);
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(*map));
+  zones->push_back(std::move(*common));
+  bank::SoundBank b = make_sound_bank(content::new_model_spawn_ctx(zones, *mounted), false);
   bank::extend_name_map(b.index, bank::zone_sound_alias_groups(*localized));
   eng::Assets<eng::audio::AudioSource> assets;
   for (auto zone : {sample_install::SoundZone::Map, sample_install::SoundZone::CommonMp,
@@ -269,7 +275,7 @@ TEST(SampleInstallSounds, TheBankStartsFromIt) {
 
   // The background load reads "localized_common_mp" from the install.
   ::setenv("HARNAK_PATH", dir.c_str(), 1);
-  bank::SoundBank loaded = make_sound_bank(MatchSounds{{}, *mounted});
+  bank::SoundBank loaded = make_sound_bank(content::new_model_spawn_ctx(nullptr, *mounted));
   for (int i = 0; i < 500 && loaded.loading; ++i) {
     collect_sound_load(loaded);
     if (loaded.loading) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -277,6 +283,56 @@ TEST(SampleInstallSounds, TheBankStartsFromIt) {
   ::unsetenv("HARNAK_PATH");
   EXPECT_FALSE(loaded.loading);
   EXPECT_TRUE(bank::sound_bank_lookup(loaded, "us_1mc_lead_taken"));
+  fs::remove_all(dir);
+}
+
+// Entering a match on the sample install: the map load inserts the content,
+// then the sound start decides the factions and builds the bank from the
+// loaded zones, and the background load adds the localized aliases.
+TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tarnwick-match-sounds-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_TRUE(sample_install::write_sample_install(dir));
+  ::setenv("HARNAK_PATH", dir.c_str(), 1);
+  ::setenv("TARNWICK_NOPREFETCH", "1", 1);
+  {
+    eng::App app;
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<world::WorldPlugin>();
+    AudioPlugin plugin;
+    plugin.silent = true;
+    app.add_plugin(plugin);
+    app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+    app.update();
+    const auto* loaded = app.world().try_resource<const content::Content>();
+    ASSERT_NE(loaded, nullptr);
+    const auto* factions = app.world().try_resource<const content::TeamFactions>();
+    ASSERT_NE(factions, nullptr);
+    EXPECT_EQ(*factions, content::team_factions(*loaded));
+    EXPECT_EQ(factions->allies_prefix, "US");  // the sample map dresses no side
+    EXPECT_EQ(factions->axis_prefix, "AB");
+    const auto* b = app.world().try_resource<const bank::SoundBank>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->archives, loaded->archives);
+    for (auto zone : {sample_install::SoundZone::Map, sample_install::SoundZone::CommonMp})
+      for (const std::string& name : sample_install::sound_alias_names(zone))
+        EXPECT_TRUE(bank::sound_bank_lookup(*b, name)) << name;
+    // The playback system collects the background load without waiting.
+    for (int i = 0; i < 500 && app.world().resource<const bank::SoundBank>().loading; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      app.update();
+    }
+    const auto& done = app.world().resource<const bank::SoundBank>();
+    EXPECT_FALSE(done.loading);
+    for (const std::string& name : sample_install::sound_alias_names(sample_install::SoundZone::LocalizedCommonMp))
+      EXPECT_TRUE(bank::sound_bank_lookup(done, name)) << name;
+  }
+  ::unsetenv("TARNWICK_NOPREFETCH");
+  ::unsetenv("HARNAK_PATH");
   fs::remove_all(dir);
 }
 

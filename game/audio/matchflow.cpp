@@ -10,6 +10,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
+#include "game/content/content.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/state/game_state.hpp"
 
@@ -150,13 +151,12 @@ void despawn_ambient_sounds(eng::World& world) {
 }
 
 void start_ambient_track(eng::World& world) {
-  const auto* sounds = world.try_resource<const MatchSounds>();
-  if (!sounds || world.resource<const Ambience>().started) return;
+  const auto* loaded = world.try_resource<const content::Content>();
+  if (!loaded || world.resource<const Ambience>().started) return;
   std::string wanted = "maps/mp/" + hq::current_map_name() + ".lsc";
   std::optional<std::string> alias;
-  for (const auto& zone : sounds->zones) {
-    if (!zone) continue;
-    for (const auto& asset : zone->assets)
+  for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
+    for (const auto& asset : loaded->zone(z).assets)
       if ((alias = level_script_ambient_alias(asset, wanted))) break;
     if (alias) break;
   }
@@ -173,14 +173,13 @@ void start_ambient_track(eng::World& world) {
 }
 
 void spawn_ambient_emitters(eng::World& world) {
-  const auto* sounds = world.try_resource<const MatchSounds>();
-  if (!sounds) return;
+  const auto* loaded = world.try_resource<const content::Content>();
+  if (!loaded) return;
   if (!world.resource<const Ambience>().emitters) {
     std::string wanted = "maps/createfx/" + hq::current_map_name() + "_fx.lsc";
     std::optional<std::string> text;
-    for (const auto& zone : sounds->zones) {
-      if (!zone) continue;
-      for (const auto& asset : zone->assets)
+    for (std::size_t z = 0; z < loaded->zone_count(); ++z) {
+      for (const auto& asset : loaded->zone(z).assets)
         if ((text = raw_file_text(asset, wanted))) break;
       if (text) break;
     }
