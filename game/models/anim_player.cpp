@@ -8,6 +8,9 @@
 #include "drelk/xanim/sample.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 
@@ -140,14 +143,48 @@ std::uint32_t thinning_interval(float fps, float distance) {
   return std::min(stride, level);
 }
 
+float thinning_zoom(std::optional<float> narrowest_fov_y, float base_fov_degrees) {
+  if (!narrowest_fov_y) return 1.0f;
+  const float z = std::tan(base_fov_degrees * 0.017453292f * 0.5f) / std::max(std::tan(*narrowest_fov_y * 0.5f), 0.001f);
+  return std::isnan(z) ? 1.0f : std::max(z, 1.0f);
+}
+
+namespace {
+
+// The player's base field of view: the field-of-view setting's default, as
+// no settings store or forced view is wired in yet.
+constexpr float kBaseFovDegrees = 65.0f;
+
+struct ThinningView {
+  glm::vec3 camera;
+  float zoom = 1.0f;
+};
+
+// Thinning is for a single local player looking through the one main camera
+// (no killcam runs yet, so it never stands in the way).
+std::optional<ThinningView> thinning_view(eng::World& world) {
+  if (world.query<>(eng::With<player::LocalPlayer>{}).count() > 1) return std::nullopt;
+  std::optional<glm::vec3> camera;
+  std::size_t cameras = 0;
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    ++cameras;
+    camera = glm::vec3(g.matrix[3]);
+  }
+  if (cameras != 1) return std::nullopt;
+  std::optional<float> narrowest;
+  for (auto [e, cam, proj] : world.query<const eng::Camera, const eng::PerspectiveProjection>())
+    if (cam.is_active && (!narrowest || proj.fov_y < *narrowest)) narrowest = proj.fov_y;
+  return ThinningView{*camera, thinning_zoom(narrowest, kBaseFovDegrees)};
+}
+
+}  // namespace
+
 void animate_skeletons(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   Locals& local = world.local<Locals>();
   local.fps = local.fps <= 0.0f ? 60.0f : local.fps + (1.0f / std::max(dt, 0.0001f) - local.fps) * 0.05f;
   ++local.frame;
-  // Distance thinning needs the main camera of a single local player; none
-  // is known here, so every skeleton is evaluated every frame.
-  const std::optional<glm::vec3> camera;
+  const std::optional<ThinningView> view = thinning_view(world);
 
   for (auto [e, sk, p] : world.query<const Skeleton, eng::Mut<AnimPlayer>>()) {
     if (!p.clip) continue;
@@ -160,9 +197,9 @@ void animate_skeletons(eng::World& world) {
     } else {
       p.snapshot.reset();
     }
-    if (camera && n > 0 && p.pose.size() == n) {
+    if (view && n > 0 && p.pose.size() == n) {
       if (const auto* g = world.get<eng::GlobalTransform>(sk.bones[0].entity)) {
-        const float d = glm::distance(*camera, glm::vec3(g->matrix[3]));
+        const float d = glm::distance(view->camera, glm::vec3(g->matrix[3])) / view->zoom;
         const std::uint32_t every = thinning_interval(local.fps, d);
         if (every > 1 && (e.index + local.frame) % every != 0) {
           for (std::size_t i = 0; i < n; ++i)

@@ -56,6 +56,11 @@ eng::Transform blend_pose(const eng::Transform& a, const eng::Transform& b, floa
 // smoothed frame rate `fps`: every n-th frame.
 std::uint32_t thinning_interval(float fps, float distance);
 
+// What distances are divided by before thinning: how much narrower the
+// narrowest active camera (vertical field of view in radians) sees than the
+// player's base field of view (degrees); at least 1, and 1 without a camera.
+float thinning_zoom(std::optional<float> narrowest_fov_y, float base_fov_degrees);
+
 // Advances every player and writes the poses (one frame of the system).
 void animate_skeletons(eng::World& world);
 

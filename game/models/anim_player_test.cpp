@@ -8,6 +8,9 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 
@@ -49,8 +52,8 @@ struct Rig {
   eng::Entity root;
   Skeleton sk;
 
-  Rig() {
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
+  explicit Rig(std::chrono::nanoseconds step = 100ms) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(step));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<ModelsPlugin>();
     auto& w = app.world();
@@ -166,6 +169,75 @@ TEST(AnimPlayback, BlendPoseTakesTheShortArc) {
   EXPECT_NEAR(std::abs(m.rotation.w), 1.0f, 1e-6f);
   EXPECT_EQ(m.translation, glm::vec3(1, 0, 0));
   EXPECT_EQ(m.scale, glm::vec3(3));
+}
+
+TEST(AnimPlayback, ThinningZoom) {
+  const float deg = 0.017453292f;
+  EXPECT_EQ(thinning_zoom(std::nullopt, 65), 1.0f);
+  EXPECT_NEAR(thinning_zoom(65 * deg, 65), 1.0f, 1e-5f);
+  EXPECT_EQ(thinning_zoom(90 * deg, 65), 1.0f);  // a wider view never lowers it
+  // A scope halving the tangent of the view doubles the zoom.
+  EXPECT_NEAR(thinning_zoom(2 * std::atan(std::tan(32.5f * deg) / 2), 65), 2.0f, 1e-4f);
+  EXPECT_GT(thinning_zoom(0.0f, 65), 100.0f);  // a zero view is bounded, not infinite
+}
+
+// A skeleton far from the main camera at 200 frames a second, playing a clip
+// that moves its bone every frame: how many of `frames` frames evaluate it.
+struct FarRig : Rig {
+  eng::Entity camera;
+  explicit FarRig(float metres) : Rig(5ms) {
+    auto& w = app.world();
+    w.get_mut<eng::Transform>(root)->translation = {0, 0, -metres};
+    eng::PerspectiveProjection proj;
+    proj.fov_y = 65 * 0.017453292f;
+    camera = w.spawn(eng::Camera{}, proj, eng::Transform{}, player::MainCamera{});
+    AnimPlayer p;
+    animator_play(p, slide("walk", "j_arm", 100, true), 0);
+    w.insert(root, p);
+    for (int i = 0; i < 200; ++i) app.update();  // the smoothed rate settles near 200
+  }
+  int evaluated(int frames) {
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+      const glm::vec3 before = arm().translation;
+      app.update();
+      n += arm().translation != before;
+    }
+    return n;
+  }
+  void set_fov(float radians) { app.world().get_mut<eng::PerspectiveProjection>(camera)->fov_y = radians; }
+};
+
+TEST(AnimPlayback, FarSkeletonsAreThinnedForOneLocalPlayer) {
+  {
+    FarRig r(40);
+    r.app.world().spawn(player::LocalPlayer{});  // one local player still thins
+    EXPECT_EQ(r.evaluated(12), 4);  // every third frame
+    // Through a scope halving the view's tangent the skeleton counts as 20 m.
+    r.set_fov(2 * std::atan(std::tan(32.5f * 0.017453292f) / 2));
+    EXPECT_EQ(r.evaluated(12), 6);
+  }
+  {
+    FarRig r(20);
+    EXPECT_EQ(r.evaluated(12), 6);  // beyond 15 m: every second frame
+  }
+  {
+    FarRig r(10);
+    EXPECT_EQ(r.evaluated(12), 12);
+  }
+  {
+    FarRig r(40);  // two local players: no thinning
+    r.app.world().spawn(player::LocalPlayer{});
+    r.app.world().spawn(player::LocalPlayer{});
+    r.app.update();
+    EXPECT_EQ(r.evaluated(12), 12);
+  }
+  {
+    FarRig r(40);  // two main cameras: no camera to measure from
+    r.app.world().spawn(eng::Camera{}, eng::Transform{}, player::MainCamera{});
+    r.app.update();
+    EXPECT_EQ(r.evaluated(12), 12);
+  }
 }
 
 }  // namespace
