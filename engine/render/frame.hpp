@@ -197,6 +197,8 @@ struct DrawItem {
   std::uint32_t skin_joints = 0;  // 0: not skinned
   bool casts_shadows = true;
   bool receives_shadows = true;
+  // False: drawn whatever the mesh's bounds say about the view.
+  bool frustum_culled = true;
   // Where the mesh was last frame, for motion vectors; none: where it is now.
   std::optional<glm::mat4> previous_world_from_local;
 };

@@ -598,6 +598,7 @@ void extract_render_world(World& world) {
     }
     d.casts_shadows = !world.has<NotShadowCaster>(e);
     d.receives_shadows = !world.has<NotShadowReceiver>(e);
+    d.frustum_culled = !world.has<NoFrustumCulling>(e);
     if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
       const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
       if (!range) return;

@@ -217,9 +217,12 @@ struct CascadeShadowConfig {
 struct DirectionalLightShadowMap {
   std::uint32_t size = 2048;
 };
-// Markers: a mesh that casts no shadow; a mesh that no shadow falls on.
+// Markers: a mesh that casts no shadow; a mesh that no shadow falls on; a
+// mesh drawn even where its bounds lie outside the view (its vertices are
+// placed where the bounds do not follow, as a skinned mesh's are).
 struct NotShadowCaster {};
 struct NotShadowReceiver {};
+struct NoFrustumCulling {};
 // Point: luminous power in lumens.
 struct PointLight {
   glm::vec3 color{1, 1, 1};

@@ -111,8 +111,9 @@ std::vector<eng::Entity> spawn_skeleton(eng::Commands& commands, Skeleton& skele
   skin.inverse_bindposes = model.inverse_bindposes;
   for (const auto& s : slots) skin.joints.push_back(s.value_or(request.parent));
   for (const ModelPart& part : model.parts) {
-    auto e = commands.spawn(eng::Mesh3d{part.mesh}, eng::MeshMaterial3d{part.material}, skin,
+    auto e = commands.spawn(eng::Mesh3d{part.mesh}, eng::MeshMaterial3d{part.material}, skin, eng::NoFrustumCulling{},
                             ModelExtent{model.extent}, eng::Transform{}, eng::ChildOf{request.parent});
+    if (!request.casts_shadows) e.insert(eng::NotShadowCaster{});
     if (request.render_layers) {
       eng::RenderLayers layers{0};
       if (!request.render_layers->empty()) layers.mask = request.render_layers->front();

@@ -95,6 +95,9 @@ TEST(Skeleton, SpawnsBonesInPassesAndSharesBonesByName) {
   // Joints in model bone order.
   EXPECT_EQ(skin->joints, (std::vector<eng::Entity>{sk.bones[0].entity, sk.bones[2].entity, sk.bones[1].entity}));
   EXPECT_EQ(parent_entity(world, meshes[1]), root);
+  // Skinned meshes are drawn whatever their rest bounds say; they cast shadows when asked.
+  EXPECT_TRUE(world.has<eng::NoFrustumCulling>(meshes[0]));
+  EXPECT_FALSE(world.has<eng::NotShadowCaster>(meshes[0]));
 
   // A head spawned into the body's skeleton reuses the shared bone names.
   auto head = model_of({bone("tag_origin", std::nullopt), bone("j_head", 0, {0, 0.5f, 0})});
@@ -132,6 +135,7 @@ TEST(Skeleton, RootParentAndMissingParents) {
   const auto* skin = world.get<eng::SkinnedMesh>(meshes[0]);
   EXPECT_EQ(skin->joints[2], root);  // unplaced joints bind to the parent
   EXPECT_EQ(world.get<eng::RenderLayers>(meshes[0])->mask, 4u);
+  EXPECT_TRUE(world.has<eng::NotShadowCaster>(meshes[0]));  // spawned without shadows
 }
 
 TEST(Skeleton, BoneChainTransformStopsAfter63Links) {

@@ -429,7 +429,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     const glm::mat3 basis(d.world_from_local);
     info.radius =
         mi->second.radius * std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
-    info.cull = !skinned && programs_[ma->second.program].standard_vertex;
+    info.cull = d.frustum_culled && !skinned && programs_[ma->second.program].standard_vertex;
     info.record.world_from_local = d.world_from_local;
     const glm::mat3 nm = glm::inverseTranspose(basis);
     for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
@@ -564,7 +564,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       const DrawInfo& info = infos_[i];
       if (info.mesh == nullptr || !d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
       if (info.material->alpha.transparent()) continue;
-      if (d.skin_joints == 0 && sphere_outside(planes, info.center, info.radius)) continue;
+      if (d.frustum_culled && d.skin_joints == 0 && sphere_outside(planes, info.center, info.radius)) continue;
       casters_.push_back({&d, info.mesh, info.material, d.material, 0, static_cast<std::uint32_t>(i)});
     }
     std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
