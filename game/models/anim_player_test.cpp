@@ -194,7 +194,7 @@ struct FarRig : Rig {
     AnimPlayer p;
     animator_play(p, slide("walk", "j_arm", 100, true), 0);
     w.insert(root, p);
-    for (int i = 0; i < 200; ++i) app.update();  // the smoothed rate settles near 200
+    for (int i = 0; i < 100; ++i) app.update();  // the smoothed rate settles near 200, mid-clip
   }
   int evaluated(int frames) {
     int n = 0;
