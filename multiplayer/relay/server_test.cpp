@@ -369,8 +369,9 @@ TEST(RelayServer, BrowsersSeeListings) {
 
 TEST(RelayServer, ElectionSwapsRoles) {
   Fixture f;
-  // Counting the host as 100 ms slower makes any player the better host.
-  f.handle.host_rtt_bias = 100ms;
+  // Counting the host as a second slower makes either player the better host,
+  // however the machine's load spreads the players' own round trips.
+  f.handle.host_rtt_bias = 1s;
   f.run([&]() -> asio::awaitable<void> {
     const Hello open_room = hello::Host{"map_01"};
     auto host = co_await f.member(open_room);
@@ -388,27 +389,40 @@ TEST(RelayServer, ElectionSwapsRoles) {
     const RelayControl call = control::CallElection{};
     co_await send_control(*host, call);
     const std::array<Connection*, 3> everyone = {host.get(), a.get(), b.get()};
+    std::optional<PeerId> winner;
     for (auto* p : everyone) {
       auto m = co_await next_control(*p);
-      EXPECT_TRUE(m && *m == RelayControl(control::HostSwap{1}));
+      const bool swap = m && std::holds_alternative<control::HostSwap>(*m);
+      EXPECT_TRUE(swap);
+      if (!swap) co_return;
+      const std::optional<PeerId> chosen = std::get<control::HostSwap>(*m).swap;
+      // Every member hears the same choice, and it is one of the players.
+      EXPECT_TRUE(chosen && (*chosen == 1 || *chosen == 2));
+      if (!chosen) co_return;
+      if (!winner) winner = chosen;
+      EXPECT_EQ(*chosen, *winner);
     }
-    // Player 1 is the host now: its snapshots go out, and the old host's
-    // inputs arrive under its new id.
-    for (int i = 0; i < 50 && !is_member(f.handle, w.room, 1); ++i) co_await a->wait(in(20ms));
+    if (!winner || (*winner != 1 && *winner != 2)) co_return;
+    Connection* new_host = *winner == 1 ? a.get() : b.get();
+    Connection* other = *winner == 1 ? b.get() : a.get();
+    const PeerId other_id = *winner == 1 ? 2 : 1;
+    // The winner is the host now: its snapshots go out, and the old host's
+    // inputs arrive under the winner's old id.
+    for (int i = 0; i < 50 && !is_member(f.handle, w.room, *winner); ++i) co_await new_host->wait(in(20ms));
     Snapshot s;
-    s.target = 2;
+    s.target = other_id;
     s.tick = 7;
-    a->send_datagram(*encode_gameplay(s));
-    auto snap = co_await next_datagram(*b);
+    new_host->send_datagram(*encode_gameplay(s));
+    auto snap = co_await next_datagram(*other);
     EXPECT_TRUE(snap && std::get<Snapshot>(*snap).tick == 7u);
     host->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
-    auto delivered = co_await next_datagram(*a);
+    auto delivered = co_await next_datagram(*new_host);
     EXPECT_TRUE(delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered));
     if (delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered)) {
-      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).sender, 1);
+      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).sender, *winner);
     }
     // The new host leaving dissolves the room.
-    a->close(0, "bye");
+    new_host->close(0, "bye");
     const bool host_closed = co_await wait_closed(host.get());
     EXPECT_TRUE(host_closed);
     auto info = host->close_info();
