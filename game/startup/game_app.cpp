@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/autoshot/movement_checks.hpp"
@@ -41,6 +42,7 @@
 #include "game/terrain/terrain_index.hpp"
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
+#include "game/ui/plugin.hpp"
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
 
@@ -107,6 +109,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
     window.primary_window = engine_window(game_window_settings(read_window_env(), build_stamp()));
     app.add_plugin(std::move(window));
     app.add_plugin<eng::RenderPlugin>();
+    app.add_plugin<eng::UiPlugin>();
   }
 
   // Physics serves collision shapes and queries; positions follow the game's
@@ -118,6 +121,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_systems(eng::Update, collision::ray_test);
   app.add_plugin(state::StatePlugin(in.initial));
+  app.add_plugin<ui::UiPlugin>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The game's sound decides about the audio output itself (silent under a test switch).
   app.add_plugin<audio::AudioPlugin>();

@@ -1,11 +1,13 @@
 #include "game/ui/activation.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 
@@ -49,6 +51,27 @@ void step_multi(UiState& state, const Item& item) {
   }
 }
 
+// A click on the server list selects the row under the cursor; a second
+// click on the same row within 0.4 seconds asks to join that server.
+void server_list_pick(UiState& state, const Item& item) {
+  const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data);
+  if (!state.cursor_inside || !box) return;
+  const auto placement = draw::screen_placement(state.window_width, state.window_height);
+  const Rect r = menu_item_rect(state, item);
+  const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
+  const float row_h = box->element_height * (r.vert_align == 5 ? 1.0f : placement.scale);
+  if (!(row_h > 0)) return;
+  const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((state.cursor_y - p.y) / row_h))) +
+                   state.browser_scroll;
+  if (row < 0 || static_cast<std::size_t>(row) >= state.browser_rows) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool twice = state.browser_last_click && state.browser_last_click->first == row &&
+                     now - state.browser_last_click->second < std::chrono::milliseconds(400);
+  state.browser_selected = row;
+  state.browser_last_click = std::pair{row, now};
+  if (twice) state.browser_join_requests.push_back(row);
+}
+
 }  // namespace
 
 std::string multi_number_text(float value) {
@@ -87,7 +110,10 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
       return;
     }
   }
-  if (item.item_type == 6 && item.special == 2.0f) return;  // the server list picks its rows itself
+  if (item.item_type == 6 && item.special == 2.0f) {
+    server_list_pick(state, item);
+    return;
+  }
   if (item.item_type == 8) {
     if (item.window.owner_draw == 253) {
       state.browser_filter = (state.browser_filter + 1) % 7;
@@ -98,11 +124,36 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
       state.browser_source = static_cast<std::uint8_t>((state.browser_source + 1) % 3);
     }
   }
-  switch (item.item_type) {
-    case 4: case 9: menu_begin_edit_field(state, name, index); break;
-    case 11: toggle_setting(state, item.dvar); break;
-    case 12: step_multi(state, item); break;
-    default: break;
+  const bool by_mouse = state.click_by_mouse;
+  const float click_x = state.click_x;
+  state.click_by_mouse = false;
+  if (const SettingDefault* entry = menu_item_setting_entry(state, item)) {
+    if (entry->kind == SettingKind::KeyBinding) {
+      state.capture_action = entry->binding;
+      state.capture_armed = false;
+      menu_run_script(state, item.action, name);
+      return;
+    }
+    if (entry->kind == SettingKind::Slider) {
+      const auto placement = draw::screen_placement(state.window_width, state.window_height);
+      std::optional<float> f = by_mouse ? slider_fraction(state, placement, item, click_x) : std::nullopt;
+      if (f) {
+        const std::string text = slider_value_text(entry->min, entry->max, entry->step, *f);
+        if (text != dvar_get(state, entry->key)) dvar_set(state, entry->key, text);
+      } else if (!by_mouse) {
+        setting_item_step(state, item, 1);
+      }
+      menu_run_script(state, item.action, name);
+      return;
+    }
+  }
+  if (!setting_item_step(state, item, 1)) {
+    switch (item.item_type) {
+      case 4: case 9: menu_begin_edit_field(state, name, index); break;
+      case 11: toggle_setting(state, item.dvar); break;
+      case 12: step_multi(state, item); break;
+      default: break;
+    }
   }
   menu_run_script(state, item.action, name);
 }

@@ -14,8 +14,13 @@
 #include <vector>
 
 #include "drelk/generic/ui_zone.hpp"
+#include "drelk/zone/zone.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/stats.hpp"
+
+namespace drelk {
+class QzdArchiveSet;
+}
 
 namespace ui {
 
@@ -28,6 +33,16 @@ struct UiContent {
   std::unordered_map<std::string, std::string> localized;  // upper-cased key to text
   std::unordered_map<std::string, StringTable> string_tables;
   std::vector<drelk::zone::generic::Font> fonts;  // in load order; items name them by index
+  // The zones read, in load order (images are fetched from their materials on demand).
+  std::vector<std::shared_ptr<const drelk::Zone>> zones;
+  // The install's archives; null when the content was built without them.
+  std::shared_ptr<const drelk::QzdArchiveSet> archives;
+  // Lower-cased material name to (zone index, asset index); the first wins.
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> materials;
+  // Material name to image name, for materials the zones do not define.
+  std::unordered_map<std::string, std::string> image_aliases;
+  // Lower-cased sound-alias name to the zone and asset holding its list.
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sound_aliases;
 };
 
 // One entry of the open-menu stack.
@@ -47,6 +62,8 @@ struct SettingDefault {
   std::uint32_t decimals = 0;
   std::string unit;
   std::uint8_t binding = 0;
+  float min = 0, max = 1, step = 0.1f;  // sliders
+  std::vector<std::string> choices;     // choices: the values in order
 };
 
 struct UiState {
@@ -57,6 +74,21 @@ struct UiState {
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
   std::vector<OpenMenu> open;  // the open-menu stack, bottom first
   std::optional<std::string> focus_menu, edit_menu;
+  // Window and cursor, refreshed by the menu input each run (logical pixels).
+  float window_width = 640, window_height = 480;
+  bool cursor_inside = false;
+  float cursor_x = 0, cursor_y = 0;
+  bool cursor_hidden = false;
+  bool escape_handled = false;
+  bool capture_armed = false;
+  bool click_by_mouse = false;
+  float click_x = 0;
+  std::int64_t browser_scroll = 0;
+  // A match ended: the next front-end entry opens "private_match" over "main".
+  bool reopen_private_match = false;
+  bool leave_match_requested = false;
+  // Shown once by the front end after a failed start (for example a map that did not load).
+  std::optional<std::string> front_end_message;
   std::uint64_t focus_item = 0, edit_item = 0;
   std::vector<std::string> sound_queue;
   std::vector<std::pair<std::string, std::string>> menu_responses;
@@ -75,6 +107,9 @@ struct UiState {
   std::uint64_t browser_filter = 0;  // game-type filter: 0 all, 1 to 6 the game types
   std::vector<std::optional<std::string>> browser_filter_requests;  // game-type key, none for all
   std::size_t browser_rows = 0;  // servers listed
+  std::optional<std::int64_t> browser_selected;
+  std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> browser_last_click;
+  std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   bool teams_set_up = false, chose_axis = false;
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 };

@@ -18,6 +18,7 @@
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace sample_install {
 namespace {
@@ -553,6 +554,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
                                       tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
+  TW_TRY_VOID(write_sample_ui(dir));
   return {};
 }
 

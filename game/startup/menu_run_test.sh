@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Starts the program without --map in a virtual display, with the sample
+# install and the UI screenshot driver: the front end must load the menus,
+# open the main menu, and the driver's screenshots of the main menu, the
+# focused main menu and the menu steps must show them (not blank or uniform).
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
+command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+dir=$(mktemp -d)
+trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
+  TARNWICK_UIMENUS="options#Invert Mouse@sensitivity=12,popmenu_quit" \
+  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+rc=$?
+fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+grep -q "ui: 4 menus, 1 fonts, " tarnwick.log || fail "the menus were not loaded from the sample install"
+if grep -q "can't load the menus" tarnwick.log; then fail "the menus did not load"; fi
+for shot in 0_main 1_main_focus "2_options_Invert_Mouse_sensitivity_12" 3_popmenu_quit; do
+  [ -f "shots/$shot.png" ] || fail "no screenshot $shot.png (exit status $rc)"
+  read -r width height colours <<<"$("$check" "shots/$shot.png")"
+  [ "${colours:-0}" -ge 50 ] || fail "the screenshot $shot.png is blank or uniform (${width:-?}x${height:-?}, ${colours:-0} colours)"
+done
+cmp -s shots/0_main.png shots/3_popmenu_quit.png && fail "the pop-up did not change the picture"
+grep -q "ui: starting " tarnwick.log || fail "the driver did not start the match from the menus"
+echo "menu run: ok (exit status $rc)"

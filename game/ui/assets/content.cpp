@@ -1,0 +1,139 @@
+#include "game/ui/assets/content.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "drelk/fastfile/fastfile.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "drelk/zone/kinds.hpp"
+#include "game/dev/dev.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::assets {
+namespace {
+
+namespace gen = drelk::zone::generic;
+
+constexpr std::uint32_t kMaterialAsset = 4;
+constexpr std::uint32_t kSoundAliasAsset = 7;
+
+base::Result<drelk::Zone> read_zone(const std::filesystem::path& install, std::string_view name) {
+  auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name)));
+  return drelk::drelk_read_zone(image);
+}
+
+bool material_has_image(const drelk::MaterialAsset& m) {
+  for (const auto& t : m.textures)
+    if (!t.image.empty()) return true;
+  return false;
+}
+
+void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, bool single_player) {
+  gen::UiZone ui = gen::convert_ui_zone(zone);
+  for (auto& menu : ui.menus) {
+    std::string key = base::to_ascii_lower(menu.window.name);
+    if (single_player) key = "sp:" + key;
+    c.menus[key] = std::make_shared<const Menu>(std::move(menu));
+  }
+  if (!single_player)
+    for (auto& f : ui.fonts) c.fonts.push_back(std::move(f));
+  for (auto& l : ui.localized) {
+    std::string key = base::to_ascii_upper(l.name);
+    if (single_player) c.localized.try_emplace(std::move(key), std::move(l.value));
+    else c.localized[std::move(key)] = std::move(l.value);
+  }
+  if (!single_player)
+    for (auto& t : ui.string_tables) {
+      std::string key = base::to_ascii_lower(t.name);
+      c.string_tables[std::move(key)] = std::move(t);
+    }
+  for (std::size_t i = 0; i < zone.assets.size(); ++i) {
+    const drelk::ZoneAsset& a = zone.assets[i];
+    if (a.type == kMaterialAsset) {
+      const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
+      if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
+      c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
+    } else if (a.type == kSoundAliasAsset && !single_player) {
+      const std::string& name = drelk::asset_name(a);
+      if (!name.empty()) c.sound_aliases[base::to_ascii_lower(name)] = {zone_index, std::uint64_t(i)};
+    }
+  }
+}
+
+}  // namespace
+
+std::string duration_text(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  auto text = [](double v, const char* unit) { return base::format_shortest(v) + unit; };
+  if (seconds >= 1) return text(seconds, "s");
+  if (seconds >= 1e-3) return text(seconds * 1e3, "ms");
+  if (seconds >= 1e-6) return text(seconds * 1e6, "\xC2\xB5s");
+  return text(std::round(seconds * 1e9), "ns");
+}
+
+void ui_patch_options_menus(UiContent& content) {
+  auto it = content.menus.find("options_graphics");
+  if (it == content.menus.end()) return;
+  auto copy = std::make_shared<Menu>(*it->second);
+  for (auto& item : copy->items) {
+    if (item.dvar.size() != 10 || !base::iequals(item.dvar, "r_lighting")) continue;
+    auto* multi = std::get_if<gen::Multi>(&item.type_data);
+    if (!multi) continue;
+    if (multi->dvar_list.size() > 1) multi->dvar_list.resize(1);
+    if (multi->dvar_str.size() > 1) multi->dvar_str.resize(1);
+    if (multi->dvar_value.size() > 1) multi->dvar_value.resize(1);
+  }
+  it->second = std::move(copy);
+}
+
+UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<drelk::Zone> single_player,
+                                std::shared_ptr<const drelk::QzdArchiveSet> archives) {
+  UiContent c;
+  c.archives = std::move(archives);
+  for (auto& z : zones) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(z)));
+  const std::size_t mp = c.zones.size();
+  if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
+  for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
+  ui_patch_options_menus(c);
+  return c;
+}
+
+base::Result<UiContent> ui_content_load() {
+  const auto start = std::chrono::steady_clock::now();
+  const auto install = TW_TRY(drelk::drelk_install_dir());
+  drelk::PathList archives;
+  if (auto sorrel = drelk::tosvik_install_dir())
+    if (auto list = drelk::tosvik_list_main_archives(*sorrel)) archives.insert(archives.end(), list->begin(), list->end());
+  for (const std::string& map : drelk::drelk_list_usermaps(install)) {
+    auto list = drelk::drelk_list_usermap_archives(install, map);
+    archives.insert(archives.end(), list.begin(), list.end());
+  }
+  auto main = TW_TRY(drelk::drelk_list_main_archives(install));
+  archives.insert(archives.end(), main.begin(), main.end());
+  auto set = TW_TRY(drelk::qzd_mount_archives(archives));
+
+  std::vector<drelk::Zone> zones;
+  for (const char* name : kUiZones) {
+    drelk::Zone zone = TW_TRY(read_zone(install, name));
+    if (zone.stop_reason) spdlog::warn("{}: stopped early ({})", name, *zone.stop_reason);
+    zones.push_back(std::move(zone));
+  }
+  std::optional<drelk::Zone> single_player;
+  if (dev::test_features())
+    if (auto z = read_zone(install, kSinglePlayerZone)) single_player = std::move(*z);
+
+  UiContent c = ui_content_from_zones(std::move(zones), std::move(single_player), std::move(set));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  spdlog::info("ui: {} menus, {} fonts, {} strings, {} tables, {} materials in {}", c.menus.size(), c.fonts.size(),
+               c.localized.size(), c.string_tables.size(), c.materials.size(), duration_text(seconds));
+  return c;
+}
+
+}  // namespace ui::assets

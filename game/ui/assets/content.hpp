@@ -1,0 +1,39 @@
+#pragma once
+// The menus' content: the multiplayer UI zones of the base game read from its
+// install (with the archives holding their images) and gathered into one
+// record of menus, fonts, localized texts, string tables, sound aliases and
+// a material index.
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::assets {
+
+// The UI zones read from the install, in load order.
+inline constexpr const char* kUiZones[] = {"code_post_gfx_mp", "localized_code_post_gfx_mp", "ui_mp"};
+// The single-player menu zone, read only with the test-features switch.
+inline constexpr const char* kSinglePlayerZone = "ui";
+
+// Reads the install's UI zones and archives. The error is the first failure
+// met (install, archives or one of the three multiplayer zones).
+base::Result<UiContent> ui_content_load();
+
+// The record built from zones already read: `zones` are the multiplayer
+// zones in order, `single_player` the optional "ui" zone (appended last; its
+// menus go under "sp:<name>", its texts only where the key is still absent,
+// its fonts and tables are dropped).
+UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<drelk::Zone> single_player,
+                                std::shared_ptr<const drelk::QzdArchiveSet> archives);
+
+// The options menus' one change: in "options_graphics" every "r_lighting"
+// choice item offers only its first choice.
+void ui_patch_options_menus(UiContent& content);
+
+// "1.5s", "12ms", "3µs", "800ns": a duration as the load log line writes it.
+std::string duration_text(double seconds);
+
+}  // namespace ui::assets

@@ -1,0 +1,45 @@
+#pragma once
+// Pictures the menus ask for by name: the base game's materials and images
+// (read from the install's archives), and the pictures the program draws
+// itself. Each name is looked up once per content; misses of the base
+// game's images are remembered (and logged once).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/render/frame.hpp"
+#include "game/textures/textures.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::assets {
+
+struct UiImage {
+  eng::render::ImageId image;
+  float width = 0, height = 0;  // pixels as stored
+  friend bool operator==(const UiImage&, const UiImage&) = default;
+};
+
+// Takes a decoded picture into the engine's image store; none when it cannot.
+using ImageAdder = std::function<std::optional<eng::render::ImageId>(textures::CpuImage)>;
+
+// The lookup's caches, one per content.
+struct ImageCache {
+  std::unordered_map<std::string, std::optional<UiImage>> by_key;
+  textures::TextureCache<UiImage> harnak_textures;
+};
+
+// The lookup key: leading commas removed, ASCII lower-cased.
+std::string ui_image_key(std::string_view name);
+
+// The image of a name, or none. Never reports an error.
+std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
+                                      const ImageAdder& add);
+
+// The name of the image a material's first texture entry names; none when
+// that entry does not name an image.
+std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::size_t material_asset);
+
+}  // namespace ui::assets

@@ -1,0 +1,216 @@
+#include "game/ui/draw/draw_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/draw/panels.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui::draw {
+namespace {
+
+// A negative size mirrors the picture; the item keeps the absolute size.
+DrawItem rect_item(float x, float y, float w, float h, const assets::UiImage& image, const Colour& colour) {
+  DrawItem it;
+  it.x = x;
+  it.y = y;
+  it.w = std::fabs(w);
+  it.h = std::fabs(h);
+  it.flip_x = w < 0;
+  it.flip_y = h < 0;
+  it.image = image.image;
+  it.colour = colour;
+  return it;
+}
+
+float ordered_min(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::min(a, b);
+}
+float ordered_max(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
+
+const drelk::zone::generic::Glyph* find_glyph(const Font& font, char32_t cp) {
+  // Fonts usually store their glyphs in code order from the blank on.
+  if (cp >= 32) {
+    const std::size_t guess = cp - 32;
+    if (guess < font.glyphs.size() && font.glyphs[guess].letter == cp) return &font.glyphs[guess];
+  }
+  for (const auto& g : font.glyphs)
+    if (g.letter == cp) return &g;
+  return nullptr;
+}
+
+// One code point of UTF-8; a bad byte reads as itself.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) { return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80; };
+  if (b0 < 0x80) return ++i, b0;
+  if ((b0 & 0xE0) == 0xC0 && cont(i + 1)) {
+    char32_t c = ((b0 & 0x1F) << 6) | (s[i + 1] & 0x3F);
+    i += 2;
+    return c;
+  }
+  if ((b0 & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+    char32_t c = ((b0 & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+    i += 3;
+    return c;
+  }
+  if ((b0 & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    char32_t c = ((b0 & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+    i += 4;
+    return c;
+  }
+  ++i;
+  return 0xFFFD;
+}
+
+}  // namespace
+
+Colour colour_code(char digit, float alpha) {
+  switch (digit) {
+    case '0': return {0, 0, 0, alpha};
+    case '1': return {1, 0.36f, 0.36f, alpha};
+    case '2': return {0, 1, 0, alpha};
+    case '3': return {1, 1, 0, alpha};
+    case '4': return {0, 0, 1, alpha};
+    case '5': return {0, 1, 1, alpha};
+    case '6': return {1, 0.36f, 1, alpha};
+    case '7': return {1, 1, 1, alpha};
+    default: return {0.5f, 0.5f, 0.5f, alpha};
+  }
+}
+
+void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage& glyphs, std::string_view text,
+                         float x, float y, float scale, Colour colour, bool colour_codes) {
+  float pen = x;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      if (colour_codes) colour = colour_code(text[i + 1], colour[3]);
+      i += 2;
+      continue;
+    }
+    const char32_t cp = next_code_point(text, i);
+    const auto* g = find_glyph(font, cp);
+    if (!g) {
+      pen += 0.3f * static_cast<float>(font.pixel_height) * scale;
+      continue;
+    }
+    if (g->pixel_width > 0 && g->pixel_height > 0) {
+      DrawItem it;
+      it.x = pen + g->x0 * scale;
+      it.y = y + g->y0 * scale;
+      it.w = g->pixel_width * scale;
+      it.h = g->pixel_height * scale;
+      it.image = glyphs.image;
+      it.colour = colour;
+      const float sx0 = g->s0 * glyphs.width, sx1 = g->s1 * glyphs.width;
+      const float ty0 = g->t0 * glyphs.height, ty1 = g->t1 * glyphs.height;
+      it.source = Rect4{ordered_min(sx0, sx1), ordered_min(ty0, ty1), ordered_max(sx0, sx1), ordered_max(ty0, ty1)};
+      list.items.push_back(it);
+    }
+    pen += g->dx * scale;
+  }
+}
+
+void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& commands, DrawList& list) {
+  const auto white = images.load("white");
+  for (DrawCommand& command : commands) {
+    if (const auto* f = std::get_if<Fill>(&command)) {
+      if (white) list.items.push_back(rect_item(f->x, f->y, f->w, f->h, *white, f->colour));
+    } else if (const auto* im = std::get_if<Image>(&command)) {
+      if (auto found = images.load(im->image)) list.items.push_back(rect_item(im->x, im->y, im->w, im->h, *found, im->colour));
+    } else if (const auto* t = std::get_if<Text>(&command)) {
+      const auto& fonts = images.content.fonts;
+      if (t->font >= fonts.size()) continue;
+      const Font& font = fonts[t->font];
+      auto glyphs = images.load(font.name);
+      if (!glyphs && !font.material.empty()) glyphs = images.load(font.material);
+      if (!glyphs) continue;
+      if (t->shadow > 0)
+        text_to_glyph_items(list, font, *glyphs, t->text, t->x + t->shadow, t->y + t->shadow, t->scale,
+                            {0, 0, 0, t->colour[3]}, false);
+      text_to_glyph_items(list, font, *glyphs, t->text, t->x, t->y, t->scale, t->colour, true);
+    } else if (const auto* h = std::get_if<HudImage>(&command)) {
+      auto found = images.load(h->image);
+      if (!found) continue;
+      DrawItem it = rect_item(h->x, h->y, h->w, h->h, *found, h->colour);
+      it.rotation = h->rotation;
+      it.layer = h->layer;
+      if (h->has_tex != 0) {
+        const float x0 = h->s0 * found->width, x1 = h->s1 * found->width;
+        const float y0 = h->t0 * found->height, y1 = h->t1 * found->height;
+        it.source = Rect4{ordered_min(x0, x1), ordered_min(y0, y1), ordered_max(x0, x1), ordered_max(y0, y1)};
+      }
+      list.items.push_back(it);
+    } else if (const auto* p = std::get_if<Preview>(&command)) {
+      // No finished preview pictures exist yet: the fallback, fitted and centred.
+      auto found = images.load(p->fallback);
+      if (!found) continue;
+      float x = p->x, y = p->y, w = p->w, h = p->h;
+      if (found->width > 0 && found->height > 0) {
+        const float k = std::min(std::fabs(w) / found->width, std::fabs(h) / found->height);
+        const float dw = found->width * k, dh = found->height * k;
+        x += (std::fabs(w) - dw) / 2;
+        y += (std::fabs(h) - dh) / 2;
+        w = std::copysign(dw, w);
+        h = std::copysign(dh, h);
+      }
+      list.items.push_back(rect_item(x, y, w, h, *found, {1, 1, 1, 1}));
+    }
+  }
+  commands.clear();
+}
+
+void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& commands) {
+  std::size_t first = 0;
+  for (std::size_t i = state.open.size(); i-- > 0;)
+    if (state.open[i].menu && state.open[i].menu->full_screen) {
+      first = i;
+      break;
+    }
+  for (std::size_t i = first; i < state.open.size(); ++i) {
+    const OpenMenu& entry = state.open[i];
+    if (!entry.menu) continue;
+    if (!menu_draw_open_menu(state, entry, placement, commands)) continue;
+    menu_draw_panels(state, entry, placement, commands);
+  }
+}
+
+ScreenPlacement window_placement(const WindowView& window) {
+  const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+  return screen_placement(window.physical_width / k, window.physical_height / k);
+}
+
+void menu_draw_dispatch(const UiState& state, const ImageSource& images, const WindowView& window, DrawList& list) {
+  const ScreenPlacement placement = window_placement(window);
+  std::vector<DrawCommand> commands;
+  menu_draw_pass(state, placement, commands);
+  if (window.cursor && !state.cursor_hidden) {
+    const auto [px, py] = *window.cursor;
+    if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
+      const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+      const float x = px / k, y = py / k;
+      const float size = 32 * placement.scale;
+      draw_list_push(commands, Image{"ui_cursor", x - 16 * placement.scale, y - 16 * placement.scale, size, size,
+                                     {1, 1, 1, 1}});
+    }
+  }
+  draw_list_resolve(images, commands, list);
+}
+
+std::vector<DrawCommand> loading_screen_draw(const UiState&, std::string_view map_name, const WindowView& window) {
+  const ScreenPlacement p = window_placement(window);
+  std::vector<DrawCommand> out;
+  draw_list_push(out, Fill{{0, 0, 0, 1}, 0, 0, p.width, p.height});
+  draw_list_push(out, Image{"loadscreen_" + std::string(map_name), 0, 0, p.width, p.height, {1, 1, 1, 1}});
+  return out;
+}
+
+}  // namespace ui::draw

@@ -1,0 +1,81 @@
+#pragma once
+// The frame's draw list: flat, tinted image rectangles in window pixels,
+// made from the producers' draw commands (images looked up by name, text
+// laid out glyph by glyph), and the passes that fill it: the open menus with
+// the cursor, and the loading screen.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/frame.hpp"
+#include "game/ui/assets/images.hpp"
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::draw {
+
+using drelk::zone::generic::Font;
+
+struct Rect4 {
+  float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  friend bool operator==(const Rect4&, const Rect4&) = default;
+};
+
+struct DrawItem {
+  float x = 0, y = 0, w = 0, h = 0;  // window logical pixels
+  eng::render::ImageId image;
+  float rotation = 0;  // radians, clockwise on screen
+  Colour colour{1, 1, 1, 1};  // sRGB, straight alpha
+  std::optional<Rect4> source;  // image pixels; none: the whole image
+  bool flip_x = false, flip_y = false;
+  std::uint8_t layer = 1;
+};
+
+// The resource: this frame's items, later ones over earlier ones within a layer.
+struct DrawList {
+  std::vector<DrawItem> items;
+  void clear() { items.clear(); }
+};
+
+// What resolving needs: the content, its image cache and the image store.
+struct ImageSource {
+  const UiContent& content;
+  assets::ImageCache& cache;
+  const assets::ImageAdder& add;
+  std::optional<assets::UiImage> load(std::string_view name) const {
+    return assets::ui_assets_load(content, cache, name, add);
+  }
+};
+
+// Appends the items of `commands` in order, consuming them.
+void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& commands, DrawList& list);
+
+// One item per visible glyph; y is the baseline. Colour codes "^0".."^9"
+// change the colour when `colour_codes` is on, and are skipped either way.
+void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage& glyphs, std::string_view text,
+                         float x, float y, float scale, Colour colour, bool colour_codes);
+
+// The colour a "^" digit code sets (alpha kept).
+Colour colour_code(char digit, float alpha);
+
+// The open-menu stack from its topmost full-screen entry (or the bottom) up.
+void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& commands);
+
+// The window as the draw passes see it: physical size, scale factor and the
+// cursor's physical position when it is over the window.
+struct WindowView {
+  float physical_width = 640, physical_height = 480, scale_factor = 1;
+  std::optional<std::pair<float, float>> cursor;
+};
+ScreenPlacement window_placement(const WindowView& window);
+
+// The stack and the cursor for the whole window, resolved into `list`.
+void menu_draw_dispatch(const UiState& state, const ImageSource& images, const WindowView& window, DrawList& list);
+
+// The classic loading screen: black, then "loadscreen_<map>" over the window.
+std::vector<DrawCommand> loading_screen_draw(const UiState& state, std::string_view map_name, const WindowView& window);
+
+}  // namespace ui::draw

@@ -1,0 +1,386 @@
+#include "game/ui/input.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "game/ui/activation.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/items.hpp"
+#include "game/ui/keys.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/script.hpp"
+
+namespace ui {
+namespace {
+
+using eng::KeyCode;
+using eng::MouseButton;
+
+constexpr const char* kClickSound = "\"play\" \"mouse_click\"";
+
+template <class T>
+bool contains(const std::vector<T>& v, const T& x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+const OpenMenu* find_open(const UiState& state, std::string_view name) {
+  for (const auto& e : state.open)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+const Item* focused_item(const UiState& state) {
+  if (!state.focus_menu) return nullptr;
+  const OpenMenu* e = find_open(state, *state.focus_menu);
+  if (!e || state.focus_item >= e->menu->items.size()) return nullptr;
+  return &e->menu->items[state.focus_item];
+}
+
+double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+
+// Removes the last Unicode scalar value of a UTF-8 text.
+void pop_code_point(std::string& s) {
+  if (s.empty()) return;
+  std::size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+std::size_t code_point_count(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
+  const auto actions = binding_actions();
+  auto working = binding_texts_map(input_actions(), state);
+  for (std::size_t a : input_actions()) {
+    std::string& text = working[std::string(actions[a].setting)];
+    std::string out;
+    for (const auto& b : binding_text_parse(text)) {
+      if (b == k) continue;
+      if (!out.empty()) out += ' ';
+      out += key_binding_name(b);
+    }
+    text = out;
+  }
+  const std::string name(actions[action].setting);
+  auto it = working.find(name);
+  std::vector<KeyBinding> list = binding_text_parse(it == working.end() ? std::string() : it->second);
+  if (list.size() > 1) list.pop_back();
+  list.push_back(k);
+  std::string out;
+  for (const auto& b : list) {
+    if (!out.empty()) out += ' ';
+    out += key_binding_name(b);
+  }
+  if (it != working.end()) it->second = out;
+  else dvar_set(state, name, out);
+  for (const auto& [setting, text] : working)
+    if (dvar_get(state, setting) != text) dvar_set(state, setting, text);
+  state.capture_action = 255;
+  menu_run_script(state, kClickSound, "");
+}
+
+void key_capture(UiState& state, const MenuInputFrame& f) {
+  if (!state.capture_armed) {
+    if (f.keys_held.empty() && f.buttons_held.empty()) state.capture_armed = true;
+    return;
+  }
+  const auto actions = binding_actions();
+  if (state.capture_action >= actions.size()) {
+    state.capture_action = 255;
+    return;
+  }
+  if (!f.keys_pressed.empty()) {
+    if (f.pressed(KeyCode::Escape)) {
+      state.capture_action = 255;
+      return;
+    }
+    for (KeyCode k : f.keys_pressed) {
+      if (contains(f.pad_injected, k)) continue;
+      if (k == KeyCode::Backspace || k == KeyCode::Delete) {
+        dvar_set(state, actions[state.capture_action].setting, "");
+        state.capture_action = 255;
+        return;
+      }
+      const auto& bindable = bindable_keys();
+      if (std::find(bindable.begin(), bindable.end(), k) != bindable.end()) {
+        assign_binding(state, state.capture_action, KeyBinding{k});
+        return;
+      }
+      return;  // the first usable key is not bindable: keep listening
+    }
+  }
+  if (!f.buttons_pressed.empty()) assign_binding(state, state.capture_action, KeyBinding{f.buttons_pressed.front()});
+}
+
+void end_edit(UiState& state) { state.edit_menu.reset(); }
+
+void typed_text(UiState& state, const MenuInputFrame& f) {
+  auto edit_item = [&]() -> const Item* {
+    if (!state.edit_menu) return nullptr;
+    const OpenMenu* e = find_open(state, *state.edit_menu);
+    if (!e || state.edit_item >= e->menu->items.size()) {
+      end_edit(state);
+      return nullptr;
+    }
+    return &e->menu->items[state.edit_item];
+  };
+  auto limit_of = [](const Item& item) -> std::size_t {
+    if (const auto* ef = std::get_if<drelk::zone::generic::EditField>(&item.type_data))
+      if (ef->max_chars >= 1) return static_cast<std::size_t>(ef->max_chars);
+    return 32;
+  };
+  for (KeyCode k : f.key_events) {
+    const Item* item = edit_item();
+    if (!item) return;
+    if (k == KeyCode::Enter || k == KeyCode::NumpadEnter) {
+      const std::string menu = *state.edit_menu;
+      const std::string accept = item->on_accept;
+      end_edit(state);
+      menu_run_script(state, accept, menu);
+    } else if (k == KeyCode::Backspace) {
+      std::string v = dvar_get(state, item->dvar);
+      pop_code_point(v);
+      dvar_set(state, item->dvar, v);
+    } else if (k == KeyCode::Escape) {
+      end_edit(state);
+    }
+  }
+  for (const std::string& text : f.typed) {
+    const Item* item = edit_item();
+    if (!item) return;
+    const std::size_t limit = limit_of(*item);
+    std::string v = dvar_get(state, item->dvar);
+    std::size_t count = code_point_count(v);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t n = 1;
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b >= 0xF0) n = 4;
+      else if (b >= 0xE0) n = 3;
+      else if (b >= 0xC0) n = 2;
+      n = std::min(n, text.size() - i);
+      std::string_view ch(text.data() + i, n);
+      i += n;
+      std::uint32_t cp = b;
+      if (n == 2) cp = ((b & 0x1F) << 6) | (ch[1] & 0x3F);
+      if (cp < 32 || (cp >= 127 && cp <= 159)) continue;
+      if (count >= limit) break;
+      v += ch;
+      ++count;
+    }
+    dvar_set(state, item->dvar, v);
+  }
+}
+
+bool setting_item(const UiState& state, const Item& item) {
+  if (item.dvar.empty()) return false;
+  if (menu_item_setting_entry(state, item)) return true;
+  return item.item_type == 12 && base::to_ascii_lower(item.dvar).starts_with("ccamo_");
+}
+
+}  // namespace
+
+bool MenuInputFrame::held(eng::KeyCode k) const { return contains(keys_held, k); }
+bool MenuInputFrame::pressed(eng::KeyCode k) const { return contains(keys_pressed, k); }
+bool MenuInputFrame::held(eng::MouseButton b) const { return contains(buttons_held, b); }
+bool MenuInputFrame::pressed(eng::MouseButton b) const { return contains(buttons_pressed, b); }
+
+std::string slider_value_text(float min, float max, float step, float f) {
+  const double s = step != 0 ? step : 1.0;
+  const double raw = min + f * (static_cast<double>(max) - min);
+  const double v = round_half_away(round_half_away(raw / s) * s * 1000.0) / 1000.0;
+  return base::format_shortest(static_cast<float>(v));
+}
+
+std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPlacement& placement, const Item& item,
+                                     float x) {
+  const Rect r = menu_item_rect(state, item);
+  const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
+  float start = 0, length = 0;
+  if (base::to_ascii_lower(item.window.name).starts_with("set_")) {
+    start = p.x + 0.5811623f * p.w;
+    length = (0.8717435f - 0.5811623f) * p.w;
+  } else {
+    const float k = (r.horz_align == 4 || r.horz_align == 6) ? placement.width / 640.0f
+                    : r.horz_align == 5                        ? 1.0f
+                                                               : placement.scale;
+    start = p.x + (item.text_align_x + 46) * k;
+    length = 64 * k;
+  }
+  if (!(length > 1) || x < start - 8 || x > start + length + 8) return std::nullopt;
+  return std::clamp((x - start) / length, 0.0f, 1.0f);
+}
+
+bool setting_item_step(UiState& state, const Item& item, int direction) {
+  const SettingDefault* entry = menu_item_setting_entry(state, item);
+  if (!entry || direction == 0) return false;
+  const std::string key = entry->key;
+  const std::string value = dvar_get(state, key);
+  switch (entry->kind) {
+    case SettingKind::Toggle: {
+      const bool on = expr::text_number(value).value_or(0.0f) != 0.0f;
+      dvar_set(state, key, on ? "0" : "1");
+      return true;
+    }
+    case SettingKind::Choice: {
+      if (entry->choices.empty()) return false;
+      std::size_t i = 0;
+      for (std::size_t k = 0; k < entry->choices.size(); ++k)
+        if (base::iequals(entry->choices[k], value)) i = k;
+      const std::size_t n = entry->choices.size();
+      i = (i + n + static_cast<std::size_t>(direction > 0 ? 1 : n - 1)) % n;
+      dvar_set(state, key, entry->choices[i]);
+      return true;
+    }
+    case SettingKind::Slider: {
+      const float v = expr::text_number(value).value_or(entry->min);
+      const float range = entry->max - entry->min;
+      const float f = range != 0 ? (v + direction * entry->step - entry->min) / range : 0.0f;
+      dvar_set(state, key, slider_value_text(entry->min, entry->max, entry->step, std::clamp(f, 0.0f, 1.0f)));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void menu_press_item_by_label(UiState& state, std::string_view label) {
+  if (state.open.empty()) return;
+  const OpenMenu top = state.open.back();
+  const auto& items = top.menu->items;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    const Item& item = items[i];
+    if (item.window.static_flags & 0x100000u) continue;
+    if (item.item_type == 0 && item.action.empty()) continue;
+    if (!menu_item_visible(state, top, i)) continue;
+    if (!base::iequals(menu_item_text_expr_untrimmed(state, item), label)) continue;
+    menu_focus_item(state, std::pair{top.name, std::uint64_t(i)});
+    menu_item_click(state, top.name, i);
+    return;
+  }
+  spdlog::warn("ui shot: nothing labelled {}", label);
+}
+
+MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
+  MenuInputResult result;
+  state.escape_handled = false;
+  const draw::ScreenPlacement placement = draw::window_placement(f.window);
+  state.window_width = placement.width;
+  state.window_height = placement.height;
+  const float k = f.window.scale_factor > 0 ? f.window.scale_factor : 1.0f;
+  state.cursor_inside = false;
+  state.cursor_x = state.cursor_y = 0;
+  if (f.window.cursor) {
+    const auto [px, py] = *f.window.cursor;
+    if (px >= 0 && px < f.window.physical_width && py >= 0 && py < f.window.physical_height) {
+      state.cursor_inside = true;
+      state.cursor_x = px / k;
+      state.cursor_y = py / k;
+    }
+  }
+  const MouseButton left = MouseButton::left(), right = MouseButton::right();
+
+  auto finish = [&] {
+    if (auto saved = stats_save_if_dirty(state.stats); !saved)
+      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+    result.quit = state.quit_requested;
+    return result;
+  };
+
+  if (state.capture_action != 255) {
+    key_capture(state, f);
+    return finish();
+  }
+
+  // A focused setting item steps with the arrows and the right button; a slider follows a held left button.
+  if (const Item* item = focused_item(state); item && setting_item(state, *item) && !state.edit_menu) {
+    const int direction = (f.pressed(KeyCode::ArrowRight) ? 1 : 0) - (f.pressed(KeyCode::ArrowLeft) ? 1 : 0) -
+                          (f.pressed(right) ? 1 : 0);
+    if (direction != 0) {
+      setting_item_step(state, *item, direction);
+      menu_run_script(state, kClickSound, "");
+    }
+    item = focused_item(state);
+    const SettingDefault* entry = item ? menu_item_setting_entry(state, *item) : nullptr;
+    if (item && item->item_type == 10 && f.held(left) && !f.pressed(left) && entry &&
+        entry->kind == SettingKind::Slider && state.cursor_inside) {
+      if (auto fr = slider_fraction(state, placement, *item, state.cursor_x)) {
+        const std::string text = slider_value_text(entry->min, entry->max, entry->step, *fr);
+        if (text != dvar_get(state, item->dvar)) dvar_set(state, item->dvar, text);
+      }
+    }
+  }
+
+  // The server list scrolls with the wheel.
+  if (f.wheel != 0)
+    if (const Item* item = focused_item(state); item && item->item_type == 6 && item->special == 2.0f)
+      if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item->type_data)) {
+        const Rect r = menu_item_rect(state, *item);
+        const auto rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(r.h / std::max(box->element_height, 1.0f)));
+        const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(state.browser_rows) - rows);
+        state.browser_scroll = std::clamp<std::int64_t>(state.browser_scroll - 3 * (f.wheel > 0 ? 1 : -1), 0, last);
+      }
+
+  // Hover.
+  if (state.cursor_inside) {
+    auto hit = menu_item_hit_test(state, placement, state.cursor_x, state.cursor_y);
+    if (hit) {
+      if (!state.focus_menu || *state.focus_menu != hit->first || state.focus_item != hit->second)
+        menu_focus_item(state, hit);
+    } else if (state.focus_menu) {
+      menu_focus_item(state, std::nullopt);
+    }
+  }
+
+  const bool editing_at_start = state.edit_menu.has_value();
+  // Activation.
+  if (f.pressed(left) || (f.pressed(KeyCode::Enter) && !editing_at_start)) {
+    state.click_by_mouse = state.cursor_inside && f.pressed(left);
+    state.click_x = state.cursor_x;
+    if (state.focus_menu) {
+      const std::string menu = *state.focus_menu;
+      menu_item_click(state, menu, state.focus_item);
+    }
+  }
+
+  typed_text(state, f);
+
+  // Escape, and a click away from the edit field.
+  if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.open.empty()) {
+    const OpenMenu top = state.open.back();
+    if (top.name == "sp:main" || top.name == "sp:main_text") {
+      menu_close(state, "sp:main_text");
+      menu_close(state, "sp:main");
+    } else {
+      state.escape_handled = true;
+      menu_run_script(state, top.menu->on_esc, top.name);
+    }
+  } else if (editing_at_start && state.edit_menu && f.pressed(left)) {
+    if (!(state.focus_menu == state.edit_menu && state.focus_item == state.edit_item)) end_edit(state);
+  }
+
+  // Start requests.
+  if (state.start_campaign) {
+    state.start_campaign = false;
+    result.start_campaign = true;
+  }
+  if (state.start_hub) {
+    state.start_hub = false;
+    result.start_hub = true;
+  }
+  if (state.pending_map) {
+    result.start_map = std::move(state.pending_map);
+    state.pending_map.reset();
+    spdlog::info("ui: starting {}", *result.start_map);
+  }
+  return finish();
+}
+
+}  // namespace ui

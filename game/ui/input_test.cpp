@@ -1,0 +1,213 @@
+// The open-menu stack driven through the menu input step with the sample
+// install's menus: hover focus, clicks, Enter and Escape, the pad's keys,
+// items bound to settings (and the stats file they persist in), text entry
+// and key capture.
+#include "game/ui/input.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/activation.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+#include "tools/sample_install/ui.hpp"
+
+namespace ui {
+namespace {
+
+using eng::KeyCode;
+using eng::MouseButton;
+
+// A 1280 x 960 window: scale 2, no side bars.
+constexpr float kScale = 2;
+
+class MenuInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content = testing_support::sample_content();
+    ASSERT_TRUE(content);
+    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    menu_open(state, "main");
+  }
+  MenuInputFrame frame(std::optional<std::pair<float, float>> virtual_cursor = std::nullopt) {
+    MenuInputFrame f;
+    f.window.physical_width = 640 * kScale;
+    f.window.physical_height = 480 * kScale;
+    if (virtual_cursor) f.window.cursor = std::pair{virtual_cursor->first * kScale, virtual_cursor->second * kScale};
+    return f;
+  }
+  MenuInputFrame press(KeyCode k) {
+    MenuInputFrame f = frame(cursor);
+    f.keys_held = f.keys_pressed = f.key_events = {k};
+    return f;
+  }
+  MenuInputFrame click(float x, float y, MouseButton b = MouseButton::left()) {
+    cursor = std::pair{x, y};
+    MenuInputFrame f = frame(cursor);
+    f.buttons_held = f.buttons_pressed = {b};
+    return f;
+  }
+  MenuInputResult hover(float x, float y) {
+    cursor = std::pair{x, y};
+    return ui_input_step(state, frame(cursor));
+  }
+  // The centre of the named item of the top menu, in virtual units.
+  std::pair<float, float> centre(std::string_view name) {
+    const auto& items = state.open.back().menu->items;
+    for (const auto& i : items)
+      if (i.window.name == name) return {i.window.rect.x + i.window.rect.w / 2, i.window.rect.y + i.window.rect.h / 2};
+    ADD_FAILURE() << "no item " << name;
+    return {0, 0};
+  }
+  std::string top() const { return state.open.empty() ? "" : state.open.back().name; }
+
+  std::shared_ptr<const UiContent> content;
+  UiState state;
+  std::optional<std::pair<float, float>> cursor;
+};
+
+TEST_F(MenuInputTest, TheFocusFollowsTheCursorAndAClickActivates) {
+  auto [sx, sy] = centre("start");
+  hover(sx, sy);
+  ASSERT_TRUE(state.focus_menu);
+  EXPECT_EQ(*state.focus_menu, "main");
+  EXPECT_EQ(state.open.back().menu->items[state.focus_item].window.name, "start");
+  // Over the title (a decoration) nothing has the focus.
+  hover(320, 90);
+  EXPECT_FALSE(state.focus_menu);
+  // Enter with no focus activates nothing.
+  ui_input_step(state, press(KeyCode::Enter));
+  EXPECT_EQ(top(), "main");
+
+  auto [ox, oy] = centre("options");
+  ui_input_step(state, click(ox, oy));
+  EXPECT_EQ(top(), "options");
+  // Escape runs the top menu's onESC.
+  ui_input_step(state, press(KeyCode::Escape));
+  EXPECT_EQ(top(), "main");
+  EXPECT_TRUE(state.escape_handled);
+  // Outside the window the cursor is not inside and nothing is hovered.
+  MenuInputFrame outside = frame();
+  outside.window.cursor = std::pair{-5.0f, 10.0f};
+  ui_input_step(state, outside);
+  EXPECT_FALSE(state.cursor_inside);
+}
+
+TEST_F(MenuInputTest, TheStartButtonLeavesAStartAndQuitAsksFirst) {
+  auto [sx, sy] = centre("start");
+  MenuInputResult r = ui_input_step(state, click(sx, sy));
+  ASSERT_TRUE(r.start_map);
+  EXPECT_EQ(*r.start_map, dvar_get(state, "ui_mapname"));
+  EXPECT_FALSE(state.pending_map);  // taken once
+
+  auto [qx, qy] = centre("quit");
+  ui_input_step(state, click(qx, qy));
+  ASSERT_EQ(top(), "popmenu_quit");
+  auto [nx, ny] = centre("no");
+  r = ui_input_step(state, click(nx, ny));
+  EXPECT_EQ(top(), "main");
+  EXPECT_FALSE(r.quit);
+  ui_input_step(state, click(qx, qy));
+  auto [yx, yy] = centre("yes");
+  r = ui_input_step(state, click(yx, yy));
+  EXPECT_TRUE(r.quit);
+}
+
+TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-ui-input-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  state.stats.save_path = dir / "stats.txt";
+  menu_open(state, "options");
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  auto [x, y] = centre("sensitivity");
+  hover(x, y);
+  ui_input_step(state, press(KeyCode::ArrowRight));
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.5");
+  // The right button steps back.
+  ui_input_step(state, click(x, y, MouseButton::right()));
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  ui_input_step(state, press(KeyCode::ArrowRight));
+  // A click on the bar sets the value at that point: the bar starts 46 units right of the label offset.
+  const Item* slider = nullptr;
+  for (const auto& i : state.open.back().menu->items)
+    if (i.dvar == "sensitivity") slider = &i;
+  ASSERT_TRUE(slider);
+  const float bar_start = slider->window.rect.x + slider->text_align_x + 46;
+  ui_input_step(state, click(bar_start + 32, y));  // half way
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "15.5");
+
+  auto [tx, ty] = centre("ui_invertmouse");
+  ui_input_step(state, click(tx, ty));
+  EXPECT_EQ(dvar_get(state, "ui_invertmouse"), "1");
+  auto [fx, fy] = centre("r_texfilter");
+  ui_input_step(state, click(fx, fy));
+  EXPECT_EQ(dvar_get(state, "r_texfilter"), "16");  // from trilinear to the next choice
+
+  // The step saved the changed settings; a new state reads them back.
+  StatsStore reread = stats_store_load(std::nullopt, dir / "stats.txt");
+  UiState again = ui_state_new(content, default_setting_pages(), std::move(reread));
+  EXPECT_EQ(dvar_get(again, "sensitivity"), "15.5");
+  EXPECT_EQ(dvar_get(again, "ui_invertmouse"), "1");
+  EXPECT_EQ(dvar_get(again, "r_texfilter"), "16");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(MenuInputTest, TextEntryTypesIntoTheFieldUpToItsLimit) {
+  menu_open(state, "options");
+  auto [x, y] = centre("tarnwick_player_name");
+  ui_input_step(state, click(x, y));
+  ASSERT_TRUE(state.edit_menu);
+  dvar_set(state, "tarnwick_player_name", "");
+  MenuInputFrame f = frame(cursor);
+  f.typed = {"Ann\t", "a\nb", "0123456789abcdefgh"};
+  ui_input_step(state, f);
+  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789a");  // 16 characters, no controls
+  ui_input_step(state, press(KeyCode::Backspace));
+  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
+  // Escape ends the edit, keeps the text and does not close the page.
+  ui_input_step(state, press(KeyCode::Escape));
+  EXPECT_FALSE(state.edit_menu);
+  EXPECT_EQ(top(), "options");
+  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
+  ui_input_step(state, press(KeyCode::Escape));
+  EXPECT_EQ(top(), "main");
+}
+
+TEST_F(MenuInputTest, ABindingItemCapturesTheNextKeyAfterARelease) {
+  menu_open(state, "options");
+  auto [x, y] = centre("bind_forward");
+  ui_input_step(state, click(x, y));
+  ASSERT_NE(state.capture_action, 255);
+  // Still held: not armed, nothing bound.
+  MenuInputFrame held = frame(cursor);
+  held.buttons_held = {MouseButton::left()};
+  ui_input_step(state, held);
+  EXPECT_FALSE(state.capture_armed);
+  ui_input_step(state, frame(cursor));
+  EXPECT_TRUE(state.capture_armed);
+  // A key that cannot be bound leaves the capture listening.
+  ui_input_step(state, press(KeyCode::F10));
+  EXPECT_NE(state.capture_action, 255);
+  // KeyS belongs to "back": it moves to "forward", which keeps its first key.
+  ui_input_step(state, press(KeyCode::KeyS));
+  EXPECT_EQ(state.capture_action, 255);
+  EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyS");
+  EXPECT_EQ(dvar_get(state, "bind_back"), "");
+}
+
+TEST_F(MenuInputTest, PressingAnItemByItsLabel) {
+  menu_press_item_by_label(state, "OPTIONS");
+  EXPECT_EQ(top(), "options");
+  menu_press_item_by_label(state, "nothing like this");
+  EXPECT_EQ(top(), "options");
+}
+
+TEST(SliderValues, RoundToTheStepAndToThousandths) {
+  EXPECT_EQ(slider_value_text(1, 30, 0.5f, 0.5f), "15.5");
+  EXPECT_EQ(slider_value_text(0, 1, 0.05f, 0.333f), "0.35");
+  EXPECT_EQ(slider_value_text(65, 80, 1, 1), "80");
+  EXPECT_EQ(slider_value_text(0, 10, 0, 0.25f), "3");  // no step: whole numbers, halves away from zero
+}
+
+}  // namespace
+}  // namespace ui

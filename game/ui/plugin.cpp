@@ -1,0 +1,397 @@
+#include "game/ui/plugin.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
+#include "game/textures/engine_image.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/keys.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/shot.hpp"
+#include "game/ui/stats.hpp"
+
+namespace ui {
+namespace {
+
+eng::Window* primary_window(eng::World& world) {
+  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
+  return nullptr;
+}
+const eng::Window* primary_window_view(const eng::World& world) {
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) return &w;
+  return nullptr;
+}
+
+draw::WindowView window_view(const eng::World& world) {
+  draw::WindowView v;
+  if (const eng::Window* w = primary_window_view(world)) {
+    v.physical_width = static_cast<float>(w->size.x);
+    v.physical_height = static_cast<float>(w->size.y);
+    v.scale_factor = w->scale_factor;
+    if (auto c = w->cursor_position()) v.cursor = std::pair{c->x, c->y};
+  }
+  return v;
+}
+
+// Decoded pictures go to the engine's UI images (which also know their sizes);
+// without a renderer nothing can be shown and nothing is added.
+assets::ImageAdder image_adder(eng::World& world) {
+  auto* render = world.try_resource_mut<eng::RenderAssets>();
+  auto* images = world.try_resource_mut<eng::UiImages>();
+  if (!render || !images) return [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
+  return [render, images](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
+    static std::uint64_t next = 0;
+    return images->add(*render, fmt::format("tarnwick_ui/{}", next++), textures::to_engine_image(image));
+  };
+}
+
+void request_state(eng::World& world, GameState s) { world.resource_mut<eng::NextState<GameState>>().set(s); }
+
+void ui_start(eng::World& world) {
+  world.spawn(eng::Camera2d{}, FrontendCamera{});
+  if (eng::Window* w = primary_window(world)) {
+    w->cursor.visible = false;
+    w->cursor.grab_mode = eng::CursorGrabMode::None;
+  }
+  std::optional<std::string> notice;
+  if (const auto* n = world.try_resource<FrontEndNotice>()) {
+    notice = n->message;
+    world.remove_resource<FrontEndNotice>();
+  }
+  if (auto* state = world.try_resource_mut<UiState>()) {
+    state->open.clear();
+    state->focus_menu.reset();
+    menu_open(*state, "main");
+    if (state->reopen_private_match) {
+      state->reopen_private_match = false;
+      menu_open(*state, "private_match");
+    }
+    if (notice) show_front_end_message(*state, *notice);
+    return;
+  }
+  auto content = assets::ui_content_load();
+  if (!content) {
+    spdlog::error("ui: can't load the menus ({}); starting a match instead", content.error().to_string());
+    if (notice) spdlog::error("{}", *notice);
+    request_state(world, GameState::Loading);
+    return;
+  }
+  UiState state = ui_state_new(std::make_shared<const UiContent>(std::move(*content)), default_setting_pages(),
+                               stats_file_load(stats_use_profile()));
+  menu_open(state, "main");
+  if (notice) show_front_end_message(state, *notice);
+  world.insert_resource(UiImageCaches{});
+  world.insert_resource(std::move(state));
+}
+
+MenuInputFrame input_frame(eng::World& world) {
+  MenuInputFrame f;
+  f.window = window_view(world);
+  if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>()) {
+    for (auto k : keys->get_pressed()) f.keys_held.push_back(k);
+    for (auto k : keys->get_just_pressed()) f.keys_pressed.push_back(k);
+  }
+  if (const auto* buttons = world.try_resource<eng::ButtonInput<eng::MouseButton>>()) {
+    for (auto b : buttons->get_pressed()) f.buttons_held.push_back(b);
+    for (auto b : buttons->get_just_pressed()) f.buttons_pressed.push_back(b);
+  }
+  if (const auto* scroll = world.try_resource<eng::AccumulatedMouseScroll>()) f.wheel = scroll->delta.y;
+  for (const auto& k : world.read<eng::KeyboardInput>())
+    if (k.state == eng::ButtonState::Pressed) f.key_events.push_back(k.key);
+  for (const auto& t : world.read<eng::TextInput>()) f.typed.push_back(t.text);
+  return f;
+}
+
+void ui_input_update(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  MenuInputFrame frame = input_frame(world);
+  MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
+  if (result.start_map) {
+    world.insert_resource(startup::SelectedMap{hq::set_current_map(*result.start_map)});
+    request_state(world, GameState::Loading);
+  }
+  if (result.quit) world.send(eng::AppExit::success());
+}
+
+// The same input system in the front end and in a match (two registrations).
+void ui_input_frontend(eng::World& world) { ui_input_update(world); }
+void ui_input_in_match(eng::World& world) { ui_input_update(world); }
+
+void loading_screen(eng::World& world) {
+  world.resource_mut<draw::DrawList>().clear();
+  if (state::campaign_loading_screen_flag().load()) return;
+  if (!world.try_resource<UiState>()) return;
+  const draw::WindowView view = window_view(world);
+  auto commands = draw::loading_screen_draw(world.resource<UiState>(), hq::current_map_name(), view);
+  assets::ImageAdder add = image_adder(world);
+  const auto& state = world.resource<UiState>();
+  auto& caches = world.resource_mut<UiImageCaches>();
+  draw::ImageSource images{*state.content, caches.cache, add};
+  draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
+}
+
+void ui_enter_match(eng::World& world) {
+  std::vector<eng::Entity> cameras;
+  for (auto [e] : world.query<>(eng::With<FrontendCamera>{})) cameras.push_back(e);
+  for (eng::Entity e : cameras) world.despawn(e);
+  if (auto* state = world.try_resource_mut<UiState>()) {
+    state->in_match = true;
+    if (auto saved = stats_save_if_dirty(state->stats); !saved)
+      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+  }
+  auto& pool = world.resource_mut<draw::SpritePool>();
+  std::vector<eng::Entity> sprites = std::move(pool.sprites);
+  pool.sprites.clear();
+  for (eng::Entity e : sprites) world.despawn(e);
+  world.resource_mut<draw::DrawList>().clear();
+  if (eng::Window* w = primary_window(world)) w->cursor.visible = true;
+}
+
+void ui_leave_match(eng::World& world) {
+  auto* state = world.try_resource_mut<UiState>();
+  if (!state) return;
+  state->in_match = false;
+  if (auto saved = stats_save_if_dirty(state->stats); !saved)
+    spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+}
+
+void draw_list_reset(eng::World& world) {
+  world.resource_mut<draw::DrawList>().clear();
+  auto& pool = world.resource_mut<draw::NodePool>();
+  pool.nodes = {};
+  pool.roots = {};
+}
+
+// The menus over a match: the open stack and the cursor.
+void ui_draw_system(eng::World& world) {
+  world.resource_mut<draw::DrawList>().clear();
+  if (!world.try_resource<UiState>()) return;
+  if (world.resource<UiState>().open.empty()) return;
+  const draw::WindowView view = window_view(world);
+  assets::ImageAdder add = image_adder(world);
+  const auto& state = world.resource<UiState>();
+  auto& caches = world.resource_mut<UiImageCaches>();
+  draw::ImageSource images{*state.content, caches.cache, add};
+  draw::menu_draw_dispatch(state, images, view, world.resource_mut<draw::DrawList>());
+}
+
+bool not_in_game(const eng::World& world) {
+  const auto* s = world.try_resource<eng::State<GameState>>();
+  return !s || s->get() != GameState::InGame;
+}
+bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+
+glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
+std::optional<glm::vec4> source_of(const draw::DrawItem& it) {
+  if (!it.source) return std::nullopt;
+  return glm::vec4(it.source->min_x, it.source->min_y, it.source->max_x, it.source->max_y);
+}
+
+}  // namespace
+
+void show_front_end_message(UiState& state, const std::string& message) {
+  spdlog::warn("ui: {}", message);
+  state.front_end_message = message;
+  dvar_set(state, "com_errormessage", message);
+  menu_open(state, "error_popmenu");
+}
+
+void return_to_front_end(eng::World& world, std::string message) {
+  world.insert_resource(FrontEndNotice{std::move(message)});
+  request_state(world, GameState::Frontend);
+}
+
+std::vector<SettingDefault> default_setting_pages() {
+  std::vector<SettingDefault> pages;
+  auto slider = [&](const char* key, const char* def, float min, float max, float step, std::uint32_t decimals) {
+    SettingDefault d;
+    d.key = key;
+    d.default_text = def;
+    d.kind = SettingKind::Slider;
+    d.min = min;
+    d.max = max;
+    d.step = step;
+    d.decimals = decimals;
+    pages.push_back(std::move(d));
+  };
+  auto toggle = [&](const char* key, const char* def) {
+    SettingDefault d;
+    d.key = key;
+    d.default_text = def;
+    d.kind = SettingKind::Toggle;
+    pages.push_back(std::move(d));
+  };
+  slider("sensitivity", "5", 1, 30, 0.5f, 1);
+  slider("cg_fov", "65", 65, 80, 1, 0);
+  slider("snd_volume", "0.8", 0, 1, 0.05f, 2);
+  toggle("ui_invertmouse", "0");
+  toggle("cg_drawfps", "0");
+  {
+    SettingDefault d;
+    d.key = "r_texfilter";
+    d.default_text = "trilinear";
+    d.kind = SettingKind::Choice;
+    d.choices = {"bilinear", "trilinear", "16"};
+    pages.push_back(std::move(d));
+  }
+  const auto actions = binding_actions();
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    SettingDefault d;
+    d.key = std::string(actions[i].setting);
+    d.default_text = key_binding_name(actions[i].default_binding);
+    d.kind = SettingKind::KeyBinding;
+    d.binding = static_cast<std::uint8_t>(i);
+    pages.push_back(std::move(d));
+  }
+  return pages;
+}
+
+void frontend_menu_draw(eng::World& world) {
+  world.resource_mut<draw::DrawList>().clear();
+  if (!world.try_resource<UiState>()) return;
+  const draw::WindowView view = window_view(world);
+  assets::ImageAdder add = image_adder(world);
+  const auto& state = world.resource<UiState>();
+  auto& caches = world.resource_mut<UiImageCaches>();
+  draw::ImageSource images{*state.content, caches.cache, add};
+  draw::menu_draw_dispatch(state, images, view, world.resource_mut<draw::DrawList>());
+}
+
+namespace draw {
+
+void draw_list_to_sprites(eng::World& world) {
+  const DrawList& list = world.resource<DrawList>();
+  float W = 640, H = 480;
+  if (const eng::Window* w = primary_window_view(world)) {
+    const float k = w->scale_factor > 0 ? w->scale_factor : 1.0f;
+    W = static_cast<float>(w->size.x) / k;
+    H = static_cast<float>(w->size.y) / k;
+  } else if (auto size = eng::ui_default_target_size(world)) {
+    W = size->x;
+    H = size->y;
+  }
+  std::vector<DrawItem> items;
+  for (const DrawItem& it : list.items)
+    if (it.w > 0 && it.h > 0) items.push_back(it);
+  auto& pool = world.resource_mut<SpritePool>();
+  std::vector<eng::Entity> sprites = pool.sprites;
+  std::size_t k = 0;
+  for (; k < items.size(); ++k) {
+    const DrawItem& it = items[k];
+    eng::Transform tf;
+    tf.translation = {it.x + it.w / 2 - W / 2, H / 2 - (it.y + it.h / 2), -900.0f + 0.01f * static_cast<float>(k)};
+    tf.rotation = glm::quat(std::cos(-it.rotation / 2), 0, 0, std::sin(-it.rotation / 2));
+    eng::Sprite sprite;
+    sprite.image = it.image;
+    sprite.color = linear_colour(it.colour);
+    sprite.custom_size = glm::vec2(it.w, it.h);
+    sprite.source = source_of(it);
+    sprite.flip_x = it.flip_x;
+    sprite.flip_y = it.flip_y;
+    if (k < sprites.size()) {
+      const eng::Entity e = sprites[k];
+      if (!world.is_alive(e)) continue;
+      world.insert(e, std::move(sprite), tf, eng::Visibility::Inherited);
+    } else {
+      sprites.push_back(world.spawn(std::move(sprite), tf, eng::Visibility::Inherited, UiSprite{}));
+    }
+  }
+  for (std::size_t i = k; i < sprites.size(); ++i)
+    if (world.is_alive(sprites[i]))
+      if (auto* v = world.get<eng::Visibility>(sprites[i]); v && *v != eng::Visibility::Hidden)
+        *world.get_mut<eng::Visibility>(sprites[i]) = eng::Visibility::Hidden;
+  world.resource_mut<SpritePool>().sprites = std::move(sprites);
+}
+
+void draw_list_to_nodes(eng::World& world) {
+  const DrawList& list = world.resource<DrawList>();
+  for (std::uint8_t layer = 0; layer < 2; ++layer) {
+    std::vector<DrawItem> items;
+    for (const DrawItem& it : list.items)
+      if (it.layer == layer && it.w > 0 && it.h > 0) items.push_back(it);
+    auto& pool = world.resource_mut<NodePool>();
+    if (items.empty() && pool.nodes[layer].empty()) continue;
+    if (!pool.roots[layer]) {
+      eng::Node root;
+      root.position_type = eng::PositionType::Absolute;
+      root.width = eng::Val::percent(100);
+      root.height = eng::Val::percent(100);
+      const eng::Entity r =
+          world.spawn(std::move(root), eng::GlobalZIndex{layer == 0 ? 1000 : 1002}, eng::Name{"in-game ui"});
+      world.resource_mut<NodePool>().roots[layer] = r;
+    }
+    const eng::Entity root = *world.resource<NodePool>().roots[layer];
+    std::vector<eng::Entity> nodes = world.resource<NodePool>().nodes[layer];
+    std::size_t k = 0;
+    for (; k < items.size(); ++k) {
+      const DrawItem& it = items[k];
+      eng::Node node;
+      node.position_type = eng::PositionType::Absolute;
+      node.left = eng::Val::px(it.x);
+      node.top = eng::Val::px(it.y);
+      node.width = eng::Val::px(it.w);
+      node.height = eng::Val::px(it.h);
+      eng::ImageNode image{it.image, linear_colour(it.colour), source_of(it), it.flip_x, it.flip_y};
+      eng::UiTransform tf;
+      tf.rotation = it.rotation;
+      if (k >= nodes.size()) {
+        nodes.push_back(world.spawn(std::move(node), std::move(image), tf, eng::Visibility::Inherited, UiImageNode{},
+                                    eng::ChildOf{root}));
+        continue;
+      }
+      const eng::Entity e = nodes[k];
+      if (!world.is_alive(e)) continue;
+      if (const auto* n = world.get<eng::Node>(e); !n || !(*n == node)) world.insert(e, std::move(node));
+      if (const auto* i = world.get<eng::ImageNode>(e); !i || !(*i == image)) world.insert(e, std::move(image));
+      if (const auto* t = world.get<eng::UiTransform>(e); !t || !(*t == tf)) world.insert(e, tf);
+      if (const auto* v = world.get<eng::Visibility>(e); !v || *v != eng::Visibility::Inherited)
+        world.insert(e, eng::Visibility::Inherited);
+    }
+    for (std::size_t i = k; i < nodes.size(); ++i)
+      if (world.is_alive(nodes[i]))
+        if (const auto* v = world.get<eng::Visibility>(nodes[i]); v && *v != eng::Visibility::Hidden)
+          world.insert(nodes[i], eng::Visibility::Hidden);
+    world.resource_mut<NodePool>().nodes[layer] = std::move(nodes);
+  }
+}
+
+}  // namespace draw
+
+void UiPlugin::build(eng::App& app) {
+  app.init_resource<draw::DrawList>();
+  app.init_resource<draw::SpritePool>();
+  app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
+  app.add_systems(eng::Update, ui_input_frontend)
+      .in_set(MenuSet::MenuInput)
+      .run_if(eng::in_state(GameState::Frontend));
+  app.add_systems(eng::Update, frontend_menu_draw).after(MenuSet::MenuInput).run_if(eng::in_state(GameState::Frontend));
+  app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading));
+  app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).run_if(not_in_game);
+  app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
+  app.init_resource<draw::NodePool>();
+  app.add_systems(eng::Update, ui_input_in_match)
+      .in_set(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+  app.add_systems(eng::Update, ui_draw_system)
+      .after(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+  app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
+  if (shot::shot_enabled()) shot::add_shot_driver(app);
+}
+
+}  // namespace ui

@@ -1,0 +1,280 @@
+#include "game/ui/shot.hpp"
+
+#include <filesystem>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::shot {
+namespace {
+
+struct ShotFolder {
+  std::string folder;
+  bool on = true;
+};
+struct ShotDriver {
+  std::uint32_t step = 0;
+  double next = 0;
+  std::optional<eng::KeyCode> held_key;  // a "hold:" key waiting for its release
+};
+
+void shot_take(eng::World& world, const std::string& name) {
+  const auto& folder = world.resource<ShotFolder>().folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const auto path = std::filesystem::path(folder) / (name + ".png");
+  spdlog::info("ui shot: {}", path.string());
+  if (world.try_resource<eng::RenderAssets>()) world.send(eng::ScreenshotRequest{path, {}});
+}
+
+std::vector<std::string> env_list(const char* name) {
+  auto v = base::env_text(name);
+  if (!v || v->empty()) return {};
+  return split_list(*v);
+}
+
+eng::ButtonInput<eng::KeyCode>* keys(eng::World& w) { return w.try_resource_mut<eng::ButtonInput<eng::KeyCode>>(); }
+eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
+  return w.try_resource_mut<eng::ButtonInput<eng::MouseButton>>();
+}
+
+void menu_step(eng::World& world, UiState& state, const std::string& entry) {
+  MenuStep step = parse_menu_step(entry);
+  menu_focus_item(state, std::nullopt);
+  if (!step.menu.empty() && !step.menu.starts_with('~')) menu_open(state, step.menu);
+  for (const auto& [name, value] : step.settings) dvar_set(state, name, value);
+  // Weapon-preview drags need the previews, which come with the lobby screens.
+  if (!step.label.empty()) menu_press_item_by_label(state, step.label);
+  (void)world;
+}
+
+void match_step(eng::World& world, UiState& state, const std::string& entry, bool press) {
+  if (entry.starts_with('#')) {
+    if (press) menu_press_item_by_label(state, entry.substr(1));
+    return;
+  }
+  if (entry.starts_with('p')) {
+    const auto colon = entry.find_first_of(":#");
+    if (colon == std::string::npos) return;
+    auto slot = parse_slot_index(std::string_view(entry).substr(1, colon - 1));
+    if (!slot || !press) return;
+    if (entry[colon] == '#') {
+      if (*slot == 0) menu_press_item_by_label(state, entry.substr(colon + 1));
+      return;
+    }
+    const std::string rest = entry.substr(colon + 1);
+    SlotPress p;
+    p.slot = *slot;
+    if (rest.starts_with("dir:")) {
+      p.direction = true;
+      const std::string d = rest.substr(4);
+      if (d == "up") p.dy = -1;
+      else if (d == "down") p.dy = 1;
+      else if (d == "left") p.dx = -1;
+      else if (d == "right") p.dx = 1;
+      else return;
+    } else if (auto k = key_name_parse(rest)) {
+      p.key = k;
+      p.dy = static_cast<std::int32_t>(world.resource<ShotDriver>().step);
+    } else {
+      return;
+    }
+    world.resource_mut<SlotPresses>().queue.push_back(p);
+    return;
+  }
+  auto* b = buttons(world);
+  if (entry == "hold:MouseLeft" || entry == "hold:MouseRight") {
+    if (press && b) b->press(entry == "hold:MouseLeft" ? eng::MouseButton::left() : eng::MouseButton::right());
+    return;
+  }
+  const bool hold = entry.starts_with("hold:");
+  if (!hold && !entry.starts_with("key:")) return;
+  auto k = key_name_parse(std::string_view(entry).substr(hold ? 5 : 4));
+  if (!k) return;
+  auto* kb = keys(world);
+  if (!kb) return;
+  if (press) {
+    kb->press(*k);
+    if (hold) world.resource_mut<ShotDriver>().held_key = k;
+  } else if (!hold) {
+    kb->release(*k);
+  }
+}
+
+void ui_shot_driver(eng::World& world) {
+  const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
+  if (now < 3.0 || now < world.resource<ShotDriver>().next) return;
+  if (!world.try_resource<UiState>()) return;
+  auto& driver = world.resource_mut<ShotDriver>();
+  const std::uint32_t s = driver.step++;
+  driver.next = now + 1.0;
+  const auto menus = env_list("TARNWICK_UIMENUS");
+  const std::uint32_t L = static_cast<std::uint32_t>(menus.size());
+  const auto* app_state = world.try_resource<eng::State<GameState>>();
+  const bool in_game = app_state && app_state->get() == GameState::InGame;
+
+  if (s == 0) return shot_take(world, "0_main");
+  if (s == 1) {
+    auto& state = world.resource_mut<UiState>();
+    if (state.open.empty()) return;
+    const OpenMenu top = state.open.back();
+    const auto& items = top.menu->items;
+    std::optional<std::size_t> pick;
+    for (std::size_t i = 0; i < items.size() && !pick; ++i)
+      if (items[i].action.find("createserver") != std::string::npos) pick = i;
+    for (std::size_t i = 0; i < items.size() && !pick; ++i)
+      if (items[i].window.name == "modern_1") pick = i;
+    if (pick) menu_focus_item(state, std::pair{top.name, std::uint64_t(*pick)});
+    return;
+  }
+  if (s == 2) return shot_take(world, "1_main_focus");
+  if (s >= 3 && s <= 2 * L + 2) {
+    const std::uint32_t o = (s - 3) / 2;
+    if (s % 2 == 1) menu_step(world, world.resource_mut<UiState>(), menus[o]);
+    else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
+    return;
+  }
+  if (s == 2 * L + 3 && !in_game) {
+    auto& state = world.resource_mut<UiState>();
+    state.pending_map = dvar_get(state, "ui_mapname");
+    return;
+  }
+  const std::uint32_t V = 2 * L + 8;
+  if (!in_game || s < V) return;
+  const auto game = env_list("TARNWICK_UIGAME");
+  const std::uint32_t G = static_cast<std::uint32_t>(game.size());
+  const std::uint32_t d = s - V;
+  if (d == 2 * G) {
+    shot_take(world, "9_ingame");
+    world.resource_mut<ShotDriver>().next = now + 1.5;
+    return;
+  }
+  if (d == 2 * G + 1) {
+    shot_take(world, "9_ingame");
+    world.send(eng::AppExit::success());
+    return;
+  }
+  if (d > 2 * G) return;
+  const std::uint32_t w = d / 2;
+  auto& state = world.resource_mut<UiState>();
+  if (d % 2 == 0) {
+    if (d > 0) {
+      auto& drv = world.resource_mut<ShotDriver>();
+      if (drv.held_key) {
+        if (auto* kb = keys(world)) kb->release(*drv.held_key);
+        drv.held_key.reset();
+      }
+      if (auto* b = buttons(world)) {
+        b->release(eng::MouseButton::right());
+        b->release(eng::MouseButton::left());
+      }
+    }
+    if (w < G) match_step(world, state, game[w], true);
+  } else if (w < G) {
+    match_step(world, state, game[w], false);
+    shot_take(world, "g" + std::to_string(w) + "_" + shot_safe_name(game[w], "#: "));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> split_list(std::string_view list) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    auto c = list.find(',', start);
+    out.emplace_back(list.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start));
+    if (c == std::string_view::npos) break;
+    start = c + 1;
+  }
+  return out;
+}
+
+MenuStep parse_menu_step(std::string_view entry) {
+  MenuStep step;
+  const auto mark = entry.find_first_of("#@");
+  step.menu = std::string(entry.substr(0, mark));
+  if (mark == std::string_view::npos) return step;
+  std::string_view rest = entry.substr(mark);
+  if (rest.starts_with('#')) {
+    const auto at = rest.find('@');
+    step.label = std::string(rest.substr(1, at == std::string_view::npos ? std::string_view::npos : at - 1));
+    rest = at == std::string_view::npos ? std::string_view{} : rest.substr(at);
+  }
+  if (rest.starts_with('@')) {
+    for (const std::string& s : [&] {
+           std::vector<std::string> parts;
+           std::string_view list = rest.substr(1);
+           std::size_t start = 0;
+           for (;;) {
+             auto c = list.find(';', start);
+             parts.emplace_back(list.substr(start, c == std::string_view::npos ? std::string_view::npos : c - start));
+             if (c == std::string_view::npos) break;
+             start = c + 1;
+           }
+           return parts;
+         }()) {
+      const auto eq = s.find('=');
+      if (eq == std::string::npos) step.settings.emplace_back(s, "");
+      else step.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+    }
+  }
+  return step;
+}
+
+std::string shot_safe_name(std::string_view text, std::string_view chars) {
+  std::string out(text);
+  for (char& c : out)
+    if (chars.find(c) != std::string_view::npos) c = '_';
+  return out;
+}
+
+std::optional<eng::KeyCode> key_name_parse(std::string_view text) {
+  using K = eng::KeyCode;
+  static constexpr std::pair<std::string_view, K> kKeys[] = {
+      {"F5", K::F5},         {"Tab", K::Tab},       {"KeyG", K::KeyG},           {"KeyR", K::KeyR},
+      {"KeyW", K::KeyW},     {"KeyF", K::KeyF},     {"KeyC", K::KeyC},           {"KeyA", K::KeyA},
+      {"KeyD", K::KeyD},     {"Enter", K::Enter},   {"Space", K::Space},         {"Digit1", K::Digit1},
+      {"Digit2", K::Digit2}, {"Digit3", K::Digit3}, {"Digit4", K::Digit4},       {"Digit5", K::Digit5},
+      {"Digit6", K::Digit6}, {"Digit7", K::Digit7}, {"Digit8", K::Digit8},       {"Digit9", K::Digit9},
+      {"Escape", K::Escape}, {"ShiftLeft", K::ShiftLeft}, {"ControlLeft", K::ControlLeft}};
+  for (const auto& [name, key] : kKeys)
+    if (name == text) return key;
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> parse_slot_index(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (v < 1) return std::nullopt;
+  return v - 1;
+}
+
+bool shot_enabled() { return base::env_text("TARNWICK_UISHOT").has_value(); }
+
+void add_shot_driver(eng::App& app) {
+  app.insert_resource(ShotFolder{*base::env_text("TARNWICK_UISHOT"), true});
+  app.init_resource<ShotDriver>();
+  app.init_resource<SlotPresses>();
+  app.insert_resource(eng::audio::GlobalVolume{0.0f});
+  app.add_systems(eng::PreUpdate, ui_shot_driver).after(eng::InputSystems::Update);
+}
+
+}  // namespace ui::shot

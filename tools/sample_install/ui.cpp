@@ -1,0 +1,443 @@
+#include "tools/sample_install/ui.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/fs.hpp"
+#include "engine/text/font.hpp"
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace sample_install {
+namespace {
+namespace tw = testing::drelk;
+
+constexpr int kAtlasSize = 256;
+constexpr const char* kFontImage = "sample_ui_font";
+constexpr const char* kCursorImage = "sample_ui_cursor";
+constexpr const char* kLoadImage = "sample_ui_loadscreen";
+
+struct GlyphRec {
+  std::uint16_t letter = 0;
+  std::int8_t x0 = 0, y0 = 0;
+  std::uint8_t dx = 0, w = 0, h = 0;
+  float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+};
+struct Atlas {
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(kAtlasSize * kAtlasSize * 4, 0);
+  std::vector<GlyphRec> glyphs;
+};
+
+// The printable ASCII glyphs, white with coverage in alpha, from the bundled
+// font; without it each glyph is a plain block so texts still show.
+const Atlas& font_atlas() {
+  static const Atlas atlas = [] {
+    Atlas a;
+    std::unique_ptr<eng::text::SizedFace> face;
+    if (auto font = eng::text::Font::load(eng::text::default_font_path()))
+      if (auto f = eng::text::SizedFace::create(*font, {}, font->em_size_for_height(kUiFontPixelHeight)))
+        face = std::move(*f);
+    const int ascent = face ? static_cast<int>(std::lround(face->metrics().ascent)) : 18;
+    int px = 1, py = 1, row = 0;
+    for (char32_t c = 32; c < 127; ++c) {
+      GlyphRec g;
+      g.letter = static_cast<std::uint16_t>(c);
+      eng::text::GlyphBitmap bm;
+      if (face) {
+        const std::uint32_t id = face->glyph_index(c);
+        if (auto b = face->rasterize(id)) bm = std::move(*b);
+        bm.advance = face->advance(id);
+      } else if (c != ' ') {
+        bm.width = 10;
+        bm.height = 16;
+        bm.left = 1;
+        bm.top = 16;
+        bm.coverage.assign(160, 255);
+        bm.advance = 12;
+      } else {
+        bm.advance = 8;
+      }
+      bm.width = std::min(bm.width, 60);
+      bm.height = std::min(bm.height, 60);
+      if (px + bm.width + 1 > kAtlasSize) {
+        px = 1;
+        py += row + 1;
+        row = 0;
+      }
+      if (py + bm.height + 1 > kAtlasSize) break;
+      for (int y = 0; y < bm.height; ++y)
+        for (int x = 0; x < bm.width; ++x) {
+          const std::size_t src = static_cast<std::size_t>(y) * static_cast<std::size_t>(bm.width) + x;
+          const std::uint8_t cov = src < bm.coverage.size() ? bm.coverage[src] : 0;
+          std::uint8_t* p = &a.rgba[(static_cast<std::size_t>(py + y) * kAtlasSize + px + x) * 4];
+          p[0] = p[1] = p[2] = 255;
+          p[3] = cov;
+        }
+      g.x0 = static_cast<std::int8_t>(std::clamp(bm.left, -127, 127));
+      g.y0 = static_cast<std::int8_t>(std::clamp(-bm.top, -127, 127));
+      g.dx = static_cast<std::uint8_t>(std::clamp<long>(std::lround(bm.advance), 0, 255));
+      g.w = static_cast<std::uint8_t>(bm.width);
+      g.h = static_cast<std::uint8_t>(bm.height);
+      g.s0 = static_cast<float>(px) / kAtlasSize;
+      g.t0 = static_cast<float>(py) / kAtlasSize;
+      g.s1 = static_cast<float>(px + bm.width) / kAtlasSize;
+      g.t1 = static_cast<float>(py + bm.height) / kAtlasSize;
+      a.glyphs.push_back(g);
+      px += bm.width + 1;
+      row = std::max(row, bm.height);
+    }
+    (void)ascent;
+    return a;
+  }();
+  return atlas;
+}
+
+// BGRA texels from RGBA pixels, one level.
+std::vector<std::uint8_t> qzi_rgba(std::uint16_t w, std::uint16_t h, const std::vector<std::uint8_t>& rgba) {
+  testing::QziHeader hd;
+  hd.version = 6;
+  hd.format = 1;
+  hd.flags = 2;
+  hd.width = w;
+  hd.height = h;
+  std::vector<std::uint8_t> texels(rgba.size());
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    texels[i] = rgba[i + 2];
+    texels[i + 1] = rgba[i + 1];
+    texels[i + 2] = rgba[i];
+    texels[i + 3] = rgba[i + 3];
+  }
+  return testing::write_qzi(hd, texels);
+}
+
+// An arrow: white with a dark edge, its tip at the picture's centre (the cursor is drawn centred on the point).
+std::vector<std::uint8_t> cursor_pixels() {
+  std::vector<std::uint8_t> px(32 * 32 * 4, 0);
+  for (int y = 16; y < 32; ++y)
+    for (int x = 16; x < 32; ++x) {
+      const int dx = x - 16, dy = y - 16;
+      if (dx > dy || dx + dy > 22) continue;
+      const bool edge = dx == dy || dx == 0 || dx + dy >= 21;
+      std::uint8_t* p = &px[(y * 32 + x) * 4];
+      p[0] = p[1] = p[2] = edge ? 20 : 255;
+      p[3] = 255;
+    }
+  return px;
+}
+
+std::vector<std::uint8_t> loadscreen_pixels() {
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* p = &px[(y * 64 + x) * 4];
+      p[0] = static_cast<std::uint8_t>(40 + y);
+      p[1] = static_cast<std::uint8_t>(60 + y);
+      p[2] = static_cast<std::uint8_t>(90 + y);
+      p[3] = 255;
+    }
+  return px;
+}
+
+tw::MaterialSpec ui_material(const char* name, const char* image, std::uint16_t w, std::uint16_t h) {
+  tw::MaterialSpec s;
+  s.name = name;
+  tw::ImageSpec is;
+  is.name = image;
+  is.width = w;
+  is.height = h;
+  is.semantic = 2;
+  tw::TextureSpec t;
+  t.semantic = 2;
+  t.name_hash = 0xA0EC0ED7u;
+  t.image = is;
+  s.textures = {t};
+  return s;
+}
+
+// ---- Menus ----
+
+struct Colour {
+  float r, g, b, a;
+};
+Colour rgb(const std::uint8_t (&c)[3], float a = 1) { return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, a}; }
+constexpr Colour kWhite{1, 1, 1, 1};
+constexpr Colour kFocus{1.0f, 0.8f, 0.3f, 1};
+
+void colour(tw::GenStruct& s, std::string_view member, Colour c) {
+  const std::array<float, 4> v{c.r, c.g, c.b, c.a};
+  for (int i = 0; i < 4; ++i) s.f32(fmt::format("{}[{}]", member, i), v[i]);
+}
+
+void rect(tw::GenStruct& s, std::string_view prefix, float x, float y, float w, float h) {
+  s.f32(fmt::format("{}rect::x", prefix), x).f32(fmt::format("{}rect::y", prefix), y);
+  s.f32(fmt::format("{}rect::w", prefix), w).f32(fmt::format("{}rect::h", prefix), h);
+}
+
+struct ItemSpec {
+  std::string name, text, action, dvar;
+  std::int32_t type = 0;
+  float x = 0, y = 0, w = 0, h = 0;
+  float text_scale = 0.4f, align_x = 10, align_y = 0;
+  std::int32_t align_mode = 8;  // vertically centred
+  std::optional<Colour> back;
+  Colour fore = kWhite;
+  std::uint32_t static_flags = 0;
+  std::vector<std::pair<std::string, std::string>> choices;  // a multi item's (label, value)
+  std::int32_t max_chars = 0;  // edit fields
+};
+
+tw::GenStruct item(const ItemSpec& spec) {
+  tw::GenStruct it("itemDef_s");
+  if (!spec.name.empty()) it.text("window::name", spec.name);
+  rect(it, "window::", spec.x, spec.y, spec.w, spec.h);
+  it.u32("window::dynamicFlags[0]", 4).u32("window::staticFlags", spec.static_flags);
+  colour(it, "window::foreColor", spec.fore);
+  if (spec.back) {
+    it.i32("window::style", 1);
+    colour(it, "window::backColor", *spec.back);
+  }
+  it.i32("type", spec.type).f32("textscale", spec.text_scale).f32("textalignx", spec.align_x);
+  it.f32("textaligny", spec.align_y).i32("textAlignMode", spec.align_mode);
+  if (!spec.text.empty()) it.text("text", spec.text);
+  if (!spec.action.empty()) it.text("action", spec.action);
+  if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
+  if (spec.type == 12 && !spec.choices.empty()) {
+    tw::GenStruct multi("multiDef_s");
+    for (std::size_t i = 0; i < spec.choices.size(); ++i) {
+      multi.text(fmt::format("dvarList[{}]", i), spec.choices[i].first);
+      multi.text(fmt::format("dvarStr[{}]", i), spec.choices[i].second);
+    }
+    multi.i32("count", static_cast<std::int32_t>(spec.choices.size())).i32("strDef", 1);
+    it.point("typeData::multi", tw::GenData::of_structs({multi}));
+  } else if (spec.type == 4 && spec.max_chars > 0) {
+    tw::GenStruct edit("editFieldDef_s");
+    edit.i32("maxChars", spec.max_chars).i32("maxPaintChars", spec.max_chars);
+    it.point("typeData::editField", tw::GenData::of_structs({edit}));
+  }
+  return it;
+}
+
+struct MenuSpec {
+  std::string name;
+  float x = 0, y = 0, w = 640, h = 480;
+  bool full_screen = true;
+  Colour back{0, 0, 0, 1};
+  std::string on_open, on_esc;
+  std::vector<ItemSpec> items;
+};
+
+tw::GenStruct menu(const MenuSpec& spec) {
+  tw::GenStruct m("menuDef_t");
+  m.text("window::name", spec.name);
+  rect(m, "window::", spec.x, spec.y, spec.w, spec.h);
+  m.i32("window::style", 1).u32("window::dynamicFlags[0]", 4);
+  colour(m, "window::backColor", spec.back);
+  colour(m, "window::foreColor", kWhite);
+  colour(m, "focusColor", kFocus);
+  colour(m, "disableColor", {0.5f, 0.5f, 0.5f, 1});
+  m.i32("fullScreen", spec.full_screen ? 1 : 0).text("font", kUiFontName);
+  if (!spec.on_open.empty()) m.text("onOpen", spec.on_open);
+  if (!spec.on_esc.empty()) m.text("onESC", spec.on_esc);
+  std::vector<tw::GenStruct> items;
+  for (const auto& i : spec.items) items.push_back(item(i));
+  m.i32("itemCount", static_cast<std::int32_t>(items.size()));
+  if (!items.empty()) m.point("items", tw::GenData::of_structs(std::move(items)));
+  return m;
+}
+
+ItemSpec button(std::string name, std::string text, std::string action, float x, float y, float w = 240, float h = 36) {
+  ItemSpec b;
+  b.name = std::move(name);
+  b.text = std::move(text);
+  b.action = std::move(action);
+  b.type = 1;
+  b.x = x;
+  b.y = y;
+  b.w = w;
+  b.h = h;
+  b.back = rgb(kButtonBackground);
+  return b;
+}
+ItemSpec label(std::string text, float x, float y, float w, float h, float scale) {
+  ItemSpec l;
+  l.text = std::move(text);
+  l.x = x;
+  l.y = y;
+  l.w = w;
+  l.h = h;
+  l.text_scale = scale;
+  l.static_flags = 0x100000;  // a decoration: never focused
+  return l;
+}
+ItemSpec setting(std::string text, std::int32_t type, std::string dvar, float y) {
+  ItemSpec s;
+  s.name = dvar;
+  s.text = std::move(text);
+  s.type = type;
+  s.dvar = std::move(dvar);
+  s.x = 60;
+  s.y = y;
+  s.w = 520;
+  s.h = 30;
+  s.text_scale = 0.35f;
+  s.back = Colour{0.16f, 0.2f, 0.3f, 1};
+  return s;
+}
+
+std::vector<MenuSpec> menus() {
+  std::vector<MenuSpec> out;
+  MenuSpec main;
+  main.name = "main";
+  main.back = rgb(kMainBackground);
+  main.items.push_back(label("@MENU_TITLE", 60, 60, 520, 60, 0.8f));
+  {
+    ItemSpec bar = label("", 60, 124, 520, 4, 0.4f);
+    bar.back = Colour{1.0f, 0.62f, 0.2f, 1};
+    main.items.push_back(bar);
+  }
+  const auto& r = kMainStartRect;
+  main.items.push_back(button("start", "@MENU_START_MATCH", "uiScript startserver", r[0], r[1], r[2], r[3]));
+  main.items.push_back(button("options", "@MENU_OPTIONS", "open options", r[0], r[1] + 50, r[2], r[3]));
+  main.items.push_back(button("quit", "@MENU_QUIT", "open popmenu_quit", r[0], r[1] + 100, r[2], r[3]));
+  out.push_back(main);
+
+  MenuSpec options;
+  options.name = "options";
+  options.back = Colour{0.06f, 0.08f, 0.12f, 1};
+  options.on_esc = "close options";
+  options.items.push_back(label("@MENU_OPTIONS", 60, 40, 520, 50, 0.6f));
+  options.items.push_back(setting("@MENU_SENSITIVITY", 10, "sensitivity", 110));
+  options.items.push_back(setting("@MENU_INVERT_MOUSE", 11, "ui_invertmouse", 150));
+  {
+    ItemSpec filter = setting("@MENU_TEXTURE_FILTER", 12, "r_texfilter", 190);
+    filter.choices = {{"Bilinear", "bilinear"}, {"Trilinear", "trilinear"}, {"Anisotropic", "16"}};
+    options.items.push_back(filter);
+  }
+  {
+    ItemSpec name = setting("@MENU_PLAYER_NAME", 4, "tarnwick_player_name", 230);
+    name.max_chars = 16;
+    options.items.push_back(name);
+  }
+  options.items.push_back(setting("@MENU_FORWARD", 14, "bind_forward", 270));
+  options.items.push_back(button("back", "@MENU_BACK", "close options", 60, 400, 160, 36));
+  out.push_back(options);
+
+  MenuSpec quit;
+  quit.name = "popmenu_quit";
+  quit.x = 170;
+  quit.y = 170;
+  quit.w = 300;
+  quit.h = 140;
+  quit.full_screen = false;
+  quit.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
+  quit.on_esc = "close popmenu_quit";
+  quit.items.push_back(label("@MENU_QUIT_QUESTION", 180, 180, 280, 40, 0.4f));
+  quit.items.push_back(button("yes", "@MENU_YES", "uiScript quit", 190, 250, 120, 36));
+  quit.items.push_back(button("no", "@MENU_NO", "close popmenu_quit", 330, 250, 120, 36));
+  out.push_back(quit);
+
+  MenuSpec error;
+  error.name = "error_popmenu";
+  error.x = 120;
+  error.y = 160;
+  error.w = 400;
+  error.h = 160;
+  error.full_screen = false;
+  error.back = Colour{0.25f, 0.08f, 0.08f, 0.95f};
+  error.on_esc = "close error_popmenu";
+  {
+    ItemSpec msg = label("", 130, 170, 380, 60, 0.3f);
+    msg.type = 13;
+    msg.dvar = "com_errormessage";
+    msg.static_flags = 0x100000 | 0x800000;  // a decoration, wrapped
+    error.items.push_back(msg);
+  }
+  error.items.push_back(button("ok", "@MENU_OK", "close error_popmenu", 260, 270, 120, 36));
+  out.push_back(error);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {19}});
+  tw::write_material(w, ui_material("white", "$white", 1, 1));
+  tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
+  tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
+  tw::write_material(w, ui_material(kUiFontName, kFontImage, kAtlasSize, kAtlasSize));
+  const Atlas& atlas = font_atlas();
+  std::vector<tw::GenStruct> glyphs;
+  for (const GlyphRec& g : atlas.glyphs) {
+    tw::GenStruct s("Glyph");
+    s.u16("letter", g.letter).u8("x0", static_cast<std::uint8_t>(g.x0)).u8("y0", static_cast<std::uint8_t>(g.y0));
+    s.u8("dx", g.dx).u8("pixelWidth", g.w).u8("pixelHeight", g.h);
+    s.f32("s0", g.s0).f32("t0", g.t0).f32("s1", g.s1).f32("t1", g.t1);
+    glyphs.push_back(std::move(s));
+  }
+  tw::GenStruct font("Font_s");
+  font.text("fontName", kUiFontName).i32("pixelHeight", static_cast<std::int32_t>(kUiFontPixelHeight));
+  font.i32("glyphCount", static_cast<std::int32_t>(glyphs.size()));
+  font.u32("material", tw::ref(slots[3]));
+  font.point("glyphs", tw::GenData::of_structs(std::move(glyphs)));
+  tw::write_generic_asset(w, {19, font});
+  return w.image();
+}
+
+std::vector<std::uint8_t> ui_localized_zone_image() {
+  static const std::pair<const char*, const char*> kTexts[] = {
+      {"MENU_TITLE", "TARNWICK"},
+      {"MENU_START_MATCH", "Start Match"},
+      {"MENU_OPTIONS", "Options"},
+      {"MENU_QUIT", "Quit"},
+      {"MENU_QUIT_QUESTION", "Quit the game?"},
+      {"MENU_YES", "Yes"},
+      {"MENU_NO", "No"},
+      {"MENU_OK", "OK"},
+      {"MENU_BACK", "Back"},
+      {"MENU_SENSITIVITY", "Mouse Sensitivity"},
+      {"MENU_INVERT_MOUSE", "Invert Mouse"},
+      {"MENU_TEXTURE_FILTER", "Texture Filter"},
+      {"MENU_PLAYER_NAME", "Player Name"},
+      {"MENU_FORWARD", "Move Forward"},
+  };
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list(std::vector<tw::AssetEntry>(std::size(kTexts), tw::AssetEntry{22}));
+  for (const auto& [key, text] : kTexts) tw::write_localize_entry(w, key, text);
+  return w.image();
+}
+
+std::vector<std::uint8_t> ui_mp_zone_image() {
+  const auto specs = menus();
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list(std::vector<tw::AssetEntry>(specs.size(), tw::AssetEntry{21}));
+  for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
+  return w.image();
+}
+
+base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
+  const auto english = dir / "zone" / "english";
+  std::vector<testing::QzdEntry> entries;
+  entries.push_back({fmt::format("images/{}.qzi", kFontImage), qzi_rgba(kAtlasSize, kAtlasSize, font_atlas().rgba), true});
+  entries.push_back({fmt::format("images/{}.qzi", kCursorImage), qzi_rgba(32, 32, cursor_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kLoadImage), qzi_rgba(64, 64, loadscreen_pixels()), true});
+  TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
+  TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",
+                                      tw::make_harnak_fastfile(ui_localized_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_zone_image())));
+  return {};
+}
+
+}  // namespace sample_install

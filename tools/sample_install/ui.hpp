@@ -1,0 +1,29 @@
+#pragma once
+// The sample install's UI zones: a small main menu, an options page bound to
+// settings, a quit pop-up and the message pop-up of a failed start, with a
+// font, the cursor, the fill image and the map's loading screen.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace sample_install {
+
+inline constexpr const char* kUiArchiveName = "sample_ui.qzd";
+inline constexpr const char* kUiFontName = "fonts/normalFont";
+inline constexpr std::uint32_t kUiFontPixelHeight = 24;
+// The main menu's background colour (sRGB bytes) and its start button's rectangle on the 640x480 screen.
+inline constexpr std::uint8_t kMainBackground[3] = {20, 26, 41};
+inline constexpr float kMainStartRect[4] = {60, 160, 240, 36};
+inline constexpr std::uint8_t kButtonBackground[3] = {46, 84, 150};
+
+std::vector<std::uint8_t> ui_code_post_gfx_zone_image();
+std::vector<std::uint8_t> ui_localized_zone_image();
+std::vector<std::uint8_t> ui_mp_zone_image();
+
+// Writes the three UI zones under zone/english and their archive under main.
+base::Result<void> write_sample_ui(const std::filesystem::path& dir);
+
+}  // namespace sample_install
