@@ -18,6 +18,7 @@
 #include "game/state/state.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/ui/assets/content.hpp"
+#include "game/world/world.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
 #include "game/ui/menu.hpp"
@@ -72,6 +73,11 @@ void ui_start(eng::World& world) {
     notice = n->message;
     world.remove_resource<FrontEndNotice>();
   }
+  // A map that failed to load sends the player back here with its message.
+  if (const auto* failed = world.try_resource<::world::MapLoadFailure>()) {
+    notice = failed->message;
+    world.remove_resource<::world::MapLoadFailure>();
+  }
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->open.clear();
     state->focus_menu.reset();
@@ -110,9 +116,12 @@ MenuInputFrame input_frame(eng::World& world) {
     for (auto b : buttons->get_just_pressed()) f.buttons_pressed.push_back(b);
   }
   if (const auto* scroll = world.try_resource<eng::AccumulatedMouseScroll>()) f.wheel = scroll->delta.y;
-  for (const auto& k : world.read<eng::KeyboardInput>())
-    if (k.state == eng::ButtonState::Pressed) f.key_events.push_back(k.key);
-  for (const auto& t : world.read<eng::TextInput>()) f.typed.push_back(t.text);
+  // Without a window there is no keyboard and its messages do not exist.
+  if (world.has_resource<eng::Messages<eng::KeyboardInput>>())
+    for (const auto& k : world.read<eng::KeyboardInput>())
+      if (k.state == eng::ButtonState::Pressed) f.key_events.push_back(k.key);
+  if (world.has_resource<eng::Messages<eng::TextInput>>())
+    for (const auto& t : world.read<eng::TextInput>()) f.typed.push_back(t.text);
   return f;
 }
 

@@ -1,0 +1,98 @@
+// The UI plugin's start-up in a headless app: the menus load on entering the
+// front end, a second entry keeps the UI state and reopens "main", a failed
+// start's message shows in the message pop-up, and unloadable menus start a
+// match instead.
+#include "game/ui/plugin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/state.hpp"
+#include "game/state/state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+#include "game/world/world.hpp"
+
+namespace ui {
+namespace {
+
+// HARNAK_PATH set for the life of the object.
+struct InstallPath {
+  explicit InstallPath(const std::string& path) {
+    if (const char* old = std::getenv("HARNAK_PATH")) kept = old;
+    ::setenv("HARNAK_PATH", path.c_str(), 1);
+  }
+  ~InstallPath() {
+    if (kept) ::setenv("HARNAK_PATH", kept->c_str(), 1);
+    else ::unsetenv("HARNAK_PATH");
+  }
+  std::optional<std::string> kept;
+};
+
+struct StartUp : ::testing::Test {
+  void SetUp() override {
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<UiPlugin>();
+  }
+  std::vector<std::string> stack() {
+    std::vector<std::string> out;
+    for (const auto& e : app.world().resource<UiState>().open) out.push_back(e.name);
+    return out;
+  }
+  void go(GameState s) {
+    app.world().resource_mut<eng::NextState<GameState>>().set(s);
+    app.update();
+  }
+  eng::App app;
+};
+
+TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
+  InstallPath path(testing_support::sample_install_dir().string());
+  app.update();
+  ASSERT_TRUE(app.world().try_resource<UiState>());
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  auto& state = app.world().resource_mut<UiState>();
+  menu_open(state, "options");
+  dvar_set(state, "ui_invertmouse", "1");
+  go(GameState::InGame);
+  go(GameState::Frontend);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "ui_invertmouse"), "1");
+  // A match that ended reopens the private match over "main" (absent here: "main" stays alone).
+  app.world().resource_mut<UiState>().reopen_private_match = true;
+  go(GameState::InGame);
+  go(GameState::Frontend);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  EXPECT_FALSE(app.world().resource<UiState>().reopen_private_match);
+}
+
+TEST_F(StartUp, AFailedStartShowsItsMessage) {
+  InstallPath path(testing_support::sample_install_dir().string());
+  return_to_front_end(app.world(), "could not load mp_nowhere");
+  app.update();
+  ASSERT_TRUE(app.world().try_resource<UiState>());
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "error_popmenu"}));
+  EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "com_errormessage"), "could not load mp_nowhere");
+  EXPECT_FALSE(app.world().try_resource<FrontEndNotice>());
+  // The map load's own failure record is shown the same way.
+  go(GameState::InGame);
+  app.world().insert_resource(::world::MapLoadFailure{"map zone missing"});
+  go(GameState::Frontend);
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "error_popmenu"}));
+  EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "com_errormessage"), "map zone missing");
+  EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
+}
+
+TEST_F(StartUp, UnloadableMenusStartAMatchInstead) {
+  InstallPath path("/nonexistent/harnak");
+  ::setenv("TARNWICK_NOGAME", "harnak", 1);
+  app.update();
+  app.update();
+  ::unsetenv("TARNWICK_NOGAME");
+  EXPECT_FALSE(app.world().try_resource<UiState>());
+  EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Loading);
+}
+
+}  // namespace
+}  // namespace ui
