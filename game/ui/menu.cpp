@@ -11,6 +11,12 @@
 #include "base/env.hpp"
 #include "game/startup/options.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/camos/class_slot.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/combat_record/commands.hpp"
+#include "game/ui/main_menu.hpp"
+#include "game/ui/streaks.hpp"
+#include "game/ui/supply/commands.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui {
@@ -193,6 +199,9 @@ void menu_open(UiState& state, std::string_view name) {
     spdlog::warn("ui: no menu {}", name);
     return;
   }
+  if (lower == "main_text")
+    if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
+      menu = std::make_shared<const Menu>(std::move(*rewritten));
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)
@@ -393,14 +402,21 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   } else if ((word == "startcampaign" || word == "startsingleplayer") && test_features()) {
     // The campaign's missions come with the campaign: until then there is nothing to start.
   } else if (word.size() >= 6 && word.starts_with("supply")) {
-    // The supply drops come later; their family logs words it does not know.
-    unhandled("uiScript ", tokens);
-  } else if ((word.size() >= 6 && word.starts_with("combat")) || (word.size() >= 5 && word.starts_with("ccamo")) ||
-             (word.size() >= 8 && word.starts_with("creticle")) || (word.size() >= 4 && word.starts_with("camo")) ||
-             word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik") ||
-             (word.size() >= 5 && word.starts_with("lobby")) || word.starts_with("mm")) {
-    // Families whose features come with later modules: taken, acting on nothing.
-  } else {
+    if (!supply::supply_command(state, tokens)) unhandled("uiScript ", tokens);
+  } else if (word.size() >= 6 && word.starts_with("combat")) {
+    combat_record::combat_command(state, tokens);
+  } else if (word.size() >= 5 && word.starts_with("ccamo")) {
+    camos::ccamo_command(state, tokens);
+  } else if (word.size() >= 8 && word.starts_with("creticle")) {
+    camos::reticle_command(state, tokens);
+  } else if (word.size() >= 4 && word.starts_with("camo")) {
+    camos::camo_command(state, tokens);
+  } else if (word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik") ||
+             (word.size() >= 5 && word.starts_with("lobby"))) {
+    // The optional games' create-a-class screens and the lobby come with later modules: taken, acting on nothing.
+  } else if (word.starts_with("mm")) {
+    matchmaking_ui_command(tokens);
+  } else if (!streak_toggle_command(state, tokens)) {
     unhandled("uiScript ", tokens);
   }
 }

@@ -260,10 +260,15 @@ TEST(MenuScript, ProgramCommands) {
   menu_run_script(s, "uiScript openmenuondvarnot ui_absent x pop", "m");
   EXPECT_EQ(f.stack(), (Names{"pop"}));
 
-  // Families whose features come later act on nothing.
+  // The families: a camo not in the (absent) table and an empty supply change nothing; the combat record
+  // keeps its navigation in settings.
   auto before = s.settings;
-  menu_run_script(s, "uiScript camoPick 201 camo_gold; uiScript combatOpen; uiScript mmfind; uiScript supplyopen", "m");
+  menu_run_script(s, "uiScript camoPick 201 camo_gold; uiScript supplyopen", "m");
   EXPECT_EQ(s.settings, before);
+  EXPECT_TRUE(s.stats.stats.empty());
+  menu_run_script(s, "uiScript combatOpen", "m");
+  EXPECT_EQ(dvar_get(s, "cr_tab"), "0");
+  EXPECT_EQ(dvar_get(s, "cr_name_draft"), "Player");
   EXPECT_EQ(f.stack(), (Names{"pop"}));
 }
 

@@ -22,7 +22,10 @@
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/shot.hpp"
+#include "game/ui/sound.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui {
@@ -98,6 +101,7 @@ void ui_start(eng::World& world) {
   }
   UiState state = ui_state_new(std::make_shared<const UiContent>(std::move(*content)), default_setting_pages(),
                                stats_file_load(stats_use_profile()));
+  camos::custom_camos_load(state);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -122,6 +126,7 @@ MenuInputFrame input_frame(eng::World& world) {
       if (k.state == eng::ButtonState::Pressed) f.key_events.push_back(k.key);
   if (world.has_resource<eng::Messages<eng::TextInput>>())
     for (const auto& t : world.read<eng::TextInput>()) f.typed.push_back(t.text);
+  if (const auto* injected = world.try_resource<pad::PadInjected>()) f.pad_injected = injected->keys;
   return f;
 }
 
@@ -246,7 +251,9 @@ std::vector<SettingDefault> default_setting_pages() {
   };
   slider("sensitivity", "5", 1, 30, 0.5f, 1);
   slider("cg_fov", "65", 65, 80, 1, 0);
-  slider("snd_volume", "0.8", 0, 1, 0.05f, 2);
+  slider("snd_volume", "80", 0, 100, 5, 0);
+  slider("snd_music", "100", 0, 100, 5, 0);
+  slider("snd_ui", "100", 0, 100, 5, 0);
   toggle("ui_invertmouse", "0");
   toggle("cg_drawfps", "0");
   {
@@ -400,6 +407,9 @@ void UiPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), {draw_list_reset, ui_leave_match});
+  app.init_resource<sound::UiSounds>();
+  app.add_systems(eng::Update, sound::ui_sound_update).after(MenuSet::MenuInput).run_if(ui_exists);
+  app.add_plugin<pad::PadPlugin>();
   if (shot::shot_enabled()) shot::add_shot_driver(app);
 }
 

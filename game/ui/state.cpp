@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/startup/options.hpp"
+#include "game/ui/supply/commands.hpp"
 
 namespace ui {
 namespace {
@@ -45,6 +46,14 @@ bool small_number(std::string_view text, std::uint64_t max) {
 }  // namespace
 
 std::span<const std::pair<const char*, const char*>> default_settings() { return kDefaults; }
+
+Emblem emblem_chevron() {
+  Emblem e{};
+  for (int row : {4, 8})
+    for (int k = 0; k < 3; ++k)
+      for (int col : {2 + 2 * k, 3 + 2 * k, 12 - 2 * k, 13 - 2 * k}) e[static_cast<std::size_t>((row + k) * 16 + col)] = 6;
+  return e;
+}
 
 bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_view name) {
   for (const auto& entry : pages)
@@ -102,8 +111,22 @@ UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<Setti
   return state;
 }
 
+namespace {
+std::string plain_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+                               std::string_view key, std::int32_t value_column);
+}  // namespace
+
 std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
                             std::string_view key, std::int32_t value_column) {
+  std::string plain = plain_table_lookup(state, table, key_column, key, value_column);
+  if (key_column == 1 && base::iequals(table, "mp/attributestable.csv"))
+    if (auto raised = supply::attribute_bar_bonus(state, key, value_column, plain)) return *raised;
+  return plain;
+}
+
+namespace {
+std::string plain_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+                               std::string_view key, std::int32_t value_column) {
   auto it = state.content->string_tables.find(base::to_ascii_lower(table));
   if (it == state.content->string_tables.end()) return {};
   const StringTable& t = it->second;
@@ -117,6 +140,7 @@ std::string ui_table_lookup(const UiState& state, std::string_view table, std::i
   }
   return {};
 }
+}  // namespace
 
 std::string localize_text(const UiContent& content, std::string_view text) {
   if (!text.starts_with('@')) return std::string(text);

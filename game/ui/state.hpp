@@ -2,6 +2,7 @@
 // The menus' content and the one UI state: settings, stats, local variables
 // and the loaded string tables and localized texts, with the two operations
 // every reader and writer of a setting goes through (dvar_get, dvar_set).
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,9 @@
 
 namespace drelk {
 class QzdArchiveSet;
+}
+namespace audio::bank {
+struct SoundAlias;
 }
 
 namespace ui {
@@ -41,8 +45,8 @@ struct UiContent {
   std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> materials;
   // Material name to image name, for materials the zones do not define.
   std::unordered_map<std::string, std::string> image_aliases;
-  // Lower-cased sound-alias name to the zone and asset holding its list.
-  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> sound_aliases;
+  // Lower-cased sound-alias name to its variants (the multiplayer zones'; a later zone wins).
+  std::unordered_map<std::string, std::shared_ptr<const std::vector<audio::bank::SoundAlias>>> sound_aliases;
 };
 
 // One entry of the open-menu stack.
@@ -65,6 +69,11 @@ struct SettingDefault {
   float min = 0, max = 1, step = 0.1f;  // sliders
   std::vector<std::string> choices;     // choices: the values in order
 };
+
+// The emblem editor's grid: 16 x 16 palette indices, row by row from the top.
+using Emblem = std::array<std::uint8_t, 256>;
+// Two V shapes in colour 6: the default emblem.
+Emblem emblem_chevron();
 
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
@@ -111,6 +120,9 @@ struct UiState {
   std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> browser_last_click;
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   bool teams_set_up = false, chose_axis = false;
+  Emblem emblem = emblem_chevron();
+  std::uint8_t emblem_colour = 6;
+  std::vector<Emblem> emblem_undo;  // at most 32, newest last
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
 };
 

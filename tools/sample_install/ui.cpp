@@ -10,6 +10,7 @@
 
 #include "base/fs.hpp"
 #include "engine/text/font.hpp"
+#include "testing/audio/writers.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
@@ -162,6 +163,31 @@ tw::MaterialSpec ui_material(const char* name, const char* image, std::uint16_t 
   return s;
 }
 
+// ---- Sounds ----
+
+// A loaded 16-bit mono sound: a tone of `hz` for `seconds`.
+tw::GenStruct tone_alias(const std::string& name, float hz, float seconds, bool looping) {
+  constexpr std::uint32_t kRate = 22050;
+  std::vector<float> samples(static_cast<std::size_t>(seconds * kRate));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = 0.3f * std::sin(6.2831853f * hz * static_cast<float>(i) / kRate);
+  auto wav = testing::audio::wav(1, kRate, samples);
+  std::vector<std::uint8_t> pcm(wav.begin() + 44, wav.end());
+  tw::GenStruct loaded("LoadedSound");
+  loaded.text("name", name + ".wav").i32("sound::info::format", 1).i32("sound::info::rate", kRate)
+      .i32("sound::info::bits", 16).i32("sound::info::channels", 1)
+      .i32("sound::info::data_len", static_cast<std::int32_t>(pcm.size()))
+      .point("sound::data", tw::GenData::of_bytes(pcm));
+  tw::GenStruct file("SoundFile");
+  file.u8("type", 1).point("u::loadSnd", tw::GenData::of_asset({9, loaded, true}));
+  tw::GenStruct alias("snd_alias_t");
+  alias.text("aliasName", name).f32("volMin", 1).f32("volMax", 1).f32("pitchMin", 1).f32("pitchMax", 1)
+      .f32("probability", 1).i32("flags", looping ? 1 : 0).point("soundFile", tw::GenData::of_structs({file}));
+  tw::GenStruct list("snd_alias_list_t");
+  list.text("aliasName", name).i32("count", 1).point("head", tw::GenData::of_structs({alias}));
+  return list;
+}
+
 // ---- Menus ----
 
 struct Colour {
@@ -230,7 +256,7 @@ struct MenuSpec {
   float x = 0, y = 0, w = 640, h = 480;
   bool full_screen = true;
   Colour back{0, 0, 0, 1};
-  std::string on_open, on_esc;
+  std::string on_open, on_esc, sound;
   std::vector<ItemSpec> items;
 };
 
@@ -246,6 +272,7 @@ tw::GenStruct menu(const MenuSpec& spec) {
   m.i32("fullScreen", spec.full_screen ? 1 : 0).text("font", kUiFontName);
   if (!spec.on_open.empty()) m.text("onOpen", spec.on_open);
   if (!spec.on_esc.empty()) m.text("onESC", spec.on_esc);
+  if (!spec.sound.empty()) m.text("soundName", spec.sound);
   std::vector<tw::GenStruct> items;
   for (const auto& i : spec.items) items.push_back(item(i));
   m.i32("itemCount", static_cast<std::int32_t>(items.size()));
@@ -255,6 +282,7 @@ tw::GenStruct menu(const MenuSpec& spec) {
 
 ItemSpec button(std::string name, std::string text, std::string action, float x, float y, float w = 240, float h = 36) {
   ItemSpec b;
+  if (!action.empty()) action = "play mouse_click ; " + action;
   b.name = std::move(name);
   b.text = std::move(text);
   b.action = std::move(action);
@@ -297,6 +325,7 @@ std::vector<MenuSpec> menus() {
   MenuSpec main;
   main.name = "main";
   main.back = rgb(kMainBackground);
+  main.sound = kUiMusic;
   main.items.push_back(label("@MENU_TITLE", 60, 60, 520, 60, 0.8f));
   {
     ItemSpec bar = label("", 60, 124, 520, 4, 0.4f);
@@ -370,7 +399,7 @@ std::vector<MenuSpec> menus() {
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {19}});
+  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
   tw::write_material(w, ui_material("white", "$white", 1, 1));
   tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
   tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
@@ -390,6 +419,9 @@ std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   font.u32("material", tw::ref(slots[3]));
   font.point("glyphs", tw::GenData::of_structs(std::move(glyphs)));
   tw::write_generic_asset(w, {19, font});
+  tw::write_generic_asset(w, {7, tone_alias("mouse_click", 1400, 0.05f, false)});
+  tw::write_generic_asset(w, {7, tone_alias("mouse_over", 900, 0.03f, false)});
+  tw::write_generic_asset(w, {7, tone_alias(kUiMusic, 220, 2.0f, true)});
   return w.image();
 }
 

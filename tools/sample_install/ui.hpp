@@ -14,6 +14,8 @@ namespace sample_install {
 inline constexpr const char* kUiArchiveName = "sample_ui.qzd";
 inline constexpr const char* kUiFontName = "fonts/normalFont";
 inline constexpr std::uint32_t kUiFontPixelHeight = 24;
+// The main menu's music and the interface sounds ("mouse_click", "mouse_over").
+inline constexpr const char* kUiMusic = "music_mainmenu";
 // The main menu's background colour (sRGB bytes) and its start button's rectangle on the 640x480 screen.
 inline constexpr std::uint8_t kMainBackground[3] = {20, 26, 41};
 inline constexpr float kMainStartRect[4] = {60, 160, 240, 36};

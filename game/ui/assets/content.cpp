@@ -13,7 +13,9 @@
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/kinds.hpp"
+#include "game/audio/bank.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::assets {
@@ -22,7 +24,6 @@ namespace {
 namespace gen = drelk::zone::generic;
 
 constexpr std::uint32_t kMaterialAsset = 4;
-constexpr std::uint32_t kSoundAliasAsset = 7;
 
 base::Result<drelk::Zone> read_zone(const std::filesystem::path& install, std::string_view name) {
   auto image = TW_TRY(drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name)));
@@ -60,11 +61,12 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
       const auto* m = std::get_if<drelk::MaterialAsset>(&a.value);
       if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
       c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
-    } else if (a.type == kSoundAliasAsset && !single_player) {
-      const std::string& name = drelk::asset_name(a);
-      if (!name.empty()) c.sound_aliases[base::to_ascii_lower(name)] = {zone_index, std::uint64_t(i)};
     }
   }
+  if (!single_player)
+    for (auto& group : audio::bank::zone_sound_alias_groups(zone))
+      c.sound_aliases[base::to_ascii_lower(group.name)] =
+          std::make_shared<const std::vector<audio::bank::SoundAlias>>(std::move(group.variants));
 }
 
 }  // namespace
@@ -101,6 +103,8 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   const std::size_t mp = c.zones.size();
   if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
   for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
+  // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
+  ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
   ui_patch_options_menus(c);
   return c;
 }

@@ -44,7 +44,10 @@ TEST(UiContentLoader, ReadsTheSampleInstallsUiZones) {
   const Menu& main = *content->menus.at("main");
   EXPECT_TRUE(main.full_screen);
   ASSERT_GE(main.items.size(), 5u);
-  EXPECT_EQ(main.items[2].action, "uiScript startserver");
+  EXPECT_EQ(main.items[2].action, "play mouse_click ; uiScript startserver");
+  EXPECT_EQ(main.sound_name, sample_install::kUiMusic);
+  EXPECT_TRUE(content->sound_aliases.contains("mouse_click"));
+  EXPECT_TRUE(content->sound_aliases.contains("music_mainmenu"));
   EXPECT_EQ(main.items[2].window.rect.x, sample_install::kMainStartRect[0]);
   // The options page's choice item keeps its choices.
   const Menu& options = *content->menus.at("options");

@@ -1,5 +1,6 @@
 #include "game/ui/draw/menu_draw.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -60,61 +61,12 @@ std::optional<std::string> value_text(const UiState& state, const Item& item) {
 
 }  // namespace
 
-std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::string_view value) {
-  if (multi.str_def) {
-    for (std::size_t i = 0; i < multi.dvar_str.size(); ++i)
-      if (base::iequals(multi.dvar_str[i], value)) return i;
-    return 0;
-  }
-  float number = expr::text_number(value).value_or(0.0f);
-  for (std::size_t i = 0; i < multi.dvar_value.size(); ++i)
-    if (std::fabs(multi.dvar_value[i] - number) < 1e-4f) return i;
-  return 0;
-}
+namespace {
 
-bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
-                         std::vector<DrawCommand>& out) {
-  const Menu& menu = *entry.menu;
-  StateContext ctx(state);
-  if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
-  const Rect& mr = menu.window.rect;
-  paint_window(menu.window, ui_place_rect(placement, mr.x, mr.y, mr.w, mr.h, mr.horz_align, mr.vert_align),
-               std::nullopt, menu.window.fore_color, placement.scale, out);
-
+void draw_item_text(const UiState& state, const Menu& menu, const OpenMenu& entry, std::size_t u, const Item& item,
+                    const PlacedRect& r, float fx, float fy, const std::string& shown, const Colour& colour,
+                    const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const bool menu_focused = state.focus_menu && *state.focus_menu == entry.name;
-  const OpenMenu* edit_entry = nullptr;
-  if (state.edit_menu)
-    for (const auto& e : state.open)
-      if (e.name == *state.edit_menu) {
-        edit_entry = &e;
-        break;
-      }
-
-  for (std::size_t u = 0; u < menu.items.size(); ++u) {
-    if (!menu_item_visible(state, entry, u)) continue;
-    const Item& item = menu.items[u];
-    Rect ir = menu_item_rect(state, item);
-    PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
-    float fx = axis_factor(placement, ir.horz_align, true), fy = axis_factor(placement, ir.vert_align, false);
-
-    Colour colour = item.window.fore_color;
-    if (!item.forecolor_a_exp.empty()) colour[3] = expr::expr_to_float(expr::evaluate(item.forecolor_a_exp, ctx));
-    std::optional<std::string> material;
-    if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
-    paint_window(item.window, r, material, colour, placement.scale, out);
-
-    std::string label = item.text_exp.empty() ? item.text
-                                              : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
-    label = localize_text(*state.content, label);
-    std::string shown = label;
-    if (auto value = value_text(state, item))
-      shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
-    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.edit_item == u) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created)
-                    .count();
-      if ((ms / 300) % 2 == 0) shown += "_";
-    }
-    if (shown.empty() || !(item.text_scale > 0)) continue;
 
     Colour text_colour = colour;
     bool decoration = (item.window.static_flags & 0x100000u) != 0;
@@ -150,8 +102,100 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
       float x = x0 + kAlign[item.text_align_mode & 3] * (r.w - width);
       draw_list_push(out, Text{lines[k], font_index, text_colour, x, y0 + float(k) * size, glyph_scale, shadow});
     }
+}
+
+// The bar of a slider bound to a settings page slider, and the server list's empty message.
+void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& r, float fx, float fy,
+                      const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  const float a = std::max(colour[3], 0.6f);
+  if (item.item_type == 10 && !base::to_ascii_lower(item.window.name).starts_with("set_"))
+    if (const SettingDefault* entry = menu_item_setting_entry(state, item); entry && entry->kind == SettingKind::Slider) {
+      const float lo = entry->min, hi = entry->max, s = placement.scale;
+      const float bx = r.x + (item.text_align_x + 46) * fx, len = 64 * fx, y = r.y + (r.h - 4 * s) / 2;
+      const float v = expr::text_number(dvar_get(state, item.dvar)).value_or(lo);
+      float f = (v - lo) / std::max(hi - lo, 0.000001f);
+      f = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f);
+      draw_list_push(out, Fill{{0.3f, 0.3f, 0.3f, a}, bx, y, len, 4 * s});
+      draw_list_push(out, Fill{{0.85f, 0.85f, 0.75f, a}, bx, y, len * f, 4 * s});
+      draw_list_push(out, Fill{{1, 1, 1, a}, bx + len * f - 2 * s, r.y + (r.h - 10 * s) / 2, 4 * s, 10 * s});
+    }
+  if (item.item_type == 6 && item.special == 2.0f && state.browser_rows == 0)
+    if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data)) {
+      const float h = box->element_height * fy;
+      const float size = std::max(item.text_scale, 0.25f) * 48 * fy;
+      const auto& fonts = state.content->fonts;
+      const std::uint64_t index = ui_font_for_scale(state, item.font_enum, size);
+      const Font* font = index < fonts.size() ? &fonts[index] : nullptr;
+      if (!font) return;
+      const float glyph_scale = font->pixel_height > 0 ? size / float(font->pixel_height) : 0.0f;
+      const char* text = state.browser_source == 2   ? "No favourites yet: New Favorite adds one."
+                         : state.browser_source == 1 ? "No games listed by the master server."
+                                                     : "No games on this network.";
+      const float width = text_measure_utf8(*font, text, glyph_scale);
+      draw_list_push(out, Text{text, index, {1, 1, 1, 0.9f}, r.x + (r.w - width) / 2, r.y + 2 * h, glyph_scale, 0});
+    }
+}
+
+}  // namespace
+
+std::uint64_t multi_value_index(const drelk::zone::generic::Multi& multi, std::string_view value) {
+  if (multi.str_def) {
+    for (std::size_t i = 0; i < multi.dvar_str.size(); ++i)
+      if (base::iequals(multi.dvar_str[i], value)) return i;
+    return 0;
+  }
+  float number = expr::text_number(value).value_or(0.0f);
+  for (std::size_t i = 0; i < multi.dvar_value.size(); ++i)
+    if (std::fabs(multi.dvar_value[i] - number) < 1e-4f) return i;
+  return 0;
+}
+
+bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+                         std::vector<DrawCommand>& out) {
+  const Menu& menu = *entry.menu;
+  StateContext ctx(state);
+  if (!menu.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(menu.visible_exp, ctx))) return false;
+  const Rect& mr = menu.window.rect;
+  paint_window(menu.window, ui_place_rect(placement, mr.x, mr.y, mr.w, mr.h, mr.horz_align, mr.vert_align),
+               std::nullopt, menu.window.fore_color, placement.scale, out);
+
+  const OpenMenu* edit_entry = nullptr;
+  if (state.edit_menu)
+    for (const auto& e : state.open)
+      if (e.name == *state.edit_menu) {
+        edit_entry = &e;
+        break;
+      }
+
+  for (std::size_t u = 0; u < menu.items.size(); ++u) {
+    if (!menu_item_visible(state, entry, u)) continue;
+    const Item& item = menu.items[u];
+    Rect ir = menu_item_rect(state, item);
+    PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
+    float fx = axis_factor(placement, ir.horz_align, true), fy = axis_factor(placement, ir.vert_align, false);
+
+    Colour colour = item.window.fore_color;
+    if (!item.forecolor_a_exp.empty()) colour[3] = expr::expr_to_float(expr::evaluate(item.forecolor_a_exp, ctx));
+    std::optional<std::string> material;
+    if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
+    paint_window(item.window, r, material, colour, placement.scale, out);
+
+    std::string label = item.text_exp.empty() ? item.text
+                                              : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
+    label = localize_text(*state.content, label);
+    std::string shown = label;
+    if (auto value = value_text(state, item))
+      shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
+    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.edit_item == u) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created)
+                    .count();
+      if ((ms / 300) % 2 == 0) shown += "_";
+    }
+    if (!shown.empty() && item.text_scale > 0) draw_item_text(state, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
+    draw_item_extras(state, item, r, fx, fy, colour, placement, out);
   }
   return true;
 }
+
 
 }  // namespace ui::draw

@@ -1,0 +1,34 @@
+#pragma once
+// A create-a-class slot's camo and custom reticle, kept as stats beside the
+// class stats: "camopick" chooses a camo from the attachment table, the
+// "creticle" commands open, save, reset and leave the reticle editor.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "game/ui/state.hpp"
+
+namespace ui::camos {
+
+struct Reticle {
+  std::uint32_t shape = 0, colour = 0, size_code = 0;
+  friend bool operator==(const Reticle&, const Reticle&) = default;
+};
+
+// Writes the slot's camo (w + 8 for a primary, else w + 4600) and the
+// weapon it was chosen for (w + 4700); only for w 201..249 ending in 1, 3 or 5.
+void class_slot_camo_set(UiState& state, std::int32_t w, std::int32_t camo);
+Reticle reticle_stat_read(const UiState& state, std::int32_t w);
+// The weapon of a class slot: for a first-perk slot "rpg" when it holds 186,
+// else the stats table's name for the slot's value.
+std::string stats_table_weapon_index(const UiState& state, std::int32_t w);
+// "<class>_popup_cac_<camo|camo2|camorpg>" as its class slot stat.
+std::optional<std::int32_t> cac_popup_name_parse(std::string_view name);
+
+// Words beginning with "camo" (only "camopick" acts) and "creticle".
+void camo_command(UiState& state, std::span<const std::string> tokens);
+void reticle_command(UiState& state, std::span<const std::string> tokens);
+
+}  // namespace ui::camos

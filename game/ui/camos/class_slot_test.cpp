@@ -1,0 +1,95 @@
+// Class-slot camo choice from the attachment table and the reticle editor's
+// commands over the stats store.
+#include "game/ui/camos/class_slot.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+
+namespace ui::camos {
+namespace {
+
+UiState camo_state() {
+  auto content = std::make_shared<UiContent>();
+  for (const char* name : {"tarnwick_reticle", "assault_popup_cac_camo", "assault_popup_cac_camo2"}) {
+    auto m = std::make_shared<Menu>();
+    m->window.name = name;
+    content->menus[name] = m;
+  }
+  StringTable weapons;
+  weapons.name = "mp/statstable.csv";
+  weapons.column_count = 5;
+  weapons.row_count = 1;
+  weapons.values = {"25", "", "weapon_assault", "", "m16"};
+  content->string_tables["mp/statstable.csv"] = weapons;
+  StringTable camos;
+  camos.name = "mp/attachmenttable.csv";
+  camos.column_count = 12;
+  camos.row_count = 2;
+  camos.values = {"", "", "", "", "camo_brockhaurd", "", "", "", "", "", "4", "2",
+                  "", "", "", "", "camo_gold", "", "", "", "", "", "8", "6"};
+  content->string_tables["mp/attachmenttable.csv"] = camos;
+  UiState s = ui_state_new(content, {}, {});
+  s.stats.stats[201] = 25;  // primary weapon: m16
+  s.stats.stats[203] = 25;
+  return s;
+}
+
+void run_camo(UiState& s, std::vector<std::string> t) { camo_command(s, t); }
+void run_ret(UiState& s, std::vector<std::string> t) { reticle_command(s, t); }
+
+TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
+  UiState s = camo_state();
+  menu_open(s, "assault_popup_cac_camo");
+  menu_open(s, "assault_popup_cac_camo2");
+  run_camo(s, {"camopick", "201", "camo_brockhaurd"});
+  EXPECT_FALSE(s.stats.stats.contains(209));  // locked: stat 3025 lacks the mask bit
+  s.stats.stats[3025] = 4;
+  run_camo(s, {"camopick", "201", "camo_brockhaurd"});
+  EXPECT_EQ(stat_get(s.stats, 209), 2);
+  EXPECT_EQ(stat_get(s.stats, 4901), 25);
+  ASSERT_EQ(s.open.size(), 1u);  // the slot's popup closed, the other stays
+  EXPECT_EQ(s.open[0].name, "assault_popup_cac_camo2");
+  run_camo(s, {"camopick", "203", "camo_brockhaurd"});
+  EXPECT_EQ(stat_get(s.stats, 4803), 2);
+  EXPECT_EQ(stat_get(s.stats, 4903), 25);
+  // A mastery camo needs the progression screens to be earned.
+  run_camo(s, {"camopick", "201", "camo_gold"});
+  EXPECT_EQ(stat_get(s.stats, 209), 2);
+  // Not camo slots, or too few tokens: nothing.
+  for (const auto& t : std::vector<std::vector<std::string>>{
+           {"camopick", "202", "camo_brockhaurd"}, {"camopick", "250", "camo_brockhaurd"}, {"camopick", "201"}}) {
+    s.stats.changed = false;
+    run_camo(s, t);
+    EXPECT_FALSE(s.stats.changed);
+  }
+  EXPECT_EQ(cac_popup_name_parse("sniper_popup_cac_camorpg"), 245);
+  EXPECT_FALSE(cac_popup_name_parse("sniper_popup_cac_other"));
+}
+
+TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
+  UiState s = camo_state();
+  run_ret(s, {"creticleopen", "201"});
+  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
+  EXPECT_EQ(dvar_get(s, "ccamo_ret_shape"), "0");
+  EXPECT_EQ(s.open.back().name, "tarnwick_reticle");
+  run_ret(s, {"creticlesave"});
+  EXPECT_EQ(stat_get(s.stats, 5101), 0);
+  EXPECT_TRUE(s.stats.stats.contains(5101));
+  run_ret(s, {"creticleopen", "201"});
+  dvar_set(s, "ccamo_ret_shape", "9");
+  dvar_set(s, "ccamo_ret_colour", "3");
+  dvar_set(s, "ccamo_ret_size", "0");
+  run_ret(s, {"creticlesave"});
+  EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);
+  EXPECT_TRUE(s.open.empty());
+  EXPECT_EQ(reticle_stat_read(s, 201), (Reticle{6, 3, 2}));
+  run_ret(s, {"creticleopen", "201"});
+  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "0");
+  run_ret(s, {"creticlereset"});
+  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
+  EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);  // not saved yet
+}
+
+}  // namespace
+}  // namespace ui::camos

@@ -1,0 +1,248 @@
+#include "game/ui/combat_record/commands.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui::combat_record {
+namespace {
+
+constexpr CallingCard kCards[] = {
+    {"standard", "Standard Issue", "Ready for duty", "ui_camoskin_brock", 2303, 0},
+    {"first_blood", "First Blood", "25 career kills", "ui_camoskin_bwmrpt", 2303, 25},
+    {"sharpshooter", "Sharpshooter", "50 headshots", "ui_camoskin_bshdwl", 2308, 50},
+    {"veteran", "Veteran", "1 hour of match time", "ui_camoskin_cmdtgr", 2314, 3600},
+    {"victor", "Victor", "10 match wins", "ui_camoskin_stagger", 2316, 10},
+    {"commander", "Field Commander", "Reach level 25", "ui_camoskin_gold", 2350, 24},
+};
+
+std::optional<std::uint64_t> unsigned_number(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  for (char c : s)
+    if (c < '0' || c > '9') return std::nullopt;
+  return base::parse_u64(s);
+}
+
+std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.size() ? t[i] : std::string(); }
+bool backwards(std::span<const std::string> t) { return arg(t, 1) == "-1"; }
+
+void open_combat_record(UiState& state) {
+  menu_close(state, "combat_record");
+  menu_open(state, "combat_record");
+}
+
+void combat_apply_identity(UiState& state) {
+  auto name = state.stats.dvars.find("tarnwick_player_name");
+  auto clan = state.stats.dvars.find("tarnwick_clan_tag");
+  std::string n = sanitize_name_text(name == state.stats.dvars.end() ? "Player" : name->second, 16);
+  dvar_set(state, "cr_name_draft", n);
+  dvar_set(state, "cr_clan_draft", sanitize_name_text(clan == state.stats.dvars.end() ? "" : clan->second, 4));
+}
+
+void save(UiState& state) { (void)stats_save_if_dirty(state.stats); }
+
+// The weapons the record lists for the filter and the weapon chosen: one weapon, or all of them.
+std::size_t weapon_list_count(const UiState& state) {
+  const auto weapons = statstable_weapons(state);
+  const std::string chosen = dvar_get(state, "cr_weapon");
+  if (chosen.empty()) return weapons.size();
+  return std::count(weapons.begin(), weapons.end(), chosen) > 0 ? 1 : 0;
+}
+
+std::uint64_t record_page(const UiState& state, std::uint64_t count, std::uint64_t size) {
+  const std::uint64_t page = unsigned_number(dvar_get(state, "cr_page")).value_or(0);
+  const std::uint64_t last = count == 0 ? 0 : (count + size - 1) / size - 1;
+  return std::min(page, last);
+}
+
+}  // namespace
+
+std::span<const CallingCard> calling_cards() { return kCards; }
+
+const CallingCard* calling_card_find_unlocked(std::span<const CallingCard> cards, std::string_view key,
+                                              const StatsStore& stats) {
+  for (const CallingCard& c : cards) {
+    if (c.key != key) continue;
+    auto it = stats.stats.find(c.stat);
+    const bool unlocked = it != stats.stats.end() ? it->second >= c.threshold : c.threshold <= 0;
+    return unlocked ? &c : nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<Emblem> emblem_from_hex(std::string_view text) {
+  if (text.size() != 256) return std::nullopt;
+  Emblem out{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') out[i] = static_cast<std::uint8_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') out[i] = static_cast<std::uint8_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') out[i] = static_cast<std::uint8_t>(c - 'A' + 10);
+    else return std::nullopt;
+  }
+  return out;
+}
+
+std::string emblem_to_hex(const Emblem& cells) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(256);
+  for (std::uint8_t c : cells) out += kDigits[std::min<std::uint8_t>(c, 15)];
+  return out;
+}
+
+void emblem_push_undo(UiState& state) {
+  if (state.emblem_undo.size() >= 32) state.emblem_undo.erase(state.emblem_undo.begin());
+  state.emblem_undo.push_back(state.emblem);
+}
+
+void emblem_paint_cell(UiState& state, std::uint64_t cell) {
+  if (cell > 255 || state.emblem[cell] == state.emblem_colour) return;
+  emblem_push_undo(state);
+  state.emblem[cell] = state.emblem_colour;
+}
+
+std::string sanitize_name_text(std::string_view text, std::size_t max) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= max) break;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                      c == '_' || c == '-' || c == '.';
+    if (keep) out += c;
+  }
+  const auto first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> statstable_weapons(const UiState& state) {
+  std::vector<std::string> out;
+  auto it = state.content->string_tables.find("mp/statstable.csv");
+  if (it == state.content->string_tables.end() || it->second.column_count < 5) return out;
+  const StringTable& t = it->second;
+  auto valid = [](const std::string& n) {
+    return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_';
+    });
+  };
+  // Weapon rows: cell 2 "weapon_..." (longer than 6 characters), the weapon's name in cell 4.
+  for (std::uint64_t r = 0; r < t.row_count; ++r) {
+    const std::string* kind = t.cell(r, 2);
+    const std::string* key = t.cell(r, 4);
+    if (kind && key && kind->size() > 6 && kind->starts_with("weapon_") && valid(*key)) out.push_back(*key);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void combat_command(UiState& state, std::span<const std::string> t) {
+  const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
+  if (word == "combatopen") {
+    dvar_set(state, "cr_tab", "0");
+    dvar_set(state, "cr_page", "0");
+    dvar_set(state, "cr_filter", "0");
+    dvar_set(state, "cr_weapon", "");
+    combat_apply_identity(state);
+    menu_open(state, "combat_record");
+  } else if (word == "combatback") {
+    menu_close(state, "combat_record");
+  } else if (word == "combattab") {
+    auto n = unsigned_number(arg(t, 1));
+    if (!n || *n >= 5) return;
+    dvar_set(state, "cr_tab", arg(t, 1));
+    dvar_set(state, "cr_page", "0");
+    if (arg(t, 1) == "3") combat_apply_identity(state);
+    open_combat_record(state);
+  } else if (word == "combatfilter") {
+    auto n = unsigned_number(arg(t, 1));
+    if (!n || *n >= 4) return;
+    dvar_set(state, "cr_filter", arg(t, 1));
+    dvar_set(state, "cr_page", "0");
+    open_combat_record(state);
+  } else if (word == "combatpage") {
+    const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
+    const std::uint64_t count = weapons_tab ? statstable_weapons(state).size() : weapon_list_count(state);
+    const std::uint64_t size = weapons_tab ? 6 : 5;
+    const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
+    const std::uint64_t current = record_page(state, count, size);
+    const std::uint64_t next = backwards(t) ? (current + pages - 1) % pages : (current + 1) % pages;
+    dvar_set(state, "cr_page", std::to_string(next));
+    open_combat_record(state);
+  } else if (word == "combatweapon") {
+    const std::string w = arg(t, 1);
+    if (w == "all") {
+      dvar_set(state, "cr_weapon", "");
+    } else {
+      const auto weapons = statstable_weapons(state);
+      if (std::find(weapons.begin(), weapons.end(), w) == weapons.end()) return;
+      dvar_set(state, "cr_weapon", w);
+    }
+    dvar_set(state, "cr_tab", "2");
+    dvar_set(state, "cr_filter", "0");
+    dvar_set(state, "cr_page", "0");
+    open_combat_record(state);
+  } else if (word == "combatcycleweapon") {
+    std::vector<std::string> list{""};
+    for (auto& w : statstable_weapons(state)) list.push_back(std::move(w));
+    const std::string chosen = dvar_get(state, "cr_weapon");
+    std::size_t cur = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i] == chosen) {
+        cur = i;
+        break;
+      }
+    const std::size_t next = backwards(t) ? (cur + list.size() - 1) % list.size() : (cur + 1) % list.size();
+    dvar_set(state, "cr_weapon", list[next]);
+    dvar_set(state, "cr_page", "0");
+    open_combat_record(state);
+  } else if (word == "combatapplyidentity") {
+    std::string name = sanitize_name_text(dvar_get(state, "cr_name_draft"), 16);
+    if (name.empty()) name = "Player";
+    dvar_set(state, "tarnwick_player_name", name);
+    dvar_set(state, "tarnwick_clan_tag", sanitize_name_text(dvar_get(state, "cr_clan_draft"), 4));
+    combat_apply_identity(state);
+    state.edit_menu.reset();
+    save(state);
+  } else if (word == "combatcard") {
+    if (t.size() < 2) return;
+    if (const CallingCard* card = calling_card_find_unlocked(calling_cards(), t[1], state.stats)) {
+      dvar_set(state, "tarnwick_calling_card", card->key);
+      save(state);
+      open_combat_record(state);
+    }
+  } else if (word == "combateditemblem") {
+    auto stored = state.stats.dvars.find("tarnwick_emblem");
+    std::optional<Emblem> e;
+    if (stored != state.stats.dvars.end()) e = emblem_from_hex(stored->second);
+    state.emblem = e ? *e : emblem_chevron();
+    state.emblem_undo.clear();
+    menu_open(state, "combat_emblem");
+  } else if (word == "combatpixel") {
+    if (auto cell = unsigned_number(arg(t, 1))) emblem_paint_cell(state, *cell);
+  } else if (word == "combatcolor") {
+    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16) state.emblem_colour = static_cast<std::uint8_t>(*n);
+  } else if (word == "combatclear") {
+    emblem_push_undo(state);
+    state.emblem.fill(0);
+  } else if (word == "combatresetemblem") {
+    emblem_push_undo(state);
+    state.emblem = emblem_chevron();
+  } else if (word == "combatundo") {
+    if (!state.emblem_undo.empty()) {
+      state.emblem = state.emblem_undo.back();
+      state.emblem_undo.pop_back();
+    }
+  } else if (word == "combatsaveemblem") {
+    dvar_set(state, "tarnwick_emblem", emblem_to_hex(state.emblem));
+    save(state);
+    menu_close(state, "combat_emblem");
+  } else if (word == "combatcancelemblem") {
+    menu_close(state, "combat_emblem");
+  }
+}
+
+}  // namespace ui::combat_record

@@ -1,0 +1,336 @@
+#include "game/ui/pad/pad.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/activation.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/items.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/plugin.hpp"
+
+namespace ui::pad {
+namespace {
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.";
+
+const OpenMenu* find_open(const UiState& state, std::string_view name) {
+  for (const auto& e : state.open)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// The label the pad compares with "@menu_no": a two-entry text expression's text, else the item's text.
+std::string pad_label(const Item& item) {
+  if (item.text_exp.size() == 2)
+    if (const auto* s = std::get_if<drelk::zone::generic::ExprString>(&item.text_exp[1])) return s->value;
+  return item.text;
+}
+
+bool setting_item(const UiState& state, const Item& item) {
+  if (item.dvar.empty()) return false;
+  if (menu_item_setting_entry(state, item)) return true;
+  return item.item_type == 12 && base::to_ascii_lower(item.dvar).starts_with("ccamo_");
+}
+
+}  // namespace
+
+std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement) {
+  std::vector<Candidate> out;
+  if (state.open.empty()) return out;
+  const OpenMenu& top = state.open.back();
+  const auto& items = top.menu->items;
+  const float window_area = placement.width * placement.height;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const Item& item = items[k];
+    if (item.window.static_flags & 0x100000u) continue;
+    if (item.item_type == 0 && item.action.empty()) continue;
+    if (!menu_item_visible(state, top, k)) continue;
+    const Rect r = menu_item_rect(state, item);
+    const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
+    if (!(p.w >= 2 && p.h >= 2) || p.w * p.h > 0.4f * window_area) continue;
+    const float cx = p.x + p.w / 2, cy = p.y + p.h / 2;
+    auto hit = menu_item_hit_test(state, placement, cx, cy);
+    if (!hit || hit->second != k) continue;
+    out.push_back({k, cx, cy});
+  }
+  return out;
+}
+
+std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
+                                               float dx, float dy) {
+  auto pass = [&](bool forward) -> std::optional<Candidate> {
+    std::optional<Candidate> best;
+    float best_score = 0;
+    for (const Candidate& c : candidates) {
+      if (c.index == current.index) continue;
+      const float ex = c.x - current.x, ey = c.y - current.y;
+      const float along = ex * dx + ey * dy;
+      const float across = std::hypot(ex - dx * along, ey - dy * along);
+      const bool ahead = forward ? along > 2 : along < -2;
+      if (!ahead || !(2 * std::fabs(along) > across)) continue;
+      const float score = along + 2.5f * across;
+      if (!best || score < best_score) {
+        best = c;
+        best_score = score;
+      }
+    }
+    return best;
+  };
+  if (auto hit = pass(true)) return hit;
+  if (dy != 0) return pass(false);
+  return std::nullopt;
+}
+
+std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates) {
+  std::optional<Candidate> best;
+  for (const Candidate& c : candidates)
+    if (!best || c.y < best->y || (c.y == best->y && c.x < best->x)) best = c;
+  return best;
+}
+
+void menu_pad_text_entry(UiState& state, int h, int v) {
+  if (!state.edit_menu) return;
+  const OpenMenu* e = find_open(state, *state.edit_menu);
+  if (!e || state.edit_item >= e->menu->items.size()) return;
+  const Item& item = e->menu->items[state.edit_item];
+  std::size_t limit = 32;
+  if (const auto* ef = std::get_if<drelk::zone::generic::EditField>(&item.type_data))
+    if (ef->max_chars >= 1) limit = static_cast<std::size_t>(ef->max_chars);
+  // The value as a list of characters (code points kept whole).
+  std::vector<std::string> chars;
+  const std::string value = dvar_get(state, item.dvar);
+  for (std::size_t i = 0; i < value.size();) {
+    std::size_t n = 1;
+    while (i + n < value.size() && (static_cast<unsigned char>(value[i + n]) & 0xC0) == 0x80) ++n;
+    chars.push_back(value.substr(i, n));
+    i += n;
+  }
+  if (h == -1) {
+    if (!chars.empty()) chars.pop_back();
+  } else if (h == 1 && chars.size() < limit) {
+    chars.push_back(chars.empty() ? std::string("A") : chars.back());
+  } else {
+    if (v == 0) return;
+    if (chars.empty()) {
+      chars.push_back("A");
+    } else {
+      const std::size_t pos = chars.back().size() == 1 ? kAlphabet.find(chars.back()[0]) : std::string_view::npos;
+      const std::size_t at = pos == std::string_view::npos ? 0 : pos;
+      const std::size_t s = v < 0 ? 1 : kAlphabet.size() - 1;
+      chars.back() = std::string(1, kAlphabet[(at + s) % kAlphabet.size()]);
+    }
+  }
+  std::string out;
+  for (const auto& c : chars) out += c;
+  dvar_set(state, item.dvar, out);
+  menu_run_script(state, "\"play\" \"mouse_over\"", "");
+}
+
+std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav, const PadFrame& frame,
+                                                     bool pad_active, bool loading,
+                                                     const draw::ScreenPlacement& placement, float dt) {
+  if (state.cursor_hidden != pad_active) state.cursor_hidden = pad_active;
+  if (state.open.empty()) {
+    nav.last_top.reset();
+    return std::nullopt;
+  }
+  const std::string top = state.open.back().name;
+  const bool changed = !nav.last_top || *nav.last_top != top;
+  nav.last_top = top;
+  if (state.edit_menu) {
+    if (pad_active && frame.step) menu_pad_text_entry(state, frame.dx, frame.dy);
+    return std::nullopt;
+  }
+  if (!pad_active || loading) return std::nullopt;
+
+  const std::vector<Candidate> candidates = menu_pad_candidates(state, placement);
+  auto by_index = [&](std::uint64_t i) -> std::optional<Candidate> {
+    for (const Candidate& c : candidates)
+      if (c.index == i) return c;
+    return std::nullopt;
+  };
+  std::optional<Candidate> current;
+  if (state.focus_menu && *state.focus_menu == top) current = by_index(state.focus_item);
+  const bool focus_ok = current.has_value();
+  if (focus_ok) nav.remembered_focus[top] = state.focus_item;
+  std::optional<Candidate> remembered;
+  if (auto it = nav.remembered_focus.find(top); it != nav.remembered_focus.end()) remembered = by_index(it->second);
+
+  const auto& items = state.open.back().menu->items;
+  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.focus_item])) {
+    if (setting_item_step(state, items[state.focus_item], frame.dx > 0 ? 1 : -1))
+      menu_run_script(state, "\"play\" \"mouse_click\"", "");
+    return std::nullopt;
+  }
+  if (changed) nav.fresh_menus.insert(top);
+  if (state.focus_menu && *state.focus_menu == top && nav.fresh_menus.contains(top)) {
+    if (current) {
+      nav.fresh_menus.erase(top);
+      return std::pair{current->x, current->y};
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Candidate> next;
+  if (!focus_ok) {
+    const bool was_fresh = nav.fresh_menus.contains(top);
+    if (!candidates.empty()) nav.fresh_menus.erase(top);
+    if (was_fresh) {
+      if (remembered) next = remembered;
+      if (!next)
+        for (const Candidate& c : candidates)
+          if (base::iequals(pad_label(items[c.index]), "@menu_no")) {
+            next = c;
+            break;
+          }
+      if (!next) next = menu_pad_focus_step(candidates);
+    } else if (frame.step) {
+      next = menu_pad_focus_step(candidates);
+    }
+  } else if (frame.step) {
+    next = menu_pad_focus_search(candidates, *current, static_cast<float>(frame.dx), static_cast<float>(frame.dy));
+  }
+  std::optional<std::pair<float, float>> move;
+  if (next) {
+    const Item& item = items[next->index];
+    spdlog::debug("pad: focus {} item {} {} {}", top, next->index, item.window.name, item.text);
+    move = std::pair{next->x, next->y};
+    menu_focus_item(state, std::pair{top, next->index});
+  }
+  (void)dt;
+  return move;
+}
+
+bool classic_menus_cover(const UiState& state, bool loading) {
+  if (state.open.empty() || state.in_match || loading) return false;
+  auto topmost_visible = [&](std::string_view name) {
+    for (std::size_t i = 0; i < state.open.size(); ++i) {
+      if (state.open[i].menu->window.name != name) continue;
+      expr::ExprValue v;
+      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
+        const Menu& m = *state.open[j].menu;
+        if (m.visible_exp.empty()) return false;
+        StateContext ctx(state);
+        if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
+      }
+      return true;
+    }
+    return false;
+  };
+  const std::string& top = state.open.back().menu->window.name;
+  static constexpr std::string_view kExact[] = {"next_lobby",   "next_camo_color", "next_camo_edit", "next_character",
+                                                "next_join",    "next_modes",      "next_drops",     "next_profiles",
+                                                "next_streaks", "next_record",     "next_emblem",    "next_variants",
+                                                "next_summary", "next_acts"};
+  static constexpr std::string_view kPrefixes[] = {"next_maps", "next_popup|", "next_settings|", "next_match|",
+                                                   "next_missions"};
+  if (topmost_visible("main_modern")) return false;
+  for (auto n : kExact)
+    if (top == n) return false;
+  for (auto p : kPrefixes)
+    if (top.starts_with(p)) return false;
+  if (topmost_visible("sp_modern")) return false;
+  return true;
+}
+
+namespace {
+
+eng::Window* primary_window(eng::World& world) {
+  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) return &w;
+  return nullptr;
+}
+
+// The pad layer's part the menus need: steps from the d-pad and the left
+// stick, south and east as Enter and Escape, and which device was used last.
+struct PadLayer {
+  std::vector<eng::KeyCode> injected;  // pressed last frame, released this frame
+  bool stick_held = false;
+};
+
+void menu_pad_input(eng::World& world) {
+  auto& layer = world.local<PadLayer>();
+  auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  if (keys)
+    for (eng::KeyCode k : layer.injected) keys->release(k);
+  layer.injected.clear();
+
+  PadFrame frame;
+  bool pad_used = false;
+  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+    const auto& b = pad.buttons;
+    auto step = [&](int dx, int dy) {
+      if (frame.step) return;
+      frame.step = true;
+      frame.dx = dx;
+      frame.dy = dy;
+    };
+    if (b.just_pressed(eng::GamepadButton::DPadUp)) step(0, -1);
+    if (b.just_pressed(eng::GamepadButton::DPadDown)) step(0, 1);
+    if (b.just_pressed(eng::GamepadButton::DPadLeft)) step(-1, 0);
+    if (b.just_pressed(eng::GamepadButton::DPadRight)) step(1, 0);
+    const glm::vec2 l = pad.left_stick();
+    const bool held = std::fabs(l.x) > 0.5f || std::fabs(l.y) > 0.5f;
+    if (held && !layer.stick_held) {
+      if (std::fabs(l.x) > std::fabs(l.y)) step(l.x > 0 ? 1 : -1, 0);
+      else step(0, l.y > 0 ? -1 : 1);  // stick y points up
+    }
+    layer.stick_held = held;
+    const glm::vec2 r = pad.right_stick();
+    if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
+    if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
+    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) pad_used = true;
+    if (keys && b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
+    if (keys && b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
+  }
+  if (keys)
+    for (eng::KeyCode k : layer.injected) keys->press(k);
+  world.resource_mut<PadInjected>().keys = layer.injected;
+
+  auto& device = world.resource_mut<ActiveDevice>();
+  bool kbm_used = false;
+  if (keys && keys->get_just_pressed().size() > layer.injected.size()) kbm_used = true;
+  if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
+    if (!mouse->get_just_pressed().empty()) kbm_used = true;
+  if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>())
+    if (motion->delta.x != 0 || motion->delta.y != 0) kbm_used = true;
+  if (pad_used) device.pad = true;
+  else if (kbm_used) device.pad = false;
+
+  if (!world.try_resource<UiState>()) return;
+  const bool pad_active = device.pad;
+  const auto* app_state = world.try_resource<eng::State<GameState>>();
+  const bool loading = app_state && app_state->get() == GameState::Loading;
+  draw::ScreenPlacement placement;
+  float k = 1;
+  if (const eng::Window* w = primary_window(world)) {
+    k = w->scale_factor > 0 ? w->scale_factor : 1.0f;
+    placement = draw::screen_placement(static_cast<float>(w->size.x) / k, static_cast<float>(w->size.y) / k);
+  }
+  const float dt = world.resource<eng::Time>().delta_secs();
+  auto move = menu_pad_step(world.resource_mut<UiState>(), world.local<PadNavState>(), frame, pad_active, loading,
+                            placement, dt);
+  if (move)
+    if (eng::Window* w = primary_window(world)) w->set_cursor_position({move->first * k, move->second * k});
+}
+
+}  // namespace
+
+void PadPlugin::build(eng::App& app) {
+  app.init_resource<ActiveDevice>();
+  app.init_resource<PadInjected>();
+  app.add_systems(eng::Update, menu_pad_input).before(MenuSet::MenuInput);
+}
+
+}  // namespace ui::pad

@@ -1,0 +1,73 @@
+#pragma once
+// Working the classic menus with a pad: direction steps move the focus
+// between the top menu's items by their places on the screen, a horizontal
+// step changes a focused setting, the right stick turns a figure preview,
+// and an active edit field is typed into letter by letter. The focus moves
+// the mouse cursor with it, so the mouse-driven menu input agrees.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::pad {
+
+// An item of the top menu the pad may focus, with its centre in window pixels.
+struct Candidate {
+  std::uint64_t index = 0;
+  float x = 0, y = 0;
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+// The pad's input of one frame: a direction step and the right stick.
+struct PadFrame {
+  bool step = false;
+  int dx = 0, dy = 0;
+  float right_x = 0, right_y = 0;
+};
+
+// Which kind of device drives the menus: a pad, or keyboard and mouse.
+struct ActiveDevice {
+  bool pad = false;
+};
+
+// Keys the pad layer pressed on a pad's behalf this frame (south: Enter, east: Escape).
+struct PadInjected {
+  std::vector<eng::KeyCode> keys;
+};
+
+// What the navigation keeps between frames.
+struct PadNavState {
+  std::optional<std::string> last_top;
+  std::map<std::string, std::uint64_t> remembered_focus;
+  std::set<std::string> fresh_menus;
+};
+
+std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement);
+std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
+                                               float dx, float dy);
+std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates);
+void menu_pad_text_entry(UiState& state, int h, int v);
+
+// One frame of navigation; returns where the mouse cursor is to be moved
+// (window logical pixels), if anywhere.
+std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav, const PadFrame& frame,
+                                                     bool pad_active, bool loading,
+                                                     const draw::ScreenPlacement& placement, float dt);
+
+// The pad footer's visibility rule: classic menus cover the screen.
+bool classic_menus_cover(const UiState& state, bool loading);
+
+struct PadPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ui::pad

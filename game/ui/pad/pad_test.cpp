@@ -1,0 +1,181 @@
+// Pad navigation over the sample install's menus and small made-up ones:
+// focus search by direction with wrapping, the first focus of a fresh menu,
+// setting steps, text entry letter by letter.
+#include "game/ui/pad/pad.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+
+namespace ui::pad {
+namespace {
+
+TEST(PadFocusSearch, MovesWithinAConeAndWrapsVertically) {
+  // A column of three at x 100 and one item to the right of the middle.
+  const std::vector<Candidate> c = {{0, 100, 100}, {1, 100, 200}, {2, 100, 300}, {3, 300, 200}};
+  struct Case {
+    std::uint64_t from;
+    float dx, dy;
+    std::optional<std::uint64_t> to;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 1},             // down the column
+      {1, 0, 1, 2},             //
+      {2, 0, 1, 0},             // down from the last wraps to the top
+      {0, 0, -1, 2},            // up from the top wraps to the bottom
+      {1, 1, 0, 3},             // right to the item beside
+      {3, 1, 0, std::nullopt},  // right from the rightmost: no wrap sideways
+      {3, -1, 0, 1},            // back left to the middle of the column
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.from << " " << k.dx << "," << k.dy);
+    auto to = menu_pad_focus_search(c, c[k.from], k.dx, k.dy);
+    ASSERT_EQ(to.has_value(), k.to.has_value());
+    if (to) EXPECT_EQ(to->index, *k.to);
+  }
+  // Two straight below at the same distance: the earlier wins.
+  const std::vector<Candidate> tie = {{0, 100, 100}, {1, 80, 200}, {2, 120, 200}};
+  EXPECT_EQ(menu_pad_focus_search(tie, tie[0], 0, 1)->index, 1u);
+  EXPECT_EQ(menu_pad_focus_step(c)->index, 0u);
+  EXPECT_FALSE(menu_pad_focus_step({}));
+}
+
+class PadNavTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content = testing_support::sample_content();
+    ASSERT_TRUE(content);
+    state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    menu_open(state, "main");
+  }
+  std::optional<std::pair<float, float>> step(int dx, int dy) {
+    PadFrame f;
+    f.step = dx != 0 || dy != 0;
+    f.dx = dx;
+    f.dy = dy;
+    return menu_pad_step(state, nav, f, true, false, placement, 1.0f / 60);
+  }
+  std::string focused_name() const {
+    if (!state.focus_menu) return "";
+    for (const auto& e : state.open)
+      if (e.name == *state.focus_menu) return e.menu->items[state.focus_item].window.name;
+    return "";
+  }
+  std::shared_ptr<const UiContent> content;
+  UiState state;
+  PadNavState nav;
+  draw::ScreenPlacement placement = draw::screen_placement(640, 480);
+};
+
+TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
+  auto cursor = step(0, 0);
+  EXPECT_EQ(focused_name(), "start");  // the title and the bar are decorations
+  ASSERT_TRUE(cursor);
+  EXPECT_FLOAT_EQ(cursor->first, 60 + 120);
+  EXPECT_TRUE(state.cursor_hidden);
+  step(0, 1);
+  EXPECT_EQ(focused_name(), "options");
+  step(0, 1);
+  EXPECT_EQ(focused_name(), "quit");
+  step(0, 1);
+  EXPECT_EQ(focused_name(), "start");  // wrapped
+  // Keyboard and mouse: the pad moves nothing and the cursor shows.
+  PadFrame f;
+  f.step = true;
+  f.dy = 1;
+  menu_pad_step(state, nav, f, false, false, placement, 0);
+  EXPECT_EQ(focused_name(), "start");
+  EXPECT_FALSE(state.cursor_hidden);
+  // While loading the pad moves no focus either.
+  menu_pad_step(state, nav, f, true, true, placement, 0);
+  EXPECT_EQ(focused_name(), "start");
+}
+
+TEST_F(PadNavTest, AMenuGetsBackItsRememberedItemAndPopUpsStartOnNo) {
+  step(0, 0);
+  step(0, 1);
+  step(0, 1);
+  step(0, 0);  // a frame without a step: the menu remembers its item
+  ASSERT_EQ(focused_name(), "quit");
+  menu_open(state, "popmenu_quit");
+  step(0, 0);
+  EXPECT_EQ(focused_name(), "no");  // labelled "@MENU_NO"
+  step(-1, 0);
+  EXPECT_EQ(focused_name(), "yes");
+  step(0, 0);
+  menu_close(state, "popmenu_quit");
+  step(0, 0);
+  EXPECT_EQ(focused_name(), "quit");
+  menu_open(state, "popmenu_quit");
+  step(0, 0);
+  EXPECT_EQ(focused_name(), "yes");  // remembered from its last time on top
+}
+
+TEST_F(PadNavTest, HorizontalStepsChangeAFocusedSetting) {
+  menu_open(state, "options");
+  step(0, 0);
+  ASSERT_EQ(focused_name(), "sensitivity");
+  step(1, 0);
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.5");
+  EXPECT_EQ(focused_name(), "sensitivity");
+  step(-1, 0);
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  ASSERT_FALSE(state.sound_queue.empty());
+  EXPECT_EQ(state.sound_queue.back(), "mouse_click");
+}
+
+TEST_F(PadNavTest, TextEntryLetterByLetter) {
+  menu_open(state, "options");
+  // The player-name field, 16 characters at most.
+  std::uint64_t field = 0;
+  for (std::size_t i = 0; i < state.open.back().menu->items.size(); ++i)
+    if (state.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
+  menu_begin_edit_field(state, "options", field);
+  dvar_set(state, "tarnwick_player_name", "");
+  struct Case {
+    int h, v;
+    const char* after;
+  };
+  const Case cases[] = {
+      {0, -1, "A"},    // empty: becomes "A"
+      {0, -1, "B"},    // up steps forward
+      {0, 1, "A"},     // down steps back
+      {0, 1, "."},     // ... past the start to the full stop
+      {0, -1, "A"},    // and forward again
+      {1, 0, "AA"},    // right copies the last character
+      {-1, 0, "A"},    // left deletes
+      {0, 0, "A"},     // no step: nothing written
+  };
+  for (const Case& k : cases) {
+    step(k.h, k.v);
+    EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), k.after) << k.h << "," << k.v;
+  }
+  dvar_set(state, "tarnwick_player_name", "ABCDEFGHIJKLMNOP");
+  step(1, 0);  // at the limit a right step adds nothing
+  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "ABCDEFGHIJKLMNOP");
+}
+
+TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
+  auto content = std::make_shared<UiContent>();
+  for (const char* name : {"main", "main_modern", "next_settings|video", "popup"}) {
+    auto m = std::make_shared<Menu>();
+    m->window.name = name;
+    content->menus[name] = m;
+  }
+  UiState state = ui_state_new(content, {}, {});
+  EXPECT_FALSE(classic_menus_cover(state, false));  // nothing open
+  menu_open(state, "main");
+  EXPECT_TRUE(classic_menus_cover(state, false));
+  EXPECT_FALSE(classic_menus_cover(state, true));  // loading
+  menu_open(state, "main_modern");
+  EXPECT_FALSE(classic_menus_cover(state, false));
+  menu_open(state, "popup");  // no visibility expression: counts as visible over main_modern
+  EXPECT_TRUE(classic_menus_cover(state, false));
+  menu_open(state, "next_settings|video");
+  EXPECT_FALSE(classic_menus_cover(state, false));
+}
+
+}  // namespace
+}  // namespace ui::pad

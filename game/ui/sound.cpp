@@ -1,0 +1,89 @@
+#include "game/ui/sound.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "engine/core/state.hpp"
+#include "game/audio/audio.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/expr/expr.hpp"
+
+namespace ui::sound {
+namespace {
+
+float headroom() {
+  const float h = tune::tune_get("audio.headroom", 0.6f);
+  return std::isnan(h) ? 0.05f : std::clamp(h, 0.05f, 1.0f);
+}
+
+// A setting in percent as a factor; an empty or unreadable setting is full level.
+float percent(const UiState& state, std::string_view name) {
+  const std::string v = dvar_get(state, name);
+  if (v.empty()) return 1.0f;
+  return std::max(0.0f, expr::text_number(v).value_or(100.0f) / 100.0f);
+}
+
+float gain(const UiState& state, std::string_view level, const audio::bank::SoundAlias& variant) {
+  if (audio::silent_mode()) return 0.0f;
+  return headroom() * percent(state, "snd_volume") * percent(state, level) * variant.vol_max;
+}
+
+}  // namespace
+
+float interface_volume(const UiState& state, const audio::bank::SoundAlias& variant) {
+  return gain(state, "snd_ui", variant);
+}
+float music_volume(const UiState& state, const audio::bank::SoundAlias& variant) {
+  return gain(state, "snd_music", variant);
+}
+
+std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& sounds, std::string_view name,
+                                           eng::Assets<eng::audio::AudioSource>& assets) {
+  const std::string key = base::to_ascii_lower(name);
+  if (auto it = content.sound_aliases.find(key); it != content.sound_aliases.end() && it->second)
+    if (const audio::bank::SoundAlias* v = audio::bank::sound_alias_pick_variant(*it->second))
+      if (auto playable = audio::bank::sound_bank_load_alias(sounds.cache, v->source, content.archives.get(), assets))
+        return PreparedSound{*playable, *v};
+  if (sounds.missing.insert(key).second) spdlog::debug("ui: no sound {}", key);
+  return std::nullopt;
+}
+
+void ui_sound_update(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  auto* assets = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
+  std::vector<std::string> queue = std::move(world.resource_mut<UiState>().sound_queue);
+  world.resource_mut<UiState>().sound_queue.clear();
+  if (!assets) return;
+  auto& sounds = world.resource_mut<UiSounds>();
+  const UiState& state = world.resource<UiState>();
+  for (const std::string& name : queue) {
+    auto sound = ui_sound_play(*state.content, sounds, name, *assets);
+    if (!sound) continue;
+    eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
+    ps.volume = interface_volume(state, sound->variant);
+    world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps);
+  }
+  const auto* app_state = world.try_resource<eng::State<GameState>>();
+  std::optional<std::string> wanted = state.menu_music;
+  if (!app_state || app_state->get() != GameState::Frontend) wanted.reset();
+  std::vector<eng::Entity> players;
+  for (auto [e, music] : world.query<const MenuMusic>()) {
+    if (wanted && music.name == *wanted) return;
+    players.push_back(e);
+  }
+  for (eng::Entity e : players) world.despawn(e);
+  if (!wanted) return;
+  auto sound = ui_sound_play(*state.content, sounds, *wanted, *assets);
+  if (!sound) return;
+  spdlog::info("ui: music {}", *wanted);
+  eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()
+                                                           : eng::audio::PlaybackSettings::once();
+  ps.volume = music_volume(state, sound->variant);
+  world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps, MenuMusic{*wanted});
+}
+
+}  // namespace ui::sound

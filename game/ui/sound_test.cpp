@@ -1,0 +1,73 @@
+// Menu sounds from the sample install's UI zones: aliases resolve to
+// playable sounds, missing ones are remembered, and the music plays only in
+// the front end while the queued interface sounds play once each.
+#include "game/ui/sound.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
+#include "game/audio/audio.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+#include "tools/sample_install/ui.hpp"
+
+namespace ui::sound {
+namespace {
+
+TEST(MenuSounds, AliasesResolveAndMissesAreRemembered) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content);
+  eng::Assets<eng::audio::AudioSource> assets;
+  UiSounds sounds;
+  auto click = ui_sound_play(*content, sounds, "Mouse_Click", assets);
+  ASSERT_TRUE(click);
+  EXPECT_TRUE(assets.get(click->playable));
+  EXPECT_FALSE(ui_sound_play(*content, sounds, "no_such_sound", assets));
+  EXPECT_TRUE(sounds.missing.contains("no_such_sound"));
+
+  UiState state = ui_state_new(content, default_setting_pages(), {});
+  audio::bank::SoundAlias v;
+  v.vol_max = 0.5f;
+  const bool silent = audio::silent_mode();
+  audio::set_silent_mode(false);
+  dvar_set(state, "snd_volume", "50");
+  dvar_set(state, "snd_ui", "100");
+  EXPECT_NEAR(interface_volume(state, v), 0.6f * 0.5f * 1.0f * 0.5f, 1e-6);
+  dvar_set(state, "snd_music", "0");
+  EXPECT_EQ(music_volume(state, v), 0.0f);
+  audio::set_silent_mode(true);
+  EXPECT_EQ(interface_volume(state, v), 0.0f);
+  audio::set_silent_mode(silent);
+}
+
+TEST(MenuSounds, MusicInTheFrontEndOnlyAndQueuedSoundsOnce) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content);
+  eng::App app;
+  app.init_state<GameState>(GameState::Frontend);
+  app.init_resource<eng::Assets<eng::audio::AudioSource>>();
+  app.init_resource<UiSounds>();
+  app.add_systems(eng::Update, ui_sound_update);
+  UiState state = ui_state_new(content, default_setting_pages(), {});
+  menu_open(state, "main");  // the main menu asks for its music
+  EXPECT_EQ(state.menu_music, std::optional<std::string>(sample_install::kUiMusic));
+  state.sound_queue = {"mouse_click", "mouse_click", "missing"};
+  app.insert_resource(std::move(state));
+  app.update();
+  auto& w = app.world();
+  EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);
+  EXPECT_EQ(w.query<const eng::audio::PlaybackSettings>().count(), 3u);  // two clicks and the music
+  EXPECT_TRUE(w.resource<UiState>().sound_queue.empty());
+  app.update();
+  EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);  // the same music keeps playing
+  w.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+  app.update();
+  app.update();
+  EXPECT_EQ(w.query<const MenuMusic>().count(), 0u);
+}
+
+}  // namespace
+}  // namespace ui::sound

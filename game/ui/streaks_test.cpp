@@ -1,0 +1,50 @@
+// Kill-streak choice in the stats and the Find Match request queue.
+#include "game/ui/streaks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ui {
+namespace {
+
+TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
+  for (const char* name : {"care_package", "Care Package", "CARE-PACKAGE", "carepackage", "  care package "})
+    EXPECT_EQ(streak_kind_from_name(name), 1) << name;
+  EXPECT_EQ(streak_kind_from_name("nuke"), 255);
+  UiState s = ui_state_new(nullptr, {}, {});
+  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 4}));
+  auto toggle = [&](std::string name) {
+    std::vector<std::string> t{"StreakToggle", std::move(name)};
+    return streak_toggle_command(s, t);
+  };
+  EXPECT_TRUE(toggle("care package"));  // helicopter makes room
+  EXPECT_EQ(stat_get(s.stats, 6950), 1);
+  EXPECT_EQ(stat_get(s.stats, 6951), 2);
+  EXPECT_EQ(stat_get(s.stats, 6952), 3);
+  EXPECT_EQ(stat_get(s.stats, 6953), 1);
+  EXPECT_TRUE(toggle("uav"));  // chosen: removed
+  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(stat_get(s.stats, 6952), 0);
+  s.stats.changed = false;
+  EXPECT_TRUE(toggle("nuke"));
+  EXPECT_FALSE(s.stats.changed);
+  EXPECT_FALSE(streak_toggle_command(s, std::vector<std::string>{"streaktoggles", "uav"}));
+}
+
+TEST(Matchmaking, RequestsAreQueuedInOrder) {
+  matchmaking_queue().with([](MatchmakingQueue& q) { q = {}; });
+  using K = MatchmakingRequest::Kind;
+  for (const auto& t : std::vector<std::vector<std::string>>{
+           {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})
+    matchmaking_ui_command(t);
+  matchmaking_queue().with([](MatchmakingQueue& q) { q.searching = true; });
+  matchmaking_ui_command(std::vector<std::string>{"mmfind"});
+  const auto requests = matchmaking_queue().with([](MatchmakingQueue& q) { return q.requests; });
+  const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(requests, (std::vector<MatchmakingRequest>{
+                          {K::Find, none}, {K::Find, none}, {K::Join, 3}, {K::Join, none}, {K::Join, none},
+                          {K::Ping, none}, {K::Cancel, none}}));
+  matchmaking_queue().with([](MatchmakingQueue& q) { q = {}; });
+}
+
+}  // namespace
+}  // namespace ui

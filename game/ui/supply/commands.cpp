@@ -1,0 +1,174 @@
+#include "game/ui/supply/commands.hpp"
+
+#include <charconv>
+#include <chrono>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui::supply {
+namespace {
+
+std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.size() ? t[i] : std::string(); }
+
+// An optional sign and digits only, within 32 bits.
+std::optional<std::int32_t> slot_number(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || s == "-") return std::nullopt;
+  std::int32_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  if (s.size() > 1 && s[0] == '-' && s[1] == '+') return std::nullopt;
+  return v;
+}
+
+void save(SupplyState& s) {
+  if (!s.changed) return;
+  if (auto& hook = supply_hooks().save) hook(s);
+}
+
+std::int32_t menu_clock(const UiState& state) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count())));
+}
+
+}  // namespace
+
+base::Guarded<SupplyState>& supply_state() {
+  static base::Guarded<SupplyState> state;
+  return state;
+}
+SupplyHooks& supply_hooks() {
+  static SupplyHooks hooks;
+  return hooks;
+}
+
+void supply_equip_set(SupplyState& s, std::int32_t slot, const std::optional<std::string>& variant) {
+  auto it = s.equip.find(slot);
+  if (variant && s.owned_variants.contains(*variant)) {
+    if (it == s.equip.end() || it->second != *variant) {
+      s.equip[slot] = *variant;
+      s.changed = true;
+    }
+    return;
+  }
+  // "none", or a variant the player does not own: the slot is cleared; the
+  // record changed only when there was an entry to remove.
+  if (it != s.equip.end()) {
+    s.equip.erase(it);
+    s.changed = true;
+  }
+}
+
+void supply_wear_set(SupplyState& s, std::string_view character) {
+  if (character != kDefaultCharacter && !s.owned_characters.contains(std::string(character))) return;
+  if (s.worn_character && *s.worn_character == character) return;
+  s.worn_character = std::string(character);
+  s.changed = true;
+}
+
+std::vector<std::string> character_roster(const SupplyState& s) {
+  std::vector<std::string> out{kDefaultCharacter};
+  for (const auto& c : s.owned_characters)
+    if (c != kDefaultCharacter) out.push_back(c);
+  return out;
+}
+
+std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t column,
+                                               std::string_view plain) {
+  static constexpr std::uint8_t kKinds[] = {1, 4, 2, 3, 5};  // columns 2..6
+  if (plain.empty() || column < 2 || column > 6 || state.open.empty()) return std::nullopt;
+  const OpenMenu* cac = nullptr;
+  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)
+    if (it->name.size() > 8 && it->name.starts_with("menu_cac_")) {
+      cac = &*it;
+      break;
+    }
+  if (!cac) return std::nullopt;
+  const std::string script = base::to_ascii_lower(cac->menu->on_open);
+  const auto at = script.find("statgetindvar ");
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t p = at + 14, q = p;
+  while (q < script.size() && script[q] >= '0' && script[q] <= '9') ++q;
+  const auto s = base::parse_u64(std::string_view(script).substr(p, q - p));
+  if (!s || *s > 1000000) return std::nullopt;
+  std::optional<std::int32_t> slot;
+  for (std::int32_t k : {1, 3}) {
+    const std::int32_t w = static_cast<std::int32_t>(*s) + k;
+    const std::string weapon = ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
+    if (base::iequals(weapon, key)) {
+      slot = w;
+      break;
+    }
+  }
+  if (!slot) return std::nullopt;
+  std::optional<std::string> variant_name;
+  const bool browsing = state.open.back().name == "supply_variants" &&
+                        base::parse_u64(dvar_get(state, "ui_supply_slot")) == std::optional<std::uint64_t>(*slot) &&
+                        !dvar_get(state, "ui_variant_highlighted").empty();
+  if (browsing) variant_name = dvar_get(state, "ui_variant_highlighted");
+  else
+    variant_name = supply_state().with([&](SupplyState& st) -> std::optional<std::string> {
+      auto it = st.equip.find(*slot);
+      return it == st.equip.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+  if (!variant_name || !supply_hooks().find_variant) return std::nullopt;
+  const auto variant = supply_hooks().find_variant(*variant_name);
+  if (!variant || variant->weapon != key) return std::nullopt;
+  std::int64_t bonus = 0;
+  for (const auto& [kind, value] : variant->modifiers)
+    if (kind == kKinds[column - 2]) bonus += 8 * static_cast<std::int64_t>(value);
+  if (bonus == 0) return std::nullopt;
+  const std::int64_t base_value = expr::expr_to_int(expr::ExprValue{std::string(plain)});
+  return std::to_string(std::clamp<std::int64_t>(base_value + bonus, 0, 100));
+}
+
+bool supply_command(UiState& state, std::span<const std::string> t) {
+  const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
+  if (word == "supplyvariants") {
+    dvar_set(state, "ui_supply_slot", arg(t, 1));
+    dvar_set(state, "ui_variant_highlighted", "");
+    menu_open(state, "supply_variants");
+  } else if (word == "supplycharpage") {
+    const std::size_t count = supply_state().with([](SupplyState& s) { return character_roster(s).size(); });
+    const std::size_t pages = std::max<std::size_t>(1, (count + 12) / 13);
+    // Pages count from 0, as the character menu's item numbers do.
+    std::string_view text = dvar_get(state, "ui_character_page");
+    std::uint64_t page = 0;
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (auto n = base::parse_u64(text)) page = *n;
+    dvar_set(state, "ui_character_page", std::to_string((page % pages + 1) % pages));
+    menu_close(state, "supply_character");
+    menu_open(state, "supply_character");
+  } else if (word == "supplyequip") {
+    auto slot = slot_number(arg(t, 1));
+    if (!slot) return true;
+    std::optional<std::string> variant = arg(t, 2);
+    if (t.size() > 2 && t[2] == "none") variant.reset();
+    supply_state().with([&](SupplyState& s) {
+      supply_equip_set(s, *slot, variant);
+      save(s);
+    });
+  } else if (word == "supplyopen") {
+    const bool opened = supply_state().with([](SupplyState& s) {
+      auto& hook = supply_hooks().open_drop;
+      return hook ? hook(s) : false;
+    });
+    if (opened) {
+      supply_state().with([](SupplyState& s) { save(s); });
+      dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
+    }
+  } else if (word == "supplywear") {
+    supply_state().with([&](SupplyState& s) {
+      supply_wear_set(s, arg(t, 1));
+      save(s);
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ui::supply

@@ -1,0 +1,150 @@
+// The supply-drop commands over the process-wide supply record: equipping
+// marks the record changed only when something changed, wearing accepts
+// owned characters only, the character pages count from 0.
+#include "game/ui/supply/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+
+namespace ui::supply {
+namespace {
+
+UiState bare_state() {
+  auto content = std::make_shared<UiContent>();
+  for (const char* name : {"supply_variants", "supply_character"}) {
+    auto m = std::make_shared<Menu>();
+    m->window.name = name;
+    content->menus[name] = m;
+  }
+  return ui_state_new(content, {}, {});
+}
+
+void run(UiState& state, std::vector<std::string> tokens) { supply_command(state, tokens); }
+
+TEST(SupplyEquip, ChangedOnlyWhenTheSlotChanges) {
+  SupplyState s;
+  s.owned_variants = {"ak47_gold"};
+  struct Case {
+    std::int32_t slot;
+    std::optional<std::string> variant;
+    std::optional<std::string> after;
+    bool changed;
+  };
+  const Case cases[] = {
+      {1, "ak47_gold", "ak47_gold", true},   // equipped
+      {1, "ak47_gold", "ak47_gold", false},  // again: nothing changed
+      {1, "NONE", std::nullopt, true},       // not owned: the slot is cleared
+      {1, "NONE", std::nullopt, false},      // already clear
+      {1, std::nullopt, std::nullopt, false},  // "none" on an empty slot
+      {2, "", std::nullopt, false},          // the empty name on an empty slot
+  };
+  for (const Case& c : cases) {
+    s.changed = false;
+    supply_equip_set(s, c.slot, c.variant);
+    auto it = s.equip.find(c.slot);
+    EXPECT_EQ(it == s.equip.end() ? std::nullopt : std::optional<std::string>(it->second), c.after);
+    EXPECT_EQ(s.changed, c.changed) << c.slot << " " << c.variant.value_or("none");
+  }
+  s.equip[3] = "ak47_gold";
+  s.changed = false;
+  supply_equip_set(s, 3, std::nullopt);
+  EXPECT_TRUE(s.changed);
+  EXPECT_FALSE(s.equip.contains(3));
+}
+
+TEST(SupplyWear, OwnedOrDefaultCharactersOnly) {
+  SupplyState s;
+  s.owned_characters = {"ranger"};
+  supply_wear_set(s, "stranger");
+  EXPECT_FALSE(s.worn_character);
+  EXPECT_FALSE(s.changed);
+  supply_wear_set(s, kDefaultCharacter);
+  EXPECT_EQ(s.worn_character, std::optional<std::string>(kDefaultCharacter));
+  EXPECT_TRUE(s.changed);
+  s.changed = false;
+  supply_wear_set(s, kDefaultCharacter);
+  EXPECT_FALSE(s.changed);
+}
+
+TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
+  UiState state = bare_state();
+  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+  auto page_after = [&](const char* page) {
+    dvar_set(state, "ui_character_page", page);
+    run(state, {"supplycharpage"});
+    return dvar_get(state, "ui_character_page");
+  };
+  // 13 characters with the default one: one page.
+  supply_state().with([](SupplyState& s) {
+    for (int i = 0; i < 12; ++i) s.owned_characters.insert("c" + std::to_string(i));
+  });
+  EXPECT_EQ(page_after("0"), "0");
+  supply_state().with([](SupplyState& s) { s.owned_characters.insert("c12"); });
+  EXPECT_EQ(page_after("0"), "1");
+  EXPECT_EQ(page_after("1"), "0");
+  EXPECT_EQ(page_after("not a page"), "1");
+  ASSERT_FALSE(state.open.empty());
+  EXPECT_EQ(state.open.back().name, "supply_character");
+
+  supply_state().with([](SupplyState& s) { s.owned_variants = {"m4_red"}; });
+  run(state, {"supplyequip", "x4", "m4_red"});
+  run(state, {"supplyequip", "-", "m4_red"});
+  run(state, {"supplyequip", "99999999999", "m4_red"});
+  EXPECT_TRUE(supply_state().with([](SupplyState& s) { return s.equip.empty(); }));
+  run(state, {"SupplyEquip", "-7", "m4_red"});
+  EXPECT_EQ(supply_state().with([](SupplyState& s) { return s.equip.at(-7); }), "m4_red");
+
+  run(state, {"supplyvariants", "4"});
+  EXPECT_EQ(dvar_get(state, "ui_supply_slot"), "4");
+  EXPECT_EQ(state.open.back().name, "supply_variants");
+  EXPECT_FALSE(supply_command(state, std::vector<std::string>{"supplynothing"}));
+  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+}
+
+}  // namespace
+}  // namespace ui::supply
+
+namespace ui::supply {
+namespace {
+
+TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
+  auto content = std::make_shared<UiContent>();
+  auto cac = std::make_shared<Menu>();
+  cac->window.name = "menu_cac_assault";
+  cac->on_open = "StatGetInDvar 200 ui_class";
+  content->menus["menu_cac_assault"] = cac;
+  StringTable weapons;
+  weapons.name = "mp/statstable.csv";
+  weapons.column_count = 5;
+  weapons.row_count = 1;
+  weapons.values = {"25", "", "weapon_assault", "", "m16"};
+  content->string_tables["mp/statstable.csv"] = weapons;
+  StringTable attrs;
+  attrs.name = "mp/attributestable.csv";
+  attrs.column_count = 7;
+  attrs.row_count = 1;
+  attrs.values = {"1", "m16", "60", "95", "50", "10", "10"};
+  content->string_tables["mp/attributestable.csv"] = attrs;
+  UiState state = ui_state_new(content, {}, {});
+  state.stats.stats[201] = 25;
+  auto bar = [&](std::int32_t column) { return ui_table_lookup(state, "MP/AttributesTable.csv", 1, "m16", column); };
+  EXPECT_EQ(bar(2), "60");  // no menu open
+  menu_open(state, "menu_cac_assault");
+  EXPECT_EQ(bar(2), "60");  // no variant equipped
+  supply_state().with([](SupplyState& s) { s.equip[201] = "m16_gold"; });
+  supply_hooks().find_variant = [](std::string_view name) -> std::optional<VariantInfo> {
+    if (name != "m16_gold") return std::nullopt;
+    return VariantInfo{"m16", {{1, 2}, {4, 1}, {2, -20}}};
+  };
+  EXPECT_EQ(bar(2), "76");   // kind 1: 60 + 16
+  EXPECT_EQ(bar(3), "100");  // kind 4: 95 + 8, clamped
+  EXPECT_EQ(bar(4), "0");    // kind 2: 50 - 160, clamped
+  EXPECT_EQ(bar(5), "10");   // no modifier of kind 3
+  EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
+  supply_hooks().find_variant = nullptr;
+  supply_state().with([](SupplyState& s) { s = SupplyState{}; });
+}
+
+}  // namespace
+}  // namespace ui::supply
