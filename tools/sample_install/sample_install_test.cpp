@@ -101,7 +101,7 @@ TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
   EXPECT_GE(world->surfaces.size(), 5u);
   auto archives = drelk::drelk_list_main_archives(dir_);
   ASSERT_TRUE(archives) << archives.error().to_string();
-  ASSERT_EQ(archives->size(), 1u);
+  ASSERT_EQ(archives->size(), 2u);  // the map's images and the menus' pictures
   auto set = drelk::qzd_mount_archives(*archives);
   ASSERT_TRUE(set) << set.error().to_string();
   std::set<std::string> images_named;
