@@ -1,4 +1,5 @@
 #include "tosvik/convert/convert.hpp"
+#include "tosvik/convert/bytes_at.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -13,24 +14,12 @@ using drelk::GenericStruct;
 
 namespace {
 
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | b[at + 1] << 8) : 0;
-}
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::int32_t i32_at(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::int32_t>(u32_at(b, at)); }
-float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  std::uint32_t w = u32_at(b, at);
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-drelk::Vec3f vec3_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return {f32_at(b, at), f32_at(b, at + 4), f32_at(b, at + 8)};
-}
+using detail::u16_at;
+using detail::u32_at;
+using detail::i32_at;
+using detail::f32_at;
+using detail::vec3_at;
+
 
 std::optional<std::uint32_t> asset_ref(const GenericStruct& s, std::string_view member) {
   const drelk::GenericValue* v = drelk::generic_struct_member(s, member);

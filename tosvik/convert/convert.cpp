@@ -1,4 +1,5 @@
 #include "tosvik/convert/convert.hpp"
+#include "tosvik/convert/bytes_at.hpp"
 
 #include <zlib.h>
 
@@ -21,26 +22,14 @@ using drelk::GenericStruct;
 
 namespace {
 
+using detail::u8_at;
+using detail::u16_at;
+using detail::u32_at;
+using detail::i32_at;
+using detail::f32_at;
+using detail::vec3_at;
+
 // Scalars of a raw image at their schema offsets; 0 when the image is short.
-std::uint8_t u8_at(std::span<const std::uint8_t> b, std::size_t at) { return at < b.size() ? b[at] : 0; }
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | b[at + 1] << 8) : 0;
-}
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::int32_t i32_at(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::int32_t>(u32_at(b, at)); }
-float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  std::uint32_t w = u32_at(b, at);
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-drelk::Vec3f vec3_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return {f32_at(b, at), f32_at(b, at + 4), f32_at(b, at + 8)};
-}
 // Bounds stored as midpoint and half size.
 std::pair<drelk::Vec3f, drelk::Vec3f> bounds_at(std::span<const std::uint8_t> b, std::size_t at) {
   drelk::Vec3f mid = vec3_at(b, at), half = vec3_at(b, at + 12), mins{}, maxs{};

@@ -1,4 +1,5 @@
 #include "tosvik/convert/convert.hpp"
+#include "tosvik/convert/bytes_at.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,20 +15,10 @@ using drelk::GenericStruct;
 
 namespace {
 
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return at + 2 <= b.size() ? static_cast<std::uint16_t>(b[at] | b[at + 1] << 8) : 0;
-}
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-float f32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  std::uint32_t w = u32_at(b, at);
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
+using detail::u16_at;
+using detail::u32_at;
+using detail::f32_at;
+
 
 // A scalar through the schema as a 64-bit integer: floats truncated with
 // saturation (NaN 0), nothing 0.

@@ -94,8 +94,12 @@ TEST(SorrelSchema, WalkEveryTypeAndRule) {
       SCOPED_TRACE(m.name.value_or("(anonymous)"));
       EXPECT_TRUE(prim_type_size(m.type) || S().type(m.type)) << m.type;
       EXPECT_LE(m.offset + m.size, t.size);
-      if (!m.name) EXPECT_TRUE(m.anon);
-      if (m.bits) EXPECT_LE(m.bit_offset + *m.bits, 8 * (m.ptr ? 4 : tosvik_type_size(S(), m.type).size));
+      if (!m.name) {
+        EXPECT_TRUE(m.anon);
+      }
+      if (m.bits) {
+        EXPECT_LE(m.bit_offset + *m.bits, 8 * (m.ptr ? 4 : tosvik_type_size(S(), m.type).size));
+      }
     }
   }
   EXPECT_EQ(prims, 75u);
@@ -122,7 +126,9 @@ TEST(SorrelSchema, WalkEveryTypeAndRule) {
         if (*text) {
           EXPECT_FALSE((*text)->empty());
         }
-      if (r.block) EXPECT_TRUE(S().enum_value(*r.block).has_value()) << *r.block;
+      if (r.block) {
+        EXPECT_TRUE(S().enum_value(*r.block).has_value()) << *r.block;
+      }
     }
     if (rules.type.block) EXPECT_TRUE(S().enum_value(*rules.type.block).has_value());
   }
