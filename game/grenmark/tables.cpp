@@ -1,4 +1,5 @@
 #include "game/grenmark/tables.hpp"
+#include "base/debug_text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -54,15 +55,6 @@ std::vector<std::string> words(std::string_view s) {
 std::string localized_text(const TextMap& m, std::string_view key) {
   if (auto it = m.find(base::to_ascii_upper(key)); it != m.end()) return it->second;
   return std::string(key);
-}
-
-std::string elapsed_text(std::chrono::steady_clock::duration d) {
-  using namespace std::chrono;
-  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
-  if (ns >= 1e9) return fmt::format("{:.2f}s", ns / 1e9);
-  if (ns >= 1e6) return fmt::format("{:.2f}ms", ns / 1e6);
-  if (ns >= 1e3) return fmt::format("{:.2f}µs", ns / 1e3);
-  return fmt::format("{:.2f}ns", ns);
 }
 
 }  // namespace
@@ -178,7 +170,7 @@ base::Result<GrenmarkTables> read_grenmark_tables_from(const std::filesystem::pa
     }
   }
   eng::log::info_to("tarnwick::grenmark", "grenmark: tables and weapon files read in {}",
-                    elapsed_text(std::chrono::steady_clock::now() - start));
+                    base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   return t;
 }
 

@@ -1,4 +1,5 @@
 #include "game/ostvald/catalog.hpp"
+#include "base/debug_text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -23,15 +24,6 @@ namespace ostvald {
 namespace {
 
 std::string cell(const std::vector<std::string>& row, std::size_t i) { return i < row.size() ? row[i] : std::string(); }
-
-std::string elapsed_text(std::chrono::steady_clock::duration d) {
-  using namespace std::chrono;
-  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
-  if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
-  if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
-  if (ns >= 1e3) return fmt::format("{}µs", ns / 1e3);
-  return fmt::format("{}ns", ns);
-}
 
 std::optional<std::uint8_t> class_of(std::string_view c) {
   if (c == "weapon_sniper") return 0;
@@ -187,7 +179,7 @@ base::Result<OstvaldCatalog> ostvald_build_catalog_from(const std::filesystem::p
     cat.attributes.push_back(std::move(a));
   }
   eng::log::info_to("tarnwick::ostvald", "ostvald: tables and weapon files read in {}",
-                        elapsed_text(std::chrono::steady_clock::now() - start));
+                        base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   return cat;
 }
 

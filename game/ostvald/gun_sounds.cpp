@@ -1,4 +1,5 @@
 #include "game/ostvald/gun_sounds.hpp"
+#include "base/debug_text.hpp"
 
 #include <chrono>
 #include <mutex>
@@ -17,15 +18,6 @@ constexpr std::string_view kSoundKeys[] = {
     "fireSound",       "fireSoundPlayer",      "lastShotSound",       "lastShotSoundPlayer", "emptyFireSound",
     "emptyFireSoundPlayer", "reloadSound",     "raiseSoundPlayer",    "putawaySoundPlayer",  "rechamberSoundPlayer",
     "rechamberSound",  "pullbackSound",        "pullbackSoundPlayer"};
-
-std::string elapsed_text(std::chrono::steady_clock::duration d) {
-  using namespace std::chrono;
-  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
-  if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
-  if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
-  if (ns >= 1e3) return fmt::format("{}µs", ns / 1e3);
-  return fmt::format("{}ns", ns);
-}
 
 std::mutex& cache_lock() {
   static std::mutex m;
@@ -118,7 +110,7 @@ base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCata
   if (!common) return base::fail(std::move(common).error());
   auto groups = ostvald_weapon_sounds({&*common}, globals, catalog.archives, ostvald_wanted_sound_names(catalog));
   eng::log::info_to("tarnwick::ostvald", "ostvald: {} gun sound aliases in {}", groups.size(),
-                    elapsed_text(std::chrono::steady_clock::now() - start));
+                    base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   std::lock_guard lock(cache_lock());
   if (!cache()) cache() = std::move(groups);
   return audio::bank::sound_alias_groups_clone(*cache());

@@ -1,4 +1,5 @@
 #include "game/ostvald/plugin.hpp"
+#include "base/debug_text.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -28,15 +29,6 @@ MatchContent::~MatchContent() {
 }
 
 namespace {
-
-std::string elapsed_text(std::chrono::steady_clock::duration d) {
-  using namespace std::chrono;
-  const double ns = static_cast<double>(duration_cast<nanoseconds>(d).count());
-  if (ns >= 1e9) return fmt::format("{}s", ns / 1e9);
-  if (ns >= 1e6) return fmt::format("{}ms", ns / 1e6);
-  if (ns >= 1e3) return fmt::format("{}µs", ns / 1e3);
-  return fmt::format("{}ns", ns);
-}
 
 void start_loader_system(eng::World& world) { ostvald_start_gun_loader(world.resource_mut<MatchContent>()); }
 
@@ -95,7 +87,7 @@ base::Result<content::Content> ostvald_load_gun_content() {
       for (auto& [k, v] : icons) map.insert_or_assign(k, v);
     });
   eng::log::info_to("tarnwick::ostvald", "ostvald: gun content loaded in {}",
-                    elapsed_text(std::chrono::steady_clock::now() - start));
+                    base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(std::move(*zone));
   return content::new_model_spawn_ctx(std::move(zones), catalog->archives);
