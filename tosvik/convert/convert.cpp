@@ -534,11 +534,7 @@ drelk::AssetValue convert_one(const TosvikAsset& a, const TosvikZone& zone, cons
     case TosvikAssetType::TechniqueSet: {
       drelk::TechniqueSetAsset t;
       t.name = tosvik_strip_ref_marks(a.name);
-      ScalarValue v = tosvik_member_value(tosvik_schema(), a.value.type_name, a.value.raw, "worldVertFormat");
-      std::int64_t n = 0;
-      if (v.kind == ScalarValue::Kind::Integer) n = v.integer;
-      else if (v.kind == ScalarValue::Kind::Float && !std::isnan(v.real))
-        n = v.real >= 9.2e18f ? INT64_MAX : v.real <= -9.2e18f ? INT64_MIN : static_cast<std::int64_t>(v.real);
+      std::int64_t n = tosvik_member_int(a.value, "worldVertFormat");
       t.world_vertex_format = static_cast<std::uint8_t>(n & 0xFF);
       return t;
     }

@@ -20,25 +20,8 @@ using detail::u32_at;
 using detail::f32_at;
 
 
-// A scalar through the schema as a 64-bit integer: floats truncated with
-// saturation (NaN 0), nothing 0.
-std::int64_t scalar_int(const GenericStruct& s, std::string_view path) {
-  ScalarValue v = tosvik_member_value(tosvik_schema(), s.type_name, s.raw, path);
-  if (v.kind == ScalarValue::Kind::Integer) return v.integer;
-  if (v.kind == ScalarValue::Kind::Float) {
-    if (std::isnan(v.real)) return 0;
-    if (v.real >= 9.2233720e18f) return INT64_MAX;
-    if (v.real <= -9.2233720e18f) return INT64_MIN;
-    return static_cast<std::int64_t>(v.real);
-  }
-  return 0;
-}
-float scalar_float(const GenericStruct& s, std::string_view path) {
-  ScalarValue v = tosvik_member_value(tosvik_schema(), s.type_name, s.raw, path);
-  if (v.kind == ScalarValue::Kind::Float) return v.real;
-  if (v.kind == ScalarValue::Kind::Integer) return static_cast<float>(v.integer);
-  return 0;
-}
+std::int64_t scalar_int(const GenericStruct& s, std::string_view path) { return tosvik_member_int(s, path); }
+float scalar_float(const GenericStruct& s, std::string_view path) { return tosvik_member_float(s, path); }
 
 }  // namespace
 

@@ -11,17 +11,7 @@
 namespace tosvik {
 
 namespace {
-std::int64_t field(const drelk::GenericStruct& s, const char* path) {
-  ScalarValue v = tosvik_member_value(tosvik_schema(), s.type_name, s.raw, path);
-  if (v.kind == ScalarValue::Kind::Integer) return v.integer;
-  if (v.kind == ScalarValue::Kind::Float) {
-    if (std::isnan(v.real)) return 0;
-    if (v.real >= 9.2e18f) return INT64_MAX;
-    if (v.real <= -9.2e18f) return INT64_MIN;
-    return static_cast<std::int64_t>(v.real);
-  }
-  return 0;
-}
+std::int64_t field(const drelk::GenericStruct& s, const char* path) { return tosvik_member_int(s, path); }
 
 constexpr std::int16_t kStepTable[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,

@@ -1,5 +1,6 @@
 #include "tosvik/zone/schema.hpp"
 
+#include <cmath>
 #include <span>
 #include <unordered_map>
 
@@ -167,6 +168,31 @@ ScalarValue tosvik_member_value(const zs::Schema& schema, std::string_view type,
     case drelk::MemberValue::Kind::Absent: break;
   }
   return {};
+}
+
+std::int64_t scalar_to_int(const ScalarValue& v) {
+  if (v.kind == ScalarValue::Kind::Integer) return v.integer;
+  if (v.kind == ScalarValue::Kind::Float) {
+    if (std::isnan(v.real)) return 0;
+    if (v.real >= 9.2233720e18f) return INT64_MAX;
+    if (v.real <= -9.2233720e18f) return INT64_MIN;
+    return static_cast<std::int64_t>(v.real);
+  }
+  return 0;
+}
+
+float scalar_to_float(const ScalarValue& v) {
+  if (v.kind == ScalarValue::Kind::Float) return v.real;
+  if (v.kind == ScalarValue::Kind::Integer) return static_cast<float>(v.integer);
+  return 0;
+}
+
+std::int64_t tosvik_member_int(const drelk::GenericStruct& s, std::string_view path) {
+  return scalar_to_int(tosvik_member_value(tosvik_schema(), s.type_name, s.raw, path));
+}
+
+float tosvik_member_float(const drelk::GenericStruct& s, std::string_view path) {
+  return scalar_to_float(tosvik_member_value(tosvik_schema(), s.type_name, s.raw, path));
 }
 
 }  // namespace tosvik

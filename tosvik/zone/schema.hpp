@@ -13,6 +13,7 @@
 #include "base/error.hpp"
 #include "drelk/schema/schema.hpp"
 #include "drelk/schema/types.hpp"
+#include "drelk/generic/value.hpp"
 
 namespace tosvik {
 
@@ -85,5 +86,12 @@ struct ScalarValue {
 };
 ScalarValue tosvik_member_value(const zs::Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
                                 std::string_view path);
+// A scalar of a struct read through the embedded schema: as an integer a
+// float is truncated with saturation (NaN 0); as a float an integer is
+// converted; an absent member is 0 either way.
+std::int64_t scalar_to_int(const ScalarValue& v);
+float scalar_to_float(const ScalarValue& v);
+std::int64_t tosvik_member_int(const drelk::GenericStruct& s, std::string_view path);
+float tosvik_member_float(const drelk::GenericStruct& s, std::string_view path);
 
 }  // namespace tosvik

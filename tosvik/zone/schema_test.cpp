@@ -130,7 +130,9 @@ TEST(SorrelSchema, WalkEveryTypeAndRule) {
         EXPECT_TRUE(S().enum_value(*r.block).has_value()) << *r.block;
       }
     }
-    if (rules.type.block) EXPECT_TRUE(S().enum_value(*rules.type.block).has_value());
+    if (rules.type.block) {
+      EXPECT_TRUE(S().enum_value(*rules.type.block).has_value());
+    }
   }
 }
 
