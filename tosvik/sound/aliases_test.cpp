@@ -3,136 +3,29 @@
 // start, the sound file behind a pointer, its union inline).
 #include "tosvik/sound/aliases.hpp"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
-#include <zlib.h>
+
+#include "testing/tosvik/sound_values.hpp"
 
 namespace tosvik {
 namespace {
 
 namespace gv = drelk::gv;
 using drelk::GenericStruct;
+using testing::tosvik::SorrelVariant;
 
-GenericStruct with_raw(std::string type, std::size_t size) {
-  GenericStruct s;
-  s.type_name = std::move(type);
-  s.raw.assign(size, 0);
-  return s;
-}
-
-void put_f32(GenericStruct& s, std::size_t at, float v) { std::memcpy(s.raw.data() + at, &v, 4); }
-void put_u32(GenericStruct& s, std::size_t at, std::uint32_t v) { std::memcpy(s.raw.data() + at, &v, 4); }
-
-void add_struct(GenericStruct& s, std::string name, GenericStruct item) {
-  gv::Structs l;
-  l.items.push_back(std::move(item));
-  s.members.push_back({std::move(name), std::move(l)});
-}
-void add_text(GenericStruct& s, std::string name, std::optional<std::string> text) {
-  s.members.push_back({std::move(name), gv::String{std::move(text)}});
-}
-void add_asset(GenericStruct& s, std::string name, std::uint32_t index) {
-  s.members.push_back({std::move(name), gv::Asset{{index}}});
-}
-
-struct Variant {
-  std::optional<std::uint32_t> loaded = std::nullopt;  // asset index of a loaded sound
-  std::string dir = "", file = "shot.wav";   // a streamed sound otherwise
-  float vol_min = 0.5f, vol_max = 1.0f, pitch_min = 1.0f, pitch_max = 1.0f;
-  std::uint32_t flags = 0;
-  std::optional<std::uint32_t> curve = std::nullopt;
-  std::optional<std::string> subtitle = std::nullopt, secondary = std::nullopt;
-};
-
-GenericStruct alias_value(const Variant& v) {
-  GenericStruct a = with_raw("snd_alias_t", 108);
-  put_f32(a, 28, v.vol_min);
-  put_f32(a, 32, v.vol_max);
-  put_f32(a, 36, v.pitch_min);
-  put_f32(a, 40, v.pitch_max);
-  put_f32(a, 44, 10.0f);
-  put_f32(a, 48, 2000.0f);
-  put_u32(a, 56, v.flags);
-  put_f32(a, 72, 0.75f);
-  put_u32(a, 84, 30);
-  GenericStruct names = with_raw("__anon13", 20);
-  add_text(names, "aliasName", "weap_shot");
-  add_text(names, "subtitle", v.subtitle);
-  add_text(names, "secondaryAliasName", v.secondary);
-  add_struct(a, "", std::move(names));
-
-  GenericStruct file = with_raw("SoundFile", 12);
-  file.raw[0] = v.loaded ? 1 : 2;
-  GenericStruct u = with_raw("SoundFileRef", 8);
-  if (v.loaded) {
-    add_asset(u, "loadSnd", *v.loaded);
-  } else {
-    GenericStruct streamed = with_raw("StreamedSound", 8);
-    add_text(streamed, "dir", v.dir);
-    add_text(streamed, "name", v.file);
-    add_struct(u, "streamSnd", std::move(streamed));
-  }
-  add_struct(file, "u", std::move(u));
-  add_struct(a, "soundFile", std::move(file));
-  if (v.curve) add_asset(a, "volumeFalloffCurve", *v.curve);
-  return a;
-}
-
-TosvikAsset alias_list(std::string name, const std::vector<GenericStruct>& variants) {
-  TosvikAsset a{std::move(name), kSorrelAliasListType, with_raw("snd_alias_list_t", 12)};
-  gv::Structs head;
-  head.items = variants;
-  a.value.members.push_back({"head", std::move(head)});
-  return a;
-}
-
-TosvikAsset loaded_sound(std::string name) {
-  TosvikAsset a{std::move(name), kSorrelLoadedSoundType, with_raw("LoadedSound", 44)};
-  GenericStruct data = with_raw("SndData", 40);
-  put_u32(data, 0, 22050);  // whatever the layout puts first; the bytes below are what matter
-  data.members.push_back({"data", gv::Bytes{{1, 2, 3, 4}}});
-  add_struct(a.value, "sound", std::move(data));
-  return a;
-}
-
-TosvikAsset curve_asset(std::string name, std::uint16_t knots) {
-  TosvikAsset a{std::move(name), kSorrelSoundCurveType, with_raw("SndCurve", 136)};
-  std::memcpy(a.value.raw.data() + 4, &knots, 2);
-  for (int i = 0; i < 16; ++i) {
-    put_f32(a.value, 8 + 8 * i, static_cast<float>(i));
-    put_f32(a.value, 12 + 8 * i, 1.0f - static_cast<float>(i) / 16);
-  }
-  return a;
-}
-
-TosvikAsset channel_file(std::string_view text, bool compressed) {
-  TosvikAsset a{"soundaliases/channels.def", kSorrelRawFileType, with_raw("RawFile", 16)};
-  GenericStruct data = with_raw("RawFileData", 4);
-  std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  if (compressed) {
-    uLongf n = compressBound(static_cast<uLong>(bytes.size()));
-    std::vector<std::uint8_t> z(n);
-    compress(z.data(), &n, bytes.data(), static_cast<uLong>(bytes.size()));
-    z.resize(n);
-    put_u32(a.value, 4, static_cast<std::uint32_t>(z.size()));
-    data.members.push_back({"compressedBuffer", gv::Bytes{std::move(z)}});
-  } else {
-    bytes.push_back(0);
-    bytes.push_back('x');  // past the end mark: not text of the file
-    put_u32(a.value, 8, static_cast<std::uint32_t>(text.size()));
-    data.members.push_back({"buffer", gv::Bytes{std::move(bytes)}});
-  }
-  add_struct(a.value, "data", std::move(data));
-  return a;
-}
+using testing::tosvik::sorrel_alias_list;
+using testing::tosvik::sorrel_alias_value;
+using testing::tosvik::sorrel_channel_file;
+using testing::tosvik::sorrel_curve;
+using testing::tosvik::sorrel_loaded_sound;
 
 constexpr std::string_view kChannels = "# channels\r\n\r\nauto, 0, 2d\nweapon ,1, 3D  # guns\nmusic";
 
 TEST(SorrelSoundChannels, ParsesNamesAndPositionalFlags) {
   for (bool compressed : {false, true}) {
     TosvikZone zone;
-    zone.assets.push_back(channel_file(kChannels, compressed));
+    zone.assets.push_back(sorrel_channel_file(kChannels, compressed));
     auto channels = tosvik_sound_channels(zone);
     ASSERT_TRUE(channels) << compressed;
     ASSERT_EQ(channels->size(), 3u);
@@ -150,28 +43,28 @@ TEST(SorrelSoundChannels, MissingOrBrokenFileGivesNone) {
   TosvikZone none;
   EXPECT_FALSE(tosvik_sound_channels(none));
   TosvikZone broken;
-  broken.assets.push_back(channel_file("a,0,3d", true));
+  broken.assets.push_back(sorrel_channel_file("a,0,3d", true));
   auto& z = std::get<gv::Bytes>(std::get<gv::Structs>(broken.assets[0].value.members[0].value).items[0].members[0].value);
   z.data.resize(z.data.size() / 2);  // a cut zlib stream
   EXPECT_FALSE(tosvik_sound_channels(broken));
   TosvikZone other_name;
-  other_name.assets.push_back(channel_file("a,0,3d", false));
+  other_name.assets.push_back(sorrel_channel_file("a,0,3d", false));
   other_name.assets[0].name = "soundaliases/Channels.def";
   EXPECT_FALSE(tosvik_sound_channels(other_name));
 }
 
 TEST(SorrelSoundAliases, VariantFields) {
   TosvikZone zone;
-  zone.assets.push_back(loaded_sound("weap_fire"));
-  zone.assets.push_back(loaded_sound(",weap_ref"));
-  zone.assets.push_back(curve_asset(",$defaultcurve", 4));
-  zone.assets.push_back(alias_list("weap_shot", {
-      alias_value({.loaded = 0, .vol_min = 0.8f, .vol_max = 0.5f, .flags = 0x201, .curve = 2,
+  zone.assets.push_back(sorrel_loaded_sound("weap_fire"));
+  zone.assets.push_back(sorrel_loaded_sound(",weap_ref"));
+  zone.assets.push_back(sorrel_curve(",$defaultcurve", 4));
+  zone.assets.push_back(sorrel_alias_list("weap_shot", {
+      sorrel_alias_value({.loaded = 0, .vol_min = 0.8f, .vol_max = 0.5f, .flags = 0x201, .curve = 2,
                    .subtitle = "", .secondary = "weap_tail"}),
-      alias_value({.loaded = 1, .pitch_min = 1.2f, .pitch_max = 0.9f, .flags = 40u << 9}),
-      alias_value({.dir = "Music\\Maps", .file = "Intro.MP3"}),
-      alias_value({.file = "Intro.MP3"}),
-      alias_value({.loaded = 0}),
+      sorrel_alias_value({.loaded = 1, .pitch_min = 1.2f, .pitch_max = 0.9f, .flags = 40u << 9}),
+      sorrel_alias_value({.dir = "Music\\Maps", .file = "Intro.MP3"}),
+      sorrel_alias_value({.file = "Intro.MP3"}),
+      sorrel_alias_value({.loaded = 0}),
   }));
   std::vector<SoundChannel> channels = parse_sound_channels(kChannels);
   auto lists = tosvik_collect_sound_aliases(zone, &channels);
@@ -214,18 +107,18 @@ TEST(SorrelSoundAliases, VariantFields) {
 
 TEST(SorrelSoundAliases, ListsKeepNamesAndDropUnusableVariants) {
   TosvikZone zone;
-  GenericStruct no_file = alias_value({});
+  GenericStruct no_file = sorrel_alias_value({});
   std::erase_if(no_file.members, [](const drelk::GenericMember& m) { return m.name == "soundFile"; });
-  GenericStruct dangling = alias_value({.loaded = 99});
-  GenericStruct unnamed = alias_value({});
+  GenericStruct dangling = sorrel_alias_value({.loaded = 99});
+  GenericStruct unnamed = sorrel_alias_value({});
   GenericStruct& file = std::get<gv::Structs>(unnamed.members[1].value).items[0];
   GenericStruct& u = std::get<gv::Structs>(file.members[0].value).items[0];
   GenericStruct& streamed = std::get<gv::Structs>(u.members[0].value).items[0];
   ASSERT_EQ(streamed.members[1].name, "name");
   streamed.members[1].value = gv::String{};  // the name pointer was null
-  zone.assets.push_back(alias_list(",shared", {alias_value({.file = "a.wav"}), no_file, alias_value({.file = "c.wav"})}));
-  zone.assets.push_back(alias_list("broken", {dangling, unnamed}));
-  TosvikAsset not_list = alias_list("flat", {});
+  zone.assets.push_back(sorrel_alias_list(",shared", {sorrel_alias_value({.file = "a.wav"}), no_file, sorrel_alias_value({.file = "c.wav"})}));
+  zone.assets.push_back(sorrel_alias_list("broken", {dangling, unnamed}));
+  TosvikAsset not_list = sorrel_alias_list("flat", {});
   not_list.value.members[0].value = gv::Bytes{};
   zone.assets.push_back(not_list);
 
@@ -246,17 +139,17 @@ TEST(SorrelSoundAliases, ListsKeepNamesAndDropUnusableVariants) {
 
 TEST(SorrelSoundCurves, KnotsCappedAndReferencesSkipped) {
   TosvikZone zone;
-  zone.assets.push_back(curve_asset("$linear", 3));
-  zone.assets.push_back(curve_asset("steep", 40));
-  zone.assets.push_back(curve_asset(",elsewhere", 2));
-  zone.assets.push_back(curve_asset("steep", 1));
+  zone.assets.push_back(sorrel_curve("$linear", 3));
+  zone.assets.push_back(sorrel_curve("steep", 40));
+  zone.assets.push_back(sorrel_curve(",elsewhere", 2));
+  zone.assets.push_back(sorrel_curve("steep", 1));
   auto curves = tosvik_sound_curves(zone);
   ASSERT_EQ(curves.size(), 2u);
   ASSERT_EQ(curves["$linear"].knots.size(), 3u);
   EXPECT_EQ(curves["$linear"].knots[2], (std::array<float, 2>{2.0f, 1.0f - 2.0f / 16}));
   EXPECT_EQ(curves["steep"].knots.size(), 1u);  // the later asset of the name
 
-  TosvikAsset many = curve_asset("many", 40);
+  TosvikAsset many = sorrel_curve("many", 40);
   EXPECT_EQ(sound_curve_from_asset(many.value, "many").knots.size(), 16u);
   many.value.raw.resize(20);  // knot 1's y and everything after lie past the bytes
   SoundCurve cut = sound_curve_from_asset(many.value, "many");
