@@ -13,6 +13,11 @@
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/photo/photo.hpp"
+#include "game/cinematic/cinematic.hpp"
+#include "game/perf/perf.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settings_apply/settings_apply.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -142,6 +147,11 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
   app.add_plugin<models::ModelsPlugin>();
   app.add_plugin<material_class::MaterialClassPlugin>();
+  app.add_plugin<cinematic::CinematicPlugin>();
+  // The setting store starts from the settings pages' defaults, so a start
+  // straight into a match has a normal field of view, sensitivity and volumes.
+  app.insert_resource(settings::Settings{perf::settings_defaults_with_env()});
+  app.add_plugin<settings_apply::SettingsApplyPlugin>();
   app.add_plugin<session::SessionPlugin>();
   // A map started by --map that fails to load ends the program; from the menus it returns there.
   if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
@@ -163,6 +173,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // Test harnesses: each registers nothing unless its switch is set.
   app.add_plugin<autoshot::AutoShotPlugin>();
   app.add_plugin<autoshot::FramesPlugin>();
+  app.add_plugin<perf::PerfPlugin>();
 }
 
 int run_program(int argc, char** argv) {

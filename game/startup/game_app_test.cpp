@@ -9,6 +9,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/tune/tune_plugin.hpp"
 
 namespace startup {
@@ -45,6 +47,25 @@ TEST(GameApp, MapOnTheCommandLineStartsAMatchHeadless) {
   EXPECT_EQ(tree.rebuild_threshold, 0.45f);
   EXPECT_TRUE(tree.in_place);
   EXPECT_FALSE(w.resource<const eng::physics::SimulationSettings>().enabled);
+  ::unsetenv("TARNWICK_TUNING");
+}
+
+// A start straight into a match, with no menus to write the settings, still
+// has the settings pages' defaults: the field of view, sensitivity and volumes
+// of a normal game, not the bounds an empty store would give.
+TEST(GameApp, MapStartAppliesTheDefaultSettings) {
+  ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+  build_game_app(app, inputs_for({"--map", "mp_test_map"}));
+  app.update();
+  app.update();
+  const auto& applied = settings_apply::applied_settings();
+  EXPECT_EQ(applied.fov.load(), 65.0f);
+  EXPECT_EQ(applied.mouse_sensitivity.load(), 1.0f);
+  EXPECT_FLOAT_EQ(applied.volume_master.load(), 0.9f);
+  EXPECT_EQ(applied.volume_music.load(), 1.0f);
+  EXPECT_EQ(*app.world().resource<settings::Settings>().find("r_aa"), "smaa_high");
   ::unsetenv("TARNWICK_TUNING");
 }
 

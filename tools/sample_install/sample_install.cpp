@@ -19,6 +19,7 @@
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/ui.hpp"
+#include "tools/sample_install/video.hpp"
 
 namespace sample_install {
 namespace {
@@ -555,6 +556,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
   TW_TRY_VOID(write_sample_ui(dir));
+  TW_TRY_VOID(write_sample_video(dir));
   return {};
 }
 

@@ -21,6 +21,7 @@ using render::DepthOfFieldMode;
 using render::FilmGrain;
 using render::LensDistortion;
 using render::MotionBlur;
+using render::Msaa;
 using render::Fxaa;
 using render::Sensitivity;
 using render::RenderScale;

@@ -91,6 +91,13 @@ struct AutoExposure {
   friend bool operator==(const AutoExposure&, const AutoExposure&) = default;
 };
 
+// Multisampling of a camera's colour and depth: 1 is off. The renderer
+// draws every camera single-sampled for now, so the component only records
+// what the camera asks for.
+struct Msaa {
+  std::uint32_t samples = 4;
+  friend bool operator==(const Msaa&, const Msaa&) = default;
+};
 // Fast approximate anti-aliasing on the tone-mapped image.
 enum class Sensitivity : std::uint8_t { Low, Medium, High, Ultra, Extreme };
 struct Fxaa {

@@ -1,0 +1,81 @@
+#pragma once
+// Full-screen videos from the base game's install with their sound: the
+// intro sequence (once per user, with TARNWICK_TESTFEATURES=1 and no other
+// program variable), a video forced by TARNWICK_CINEMATIC, and a screenshot
+// harness (TARNWICK_CINEMATIC_SHOTS, TARNWICK_CINEMATIC_EVERY). Frames are
+// decoded on a thread of their own and shown by the game clock; each frame's
+// sound enters the audio output as the frame is shown.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+
+namespace cinematic {
+
+// Videos waiting to play, front first; `playing` while the one on screen
+// came from here.
+struct Queue {
+  std::deque<std::string> names;
+  bool playing = false;
+};
+
+struct FramePacket {
+  std::vector<std::uint8_t> rgba;
+  std::vector<float> audio;  // the first track's samples, channels interleaved
+  std::uint64_t index = 0;
+};
+
+// Frames from the decode thread: at most `capacity` wait; the receiver sees
+// a hang-up once the sender is done.
+class FrameChannel;
+// Samples waiting for the audio output.
+struct SampleQueue;
+
+// The video on screen (or finished and not yet removed).
+struct Cinematic {
+  std::string name;
+  std::optional<double> started_at;
+  std::optional<std::uint64_t> shown_frame;
+  std::deque<FramePacket> pending;
+  std::shared_ptr<FrameChannel> frames;
+  std::uint32_t image = 0;  // renderer image id; 0 without a renderer
+  std::vector<eng::Entity> entities;
+  double fps = 0;
+  std::uint64_t frame_count = 0;
+  std::shared_ptr<SampleQueue> audio;
+  std::uint32_t width = 0, height = 0;
+  bool decoder_finished = false;
+  bool done = false;
+  bool skippable = true;
+  std::shared_ptr<void> decode_thread;  // joined when the video goes
+};
+
+struct CinematicPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// The intro's three videos in order.
+const std::vector<std::string>& intro_names();
+// LOCALAPPDATA/tarnwick/intro_played, none when LOCALAPPDATA is unset.
+std::optional<std::filesystem::path> intro_marker_path();
+// Whether the intro is queued this start: TARNWICK_TESTFEATURES exactly "1",
+// no other TARNWICK_ variable, a marker path and no marker there.
+bool intro_wanted();
+
+// Starts a video from the install's main/video folder (replacing one on
+// screen); a missing or bad file logs a warning and starts nothing.
+void start_cinematic(eng::World& world, const std::string& name, bool skippable);
+// Starts a video from bytes already read (`name` for the log).
+void start_cinematic_bytes(eng::World& world, const std::string& name, std::vector<std::uint8_t> bytes, bool skippable);
+void stop_cinematic(eng::World& world);
+
+// The frame position of a clock: (now - started) * fps, saturating.
+std::uint64_t frame_position(double now, double started_at, double fps);
+
+}  // namespace cinematic

@@ -1,0 +1,481 @@
+#include "game/perf/perf.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/post/components.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
+#include "game/perf/present.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/perf/spans.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settings/settings.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/game_state.hpp"
+
+namespace perf {
+namespace {
+
+std::atomic<bool> g_hide_hud{false};
+
+bool in_game(const eng::World& world) {
+  const auto* s = world.try_resource<eng::State<GameState>>();
+  return s && s->get() == GameState::InGame;
+}
+
+// ---- phase timers -----------------------------------------------------------
+
+void main_phase_begin(eng::World&) { phase_timer_begin(main_phase_timer()); }
+void main_phase_end(eng::World&) { phase_timer_end(main_phase_timer()); }
+
+// The renderer runs on its own thread and reports its own time; each frame it
+// drew adds one render phase.
+void render_phase_from_stats(eng::World& world) {
+  struct Local {
+    std::uint64_t frames = 0;
+  };
+  Local& local = world.local<Local>();
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  if (!stats || stats->frames == local.frames) return;
+  local.frames = stats->frames;
+  const double seconds = stats->extract_seconds + stats->render_seconds;
+  phase_timer_add(render_phase_timer(), static_cast<std::uint64_t>(seconds * 1e6),
+                  static_cast<std::uint64_t>(stats->record_seconds * 1e9));
+}
+
+// ---- the report -------------------------------------------------------------
+
+template <class T>
+std::uint32_t count_asset_events(eng::World& world) {
+  if (!world.has_resource<eng::Messages<eng::AssetEvent<T>>>()) return 0;
+  std::uint32_t n = 0;
+  for (const auto& ev : world.read<eng::AssetEvent<T>>())
+    if (ev.kind != eng::AssetEvent<T>::Kind::Removed) ++n;
+  return n;
+}
+
+void perf_count_changes(eng::World& world) {
+  std::uint32_t ui = 0;
+  for (auto [e] : world.query<>(eng::With<eng::Node>{})) {
+    if (world.is_changed<eng::Node>(e) || world.is_changed<eng::UiTransform>(e) ||
+        world.is_changed<eng::Text>(e) || world.is_changed<eng::ImageNode>(e))
+      ++ui;
+  }
+  const std::uint32_t images = count_asset_events<eng::Image>(world);
+  const std::uint32_t materials = count_asset_events<eng::StandardMaterial>(world);
+  const std::uint32_t meshes = count_asset_events<eng::Mesh>(world);
+  Redone& r = world.resource_mut<Redone>();
+  r.frames += 1;
+  r.ui_nodes += ui;
+  r.images += images;
+  r.materials += materials;
+  r.meshes += meshes;
+}
+
+// Each camera's and shadow pass's GPU time the renderer published (ms).
+std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::World& world) {
+  std::vector<std::pair<std::string, double>> out;
+  const auto* diag = world.try_resource<eng::RenderDiagnostics>();
+  if (!diag) return out;
+  for (const auto& [path, series] : diag->series) {
+    if (!path.starts_with("render/") || !path.ends_with("/elapsed_gpu") || series.history.empty()) continue;
+    const std::string name = path.substr(7, path.size() - 7 - 12);
+    double sum = 0;
+    for (double v : series.history) sum += v;
+    out.emplace_back(name, sum / static_cast<double>(series.history.size()));
+  }
+  return out;
+}
+
+void perf_report(eng::World& world) {
+  struct Local {
+    std::uint64_t last_process = 0;
+  };
+  if (!in_game(world)) return;
+  Local& local = world.local<Local>();
+  const auto& real = world.resource<eng::RealTime>();
+  const float now = static_cast<float>(real.elapsed_secs_f64());
+  {
+    FrameTimes& t = world.resource_mut<FrameTimes>();
+    if (!t.started) {
+      t.started = true;
+      t.start = now;
+    }
+    if (now - t.start >= 10.0f) {
+      const float ms = real.delta_secs() * 1000.0f;
+      if (ms > perf_hitch_ms()) spdlog::info("{}", hitch_line(ms, now - t.start));
+      t.frames.push_back(ms);
+      t.run.push_back(ms);
+    }
+  }
+  if (now >= world.resource<FrameTimes>().next_report && !world.resource<FrameTimes>().frames.empty()) {
+    FrameTimes& t = world.resource_mut<FrameTimes>();
+    t.next_report = now + 5.0f;
+    const FrameStats s = frame_stats(t.frames);
+    t.frames.clear();
+    SceneCounts c;
+    c.entities = world.entity_count();
+    c.meshes = world.count<eng::Mesh3d>();
+    c.not_casting = world.count<eng::NotShadowCaster>();
+    c.ui_nodes = world.count<eng::Node>();
+    c.colliders = world.count<eng::physics::Collider>();
+    c.sounds = world.count<eng::audio::AudioPlayer<>>();
+    c.pawns = world.count<combat::Pawn>();
+    spdlog::info("{}", frame_line(s, c));
+    Redone& r = world.resource_mut<Redone>();
+    spdlog::info("{}", changes_line(r.frames, r.ui_nodes, r.images, r.materials, r.meshes));
+    r = Redone{};
+    PhaseTimer& m = main_phase_timer();
+    PhaseTimer& rt = render_phase_timer();
+    const double n_main = static_cast<double>(m.count_us.load());
+    const double m_cyc = static_cast<double>(m.total_cycles.exchange(0));
+    const double m_cyc_n = static_cast<double>(m.count_cycles.exchange(0));
+    const double r_cyc = static_cast<double>(rt.total_cycles.exchange(0));
+    const double r_cyc_n = static_cast<double>(rt.count_cycles.exchange(0));
+    const double m_us = static_cast<double>(m.total_us.exchange(0));
+    const double m_us_n = static_cast<double>(m.count_us.exchange(0));
+    const double r_us = static_cast<double>(rt.total_us.exchange(0));
+    const double r_us_n = static_cast<double>(rt.count_us.exchange(0));
+    const std::uint64_t proc = process_cycles();
+    const std::uint64_t prev = std::exchange(local.last_process, proc);
+    const double all = static_cast<double>(proc >= prev ? proc - prev : 0) / std::max(n_main, 1.0) / 1e6;
+    auto [cpu1, cpu2] = cpu_lines(m_us / std::max(m_us_n, 1.0) / 1000.0, r_us / std::max(r_us_n, 1.0) / 1000.0, all,
+                                  m_cyc / std::max(m_cyc_n, 1.0) / 1e6, r_cyc / std::max(r_cyc_n, 1.0) / 1e6);
+    spdlog::info("{}", cpu1);
+    spdlog::info("{}", cpu2);
+    auto [gpu1, gpu2] = gpu_lines(gpu_pass_timings(world));
+    spdlog::info("{}", gpu1);
+    spdlog::info("{}", gpu2);
+  }
+  if (world.unread<eng::AppExit>() > 0) {
+    for (const auto& unused : world.read<eng::AppExit>()) (void)unused;
+    const auto& run = world.resource<FrameTimes>().run;
+    if (!run.empty()) {
+      auto [summary, hist] = run_lines(run);
+      spdlog::info("{}", summary);
+      spdlog::info("{}", hist);
+    }
+  }
+}
+
+std::string entity_id(eng::Entity e) { return fmt::format("{}v{}", e.index, e.generation); }
+
+void perf_log_directional_lights(eng::World& world) {
+  struct Local {
+    float next = 0;
+  };
+  Local& local = world.local<Local>();
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  if (now < local.next) return;
+  local.next = now + 2.0f;
+  std::vector<std::string> items;
+  for (auto [e, light, name] : world.query<const eng::DirectionalLight, const eng::Name*>())
+    items.push_back(fmt::format("{} {} shadows {} lux {:.0f}", entity_id(e), name ? name->value : std::string("-"),
+                                light.shadows_enabled ? "true" : "false", light.illuminance));
+  spdlog::info("perf: {} directional lights: {}", items.size(), fmt::join(items, "; "));
+}
+
+// ---- the switches -----------------------------------------------------------
+
+std::optional<eng::Entity> named(const eng::World& world, std::string_view name) {
+  for (auto [e, n] : world.query<const eng::Name>())
+    if (n.value == name) return e;
+  return std::nullopt;
+}
+
+eng::render::CascadeSettings cascades(std::uint32_t count, float max_distance, float first) {
+  eng::render::CascadeSettings c;
+  c.count = count;
+  c.min_distance = 0.1f;
+  c.max_distance = max_distance;
+  c.first_cascade_far_bound = first;
+  c.overlap_proportion = 0.2f;
+  return c;
+}
+
+void apply_perf_switches(eng::World& world) {
+  struct Local {
+    bool static_models_done = false, clutter_done = false;
+  };
+  Local& local = world.local<Local>();
+  const Without w = world.resource<Without>();
+  static const std::optional<ShadowTry> trial = [] {
+    auto v = base::env_text("TARNWICK_SHADOWTRY");
+    return v ? parse_shadowtry(*v) : std::nullopt;
+  }();
+  auto cmds = world.commands();
+  if (trial) {
+    if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != trial->map_size)
+      world.resource_mut<eng::DirectionalLightShadowMap>().size = trial->map_size;
+    for (auto [e, cfg] : world.query<const eng::CascadeShadowConfig>(eng::With<eng::DirectionalLight>{})) {
+      if (cfg.settings.count != trial->cascades ||
+          (trial->cascades != 0 && std::fabs(cfg.settings.max_distance - trial->distance) > 0.5f))
+        cmds.insert(e, eng::CascadeShadowConfig{cascades(trial->cascades, trial->distance, std::min(trial->distance, 12.0f))});
+    }
+  }
+  if (w.cascades2)
+    for (auto [e, cfg] : world.query<const eng::CascadeShadowConfig>(eng::With<eng::DirectionalLight>{}))
+      if (cfg.settings.count != 2) cmds.insert(e, eng::CascadeShadowConfig{cascades(2, 120.0f, 12.0f)});
+  if (w.props && !local.static_models_done) {
+    if (auto root = named(world, "static models")) {
+      local.static_models_done = true;
+      cmds.insert(*root, eng::Visibility::Hidden);
+      spdlog::info("perf: static models hidden");
+    }
+  }
+  if (w.prop_shadows && !local.static_models_done) {
+    if (auto root = named(world, "static models")) {
+      local.static_models_done = true;
+      const auto all = eng::descendants_of(world, *root);
+      for (eng::Entity e : all) cmds.insert(e, eng::NotShadowCaster{});
+      spdlog::info("perf: {} static model entities cast no shadows", all.size());
+    }
+  }
+  for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+    if (w.vsync) {
+      const auto present = base::env_text("TARNWICK_PRESENT");
+      const eng::PresentMode t = present == "mailbox"     ? eng::PresentMode::Mailbox
+                                 : present == "immediate" ? eng::PresentMode::Immediate
+                                                          : eng::PresentMode::AutoNoVsync;
+      if (win.present_mode != t) win.present_mode = t;
+    }
+    present_settings_from_env(win);
+  }
+  if (w.shadows)
+    for (auto [e, light] : world.query<const eng::DirectionalLight>())
+      if (light.shadows_enabled) world.get_mut<eng::DirectionalLight>(e)->shadows_enabled = false;
+  if (w.ssao)
+    for (auto [e] : world.query<>(eng::With<eng::ScreenSpaceAmbientOcclusion>{})) cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
+  if (w.viewmodel)
+    for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::ViewModelCamera>{}))
+      if (cam.is_active) world.get_mut<eng::Camera>(e)->is_active = false;
+  if (w.clutter_shadows && !local.clutter_done) {
+    if (auto root = named(world, "map clutter")) {
+      local.clutter_done = true;
+      const auto all = eng::descendants_of(world, *root);
+      for (eng::Entity e : all) cmds.insert(e, eng::NotShadowCaster{});
+      spdlog::info("perf: {} clutter entities cast no shadows", all.size());
+    }
+  }
+}
+
+// ---- mesh owners ------------------------------------------------------------
+
+void report_mesh_owners(eng::World& world) {
+  struct Local {
+    std::optional<float> start;
+    bool reported = false;
+  };
+  Local& local = world.local<Local>();
+  if (world.count<eng::Mesh3d>() == 0) return;
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  if (!local.start) local.start = now;
+  if (now - *local.start < (local.reported ? 20.0f : 15.0f)) return;
+  local.reported = true;
+  local.start = now;
+  struct Counts {
+    std::uint64_t meshes = 0, skinned = 0, blended = 0;
+  };
+  std::map<std::string, Counts> owners;
+  const auto* materials = world.try_resource<eng::Assets<eng::StandardMaterial>>();
+  for (auto [e, mesh, mat, vis] :
+       world.query<const eng::Mesh3d, const eng::MeshMaterial3d*, const eng::InheritedVisibility*>()) {
+    eng::Entity top = e;
+    for (int guard = 0; guard < 4096; ++guard) {
+      const auto* parent = world.get<eng::ChildOf>(top);
+      if (!parent || !world.is_alive(parent->parent)) break;
+      top = parent->parent;
+    }
+    const auto* name = world.get<eng::Name>(top);
+    Counts& c = owners[name ? name->value : std::string("(unnamed)")];
+    c.meshes += 1;
+    if (world.has<eng::SkinnedMesh>(e)) c.skinned += 1;
+    if (vis && vis->visible && mat && materials) {
+      if (const auto* m = materials->get(mat->material)) {
+        const auto kind = m->alpha_mode.kind;
+        if (kind != eng::AlphaModeKind::Opaque && kind != eng::AlphaModeKind::Mask) c.blended += 1;
+      }
+    }
+  }
+  std::vector<std::pair<std::string, Counts>> list(owners.begin(), owners.end());
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second.meshes > b.second.meshes; });
+  for (std::size_t i = 0; i < list.size() && i < 16; ++i)
+    spdlog::info("perf: meshes under {}: {} ({} skinned, {} blended and visible)", list[i].first, list[i].second.meshes,
+                 list[i].second.skinned, list[i].second.blended);
+  std::vector<std::string> blended;
+  for (const auto& [name, c] : list)
+    if (c.blended > 0 && blended.size() < 12) blended.push_back(fmt::format("{} {}", name, c.blended));
+  spdlog::info("perf: blended meshes by owner: {}", fmt::join(blended, ", "));
+}
+
+// ---- timed settings and the held view ---------------------------------------
+
+void apply_timed_settings(eng::World& world) {
+  struct Local {
+    std::optional<float> run_start;
+    std::size_t next = 0;
+  };
+  Local& local = world.local<Local>();
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  if (world.resource_changed<eng::State<GameState>>()) {
+    local.next = 0;
+    local.run_start = now;
+  } else if (!local.run_start) {
+    local.run_start = now;
+  }
+  auto text = base::env_text("TARNWICK_SETAT");
+  if (!text) return;
+  const auto entries = parse_setat(*text);
+  while (local.next < entries.size()) {
+    const TimedSetting& item = entries[local.next];
+    if (now - *local.run_start < item.seconds) break;
+    spdlog::info("set at {} s: {} = {}", base::format_shortest(item.seconds), item.key, item.value);
+    ++local.next;
+    if (item.key == "window") {
+      if (auto size = parse_window_size(item.value))
+        for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) win.size = *size;
+      continue;
+    }
+    if (auto* store = world.try_resource<settings::Settings>()) {
+      settings::SettingMap live = store->values;
+      const settings::SettingMap snapshot = live;
+      if (settings_set_one(live, item.key, std::string_view(item.value), snapshot))
+        world.resource_mut<settings::Settings>().values = std::move(live);
+    }
+  }
+}
+
+void hold_view(eng::World& world) {
+  static const std::optional<HoldView> hold = [] {
+    auto v = base::env_text("TARNWICK_HOLDVIEW");
+    return v ? parse_holdview(*v) : std::nullopt;
+  }();
+  if (!hold) return;
+  const float t = world.resource<eng::Time>().elapsed_secs();
+  for (auto [e, tf, angles] : world.query<eng::Mut<eng::Transform>, eng::Mut<movement::ViewAngles>>(
+           eng::With<player::LocalPlayer>{})) {
+    tf.translation = glm::vec3(hold->x * 0.0254f, hold->z * 0.0254f, -hold->y * 0.0254f);
+    angles.yaw = (hold->yaw_rate * t + hold->yaw - 90.0f) * 0.017453292f;
+    angles.pitch = hold->pitch * 0.017453292f;
+  }
+}
+
+std::vector<float> leading_numbers(std::string_view text) {
+  std::vector<float> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    auto v = base::parse_f32(base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (!v) break;
+    out.push_back(*v);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool perf_hide_hud() { return g_hide_hud.load(std::memory_order_relaxed); }
+const std::vector<std::string>& perf_old_paths() { return startup::perfold_entries(); }
+
+float perf_hitch_ms() {
+  static const float ms = [] {
+    auto v = base::env_text("TARNWICK_HITCH");
+    if (!v) return 100.0f;
+    auto f = base::parse_f32(*v);
+    return f && !std::isnan(*f) ? *f : 100.0f;
+  }();
+  return ms;
+}
+
+std::optional<HoldView> parse_holdview(std::string_view text) {
+  const auto n = leading_numbers(text);
+  if (n.size() < 5) return std::nullopt;
+  return HoldView{n[0], n[1], n[2], n[3], n[4], n.size() > 5 ? n[5] : 0.0f};
+}
+
+std::optional<ShadowTry> parse_shadowtry(std::string_view text) {
+  std::vector<std::string_view> f;
+  std::size_t start = 0;
+  while (f.size() < 3) {
+    const std::size_t comma = text.find(',', start);
+    f.push_back(base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (f.size() < 3) return std::nullopt;
+  auto c = base::parse_u32(f[0]);
+  auto d = base::parse_f32(f[1]);
+  auto s = base::parse_u32(f[2]);
+  if (!c || !d || !s) return std::nullopt;
+  return ShadowTry{*c, *d, *s};
+}
+
+std::vector<TimedSetting> parse_setat(std::string_view text) {
+  std::vector<TimedSetting> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t semi = text.find(';', start);
+    const std::string_view item = text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    if (auto p = parse_timed_setting(item)) out.push_back({std::get<0>(*p), std::get<1>(*p), std::get<2>(*p)});
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  return out;
+}
+
+std::optional<glm::uvec2> parse_window_size(std::string_view value) {
+  const auto x = value.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto w = base::parse_u32(value.substr(0, x));
+  auto h = base::parse_u32(value.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return glm::uvec2{*w, *h};
+}
+
+void PerfPlugin::build(eng::App& app) {
+  if (base::env_present("TARNWICK_SETAT"))
+    app.add_systems(eng::Update, apply_timed_settings).run_if(eng::in_state(GameState::InGame));
+  auto list = base::env_text("TARNWICK_PERF");
+  if (!list) return;
+  const Without without = without_from(*list);
+  g_hide_hud.store(perf_option_set(*list, "nohud"), std::memory_order_relaxed);
+  // Frame timings stay comparable whatever window is in front.
+  app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
+  spdlog::info("perf: leaving out {}", without_debug(without));
+  app.add_systems(eng::First, main_phase_begin);
+  app.add_systems(eng::Last, {perf_log_directional_lights, render_phase_from_stats});
+  app.init_resource<FrameTimes>();
+  app.insert_resource(without);
+  app.init_resource<Redone>();
+  app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end}).chain();
+  app.add_systems(eng::PostUpdate, hold_view);
+}
+
+void PerfPlugin::finish(eng::App& app) {
+  // The renderer times each camera and its shadow passes on the GPU while
+  // the report runs.
+  if (base::env_text("TARNWICK_PERF"))
+    if (auto* diag = app.world().try_resource_mut<eng::RenderDiagnostics>()) diag->gpu_timing = true;
+}
+
+}  // namespace perf

@@ -1,0 +1,66 @@
+#pragma once
+// The performance switches and reports (TARNWICK_PERF), the timed setting
+// changes (TARNWICK_SETAT) and the held view for timed runs
+// (TARNWICK_HOLDVIEW). Without those variables the plugin adds nothing.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/app.hpp"
+#include "game/perf/report.hpp"
+
+namespace perf {
+
+struct PerfPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+  void finish(eng::App& app) override;
+};
+
+// Frame times of the report (milliseconds).
+struct FrameTimes {
+  std::vector<float> frames;  // since the last report
+  std::vector<float> run;     // every frame after the warm-up
+  bool started = false;
+  float start = 0;
+  float next_report = 0;
+};
+// Per-frame counts of what was redone.
+struct Redone {
+  std::uint32_t frames = 0, ui_nodes = 0, images = 0, materials = 0, meshes = 0;
+};
+
+// "nohud" in TARNWICK_PERF: the HUD is not drawn (set once by the plugin).
+bool perf_hide_hud();
+// TARNWICK_PERFOLD as a list of trimmed pieces; empty when unset.
+const std::vector<std::string>& perf_old_paths();
+// TARNWICK_HITCH: the slow-frame threshold in milliseconds (100 by default).
+float perf_hitch_ms();
+
+// TARNWICK_HOLDVIEW: x, y, z (base-game inches), yaw, pitch (degrees) and
+// an optional yaw rate (degrees a second).
+struct HoldView {
+  float x = 0, y = 0, z = 0, yaw = 0, pitch = 0, yaw_rate = 0;
+};
+std::optional<HoldView> parse_holdview(std::string_view text);
+// TARNWICK_SHADOWTRY: cascade count, distance (m), shadow-map size.
+struct ShadowTry {
+  std::uint32_t cascades = 0;
+  float distance = 0;
+  std::uint32_t map_size = 0;
+};
+std::optional<ShadowTry> parse_shadowtry(std::string_view text);
+
+// The entries of TARNWICK_SETAT in order (malformed ones dropped).
+struct TimedSetting {
+  float seconds = 0;
+  std::string key, value;
+};
+std::vector<TimedSetting> parse_setat(std::string_view text);
+// A "window" entry's size ("WxH", unsigned numbers), or none.
+std::optional<glm::uvec2> parse_window_size(std::string_view value);
+
+}  // namespace perf

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A headless match on the sample map with TARNWICK_PERF and TARNWICK_SETAT:
+# the switch line at start, the timed setting, and after the 10-second
+# warm-up the frame, change, CPU and GPU report lines, in their formats.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadows, nossao" \
+  TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 400); do
+  grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+num='[0-9]+\.[0-9]{2}'
+for line in \
+  "perf: leaving out Without \{ vsync: false, shadows: true, ssao: true, viewmodel: false, vm_post: false, offscreen: false, clutter_shadows: false, fx: false, cascades2: false, prop_shadows: false, props: false, ads: false \}" \
+  "set at 0 s: r_shadows = low" \
+  "set at 1 s: no_such_setting = 1" \
+  "perf: frame $num ms avg \([0-9]+ fps\), median $num, p95 $num, worst $num; [0-9]+ entities \([0-9]+ meshes, [0-9]+ not casting shadows, [0-9]+ UI nodes, [0-9]+ colliders, [0-9]+ sounds\), [0-9]+ pawns" \
+  "perf: per frame [0-9]+ UI nodes changed, [0-9]+\.[0-9] images, [0-9]+\.[0-9] materials, [0-9]+\.[0-9] meshes added or modified" \
+  "perf: cpu $num ms main update, $num ms render schedule \(waits included\), [0-9]+\.[0-9] Mcycles all threads \(per frame\)" \
+  "perf: thread Mcycles per frame: main [0-9]+\.[0-9], render [0-9]+\.[0-9]" \
+  "perf: gpu $num ms in timed passes \([0-9]+ timed\)" \
+  "perf: [0-9]+ directional lights: "; do
+  grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
+done
+echo "perf run: ok"

@@ -1,0 +1,265 @@
+// The performance switches and reports, the settings defaults and the
+// timed-run parsers.
+#include "game/perf/perf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.hpp"
+#include "game/perf/present.hpp"
+#include "game/perf/report.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/perf/spans.hpp"
+
+namespace perf {
+namespace {
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~EnvVar() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(SettingsDefaults, PagesGiveEveryDefault) {
+  std::size_t entries = 0;
+  for (const auto& page : settings::settings_pages()) entries += page.entries.size();
+  EXPECT_EQ(settings::settings_pages().size(), 10u);
+  EXPECT_EQ(entries, 101u);
+  const auto map = settings_defaults_map();
+  EXPECT_EQ(map.at("bind_frag"), "KeyG");
+  EXPECT_EQ(map.at("bind_attack"), "Mouse1");
+  EXPECT_EQ(map.at("bind_thirdperson"), "F5");
+  EXPECT_FALSE(map.contains("bind_leanleft"));
+  EXPECT_EQ(map.at("gamefolder_sorrel"), "");
+  EXPECT_EQ(map.at("cg_fov"), "65");
+  EXPECT_EQ(map.at("sensitivity"), "5");
+  EXPECT_EQ(map.at("snd_volume"), "90");
+  EXPECT_EQ(map.at("r_aa"), "smaa_high");
+  settings::SettingMap lower{{"BIND_FRAG", "x"}};
+  settings_defaults_lowercase(lower);
+  EXPECT_EQ(lower.at("bind_frag"), "KeyG");
+}
+
+TEST(SettingsDefaults, ThreeVariablesPresetTheirSettings) {
+  EnvVar a("TARNWICK_SHADOWS", "enormous");
+  EnvVar b("TARNWICK_LIGHTING", "rt_high");
+  const auto map = settings_defaults_with_env();
+  EXPECT_EQ(map.at("r_shadows"), "enormous") << "stored unchanged, not checked against the choices";
+  EXPECT_EQ(map.at("r_lighting"), "rt_high");
+  EXPECT_EQ(map.at("r_filmtint"), "off");
+}
+
+TEST(SettingsDefaults, SetOneWritesOnlyWhatDiffers) {
+  const auto defaults = settings_defaults_map();
+  auto live = defaults;
+  EXPECT_FALSE(settings_set_one(live, "r_shadows", std::string_view("high"), defaults));
+  EXPECT_TRUE(settings_set_one(live, "r_shadows", std::string_view("low"), defaults));
+  EXPECT_EQ(live.at("r_shadows"), "low");
+  EXPECT_TRUE(settings_set_one(live, "r_shadows", std::nullopt, defaults));
+  EXPECT_EQ(live.at("r_shadows"), "high");
+  EXPECT_FALSE(settings_set_one(live, "no_such_key", std::string_view("1"), defaults));
+  EXPECT_FALSE(live.contains("no_such_key"));
+  // A snapshot missing a page key writes that key as the empty text.
+  auto snapshot = defaults;
+  snapshot.erase("cg_fov");
+  EXPECT_TRUE(settings_set_one(live, "no_such_key", std::string_view("1"), snapshot));
+  EXPECT_EQ(live.at("cg_fov"), "");
+}
+
+TEST(SettingsDefaults, TimedSettingItems) {
+  struct Case {
+    const char* item;
+    std::optional<std::tuple<float, std::string, std::string>> out;
+  };
+  const Case cases[] = {
+      {" 12.5 : r_shadows = low ", std::tuple{12.5f, std::string("r_shadows"), std::string("low")}},
+      {"5:a=b=c", std::tuple{5.0f, std::string("a"), std::string("b=c")}},
+      {"3:a=", std::tuple{3.0f, std::string("a"), std::string("")}},
+      {"x:a=1", std::nullopt},
+      {"3:a", std::nullopt},
+      {"3=a:b", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_timed_setting(c.item), c.out) << c.item;
+  const auto list = parse_setat("5:a=1;2:b=2;x:c=3;0:window=1280x720");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].key, "a");
+  EXPECT_EQ(list[1].key, "b");
+  EXPECT_EQ(list[2].value, "1280x720");
+  EXPECT_EQ(parse_window_size("1280x720"), glm::uvec2(1280, 720));
+  EXPECT_FALSE(parse_window_size("1280 x 720"));
+  EXPECT_FALSE(parse_window_size("1280"));
+}
+
+TEST(PerfSwitches, WordsAreTrimmedAndCaseSensitive) {
+  EXPECT_TRUE(perf_option_set(" noshadows , nossao", "nossao"));
+  EXPECT_TRUE(perf_option_set("noshadows", "noshadows"));
+  EXPECT_FALSE(perf_option_set("NOSHADOWS", "noshadows"));
+  EXPECT_TRUE(perf_option_set("", ""));
+  EXPECT_FALSE(perf_option_set("", "nofx"));
+  const Without vm = without_from("vmpost");
+  EXPECT_TRUE(vm.viewmodel && vm.vm_post);
+  const Without nvm = without_from("noviewmodel");
+  EXPECT_TRUE(nvm.viewmodel && !nvm.vm_post);
+  EXPECT_EQ(without_from("") , Without{});
+  EXPECT_EQ(without_debug(without_from("noshadows")),
+            "Without { vsync: false, shadows: true, ssao: false, viewmodel: false, vm_post: false, offscreen: false, "
+            "clutter_shadows: false, fx: false, cascades2: false, prop_shadows: false, props: false, ads: false }");
+}
+
+TEST(PerfReport, FrameStatisticsAndRunSummary) {
+  const std::vector<float> frames = {100, 2, 3, 1};
+  const FrameStats s = frame_stats(frames);
+  EXPECT_FLOAT_EQ(s.avg, 26.5f);
+  EXPECT_EQ(s.median, 2.0f);
+  EXPECT_EQ(s.p95, 3.0f);
+  EXPECT_EQ(s.worst, 100.0f);
+  const std::vector<float> one = {7.5f};
+  EXPECT_EQ(frame_stats(one).median, 7.5f);
+  EXPECT_EQ(frame_p99(one), 7.5f);
+  std::vector<float> hundred;
+  for (int i = 100; i >= 1; --i) hundred.push_back(float(i));
+  EXPECT_EQ(frame_p99(hundred), 99.0f);
+  const std::vector<float> run = {5.9f, 6.2f, 250.0f};
+  auto [summary, hist] = run_lines(run);
+  EXPECT_EQ(hist, "perf: frame ms histogram 5:1 6:1 39:1");
+  EXPECT_EQ(summary, "perf: run 87.37 ms avg (11 fps), median 6.20, p95 6.20, p99 6.20, worst 250.00 over 3 frames");
+}
+
+TEST(PerfReport, LineFormats) {
+  SceneCounts c{120, 40, 3, 12, 30, 2, 4};
+  EXPECT_EQ(frame_line(frame_stats(std::vector<float>{16.0f, 17.0f}), c),
+            "perf: frame 16.50 ms avg (61 fps), median 16.00, p95 16.00, worst 17.00; 120 entities (40 meshes, 3 not "
+            "casting shadows, 12 UI nodes, 30 colliders, 2 sounds), 4 pawns");
+  EXPECT_EQ(hitch_line(150.4f, 12.34f), "perf: 150 ms frame at 12.3 s into the match");
+  EXPECT_EQ(changes_line(0, 5, 1, 0, 3),
+            "perf: per frame 5 UI nodes changed, 1.0 images, 0.0 materials, 3.0 meshes added or modified");
+  auto [cpu1, cpu2] = cpu_lines(17.0, 4.25, 30.04, 12.0, 3.0);
+  EXPECT_EQ(cpu1, "perf: cpu 17.00 ms main update, 4.25 ms render schedule (waits included), 30.0 Mcycles all threads (per frame)");
+  EXPECT_EQ(cpu2, "perf: thread Mcycles per frame: main 12.0, render 3.0");
+}
+
+TEST(PerfReport, GpuTotalsCountTopLevelSpans) {
+  auto [a1, a2] = gpu_lines({{"cam1", 2.0}, {"cam0/shadows", 3.0}, {"cam0", 10.0}});
+  EXPECT_EQ(a1, "perf: gpu 12.00 ms in timed passes (3 timed)");
+  EXPECT_EQ(a2, "perf: gpu ms: cam0 10.00, cam0/shadows 3.00, cam1 2.00");
+  auto [b1, b2] = gpu_lines({{"shadows", 3.0}, {"main", 5.0}});
+  EXPECT_EQ(b1, "perf: gpu 8.00 ms in timed passes (2 timed)");
+  auto [c1, c2] = gpu_lines({});
+  EXPECT_EQ(c1, "perf: gpu 0.00 ms in timed passes (0 timed)");
+  EXPECT_EQ(c2, "perf: gpu ms: ");
+}
+
+TEST(PhaseTimers, PhasesSumAndAnEndWithoutBeginCountsNothing) {
+  PhaseTimer t;
+  phase_timer_end_at(t, 500, 500);
+  EXPECT_EQ(t.count_us.load(), 0u);
+  phase_timer_begin_at(t, 1000, 10);
+  phase_timer_end_at(t, 17000, 30);
+  phase_timer_begin_at(t, 20000, 40);
+  phase_timer_end_at(t, 38000, 35);  // another thread's counter: the cycles do not count
+  EXPECT_EQ(t.total_us.load(), 34000u);
+  EXPECT_EQ(t.count_us.load(), 2u);
+  EXPECT_EQ(t.total_cycles.load(), 20u);
+  EXPECT_EQ(t.count_cycles.load(), 1u);
+  // A phase begun before the report's reset counts whole in the next window.
+  phase_timer_begin_at(t, 40000, 0);
+  t.total_us.exchange(0);
+  t.count_us.exchange(0);
+  phase_timer_end_at(t, 45000, 0);
+  EXPECT_EQ(t.total_us.load(), 5000u);
+}
+
+// Collects the log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    eng::log::init();
+    EXPECT_TRUE(eng::log::add_file_layer(path_));
+  }
+  ~LogCapture() {
+    eng::log::remove_extra_layers();
+    std::filesystem::remove(path_);
+  }
+  std::vector<std::string> matching(std::string_view text) const {
+    eng::log::flush();
+    std::ifstream in(path_);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      if (line.find(text) != std::string::npos) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::filesystem::path path_ = std::filesystem::temp_directory_path() / "perf_span_test.log";
+};
+
+TEST(TimingSpans, AverageOfEvery300Runs) {
+  LogCapture log;
+  for (int i = 0; i < 299; ++i) perf_span_add("span_test_x", 0.002);
+  EXPECT_TRUE(log.matching("span_test_x").empty());
+  perf_span_add("span_test_x", 0.002);
+  auto lines = log.matching("span_test_x");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("perf: span_test_x 2.000 ms a run"), std::string::npos) << lines[0];
+  for (int i = 0; i < 150; ++i) perf_span_add("span_test_x", 0.001);
+  for (int i = 0; i < 150; ++i) perf_span_add("span_test_x", 0.003);
+  lines = log.matching("span_test_x");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("perf: span_test_x 2.000 ms a run"), std::string::npos) << lines[1];
+}
+
+TEST(TimedRuns, HeldViewAndTrialShadows) {
+  auto h = parse_holdview("100,200,50,0,10,36");
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->x, 100.0f);
+  EXPECT_EQ(h->pitch, 10.0f);
+  EXPECT_EQ(h->yaw_rate, 36.0f);
+  EXPECT_EQ(parse_holdview("0, 0, 0, 90, 0")->yaw_rate, 0.0f);
+  EXPECT_FALSE(parse_holdview("1,2,3,4"));
+  EXPECT_FALSE(parse_holdview("1,2,x,4,5"));
+  auto s = parse_shadowtry("3, 40, 2048");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->cascades, 3u);
+  EXPECT_EQ(s->distance, 40.0f);
+  EXPECT_EQ(s->map_size, 2048u);
+  EXPECT_TRUE(parse_shadowtry("3,40,2048,extra"));
+  EXPECT_FALSE(parse_shadowtry("3,40"));
+  EXPECT_FALSE(parse_shadowtry("3,far,2048"));
+}
+
+TEST(PresentSettings, VariablesOverTheWindow) {
+  struct Case {
+    const char* latency;
+    const char* present;
+    std::optional<std::uint32_t> latency_out;
+    eng::PresentMode mode_out;
+  };
+  const Case cases[] = {
+      {"+2", nullptr, 2u, eng::PresentMode::AutoVsync},         {"2 ", nullptr, std::nullopt, eng::PresentMode::AutoVsync},
+      {"-1", nullptr, std::nullopt, eng::PresentMode::AutoVsync}, {"0", nullptr, std::nullopt, eng::PresentMode::AutoVsync},
+      {"+", nullptr, std::nullopt, eng::PresentMode::AutoVsync},  {"4294967296", nullptr, std::nullopt, eng::PresentMode::AutoVsync},
+      {"4294967295", nullptr, 4294967295u, eng::PresentMode::AutoVsync},
+      {nullptr, "fifo", std::nullopt, eng::PresentMode::Fifo},  {nullptr, "mailbox", std::nullopt, eng::PresentMode::Mailbox},
+      {nullptr, "immediate", std::nullopt, eng::PresentMode::Immediate},
+      {nullptr, "Mailbox", std::nullopt, eng::PresentMode::AutoVsync}, {nullptr, "vsync", std::nullopt, eng::PresentMode::AutoVsync},
+  };
+  for (const Case& c : cases) {
+    if (c.latency) ::setenv("TARNWICK_FRAMELATENCY", c.latency, 1);
+    if (c.present) ::setenv("TARNWICK_PRESENT", c.present, 1);
+    eng::Window w;
+    present_settings_from_env(w);
+    EXPECT_EQ(w.desired_maximum_frame_latency, c.latency_out) << (c.latency ? c.latency : c.present);
+    EXPECT_EQ(w.present_mode, c.mode_out) << (c.latency ? c.latency : c.present);
+    ::unsetenv("TARNWICK_FRAMELATENCY");
+    ::unsetenv("TARNWICK_PRESENT");
+  }
+}
+
+}  // namespace
+}  // namespace perf

@@ -1,0 +1,22 @@
+#pragma once
+// The performance switches' word lists and the window's present settings
+// from the environment (TARNWICK_PRESENT, TARNWICK_FRAMELATENCY).
+#include <string_view>
+
+#include "engine/window/window.hpp"
+
+namespace perf {
+
+// True when `list` split at "," with each piece trimmed (Unicode white
+// space) holds a piece equal to `option` (case-sensitive).
+bool perf_option_set(std::string_view list, std::string_view option);
+// The same against TARNWICK_PERF; false while it is unset or not text.
+bool perf_option_set_env(std::string_view option);
+
+// TARNWICK_FRAMELATENCY (a whole number of at least 1, optional "+") sets the
+// window's frame latency; TARNWICK_PRESENT "fifo", "mailbox" or "immediate"
+// its present mode. Read on every call; a field is written only when it
+// differs.
+void present_settings_from_env(eng::Window& window);
+
+}  // namespace perf

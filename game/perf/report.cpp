@@ -1,0 +1,137 @@
+#include "game/perf/report.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <compare>
+
+#include <fmt/format.h>
+
+#include "game/perf/present.hpp"
+
+namespace perf {
+namespace {
+
+// Ascending in IEEE 754 total order (NaNs of either sign at the ends).
+std::vector<float> sorted_copy(std::span<const float> values) {
+  std::vector<float> v(values.begin(), values.end());
+  std::sort(v.begin(), v.end(), [](float a, float b) { return std::strong_order(a, b) < 0; });
+  return v;
+}
+
+}  // namespace
+
+Without without_from(std::string_view list) {
+  Without w;
+  w.vsync = perf_option_set(list, "novsync");
+  w.shadows = perf_option_set(list, "noshadows");
+  w.ssao = perf_option_set(list, "nossao");
+  w.viewmodel = perf_option_set(list, "noviewmodel") || perf_option_set(list, "vmpost");
+  w.vm_post = perf_option_set(list, "vmpost");
+  w.offscreen = perf_option_set(list, "offscreen");
+  w.clutter_shadows = perf_option_set(list, "noclutshadows");
+  w.fx = perf_option_set(list, "nofx");
+  w.cascades2 = perf_option_set(list, "cascades2");
+  w.prop_shadows = perf_option_set(list, "nopropshadows");
+  w.props = perf_option_set(list, "noprops");
+  w.ads = perf_option_set(list, "ads");
+  return w;
+}
+
+std::string without_debug(const Without& w) {
+  auto b = [](bool v) { return v ? "true" : "false"; };
+  return fmt::format(
+      "Without {{ vsync: {}, shadows: {}, ssao: {}, viewmodel: {}, vm_post: {}, offscreen: {}, clutter_shadows: {}, "
+      "fx: {}, cascades2: {}, prop_shadows: {}, props: {}, ads: {} }}",
+      b(w.vsync), b(w.shadows), b(w.ssao), b(w.viewmodel), b(w.vm_post), b(w.offscreen), b(w.clutter_shadows), b(w.fx),
+      b(w.cascades2), b(w.prop_shadows), b(w.props), b(w.ads));
+}
+
+FrameStats frame_stats(std::span<const float> values) {
+  const std::vector<float> v = sorted_copy(values);
+  const std::size_t n = v.size();
+  float sum = 0;
+  for (float x : v) sum += x;
+  FrameStats s;
+  s.avg = sum / static_cast<float>(n);
+  s.median = v[static_cast<std::size_t>(0.5f * static_cast<float>(n - 1))];
+  s.p95 = v[static_cast<std::size_t>(0.95f * static_cast<float>(n - 1))];
+  s.worst = v[n - 1];
+  return s;
+}
+
+float frame_p99(std::span<const float> values) {
+  const std::vector<float> v = sorted_copy(values);
+  return v[(99 * v.size() - 99) / 100];
+}
+
+std::string frame_line(const FrameStats& s, const SceneCounts& c) {
+  return fmt::format(
+      "perf: frame {:.2f} ms avg ({:.0f} fps), median {:.2f}, p95 {:.2f}, worst {:.2f}; {} entities ({} meshes, {} not "
+      "casting shadows, {} UI nodes, {} colliders, {} sounds), {} pawns",
+      s.avg, 1000.0f / s.avg, s.median, s.p95, s.worst, c.entities, c.meshes, c.not_casting, c.ui_nodes, c.colliders,
+      c.sounds, c.pawns);
+}
+
+std::string hitch_line(float ms, float since_start) {
+  return fmt::format("perf: {:.0f} ms frame at {:.1f} s into the match", ms, since_start);
+}
+
+std::string changes_line(std::uint32_t frames, std::uint32_t ui_nodes, std::uint32_t images, std::uint32_t materials,
+                         std::uint32_t meshes) {
+  const float f = static_cast<float>(std::max<std::uint32_t>(frames, 1));
+  return fmt::format("perf: per frame {:.0f} UI nodes changed, {:.1f} images, {:.1f} materials, {:.1f} meshes added or modified",
+                     static_cast<float>(ui_nodes) / f, static_cast<float>(images) / f, static_cast<float>(materials) / f,
+                     static_cast<float>(meshes) / f);
+}
+
+std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, double all_mcycles, double main_mcycles,
+                                              double render_mcycles) {
+  return {fmt::format("perf: cpu {:.2f} ms main update, {:.2f} ms render schedule (waits included), {:.1f} Mcycles all "
+                      "threads (per frame)",
+                      main_ms, render_ms, all_mcycles),
+          fmt::format("perf: thread Mcycles per frame: main {:.1f}, render {:.1f}", main_mcycles, render_mcycles)};
+}
+
+std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string, double>> passes) {
+  std::stable_sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) {
+    return std::strong_order(b.second, a.second) < 0;
+  });
+  const bool cams = std::any_of(passes.begin(), passes.end(), [](const auto& p) { return p.first.starts_with("cam"); });
+  double total = 0;
+  for (const auto& [name, ms] : passes) {
+    if (name.find('/') != std::string::npos) continue;
+    if (cams && !name.starts_with("cam")) continue;
+    total += ms;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < passes.size() && i < 24; ++i) {
+    if (i) list += ", ";
+    list += fmt::format("{} {:.2f}", passes[i].first, passes[i].second);
+  }
+  return {fmt::format("perf: gpu {:.2f} ms in timed passes ({} timed)", total, passes.size()),
+          fmt::format("perf: gpu ms: {}", list)};
+}
+
+std::pair<std::string, std::string> run_lines(std::span<const float> run) {
+  const FrameStats s = frame_stats(run);
+  std::string summary =
+      fmt::format("perf: run {:.2f} ms avg ({:.0f} fps), median {:.2f}, p95 {:.2f}, p99 {:.2f}, worst {:.2f} over {} frames",
+                  s.avg, 1000.0f / s.avg, s.median, s.p95, frame_p99(run), s.worst, run.size());
+  std::array<std::uint64_t, 40> buckets{};
+  for (float ms : run) {
+    std::size_t b = 0;
+    if (ms >= 39.0f) b = 39;
+    else if (ms > 0.0f) b = static_cast<std::size_t>(ms);
+    buckets[b] += 1;
+  }
+  std::string hist;
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    if (!buckets[b]) continue;
+    if (!hist.empty()) hist += ' ';
+    hist += fmt::format("{}:{}", b, buckets[b]);
+  }
+  return {std::move(summary), fmt::format("perf: frame ms histogram {}", hist)};
+}
+
+}  // namespace perf

@@ -1,0 +1,46 @@
+#pragma once
+// The performance report's switches, numbers and log lines (each text here
+// is a whole line, "perf: " included).
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace perf {
+
+// Which parts of the scene or the rendering a run leaves out.
+struct Without {
+  bool vsync = false, shadows = false, ssao = false, viewmodel = false, vm_post = false, offscreen = false,
+       clutter_shadows = false, fx = false, cascades2 = false, prop_shadows = false, props = false, ads = false;
+  friend bool operator==(const Without&, const Without&) = default;
+};
+// From the words of TARNWICK_PERF.
+Without without_from(std::string_view list);
+// "Without { vsync: false, ... }".
+std::string without_debug(const Without& w);
+
+struct FrameStats {
+  float avg = 0, median = 0, p95 = 0, worst = 0;
+};
+// For a non-empty list.
+FrameStats frame_stats(std::span<const float> values);
+// The value at floor((99n - 99) / 100) of the sorted list.
+float frame_p99(std::span<const float> values);
+
+struct SceneCounts {
+  std::uint64_t entities = 0, meshes = 0, not_casting = 0, ui_nodes = 0, colliders = 0, sounds = 0, pawns = 0;
+};
+std::string frame_line(const FrameStats& s, const SceneCounts& c);
+std::string hitch_line(float ms, float since_start);
+std::string changes_line(std::uint32_t frames, std::uint32_t ui_nodes, std::uint32_t images, std::uint32_t materials,
+                         std::uint32_t meshes);
+// The two CPU lines: main and render ms, all-threads Mcycles; thread Mcycles.
+std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, double all_mcycles, double main_mcycles,
+                                              double render_mcycles);
+// The two GPU lines from the timed passes (name, ms), in any order.
+std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string, double>> passes);
+// The run summary and the histogram of its frame times.
+std::pair<std::string, std::string> run_lines(std::span<const float> run);
+
+}  // namespace perf

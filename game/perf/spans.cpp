@@ -1,0 +1,114 @@
+#include "game/perf/spans.hpp"
+
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+
+namespace perf {
+namespace {
+
+struct Bucket {
+  double total = 0;
+  std::uint32_t runs = 0;
+};
+struct Buckets {
+  std::mutex mutex;
+  bool broken = false;
+  std::unordered_map<std::string, Bucket> table;
+};
+Buckets& buckets() {
+  static Buckets b;
+  return b;
+}
+
+std::uint64_t clock_ns(clockid_t id) {
+  timespec ts{};
+  if (clock_gettime(id, &ts) != 0) return 0;
+  return std::uint64_t(ts.tv_sec) * 1000000000ull + std::uint64_t(ts.tv_nsec);
+}
+
+std::uint64_t now_us() {
+  static const auto epoch = std::chrono::steady_clock::now();
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - epoch).count());
+}
+
+}  // namespace
+
+bool perf_env_enabled() {
+  static const bool on = base::env_present("TARNWICK_PERF");
+  return on;
+}
+
+PerfSpan perf_span_open(std::string_view name) {
+  PerfSpan s{name, std::nullopt};
+  if (perf_env_enabled()) s.start = std::chrono::steady_clock::now();
+  return s;
+}
+
+void perf_span_record(const PerfSpan& span) {
+  if (!span.start) return;
+  perf_span_add(span.name, std::chrono::duration<double>(std::chrono::steady_clock::now() - *span.start).count());
+}
+
+void perf_span_add(std::string_view name, double seconds) {
+  Buckets& b = buckets();
+  std::lock_guard lock(b.mutex);
+  if (b.broken) return;
+  try {
+    Bucket& bucket = b.table[std::string(name)];
+    bucket.total += seconds;
+    bucket.runs += 1;
+    if (bucket.runs >= 300) {
+      spdlog::info("perf: {} {:.3f} ms a run", name, bucket.total * 1000.0 / bucket.runs);
+      bucket = Bucket{};
+    }
+  } catch (...) {
+    // A half-done update leaves the table unusable: later closes skip it.
+    b.broken = true;
+  }
+}
+
+PhaseTimer& main_phase_timer() {
+  static PhaseTimer t;
+  return t;
+}
+PhaseTimer& render_phase_timer() {
+  static PhaseTimer t;
+  return t;
+}
+
+void phase_timer_begin_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
+  t.begin_us.store(us + 1);
+  t.begin_cycles.store(cycles + 1);
+}
+
+void phase_timer_end_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
+  const std::uint64_t bc = t.begin_cycles.exchange(0);
+  if (bc != 0 && bc - 1 <= cycles) {
+    t.total_cycles.fetch_add(cycles - (bc - 1));
+    t.count_cycles.fetch_add(1);
+  }
+  const std::uint64_t bu = t.begin_us.exchange(0);
+  if (bu != 0) {
+    t.total_us.fetch_add(us - (bu - 1));
+    t.count_us.fetch_add(1);
+  }
+}
+
+void phase_timer_add(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles) {
+  t.total_us.fetch_add(us);
+  t.count_us.fetch_add(1);
+  t.total_cycles.fetch_add(cycles);
+  t.count_cycles.fetch_add(1);
+}
+
+void phase_timer_begin(PhaseTimer& t) { phase_timer_begin_at(t, now_us(), clock_ns(CLOCK_THREAD_CPUTIME_ID)); }
+void phase_timer_end(PhaseTimer& t) { phase_timer_end_at(t, now_us(), clock_ns(CLOCK_THREAD_CPUTIME_ID)); }
+std::uint64_t process_cycles() { return clock_ns(CLOCK_PROCESS_CPUTIME_ID); }
+
+}  // namespace perf

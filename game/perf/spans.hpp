@@ -1,0 +1,57 @@
+#pragma once
+// CPU timing spans and the two frame phase timers, all recording only while
+// TARNWICK_PERF is set. A span averages its name's runs over every 300 and
+// logs "perf: NAME X.XXX ms a run".
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace perf {
+
+// TARNWICK_PERF present (any value), decided on first use.
+bool perf_env_enabled();
+
+struct PerfSpan {
+  std::string_view name;  // a literal: the table keeps the view
+  std::optional<std::chrono::steady_clock::time_point> start;
+};
+PerfSpan perf_span_open(std::string_view name);
+// Closes a span: its run is added to its name's bucket.
+void perf_span_record(const PerfSpan& span);
+// The same with a given duration (the bucket logic alone).
+void perf_span_add(std::string_view name, double seconds);
+
+// Closes its span when it goes.
+class ScopedSpan {
+ public:
+  explicit ScopedSpan(std::string_view name) : span_(perf_span_open(name)) {}
+  ~ScopedSpan() { perf_span_record(span_); }
+  ScopedSpan(const ScopedSpan&) = delete;
+  ScopedSpan& operator=(const ScopedSpan&) = delete;
+
+ private:
+  PerfSpan span_;
+};
+
+// Wall time and thread CPU time of one phase a frame. The thread's CPU time
+// in nanoseconds stands for its cycle count (Linux has no per-thread cycle
+// counter), so "Mcycles" reads as milliseconds of CPU time times a thousand.
+struct PhaseTimer {
+  std::atomic<std::uint64_t> begin_us{0}, total_us{0}, count_us{0};
+  std::atomic<std::uint64_t> begin_cycles{0}, total_cycles{0}, count_cycles{0};
+};
+PhaseTimer& main_phase_timer();
+PhaseTimer& render_phase_timer();
+void phase_timer_begin(PhaseTimer& t);
+void phase_timer_end(PhaseTimer& t);
+// The same with given clock readings.
+void phase_timer_begin_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles);
+void phase_timer_end_at(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles);
+// Adds one whole phase (for phases measured elsewhere, such as the renderer's).
+void phase_timer_add(PhaseTimer& t, std::uint64_t us, std::uint64_t cycles);
+// The CPU time of the whole process, in nanoseconds.
+std::uint64_t process_cycles();
+
+}  // namespace perf

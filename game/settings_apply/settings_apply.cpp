@@ -1,0 +1,413 @@
+#include "game/settings_apply/settings_apply.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/post/components.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/perf/present.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/read.hpp"
+#include "game/textures/textures.hpp"
+#include "game/tune/map_look.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/state.hpp"
+#include "game/world/build_world.hpp"
+
+namespace settings_apply {
+namespace {
+
+using settings::Settings;
+
+// Split-screen views on this machine; one until split screen can open more.
+std::uint32_t split_view_count() { return 1; }
+// The ray-traced lighting mode; 0 (baked) until live lighting exists.
+std::uint32_t rt_lighting_mode() { return 0; }
+
+// Rounded to the nearest whole number, halves away from zero.
+float round_half_away(float v) { return std::round(v); }
+
+// The menus' store is the one the player edits: what it holds reaches the
+// setting store (only differing values are written, so the appliers see a
+// change only when something changed).
+void sync_menu_settings(eng::World& world) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  if (!ui || !(world.resource_added<ui::UiState>() || world.resource_changed<ui::UiState>())) return;
+  const Settings& cur = world.resource<Settings>();
+  bool differs = false;
+  for (const auto& [k, v] : ui->settings) {
+    const std::string* have = cur.find(k);
+    if (!have || *have != v) {
+      differs = true;
+      break;
+    }
+  }
+  if (!differs) return;
+  Settings& out = world.resource_mut<Settings>();
+  for (const auto& [k, v] : ui->settings) {
+    auto it = out.values.find(k);
+    if (it == out.values.end()) out.values.emplace(k, v);
+    else if (it->second != v) it->second = v;
+  }
+}
+
+void apply_settings(eng::World& world) {
+  struct Local {
+    std::optional<bool> last_ps;
+  };
+  Local& local = world.local<Local>();
+  if (!world.resource_changed<Settings>() && local.last_ps) return;
+  const Settings& s = world.resource<Settings>();
+  AppliedSettings& a = applied_settings();
+  fill_applied_settings(s, a);
+  publish_key_and_pad_records(s);
+  const bool ps = setting_enabled(s, "pad_ps_features");
+  if (!local.last_ps || *local.last_ps != ps)
+    spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
+  local.last_ps = ps;
+  set_playstation_pad_switch(ps);
+  textures::set_texture_filter(a.texture_filter.load(std::memory_order_relaxed));
+  // The mixer's levels follow the applied volumes.
+  auto& mix = audio::mixer_levels();
+  mix.effects.store(a.volume_effects.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  mix.music.store(a.volume_music.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  mix.voice.store(a.volume_voice.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  mix.ui.store(a.volume_ui.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+// Silences the game while its window is in the background, when asked to.
+void mute_when_unfocused(eng::World& world) {
+  struct Local {
+    audio::MasterState state = audio::MasterState::NotSet;
+  };
+  Local& local = world.local<Local>();
+  const Settings& s = world.resource<Settings>();
+  bool focused = true;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
+  const bool changed = world.resource_changed<Settings>();
+  auto level = audio::master_volume_step(local.state, setting_enabled(s, "snd_mute_unfocused"), focused,
+                                         setting_f32(s, "snd_volume"), changed);
+  if (!level || !std::isfinite(*level)) return;
+  applied_settings().volume_master.store(*level, std::memory_order_relaxed);
+  audio::mixer_levels().master.store(*level, std::memory_order_relaxed);
+}
+
+void apply_color_grading(eng::World& world) {
+  struct Local {
+    bool in_force = false;
+  };
+  Local& local = world.local<Local>();
+  const Settings& s = world.resource<Settings>();
+  const float exposure = grading_exposure(s);
+  const float warmth = tune::map_tune_warmth("warmth", 0.0f);
+  const float tint = tune::map_tune_tint("tint", 0.0f);
+  const float contrast = tune::map_tune_unset("contrast", -1.0f);
+  const float saturation = tune::map_tune_unset("saturation", -1.0f);
+  const float contrast_value = contrast >= 0 ? std::min(std::max(contrast, 0.2f), 3.0f) : 1.0f;
+  const float saturation_value = saturation >= 0 ? std::min(saturation, 3.0f) : 1.0f;
+  const bool in_force = contrast >= 0 || saturation >= 0;
+  const bool touch_cs = in_force || local.in_force;
+  std::vector<eng::Entity> graded;
+  for (auto [e, g] : world.query<const eng::ColorGrading>()) graded.push_back(e);
+  for (eng::Entity e : graded) {
+    const eng::ColorGrading& g = *world.get<eng::ColorGrading>(e);
+    eng::ColorGrading next = g;
+    auto moved = [](float a, float b) { return std::fabs(a - b) > 0.0001f; };
+    if (moved(g.global.exposure, exposure)) next.global.exposure = exposure;
+    if (moved(g.global.temperature, warmth)) next.global.temperature = warmth;
+    if (moved(g.global.tint, tint)) next.global.tint = tint;
+    if (touch_cs) {
+      if (g.midtones.contrast != contrast_value) next.midtones.contrast = contrast_value;
+      if (g.global.post_saturation != saturation_value) next.global.post_saturation = saturation_value;
+    }
+    if (!(next == g)) *world.get_mut<eng::ColorGrading>(e) = next;
+  }
+  local.in_force = in_force;
+}
+
+void apply_shadows(eng::World& world) {
+  struct Local {
+    std::optional<std::pair<std::uint32_t, float>> applied;
+  };
+  Local& local = world.local<Local>();
+  if (split_view_count() >= 2) return;
+  const Settings& s = world.resource<Settings>();
+  const bool changed = world.resource_changed<Settings>();
+  const ShadowPlan plan = shadow_plan(setting_text(s, "r_shadows"));
+  if (changed)
+    if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != plan.map_size)
+      world.resource_mut<eng::DirectionalLightShadowMap>().size = plan.map_size;
+  const bool is_new = !local.applied || local.applied->first != plan.cascades || local.applied->second != plan.max_distance;
+  eng::render::CascadeSettings cascades;
+  cascades.count = plan.cascades;
+  cascades.min_distance = 0.1f;
+  cascades.max_distance = plan.max_distance;
+  cascades.first_cascade_far_bound = plan.first_far_bound;
+  cascades.overlap_proportion = 0.2f;
+  bool visited = false, configured = false;
+  std::vector<eng::Entity> lights;
+  for (auto [e, light] : world.query<const eng::DirectionalLight>()) lights.push_back(e);
+  for (eng::Entity e : lights) {
+    if (const auto* name = world.get<eng::Name>(e); name && (name->value == "gun preview light" || name->value == "lightning"))
+      continue;
+    const bool added = world.is_added<eng::DirectionalLight>(e);
+    if (!changed && !added) continue;
+    visited = visited || changed;
+    if (world.get<eng::DirectionalLight>(e)->shadows_enabled != plan.on)
+      world.get_mut<eng::DirectionalLight>(e)->shadows_enabled = plan.on;
+    if (added || is_new) {
+      world.commands().insert(e, eng::CascadeShadowConfig{cascades});
+      configured = true;
+    }
+  }
+  if (visited || configured) local.applied = std::pair{plan.cascades, plan.max_distance};
+}
+
+void apply_camera_effects(eng::World& world) {
+  const Settings& s = world.resource<Settings>();
+  const bool changed = world.resource_changed<Settings>();
+  const AntiAliasing aa = anti_aliasing_of(setting_text(s, "r_aa"));
+  const eng::Tonemapping curve = tonemapper_from_env(base::env_text("TARNWICK_TONEMAPPER"));
+  const bool bloom_on = setting_enabled(s, "r_bloom");
+  auto cmds = world.commands();
+  for (auto [e, marker] : world.query<const player::ViewModelCamera>()) {
+    if (!changed && !world.is_added<player::ViewModelCamera>(e)) continue;
+    const auto* msaa = world.get<eng::Msaa>(e);
+    const bool fxaa = world.has<eng::Fxaa>(e);
+    switch (aa) {
+      case AntiAliasing::Off:
+        if (msaa || fxaa) cmds.remove<eng::Msaa, eng::Fxaa>(e);
+        break;
+      case AntiAliasing::Fxaa:
+        if (msaa || !fxaa) {
+          cmds.remove<eng::Msaa>(e);
+          cmds.insert(e, eng::Fxaa{});
+        }
+        break;
+      case AntiAliasing::MsaaOff:
+        if (!msaa || msaa->samples != 1 || fxaa) {
+          cmds.remove<eng::Fxaa>(e);
+          cmds.insert(e, eng::Msaa{1});
+        }
+        break;
+      case AntiAliasing::Msaa2:
+        if (!msaa || msaa->samples != 2 || fxaa) {
+          cmds.remove<eng::Fxaa>(e);
+          cmds.insert(e, eng::Msaa{2});
+        }
+        break;
+    }
+    const auto* tm = world.get<eng::Tonemapping>(e);
+    if (!tm || *tm != curve) cmds.insert(e, curve);
+    const bool has_bloom = world.has<eng::Bloom>(e);
+    if (bloom_on && !has_bloom) cmds.insert(e, settings_bloom());
+    if (!bloom_on && has_bloom) cmds.remove<eng::Bloom>(e);
+  }
+  const std::uint32_t rt = rt_lighting_mode();
+  if (split_view_count() > 1) return;
+  const bool ssao_on = rt == 0 && setting_enabled(s, "r_ssao");
+  for (auto [e, marker] : world.query<const player::MainCamera>()) {
+    if (!changed && !world.is_added<player::MainCamera>(e)) continue;
+    const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
+    if (ssao_on && !has) {
+      const float q = round_half_away(tune::tune_get("ssao.quality", 2.0f));
+      int level = std::isnan(q) ? 0 : q >= 2147483647.0f ? 2147483647 : q <= -2147483648.0f ? -2147483647 - 1 : int(q);
+      if (level < 0 || level > 3) level = 2;
+      eng::ScreenSpaceAmbientOcclusion ao;
+      ao.quality_level = static_cast<eng::SsaoQuality>(level);
+      ao.constant_object_thickness = tune::tune_get("ssao.thickness", 3.0f);
+      cmds.insert(e, ao);
+    } else if (!ssao_on && has) {
+      cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
+    }
+  }
+}
+
+void apply_prop_shadows(eng::World& world) {
+  struct Local {
+    float due = 0.0f;
+  };
+  Local& local = world.local<Local>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (now < local.due && !world.resource_changed<Settings>()) return;
+  local.due = now + 1.0f;
+  std::optional<eng::Entity> root;
+  for (auto [e, name] : world.query<const eng::Name>())
+    if (name.value == "static models") {
+      root = e;
+      break;
+    }
+  if (!root) return;
+  const bool shadows = setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count() < 2;
+  auto cmds = world.commands();
+  for (eng::Entity e : eng::descendants_of(world, *root)) {
+    if (!world.is_alive(e) || world.has<::world::ShadowViaProxy>(e)) continue;
+    const bool marked = world.has<eng::NotShadowCaster>(e);
+    if (shadows && marked) cmds.remove<eng::NotShadowCaster>(e);
+    if (!shadows && !marked) cmds.insert(e, eng::NotShadowCaster{});
+  }
+}
+
+void apply_window_settings(eng::World& world) {
+  struct Local {
+    std::optional<std::string> monitor;
+  };
+  Local& local = world.local<Local>();
+  if (!world.resource_changed<Settings>()) return;
+  if (base::env_present("TARNWICK_SIM") || base::env_present("TARNWICK_RES")) return;
+  std::optional<eng::Entity> primary;
+  for (auto [e] : world.query<>(eng::With<eng::Window, eng::PrimaryWindow>{})) primary = e;
+  if (!primary) return;
+  const Settings& s = world.resource<Settings>();
+  const std::size_t monitors = world.try_resource<eng::Monitors>() ? world.resource<eng::Monitors>().list.size() : 0;
+  const eng::WindowMode wanted = wanted_window_mode(s, monitors);
+  const std::optional<glm::uvec2> size = parse_resolution(setting_text(s, "r_resolution"));
+  const std::string_view r_monitor = setting_text(s, "r_monitor");
+  const eng::MonitorSelection selection = monitor_selection(r_monitor, monitors);
+  eng::Window& w = *world.get_mut<eng::Window>(*primary);
+  if (!(w.mode == wanted)) w.mode = wanted;
+  if (!local.monitor || *local.monitor != r_monitor) {
+    local.monitor = std::string(r_monitor);
+    if (wanted.kind == eng::WindowMode::Kind::Windowed && !base::env_present("TARNWICK_WINPOS") &&
+        selection.kind != eng::MonitorSelection::Kind::Current)
+      w.position = eng::WindowPosition::centered(selection);
+  }
+  if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
+  if (!perf::perf_option_set_env("novsync")) {
+    const eng::PresentMode mode = setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
+    if (w.present_mode != mode) w.present_mode = mode;
+  }
+  perf::present_settings_from_env(w);
+}
+
+void frame_rate_cap(eng::World& world) {
+  struct Local {
+    std::optional<std::chrono::steady_clock::time_point> last;
+  };
+  Local& local = world.local<Local>();
+  auto now = std::chrono::steady_clock::now();
+  const float max_fps = applied_settings().max_fps.load(std::memory_order_relaxed);
+  const bool allowed = !base::env_present("TARNWICK_SIM") && !base::env_present("TARNWICK_RES");
+  if (local.last) {
+    const double elapsed = std::chrono::duration<double>(now - *local.last).count();
+    const double wait = frame_cap_wait(max_fps, elapsed, allowed);
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      now = std::chrono::steady_clock::now();
+    }
+  }
+  local.last = now;
+}
+
+}  // namespace
+
+eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> value) {
+  if (value == "tony") return eng::render::Tonemapping::TonyMcMapface;
+  if (value == "aces") return eng::render::Tonemapping::AcesFitted;
+  return eng::render::Tonemapping::AgX;
+}
+
+AntiAliasing anti_aliasing_of(std::string_view r_aa) {
+  if (r_aa == "off") return AntiAliasing::Off;
+  if (r_aa == "fxaa") return AntiAliasing::Fxaa;
+  if (r_aa == "smaa") return AntiAliasing::MsaaOff;
+  return AntiAliasing::Msaa2;
+}
+
+eng::render::Bloom settings_bloom() {
+  eng::render::Bloom b;
+  b.intensity = 0.15f;
+  b.low_frequency_boost = 0.7f;
+  b.low_frequency_boost_curvature = 0.95f;
+  b.high_pass_frequency = 1.0f;
+  b.prefilter = {0.0f, 0.0f};
+  b.composite_mode = eng::render::BloomCompositeMode::EnergyConserving;
+  b.max_mip_dimension = 512;
+  b.scale = {1.0f, 1.0f};
+  return b;
+}
+
+ShadowPlan shadow_plan(std::string_view r_shadows) {
+  if (r_shadows == "off") return {1024, 1, 30.0f, false, 12.0f};
+  if (r_shadows == "low") return {1024, 1, 30.0f, true, 12.0f};
+  if (r_shadows == "medium") return {1024, 2, 60.0f, true, 12.0f};
+  ShadowPlan p;
+  float first_default = 12.0f;
+  if (r_shadows == "ultra") {
+    const float c = round_half_away(tune::tune_get("shadows.ultra_cascades", 2.0f));
+    p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
+    const float d = tune::tune_get("shadows.ultra_distance", 90.0f);
+    p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
+    first_default = 10.0f;
+  }
+  const float first = tune::tune_get("shadows.first", first_default);
+  p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
+  if (r_shadows == "off" || r_shadows == "low" || r_shadows == "medium") return p;
+  return p;
+}
+
+eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t monitor_count) {
+  if (r_monitor == "primary") return eng::MonitorSelection::primary();
+  std::string_view digits = r_monitor;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return eng::MonitorSelection::current();
+  std::uint64_t n = 0;
+  for (char c : digits) {
+    if (n > (UINT64_MAX - 9) / 10) return eng::MonitorSelection::current();
+    n = n * 10 + std::uint64_t(c - '0');
+  }
+  return n < monitor_count ? eng::MonitorSelection::at(static_cast<std::size_t>(n)) : eng::MonitorSelection::current();
+}
+
+std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution) {
+  const auto x = r_resolution.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto w = base::parse_u32(r_resolution.substr(0, x));
+  auto h = base::parse_u32(r_resolution.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return glm::uvec2{*w, *h};
+}
+
+eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count) {
+  const std::string_view mode = setting_text(s, "r_displaymode");
+  const eng::MonitorSelection sel = monitor_selection(setting_text(s, "r_monitor"), monitor_count);
+  if (mode == "borderless") return eng::WindowMode::borderless(sel);
+  if (mode == "fullscreen") {
+    std::optional<eng::VideoMode> video;
+    if (auto size = parse_resolution(setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
+    return eng::WindowMode::fullscreen(sel, video);
+  }
+  return eng::WindowMode::windowed();
+}
+
+float grading_exposure(const settings::Settings& s) {
+  float gamma = setting_f32(s, "r_gamma");
+  gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
+  return std::log2(gamma) + tune::map_exposure();
+}
+
+double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed) {
+  if (!(max_fps >= 1.0f) || !capped_allowed) return 0.0;
+  const double frame = 1.0 / static_cast<double>(max_fps);
+  return elapsed_seconds < frame ? frame - elapsed_seconds : 0.0;
+}
+
+void SettingsApplyPlugin::build(eng::App& app) {
+  app.world().init_resource<Settings>();
+  app.add_systems(eng::PreUpdate, sync_menu_settings);
+  app.add_systems(eng::Update, {apply_settings, apply_color_grading, apply_shadows, apply_camera_effects,
+                                apply_prop_shadows, apply_window_settings, mute_when_unfocused});
+  app.add_systems(eng::Last, frame_rate_cap);
+}
+
+}  // namespace settings_apply

@@ -1,0 +1,56 @@
+#pragma once
+// The player's settings put onto the engine: the parsed values others read
+// (applied.hpp), the cameras' anti-aliasing, tone mapping, bloom and ambient
+// occlusion, the colour grading, the sun's shadows, the static models'
+// shadows, the primary window and the frame-rate cap. Each system acts in
+// the frames in which the setting store changed (and on its first run);
+// cameras and lights that appear later are set up in their first frame.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/render/post/effects.hpp"
+#include "engine/window/window.hpp"
+#include "game/settings/settings.hpp"
+
+namespace settings_apply {
+
+struct SettingsApplyPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// The tone-mapping curve TARNWICK_TONEMAPPER selects: "tony", "aces", else AgX.
+eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> value);
+// What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples.
+enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
+AntiAliasing anti_aliasing_of(std::string_view r_aa);
+// The bloom the settings insert.
+eng::render::Bloom settings_bloom();
+
+// The sun's shadows that r_shadows asks for.
+struct ShadowPlan {
+  std::uint32_t map_size = 2048;
+  std::uint32_t cascades = 2;
+  float max_distance = 80.0f;
+  bool on = true;
+  float first_far_bound = 12.0f;
+};
+ShadowPlan shadow_plan(std::string_view r_shadows);
+
+// Window: the monitor r_monitor selects among `monitor_count`, the size of
+// r_resolution ("WxH"), the mode r_displaymode asks for.
+eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t monitor_count);
+std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution);
+eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count);
+
+// The exposure of the colour grading from r_gamma (0.3 to 3, in stops).
+float grading_exposure(const settings::Settings& s);
+
+// The frame-rate cap's wait: how long to sleep after `elapsed` seconds of a
+// frame under `max_fps` (0 when uncapped or late).
+double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed);
+
+}  // namespace settings_apply

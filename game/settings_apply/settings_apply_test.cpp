@@ -1,0 +1,404 @@
+// The settings as the engine sees them: the reading helpers, the parsed
+// values, and the cameras, lights and window the appliers change.
+#include "game/settings_apply/settings_apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/post/components.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/read.hpp"
+#include "game/textures/textures.hpp"
+#include "game/ui/state.hpp"
+
+namespace settings_apply {
+namespace {
+
+using settings::Settings;
+
+Settings store(std::initializer_list<std::pair<const char*, const char*>> values) {
+  Settings s;
+  for (auto [k, v] : values) s.values.emplace(k, v);
+  return s;
+}
+
+// Sets a variable for the scope of a test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~EnvVar() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST(SettingsRead, EnabledNumberAndText) {
+  struct Case {
+    const char* text;  // nullptr: missing
+    bool enabled;
+  };
+  const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"off", false}, {"OFF", false}, {"Off", false},
+                        {"off ", true},   {"00", true}, {"no", true},  {"false", true}, {" 0", true}, {"1", true}};
+  for (const Case& c : cases) {
+    Settings s = c.text ? store({{"x", c.text}}) : Settings{};
+    EXPECT_EQ(setting_enabled(s, "x"), c.enabled) << (c.text ? c.text : "(missing)");
+  }
+  EXPECT_EQ(setting_f32(store({{"x", "  2.5\t"}}), "x"), 2.5f);
+  EXPECT_EQ(setting_f32(store({{"x", "-1e2"}}), "x"), -100.0f);
+  EXPECT_EQ(setting_f32(store({{"x", "2.5 apples"}}), "x"), 0.0f);
+  EXPECT_EQ(setting_f32(Settings{}, "x"), 0.0f);
+  EXPECT_TRUE(std::isinf(setting_f32(store({{"x", "inf"}}), "x")));
+  EXPECT_EQ(setting_text(store({{"x", " Mixed "}}), "x"), " Mixed ");
+  EXPECT_EQ(setting_text(Settings{}, "x"), "");
+}
+
+// One setting in, one applied field out.
+TEST(AppliedSettingsFields, EachRuleOnItsField) {
+  struct Case {
+    const char* name;
+    const char* value;
+    std::function<double(const AppliedSettings&)> field;
+    double expected;
+  };
+  auto f = [](std::atomic<float> AppliedSettings::*m) {
+    return [m](const AppliedSettings& a) { return double((a.*m).load()); };
+  };
+  auto b = [](std::atomic<bool> AppliedSettings::*m) {
+    return [m](const AppliedSettings& a) { return (a.*m).load() ? 1.0 : 0.0; };
+  };
+  auto tex = [](const AppliedSettings& a) { return double(a.texture_filter.load()); };
+  auto gun = [](const AppliedSettings& a) { return double(a.gun_position.load()); };
+  const Case cases[] = {
+      {"cg_fov", "200", f(&AppliedSettings::fov), 120},
+      {"cg_fov", "10", f(&AppliedSettings::fov), 50},
+      {"cg_fov", "nan", f(&AppliedSettings::fov), 50},
+      {"cg_fov", "90", f(&AppliedSettings::fov), 90},
+      {"sensitivity", "5", f(&AppliedSettings::mouse_sensitivity), 1.0},
+      {"sensitivity", "0", f(&AppliedSettings::mouse_sensitivity), 0.02f},
+      {"sensitivity", "100", f(&AppliedSettings::mouse_sensitivity), 10},
+      {"cg_ads_sens", "9", f(&AppliedSettings::ads_sensitivity), 4},
+      {"snd_volume", "50", f(&AppliedSettings::volume_master), 0.5},
+      {"snd_volume", "250", f(&AppliedSettings::volume_master), 2.5},
+      {"snd_music", "20", f(&AppliedSettings::volume_music), 0.2f},
+      {"com_maxfps", "-5", f(&AppliedSettings::max_fps), 0},
+      {"r_corpses", "0", f(&AppliedSettings::corpse_limit), 1},
+      {"fx_density", "low", f(&AppliedSettings::effect_density), 0.35f},
+      {"fx_density", "medium", f(&AppliedSettings::effect_density), 0.65f},
+      {"fx_density", "Low", f(&AppliedSettings::effect_density), 1.0},
+      {"cg_adsfov", "independent", b(&AppliedSettings::ads_fov_scaled), 0},
+      {"cg_adsfov", "Independent", b(&AppliedSettings::ads_fov_scaled), 1},
+      {"cg_autolean", "0", b(&AppliedSettings::auto_lean), 0},
+      {"cg_autolean", "1", b(&AppliedSettings::auto_lean_high), 1},
+      {"cg_autolean", "low", b(&AppliedSettings::auto_lean_high), 0},
+      {"cg_hudstyle", "classic", b(&AppliedSettings::hud_modern), 0},
+      {"r_lightmaps", "live", b(&AppliedSettings::live_lightmaps), 1},
+      {"r_lightmaps", "rebaked", b(&AppliedSettings::rebaked_lightmaps), 1},
+      {"r_tonemap", "aces", b(&AppliedSettings::aces_tonemap), 1},
+      {"m_invert", "1", b(&AppliedSettings::invert_mouse), 1},
+      {"cg_gunposition", "standard", gun, 1},
+      {"cg_gunposition", "close", gun, 2},
+      {"cg_gunposition", "far", gun, 0},
+      {"r_texfilter", "8", tex, 8},
+      {"r_texfilter", "+4", tex, 4},
+      {"r_texfilter", "-4", tex, 16},
+      {"r_texfilter", "65536", tex, 16},
+      {"r_texfilter", "trilinear", tex, 1},
+      {"r_texfilter", "Bilinear", tex, 16},
+  };
+  for (const Case& c : cases) {
+    AppliedSettings a;
+    fill_applied_settings(store({{c.name, c.value}}), a);
+    EXPECT_FLOAT_EQ(float(c.field(a)), float(c.expected)) << c.name << " = " << c.value;
+  }
+}
+
+TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
+  AppliedSettings a;
+  {
+    EnvVar v("TARNWICK_TONEMAP", "filmic");
+    fill_applied_settings(store({{"r_tonemap", "aces"}}), a);
+    EXPECT_FALSE(a.aces_tonemap.load());
+  }
+  {
+    EnvVar v("TARNWICK_TONEMAP", "aces");
+    fill_applied_settings(Settings{}, a);
+    EXPECT_TRUE(a.aces_tonemap.load());
+  }
+}
+
+// An empty store gives each rule's "missing" value; the store the program
+// starts with (the settings pages' defaults) gives the normal game.
+TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
+  AppliedSettings empty;
+  fill_applied_settings(Settings{}, empty);
+  EXPECT_EQ(empty.fov.load(), 50.0f);
+  EXPECT_EQ(empty.mouse_sensitivity.load(), 0.02f);
+  EXPECT_EQ(empty.volume_master.load(), 0.0f);
+  EXPECT_TRUE(empty.ads_fov_scaled.load());
+  EXPECT_EQ(empty.texture_filter.load(), 16);
+  EXPECT_EQ(bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
+
+  AppliedSettings d;
+  const Settings defaults{perf::settings_defaults_with_env()};
+  fill_applied_settings(defaults, d);
+  EXPECT_EQ(d.fov.load(), 65.0f);
+  EXPECT_EQ(d.mouse_sensitivity.load(), 1.0f);
+  EXPECT_FLOAT_EQ(d.volume_master.load(), 0.9f);
+  EXPECT_EQ(d.volume_effects.load(), 1.0f);
+  EXPECT_EQ(d.ads_sensitivity.load(), 1.0f);
+  EXPECT_EQ(d.texture_filter.load(), 16);
+  EXPECT_EQ(d.corpse_limit.load(), 8.0f);
+  EXPECT_EQ(bound_key_name(defaults, "bind_frag"), "G");
+  EXPECT_EQ(bound_key_name(defaults, "bind_activate"), "F");
+  EXPECT_EQ(bound_key_name(store({{"bind_frag", ""}}), "bind_frag"), "UNBOUND");
+  const PadSettings pad = read_pad_settings(defaults);
+  EXPECT_EQ(pad.glyphs, "auto");
+  EXPECT_FLOAT_EQ(pad.deadzone_left, 0.15f);
+  EXPECT_TRUE(pad.rumble);
+  EXPECT_FALSE(pad.tactical_layout);
+}
+
+// ---- the appliers in an app --------------------------------------------------
+
+struct Rig {
+  eng::App app;
+  Rig() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.insert_resource(Settings{perf::settings_defaults_map()});
+    app.add_plugin<SettingsApplyPlugin>();
+  }
+  eng::World& w() { return app.world(); }
+  void set(const char* k, const char* v) { w().resource_mut<Settings>().values.insert_or_assign(k, v); }
+};
+
+TEST(CameraEffects, AntiAliasingToneMappingAndBloomOnTheGunCamera) {
+  struct Case {
+    const char* r_aa;
+    bool fxaa;
+    std::optional<std::uint32_t> samples;
+  };
+  const Case cases[] = {{"off", false, std::nullopt}, {"fxaa", true, std::nullopt}, {"smaa", false, 1u},
+                        {"smaa_high", false, 2u},     {"taa", false, 2u},           {"fxaa", true, std::nullopt}};
+  Rig rig;
+  const eng::Entity cam = rig.w().spawn(player::ViewModelCamera{}, eng::Msaa{4});
+  for (const Case& c : cases) {
+    rig.set("r_aa", c.r_aa);
+    rig.app.update();
+    EXPECT_EQ(rig.w().has<eng::Fxaa>(cam), c.fxaa) << c.r_aa;
+    const auto* msaa = rig.w().get<eng::Msaa>(cam);
+    EXPECT_EQ(msaa ? std::optional(msaa->samples) : std::nullopt, c.samples) << c.r_aa;
+    ASSERT_TRUE(rig.w().get<eng::Tonemapping>(cam));
+    EXPECT_EQ(*rig.w().get<eng::Tonemapping>(cam), eng::Tonemapping::AgX);
+    ASSERT_TRUE(rig.w().get<eng::Bloom>(cam));
+    EXPECT_EQ(*rig.w().get<eng::Bloom>(cam), settings_bloom());
+  }
+  rig.set("r_bloom", "0");
+  rig.app.update();
+  EXPECT_FALSE(rig.w().has<eng::Bloom>(cam));
+  // The main camera is not the gun camera: no anti-aliasing or tone mapping here.
+  const eng::Entity main = rig.w().spawn(player::MainCamera{});
+  rig.app.update();
+  EXPECT_FALSE(rig.w().has<eng::Tonemapping>(main));
+}
+
+TEST(CameraEffects, ToneMapperFromTheEnvironmentOnly) {
+  EXPECT_EQ(tonemapper_from_env(std::nullopt), eng::Tonemapping::AgX);
+  EXPECT_EQ(tonemapper_from_env("tony"), eng::Tonemapping::TonyMcMapface);
+  EXPECT_EQ(tonemapper_from_env("aces"), eng::Tonemapping::AcesFitted);
+  EXPECT_EQ(tonemapper_from_env("ACES"), eng::Tonemapping::AgX);
+  EnvVar v("TARNWICK_TONEMAPPER", "tony");
+  Rig rig;
+  rig.set("r_tonemap", "aces");  // the setting is not consulted
+  const eng::Entity cam = rig.w().spawn(player::ViewModelCamera{});
+  rig.app.update();
+  ASSERT_TRUE(rig.w().get<eng::Tonemapping>(cam));
+  EXPECT_EQ(*rig.w().get<eng::Tonemapping>(cam), eng::Tonemapping::TonyMcMapface);
+}
+
+TEST(CameraEffects, AmbientOcclusionOnTheMainCameraFollowsTheSetting) {
+  Rig rig;
+  rig.app.update();
+  // A camera that appears later gets its effects in its first frame.
+  const eng::Entity cam = rig.w().spawn(player::MainCamera{});
+  rig.app.update();
+  ASSERT_TRUE(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam));
+  EXPECT_EQ(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam)->quality_level, eng::SsaoQuality::High);
+  EXPECT_EQ(rig.w().get<eng::ScreenSpaceAmbientOcclusion>(cam)->constant_object_thickness, 3.0f);
+  rig.set("r_ssao", "0");
+  rig.app.update();
+  EXPECT_FALSE(rig.w().has<eng::ScreenSpaceAmbientOcclusion>(cam));
+}
+
+TEST(SunShadows, TableOfShadowSettings) {
+  struct Case {
+    const char* r_shadows;
+    std::uint32_t map, cascades;
+    float distance;
+    bool on;
+  };
+  const Case cases[] = {{"off", 1024, 1, 30, false}, {"low", 1024, 1, 30, true},    {"medium", 1024, 2, 60, true},
+                        {"high", 2048, 2, 80, true}, {"ultra", 2048, 2, 90, true},  {"Ultra", 2048, 2, 80, true}};
+  Rig rig;
+  rig.w().insert_resource(eng::DirectionalLightShadowMap{});
+  const eng::Entity sun = rig.w().spawn(eng::DirectionalLight{});
+  eng::DirectionalLight storm;
+  storm.shadows_enabled = true;
+  const eng::Entity lightning = rig.w().spawn(storm, eng::Name{"lightning"});
+  for (const Case& c : cases) {
+    rig.set("r_shadows", c.r_shadows);
+    rig.app.update();
+    EXPECT_EQ(rig.w().resource<eng::DirectionalLightShadowMap>().size, c.map) << c.r_shadows;
+    EXPECT_EQ(rig.w().get<eng::DirectionalLight>(sun)->shadows_enabled, c.on) << c.r_shadows;
+    ASSERT_TRUE(rig.w().get<eng::CascadeShadowConfig>(sun)) << c.r_shadows;
+    const auto& cfg = rig.w().get<eng::CascadeShadowConfig>(sun)->settings;
+    EXPECT_EQ(cfg.count, c.cascades) << c.r_shadows;
+    EXPECT_EQ(cfg.max_distance, c.distance) << c.r_shadows;
+    EXPECT_EQ(cfg.min_distance, 0.1f);
+    EXPECT_EQ(cfg.overlap_proportion, 0.2f);
+    EXPECT_TRUE(rig.w().get<eng::DirectionalLight>(lightning)->shadows_enabled);
+    EXPECT_FALSE(rig.w().has<eng::CascadeShadowConfig>(lightning));
+  }
+}
+
+TEST(ColorGrading, ExposureFromBrightness) {
+  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}})), 0.0f);
+  EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}})), std::log2(3.0f));
+  EXPECT_FLOAT_EQ(grading_exposure(Settings{}), std::log2(0.3f));
+  Rig rig;
+  rig.set("r_gamma", "2");
+  const eng::Entity cam = rig.w().spawn(eng::ColorGrading{});
+  rig.app.update();
+  EXPECT_FLOAT_EQ(rig.w().get<eng::ColorGrading>(cam)->global.exposure, 1.0f);
+  EXPECT_EQ(rig.w().get<eng::ColorGrading>(cam)->midtones.contrast, 1.0f);
+}
+
+TEST(WindowSettings, ModeSizeMonitorAndPresentMode) {
+  EXPECT_EQ(monitor_selection("primary", 2), eng::MonitorSelection::primary());
+  EXPECT_EQ(monitor_selection("1", 2), eng::MonitorSelection::at(1));
+  EXPECT_EQ(monitor_selection("+1", 2), eng::MonitorSelection::at(1));
+  EXPECT_EQ(monitor_selection("3", 2), eng::MonitorSelection::current());
+  EXPECT_EQ(monitor_selection("current", 2), eng::MonitorSelection::current());
+  EXPECT_EQ(monitor_selection("99999999999999999999", 2), eng::MonitorSelection::current());
+  EXPECT_EQ(parse_resolution("1920x1080"), glm::uvec2(1920, 1080));
+  EXPECT_EQ(parse_resolution("+1920x+1080"), glm::uvec2(1920, 1080));
+  EXPECT_FALSE(parse_resolution("desktop"));
+  EXPECT_FALSE(parse_resolution("1920 x 1080"));
+
+  struct Case {
+    std::initializer_list<std::pair<const char*, const char*>> settings;
+    eng::WindowMode mode;
+    glm::uvec2 size;
+    eng::PresentMode present;
+  };
+  const eng::WindowMode windowed = eng::WindowMode::windowed();
+  const Case cases[] = {
+      {{{"r_resolution", "1600x900"}}, windowed, {1600, 900}, eng::PresentMode::AutoVsync},
+      {{{"r_vsync", "0"}}, windowed, {1280, 720}, eng::PresentMode::AutoNoVsync},
+      {{{"r_displaymode", "borderless"}, {"r_monitor", "primary"}},
+       eng::WindowMode::borderless(eng::MonitorSelection::primary()), {1280, 720}, eng::PresentMode::AutoVsync},
+      {{{"r_displaymode", "fullscreen"}, {"r_resolution", "1920x1080"}},
+       eng::WindowMode::fullscreen(eng::MonitorSelection::current(), eng::VideoMode{{1920, 1080}, 32, 0}),
+       {1280, 720}, eng::PresentMode::AutoVsync},
+      {{{"r_displaymode", "fullscreen"}, {"r_resolution", "big"}},
+       eng::WindowMode::fullscreen(eng::MonitorSelection::current()), {1280, 720}, eng::PresentMode::AutoVsync},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
+    for (auto [k, v] : c.settings) rig.set(k, v);
+    rig.app.update();
+    const eng::Window& w = *rig.w().get<eng::Window>(win);
+    EXPECT_EQ(w.mode, c.mode) << c.settings.begin()->first << "=" << c.settings.begin()->second;
+    EXPECT_EQ(w.size, c.size) << c.settings.begin()->first;
+    EXPECT_EQ(w.present_mode, c.present) << c.settings.begin()->first;
+  }
+}
+
+TEST(WindowSettings, PerfNoVsyncFreezesThePresentModeAndPresentVariableWins) {
+  {
+    EnvVar v("TARNWICK_PERF", "nossao, novsync ");
+    Rig rig;
+    const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
+    rig.set("r_vsync", "0");
+    rig.app.update();
+    EXPECT_EQ(rig.w().get<eng::Window>(win)->present_mode, eng::PresentMode::AutoVsync);
+  }
+  {
+    EnvVar v("TARNWICK_PRESENT", "immediate");
+    EnvVar l("TARNWICK_FRAMELATENCY", "+3");
+    Rig rig;
+    const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
+    rig.app.update();
+    EXPECT_EQ(rig.w().get<eng::Window>(win)->present_mode, eng::PresentMode::Immediate);
+    EXPECT_EQ(rig.w().get<eng::Window>(win)->desired_maximum_frame_latency, 3u);
+  }
+  {
+    EnvVar v("TARNWICK_SIM", "");
+    Rig rig;
+    const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
+    rig.set("r_resolution", "640x480");
+    rig.app.update();
+    EXPECT_EQ(rig.w().get<eng::Window>(win)->size, glm::uvec2(1280, 720)) << "the start-up's window stands";
+  }
+}
+
+TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
+  Rig rig;
+  rig.set("snd_volume", "50");
+  rig.set("snd_music", "25");
+  rig.set("r_texfilter", "4");
+  rig.app.update();
+  EXPECT_FLOAT_EQ(audio::mixer_levels().master.load(), 0.5f);
+  EXPECT_FLOAT_EQ(audio::mixer_levels().music.load(), 0.25f);
+  EXPECT_EQ(textures::texture_filter(), 4);
+  EXPECT_FLOAT_EQ(applied_settings().volume_master.load(), 0.5f);
+  // Muted while the window is in the background, when asked to.
+  const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
+  rig.w().get_mut<eng::Window>(win)->focused = false;
+  rig.set("snd_mute_unfocused", "1");
+  rig.app.update();
+  EXPECT_EQ(audio::mixer_levels().master.load(), 0.0f);
+  rig.w().get_mut<eng::Window>(win)->focused = true;
+  rig.app.update();
+  EXPECT_FLOAT_EQ(audio::mixer_levels().master.load(), 0.5f);
+  rig.set("snd_volume", "90");
+  rig.set("snd_music", "100");
+  rig.set("r_texfilter", "16");
+  rig.set("snd_mute_unfocused", "0");
+  rig.app.update();
+}
+
+TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
+  Rig rig;
+  ui::UiState ui;
+  ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
+  rig.w().insert_resource(std::move(ui));
+  rig.app.update();
+  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
+  EXPECT_EQ(applied_settings().fov.load(), 80.0f);
+  rig.w().resource_mut<ui::UiState>().settings["cg_fov"] = "65";
+  rig.app.update();
+  EXPECT_EQ(applied_settings().fov.load(), 65.0f);
+}
+
+TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {
+  EXPECT_DOUBLE_EQ(frame_cap_wait(50, 0.015, true), 0.005);
+  EXPECT_EQ(frame_cap_wait(50, 0.025, true), 0.0);
+  EXPECT_EQ(frame_cap_wait(0, 0.0, true), 0.0);
+  EXPECT_EQ(frame_cap_wait(0.5f, 0.0, true), 0.0);
+  EXPECT_EQ(frame_cap_wait(60, 0.0, false), 0.0) << "TARNWICK_SIM or TARNWICK_RES run uncapped";
+  EXPECT_EQ(frame_cap_wait(std::nanf(""), 0.0, true), 0.0);
+}
+
+}  // namespace
+}  // namespace settings_apply
