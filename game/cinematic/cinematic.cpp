@@ -281,7 +281,7 @@ void cinematic_screenshots(eng::World& world) {
       std::error_code ec;
       std::filesystem::create_directories(*folder, ec);
       const auto path = std::filesystem::path(*folder) / fmt::format("{:03}_f{:05}.png", local.count, *c->shown_frame);
-      world.send(eng::ScreenshotRequest{path.string(), {}});
+      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{path, {}});
       ++local.count;
     }
   } else if (c && c->done) {
@@ -343,12 +343,14 @@ void stop_cinematic(eng::World& world) {
   const auto* c = world.try_resource<Cinematic>();
   if (!c) return;
   std::vector<eng::Entity> entities = c->entities;
-  const std::uint32_t image = c->image;
+  const bool had_image = c->image != 0;
+  const std::string image_name = "cinematic/" + c->name;
   world.remove_resource<Cinematic>();
   for (eng::Entity e : entities)
     if (world.is_alive(e)) world.despawn(e);
-  if (image != 0)
-    if (auto* render = world.try_resource_mut<eng::RenderAssets>()) render->remove_image(eng::render::ImageId{image});
+  if (had_image)
+    if (auto* render = world.try_resource_mut<eng::RenderAssets>())
+      if (auto* images = world.try_resource_mut<eng::UiImages>()) images->remove(*render, image_name);
 }
 
 void start_cinematic(eng::World& world, const std::string& name, bool skippable) {
@@ -396,7 +398,7 @@ void start_cinematic_bytes(eng::World& world, const std::string& name, std::vect
   // The frame image, black until the first frame, and the overlay showing it.
   if (auto* render = world.try_resource_mut<eng::RenderAssets>(); render && world.try_resource<eng::UiImages>()) {
     auto img = eng::Image::solid(c.width, c.height, {0, 0, 0, 255});
-    c.image = world.resource_mut<eng::UiImages>().add(*render, fmt::format("cinematic/{}", name), std::move(img)).value;
+    c.image = world.resource_mut<eng::UiImages>().add(*render, "cinematic/" + name, std::move(img)).value;
   }
   eng::Node root;
   root.position_type = eng::PositionType::Absolute;

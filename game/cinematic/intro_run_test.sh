@@ -48,4 +48,7 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "the screenshot harness did not end the program with success (status $rc)"
 ls shots/000_f00000.png >/dev/null 2>&1 || ls shots/000_f0000*.png >/dev/null 2>&1 || fail "no first shot"
 [ "$(ls shots | wc -l)" -ge 2 ] || fail "fewer than two shots of a one-second video"
+first=$(ls shots | head -1)
+last=$(ls shots | tail -1)
+cmp -s "shots/$first" "shots/$last" && fail "the shown frame never changed ($first, $last)"
 echo "intro run: ok"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include <spdlog/spdlog.h>
@@ -176,6 +177,15 @@ void perf_report(eng::World& world) {
   }
 }
 
+// Once the app is asked to exit no GPU span is timed any more; what was
+// measured stays published.
+void perf_track_quitting(eng::World& world) {
+  if (world.unread<eng::AppExit>() == 0) return;
+  for (const auto& unused : world.read<eng::AppExit>()) (void)unused;
+  if (auto* diag = world.try_resource<eng::RenderDiagnostics>(); diag && diag->gpu_timing)
+    world.resource_mut<eng::RenderDiagnostics>().gpu_timing = false;
+}
+
 std::string entity_id(eng::Entity e) { return fmt::format("{}v{}", e.index, e.generation); }
 
 void perf_log_directional_lights(eng::World& world) {
@@ -326,6 +336,47 @@ void report_mesh_owners(eng::World& world) {
   spdlog::info("perf: blended meshes by owner: {}", fmt::join(blended, ", "));
 }
 
+// Which meshes change over and over: every 5 seconds, the 12 changed most.
+void log_mesh_changes(eng::World& world) {
+  struct Local {
+    std::vector<std::pair<eng::AssetId, std::uint32_t>> counts;  // in first-change order
+    float next = 0;
+  };
+  Local& local = world.local<Local>();
+  if (world.has_resource<eng::Messages<eng::AssetEvent<eng::Mesh>>>())
+    for (const auto& ev : world.read<eng::AssetEvent<eng::Mesh>>()) {
+      if (ev.kind == eng::AssetEvent<eng::Mesh>::Kind::Removed) continue;
+      auto it = std::find_if(local.counts.begin(), local.counts.end(), [&](const auto& c) { return c.first == ev.id; });
+      if (it == local.counts.end()) local.counts.emplace_back(ev.id, 1);
+      else ++it->second;
+    }
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  if (now < local.next) return;
+  local.next = now + 5.0f;
+  auto counts = std::exchange(local.counts, {});
+  std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  const auto* meshes = world.try_resource<eng::Assets<eng::Mesh>>();
+  for (std::size_t i = 0; i < counts.size() && i < 12; ++i) {
+    const auto [id, n] = counts[i];
+    const eng::Mesh* mesh = meshes ? meshes->get(id) : nullptr;
+    std::string label = "(no entity)";
+    for (auto [e, m] : world.query<const eng::Mesh3d>()) {
+      if (m.mesh.id() != id) continue;
+      eng::Entity top = e;
+      for (int guard = 0; guard < 4096; ++guard) {
+        const auto* parent = world.get<eng::ChildOf>(top);
+        if (!parent || !world.is_alive(parent->parent)) break;
+        top = parent->parent;
+      }
+      const auto* name = world.get<eng::Name>(e);
+      const auto* owner = world.get<eng::Name>(top);
+      label = fmt::format("{} / {}", name ? name->value : "?", owner ? owner->value : "?");
+      break;
+    }
+    spdlog::info("perf: mesh changed {}x in 5 s: {} ({} vertices)", n, label, mesh ? mesh->vertex_count() : 0);
+  }
+}
+
 // ---- timed settings and the held view ---------------------------------------
 
 void apply_timed_settings(eng::World& world) {
@@ -375,6 +426,79 @@ void hold_view(eng::World& world) {
     tf.translation = glm::vec3(hold->x * 0.0254f, hold->z * 0.0254f, -hold->y * 0.0254f);
     angles.yaw = (hold->yaw_rate * t + hold->yaw - 90.0f) * 0.017453292f;
     angles.pitch = hold->pitch * 0.017453292f;
+  }
+}
+
+// ---- the shadow cascade test -------------------------------------------------
+
+struct ShadowTestDir {
+  std::string path;
+};
+
+// Three cascade layouts, three headings each, one screenshot per heading,
+// then the end. The local player is held where it stood.
+void shadow_cascade_test(eng::World& world) {
+  struct Local {
+    bool saved = false;
+    float yaw = 0;
+    glm::vec3 position{0};
+    std::uint64_t step = 0;
+  };
+  struct Phase {
+    const char* name;
+    std::uint32_t cascades;
+    float distance;
+  };
+  static constexpr Phase kPhases[] = {{"now", 4, 120.0f}, {"c2_120", 2, 120.0f}, {"c2_60", 2, 60.0f}};
+  std::vector<eng::Entity> players;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, movement::ViewAngles, eng::Transform, movement::Mover>{}))
+    players.push_back(e);
+  if (players.size() != 1) return;
+  const eng::Entity p = players.front();
+  Local& local = world.local<Local>();
+  if (!local.saved) {
+    local.saved = true;
+    local.yaw = world.get<movement::ViewAngles>(p)->yaw;
+    local.position = world.get<eng::Transform>(p)->translation;
+  }
+  world.get_mut<eng::Transform>(p)->translation = local.position;
+  world.get_mut<movement::Mover>(p)->velocity = glm::vec3(0.0f);
+  const float s = world.resource<eng::Time>().elapsed_secs() - 6.0f;
+  if (s < 0) return;
+  const auto phase = static_cast<std::uint64_t>(s / 3.0f);
+  if (phase >= 3) {
+    world.send(eng::AppExit::success());
+    return;
+  }
+  const float u = s - 3.0f * static_cast<float>(phase);
+  std::optional<float> turn;
+  if (u >= 0.7f && u < 1.3f) turn = 0.0f;
+  else if (u >= 1.3f && u < 1.9f) turn = 2.0943952f;
+  else if (u >= 1.9f && u < 2.5f) turn = 4.1887903f;
+  if (turn) {
+    auto* angles = world.get_mut<movement::ViewAngles>(p);
+    angles->yaw = local.yaw + *turn;
+    angles->pitch = -0.08726646f;
+  }
+  if (local.step / 4 != phase) return;
+  const std::uint64_t k = local.step % 4;
+  const Phase& ph = kPhases[phase];
+  if (k == 0) {
+    ++local.step;
+    eng::render::CascadeSettings c;
+    c.count = ph.cascades;
+    c.min_distance = 0.1f;
+    c.max_distance = ph.distance;
+    c.first_cascade_far_bound = 12.0f;
+    c.overlap_proportion = 0.2f;
+    for (auto [e, light] : world.query<const eng::DirectionalLight>()) world.commands().insert(e, eng::CascadeShadowConfig{c});
+  } else if (u >= static_cast<float>(k - 1) * 0.6f + 1.0f) {
+    ++local.step;
+    const std::filesystem::path dir = world.resource<ShadowTestDir>().path;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>())
+      world.send(eng::ScreenshotRequest{dir / fmt::format("{}_{}.png", ph.name, k), {}});
   }
 }
 
@@ -455,6 +579,10 @@ std::optional<glm::uvec2> parse_window_size(std::string_view value) {
 void PerfPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_SETAT"))
     app.add_systems(eng::Update, apply_timed_settings).run_if(eng::in_state(GameState::InGame));
+  if (auto dir = base::env_text("TARNWICK_SHADOWTEST")) {
+    app.insert_resource(ShadowTestDir{*dir});
+    app.add_systems(eng::Update, shadow_cascade_test).run_if(eng::in_state(GameState::InGame));
+  }
   auto list = base::env_text("TARNWICK_PERF");
   if (!list) return;
   const Without without = without_from(*list);
@@ -463,12 +591,13 @@ void PerfPlugin::build(eng::App& app) {
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
   app.add_systems(eng::First, main_phase_begin);
-  app.add_systems(eng::Last, {perf_log_directional_lights, render_phase_from_stats});
+  app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats});
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
   app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end}).chain();
-  app.add_systems(eng::PostUpdate, hold_view);
+  if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes);
+  app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate);
 }
 
 void PerfPlugin::finish(eng::App& app) {

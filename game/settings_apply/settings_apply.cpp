@@ -337,21 +337,18 @@ eng::render::Bloom settings_bloom() {
 }
 
 ShadowPlan shadow_plan(std::string_view r_shadows) {
-  if (r_shadows == "off") return {1024, 1, 30.0f, false, 12.0f};
-  if (r_shadows == "low") return {1024, 1, 30.0f, true, 12.0f};
-  if (r_shadows == "medium") return {1024, 2, 60.0f, true, 12.0f};
   ShadowPlan p;
-  float first_default = 12.0f;
+  if (r_shadows == "off") p = {1024, 1, 30.0f, false, 12.0f};
+  else if (r_shadows == "low") p = {1024, 1, 30.0f, true, 12.0f};
+  else if (r_shadows == "medium") p = {1024, 2, 60.0f, true, 12.0f};
   if (r_shadows == "ultra") {
     const float c = round_half_away(tune::tune_get("shadows.ultra_cascades", 2.0f));
     p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
     const float d = tune::tune_get("shadows.ultra_distance", 90.0f);
     p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
-    first_default = 10.0f;
   }
-  const float first = tune::tune_get("shadows.first", first_default);
+  const float first = tune::tune_get("shadows.first", r_shadows == "ultra" ? 10.0f : 12.0f);
   p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
-  if (r_shadows == "off" || r_shadows == "low" || r_shadows == "medium") return p;
   return p;
 }
 
