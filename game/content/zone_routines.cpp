@@ -1,5 +1,7 @@
 #include "game/content/zone_routines.hpp"
 
+#include "game/dev/list_filters.hpp"
+
 #include "game/content/content.hpp"
 
 #include <bit>
@@ -372,31 +374,12 @@ void copy_material_info(eng::AssetId source, eng::AssetId target) {
   });
 }
 
-namespace {
-std::optional<std::int32_t> parse_i32(std::string_view s) {
-  s = base::trim_unicode(s);
-  if (s.empty()) return std::nullopt;
-  std::string_view digits = s;
-  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 10) return std::nullopt;
-  for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : digits) v = v * 10 + (c - '0');
-  if (s.front() == '-') v = -v;
-  if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(v);
-}
-}  // namespace
-
 std::optional<AttributeRow> parse_attribute_row(std::span<const std::string> fields) {
   if (fields.size() < 7 || fields[1].empty()) return std::nullopt;
   AttributeRow row;
-  for (std::size_t i = 0; i < 5; ++i) {
-    auto v = parse_i32(fields[2 + i]);
-    if (!v) return std::nullopt;
-    row.values[i] = *v;
-  }
+  auto values = dev::attribute_row_ints(fields.subspan(2, 5));
+  if (!values) return std::nullopt;
+  for (std::size_t i = 0; i < 5; ++i) row.values[i] = (*values)[i];
   row.name = fields[0];
   row.key = base::to_ascii_lower(fields[1]);
   return row;

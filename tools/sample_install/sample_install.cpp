@@ -16,6 +16,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/ui.hpp"
@@ -526,12 +527,16 @@ std::vector<std::uint8_t> map_zone_image() {
 
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
-  w.script_strings({});
-  w.asset_list({{22}, {22}, {32}, {7}, {7}});
+  w.script_strings(with_gun_script_strings({}));
+  std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}, {7}, {7}};
+  const std::size_t guns = entries.size();
+  for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
+  const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
   tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
   for (const auto& a : common_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
+  write_gun_assets(w, std::span(slots).subspan(guns));
   return w.image();
 }
 
@@ -549,6 +554,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kDummyImage), solid_qzi({200, 60, 40}), true});
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
+  for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",

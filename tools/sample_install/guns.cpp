@@ -1,0 +1,278 @@
+#include "tools/sample_install/guns.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+using Vec3f = drelk::Vec3f;
+
+constexpr std::uint32_t kDetailHash = 0xEB529B4D;
+constexpr std::uint32_t kColourHash = 0xA0EC0ED7u;
+
+// Bone names of the guns and hands, after the zone's own strings.
+const std::vector<std::string> kBoneNames = {"j_gun", "tag_flash", "tag_reflex", "tag_view", "tag_weapon", "j_wrist_le"};
+
+std::uint32_t pack_unit(Vec3f v) {
+  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  std::uint32_t out = 63u << 24;
+  for (int k = 0; k < 3; ++k) {
+    const float c = len > 0 ? v[k] / len : 0.0f;
+    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
+    out |= b << (8 * k);
+  }
+  return out;
+}
+
+std::uint16_t half(float f) {
+  if (f <= 0.0f) return 0;
+  int e = 0;
+  const float m = std::frexp(f, &e);
+  return static_cast<std::uint16_t>((e - 1 + 15) << 10 |
+                                    (static_cast<int>(std::lround((m * 2.0f - 1.0f) * 1024.0f)) & 0x3FF));
+}
+
+drelk::PackedVertex vertex(Vec3f p, Vec3f n, float u, float v) {
+  drelk::PackedVertex pv{};
+  pv.position = p;
+  pv.normal = pack_unit(n);
+  pv.tangent = pack_unit({1, 0, 0});
+  pv.binormal_sign = 1.0f;
+  pv.color = {255, 255, 255, 255};
+  pv.tex_coord = std::uint32_t(half(u)) << 16 | half(v);
+  return pv;
+}
+
+// A closed box from lo to hi (outside-game inches) on one bone, its faces outward.
+tw::SurfaceSpec box(Vec3f lo, Vec3f hi, std::uint16_t bone) {
+  tw::SurfaceSpec s;
+  auto face = [&](Vec3f o, Vec3f u, Vec3f v, Vec3f n) {
+    const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    auto at = [&](float a, float b) { return Vec3f{o[0] + u[0] * a + v[0] * b, o[1] + u[1] * a + v[1] * b, o[2] + u[2] * a + v[2] * b}; };
+    s.vertices.push_back(vertex(at(0, 0), n, 0, 0));
+    s.vertices.push_back(vertex(at(1, 0), n, 1, 0));
+    s.vertices.push_back(vertex(at(1, 1), n, 1, 1));
+    s.vertices.push_back(vertex(at(0, 1), n, 0, 1));
+    // The zone's triangles are turned around when read: write them clockwise about n.
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
+  };
+  const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+  face(lo, {dx, 0, 0}, {0, dy, 0}, {0, 0, -1});                      // bottom
+  face({lo[0], lo[1], hi[2]}, {0, dy, 0}, {dx, 0, 0}, {0, 0, 1});    // top
+  face(lo, {0, 0, dz}, {dx, 0, 0}, {0, -1, 0});                      // -y
+  face({lo[0], hi[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, {0, 1, 0});    // +y
+  face(lo, {0, dy, 0}, {0, 0, dz}, {-1, 0, 0});                      // -x
+  face({hi[0], lo[1], lo[2]}, {0, 0, dz}, {0, dy, 0}, {1, 0, 0});    // +x
+  s.rigid_lists = {{static_cast<std::uint16_t>(bone << 6), static_cast<std::uint16_t>(s.vertices.size()), 0,
+                    static_cast<std::uint16_t>(s.triangles.size())}};
+  return s;
+}
+
+tw::ImageSpec image(std::string name, std::uint8_t semantic = 2) {
+  tw::ImageSpec s;
+  s.name = std::move(name);
+  s.width = 16;
+  s.height = 16;
+  s.semantic = semantic;
+  return s;
+}
+
+tw::MaterialSpec material(std::string name, std::string colour, std::string technique = "sample_lit") {
+  tw::MaterialSpec s;
+  s.name = std::move(name);
+  s.sort_key = 1;
+  tw::TechniqueSetSpec ts;
+  ts.name = std::move(technique);
+  s.technique_set = ts;
+  tw::TextureSpec c;
+  c.semantic = 2;
+  c.name_hash = kColourHash;
+  c.image = image(std::move(colour));
+  s.textures = {c};
+  return s;
+}
+
+// A gun body that takes camos: a detail map tiled by detailScale, and a specular map.
+tw::MaterialSpec camo_body(std::string name, std::string colour) {
+  tw::MaterialSpec s = material(std::move(name), std::move(colour));
+  s.textures.push_back(tw::texture(7, image(kSampleRifleDetail, 7), kDetailHash));
+  s.textures.push_back(tw::texture(8, image("sample_gun_spec", 8)));
+  s.constants = {{0, "detailScale", {2, 2, 0, 0}}, {0, "envMapParms", {0.5f, 1.0f, 2.0f, 0.625f}}};
+  return s;
+}
+
+tw::MaterialSpec reflex_sight() {
+  tw::MaterialSpec s;
+  s.name = "mc/mtl_sample_reflex_lens";
+  tw::TechniqueSetSpec ts;
+  ts.name = "wc_reflexsight";
+  s.technique_set = ts;
+  s.textures = {tw::texture(2, image("sample_reflex_dot"))};
+  return s;
+}
+
+// Bone indices into the zone's strings, once they follow `first`.
+struct Bones {
+  std::uint16_t first = 0;
+  std::uint16_t of(const char* name) const {
+    auto it = std::find(kBoneNames.begin(), kBoneNames.end(), name);
+    return static_cast<std::uint16_t>(first + (it - kBoneNames.begin()));
+  }
+};
+
+// A rifle: j_gun at the grip, a receiver, a barrel to tag_flash, a reflex
+// sight on tag_reflex (hidden by nothing), sights; inches, x forward.
+tw::ModelSpec rifle(const Bones& b, const char* name, bool reflex) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 3;
+  m.num_root_bones = 1;
+  m.bone_names = {b.of("j_gun"), b.of("tag_flash"), b.of("tag_reflex")};
+  m.parents = {1, 1};
+  m.quats.assign(2, {0, 0, 0, 32767});
+  m.trans = {{22, 0, 1}, {3, 0, 2.2f}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {22, 0, 1}}, {{0, 0, 0, 1}, {3, 0, 2.2f}}};
+  m.surfaces = {box({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0), box({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
+                box({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
+  m.materials = {camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
+                 camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
+                 material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
+  if (reflex) {
+    m.surfaces.push_back(box({2, -0.6f, 1.8f}, {4, 0.6f, 3.2f}, 2));
+    m.materials.push_back(reflex_sight());
+  }
+  m.lods = {{0, static_cast<std::uint16_t>(m.surfaces.size()), 0}};
+  m.mins = {-6, -0.8f, -4.5f};
+  m.maxs = {22, 0.8f, 3.2f};
+  return m;
+}
+
+tw::ModelSpec pistol(const Bones& b, const char* name) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 2;
+  m.num_root_bones = 1;
+  m.bone_names = {b.of("j_gun"), b.of("tag_flash")};
+  m.parents = {1};
+  m.quats.assign(1, {0, 0, 0, 32767});
+  m.trans = {{7, 0, 1}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {7, 0, 1}}};
+  m.surfaces = {box({-1, -0.5f, 0}, {7, 0.5f, 1.5f}, 0), box({-1, -0.45f, -3.5f}, {1, 0.45f, 0}, 0)};
+  m.materials = {camo_body("mc/mtl_weapon_sample_pistol", "sample_pistol_col"),
+                 material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
+  m.lods = {{0, 2, 0}};
+  m.mins = {-1, -0.5f, -3.5f};
+  m.maxs = {7, 0.5f, 1.5f};
+  return m;
+}
+
+// The hands: tag_view at the eye, tag_weapon 12 inches ahead, 5 right and 6
+// down where the gun's grip sits, two forearms reaching to it.
+tw::ModelSpec hands(const Bones& b) {
+  tw::ModelSpec m;
+  m.name = kSampleHands;
+  m.num_bones = 3;
+  m.num_root_bones = 1;
+  m.bone_names = {b.of("tag_view"), b.of("tag_weapon"), b.of("j_wrist_le")};
+  m.parents = {1, 1};
+  m.quats.assign(2, {0, 0, 0, 32767});
+  m.trans = {{12, -5, -6}, {18, -2, -5}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
+  m.surfaces = {box({4, -7, -10}, {12, -4, -7}, 1), box({10, -4, -8}, {18, -1, -5}, 2)};
+  m.materials = {material("mc/mtl_sample_hands", "sample_hands_col"), material("mc/mtl_sample_hands", "sample_hands_col")};
+  m.lods = {{0, 2, 0}};
+  m.mins = {4, -7, -10};
+  m.maxs = {18, -1, -5};
+  return m;
+}
+
+// A weapon definition naming its first-person and world models by their slots.
+tw::GenStruct weapon_def(const std::string& name, std::uint32_t gun_slot, std::uint32_t world_slot) {
+  tw::GenStruct def("WeaponDef");
+  def.text("szInternalName", name);
+  def.u32("gunXModel[0]", tw::ref(gun_slot));
+  def.u32("worldModel[0]", tw::ref(world_slot));
+  return def;
+}
+
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 4> rgba) {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
+  return testing::write_qzi(h, texels);
+}
+
+// A camo detail image: blotches of green and brown around mid-grey.
+std::vector<std::uint8_t> camo_qzi() {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool a = ((x / 2) + (y / 3)) % 2 == 0;
+      const std::array<std::uint8_t, 3> rgb = a ? std::array<std::uint8_t, 3>{90, 150, 60} : std::array<std::uint8_t, 3>{170, 110, 70};
+      texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
+    }
+  return testing::write_qzi(h, texels);
+}
+
+}  // namespace
+
+std::vector<std::string> with_gun_script_strings(std::vector<std::string> strings) {
+  if (strings.empty()) strings.push_back("");
+  strings.insert(strings.end(), kBoneNames.begin(), kBoneNames.end());
+  return strings;
+}
+
+std::vector<tw::AssetEntry> gun_asset_entries() {
+  // Models: rifle view and world, pistol view and world, hands; then two weapons.
+  return {{3}, {3}, {3}, {3}, {3}, {23}, {23}};
+}
+
+void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots) {
+  // The bone names follow the zone's own strings; the shared zone has only "".
+  const Bones b{1};
+  tw::write_model(w, rifle(b, kSampleRifleViewModel, true));
+  tw::write_model(w, rifle(b, "weapon_sample_rifle", false));
+  tw::write_model(w, pistol(b, "viewmodel_sample_pistol"));
+  tw::write_model(w, pistol(b, "weapon_sample_pistol"));
+  tw::write_model(w, hands(b));
+  tw::write_generic_asset(w, {23, weapon_def(std::string(kSampleRifle) + "_mp", slots[0], slots[1])});
+  tw::write_generic_asset(w, {23, weapon_def(std::string(kSamplePistol) + "_mp", slots[2], slots[3])});
+}
+
+std::vector<testing::QzdEntry> gun_archive_entries() {
+  std::vector<testing::QzdEntry> e;
+  auto add = [&](const char* name, std::vector<std::uint8_t> data) {
+    e.push_back({fmt::format("images/{}.qzi", name), std::move(data), true});
+  };
+  add("sample_rifle_col", solid_qzi({70, 72, 76, 255}));
+  add("sample_pistol_col", solid_qzi({52, 54, 58, 255}));
+  add("sample_grip_col", solid_qzi({40, 36, 32, 255}));
+  add("sample_hands_col", solid_qzi({196, 150, 120, 255}));
+  add("sample_gun_spec", solid_qzi({120, 120, 120, 160}));
+  add("sample_reflex_dot", solid_qzi({255, 40, 40, 255}));
+  add(kSampleRifleDetail, camo_qzi());
+  return e;
+}
+
+}  // namespace sample_install
