@@ -33,6 +33,7 @@
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/gunmodel/plugin.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -158,6 +159,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
   app.add_plugin<world::WorldPlugin>();
   app.add_plugin<gunmodel::GunModelPlugin>();
+  app.add_plugin<viewmodel::ViewModelPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();

@@ -1,0 +1,194 @@
+#include "game/viewmodel/viewmodel.hpp"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace viewmodel {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kHands = {"viewhands_black_kit", "viewhands_usmc", "viewhands_dez_woodland",
+                                                    "viewhands_marine_sniper"};
+
+// The world camera of a slot: the slot camera, or for slot 0 the one main camera.
+std::optional<eng::Entity> slot_camera(eng::World& world, std::uint64_t slot) {
+  for (auto [e, sc] : world.query<splitscreen::SlotCamera>())
+    if (sc.slot == slot) return e;
+  if (slot != 0) return std::nullopt;
+  std::optional<eng::Entity> main;
+  std::size_t n = 0;
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) main = e, ++n;
+  return n == 1 ? main : std::nullopt;
+}
+
+void ensure_view_model_camera(eng::World& world, eng::Entity world_camera, std::uint64_t slot) {
+  for (auto [e, vc] : world.query<ViewModelCamera>())
+    if (vc.slot == slot) return;
+  eng::Camera cam;
+  cam.order = 1;
+  cam.clear_color = eng::ClearColorConfig::none();
+  if (const auto* wc = world.get<eng::Camera>(world_camera)) {
+    cam.target = wc->target;
+    cam.viewport = wc->viewport;
+    cam.hdr = wc->hdr;
+  }
+  eng::PerspectiveProjection proj;
+  proj.fov_y = 1.0472f;  // 60 degrees
+  proj.near = 0.01f;
+  proj.far = 10.0f;
+  auto ec = world.commands().spawn(eng::Name{"viewmodel camera"}, cam, proj, eng::Transform{}, eng::Visibility{},
+                                   eng::RenderLayers::layer(view_model_layer(slot)), ViewModelCamera{slot},
+                                   eng::ChildOf{world_camera}, eng::DespawnOnExit{GameState::InGame});
+  if (const auto* exposure = world.get<eng::Exposure>(world_camera)) ec.insert(*exposure);
+}
+
+}  // namespace
+
+unsigned view_model_layer(std::uint64_t slot) { return slot == 0 ? 1u : static_cast<unsigned>(27 + slot); }
+
+std::string spec_of_internal_name(std::string_view name) {
+  while (name.ends_with("_mp")) name.remove_suffix(3);
+  return std::string(name) + ":";
+}
+
+std::span<const std::string_view> hands_models() { return kHands; }
+
+void assemble_view_models(eng::World& world) {
+  auto* content = world.try_resource_mut<content::Content>();
+  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
+  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return;
+  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
+
+  // The local pawns; until pawns carry their split-screen slot, the local player is slot 0.
+  struct Pawn {
+    std::uint64_t slot;
+    std::shared_ptr<const weapons::WeaponDef> weapon;
+  };
+  std::vector<Pawn> pawns;
+  for (auto [e, ws] : world.query<weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
+    if (ws.weapon) pawns.push_back({0, ws.weapon});
+  struct Root {
+    eng::Entity e;
+    std::uint64_t slot;
+    const void* built_for;
+  };
+  std::vector<Root> roots;
+  for (auto [e, slot, built] : world.query<ViewModelSlot, BuiltFor>(eng::With<ViewModelRoot>{}))
+    roots.push_back({e, slot.slot, built.weapon});
+
+  auto cmds = world.commands();
+  for (const Pawn& pawn : pawns) {
+    auto camera = slot_camera(world, pawn.slot);
+    if (!camera) continue;
+    ensure_view_model_camera(world, *camera, pawn.slot);
+    const void* shown = pawn.weapon.get();
+    bool up_to_date = false;
+    for (const Root& r : roots) up_to_date = up_to_date || (r.slot == pawn.slot && r.built_for == shown);
+    if (up_to_date) continue;
+    for (const Root& r : roots)
+      if (r.slot == pawn.slot) cmds.despawn(r.e);
+    const std::string spec = spec_of_internal_name(pawn.weapon->name);
+    const gunmodel::GunCamo gun_camo{0};
+    const unsigned layer = view_model_layer(pawn.slot);
+    const eng::RenderLayers layers = eng::RenderLayers::layer(layer);
+    eng::Transform tf;
+    tf.rotation = kViewModelBase;
+    const eng::Entity root = cmds.spawn(ViewModelRoot{}, ViewModelSlot{pawn.slot}, BuiltFor{shown},
+                                        eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
+                                        eng::ChildOf{*camera});
+    // Hands: the first of the list any zone holds, else the fallback.
+    std::string hands_name(kFallbackHands);
+    for (std::string_view h : kHands) {
+      bool found = false;
+      for (std::size_t z = 0; z < content->zone_count() && !found; ++z)
+        found = drelk::zone_find_asset(content->zone(z), h).has_value();
+      if (found) {
+        hands_name = std::string(h);
+        break;
+      }
+    }
+    auto hands = models::spawn_zone_model(*content, hands_name, {*meshes, *materials, *images, *ibp});
+    models::Skeleton skeleton;
+    if (hands) {
+      models::SkeletonSpawnRequest req;
+      req.render_layers = std::vector<std::uint64_t>{layers.mask};
+      req.model = hands;
+      req.parent = root;
+      req.casts_shadows = false;
+      models::spawn_skeleton(cmds, skeleton, req);
+    }
+    const auto anchor = models::skeleton_bone_entity(skeleton, "tag_weapon");
+    auto gun = gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{layers, root, anchor},
+                                         skeleton, spec, gun_camo, "gunXModel", gunmodel::installed_catalogs());
+    if (!gun) spdlog::warn("viewmodel: no gun model for {}", spec);
+    spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", hands ? hands_name : std::string("no hands"), spec,
+                 gun_camo.bits, skeleton.bones.size(),
+                 pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
+    cmds.entity(root).insert(std::move(skeleton), WeaponMotion{});
+  }
+}
+
+void pose_view_models(eng::World& world) {
+  const auto* time = world.try_resource<const eng::Time>();
+  if (!time) return;
+  const float dt = time->delta_secs();
+  const float elapsed = time->elapsed_secs();
+  struct PawnPose {
+    std::uint64_t slot;
+    PoseInputs in;
+  };
+  std::vector<PawnPose> pawns;
+  for (auto [e, ws, mover] : world.query<weapons::WeaponState, movement::Mover>(eng::With<player::LocalPlayer>{})) {
+    PoseInputs in;
+    in.stance = mover.stance;
+    in.sprinting = mover.sprinting;
+    in.bob_cycle = mover.bob_phase;
+    in.velocity = {mover.velocity.x, mover.velocity.z};
+    pawns.push_back({0, in});
+  }
+  for (auto [e, slot, tf, motion] :
+       world.query<ViewModelSlot, eng::Mut<eng::Transform>, eng::Mut<WeaponMotion>>(eng::With<ViewModelRoot>{})) {
+    const PawnPose* pawn = nullptr;
+    for (const PawnPose& p : pawns)
+      if (p.slot == slot.slot) pawn = &p;
+    if (!pawn) continue;
+    const ViewPose pose = pose_view_model(pawn->in, motion, dt, pose_tunables(pawn->in.laser_aim, elapsed));
+    tf.rotation = pose.rotation;
+    tf.translation = pose.translation;
+    tf.scale = glm::vec3(1);
+  }
+}
+
+void ViewModelPlugin::build(eng::App& app) {
+  app.add_systems(eng::Update, assemble_view_models).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, pose_view_models)
+      .after(models::animate_skeletons)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace viewmodel

@@ -1,0 +1,45 @@
+#pragma once
+// The first-person view model: per local player slot, the hands holding the
+// gun in hand (built by the gun-model builder), under the slot's world
+// camera on the slot's view-model render layer, rebuilt whenever the shown
+// weapon changes and posed every frame.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/core/app.hpp"
+#include "game/viewmodel/pose.hpp"
+
+namespace viewmodel {
+
+struct ViewModelRoot {};
+struct ViewModelSlot {
+  std::uint64_t slot = 0;
+};
+// The weapon definition record the tree was built for, compared by identity.
+struct BuiltFor {
+  const void* weapon = nullptr;
+};
+
+// Layer 1 for slot 0, 27 plus the slot for the others.
+unsigned view_model_layer(std::uint64_t slot);
+// The spec of a weapon shown without a loadout: the internal name without its trailing "_mp"s, and a colon.
+std::string spec_of_internal_name(std::string_view name);
+// The hands models tried in order, and the fallback.
+std::span<const std::string_view> hands_models();
+inline constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
+
+// A camera drawing the view-model layer over the world camera, spawned under
+// the world camera of a slot that has none yet.
+struct ViewModelCamera {
+  std::uint64_t slot = 0;
+};
+
+void assemble_view_models(eng::World& world);
+void pose_view_models(eng::World& world);
+
+struct ViewModelPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace viewmodel
