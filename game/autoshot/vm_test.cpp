@@ -68,3 +68,55 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
 }
 
 }  // namespace autoshot
+
+#include <filesystem>
+
+#include "base/env.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+
+namespace autoshot {
+
+void view_model_test(eng::World& world) {
+  VmTestState& state = world.local<VmTestState>();
+  const auto& dir = world.resource<const VmTestDir>();
+  const float t = world.resource<const eng::Time>().elapsed_secs();
+  // Exactly one pawn under test.
+  std::optional<eng::Entity> pawn;
+  std::size_t pawns = 0;
+  for (auto [e, input] : world.query<movement::MoveInput>(eng::With<player::LocalPlayer>{})) pawn = e, ++pawns;
+  if (pawns != 1) return;
+  std::optional<VmStrip> strip;
+  if (auto text = base::env_text("TARNWICK_VMTEST_STRIP")) strip = parse_vm_strip(*text);
+  const VmFrame frame = vm_test_frame(state, t, strip);
+  if (frame.active) {
+    const VmStep& s = vm_steps()[*frame.active];
+    movement::MoveInput in;
+    in.forward = s.forward;
+    in.right = 0;
+    in.speed_scale = 1;
+    in.lean = 0;
+    in.stance = 0;
+    in.jump = false;
+    in.sprint = s.sprint;
+    if (auto* mi = world.get_mut<movement::MoveInput>(*pawn)) *mi = in;
+  }
+  for (const std::string& file : frame.captures) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir.folder, ec);
+    world.send(eng::ScreenshotRequest{std::filesystem::path(dir.folder) / file, {}});
+  }
+  if (frame.exit) world.send(eng::AppExit::success());
+}
+
+void ViewModelTestPlugin::build(eng::App& app) {
+  auto folder = base::env_text("TARNWICK_VMTEST");
+  if (!folder) return;
+  app.insert_resource(VmTestDir{*folder});
+  app.add_systems(eng::Update, view_model_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
+}
+
+}  // namespace autoshot

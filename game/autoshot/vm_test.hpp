@@ -46,3 +46,15 @@ struct VmFrame {
 VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>& strip);
 
 }  // namespace autoshot
+
+#include "engine/core/app.hpp"
+
+namespace autoshot {
+
+// TARNWICK_VMTEST set: the test runs after the player's input and before the movement step.
+struct ViewModelTestPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+void view_model_test(eng::World& world);
+
+}  // namespace autoshot

@@ -27,6 +27,7 @@
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/autoshot/movement_checks.hpp"
+#include "game/autoshot/vm_test.hpp"
 #include "game/collision/ray_check.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"
@@ -167,6 +168,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<net::NetPlugin>();
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
+  app.add_plugin<autoshot::ViewModelTestPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
   // props' plugin would add these; until it exists they join here).
   app.add_plugin<terrain::TerrainPlugin>();
