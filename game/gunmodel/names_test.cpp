@@ -349,3 +349,25 @@ TEST(LensDisc, ThirtyTwoSidedFan) {
 
 }  // namespace
 }  // namespace gunmodel
+
+#include "game/gunmodel/text_filters.hpp"
+
+namespace gunmodel {
+namespace {
+
+TEST(TextFilters, CamoNamesAndWeaponSpecs) {
+  EXPECT_EQ(camo_name_filter("My Camo #1!", 16), "My Camo 1");
+  EXPECT_EQ(camo_name_filter("ABCDEFGHIJKLMNOPQRS", 16), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(camo_name_filter("Caf\u00e9 \u00c9t\u00e9-2", 16), "Caf t-2");
+  EXPECT_EQ(camo_name_filter("#!?*", 16), "");
+  // The limit counts kept characters: symbols in front do not use it up.
+  EXPECT_EQ(camo_name_filter("!!!!ab", 2), "ab");
+  EXPECT_EQ(weapon_spec_filter("m4_mp:acog+silencer", 48), "m4_mp:acog+silencer");
+  EXPECT_EQ(weapon_spec_filter("m4 :acog.x", 48), "m4:acogx");
+  EXPECT_EQ(weapon_spec_filter(std::string(48, '#') + "abcdefghijkl", 48), "");
+  // A multi-byte character counts once.
+  EXPECT_EQ(weapon_spec_filter("\u00e9ab", 2), "a");
+}
+
+}  // namespace
+}  // namespace gunmodel

@@ -8,6 +8,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/reflex.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/world/records.hpp"
@@ -106,10 +107,12 @@ void assign_gun_probes(eng::World& world) {
 }
 
 void GunModelPlugin::build(eng::App& app) {
-  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(std::string(kCamoShaderPath), std::string(camo_shader_source()));
+    assets->add_shader(std::string(kReflexShaderPath), std::string(reflex_shader_source()));
+  }
   app.world().init_resource<GunContentCaches>();
-  app.add_systems(eng::PostUpdate, assign_gun_probes);
+  app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes});
 }
 
 }  // namespace gunmodel
