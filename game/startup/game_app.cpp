@@ -34,6 +34,7 @@
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/gunmodel/plugin.hpp"
+#include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
@@ -161,6 +162,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<world::WorldPlugin>();
   app.add_plugin<gunmodel::GunModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPlugin>();
+  app.add_plugin<viewmodel::ViewModelPartsPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();
