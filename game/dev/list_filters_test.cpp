@@ -90,3 +90,23 @@ TEST(ListFilters, GrenmarkZoneOpenFailsQuietly) {
 
 }  // namespace
 }  // namespace dev
+
+#include "game/content/zone_routines.hpp"
+
+namespace dev {
+namespace {
+
+// The attribute-table row reader reads its five number cells as integer cells.
+TEST(ListFilters, AttributeRowReadsIntegerCells) {
+  const std::vector<std::string> row = {"Name", "KEY", "000000000000042", " +7 ", "-0", "\u00a01", "2", "ignored"};
+  auto r = content::parse_attribute_row(row);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->values, (std::array<std::int32_t, 5>{42, 7, 0, 1, 2}));
+  EXPECT_EQ(r->key, "key");
+  std::vector<std::string> bad = row;
+  bad[4] = "1.5";
+  EXPECT_FALSE(content::parse_attribute_row(bad));
+}
+
+}  // namespace
+}  // namespace dev

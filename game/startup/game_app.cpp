@@ -27,7 +27,7 @@
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
 #include "game/autoshot/movement_checks.hpp"
-#include "game/autoshot/vm_test.hpp"
+#include "game/autoshot/vmtest.hpp"
 #include "game/collision/ray_check.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/device_lost/crash_log.hpp"

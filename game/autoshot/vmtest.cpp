@@ -1,4 +1,4 @@
-#include "game/autoshot/vm_test.hpp"
+#include "game/autoshot/vmtest.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The view-model test's timeline: which step's inputs a time writes, which
 // screenshots are due, the strip and the exit.
-#include "game/autoshot/vm_test.hpp"
+#include "game/autoshot/vmtest.hpp"
 
 #include <gtest/gtest.h>
 
