@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -183,8 +184,23 @@ void pose_view_models(eng::World& world) {
   }
 }
 
+bool view_model_hidden_by_switches() {
+  return base::env_present("TARNWICK_DUMMY") || base::env_present("TARNWICK_DUMMY_AT") ||
+         base::env_present("TARNWICK_TPANIM");
+}
+
+void show_view_models(eng::World& world) {
+  const bool hidden = view_model_hidden_by_switches();
+  const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+  std::vector<eng::Entity> roots;
+  for (auto [e] : world.query<>(eng::With<ViewModelRoot>{})) roots.push_back(e);
+  for (eng::Entity e : roots) world.set_if_changed(e, want);
+}
+
 void ViewModelPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, assemble_view_models).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {assemble_view_models, show_view_models})
+      .chain()
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, pose_view_models)
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)

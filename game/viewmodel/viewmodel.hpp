@@ -36,6 +36,9 @@ struct ViewModelCamera {
 };
 
 void assemble_view_models(eng::World& world);
+// TARNWICK_DUMMY, TARNWICK_DUMMY_AT or TARNWICK_TPANIM set: the view models are hidden.
+bool view_model_hidden_by_switches();
+void show_view_models(eng::World& world);
 void pose_view_models(eng::World& world);
 
 struct ViewModelPlugin : eng::Plugin {

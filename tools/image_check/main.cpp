@@ -1,6 +1,9 @@
 // Prints the size of a PNG image and how many different colours it holds, for
-// run tests that check a screenshot shows something: "W H COLOURS".
+// run tests that check a screenshot shows something: "W H COLOURS". Given two
+// images of one size and a region (fractions of the width and height), prints
+// the mean absolute difference of their colour channels there instead.
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <unordered_set>
 
@@ -8,9 +11,43 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+namespace {
+
+int compare(char** argv) {
+  int w = 0, h = 0, n = 0, w2 = 0, h2 = 0;
+  unsigned char* a = stbi_load(argv[1], &w, &h, &n, 4);
+  unsigned char* b = stbi_load(argv[2], &w2, &h2, &n, 4);
+  if (a == nullptr || b == nullptr || w != w2 || h != h2) {
+    std::fprintf(stderr, "%s, %s: unreadable or of different sizes\n", argv[1], argv[2]);
+    stbi_image_free(a);
+    stbi_image_free(b);
+    return 1;
+  }
+  double f[4];
+  for (int i = 0; i < 4; ++i) f[i] = std::atof(argv[3 + i]);
+  const int x0 = static_cast<int>(f[0] * w), y0 = static_cast<int>(f[1] * h);
+  const int x1 = static_cast<int>(f[2] * w), y1 = static_cast<int>(f[3] * h);
+  double sum = 0;
+  long count = 0;
+  for (int y = y0; y < y1 && y < h; ++y)
+    for (int x = x0; x < x1 && x < w; ++x) {
+      const unsigned char* p = a + 4 * (static_cast<long>(y) * w + x);
+      const unsigned char* q = b + 4 * (static_cast<long>(y) * w + x);
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(p[c]) - int(q[c]));
+      count += 3;
+    }
+  stbi_image_free(a);
+  stbi_image_free(b);
+  std::printf("%.2f\n", count > 0 ? sum / count : 0.0);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 7) return compare(argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tarnwick-image-check FILE.png\n");
+    std::fprintf(stderr, "usage: tarnwick-image-check FILE.png | A.png B.png X0 Y0 X1 Y1\n");
     return 2;
   }
   int w = 0, h = 0, n = 0;

@@ -248,9 +248,9 @@ std::vector<tw::AssetEntry> gun_asset_entries() {
   return {{3}, {3}, {3}, {3}, {3}, {23}, {23}};
 }
 
-void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots) {
-  // The bone names follow the zone's own strings; the shared zone has only "".
-  const Bones b{1};
+void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, const std::vector<std::string>& strings) {
+  // The bone names end the zone's strings.
+  const Bones b{static_cast<std::uint16_t>(strings.size() - kBoneNames.size())};
   tw::write_model(w, rifle(b, kSampleRifleViewModel, true));
   tw::write_model(w, rifle(b, "weapon_sample_rifle", false));
   tw::write_model(w, pistol(b, "viewmodel_sample_pistol"));

@@ -24,8 +24,10 @@ inline constexpr const char* kSampleRifleDetail = "sample_rifle_camo";
 std::vector<std::string> with_gun_script_strings(std::vector<std::string> strings);
 // The asset list entries of the guns, to append to the zone's list.
 std::vector<testing::drelk::AssetEntry> gun_asset_entries();
-// Writes the guns' assets; `slots` are the slot addresses of the entries of gun_asset_entries().
-void write_gun_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots);
+// Writes the guns' assets; `slots` are the slot addresses of the entries of
+// gun_asset_entries(), `strings` the zone's script strings (from with_gun_script_strings).
+void write_gun_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots,
+                      const std::vector<std::string>& strings);
 // The images the guns' materials name.
 std::vector<testing::QzdEntry> gun_archive_entries();
 

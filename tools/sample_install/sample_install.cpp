@@ -527,7 +527,8 @@ std::vector<std::uint8_t> map_zone_image() {
 
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
-  w.script_strings(with_gun_script_strings({}));
+  const std::vector<std::string> strings = with_gun_script_strings({});
+  w.script_strings(strings);
   std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}, {7}, {7}};
   const std::size_t guns = entries.size();
   for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
@@ -536,7 +537,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
   tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
   for (const auto& a : common_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
-  write_gun_assets(w, std::span(slots).subspan(guns));
+  write_gun_assets(w, std::span(slots).subspan(guns), strings);
   return w.image();
 }
 
