@@ -1,5 +1,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 
+#include "game/viewmodel/inspect.hpp"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -171,30 +173,50 @@ void pose_view_models(eng::World& world) {
     in.velocity = {mover.velocity.x, mover.velocity.z};
     pawns.push_back({0, in});
   }
+  // The inspect's bones in the view-model frame (the root's space turned by
+  // the base rotation), from last frame's global transforms.
+  struct RootBones {
+    eng::Entity root;
+    InspectBones bones;
+  };
+  std::vector<RootBones> bones;
+  for (auto [e, skeleton, gt] : world.query<models::Skeleton, eng::GlobalTransform>(eng::With<ViewModelRoot>{})) {
+    const glm::mat4 to_root = glm::inverse(gt.matrix);
+    auto at = [&](const char* name) -> std::optional<glm::vec3> {
+      auto b = models::skeleton_bone_entity(skeleton, name);
+      const auto* g = b ? world.get<eng::GlobalTransform>(*b) : nullptr;
+      if (!g) return std::nullopt;
+      return kViewModelBase * glm::vec3(to_root * glm::vec4(g->translation(), 1.0f));
+    };
+    InspectBones ib{at("j_elbow_ri"), at("j_wrist_ri"), at("j_wrist_le"), at("tag_weapon"), std::nullopt};
+    if (auto b = models::skeleton_bone_entity(skeleton, "tag_weapon"))
+      if (const auto* g = world.get<eng::GlobalTransform>(*b)) {
+        const glm::vec3 x = glm::mat3(to_root) * glm::vec3(g->matrix[0]);
+        if (glm::length(x) > 0) ib.tag_weapon_x = kViewModelBase * glm::normalize(x);
+      }
+    bones.push_back({e, ib});
+  }
   for (auto [e, slot, tf, motion] :
        world.query<ViewModelSlot, eng::Mut<eng::Transform>, eng::Mut<WeaponMotion>>(eng::With<ViewModelRoot>{})) {
     const PawnPose* pawn = nullptr;
     for (const PawnPose& p : pawns)
       if (p.slot == slot.slot) pawn = &p;
     if (!pawn) continue;
-    const ViewPose pose = pose_view_model(pawn->in, motion, dt, pose_tunables(pawn->in.laser_aim, elapsed));
+    const PoseAngles ang = view_model_angles(pawn->in, motion, dt);
+    advance_inspect(motion, dt);
+    InspectBones ib;
+    for (const RootBones& rb : bones)
+      if (rb.root == e) ib = rb.bones;
+    const auto [qi, ti] = inspect_transform(motion, ib);
+    PoseInputs in = pawn->in;
+    in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
+    in.feel[4] += ang.sprint * motion.sprint_ofs_right;
+    in.feel[5] += ang.sprint * motion.sprint_ofs_up;
+    const ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed), qi, ti);
     tf.rotation = pose.rotation;
     tf.translation = pose.translation;
     tf.scale = glm::vec3(1);
   }
-}
-
-bool view_model_hidden_by_switches() {
-  return base::env_present("TARNWICK_DUMMY") || base::env_present("TARNWICK_DUMMY_AT") ||
-         base::env_present("TARNWICK_TPANIM");
-}
-
-void show_view_models(eng::World& world) {
-  const bool hidden = view_model_hidden_by_switches();
-  const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
-  std::vector<eng::Entity> roots;
-  for (auto [e] : world.query<>(eng::With<ViewModelRoot>{})) roots.push_back(e);
-  for (eng::Entity e : roots) world.set_if_changed(e, want);
 }
 
 void ViewModelPlugin::build(eng::App& app) {

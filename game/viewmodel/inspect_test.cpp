@@ -1,0 +1,71 @@
+// The inspect timeline over time and its pivots.
+#include "game/viewmodel/inspect.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace viewmodel {
+namespace {
+
+TEST(ViewModelInspect, TimelineKeysAndEnd) {
+  WeaponMotion m;
+  m.inspect_requested = true;
+  struct Case {
+    float t, pitch, yaw, roll, left_arm;
+  };
+  // At key times the pose is the key; half way between 0.55 and 1.35 it is the eased mix.
+  const std::vector<Case> cases = {{0.55f, -14, 32, 8, 0},
+                                   {0.95f, -12.5f, 33.5f, 9.5f, 0},
+                                   {1.35f, -11, 35, 11, 0},
+                                   {2.0f, 8, -12, -50, 1},
+                                   {2.75f, 7, -14, -55, 1}};
+  float now = 0;
+  for (const Case& c : cases) {
+    advance_inspect(m, c.t - now);
+    now = c.t;
+    EXPECT_NEAR(m.inspect_pitch, c.pitch, 1e-3f) << c.t;
+    EXPECT_NEAR(m.inspect_yaw, c.yaw, 1e-3f) << c.t;
+    EXPECT_NEAR(m.inspect_roll, c.roll, 1e-3f) << c.t;
+    EXPECT_NEAR(m.inspect_left_arm, c.left_arm, 1e-3f) << c.t;
+    EXPECT_EQ(m.inspect_weight, 1.0f);
+  }
+  advance_inspect(m, 0.7f);  // 3.45 s: over
+  EXPECT_FALSE(m.inspect_requested);
+  EXPECT_EQ(m.inspect_weight, 0.0f);
+  // A cancelled inspect fades over 0.18 s, its pose kept.
+  WeaponMotion c;
+  c.inspect_requested = true;
+  advance_inspect(c, 1.0f);
+  c.inspect_requested = false;
+  advance_inspect(c, 0.09f);
+  EXPECT_NEAR(c.inspect_weight, 0.5f, 1e-5f);
+  EXPECT_NE(c.inspect_yaw, 0.0f);
+  advance_inspect(c, 0.2f);
+  EXPECT_EQ(c.inspect_weight, 0.0f);
+}
+
+TEST(ViewModelInspect, RollsAboutTheForearmThroughTheElbow) {
+  WeaponMotion m;
+  m.inspect_weight = 1;
+  m.inspect_roll = 90;
+  InspectBones b;
+  b.elbow_ri = glm::vec3(0.1f, -0.1f, -0.1f);
+  b.wrist_ri = glm::vec3(0.1f, -0.1f, -0.4f);  // forearm along -z
+  auto [qi, ti] = inspect_transform(m, b);
+  // The elbow stays put; a point on the forearm axis too.
+  EXPECT_NEAR(glm::length(qi * *b.elbow_ri + ti - *b.elbow_ri), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(qi * *b.wrist_ri + ti - *b.wrist_ri), 0.0f, 1e-5f);
+  const glm::vec3 off = *b.elbow_ri + glm::vec3(0.1f, 0, 0);
+  const glm::vec3 moved = qi * off + ti;
+  EXPECT_NEAR(glm::distance(moved, *b.elbow_ri), 0.1f, 1e-5f);
+  EXPECT_NEAR(moved.x, b.elbow_ri->x, 1e-5f);  // turned a quarter about the axis
+  // Weight 0: nothing.
+  m.inspect_weight = 0;
+  auto [q0, t0] = inspect_transform(m, b);
+  EXPECT_EQ(q0, glm::quat(1, 0, 0, 0));
+  EXPECT_EQ(t0, glm::vec3(0));
+}
+
+}  // namespace
+}  // namespace viewmodel

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The view-model test on the sample map under a virtual display: it writes
+# its thirteen screenshots and ends by itself; the gun in hand shows (the
+# lower right of the idle screenshot differs from the same frame with the
+# view model hidden, while the upper left, the world behind, stays alike).
+set -u
+exe=$1
+image_check=$2
+install=$3
+with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- output:"; tail -40 out.txt 2>/dev/null; exit 1; }
+if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
+  echo "view-model run: no display, skipped"
+  exit 77
+fi
+run() {  # folder, extra environment
+  local folder=$1
+  shift
+  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" "$@" timeout 150 "$with_display" timeout 120 \
+    ./tarnwick --map mp_drillyard >out.txt 2>&1
+}
+run shots
+rc=$?
+[ "$rc" -eq 0 ] || fail "the view-model test ended with status $rc"
+steps="0_idle 1_fire 2_ads 3_ads_fire 4_unads 5_reload 6_sprint_in 7_sprint 8_sprint_loop 9_sprint_out 10_walk 11_inspect_left 12_inspect_right"
+for s in $steps; do
+  f="$dir/shots/vm_$s.png"
+  [ -f "$f" ] || fail "no $f"
+  read -r w h colours < <("$image_check" "$f") || fail "unreadable $f"
+  [ "$colours" -gt 16 ] || fail "$f looks blank: $colours colours in ${w}x$h"
+done
+grep -q "viewmodel: .* + .* camo 0 (" out.txt || fail "no view model was built"
+run hidden TARNWICK_TPANIM=1
+rc=$?
+[ "$rc" -eq 0 ] || fail "the hidden view-model run ended with status $rc"
+gun=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0.5 0.5 1 1) || fail "no comparison"
+world=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0 0 0.3 0.3) || fail "no comparison"
+awk -v g="$gun" -v w="$world" 'BEGIN { exit !(g > 4 && g > 2 * w) }' ||
+  fail "the gun does not show: lower right differs by $gun, upper left by $world"
+echo "view-model run: ok (gun region $gun, world $world)"
