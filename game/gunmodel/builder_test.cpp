@@ -109,7 +109,7 @@ std::vector<tw::ModelSpec> models() {
       model("viewmodel_m16",
             {surface(0), surface(10, 1, 2, 1), surface(20), surface(30), surface(40)},
             {camo_body("mc/mtl_weapon_m16", "detail_m16", "m16_spec"), material("mc/mtl_m16_scope_lens"),
-             material("mc/mtl_pka_scope_lens_crosshair"), reflex("mc/mtl_reflex", "reflex_dot", false),
+             material("mc/mtl_pka_lens_crosshair"), reflex("mc/mtl_reflex", "reflex_dot", false),
              material("mc/mtl_misc_part")}),
       // The silenced rifle: the same body and a suppressor.
       model("viewmodel_m16_silencer", {surface(0), surface(50)},

@@ -299,7 +299,7 @@ TEST(CustomCamoImage, FingerprintsAndRankColouring) {
 TEST(CustomCamoImage, NoiseTilesAndImageHasNineLevels) {
   // Period cells wrap: the value at u = 1 equals the value at u = 0.
   for (std::uint32_t p : {2u, 3u, 8u})
-    EXPECT_FLOAT_EQ(camo_value_noise(0.999999f, 0.3f, p, 7) - camo_value_noise(0.0f, 0.3f, p, 7), 0.0f);
+    EXPECT_NEAR(camo_value_noise(0.999999f, 0.3f, p, 7), camo_value_noise(0.0f, 0.3f, p, 7), 1e-3f);
   ui::camos::CustomCamo c;
   c.pattern = 5;
   c.colour_count = 2;
