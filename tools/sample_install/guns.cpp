@@ -138,7 +138,7 @@ tw::ModelSpec rifle(const Bones& b, const char* name, bool reflex) {
   m.num_bones = 3;
   m.num_root_bones = 1;
   m.bone_names = {b.of("j_gun"), b.of("tag_flash"), b.of("tag_reflex")};
-  m.parents = {1, 1};
+  m.parents = {1, 2};  // each bone's distance back to its parent: both under j_gun
   m.quats.assign(2, {0, 0, 0, 32767});
   m.trans = {{22, 0, 1}, {3, 0, 2.2f}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {22, 0, 1}}, {{0, 0, 0, 1}, {3, 0, 2.2f}}};
@@ -184,7 +184,7 @@ tw::ModelSpec hands(const Bones& b) {
   m.num_bones = 3;
   m.num_root_bones = 1;
   m.bone_names = {b.of("tag_view"), b.of("tag_weapon"), b.of("j_wrist_le")};
-  m.parents = {1, 1};
+  m.parents = {1, 2};  // both under tag_view
   m.quats.assign(2, {0, 0, 0, 32767});
   m.trans = {{12, -5, -6}, {18, -2, -5}};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
