@@ -365,9 +365,9 @@ TEST_F(GunBuilderTest, CamoAndMasteryMaterials) {
   // Camo 0: the body has a detail-map entry, so it gets a table camo material.
   auto plain = build("m16");
   ASSERT_TRUE(plain);
-  const auto* camo = world_.get<eng::ExtendedMaterial3d>(plain->parts[0]);
-  ASSERT_TRUE(camo);
-  const CamoMaterial* m = camo_.get(camo->material);
+  ASSERT_TRUE(world_.has<eng::ExtendedMaterial3d>(plain->parts[0]));
+  const eng::Handle<CamoMaterial> table_camo = world_.get<eng::ExtendedMaterial3d>(plain->parts[0])->material;
+  const CamoMaterial* m = camo_.get(table_camo);
   ASSERT_TRUE(m);
   CamoDetail d = camo_detail_of(*m);
   EXPECT_EQ(d.scale, glm::vec4(4, 5, 0.5f, 1));
@@ -383,7 +383,7 @@ TEST_F(GunBuilderTest, CamoAndMasteryMaterials) {
   auto again = build("m16");
   ASSERT_TRUE(again);
   EXPECT_EQ(camo_.size(), after_first);
-  EXPECT_EQ(world_.get<eng::ExtendedMaterial3d>(again->parts[0])->material, camo->material);
+  EXPECT_EQ(world_.get<eng::ExtendedMaterial3d>(again->parts[0])->material, table_camo);
 
   // Camo 6 on m16: variant 1 with the gold finish, a metallic white material.
   auto gold = build("m16", 6);
@@ -410,7 +410,7 @@ TEST_F(GunBuilderTest, CamoAndMasteryMaterials) {
   // An empty custom camo slot builds as camo 0.
   auto empty_slot = build("m16", 305);
   ASSERT_TRUE(empty_slot);
-  EXPECT_EQ(world_.get<eng::ExtendedMaterial3d>(empty_slot->parts[0])->material, camo->material);
+  EXPECT_EQ(world_.get<eng::ExtendedMaterial3d>(empty_slot->parts[0])->material, table_camo);
 }
 
 TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {

@@ -259,7 +259,7 @@ TEST(CustomCamoImage, FingerprintsAndRankColouring) {
   EXPECT_EQ(siphash({}, k0, k1, 2, 4), 0x726fdb47dd0e0e31ull);
   std::vector<std::uint8_t> fifteen(15);
   for (std::size_t i = 0; i < fifteen.size(); ++i) fifteen[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(siphash(fifteen, k0, k1, 2, 4), 0xe545be4961ca29a1ull);
+  EXPECT_EQ(siphash(fifteen, k0, k1, 2, 4), 0xa129ca6149be45e5ull);
   ui::camos::CustomCamo a;
   a.pattern = 7;
   a.colour_count = 4;

@@ -219,6 +219,18 @@ void pose_view_models(eng::World& world) {
   }
 }
 
+bool view_model_hidden_by_switches() {
+  return base::env_present("TARNWICK_DUMMY") || base::env_present("TARNWICK_DUMMY_AT") ||
+         base::env_present("TARNWICK_TPANIM");
+}
+
+void show_view_models(eng::World& world) {
+  const eng::Visibility want = view_model_hidden_by_switches() ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+  std::vector<eng::Entity> roots;
+  for (auto [e] : world.query<>(eng::With<ViewModelRoot>{})) roots.push_back(e);
+  for (eng::Entity e : roots) world.set_if_changed(e, want);
+}
+
 void ViewModelPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {assemble_view_models, show_view_models})
       .chain()
