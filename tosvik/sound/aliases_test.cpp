@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scratch_dir.hpp"
+#include "testing/tosvik/gun_install.hpp"
 #include "testing/tosvik/sound_values.hpp"
+#include "tosvik/guns/tables.hpp"
 
 namespace tosvik {
 namespace {
@@ -156,6 +159,29 @@ TEST(SorrelSoundCurves, KnotsCappedAndReferencesSkipped) {
   ASSERT_EQ(cut.knots.size(), 16u);
   EXPECT_EQ(cut.knots[1], (std::array<float, 2>{1.0f, 0.0f}));
   EXPECT_EQ(cut.knots[15], (std::array<float, 2>{0.0f, 0.0f}));
+}
+
+// The same readers on a zone written to disk and read back, so the values'
+// shapes are the reader's own.
+TEST(SorrelSoundAliases, FromAWrittenZone) {
+  testing::ScratchDir dir("sorrel_aliases");
+  ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
+  auto zone = sorrel_load_zone(dir.path(), "common_mp");
+  ASSERT_TRUE(zone) << zone.error().message();
+  auto lists = tosvik_collect_sound_aliases(*zone, nullptr);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0].name, testing::tosvik::kSampleSorrelFireAlias);
+  ASSERT_EQ(lists[0].variants.size(), 1u);
+  const SoundAlias& fire = lists[0].variants[0];
+  const auto& loaded = std::get<LoadedSource>(fire.source);
+  EXPECT_EQ(loaded.name, "weap_kv9_fire_st");
+  ASSERT_TRUE(loaded.info);
+  EXPECT_EQ(loaded.info->samples, 441u);
+  EXPECT_EQ(fire.secondary_alias_name, "weap_kv9_tail");
+  EXPECT_EQ(fire.channel, 1u);
+  EXPECT_EQ(fire.vol_min, 0.8f);
+  EXPECT_EQ(fire.dist_max, 3000.0f);
+  EXPECT_TRUE(loaded_sound_to_wav(*loaded.info).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "testing/tosvik/gun_install.hpp"
+
+#include <cstring>
+
+#include "testing/tosvik/asset_writer.hpp"
+#include "testing/tosvik/sample_map.hpp"
+#include "testing/tosvik/table_writer.hpp"
+#include "testing/tosvik/weapon_writer.hpp"
+
+namespace testing::tosvik {
+
+namespace {
+
+constexpr std::uint32_t kModelType = 4;
+constexpr std::uint32_t kAliasListType = 11;
+constexpr std::uint32_t kLoadedSoundType = 13;
+
+// Asset order in the shared zone's gun part.
+enum Slot : std::size_t {
+  ViewKv9, ViewKv9Camo, ViewPz3, SoundKv9, AliasKv9Fire, AliasKv9Tail, WeaponKv9, WeaponKv9Reflex, WeaponPz3,
+  UiKv9, UiCamo, SlotCount
+};
+
+void write_model(SorrelZoneWriter& w, std::string_view name) {
+  SorrelStruct m("XModel");
+  m.ptr("name", kInline);
+  w.begin_root(m.bytes());
+  w.string(name);
+  w.end_root();
+}
+
+// A 16-bit mono PCM sound at 22050 Hz: a short click.
+void write_loaded_sound(SorrelZoneWriter& w, std::string_view name) {
+  std::vector<std::uint8_t> pcm(2 * 441);
+  for (std::size_t i = 0; i < 441; ++i) {
+    std::int16_t v = static_cast<std::int16_t>((i % 20 < 10 ? 8000 : -8000) * static_cast<int>(441 - i) / 441);
+    std::memcpy(pcm.data() + 2 * i, &v, 2);
+  }
+  SorrelStruct root("LoadedSound");
+  root.ptr("name", kInline)
+      .i32("sound::info::format", 1)
+      .i32("sound::info::data_len", static_cast<std::int32_t>(pcm.size()))
+      .i32("sound::info::rate", 22050)
+      .i32("sound::info::bits", 16)
+      .i32("sound::info::channels", 1)
+      .i32("sound::info::samples", 441)
+      .ptr("sound::data", kInline);
+  w.begin_root(root.bytes());
+  w.string(name);
+  w.push_block(0);
+  w.data(pcm, 1);
+  w.pop_block();
+  w.end_root();
+}
+
+struct AliasSpec {
+  std::uint32_t sound_field;  // the loaded sound's list entry
+  std::string_view secondary;
+  std::uint32_t flags;
+};
+
+void write_alias_list(SorrelZoneWriter& w, std::string_view name, const std::vector<AliasSpec>& aliases) {
+  SorrelStruct root("snd_alias_list_t");
+  root.ptr("aliasName", kInline).ptr("head", kInline).i32("count", static_cast<std::int32_t>(aliases.size()));
+  w.begin_root(root.bytes());
+  w.string(name);
+  std::vector<std::uint8_t> head;
+  for (const AliasSpec& a : aliases) {
+    SorrelStruct s("snd_alias_t");
+    s.ptr("aliasName", kInline).ptr("secondaryAliasName", a.secondary.empty() ? kNull : kInline);
+    s.ptr("soundFile", kInline);
+    s.f32("volMin", 0.8f).f32("volMax", 1.0f).f32("pitchMin", 0.95f).f32("pitchMax", 1.05f);
+    s.f32("distMin", 40.0f).f32("distMax", 3000.0f).f32("probability", 1.0f).u32("flags", a.flags);
+    head.insert(head.end(), s.bytes().begin(), s.bytes().end());
+  }
+  w.data(head, 4);
+  for (const AliasSpec& a : aliases) {
+    w.string(name);
+    if (!a.secondary.empty()) w.string(a.secondary);
+    SorrelStruct file("SoundFile");
+    file.u8("type", 1).u8("exists", 1).ptr("u::loadSnd", ref(a.sound_field));
+    w.data(file.bytes(), 4);
+  }
+  w.end_root();
+}
+
+void write_ui_material(SorrelZoneWriter& w, std::string_view name, std::uint8_t shade) {
+  MaterialSpec m;
+  m.name = std::string(name);
+  TextureSpec t;
+  t.name_hash = 0xA0AB1041u;
+  t.semantic = 2;
+  t.image.name = std::string(name) + "_img";
+  t.image.pixels.assign(4 * 4 * 4, shade);
+  m.textures.push_back(t);
+  write_material(w, m);
+}
+
+}  // namespace
+
+std::vector<AssetEntry> sorrel_gun_asset_entries() {
+  std::vector<AssetEntry> e;
+  for (std::uint32_t t : {kModelType, kModelType, kModelType, kLoadedSoundType, kAliasListType, kAliasListType,
+                          kWeaponType, kWeaponType, kWeaponType, kMaterialType, kMaterialType})
+    e.push_back({t, kInline});
+  return e;
+}
+
+void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_t>& fields) {
+  write_model(w, "viewmodel_kv9");
+  write_model(w, "viewmodel_kv9_camo");
+  write_model(w, "viewmodel_pz3");
+  write_loaded_sound(w, "weap_kv9_fire_st");
+  write_alias_list(w, kSampleSorrelFireAlias, {{fields[SoundKv9], "weap_kv9_tail", 0x200}});
+  write_alias_list(w, "weap_kv9_tail", {{fields[SoundKv9], "", 0}});
+
+  WeaponSpec kv9;
+  kv9.name = "kv9_mp";
+  kv9.display_name = "WEAPON_KV9";
+  kv9.gun_models = {ref(fields[ViewKv9]), kNull, ref(fields[ViewKv9Camo])};
+  kv9.def_values = {{"damage", 35}, {"iClipSize", 30}, {"iFireTime", 90}};
+  kv9.sounds = {{"fireSound", std::string(kSampleSorrelFireAlias)}};
+  write_weapon(w, kv9);
+  WeaponSpec reflex = kv9;
+  reflex.name = "kv9_reflex_mp";
+  write_weapon(w, reflex);
+  WeaponSpec pz3;
+  pz3.name = "pz3_mp";
+  pz3.display_name = "WEAPON_PZ3";
+  pz3.gun_models = {ref(fields[ViewPz3])};
+  pz3.def_values = {{"damage", 25}, {"iClipSize", 12}};
+  write_weapon(w, pz3);
+  write_ui_material(w, "weapon_kv9", 200);
+  write_ui_material(w, "ui_camoskin_gantry", 90);
+}
+
+std::vector<std::uint8_t> sorrel_gun_code_zone() {
+  SorrelZoneWriter w;
+  w.asset_list(std::vector<AssetEntry>(5, {kStringTableType, kInline}));
+  std::vector<std::string> kv9(22), pz3(22);
+  kv9[0] = "1", kv9[2] = "weapon_assault", kv9[3] = "WEAPON_KV9", kv9[4] = "kv9", kv9[11] = "reflex";
+  pz3[0] = "2", pz3[2] = "weapon_pistol", pz3[3] = "WEAPON_PZ3", pz3[4] = "pz3";
+  write_string_table(w, "mp/statstable.csv", 22, {kv9, pz3});
+  write_string_table(w, "mp/attachmenttable.csv", 8, {{"0", "", "", "ATT_NONE", "none"}, {"1", "", "", "ATT_REFLEX", "reflex"}});
+  write_string_table(w, "mp/attachmentcombos.csv", 3, {{"", "reflex", "grip"}, {"reflex", "", "no"}});
+  write_string_table(w, "mp/camotable.csv", 5, {{"1", "gantry", "CAMO_GANTRY", "ui_camoskin_gantry", "1"}});
+  write_string_table(w, "mp/attributestable.csv", 7, {{"1", "accuracy", "10", "20", "30", "40", "50"}});
+  return w.image();
+}
+
+std::vector<std::uint8_t> sorrel_gun_strings_zone() {
+  SorrelZoneWriter w;
+  w.asset_list(std::vector<AssetEntry>(3, {kLocalizeType, kInline}));
+  write_localize_entry(w, "WEAPON_KV9", "KV-9 Rifle");
+  write_localize_entry(w, "WEAPON_PZ3", "PZ-3 Pistol");
+  write_localize_entry(w, "ATT_REFLEX", "Reflex Sight");
+  return w.image();
+}
+
+bool write_sorrel_gun_install(const std::filesystem::path& install) {
+  std::error_code ec;
+  std::filesystem::create_directories(install / "main", ec);
+  if (ec) return false;
+  SorrelZoneWriter common;
+  auto fields = common.asset_list(sorrel_gun_asset_entries());
+  write_sorrel_gun_assets(common, fields);
+  return write_sorrel_zone_file(install, "common_mp", common.image()) &&
+         write_sorrel_zone_file(install, "code_post_gfx_mp", sorrel_gun_code_zone()) &&
+         write_sorrel_zone_file(install, "localized_code_post_gfx_mp", sorrel_gun_strings_zone());
+}
+
+}  // namespace testing::tosvik
