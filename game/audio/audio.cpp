@@ -3,6 +3,8 @@
 #include "game/grenmark/sounds.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
+#include "game/sorrelguns/gun_sounds.hpp"
+#include "game/sorrelguns/tables.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +119,14 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
       for (auto& g : *gun) groups.push_back(std::move(g));
     } else {
       eng::log::warn("audio: no Ostvald gun sounds: {}", gun.error().to_string());
+    }
+  }
+  if (const auto* tables = sorrelguns::sorrel_tables_if_built()) {
+    auto gun = sorrelguns::sorrel_gun_sounds(*tables);
+    if (gun) {
+      for (auto& g : *gun) groups.push_back(std::move(g));
+    } else {
+      eng::log::warn("audio: no Sorrel gun sounds: {}", gun.error().to_string());
     }
   }
   if (const auto* tables = grenmark::grenmark_tables()) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -41,7 +42,12 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/grenmark/tables.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/ostvald/gun_sounds.hpp"
 #include "game/ostvald/plugin.hpp"
+#include "game/sorrelguns/gun_sounds.hpp"
+#include "game/sorrelguns/tables.hpp"
 #include "game/net/net_plugin.hpp"
 #include "game/quake/quake.hpp"
 #include "game/session/session.hpp"
@@ -80,9 +86,23 @@ void request_screenshot(eng::World& world, const std::string& path) {
 
 WarmupThreads start_warmup_threads() {
   WarmupThreads warmup;
-  for (int i = 0; i < 3; ++i) {
+  // Each forces one optional game's gun catalogue (and loads its gun sounds
+  // once), so the work is done before a match asks for it. An absent game
+  // costs one failed install search.
+  const std::function<void()> bodies[3] = {
+      [] { grenmark::grenmark_tables(); },
+      [] {
+        if (const auto* catalog = ostvald::ostvald_catalog()) (void)ostvald::ostvald_gun_sounds(*catalog);
+      },
+      [] {
+        if (const auto* tables = sorrelguns::sorrel_tables_if_built()) (void)sorrelguns::sorrel_gun_sounds(*tables);
+      }};
+  for (const auto& body : bodies) {
     try {
-      warmup.threads.emplace_back([] { lower_background_priority(); });
+      warmup.threads.emplace_back([body] {
+        lower_background_priority();
+        body();
+      });
     } catch (const std::system_error&) {
       base::panic("failed to spawn thread");
     }

@@ -21,10 +21,10 @@ struct StartupInputs {
 };
 
 // The three warm-up threads of the game path. Each lowers its own priority
-// (lower_background_priority) and ends; the optional games' gun catalogues
-// they are there to build ahead of time are not part of this build yet. The
-// threads start before the app exists; this resource owns them afterwards,
-// and they are joined when it goes.
+// (lower_background_priority), builds one optional game's gun catalogue
+// ahead of time (Grenmark; Ostvald, then its gun sounds; Sorrel, then its gun
+// sounds) and ends. The threads start before the app exists; this resource
+// owns them afterwards, and they are joined when it goes.
 struct WarmupThreads {
   std::vector<std::jthread> threads;
 };

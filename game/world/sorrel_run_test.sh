@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads the sample Sorrel map from the command line without a display: the
 # map comes through the Sorrel path ("converted Sorrel ...") and every stage
-# line of the load follows in order.
+# line of the load follows in order; the warm-up reads Sorrel's gun tables
+# and gun sounds beside it.
 set -u
 exe=$1
 harnak=$2
@@ -16,7 +17,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" ./
   >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
-  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null && grep -q "gun sound aliases in" out.txt && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -30,4 +31,6 @@ for line in "mounted qzds in " "converted Sorrel mp_gantry: [0-9]* assets (" "lo
   [ "$n" -gt "$at" ] || fail "stage line out of order: $line"
   at=$n
 done
+grep -q "sorrel guns: 2 guns, 1 attachments, 1 camos" out.txt || fail "missing the Sorrel gun tables' line"
+grep -q "sorrel guns: 2 gun sound aliases in " out.txt || fail "missing the Sorrel gun sounds' line"
 echo "sorrel run: ok"

@@ -4,6 +4,7 @@
 
 #include "base/fs.hpp"
 #include "testing/tosvik/asset_writer.hpp"
+#include "testing/tosvik/gun_install.hpp"
 
 namespace testing::tosvik {
 
@@ -102,7 +103,9 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
 
 std::vector<std::uint8_t> sample_sorrel_common_zone() {
   SorrelZoneWriter w;
-  w.asset_list({{kMaterialType}, {kTechniqueType}});
+  std::vector<AssetEntry> entries = {{kMaterialType}, {kTechniqueType}};
+  for (const AssetEntry& e : sorrel_gun_asset_entries()) entries.push_back(e);
+  std::vector<std::uint32_t> fields = w.asset_list(entries);
   MaterialSpec mat;
   mat.name = kSampleSorrelMaterial;
   mat.technique_pointer = kInline;
@@ -115,6 +118,7 @@ std::vector<std::uint8_t> sample_sorrel_common_zone() {
   mat.textures.push_back(colour);
   write_material(w, mat);
   write_technique_set(w, "sorrel_unlit", 1);
+  write_sorrel_gun_assets(w, std::vector<std::uint32_t>(fields.begin() + 2, fields.end()));
   return w.image();
 }
 
@@ -132,6 +136,8 @@ bool write_sample_sorrel_install(const std::filesystem::path& install) {
   std::filesystem::create_directories(install / "main", ec);
   if (ec) return false;
   return write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
+         write_sorrel_zone_file(install, "code_post_gfx_mp", sorrel_gun_code_zone()) &&
+         write_sorrel_zone_file(install, "localized_code_post_gfx_mp", sorrel_gun_strings_zone()) &&
          write_sorrel_zone_file(install, kSampleSorrelMap, sample_sorrel_map_zone());
 }
 
