@@ -20,6 +20,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
@@ -223,7 +224,7 @@ eng::render::CascadeSettings cascades(std::uint32_t count, float max_distance, f
 
 void apply_perf_switches(eng::World& world) {
   struct Local {
-    bool static_models_done = false, clutter_done = false;
+    bool static_models_done = false, clutter_done = false, offscreen_done = false;
   };
   Local& local = world.local<Local>();
   const Without w = world.resource<Without>();
@@ -274,9 +275,40 @@ void apply_perf_switches(eng::World& world) {
       if (light.shadows_enabled) world.get_mut<eng::DirectionalLight>(e)->shadows_enabled = false;
   if (w.ssao)
     for (auto [e] : world.query<>(eng::With<eng::ScreenSpaceAmbientOcclusion>{})) cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
-  if (w.viewmodel)
-    for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::ViewModelCamera>{}))
-      if (cam.is_active) world.get_mut<eng::Camera>(e)->is_active = false;
+  if (w.viewmodel) {
+    std::vector<eng::Entity> mains;
+    for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::MainCamera>{})) mains.push_back(e);
+    for (auto [e, cam] : world.query<const eng::Camera>(eng::With<player::ViewModelCamera>{})) {
+      if (!cam.is_active) continue;
+      world.get_mut<eng::Camera>(e)->is_active = false;
+      // The gun camera's post-processing moves to the main camera, which now
+      // writes the picture itself.
+      if (w.vm_post && mains.size() == 1) {
+        const eng::AutoExposure* ae = world.get<eng::AutoExposure>(e);
+        if (ae) {
+          eng::AutoExposure copy = *ae;
+          eng::Bloom bloom;
+          cmds.insert(mains.front(), std::move(copy), bloom, eng::Tonemapping::AgX, eng::Smaa{eng::SmaaPreset::High});
+        }
+      }
+    }
+  }
+  if (w.offscreen && !local.offscreen_done) {
+    std::vector<eng::Entity> mains, guns;
+    for (auto [e] : world.query<>(eng::With<player::MainCamera, eng::Camera>{})) mains.push_back(e);
+    for (auto [e] : world.query<>(eng::With<player::ViewModelCamera, eng::Camera>{})) guns.push_back(e);
+    glm::uvec2 size{0, 0};
+    for (auto [e, win] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) size = win.size;
+    auto* render = world.try_resource_mut<eng::RenderAssets>();
+    if (mains.size() == 1 && guns.size() == 1 && render && size.x > 0 && size.y > 0) {
+      local.offscreen_done = true;
+      const eng::render::ImageId target = render->add_render_target(size);
+      for (eng::Entity e : {mains.front(), guns.front()})
+        world.get_mut<eng::Camera>(e)->target = eng::RenderTarget::to_image(eng::ImageRef(target));
+      world.insert_resource(eng::UiDefaultTarget{target, size, std::nullopt});
+      spdlog::info("perf: drawing offscreen at {}x{}", size.x, size.y);
+    }
+  }
   if (w.clutter_shadows && !local.clutter_done) {
     if (auto root = named(world, "map clutter")) {
       local.clutter_done = true;

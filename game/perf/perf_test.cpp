@@ -4,11 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/window/window.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/settings/settings.hpp"
+#include "game/state/state.hpp"
 #include "game/perf/present.hpp"
 #include "game/perf/report.hpp"
 #include "game/perf/settings_defaults.hpp"
@@ -259,6 +269,35 @@ TEST(PresentSettings, VariablesOverTheWindow) {
     ::unsetenv("TARNWICK_FRAMELATENCY");
     ::unsetenv("TARNWICK_PRESENT");
   }
+}
+
+// The plugin in a match: timed setting changes reach the store and the
+// window, the held view pins the local pawn.
+TEST(PerfPluginApp, TimedSettingsAndHeldView) {
+  EnvVar setat("TARNWICK_SETAT", "0:r_shadows=low;0:window=800x600;0:window=800 x 600;100:r_ssao=0");
+  EnvVar perf("TARNWICK_PERF", "");
+  EnvVar hold("TARNWICK_HOLDVIEW", "100,200,50,90,10");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.insert_resource(settings::Settings{settings_defaults_map()});
+  app.add_plugin<PerfPlugin>();
+  auto& w = app.world();
+  const eng::Entity win = w.spawn(eng::Window{}, eng::PrimaryWindow{});
+  const eng::Entity pawn = w.spawn(player::LocalPlayer{}, eng::Transform{}, movement::ViewAngles{});
+  app.update();
+  app.update();
+  EXPECT_EQ(*w.resource<settings::Settings>().find("r_shadows"), "low");
+  EXPECT_EQ(*w.resource<settings::Settings>().find("r_ssao"), "1") << "its time has not come";
+  EXPECT_EQ(w.get<eng::Window>(win)->size, glm::uvec2(800, 600));
+  const auto& tf = *w.get<eng::Transform>(pawn);
+  EXPECT_NEAR(tf.translation.x, 2.54f, 1e-5f);
+  EXPECT_NEAR(tf.translation.y, 1.27f, 1e-5f);
+  EXPECT_NEAR(tf.translation.z, -5.08f, 1e-5f);
+  EXPECT_NEAR(w.get<movement::ViewAngles>(pawn)->yaw, 0.0f, 1e-6f);
+  EXPECT_NEAR(w.get<movement::ViewAngles>(pawn)->pitch, 10.0f * 0.017453292f, 1e-6f);
+  EXPECT_TRUE(w.has_resource<Without>());
 }
 
 }  // namespace
