@@ -85,7 +85,7 @@ std::string body_word(const eng::World& world, glm::vec3 origin, glm::vec3 end) 
   if (!hit) return "flesh";
   const auto* box = world.get<const combat::Hitbox>(hit->entity);
   if (!box) return "flesh";
-  return world.is_alive(box->owner) && world.has<combat::Pawn>(box->owner) ? "flesh" : "metal";
+  return world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn) ? "flesh" : "metal";
 }
 }  // namespace
 

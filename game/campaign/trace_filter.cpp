@@ -8,7 +8,7 @@ bool hit_not_on_excluded_pawn(const eng::World& world, std::optional<eng::Entity
   if (!world.is_alive(hit)) return true;
   const combat::Hitbox* box = world.get<combat::Hitbox>(hit);
   if (box == nullptr || !excluded) return true;
-  return box->owner != *excluded;
+  return box->pawn != *excluded;
 }
 
 std::function<bool(eng::Entity)> excluded_pawn_filter(const eng::World& world, std::optional<eng::Entity> excluded) {

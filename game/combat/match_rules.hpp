@@ -1,0 +1,29 @@
+#pragma once
+// The running match's rules that combat reads: its mode number, the hardcore
+// flag and search and destroy's attacking side. The match set-up (and the
+// search-and-destroy mode for the side) sets them; they are process-wide so
+// spawning and the damage rules read them without a world.
+#include <cstdint>
+
+namespace combat {
+
+// Mode numbers: 0 war, 1 free-for-all, 2 domination, 3 search and destroy,
+// 4 headquarters, 5 sabotage, 6 third-person war.
+inline constexpr std::uint8_t kModeFreeForAll = 1;
+inline constexpr std::uint8_t kModeDomination = 2;
+inline constexpr std::uint8_t kModeSearchDestroy = 3;
+inline constexpr std::uint8_t kModeSabotage = 5;
+
+std::uint8_t match_mode();
+void set_match_mode(std::uint8_t mode);
+bool match_hardcore();
+void set_match_hardcore(bool hardcore);
+// 1 makes team 1 the attackers, any other value team 0.
+std::uint8_t sd_attacking_side();
+void set_sd_attacking_side(std::uint8_t side);
+
+// Maximum health now: 100, or 30 in a hardcore match.
+float max_health();
+inline constexpr float max_health_for(bool hardcore) { return hardcore ? 30.0f : 100.0f; }
+
+}  // namespace combat
