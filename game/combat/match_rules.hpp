@@ -1,9 +1,11 @@
 #pragma once
 // The running match's rules that combat reads: its mode number, the hardcore
-// flag and search and destroy's attacking side. The match set-up (and the
+// flag, search and destroy's attacking side, the match's start time and
+// whether the map editor is open. The match set-up (and the
 // search-and-destroy mode for the side) sets them; they are process-wide so
 // spawning and the damage rules read them without a world.
 #include <cstdint>
+#include <optional>
 
 namespace combat {
 
@@ -21,6 +23,15 @@ void set_match_hardcore(bool hardcore);
 // 1 makes team 1 the attackers, any other value team 0.
 std::uint8_t sd_attacking_side();
 void set_sd_attacking_side(std::uint8_t side);
+
+// Start time (match time, seconds) of the running match's state; none
+// while no match state exists. Read for the respawn's grace period.
+std::optional<float> match_start_time();
+void set_match_start_time(std::optional<float> time);
+
+// Whether the map editor is open: the local player takes no damage then.
+bool map_editor_open();
+void set_map_editor_open(bool open);
 
 // Maximum health now: 100, or 30 in a hardcore match.
 float max_health();

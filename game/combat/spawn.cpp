@@ -231,12 +231,22 @@ std::string_view spawn_kind_name(SpawnKind kind) {
 
 std::string_view team_name(Team team) { return team == Team::Allies ? "Allies" : "Axis"; }
 
+namespace {
+// Shortest float text with the exponent written without its plus sign
+// ("3.4028235e38").
+std::string distance_text(float v) {
+  std::string s = base::format_shortest(v);
+  if (auto at = s.find("e+"); at != std::string::npos) s.erase(at + 1, 1);
+  return s;
+}
+}  // namespace
+
 std::string spawn_diagnostic_line(const SpawnDiagnostic& d) {
   const glm::vec3 p = d.point.position / kInch;
   auto whole = [](float v) { return static_cast<long long>(std::lround(v)); };
   return fmt::format("spawn: {} {} {} at [{}, {}, {}] nearest enemy {}u, nearest teammate {}u, seen by {}, used {}x in 10 s{}",
                      d.name, team_name(d.team), spawn_kind_name(d.point.kind), whole(p.x), whole(-p.z), whole(p.y),
-                     base::format_shortest(d.nearest_enemy), base::format_shortest(d.nearest_teammate), d.seen_by,
+                     distance_text(d.nearest_enemy), distance_text(d.nearest_teammate), d.seen_by,
                      d.used, d.grace ? " (grace period)" : "");
 }
 

@@ -114,13 +114,13 @@ TEST(ChooseSpawnPoint, SituationsPickTheRightPoints) {
        {pt(0, 0, K::AlliesStart), pt(10, 0, K::Dm)}, [](SpawnRequest& r) { r.start = true; }, Team::Allies, 1, {10},
        true},
       {"blocked start points give the free war point nearest their centre",
-       {pt(0, 0, K::AlliesStart, 1.0f), pt(4, 0, K::AlliesStart, 2.0f), pt(-30, 0, K::Tdm), pt(5, 0, K::Tdm),
-        pt(6, 0, K::Dm), pt(2, 0, K::Dom)},
+       {pt(0, 0, K::AlliesStart, 1.0f), pt(4, 0, K::AlliesStart, 2.0f), pt(-30, 0, K::Tdm), pt(4.5f, 0, K::Tdm),
+        pt(5.5f, 0, K::Tdm), pt(6, 0, K::Dm), pt(2, 0, K::Dom)},
        [](SpawnRequest& r) {
          r.start = true;
          r.occupied = {{0, 0, 0}, {4, 0, 0}};
        },
-       Team::Allies, 0, {5}, true},
+       Team::Allies, 0, {5.5f}, true},
       {"a team without start points of its kind goes on to the general rule",
        {pt(0, 0, K::AxisStart), pt(10, 0, K::Tdm)}, [](SpawnRequest& r) { r.start = true; }, Team::Allies, 0, {10},
        true},
@@ -135,20 +135,22 @@ TEST(ChooseSpawnPoint, SituationsPickTheRightPoints) {
     if (c.setup) c.setup(r);
     const std::set<float> got = choices(c.points, r);
     for (float x : got) EXPECT_TRUE(c.allowed.contains(x)) << c.what << ": chose x = " << x;
-    if (c.every_allowed_seen) EXPECT_EQ(got, c.allowed) << c.what;
+    if (c.every_allowed_seen) {
+      EXPECT_EQ(got, c.allowed) << c.what;
+    }
   }
 }
 
 TEST(ChooseSpawnPoint, BlockedStartPointsLendTheirYaw) {
   const std::vector<SpawnPoint> points = {pt(-30, 0, SpawnKind::Tdm, 3.0f), pt(0, 0, SpawnKind::AxisStart, 1.25f),
-                                          pt(4, 0, SpawnKind::AxisStart, 2.0f), pt(3, 0, SpawnKind::Dm, 0.5f)};
+                                          pt(4, 0, SpawnKind::AxisStart, 2.0f), pt(2.5f, 0, SpawnKind::Dm, 0.5f)};
   SpawnRequest r = request(Team::Axis, 0);
   r.start = true;
   r.occupied = {{0, 0, 0}, {4, 0, 0}};
   std::mt19937 rng(3);
   const auto p = choose_spawn_point(points, r, rng);
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->position, glm::vec3(3, 0, 0));
+  EXPECT_EQ(p->position, glm::vec3(2.5f, 0, 0));
   EXPECT_EQ(p->kind, SpawnKind::Dm);
   EXPECT_EQ(p->yaw, 1.25f);
 }

@@ -1,0 +1,338 @@
+#include "game/combat/combat.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/default_weapon.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/grenades/live.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/world/records.hpp"
+
+namespace combat {
+namespace {
+
+std::atomic<float> g_last_hostile{std::numeric_limits<float>::lowest()};
+
+float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+struct RecentSpawn {
+  eng::Entity pawn;
+  glm::vec3 position{0.0f};
+  float time = 0.0f;
+  Team team = Team::Allies;
+};
+struct RespawnState {
+  std::vector<RecentSpawn> recent;
+  std::unordered_map<eng::Entity, glm::vec3> last_points;
+};
+
+// Pawns that were dead when spawn marking last ran.
+struct DeadBefore {
+  std::unordered_set<eng::Entity> pawns;
+};
+
+bool clear_line(const eng::physics::SpatialQuery* spatial, glm::vec3 from, glm::vec3 to) {
+  const glm::vec3 d = to - from;
+  const float len = glm::length(d);
+  if (!(len > 0.0f) || spatial == nullptr) return true;
+  eng::physics::Ray ray{from, d / len, len, true};
+  return !spatial->cast_ray(ray, eng::physics::QueryFilter::layers(kPawnSightMask)).has_value();
+}
+
+glm::vec3 world_position(const eng::World& world, eng::Entity e) {
+  const auto* tf = world.get<eng::Transform>(e);
+  return tf ? tf->translation : glm::vec3(0.0f);
+}
+
+void insert_ready(eng::World& world) { world.insert_resource(CombatReady{}); }
+void remove_ready(eng::World& world) {
+  if (world.has_resource<CombatReady>()) world.remove_resource<CombatReady>();
+}
+
+}  // namespace
+
+float last_hostile_damage_time() { return g_last_hostile.load(std::memory_order_relaxed); }
+void set_last_hostile_damage_time(float time) { g_last_hostile.store(time, std::memory_order_relaxed); }
+
+float fall_damage(float inches, float max_health) {
+  if (!(inches > 128.0f)) return 0.0f;
+  return std::min((inches - 128.0f) / 172.0f, 1.0f) * max_health;
+}
+
+float regenerated(float hp, float last_hit, float now, float dt, float max_health) {
+  if (!(hp < max_health) || !(now - last_hit > kRegenDelay)) return hp;
+  if (hp <= kRegenThreshold * max_health) return std::min(hp + 2.0f * max_health * dt, max_health);
+  return max_health;
+}
+
+std::string_view killstreak_display_name(std::string_view weapon) {
+  if (weapon == "sentry_minigun_mp") return "Sentry Gun";
+  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp") return "Helicopter";
+  if (weapon == "artillery_mp") return "Airstrike";
+  if (weapon == "care_package") return "Care Package";
+  return weapon;
+}
+
+std::string kill_feed_line(const std::optional<std::string>& killer, std::string_view weapon, HitLocation location,
+                           std::string_view victim) {
+  if (!killer) return fmt::format("{} died", victim);
+  return fmt::format("{}  [{}{}]  {}", *killer, killstreak_display_name(weapon),
+                     location == HitLocation::Head ? " HS" : "", victim);
+}
+
+void falling_damage(eng::World& world) {
+  const float max = max_health();
+  std::vector<Damage> out;
+  for (const movement::Landed& l : world.read<movement::Landed>())
+    if (l.fall > 128.0f) out.push_back({l.pawn, "falling", std::nullopt, fall_damage(l.fall, max), HitLocation::Legs});
+  for (Damage& d : out) world.send(std::move(d));
+}
+
+void apply_damage(eng::World& world) {
+  std::vector<Damage> messages;
+  for (const Damage& d : world.read<Damage>()) messages.push_back(d);
+  if (messages.empty()) return;
+  const float now = now_secs(world);
+  const std::uint8_t mode = match_mode();
+  const bool hardcore = match_hardcore();
+  const bool editor = map_editor_open();
+  const LastStandHooks* hooks = world.try_resource<LastStandHooks>();
+
+  for (const Damage& d : messages) {
+    if (!world.is_alive(d.victim)) continue;
+    if (editor && world.has<player::LocalPlayer>(d.victim)) continue;
+    std::optional<eng::Entity> attacker = d.attacker;
+    if (attacker && !world.is_alive(*attacker)) attacker.reset();
+    bool friendly = false;
+    if (attacker && *attacker != d.victim) {
+      const Pawn* a = world.get<Pawn>(*attacker);
+      const Pawn* v = world.get<Pawn>(d.victim);
+      friendly = a && v && same_side(*a, *v, mode);
+    }
+    if (friendly && !hardcore) continue;
+    const Health* health = world.get<Health>(d.victim);
+    if (!health || world.has<Dead>(d.victim) || !(health->hp > 0.0f)) continue;
+    std::optional<float> downed_end;
+    if (hooks && hooks->downed_end) downed_end = hooks->downed_end(world, d.victim);
+    if (downed_end && now - (*downed_end - kDownedTime) < kDownedImmunity) continue;
+
+    float scale = 1.0f;
+    if (attacker)
+      if (const DamageScale* s = world.get<DamageScale>(*attacker)) scale = s->value;
+    Health* h = world.get_mut<Health>(d.victim);
+    h->hp -= scale * d.amount;
+    h->last_hit = now;
+    const bool hostile = attacker && !friendly && *attacker != d.victim;
+    if (hostile) set_last_hostile_damage_time(now);
+    if (h->hp > 0.0f) continue;
+
+    if (!downed_end && hooks && hooks->applies && hooks->go_down &&
+        hooks->applies(world, d.victim, d.weapon, d.location)) {
+      h->hp = 1.0f;
+      hooks->go_down(world, d.victim, d.weapon, attacker, now + kDownedTime);
+      continue;
+    }
+    h->hp = 0.0f;
+    std::optional<std::string> killer;
+    const Pawn* attacker_pawn = attacker && *attacker != d.victim ? world.get<Pawn>(*attacker) : nullptr;
+    if (attacker_pawn) killer = attacker_pawn->name;
+
+    if (Pawn* victim = world.get_mut<Pawn>(d.victim)) {
+      victim->deaths += 1;
+      std::string line = kill_feed_line(killer, d.weapon, d.location, victim->name);
+      world.resource_mut<KillFeed>().entries.push_back({std::move(line), now});
+      world.insert(d.victim, Dead{killer, now + respawn_delay(hardcore), false}, movement::Frozen{});
+      world.send(Killed{d.victim, d.weapon, attacker, d.location});
+    }
+    if (hostile && attacker_pawn) world.get_mut<Pawn>(*attacker)->kills += 1;
+  }
+}
+
+void regenerate_health(eng::World& world) {
+  const float now = now_secs(world);
+  const float dt = world.resource<eng::Time>().delta_secs();
+  const float max = max_health();
+  std::vector<std::pair<eng::Entity, float>> writes;
+  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<Dead>{})) {
+    const float hp = regenerated(h.hp, h.last_hit, now, dt, max);
+    if (hp != h.hp) writes.emplace_back(e, hp);
+  }
+  for (auto [e, hp] : writes) world.get_mut<Health>(e)->hp = hp;
+}
+
+void respawn_dead(eng::World& world) {
+  const world::MapInfo* map = world.try_resource<world::MapInfo>();
+  if (!map) return;
+  const float now = now_secs(world);
+  auto& state = world.local<RespawnState>();
+  std::erase_if(state.recent, [&](const RecentSpawn& r) { return !(now - r.time < kRecentSpawnWindow); });
+  const std::optional<float> start_time = match_start_time();
+  const bool grace = start_time && last_hostile_damage_time() < *start_time;
+
+  std::vector<eng::Entity> due;
+  for (auto [e, dead, pawn] : world.query<const Dead, const Pawn>())
+    if (dead.respawn_at <= now) due.push_back(e);
+  if (due.empty()) return;
+
+  const std::uint8_t mode = match_mode();
+  const float max = max_health();
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const SpawnHooks* hooks = world.try_resource<SpawnHooks>();
+  const bool sim = base::env_present("TARNWICK_SIM");
+
+  struct Living {
+    eng::Entity e;
+    Pawn pawn;  // only id and team are read
+    glm::vec3 position;
+    glm::vec3 view;
+  };
+  std::vector<Living> living;
+  for (auto [e, pawn, tf, angles] : world.query<const Pawn, const eng::Transform, const movement::ViewAngles*>(
+           eng::Without<Dead>{})) {
+    const glm::vec3 view = angles ? movement::view_direction(angles->yaw, angles->pitch) : glm::vec3(0, 0, -1);
+    living.push_back({e, Pawn{{}, 0, 0, 0, pawn.id, pawn.team}, tf.translation, view});
+  }
+  std::vector<glm::vec3> grenades;
+  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::GlobalTransform>())
+    grenades.push_back(glm::vec3(tf.matrix[3]));
+
+  for (eng::Entity e : due) {
+    const Pawn* pawn_ptr = world.get<Pawn>(e);
+    if (!pawn_ptr) continue;
+    const Pawn me{pawn_ptr->name, 0, 0, 0, pawn_ptr->id, pawn_ptr->team};
+    SpawnRequest r;
+    r.team = me.team;
+    r.start = grace;
+    r.mode = mode;
+    for (const Living& l : living) {
+      r.occupied.push_back(l.position);
+      if (l.e == e) continue;
+      if (same_side(l.pawn, me, mode)) r.teammates.push_back(l.position);
+      else r.enemies.push_back({l.position, l.view});
+    }
+    for (const RecentSpawn& s : state.recent) {
+      if (world.is_alive(s.pawn))
+        if (const Pawn* other = world.get<Pawn>(s.pawn); other && !same_side(*other, me, mode)) {
+          const float dist = glm::distance(s.position, world_position(world, s.pawn));
+          r.enemy_spawns.push_back({s.position, now - s.time, dist});
+        }
+      if (s.pawn != e && s.team == me.team) r.team_spawns.push_back({s.position, now - s.time});
+    }
+    r.grenades = grenades;
+    if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
+    if (hooks && hooks->flags) r.flags = hooks->flags(world, me.team);
+    if (hooks && hooks->danger) r.danger = [&world, hooks](glm::vec3 p) { return hooks->danger(world, p); };
+    else r.danger = [](glm::vec3) { return 0.0f; };
+    r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
+
+    const std::optional<SpawnPoint> chosen = choose_spawn_point(map->spawn_points, r);
+    const SpawnPlace place = spawn_place(chosen);
+    const glm::vec3 point(place[0], place[1], place[2]);
+    const float yaw = place[3];
+
+    if (sim) {
+      SpawnDiagnostic d;
+      d.name = me.name;
+      d.team = me.team;
+      d.point = chosen.value_or(SpawnPoint{point, yaw, SpawnKind::Tdm});
+      for (const SpawnEnemy& en : r.enemies) {
+        d.nearest_enemy = std::min(d.nearest_enemy, glm::distance(en.position, point) / kInch);
+        if (clear_line(spatial, en.position + glm::vec3(0, 1.27f, 0), point + glm::vec3(0, 1.27f, 0))) ++d.seen_by;
+      }
+      for (glm::vec3 t : r.teammates) d.nearest_teammate = std::min(d.nearest_teammate, glm::distance(t, point) / kInch);
+      for (const RecentSpawn& s : state.recent)
+        if (glm::distance(s.position, point) <= kInch) ++d.used;
+      d.grace = grace;
+      eng::log::info("{}", spawn_diagnostic_line(d));
+    }
+
+    living.push_back({e, Pawn{{}, 0, 0, 0, me.id, me.team}, point, movement::view_direction(yaw, 0.0f)});
+    state.recent.push_back({e, point, now, me.team});
+    state.last_points[e] = point;
+
+    if (eng::Transform* tf = world.get_mut<eng::Transform>(e)) tf->translation = point + glm::vec3(0, kInch, 0);
+    world.insert(e, movement::ViewAngles{yaw, 0.0f}, Health{max, -100.0f}, movement::Mover{}, default_weapon_state());
+    world.commands().remove<Dead, movement::Frozen>(e);
+  }
+}
+
+void mark_spawned(eng::World& world) {
+  const float now = now_secs(world);
+  auto& before = world.local<DeadBefore>();
+  std::vector<eng::Entity> fresh;
+  for (auto [e, pawn] : world.query<const Pawn>(eng::Added<Pawn>{})) fresh.push_back(e);
+  for (eng::Entity e : before.pawns)
+    if (world.is_alive(e) && world.has<Pawn>(e) && !world.has<Dead>(e)) fresh.push_back(e);
+  before.pawns.clear();
+  for (auto [e, dead] : world.query<const Dead>(eng::With<Pawn>{})) before.pawns.insert(e);
+  std::sort(fresh.begin(), fresh.end());
+  fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+  for (eng::Entity e : fresh) world.insert(e, Spawned{world_position(world, e), now});
+}
+
+void pose_hit_locations(eng::World& world) {
+  struct Write {
+    eng::Entity box;
+    eng::Transform local;
+    eng::physics::Pose pose;
+  };
+  std::vector<Write> writes;
+  for (auto [e, mover, children, tf] : world.query<const movement::Mover, const eng::Children, const eng::Transform>()) {
+    // The pawn's world matrix as the movement left it this tick, so the hit
+    // locations' colliders are current before anything shoots.
+    glm::mat4 pawn_world = tf.to_matrix();
+    if (const auto* parent = world.get<eng::ChildOf>(e))
+      if (const auto* pg = world.get<eng::GlobalTransform>(parent->parent)) pawn_world = pg->matrix * pawn_world;
+    for (eng::Entity c : children.list) {
+      const Hitbox* box = world.get<Hitbox>(c);
+      const eng::Transform* ctf = world.get<eng::Transform>(c);
+      if (!box || !ctf) continue;
+      eng::Transform local = hitbox_pose(box->location, mover.stance, mover.lean);
+      local.scale = ctf->scale;
+      writes.push_back({c, local, eng::physics::pose_of_matrix(pawn_world * local.to_matrix())});
+    }
+  }
+  auto* spatial = world.try_resource_mut<eng::physics::SpatialQuery>();
+  for (const Write& w : writes) {
+    world.set_if_changed(w.box, w.local);
+    if (!world.has<eng::physics::Collider>(w.box)) continue;
+    world.set_if_changed(w.box, eng::physics::Position{w.pose.position});
+    world.set_if_changed(w.box, eng::physics::Rotation{w.pose.rotation});
+    if (spatial && spatial->world().contains(w.box)) spatial->world().set_pose(w.box, w.pose);
+  }
+}
+
+void CombatPlugin::build(eng::App& app) {
+  app.add_message<Damage>();
+  app.add_message<Killed>();
+  app.add_message<movement::Landed>();
+  if (!app.world().has_resource<KillFeed>()) app.init_resource<KillFeed>();
+  app.add_systems(eng::OnEnter(GameState::InGame), insert_ready).in_set(MatchStartSet::Content);
+  app.add_systems(eng::OnExit(GameState::InGame), remove_ready);
+  app.add_systems(eng::Update,
+                  {falling_damage, apply_damage, regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
+      .chain()
+      .in_set(CombatSet::Chain)
+      .after(movement::MovementSet::Move);
+}
+
+}  // namespace combat

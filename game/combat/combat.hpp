@@ -1,0 +1,126 @@
+#pragma once
+// Damage, death and respawn: damage requests become health changes, deaths,
+// kill credit and kill-feed lines; health regenerates; dead pawns come back
+// at a chosen spawn point; fresh spawns are marked and every pawn's hit
+// locations are posed for its stance and lean.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/combat/spawn.hpp"
+
+namespace combat {
+
+// A damage request (message).
+struct Damage {
+  eng::Entity victim;
+  std::string weapon;  // weapon name or a cause ("falling")
+  std::optional<eng::Entity> attacker;
+  float amount = 0.0f;  // before the attacker's scale
+  HitLocation location = HitLocation::Torso;
+};
+
+// A pawn was killed (message).
+struct Killed {
+  eng::Entity victim;
+  std::string weapon;
+  std::optional<eng::Entity> attacker;
+  HitLocation location = HitLocation::Torso;
+};
+
+// All damage this pawn deals is multiplied by `value` (set with its loadout).
+struct DamageScale {
+  float value = 1.0f;
+};
+
+struct KillFeedEntry {
+  std::string text;
+  float time = 0.0f;  // match time it was added
+  friend bool operator==(const KillFeedEntry&, const KillFeedEntry&) = default;
+};
+// Resource; combat only appends.
+struct KillFeed {
+  std::vector<KillFeedEntry> entries;
+};
+
+// Where and when the pawn last entered play.
+struct Spawned {
+  glm::vec3 at{0.0f};
+  float time = 0.0f;
+  friend bool operator==(const Spawned&, const Spawned&) = default;
+};
+
+// Inserted on entering a match, once combat is ready for pawns.
+struct CombatReady {};
+
+// What the last-stand perk lends the damage system (resource, optional;
+// filled by the perk's code). Without it nobody goes down.
+struct LastStandHooks {
+  // Whether this hit puts the victim down instead of killing it.
+  std::function<bool(const eng::World&, eng::Entity victim, std::string_view weapon, HitLocation)> applies;
+  // The end time of the victim's downed state, when it is down.
+  std::function<std::optional<float>(const eng::World&, eng::Entity victim)> downed_end;
+  // Puts the victim down until `end`.
+  std::function<void(eng::World&, eng::Entity victim, std::string_view weapon, std::optional<eng::Entity> attacker,
+                     float end)>
+      go_down;
+};
+
+// What other subsystems add to a respawn's request (resource, optional):
+// the airstrike danger at a point and the domination flags for a team.
+struct SpawnHooks {
+  std::function<float(const eng::World&, glm::vec3)> danger;
+  std::function<std::vector<SpawnFlag>(const eng::World&, Team)> flags;
+};
+
+// The combat chain's set in the update schedule (after the movement); the
+// fire system runs after it so shots meet hit locations posed this tick.
+enum class CombatSet : std::uint8_t { Chain };
+
+inline constexpr float kRegenDelay = 5.0f;
+inline constexpr float kRegenThreshold = 0.55f;
+inline constexpr float kDownedImmunity = 0.5f;
+inline constexpr float kDownedTime = 10.0f;
+inline constexpr float kRecentSpawnWindow = 10.0f;
+inline constexpr std::uint32_t kPawnSightMask = 0x2;  // the world's static geometry
+
+// Damage of a fall of `inches`: nothing up to 128, the full maximum from 300.
+float fall_damage(float inches, float max_health);
+// Health after one regeneration step.
+float regenerated(float hp, float last_hit, float now, float dt, float max_health);
+// Respawn delay: 2 s, 10 s in hardcore.
+constexpr float respawn_delay(bool hardcore) { return hardcore ? 10.0f : 2.0f; }
+// The kill-feed line; no killer gives "<victim> died".
+std::string kill_feed_line(const std::optional<std::string>& killer, std::string_view weapon, HitLocation location,
+                           std::string_view victim);
+// The name a kill-streak weapon shows in the kill feed; others unchanged.
+std::string_view killstreak_display_name(std::string_view weapon);
+
+// Match time of the last hostile damage (process-wide; lowest float before any).
+float last_hostile_damage_time();
+void set_last_hostile_damage_time(float time);
+
+// The combat chain's systems, in their order.
+void falling_damage(eng::World& world);
+void apply_damage(eng::World& world);
+void regenerate_health(eng::World& world);
+void respawn_dead(eng::World& world);
+void mark_spawned(eng::World& world);
+void pose_hit_locations(eng::World& world);
+
+struct CombatPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace combat

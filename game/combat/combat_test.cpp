@@ -1,0 +1,330 @@
+#include "game/combat/combat.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/state.hpp"
+#include "game/world/records.hpp"
+
+namespace combat {
+namespace {
+
+using K = SpawnKind;
+
+struct Rules {
+  Rules(std::uint8_t mode, bool hardcore) {
+    set_match_mode(mode);
+    set_match_hardcore(hardcore);
+    set_match_start_time(std::nullopt);
+    set_last_hostile_damage_time(std::numeric_limits<float>::lowest());
+  }
+  ~Rules() {
+    set_match_mode(0);
+    set_match_hardcore(false);
+    set_match_start_time(std::nullopt);
+    set_map_editor_open(false);
+  }
+};
+
+struct Seen {
+  std::vector<Killed> killed;
+};
+void collect_kills(eng::World& world) {
+  std::vector<Killed> got;
+  for (const Killed& k : world.read<Killed>()) got.push_back(k);
+  auto& seen = world.resource_mut<Seen>().killed;
+  seen.insert(seen.end(), got.begin(), got.end());
+}
+
+// A match in a small world: 125 ms frames (exact in binary), the map's spawn points.
+struct Match {
+  eng::App app;
+  explicit Match(std::vector<SpawnPoint> points) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<CombatPlugin>();
+    app.init_resource<Seen>();
+    app.add_systems(eng::Last, collect_kills);
+    app.insert_resource(world::MapInfo{std::move(points)});
+  }
+  eng::World& world() { return app.world(); }
+  eng::Entity pawn(std::string name, Team team, glm::vec3 at, float yaw = 0.0f) {
+    eng::Commands c = world().commands();
+    eng::Entity e = spawn_pawn(c, name, team, {at.x, at.y, at.z, yaw});
+    world().apply_commands();
+    return e;
+  }
+  float now() { return world().resource<eng::Time>().elapsed_secs(); }
+  void frame() { app.update(); }
+  void until(float t) {
+    while (now() + 1e-4f < t) frame();
+  }
+  void damage(eng::Entity victim, std::optional<eng::Entity> attacker, float amount, std::string weapon = "m16_mp",
+              HitLocation at = HitLocation::Torso) {
+    world().send(Damage{victim, std::move(weapon), attacker, amount, at});
+  }
+  const Health& health(eng::Entity e) { return *world().get<Health>(e); }
+  glm::vec3 where(eng::Entity e) { return world().get<eng::Transform>(e)->translation; }
+  std::vector<std::string> feed() {
+    std::vector<std::string> out;
+    for (const KillFeedEntry& k : world().resource<KillFeed>().entries) out.push_back(k.text);
+    return out;
+  }
+};
+
+SpawnPoint pt(float x, float z, K kind, float yaw = 0.0f) { return {{x, 0.0f, z}, yaw, kind}; }
+
+TEST(Combat, FallDamageAndRegenerationFollowTheirCurves) {
+  struct Fall {
+    float inches, max, damage;
+  };
+  for (const Fall& f : {Fall{128, 100, 0}, Fall{200, 100, 72.0f / 172 * 100}, Fall{300, 100, 100}, Fall{400, 100, 100},
+                        Fall{400, 30, 30}, Fall{0, 100, 0}})
+    EXPECT_NEAR(fall_damage(f.inches, f.max), f.damage, 1e-3f) << f.inches;
+  struct Regen {
+    float hp, last_hit, now, dt, want;
+  };
+  const Regen cases[] = {
+      {60, 0, 5.01f, 0.1f, 100},   // above 55 %: fills at once after 5 s
+      {60, 0, 5.0f, 0.1f, 60},     // not yet 5 s
+      {50, 0, 6, 0.01f, 52},       // below: 200 per second
+      {54, 0, 6, 0.01f, 56},       // crossing 55 % this step
+      {56, 0, 6, 0.01f, 100},      // then full
+      {100, 0, 9, 0.1f, 100},
+      {29, -100, 0, 1.0f, 30},     // capped at the maximum (hardcore)
+  };
+  for (const Regen& r : cases)
+    EXPECT_NEAR(regenerated(r.hp, r.last_hit, r.now, r.dt, r.want == 30 ? 30.0f : 100.0f), r.want, 1e-3f) << r.hp;
+}
+
+TEST(Combat, KillFeedLines) {
+  EXPECT_EQ(kill_feed_line("Ada", "m16_mp", HitLocation::Head, "Bo"), "Ada  [m16_mp HS]  Bo");
+  EXPECT_EQ(kill_feed_line("Ada", "artillery_mp", HitLocation::Torso, "Bo"), "Ada  [Airstrike]  Bo");
+  EXPECT_EQ(kill_feed_line("Ada", "hind_ffar_mp", HitLocation::Legs, "Bo"), "Ada  [Helicopter]  Bo");
+  EXPECT_EQ(kill_feed_line(std::nullopt, "falling", HitLocation::Legs, "Bo"), "Bo died");
+}
+
+TEST(Combat, DamageRulesByModeAndHardcore) {
+  struct Case {
+    std::string what;
+    std::uint8_t mode;
+    bool hardcore;
+    bool teammate;       // attacker on the victim's team
+    bool self;           // the victim shoots itself
+    float amount;
+    float hp;            // victim's health after
+    bool dies;
+    std::uint32_t kills; // attacker's kills after
+    std::string line;    // kill-feed line, empty for none
+  };
+  const std::vector<Case> cases = {
+      {"enemy hit", 0, false, false, false, 40, 60, false, 0, ""},
+      {"enemy kill", 0, false, false, false, 150, 0, true, 1, "Ada  [m16_mp]  Bo"},
+      {"teammate's bullet does nothing", 0, false, true, false, 150, 100, false, 0, ""},
+      {"hardcore teammate kills without credit", 0, true, true, false, 40, 0, true, 0, "Ada  [m16_mp]  Bo"},
+      {"free-for-all: the same team is no friend", 1, false, true, false, 150, 0, true, 1, "Ada  [m16_mp]  Bo"},
+      {"own grenade: no killer, no credit", 0, false, false, true, 150, 0, true, 0, "Bo died"},
+  };
+  for (const Case& c : cases) {
+    Rules rules(c.mode, c.hardcore);
+    Match m({pt(50, 0, K::Tdm)});
+    const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+    const eng::Entity ada = m.pawn("Ada", c.teammate ? Team::Allies : Team::Axis, {10, 0, 0});
+    m.frame();
+    m.damage(bo, c.self ? bo : ada, c.amount);
+    m.frame();
+    EXPECT_NEAR(m.health(bo).hp, c.hp, 1e-4f) << c.what;
+    EXPECT_EQ(m.world().has<Dead>(bo), c.dies) << c.what;
+    EXPECT_EQ(m.world().has<movement::Frozen>(bo), c.dies) << c.what;
+    EXPECT_EQ(m.world().get<Pawn>(bo)->deaths, c.dies ? 1u : 0u) << c.what;
+    EXPECT_EQ(m.world().get<Pawn>(ada)->kills, c.kills) << c.what;
+    EXPECT_EQ(m.feed(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line}) << c.what;
+    EXPECT_EQ(m.world().resource<Seen>().killed.size(), c.dies ? 1u : 0u) << c.what;
+    if (c.dies) {
+      const Dead& dead = *m.world().get<Dead>(bo);
+      EXPECT_EQ(dead.killer.has_value(), !c.self) << c.what;
+      EXPECT_EQ(dead.respawn_at, m.now() + (c.hardcore ? 10 : 2)) << c.what;
+    }
+  }
+}
+
+TEST(Combat, ScaleFallsAndTheMapEditor) {
+  Rules rules(0, false);
+  Match m({pt(50, 0, K::Tdm)});
+  const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+  const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
+  m.world().insert(ada, DamageScale{1.5f});
+  m.world().insert(bo, player::LocalPlayer{});
+  m.frame();
+  m.damage(bo, ada, 20);
+  m.frame();
+  EXPECT_NEAR(m.health(bo).hp, 70, 1e-4f);
+  EXPECT_EQ(m.health(bo).last_hit, m.now());
+  set_map_editor_open(true);
+  m.damage(bo, ada, 20);
+  m.frame();
+  EXPECT_NEAR(m.health(bo).hp, 70, 1e-4f);
+  set_map_editor_open(false);
+  m.world().send(movement::Landed{bo, 400.0f});
+  m.frame();
+  EXPECT_TRUE(m.world().has<Dead>(bo));
+  EXPECT_EQ(m.feed(), std::vector<std::string>{"Bo died"});
+  EXPECT_EQ(m.world().get<Pawn>(ada)->kills, 0u);
+}
+
+TEST(Combat, DeadPawnsRespawnAtAChosenPoint) {
+  struct Case {
+    std::string what;
+    std::vector<SpawnPoint> points;
+    bool hardcore;
+    glm::vec3 enemy;       // a living enemy
+    bool wall;             // a wall hides the point (-20, 0, 20) from the enemy
+    glm::vec3 want;        // the respawn point
+    float want_yaw;
+  };
+  const std::vector<Case> cases = {
+      {"far from the enemy", {pt(-40, 0, K::Tdm, 0.5f), pt(30, 0, K::Tdm, 1.0f)}, false, {40, 0, 0}, false,
+       {-40, 0, 0}, 0.5f},
+      {"hardcore waits ten seconds", {pt(-40, 0, K::Tdm, 0.5f), pt(30, 0, K::Tdm, 1.0f)}, true, {40, 0, 0}, false,
+       {-40, 0, 0}, 0.5f},
+      {"an unseen point beats a farther watched one",
+       {pt(-40, 0, K::Tdm, 0.5f), pt(-20, 20, K::Tdm, 1.5f)}, false, {40, 0, 0}, true, {-20, 0, 20}, 1.5f},
+      {"a point taken by the enemy is skipped", {pt(40, 0, K::Tdm), pt(-5, 0, K::Tdm, 2.0f)}, false, {40, 0, 0},
+       false, {-5, 0, 0}, 2.0f},
+      {"no war points: deathmatch points", {pt(-30, 0, K::Dm, 0.25f), pt(10, 0, K::AxisStart)}, false, {40, 0, 0},
+       false, {-30, 0, 0}, 0.25f},
+      {"no spawn points at all: the map's origin", {}, false, {40, 0, 0}, false, {0, 0, 0}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Rules rules(0, c.hardcore);
+    Match m(c.points);
+    if (c.wall)
+      m.world().spawn(eng::Transform::from_xyz(0, 1, 13),
+                      eng::physics::Collider{eng::physics::Shape::box({0.5f, 3, 5})},
+                      eng::physics::CollisionLayers{0x2, 0});
+    const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
+    m.pawn("Ada", Team::Axis, c.enemy);
+    m.until(11.875f);
+    m.damage(bo, std::nullopt, 500, "falling", HitLocation::Legs);
+    m.frame();  // killed at 12.0
+    ASSERT_TRUE(m.world().has<Dead>(bo)) << c.what;
+    m.until(12.0f + (c.hardcore ? 10 : 2) - 0.125f);
+    EXPECT_TRUE(m.world().has<Dead>(bo)) << c.what;
+    m.frame();
+    EXPECT_FALSE(m.world().has<Dead>(bo)) << c.what;
+    EXPECT_FALSE(m.world().has<movement::Frozen>(bo)) << c.what;
+    const glm::vec3 at = m.where(bo);
+    EXPECT_NEAR(glm::distance(at, c.want + glm::vec3(0, kInch, 0)), 0.0f, 1e-4f) << c.what << " at " << at.x;
+    EXPECT_EQ(m.world().get<movement::ViewAngles>(bo)->yaw, c.want_yaw) << c.what;
+    EXPECT_EQ(m.health(bo), (Health{c.hardcore ? 30.0f : 100.0f, -100.0f})) << c.what;
+    const Spawned* spawned = m.world().get<Spawned>(bo);
+    ASSERT_NE(spawned, nullptr) << c.what;
+    EXPECT_NEAR(spawned->time, m.now(), 1e-4f) << c.what;
+    EXPECT_EQ(spawned->at, at) << c.what;
+  }
+}
+
+TEST(Combat, PawnsDyingTogetherRespawnApart) {
+  Rules rules(0, false);
+  Match m({pt(-40, 0, K::Tdm), pt(-41, 0, K::Tdm), pt(30, 0, K::Tdm)});
+  const eng::Entity a = m.pawn("A", Team::Allies, {0, 0, 0});
+  const eng::Entity b = m.pawn("B", Team::Allies, {0, 0, 4});
+  m.pawn("Enemy", Team::Axis, {60, 0, 0});
+  m.frame();
+  m.damage(a, std::nullopt, 500, "falling");
+  m.damage(b, std::nullopt, 500, "falling");
+  m.until(2.2f);
+  ASSERT_FALSE(m.world().has<Dead>(a));
+  ASSERT_FALSE(m.world().has<Dead>(b));
+  // The second sees the first at its new point: the two never share one.
+  EXPECT_GT(glm::distance(m.where(a), m.where(b)), 0.5f);
+}
+
+TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
+  Rules rules(0, false);
+  set_match_start_time(0.0f);
+  Match m({pt(-40, 0, K::Tdm), pt(20, 0, K::AlliesStart, 0.75f)});
+  const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
+  const eng::Entity ada = m.pawn("Ada", Team::Axis, {40, 0, 0});
+  m.frame();
+  m.damage(bo, std::nullopt, 500, "falling");
+  m.until(2.3f);
+  EXPECT_NEAR(m.where(bo).x, 20.0f, 1e-4f);  // still the grace period
+  m.damage(bo, ada, 500);
+  m.until(4.6f);
+  EXPECT_NEAR(m.where(bo).x, -40.0f, 1e-4f);  // hostile damage ended it
+}
+
+TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
+  Rules rules(0, false);
+  Match m({pt(-40, 0, K::Tdm)});
+  struct Down {
+    std::optional<float> end;
+  };
+  m.world().init_resource<Down>();
+  LastStandHooks hooks;
+  hooks.applies = [](const eng::World&, eng::Entity, std::string_view weapon, HitLocation at) {
+    return weapon == "m16_mp" && at != HitLocation::Head;
+  };
+  hooks.downed_end = [](const eng::World& w, eng::Entity) { return w.resource<Down>().end; };
+  hooks.go_down = [](eng::World& w, eng::Entity, std::string_view, std::optional<eng::Entity>, float end) {
+    w.resource_mut<Down>().end = end;
+  };
+  m.world().insert_resource(std::move(hooks));
+  const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+  const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
+  m.frame();
+  m.damage(bo, ada, 150);
+  m.frame();
+  EXPECT_EQ(m.health(bo).hp, 1.0f);
+  EXPECT_FALSE(m.world().has<Dead>(bo));
+  ASSERT_TRUE(m.world().resource<Down>().end);
+  const float down = m.now();
+  EXPECT_EQ(*m.world().resource<Down>().end, down + 10);
+  m.damage(bo, ada, 150);  // 0.125 s after going down
+  m.frame();
+  EXPECT_FALSE(m.world().has<Dead>(bo));
+  m.until(down + 0.5f);
+  m.damage(bo, ada, 150);
+  m.frame();
+  EXPECT_TRUE(m.world().has<Dead>(bo));
+}
+
+TEST(Combat, HitLocationCollidersAreCurrentInTheTickThePawnMoved) {
+  Rules rules(0, false);
+  Match m({pt(-40, 0, K::Tdm)});
+  const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
+  m.frame();
+  m.frame();
+  // The pawn crouches and moves 5 m in this tick; the shot in the same tick
+  // must meet its head there, not where the last frame left it.
+  m.world().get_mut<eng::Transform>(bo)->translation = {5, kInch, 0};
+  m.world().get_mut<movement::Mover>(bo)->stance = 1;
+  m.world().run_system(pose_hit_locations);
+  const auto& spatial = m.world().resource<eng::physics::SpatialQuery>();
+  const float head_y = kInch + 45 * kInch;
+  const auto hit = spatial.cast_ray({{5, head_y, 5}, {0, 0, -1}, 10}, eng::physics::QueryFilter::layers(kHitboxLayer));
+  ASSERT_TRUE(hit);
+  const Hitbox* box = m.world().get<Hitbox>(hit->entity);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->pawn, bo);
+  EXPECT_EQ(box->location, HitLocation::Head);
+  EXPECT_FALSE(spatial.cast_ray({{0, 65 * kInch, 5}, {0, 0, -1}, 10}, eng::physics::QueryFilter::layers(kHitboxLayer)));
+}
+
+}  // namespace
+}  // namespace combat
