@@ -1,0 +1,48 @@
+#include "base/env.hpp"
+#include "engine/core/state.hpp"
+#include "game/combat/combat.hpp"
+#include "game/explosives/exploded.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/input_set.hpp"
+#include "game/state/game_state.hpp"
+#include "game/world/world.hpp"
+
+namespace grenades {
+
+void GrenadesPlugin::build(eng::App& app) {
+  app.init_resource<GrenadeDefs>();
+  app.init_resource<Pending>();
+  app.init_resource<LastView>();
+  app.add_message<WentOff>();
+  app.add_message<combat::Damage>();
+  app.add_message<explosives::Exploded>();
+  app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, grenade_keys).in_set(player::InputSet::Read).run_if(in_game);
+  app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades})
+      .chain()
+      .in_set(GrenadeSet::Throw)
+      .after(player::InputSet::Read)
+      .after(combat::CombatSet::Chain)
+      .run_if(in_game);
+  app.add_systems(eng::Update, {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades,
+                                expire_grenade_effects})
+      .chain()
+      .in_set(GrenadeSet::Chain)
+      .after(GrenadeSet::Throw)
+      .run_if(in_game);
+  app.add_systems(eng::Update, stun_slowdown)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+  app.add_systems(eng::Update, record_last_view).after(GrenadeSet::Chain).run_if(in_game);
+  if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
+    app.insert_resource(GrenadeTest{*folder});
+    app.add_systems(eng::Update, grenade_test).before(GrenadeSet::Throw).after(player::InputSet::Read).run_if(in_game);
+  }
+}
+
+}  // namespace grenades
