@@ -15,7 +15,7 @@ struct Exploded {
   eng::Entity attacker{};
   glm::vec3 position{0.0f};  // metres
   float radius = 0.0f;       // inches
-  float inner_damage = 0.0f;
+  float inner_damage = 0.0f;  // with the attacker's explosive-damage multiplier
   float outer_damage = 0.0f;
 };
 

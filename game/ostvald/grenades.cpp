@@ -29,21 +29,21 @@ std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_gr
   const ulkor::WeaponFile* g = ostvald_weapon_def_by_name(catalog, alt);
   if (!g) return std::nullopt;
   explosives::ExplosiveDef d = templ;
-  d.projectile_model = prefixed(*g, "projectileModel");
+  d.model = prefixed(*g, "projectileModel");
   if (std::string icon = prefixed(*g, "killIcon"); !icon.empty()) d.kill_icon = std::move(icon);
-  d.label = "Rifle Grenade";
-  d.projectile_speed = number(*g, "projectileSpeed");
-  d.projectile_speed_up = number(*g, "projectileSpeedUp");
-  d.projectile_speed_forward = number(*g, "projectileSpeedForward");
+  d.display_name = "Rifle Grenade";
+  d.speed = number(*g, "projectileSpeed");
+  d.speed_up = number(*g, "projectileSpeedUp");
+  d.speed_forward = number(*g, "projectileSpeedForward");
   d.fire_delay = number(*g, "fireDelay");
-  d.projectile_activate_dist = number(*g, "projectileActivateDist");
-  d.damage = number(*g, "damage");
-  d.explosion_radius = number(*g, "explosionRadius");
-  d.explosion_inner_damage = number(*g, "explosionInnerDamage");
-  d.explosion_outer_damage = number(*g, "explosionOuterDamage");
-  d.projectile_lifetime = 10.0f;
-  d.damage_cone_angle = 180.0f;
-  d.kind = 1;
+  d.activate_distance = number(*g, "projectileActivateDist");
+  d.impact_damage = number(*g, "damage");
+  d.radius = number(*g, "explosionRadius");
+  d.inner_damage = number(*g, "explosionInnerDamage");
+  d.outer_damage = number(*g, "explosionOuterDamage");
+  d.lifetime = 10.0f;
+  d.cone_angle = 180.0f;
+  d.kind = explosives::ExplosiveKind::Launched;
   return std::pair("ulkor_" + alt, std::move(d));
 }
 

@@ -92,7 +92,7 @@ TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {
   explosives::ExplosiveDef gl;
   gl.kill_icon = "hud_icon_m203";
   gl.trail_effect = "smoke";
-  gl.label = "M203";
+  gl.display_name = "M203";
   defs.defs["other"] = gl;
   EXPECT_FALSE(ostvald::add_rifle_grenades(cat, defs));  // no "gl_m16_mp"
   defs.defs["gl_m16_mp"] = gl;
@@ -100,16 +100,16 @@ TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {
   EXPECT_EQ(ostvald::add_rifle_grenades(cat, defs), 1u);
   ASSERT_TRUE(defs.defs.contains("ulkor_Sample_GL_mp"));
   const auto& g = defs.defs.at("ulkor_Sample_GL_mp");
-  EXPECT_EQ(g.label, "Rifle Grenade");
-  EXPECT_EQ(g.projectile_model, "ulkor/projectile_sample");
+  EXPECT_EQ(g.display_name, "Rifle Grenade");
+  EXPECT_EQ(g.model, "ulkor/projectile_sample");
   EXPECT_EQ(g.kill_icon, "hud_icon_m203");  // the grenade names none
   EXPECT_EQ(g.trail_effect, "smoke");
-  EXPECT_FLOAT_EQ(g.projectile_speed, 1500.0f);
+  EXPECT_FLOAT_EQ(g.speed, 1500.0f);
   EXPECT_FLOAT_EQ(g.fire_delay, 0.5f);
-  EXPECT_FLOAT_EQ(g.explosion_inner_damage, 0.0f);
-  EXPECT_FLOAT_EQ(g.projectile_lifetime, 10.0f);
-  EXPECT_FLOAT_EQ(g.damage_cone_angle, 180.0f);
-  EXPECT_EQ(g.kind, 1);
+  EXPECT_FLOAT_EQ(g.inner_damage, 0.0f);
+  EXPECT_FLOAT_EQ(g.lifetime, 10.0f);
+  EXPECT_FLOAT_EQ(g.cone_angle, 180.0f);
+  EXPECT_EQ(g.kind, explosives::ExplosiveKind::Launched);
 }
 
 TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {

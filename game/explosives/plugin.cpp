@@ -1,0 +1,33 @@
+#include "base/env.hpp"
+#include "engine/core/state.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/world/world.hpp"
+
+namespace explosives {
+
+void ExplosivesPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<ExplosiveDefs>()) app.init_resource<ExplosiveDefs>();
+  app.init_resource<Blasts>();
+  app.add_message<Launch>();
+  app.add_message<Exploded>();
+  app.add_message<weapons::ShotFired>();
+  app.add_systems(eng::OnEnter(GameState::InGame), load_explosive_defs)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::Update, {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores,
+                                apply_blasts})
+      .chain()
+      .in_set(ExplosiveSet::Chain)
+      .after(grenades::GrenadeSet::Throw)
+      .run_if(eng::in_state(GameState::InGame));
+  if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
+    app.insert_resource(EquipTest{*folder, true});
+    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update);
+  }
+}
+
+}  // namespace explosives
