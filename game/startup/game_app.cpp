@@ -10,6 +10,10 @@
 
 #include "base/env.hpp"
 #include "game/autoshot/autoshot.hpp"
+#include "game/combat/combat.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/target_practice/target_practice.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -189,6 +193,10 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();
   app.add_plugin<movement::MovementPlugin>();
+  app.add_plugin<combat::CombatPlugin>();
+  app.add_plugin<grenades::GrenadesPlugin>();
+  app.add_plugin<explosives::ExplosivesPlugin>();
+  app.add_plugin<target_practice::TargetPracticePlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world

@@ -1,0 +1,211 @@
+#include "game/target_practice/target_practice.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tune/store.hpp"
+
+namespace target_practice {
+namespace {
+
+constexpr std::uint32_t kWorldMask = 0x2;
+constexpr float kInch = 0.0254f;
+
+std::atomic<HeldStreaksAccess> g_streaks{nullptr};
+std::atomic<bool> g_spawned{false};
+
+std::vector<float> env_distances() {
+  auto text = base::env_text("TARNWICK_TARGETS");
+  return text ? parse_distances(*text) : std::vector<float>{};
+}
+
+std::optional<eng::Entity> only_local_player(const eng::World& world) {
+  std::optional<eng::Entity> found;
+  int n = 0;
+  for (auto [e, local] : world.query<const player::LocalPlayer>()) {
+    found = e;
+    ++n;
+  }
+  if (n != 1) return std::nullopt;
+  return found;
+}
+
+float free_length(const eng::physics::SpatialQuery* spatial, glm::vec3 from, glm::vec3 dir, float limit) {
+  if (!spatial) return limit;
+  auto hit = spatial->cast_ray({from, dir, limit, true}, eng::physics::QueryFilter::layers(kWorldMask));
+  return hit ? hit->distance : limit;
+}
+
+void spawn_targets(eng::World& world) {
+  if (g_spawned.load() || !world.has_resource<combat::CombatReady>()) return;
+  const auto player = only_local_player(world);
+  if (!player) return;
+  for ([[maybe_unused]] auto [e, t] : world.query<const Target>()) return;
+  const combat::Pawn* pawn = world.get<combat::Pawn>(*player);
+  const eng::Transform* tf = world.get<eng::Transform>(*player);
+  if (!pawn || !tf) return;
+  const auto team = static_cast<combat::Team>(static_cast<std::uint8_t>(pawn->team) ^ 1);
+  const glm::vec3 at = tf->translation;
+  eng::Commands commands = world.commands();
+  const std::vector<float> distances = env_distances();
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    const eng::Entity t = combat::spawn_pawn(commands, fmt::format("Target {}", i + 1), team, {at.x, at.y, at.z, 0});
+    commands.insert(t, Target{std::nullopt, distances[i], false}, movement::Frozen{});
+  }
+  const eng::Entity buddy = combat::spawn_pawn(commands, "Buddy", pawn->team, {at.x, at.y, at.z, 0});
+  commands.insert(buddy, Target{std::nullopt, 0.0f, true}, movement::Frozen{});
+  g_spawned.store(true);
+}
+
+void place_targets(eng::World& world) {
+  bool unplaced = false;
+  float farthest = 1.0f;
+  std::vector<eng::Entity> rows, buddies;
+  for (auto [e, t] : world.query<const Target>()) {
+    if (!t.spot) unplaced = true;
+    farthest = std::max(farthest, t.distance);
+    (t.buddy ? buddies : rows).push_back(e);
+  }
+  if (!unplaced) return;
+  const auto player = only_local_player(world);
+  if (!player) return;
+  const eng::Transform* ptf = world.get<eng::Transform>(*player);
+  const movement::Mover* mover = world.get<movement::Mover>(*player);
+  const movement::ViewAngles* view = world.get<movement::ViewAngles>(*player);
+  if (!ptf || !mover || !view) return;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const glm::vec3 feet = ptf->translation;
+  const glm::vec3 eye = feet + glm::vec3(0, mover->eye_height, 0);
+  const float limit = farthest + 1.0f;
+  const auto [yaw, open] = most_open_yaw(
+      view->yaw, [&](float y) { return free_length(spatial, eye, movement::yaw_forward(y), limit); });
+  world.get_mut<movement::ViewAngles>(*player)->yaw = yaw;
+  world.get_mut<movement::ViewAngles>(*player)->pitch = 0.0f;
+  const glm::vec3 f = movement::yaw_forward(yaw);
+  const glm::vec3 r = movement::yaw_right(yaw);
+
+  auto ground = [&](glm::vec3 p) {
+    if (!spatial) return p;
+    auto hit = spatial->cast_ray({p + glm::vec3(0, 1.524f, 0), {0, -1, 0}, 10.16f, true},
+                                 eng::physics::QueryFilter::layers(kWorldMask));
+    return hit ? hit->point : p;
+  };
+  auto put = [&](eng::Entity e, glm::vec3 p, float facing) {
+    world.get_mut<Target>(e)->spot = std::pair(p, facing);
+    if (eng::Transform* tf = world.get_mut<eng::Transform>(e)) tf->translation = p + glm::vec3(0, kInch, 0);
+  };
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const float d = world.get<Target>(rows[k])->distance;
+    put(rows[k], ground(target_point(feet, yaw, d, open, k, rows.size())), yaw + std::numbers::pi_v<float>);
+  }
+  // The buddy goes to the more open side (the left on a tie), behind the player.
+  glm::vec3 side = r;
+  float side_free = free_length(spatial, eye, r, 6.35f);
+  if (const float left = free_length(spatial, eye, -r, 6.35f); left >= side_free) side = -r, side_free = left;
+  const float away = std::min(std::max(side_free - 0.762f, 1.524f), 4.064f);
+  for (eng::Entity b : buddies) put(b, ground(feet + side * away - f * 1.524f), yaw);
+}
+
+void keep_targets(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::vector<eng::Entity> list;
+  for (auto [e, t] : world.query<const Target>())
+    if (t.spot) list.push_back(e);
+  for (eng::Entity e : list) {
+    const auto [spot, facing] = *world.get<Target>(e)->spot;
+    if (combat::Dead* dead = world.has<combat::Dead>(e) ? world.get_mut<combat::Dead>(e) : nullptr) {
+      dead->respawn_at = std::min(dead->respawn_at, now + 1.0f);
+      continue;
+    }
+    if (const eng::Transform* tf = world.get<eng::Transform>(e); tf && glm::distance(tf->translation, spot) > 0.0508f)
+      world.get_mut<eng::Transform>(e)->translation = spot + glm::vec3(0, kInch, 0);
+    world.set_if_changed(e, movement::ViewAngles{facing, 0.0f});
+    if (const movement::Mover* m = world.get<movement::Mover>(e)) {
+      movement::Mover held = *m;
+      held.velocity = glm::vec3(0.0f);
+      held.on_ground = true;
+      world.set_if_changed(e, std::move(held));
+    }
+    if (!world.has<movement::Frozen>(e)) world.commands().insert(e, movement::Frozen{});
+  }
+}
+
+struct RefillTimer {
+  std::optional<float> started;
+};
+
+void refill_uav(eng::World& world) {
+  const auto player = only_local_player(world);
+  HeldStreaksAccess access = g_streaks.load();
+  if (!player || !access) return;
+  const auto held = access(world, *player);
+  if (!held || !held->kinds || !held->ready) return;
+  put_uav_first(*held->kinds);
+  auto& timer = world.local<RefillTimer>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (*held->ready) {
+    timer.started.reset();
+    return;
+  }
+  if (!timer.started) timer.started = now;
+  if (!held->calling_in && now - *timer.started >= tune::tune_get("practice.uav_refill", 2.0f)) {
+    *held->ready = true;
+    timer.started.reset();
+  }
+}
+
+}  // namespace
+
+std::vector<float> parse_distances(std::string_view text) {
+  std::vector<float> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece =
+        base::trim_unicode(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (auto v = base::parse_f32(piece); v && *v > 0.5f) out.push_back(*v);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, std::size_t k, std::size_t n) {
+  float d = distance;
+  const float room = free - 1.016f;
+  if (!std::isnan(room)) d = std::min(d, room);
+  d = std::max(d, 1.524f);
+  const float across = (static_cast<float>(k) - (static_cast<float>(n) - 1.0f) / 2.0f) * 1.016f;
+  return feet + movement::yaw_forward(yaw) * d + movement::yaw_right(yaw) * across;
+}
+
+void set_held_streaks_access(HeldStreaksAccess access) { g_streaks.store(access); }
+
+void put_uav_first(std::vector<std::uint8_t>& kinds) {
+  if (!kinds.empty() && kinds.front() == 0) return;
+  std::erase(kinds, static_cast<std::uint8_t>(0));
+  kinds.insert(kinds.begin(), 0);
+  if (kinds.size() > 3) kinds.resize(3);
+}
+
+void TargetPracticePlugin::build(eng::App& app) {
+  if (env_distances().empty()) return;
+  app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).chain();
+  app.add_systems(eng::Update, refill_uav);
+}
+
+}  // namespace target_practice

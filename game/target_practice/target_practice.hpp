@@ -1,0 +1,63 @@
+#pragma once
+// A shooting range inside any match (TARNWICK_TARGETS): a row of enemy pawns
+// standing still at the listed distances in the most open direction, and a
+// friendly one beside the player; they die and come back like any pawn and
+// are held in place. While it runs, the player's UAV is refilled after use.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+
+namespace target_practice {
+
+struct Target {
+  std::optional<std::pair<glm::vec3, float>> spot;  // standing point and facing
+  float distance = 0.0f;                            // wanted distance from the player (m)
+  bool buddy = false;
+};
+
+// The distances of a TARNWICK_TARGETS value: pieces between commas, trimmed,
+// that read as numbers above 0.5.
+std::vector<float> parse_distances(std::string_view text);
+
+// The most open of the base yaw and the 15 yaws 22.5° apart after it (a
+// later one wins ties): (yaw, free length).
+template <class FreeLength>
+std::pair<float, float> most_open_yaw(float base_yaw, FreeLength&& free_length) {
+  float best_yaw = base_yaw, best = free_length(base_yaw);
+  for (int i = 1; i < 16; ++i) {
+    const float yaw = base_yaw + static_cast<float>(i) * 0.39269908f;
+    const float f = free_length(yaw);
+    if (f >= best) best = f, best_yaw = yaw;
+  }
+  return {best_yaw, best};
+}
+
+// Where the k-th of n targets stands: feet + forward × d + right × offset.
+glm::vec3 target_point(glm::vec3 feet, float yaw, float distance, float free, std::size_t k, std::size_t n);
+
+// The held kill streaks of the local player, as the kill streaks keep them
+// (kinds with the UAV as 0, and the ready mark of the first one).
+struct HeldStreaks {
+  std::vector<std::uint8_t>* kinds = nullptr;
+  bool* ready = nullptr;
+  bool calling_in = false;  // a streak is being called in now
+};
+using HeldStreaksAccess = std::optional<HeldStreaks> (*)(eng::World&, eng::Entity pawn);
+void set_held_streaks_access(HeldStreaksAccess access);
+
+// The UAV first, every other UAV entry gone, at most three entries.
+void put_uav_first(std::vector<std::uint8_t>& kinds);
+
+struct TargetPracticePlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace target_practice
