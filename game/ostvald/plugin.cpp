@@ -18,16 +18,6 @@
 
 namespace ostvald {
 
-struct LoaderResult {
-  std::atomic<bool> done{false};
-  bool panicked = false;
-  std::optional<base::Result<content::Content>> value;
-};
-
-MatchContent::~MatchContent() {
-  if (thread.joinable()) thread.join();
-}
-
 namespace {
 
 void start_loader_system(eng::World& world) { ostvald_start_gun_loader(world.resource_mut<MatchContent>()); }
@@ -37,42 +27,12 @@ void start_loader_system(eng::World& world) { ostvald_start_gun_loader(world.res
 void ostvald_start_gun_loader(MatchContent& slot, const GunContentLoader& loader) {
   if (slot.state != MatchContent::State::NotStarted) return;
   if (!loader && !ostvald_catalog()) return;
-  auto result = std::make_shared<LoaderResult>();
-  GunContentLoader body = loader ? loader : GunContentLoader(ostvald_load_gun_content);
-  try {
-    slot.thread = std::thread([result, body = std::move(body)] {
-      try {
-        result->value = body();
-      } catch (...) {
-        result->panicked = true;
-      }
-      result->done.store(true, std::memory_order_release);
-    });
-  } catch (...) {
-    base::panic("failed to spawn thread", "ostvald");
-  }
-  slot.result = std::move(result);
-  slot.state = MatchContent::State::Running;
+  slot.start(loader ? loader : GunContentLoader(ostvald_load_gun_content), "ostvald");
 }
 
 const content::Content* ostvald_gun_content(MatchContent& slot, const GunContentLoader& loader) {
   ostvald_start_gun_loader(slot, loader);
-  if (slot.state == MatchContent::State::Running) {
-    if (!slot.result->done.load(std::memory_order_acquire)) return nullptr;
-    slot.state = MatchContent::State::Failed;
-    if (slot.thread.joinable()) slot.thread.join();
-    auto result = std::move(slot.result);
-    if (result->panicked || !result->value) {
-      eng::log::warn_to("tarnwick::ostvald", "ostvald: loading gun content panicked");
-    } else if (!*result->value) {
-      eng::log::warn_to("tarnwick::ostvald", "ostvald: gun content unavailable: {}",
-                        result->value->error().to_string());
-    } else {
-      slot.content = std::make_unique<content::Content>(std::move(**result->value));
-      slot.state = MatchContent::State::Ready;
-    }
-  }
-  return slot.state == MatchContent::State::Ready ? slot.content.get() : nullptr;
+  return slot.poll({"tarnwick::ostvald", "ostvald: loading gun content panicked", "ostvald: gun content unavailable: "});
 }
 
 base::Result<content::Content> ostvald_load_gun_content() {

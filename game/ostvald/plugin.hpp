@@ -2,34 +2,16 @@
 // Ostvald guns in a match: the gun content (Ostvald's converted "common_mp"
 // zone with its archives) loaded once on a background thread and handed
 // over through a take-once slot, and the rifle grenades at match start.
-#include <functional>
-#include <memory>
-#include <thread>
-#include <variant>
-
 #include "base/error.hpp"
 #include "engine/core/app.hpp"
-#include "game/content/content.hpp"
+#include "game/content/gun_content_slot.hpp"
 
 namespace ostvald {
 
-struct LoaderResult;
-
 // Resource "tarnwick::ostvald::MatchContent".
-struct MatchContent {
-  enum class State : std::uint8_t { NotStarted, Running, Ready, Failed };
-  State state = State::NotStarted;
-  std::shared_ptr<LoaderResult> result;  // Running: shared with the thread
-  std::thread thread;
-  std::unique_ptr<content::Content> content;  // Ready
+struct MatchContent : content::GunContentSlot {};
 
-  MatchContent() = default;
-  MatchContent(MatchContent&&) noexcept = default;
-  MatchContent& operator=(MatchContent&&) noexcept = default;
-  ~MatchContent();
-};
-
-using GunContentLoader = std::function<base::Result<content::Content>()>;
+using GunContentLoader = content::GunContentLoader;
 
 // Starts the loader once, when the catalogue exists (`loader` replaces the
 // normal body in tests).

@@ -51,6 +51,7 @@
 #include "game/ostvald/gun_sounds.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/sorrelguns/gun_sounds.hpp"
+#include "game/sorrelguns/plugin.hpp"
 #include "game/sorrelguns/tables.hpp"
 #include "game/net/net_plugin.hpp"
 #include "game/quake/quake.hpp"
@@ -204,6 +205,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<terrain::TerrainPlugin>();
   app.add_plugin<quake::QuakePlugin>();
   app.add_plugin<ostvald::OstvaldPlugin>();
+  app.add_plugin<sorrelguns::SorrelGunsPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
   // Test harnesses: each registers nothing unless its switch is set.

@@ -1,0 +1,49 @@
+#pragma once
+// Gun content of an optional game, loaded once on a background thread and
+// handed over through a take-once slot: started at most once, polled
+// without ever blocking, the thread's outcome collected on the first poll
+// after it has ended.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "base/error.hpp"
+#include "game/content/content.hpp"
+
+namespace content {
+
+using GunContentLoader = std::function<base::Result<Content>()>;
+
+// The log lines of one game's slot: a failed load logs `unavailable_prefix`
+// and the error's text, a throwing one `panicked`, each once.
+struct GunContentMessages {
+  std::string_view target;
+  std::string_view panicked;
+  std::string_view unavailable_prefix;
+};
+
+struct GunContentOutcome;
+
+struct GunContentSlot {
+  enum class State : std::uint8_t { NotStarted, Running, Ready, Failed };
+  State state = State::NotStarted;
+  std::shared_ptr<GunContentOutcome> result;  // Running: shared with the thread
+  std::thread thread;
+  std::unique_ptr<Content> content;  // Ready
+
+  GunContentSlot() = default;
+  GunContentSlot(GunContentSlot&&) noexcept = default;
+  GunContentSlot& operator=(GunContentSlot&&) noexcept = default;
+  ~GunContentSlot();
+
+  // Starts `body` on a new thread when the slot was never started; a thread
+  // the system refuses stops the program ("failed to spawn thread").
+  void start(GunContentLoader body, std::string_view owner);
+  // The content once the loader has finished well, else null.
+  const Content* poll(const GunContentMessages& messages);
+};
+
+}  // namespace content
