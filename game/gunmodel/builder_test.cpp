@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include "drelk/qzd/archive.hpp"
@@ -411,6 +413,55 @@ TEST_F(GunBuilderTest, CamoAndMasteryMaterials) {
   auto empty_slot = build("m16", 305);
   ASSERT_TRUE(empty_slot);
   EXPECT_EQ(world_.get<eng::ExtendedMaterial3d>(empty_slot->parts[0])->material, table_camo);
+}
+
+TEST_F(GunBuilderTest, ShineAndMicroDetailSwitches) {
+  struct Case {
+    const char* noshine;
+    const char* micro;
+    float shine, micro_on;
+  };
+  const std::vector<Case> cases = {{nullptr, nullptr, 1, 1}, {"", nullptr, 0, 1}, {nullptr, "0", 1, 0},
+                                   {nullptr, "00", 1, 1}, {"1", "x", 0, 1}};
+  for (const Case& c : cases) {
+    if (c.noshine) ::setenv("TARNWICK_NOSHINE", c.noshine, 1);
+    if (c.micro) ::setenv("TARNWICK_GUNMICRO", c.micro, 1);
+    caches_ = {};  // a fresh camo material each time
+    auto gun = build("m16");
+    ::unsetenv("TARNWICK_NOSHINE");
+    ::unsetenv("TARNWICK_GUNMICRO");
+    ASSERT_TRUE(gun);
+    CamoDetail d = camo_detail_of(*camo_.get(world_.get<eng::ExtendedMaterial3d>(gun->parts[0])->material));
+    EXPECT_EQ(d.shine.x, c.shine) << (c.noshine ? c.noshine : "-") << " " << (c.micro ? c.micro : "-");
+    EXPECT_EQ(d.micro.w, c.micro_on) << (c.micro ? c.micro : "-");
+    EXPECT_EQ(d.micro.x, 0.35f);
+    EXPECT_EQ(d.micro.z, 9.0f);
+  }
+}
+
+TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
+  // 64 cached custom camo materials of designs no slot holds, one of a design still held.
+  auto held = std::make_shared<ui::camos::CustomCamo>();
+  held->pattern = 7;
+  held->colours = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {0, 0, 0}}};
+  (*ui::camos::custom_camo_table().write())[0] = held;
+  const std::string held_key = fmt::format("tarnwick/custom/{:x}/false", custom_camo_material_fingerprint(*held));
+  caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, held_key}, eng::Handle<CamoMaterial>{});
+  for (std::uint64_t i = 0; i < 63; ++i)
+    caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, fmt::format("tarnwick/custom/{:x}/false", 1000 + i)},
+                                   eng::Handle<CamoMaterial>{});
+  caches_.camo_materials.emplace(std::pair{std::uint64_t{7}, std::string("tarnwick/gold-v2")}, eng::Handle<CamoMaterial>{});
+  auto fresh = std::make_shared<ui::camos::CustomCamo>(*held);
+  fresh->rotation = 45;
+  (*ui::camos::custom_camo_table().write())[1] = fresh;
+  auto gun = build("m16", 301);
+  (*ui::camos::custom_camo_table().write())[0] = nullptr;
+  (*ui::camos::custom_camo_table().write())[1] = nullptr;
+  ASSERT_TRUE(gun);
+  // Left: the held design's entry, the new one and the gold entry.
+  EXPECT_EQ(custom_camo_cache_count(caches_.camo_materials), 2u);
+  EXPECT_TRUE(caches_.camo_materials.contains(std::pair{std::uint64_t{7}, held_key}));
+  EXPECT_TRUE(caches_.camo_materials.contains(std::pair{std::uint64_t{7}, std::string("tarnwick/gold-v2")}));
 }
 
 TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {

@@ -159,3 +159,89 @@ TEST(ViewModelNames, LayersAndSpecs) {
 
 }  // namespace
 }  // namespace viewmodel
+
+#include "engine/core/app.hpp"
+#include "game/gunmodel/plugin.hpp"
+
+namespace viewmodel {
+namespace {
+
+// The gun in hand drawn offscreen by the view-model camera over the world
+// camera: the lower right, where the gun is held, changes when the view model
+// shows; the upper left, the world behind, does not.
+TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
+  const fs::path dir = fs::temp_directory_path() / ("viewmodel_render_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  testing::write_qzd_file(dir / "guns.qzd", sample_install::gun_archive_entries());
+  auto set = drelk::qzd_mount_archives(std::vector{dir / "guns.qzd"});
+  ASSERT_TRUE(set);
+  auto zone = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(zone);
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(*zone));
+
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::RenderPlugin render;
+  render.validation = true;
+  app.add_plugin(render);
+  app.add_plugin<gunmodel::GunModelPlugin>();
+  eng::World& w = app.world();
+  w.insert_resource(content::new_model_spawn_ctx(zones, *set));
+  constexpr std::uint32_t kW = 96, kH = 64;
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  cam.clear_color = eng::ClearColorConfig::custom({0.1f, 0.3f, 0.6f, 1});
+  const eng::Entity camera = w.spawn(cam, eng::Transform{}, player::MainCamera{});
+  eng::DirectionalLight sun;
+  sun.illuminance = 2000.0f;
+  w.spawn(sun, eng::Transform{});
+  // The world: a wall ahead of the camera, on layer 0 only.
+  eng::StandardMaterial wall;
+  wall.base_color = {0.8f, 0.8f, 0.2f, 1};
+  wall.unlit = true;
+  w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(20, 20))},
+          eng::MeshMaterial3d{w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(wall)},
+          eng::Transform::from_xyz(0, 0, -5));
+  auto rifle = std::make_shared<weapons::WeaponDef>();
+  rifle->name = "sample_rifle_mp";
+  w.spawn(player::LocalPlayer{}, weapons::WeaponState{rifle}, movement::Mover{});
+  assemble_view_models(w);
+  w.apply_commands();
+  eng::Entity root{};
+  for (auto [e] : w.query<>(eng::With<ViewModelRoot>{})) root = e;
+  ASSERT_TRUE(w.is_alive(root));
+  EXPECT_EQ(w.get<eng::ChildOf>(root)->parent, camera);
+
+  auto frame = [&]() {
+    app.update();
+    app.update();
+    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    auto img = eng::read_render_target(w, target);
+    EXPECT_TRUE(img);
+    return img ? *img : eng::Image{};
+  };
+  // Mean absolute channel difference over a region (fractions of the frame).
+  auto differ = [&](const eng::Image& a, const eng::Image& b, float x0, float y0, float x1, float y1) {
+    double sum = 0;
+    long n = 0;
+    for (auto y = std::uint32_t(y0 * kH); y < std::uint32_t(y1 * kH); ++y)
+      for (auto x = std::uint32_t(x0 * kW); x < std::uint32_t(x1 * kW); ++x)
+        for (int c = 0; c < 3; ++c, ++n) sum += std::abs(int(a.data[(y * kW + x) * 4 + c]) - int(b.data[(y * kW + x) * 4 + c]));
+    return n ? sum / n : 0.0;
+  };
+  const eng::Image shown = frame();
+  *w.get_mut<eng::Visibility>(root) = eng::Visibility::Hidden;
+  const eng::Image hidden = frame();
+  ASSERT_EQ(shown.width, kW);
+  ASSERT_EQ(hidden.width, kW);
+  const double gun = differ(shown, hidden, 0.5f, 0.5f, 1.0f, 1.0f);
+  const double behind = differ(shown, hidden, 0.0f, 0.0f, 0.3f, 0.3f);
+  EXPECT_GT(gun, 4.0) << "the gun does not show in the lower right";
+  EXPECT_LT(behind, 1.0) << "the world behind changed";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace viewmodel
