@@ -1,0 +1,132 @@
+#include "game/viewmodel/anim.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace viewmodel {
+
+namespace {
+std::uint32_t bits(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+constexpr std::size_t kDropByKind[4] = {kDrop, kQuickDrop, kDrop, kEmptyDrop};
+}  // namespace
+
+float fitted_rate(float length, float span) { return std::clamp(length / std::max(span, 0.05f), 0.25f, 4.0f); }
+
+VmAnimFrame vm_anim_actions(VmAnim& st, const VmAnimInputs& in) {
+  VmAnimFrame out;
+  const std::uint32_t old_shots = st.shots_seen;
+  st.shots_seen = in.shots;
+  st.aim = in.aim;
+  // Grenade.
+  if (in.offhand) {
+    const auto phase = static_cast<std::uint8_t>(in.offhand->phase);
+    if (phase != st.offhand_phase || bits(in.offhand->start) != bits(st.offhand_stamp)) {
+      st.offhand_phase = phase;
+      st.offhand_stamp = in.offhand->start;
+      const float span = in.offhand->end - in.offhand->start;
+      switch (in.offhand->phase) {
+        case OffhandPhase::Drop: out.play = AnimPlay{kQuickDrop, span, 0.05f}; break;
+        case OffhandPhase::Pin: out.play = AnimPlay{kGrenadeHold, span, 0}; break;
+        case OffhandPhase::Hold: break;
+        case OffhandPhase::Throw: out.play = AnimPlay{kFire, span, 0}; break;
+        case OffhandPhase::Raise: out.play = AnimPlay{kQuickRaise, span, 0}; break;
+      }
+    }
+    st.mode = 1;
+    return out;
+  }
+  st.offhand_phase = 255;
+  // Knife.
+  if (in.melee) {
+    if (!(st.melee_playing && bits(st.melee_stamp) == bits(in.melee->start))) {
+      st.melee_playing = true;
+      st.melee_stamp = in.melee->start;
+      out.play = AnimPlay{static_cast<std::size_t>(kMelee + in.melee->variant), in.melee->end - in.melee->start, 0.05f};
+    }
+    st.mode = 1;
+    return out;
+  }
+  st.melee_playing = false;
+  // Weapon switch.
+  if (in.weapon_switch && in.weapon_switch->variant <= 1) {
+    const auto& sw = *in.weapon_switch;
+    if (sw.phase == 1 || st.mode == 4) return out;
+    std::size_t slot = kAltDrop;
+    if (sw.variant == 0) {
+      slot = kDropByKind[std::min<std::uint8_t>(sw.kind, 3)];
+      if (!in.slot_has_clip(slot)) slot = kDrop;
+    }
+    out.play = AnimPlay{slot, sw.end - sw.start, 0.1f};
+    st.mode = 4;
+    return out;
+  }
+  // Reload in progress.
+  if (in.reload) {
+    const auto stage = static_cast<std::uint8_t>(in.reload->stage);
+    if (!(st.mode == 2 && st.reload_stage == stage && st.reload_stamp == in.reload->stamp)) {
+      switch (in.reload->stage) {
+        case ReloadStage::Whole:
+          out.play = in.magazine == 0 ? AnimPlay{kReloadEmpty, in.reload_empty_time, 0.1f}
+                                      : AnimPlay{kReload, in.reload_time, 0.1f};
+          break;
+        case ReloadStage::Start: out.play = AnimPlay{kReloadStart, in.reload_start_time, 0.1f}; break;
+        case ReloadStage::Loop: out.play = AnimPlay{kReload, in.reload_time, 0.05f}; break;
+        case ReloadStage::End: out.play = AnimPlay{kReloadEnd, in.reload_end_time, 0.05f}; break;
+      }
+      st.mode = 2;
+      st.reload_stage = stage;
+      st.reload_stamp = in.reload->stamp;
+    }
+    return out;
+  }
+  // Sprint.
+  if (in.sprinting) {
+    if (st.mode == 3) {
+      if (in.clip_ended || !in.has_clip) out.play = AnimPlay{kSprintLoop, in.sprint_loop_time, 0.05f};
+    } else {
+      out.play = AnimPlay{kSprintIn, in.sprint_in_time, 0.1f};
+      st.mode = 3;
+    }
+    return out;
+  }
+  if (st.mode == 3) {
+    out.play = AnimPlay{kSprintOut, in.sprint_out_time, 0.05f};
+    st.mode = 1;
+    return out;
+  }
+  // A new shot.
+  if (in.shots != old_shots) {
+    const std::size_t slot = in.aim > 0.5f && in.aim_button ? kAdsFire : in.magazine == 0 ? kLastShot : kFire;
+    out.play = AnimPlay{slot, std::nullopt, 0};
+    st.mode = 1;
+    st.rechamber_pending = in.magazine != 0 && in.rechamber_time > 0;
+    return out;
+  }
+  // No new shot.
+  out.idle_action = true;
+  if (in.has_clip && (in.clip_loops || !in.clip_ended)) return out;
+  if (st.rechamber_pending) {
+    st.rechamber_pending = false;
+    out.play = AnimPlay{kRechamber, in.rechamber_time, 0.05f};
+    st.mode = 1;
+    return out;
+  }
+  if (!(st.mode == 0 && in.has_clip)) {
+    out.play = AnimPlay{kIdle, std::nullopt, 0.15f};
+    st.mode = 0;
+  }
+  return out;
+}
+
+bool vm_inspect_request(bool was_on, const VmAnimInputs& in, const VmAnimFrame& frame, const VmAnim& state) {
+  if (!frame.idle_action) return false;
+  if (in.dead || in.fire_button || in.aim_button || in.aim > 0) return false;
+  if (was_on) return true;
+  return in.inspect_button && state.mode == 0;
+}
+
+}  // namespace viewmodel

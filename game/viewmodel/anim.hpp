@@ -1,0 +1,93 @@
+#pragma once
+// Which of the weapon's first-person clips the view model starts each frame:
+// grenade phases, knife attacks, the weapon drop of a switch, the reload
+// stages, sprint in, loop and out, fire, last shot, aimed fire, rechamber
+// and idle; and when the weapon inspect starts. A decision over the pawn's
+// values, so it is checked without clips or a world.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace viewmodel {
+
+// What the view model last started, so that each action starts its clip once.
+struct VmAnim {
+  bool melee_playing = false;
+  float melee_stamp = 0;
+  std::uint8_t reload_stage = 0;
+  std::uint32_t reload_stamp = 0;
+  std::uint8_t offhand_phase = 255;
+  float offhand_stamp = 0;
+  std::uint32_t shots_seen = 0;
+  float aim = 0;
+  bool rechamber_pending = false;
+  std::uint8_t mode = 0;  // 0 idle, 1 one-shot, 2 reload stage, 3 sprinting, 4 switch drop
+};
+
+// Anim slots of the weapon's clip list.
+enum AnimSlot : std::uint8_t {
+  kIdle = 1, kGrenadeHold = 4, kFire = 3, kLastShot = 5, kRechamber = 6, kMelee = 7, kReload = 9,
+  kReloadEmpty = 10, kReloadStart = 11, kReloadEnd = 12, kRaise = 13, kDrop = 15, kAltDrop = 17, kQuickRaise = 18,
+  kQuickDrop = 19, kEmptyDrop = 21, kSprintIn = 22, kSprintLoop = 23, kSprintOut = 24, kAdsFire = 28,
+};
+
+enum class ReloadStage : std::uint8_t { Whole = 0, Start = 1, Loop = 2, End = 3 };
+enum class OffhandPhase : std::uint8_t { Drop = 0, Pin = 1, Hold = 2, Throw = 3, Raise = 4 };
+
+struct VmAnimInputs {
+  bool fire_button = false, aim_button = false, inspect_button = false;
+  float aim = 0;
+  std::uint32_t shots = 0;  // the weapon's shot counter
+  std::uint32_t magazine = 1;
+  bool sprinting = false, dead = false;
+  struct Offhand {
+    OffhandPhase phase;
+    float start, end;
+  };
+  std::optional<Offhand> offhand;
+  struct Melee {
+    float start, end;
+    std::uint8_t variant;
+  };
+  std::optional<Melee> melee;
+  struct Switch {
+    std::uint8_t phase, kind, variant;  // phase 0 drop, 1 raise
+    float start, end;
+  };
+  std::optional<Switch> weapon_switch;
+  struct Reload {
+    ReloadStage stage;
+    std::uint32_t stamp;
+  };
+  std::optional<Reload> reload;
+  // Seconds.
+  float reload_time = 0, reload_empty_time = 0, reload_start_time = 0, reload_end_time = 0, rechamber_time = 0,
+        sprint_in_time = 0, sprint_loop_time = 0, sprint_out_time = 0;
+  // The player's current clip.
+  bool has_clip = false, clip_loops = false, clip_ended = true;
+  std::function<bool(std::size_t)> slot_has_clip = [](std::size_t) { return false; };
+};
+
+// Play `slot` with a crossfade; over `span` seconds (rate fitted), or at rate 1 without one.
+struct AnimPlay {
+  std::size_t slot = 0;
+  std::optional<float> span;
+  float crossfade = 0;
+  friend bool operator==(const AnimPlay&, const AnimPlay&) = default;
+};
+
+struct VmAnimFrame {
+  std::optional<AnimPlay> play;
+  bool idle_action = false;  // the frame reached the idle rule (the inspect may start)
+};
+// The actions of one frame (steps 6 and 8 of the view model's animation).
+VmAnimFrame vm_anim_actions(VmAnim& state, const VmAnimInputs& in);
+
+// The inspect request after the frame: stays off when dead, a button is down
+// or aimed; stays on when on; starts on the inspect button when idle.
+bool vm_inspect_request(bool was_on, const VmAnimInputs& in, const VmAnimFrame& frame, const VmAnim& state);
+
+// The playback rate of a clip of `length` seconds fitted to `span`.
+float fitted_rate(float length, float span);
+
+}  // namespace viewmodel
