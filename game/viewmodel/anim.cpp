@@ -130,3 +130,34 @@ bool vm_inspect_request(bool was_on, const VmAnimInputs& in, const VmAnimFrame& 
 }
 
 }  // namespace viewmodel
+
+namespace viewmodel {
+
+std::optional<AnimPlay> first_clip(const FirstClipInputs& in) {
+  constexpr std::size_t kRaiseByKind[4] = {kRaise, kQuickRaise, 14, 20};
+  std::size_t slot = 14;
+  float span = in.first_raise_time;
+  if (in.grenade_shown) {
+    slot = kGrenadeHold;
+    span = in.offhand_span.value_or(0);
+  } else if (in.offhand_raise) {
+    slot = kQuickRaise;
+    span = in.offhand_span.value_or(0);
+  } else if (in.weapon_switch && in.weapon_switch->phase == 1 && in.weapon_switch->variant == 0) {
+    slot = kRaiseByKind[std::min<std::uint8_t>(in.weapon_switch->kind, 3)];
+    if (!in.slot_has_clip(slot)) slot = kRaise;
+    span = in.weapon_switch->end - in.weapon_switch->start;
+  } else if (in.weapon_switch && in.weapon_switch->phase == 1 && in.weapon_switch->variant == 1) {
+    slot = 16;
+    span = in.weapon_switch->end - in.weapon_switch->start;
+  }
+  if (in.slot_has_clip(slot)) {
+    AnimPlay p{slot, std::nullopt, 0};
+    if (span > 0) p.span = span;
+    return p;
+  }
+  if (in.slot_has_clip(kIdle)) return AnimPlay{kIdle, std::nullopt, 0};
+  return std::nullopt;
+}
+
+}  // namespace viewmodel

@@ -91,3 +91,21 @@ bool vm_inspect_request(bool was_on, const VmAnimInputs& in, const VmAnimFrame& 
 float fitted_rate(float length, float span);
 
 }  // namespace viewmodel
+
+namespace viewmodel {
+
+// The first clip of a freshly built view model and the span it must fill:
+// the grenade's hold over its phase, the quick raise after a throw, the
+// switch's raise for its kind (or the alternate raise), else the first raise
+// over the weapon's first-raise time. Falls back to idle at rate 1, or none.
+struct FirstClipInputs {
+  bool grenade_shown = false;
+  std::optional<float> offhand_span;  // the Offhand phase's length, with its phase
+  bool offhand_raise = false;
+  std::optional<VmAnimInputs::Switch> weapon_switch;
+  float first_raise_time = 0;
+  std::function<bool(std::size_t)> slot_has_clip = [](std::size_t) { return false; };
+};
+std::optional<AnimPlay> first_clip(const FirstClipInputs& in);
+
+}  // namespace viewmodel

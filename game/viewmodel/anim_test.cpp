@@ -1,6 +1,9 @@
 // The view model's clip choice frame by frame.
 #include "game/viewmodel/anim.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace viewmodel {
@@ -113,6 +116,45 @@ TEST(ViewModelAnim, GrenadeKnifeAndInspect) {
   EXPECT_EQ(fitted_rate(1.0f, 10.0f), 0.25f);
   EXPECT_EQ(fitted_rate(0.0f, 1.0f), 0.25f);
   EXPECT_EQ(fitted_rate(1.0f, 0.0f), 4.0f);
+}
+
+}  // namespace
+}  // namespace viewmodel
+
+namespace viewmodel {
+namespace {
+
+TEST(ViewModelAnim, FirstClipOfABuild) {
+  auto have = [](std::initializer_list<std::size_t> slots) {
+    std::vector<std::size_t> v(slots);
+    return [v](std::size_t s) { return std::find(v.begin(), v.end(), s) != v.end(); };
+  };
+  FirstClipInputs in;
+  in.first_raise_time = 1.2f;
+  in.slot_has_clip = have({1, 4, 13, 14, 16, 18});
+  EXPECT_EQ(first_clip(in), (AnimPlay{14, 1.2f, 0}));
+  in.grenade_shown = true;
+  in.offhand_span = 0.5f;
+  EXPECT_EQ(first_clip(in), (AnimPlay{4, 0.5f, 0}));
+  in.grenade_shown = false;
+  in.offhand_raise = true;
+  EXPECT_EQ(first_clip(in)->slot, 18u);
+  in.offhand_raise = false;
+  // A raise of kind 1 (quick raise, slot 18) and of kind 3 (the empty raise, missing here: slot 13).
+  in.weapon_switch = VmAnimInputs::Switch{1, 1, 0, 2.0f, 2.5f};
+  EXPECT_EQ(first_clip(in), (AnimPlay{18, 0.5f, 0}));
+  in.weapon_switch->kind = 3;
+  EXPECT_EQ(first_clip(in)->slot, 13u);
+  in.weapon_switch->variant = 1;
+  EXPECT_EQ(first_clip(in)->slot, 16u);
+  // A switch still dropping: the first raise.
+  in.weapon_switch->phase = 0;
+  EXPECT_EQ(first_clip(in)->slot, 14u);
+  // No raise clip: idle at rate 1; no idle either: nothing.
+  in.slot_has_clip = have({1});
+  EXPECT_EQ(first_clip(in), (AnimPlay{1, std::nullopt, 0}));
+  in.slot_has_clip = have({});
+  EXPECT_FALSE(first_clip(in));
 }
 
 }  // namespace
