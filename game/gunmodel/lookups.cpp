@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/hash.hpp"
 #include "drelk/generic/access.hpp"
+#include "tosvik/guns/tables.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/models/model_mesh.hpp"
 
@@ -73,6 +74,23 @@ std::optional<ModelChoice> weapon_model_name(ZoneList zones, std::string_view we
     std::int64_t tag = drelk::generic_get_int(def, fmt::format("hideTags[{}]", i));
     if (tag <= 0 || static_cast<std::uint64_t>(tag) >= zone.script_strings.size()) continue;
     out.hide_tags.insert(base::to_ascii_lower(zone.script_strings[static_cast<std::size_t>(tag)]));
+  }
+  return out;
+}
+
+SorrelCatalog sorrel_catalog_from_tables(const tosvik::SorrelTables& tables) {
+  SorrelCatalog out;
+  auto variant = [&](const std::string& def_name, std::vector<std::string> attachments) -> std::optional<SorrelVariant> {
+    auto it = tables.weapon_defs.find(base::to_ascii_lower(def_name));
+    if (it == tables.weapon_defs.end()) return std::nullopt;
+    return SorrelVariant{std::move(attachments), it->second.gun_models, it->second.world_models, it->second.hide_tags};
+  };
+  for (const tosvik::SorrelGun& g : tables.guns) {
+    SorrelGun gun{g.name, {}};
+    if (auto v = variant(g.name + "_mp", {})) gun.variants.push_back(std::move(*v));
+    for (const std::string& a : g.attachments)
+      if (auto v = variant(g.name + "_" + a + "_mp", {a})) gun.variants.push_back(std::move(*v));
+    out.push_back(std::move(gun));
   }
   return out;
 }

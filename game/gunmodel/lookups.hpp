@@ -20,6 +20,10 @@
 #include "engine/render/mesh.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 
+namespace tosvik {
+struct SorrelTables;
+}
+
 namespace gunmodel {
 
 using ZoneList = std::span<const drelk::Zone>;
@@ -55,6 +59,10 @@ struct SorrelGun {
   std::vector<SorrelVariant> variants;  // variant 0: no attachment
 };
 using SorrelCatalog = std::vector<SorrelGun>;
+// The catalogue of the Sorrel gun tables: per gun its plain definition
+// (name + "_mp") and one variant per attachment with a definition of its
+// own (name + "_" + attachment + "_mp").
+SorrelCatalog sorrel_catalog_from_tables(const tosvik::SorrelTables& tables);
 // The variant whose attachments are exactly the given ones (in any order); none otherwise.
 const SorrelVariant* sorrel_gun_for_attachments(const SorrelGun& gun, std::span<const std::string_view> attachments);
 std::optional<ModelChoice> sorrel_gun_model_name(const SorrelCatalog& catalog, std::string_view weapon,

@@ -371,3 +371,38 @@ TEST(TextFilters, CamoNamesAndWeaponSpecs) {
 
 }  // namespace
 }  // namespace gunmodel
+
+#include "tosvik/guns/tables.hpp"
+
+namespace gunmodel {
+namespace {
+
+TEST(SorrelGuns, CatalogueFromTheGunTables) {
+  tosvik::SorrelTables t;
+  tosvik::SorrelGun kar;
+  kar.name = "kar98";
+  kar.attachments = {"scope", "bayonet"};
+  t.guns.push_back(kar);
+  auto def = [](std::vector<std::string> gun, std::vector<std::string> world, std::vector<std::string> tags) {
+    tosvik::SorrelWeaponDef d;
+    d.gun_models = std::move(gun);
+    d.world_models = std::move(world);
+    d.hide_tags = std::move(tags);
+    return d;
+  };
+  t.weapon_defs["kar98_mp"] = def({"vm_kar"}, {"w_kar"}, {"TAG_SCOPE"});
+  t.weapon_defs["kar98_scope_mp"] = def({"vm_kar_scope"}, {"w_kar_scope"}, {});
+  SorrelCatalog cat = sorrel_catalog_from_tables(t);
+  ASSERT_EQ(cat.size(), 1u);
+  EXPECT_EQ(cat[0].variants.size(), 2u);  // no definition for the bayonet
+  std::vector<std::string_view> none, scope = {"scope"}, bayonet = {"bayonet"};
+  auto plain = sorrel_gun_model_name(cat, "tosvik_KAR98", none, false, 0);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->model, "vm_kar");
+  EXPECT_EQ(plain->hide_tags, (HideTags{"tag_scope"}));
+  EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", scope, true, 0)->model, "w_kar_scope");
+  EXPECT_FALSE(sorrel_gun_model_name(cat, "tosvik_kar98", bayonet, false, 0));
+}
+
+}  // namespace
+}  // namespace gunmodel

@@ -9,6 +9,7 @@
 #include "game/dev/list_filters.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/sorrelguns/tables.hpp"
 
 namespace gunmodel {
 
@@ -161,6 +162,12 @@ SourceCatalogs installed_catalogs() {
   SourceCatalogs c;
   c.ostvald = ostvald::ostvald_catalog();
   c.grenmark = grenmark::grenmark_tables();
+  // The Sorrel catalogue, made once from the Sorrel gun tables when they were built.
+  static const std::optional<SorrelCatalog> sorrel = []() -> std::optional<SorrelCatalog> {
+    if (const tosvik::SorrelTables* t = sorrelguns::sorrel_tables_if_built()) return sorrel_catalog_from_tables(*t);
+    return std::nullopt;
+  }();
+  c.sorrel = sorrel ? &*sorrel : nullptr;
   return c;
 }
 

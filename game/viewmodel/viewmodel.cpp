@@ -59,7 +59,7 @@ void ensure_view_model_camera(eng::World& world, eng::Entity world_camera, std::
   proj.near = 0.01f;
   proj.far = 10.0f;
   auto ec = world.commands().spawn(eng::Name{"viewmodel camera"}, cam, proj, eng::Transform{}, eng::Visibility{},
-                                   eng::RenderLayers::layer(view_model_layer(slot)), ViewModelCamera{slot},
+                                   eng::RenderLayers::layer(view_model_layer(slot)), ViewModelCamera{slot}, player::ViewModelCamera{},
                                    eng::ChildOf{world_camera}, eng::DespawnOnExit{GameState::InGame});
   if (const auto* exposure = world.get<eng::Exposure>(world_camera)) ec.insert(*exposure);
 }
