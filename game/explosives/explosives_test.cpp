@@ -1,4 +1,5 @@
 #include "game/explosives/explosives.hpp"
+#include "game/explosives/weapon_input.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,8 @@
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/state.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/world/records.hpp"
 
 namespace explosives {
 namespace {
@@ -516,6 +519,64 @@ TEST(ExplosiveFlight, RoundsThatHitNothingBlowUpAfterTheirLifetime) {
   ASSERT_EQ(f.got().blasts.size(), 1u);
   EXPECT_GT(f.now() - launched, 0.5f);
   EXPECT_LT(f.now() - launched, 0.5f + 2.0f / 64);
+}
+
+}  // namespace
+}  // namespace explosives
+
+namespace explosives {
+namespace {
+
+std::map<eng::Entity, bool>& fire_held() {
+  static std::map<eng::Entity, bool> f;
+  return f;
+}
+bool test_fire(const eng::World&, eng::Entity e) { return fire_held()[e]; }
+
+TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
+  Field f;
+  fire_held().clear();
+  set_fire_reader(test_fire);
+  const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
+  const eng::Entity other = f.pawn("Other", combat::Team::Axis, {30, 0, 30});
+  auto detonator = std::make_shared<weapons::WeaponDef>();
+  detonator->name = "c4_mp";
+  f.world().get_mut<weapons::WeaponState>(owner)->weapon = detonator;
+  const eng::Entity mine = f.place("c4_mp", {0, 0, 0}, owner);
+  const eng::Entity theirs = f.place("c4_mp", {10, 0, 0}, other);
+  const eng::Entity flying = f.place("c4_mp", {0, 3, 5}, owner, State::Flying);
+  f.frames(2);
+  fire_held()[owner] = true;
+  f.frames(1);
+  EXPECT_EQ(f.world().get<Explosive>(mine)->state, State::Triggered);
+  EXPECT_EQ(f.world().get<Explosive>(flying)->state, State::Triggered);
+  EXPECT_EQ(f.world().get<Explosive>(theirs)->state, State::Armed);
+  const glm::vec3 stopped = f.world().get<eng::Transform>(flying)->translation;
+  f.until(f.now() + 0.12f);
+  EXPECT_FALSE(f.world().is_alive(mine));
+  EXPECT_FALSE(f.world().is_alive(flying));
+  bool at_stop = false;
+  for (const Exploded& x : f.got().blasts) at_stop |= glm::distance(x.position, stopped) < 1e-4f;
+  EXPECT_TRUE(at_stop);  // the charge set off in the air went off where it stopped
+  set_fire_reader(nullptr);
+}
+
+TEST(PlacedCharges, ARespawningOwnersChargesVanish) {
+  Field f;
+  f.world().insert_resource(world::MapInfo{{content::SpawnPoint{{-30, 0, 0}, 0.0f, content::SpawnKind::Tdm}}});
+  const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
+  const eng::Entity c4 = f.place("c4_mp", {0, 0, 0}, owner);
+  const eng::Entity clay = f.place("claymore_mp", {3, 0, 0}, owner);
+  f.frames(1);
+  f.world().send(combat::Damage{owner, "falling", std::nullopt, 500, combat::HitLocation::Legs});
+  f.frames(2);
+  ASSERT_TRUE(f.world().has<combat::Dead>(owner));
+  EXPECT_TRUE(f.world().is_alive(c4));  // death alone leaves them
+  f.until(f.now() + 2.1f);
+  EXPECT_FALSE(f.world().has<combat::Dead>(owner));
+  EXPECT_FALSE(f.world().is_alive(c4));
+  EXPECT_FALSE(f.world().is_alive(clay));
+  EXPECT_TRUE(f.got().blasts.empty());
 }
 
 }  // namespace

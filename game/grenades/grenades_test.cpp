@@ -16,6 +16,7 @@
 #include "game/audio/audio.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/movement/mover.hpp"
@@ -426,6 +427,61 @@ TEST(Throwing, RunningForwardAddsToTheThrowBackwardsNothing) {
     ASSERT_TRUE(thrown) << run;
     // 600 in/s forward, 100 in/s up, minus one frame of gravity.
     EXPECT_NEAR(-thrown->z, 600 * kIn + std::max(run, 0.0f), 1e-3f) << run;
+  }
+}
+
+}  // namespace
+}  // namespace grenades
+
+namespace grenades {
+namespace {
+
+std::optional<combat::LoadoutView> martyr_loadout(const eng::World&, eng::Entity) {
+  static const std::vector<std::string> perks = {"specialty_grenadepulldeath"};
+  return combat::LoadoutView{perks, std::nullopt, 2};
+}
+
+TEST(Throwing, DyingPawnsDropWhatTheyHold) {
+  struct Case {
+    const char* what;
+    bool cook;
+    bool martyr;
+    std::optional<Release> dropped;
+  };
+  const Case cases[] = {
+      {"killed while cooking: the grenade falls at the hand", true, false, Release::Dropped},
+      {"killed before cooking: nothing", false, false, std::nullopt},
+      {"martyrdom drops a frag even with none left", false, true, Release::Martyrdom},
+  };
+  for (const Case& c : cases) {
+    Range r;
+    r.world().resource_mut<GrenadeDefs>().kinds[GrenadeKind::Frag] = def(3.0f, c.cook);
+    if (c.martyr) combat::set_loadout_reader(martyr_loadout);
+    const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
+    r.frames(2);
+    r.world().get_mut<GrenadeInput>(p)->frag = true;
+    r.until(r.now() + 0.5f);  // held: cooking when the definition cooks
+    r.world().send(combat::Damage{p, "falling", std::nullopt, 500, combat::HitLocation::Legs});
+    r.frames(3);
+    std::vector<LiveGrenade> live;
+    std::vector<glm::vec3> at;
+    for (auto [e, g, tf] : r.world().query<const LiveGrenade, const eng::Transform>()) {
+      live.push_back(g);
+      at.push_back(tf.translation);
+    }
+    combat::set_loadout_reader(nullptr);
+    EXPECT_FALSE(r.world().has<Offhand>(p)) << c.what;
+    ASSERT_EQ(live.size(), c.dropped ? 1u : 0u) << c.what;
+    if (!c.dropped) continue;
+    EXPECT_EQ(live[0].release, static_cast<std::uint8_t>(*c.dropped)) << c.what;
+    EXPECT_EQ(live[0].thrower, p) << c.what;
+    if (*c.dropped == Release::Dropped) {
+      // Eye height less 8 inches, keeping the fuse started when the pin came out.
+      EXPECT_NEAR(at[0].y, 1.524f - 0.2032f, 0.05f) << c.what;
+      EXPECT_LT(live[0].explode_at, r.now() + 2.6f) << c.what;
+    } else {
+      EXPECT_NEAR(live[0].explode_at, r.now() + 2.5f, 0.1f) << c.what;
+    }
   }
 }
 
