@@ -1,6 +1,7 @@
 #include "game/combat/combat.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -324,6 +326,38 @@ TEST(Combat, HitLocationCollidersAreCurrentInTheTickThePawnMoved) {
   EXPECT_EQ(box->pawn, bo);
   EXPECT_EQ(box->location, HitLocation::Head);
   EXPECT_FALSE(spatial.cast_ray({{0, 65 * kInch, 5}, {0, 0, -1}, 10}, eng::physics::QueryFilter::layers(kHitboxLayer)));
+}
+
+}  // namespace
+}  // namespace combat
+
+namespace combat {
+namespace {
+
+TEST(Combat, TheSimulationSwitchLogsEachRespawn) {
+  Rules rules(0, false);
+  // 1000 inches west of the origin; the enemy 1000 inches east.
+  Match m({pt(-25.4f, 0, K::Tdm, 0.5f)});
+  const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
+  m.pawn("Ada", Team::Axis, {25.4f, 0, 0});
+  m.frame();
+  m.damage(bo, std::nullopt, 500, "falling");
+  m.frame();
+  ::setenv("TARNWICK_SIM", "1", 1);
+  std::vector<std::string> lines;
+  {
+    eng::log::Capture cap;
+    m.until(m.now() + 2.0f);
+    lines = cap.lines();
+  }
+  ::unsetenv("TARNWICK_SIM");
+  std::vector<std::string> spawns;
+  for (const std::string& l : lines)
+    if (l.starts_with("spawn: ")) spawns.push_back(l);
+  ASSERT_EQ(spawns.size(), 1u);
+  const std::string& line = spawns[0];
+  EXPECT_TRUE(line.starts_with("spawn: Bo Allies Tdm at [-1000, 0, 0] nearest enemy 2000")) << line;
+  EXPECT_TRUE(line.ends_with("u, nearest teammate 3.4028235e38u, seen by 1, used 0x in 10 s")) << line;
 }
 
 }  // namespace

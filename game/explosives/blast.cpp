@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -32,8 +33,10 @@ void apply_blasts(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<ExplosiveDefs>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const eng::physics::SpatialQuery empty_space;
-  const eng::physics::SpatialQuery& space = spatial ? *spatial : empty_space;
+  // Without a collision world nothing blocks a blast.
+  std::optional<eng::physics::SpatialQuery> empty_space;
+  if (!spatial) empty_space.emplace();
+  const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
 
   struct Target {
     eng::Entity e;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -82,8 +83,10 @@ void detonate_grenades(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<GrenadeDefs>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const eng::physics::SpatialQuery empty_space;
-  const eng::physics::SpatialQuery& space = spatial ? *spatial : empty_space;
+  // Without a collision world nothing blocks a blast.
+  std::optional<eng::physics::SpatialQuery> empty_space;
+  if (!spatial) empty_space.emplace();
+  const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
   const std::uint8_t mode = combat::match_mode();
 
   struct Target {
