@@ -29,6 +29,7 @@ void extract_post_effects(const World& world, Entity e, render::PostEffects& out
   copy_if_present(world, e, out.lens_distortion);
   copy_if_present(world, e, out.film_grain);
   copy_if_present(world, e, out.ssao);
+  copy_if_present(world, e, out.contact_shadows);
   copy_if_present(world, e, out.render_scale);
 }
 

@@ -11,6 +11,7 @@ using render::Bloom;
 using render::BloomCompositeMode;
 using render::BloomPrefilter;
 using render::ColorGrading;
+using render::ContactShadows;
 using render::ColorGradingGlobal;
 using render::ColorGradingSection;
 using render::ChromaticAberration;

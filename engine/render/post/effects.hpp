@@ -199,6 +199,20 @@ struct ScreenSpaceAmbientOcclusion {
   friend bool operator==(const ScreenSpaceAmbientOcclusion&, const ScreenSpaceAmbientOcclusion&) = default;
 };
 
+// Contact shadows: from each pixel a short ray in view space towards the
+// sun (the first directional light the camera sees, preferring one with
+// shadows) is marched in `linear_steps` steps over `length` metres against
+// the depth; a step behind the drawn surface by less than `thickness`
+// metres counts as shadowed, and the lit colour there is darkened by
+// `intensity`. It catches the small shadows that shadow maps and lightmaps
+// miss (under props, where a body meets the floor).
+struct ContactShadows {
+  std::uint32_t linear_steps = 8;
+  float thickness = 0.15f;
+  float length = 0.35f;
+  float intensity = 0.6f;
+  friend bool operator==(const ContactShadows&, const ContactShadows&) = default;
+};
 // Render scale: the camera's passes draw the top-left `share` of its
 // rectangle (each side), and the picture is stretched back over the whole
 // rectangle before tone mapping, either plainly or with an edge-adaptive
@@ -232,6 +246,7 @@ struct PostEffects {
   std::optional<LensDistortion> lens_distortion;
   std::optional<FilmGrain> film_grain;
   std::optional<ScreenSpaceAmbientOcclusion> ssao;
+  std::optional<ContactShadows> contact_shadows;
   std::optional<RenderScale> render_scale;
   // Where the lit colour goes before any effect (a renderer image id of an
   // HDR render target of the camera's target size), for screen-space
@@ -241,10 +256,11 @@ struct PostEffects {
     return lit_copy_target != 0 || tonemapping || color_grading || deband_dither == DebandDither::Enabled || bloom || auto_exposure ||
            (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
            chromatic_aberration || vignette || lens_distortion || film_grain || ssao ||
+           (contact_shadows && contact_shadows->linear_steps > 0) ||
            (render_scale && render_scale->share < 1.0f);
   }
   // Effects that read the camera's depth.
-  bool needs_depth() const { return depth_of_field.has_value() || ssao.has_value(); }
+  bool needs_depth() const { return depth_of_field.has_value() || ssao.has_value() || contact_shadows.has_value(); }
   // Effects that read the prepass's normals.
   bool needs_normals() const { return ssao.has_value(); }
   // Effects that read the prepass's motion vectors.

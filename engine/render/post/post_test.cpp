@@ -473,6 +473,39 @@ TEST_F(PostTest, AmbientOcclusionDarkensCornersNotOpenSurfaces) {
   EXPECT_EQ(render(f, t).data, plain.data);
 }
 
+TEST_F(PostTest, ContactShadowsDarkenTheFloorBesideABlockTowardsTheSun) {
+  // A low sun from behind a block standing on the floor: the floor just in
+  // front of the block (towards the camera) is in the block's contact
+  // shadow, the floor far from it is not; without a sun nothing changes.
+  const ImageId t = target(32, 32);
+  const MaterialId grey = unlit({0.5f, 0.5f, 0.5f, 1});
+  Frame f;
+  CameraView cam = camera(t, 0.0f);
+  cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 1.5f, 2.0f), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0)));
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  const glm::mat4 floor = glm::rotate(glm::mat4(1), -1.5707964f, glm::vec3(1, 0, 0)) * glm::scale(glm::mat4(1), glm::vec3(4));
+  // A wall 0.3 m high standing across the floor at z = -0.2.
+  const glm::mat4 block = glm::translate(glm::mat4(1), glm::vec3(0, 0.15f, -0.2f)) * glm::scale(glm::mat4(1), glm::vec3(2, 0.3f, 1));
+  f.draws = {draw(quad_, grey, floor), draw(quad_, grey, block)};
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0, -0.5f, 1));  // shining towards the camera
+  sun.intensity = 0.0f;  // unlit materials: only the effect changes the picture
+  f.lights = {sun};
+  const Image plain = render(f, t);
+  f.cameras[0].post.contact_shadows = ContactShadows{16, 0.3f, 0.5f, 0.6f};
+  const Image shadowed = render(f, t);
+  // Down the middle column: the block's shaded face and the floor at its foot.
+  int darker = 0;
+  for (std::uint32_t y = 0; y < 32; ++y) darker += pixel(shadowed, 16, y).r + 20 < pixel(plain, 16, y).r;
+  EXPECT_GT(darker, 0) << "no floor pixel in the block's contact shadow";
+  EXPECT_NEAR(pixel(shadowed, 16, 31).r, pixel(plain, 16, 31).r, 4) << "the floor near the camera is open";
+  EXPECT_NEAR(pixel(shadowed, 16, 2).r, pixel(plain, 16, 2).r, 4) << "the far floor behind the block is lit";
+  f.lights.clear();
+  EXPECT_EQ(render(f, t).data, plain.data) << "without a sun the pass does not run";
+}
+
 TEST_F(PostTest, RenderScaleDrawsLessAndStretchesItBack) {
   // A white disc-like quad turned on black at half scale: the picture still
   // covers the whole target, the shape where it was, its edges soft.

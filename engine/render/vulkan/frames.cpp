@@ -785,8 +785,15 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound, false, prepass));
   vkCmdEndRendering(cmd);
   if (color != &target) {
-    if (cam.post.any())
+    if (cam.post.any()) {
+      post_sun_direction_.reset();
+      for (const LightData& l : frame.lights) {
+        if (l.kind != LightKind::Directional || !(l.render_layers & cam.render_layers)) continue;
+        if (!post_sun_direction_ || l.shadows) post_sun_direction_ = -glm::normalize(l.direction);
+        if (l.shadows) break;
+      }
       TW_TRY_VOID(run_post(cmd, cam, *color, target, full, rect));
+    }
     else
       blit_rect(cmd, *color, target, rect);
   }

@@ -364,11 +364,13 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    Ssao, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Contact, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
-  std::array<Stage, 20> stages{};
+  std::array<Stage, 21> stages{};
   std::size_t count = 0;
   if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
+  if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && depth)
+    stages[count++] = Stage::Contact;
   PostState* taa_state = nullptr;
   if (post.taa && prepass_motion_) {
     taa_state = &post_state_for(cam);
@@ -471,6 +473,24 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         desc.add_input(prepass_normal_);
         desc.nearest_inputs = 6;
         desc.span = "ssao";
+        break;
+      }
+      case Stage::Contact: {
+        const ContactShadows& cs = *post.contact_shadows;
+        const ViewBlock vb = pack_view(cam, rect.size);
+        const glm::mat4 view_from_clip = glm::inverse(vb.clip_from_view);
+        for (int c = 0; c < 4; ++c) {
+          block.params[c] = view_from_clip[c];
+          block.params[4 + c] = vb.clip_from_view[c];
+        }
+        const glm::vec3 sun = glm::normalize(glm::mat3(vb.view_from_world) * *post_sun_direction_);
+        block.params[8] = {sun, 0};
+        block.params[9] = {float(std::min<std::uint32_t>(cs.linear_steps, 64)), std::max(cs.length, 0.0f),
+                           std::max(cs.thickness, 0.001f), std::clamp(cs.intensity, 0.0f, 1.0f)};
+        desc.fragment = "embedded://eng/render/post/contact_shadows.frag";
+        desc.add_input(depth);
+        desc.nearest_inputs = 2;
+        desc.span = "contact_shadows";
         break;
       }
       case Stage::Taa: {

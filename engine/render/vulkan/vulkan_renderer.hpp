@@ -409,6 +409,8 @@ class VulkanRenderer final : public Renderer {
                                                       const ViewRect& rect);
   std::map<PostStateKey, PostState> post_states_;
   float frame_delta_seconds_ = 1.0f / 60.0f;
+  // Towards the sun of the camera being drawn (world space), for contact shadows.
+  std::optional<glm::vec3> post_sun_direction_;
   GpuImage* prepass_motion_ = nullptr;
   GpuImage* prepass_normal_ = nullptr;
   std::unordered_map<std::uint32_t, bool> lit_copy_warned_;  // the motion image the current camera's prepass wrote
