@@ -39,7 +39,11 @@ TEST(SorrelMapZone, LoadsConvertedWithAliasesAndTweaks) {
   EXPECT_TRUE(t.enabled);
   EXPECT_FLOAT_EQ(t.intensity, 1.2f);
   EXPECT_EQ(t.contrast, 0.0f);
-  EXPECT_TRUE(sorrel_glass_panes().with([](const std::vector<GlassPane>& p) { return p.empty(); }));
+  EXPECT_EQ(sorrel_glass_panes().with([](const std::vector<GlassPane>& p) { return p.size(); }), 1u);
+  auto centres = sorrel_glass_centres().with([](const std::vector<std::array<float, 3>>& c) { return c; });
+  ASSERT_EQ(centres.size(), 1u);
+  EXPECT_NEAR(centres[0][0], 64.0f, 1e-3f);
+  EXPECT_NEAR(centres[0][2], 72.0f, 1e-3f);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message().rfind("reading ", 0), 0u) << missing.error().to_string();
 }

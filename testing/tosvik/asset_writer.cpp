@@ -369,4 +369,46 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& m) {
   w.end_root();
 }
 
+void write_fx_world(SorrelZoneWriter& w, const FxWorldSpec& fx) {
+  SorrelStruct root("FxWorld");
+  root.ptr("name", kInline);
+  root.u32("glassSys::defCount", static_cast<std::uint32_t>(fx.defs.size()));
+  root.u32("glassSys::initPieceCount", static_cast<std::uint32_t>(fx.pieces.size()));
+  root.u32("glassSys::initGeoDataCount", static_cast<std::uint32_t>(fx.geo.size()));
+  root.ptr("glassSys::defs", fx.defs.empty() ? kNull : kInline);
+  root.ptr("glassSys::initPieceStates", fx.pieces.empty() ? kNull : kInline);
+  root.ptr("glassSys::initGeoData", fx.geo.empty() ? kNull : kInline);
+  w.begin_root(root.bytes());
+  w.string(fx.name);
+  if (!fx.defs.empty()) {
+    std::vector<std::uint8_t> defs;
+    for (const GlassDefSpec& d : fx.defs) {
+      SorrelStruct s("FxGlassDef");
+      s.f32("halfThickness", d.half_thickness);
+      s.bytes_at(4, {reinterpret_cast<const std::uint8_t*>(d.tex_vecs.data()), 16});
+      s.ptr("material", d.material_pointer).ptr("materialShattered", d.shattered_pointer);
+      defs.insert(defs.end(), s.bytes().begin(), s.bytes().end());
+    }
+    w.data(defs, 4);
+  }
+  if (!fx.pieces.empty()) {
+    std::vector<std::uint8_t> states;
+    for (const GlassPieceSpec& p : fx.pieces) {
+      std::vector<std::uint8_t> s(52, 0);
+      std::memcpy(s.data(), p.frame.data(), 16);
+      std::memcpy(s.data() + 16, p.origin.data(), 12);
+      std::memcpy(s.data() + 32, p.tex_origin.data(), 8);
+      s[48] = p.def_index, s[49] = p.vert_count, s[50] = p.fan_count;
+      states.insert(states.end(), s.begin(), s.end());
+    }
+    w.data(states, 4);
+  }
+  if (!fx.geo.empty()) {
+    std::vector<std::uint8_t> geo(fx.geo.size() * 4);
+    for (std::size_t i = 0; i < fx.geo.size(); ++i) std::memcpy(geo.data() + 4 * i, fx.geo[i].data(), 4);
+    w.data(geo, 4);
+  }
+  w.end_root();
+}
+
 }  // namespace testing::tosvik

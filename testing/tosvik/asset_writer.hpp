@@ -119,4 +119,23 @@ void write_model(SorrelZoneWriter& w, const ModelSpec& model);
 // Entity string text from (key, value) lists, one block per entity.
 std::string entity_string(const std::vector<std::vector<std::pair<std::string, std::string>>>& entities);
 
+struct GlassDefSpec {
+  float half_thickness = 0.125f;
+  std::array<float, 4> tex_vecs{1, 0, 0, 1};  // row 0, then row 1
+  std::uint32_t material_pointer = kNull, shattered_pointer = kNull;  // reference words
+};
+struct GlassPieceSpec {
+  std::array<float, 4> frame{0, 0, 0, 1};  // quaternion x, y, z, w
+  Vec3 origin{};
+  std::array<float, 2> tex_origin{};
+  std::uint8_t def_index = 0, vert_count = 0, fan_count = 0;
+};
+struct FxWorldSpec {
+  std::string name;
+  std::vector<GlassDefSpec> defs;
+  std::vector<GlassPieceSpec> pieces;
+  std::vector<std::array<std::int16_t, 2>> geo;  // initial geometry, one point per element
+};
+void write_fx_world(SorrelZoneWriter& w, const FxWorldSpec& fx);
+
 }  // namespace testing::tosvik

@@ -11,7 +11,7 @@ namespace testing::tosvik {
 namespace {
 constexpr std::uint32_t kMaterialType = 5, kImageType = 10, kTechniqueType = 9, kMapEntsType = 19,
                         kGameWorldMpType = 18, kComWorldType = 16, kGfxWorldType = 21, kRawFileType = 36,
-                        kClipMapType = 15;
+                        kClipMapType = 15, kFxWorldType = 20;
 
 // A floor of 1024 x 1024 inches and a box to stand on, as world triangles.
 struct Mesh {
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
   // The material stub names the shared zone's material; the world's surfaces
   // point at the stub's entry.
   auto fields = w.asset_list({{kMaterialType}, {kMapEntsType}, {kGameWorldMpType}, {kComWorldType}, {kGfxWorldType},
-                              {kRawFileType}, {kClipMapType}});
+                              {kRawFileType}, {kClipMapType}, {kFxWorldType}});
   MaterialSpec stub;
   stub.name = std::string(",") + kSampleSorrelMaterial;
   write_material(w, stub);
@@ -98,6 +98,14 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
   clip.maxs = {512, 512, 192};
   clip.map_ents_pointer = ref(fields[1]);
   write_clip_map(w, clip);
+  // One window pane of glass standing on the box's edge, facing +x.
+  FxWorldSpec fx;
+  fx.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
+  fx.defs = {{.half_thickness = 0.25f, .tex_vecs = {1.0f / 1024, 0, 0, 1.0f / 1024}}};
+  const float half = 0.70710678f;
+  fx.pieces = {{.frame = {0, half, 0, half}, .origin = {64, 0, 48}, .def_index = 0, .vert_count = 4}};
+  fx.geo = {{0, -1024}, {-1536, -1024}, {-1536, 1024}, {0, 1024}};
+  write_fx_world(w, fx);
   return w.image();
 }
 

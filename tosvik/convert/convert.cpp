@@ -624,6 +624,7 @@ ConvertedWorld tosvik_convert_world(const TosvikZone& map, const TosvikZone* com
     out.zone.assets.push_back({harnak_type(a.type), convert_one(a, tag == 0 ? map : *common, tag == 0 ? map_ref : common_ref, sun)});
   }
   out.zone.script_strings = map.script_strings;
+  out.glass = tosvik_glass_pieces(map, map_ref);
   return out;
 }
 

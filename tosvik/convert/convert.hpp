@@ -27,9 +27,14 @@ struct SunSettings {
   std::array<float, 3> light_colour{1, 1, 1};
 };
 
-// One initial glass piece of the map's glass system.
+// One initial glass piece of the map's glass system, in world space
+// (Harnak inches).
 struct GlassPiece {
-  std::vector<std::array<float, 3>> points;  // outline, Harnak inches
+  std::optional<std::uint32_t> material, shattered_material;  // positions in the converted asset list
+  std::vector<std::array<float, 3>> positions;                // the outline
+  std::vector<std::array<float, 2>> texture_coordinates;      // one per outline point
+  std::array<float, 3> normal{};
+  float half_thickness = 0;
 };
 
 struct ConvertedWorld {
@@ -71,6 +76,15 @@ std::vector<drelk::ClipBrush> tosvik_convert_brushes(std::span<const drelk::Gene
                                                      std::optional<std::uint32_t> sides_start,
                                                      std::optional<std::uint32_t> planes_start,
                                                      std::span<const std::uint8_t> contents);
+
+// The glass: outline points of one piece (elements past the bytes
+// skipped), their world positions by the piece's frame, and the pieces.
+std::vector<std::array<float, 2>> tosvik_glass_outline(std::span<const std::uint8_t> geo, std::uint64_t cursor,
+                                                       std::uint32_t count);
+std::vector<std::array<float, 3>> tosvik_glass_positions(std::span<const std::array<float, 2>> outline,
+                                                         const std::array<float, 4>& frame,
+                                                         const std::array<float, 3>& origin);
+std::vector<GlassPiece> tosvik_glass_pieces(const TosvikZone& map, const RefResolver& resolve);
 
 // Member reads shared by the converters: the byte content of a member (a
 // blob, or the raw images of a struct list joined) and scalars at offsets.

@@ -95,7 +95,13 @@ TEST(SorrelConvert, MapWithCommonZone) {
   ASSERT_EQ(com->lights.size(), 1u);
   EXPECT_EQ(com->lights[0].type, 1);
   EXPECT_FLOAT_EQ(com->lights[0].color[0], 1.4f);
-  EXPECT_TRUE(out.glass.empty());
+  // The window pane on the box's edge, standing upright and facing +x.
+  ASSERT_EQ(out.glass.size(), 1u);
+  ASSERT_EQ(out.glass[0].positions.size(), 4u);
+  EXPECT_NEAR(out.glass[0].positions[2][0], 64.0f, 1e-3f);
+  EXPECT_NEAR(out.glass[0].positions[2][1], 32.0f, 1e-3f);
+  EXPECT_NEAR(out.glass[0].positions[2][2], 96.0f, 1e-3f);
+  EXPECT_NEAR(out.glass[0].normal[0], 1.0f, 1e-4f);
 
   // Collision: brush sides and leaf brushes found through their arrays' addresses.
   const auto* clip = find_kind<drelk::ClipMapAsset>(z);
