@@ -22,6 +22,15 @@ constexpr std::uint64_t fnv1a64(std::string_view s, std::uint64_t h = kFnv64Offs
 std::uint32_t fnv1a32(std::span<const std::uint8_t> b, std::uint32_t h = kFnv32Offset);
 std::uint64_t fnv1a64(std::span<const std::uint8_t> b, std::uint64_t h = kFnv64Offset);
 
+// SipHash with c compression and d finalisation rounds over the key
+// (k0, k1): siphash(1, 3, ...) is SipHash-1-3, siphash(2, 4, ...) the
+// original SipHash-2-4.
+std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
+                      std::span<const std::uint8_t> b);
+inline std::uint64_t siphash13(std::span<const std::uint8_t> b, std::uint64_t k0 = 0, std::uint64_t k1 = 0) {
+  return siphash(1, 3, k0, k1, b);
+}
+
 // zlib's CRC-32 (reflected, polynomial 0xEDB88320).
 std::uint32_t crc32(std::span<const std::uint8_t> b, std::uint32_t crc = 0);
 

@@ -1,0 +1,587 @@
+#include "game/netplay/netplay_plugin.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+
+namespace netplay {
+
+namespace mp = multiplayer::protocol;
+using multiplayer::protocol::PawnInfo;
+
+namespace {
+
+float real_now(const eng::World& w) {
+  if (const auto* t = w.try_resource<eng::RealTime>()) return static_cast<float>(t->elapsed_secs_f64());
+  return 0.0f;
+}
+float real_dt(const eng::World& w) {
+  if (const auto* t = w.try_resource<eng::RealTime>()) return t->delta_secs();
+  return 0.0f;
+}
+bool in_match(const eng::World& w) {
+  const auto* s = w.try_resource<eng::State<GameState>>();
+  return s && s->get() == GameState::InGame;
+}
+glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
+
+std::uint16_t pawn_id(const eng::World& w, eng::Entity e) {
+  const NetIdentity* n = w.get<NetIdentity>(e);
+  return n ? n->id : 0xFFFF;
+}
+
+}  // namespace
+
+bool is_host(const eng::World& w) {
+  const auto* s = w.try_resource<NetStart>();
+  return in_match(w) && s && s->player == 0;
+}
+bool is_guest(const eng::World& w) {
+  const auto* s = w.try_resource<NetStart>();
+  return in_match(w) && s && s->player != 0;
+}
+
+float snapshot_hz(float tuning_hz) {
+  float hz = tuning_hz;
+  if (auto text = base::env_text("TARNWICK_NETTEST_SNAPHZ"))
+    if (auto v = base::parse_f32(*text); v && !std::isnan(*v)) hz = *v;
+  return std::clamp(hz, 10.0f, 60.0f);
+}
+
+// ---- start and end ----------------------------------------------------------
+
+void start_networked_match(eng::World& world) {
+  const NetStart* start = world.try_resource<NetStart>();
+  if (!start) return;
+  world.insert_resource(NetStats{});
+  world.init_resource<SessionInbox>();
+  if (start->player == 0) {
+    const std::size_t friends = start->members.empty() ? 0 : start->members.size() - 1;
+    eng::log::info("netplay: hosting {} friends", friends);
+    HostState host;
+    std::uint8_t bots = 0;
+    if (auto text = base::env_text("TARNWICK_NETTEST_BOTS")) {
+      std::string_view t = *text;
+      if (t.starts_with('+')) t.remove_prefix(1);
+      if (!t.empty() && t[0] != '+' && t[0] != '-')
+        if (auto v = base::parse_u64(t)) bots = static_cast<std::uint8_t>(std::min<std::uint64_t>(*v, 8));
+    }
+    for (const mp::Member& m : start->members)
+      if (m.peer != 0) host.players.push_back({m.profile.name, 0, static_cast<std::int16_t>(m.peer), m.team});
+    host.joining = host.players;
+    host.fill_ins.insert(host.fill_ins.end(), bots, 0);
+    host.fill_ins.insert(host.fill_ins.end(), bots, 1);
+    world.insert_resource(std::move(host));
+  } else {
+    eng::log::info("netplay: joining the host's match as player {}", start->player);
+    world.insert_resource(GuestState{});
+    world.insert_resource(predict::Prediction{});
+  }
+}
+
+void netplay_exit_cleanup(eng::World& world) {
+  world.remove_resource<NetStart>();
+  world.remove_resource<HostState>();
+  world.remove_resource<GuestState>();
+  world.remove_resource<predict::Prediction>();
+}
+
+// ---- host -------------------------------------------------------------------
+
+void assign_net_ids(eng::World& world) {
+  auto& host = world.resource_mut<HostState>();
+  std::vector<eng::Entity> fresh;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<NetIdentity>{})) fresh.push_back(e);
+  for (eng::Entity e : fresh) {
+    NetIdentity id;
+    id.id = host.next_pawn_id++;
+    if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
+    if (const eng::Name* n = world.get<eng::Name>(e)) id.name = n->value;
+    world.insert(e, std::move(id));
+  }
+}
+
+void host_message_loop(eng::World& world) {
+  const float now = real_now(world);
+  std::vector<SessionEvent> events;
+  if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
+  auto& host = world.resource_mut<HostState>();
+  auto& stats = world.resource_mut<NetStats>();
+  auto& inbox = world.resource_mut<HostInbox>();
+  auto pawn_of = [&](std::int16_t player) -> std::optional<eng::Entity> {
+    for (auto [e, rp] : world.query<const RemotePlayer>())
+      if (rp.id == player) return e;
+    return std::nullopt;
+  };
+  std::vector<eng::Entity> switching;
+  for (SessionEvent& ev : events) {
+    if (auto* in = std::get_if<event::Inputs>(&ev)) {
+      auto slot = host.inputs.find(in->player);
+      if (slot != host.inputs.end()) queue_input_records(slot->second, in->records);
+    } else if (auto* m = std::get_if<event::Message>(&ev)) {
+      if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
+        if (auto e = pawn_of(m->player)) switching.push_back(*e);
+      } else if (auto* g = std::get_if<mp::lobby::Game>(&m->message)) {
+        auto decoded = decode_game_message(g->message);
+        if (!decoded) {
+          eng::log::log_to(eng::log::Level::Debug, {}, "netplay: a bad message from player {}: {}", m->player,
+                           decoded.error().message());
+          continue;
+        }
+        if (!inbox.push(m->player, std::move(*decoded)))
+          eng::log::log_to(eng::log::Level::Debug, {}, "netplay: the host inbox is full: a message from player {} dropped",
+                           m->player);
+      }
+    } else if (auto* left = std::get_if<event::PlayerLeft>(&ev)) {
+      const std::int16_t p = left->player;
+      std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == p; });
+      std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == p; });
+      host.inputs.erase(p);
+      stats.peer_ping.erase(p);
+      stats.peer_cmd_rate.erase(p);
+      stats.peer_loss.erase(p);
+      std::erase_if(switching, [&](eng::Entity e) {
+        const RemotePlayer* rp = world.get<RemotePlayer>(e);
+        return rp && rp->id == p;
+      });
+      if (auto e = pawn_of(p)) {
+        const NetIdentity* id = world.get<NetIdentity>(*e);
+        eng::log::info("netplay: {} left; a bot takes their place", id ? id->name : std::string("a player"));
+        const combat::Pawn* pawn = world.get<combat::Pawn>(*e);
+        host.fill_ins.push_back(pawn && pawn->team == tdm::Team::Axis ? 1 : 0);
+        world.commands().despawn(*e);
+      }
+    }
+  }
+  for (eng::Entity e : switching) {
+    combat::Pawn* pawn = world.get_mut<combat::Pawn>(e);
+    if (!pawn) continue;
+    pawn->team = pawn->team == tdm::Team::Allies ? tdm::Team::Axis : tdm::Team::Allies;
+    const NetIdentity* id = world.get<NetIdentity>(e);
+    eng::log::info("netplay: {} switched to {}", id ? id->name : std::string(),
+                   pawn->team == tdm::Team::Axis ? "Axis" : "Allies");
+    world.commands().insert(e, combat::Dead{});
+  }
+  for (auto& [player, slot] : host.inputs) {
+    const float elapsed = now - slot.stats_time;
+    if (elapsed < 1.0f) continue;
+    stats.peer_cmd_rate[player] = static_cast<float>(slot.received) / elapsed;
+    stats.peer_loss[player] = static_cast<float>(slot.lost) / static_cast<float>(std::max(slot.received + slot.lost, 1u));
+    slot.received = slot.lost = 0;
+    slot.stats_time = now;
+  }
+}
+
+void join_in_progress(HostState& host, const RosterRecord& record) {
+  eng::log::info("netplay: {} joins the match in progress", record.name);
+  std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == record.player; });
+  host.players.push_back(record);
+  host.sent_pawns.clear();
+  host.joining.push_back(record);
+}
+
+void spawn_remote_players(eng::World& world) {
+  auto& host = world.resource_mut<HostState>();
+  if (host.joining.empty()) return;
+  const RemoteSpawn place = world.try_resource<RemoteSpawn>() ? world.resource<RemoteSpawn>() : RemoteSpawn{};
+  const float now = real_now(world);
+  for (const RosterRecord& r : std::exchange(host.joining, {})) {
+    const glm::vec3 at = place.base + place.spacing * static_cast<float>(r.player);
+    NetIdentity id;
+    id.id = host.next_pawn_id++;
+    id.name = mp::sanitize_player_name(r.name);
+    world.commands().spawn(eng::Transform::from_translation(at), combat::Pawn{r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis},
+                           std::move(id), eng::Name{mp::sanitize_player_name(r.name)}, movement::Mover{},
+                           movement::MoveInput{}, movement::ViewAngles{}, movement::NetDriven{},
+                           RemotePlayer{r.player}, lagcomp::Rewind{now * kTicksPerSecond});
+    RemoteInputs slot;
+    slot.stats_time = now;
+    host.inputs[r.player] = std::move(slot);
+  }
+}
+
+void apply_remote_inputs(eng::World& world) {
+  const float now_ticks = real_now(world) * kTicksPerSecond;
+  const bool on = !base::env_present("TARNWICK_NETTEST_NOLAGCOMP");
+  auto& host = world.resource_mut<HostState>();
+  for (auto [e, rp, rewind] : world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>>()) {
+    auto slot = host.inputs.find(rp.id);
+    if (slot == host.inputs.end() || !slot->second.has_latest) continue;
+    rewind.view_tick = lagcomp::rewind_tick(slot->second.latest.view_tick, now_ticks, on);
+    slot->second.latched_buttons = 0;
+  }
+}
+
+void replay_guest_inputs(eng::World& world) {
+  const float now = real_now(world), dt = real_dt(world);
+  const movement::MoveContext ctx = movement::move_context(world);
+  auto& host = world.resource_mut<HostState>();
+  std::vector<movement::Landed> landed;
+  for (auto [e, rp, tf, mover, input, view, frozen, dead] :
+       world.query<const RemotePlayer, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
+                   eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>, const movement::Frozen*,
+                   const combat::Dead*>()) {
+    auto slot = host.inputs.find(rp.id);
+    if (slot == host.inputs.end()) continue;
+    ReplayPawn p{tf.translation, mover, input, view, frozen || dead, false, 1.0f};
+    std::vector<float> falls;
+    replay_guest_inputs_for(slot->second, p, ctx, now, dt, &falls);
+    mover = p.mover;
+    input = p.input;
+    view = p.view;
+    if (!p.held) {
+      tf.translation = p.position;
+      tf.rotation = yaw_rotation(p.view.yaw);
+    }
+    for (float f : falls) landed.push_back({e, f});
+  }
+  for (const auto& l : landed) world.send(l);
+}
+
+void record_pose_history(eng::World& world) {
+  const float t = real_now(world) * kTicksPerSecond;
+  std::vector<std::pair<eng::Entity, lagcomp::PoseSample>> fresh;
+  for (auto [e, pawn, tf, mover, view, history] :
+       world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles,
+                   eng::Mut<lagcomp::PoseHistory>*>()) {
+    lagcomp::PoseSample s{t, tf.translation, view.yaw, mover.lean, mover.stance};
+    if (history) lagcomp::record(*history, s);
+    else fresh.emplace_back(e, s);
+  }
+  for (auto& [e, s] : fresh) world.commands().insert(e, lagcomp::PoseHistory{{s}});
+}
+
+void send_snapshots(eng::World& world) {
+  const float now = real_now(world);
+  // Roster: every pawn's record, sent when it changed; gone pawns announced.
+  std::vector<std::pair<std::uint16_t, PawnInfo>> roster;
+  for (auto [e, pawn, id, rp, local] :
+       world.query<const combat::Pawn, const NetIdentity, const RemotePlayer*, const player::LocalPlayer*>()) {
+    PawnInfo info;
+    info.id = id.id;
+    info.peer = rp ? static_cast<mp::PeerId>(rp->id) : local ? 0 : 0xFFFF;
+    info.name = mp::sanitize_player_name(id.name);
+    info.team = pawn.team == tdm::Team::Axis ? 1 : 0;
+    info.kills = static_cast<std::uint16_t>(std::min<std::uint32_t>(id.kills, 65535));
+    info.deaths = static_cast<std::uint16_t>(std::min<std::uint32_t>(id.deaths, 65535));
+    roster.emplace_back(id.id, std::move(info));
+  }
+  {
+    auto& host = world.resource_mut<HostState>();
+    std::vector<PawnInfo> changed;
+    std::vector<std::uint16_t> gone;
+    for (auto& [id, info] : roster) {
+      auto it = host.sent_pawns.find(id);
+      if (it != host.sent_pawns.end() && it->second == info) continue;
+      host.sent_pawns[id] = info;
+      changed.push_back(info);
+    }
+    for (auto it = host.sent_pawns.begin(); it != host.sent_pawns.end();) {
+      const bool seen = std::any_of(roster.begin(), roster.end(), [&](const auto& r) { return r.first == it->first; });
+      if (seen) { ++it; continue; }
+      gone.push_back(it->first);
+      it = host.sent_pawns.erase(it);
+    }
+    for (PawnInfo& info : changed) online_send_lobby_message(world, kEveryone, mp::lobby::Pawn{std::move(info)});
+    for (std::uint16_t id : gone) online_send_lobby_message(world, kEveryone, mp::lobby::PawnGone{id});
+  }
+  auto& host = world.resource_mut<HostState>();
+  if (now < host.next_snapshot) return;
+  const float interval = 1.0f / snapshot_hz();
+  host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
+
+  std::vector<PawnState> states;
+  std::size_t examined = 0;
+  for (auto [e, pawn, id, tf, mover, view, dead, frozen] :
+       world.query<const combat::Pawn, const NetIdentity, const eng::Transform, const movement::Mover,
+                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*>()) {
+    if (examined++ >= mp::kMaxPawns) break;
+    PawnFacts f;
+    f.id = id.id;
+    f.position = tf.translation;
+    f.velocity = mover.velocity;
+    f.yaw = view.yaw;
+    f.pitch = view.pitch;
+    f.health = id.health;
+    f.stance = mover.stance;
+    f.dead = dead != nullptr;
+    f.flags = (mover.sprinting ? pawn_flag::kSprinting : 0) | (mover.on_ground ? pawn_flag::kOnGround : 0) |
+              (frozen ? pawn_flag::kFrozen : 0);
+    if (auto s = build_pawn_state(f)) states.push_back(*s);
+  }
+  std::uint64_t cover = 0;
+  for (const PawnState& s : states)
+    if (s.flags & pawn_flag::kInCover) ++cover;
+  if (cover != host.cover_count) {
+    eng::log::info("netplay: {} pawn(s) in cover in the snapshot", cover);
+    host.cover_count = cover;
+  }
+  // Extra: an empty world-state block, then the mirror section (no
+  // kill-streak objects are listed yet: a count of 0 within the budget).
+  std::vector<std::uint8_t> extra = {0, 0};
+  if (mirror_budget(0, states.size()) > 0) extra.push_back(0);
+  const std::uint32_t tick = tick_of(now);
+  std::vector<std::pair<std::int16_t, Snapshot>> out;
+  for (const RosterRecord& r : host.players) {
+    auto slot = host.inputs.find(r.player);
+    if (slot == host.inputs.end()) continue;
+    slot->second.snapshot_sequence = static_cast<std::uint16_t>(slot->second.snapshot_sequence + 1);
+    Snapshot s;
+    s.tick = tick;
+    s.sequence = slot->second.snapshot_sequence;
+    s.ack = slot->second.last_applied;
+    s.delay = static_cast<std::uint8_t>(std::clamp((now - slot->second.applied_at) * 1000.0f, 0.0f, 255.0f));
+    s.pawns = states;
+    s.extra = extra;
+    out.emplace_back(r.player, std::move(s));
+  }
+  for (auto& [player, s] : out) session_send_snapshot(world, player, std::move(s));
+}
+
+// ---- guest ------------------------------------------------------------------
+
+void guest_message_loop(eng::World& world) {
+  const float now = real_now(world);
+  std::vector<SessionEvent> events;
+  if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
+  const std::uint16_t own_peer = world.resource<NetStart>().player;
+  auto& guest = world.resource_mut<GuestState>();
+  auto& inbox = world.resource_mut<GuestInbox>();
+  std::vector<std::uint16_t> gone;
+  for (SessionEvent& ev : events) {
+    if (auto* in = std::get_if<event::SnapshotIn>(&ev)) {
+      const Snapshot& s = in->snapshot;
+      if (guest.last_sequence) {
+        const std::uint16_t gap = static_cast<std::uint16_t>(s.sequence - *guest.last_sequence);
+        if (gap != 0 && gap < 1000)
+          guest.stream.loss = guest.stream.loss * 0.95f + static_cast<float>(gap - 1) * 0.05f;
+      }
+      guest.last_sequence = s.sequence;
+      if (guest.latest) {
+        const std::int32_t d = seq_diff(s.tick, guest.latest->tick);
+        if (d <= 0) continue;
+        if (guest.last_arrival) {
+          if (d >= 1 && d <= 29) guest.stream.tick_gap += (static_cast<float>(d) - guest.stream.tick_gap) * 0.1f;
+          guest.stream.jitter =
+              std::fabs((now - *guest.last_arrival) - static_cast<float>(d) / 60.0f) * 0.1f + guest.stream.jitter * 0.9f;
+        }
+      }
+      guest.last_arrival = now;
+      guest.arrivals.push_back(now);
+      (void)snapshot_buffer_push(guest.ring, s);
+      guest.latest = s;
+    } else if (auto* m = std::get_if<event::Message>(&ev)) {
+      if (auto* p = std::get_if<mp::lobby::Pawn>(&m->message)) {
+        if (p->info.peer == own_peer) guest.own_pawn = p->info.id;
+        guest.pawn_table[p->info.id] = p->info;
+      } else if (auto* g = std::get_if<mp::lobby::PawnGone>(&m->message)) {
+        guest.pawn_table.erase(g->id);
+        gone.push_back(g->id);
+      } else if (auto* game = std::get_if<mp::lobby::Game>(&m->message)) {
+        auto decoded = decode_game_message(game->message);
+        if (!decoded) {
+          eng::log::warn("netplay: a bad message from the host: {}", decoded.error().message());
+          continue;
+        }
+        inbox.messages.push_back(std::move(*decoded));
+      }
+    }
+  }
+  while (!guest.arrivals.empty() && guest.arrivals.front() < now - 1.0f) guest.arrivals.pop_front();
+  auto& stats = world.resource_mut<NetStats>();
+  stats.snap_rate = static_cast<float>(guest.arrivals.size());
+  const float l = guest.stream.loss;
+  stats.loss = std::clamp(l / (l + 1.0f), 0.0f, 1.0f);
+  stats.jitter_ms = guest.stream.jitter * 1000.0f;
+  stats.interp_ms = guest.clock.delay / 60.0f * 1000.0f;
+  for (std::uint16_t id : gone)
+    for (auto [e, puppet] : world.query<const Puppet>())
+      if (puppet.id == id) world.commands().despawn(e);
+  if (now >= guest.next_ping) {
+    guest.next_ping = now + 2.0f;
+    if (const auto* p = world.try_resource<predict::Prediction>(); p && p->latency) {
+      const auto ms = static_cast<std::uint16_t>(std::clamp(std::round(*p->latency * 1000.0f), 0.0f, 9999.0f));
+      online_send_lobby_message(world, 0, mp::lobby::Game{encode_game_message(msg::Ping{ms})});
+    }
+  }
+}
+
+void send_guest_inputs(eng::World& world) {
+  const float now = real_now(world), dt = real_dt(world);
+  std::optional<LocalSample> local;
+  int count = 0;
+  for (auto [e, input, view] : world.query<const movement::MoveInput, const movement::ViewAngles>(
+           eng::With<player::LocalPlayer>{})) {
+    ++count;
+    local = LocalSample{input, view, static_cast<std::uint16_t>((input.jump ? button::kJump : 0) |
+                                                                 (input.sprint ? button::kSprint : 0)),
+                        {}};
+  }
+  if (count != 1) return;
+  local->render_tick = world.resource<GuestState>().clock.render_tick;
+  auto packet = sample_guest_input(world.resource_mut<predict::Prediction>(), *local, now, dt);
+  if (packet) session_send_inputs(world, std::move(*packet));
+}
+
+void predict_local_pawn(eng::World& world) {
+  const float now = real_now(world), dt = real_dt(world);
+  std::vector<eng::Entity> locals;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::Mover>{}))
+    locals.push_back(e);
+  if (locals.size() != 1) return;
+  const eng::Entity e = locals[0];
+  if (!world.has<movement::NetDriven>(e)) world.insert(e, movement::NetDriven{});
+  const movement::MoveContext ctx = movement::move_context(world);
+  const auto& guest = world.resource<GuestState>();
+  const Snapshot* latest = guest.latest ? &*guest.latest : nullptr;
+  const PawnState* own = nullptr;
+  if (latest && guest.own_pawn)
+    for (const PawnState& p : latest->pawns)
+      if (p.id == *guest.own_pawn) own = &p;
+  LocalPawn pawn;
+  pawn.position = world.get<eng::Transform>(e)->translation;
+  pawn.mover = *world.get<movement::Mover>(e);
+  if (const auto* in = world.get<movement::MoveInput>(e)) pawn.input = *in;
+  if (const auto* v = world.get<movement::ViewAngles>(e)) pawn.view = *v;
+  pawn.frozen = world.has<movement::Frozen>(e);
+  pawn.dead = world.has<combat::Dead>(e);
+  auto r = predict_local_pawn_frame(world.resource_mut<predict::Prediction>(), ctx, pawn, latest, own, now, dt);
+  eng::Transform* tf = world.get_mut<eng::Transform>(e);
+  tf->translation = pawn.position;
+  tf->rotation = yaw_rotation(pawn.view.yaw);
+  *world.get_mut<movement::Mover>(e) = pawn.mover;
+  if (r.landed) world.send(movement::Landed{e, r.fall});
+}
+
+void sync_puppets(eng::World& world) {
+  const float dt = real_dt(world);
+  auto& guest = world.resource_mut<GuestState>();
+  if (!guest.latest) return;
+  update_delay(guest.clock, guest.stream, dt);
+  const float extrapolate = update_render_tick(guest.clock, guest.latest->tick, dt);
+  const float r = *guest.clock.render_tick;
+  const float n = static_cast<float>(guest.latest->tick);
+  const std::uint32_t whole = r <= 0 ? 0 : r >= 4294967040.0f ? 4294967295u : static_cast<std::uint32_t>(std::floor(r));
+  const float fraction = r - std::trunc(r);
+  std::vector<std::uint16_t> seen;
+  std::vector<eng::Entity> dead_now, alive_now;
+  for (auto [e, puppet, tf, mover, view, id, dead] :
+       world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
+                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*>()) {
+    seen.push_back(puppet.id);
+    auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
+    if (!sample) continue;
+    glm::vec3 pos(sample->position[0], sample->position[1], sample->position[2]);
+    const bool is_dead = dead_of(*sample) != 0;
+    if (r > n && !is_dead) {
+      pos.x += sample->velocity[0] * extrapolate / 60.0f;
+      pos.z += sample->velocity[2] * extrapolate / 60.0f;
+    }
+    if (!is_dead) puppet.shown = true;
+    if (auto it = guest.pawn_table.find(puppet.id); it != guest.pawn_table.end()) {
+      id.name = it->second.name;
+      id.kills = it->second.kills;
+      id.deaths = it->second.deaths;
+    }
+    tf.translation = pos;
+    tf.rotation = yaw_rotation(sample->yaw);
+    mover.velocity = {sample->velocity[0], sample->velocity[1], sample->velocity[2]};
+    mover.stance = stance_of(*sample) == 1 ? 1 : stance_of(*sample) == 2 ? 2 : 0;
+    mover.sprinting = (sample->flags & pawn_flag::kSprinting) != 0;
+    mover.on_ground = (sample->flags & pawn_flag::kOnGround) != 0;
+    view = {sample->yaw, sample->pitch};
+    id.health = health_of(*sample);
+    if (is_dead && !dead) dead_now.push_back(e);
+    if (!is_dead && dead) alive_now.push_back(e);
+    puppet.shots = shots_of(*sample);
+  }
+  for (eng::Entity e : dead_now) world.commands().insert(e, combat::Dead{});
+  for (eng::Entity e : alive_now) world.commands().remove<combat::Dead>(e);
+  for (const PawnState& p : guest.latest->pawns) {
+    if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;
+    if (guest.own_pawn && *guest.own_pawn == p.id) continue;
+    auto info = guest.pawn_table.find(p.id);
+    if (info == guest.pawn_table.end()) continue;
+    NetIdentity id{p.id, info->second.name, info->second.kills, info->second.deaths, static_cast<float>(health_of(p))};
+    auto tf = eng::Transform::from_xyz(p.position[0], p.position[1], p.position[2]);
+    tf.rotation = yaw_rotation(p.yaw);
+    world.commands().spawn(tf, combat::Pawn{info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
+                           std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
+                           movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{},
+                           Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
+  }
+}
+
+void guest_leave_match(eng::World& world) {
+  bool& done = world.local<bool>();
+  const auto* session = world.try_resource<OnlineSession>();
+  const bool connected = session && session->connected;
+  if (connected) {
+    done = false;
+    return;
+  }
+  if (done) return;
+  done = true;
+  const std::string reason = "the host left; back to the menus";
+  eng::log::info("netplay: {}", reason);
+  world.insert_resource(LeftMatch{reason});
+  if (auto* next = world.try_resource_mut<eng::NextState<GameState>>()) next->set(GameState::Frontend);
+}
+
+// ---- plugin -----------------------------------------------------------------
+
+void NetplayPlugin::build(eng::App& app) {
+  app.init_resource<NetStats>();
+  app.init_resource<HostInbox>();
+  app.init_resource<GuestInbox>();
+  app.init_resource<SessionInbox>();
+  app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
+  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
+  app.add_systems(eng::Update, {host_message_loop, assign_net_ids, spawn_remote_players})
+      .chain()
+      .before(player::InputSet::Read)
+      .run_if(host);
+  app.add_systems(eng::Update, apply_remote_inputs)
+      .after(player::InputSet::Read)
+      .after(spawn_remote_players)
+      .before(movement::MovementSet::Move)
+      .run_if(host);
+  app.add_systems(eng::Update, replay_guest_inputs).in_set(movement::MovementSet::Move).after(apply_remote_inputs).run_if(host);
+  app.add_systems(eng::Update, {record_pose_history, send_snapshots})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(host);
+  app.add_systems(eng::Update, guest_message_loop).before(player::InputSet::Read).run_if(guest);
+  app.add_systems(eng::Update, send_guest_inputs)
+      .after(player::InputSet::Read)
+      .after(guest_message_loop)
+      .before(movement::MovementSet::Move)
+      .run_if(guest);
+  app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
+  app.add_systems(eng::Update, {sync_puppets, guest_leave_match})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(guest);
+}
+
+}  // namespace netplay

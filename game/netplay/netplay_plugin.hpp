@@ -1,0 +1,135 @@
+#pragma once
+// Networked matches: the host simulates every pawn; guests send their
+// inputs, predict their own pawn and draw every other pawn from the host's
+// snapshots. The role comes from NetStart (player number 0 hosts) and holds
+// for the whole match: nothing elects a new host once a match runs, and a
+// guest whose host is gone leaves with "the host left; back to the menus".
+//
+// Frame order: session events, input, movement (prediction on a guest, the
+// replay of guest inputs on the host), pose history (host), then snapshots
+// (host) or puppets (guest).
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/netplay/lagcomp.hpp"
+#include "game/netplay/predict.hpp"
+#include "game/netplay/puppet.hpp"
+#include "game/netplay/records.hpp"
+#include "game/netplay/session.hpp"
+#include "game/netplay/snapshot.hpp"
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace netplay {
+
+// Inserted by the online layer when a relay lobby starts its match.
+struct NetStart {
+  std::vector<multiplayer::protocol::Member> members;
+  std::uint16_t player = 0;  // 0 on the host
+};
+
+// A host pawn driven by a guest's inputs.
+struct RemotePlayer {
+  std::int16_t id = -1;  // the guest's player number
+};
+
+// A pawn's network identity and the counts snapshots and rosters carry.
+struct NetIdentity {
+  std::uint16_t id = 0;
+  std::string name;
+  std::uint32_t kills = 0;
+  std::uint32_t deaths = 0;
+  float health = 100.0f;
+};
+
+struct RosterRecord {
+  std::string name;
+  std::uint32_t value = 0;
+  std::int16_t player = -1;
+  std::uint8_t team = 0;  // 0 Allies, otherwise Axis
+};
+
+struct HostState {
+  std::vector<RosterRecord> joining;
+  std::vector<RosterRecord> players;
+  std::vector<std::uint8_t> fill_ins;
+  std::map<std::int16_t, RemoteInputs> inputs;
+  std::map<std::uint16_t, multiplayer::protocol::PawnInfo> sent_pawns;
+  std::uint64_t cover_count = 0;
+  float next_snapshot = 0;
+  std::uint16_t next_pawn_id = 1;
+};
+
+struct GuestState {
+  std::optional<Snapshot> latest;
+  std::deque<float> arrivals;
+  std::optional<std::uint16_t> last_sequence;
+  std::optional<float> last_arrival;
+  StreamQuality stream;
+  float next_ping = 0;
+  std::map<std::uint16_t, multiplayer::protocol::PawnInfo> pawn_table;
+  std::optional<std::uint16_t> own_pawn;
+  std::optional<std::string> killer_name;
+  PuppetClock clock;
+  SnapshotRing ring;
+};
+
+// Network figures for the net graph, and the host's per-player maps.
+struct NetStats {
+  float loss = 0, snap_rate = 0, interp_ms = 0, jitter_ms = 0;
+  std::map<std::int16_t, float> peer_ping, peer_cmd_rate, peer_loss;
+};
+
+// Where the host puts a joining guest's pawn: base + player x spacing.
+struct RemoteSpawn {
+  glm::vec3 base{0.0f};
+  glm::vec3 spacing{2.0f, 0.0f, 0.0f};
+};
+
+// Set on a guest that left the match, with the reason shown.
+struct LeftMatch {
+  std::string reason;
+};
+
+bool is_host(const eng::World& world);
+bool is_guest(const eng::World& world);
+
+// Host: a player joining the running match (after matchmaking found it):
+// its roster record replaces any of the same player number, every pawn is
+// announced again, and the player gets a pawn at the next spawn pass.
+void join_in_progress(HostState& host, const RosterRecord& record);
+
+// Host systems.
+void assign_net_ids(eng::World& world);
+void host_message_loop(eng::World& world);
+void spawn_remote_players(eng::World& world);
+void apply_remote_inputs(eng::World& world);
+void replay_guest_inputs(eng::World& world);
+void record_pose_history(eng::World& world);
+void send_snapshots(eng::World& world);
+// Guest systems.
+void guest_message_loop(eng::World& world);
+void send_guest_inputs(eng::World& world);
+void predict_local_pawn(eng::World& world);
+void sync_puppets(eng::World& world);
+void guest_leave_match(eng::World& world);
+// Both.
+void start_networked_match(eng::World& world);
+void netplay_exit_cleanup(eng::World& world);
+
+// The snapshot rate: TARNWICK_NETTEST_SNAPHZ when it reads as a number,
+// else the tuning value; limited to 10..60.
+float snapshot_hz(float tuning_hz = 40.0f);
+
+struct NetplayPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace netplay

@@ -1,0 +1,202 @@
+#include "game/netplay/netplay_plugin.hpp"
+
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/netplay/loopback.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/state.hpp"
+
+namespace netplay {
+namespace {
+
+namespace mp = multiplayer::protocol;
+
+// One game of a networked match: headless, a floor, its own local player.
+struct Game {
+  eng::App app;
+  eng::Entity me;
+  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<movement::MovementPlugin>();
+    app.add_plugin<NetplayPlugin>();
+    app.insert_resource(NetStart{std::move(members), player});
+    app.insert_resource(OnlineSession{});
+    app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
+    auto& w = app.world();
+    w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({100, 0.5f, 100})},
+            eng::physics::CollisionLayers{0x2, 0});
+    movement::Mover m;
+    m.on_ground = true;
+    me = w.spawn(eng::Transform::from_translation(at), combat::Pawn{}, eng::Name{player == 0 ? "Hosty" : "Guesty"}, m,
+                 movement::MoveInput{}, movement::ViewAngles{}, player::LocalPlayer{});
+  }
+  eng::World& world() { return app.world(); }
+  glm::vec3 position(eng::Entity e) { return world().get<eng::Transform>(e)->translation; }
+};
+
+mp::Member member(std::uint16_t peer, const char* name) {
+  mp::Member m;
+  m.peer = peer;
+  m.profile.name = name;
+  return m;
+}
+
+struct NetMatch {
+  std::unique_ptr<Game> host;
+  std::vector<std::unique_ptr<Game>> guests;
+  LoopbackLink link;
+  NetMatch() {
+    std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty")};
+    host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5));
+    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0)));
+    link.host = &host->world();
+    link.guests.push_back({1, &guests[0]->world()});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      host->app.update();
+      for (auto& g : guests) g->app.update();
+      link.pump();
+    }
+  }
+  std::optional<eng::Entity> remote_pawn(std::int16_t player) {
+    for (auto [e, rp] : host->world().query<const RemotePlayer>())
+      if (rp.id == player) return e;
+    return std::nullopt;
+  }
+  static std::vector<std::pair<eng::Entity, std::string>> puppets(Game& g) {
+    std::vector<std::pair<eng::Entity, std::string>> out;
+    for (auto [e, puppet, id] : g.world().query<const Puppet, const NetIdentity>()) out.emplace_back(e, id.name);
+    return out;
+  }
+};
+
+TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(3);
+  ASSERT_TRUE(m.host->world().has_resource<HostState>());
+  ASSERT_TRUE(guest.world().has_resource<GuestState>());
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+
+  // The guest walks forward (along -z); the host walks its own player too.
+  guest.world().get_mut<movement::MoveInput>(guest.me)->forward = 1.0f;
+  m.host->world().get_mut<movement::MoveInput>(m.host->me)->right = 1.0f;
+  m.frames(90);
+
+  const auto& gs = guest.world().resource<GuestState>();
+  ASSERT_TRUE(gs.own_pawn);
+  ASSERT_TRUE(gs.latest);
+  EXPECT_GT(guest.world().resource<NetStats>().snap_rate, 30.0f);
+  // The guest started 8 m from where the host spawned its pawn: the first
+  // reconciliation snapped it there; since then it agrees with the host.
+  const auto& pred = guest.world().resource<predict::Prediction>();
+  EXPECT_GE(pred.snaps, 1u);
+  EXPECT_LT(pred.last_error, 0.1f);
+  const glm::vec3 host_view = m.host->position(*remote);
+  EXPECT_LT(host_view.z, -3.0f);  // the host moved the pawn by the guest's inputs
+  EXPECT_NEAR(guest.position(guest.me).x, host_view.x, 0.05f);
+
+  // The host's player is a puppet on the guest and moves by the snapshots.
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  EXPECT_EQ(puppets[0].second, "Hosty");
+  const glm::vec3 seen = guest.position(puppets[0].first);
+  const glm::vec3 truth = m.host->position(m.host->me);
+  EXPECT_GT(seen.x, 3.0f);
+  EXPECT_NEAR(seen.x, truth.x, 0.6f);  // shown a few ticks behind
+
+  // The host corrects the guest's pawn: the guest snaps to it.
+  const std::uint32_t snaps = pred.snaps;
+  m.host->world().get_mut<eng::Transform>(*remote)->translation.x += 4.0f;
+  m.frames(20);
+  EXPECT_EQ(guest.world().resource<predict::Prediction>().snaps, snaps + 1);
+  EXPECT_NEAR(guest.position(guest.me).x, m.host->position(*remote).x, 0.05f);
+  EXPECT_EQ(m.link.dropped, 0u);
+}
+
+TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(20);
+  // A second guest joins the running match.
+  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Late")};
+  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
+  m.link.guests.push_back({2, &m.guests[1]->world()});
+  join_in_progress(m.host->world().resource_mut<HostState>(), {"Late", 0, 2, 1});
+  m.frames(30);
+  ASSERT_TRUE(m.remote_pawn(2));
+  EXPECT_EQ(NetMatch::puppets(*m.guests[0]).size(), 2u);  // the host's player and Late
+  EXPECT_EQ(NetMatch::puppets(*m.guests[1]).size(), 2u);  // the host's player and Guesty
+  EXPECT_TRUE(m.guests[1]->world().resource<GuestState>().own_pawn);
+
+  // Late leaves: the host drops its pawn and the others' puppet goes.
+  m.link.drop_guest(2);
+  m.frames(5);
+  EXPECT_FALSE(m.remote_pawn(2));
+  EXPECT_TRUE(log.contains("netplay: Late left; a bot takes their place"));
+  auto left = NetMatch::puppets(*m.guests[0]);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].second, "Hosty");
+  EXPECT_FALSE(m.host->world().resource<HostState>().inputs.contains(2));
+  m.guests.pop_back();
+
+  // The host goes: the guest leaves the match with the reason shown.
+  m.link.drop_host();
+  m.frames(3);
+  Game& g = *m.guests[0];
+  ASSERT_TRUE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<LeftMatch>().reason, "the host left; back to the menus");
+  EXPECT_TRUE(log.contains("netplay: the host left; back to the menus"));
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+  EXPECT_FALSE(g.world().has_resource<GuestState>());
+}
+
+TEST(NetMatch, ALocalMatchRunsNoNetworking) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TaskPoolPlugin>();
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<movement::MovementPlugin>();
+  app.add_plugin<NetplayPlugin>();
+  app.world().spawn(eng::Transform{}, combat::Pawn{}, movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
+                    player::LocalPlayer{});
+  for (int i = 0; i < 5; ++i) app.update();
+  EXPECT_FALSE(app.world().has_resource<HostState>());
+  EXPECT_FALSE(app.world().has_resource<GuestState>());
+  EXPECT_EQ(app.world().query<const NetIdentity>().count(), 0u);
+}
+
+TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
+  struct Case {
+    const char* value;
+    float hz;
+  };
+  for (Case c : {Case{"100", 60}, Case{"5", 10}, Case{"word", 40}, Case{"25", 25}}) {
+    setenv("TARNWICK_NETTEST_SNAPHZ", c.value, 1);
+    EXPECT_EQ(snapshot_hz(40), c.hz) << c.value;
+  }
+  unsetenv("TARNWICK_NETTEST_SNAPHZ");
+  EXPECT_EQ(snapshot_hz(40), 40.0f);
+}
+
+}  // namespace
+}  // namespace netplay

@@ -1,0 +1,131 @@
+#include "game/netplay/records.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+
+namespace netplay {
+
+std::uint32_t tick_of(float now_seconds) {
+  const float t = now_seconds * kTicksPerSecond;
+  if (!(t > 0.0f)) return 0;
+  if (t >= 4294967040.0f) return 4294967295u;
+  return static_cast<std::uint32_t>(t);
+}
+
+float wrap_angle(float a) {
+  constexpr float kTwoPi = 6.2831855f;
+  float w = std::fmod(a + multiplayer::protocol::kPi, kTwoPi);
+  if (w < 0) w += kTwoPi;
+  return w - multiplayer::protocol::kPi;
+}
+
+multiplayer::protocol::InputCmd to_wire(const InputRecord& r) {
+  multiplayer::protocol::InputCmd c;
+  c.sequence = r.seq;
+  c.move_x = r.right == -128 ? -127 : r.right;
+  c.move_y = r.forward == -128 ? -127 : r.forward;
+  c.yaw = std::clamp(r.yaw, -multiplayer::protocol::kPi, multiplayer::protocol::kPi);
+  c.pitch = std::clamp(r.pitch, -multiplayer::protocol::kMaxPitch, multiplayer::protocol::kMaxPitch);
+  c.buttons = r.buttons & 0x7FF;
+  c.mode = std::min<std::uint8_t>(r.stance, 2);
+  c.duration_ms = std::min<std::uint8_t>(r.duration, 250);
+  c.aux = r.view_tick;
+  return c;
+}
+
+InputRecord from_wire(const multiplayer::protocol::InputCmd& c) {
+  return InputRecord{c.sequence, c.yaw, c.pitch, c.aux, c.buttons, c.move_y, c.move_x, c.mode, c.duration_ms};
+}
+
+std::size_t queue_input_records(RemoteInputs& slot, std::span<const InputRecord> records) {
+  std::size_t accepted = 0;
+  for (const InputRecord& r : records) {
+    if (slot.last_applied != 0 && seq_diff(r.seq, slot.last_applied) <= 0) continue;
+    if (std::any_of(slot.queue.begin(), slot.queue.end(), [&](const InputRecord& q) { return q.seq == r.seq; }))
+      continue;
+    ++accepted;
+    slot.received += 1;
+    slot.latched_buttons |= r.buttons;
+    if (!slot.has_latest || seq_diff(r.seq, slot.latest.seq) > 0) {
+      slot.latest = r;
+      slot.has_latest = true;
+    }
+    auto at = std::find_if(slot.queue.begin(), slot.queue.end(),
+                           [&](const InputRecord& q) { return seq_diff(q.seq, r.seq) > 0; });
+    slot.queue.insert(at, r);
+    while (slot.queue.size() > kMaxQueuedInputs) slot.queue.pop_front();
+  }
+  return accepted;
+}
+
+bool is_unreliable(const GameMessage& m) {
+  return std::holds_alternative<msg::Ping>(m) || std::holds_alternative<msg::AirstrikeSelecting>(m);
+}
+
+bool HostInbox::push(std::int16_t player, GameMessage message) {
+  if (entries.size() >= capacity) {
+    auto oldest = std::find_if(entries.begin(), entries.end(),
+                               [](const InboxEntry& e) { return is_unreliable(e.message); });
+    if (oldest != entries.end()) {
+      entries.erase(oldest);
+      ++dropped;
+    } else if (is_unreliable(message)) {
+      ++dropped;
+      return false;
+    }
+  }
+  if (!is_unreliable(message)) {
+    const auto held = std::count_if(entries.begin(), entries.end(), [&](const InboxEntry& e) {
+      return e.player == player && !is_unreliable(e.message);
+    });
+    if (static_cast<std::size_t>(held) >= per_player) {
+      ++dropped;
+      return false;
+    }
+  }
+  entries.push_back(InboxEntry{player, std::move(message)});
+  return true;
+}
+
+std::vector<InboxEntry> HostInbox::take() {
+  std::vector<InboxEntry> out(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  entries.clear();
+  return out;
+}
+
+std::uint8_t wire_location(std::uint8_t combat_location) { return combat_location <= 4 ? combat_location : 0; }
+std::uint8_t local_location(std::uint8_t wire) { return wire <= 4 ? wire : 2; }
+
+namespace {
+struct Interner {
+  std::mutex lock;
+  std::list<std::string> names;  // stable addresses
+};
+Interner& interner() {
+  static Interner* i = new Interner();  // lives for the process, past static destruction
+  return *i;
+}
+}  // namespace
+
+std::string_view intern_weapon_name(std::string_view name) {
+  Interner& in = interner();
+  std::lock_guard g(in.lock);
+  for (const std::string& s : in.names)
+    if (s == name) return s;
+  if (in.names.size() >= kMaxInternedNames) {
+    for (const std::string& s : in.names)
+      if (s == "unknown") return s;
+    return in.names.emplace_back("unknown");
+  }
+  return in.names.emplace_back(name);
+}
+
+std::size_t interned_name_count() {
+  Interner& in = interner();
+  std::lock_guard g(in.lock);
+  return in.names.size();
+}
+
+}  // namespace netplay

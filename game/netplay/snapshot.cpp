@@ -1,0 +1,93 @@
+#include "game/netplay/snapshot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "game/netplay/records.hpp"
+
+namespace netplay {
+
+namespace mp = multiplayer::protocol;
+
+std::optional<PawnState> build_pawn_state(const PawnFacts& f) {
+  PawnState p;
+  p.id = f.id;
+  p.position = {f.position.x, f.position.y, f.position.z};
+  glm::vec3 v = f.velocity;
+  const float len = glm::length(v);
+  if (len > 999.0f) v *= 999.0f / len;
+  p.velocity = {v.x, v.y, v.z};
+  p.yaw = wrap_angle(f.yaw);
+  p.pitch = std::isnan(f.pitch) ? f.pitch : std::clamp(f.pitch, -mp::kMaxPitch, mp::kMaxPitch);
+  const float hp = std::round(f.health);
+  health_of(p) = static_cast<std::uint8_t>(std::isnan(hp) ? 0.0f : std::clamp(hp, 0.0f, 100.0f));
+  stance_of(p) = f.stance;
+  dead_of(p) = f.dead ? 1 : 0;
+  shots_of(p) = static_cast<std::uint8_t>(f.shots & 0xFF);
+  p.flags = f.flags & 0x7F;
+  if (!mp::check_pawn_state(p)) return std::nullopt;
+  return p;
+}
+
+std::size_t mirror_budget(std::size_t world_bytes, std::size_t pawns) {
+  const std::size_t used = kSnapshotFixedBytes + pawns * kSnapshotPawnBytes + 2 + world_bytes;
+  if (used >= mp::kGameplayLimit) return 0;
+  return std::min<std::size_t>(mp::kGameplayLimit - used, 400);
+}
+
+base::Result<void> snapshot_buffer_push(SnapshotRing& ring, const Snapshot& s) {
+  if (s.pawns.size() > mp::kMaxPawns) return base::fail("too many pawns");
+  for (const PawnState& p : s.pawns) TW_TRY_VOID(mp::check_pawn_state(p));
+  if (!ring.snapshots.empty() && seq_diff(s.tick, ring.snapshots.back().tick) <= 0) return {};
+  ring.snapshots.push_back(s);
+  while (ring.snapshots.size() > kMaxRingSnapshots) ring.snapshots.pop_front();
+  return {};
+}
+
+namespace {
+const PawnState* find(const Snapshot& s, std::uint16_t id) {
+  for (const PawnState& p : s.pawns)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+}  // namespace
+
+std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::uint16_t pawn, std::uint32_t tick,
+                                                float fraction) {
+  const auto& snaps = ring.snapshots;
+  if (snaps.empty()) return std::nullopt;
+  auto entry = [&](const Snapshot& s) -> std::optional<PawnState> {
+    if (const PawnState* p = find(s, pawn)) return *p;
+    return std::nullopt;
+  };
+  if (seq_diff(tick, snaps.front().tick) < 0) return entry(snaps.front());
+  if (seq_diff(tick, snaps.back().tick) >= 0) return entry(snaps.back());
+  for (std::size_t i = 0; i + 1 < snaps.size(); ++i) {
+    const Snapshot& s0 = snaps[i];
+    const Snapshot& s1 = snaps[i + 1];
+    if (seq_diff(tick, s0.tick) < 0 || seq_diff(tick, s1.tick) >= 0) continue;
+    const PawnState* a = find(s0, pawn);
+    if (!a) return std::nullopt;
+    const PawnState* b = find(s1, pawn);
+    if (!b) return *a;
+    const glm::vec3 pa(a->position[0], a->position[1], a->position[2]);
+    const glm::vec3 pb(b->position[0], b->position[1], b->position[2]);
+    if (glm::length(pb - pa) > 8.0f || a->state_c != b->state_c) return *a;
+    const float span = static_cast<float>(s1.tick - s0.tick);
+    const float t = std::min((std::clamp(fraction, 0.0f, 1.0f) + static_cast<float>(tick - s0.tick)) / span, 1.0f);
+    PawnState out = *a;
+    for (int k = 0; k < 3; ++k) {
+      out.position[k] = lerp(a->position[k], b->position[k], t);
+      out.velocity[k] = lerp(a->velocity[k], b->velocity[k], t);
+    }
+    out.pitch = lerp(a->pitch, b->pitch, t);
+    out.yaw = wrap_angle(a->yaw + wrap_angle(b->yaw - a->yaw) * t);
+    return out;
+  }
+  return entry(snaps.back());
+}
+
+}  // namespace netplay

@@ -1,0 +1,68 @@
+#pragma once
+// Snapshots: the host's per-pawn state, the sizes a snapshot may use, and
+// the guest's ring of received snapshots sampled between ticks.
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "base/error.hpp"
+#include "multiplayer/protocol/gameplay.hpp"
+
+namespace netplay {
+
+using multiplayer::protocol::PawnState;
+using multiplayer::protocol::Snapshot;
+
+// Fields of PawnState under their meaning (the wire record names them by slot).
+inline std::uint8_t& health_of(PawnState& p) { return p.state_a; }
+inline std::uint8_t& stance_of(PawnState& p) { return p.state_b; }
+inline std::uint8_t& dead_of(PawnState& p) { return p.state_c; }
+inline std::uint8_t& shots_of(PawnState& p) { return p.state_d; }
+inline std::uint8_t health_of(const PawnState& p) { return p.state_a; }
+inline std::uint8_t stance_of(const PawnState& p) { return p.state_b; }
+inline std::uint8_t dead_of(const PawnState& p) { return p.state_c; }
+inline std::uint8_t shots_of(const PawnState& p) { return p.state_d; }
+namespace pawn_flag {
+inline constexpr std::uint8_t kAim = 1 << 0, kSprinting = 1 << 1, kOnGround = 1 << 2, kWeaponBusy = 1 << 3,
+                              kInCover = 1 << 4, kCoverSide = 1 << 5, kFrozen = 1 << 6;
+}
+
+// What the host knows of one pawn, in game units.
+struct PawnFacts {
+  std::uint16_t id = 0;
+  glm::vec3 position{0.0f};
+  glm::vec3 velocity{0.0f};
+  float yaw = 0, pitch = 0;
+  float health = 100;
+  std::uint8_t stance = 0;
+  bool dead = false;
+  std::uint32_t shots = 0;
+  std::uint8_t flags = 0;
+};
+// The wire state (velocity cut to length 999, yaw wrapped, pitch limited,
+// health rounded into 0..100), or none when it fails the session's check.
+std::optional<PawnState> build_pawn_state(const PawnFacts& facts);
+
+// Bytes a snapshot spends besides the extra: the packet header, the
+// snapshot's own fields, each pawn state and the extra's length.
+inline constexpr std::size_t kSnapshotFixedBytes = multiplayer::protocol::kHeaderSize + 16;
+inline constexpr std::size_t kSnapshotPawnBytes = multiplayer::protocol::kPawnSize;
+// Bytes left for the kill-streak mirror section after `pawns` states and a
+// world-state block of `world_bytes` (with its u16 length), so that the
+// encoded snapshot fits the gameplay packet limit exactly; at most 400.
+std::size_t mirror_budget(std::size_t world_bytes, std::size_t pawns);
+
+// The guest's ring of received snapshots, oldest first.
+inline constexpr std::size_t kMaxRingSnapshots = 32;
+struct SnapshotRing {
+  std::deque<Snapshot> snapshots;
+};
+base::Result<void> snapshot_buffer_push(SnapshotRing& ring, const Snapshot& snapshot);
+// The pawn's state at `tick` + `fraction`: interpolated between the two
+// snapshots around it, held at the ends; none when the pawn is missing.
+std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::uint16_t pawn, std::uint32_t tick,
+                                                float fraction);
+
+}  // namespace netplay

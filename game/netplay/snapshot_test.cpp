@@ -1,0 +1,139 @@
+#include "game/netplay/snapshot.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+namespace netplay {
+namespace {
+
+namespace mp = multiplayer::protocol;
+
+TEST(PawnStateBuild, RepairsWhatItMayAndLeavesOutWhatItCannot) {
+  PawnFacts f;
+  f.id = 3;
+  f.velocity = {3000, 0, 0};
+  f.pitch = 1.6f;
+  f.yaw = 3.5f;
+  f.health = 130.4f;
+  f.shots = 0x1FF;
+  auto s = build_pawn_state(f);
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->velocity[0], 999.0f, 1e-3f);
+  EXPECT_EQ(s->pitch, 1.55f);
+  EXPECT_LT(s->yaw, 0.0f);
+  EXPECT_EQ(health_of(*s), 100);
+  EXPECT_EQ(shots_of(*s), 0xFF);
+
+  PawnFacts bad = f;
+  bad.yaw = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(build_pawn_state(bad));
+  bad = f;
+  bad.position = {200000, 0, 0};
+  EXPECT_FALSE(build_pawn_state(bad));
+  bad = f;
+  bad.stance = 3;
+  EXPECT_FALSE(build_pawn_state(bad));
+}
+
+// The mirror budget is what the encoder leaves: a snapshot that spends it
+// to the byte still encodes, one byte more does not.
+TEST(MirrorBudget, MatchesTheBytesTheSnapshotActuallyTakes) {
+  for (std::size_t pawns : {0u, 1u, 10u, 18u}) {
+    for (std::size_t world : {0u, 40u, 300u}) {
+      Snapshot s;
+      for (std::size_t i = 0; i < pawns; ++i) {
+        PawnState p;
+        p.id = static_cast<std::uint16_t>(i + 1);
+        s.pawns.push_back(p);
+      }
+      const std::size_t budget = mirror_budget(world, pawns);
+      s.extra.assign(2 + world + budget, 0);
+      auto bytes = mp::encode_gameplay(s);
+      if (budget == 400) {
+        ASSERT_TRUE(bytes) << pawns << " " << world;
+        EXPECT_LE(bytes->size(), mp::kGameplayLimit);
+        continue;
+      }
+      ASSERT_TRUE(bytes) << pawns << " " << world;
+      EXPECT_EQ(bytes->size(), mp::kGameplayLimit) << pawns << " " << world;
+      s.extra.push_back(0);
+      EXPECT_FALSE(mp::encode_gameplay(s)) << pawns << " " << world;
+    }
+  }
+  EXPECT_EQ(mirror_budget(2000, 18), 0u);
+}
+
+Snapshot snap(std::uint32_t tick, std::vector<PawnState> pawns) {
+  Snapshot s;
+  s.tick = tick;
+  s.pawns = std::move(pawns);
+  return s;
+}
+PawnState at(std::uint16_t id, float x, float yaw = 0, std::uint8_t dead = 0) {
+  PawnState p;
+  p.id = id;
+  p.position = {x, 0, 0};
+  p.velocity = {x, 0, 0};
+  p.yaw = yaw;
+  p.state_a = 100;
+  p.state_c = dead;
+  return p;
+}
+
+TEST(SnapshotRing, SamplesBetweenSnapshotsAndHoldsAtTheEnds) {
+  SnapshotRing ring;
+  ASSERT_TRUE(snapshot_buffer_push(ring, snap(100, {at(1, 0, 3.0f), at(2, 0), at(3, 0)})));
+  ASSERT_TRUE(snapshot_buffer_push(ring, snap(104, {at(1, 4, -3.0f), at(2, 20), at(3, 4, 0, 1)})));
+  ASSERT_TRUE(snapshot_buffer_push(ring, snap(102, {at(1, 99)})));  // not newer: ignored
+  EXPECT_EQ(ring.snapshots.size(), 2u);
+  struct Case {
+    const char* what;
+    std::uint16_t id;
+    std::uint32_t tick;
+    float fraction;
+    std::optional<float> x;
+  };
+  const Case cases[] = {
+      {"before the oldest", 1, 90, 0, 0.0f},
+      {"a quarter of the way", 1, 101, 0, 1.0f},
+      {"with a fraction", 1, 101, 0.5f, 1.5f},
+      {"fraction clamped", 1, 101, 7.0f, 2.0f},
+      {"at the newest", 1, 104, 0, 4.0f},
+      {"after the newest", 1, 200, 0, 4.0f},
+      {"more than 8 m apart keeps the earlier", 2, 103, 0, 0.0f},
+      {"death in between keeps the earlier", 3, 103, 0, 0.0f},
+      {"unknown pawn", 9, 102, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto s = snapshot_buffer_sample(ring, c.id, c.tick, c.fraction);
+    ASSERT_EQ(s.has_value(), c.x.has_value()) << c.what;
+    if (c.x) {
+      EXPECT_NEAR(s->position[0], *c.x, 1e-5f) << c.what;
+    }
+  }
+  // Yaw turns the short way across pi.
+  auto mid = snapshot_buffer_sample(ring, 1, 102, 0);
+  ASSERT_TRUE(mid);
+  EXPECT_GT(std::fabs(mid->yaw), 3.0f);
+}
+
+TEST(SnapshotRing, RefusesBadSnapshotsAndKeepsThirtyTwo) {
+  SnapshotRing ring;
+  std::vector<PawnState> many(19);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = at(static_cast<std::uint16_t>(i), 0);
+  auto too_many = snapshot_buffer_push(ring, snap(1, many));
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().message(), "too many pawns");
+  PawnState bad = at(1, 0);
+  bad.state_a = 101;
+  EXPECT_EQ(snapshot_buffer_push(ring, snap(1, {bad})).error().message(), "invalid pawn state");
+  for (std::uint32_t t = 1; t <= 40; ++t) ASSERT_TRUE(snapshot_buffer_push(ring, snap(t, {at(1, 0)})));
+  EXPECT_EQ(ring.snapshots.size(), kMaxRingSnapshots);
+  EXPECT_EQ(ring.snapshots.front().tick, 9u);
+}
+
+}  // namespace
+}  // namespace netplay
