@@ -17,6 +17,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/netplay/chat.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -98,6 +99,9 @@ void start_networked_match(eng::World& world) {
 }
 
 void netplay_exit_cleanup(eng::World& world) {
+  world.insert_resource(ChatEcho{});
+  world.resource_mut<HostInbox>().entries.clear();
+  world.resource_mut<GuestInbox>().messages.clear();
   world.remove_resource<NetStart>();
   world.remove_resource<HostState>();
   world.remove_resource<GuestState>();
@@ -553,6 +557,8 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<HostInbox>();
   app.init_resource<GuestInbox>();
   app.init_resource<SessionInbox>();
+  app.init_resource<ChatEcho>();
+  app.add_message<ChatLine>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
@@ -571,6 +577,7 @@ void NetplayPlugin::build(eng::App& app) {
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(host);
+  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay}).chain().after(send_snapshots).run_if(host);
   app.add_systems(eng::Update, guest_message_loop).before(player::InputSet::Read).run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .after(player::InputSet::Read)
@@ -578,6 +585,7 @@ void NetplayPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(guest);
   app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
+  app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, {sync_puppets, guest_leave_match})
       .chain()
       .after(movement::MovementSet::Move)

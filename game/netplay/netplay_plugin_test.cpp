@@ -13,6 +13,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/netplay/chat.hpp"
 #include "game/netplay/loopback.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
@@ -21,6 +22,16 @@ namespace netplay {
 namespace {
 
 namespace mp = multiplayer::protocol;
+
+struct Heard {
+  std::vector<ChatLine> lines;
+};
+void hear(eng::World& world) {
+  std::vector<ChatLine> got;
+  for (const ChatLine& l : world.read<ChatLine>()) got.push_back(l);
+  auto& h = world.resource_mut<Heard>().lines;
+  h.insert(h.end(), got.begin(), got.end());
+}
 
 // One game of a networked match: headless, a floor, its own local player.
 struct Game {
@@ -37,6 +48,8 @@ struct Game {
     app.insert_resource(NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
+    app.init_resource<Heard>();
+    app.add_systems(eng::Last, hear);
     auto& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({100, 0.5f, 100})},
             eng::physics::CollisionLayers{0x2, 0});
@@ -166,6 +179,42 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   EXPECT_TRUE(log.contains("netplay: the host left; back to the menus"));
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
   EXPECT_FALSE(g.world().has_resource<GuestState>());
+}
+
+TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
+  NetMatch m;
+  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Late")};
+  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
+  m.link.guests.push_back({2, &m.guests[1]->world()});
+  join_in_progress(m.host->world().resource_mut<HostState>(), {"Late", 0, 2, 1});
+  m.frames(10);
+  auto heard = [](Game& g, std::string_view text) {
+    return std::count_if(g.world().resource<Heard>().lines.begin(), g.world().resource<Heard>().lines.end(),
+                         [&](const ChatLine& l) { return l.text == text; });
+  };
+  Game& ann = *m.guests[0];
+  Game& late = *m.guests[1];
+  // A guest's line, sent under a forged name: the host shows it under its
+  // own name for that pawn and forwards it to the other guest only.
+  ann.world().send(ChatLine{"Impostor", "hello", 0, false});
+  m.frames(6);
+  EXPECT_EQ(heard(*m.host, "hello"), 1);
+  EXPECT_EQ(heard(late, "hello"), 1);
+  EXPECT_EQ(heard(ann, "hello"), 1);  // only its own line
+  for (const ChatLine& l : m.host->world().resource<Heard>().lines) {
+    if (l.text == "hello") EXPECT_EQ(l.name, "Guesty");
+  }
+  // The host's own line reaches both guests, and comes back from neither.
+  m.host->world().send(ChatLine{"Hosty", "gg", 0, false});
+  m.frames(6);
+  EXPECT_EQ(heard(*m.host, "gg"), 1);
+  EXPECT_EQ(heard(ann, "gg"), 1);
+  EXPECT_EQ(heard(late, "gg"), 1);
+  // A team-only line of an allies guest reaches no axis guest.
+  ann.world().send(ChatLine{"Guesty", "push left", 0, true});
+  m.frames(6);
+  EXPECT_EQ(heard(*m.host, "push left"), 1);
+  EXPECT_EQ(heard(late, "push left"), 0);
 }
 
 TEST(NetMatch, ALocalMatchRunsNoNetworking) {

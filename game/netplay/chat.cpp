@@ -1,0 +1,113 @@
+#include "game/netplay/chat.hpp"
+
+#include <algorithm>
+
+#include "engine/core/hierarchy.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+
+namespace netplay {
+
+namespace mp = multiplayer::protocol;
+
+namespace {
+
+void send_chat(eng::World& world, int target, const ChatLine& line) {
+  msg::Chat c;
+  c.sender = -1;
+  c.name = mp::sanitize_player_name(line.name);
+  c.team = line.team <= 1 ? line.team : 2;
+  c.text = line.text;
+  c.team_only = line.team_only;
+  online_send_lobby_message(world, target, mp::lobby::Game{encode_game_message(c)});
+}
+
+struct GuestPawn {
+  std::int16_t player;
+  std::uint8_t team;
+  std::string name;
+};
+std::vector<GuestPawn> guest_pawns(const eng::World& world) {
+  std::vector<GuestPawn> out;
+  for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity>())
+    out.push_back({rp.id, static_cast<std::uint8_t>(pawn.team == tdm::Team::Axis ? 1 : 0), id.name});
+  return out;
+}
+
+}  // namespace
+
+void host_world_inbox(eng::World& world) {
+  std::vector<InboxEntry> entries = world.resource_mut<HostInbox>().take();
+  if (entries.empty()) return;
+  const std::vector<GuestPawn> pawns = guest_pawns(world);
+  std::vector<ChatLine> raised;
+  for (InboxEntry& e : entries) {
+    if (auto* ping = std::get_if<msg::Ping>(&e.message)) {
+      world.resource_mut<NetStats>().peer_ping[e.player] = ping->ms;
+    } else if (auto* chat = std::get_if<msg::Chat>(&e.message)) {
+      auto pawn = std::find_if(pawns.begin(), pawns.end(), [&](const GuestPawn& p) { return p.player == e.player; });
+      if (pawn == pawns.end()) continue;
+      world.resource_mut<ChatEcho>().host.push_back({pawn->name, chat->text, e.player});
+      raised.push_back({pawn->name, chat->text, pawn->team, chat->team_only});
+    }
+  }
+  for (ChatLine& l : raised) world.send(std::move(l));
+}
+
+void host_chat_relay(eng::World& world) {
+  std::vector<ChatLine> lines;
+  for (const ChatLine& l : world.read<ChatLine>()) lines.push_back(l);
+  if (lines.empty()) return;
+  const std::vector<GuestPawn> pawns = guest_pawns(world);
+  for (const ChatLine& l : lines) {
+    auto& echo = world.resource_mut<ChatEcho>().host;
+    auto it = std::find_if(echo.begin(), echo.end(),
+                           [&](const ChatEcho::HostEntry& h) { return h.name == l.name && h.text == l.text; });
+    std::int16_t skip = -1;
+    if (it != echo.end()) {
+      skip = it->sender;
+      echo.erase(it);
+    } else if (!l.team_only) {
+      send_chat(world, kEveryone, l);
+      continue;
+    }
+    for (const GuestPawn& p : pawns) {
+      if (p.player == skip) continue;
+      if (l.team_only && p.team != l.team) continue;
+      send_chat(world, p.player, l);
+    }
+  }
+}
+
+void guest_world_inbox(eng::World& world) {
+  std::vector<GameMessage> messages = std::exchange(world.resource_mut<GuestInbox>().messages, {});
+  std::vector<ChatLine> raised;
+  for (GameMessage& m : messages) {
+    auto* chat = std::get_if<msg::Chat>(&m);
+    if (!chat) continue;
+    world.resource_mut<ChatEcho>().guest.push_back({chat->name, chat->text});
+    raised.push_back({chat->name, chat->text, static_cast<std::uint8_t>(chat->team <= 1 ? chat->team : 0),
+                      chat->team_only});
+  }
+  for (ChatLine& l : raised) world.send(std::move(l));
+}
+
+void guest_chat_out(eng::World& world) {
+  std::vector<ChatLine> lines;
+  for (const ChatLine& l : world.read<ChatLine>()) lines.push_back(l);
+  auto& echo = world.resource_mut<ChatEcho>().guest;
+  std::vector<ChatLine> out;
+  for (const ChatLine& l : lines) {
+    auto it = std::find_if(echo.begin(), echo.end(),
+                           [&](const ChatEcho::GuestEntry& g) { return g.name == l.name && g.text == l.text; });
+    if (it != echo.end()) {
+      echo.erase(it);
+      continue;
+    }
+    out.push_back(l);
+  }
+  while (echo.size() > kMaxGuestEcho) echo.pop_front();
+  for (const ChatLine& l : out) send_chat(world, 0, l);
+}
+
+}  // namespace netplay

@@ -1,0 +1,46 @@
+#pragma once
+// Chat in a networked match: the host is the hub. A guest sends its own
+// lines to the host; the host shows them under its own name for the
+// sender's pawn and forwards them to the other guests; lines typed on the
+// host or said by its bots go to the guests directly. Each side remembers
+// the lines that came over the network so they are never sent back.
+// The sender field of a Chat message is never trusted: the host takes the
+// sender from the session's inbox entry, and every sender writes -1.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+
+namespace netplay {
+
+// A chat line shown in the chat panel, raised or sent locally.
+struct ChatLine {
+  std::string name;
+  std::string text;
+  std::uint8_t team = 0;  // 0 allies, 1 axis
+  bool team_only = false;
+};
+
+struct ChatEcho {
+  struct HostEntry {
+    std::string name, text;
+    std::int16_t sender = -1;
+  };
+  struct GuestEntry {
+    std::string name, text;
+  };
+  std::vector<HostEntry> host;
+  std::deque<GuestEntry> guest;  // at most 16
+};
+inline constexpr std::size_t kMaxGuestEcho = 16;
+
+// Host: game messages from guests (chat lines and ping reports).
+void host_world_inbox(eng::World& world);
+void host_chat_relay(eng::World& world);
+// Guest: game messages from the host (chat lines) and the guest's own lines.
+void guest_world_inbox(eng::World& world);
+void guest_chat_out(eng::World& world);
+
+}  // namespace netplay
