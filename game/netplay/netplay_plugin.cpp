@@ -341,7 +341,7 @@ void send_snapshots(eng::World& world) {
   // Extra: an empty world-state block, then the mirror section (no
   // kill-streak objects are listed yet: a count of 0 within the budget).
   std::vector<std::uint8_t> extra = {0, 0};
-  if (mirror_budget(0, states.size()) > 0) extra.push_back(0);
+  write_mirror_section(extra, {}, mirror_budget(0, states.size()));
   const std::uint32_t tick = tick_of(now);
   std::vector<std::pair<std::int16_t, Snapshot>> out;
   for (const RosterRecord& r : host.players) {

@@ -5,6 +5,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "base/bytes.hpp"
+#include "game/netplay/message.hpp"
 #include "game/netplay/records.hpp"
 
 namespace netplay {
@@ -35,6 +37,54 @@ std::size_t mirror_budget(std::size_t world_bytes, std::size_t pawns) {
   const std::size_t used = kSnapshotFixedBytes + pawns * kSnapshotPawnBytes + 2 + world_bytes;
   if (used >= mp::kGameplayLimit) return 0;
   return std::min<std::size_t>(mp::kGameplayLimit - used, 400);
+}
+
+namespace {
+std::int16_t angle_word(float a) {
+  const float v = std::round(wrap_angle(a) / multiplayer::protocol::kPi * 32767.0f);
+  return static_cast<std::int16_t>(std::isnan(v) ? 0.0f : std::clamp(v, -32768.0f, 32767.0f));
+}
+}  // namespace
+
+void write_mirror_section(std::vector<std::uint8_t>& extra, std::span<const MirrorRecord> records,
+                          std::size_t budget) {
+  const std::size_t n = std::min({records.size(), budget == 0 ? 0 : (budget - 1) / kMirrorRecordBytes, kMaxMirrors});
+  if (budget == 0) return;
+  base::ByteWriter w;
+  w.u8(static_cast<std::uint8_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    const MirrorRecord& r = records[i];
+    w.u16(r.id).u8(static_cast<std::uint8_t>(r.kind));
+    write_game_vec3(w, r.position);
+    w.i16(angle_word(r.yaw)).i16(angle_word(r.pitch)).i16(angle_word(r.roll)).u8(r.firing ? 1 : 0);
+  }
+  extra.insert(extra.end(), w.buffer().begin(), w.buffer().end());
+}
+
+base::Result<std::vector<MirrorRecord>> read_mirror_section(std::span<const std::uint8_t> extra) {
+  std::vector<MirrorRecord> out;
+  if (extra.size() < 2) return out;
+  const std::size_t world = base::load_le<std::uint16_t>(extra.data());
+  if (extra.size() - 2 <= world) return out;
+  base::ByteReader r(extra.subspan(2 + world), "truncated game message");
+  const std::uint8_t n = TW_TRY(r.u8());
+  if (n > kMaxMirrors) return base::fail("too many mirrors");
+  for (std::uint8_t i = 0; i < n; ++i) {
+    MirrorRecord m;
+    m.id = TW_TRY(r.u16());
+    const std::uint8_t kind = TW_TRY(r.u8());
+    m.position = TW_TRY(read_game_vec3(r));
+    constexpr float k = multiplayer::protocol::kPi / 32767.0f;
+    m.yaw = static_cast<float>(TW_TRY(r.i16())) * k;
+    m.pitch = static_cast<float>(TW_TRY(r.i16())) * k;
+    m.roll = static_cast<float>(TW_TRY(r.i16())) * k;
+    m.firing = TW_TRY(r.u8()) != 0;
+    if (kind < 1 || kind > 7) return base::fail("unknown mirror");
+    m.kind = static_cast<MirrorKind>(kind);
+    out.push_back(m);
+  }
+  if (!r.at_end()) return base::fail("trailing game bytes");
+  return out;
 }
 
 base::Result<void> snapshot_buffer_push(SnapshotRing& ring, const Snapshot& s) {

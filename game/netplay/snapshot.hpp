@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -53,6 +55,23 @@ inline constexpr std::size_t kSnapshotPawnBytes = multiplayer::protocol::kPawnSi
 // world-state block of `world_bytes` (with its u16 length), so that the
 // encoded snapshot fits the gameplay packet limit exactly; at most 400.
 std::size_t mirror_budget(std::size_t world_bytes, std::size_t pawns);
+
+// One kill-streak object listed at the end of a snapshot's extra bytes.
+enum class MirrorKind : std::uint8_t { Cobra = 1, Hind, Courier, CrateAllies, CrateAxis, Sentry, CourierAxis };
+struct MirrorRecord {
+  std::uint16_t id = 0;
+  MirrorKind kind = MirrorKind::Cobra;
+  glm::vec3 position{0.0f};
+  float yaw = 0, pitch = 0, roll = 0;
+  bool firing = false;
+};
+inline constexpr std::size_t kMirrorRecordBytes = 22;
+inline constexpr std::size_t kMaxMirrors = 32;
+// Appends the count and as many records as fit in `budget` bytes.
+void write_mirror_section(std::vector<std::uint8_t>& extra, std::span<const MirrorRecord> records, std::size_t budget);
+// The records after the world-state block; an extra that ends with the
+// block lists none.
+base::Result<std::vector<MirrorRecord>> read_mirror_section(std::span<const std::uint8_t> extra);
 
 // The guest's ring of received snapshots, oldest first.
 inline constexpr std::size_t kMaxRingSnapshots = 32;

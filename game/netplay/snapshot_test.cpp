@@ -66,6 +66,57 @@ TEST(MirrorBudget, MatchesTheBytesTheSnapshotActuallyTakes) {
   EXPECT_EQ(mirror_budget(2000, 18), 0u);
 }
 
+TEST(MirrorSection, WritesWhatFitsAndRefusesDamage) {
+  std::vector<MirrorRecord> objects(40);
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    objects[i].id = static_cast<std::uint16_t>(i);
+    objects[i].kind = MirrorKind::Sentry;
+    objects[i].position = {1, 2, 3};
+    objects[i].yaw = 3.5f;
+  }
+  struct Case {
+    std::size_t budget, count;
+  };
+  for (Case c : {Case{0, 0}, Case{22, 0}, Case{23, 1}, Case{400, 18}, Case{2000, 32}}) {
+    std::vector<std::uint8_t> extra = {1, 0, 9};  // a one-byte world-state block
+    write_mirror_section(extra, objects, c.budget);
+    EXPECT_LE(extra.size() - 3, c.budget) << c.budget;
+    auto back = read_mirror_section(extra);
+    ASSERT_TRUE(back) << c.budget;
+    EXPECT_EQ(back->size(), c.count) << c.budget;
+    if (!back->empty()) {
+      EXPECT_NEAR(back->front().yaw, 3.5f - 6.2831855f, 1e-3f);
+      EXPECT_EQ(back->front().position, glm::vec3(1, 2, 3));
+    }
+  }
+  struct Bad {
+    const char* what;
+    std::vector<std::uint8_t> extra;
+    const char* error;
+  };
+  std::vector<std::uint8_t> one = {0, 0, 1, 5, 0, 0};  // id 5, then the kind
+  auto with_kind = [&](std::uint8_t kind) {
+    std::vector<std::uint8_t> e = {0, 0, 1, 5, 0, kind};
+    e.insert(e.end(), 19, 0);
+    return e;
+  };
+  const Bad bad[] = {
+      {"count 33", {0, 0, 33}, "too many mirrors"},
+      {"kind 0", with_kind(0), "unknown mirror"},
+      {"kind 8", with_kind(8), "unknown mirror"},
+      {"cut short", one, "truncated game message"},
+  };
+  for (const Bad& b : bad) {
+    auto r = read_mirror_section(b.extra);
+    ASSERT_FALSE(r) << b.what;
+    EXPECT_EQ(r.error().message(), b.error) << b.what;
+  }
+  auto trailing = with_kind(6);
+  trailing.push_back(0);
+  EXPECT_EQ(read_mirror_section(trailing).error().message(), "trailing game bytes");
+  EXPECT_TRUE(read_mirror_section(std::vector<std::uint8_t>{2, 0, 7, 7})->empty());  // ends with the block
+}
+
 Snapshot snap(std::uint32_t tick, std::vector<PawnState> pawns) {
   Snapshot s;
   s.tick = tick;
