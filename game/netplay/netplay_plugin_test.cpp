@@ -202,7 +202,9 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   EXPECT_EQ(heard(late, "hello"), 1);
   EXPECT_EQ(heard(ann, "hello"), 1);  // only its own line
   for (const ChatLine& l : m.host->world().resource<Heard>().lines) {
-    if (l.text == "hello") EXPECT_EQ(l.name, "Guesty");
+    if (l.text == "hello") {
+      EXPECT_EQ(l.name, "Guesty");
+    }
   }
   // The host's own line reaches both guests, and comes back from neither.
   m.host->world().send(ChatLine{"Hosty", "gg", 0, false});
@@ -232,6 +234,22 @@ TEST(NetMatch, ALocalMatchRunsNoNetworking) {
   EXPECT_FALSE(app.world().has_resource<HostState>());
   EXPECT_FALSE(app.world().has_resource<GuestState>());
   EXPECT_EQ(app.world().query<const NetIdentity>().count(), 0u);
+}
+
+TEST(NetMatch, TestBotsFillBothTeams) {
+  struct Case {
+    const char* value;
+    std::size_t per_team;
+  };
+  for (Case c : {Case{"+5", 5}, Case{"12", 8}, Case{"", 0}, Case{"-3", 0}, Case{"ten", 0}, Case{"++2", 0}}) {
+    setenv("TARNWICK_NETTEST_BOTS", c.value, 1);
+    Game host(0, {member(0, "Hosty")}, glm::vec3(0));
+    host.app.update();
+    const auto& fill = host.world().resource<HostState>().fill_ins;
+    EXPECT_EQ(fill.size(), 2 * c.per_team) << c.value;
+    EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << c.value;
+  }
+  unsetenv("TARNWICK_NETTEST_BOTS");
 }
 
 TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
