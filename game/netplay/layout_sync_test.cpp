@@ -28,6 +28,15 @@ struct Sync : ::testing::Test {
     if (!o || o->first != map) return std::nullopt;
     return o->second;
   }
+  // A packed stream cut into parts as the host sends them.
+  static void deliver_stream(std::string_view map, const std::vector<std::uint8_t>& stream) {
+    const std::size_t parts = (stream.size() + kLayoutPartBytes - 1) / kLayoutPartBytes;
+    for (std::size_t i = 0; i < parts; ++i) {
+      const std::size_t from = i * kLayoutPartBytes, to = std::min(stream.size(), from + kLayoutPartBytes);
+      layout_sync_apply_host_layout(map, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(parts),
+                                    std::span(stream).subspan(from, to - from));
+    }
+  }
   static void deliver(const std::vector<multiplayer::protocol::lobby::Layout>& parts) {
     for (const auto& p : parts) layout_sync_apply_host_layout(p.map, p.part, p.parts, p.data);
   }
@@ -114,7 +123,7 @@ TEST_F(Sync, AnOverLargeOrMismatchedLayoutIsRefusedWithAMessage) {
   ASSERT_TRUE(packed);
   base::ByteWriter w;
   w.u64(layout_fingerprint(ml::layout_parse_text(huge))).bytes(*packed);
-  layout_sync_apply_host_layout("yard", 0, 1, w.buffer());
+  deliver_stream("yard", w.buffer());
   EXPECT_EQ(installed("yard"), std::string());
   EXPECT_TRUE(log.contains("online: the host's yard layout didn't unpack (more than 1048576 bytes unpacked)"));
 
@@ -123,7 +132,7 @@ TEST_F(Sync, AnOverLargeOrMismatchedLayoutIsRefusedWithAMessage) {
   auto at_cap = deflate_raw(std::span(reinterpret_cast<const std::uint8_t*>(full.data()), full.size()));
   base::ByteWriter w2;
   w2.u64(layout_fingerprint(ml::layout_parse_text(full))).bytes(*at_cap);
-  layout_sync_apply_host_layout("yard", 0, 1, w2.buffer());
+  deliver_stream("yard", w2.buffer());
   EXPECT_EQ(installed("yard")->size(), kLayoutMaxText);
 
   // A fingerprint that does not match what unpacked.

@@ -44,11 +44,6 @@ bool in_match(const eng::World& w) {
 }
 glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
 
-std::uint16_t pawn_id(const eng::World& w, eng::Entity e) {
-  const NetIdentity* n = w.get<NetIdentity>(e);
-  return n ? n->id : 0xFFFF;
-}
-
 }  // namespace
 
 bool is_host(const eng::World& w) {

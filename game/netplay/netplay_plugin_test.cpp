@@ -183,6 +183,7 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
 
 TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   NetMatch m;
+  m.frames(1);
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Late")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[1]->world()});
