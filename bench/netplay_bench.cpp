@@ -95,11 +95,11 @@ void BM_NetMatch(benchmark::State& state) {
     for (int f = 0; f < kFrames; ++f) {
       steer(*host, f, 0);
       const auto t0 = std::chrono::steady_clock::now();
-      host->app.update();
+      host->update();
       host_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
       for (int g = 0; g < static_cast<int>(guests.size()); ++g) {
         steer(*guests[g], f, g + 1);
-        guests[g]->app.update();
+        guests[g]->update();
       }
       link.pump();
       if (f > 120)

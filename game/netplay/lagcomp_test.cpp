@@ -110,3 +110,44 @@ TEST(PoseHistory, KeepsOneSecondAndTreatsAJumpAsABreak) {
 
 }  // namespace
 }  // namespace netplay::lagcomp
+
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/hitbox.hpp"
+
+namespace netplay::lagcomp {
+namespace {
+
+// The fire system's entry point over a world: a shooter with a view tick
+// is judged against rewound hit boxes, any other shooter by a plain cast.
+TEST(LagCompensation, TheShotTraceRewindsOnlyForRemoteShooters) {
+  eng::App app;
+  app.add_plugin<eng::TaskPoolPlugin>();
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
+  auto& w = app.world();
+  PoseHistory history;
+  for (int t = 540; t <= 600; ++t) record(history, {float(t), {(t - 540) / 10.0f, 0, 0}, 0, 0, 0});
+  const eng::Entity target = w.spawn(eng::Transform::from_xyz(6.0f, 0, 0), std::move(history));
+  const eng::Entity box = w.spawn(eng::Transform::from_xyz(0, 0.9f, 0), eng::ChildOf{target},
+                                  eng::physics::Collider{eng::physics::Shape::box({0.3f, 0.9f, 0.3f})},
+                                  eng::physics::CollisionLayers{0x8u, 0}, combat::Hitbox{});
+  const eng::Entity remote = w.spawn(eng::Transform{}, Rewind{594});
+  const eng::Entity local = w.spawn(eng::Transform{});
+  app.update();
+  const auto filter = eng::physics::QueryFilter::layers(0x8u);
+  auto rewound = lagcomp_trace_shot(w, remote, {5.4f, 1, 10}, {0, 0, -1}, 100, filter);
+  ASSERT_TRUE(rewound);
+  EXPECT_EQ(rewound->entity, box);
+  EXPECT_FALSE(lagcomp_trace_shot(w, local, {5.4f, 1, 10}, {0, 0, -1}, 100, filter));
+  auto now = lagcomp_trace_shot(w, local, {6.0f, 1, 10}, {0, 0, -1}, 100, filter);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->entity, box);
+  EXPECT_FALSE(lagcomp_trace_shot(w, remote, {6.0f, 1, 10}, {0, 0, -1}, 100, filter));
+}
+
+}  // namespace
+}  // namespace netplay::lagcomp

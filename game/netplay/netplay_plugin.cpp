@@ -221,10 +221,14 @@ void apply_remote_inputs(eng::World& world) {
   const float now_ticks = real_now(world) * kTicksPerSecond;
   const bool on = !base::env_present("TARNWICK_NETTEST_NOLAGCOMP");
   auto& host = world.resource_mut<HostState>();
-  for (auto [e, rp, rewind] : world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>>()) {
+  for (auto [e, rp, rewind, view, input] : world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>,
+                                                       eng::Mut<movement::ViewAngles>, eng::Mut<movement::MoveInput>>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end() || !slot->second.has_latest) continue;
-    rewind.view_tick = lagcomp::rewind_tick(slot->second.latest.view_tick, now_ticks, on);
+    const InputRecord& latest = slot->second.latest;
+    view = {latest.yaw, latest.pitch};
+    input = rebuilt_input(latest, 1.0f);
+    rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
     slot->second.latched_buttons = 0;
   }
 }
@@ -529,6 +533,46 @@ void sync_puppets(eng::World& world) {
   }
 }
 
+void guest_player_sync(eng::World& world) {
+  const auto& guest = world.resource<GuestState>();
+  if (!guest.latest || !guest.own_pawn) return;
+  const PawnState* own = nullptr;
+  for (const PawnState& p : guest.latest->pawns)
+    if (p.id == *guest.own_pawn) own = &p;
+  if (!own) return;
+  std::vector<eng::Entity> locals;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::Mover>{}))
+    locals.push_back(e);
+  if (locals.size() != 1) return;
+  const eng::Entity e = locals[0];
+  NetIdentity id = world.has<NetIdentity>(e) ? *world.get<NetIdentity>(e) : NetIdentity{};
+  id.id = own->id;
+  id.health = health_of(*own);
+  const auto info = guest.pawn_table.find(own->id);
+  if (info != guest.pawn_table.end()) {
+    id.name = info->second.name;
+    id.kills = info->second.kills;
+    id.deaths = info->second.deaths;
+    if (combat::Pawn* pawn = world.get_mut<combat::Pawn>(e))
+      pawn->team = info->second.team != 0 ? tdm::Team::Axis : tdm::Team::Allies;
+  }
+  world.insert(e, std::move(id));
+  const bool dead_here = world.has<combat::Dead>(e);
+  if (dead_of(*own) == 1) {
+    if (!dead_here) world.commands().insert(e, combat::Dead{}, movement::Frozen{});
+    return;
+  }
+  if (!dead_here) return;
+  // Respawned on the host: appear where it put the pawn, facing its way.
+  world.commands().remove<combat::Dead, movement::Frozen>(e);
+  world.get_mut<eng::Transform>(e)->translation = {own->position[0], own->position[1], own->position[2]};
+  *world.get_mut<movement::Mover>(e) = movement::Mover{};
+  if (auto* view = world.get_mut<movement::ViewAngles>(e)) *view = {own->yaw, 0.0f};
+  auto& p = world.resource_mut<predict::Prediction>();
+  p.history.clear();
+  p.unsent_ms = 0;
+}
+
 void guest_leave_match(eng::World& world) {
   bool& done = world.local<bool>();
   const auto* session = world.try_resource<OnlineSession>();
@@ -581,7 +625,7 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(guest);
   app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
-  app.add_systems(eng::Update, {sync_puppets, guest_leave_match})
+  app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(guest);

@@ -119,6 +119,9 @@ void guest_message_loop(eng::World& world);
 void send_guest_inputs(eng::World& world);
 void predict_local_pawn(eng::World& world);
 void sync_puppets(eng::World& world);
+// The guest's own pawn takes what only the host decides: health, counts,
+// team, death and respawn (at the host's position, prediction dropped).
+void guest_player_sync(eng::World& world);
 void guest_leave_match(eng::World& world);
 // Both.
 void start_networked_match(eng::World& world);

@@ -11,6 +11,7 @@
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
@@ -142,6 +143,28 @@ TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
   EXPECT_EQ(guest.world().resource<predict::Prediction>().snaps, snaps + 1);
   EXPECT_NEAR(guest.position(guest.me).x, m.host->position(*remote).x, 0.05f);
   EXPECT_EQ(m.link.dropped, 0u);
+}
+
+TEST(NetMatch, TheGuestDiesAndRespawnsWhenTheHostSaysSo) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(20);
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  m.host->world().insert(*remote, combat::Dead{});
+  m.frames(8);
+  EXPECT_TRUE(guest.world().has<combat::Dead>(guest.me));
+  EXPECT_TRUE(guest.world().has<movement::Frozen>(guest.me));
+  // Back at a spawn point 20 m away.
+  m.host->world().remove<combat::Dead>(*remote);
+  m.host->world().get_mut<eng::Transform>(*remote)->translation = {20, 0, -20};
+  m.frames(8);
+  EXPECT_FALSE(guest.world().has<combat::Dead>(guest.me));
+  EXPECT_FALSE(guest.world().has<movement::Frozen>(guest.me));
+  EXPECT_NEAR(guest.position(guest.me).x, 20.0f, 0.05f);
+  EXPECT_NEAR(guest.position(guest.me).z, -20.0f, 0.05f);
+  EXPECT_TRUE(guest.world().resource<predict::Prediction>().history.size() <= 8u);
+  EXPECT_EQ(guest.world().get<NetIdentity>(guest.me)->name, "Guesty");
 }
 
 TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {

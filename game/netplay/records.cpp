@@ -98,6 +98,17 @@ std::vector<InboxEntry> HostInbox::take() {
 std::uint8_t wire_location(std::uint8_t combat_location) { return combat_location <= 4 ? combat_location : 0; }
 std::uint8_t local_location(std::uint8_t wire) { return wire <= 4 ? wire : 2; }
 
+std::vector<std::string> class_perks_of(std::span<const std::string> perks) {
+  std::vector<std::string> out;
+  for (const std::string& p : perks)
+    if (p.starts_with("specialty_")) out.push_back(p);
+  return out;
+}
+
+bool keep_class_item(std::string_view item) {
+  return item.starts_with("specialty_") || item.ends_with("_mp") || item.ends_with("_grenade");
+}
+
 namespace {
 struct Interner {
   std::mutex lock;

@@ -99,6 +99,12 @@ struct GuestInbox {
 std::uint8_t wire_location(std::uint8_t combat_location);
 std::uint8_t local_location(std::uint8_t wire);
 
+// A guest's class choice as the host takes it: the perks are the entries
+// beginning with "specialty_"; a special or inventory item is kept only
+// when it is a perk, ends with "_mp" or ends with "_grenade".
+std::vector<std::string> class_perks_of(std::span<const std::string> perks);
+bool keep_class_item(std::string_view item);
+
 // Interns weapon names that peers send for the life of the process. At most
 // kMaxInternedNames distinct names are kept; past that a name is answered
 // with the stored "unknown" so a peer cannot grow the table without end.

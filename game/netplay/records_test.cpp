@@ -94,6 +94,18 @@ TEST(HostInbox, WhenFullDropsUnreliableFirstAndBoundsEachPlayer) {
   EXPECT_TRUE(shares.entries.empty());
 }
 
+TEST(GuestClass, KeepsPerksAndKnownItemsOnly) {
+  const std::vector<std::string> perks = {"specialty_", "bling", "specialty_fastreload", "xspecialty_a"};
+  EXPECT_EQ(class_perks_of(perks), (std::vector<std::string>{"specialty_", "specialty_fastreload"}));
+  struct Case {
+    const char* item;
+    bool kept;
+  };
+  for (Case c : {Case{"frag_grenade_mp", true}, Case{"specialty_", true}, Case{"smoke_grenade", true},
+                 Case{"abc", false}, Case{"specialty", false}, Case{"", false}})
+    EXPECT_EQ(keep_class_item(c.item), c.kept) << c.item;
+}
+
 TEST(HitLocations, TravelOneToOne) {
   for (std::uint8_t loc = 0; loc <= 4; ++loc) {
     EXPECT_EQ(wire_location(loc), loc);
