@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -41,6 +42,10 @@ float real_dt(const eng::World& w) {
 bool in_match(const eng::World& w) {
   const auto* s = w.try_resource<eng::State<GameState>>();
   return s && s->get() == GameState::InGame;
+}
+// Dead with no respawn due locally: the host decides when the pawn is back.
+combat::Dead waiting_dead(std::optional<std::string> killer = std::nullopt) {
+  return combat::Dead{std::move(killer), std::numeric_limits<float>::infinity(), false};
 }
 glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
 
@@ -177,7 +182,7 @@ void host_message_loop(eng::World& world) {
     const NetIdentity* id = world.get<NetIdentity>(e);
     eng::log::info("netplay: {} switched to {}", id ? id->name : std::string(),
                    pawn->team == tdm::Team::Axis ? "Axis" : "Allies");
-    world.commands().insert(e, combat::Dead{});
+    world.commands().insert(e, waiting_dead());
   }
   for (auto& [player, slot] : host.inputs) {
     const float elapsed = now - slot.stats_time;
@@ -207,7 +212,7 @@ void spawn_remote_players(eng::World& world) {
     NetIdentity id;
     id.id = host.next_pawn_id++;
     id.name = mp::sanitize_player_name(r.name);
-    world.commands().spawn(eng::Transform::from_translation(at), combat::Pawn{r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis},
+    world.commands().spawn(eng::Transform::from_translation(at), combat::Pawn{.name = mp::sanitize_player_name(r.name), .team = r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis},
                            std::move(id), eng::Name{mp::sanitize_player_name(r.name)}, movement::Mover{},
                            movement::MoveInput{}, movement::ViewAngles{}, movement::NetDriven{},
                            RemotePlayer{r.player}, lagcomp::Rewind{now * kTicksPerSecond});
@@ -516,7 +521,7 @@ void sync_puppets(eng::World& world) {
     if (!is_dead && dead) alive_now.push_back(e);
     puppet.shots = shots_of(*sample);
   }
-  for (eng::Entity e : dead_now) world.commands().insert(e, combat::Dead{});
+  for (eng::Entity e : dead_now) world.commands().insert(e, waiting_dead());
   for (eng::Entity e : alive_now) world.commands().remove<combat::Dead>(e);
   for (const PawnState& p : guest.latest->pawns) {
     if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;
@@ -526,7 +531,7 @@ void sync_puppets(eng::World& world) {
     NetIdentity id{p.id, info->second.name, info->second.kills, info->second.deaths, static_cast<float>(health_of(p))};
     auto tf = eng::Transform::from_xyz(p.position[0], p.position[1], p.position[2]);
     tf.rotation = yaw_rotation(p.yaw);
-    world.commands().spawn(tf, combat::Pawn{info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
+    world.commands().spawn(tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
                            std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
                            movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{},
                            Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
@@ -559,7 +564,7 @@ void guest_player_sync(eng::World& world) {
   world.insert(e, std::move(id));
   const bool dead_here = world.has<combat::Dead>(e);
   if (dead_of(*own) == 1) {
-    if (!dead_here) world.commands().insert(e, combat::Dead{}, movement::Frozen{});
+    if (!dead_here) world.commands().insert(e, waiting_dead(guest.killer_name), movement::Frozen{});
     return;
   }
   if (!dead_here) return;
