@@ -510,6 +510,9 @@ TEST(ExplosiveFlight, RoundsThatHitNothingBlowUpAfterTheirLifetime) {
   auto& defs = f.world().resource_mut<ExplosiveDefs>().defs;
   defs["rpg_mp"].lifetime = 0.5f;
   defs["rpg_mp"].speed = 10;
+  // A model of the Ostvald content, which this match has not loaded: the
+  // rocket flies without a body.
+  defs["rpg_mp"].model = "ulkor/projectile_sample";
   const eng::Entity shooter = f.pawn("Shooter", combat::Team::Allies, {0, 0, 50});
   f.frames(1);
   f.world().send(Launch{"rpg_mp", shooter, {0, 10, 0}, {0, 0, -1}, 0.0f});

@@ -14,10 +14,12 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/content.hpp"
+#include "game/gunmodel/lookups.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
+#include "game/ostvald/plugin.hpp"
 
 namespace explosives {
 namespace {
@@ -34,20 +36,32 @@ glm::vec3 flat_forward(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)
 bool flies(ExplosiveKind k) { return k == ExplosiveKind::Rocket || k == ExplosiveKind::Launched; }
 
 void spawn_model(eng::World& world, eng::Entity e, const std::string& name) {
-  // Models of the Ostvald content are not searched: its content has no
-  // loaded zones here, so such explosives fly without a body.
-  if (name.empty() || name.starts_with("ulkor/")) return;
-  auto* content = world.try_resource_mut<content::Content>();
+  if (name.empty()) return;
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
-  if (!content || !meshes || !materials || !images || !ibp) return;
-  auto model = models::spawn_zone_model(*content, name, {*meshes, *materials, *images, *ibp});
-  if (!model) return;
+  if (!meshes || !materials || !images || !ibp) return;
+  content::Content* from = nullptr;
+  std::string model = name;
+  if (name.starts_with("ulkor/")) {
+    // A model of the Ostvald content, once its loader has finished, under
+    // the name its zones give it.
+    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
+    if (!slot || !ostvald::ostvald_gun_content(*slot) || !slot->content || !slot->content->zones) return;
+    from = slot->content.get();
+    auto canonical = gunmodel::zone_model_name_canonical(*from->zones, std::string_view(name).substr(6));
+    if (!canonical) return;
+    model = *canonical;
+  } else {
+    from = world.try_resource_mut<content::Content>();
+  }
+  if (!from) return;
+  auto built = models::spawn_zone_model(*from, model, {*meshes, *materials, *images, *ibp});
+  if (!built) return;
   eng::Commands commands = world.commands();
   models::Skeleton skeleton;
-  models::spawn_skeleton(commands, skeleton, {std::nullopt, model, e, std::nullopt, true});
+  models::spawn_skeleton(commands, skeleton, {std::nullopt, built, e, std::nullopt, true});
   commands.insert(e, std::move(skeleton));
 }
 
