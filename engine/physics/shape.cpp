@@ -204,4 +204,10 @@ float Shape::half_height() const { return data_->half_height; }
 
 std::string layer_mask_text(std::uint32_t mask) { return "LayerMask(" + std::to_string(mask) + ")"; }
 
+Aabb shape_aabb(const Shape& shape, const Pose& pose) {
+  btVector3 lo, hi;
+  shape.data().shape->getAabb(detail::to_bt(pose), lo, hi);
+  return {detail::to_glm(lo), detail::to_glm(hi)};
+}
+
 }  // namespace eng::physics

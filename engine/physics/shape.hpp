@@ -61,4 +61,11 @@ class Shape {
   std::shared_ptr<const detail::ShapeData> data_;
 };
 
+// The axis-aligned box (min, max corners) of the shape placed at a pose.
+struct Aabb {
+  glm::vec3 min{0.0f};
+  glm::vec3 max{0.0f};
+};
+Aabb shape_aabb(const Shape& shape, const Pose& pose = {});
+
 }  // namespace eng::physics
