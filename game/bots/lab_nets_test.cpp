@@ -1,0 +1,126 @@
+// The behaviour switch list and the learned aim network.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/bots/lab.hpp"
+#include "game/bots/nets.hpp"
+
+namespace bots {
+namespace {
+
+TEST(BotLab, ParsesTrimsAndMatchesExactly) {
+  struct Case {
+    std::optional<std::string_view> value;
+    std::vector<std::string> list;
+  };
+  const Case cases[] = {
+      {"oldroutes, nogrudge ,,crew", {"oldroutes", "nogrudge", "crew"}},
+      {"", {}},
+      {",,,", {}},
+      {std::nullopt, {}},
+      {"\u3000crew\u00a0,crew", {"crew", "crew"}},  // Unicode blanks trimmed, duplicates kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(bots_lab_parse(c.value), c.list) << (c.value ? *c.value : "(unset)");
+  EXPECT_EQ(bots_lab_text({"oldroutes", "a\"b"}), "[\"oldroutes\", \"a\\\"b\"]");
+  // The run's own list is empty here: nothing is on, and capitals never match.
+  EXPECT_FALSE(bots_lab_has("oldroutes"));
+  EXPECT_FALSE(bots_lab_has("OldRoutes"));
+}
+
+std::string model(const std::string& layers, const std::string& rest) {
+  return "{\"layers\": " + layers + ", " + rest + "}";
+}
+const std::string kRest =
+    "\"x_mean\": [0,0,0,0,0,0,0,0,0,0], \"x_std\": [1,1,1,1,1,1,1,1,1,1], \"y_mean\": [0, 0], "
+    "\"y_std\": [10, 10], \"dt\": 0.05";
+const std::string kLinear4 = "[{\"w\": [[1],[0],[0],[0]], \"b\": [0,0,0,0]}]";
+
+TEST(AimNet, LoadsAndRefuses) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {model(kLinear4, kRest), true},
+      {model(kLinear4, kRest + ", \"noise_hold\": 0.25"), true},
+      {model(kLinear4,
+             "\"x_mean\": [0,0,0,0,0,0,0,0,0], \"x_std\": [1], \"y_mean\": [0,0], \"y_std\": [1,1], \"dt\": 0.05"),
+       false},  // nine x_mean values
+      {model("[{\"w\": [[1],[0],[0]], \"b\": [0,0,0]}]", kRest), false},  // three biases
+      {model("[{\"w\": [[1],[0]], \"b\": [0,0,0,0]}]", kRest), false},     // two outputs for four biases
+      {model(kLinear4, "\"x_mean\": [0,0,0,0,0,0,0,0,0,0], \"x_std\": [1], \"y_mean\": [0,0], \"y_std\": [1,1]"),
+       false},  // no dt
+      {model("[]", kRest), false},
+      {model(kLinear4, kRest + ", \"y_mean\": [0]"), false},
+      {model("[{\"w\": [[1],[\"x\"],[0],[0]], \"b\": [0,0,0,0]}]", kRest), false},
+      {"not json", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nets::aim_model_from_json(c.text).has_value(), c.ok) << c.text;
+  auto net = nets::aim_model_from_json(model(kLinear4, kRest));
+  ASSERT_TRUE(net);
+  EXPECT_FLOAT_EQ(net->noise_hold, 0.05f);
+  EXPECT_FLOAT_EQ(nets::aim_model_from_json(model(kLinear4, kRest + ", \"noise_hold\": 0.25"))->noise_hold, 0.25f);
+}
+
+TEST(AimNet, ZeroSpreadFeatureStaysFinite) {
+  auto net = nets::aim_model_from_json(model(
+      kLinear4, "\"x_mean\": [5,0,0,0,0,0,0,0,0,0], \"x_std\": [0,1,1,1,1,1,1,1,1,1], \"y_mean\": [0, 0], "
+                "\"y_std\": [10, 10], \"dt\": 0.05"));
+  ASSERT_TRUE(net);
+  std::array<float, 10> f{};
+  f[0] = 7.0f;
+  auto o = nets::aim_forward(*net, f);
+  EXPECT_FLOAT_EQ(o[0], 2.0f);  // centred, not divided by zero
+  for (float v : o) EXPECT_TRUE(std::isfinite(v));
+}
+
+struct Words {
+  std::uint32_t n = 0;
+  int drawn = 0;
+  std::uint32_t operator()() {
+    ++drawn;
+    return n += 0x9E3779B9u;
+  }
+};
+
+TEST(AimNet, StepFeaturesRatesNoiseAndClamp) {
+  // Output 0 copies feature 0 (the yaw error): the mean yaw rate is 10 x error.
+  auto net = nets::aim_model_from_json(model(kLinear4, kRest + ", \"noise_hold\": 0.25"));
+  ASSERT_TRUE(net);
+  nets::AimNetState st;
+  Words words;
+  std::function<std::uint32_t()> rng = std::ref(words);
+  const float d2r = 3.14159265f / 180.0f;
+  float yaw = -170.0f * d2r, pitch = 0.0f;
+  nets::LookRequest look{170.0f * d2r, 0.0f, 1.0f, true};
+  ASSERT_TRUE(nets::nets_aim_step(st, *net, yaw, pitch, look, false, 0.0625f, rng));
+  // Feature 0 was wrap(170 - -170) = -20: the yaw turned the short way.
+  EXPECT_LT(yaw, -170.0f * d2r);
+  EXPECT_EQ(words.drawn, 2);
+  // Noise is held for 0.25 s: drawn again on every fourth frame.
+  for (int i = 0; i < 3; ++i) nets::nets_aim_step(st, *net, yaw, pitch, look, false, 0.0625f, rng);
+  EXPECT_EQ(words.drawn, 2);
+  nets::nets_aim_step(st, *net, yaw, pitch, look, false, 0.0625f, rng);
+  EXPECT_EQ(words.drawn, 4);
+  // dt above the model's dt: the target rate takes the measured rate fully.
+  look.yaw += 10.0f * d2r;
+  nets::nets_aim_step(st, *net, yaw, pitch, look, false, 0.5f, rng);
+  EXPECT_NEAR(st.target_rate[0], 20.0f, 1e-3f);
+  // An invalid request clears the state and leaves the view alone.
+  float before = yaw;
+  EXPECT_FALSE(nets::nets_aim_step(st, *net, yaw, pitch, nets::LookRequest{}, false, 0.1f, rng));
+  EXPECT_EQ(yaw, before);
+  EXPECT_FALSE(st.has_previous);
+  EXPECT_EQ(st.track_time, 0.0f);
+  // A pitch rate that would pass 1.5 rad stops there.
+  auto up = nets::aim_model_from_json(model("[{\"w\": [[0],[0],[0],[0]], \"b\": [0,100,-4,-4]}]", kRest));
+  ASSERT_TRUE(up);
+  pitch = 1.4f;
+  nets::nets_aim_step(st, *up, yaw, pitch, look, false, 0.1f, rng);
+  EXPECT_FLOAT_EQ(pitch, 1.5f);
+}
+
+}  // namespace
+}  // namespace bots
