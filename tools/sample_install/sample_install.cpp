@@ -16,6 +16,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
@@ -564,6 +565,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   TW_TRY_VOID(write_sample_level(english));
   TW_TRY_VOID(write_sample_ui(dir));
   TW_TRY_VOID(write_sample_video(dir));
+  TW_TRY_VOID(write_sample_demo(dir));
   return {};
 }
 

@@ -1,0 +1,115 @@
+#include "game/bots/demos.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "base/ascii.hpp"
+#include "base/debug_text.hpp"
+#include "base/fs.hpp"
+#include "drelk/install/install.hpp"
+#include "engine/core/log.hpp"
+
+namespace bots::demos {
+
+namespace {
+constexpr const char* kTarget = "tarnwick::bots::demos";
+}
+
+struct ReaderThread {
+  std::shared_ptr<std::jthread> thread;
+};
+
+MotionData demos_motion_stats(const std::vector<drelk::demo::ParsedDemo>& demos) {
+  MotionData m;
+  for (const auto& d : demos)
+    for (auto& t : drelk::demo::demo_player_tracks(d)) {
+      m.seconds += float(t.samples.size()) / 20.0f;
+      m.tracks.push_back(std::move(t));
+    }
+  m.clips = m.tracks.size();
+  return m;
+}
+
+bool is_demo_file(const std::filesystem::path& path) {
+  const std::string ext = path.extension().string();
+  return base::iequals(ext, ".dm_1");
+}
+
+void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::filesystem::path> install) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<drelk::demo::ParsedDemo> demos;
+  if (install) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(*install / "main" / "demos", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const auto path = it->path();
+      if (!is_demo_file(path)) continue;
+      auto bytes = base::read_file(path);
+      if (!bytes) {
+        eng::log::warn_to(kTarget, "demos: skipping {}: {}", path.string(), bytes.error().to_string());
+        continue;
+      }
+      auto parsed = drelk::demo::demo_parse(*bytes);
+      if (!parsed) {
+        eng::log::warn_to(kTarget, "demos: skipping {}: {}", path.string(), parsed.error().to_string());
+        continue;
+      }
+      demos.push_back(std::move(*parsed));
+    }
+  }
+  DemoResult result;
+  result.motion = demos_motion_stats(demos);
+  eng::log::info_to(kTarget, "motion matching: {} clips from {} demos ({} player tracks, {:.0f} min)",
+                    result.motion.clips, demos.size(), result.motion.tracks.size(), result.motion.seconds / 60.0f);
+  result.habits = map_habits_learn(demos);
+  float held = 0.0f;
+  for (const auto& [name, h] : *result.habits.maps) {
+    held = 0.0f;
+    for (const HeldSpot& s : h.held_spots) held += s.seconds;
+    eng::log::info_to(kTarget, "demos: {}: {} players, {:.0f} min; {} spots held ({:.0f} s)", name, h.players.size(),
+                      h.seconds_of_play / 60.0f, h.held_spots.size(), held);
+  }
+  eng::log::info_to(kTarget, "demos read in {}", base::debug_duration(std::chrono::steady_clock::now() - t0));
+  std::lock_guard lock(slot->m);
+  slot->result = std::move(result);
+}
+
+void demos_setup(eng::App& app) {
+  auto slot = std::make_shared<HandOver>();
+  auto thread = std::make_shared<std::jthread>([slot]() mutable {
+    try {
+      auto dir = drelk::drelk_install_dir();
+      demos_reader(slot, dir ? std::optional<std::filesystem::path>(*dir) : std::nullopt);
+    } catch (...) {
+      eng::log::log_to(eng::log::Level::Error, kTarget, "demos: the demo reader failed");
+    }
+    // Dropping the thread's reference tells demos_poll it has ended.
+    slot.reset();
+  });
+  app.insert_resource(Loading{std::move(slot)});
+  app.insert_resource(ReaderThread{std::move(thread)});
+  app.add_systems(eng::Update, {demos_poll});
+}
+
+void demos_poll(eng::World& world) {
+  auto* loading = world.try_resource_mut<Loading>();
+  if (!loading || !loading->slot) return;
+  std::optional<DemoResult> result;
+  {
+    std::lock_guard lock(loading->slot->m);
+    result = std::move(loading->slot->result);
+    loading->slot->result.reset();
+  }
+  auto cmds = world.commands();
+  if (!result) {
+    if (loading->slot.use_count() > 1) return;  // still reading
+    cmds.insert_resource(LearnedHabits{});
+    cmds.remove_resource<Loading>();
+    return;
+  }
+  if (!result->motion.empty()) cmds.insert_resource(std::move(result->motion));
+  cmds.insert_resource(std::move(result->habits));
+  cmds.remove_resource<Loading>();
+}
+
+}  // namespace bots::demos

@@ -1,0 +1,55 @@
+#pragma once
+// The demo thread: at start-up it reads every recorded demo of the installed
+// base game, learns the players' movement tracks and the per-map habits, and
+// hands them over once; demos_poll publishes them as resources.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "drelk/demo/tracks.hpp"
+#include "engine/core/app.hpp"
+#include "game/bots/learned.hpp"
+
+namespace bots::demos {
+
+// The players' movement for the bots' motion matching: the human players'
+// tracks, each one clip until the bot brain cuts them finer.
+struct MotionData {
+  std::vector<drelk::demo::PlayerTrack> tracks;
+  std::size_t clips = 0;
+  float seconds = 0.0f;  // sample count / 20 over all tracks
+  bool empty() const { return tracks.empty(); }
+};
+MotionData demos_motion_stats(const std::vector<drelk::demo::ParsedDemo>& demos);
+
+struct DemoResult {
+  MotionData motion;
+  LearnedHabits habits;
+};
+
+struct HandOver {
+  std::mutex m;
+  std::optional<DemoResult> result;
+};
+
+// Present while the demo thread runs or its result waits to be taken.
+struct Loading {
+  std::shared_ptr<HandOver> slot;
+};
+
+// The thread's owner; joined when the app goes.
+struct ReaderThread;
+
+// Whether a file name has the extension "dm_1" in any letter case.
+bool is_demo_file(const std::filesystem::path& path);
+// Reads and learns from the demos of `main/demos` under the install (none
+// without an install) and stores the result in the slot.
+void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::filesystem::path> install);
+
+// Creates the slot, starts the thread, inserts Loading and adds demos_poll.
+void demos_setup(eng::App& app);
+void demos_poll(eng::World& world);
+
+}  // namespace bots::demos
