@@ -31,6 +31,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bots/bots_plugin.hpp"
 #include "game/autoshot/movement_checks.hpp"
 #include "game/autoshot/vmtest.hpp"
 #include "game/collision/ray_check.hpp"
@@ -198,6 +199,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();
+  app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
