@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -23,6 +25,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
 
 namespace netplay {
 
@@ -219,6 +222,7 @@ void spawn_remote_players(eng::World& world) {
     RemoteInputs slot;
     slot.stats_time = now;
     host.inputs[r.player] = std::move(slot);
+    eng::log::info("netplay: {} joined the match on {}", mp::sanitize_player_name(r.name), r.team == 0 ? "Allies" : "Axis");
   }
 }
 
@@ -594,6 +598,32 @@ void guest_leave_match(eng::World& world) {
   if (auto* next = world.try_resource_mut<eng::NextState<GameState>>()) next->set(GameState::Frontend);
 }
 
+std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
+  const NetIdentity* id = world.get<NetIdentity>(e);
+  const eng::Name* name = world.get<eng::Name>(e);
+  const char* kind = world.has<player::LocalPlayer>(e) ? "me"
+                     : world.has<RemotePlayer>(e)     ? "friend"
+                     : world.has<Puppet>(e)           ? "puppet"
+                                                      : "bot";
+  const glm::vec3 p = world.has<eng::Transform>(e) ? world.get<eng::Transform>(e)->translation : glm::vec3(0.0f);
+  const weapons::WeaponState* weapon = world.get<weapons::WeaponState>(e);
+  return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire false",
+                     id ? id->name : name ? name->value : std::string(), kind,
+                     world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
+                     weapon && weapon->weapon ? weapon->weapon->name : std::string("none"), weapon ? weapon->clip : 0);
+}
+
+void log_pawn_roster(eng::World& world) {
+  float& next = world.local<float>();
+  const float now = real_now(world);
+  if (now < next) return;
+  next = now + 2.0f;
+  if (!eng::log::enabled(eng::log::Level::Debug)) return;
+  std::vector<std::string> lines;
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) lines.push_back(pawn_debug_line(world, e));
+  eng::log::log_to(eng::log::Level::Debug, {}, "netplay: {}", fmt::join(lines, "; "));
+}
+
 // ---- plugin -----------------------------------------------------------------
 
 void NetplayPlugin::build(eng::App& app) {
@@ -629,6 +659,7 @@ void NetplayPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(guest);
   app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
+  app.add_systems(eng::Update, log_pawn_roster).run_if([](const eng::World& w) { return is_host(w) || is_guest(w); });
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
       .chain()

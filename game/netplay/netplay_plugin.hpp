@@ -125,6 +125,10 @@ void guest_player_sync(eng::World& world);
 void guest_leave_match(eng::World& world);
 // Both.
 void start_networked_match(eng::World& world);
+// One pawn for the roster listing: "name (kind[, dead]) x,y,z hp H weapon clip C fire F".
+std::string pawn_debug_line(const eng::World& world, eng::Entity pawn);
+// Every 2 s: every pawn's debug line at debug level.
+void log_pawn_roster(eng::World& world);
 void netplay_exit_cleanup(eng::World& world);
 
 // The snapshot rate: TARNWICK_NETTEST_SNAPHZ when it reads as a number,

@@ -136,6 +136,12 @@ TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
   EXPECT_GT(seen.x, 3.0f);
   EXPECT_NEAR(seen.x, truth.x, 0.6f);  // shown a few ticks behind
 
+  // The roster lines name each pawn's kind on each side.
+  EXPECT_TRUE(pawn_debug_line(m.host->world(), m.host->me).starts_with("Hosty (me) "));
+  EXPECT_TRUE(pawn_debug_line(m.host->world(), *remote).starts_with("Guesty (friend) "));
+  EXPECT_TRUE(pawn_debug_line(guest.world(), puppets[0].first).starts_with("Hosty (puppet) "));
+  EXPECT_TRUE(pawn_debug_line(guest.world(), puppets[0].first).ends_with(" hp 100 none clip 0 fire false"));
+
   // The host corrects the guest's pawn: the guest snaps to it.
   const std::uint32_t snaps = pred.snaps;
   m.host->world().get_mut<eng::Transform>(*remote)->translation.x += 4.0f;
