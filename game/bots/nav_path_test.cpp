@@ -137,6 +137,20 @@ TEST(NavAstar, BudgetAndResetScratch) {
   EXPECT_FALSE(nav_astar(g, scratch, 0, 1000, 100));
 }
 
+TEST(NavAstar, EqualKeysComeOutInNodeOrder) {
+  // Two equal ways from 0 to 3, through 2 and through 1: both enter the open
+  // list with the same key, node 1 comes out first and its way is kept.
+  NavGraph g;
+  for (glm::vec3 p : {glm::vec3(0, 0, 0), glm::vec3(1, 0, 1), glm::vec3(1, 0, -1), glm::vec3(2, 0, 0)})
+    g.nodes.push_back(NavNode{{}, p});
+  g.nodes[0].links = {{2, 1.5f}, {1, 1.5f}};
+  g.nodes[1].links = {{3, 1.5f}};
+  g.nodes[2].links = {{3, 1.5f}};
+  NavScratch scratch;
+  nav_scratch_resize(scratch, g.nodes.size());
+  EXPECT_EQ(nav_astar(g, scratch, 0, 3, 100), (NavPath{0, 1, 3}));
+}
+
 TEST(NavAstar, TacticalCostsBendThePathAwayFromExposure) {
   // An open 15 x 15 floor; a band of exposed nodes across the direct line.
   NavGraph g;
