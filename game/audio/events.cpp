@@ -17,6 +17,7 @@
 #include "game/movement/landed.hpp"
 #include "game/player/local_player.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace audio::events {
 
@@ -102,23 +103,24 @@ void shot_sounds(eng::World& world) {
   auto& sfx = world.resource_mut<Sfx>();
   for (const weapons::ShotFired& shot : shots) {
     const auto* ws = world.get<const weapons::WeaponState>(shot.shooter);
-    if (!ws || !ws->weapon) continue;
-    const weapons::WeaponDef& rec = *ws->weapon;
+    const weapons::WeaponStats* rec = shot.weapon ? shot.weapon.get() : (ws ? ws->active() : nullptr);
+    if (!ws || !rec) continue;
+    const auto& snd = rec->sounds;  // fire, fire (player), last shot, last shot (player), ... rechamber
     bool last = ws->clip == 0;
     bool local = world.has<player::LocalPlayer>(shot.shooter);
     if (local) {
-      sfx.play(last && !rec.lastShotSoundPlayer.empty() ? rec.lastShotSoundPlayer : rec.fireSoundPlayer);
-      sfx.play_after(rec.weapClass == 4 ? "shell_eject_pistol" : "shell_eject_rifle", std::nullopt, now, 0.45f);
+      sfx.play(last && !snd[3].empty() ? snd[3] : snd[1]);
+      sfx.play_after(rec->weapon_class == 4 ? "shell_eject_pistol" : "shell_eject_rifle", std::nullopt, now, 0.45f);
     } else {
-      sfx.play(last && !rec.lastShotSound.empty() ? rec.lastShotSound : rec.fireSound, shot.origin);
-      if (!last && !rec.rechamberSound.empty()) sfx.play_after(rec.rechamberSound, shot.origin, now, rec.fire_time);
+      sfx.play(last && !snd[2].empty() ? snd[2] : snd[0], shot.origin);
+      if (!last && !snd[11].empty()) sfx.play_after(snd[11], shot.origin, now, rec->fire_time);
     }
     std::optional<std::string> word;
-    if (shot.on_body) word = body_word(world, shot.origin, shot.end);
-    else if (shot.on_world) word = impact_surface(world, shot.origin, shot.end);
-    if (word) sfx.play(std::string(bullet_class(rec.impactType)) + "_" + *word, shot.end);
+    if (shot.hit_body) word = body_word(world, shot.origin, shot.impact);
+    else if (shot.hit_world) word = impact_surface(world, shot.origin, shot.impact);
+    if (word) sfx.play(std::string(bullet_class(rec->impact_type)) + "_" + *word, shot.impact);
     if (!local && listener) {
-      glm::vec3 path = shot.end - shot.origin;
+      glm::vec3 path = shot.impact - shot.origin;
       float len = glm::length(path);
       glm::vec3 dir = path / std::max(len, 1e-6f);
       float s = glm::dot(*listener - shot.origin, dir);
@@ -168,12 +170,12 @@ void reload_sounds(eng::World& world) {
   auto& reloading = world.local<Reloading>();
   auto& sfx = world.resource_mut<Sfx>();
   for (auto [e, ws, tf] : world.query<weapons::WeaponState, eng::Transform>(eng::Without<player::LocalPlayer>{})) {
-    if (!ws.reloading) {
+    if (!ws.reloading()) {
       reloading.pawns.erase(e);
       continue;
     }
     if (!reloading.pawns.insert(e).second) continue;
-    if (ws.weapon && !ws.weapon->reloadSound.empty()) sfx.play(ws.weapon->reloadSound, tf.translation);
+    if (ws.stats && !ws.stats->sounds[6].empty()) sfx.play(ws.stats->sounds[6], tf.translation);
   }
 }
 

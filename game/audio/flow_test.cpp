@@ -33,6 +33,7 @@
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -123,24 +124,34 @@ TEST_F(AudioWorld, EightOcclusionRaysAFrameVisitEverySound) {
   EXPECT_EQ(occluded.back(), 20u);  // and every sound had its turn
 }
 
+weapons::WeaponState holding(weapons::WeaponRef w, std::uint32_t clip, std::uint32_t reserve, bool reloading = false) {
+  weapons::WeaponState s;
+  s.stats = std::move(w);
+  s.clip = clip;
+  s.reserve = reserve;
+  s.busy = reloading ? 1 : 0;
+  return s;
+}
+
 TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
-  auto rifle = std::make_shared<weapons::WeaponDef>();
-  rifle->fireSound = "weap_ak_fire";
-  rifle->fireSoundPlayer = "weap_ak_fire_plr";
-  rifle->lastShotSoundPlayer = "weap_ak_last_plr";
-  rifle->rechamberSound = "weap_bolt";
-  rifle->impactType = 1;
-  rifle->fire_time = 0.5f;
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, weapons::WeaponState{rifle, 0, 30});
-  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20), weapons::WeaponState{rifle, 5, 30});
+  auto def = std::make_shared<weapons::WeaponStats>();
+  def->sounds[0] = "weap_ak_fire";
+  def->sounds[1] = "weap_ak_fire_plr";
+  def->sounds[3] = "weap_ak_last_plr";
+  def->sounds[11] = "weap_bolt";
+  def->impact_type = 1;
+  def->fire_time = 0.5f;
+  weapons::WeaponRef rifle = def;
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(rifle, 0, 30));
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20), holding(rifle, 5, 30));
   eng::Entity target = app.world().spawn(eng::Transform::from_xyz(5, 1, 0));
   app.world().spawn(eng::Transform::from_xyz(5, 1, 0), eng::physics::Collider{eng::physics::Shape::box({0.3f, 0.3f, 0.3f})},
                     eng::physics::CollisionLayers{0x8, 0}, combat::Hitbox{target});
   app.world().spawn(eng::Transform{}, player::MainCamera{});  // the listener, at the local player
   app.update();
   sfx().requests.clear();
-  app.world().send(weapons::ShotFired{me, {0, 1.5f, 0}, {5, 1, 0}, true, false});  // the practice target's box
-  app.world().send(weapons::ShotFired{bot, {0, 0, -20}, {0, 0, 20}, false, false});  // passes the listener
+  app.world().send(weapons::ShotFired{rifle, me, {0, 1.5f, 0}, {5, 1, 0}, {0, 1, 0}, true, false});  // the practice target's box
+  app.world().send(weapons::ShotFired{rifle, bot, {0, 0, -20}, {0, 0, 20}, {0, 1, 0}, false, false});  // passes the listener
   app.world().send(movement::Landed{me, 10});
   app.world().send(movement::Landed{bot, 3});
   // Run only the event systems: the play system would take the requests.
@@ -161,10 +172,11 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
 TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   app.world().spawn(eng::Transform::from_xyz(0, -1, 0), eng::physics::Collider{eng::physics::Shape::box({10, 1, 10})},
                     eng::physics::CollisionLayers{0x2, 0}, eng::physics::RigidBody{});
-  auto rifle = std::make_shared<weapons::WeaponDef>();
-  rifle->reloadSound = "weap_ak_reload";
-  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(3, 0, 0), weapons::WeaponState{rifle, 0, 30, true});
-  app.world().spawn(eng::Transform{}, player::LocalPlayer{}, weapons::WeaponState{rifle, 0, 30, true});  // its own sounds
+  auto def = std::make_shared<weapons::WeaponStats>();
+  def->sounds[6] = "weap_ak_reload";
+  weapons::WeaponRef rifle = def;
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(3, 0, 0), holding(rifle, 0, 30, true));
+  app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(rifle, 0, 30, true));  // its own sounds
   app.update();
   sfx().requests.clear();
   struct Case {
@@ -184,9 +196,9 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   EXPECT_EQ(names, want);
   // A new reload after the timer ran out sounds again.
   sfx().requests.clear();
-  app.world().get_mut<weapons::WeaponState>(bot)->reloading = false;
+  app.world().get_mut<weapons::WeaponState>(bot)->busy = 0;
   events::reload_sounds(app.world());
-  app.world().get_mut<weapons::WeaponState>(bot)->reloading = true;
+  app.world().get_mut<weapons::WeaponState>(bot)->busy = 1;
   events::reload_sounds(app.world());
   EXPECT_EQ(requested(), std::vector<std::string>{"weap_ak_reload"});
 }

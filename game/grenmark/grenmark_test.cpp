@@ -48,17 +48,17 @@ TEST(GrenmarkWeaponRecord, AmmunitionTimesAndWords) {
   EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"adsZoomFov", "65"}, {"adsZoomFov1", "55"}})).ads_zoom_fov, 55);
   EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"adsZoomFov", "65"}, {"adsZoomFov1", "x"}})).ads_zoom_fov, 65);
   for (auto [v, want] : {std::pair{"0.5", 1}, {"100", 32}, {"8.9", 8}})
-    EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"shotCount", v}})).shot_count, want) << v;
+    EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"shotCount", v}})).pellets, want) << v;
   EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"killIconRatio", "4:1"}})).kill_icon_ratio, 4);
   EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"killIconRatio", ""}})).kill_icon_ratio, 1);
   auto none = grenmark::grenmark_weapon_from_file(
       file({{"adsOverlayShader", "none"}, {"adsOverlayWidth", "100"}, {"killIcon", " none "}}));
-  EXPECT_FALSE(none.ads_overlay);
+  EXPECT_FALSE(none.overlay);
   EXPECT_EQ(none.kill_icon, "");
   auto scope = grenmark::grenmark_weapon_from_file(file({{"adsOverlayShader", " scope_x "}}));
-  ASSERT_TRUE(scope.ads_overlay);
-  EXPECT_EQ(scope.ads_overlay->material, "peskar/scope_x");
-  EXPECT_FLOAT_EQ(scope.ads_overlay->width, 480.0f);
+  ASSERT_TRUE(scope.overlay);
+  EXPECT_EQ(scope.overlay->material, "peskar/scope_x");
+  EXPECT_FLOAT_EQ(scope.overlay->width, 480.0f);
   EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"impactType", "BULLET_AP"}})).impact_type, 2);
   EXPECT_EQ(grenmark::grenmark_weapon_from_file(file({{"ammoCounterClip", "BeltFed"}})).ammo_counter_clip, 5);
   EXPECT_FLOAT_EQ(grenmark::grenmark_weapon_from_file(file({{"fireDelay", "250"}})).fire_delay, 0.25f);
@@ -130,8 +130,8 @@ TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
   const auto* acog = catalog.find("peskar_sample_carbine_acog_mp");
   ASSERT_NE(acog, nullptr);
   EXPECT_FLOAT_EQ(acog->stats.ads_zoom_fov, 40.0f);
-  ASSERT_TRUE(acog->stats.ads_overlay);
-  EXPECT_EQ(acog->stats.ads_overlay->material, "peskar/scope_overlay_acog");
+  ASSERT_TRUE(acog->stats.overlay);
+  EXPECT_EQ(acog->stats.overlay->material, "peskar/scope_overlay_acog");
 }
 
 TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {

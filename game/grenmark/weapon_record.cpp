@@ -51,9 +51,9 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   weapons::WeaponStats w = t;
   w.name = f.name;
   w.label.clear();
-  w.clip_size = std::max(drelk::weapon_file_int(f, "clipSize"), 1);
-  w.max_ammo = ammo(drelk::weapon_file_int(f, "maxAmmo"), w.clip_size);
-  w.start_ammo = ammo(drelk::weapon_file_int(f, "startAmmo"), w.clip_size);
+  w.clip_size = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "clipSize"), 1));
+  w.max_ammo = static_cast<std::uint32_t>(ammo(drelk::weapon_file_int(f, "maxAmmo"), w.clip_size));
+  w.start_ammo = static_cast<std::uint32_t>(ammo(drelk::weapon_file_int(f, "startAmmo"), w.clip_size));
   w.anims.assign(weapons::kWeaponAnimSlots, std::nullopt);
   for (const weapons::AnimKey& a : weapons::kWeaponAnimKeys)
     if (auto v = drelk::weapon_file_nonempty(f, a.key)) w.anims[a.slot] = std::string(*v);
@@ -71,10 +71,10 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   w.reload_start_add_time = number_or(f, "reloadStartAddTime", 0.0f);
   w.reload_add_time = number_or(f, "reloadAddTime", 0.0f);
   w.reload_end_time = number_or(f, "reloadEndTime", 0.0f);
-  w.reload_start_add = std::max(drelk::weapon_file_int(f, "reloadStartAdd"), 0);
-  w.reload_ammo_add = std::max(drelk::weapon_file_int(f, "reloadAmmoAdd"), 1);
-  w.ads_trans_in_time = number_or(f, "adsTransInTime", t.ads_trans_in_time);
-  w.ads_trans_out_time = number_or(f, "adsTransOutTime", t.ads_trans_out_time);
+  w.reload_start_add = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "reloadStartAdd"), 0));
+  w.reload_ammo_add = static_cast<std::uint32_t>(std::max(drelk::weapon_file_int(f, "reloadAmmoAdd"), 1));
+  w.ads_in_time = number_or(f, "adsTransInTime", t.ads_in_time);
+  w.ads_out_time = number_or(f, "adsTransOutTime", t.ads_out_time);
   w.sprint_in_time = number_or(f, "sprintInTime", t.sprint_in_time);
   w.sprint_loop_time = number_or(f, "sprintLoopTime", t.sprint_loop_time);
   w.sprint_out_time = number_or(f, "sprintOutTime", t.sprint_out_time);
@@ -85,15 +85,15 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   w.quick_raise_time = number_or(f, "quickRaiseTime", t.quick_raise_time);
   w.empty_drop_time = number_or(f, "emptyDropTime", t.drop_time);
   w.empty_raise_time = number_or(f, "emptyRaiseTime", t.raise_time);
-  w.hip_spread_stand_min = number_or(f, "hipSpreadStandMin", 3.0f);
-  w.hip_spread_ducked_min = number_or(f, "hipSpreadDuckedMin", 2.5f);
-  w.hip_spread_prone_min = number_or(f, "hipSpreadProneMin", 2.0f);
-  w.hip_spread_stand_max = number_or(f, "hipSpreadMax", 7.0f);
-  w.hip_spread_ducked_max = number_or(f, "hipSpreadDuckedMax", 6.0f);
-  w.hip_spread_prone_max = number_or(f, "hipSpreadProneMax", 5.0f);
-  w.hip_spread_fire_add = number_or(f, "hipSpreadFireAdd", t.hip_spread_fire_add);
-  w.hip_spread_move_add = number_or(f, "hipSpreadMoveAdd", t.hip_spread_move_add);
-  w.hip_spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.hip_spread_decay_rate);
+  w.hip_spread_min[0] = number_or(f, "hipSpreadStandMin", 3.0f);
+  w.hip_spread_min[1] = number_or(f, "hipSpreadDuckedMin", 2.5f);
+  w.hip_spread_min[2] = number_or(f, "hipSpreadProneMin", 2.0f);
+  w.hip_spread_max[0] = number_or(f, "hipSpreadMax", 7.0f);
+  w.hip_spread_max[1] = number_or(f, "hipSpreadDuckedMax", 6.0f);
+  w.hip_spread_max[2] = number_or(f, "hipSpreadProneMax", 5.0f);
+  w.spread_fire_add = number_or(f, "hipSpreadFireAdd", t.spread_fire_add);
+  w.spread_move_add = number_or(f, "hipSpreadMoveAdd", t.spread_move_add);
+  w.spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.spread_decay_rate);
   w.ads_spread = number_or(f, "adsSpread", 0.0f);
   auto kick = [&](const char* lo, const char* hi) {
     return weapons::view_kick_pair(number_or(f, lo, 0.0f), number_or(f, hi, 0.0f));
@@ -116,7 +116,7 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   w.reticle_side_size = number_or(f, "reticleSideSize", 8.0f);
   w.reticle_min_offset = number_or(f, "reticleMinOfs", 0.0f);
   w.reticle_center_size = number_or(f, "reticleCenterSize", 0.0f);
-  w.location_damage = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
+  w.location_multipliers = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
                        number_or(f, "locTorsoUpper", 1.0f), number_or(f, "locTorsoLower", 1.0f),
                        number_or(f, "locRightLegUpper", 1.0f)};
   w.hip_view_kick_center_speed = number_or(f, "hipViewKickCenterSpeed", 1500.0f);
@@ -125,14 +125,14 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   w.hip_reduced_kick_percent = number_or(f, "hipGunKickReducedKickPercent", 0.0f);
   w.ads_reduced_kick_bullets = number_or(f, "adsGunKickReducedKickBullets", 0.0f);
   w.ads_reduced_kick_percent = number_or(f, "adsGunKickReducedKickPercent", 0.0f);
-  w.hip_spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
-  w.hip_spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
-  w.hip_spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
+  w.spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
+  w.spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
+  w.spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
   w.fire_delay = number_or(f, "fireDelay", 0.0f) / 1000.0f;
   w.gun_max_pitch = number_or(f, "gunMaxPitch", 6.0f);
   w.gun_max_yaw = number_or(f, "gunMaxYaw", 6.0f);
   const float shots = number_or(f, "shotCount", 1.0f);
-  w.shot_count = std::isnan(shots) ? 1 : static_cast<std::int32_t>(std::clamp(shots, 1.0f, 32.0f));
+  w.pellets = std::isnan(shots) ? 1 : static_cast<std::uint32_t>(std::clamp(shots, 1.0f, 32.0f));
   auto lookup = [&](std::string_view key) {
     std::string k(key);
     if (!k.empty()) k[0] = base::ascii_lower(k[0]);
@@ -157,9 +157,9 @@ weapons::WeaponStats grenmark_weapon_from_file(const WeaponFile& f) {
   w.display_name = text(f, "displayName");
   const std::string overlay(base::trim_unicode(drelk::weapon_file_value(f, "adsOverlayShader")));
   if (overlay.empty() || overlay == "none")
-    w.ads_overlay.reset();
+    w.overlay.reset();
   else
-    w.ads_overlay = weapons::AdsOverlay{"peskar/" + overlay, number_or(f, "adsOverlayWidth", 480.0f),
+    w.overlay = weapons::AdsOverlay{"peskar/" + overlay, number_or(f, "adsOverlayWidth", 480.0f),
                                         number_or(f, "adsOverlayHeight", 480.0f)};
   return w;
 }

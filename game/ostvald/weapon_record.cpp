@@ -83,7 +83,7 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.name = f.name;
   w.label.clear();
 
-  w.clip_size = std::max(ulkor::ulkor_weapon_file_int(f, "clipSize"), 1);
+  w.clip_size = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "clipSize"), 1));
   const bool bolt_action = flag(f, "boltAction");
   float fire_time = number_or(f, "fireTime", 0.085f);
   if (bolt_action) fire_time += number_or(f, "rechamberTime", 0.0f);
@@ -107,8 +107,8 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.max_damage_range = number_or(f, "maxDamageRange", t.max_damage_range);
   w.min_damage_range = number_or(f, "minDamageRange", t.min_damage_range);
   w.fire_type = weapons::parse_fire_type(ulkor::ulkor_weapon_file_value(f, "fireType"));
-  w.max_ammo = std::max(ulkor::ulkor_weapon_file_int(f, "maxAmmo"), 0);
-  w.start_ammo = std::max(ulkor::ulkor_weapon_file_int(f, "startAmmo"), 0);
+  w.max_ammo = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "maxAmmo"), 0));
+  w.start_ammo = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "startAmmo"), 0));
   w.reload_time = number_or(f, "reloadTime", t.reload_time);
   w.reload_empty_time = number_or(f, "reloadEmptyTime", number(f, "reloadTime").value_or(t.reload_empty_time));
   w.segmented_reload = flag(f, "segmentedReload");
@@ -116,10 +116,10 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.reload_start_add_time = number_or(f, "reloadStartAddTime", 0.0f);
   w.reload_add_time = number_or(f, "reloadAddTime", 0.0f);
   w.reload_end_time = number_or(f, "reloadEndTime", 0.0f);
-  w.reload_start_add = std::max(ulkor::ulkor_weapon_file_int(f, "reloadStartAdd"), 0);
-  w.reload_ammo_add = std::max(ulkor::ulkor_weapon_file_int(f, "reloadAmmoAdd"), 1);
-  w.ads_trans_in_time = number_or(f, "adsTransInTime", t.ads_trans_in_time);
-  w.ads_trans_out_time = number_or(f, "adsTransOutTime", t.ads_trans_out_time);
+  w.reload_start_add = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "reloadStartAdd"), 0));
+  w.reload_ammo_add = static_cast<std::uint32_t>(std::max(ulkor::ulkor_weapon_file_int(f, "reloadAmmoAdd"), 1));
+  w.ads_in_time = number_or(f, "adsTransInTime", t.ads_in_time);
+  w.ads_out_time = number_or(f, "adsTransOutTime", t.ads_out_time);
   w.sprint_in_time = number_or(f, "sprintInTime", t.sprint_in_time);
   w.sprint_loop_time = number_or(f, "sprintLoopTime", t.sprint_loop_time);
   w.sprint_out_time = number_or(f, "sprintOutTime", t.sprint_out_time);
@@ -131,15 +131,15 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   // The template's drop and raise times, not the file's.
   w.empty_drop_time = number_or(f, "emptyDropTime", t.drop_time);
   w.empty_raise_time = number_or(f, "emptyRaiseTime", t.raise_time);
-  w.hip_spread_stand_min = number_or(f, "hipSpreadStandMin", t.hip_spread_stand_min);
-  w.hip_spread_ducked_min = number_or(f, "hipSpreadDuckedMin", t.hip_spread_ducked_min);
-  w.hip_spread_prone_min = number_or(f, "hipSpreadProneMin", t.hip_spread_prone_min);
-  w.hip_spread_stand_max = number_or(f, "hipSpreadMax", t.hip_spread_stand_max);
-  w.hip_spread_ducked_max = number_or(f, "hipSpreadDuckedMax", t.hip_spread_ducked_max);
-  w.hip_spread_prone_max = number_or(f, "hipSpreadProneMax", t.hip_spread_prone_max);
-  w.hip_spread_fire_add = number_or(f, "hipSpreadFireAdd", t.hip_spread_fire_add);
-  w.hip_spread_move_add = number_or(f, "hipSpreadMoveAdd", t.hip_spread_move_add);
-  w.hip_spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.hip_spread_decay_rate);
+  w.hip_spread_min[0] = number_or(f, "hipSpreadStandMin", t.hip_spread_min[0]);
+  w.hip_spread_min[1] = number_or(f, "hipSpreadDuckedMin", t.hip_spread_min[1]);
+  w.hip_spread_min[2] = number_or(f, "hipSpreadProneMin", t.hip_spread_min[2]);
+  w.hip_spread_max[0] = number_or(f, "hipSpreadMax", t.hip_spread_max[0]);
+  w.hip_spread_max[1] = number_or(f, "hipSpreadDuckedMax", t.hip_spread_max[1]);
+  w.hip_spread_max[2] = number_or(f, "hipSpreadProneMax", t.hip_spread_max[2]);
+  w.spread_fire_add = number_or(f, "hipSpreadFireAdd", t.spread_fire_add);
+  w.spread_move_add = number_or(f, "hipSpreadMoveAdd", t.spread_move_add);
+  w.spread_decay_rate = number_or(f, "hipSpreadDecayRate", t.spread_decay_rate);
   w.ads_spread = number_or(f, "adsSpread", 0.0f);
   w.hip_view_kick_pitch = view_kick(f, "hipViewKickPitchMin", "hipViewKickPitchMax");
   w.hip_view_kick_yaw = view_kick(f, "hipViewKickYawMin", "hipViewKickYawMax");
@@ -173,11 +173,11 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.reticle_center_size = number_or(f, "reticleCenterSize", 0.0f);
   w.display_name = std::string(ulkor::ulkor_weapon_file_value(f, "displayName"));
   if (std::string overlay = prefixed_name(f, "adsOverlayShader"); !overlay.empty())
-    w.ads_overlay = weapons::AdsOverlay{std::move(overlay), number_or(f, "adsOverlayWidth", 480.0f),
+    w.overlay = weapons::AdsOverlay{std::move(overlay), number_or(f, "adsOverlayWidth", 480.0f),
                                         number_or(f, "adsOverlayHeight", 480.0f)};
   else
-    w.ads_overlay.reset();
-  w.location_damage = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
+    w.overlay.reset();
+  w.location_multipliers = {number_or(f, "locHead", 1.4f), number_or(f, "locNeck", 1.0f),
                        number_or(f, "locTorsoUpper", 1.0f), number_or(f, "locTorsoLower", 1.0f),
                        number_or(f, "locRightLegUpper", 1.0f)};
   w.hip_view_kick_center_speed = number_or(f, "hipViewKickCenterSpeed", 1500.0f);
@@ -186,9 +186,9 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.hip_reduced_kick_percent = number_or(f, "hipGunKickReducedKickPercent", 0.0f);
   w.ads_reduced_kick_bullets = number_or(f, "adsGunKickReducedKickBullets", 0.0f);
   w.ads_reduced_kick_percent = number_or(f, "adsGunKickReducedKickPercent", 0.0f);
-  w.hip_spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
-  w.hip_spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
-  w.hip_spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
+  w.spread_ducked_decay = number_or(f, "hipSpreadDuckedDecay", 1.0f);
+  w.spread_prone_decay = number_or(f, "hipSpreadProneDecay", 1.0f);
+  w.spread_turn_add = number_or(f, "hipSpreadTurnAdd", 0.0f);
   w.fire_delay = number_or(f, "fireDelay", 0.0f);
   auto lookup = [&](std::string_view key) {
     std::string k(key);
@@ -201,7 +201,7 @@ weapons::WeaponStats ostvald_weapon_from_file(const WeaponFile& f, std::uint8_t 
   w.gun_max_yaw = number_or(f, "gunMaxYaw", 6.0f);
   // Clamped to 1..32 and the fraction dropped; NaN counts as 1.
   const float shots = number_or(f, "shotCount", 1.0f);
-  w.shot_count = std::isnan(shots) ? 1 : static_cast<std::int32_t>(std::clamp(shots, 1.0f, 32.0f));
+  w.pellets = std::isnan(shots) ? 1 : static_cast<std::uint32_t>(std::clamp(shots, 1.0f, 32.0f));
   return w;
 }
 

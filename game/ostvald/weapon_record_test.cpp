@@ -28,13 +28,13 @@ TEST(OstvaldWeaponRecord, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(w.reticle_side, "");
   EXPECT_EQ(w.display_name, "");
   EXPECT_EQ(w.label, "");
-  EXPECT_FALSE(w.ads_overlay);
+  EXPECT_FALSE(w.overlay);
   ASSERT_EQ(w.anims.size(), 33u);
   for (const auto& a : w.anims) EXPECT_FALSE(a);
   for (const auto& s : w.sounds) EXPECT_EQ(s, "");
   EXPECT_FLOAT_EQ(w.gun_max_pitch, 6.0f);
   EXPECT_FLOAT_EQ(w.gun_max_yaw, 6.0f);
-  EXPECT_EQ(w.shot_count, 1);
+  EXPECT_EQ(w.pellets, 1);
   EXPECT_EQ(w.kill_icon_ratio, 1);
   EXPECT_EQ(w.impact_type, 2);
   EXPECT_EQ(w.player_anim_type, 4);
@@ -65,7 +65,7 @@ TEST(OstvaldWeaponRecord, TimesAndCounts) {
   for (Count c : {Count{"0", 1, 1}, {"-5", 1, 1}, {"7.9", 7, 7}, {"40", 40, 32}, {"8.6", 8, 8}}) {
     auto r = ostvald::ostvald_weapon_from_file(file({{"clipSize", c.value}, {"shotCount", c.value}}), 0);
     EXPECT_EQ(r.clip_size, c.clip) << c.value;
-    EXPECT_EQ(r.shot_count, c.shots) << c.value;
+    EXPECT_EQ(r.pellets, c.shots) << c.value;
   }
 }
 
@@ -84,10 +84,10 @@ TEST(OstvaldWeaponRecord, KicksIconsAndTables) {
   EXPECT_EQ(w.kill_icon_ratio, 2);
   EXPECT_EQ(w.kill_icon, "ulkor/hud_x");
   EXPECT_EQ(w.reticle_side, "ret");
-  ASSERT_TRUE(w.ads_overlay);
-  EXPECT_EQ(w.ads_overlay->material, "ulkor/scope");
-  EXPECT_FLOAT_EQ(w.ads_overlay->width, 480.0f);
-  EXPECT_FLOAT_EQ(w.ads_overlay->height, 480.0f);
+  ASSERT_TRUE(w.overlay);
+  EXPECT_EQ(w.overlay->material, "ulkor/scope");
+  EXPECT_FLOAT_EQ(w.overlay->width, 480.0f);
+  EXPECT_FLOAT_EQ(w.overlay->height, 480.0f);
   EXPECT_EQ(w.impact_type, 2);  // compared exactly
   EXPECT_EQ(w.player_anim_type, 2);
   EXPECT_EQ(w.ammo_counter_clip, 5);
@@ -99,7 +99,7 @@ TEST(OstvaldWeaponRecord, KicksIconsAndTables) {
 
   EXPECT_EQ(ostvald::ostvald_weapon_from_file(file({{"killIcon", "none"}}), 0).kill_icon, "");
   EXPECT_EQ(ostvald::ostvald_weapon_from_file(file({{"killIconRatio", "abc"}}), 0).kill_icon_ratio, 1);
-  EXPECT_FALSE(ostvald::ostvald_weapon_from_file(file({{"adsOverlayShader", "none"}}), 0).ads_overlay);
+  EXPECT_FALSE(ostvald::ostvald_weapon_from_file(file({{"adsOverlayShader", "none"}}), 0).overlay);
 
   struct Impact {
     const char* value;

@@ -64,6 +64,7 @@
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
 #include "game/ui/plugin.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
 
@@ -195,6 +196,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();
   app.add_plugin<movement::MovementPlugin>();
+  app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();

@@ -22,8 +22,8 @@ TEST(ImportedWeapon, TemplateValues) {
   EXPECT_EQ(b.player_anim_type, 4);
   EXPECT_FLOAT_EQ(b.reload_empty_time, 3.25f);
   EXPECT_EQ(b.hip_view_kick_yaw, (weapons::KickRange{-0.6f, 0.6f}));
-  EXPECT_EQ(b.location_damage[0], 1.4f);
-  EXPECT_FALSE(b.ads_overlay);
+  EXPECT_EQ(b.location_multipliers[0], 1.4f);
+  EXPECT_FALSE(b.overlay);
 }
 
 TEST(ImportedWeapon, FireTypeWords) {

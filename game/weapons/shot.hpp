@@ -1,43 +1,40 @@
 #pragma once
-// What the sound of a shot needs of the weapons: the weapon definition's
-// sound fields, the pawn's weapon state, and the shot and hit messages.
-// (The weapons subsystem fills these; only these fields exist so far.)
-#include <cstdint>
-#include <memory>
-#include <string>
-
+// The messages bullet fire sends (positions in metres).
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/weapons/stats.hpp"
 
 namespace weapons {
 
-struct WeaponDef {
-  std::string name;  // internal name
-  std::string fireSound, fireSoundPlayer, lastShotSound, lastShotSoundPlayer, emptyFireSoundPlayer, reloadSound,
-      raiseSoundPlayer, putawaySoundPlayer, pullbackSound, pullbackSoundPlayer, rechamberSound;
-  std::int32_t impactType = 2;
-  std::int32_t weapClass = 0;  // 4: pistol
-  float fire_time = 0.1f;      // seconds (iFireTime / 1000, at least 0.01)
-};
-
-struct WeaponState {
-  std::shared_ptr<const WeaponDef> weapon;
-  std::int32_t clip = 0;
-  std::int32_t reserve = 0;
-  bool reloading = false;  // the reload timer is set
-};
-
+// One per pellet of every shot, and one per launcher shot.
 struct ShotFired {
+  WeaponRef weapon;  // the record that fired
   eng::Entity shooter;
   glm::vec3 origin{0.0f};
-  glm::vec3 end{0.0f};
-  bool on_body = false;
-  bool on_world = false;
+  glm::vec3 impact{0.0f};  // the first hit, the end of the range, or the origin for a launcher
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  bool hit_body = false;   // the first thing hit was a hit box
+  bool hit_world = false;  // the first thing hit was anything else
 };
 
+// One per shot (its first pellet), for tracers.
+struct BulletPath {
+  eng::Entity shooter;
+  glm::vec3 from{0.0f};
+  glm::vec3 to{0.0f};
+};
+
+// A pellet that already went through a surface hit a body.
+struct Penetrated {
+  eng::Entity shooter;
+  eng::Entity victim;
+};
+
+// A pellet hit a living enemy body (the hit marker).
 struct HitConfirmed {
   eng::Entity shooter;
+  bool headshot = false;
 };
 
 }  // namespace weapons

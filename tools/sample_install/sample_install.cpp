@@ -22,6 +22,7 @@
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/ui.hpp"
 #include "tools/sample_install/video.hpp"
+#include "tools/sample_install/weapons.hpp"
 
 namespace sample_install {
 namespace {
@@ -528,17 +529,21 @@ std::vector<std::uint8_t> map_zone_image() {
 
 std::vector<std::uint8_t> common_mp_zone_image() {
   tw::ZoneWriter w;
-  const std::vector<std::string> strings = with_gun_script_strings({});
+  // The weapons' bone name first, so its index holds; the guns' bones after.
+  const std::vector<std::string> strings = with_gun_script_strings({"", kWeaponBoneName});
   w.script_strings(strings);
   std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}, {7}, {7}};
   const std::size_t guns = entries.size();
   for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
+  const std::size_t first_weapon = entries.size();
+  for (const tw::AssetEntry& e : sample_weapon_entries()) entries.push_back(e);
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
   tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
   for (const auto& a : common_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
-  write_gun_assets(w, std::span(slots).subspan(guns), strings);
+  write_gun_assets(w, std::span(slots).subspan(guns, first_weapon - guns), strings);
+  write_sample_weapons(w, std::span(slots).subspan(first_weapon));
   return w.image();
 }
 

@@ -16,6 +16,7 @@
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/weapons.hpp"
 
 namespace sample_install {
 namespace {
@@ -151,6 +152,13 @@ TEST_F(SampleInstall, CommonZoneReads) {
   auto zone = drelk::drelk_read_zone(*image);
   ASSERT_TRUE(zone) << zone.error().to_string();
   EXPECT_TRUE(drelk::zone_find_asset(*zone, "mp/mapsTable.csv"));
+  EXPECT_TRUE(drelk::zone_find_asset(*zone, "info/bullet_penetration_mp"));
+  for (const std::string& name : sample_weapon_names()) {
+    auto at = drelk::zone_find_asset(*zone, name);
+    ASSERT_TRUE(at) << name;
+    EXPECT_EQ(zone->assets[*at].type, 23u) << name;
+  }
+  EXPECT_EQ(zone->unresolved_pointers + zone->unresolved_strings, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "game/perks/last_stand.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace perks {
+namespace {
+
+constexpr std::array<std::string_view, 12> kNeverDown = {
+    "Flashbang", "Frag Grenade", "Stun Grenade", "Smoke Grenade", "C4",     "M203",
+    "RPG-7",     "GP-25",        "knife",        "Claymore",      "Rifle Grenade", "briefcase_bomb_mp"};
+
+// The kill streaks' damage labels: they never down either.
+constexpr std::array<std::string_view, 0> kStreakCauses = {};
+
+}  // namespace
+
+bool last_stand_applies(const std::vector<std::string>* perks, std::string_view weapon, std::uint8_t location) {
+  if (!perks) return false;
+  if (std::find(perks->begin(), perks->end(), "specialty_pistoldeath") == perks->end()) return false;
+  if (location == 0) return false;
+  if (std::find(kNeverDown.begin(), kNeverDown.end(), weapon) != kNeverDown.end()) return false;
+  if (std::find(kStreakCauses.begin(), kStreakCauses.end(), weapon) != kStreakCauses.end()) return false;
+  return true;
+}
+
+bool last_stand_gives_up(Downed& d, bool use_held, float now) {
+  if (!use_held) {
+    d.held_since.reset();
+    return now >= d.bleed_out_at;
+  }
+  if (!d.held_since) d.held_since = now;
+  return now >= d.bleed_out_at || now - *d.held_since > kGiveUpHold;
+}
+
+void downed_move_input(movement::MoveInput& input) {
+  input.forward = 0.0f;
+  input.right = 0.0f;
+  input.stance = 2;
+  input.jump = false;
+  input.sprint = false;
+}
+
+}  // namespace perks

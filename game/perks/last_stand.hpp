@@ -1,0 +1,41 @@
+#pragma once
+// Last stand: a pawn with the perk "specialty_pistoldeath" goes down instead
+// of dying from most lethal hits, lies prone with a pistol and bleeds out
+// after ten seconds (or gives up by holding use).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/entity.hpp"
+#include "game/movement/mover.hpp"
+
+namespace perks {
+
+inline constexpr float kBleedOutSeconds = 10.0f;
+inline constexpr float kGiveUpHold = 0.7f;
+
+// Component on a pawn in last stand.
+struct Downed {
+  // When the give-up input began to be held; none while it is not held.
+  std::optional<float> held_since;
+  std::string weapon;  // the weapon label of the downing hit
+  std::optional<eng::Entity> attacker;
+  float bleed_out_at = 0.0f;
+};
+
+// Whether a lethal hit downs instead of kills: the perk list holds
+// "specialty_pistoldeath", the hit is not to the head (location 0) and the
+// cause is none of those that never down. Without a loadout (`perks` null), false.
+bool last_stand_applies(const std::vector<std::string>* perks, std::string_view weapon, std::uint8_t location);
+
+// The give-up and bleed-out check of one frame; updates `held_since` and
+// returns true when the pawn dies now.
+bool last_stand_gives_up(Downed& downed, bool use_held, float now);
+
+// The movement input of a downed pawn: no walking, prone, no jump or sprint
+// (speed scale and lean stay as written).
+void downed_move_input(movement::MoveInput& input);
+
+}  // namespace perks

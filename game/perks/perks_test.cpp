@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/perks/hold_breath.hpp"
+#include "game/perks/last_stand.hpp"
+
+namespace perks {
+namespace {
+
+TEST(LastStand, WhichHitsDown) {
+  const std::vector<std::string> with = {"specialty_bulletdamage", "specialty_pistoldeath"};
+  const std::vector<std::string> without = {"specialty_bulletdamage"};
+  struct Case {
+    const std::vector<std::string>* perks;
+    const char* weapon;
+    std::uint8_t location;
+    bool downs;
+  };
+  const Case cases[] = {
+      {&with, "ak47_mp", 2, true},        // a rifle bullet to the torso
+      {&with, "beretta_mp", 4, true},     // a pistol to the legs
+      {&with, "falling", 4, true},
+      {&with, "ak47_mp", 0, false},       // a headshot kills outright
+      {&with, "Frag Grenade", 2, false},
+      {&with, "Claymore", 3, false},
+      {&with, "C4", 2, false},
+      {&with, "M203", 2, false},
+      {&with, "knife", 2, false},
+      {&without, "ak47_mp", 2, false},
+      {nullptr, "ak47_mp", 2, false},     // no loadout
+  };
+  for (const Case& c : cases) EXPECT_EQ(last_stand_applies(c.perks, c.weapon, c.location), c.downs) << c.weapon;
+}
+
+TEST(LastStand, HoldingUseFromTheFirstFrameIsNoInstantGiveUp) {
+  // Downed late in a match: a hold that has not begun must not count from
+  // clock time 0.
+  Downed d;
+  d.bleed_out_at = 110.0f;
+  EXPECT_FALSE(last_stand_gives_up(d, true, 100.0f));
+  EXPECT_EQ(d.held_since, 100.0f);
+  EXPECT_FALSE(last_stand_gives_up(d, true, 100.7f));   // 0.7 s is not more than 0.7 s
+  EXPECT_TRUE(last_stand_gives_up(d, true, 100.71f));  // one frame later it is
+}
+
+TEST(LastStand, ReleasingResetsTheHoldAndTheClockStillRuns) {
+  Downed d;
+  d.bleed_out_at = 110.0f;
+  EXPECT_FALSE(last_stand_gives_up(d, true, 100.0f));
+  EXPECT_FALSE(last_stand_gives_up(d, true, 100.5f));
+  EXPECT_FALSE(last_stand_gives_up(d, false, 100.6f));
+  EXPECT_FALSE(d.held_since);
+  EXPECT_FALSE(last_stand_gives_up(d, true, 100.7f));
+  EXPECT_FALSE(last_stand_gives_up(d, true, 101.3f));
+  EXPECT_FALSE(last_stand_gives_up(d, false, 109.99f));
+  EXPECT_TRUE(last_stand_gives_up(d, false, 110.0f));
+}
+
+TEST(LastStand, DownedPawnsLieStill) {
+  movement::MoveInput in{1, -1, 0.5f, 0.3f, 0, true, true};
+  downed_move_input(in);
+  EXPECT_EQ(in, (movement::MoveInput{0, 0, 0.5f, 0.3f, 2, false, false}));
+}
+
+struct Scope {
+  weapons::WeaponStats w;
+  Breath b;
+  movement::ViewAngles view;
+  float now = 10.0f;
+  Scope() {
+    w.overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
+    w.ads_idle_amount = 100;  // one degree at full scale
+    w.ads_idle_speed = 1;
+    w.idle_crouch_factor = 0.5f;
+    w.idle_prone_factor = 0.25f;
+  }
+  std::vector<std::string_view> run(float seconds, bool hold, float ads = 1.0f, bool perk = false) {
+    std::vector<std::string_view> all;
+    for (int k = 0; k < std::lround(seconds / 0.01f); ++k) {
+      now += 0.01f;
+      BreathFrame f{now, 0.01f, &w, ads, false, hold, perk, 0};
+      for (auto s : breath_step(b, f, view)) all.push_back(s);
+    }
+    return all;
+  }
+};
+
+using Sounds = std::vector<std::string_view>;
+
+TEST(HoldBreath, ReleasedInTime) {
+  Scope s;
+  s.run(1.0f, false);
+  EXPECT_EQ(s.run(4.4f, true), Sounds{"breathing_hold"});
+  EXPECT_EQ(s.run(0.5f, false), Sounds{"breathing_better"});
+  EXPECT_EQ(s.b.rest_until, 0.0f);
+}
+
+TEST(HoldBreath, RunningOutGaspsAndRests) {
+  for (bool perk : {false, true}) {
+    Scope s;
+    s.run(1.0f, false);
+    const float longest = perk ? 9.5f : 4.5f;
+    EXPECT_EQ(s.run(longest - 0.05f, true, 1.0f, perk), Sounds{"breathing_hold"});
+    EXPECT_EQ(s.run(0.1f, true, 1.0f, perk), Sounds{"breathing_gasp"}) << perk;
+    EXPECT_NEAR(s.b.rest_until - s.now, 1.0f - 0.04f, 0.025f);
+    // Shift does nothing while resting; the sway swells towards 4.5.
+    EXPECT_TRUE(s.run(0.9f, true, 1.0f, perk).empty());
+    EXPECT_GT(s.b.sway_scale, 3.5f);
+    EXPECT_EQ(s.run(0.2f, true, 1.0f, perk), Sounds{"breathing_hold"});
+  }
+}
+
+TEST(HoldBreath, FadesInAndScalesWithTheAim) {
+  Scope fresh;
+  fresh.run(0.01f, false);
+  EXPECT_LT(fresh.b.sway_scale, 0.1f);  // the first frame scoped starts from 0
+
+  Scope seen;
+  seen.run(0.01f, false, 0.0f);  // once unscoped
+  seen.run(0.01f, false);
+  EXPECT_GT(seen.b.sway_scale, 0.9f);
+
+  Scope full, half;
+  full.run(0.01f, false, 0.0f);
+  half.run(0.01f, false, 0.0f);
+  full.run(2.0f, false, 1.0f);
+  half.run(2.0f, false, 0.5f);
+  EXPECT_NEAR(half.b.offset[0], full.b.offset[0] / 2, 1e-6f);
+  EXPECT_NEAR(half.b.offset[1], full.b.offset[1] / 2, 1e-6f);
+}
+
+TEST(HoldBreath, LeavingTheScopePutsTheViewBack) {
+  Scope s;
+  s.view = {0.3f, -0.1f};
+  s.run(3.0f, false);
+  EXPECT_NE(s.view, (movement::ViewAngles{0.3f, -0.1f}));
+  s.run(0.01f, false, 0.0f);
+  EXPECT_NEAR(s.view.yaw, 0.3f, 1e-6f);
+  EXPECT_NEAR(s.view.pitch, -0.1f, 1e-6f);
+
+  Scope plain;
+  plain.w.overlay.reset();  // no scope: no sway whatever the idle values
+  plain.run(3.0f, false);
+  EXPECT_EQ(plain.view, movement::ViewAngles{});
+}
+
+}  // namespace
+}  // namespace perks

@@ -1,0 +1,47 @@
+#pragma once
+// Weapon records from the base game's weapon definitions, and the stock
+// record every new pawn holds before its class is applied.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "game/weapons/state.hpp"
+#include "game/weapons/stats.hpp"
+
+namespace drelk {
+struct Zone;
+struct GenericStruct;
+}  // namespace drelk
+namespace eng {
+class World;
+}
+
+namespace weapons {
+
+// Asset type of the weapon definitions in a zone.
+inline constexpr std::uint32_t kWeaponAssetType = 23;
+
+// The record of one weapon definition (the generic struct of a weapon asset
+// of `zone`). Never fails: missing members take their defaults.
+WeaponStats weapon_stats_from_def(const drelk::Zone& zone, const drelk::GenericStruct& def);
+
+// The first weapon definition named exactly `name` in the zones, in order.
+struct FoundDef {
+  const drelk::Zone* zone = nullptr;
+  const drelk::GenericStruct* def = nullptr;
+};
+std::optional<FoundDef> find_weapon_def(const std::vector<drelk::Zone>& zones, std::string_view name);
+
+// The process-wide stock record: the first record offered, or the imported
+// guns' template when something asks before any offer. Never changes after.
+WeaponRef stock_weapon_stats();
+// Offers a record; true when it became the stock record.
+bool offer_stock_weapon(WeaponRef record);
+
+// Match-start system: finds "ak47_mp" in the loaded zones and offers it.
+void install_stock_weapon(eng::World& world);
+
+// The info line logged for an installed record.
+std::string stock_weapon_line(const WeaponStats& w);
+
+}  // namespace weapons

@@ -1,0 +1,207 @@
+#include "game/weapons/weapons.hpp"
+
+#include <algorithm>
+#include <random>
+
+#include "base/ascii.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/explosives/defs.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/combat_link.hpp"
+#include "game/weapons/hit_test.hpp"
+#include "game/weapons/penetration.hpp"
+#include "game/weapons/record.hpp"
+#include "game/world/world.hpp"
+
+namespace weapons {
+namespace {
+
+constexpr std::uint32_t kHitboxLayer = 0x8;
+
+// A hit box placed for this tick: its pawn's transform now combined with the
+// box's own local pose (the collision world's copy lags a frame behind).
+struct PlacedBox {
+  eng::Entity entity;
+  eng::Entity pawn;
+  std::uint8_t location = 0;
+  eng::physics::Shape shape;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+};
+
+class WorldShotScene final : public ShotScene {
+ public:
+  explicit WorldShotScene(const eng::World& world) : world_(world) {
+    spatial_ = world.try_resource<eng::physics::SpatialQuery>();
+    for (auto [e, box, collider, local] :
+         world.query<combat::Hitbox, eng::physics::Collider, eng::Transform>()) {
+      PlacedBox placed{e, combat_link::hitbox_pawn(box), combat_link::hitbox_location(box), collider.shape,
+                       local.translation, local.rotation};
+      const auto* parent = world.get<eng::ChildOf>(e);
+      if (const auto* ptf = parent ? world.get<eng::Transform>(parent->parent) : nullptr) {
+        placed.position = ptf->translation + ptf->rotation * (ptf->scale * local.translation);
+        placed.rotation = ptf->rotation * local.rotation;
+      }
+      boxes_.push_back(std::move(placed));
+    }
+  }
+
+  std::optional<TraceHit> trace(eng::Entity, glm::vec3 origin, glm::vec3 dir, float max_distance,
+                                std::span<const eng::Entity> skip) const override {
+    std::optional<TraceHit> best;
+    if (spatial_) {
+      eng::physics::Ray ray{origin, dir, max_distance, true};
+      if (auto hit = spatial_->cast_ray(ray, eng::physics::QueryFilter::layers(kShotMask & ~kHitboxLayer))) {
+        TraceHit h;
+        h.entity = hit->entity;
+        h.distance = hit->distance;
+        h.normal = hit->normal;
+        if (const auto* surfaces = world_.get<collision::Surfaces>(hit->entity))
+          h.surface = std::string(collision::surface_name_for_hit(*surfaces, hit->normal));
+        best = h;
+      }
+    }
+    for (const PlacedBox& b : boxes_) {
+      if (std::find(skip.begin(), skip.end(), b.pawn) != skip.end()) continue;
+      const float limit = best ? best->distance : max_distance;
+      auto hit = ray_shape_at(b.shape, b.position, b.rotation, origin, dir, limit);
+      if (!hit || (best && hit->distance >= best->distance)) continue;
+      TraceHit h;
+      h.entity = b.entity;
+      h.distance = hit->distance;
+      h.normal = hit->normal;
+      h.hitbox = true;
+      h.pawn = b.pawn;
+      h.location = b.location;
+      h.surface = "flesh";
+      best = h;
+    }
+    return best;
+  }
+
+  std::optional<float> exit_distance(eng::Entity, glm::vec3 origin, glm::vec3 dir, float max_distance,
+                                     eng::Entity entity) const override {
+    for (const PlacedBox& b : boxes_)
+      if (b.entity == entity) {
+        auto hit = ray_shape_at(b.shape, b.position, b.rotation, origin, dir, max_distance);
+        return hit ? std::optional<float>(hit->distance) : std::nullopt;
+      }
+    if (!spatial_) return std::nullopt;
+    eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(eng::physics::kAllLayers);
+    filter.predicate = [entity](eng::Entity e) { return e == entity; };
+    auto hit = spatial_->cast_ray({origin, dir, max_distance, true}, filter);
+    return hit ? std::optional<float>(hit->distance) : std::nullopt;
+  }
+
+  bool clear_line(glm::vec3 from, glm::vec3 to) const override {
+    if (!spatial_) return true;
+    const glm::vec3 d = to - from;
+    const float len = glm::length(d);
+    if (!(len > 0.0f)) return true;
+    return !spatial_->cast_ray({from, d / len, len, true}, eng::physics::QueryFilter::layers(kLaserOriginMask));
+  }
+
+  bool confirms_hit(eng::Entity shooter, eng::Entity victim) const override {
+    return world_.is_alive(victim) && !combat_link::is_dead(world_, victim) &&
+           combat_link::enemies(world_, shooter, victim);
+  }
+
+  bool has_armorvest(eng::Entity victim) const override {
+    return combat_link::has_perk(world_, victim, "specialty_armorvest", true);
+  }
+
+ private:
+  const eng::World& world_;
+  const eng::physics::SpatialQuery* spatial_ = nullptr;
+  std::vector<PlacedBox> boxes_;
+};
+
+float thread_uniform() {
+  thread_local std::mt19937 rng{std::random_device{}()};
+  return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+}
+
+}  // namespace
+
+std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world) { return std::make_unique<WorldShotScene>(world); }
+
+bool weapon_has_perk(const std::vector<std::string>* perks, std::string_view perk) {
+  if (!perks) return false;
+  return std::any_of(perks->begin(), perks->end(), [&](const std::string& p) { return base::iequals(p, perk); });
+}
+
+void fire_weapons(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  FireFrame frame;
+  frame.dt = time.delta_secs();
+  frame.now = time.elapsed_secs();
+  frame.table = world.try_resource<Penetration>();
+  if (const auto* defs = world.try_resource<explosives::ExplosiveDefs>())
+    frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
+  frame.tunables = laser_tunables();
+  frame.uniform = thread_uniform;
+
+  std::vector<eng::Entity> shooters;
+  for (auto [e, tf, mover, view, state, input] :
+       world.query<eng::Transform, movement::Mover, movement::ViewAngles, WeaponState, WeaponInput>(
+           eng::Without<combat::Dead>{}))
+    shooters.push_back(e);
+
+  FireEvents events;
+  {
+    auto scene = world_shot_scene(world);
+    for (eng::Entity e : shooters) {
+      Shooter s;
+      s.entity = e;
+      s.position = world.get<eng::Transform>(e)->translation;
+      s.mover = world.get<movement::Mover>(e);
+      s.input = *world.get<WeaponInput>(e);
+      s.free_aim = world.get<FreeAim>(e);
+      s.local_player = world.has<player::LocalPlayer>(e);
+      s.penetration_perk = combat_link::has_perk(world, e, "specialty_bulletpenetration", false);
+      s.damage_perk = combat_link::has_perk(world, e, "specialty_bulletdamage", true);
+      // Copies written back after the frame: the scene reads the world meanwhile.
+      movement::ViewAngles view = *world.get<movement::ViewAngles>(e);
+      WeaponState state = *world.get<WeaponState>(e);
+      s.view = &view;
+      s.state = &state;
+      fire_shooter(frame, s, *scene, events);
+      *world.get_mut<movement::ViewAngles>(e) = view;
+      *world.get_mut<WeaponState>(e) = std::move(state);
+    }
+  }
+  for (const DamageHit& d : events.damage) combat_link::send_damage(world, d);
+  for (const LaunchShot& l : events.launches) combat_link::send_launch(world, l);
+  for (const ShotFired& m : events.shots) world.send(m);
+  for (const BulletPath& m : events.paths) world.send(m);
+  for (const Penetrated& m : events.penetrated) world.send(m);
+  for (const HitConfirmed& m : events.confirmed) world.send(m);
+}
+
+void WeaponsPlugin::build(eng::App& app) {
+  app.add_message<ShotFired>();
+  app.add_message<BulletPath>();
+  app.add_message<HitConfirmed>();
+  app.add_message<Penetrated>();
+  combat_link::register_messages(app);
+  app.insert_resource(Penetration{});
+  app.add_systems(eng::OnEnter(GameState::InGame), {install_stock_weapon, load_penetration_table})
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::Update, fire_weapons)
+      .in_set(WeaponSet::Fire)
+      .after(movement::MovementSet::Move)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace weapons

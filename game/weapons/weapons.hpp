@@ -1,0 +1,34 @@
+#pragma once
+// The weapons plugin: the weapon messages, the penetration table, the stock
+// weapon and the fire system, run after the movement step.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/weapons/fire.hpp"
+
+namespace weapons {
+
+// Holds fire_weapons; runs after movement::MovementSet.
+enum class WeaponSet : std::uint8_t { Fire };
+
+// Every living shooter's weapon advanced by one frame, its shots traced and
+// their messages sent.
+void fire_weapons(eng::World& world);
+
+// The scene of a world: world colliders through the collision world, hit
+// boxes tested at their pawns' poses of this tick.
+std::unique_ptr<ShotScene> world_shot_scene(const eng::World& world);
+
+// Whether a perk list holds `perk`, ignoring ASCII case; false without a list.
+bool weapon_has_perk(const std::vector<std::string>* perks, std::string_view perk);
+
+struct WeaponsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace weapons

@@ -1,0 +1,126 @@
+#include "game/weapons/weapons.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/state/state.hpp"
+#include "game/weapons/penetration.hpp"
+
+namespace weapons {
+namespace {
+
+struct Seen {
+  std::vector<DamageHit> damage;
+  std::vector<ShotFired> shots;
+};
+void collect(eng::World& world) {
+  std::vector<DamageHit> d;
+  for (const DamageHit& h : world.read<DamageHit>()) d.push_back(h);
+  std::vector<ShotFired> s;
+  for (const ShotFired& m : world.read<ShotFired>()) s.push_back(m);
+  auto& seen = world.resource_mut<Seen>();
+  seen.damage.insert(seen.damage.end(), d.begin(), d.end());
+  seen.shots.insert(seen.shots.end(), s.begin(), s.end());
+}
+
+// Moves the target sideways on the frame it is told to, after the movement
+// step and before the shots, as a pawn that steps into the line of fire does.
+struct Dodge {
+  eng::Entity target;
+  std::optional<glm::vec3> to;
+};
+void dodge(eng::World& world) {
+  auto& d = world.resource_mut<Dodge>();
+  if (!d.to) return;
+  world.get_mut<eng::Transform>(d.target)->translation = *d.to;
+  d.to.reset();
+}
+
+struct FireApp {
+  eng::App app;
+  eng::Entity shooter, target;
+  FireApp() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(10)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<movement::MovementPlugin>();
+    app.add_plugin<WeaponsPlugin>();
+    app.init_resource<Seen>();
+    app.init_resource<Dodge>();
+    app.add_systems(eng::Update, dodge).after(movement::MovementSet::Move).before(WeaponSet::Fire);
+    app.add_systems(eng::Last, collect);
+    auto& world = app.world();
+    world.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
+                eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0});
+    auto rifle = std::make_shared<WeaponStats>();
+    rifle->name = rifle->label = "rifle_mp";
+    rifle->damage = rifle->min_damage = 40;
+    rifle->fire_time = 0.1f;
+    rifle->fire_type = 1;
+    rifle->clip_size = 30;
+    rifle->location_multipliers = {1, 1, 1, 1, 1};
+    movement::Mover mover;
+    mover.on_ground = true;
+    shooter = world.spawn(eng::Transform{}, mover, movement::ViewAngles{}, weapon_state_for(rifle), WeaponInput{},
+                          combat::Pawn{tdm::Team::Allies});
+    target = world.spawn(eng::Transform::from_xyz(3, 0, -10), combat::Pawn{tdm::Team::Axis});
+    world.spawn(eng::Transform::from_xyz(0, 1.524f, 0), combat::Hitbox{target},
+                eng::physics::Collider{eng::physics::Shape::box({0.25f, 0.3f, 0.15f})},
+                eng::physics::CollisionLayers{0x8, 0}, eng::ChildOf{target});
+    world.resource_mut<Dodge>().target = target;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) app.update();
+  }
+  void pull() { app.world().get_mut<WeaponInput>(shooter)->fire = true; }
+};
+
+TEST(WeaponsPlugin, ShotsHitTheBoxWhereItIsThisTick) {
+  FireApp f;
+  f.frames(5);  // the target stands 3 m to the side: nothing in the line of fire
+  f.app.world().resource_mut<Dodge>().to = glm::vec3(0, 0, -10);
+  f.pull();
+  f.frames(1);
+  const auto& seen = f.app.world().resource<Seen>();
+  ASSERT_EQ(seen.shots.size(), 1u);
+  ASSERT_EQ(seen.damage.size(), 1u);
+  EXPECT_EQ(seen.damage[0].victim, f.target);
+  EXPECT_EQ(seen.damage[0].attacker, f.shooter);
+  EXPECT_TRUE(seen.shots[0].hit_body);
+  EXPECT_NEAR(seen.shots[0].impact.z, -9.85f, 1e-3f);
+}
+
+TEST(WeaponsPlugin, DeadPawnsDoNotFire) {
+  FireApp f;
+  f.frames(2);
+  f.app.world().insert(f.shooter, combat::Dead{});
+  f.pull();
+  f.frames(3);
+  EXPECT_TRUE(f.app.world().resource<Seen>().shots.empty());
+  EXPECT_EQ(f.app.world().get<WeaponState>(f.shooter)->shots, 0u);
+}
+
+TEST(WeaponsPlugin, WeaponHasPerkIgnoresCase) {
+  const std::vector<std::string> perks = {"specialty_armorvest", "specialty_holdbreath"};
+  const std::vector<std::string> none;
+  EXPECT_TRUE(weapon_has_perk(&perks, "SPECIALTY_ARMORVEST"));
+  EXPECT_FALSE(weapon_has_perk(&perks, "specialty_armorves"));
+  EXPECT_FALSE(weapon_has_perk(&none, "specialty_armorvest"));
+  EXPECT_FALSE(weapon_has_perk(nullptr, "specialty_armorvest"));
+}
+
+}  // namespace
+}  // namespace weapons

@@ -1,0 +1,99 @@
+#include "tools/sample_install/weapons.hpp"
+
+#include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+
+struct SampleGun {
+  const char* name;
+  const char* model;  // view model "viewmodel_" + model, world model "weapon_" + model
+  float length;       // inches
+  tw::GunNumbers numbers;
+  std::int32_t explosion_radius = 0, inner = 0, outer = 0;
+};
+
+std::vector<SampleGun> guns() {
+  std::vector<SampleGun> g;
+  tw::GunNumbers ak;
+  ak.fire_time_ms = 100;
+  g.push_back({"ak47_mp", "ak47", 36, ak});
+  tw::GunNumbers m16;
+  m16.damage = 30, m16.min_damage = 20, m16.fire_time_ms = 80, m16.fire_type = 3;
+  g.push_back({"m16_mp", "m16", 38, m16});
+  tw::GunNumbers pistol;
+  pistol.damage = 40, pistol.min_damage = 20, pistol.fire_type = 1, pistol.clip = 15, pistol.max_ammo = 45;
+  pistol.start_ammo = 30, pistol.weapon_class = 4, pistol.penetrate_type = 1, pistol.hip_min = 2, pistol.hip_max = 6;
+  g.push_back({"beretta_mp", "beretta", 9, pistol});
+  tw::GunNumbers frag;
+  frag.damage = 0, frag.min_damage = 0, frag.clip = 1, frag.max_ammo = 2, frag.start_ammo = 2, frag.fire_type = 1;
+  frag.penetrate_type = 0, frag.ads_zoom_fov = 0;
+  g.push_back({"frag_grenade_mp", "frag_grenade", 4, frag, 256, 300, 50});
+  tw::GunNumbers rpg;
+  rpg.damage = 200, rpg.min_damage = 200, rpg.clip = 1, rpg.max_ammo = 2, rpg.start_ammo = 2, rpg.fire_type = 1;
+  rpg.penetrate_type = 0, rpg.reload_ms = 4000, rpg.reload_empty_ms = 4000;
+  g.push_back({"rpg_mp", "rpg", 40, rpg, 256, 300, 50});
+  tw::GunNumbers c4;
+  c4.damage = 0, c4.min_damage = 0, c4.clip = 1, c4.max_ammo = 2, c4.start_ammo = 2, c4.fire_type = 1;
+  c4.penetrate_type = 0, c4.ads_zoom_fov = 0;
+  g.push_back({"c4_mp", "c4", 8, c4, 256, 500, 100});
+  return g;
+}
+
+}  // namespace
+
+const std::vector<std::string>& sample_weapon_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const SampleGun& g : guns()) n.push_back(g.name);
+    return n;
+  }();
+  return names;
+}
+
+const std::string& sample_penetration_text() {
+  static const std::string text =
+      "\\small_wood\\2\\medium_wood\\4\\large_wood\\8"
+      "\\small_concrete\\0.5\\medium_concrete\\1\\large_concrete\\2"
+      "\\small_metal\\0.5\\medium_metal\\1\\large_metal\\3"
+      "\\small_brick\\1\\medium_brick\\2\\large_brick\\4"
+      "\\small_flesh\\4\\medium_flesh\\8\\large_flesh\\12";
+  return text;
+}
+
+// One material (the kill icons share it), the penetration table, then for
+// each gun its view model, world model and definition.
+std::vector<tw::AssetEntry> sample_weapon_entries() {
+  std::vector<tw::AssetEntry> e{{4}, {31}};
+  for (std::size_t k = 0; k < guns().size(); ++k) {
+    e.push_back({3});
+    e.push_back({3});
+    e.push_back({23});
+  }
+  return e;
+}
+
+void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slots) {
+  tw::write_material(w, tw::named_material("hud_icon_weapons"));
+  const std::string& table = sample_penetration_text();
+  tw::write_raw_file(w, "info/bullet_penetration_mp", std::vector<std::uint8_t>(table.begin(), table.end()));
+  const std::uint32_t icon = tw::ref(slots[0]);
+  std::size_t at = 2;
+  for (const SampleGun& g : guns()) {
+    const std::uint32_t view = tw::ref(slots[at]), world = tw::ref(slots[at + 1]);
+    tw::write_model(w, tw::gun_model(std::string("viewmodel_") + g.model, kWeaponBoneString, g.length, icon));
+    tw::write_model(w, tw::gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length, icon));
+    tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
+    def.u32("killIcon", icon);
+    if (g.explosion_radius > 0)
+      def.i32("iExplosionRadius", g.explosion_radius).i32("iExplosionInnerDamage", g.inner).i32("iExplosionOuterDamage", g.outer);
+    tw::write_generic_asset(w, {23, def});
+    at += 3;
+  }
+}
+
+}  // namespace sample_install
