@@ -4,6 +4,8 @@
 
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/perks/perks.hpp"
+#include "engine/core/app.hpp"
 
 namespace perks {
 namespace {
@@ -61,6 +63,19 @@ TEST(LastStand, DownedPawnsLieStill) {
   movement::MoveInput in{1, -1, 0.5f, 0.3f, 0, true, true};
   downed_move_input(in);
   EXPECT_EQ(in, (movement::MoveInput{0, 0, 0.5f, 0.3f, 2, false, false}));
+}
+
+TEST(PerksPlugin, TheDownedPawnsInputIsOverwrittenEveryFrame) {
+  eng::App app;
+  app.add_plugin<PerksPlugin>();
+  const eng::Entity down = app.world().spawn(Downed{}, movement::MoveInput{1, 1, 1, 0, 0, true, true});
+  const eng::Entity up = app.world().spawn(movement::MoveInput{1, 1, 1, 0, 0, true, true});
+  for (int k = 0; k < 2; ++k) {
+    app.world().get_mut<movement::MoveInput>(down)->forward = 1;  // its controller keeps writing
+    app.update();
+    EXPECT_EQ(*app.world().get<movement::MoveInput>(down), (movement::MoveInput{0, 0, 1, 0, 2, false, false}));
+  }
+  EXPECT_EQ(app.world().get<movement::MoveInput>(up)->forward, 1);
 }
 
 struct Scope {

@@ -17,6 +17,7 @@
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
+#include "game/perks/perks.hpp"
 #include "game/photo/photo.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/perf/perf.hpp"
@@ -197,6 +198,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<net::NetPlugin>();
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<weapons::WeaponsPlugin>();
+  app.add_plugin<perks::PerksPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();
