@@ -5,7 +5,7 @@
 #include <cmath>
 #include <deque>
 
-#include "game/weapons/hit_test.hpp"
+#include "game/weapons/box_ray.hpp"
 
 namespace weapons {
 namespace {
@@ -211,9 +211,12 @@ TEST(Trigger, FirstShotDelay) {
     EXPECT_EQ(tap.shots_over(0.5f, false), 0);
   }
   Range hold(w);
-  EXPECT_EQ(hold.shots_over(0.09f, true), 0);
-  EXPECT_EQ(hold.shots_over(0.02f, true), 1);  // 0.1 s after the press
-  EXPECT_EQ(hold.shots_over(0.25f, true), 2);  // then at the normal rate
+  const float pressed = hold.now + 0.01f;
+  float first = 0.0f, second = 0.0f;
+  for (int k = 0; k < 100 && second == 0.0f; ++k)
+    if (hold.step(true)) (first == 0.0f ? first : second) = hold.now;
+  EXPECT_NEAR(first - pressed, 0.1f, 0.011f);  // 0.1 s after the press
+  EXPECT_NEAR(second - first, 0.1f, 0.011f);   // then at the normal rate
 }
 
 TEST(Trigger, SprintRecovery) {

@@ -160,7 +160,7 @@ WeaponStats weapon_stats_from_def(const drelk::Zone& zone, const GenericStruct& 
   return w;
 }
 
-std::optional<FoundDef> find_weapon_def(const std::vector<drelk::Zone>& zones, std::string_view name) {
+std::optional<FoundDef> find_weapon_def(std::span<const drelk::Zone> zones, std::string_view name) {
   for (const drelk::Zone& zone : zones)
     for (const drelk::ZoneAsset& asset : zone.assets) {
       if (asset.type != kWeaponAssetType) continue;

@@ -2,6 +2,7 @@
 // Weapon records from the base game's weapon definitions, and the stock
 // record every new pawn holds before its class is applied.
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,7 +31,7 @@ struct FoundDef {
   const drelk::Zone* zone = nullptr;
   const drelk::GenericStruct* def = nullptr;
 };
-std::optional<FoundDef> find_weapon_def(const std::vector<drelk::Zone>& zones, std::string_view name);
+std::optional<FoundDef> find_weapon_def(std::span<const drelk::Zone> zones, std::string_view name);
 
 // The process-wide stock record: the first record offered, or the imported
 // guns' template when something asks before any offer. Never changes after.

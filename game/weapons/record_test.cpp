@@ -37,7 +37,7 @@ drelk::Zone weapon_zone(const std::vector<std::function<tw::GenStruct(const std:
 }
 
 const drelk::GenericStruct& def_named(const drelk::Zone& zone, std::string_view name) {
-  auto found = find_weapon_def({zone}, name);
+  auto found = find_weapon_def(std::span(&zone, 1), name);
   EXPECT_TRUE(found) << name;
   static const drelk::GenericStruct empty;
   return found ? *found->def : empty;
@@ -158,11 +158,11 @@ TEST(WeaponRecord, FindsTheFirstDefinitionOfAName) {
                              n.damage = 99;
                              return tw::weapon_def("ak47_mp", n, tw::ref(s[3]), tw::ref(s[4]));
                            }});
-  auto found = find_weapon_def({zone}, "ak47_mp");
+  auto found = find_weapon_def(std::span(&zone, 1), "ak47_mp");
   ASSERT_TRUE(found);
   EXPECT_EQ(weapon_stats_from_def(zone, *found->def).damage, 10);
-  EXPECT_FALSE(find_weapon_def({zone}, "AK47_MP"));
-  EXPECT_FALSE(find_weapon_def({zone}, "viewmodel_ak"));  // a model, not a weapon
+  EXPECT_FALSE(find_weapon_def(std::span(&zone, 1), "AK47_MP"));
+  EXPECT_FALSE(find_weapon_def(std::span(&zone, 1), "viewmodel_ak"));  // a model, not a weapon
 }
 
 // Each test runs in its own process, so the stock record starts unset here.
@@ -196,7 +196,7 @@ TEST(WeaponRecord, TheSampleInstallsWeapons) {
   auto zone = drelk::drelk_read_zone(image);
   ASSERT_TRUE(zone) << zone.error().to_string();
   for (const std::string& name : sample_install::sample_weapon_names()) {
-    auto found = find_weapon_def({*zone}, name);
+    auto found = find_weapon_def(std::span(&*zone, 1), name);
     ASSERT_TRUE(found) << name;
     const WeaponStats w = weapon_stats_from_def(*zone, *found->def);
     EXPECT_EQ(w.name, name);
@@ -204,7 +204,7 @@ TEST(WeaponRecord, TheSampleInstallsWeapons) {
     EXPECT_FALSE(w.world_model.empty()) << name;
     EXPECT_EQ(w.kill_icon, "hud_icon_weapons") << name;
   }
-  auto found = find_weapon_def({*zone}, "beretta_mp");
+  auto found = find_weapon_def(std::span(&*zone, 1), "beretta_mp");
   ASSERT_TRUE(found);
   EXPECT_EQ(weapon_stats_from_def(*zone, *found->def).weapon_class, 4);
 }

@@ -18,7 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/combat_link.hpp"
-#include "game/weapons/hit_test.hpp"
+#include "game/weapons/box_ray.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/world/world.hpp"

@@ -1,4 +1,4 @@
-#include "game/weapons/hit_test.hpp"
+#include "game/weapons/box_ray.hpp"
 
 #include <cmath>
 
