@@ -7,7 +7,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/viewmodel/viewmodel.hpp"
-#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace viewmodel {
 
@@ -44,7 +44,7 @@ void view_model_parts(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, ws] : world.query<weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
-    if (ws.weapon) pawns.push_back({0, ws.weapon->name, ws.reloading});
+    if (ws.stats) pawns.push_back({0, ws.stats->name, ws.reloading()});
   for (auto [e, slot, skeleton] :
        world.query<ViewModelSlot, eng::Mut<models::Skeleton>>(eng::With<ViewModelRoot>{})) {
     const Pawn* pawn = nullptr;

@@ -23,7 +23,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace viewmodel {
 
@@ -89,11 +89,11 @@ void assemble_view_models(eng::World& world) {
   // The local pawns; until pawns carry their split-screen slot, the local player is slot 0.
   struct Pawn {
     std::uint64_t slot;
-    std::shared_ptr<const weapons::WeaponDef> weapon;
+    weapons::WeaponRef weapon;
   };
   std::vector<Pawn> pawns;
   for (auto [e, ws] : world.query<weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
-    if (ws.weapon) pawns.push_back({0, ws.weapon});
+    if (ws.stats) pawns.push_back({0, ws.stats});
   struct Root {
     eng::Entity e;
     std::uint64_t slot;

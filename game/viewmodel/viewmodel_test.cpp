@@ -21,7 +21,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -51,11 +51,11 @@ class ViewModelTest : public ::testing::Test {
     w_.init_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
     w_.init_resource<eng::Assets<gunmodel::CamoMaterial>>();
     camera_ = w_.spawn(eng::Transform{}, player::MainCamera{});
-    rifle_ = std::make_shared<weapons::WeaponDef>();
+    rifle_ = std::make_shared<weapons::WeaponStats>();
     rifle_->name = "sample_rifle_mp";
-    pistol_ = std::make_shared<weapons::WeaponDef>();
+    pistol_ = std::make_shared<weapons::WeaponStats>();
     pistol_->name = "sample_pistol_mp";
-    pawn_ = w_.spawn(player::LocalPlayer{}, weapons::WeaponState{rifle_}, movement::Mover{});
+    pawn_ = w_.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{});
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -72,7 +72,7 @@ class ViewModelTest : public ::testing::Test {
   fs::path dir_;
   eng::World w_;
   eng::Entity camera_, pawn_;
-  std::shared_ptr<weapons::WeaponDef> rifle_, pistol_;
+  std::shared_ptr<weapons::WeaponStats> rifle_, pistol_;
 };
 
 TEST_F(ViewModelTest, BuiltUnderTheCameraAndRebuiltOnAWeaponChange) {
@@ -111,7 +111,7 @@ TEST_F(ViewModelTest, BuiltUnderTheCameraAndRebuiltOnAWeaponChange) {
   assemble();
   ASSERT_EQ(roots(), first);
   // Another weapon: the old tree goes, a new one comes.
-  w_.get_mut<weapons::WeaponState>(pawn_)->weapon = pistol_;
+  w_.get_mut<weapons::WeaponState>(pawn_)->stats = pistol_;
   assemble();
   auto second = roots();
   ASSERT_EQ(second.size(), 1u);
