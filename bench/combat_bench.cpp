@@ -85,7 +85,7 @@ struct Yard {
         const ph::Shape shape = loc < 2 ? ph::Shape::sphere(loc == 0 ? 0.127f : 0.0889f)
                                         : ph::Shape::box(loc == 4 ? glm::vec3(0.2032f, 0.4318f, 0.1524f)
                                                                   : glm::vec3(0.254f, 0.1524f, 0.1778f));
-        world.spawn(eng::Transform::from_xyz(0, ys[loc], 0), combat::Hitbox{p}, ph::Collider{shape},
+        world.spawn(eng::Transform::from_xyz(0, ys[loc], 0), combat::Hitbox{p, static_cast<combat::HitLocation>(loc)}, ph::Collider{shape},
                     ph::CollisionLayers{0x8, 0}, eng::ChildOf{p});
       }
       pawns.push_back(p);

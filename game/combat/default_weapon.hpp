@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace combat {
 

@@ -133,7 +133,7 @@ void chain_explosives(eng::World& world) {
   };
   std::vector<Source> sources;
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
-    sources.push_back({s.shooter, false, s.origin, s.end});
+    sources.push_back({s.shooter, false, s.origin, s.impact});
   for (const Exploded& x : world.read<Exploded>())
     if (x.radius > 0.0f && std::max(x.inner_damage, x.outer_damage) >= 5.0f)
       sources.push_back({x.attacker, true, x.position, {}, x.radius, x.inner_damage, x.outer_damage});

@@ -7,7 +7,7 @@
 #include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/explosives/weapon_input.hpp"
-#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace explosives {
 namespace {
@@ -34,7 +34,7 @@ bool pawn_fire_held(const eng::World& world, eng::Entity pawn) {
 }
 std::string_view pawn_weapon_name(const eng::World& world, eng::Entity pawn) {
   const auto* state = world.get<weapons::WeaponState>(pawn);
-  return state && state->weapon ? std::string_view(state->weapon->name) : std::string_view();
+  return state && state->stats ? std::string_view(state->stats->name) : std::string_view();
 }
 
 std::string_view kind_name(ExplosiveKind kind) {

@@ -55,8 +55,8 @@ DefSource source_of(const drelk::Zone& zone, const drelk::GenericStruct& def) {
 }
 
 // The grenade's weapon record, built from the same definition.
-std::shared_ptr<const weapons::WeaponDef> weapon_record(std::string_view name, const DefSource& s) {
-  auto w = std::make_shared<weapons::WeaponDef>();
+weapons::WeaponRef weapon_record(std::string_view name, const DefSource& s) {
+  auto w = std::make_shared<weapons::WeaponStats>();
   w->name = std::string(name);
   w->fire_time = std::max(static_cast<float>(s.get_int("iFireTime")) / 1000.0f, 0.01f);
   return w;

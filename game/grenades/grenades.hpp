@@ -22,6 +22,7 @@
 #include "engine/core/world.hpp"
 #include "game/grenades/live.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/stats.hpp"
 
 namespace eng::physics {
 class SpatialQuery;
@@ -46,7 +47,7 @@ struct GrenadeDef {
   std::string model;
   std::string effect = "explosions/grenadeexp_default";
   std::string sound = "grenade_explode_default";
-  std::shared_ptr<const weapons::WeaponDef> weapon;
+  weapons::WeaponRef weapon;
   float fuse = 0, hold_time = 0, fire_delay = 0;
   float radius = 0, radius_min = 0;
   float inner_damage = 0, outer_damage = 0;
@@ -110,7 +111,7 @@ enum class Release : std::uint8_t { Thrown = 0, Cooked = 1, Martyrdom = 2, Dropp
 struct Offhand {
   bool cooking = false;
   float cook_deadline = 0.0f;
-  std::shared_ptr<const weapons::WeaponDef> weapon;
+  weapons::WeaponRef weapon;
   float phase_start = 0.0f;
   float phase_end = 0.0f;
   bool released = false;

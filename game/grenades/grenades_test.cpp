@@ -46,7 +46,7 @@ GrenadeDef def(float fuse, bool cook = false) {
   d.fire_delay = 0.1f;
   d.parallel_bounce.fill(0.6f);
   d.perpendicular_bounce.fill(0.4f);
-  d.weapon = std::make_shared<weapons::WeaponDef>();
+  d.weapon = std::make_shared<weapons::WeaponStats>();
   return d;
 }
 

@@ -15,6 +15,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
 
 namespace grenades {
 namespace {
@@ -23,11 +24,10 @@ constexpr std::uint32_t kWorldMask = 0x2;
 
 float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
-// The quick drop and raise times (seconds) of the gun in hand. The weapon
-// record of the pawns' weapon state carries no such times yet; they read 0,
-// so the off-hand phases take their 0.05 s minimum.
-float gun_quick_drop(const weapons::WeaponState*) { return 0.0f; }
-float gun_quick_raise(const weapons::WeaponState*) { return 0.0f; }
+// The quick drop and raise times (seconds) of the gun in hand; the off-hand
+// phases take at least 0.05 s.
+float gun_quick_drop(const weapons::WeaponState* s) { return s && s->stats ? s->stats->quick_drop_time : 0.0f; }
+float gun_quick_raise(const weapons::WeaponState* s) { return s && s->stats ? s->stats->quick_raise_time : 0.0f; }
 
 struct DeadBefore {
   std::unordered_set<eng::Entity> pawns;

@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 0> kStreakCauses = {};
 
 }  // namespace
 
-bool last_stand_applies(const std::vector<std::string>* perks, std::string_view weapon, std::uint8_t location) {
+bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
+                        std::uint8_t location) {
   if (!perks) return false;
   if (std::find(perks->begin(), perks->end(), "specialty_pistoldeath") == perks->end()) return false;
   if (location == 0) return false;

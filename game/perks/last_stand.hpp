@@ -4,6 +4,7 @@
 // after ten seconds (or gives up by holding use).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,9 @@ struct Downed {
 
 // Whether a lethal hit downs instead of kills: the perk list holds
 // "specialty_pistoldeath", the hit is not to the head (location 0) and the
-// cause is none of those that never down. Without a loadout (`perks` null), false.
-bool last_stand_applies(const std::vector<std::string>* perks, std::string_view weapon, std::uint8_t location);
+// cause is none of those that never down. Without a loadout (no perk list), false.
+bool last_stand_applies(std::optional<std::span<const std::string>> perks, std::string_view weapon,
+                        std::uint8_t location);
 
 // The give-up and bleed-out check of one frame; updates `held_since` and
 // returns true when the pawn dies now.

@@ -7,7 +7,13 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/audio/audio.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
@@ -20,6 +26,60 @@ namespace perks {
 
 void downed_move_input(eng::World& world) {
   for (auto [e, downed, input] : world.query<Downed, eng::Mut<movement::MoveInput>>()) downed_move_input(input);
+}
+
+void install_last_stand_hooks(eng::World& world) {
+  combat::LastStandHooks hooks;
+  hooks.applies = [](const eng::World& w, eng::Entity victim, std::string_view weapon, combat::HitLocation loc) {
+    const auto view = combat::loadout_of(w, victim);
+    std::optional<std::span<const std::string>> perks;
+    if (view) perks = view->perks;
+    return last_stand_applies(perks, weapon, static_cast<std::uint8_t>(loc));
+  };
+  hooks.downed_end = [](const eng::World& w, eng::Entity victim) -> std::optional<float> {
+    const auto* d = w.get<Downed>(victim);
+    return d ? std::optional<float>(d->bleed_out_at) : std::nullopt;
+  };
+  hooks.go_down = [](eng::World& w, eng::Entity victim, std::string_view weapon, std::optional<eng::Entity> attacker,
+                     float end) { w.insert(victim, Downed{std::nullopt, std::string(weapon), attacker, end}); };
+  world.insert_resource(std::move(hooks));
+}
+
+void last_stand_enter(eng::World& world) {
+  std::vector<eng::Entity> fresh;
+  for (auto [e, d] : world.query<Downed>(eng::Added<Downed>{})) fresh.push_back(e);
+  for (eng::Entity e : fresh) {
+    if (auto* g = world.get_mut<grenades::Grenades>(e)) {
+      g->frags = 0;
+      g->specials = 0;
+    }
+    if (world.has<grenades::Offhand>(e)) world.remove<grenades::Offhand>(e);
+    if (world.has<player::LocalPlayer>(e)) {
+      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_last_stand");
+      eng::log::info("last stand: {}s to live", base::format_plain(kBleedOutSeconds));
+    }
+  }
+}
+
+void last_stand_bleed(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  const bool use = keys && keys->pressed(eng::KeyCode::KeyF);
+  std::vector<eng::Entity> dead;
+  std::vector<combat::Damage> finish;
+  for (auto [e, d, health] : world.query<eng::Mut<Downed>, eng::Mut<combat::Health>>()) {
+    if (world.has<combat::Dead>(e)) {
+      dead.push_back(e);
+      continue;
+    }
+    if (health.hp > 1.0f) health.hp = 1.0f;
+    // The local player's keyboard is its use input.
+    const bool held = use && world.has<player::LocalPlayer>(e);
+    if (last_stand_gives_up(d, held, now))
+      finish.push_back({e, d.weapon, d.attacker.value_or(e), 1000.0f, combat::HitLocation::Torso});
+  }
+  for (eng::Entity e : dead) world.remove<Downed>(e);
+  for (combat::Damage& m : finish) world.send(std::move(m));
 }
 
 void hold_breath_sway(eng::World& world) {
@@ -47,6 +107,8 @@ void hold_breath_sway(eng::World& world) {
 }
 
 void PerksPlugin::build(eng::App& app) {
+  install_last_stand_hooks(app.world());
+  app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed}).chain().after(weapons::WeaponSet::Fire);
   app.add_systems(eng::Update, downed_move_input).after(player::InputSet::Read).before(movement::MovementSet::Move);
   app.add_systems(eng::Update, hold_breath_sway).after(player::InputSet::Read).before(weapons::WeaponSet::Fire);
 }

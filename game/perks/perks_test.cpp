@@ -14,23 +14,23 @@ TEST(LastStand, WhichHitsDown) {
   const std::vector<std::string> with = {"specialty_bulletdamage", "specialty_pistoldeath"};
   const std::vector<std::string> without = {"specialty_bulletdamage"};
   struct Case {
-    const std::vector<std::string>* perks;
+    std::optional<std::span<const std::string>> perks;
     const char* weapon;
     std::uint8_t location;
     bool downs;
   };
   const Case cases[] = {
-      {&with, "ak47_mp", 2, true},        // a rifle bullet to the torso
-      {&with, "beretta_mp", 4, true},     // a pistol to the legs
-      {&with, "falling", 4, true},
-      {&with, "ak47_mp", 0, false},       // a headshot kills outright
-      {&with, "Frag Grenade", 2, false},
-      {&with, "Claymore", 3, false},
-      {&with, "C4", 2, false},
-      {&with, "M203", 2, false},
-      {&with, "knife", 2, false},
-      {&without, "ak47_mp", 2, false},
-      {nullptr, "ak47_mp", 2, false},     // no loadout
+      {with, "ak47_mp", 2, true},        // a rifle bullet to the torso
+      {with, "beretta_mp", 4, true},     // a pistol to the legs
+      {with, "falling", 4, true},
+      {with, "ak47_mp", 0, false},       // a headshot kills outright
+      {with, "Frag Grenade", 2, false},
+      {with, "Claymore", 3, false},
+      {with, "C4", 2, false},
+      {with, "M203", 2, false},
+      {with, "knife", 2, false},
+      {without, "ak47_mp", 2, false},
+      {std::nullopt, "ak47_mp", 2, false},     // no loadout
   };
   for (const Case& c : cases) EXPECT_EQ(last_stand_applies(c.perks, c.weapon, c.location), c.downs) << c.weapon;
 }

@@ -1,31 +1,48 @@
 #include "game/weapons/combat_link.hpp"
 
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/explosives/explosives.hpp"
 
 namespace weapons::combat_link {
 
-eng::Entity hitbox_pawn(const combat::Hitbox& box) { return box.owner; }
-// Hit boxes carry no location yet: every hit counts as the upper torso.
-std::uint8_t hitbox_location(const combat::Hitbox&) { return 2; }
+eng::Entity hitbox_pawn(const combat::Hitbox& box) { return box.pawn; }
+std::uint8_t hitbox_location(const combat::Hitbox& box) { return static_cast<std::uint8_t>(box.location); }
 
 bool enemies(const eng::World& world, eng::Entity a, eng::Entity b) {
   const auto* pa = world.get<combat::Pawn>(a);
   const auto* pb = world.get<combat::Pawn>(b);
-  return pa && pb && pa->team != pb->team;
+  return pa && pb && !combat::same_side(*pa, *pb, combat::match_mode());
 }
 
 bool is_dead(const eng::World& world, eng::Entity pawn) { return world.has<combat::Dead>(pawn); }
 
-// Pawns carry no loadout yet.
-bool has_perk(const eng::World&, eng::Entity, std::string_view, bool) { return false; }
+bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk, bool ignore_case) {
+  const auto view = combat::loadout_of(world, pawn);
+  if (!view) return false;
+  return std::any_of(view->perks.begin(), view->perks.end(),
+                     [&](const std::string& p) { return ignore_case ? base::iequals(p, perk) : p == perk; });
+}
 
 void register_messages(eng::App& app) {
-  app.add_message<DamageHit>();
-  app.add_message<LaunchShot>();
+  app.add_message<combat::Damage>();
+  app.add_message<explosives::Launch>();
 }
-void send_damage(eng::World& world, const DamageHit& hit) { world.send(hit); }
-void send_launch(eng::World& world, const LaunchShot& shot) { world.send(shot); }
+
+void send_damage(eng::World& world, const DamageHit& hit) {
+  world.send(combat::Damage{hit.victim, hit.label, hit.attacker, hit.amount,
+                            static_cast<combat::HitLocation>(hit.location)});
+}
+
+void send_launch(eng::World& world, const LaunchShot& shot) {
+  world.send(explosives::Launch{shot.weapon, shot.shooter, shot.origin, shot.direction, shot.yaw});
+}
 
 }  // namespace weapons::combat_link

@@ -11,9 +11,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/default_weapon.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/explosives/defs.hpp"
+#include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -188,7 +191,26 @@ void fire_weapons(eng::World& world) {
   for (const HitConfirmed& m : events.confirmed) world.send(m);
 }
 
+namespace {
+// The weapon a new or respawned pawn holds: the stock record with a full
+// clip and three clips in reserve (no more than the record's maximum).
+WeaponState stock_weapon_state() {
+  WeaponState s;
+  s.stats = stock_weapon_stats();
+  s.clip = s.stats->clip_size;
+  s.reserve = static_cast<std::uint32_t>(combat::starting_reserve(static_cast<std::int32_t>(s.stats->clip_size),
+                                                                  static_cast<std::int32_t>(s.stats->max_ammo)));
+  return s;
+}
+bool fire_held(const eng::World& world, eng::Entity pawn) {
+  const auto* input = world.get<WeaponInput>(pawn);
+  return input && input->fire;
+}
+}  // namespace
+
 void WeaponsPlugin::build(eng::App& app) {
+  combat::set_default_weapon_state_maker(&stock_weapon_state);
+  explosives::set_fire_reader(&fire_held);
   app.add_message<ShotFired>();
   app.add_message<BulletPath>();
   app.add_message<HitConfirmed>();
@@ -201,6 +223,7 @@ void WeaponsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fire_weapons)
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
+      .after(combat::CombatSet::Chain)
       .run_if(eng::in_state(GameState::InGame));
 }
 

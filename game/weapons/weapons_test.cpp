@@ -10,6 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
@@ -21,12 +22,12 @@ namespace weapons {
 namespace {
 
 struct Seen {
-  std::vector<DamageHit> damage;
+  std::vector<combat::Damage> damage;
   std::vector<ShotFired> shots;
 };
 void collect(eng::World& world) {
-  std::vector<DamageHit> d;
-  for (const DamageHit& h : world.read<DamageHit>()) d.push_back(h);
+  std::vector<combat::Damage> d;
+  for (const combat::Damage& h : world.read<combat::Damage>()) d.push_back(h);
   std::vector<ShotFired> s;
   for (const ShotFired& m : world.read<ShotFired>()) s.push_back(m);
   auto& seen = world.resource_mut<Seen>();
@@ -74,10 +75,12 @@ struct FireApp {
     rifle->location_multipliers = {1, 1, 1, 1, 1};
     movement::Mover mover;
     mover.on_ground = true;
-    shooter = world.spawn(eng::Transform{}, mover, movement::ViewAngles{}, weapon_state_for(rifle), WeaponInput{},
-                          combat::Pawn{tdm::Team::Allies});
-    target = world.spawn(eng::Transform::from_xyz(3, 0, -10), combat::Pawn{tdm::Team::Axis});
-    world.spawn(eng::Transform::from_xyz(0, 1.524f, 0), combat::Hitbox{target},
+    combat::Pawn ours, theirs;
+    ours.id = 1, theirs.id = 2;
+    theirs.team = combat::Team::Axis;
+    shooter = world.spawn(eng::Transform{}, mover, movement::ViewAngles{}, weapon_state_for(rifle), WeaponInput{}, ours);
+    target = world.spawn(eng::Transform::from_xyz(3, 0, -10), theirs);
+    world.spawn(eng::Transform::from_xyz(0, 1.524f, 0), combat::Hitbox{target, combat::HitLocation::Torso},
                 eng::physics::Collider{eng::physics::Shape::box({0.25f, 0.3f, 0.15f})},
                 eng::physics::CollisionLayers{0x8, 0}, eng::ChildOf{target});
     world.resource_mut<Dodge>().target = target;
@@ -99,6 +102,7 @@ TEST(WeaponsPlugin, ShotsHitTheBoxWhereItIsThisTick) {
   ASSERT_EQ(seen.damage.size(), 1u);
   EXPECT_EQ(seen.damage[0].victim, f.target);
   EXPECT_EQ(seen.damage[0].attacker, f.shooter);
+  EXPECT_EQ(seen.damage[0].location, combat::HitLocation::Torso);
   EXPECT_TRUE(seen.shots[0].hit_body);
   EXPECT_NEAR(seen.shots[0].impact.z, -9.85f, 1e-3f);
 }
