@@ -28,6 +28,7 @@
 #include "game/movement/mover.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
 
 namespace explosives {
@@ -542,9 +543,9 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   set_fire_reader(test_fire);
   const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
   const eng::Entity other = f.pawn("Other", combat::Team::Axis, {30, 0, 30});
-  auto detonator = std::make_shared<weapons::WeaponDef>();
+  auto detonator = std::make_shared<weapons::WeaponStats>();
   detonator->name = "c4_mp";
-  f.world().get_mut<weapons::WeaponState>(owner)->weapon = detonator;
+  f.world().get_mut<weapons::WeaponState>(owner)->stats = detonator;
   const eng::Entity mine = f.place("c4_mp", {0, 0, 0}, owner);
   const eng::Entity theirs = f.place("c4_mp", {10, 0, 0}, other);
   const eng::Entity flying = f.place("c4_mp", {0, 3, 5}, owner, State::Flying);

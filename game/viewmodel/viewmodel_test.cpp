@@ -204,9 +204,9 @@ TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
   w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(20, 20))},
           eng::MeshMaterial3d{w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(wall)},
           eng::Transform::from_xyz(0, 0, -5));
-  auto rifle = std::make_shared<weapons::WeaponDef>();
+  auto rifle = std::make_shared<weapons::WeaponStats>();
   rifle->name = "sample_rifle_mp";
-  w.spawn(player::LocalPlayer{}, weapons::WeaponState{rifle}, movement::Mover{});
+  w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle), movement::Mover{});
   assemble_view_models(w);
   w.apply_commands();
   eng::Entity root{};
