@@ -26,6 +26,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 
 namespace netplay {
 
@@ -610,7 +611,7 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
   return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire false",
                      id ? id->name : name ? name->value : std::string(), kind,
                      world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
-                     weapon && weapon->weapon ? weapon->weapon->name : std::string("none"), weapon ? weapon->clip : 0);
+                     weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u);
 }
 
 void log_pawn_roster(eng::World& world) {
