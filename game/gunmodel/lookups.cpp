@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/hash.hpp"
 #include "drelk/generic/access.hpp"
+#include "game/sorrelguns/weapon_record.hpp"
 #include "tosvik/guns/tables.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/models/model_mesh.hpp"
@@ -86,27 +87,41 @@ SorrelCatalog sorrel_catalog_from_tables(const tosvik::SorrelTables& tables) {
     return SorrelVariant{std::move(attachments), it->second.gun_models, it->second.world_models, it->second.hide_tags};
   };
   for (const tosvik::SorrelGun& g : tables.guns) {
-    SorrelGun gun{g.name, {}};
+    SorrelGun gun{g.name, {}, g.attachments};
     if (auto v = variant(g.name + "_mp", {})) gun.variants.push_back(std::move(*v));
     for (const std::string& a : g.attachments)
       if (auto v = variant(g.name + "_" + a + "_mp", {a})) gun.variants.push_back(std::move(*v));
+    for (std::size_t i = 0; i < g.attachments.size(); ++i)
+      for (std::size_t j = i + 1; j < g.attachments.size(); ++j) {
+        std::vector<std::string> pair = {g.attachments[i], g.attachments[j]};
+        std::sort(pair.begin(), pair.end());
+        if (auto v = variant(g.name + "_" + pair[0] + "_" + pair[1] + "_mp", pair)) gun.variants.push_back(std::move(*v));
+      }
     out.push_back(std::move(gun));
   }
   return out;
 }
 
 const SorrelVariant* sorrel_gun_for_attachments(const SorrelGun& gun, std::span<const std::string_view> attachments) {
-  std::vector<std::string> want(attachments.begin(), attachments.end());
-  std::erase(want, std::string());
-  std::sort(want.begin(), want.end());
-  want.erase(std::unique(want.begin(), want.end()), want.end());
-  for (const SorrelVariant& v : gun.variants) {
-    std::vector<std::string> have = v.attachments;
-    std::sort(have.begin(), have.end());
-    have.erase(std::unique(have.begin(), have.end()), have.end());
-    if (have == want) return &v;
-  }
-  return nullptr;
+  std::vector<std::string> allowed = gun.allowed;
+  if (allowed.empty())
+    for (const SorrelVariant& v : gun.variants)
+      for (const std::string& a : v.attachments) allowed.push_back(base::to_ascii_lower(a));
+  const std::vector<std::string> wanted(attachments.begin(), attachments.end());
+  const std::vector<std::string> kept = sorrelguns::sorrel_kept_attachments(allowed, wanted);
+  auto find = [&](std::span<const std::string> want) -> const SorrelVariant* {
+    for (const SorrelVariant& v : gun.variants) {
+      std::vector<std::string> have;
+      for (const std::string& a : v.attachments) have.push_back(base::to_ascii_lower(a));
+      std::sort(have.begin(), have.end());
+      if (std::ranges::equal(have, want)) return &v;
+    }
+    return nullptr;
+  };
+  if (const SorrelVariant* v = find(kept)) return v;
+  if (!kept.empty())
+    if (const SorrelVariant* v = find(std::span(kept).first(1))) return v;
+  return find({});
 }
 
 std::optional<ModelChoice> sorrel_gun_model_name(const SorrelCatalog& catalog, std::string_view weapon,

@@ -57,13 +57,16 @@ struct SorrelVariant {
 struct SorrelGun {
   std::string name;
   std::vector<SorrelVariant> variants;  // variant 0: no attachment
+  std::vector<std::string> allowed;     // the gun's attachments; empty: those of its variants
 };
 using SorrelCatalog = std::vector<SorrelGun>;
 // The catalogue of the Sorrel gun tables: per gun its plain definition
-// (name + "_mp") and one variant per attachment with a definition of its
-// own (name + "_" + attachment + "_mp").
+// (name + "_mp"), one variant per attachment with a definition of its own
+// (name + "_" + attachment + "_mp") and one per pair of them that has one
+// (the two sorted, joined by "_").
 SorrelCatalog sorrel_catalog_from_tables(const tosvik::SorrelTables& tables);
-// The variant whose attachments are exactly the given ones (in any order); none otherwise.
+// The variant of up to two of the given attachments the gun allows (the
+// first two, sorted); missing, the first of them alone; then the plain gun.
 const SorrelVariant* sorrel_gun_for_attachments(const SorrelGun& gun, std::span<const std::string_view> attachments);
 std::optional<ModelChoice> sorrel_gun_model_name(const SorrelCatalog& catalog, std::string_view weapon,
                                                  std::span<const std::string_view> attachments, bool world,

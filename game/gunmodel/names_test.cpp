@@ -328,7 +328,8 @@ TEST(SorrelGuns, VariantsAndModelEntries) {
   EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", none, true, 9)->model, "w_kar");
   EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", scope, true, 0)->model, "");
   EXPECT_FALSE(sorrel_gun_model_name(cat, "kar98", none, false, 0));
-  EXPECT_FALSE(sorrel_gun_model_name(cat, "tosvik_kar98", other, false, 0));
+  // An attachment the gun does not allow is left out: the plain gun.
+  EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", other, false, 0)->model, "vm_kar");
 }
 
 TEST(LensDisc, ThirtyTwoSidedFan) {
@@ -401,7 +402,14 @@ TEST(SorrelGuns, CatalogueFromTheGunTables) {
   EXPECT_EQ(plain->model, "vm_kar");
   EXPECT_EQ(plain->hide_tags, (HideTags{"tag_scope"}));
   EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", scope, true, 0)->model, "w_kar_scope");
-  EXPECT_FALSE(sorrel_gun_model_name(cat, "tosvik_kar98", bayonet, false, 0));
+  // No variant of its own: the plain gun.
+  EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", bayonet, false, 0)->model, "vm_kar");
+  // A pair with a definition of its own, asked for in either order.
+  t.weapon_defs["kar98_bayonet_scope_mp"] = def({"vm_kar_both"}, {}, {});
+  cat = sorrel_catalog_from_tables(t);
+  std::vector<std::string_view> both = {"scope", "bayonet"}, three = {"grip", "bayonet", "scope"};
+  EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", both, false, 0)->model, "vm_kar_both");
+  EXPECT_EQ(sorrel_gun_model_name(cat, "tosvik_kar98", three, false, 0)->model, "vm_kar_both");
 }
 
 }  // namespace

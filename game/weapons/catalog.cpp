@@ -6,6 +6,8 @@
 #include "game/grenmark/weapon_record.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/weapon_record.hpp"
+#include "game/sorrelguns/tables.hpp"
+#include "game/sorrelguns/weapon_record.hpp"
 
 namespace weapons {
 
@@ -49,10 +51,28 @@ std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* ta
   return out;
 }
 
+std::vector<CatalogGun> sorrel_catalog_guns(const tosvik::SorrelTables* tables) {
+  std::vector<CatalogGun> out;
+  if (tables) {
+    for (const tosvik::SorrelGun& gun : tables->guns) {
+      std::vector<std::vector<std::string>> variants = {{}};
+      for (const std::string& a : gun.attachments) variants.push_back({a});
+      for (const auto& attachments : variants) {
+        auto stats = sorrelguns::sorrel_weapon_from_def(*tables, "tosvik_" + gun.name, attachments);
+        if (!stats) continue;
+        std::string name = stats->name;
+        out.push_back({std::move(name), "sorrel", gun.display, std::move(*stats)});
+      }
+    }
+  }
+  return out;
+}
+
 WeaponCatalog imported_weapon_catalog() {
   WeaponCatalog out;
   out.guns = ostvald_catalog_guns(ostvald::ostvald_catalog());
   for (auto& g : grenmark_catalog_guns(grenmark::grenmark_tables())) out.guns.push_back(std::move(g));
+  for (auto& g : sorrel_catalog_guns(sorrelguns::sorrel_tables_if_built())) out.guns.push_back(std::move(g));
   return out;
 }
 

@@ -14,12 +14,15 @@ struct OstvaldCatalog;
 namespace grenmark {
 struct GrenmarkTables;
 }
+namespace tosvik {
+struct SorrelTables;
+}
 
 namespace weapons {
 
 struct CatalogGun {
-  std::string name;          // the name the game knows it by ("ulkor_" + weapon file)
-  std::string game;          // "ostvald", "grenmark"
+  std::string name;          // the name the game knows it by ("ulkor_" + weapon file, "tosvik_kv9_reflex_mp")
+  std::string game;          // "ostvald", "grenmark", "sorrel"
   std::string display_name;  // localised
   WeaponStats stats;
 };
@@ -34,5 +37,7 @@ WeaponCatalog imported_weapon_catalog();
 // One game's guns: none for an absent catalogue.
 std::vector<CatalogGun> ostvald_catalog_guns(const ostvald::OstvaldCatalog* catalog);
 std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* tables);
+// Each Sorrel gun plain and with each attachment it allows on its own.
+std::vector<CatalogGun> sorrel_catalog_guns(const tosvik::SorrelTables* tables);
 
 }  // namespace weapons

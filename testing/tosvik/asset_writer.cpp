@@ -125,6 +125,7 @@ void write_material(SorrelZoneWriter& w, const MaterialSpec& m) {
   root.ptr("info::name", kInline).u8("info::gameFlags", m.game_flags).u8("info::sortKey", m.sort_key);
   root.u8("textureCount", static_cast<std::uint8_t>(m.textures.size()));
   root.ptr("techniqueSet", m.technique_pointer).ptr("textureTable", m.textures.empty() ? kNull : kInline);
+  if (!m.state_bits_entry.empty()) root.bytes_at(root.offset_of("stateBitsEntry"), m.state_bits_entry);
   w.begin_root(root.bytes(), 4);
   w.string(m.name);
   if (m.technique_pointer == kInline) write_technique_set(w, m.technique, 0);

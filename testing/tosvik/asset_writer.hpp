@@ -48,6 +48,7 @@ struct MaterialSpec {
   std::uint32_t technique_pointer = kNull;  // a reference word, or kInline for `technique`
   std::string technique;
   std::vector<TextureSpec> textures;
+  std::vector<std::uint8_t> state_bits_entry;  // up to 48 bytes; empty: zeros
 };
 void write_material(SorrelZoneWriter& w, const MaterialSpec& material);
 

@@ -118,7 +118,8 @@ void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_
   kv9.name = "kv9_mp";
   kv9.display_name = "WEAPON_KV9";
   kv9.gun_models = {ref(fields[ViewKv9]), kNull, ref(fields[ViewKv9Camo])};
-  kv9.def_values = {{"damage", 35}, {"iClipSize", 30}, {"iFireTime", 90}};
+  kv9.def_values = {{"damage", 35}};
+  kv9.complete_values = {{"iClipSize", 30}, {"iFireTime", 90}};
   kv9.sounds = {{"fireSound", std::string(kSampleSorrelFireAlias)}};
   write_weapon(w, kv9);
   WeaponSpec reflex = kv9;
@@ -128,7 +129,8 @@ void write_sorrel_gun_assets(SorrelZoneWriter& w, const std::vector<std::uint32_
   pz3.name = "pz3_mp";
   pz3.display_name = "WEAPON_PZ3";
   pz3.gun_models = {ref(fields[ViewPz3])};
-  pz3.def_values = {{"damage", 25}, {"iClipSize", 12}};
+  pz3.def_values = {{"damage", 25}};
+  pz3.complete_values = {{"iClipSize", 12}};
   write_weapon(w, pz3);
   write_ui_material(w, "weapon_kv9", 200);
   write_ui_material(w, "ui_camoskin_gantry", 90);

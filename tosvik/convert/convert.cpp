@@ -406,6 +406,12 @@ drelk::MaterialAsset tosvik_convert_material(const GenericStruct& s, const RefRe
   }
   m.state_flags = s.raw[75];
   m.camera_region = s.raw[76];
+  // The base game's first 14 techniques take the byte of Sorrel's same
+  // technique (48 entries at 24; Sorrel interleaves fog variants after the
+  // emissive one); the later ones have no counterpart.
+  static constexpr std::uint8_t kStateBitsFrom[14] = {0, 1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21};
+  m.state_bits_entry.fill(0xFF);
+  for (std::size_t i = 0; i < std::size(kStateBitsFrom); ++i) m.state_bits_entry[i] = s.raw[24 + kStateBitsFrom[i]];
   m.technique_set = link(resolve(asset_ref(s, "techniqueSet")));
   for (const GenericStruct& t : drelk::generic_get_structs(s, "textureTable")) {
     drelk::MaterialTexture tex;

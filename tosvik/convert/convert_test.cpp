@@ -5,6 +5,7 @@
 
 #include "testing/tosvik/asset_writer.hpp"
 #include "testing/tosvik/sample_map.hpp"
+#include "testing/tosvik/table_writer.hpp"
 #include "drelk/schema/types.hpp"
 #include "tosvik/zone/schema.hpp"
 
@@ -167,6 +168,25 @@ TEST(SorrelConvert, WithoutCommonZoneStubsConvertFromTheMap) {
   EXPECT_EQ(mat.name, tt::kSampleSorrelMaterial);  // the comma stripped
   EXPECT_TRUE(mat.textures.empty());
   EXPECT_FALSE(mat.technique_set.index);
+}
+
+// Each base-game technique takes the byte of Sorrel's same technique; the
+// fog variants between them and everything from the base game's 14th on are
+// not carried over.
+TEST(SorrelConvert, MaterialStateBitsEntries) {
+  tt::SorrelZoneWriter w;
+  w.asset_list({{tt::kMaterialType, tt::kInline}});
+  tt::MaterialSpec spec;
+  spec.name = "mtl_bits";
+  for (std::uint8_t i = 0; i < 48; ++i) spec.state_bits_entry.push_back(static_cast<std::uint8_t>(100 + i));
+  tt::write_material(w, spec);
+  TosvikZone zone = read(w.image());
+  drelk::Zone z = tosvik_convert_zone(zone);
+  ASSERT_EQ(z.assets.size(), 1u);
+  const auto& mat = std::get<drelk::MaterialAsset>(z.assets[0].value);
+  const std::uint8_t from[14] = {0, 1, 2, 3, 4, 5, 7, 9, 11, 13, 15, 17, 19, 21};
+  for (std::size_t i = 0; i < 34; ++i)
+    EXPECT_EQ(mat.state_bits_entry[i], i < 14 ? 100 + from[i] : 0xFF) << "technique " << i;
 }
 
 // The sun: worldspawn keys when whole, else the first sun primary light.

@@ -1,0 +1,45 @@
+#pragma once
+// Sorrel guns as the game's weapon records: a match weapon name
+// ("tosvik_" + gun) with the class's attachments picks the gun's variant
+// definition and fills the record from it, starting from the imported
+// template.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/weapons/stats.hpp"
+#include "tosvik/guns/tables.hpp"
+
+namespace sorrelguns {
+
+// The attachments a variant lookup uses: up to two of the requested ones
+// that `allowed` lists (in the requested order, lower-cased), then sorted.
+std::vector<std::string> sorrel_kept_attachments(std::span<const std::string> allowed,
+                                                 std::span<const std::string> attachments);
+
+// The definition of the gun's best variant for the attachments: up to two
+// of those the gun allows (in the given order), sorted, joined after the
+// gun's name with "_" and ended with "_mp"; then the first of them alone;
+// then the plain gun. None when no variant exists.
+const tosvik::SorrelWeaponDef* sorrel_gun_for_attachments(const tosvik::SorrelTables& tables,
+                                                          const tosvik::SorrelGun& gun,
+                                                          std::span<const std::string> attachments);
+
+// The weapon record for "tosvik_<gun>" (the gun compared ignoring case) and
+// the class's attachments; none for another name, an unknown gun or a gun
+// without a definition.
+std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelTables& tables, std::string_view name,
+                                                           std::span<const std::string> attachments);
+
+// A sound field trimmed, lower-cased and prefixed "tosvik/"; empty stays empty.
+std::string sorrel_sound_alias(const tosvik::SorrelWeaponDef& def, std::string_view field);
+
+// The float-to-integer conversions of the records: truncation toward zero,
+// saturating at the type's ends, NaN to 0 (signed) or to the lower bound
+// (unsigned, after raising the value to at least `min`).
+std::int32_t saturate_i32(float v);
+std::uint32_t saturate_u32(float v, float min);
+
+}  // namespace sorrelguns
