@@ -1,0 +1,140 @@
+#pragma once
+// The game's side of a relay connection. A Session is a member of one room
+// (host or player) and carries the room's control messages and gameplay
+// datagrams; a Browser asks a relay for its lobbies and joins nothing.
+// Both trust exactly one certificate (load_relay_certificate) for the relay
+// server name, and both live on one io_context and are used from its thread.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
+
+#include "base/error.hpp"
+#include "multiplayer/online/relay_config.hpp"
+#include "multiplayer/protocol/control.hpp"
+#include "multiplayer/protocol/gameplay.hpp"
+#include "multiplayer/protocol/hello.hpp"
+#include "multiplayer/transport/quic.hpp"
+
+namespace multiplayer::client {
+
+using online::RelayEndpoint;
+using protocol::Bytes;
+using protocol::PeerId;
+using protocol::RoomId;
+
+// Every network wait of a session or a browser.
+inline constexpr std::chrono::seconds kNetworkDeadline{5};
+inline constexpr std::size_t kIncomingControlQueue = 32;
+inline constexpr std::size_t kMaxBrowseEntries = 120;
+
+// "Couldn't read the relay certificate <path>", with the read error as cause.
+base::Error certificate_read_error(const std::filesystem::path& path, base::Error cause);
+// The relay's own certificate file, else its built-in certificate, else the
+// shared file the in-process relay writes.
+base::Result<Bytes> load_relay_certificate(const RelayEndpoint& relay);
+
+// Whether a relay's Welcome fits the hello that asked for it.
+base::Result<void> check_welcome(const protocol::Hello& hello, const protocol::control::Welcome& welcome);
+// Whether the reader accepts a control message while its peer id is `own`;
+// a HostSwap naming this session or the host moves `own` first.
+bool accept_control(const protocol::RelayControl& message, std::atomic<PeerId>& own);
+
+// Checks on the session's datagrams, by the current peer id.
+base::Result<void> check_send_inputs(PeerId own);
+base::Result<void> check_send_snapshot(PeerId own, PeerId target);
+base::Result<void> check_send_message(PeerId own, PeerId to);
+base::Result<void> check_received(PeerId own, const protocol::Gameplay& packet);
+
+class Session {
+ public:
+  struct Shared;
+
+  // Arguments of these coroutines are taken by reference and must be named
+  // values of the caller: temporaries inside a co_await expression are not
+  // safe with this compiler.
+  // Connects, sends the hello and checks the relay's Welcome.
+  static asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io,
+                                                                         const RelayEndpoint& relay,
+                                                                         const protocol::Hello& hello);
+  // Closes the connection ("left match") and the endpoint ("session dropped").
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  PeerId peer_id() const;
+  RoomId room() const { return room_; }
+  const std::string& map() const { return map_; }
+  const std::optional<protocol::Secret>& invite() const { return invite_; }
+  const std::optional<protocol::LobbyCode>& code() const { return code_; }
+
+  base::Result<void> send_inputs(std::span<const protocol::InputCmd> inputs);
+  base::Result<void> send_snapshot(PeerId target, protocol::Snapshot snapshot);
+  asio::awaitable<base::Result<void>> send_message(PeerId to, const Bytes& body);
+  asio::awaitable<base::Result<void>> call_election();
+  asio::awaitable<base::Result<void>> list_lobby(const std::optional<protocol::Listing>& listing);
+
+  // The next datagram without waiting: none when nothing is waiting, else
+  // the decoded and accepted packet or why it was refused.
+  std::optional<base::Result<protocol::Gameplay>> poll_packet();
+  // The next queued control message without waiting.
+  enum class ControlState { Message, Empty, Ended };
+  ControlState poll_control(std::optional<protocol::RelayControl>& out);
+  // Waiting forms of the two.
+  asio::awaitable<base::Result<protocol::Gameplay>> recv_packet();
+  asio::awaitable<std::optional<protocol::RelayControl>> recv_control();
+
+  // Resumes when anything reaches the session, at notify() or at the deadline.
+  asio::awaitable<bool> wait(transport::Deadline deadline);
+  void notify();
+  bool is_closed() const;
+  std::chrono::nanoseconds rtt() const;
+
+ private:
+  Session() = default;
+  asio::awaitable<base::Result<void>> write_control(const protocol::RelayControl& message);
+  base::Result<void> send_packet(const protocol::Gameplay& packet);
+
+  std::shared_ptr<transport::Endpoint> endpoint_;
+  std::shared_ptr<transport::Connection> connection_;
+  std::shared_ptr<Shared> shared_;
+  RoomId room_ = 0;
+  std::string map_;
+  std::optional<protocol::Secret> invite_;
+  std::optional<protocol::LobbyCode> code_;
+};
+
+struct BrowseResult {
+  std::vector<protocol::LobbyEntry> entries;
+  std::uint16_t total = 0;
+};
+
+class Browser {
+ public:
+  static asio::awaitable<base::Result<std::unique_ptr<Browser>>> connect(asio::io_context& io,
+                                                                         const RelayEndpoint& relay);
+  // Closes the connection and the endpoint ("done browsing").
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // A ListLobbies or FindLobbies request, answered page by page.
+  asio::awaitable<base::Result<BrowseResult>> list(const protocol::RelayControl& request);
+  std::chrono::nanoseconds rtt() const;
+  bool is_closed() const;
+
+ private:
+  Browser() = default;
+  std::shared_ptr<transport::Endpoint> endpoint_;
+  std::shared_ptr<transport::Connection> connection_;
+};
+
+}  // namespace multiplayer::client
