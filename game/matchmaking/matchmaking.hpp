@@ -1,0 +1,156 @@
+#pragma once
+// Public matchmaking: the matchmaker asks every configured relay for
+// joinable Team Deathmatch lobbies through the background thread
+// "matchmaking", joins the best one, and hosts a public lobby of its own on
+// the nearest relay when none is near enough. The same requests keep the
+// Find Match screen's lobby list and the joined lobby's listing fresh. No
+// network work runs in the frame: matchmaker_system only sends requests,
+// reads results and watches the online session's status.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/online/online.hpp"
+#include "game/online/pipe.hpp"
+
+namespace matchmaking {
+
+namespace mp = multiplayer::protocol;
+using online::RelayEndpoint;
+
+struct RelayStatus {
+  RelayEndpoint relay;
+  std::optional<std::string> error;  // why browsing it failed
+  std::optional<std::uint16_t> ping;  // ms
+};
+
+struct FoundLobby {
+  mp::LobbyEntry entry;
+  std::uint64_t relay = 0;  // index into the result's relays
+};
+
+enum class BrowseKind { List, Find };
+
+struct BrowseRequest {
+  std::optional<std::string> mode;
+  std::optional<std::string> map;
+  std::uint16_t max_ping = 0;  // 0: none
+  bool hide_full = false;
+  BrowseKind kind = BrowseKind::List;
+};
+
+struct BrowseResult {
+  std::vector<RelayStatus> relays;
+  std::vector<FoundLobby> lobbies;
+  std::uint64_t total = 0;
+  BrowseKind kind = BrowseKind::List;
+};
+
+// Lobbies that already failed during this search: (relay index, room id).
+using Skip = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+namespace search {
+struct Idle {};
+struct Searching {
+  float since = 0;
+  float next_search = 0;
+  Skip skip;
+};
+struct Joining {
+  bool automatic = false;  // chosen by matchmaking, not picked by hand
+  float since = 0;
+  std::uint64_t relay = 0;
+  std::uint64_t room = 0;
+  Skip skip;
+};
+struct InLobby : Joining {};
+struct Hosting {
+  std::uint64_t relay = 0;
+};
+}  // namespace search
+using SearchState = std::variant<search::Idle, search::Searching, search::Joining, search::InLobby, search::Hosting>;
+
+// The matchmaker's ends of the thread's pipes; dropping it closes both.
+struct ThreadLink {
+  online::Pipe<BrowseRequest> requests;
+  std::mutex results_lock;
+  online::Pipe<BrowseResult> results;
+  ThreadLink(online::Pipe<BrowseRequest> q, online::Pipe<BrowseResult> r) : requests(std::move(q)), results(std::move(r)) {}
+  ~ThreadLink() {
+    requests.close();
+    results.close();
+  }
+};
+
+// How the matchmaker starts its thread and online sessions; tests replace them.
+struct Hooks {
+  std::function<bool(online::Pipe<BrowseRequest>, online::Pipe<BrowseResult>)> spawn_thread;
+  std::function<void(online::OnlineState&, RelayEndpoint, online::SessionStart)> begin_match;
+};
+Hooks default_hooks();
+
+struct Matchmaker {
+  std::vector<RelayStatus> relays;
+  std::vector<FoundLobby> lobbies;
+  std::string status;
+  std::optional<std::string> mode_filter;
+  std::optional<std::string> map_filter;
+  std::uint16_t max_ping = 0;
+  bool hide_full = false;
+  std::optional<mp::LobbyEntry> current_lobby;
+  std::optional<float> lobbies_updated;
+  SearchState state = search::Idle{};
+  std::unique_ptr<ThreadLink> link;
+  float next_refresh = 0;
+  float now = 0;
+  bool browser_open = false;
+  bool busy = false;
+  bool refresh_now = false;
+  Hooks hooks = default_hooks();
+
+  void send_request(BrowseRequest request);
+  void retry_or_stop(bool automatic, Skip skip, const std::string& message);
+};
+
+// A player has joined a match that is already running.
+struct JoinInProgress {
+  std::string name;
+  float value = 0;
+  std::uint16_t peer = 0;
+  std::uint8_t byte = 0;
+  std::optional<std::string> replaces;
+};
+// Present while the running networked match takes players who join late.
+struct AcceptsJoinInProgress {};
+
+// The search's ping budget after `elapsed` seconds: 80 ms for 5 s, rising to 150 ms at 20 s.
+std::uint16_t ping_budget(float elapsed);
+bool joinable(const FoundLobby& lobby);
+// The index of the lobby a search joins, or none.
+std::optional<std::size_t> choose_lobby(std::span<const FoundLobby> lobbies, const Skip& skip);
+// The Find Match list's order: joinable first, more members, lower ping.
+void sort_for_list(std::vector<FoundLobby>& lobbies);
+// TARNWICK_MM_SEARCH style: the variable's number of seconds, or the default.
+float env_secs_or_default(const char* name, float fallback);
+
+// One frame of the matchmaker at `now` seconds.
+void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now);
+void matchmaker_system(eng::World& world);
+
+// Body of the "matchmaking" thread.
+void matchmaking_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results);
+
+struct MatchmakingPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace matchmaking

@@ -1,0 +1,78 @@
+#include "game/online/netplay_link.hpp"
+
+#include "engine/core/schedule.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/session.hpp"
+
+namespace online {
+
+namespace {
+
+std::optional<PeerId> own_peer(const OnlineState& state) {
+  if (const auto* in = std::get_if<status::InLobby>(&state.status)) return in->peer;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void start_netplay_session(eng::World& world, std::vector<mp::Member> members) {
+  const auto* state = world.try_resource<OnlineState>();
+  if (!state) return;
+  const auto own = own_peer(*state);
+  if (!own) return;
+  world.insert_resource(netplay::NetStart{std::move(members), *own});
+  world.insert_resource(netplay::OnlineSession{});
+  world.init_resource<netplay::SessionInbox>();
+}
+
+void online_to_netplay(eng::World& world) {
+  auto* state = world.try_resource_mut<OnlineState>();
+  if (!state || !world.try_resource<netplay::OnlineSession>()) return;
+  std::vector<OnlineEvent> events = std::exchange(state->inbox, {});
+  const bool ended = !state->link;
+  auto& inbox = world.resource_mut<netplay::SessionInbox>();
+  for (OnlineEvent& e : events) {
+    if (auto* d = std::get_if<event::InputDelivery>(&e)) {
+      netplay::event::Inputs in{static_cast<std::int16_t>(d->delivery.sender), {}};
+      for (const mp::InputCmd& c : d->delivery.commands) in.records.push_back(netplay::from_wire(c));
+      inbox.events.push_back(std::move(in));
+    } else if (auto* s = std::get_if<event::Snapshot>(&e)) {
+      inbox.events.push_back(netplay::event::SnapshotIn{std::move(s->snapshot)});
+    } else if (auto* left = std::get_if<event::PeerLeft>(&e)) {
+      inbox.events.push_back(netplay::event::PlayerLeft{static_cast<std::int16_t>(left->peer)});
+    } else if (auto* m = std::get_if<event::Message>(&e)) {
+      inbox.events.push_back(netplay::event::Message{static_cast<std::int16_t>(m->from), std::move(m->message)});
+    }
+  }
+  if (inbox.events.size() > netplay::kMaxInboxEvents) inbox.events.clear();
+  if (ended) world.resource_mut<netplay::OnlineSession>().connected = false;
+}
+
+void netplay_to_online(eng::World& world) {
+  auto* session = world.try_resource_mut<netplay::OnlineSession>();
+  if (!session || session->outbox.empty()) return;
+  std::vector<netplay::Outgoing> out = std::exchange(session->outbox, {});
+  auto& state = world.resource_mut<OnlineState>();
+  const PeerId own = own_peer(state).value_or(0);
+  for (netplay::Outgoing& o : out) {
+    if (auto* l = std::get_if<netplay::outgoing::Lobby>(&o)) {
+      // Every other member: every player from the host, the host from a player.
+      PeerId to = 0;
+      if (own == 0) to = l->target == netplay::kEveryone ? mp::kEveryPlayer : static_cast<PeerId>(l->target);
+      online_send_lobby_message(state, to, l->message);
+    } else if (auto* in = std::get_if<netplay::outgoing::Inputs>(&o)) {
+      std::vector<mp::InputCmd> commands;
+      for (const netplay::InputRecord& r : in->records) commands.push_back(netplay::to_wire(r));
+      online_send_inputs(state, std::move(commands));
+    } else if (auto* s = std::get_if<netplay::outgoing::Snapshot>(&o)) {
+      online_send_snapshot(state, static_cast<PeerId>(s->player), std::move(s->snapshot));
+    }
+  }
+}
+
+void OnlineNetplayPlugin::build(eng::App& app) {
+  app.add_systems(eng::PreUpdate, online_to_netplay);
+  app.add_systems(eng::Last, netplay_to_online);
+}
+
+}  // namespace online

@@ -1,0 +1,323 @@
+// The online state: the connection simulation, event routing and the
+// state's reactions, and whole sessions through a relay on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <fmt/format.h>
+
+#include "base/fs.hpp"
+#include "engine/core/log.hpp"
+#include "game/online/online.hpp"
+#include "testing/relay/test_relay.hpp"
+
+namespace online {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(OnlineNetSim, Settings) {
+  struct Case {
+    std::optional<std::string> value;
+    NetSim sim;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {false, 0, 0, 0}},
+      {"", {true, 0, 0, 0}},
+      {"120,5%,30", {true, 0.12f, 0.05f, 0.03f}},
+      {" 120 , 5%% , 30 ", {true, 0.12f, 0.05f, 0.03f}},
+      {"0,5 %", {true, 0, 0, 0}},  // blanks before the sign are not trimmed away
+      {"5000", {true, 2.0f, 0, 0}},
+      {"abc,150,-4", {true, 0, 1.0f, 0}},
+      {"10,1,2,junk,more", {true, 0.01f, 0.01f, 0.002f}},
+  };
+  for (const auto& c : cases) {
+    const NetSim got = parse_netsim(c.value);
+    EXPECT_EQ(got.enabled, c.sim.enabled) << c.value.value_or("<unset>");
+    EXPECT_FLOAT_EQ(got.latency, c.sim.latency) << c.value.value_or("<unset>");
+    EXPECT_FLOAT_EQ(got.loss, c.sim.loss) << c.value.value_or("<unset>");
+    EXPECT_FLOAT_EQ(got.jitter, c.sim.jitter) << c.value.value_or("<unset>");
+  }
+}
+
+// A state whose link the test feeds by hand.
+struct Fed {
+  OnlineState state;
+  Pipe<OnlineCommand> commands;
+  Pipe<OnlineEvent> events;
+  Fed() {
+    state.link = std::make_unique<Link>(commands, events);
+    state.status = status::Connecting{};
+  }
+};
+
+OnlineEvent message(mp::LobbyMessage m, PeerId from = 1) { return event::Message{std::move(m), from}; }
+
+std::vector<std::size_t> kinds(const std::vector<OnlineEvent>& events) {
+  std::vector<std::size_t> out;
+  for (const auto& e : events) out.push_back(e.index());
+  return out;
+}
+
+TEST(OnlineState, RoutesEventsAndFollowsTheSession) {
+  Fed f;
+  eng::log::Capture log;
+  f.events.send(event::Joined{42, 0, mp::LobbyCode::from("ABCD2345")});
+  f.events.send(event::PeerJoined{});
+  f.events.send(message(mp::lobby::Join{"b", {}}));
+  f.events.send(message(mp::lobby::SwitchTeam{}));
+  f.events.send(message(mp::lobby::Kill{1, 2, "m1", 0}));
+  f.events.send(event::InputDelivery{{1, {}}});
+  f.events.send(event::PeerLeft{1});
+  f.events.send(event::HostSwap{std::nullopt});
+  const auto returned = online_poll_events(f.state);
+  // Joined, PeerJoined, Join, SwitchTeam, PeerLeft, HostSwap to the caller.
+  EXPECT_EQ(kinds(returned), (std::vector<std::size_t>{0, 2, 4, 4, 3, 1}));
+  // SwitchTeam, Kill, InputDelivery and PeerLeft for match networking.
+  EXPECT_EQ(kinds(f.state.inbox), (std::vector<std::size_t>{4, 4, 5, 3}));
+  EXPECT_EQ(f.state.status, OnlineStatus(status::InLobby{0}));
+  EXPECT_EQ(f.state.room, 42u);
+  EXPECT_EQ(f.state.code, mp::LobbyCode::from("ABCD2345"));
+  EXPECT_TRUE(log.contains("online: hosting a lobby"));
+  // The code is a secret of the lobby: it never reaches the log.
+  for (const auto& line : log.lines()) {
+    EXPECT_EQ(line.find("ABCD"), std::string::npos) << line;
+  }
+
+  // Host swaps: the named player and the host trade ids, others keep theirs.
+  struct Swap {
+    PeerId own;
+    std::optional<PeerId> named;
+    PeerId after;
+  };
+  for (const Swap& s : std::vector<Swap>{{0, 3, 3}, {3, 3, 0}, {5, 3, 5}, {4, std::nullopt, 4}}) {
+    f.state.status = status::InLobby{s.own};
+    f.events.send(event::HostSwap{s.named});
+    const auto r = online_poll_events(f.state);
+    EXPECT_EQ(r.size(), 1u);
+    EXPECT_EQ(f.state.status, OnlineStatus(status::InLobby{s.after})) << s.own;
+  }
+  // A swap while not in a lobby changes nothing.
+  f.state.status = status::Connecting{};
+  f.events.send(event::HostSwap{3});
+  EXPECT_EQ(online_poll_events(f.state).size(), 1u);
+  EXPECT_EQ(f.state.status, OnlineStatus(status::Connecting{}));
+
+  // The end: inbox dropped, link and code gone, the message shown.
+  f.events.send(event::Ended{"Left the lobby."});
+  const auto last = online_poll_events(f.state);
+  EXPECT_EQ(kinds(last), (std::vector<std::size_t>{7}));
+  EXPECT_EQ(f.state.status, OnlineStatus(status::Failed{"Left the lobby."}));
+  EXPECT_FALSE(f.state.link);
+  EXPECT_FALSE(f.state.code);
+  EXPECT_TRUE(f.state.inbox.empty());
+  EXPECT_EQ(f.state.room, 42u);
+  EXPECT_TRUE(f.commands.is_closed());
+  // With no link polling takes nothing, and sends do nothing.
+  f.state.pending.emplace_back(Instant{}, event::PeerJoined{});
+  EXPECT_TRUE(online_poll_events(f.state).empty());
+  EXPECT_EQ(f.state.pending.size(), 1u);
+}
+
+TEST(OnlineState, UnreadInboxIsEmptied) {
+  Fed f;
+  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(event::Snapshot{});
+  online_poll_events(f.state);
+  EXPECT_EQ(f.state.inbox.size(), kMaxInboxEvents);
+  f.events.send(event::Snapshot{});
+  online_poll_events(f.state);
+  EXPECT_TRUE(f.state.inbox.empty());
+}
+
+TEST(OnlineState, SimulatedConnectionHoldsEventsBack) {
+  Fed f;
+  f.state.netsim = NetSim{true, 0.1f, 0, 0};
+  const Instant t0 = std::chrono::steady_clock::now();
+  f.events.send(event::Joined{1, 2, std::nullopt});
+  f.events.send(message(mp::lobby::Start{}, 0));
+  EXPECT_TRUE(online_poll_events_at(f.state, t0).empty());
+  EXPECT_TRUE(online_poll_events_at(f.state, t0 + 50ms).empty());
+  const auto later = online_poll_events_at(f.state, t0 + 100ms);
+  EXPECT_EQ(kinds(later), (std::vector<std::size_t>{0, 4}));
+
+  // Lobby messages keep their order; datagram events may be lost.
+  f.state.netsim = NetSim{true, 0, 1.0f, 0};
+  f.events.send(event::Snapshot{});
+  f.events.send(event::InputDelivery{});
+  f.events.send(message(mp::lobby::Start{}, 0));
+  f.events.send(event::Ended{"x"});
+  const auto lossy = online_poll_events_at(f.state, t0 + 1s);
+  EXPECT_EQ(kinds(lossy), (std::vector<std::size_t>{4, 7}));
+
+  // An empty setting still passes events through the pending list at once.
+  Fed g;
+  g.state.netsim = parse_netsim(std::string());
+  g.events.send(event::PeerJoined{});
+  EXPECT_EQ(online_poll_events(g.state).size(), 1u);
+}
+
+TEST(OnlineState, LobbyMessagesAreEncodedBeforeTheyGo) {
+  Fed f;
+  eng::log::Capture log;
+  online_send_lobby_message(f.state, 0, mp::lobby::Start{});
+  online_send_lobby_message(f.state, 0, mp::lobby::Game{});  // no bytes: refused by the encoder
+  const auto sent = f.commands.drain();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* m = std::get_if<command::Message>(&sent[0]);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->bytes, *mp::encode_lobby_message(mp::lobby::Start{}));
+  bool warned = false;
+  for (const auto& line : log.lines()) warned |= line.starts_with("online: not sending Game: ");
+  EXPECT_TRUE(warned);
+}
+
+// ---- whole sessions through a relay on loopback ------------------------------
+
+template <class P>
+bool poll_until(std::vector<OnlineState*> states, P done, std::vector<std::vector<OnlineEvent>>* seen = nullptr) {
+  for (int i = 0; i < 500; ++i) {
+    for (std::size_t k = 0; k < states.size(); ++k) {
+      auto got = online_poll_events(*states[k]);
+      if (seen)
+        for (auto& e : got) (*seen)[k].push_back(std::move(e));
+    }
+    if (done()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+bool has(const std::vector<OnlineEvent>& events, std::size_t kind) {
+  for (const auto& e : events)
+    if (e.index() == kind) return true;
+  return false;
+}
+
+template <class T>
+const T* find_event(const std::vector<OnlineEvent>& events) {
+  for (const auto& e : events)
+    if (const auto* t = std::get_if<T>(&e)) return t;
+  return nullptr;
+}
+
+TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
+  testing_support::TestRelay relay;
+  OnlineState host, guest;
+  begin_online_match(host, relay.endpoint, start::Host{});
+  EXPECT_EQ(host.status, OnlineStatus(status::Connecting{}));
+  ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
+  ASSERT_TRUE(host.code);
+
+  std::vector<std::vector<OnlineEvent>> seen(2);
+  begin_online_match(guest, relay.endpoint, start::JoinCode{*host.code});
+  ASSERT_TRUE(poll_until(
+      {&host, &guest}, [&] { return guest.status == OnlineStatus(status::InLobby{1}) && has(seen[0], 2); }, &seen));
+  EXPECT_EQ(guest.room, host.room);
+  EXPECT_FALSE(guest.code);
+
+  // A lobby message each way: the guest's Join reaches the host's caller,
+  // the host's Pawn reaches the guest's inbox.
+  online_send_lobby_message(guest, 0, mp::lobby::Join{"build", mp::Profile{"Guest", 1, 0, 1, 0}});
+  mp::PawnInfo pawn{7, 1, "Guest", 0, "m1", 0, 0};
+  online_send_lobby_message(host, mp::kEveryPlayer, mp::lobby::Pawn{pawn});
+  ASSERT_TRUE(poll_until(
+      {&host, &guest}, [&] { return find_event<event::Message>(seen[0]) && !guest.inbox.empty(); }, &seen));
+  const auto* join = find_event<event::Message>(seen[0]);
+  EXPECT_EQ(join->from, 1);
+  EXPECT_TRUE(std::holds_alternative<mp::lobby::Join>(join->message));
+  const auto* to_guest = std::get_if<event::Message>(&guest.inbox[0]);
+  ASSERT_TRUE(to_guest);
+  EXPECT_EQ(to_guest->message, mp::LobbyMessage(mp::lobby::Pawn{pawn}));
+  guest.inbox.clear();
+
+  // Inputs and snapshots both ways.
+  mp::InputCmd cmd;
+  cmd.sequence = 9;
+  online_send_inputs(guest, {cmd});
+  mp::Snapshot snap;
+  snap.tick = 321;
+  online_send_snapshot(host, 1, snap);
+  auto has_delivery = [&] {
+    for (const auto& e : host.inbox)
+      if (std::holds_alternative<event::InputDelivery>(e)) return true;
+    return false;
+  };
+  auto has_snapshot = [&] {
+    for (const auto& e : guest.inbox)
+      if (std::holds_alternative<event::Snapshot>(e)) return true;
+    return false;
+  };
+  ASSERT_TRUE(poll_until({&host, &guest}, [&] { return has_delivery() && has_snapshot(); }, &seen));
+  for (const auto& e : host.inbox)
+    if (const auto* d = std::get_if<event::InputDelivery>(&e)) {
+      EXPECT_EQ(d->delivery.sender, 1);
+      ASSERT_EQ(d->delivery.commands.size(), 1u);
+      EXPECT_EQ(d->delivery.commands[0].sequence, 9u);
+    }
+  for (const auto& e : guest.inbox)
+    if (const auto* s = std::get_if<event::Snapshot>(&e)) {
+      EXPECT_EQ(s->snapshot.tick, 321u);
+    }
+
+  // The host leaves while the guest is connected: the guest's session ends.
+  online_reset(host);
+  EXPECT_EQ(host.status, OnlineStatus(status::Idle{}));
+  ASSERT_TRUE(poll_until({&guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); }));
+  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"The host closed the lobby."}));
+  EXPECT_FALSE(guest.link);
+}
+
+TEST(OnlineSession, GuestLeavingTellsTheHost) {
+  testing_support::TestRelay relay;
+  OnlineState host, guest;
+  begin_online_match(host, relay.endpoint, start::Host{});
+  ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
+  std::vector<std::vector<OnlineEvent>> seen(2);
+  begin_online_match(guest, relay.endpoint, start::JoinCode{*host.code});
+  ASSERT_TRUE(poll_until({&host, &guest}, [&] { return guest.status == OnlineStatus(status::InLobby{1}); }, &seen));
+  // A player may not call elections: its own session ends with the refusal.
+  online_call_election(guest);
+  ASSERT_TRUE(poll_until({&host, &guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); },
+                         &seen));
+  EXPECT_EQ(guest.status, OnlineStatus(status::Failed{"only the host calls an election"}));
+  ASSERT_TRUE(poll_until({&host}, [&] { return find_event<event::PeerLeft>(seen[0]) != nullptr; }, &seen));
+  EXPECT_EQ(find_event<event::PeerLeft>(seen[0])->peer, 1);
+  EXPECT_EQ(host.status, OnlineStatus(status::InLobby{0}));
+  online_reset(host);
+}
+
+TEST(OnlineSession, RefusedJoinsGiveThePlayersWords) {
+  testing_support::TestRelay relay;
+  OnlineState host;
+  begin_online_match(host, relay.endpoint, start::Host{});
+  ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
+  ASSERT_TRUE(host.room && host.code);
+  relay.fill_room(*host.code);
+
+  struct Case {
+    RelayEndpoint relay;
+    SessionStart start;
+    const char* words;
+  };
+  RelayEndpoint impostor = relay.endpoint;
+  impostor.cert_file = relay.other_certificate();
+  const std::vector<Case> cases = {
+      {relay.endpoint, start::JoinListed{*host.room}, "Couldn't join that lobby: it may be full or gone."},
+      {relay.endpoint, start::JoinCode{*host.code}, "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {impostor, start::JoinCode{*host.code}, "Couldn't join that lobby. Check the code; the lobby may have closed."},
+  };
+  for (const auto& c : cases) {
+    OnlineState guest;
+    begin_online_match(guest, c.relay, c.start);
+    ASSERT_TRUE(poll_until({&guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); }));
+    EXPECT_EQ(guest.status, OnlineStatus(status::Failed{c.words}));
+  }
+  online_reset(host);
+}
+
+}  // namespace
+}  // namespace online

@@ -1,0 +1,219 @@
+// The online session task: one relay session from opening or joining a
+// lobby until the player leaves or the connection ends, on its own thread
+// and runtime, talking to the game only through the two pipes.
+#include <random>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include "engine/core/log.hpp"
+#include "game/online/online.hpp"
+#include "multiplayer/client/session.hpp"
+
+namespace online {
+
+namespace {
+
+using multiplayer::client::Session;
+namespace mo = multiplayer::online;
+
+constexpr std::uint8_t kLobbyFormat = static_cast<std::uint8_t>(mp::kLobbyVersion >> 8);
+
+struct Wake {
+  Session* session = nullptr;  // touched on the runtime's thread only
+};
+
+asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, const StartRecord& record) {
+  if (std::holds_alternative<start::Host>(record.start)) {
+    const mp::Hello hello = mp::hello::Host{"mp_lobby"};
+    auto first = co_await Session::connect(io, record.relay, hello);
+    if (first) co_return std::move(first);
+    if (!mo::relay_is_local(record.relay))
+      co_return base::fail(base::Error("Couldn't reach the relay", first.error()));
+    eng::log::info("online: no relay at {} ({}); starting one", record.relay.address, first.error().to_string());
+    auto address = mo::resolve_relay_address(record.relay);
+    if (!address) co_return std::unexpected(address.error());
+    if (auto started = mo::start_test_relay(*address); !started) co_return std::unexpected(started.error());
+    auto second = co_await Session::connect(io, record.relay, hello);
+    if (second) co_return std::move(second);
+    co_return base::fail(base::Error("Couldn't open a lobby", second.error()));
+  }
+  mp::Hello hello;
+  const char* words = nullptr;
+  if (const auto* code = std::get_if<start::JoinCode>(&record.start)) {
+    hello = mp::hello::JoinCode{code->code};
+    words = "Couldn't join that lobby. Check the code; the lobby may have closed.";
+  } else {
+    hello = mp::hello::JoinListed{std::get<start::JoinListed>(record.start).room};
+    words = "Couldn't join that lobby: it may be full or gone.";
+  }
+  auto joined = co_await Session::connect(io, record.relay, hello);
+  if (joined) co_return std::move(joined);
+  eng::log::info("online: join failed: {}", joined.error().to_string());
+  co_return base::fail(words);
+}
+
+// A lobby message, or the reply to one in another game's format.
+asio::awaitable<void> on_lobby_bytes(Session& session, const StartRecord& record, mp::PeerId from,
+                                     const mp::Bytes& bytes) {
+  auto message = mp::decode_lobby_message(bytes);
+  if (message) {
+    record.events.send(event::Message{std::move(*message), from});
+    co_return;
+  }
+  if (bytes.size() >= 2 && bytes[0] == 'L' && bytes[1] != kLobbyFormat) {
+    eng::log::info("online: player {} is on another version of the game (lobby format {} here, {} there)", from,
+                   kLobbyFormat, bytes[1]);
+    if (session.peer_id() == 0) {
+      // A refusal for its version, written in the sender's own format.
+      mp::Bytes refusal(4);
+      refusal[0] = 'L';
+      refusal[1] = bytes[1];
+      refusal[2] = 5;
+      refusal[3] = 1;
+      (void)co_await session.send_message(from, refusal);
+    } else {
+      record.events.send(event::Message{mp::lobby::Refused{mp::Refusal::Version}, from});
+    }
+    co_return;
+  }
+  eng::log::warn("online: bad lobby message from {}: {}", from, message.error().to_string());
+}
+
+asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, const StartRecord& record,
+                                                        std::shared_ptr<Wake> wake) {
+  auto connected = co_await connect(io, record);
+  if (!connected) co_return std::unexpected(connected.error());
+  Session& session = **connected;
+  wake->session = &session;
+  struct Unwake {
+    Wake& w;
+    ~Unwake() { w.session = nullptr; }
+  } unwake{*wake};
+  const bool joined = !std::holds_alternative<start::Host>(record.start);
+  const char* lost = joined ? "The host closed the lobby." : "Lost the connection to the relay.";
+  record.events.send(event::Joined{session.room(), session.peer_id(), session.code()});
+
+  std::minstd_rand random{std::random_device{}()};
+  for (;;) {
+    bool handled = false;
+    const int first = static_cast<int>(random() % 3);
+    for (int k = 0; k < 3 && !handled; ++k) {
+      switch ((first + k) % 3) {
+        case 0: {  // commands from the game
+          auto next = record.commands.try_recv();
+          if (!next) {
+            if (record.commands.is_closed()) co_return base::Result<void>{};
+            break;
+          }
+          handled = true;
+          if (auto* m = std::get_if<command::Message>(&*next)) {
+            auto r = co_await session.send_message(m->to, m->bytes);
+            if (!r) co_return r;
+          } else if (auto* l = std::get_if<command::Listing>(&*next)) {
+            auto r = co_await session.list_lobby(l->listing);
+            if (!r) co_return r;
+          } else if (std::holds_alternative<command::CallElection>(*next)) {
+            auto r = co_await session.call_election();
+            if (!r) co_return r;
+          } else if (auto* in = std::get_if<command::Inputs>(&*next)) {
+            if (auto r = session.send_inputs(in->inputs); !r)
+              eng::log::debug("online: inputs not sent: {}", r.error().to_string());
+          } else if (auto* s = std::get_if<command::Snapshot>(&*next)) {
+            if (auto r = session.send_snapshot(s->target, std::move(s->snapshot)); !r)
+              eng::log::debug("online: snapshot not sent: {}", r.error().to_string());
+          }
+          break;
+        }
+        case 1: {  // the relay's control messages
+          std::optional<mp::RelayControl> message;
+          const auto state = session.poll_control(message);
+          if (state == Session::ControlState::Ended) co_return base::fail(lost);
+          if (state == Session::ControlState::Empty) break;
+          handled = true;
+          namespace control = mp::control;
+          if (std::holds_alternative<control::PeerJoined>(*message)) {
+            record.events.send(event::PeerJoined{});
+          } else if (const auto* left = std::get_if<control::PeerLeft>(&*message)) {
+            record.events.send(event::PeerLeft{left->peer});
+          } else if (const auto* swap = std::get_if<control::HostSwap>(&*message)) {
+            record.events.send(event::HostSwap{swap->swap});
+          } else if (const auto* m = std::get_if<control::Message>(&*message)) {
+            co_await on_lobby_bytes(session, record, m->peer, m->message);
+          }
+          break;
+        }
+        case 2: {  // gameplay datagrams
+          auto packet = session.poll_packet();
+          if (!packet) {
+            if (session.is_closed()) co_return base::fail(lost);
+            break;
+          }
+          handled = true;
+          if (!*packet) {
+            if (session.is_closed()) co_return base::fail(lost);
+            eng::log::debug("online: dropped a packet: {}", packet->error().to_string());
+          } else if (auto* d = std::get_if<mp::gameplay::InputDelivery>(&**packet)) {
+            record.events.send(event::InputDelivery{std::move(*d)});
+          } else if (auto* s = std::get_if<mp::Snapshot>(&**packet)) {
+            record.events.send(event::Snapshot{std::move(*s)});
+          }
+          break;
+        }
+      }
+    }
+    if (!handled) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      co_await session.wait(until);
+    }
+  }
+}
+
+}  // namespace
+
+void run_online_thread(StartRecord record) {
+  // The thread's own sender of the last event.
+  Pipe<OnlineEvent> last = record.events;
+  base::Result<void> outcome;
+  // Outlives every use of the wake function below.
+  asio::io_context io(1);
+  try {
+    auto wake = std::make_shared<Wake>();
+    record.commands.set_wake([&io, wake] {
+      asio::post(io, [wake] {
+        if (wake->session) wake->session->notify();
+      });
+    });
+    bool done = false;
+    asio::co_spawn(io, online_session_task(io, record, wake), [&](std::exception_ptr e, base::Result<void> r) {
+      done = true;
+      if (e) {
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+          r = base::fail(base::Error("the online session failed", base::Error(ex.what())));
+        }
+      }
+      outcome = std::move(r);
+      io.stop();
+    });
+    io.run();
+    // Close packets of the dropped session still go out.
+    io.restart();
+    io.poll();
+    record.commands.set_wake({});
+    if (!done) outcome = base::fail("the online session ended early");
+  } catch (const std::exception& e) {
+    record.commands.set_wake({});
+    outcome = base::fail(e.what());
+  }
+  std::string message = "Left the lobby.";
+  if (!outcome) {
+    eng::log::warn("online: {}", outcome.error().to_string());
+    message = outcome.error().message();
+  }
+  last.send(event::Ended{std::move(message)});
+}
+
+}  // namespace online
