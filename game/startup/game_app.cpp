@@ -18,6 +18,10 @@
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
+#include "game/cover/cover_plugin.hpp"
+#include "game/melee/melee.hpp"
+#include "game/bipod/bipod.hpp"
+#include "game/first_person/first_person.hpp"
 #include "game/photo/photo.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/perf/perf.hpp"
@@ -199,6 +203,10 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<perks::PerksPlugin>();
+  app.add_plugin<cover::CoverPlugin>();
+  app.add_plugin<melee::MeleePlugin>();
+  app.add_plugin<bipod::BipodPlugin>();
+  app.add_plugin<first_person::FirstPersonPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();

@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/first_person/live_hands/live_hands.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/anim_player.hpp"
@@ -165,12 +166,24 @@ void pose_view_models(eng::World& world) {
     PoseInputs in;
   };
   std::vector<PawnPose> pawns;
-  for (auto [e, ws, mover] : world.query<weapons::WeaponState, movement::Mover>(eng::With<player::LocalPlayer>{})) {
+  const bool hands_on = first_person::live_hands::live_hands_enabled();
+  for (auto [e, ws, mover, hands] :
+       world.query<weapons::WeaponState, movement::Mover, const first_person::live_hands::LiveHands*>(
+           eng::With<player::LocalPlayer>{})) {
     PoseInputs in;
     in.stance = mover.stance;
     in.sprinting = mover.sprinting;
     in.bob_cycle = mover.bob_phase;
     in.velocity = {mover.velocity.x, mover.velocity.z};
+    // The live hands' whole-view offsets join the feel offsets.
+    if (hands && hands_on) {
+      in.live_hands_active = true;
+      in.live_hands_idle_weight = first_person::live_hands::livehands_wrenfall_idle_weight();
+      for (int i = 0; i < 3; ++i) {
+        in.feel[i] += hands->view_turn_out[i];
+        in.feel[3 + i] += hands->view_shift_out[i];
+      }
+    }
     pawns.push_back({0, in});
   }
   // The inspect's bones in the view-model frame (the root's space turned by

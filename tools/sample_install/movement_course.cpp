@@ -38,7 +38,7 @@ void add_movement_course(tw::ClipMapSpec& c) {
   add_brush(c, {0, -260, 0}, {96, -200, 16});     // a 16 in step, walked onto along +x
   add_ramp(c, 150, 100, -260, -200, 25);            // 25 degrees: walkable
   add_ramp(c, 150, 40, -360, -320, 60);             // 60 degrees: too steep
-  add_brush(c, {-200, -300, 0}, {-100, -292, 40});  // a low wall for cover
+  add_brush(c, {-200, -300, 0}, {-100, -292, 44});  // a low wall for cover, above the 40 in probe
 }
 
 }  // namespace sample_install

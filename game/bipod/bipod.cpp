@@ -1,0 +1,318 @@
+#include "game/bipod/bipod.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "base/number.hpp"
+#include "base/env.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
+
+namespace bipod {
+namespace {
+
+namespace ph = eng::physics;
+constexpr float kPi = 3.14159265358979f;
+constexpr std::uint32_t kMoveMask = 0x06;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+// A file value read as a finite decimal number.
+std::optional<float> number(const drelk::WeaponFile& f, std::string_view key) {
+  auto v = base::parse_f32(trim(drelk::weapon_file_value(f, key)));
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+float wrap_pi(float a) {
+  float m = std::fmod(a + kPi, 2.0f * kPi);
+  if (m < 0.0f) m += 2.0f * kPi;
+  return m - kPi;
+}
+
+// Within [lo, hi]; an inverted range (lo above hi) pins to hi's side, never
+// undefined.
+float bounded(float v, float lo, float hi) {
+  if (v > hi) v = hi;
+  if (v < lo) v = lo;
+  return v;
+}
+
+const char* stance_name(std::uint8_t s) {
+  switch (s) {
+    case 0: return "Stand";
+    case 1: return "Crouch";
+    default: return "Prone";
+  }
+}
+
+struct Cache {
+  std::mutex lock;
+  std::map<std::pair<std::string, std::uint8_t>, std::optional<MountedSetup>> entries;
+};
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+std::atomic<SlotSpecReader> g_spec_reader{nullptr};
+
+struct KeyState {
+  bool aim_was_held = false;
+  bool latched = false;
+};
+
+}  // namespace
+
+void set_slot_spec_reader(SlotSpecReader reader) { g_spec_reader.store(reader); }
+
+WeaponSpec parse_weapon_spec(std::string_view text) {
+  WeaponSpec out;
+  const auto colon = text.find(':');
+  out.name = text.substr(0, colon);
+  if (colon == std::string_view::npos) return out;
+  std::string_view rest = text.substr(colon + 1);
+  while (true) {
+    const auto plus = rest.find('+');
+    const std::string_view piece = rest.substr(0, plus);
+    if (!piece.empty() && piece != "irlaser") out.attachments.push_back(piece);
+    if (plus == std::string_view::npos) break;
+    rest.remove_prefix(plus + 1);
+  }
+  return out;
+}
+
+bool bipod_ledge_scan(const ph::CollisionWorld& space, glm::vec3 feet, float yaw, std::uint8_t stance) {
+  float lo = 0, hi = 0;
+  if (stance == 0) lo = 30, hi = 52;
+  else if (stance == 1) lo = 16, hi = 34;
+  else return false;
+  const glm::vec3 forward(-std::sin(yaw), 0.0f, -std::cos(yaw));
+  const float top = hi + 4.0f;
+  for (float d : {18 * kInch, 26 * kInch, 34 * kInch}) {
+    const glm::vec3 from = feet + glm::vec3(0, top * kInch, 0) + forward * d;
+    auto down = space.cast_ray({from, {0, -1, 0}, (top - lo) * kInch, true}, ph::QueryFilter::layers(kMoveMask));
+    if (!down) continue;
+    const float t = down->distance;
+    const float ledge = top - t / kInch;
+    const glm::vec3 over = feet + glm::vec3(0, (ledge + 8.0f) * kInch, 0);
+    auto blocked = space.cast_ray({over, forward, d + 16 * kInch, true}, ph::QueryFilter::layers(kMoveMask));
+    if (ledge >= lo && t > 0.0f && down->normal.y > 0.7f && !blocked && ledge <= hi) return true;
+  }
+  return false;
+}
+
+weapons::WeaponStats mounted_record(const weapons::WeaponStats& held, const drelk::WeaponFile& f) {
+  weapons::WeaponStats w = held;
+  auto positive = [&](std::string_view key, float& field) {
+    if (auto v = number(f, key); v && *v > 0.0f) field = *v;
+  };
+  positive("fireTime", w.fire_time);
+  positive("damage", w.damage);
+  positive("minDamage", w.min_damage);
+  positive("maxDamageRange", w.max_damage_range);
+  positive("minDamageRange", w.min_damage_range);
+  const float spread = number(f, "playerSpread").value_or(0.5f);
+  w.hip_spread_min.fill(spread);
+  w.hip_spread_max.fill(spread);
+  w.ads_spread = spread;
+  w.spread_fire_add = 0.0f;
+  w.spread_move_add = 0.0f;
+  const float h = number(f, "horizViewJitter").value_or(0.2f);
+  const float v = number(f, "vertViewJitter").value_or(0.2f);
+  w.hip_view_kick_pitch = w.ads_view_kick_pitch = {-0.5f * v, v};
+  w.hip_view_kick_yaw = w.ads_view_kick_yaw = {-h, h};
+  return w;
+}
+
+Arcs mounted_arcs(const drelk::WeaponFile& f) {
+  // Negative arcs would invert the view limits; they count as no turn.
+  auto arc = [&](std::string_view key) { return std::max(number(f, key).value_or(60.0f), 0.0f); };
+  return {arc("leftArc"), arc("rightArc"), arc("topArc"), arc("bottomArc")};
+}
+
+std::optional<MountedSetup> compute_mounted_setup(const ostvald::OstvaldCatalog* catalog, std::string_view slot_spec,
+                                                  const weapons::WeaponStats& held, std::uint8_t stance) {
+  const WeaponSpec spec = parse_weapon_spec(slot_spec);
+  if (!spec.name.starts_with("ulkor_")) return std::nullopt;
+  if (std::find(spec.attachments.begin(), spec.attachments.end(), "bipod") == spec.attachments.end())
+    return std::nullopt;
+  if (!catalog) return std::nullopt;
+  const ostvald::OstvaldGun* gun = ostvald::ostvald_prefixed_catalog_entry(*catalog, spec.name);
+  if (!gun) return std::nullopt;
+  const drelk::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*catalog, gun->name + "_bipod_mp");
+  if (!file || trim(drelk::weapon_file_value(*file, "mountableWeapon")) != "1") return std::nullopt;
+  static constexpr std::string_view kKeys[3] = {"standMountedWeapdef", "crouchMountedWeapdef", "proneMountedWeapdef"};
+  if (stance > 2) return std::nullopt;
+  const std::string_view mounted_name = trim(drelk::weapon_file_value(*file, kKeys[stance]));
+  const drelk::WeaponFile* mounted = ostvald::ostvald_weapon_def_by_name(*catalog, mounted_name);
+  if (!mounted) return std::nullopt;
+  return MountedSetup{std::make_shared<const weapons::WeaponStats>(mounted_record(held, *mounted)),
+                      mounted_arcs(*mounted)};
+}
+
+std::pair<float, float> hold_view(float yaw, float pitch, const Deployed& d) {
+  const float rad = kPi / 180.0f;
+  const float y = d.yaw_center + bounded(wrap_pi(yaw - d.yaw_center), -d.right_arc * rad, d.left_arc * rad);
+  const float p = bounded(pitch, -d.bottom_arc * rad, d.top_arc * rad);
+  return {y, p};
+}
+
+bool takes_down(const TakeDownInput& in, const Deployed& d) {
+  return std::abs(in.forward) > 0.3f || std::abs(in.right) > 0.3f || in.pressed || in.jump ||
+         in.wanted_stance != d.stance || !in.same_weapon;
+}
+
+void bipod_update(eng::World& world) {
+  std::vector<eng::Entity> dead;
+  for (auto [e, d] : world.query<const Deployed>(eng::With<combat::Dead>{})) dead.push_back(e);
+  for (eng::Entity e : dead) world.commands().remove<Deployed>(e);
+
+  auto& keys = world.local<std::map<eng::Entity, KeyState>>();
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  struct Pawn {
+    eng::Entity e;
+    std::optional<combat::LoadoutView> loadout;
+    std::string spec;
+  };
+  std::vector<Pawn> pawns;
+  for (auto [e, m] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    auto view = combat::loadout_of(world, e);
+    const SlotSpecReader reader = g_spec_reader.load();
+    std::optional<std::string> spec = view && reader ? reader(world, e) : std::nullopt;
+    pawns.push_back({e, view, spec.value_or(std::string())});
+  }
+  std::optional<bool> show;
+  if (pawns.empty()) show = false;
+
+  std::vector<std::pair<eng::Entity, Deployed>> deploy;
+  std::vector<eng::Entity> take_down;
+  for (const Pawn& p : pawns) {
+    auto* tf = world.get<eng::Transform>(p.e);
+    auto* mover = world.get_mut<movement::Mover>(p.e);
+    auto* input = world.get_mut<movement::MoveInput>(p.e);
+    auto* angles = world.get_mut<movement::ViewAngles>(p.e);
+    auto* state = world.get_mut<weapons::WeaponState>(p.e);
+    auto* weapon_in = world.get_mut<weapons::WeaponInput>(p.e);
+    const Deployed* d = world.get<Deployed>(p.e);
+    if (!tf || !input || !angles || !state || !weapon_in) continue;
+    KeyState& k = keys[p.e];
+    const bool aim = weapon_in->aim;
+    const bool pressed = aim && !k.aim_was_held;
+    k.aim_was_held = aim;
+    if (!aim) k.latched = false;
+    const bool blocked = state->busy != 0 || mover->sprinting || (p.loadout && p.loadout->switch_variant != 2);
+    bool wanted = false;
+    if (d) {
+      const TakeDownInput in{input->forward, input->right, pressed, input->jump, input->stance, state->stats == d->weapon};
+      if (takes_down(in, *d)) {
+        eng::log::info("bipod: taken down");
+        take_down.push_back(p.e);
+        state->alt_stats.reset();
+        k.latched = pressed;
+      } else {
+        input->forward = input->right = 0.0f;
+        input->jump = input->sprint = false;
+        weapon_in->aim = false;
+        state->alt_stats = d->mounted;
+        std::tie(angles->yaw, angles->pitch) = hold_view(angles->yaw, angles->pitch, *d);
+      }
+    } else {
+      std::optional<MountedSetup> m;
+      const bool steady = mover->on_ground || std::abs(mover->velocity.y) < 0.05f;
+      const bool rest = mover->stance == 2 ||
+                        (spatial && bipod_ledge_scan(spatial->world(), tf->translation, angles->yaw, mover->stance));
+      if (steady && !blocked && rest && p.loadout && input->stance == mover->stance && state->stats) {
+        Cache& c = cache();
+        std::lock_guard guard(c.lock);
+        const auto key = std::make_pair(p.spec + " " + state->stats->name, mover->stance);
+        auto it = c.entries.find(key);
+        if (it == c.entries.end())
+          it = c.entries
+                   .emplace(key, compute_mounted_setup(ostvald::ostvald_catalog(), p.spec, *state->stats, mover->stance))
+                   .first;
+        m = it->second;
+      }
+      if (pressed && m && !k.latched) {
+        Deployed nd{state->stats, m->record, m->arcs.left, m->arcs.right, m->arcs.top, m->arcs.bottom, angles->yaw,
+                    mover->stance};
+        deploy.emplace_back(p.e, std::move(nd));
+        state->alt_stats = m->record;
+        state->ads = 0.0f;
+        weapon_in->aim = false;
+        eng::log::info("bipod: deployed ({})", stance_name(mover->stance));
+      } else {
+        state->alt_stats.reset();
+      }
+      if (k.latched) weapon_in->aim = false;
+      wanted = m.has_value();
+    }
+    show = wanted;
+  }
+  for (eng::Entity e : take_down) world.commands().remove<Deployed>(e);
+  for (auto& [e, d] : deploy) world.commands().insert(e, std::move(d));
+  if (show) {
+    auto* hint = world.try_resource<BipodHint>();
+    if (hint && hint->show != *show) world.resource_mut<BipodHint>().show = *show;
+  }
+}
+
+void bipod_scan_report(eng::World& world) {
+  bool& done = world.local<bool>();
+  if (done || world.resource<eng::Time>().elapsed_secs() < 3.0f) return;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  std::vector<std::pair<glm::vec3, float>> pawns;
+  for (auto [e, tf, angles] : world.query<const eng::Transform, const movement::ViewAngles>(
+           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+    pawns.emplace_back(tf.translation, angles.yaw);
+  if (pawns.size() != 1 || !spatial) return;
+  done = true;
+  const ph::CollisionWorld& space = spatial->world();
+  const auto [p, yaw] = pawns.front();
+  for (std::uint8_t s : {std::uint8_t{0}, std::uint8_t{1}})
+    eng::log::info("bipod scan: here, {}: a ledge ahead {}", stance_name(s), bipod_ledge_scan(space, p, yaw, s));
+  int found = 0;
+  for (int i = -40; i <= 40 && found < 12; ++i)
+    for (int j = -40; j <= 40 && found < 12; ++j) {
+      const glm::vec3 from(p.x + i * 24 * kInch, p.y + 60 * kInch, p.z + j * 24 * kInch);
+      auto hit = space.cast_ray({from, {0, -1, 0}, 200 * kInch, true}, ph::QueryFilter::layers(kMoveMask));
+      if (!hit || !(hit->distance > 0.0f) || hit->normal.y < 0.9f) continue;
+      const glm::vec3 g = hit->point;
+      for (int k = 0; k < 8 && found < 12; ++k)
+        if (bipod_ledge_scan(space, g, k * 45.0f * kPi / 180.0f, 0)) {
+          ++found;
+          eng::log::info("bipod scan: TARNWICK_SPAWN={:.1f},{:.1f},{:.1f},{:.0f}", g.x / kInch, -g.z / kInch,
+                         g.y / kInch + 1.0f, k * 45.0f + 90.0f);
+        }
+    }
+  eng::log::info("bipod scan: {} spots", found);
+}
+
+void BipodPlugin::build(eng::App& app) {
+  app.init_resource<BipodHint>();
+  app.add_systems(eng::Update, bipod_update).after(player::InputSet::Read).before(movement::MovementSet::Move);
+  if (base::env_present("TARNWICK_BIPODSCAN")) app.add_systems(eng::Update, bipod_scan_report);
+}
+
+}  // namespace bipod

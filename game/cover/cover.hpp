@@ -1,0 +1,100 @@
+#pragma once
+// Cover: a pawn pressed against a wall. The components the cover systems keep
+// on pawns, the spot type the probes find, the per-slot camera state, the
+// process-wide flags other features read, the gate and the tunables.
+//
+// Lengths metres, angles radians, times seconds of the game clock. Tunables
+// are kept in the outside game's inches and degrees.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <glm/vec3.hpp>
+
+namespace cover {
+
+inline constexpr float kInch = 0.0254f;
+
+// A pawn in cover. Never carried together with CoverDash.
+struct InCover {
+  std::optional<glm::vec3> approach;  // the spot still slid onto after taking cover
+  glm::vec3 normal{0.0f};             // horizontal, away from the wall
+  glm::vec3 along{0.0f};              // (-normal.z, 0, normal.x)
+  float push_away = 0.0f;             // seconds pushed away from the wall without aiming
+  float since = 0.0f;
+  bool corner_left = false;
+  bool corner_right = false;
+  bool high = false;  // standing cover
+  friend bool operator==(const InCover&, const InCover&) = default;
+};
+
+// A pawn running to a cover spot further away.
+struct CoverDash {
+  float deadline = 0.0f;
+  glm::vec3 target{0.0f};
+  glm::vec3 normal{0.0f};
+  bool high = false;
+  friend bool operator==(const CoverDash&, const CoverDash&) = default;
+};
+
+// A pawn that has just left cover (for the body's animation choice).
+struct LeavingCover {
+  float since = 0.0f;
+  bool high = false;
+  friend bool operator==(const LeavingCover&, const LeavingCover&) = default;
+};
+
+// The cover key of a remote player, as the host's input receiver saw it.
+struct CoverTap {
+  bool tapped = false;  // set now, clear in the previous input
+  bool held = false;
+};
+
+// Per local slot (slots above 3 use index 3).
+struct CoverView {
+  std::array<bool, 4> flip{};
+  std::array<bool, 4> blocked{};
+  std::array<bool, 4> auto_swapped{};
+  std::array<float, 4> side{};
+  std::array<float, 4> aim{};
+};
+constexpr std::size_t slot_index(std::uint64_t slot) { return slot > 3 ? 3 : static_cast<std::size_t>(slot); }
+
+struct CoverPoint {
+  glm::vec3 pos{0.0f};     // at the probe's feet height, held off the wall
+  glm::vec3 normal{0.0f};  // the wall's horizontal normal
+  bool high = false;
+  friend bool operator==(const CoverPoint&, const CoverPoint&) = default;
+};
+// Debug form: CoverPoint { pos: Vec3(x, y, z), normal: Vec3(..), high: b }.
+std::string cover_point_text(const CoverPoint& p);
+
+// Process-wide flags, written by the cover systems on the frame thread.
+bool cover_hint_available();
+bool cover_hint_engaged();
+bool cover_shot_blocked();
+void set_cover_hint_available(bool v);
+void set_cover_hint_engaged(bool v);
+void set_cover_shot_blocked(bool v);
+
+// Cover runs in the third-person mode (mode 6) or with TARNWICK_COVER present.
+bool cover_enabled();
+// A networked guest's automatic cover key: true at most once every 3 s while
+// TARNWICK_COVER_AUTOKEY is present, cover is enabled and available, and the
+// pawn is not engaged. `now` is a monotonic time in seconds.
+bool cover_autokey_due(double now);
+
+// The networked-guest flag (the host decides who is in cover).
+bool cover_guest();
+void set_cover_guest(bool guest);
+
+// The tunables, read on every use (inches and degrees as the file keeps them).
+struct Tunables {
+  float stand_off, slide_high, slide_low, edge_margin, prone_room, pitch_up_deg, pitch_down_deg;
+  float cam_right, cam_up, cam_back, ads_cam_right, ads_cam_up, ads_cam_back, ads_fov;
+};
+Tunables tunables();
+Tunables default_tunables();
+
+}  // namespace cover

@@ -1,0 +1,245 @@
+#include "game/cover/cover_plugin.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/cover/bots.hpp"
+#include "game/cover/camera.hpp"
+#include "game/cover/step.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/spread.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace cover {
+namespace {
+
+using movement::MoveInput;
+using movement::Mover;
+using movement::ViewAngles;
+
+const Space* space_of(const eng::World& world) {
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  return spatial ? &spatial->world() : nullptr;
+}
+
+bool key_pressed(const eng::World& world, eng::KeyCode key) {
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  return keys && keys->just_pressed(key);
+}
+
+void queue(eng::World& world, eng::Entity e, const StepChanges& c) {
+  auto cmd = world.commands();
+  if (c.remove_dash) cmd.remove<CoverDash>(e);
+  if (c.remove_in_cover) cmd.remove<InCover>(e);
+  if (c.insert_in_cover) {
+    cmd.remove<CoverDash>(e);
+    cmd.insert(e, *c.insert_in_cover);
+  }
+  if (c.insert_dash) {
+    cmd.remove<InCover>(e);
+    cmd.insert(e, *c.insert_dash);
+  }
+  if (c.insert_leaving) cmd.insert(e, *c.insert_leaving);
+}
+
+float frame_dt(const eng::World& world) { return std::min(world.resource<eng::Time>().delta_secs(), 0.1f); }
+float game_now(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+// The world camera of slot 0, the local player's.
+std::optional<DashView> slot_camera_view(eng::World& world) {
+  for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>())
+    if (cam.slot == 0) return DashView{tf.rotation, tf.translation};
+  return std::nullopt;
+}
+
+glm::quat view_rotation(float yaw, float pitch) {
+  return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
+}
+
+}  // namespace
+
+void cover_take_local(eng::World& world) {
+  if (!cover_enabled()) {
+    set_cover_hint_available(false);
+    set_cover_hint_engaged(false);
+    return;
+  }
+  const Space* space = space_of(world);
+  if (!space) return;
+  const float dt = frame_dt(world), now = game_now(world);
+  const bool tapped = key_pressed(world, eng::KeyCode::KeyX);
+  const std::optional<DashView> view = slot_camera_view(world);
+  const bool guest = netplay::is_guest(world);
+  std::vector<std::pair<eng::Entity, StepChanges>> changes;
+  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash] :
+       world.query<eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
+                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
+           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    if (!in_cover) {
+      set_cover_hint_engaged(dash != nullptr);
+      const bool probe = !dash && !mover.sprinting;
+      set_cover_hint_available(
+          probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value());
+    } else {
+      set_cover_hint_engaged(true);
+      set_cover_hint_available(false);
+    }
+    if (guest) continue;
+    StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
+    changes.emplace_back(e, cover_step(*space, dt, now, tapped, view, p));
+  }
+  for (const auto& [e, c] : changes) queue(world, e, c);
+}
+
+void cover_take_remote(eng::World& world) {
+  if (!cover_enabled() || netplay::is_guest(world)) return;
+  const Space* space = space_of(world);
+  if (!space) return;
+  const float dt = frame_dt(world), now = game_now(world);
+  std::vector<std::pair<eng::Entity, StepChanges>> changes;
+  for (auto [e, tap, tf, mover, input, angles, weapon, in_cover, dash] :
+       world.query<const CoverTap, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
+                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
+           eng::With<netplay::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+    const DashView view{view_rotation(angles.yaw, angles.pitch), tf.translation + glm::vec3(0, mover.eye_height, 0)};
+    StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
+    changes.emplace_back(e, cover_step(*space, dt, now, tap.tapped, view, p));
+  }
+  for (const auto& [e, c] : changes) queue(world, e, c);
+}
+
+void cover_guest_hold(eng::World& world) {
+  if (!cover_enabled() || !netplay::is_guest(world)) return;
+  for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<player::LocalPlayer, InCover>{},
+                                                          eng::Without<combat::Dead>{})) {
+    input.forward = 0.0f;
+    input.right = 0.0f;
+    input.jump = false;
+    input.sprint = false;
+  }
+}
+
+void cover_leaving_expire(eng::World& world) {
+  const float now = game_now(world);
+  std::vector<eng::Entity> done;
+  for (auto [e, leaving, in_cover] : world.query<const LeavingCover, const InCover*>())
+    if (in_cover || now - leaving.since > 0.8f) done.push_back(e);
+  for (eng::Entity e : done) world.commands().remove<LeavingCover>(e);
+}
+
+void cover_end_at_death(eng::World& world) {
+  std::vector<eng::Entity> dead;
+  for (auto [e, in_cover, dash] : world.query<const InCover*, const CoverDash*>(eng::With<combat::Dead>{}))
+    if (in_cover || dash) dead.push_back(e);
+  for (eng::Entity e : dead) {
+    world.commands().remove<InCover, CoverDash, bots::BotCover>(e);
+    eng::log::debug("cover: a dead pawn left cover");
+  }
+}
+
+void cover_prone_room(eng::World& world) {
+  if (!cover_enabled()) return;
+  const Space* space = space_of(world);
+  if (!space) return;
+  for (auto [e, tf, input, angles] : world.query<const eng::Transform, eng::Mut<MoveInput>, const ViewAngles>(
+           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+    input.stance = prone_room_stance(*space, tf.translation, angles.yaw, angles.pitch, input.stance);
+}
+
+void cover_pitch_clamp(eng::World& world) {
+  if (!cover_enabled()) return;
+  const Tunables t = tunables();
+  for (auto [e, angles] :
+       world.query<eng::Mut<ViewAngles>>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+    angles.pitch = clamp_cover_pitch(angles.pitch, t.pitch_up_deg, t.pitch_down_deg);
+}
+
+void cover_fire_origin(eng::World& world) {
+  if (!cover_enabled() || netplay::is_guest(world)) return;
+  std::vector<eng::Entity> drop;
+  std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
+  for (auto [e, tf, mover, angles, weapon, state, in_cover, aim] :
+       world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponInput*,
+                   const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
+           eng::With<netplay::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+    if (!in_cover || (weapon && weapon->aim)) {
+      if (aim) drop.push_back(e);
+      continue;
+    }
+    const FireOrigin o = cover_shot_origin(tf.translation + glm::vec3(0, mover.eye_height, 0), *in_cover);
+    const float spread = state ? weapons::weapon_spread_now(*state, mover.stance) : 0.0f;
+    const weapons::FreeAim value{view_rotation(angles.yaw, angles.pitch), o.origin, 3.0f * spread + 5.0f, 1.0f, o.held};
+    if (aim) *aim = value;
+    else add.emplace_back(e, value);
+  }
+  for (eng::Entity e : drop) world.commands().remove<weapons::FreeAim>(e);
+  for (auto& [e, v] : add) world.commands().insert(e, v);
+}
+
+void cover_shoulder_side(eng::World& world) {
+  if (!cover_enabled()) return;
+  const Space* space = space_of(world);
+  const float dt = world.resource<eng::Time>().delta_secs();
+  const bool swap = key_pressed(world, eng::KeyCode::KeyZ);
+  auto& view = world.resource_mut<CoverView>();
+  const Tunables t = tunables();
+  for (auto [e, tf, mover, angles, state, in_cover] :
+       world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponState*,
+                   const InCover*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    const std::size_t i = 0;
+    if (swap) view.flip[i] = !view.flip[i];
+    view.aim[i] = state ? state->ads : 0.0f;
+    float target = view.flip[i] ? -1.0f : 1.0f;
+    if (in_cover && std::abs(mover.lean) > 0.2f) {
+      target = mover.lean > 0.0f ? 1.0f : -1.0f;
+    } else if (space) {
+      const glm::vec3 eye = tf.translation + glm::vec3(0, mover.eye_height, 0);
+      const glm::vec3 r = view_rotation(angles.yaw, angles.pitch) * glm::vec3(1, 0, 0);
+      target = shoulder_target(*space, eye, r, target, t.cam_right, view.auto_swapped[i]);
+    }
+    view.side[i] += (target - view.side[i]) * (1.0f - std::exp(-10.0f * dt));
+  }
+}
+
+void CoverPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<CoverView>()) app.insert_resource(CoverView{});
+  if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
+  app.add_systems(eng::Update, cover_shoulder_side).run_if(in_game);
+  app.add_systems(eng::Update, cover_take_remote)
+      .after(netplay::apply_remote_inputs)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+  app.add_systems(eng::Update, cover_fire_origin)
+      .after(cover_take_remote)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(in_game);
+  app.add_systems(eng::Update, cover_guest_hold)
+      .after(netplay::send_guest_inputs)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+  app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
+      .after(player::InputSet::Read)
+      .before(netplay::send_guest_inputs)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+}
+
+}  // namespace cover

@@ -1,0 +1,108 @@
+#include "game/cover/cover_plugin.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
+
+namespace cover {
+namespace {
+
+// The third-person mode switches cover on for the test and back off after.
+struct CoverMode {
+  std::uint8_t before = combat::match_mode();
+  CoverMode() { combat::set_match_mode(6); }
+  ~CoverMode() { combat::set_match_mode(before); }
+};
+
+struct CoverApp {
+  eng::App app;
+  eng::Entity pawn;
+  CoverApp() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<CoverPlugin>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    eng::World& w = app.world();
+    w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({20, 0.5f, 20})},
+            eng::physics::CollisionLayers{0x2, 0});
+    // A standing wall 0.8 m ahead (-z).
+    w.spawn(eng::Transform::from_xyz(0, 1.25f, -0.95f), eng::physics::Collider{eng::physics::Shape::box({3, 1.25f, 0.15f})},
+            eng::physics::CollisionLayers{0x2, 0});
+    pawn = w.spawn(eng::Transform::from_xyz(0, 0, 0), movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
+                   weapons::WeaponInput{}, player::LocalPlayer{});
+    frames(2);  // the colliders reach the collision world
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) app.update();
+  }
+  void tap() {
+    app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyX);
+    app.update();
+    auto& keys = app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    keys.release(eng::KeyCode::KeyX);
+    keys.clear();
+  }
+};
+
+TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
+  CoverMode mode;
+  CoverApp c;
+  EXPECT_TRUE(cover_hint_available());
+  c.tap();
+  ASSERT_TRUE(c.app.world().has<InCover>(c.pawn));
+  c.frames(2);
+  EXPECT_TRUE(cover_hint_engaged());
+  EXPECT_FALSE(cover_hint_available());
+  EXPECT_TRUE(c.app.world().get<InCover>(c.pawn)->high);
+
+  c.app.world().insert(c.pawn, combat::Dead{});
+  c.frames(1);
+  EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
+  c.app.world().remove<combat::Dead>(c.pawn);  // respawned where it stood
+  c.frames(3);
+  EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
+  EXPECT_EQ(c.app.world().get<movement::MoveInput>(c.pawn)->stance, 0);
+}
+
+TEST(CoverPlugin, LeavingMarkExpires) {
+  CoverMode mode;
+  CoverApp c;
+  c.tap();
+  ASSERT_TRUE(c.app.world().has<InCover>(c.pawn));
+  c.tap();
+  EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
+  EXPECT_TRUE(c.app.world().has<LeavingCover>(c.pawn));
+  c.frames(60);  // about a second
+  EXPECT_FALSE(c.app.world().has<LeavingCover>(c.pawn));
+}
+
+TEST(CoverPlugin, NothingOutsideTheCoverMode) {
+  if (std::getenv("TARNWICK_COVER")) GTEST_SKIP() << "cover forced on by the environment";
+  CoverApp c;
+  c.tap();
+  EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
+  EXPECT_FALSE(cover_hint_available());
+  EXPECT_FALSE(cover_hint_engaged());
+}
+
+}  // namespace
+}  // namespace cover

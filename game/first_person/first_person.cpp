@@ -1,0 +1,27 @@
+#include "game/first_person/first_person.hpp"
+
+#include "game/first_person/live_hands/live_hands.hpp"
+#include "game/first_person/options.hpp"
+#include "game/settings/settings.hpp"
+
+namespace first_person {
+
+void first_person_settings_follow(eng::World& world) {
+  const auto* store = world.try_resource<settings::Settings>();
+  bool& seen = world.local<bool>();
+  if (!store || (seen && !world.resource_changed<settings::Settings>())) return;
+  seen = true;
+  auto get = [&](std::string_view key) -> std::optional<std::string_view> {
+    const std::string* v = store->find(key);
+    return v ? std::optional<std::string_view>(*v) : std::nullopt;
+  };
+  first_person_options_apply({get("cg_fullbody"), get("cg_vmlighting"), get("cg_weaponsway"), get("cg_bobstyle"),
+                              get("cg_livehands")});
+}
+
+void FirstPersonPlugin::build(eng::App& app) {
+  app.add_systems(eng::PreUpdate, first_person_settings_follow);
+  live_hands::first_person_add_hand_systems(app);
+}
+
+}  // namespace first_person
