@@ -18,6 +18,7 @@
 #include "game/explosives/defs.hpp"
 #include "game/explosives/weapon_input.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/combat_link.hpp"
@@ -40,7 +41,27 @@ struct PlacedBox {
   eng::physics::Shape shape;
   glm::vec3 position{0.0f};
   glm::quat rotation{1, 0, 0, 0};
+  // The owner's pose history, when online play keeps one.
+  const netplay::lagcomp::PoseHistory* history = nullptr;
+  bool pawn_dead = false;
 };
+
+// Where a hit box stands for one shooter: for a shooter with a rewind time,
+// at its owner's recorded pose of that moment (skipped when its owner was
+// dead or has no sample); otherwise where it is this tick.
+struct BoxPose {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+};
+std::optional<BoxPose> box_pose_for(const PlacedBox& b, const netplay::lagcomp::Rewind* rewind) {
+  if (!rewind || !b.history) return BoxPose{b.position, b.rotation};
+  if (b.pawn_dead) return std::nullopt;
+  const netplay::lagcomp::PoseSample s = netplay::lagcomp::history_at(*b.history, rewind->view_tick);
+  if (s.stance == 255) return std::nullopt;
+  const glm::quat turn = glm::angleAxis(s.yaw, glm::vec3(0, 1, 0));
+  const eng::Transform local = combat::hitbox_pose(static_cast<combat::HitLocation>(b.location), s.stance, s.lean);
+  return BoxPose{s.position + turn * local.translation, turn * local.rotation};
+}
 
 class WorldShotScene final : public ShotScene {
  public:
@@ -55,12 +76,17 @@ class WorldShotScene final : public ShotScene {
         placed.position = ptf->translation + ptf->rotation * (ptf->scale * local.translation);
         placed.rotation = ptf->rotation * local.rotation;
       }
+      if (world.is_alive(placed.pawn)) {
+        placed.history = world.get<netplay::lagcomp::PoseHistory>(placed.pawn);
+        placed.pawn_dead = world.has<combat::Dead>(placed.pawn);
+      }
       boxes_.push_back(std::move(placed));
     }
   }
 
-  std::optional<TraceHit> trace(eng::Entity, glm::vec3 origin, glm::vec3 dir, float max_distance,
+  std::optional<TraceHit> trace(eng::Entity shooter, glm::vec3 origin, glm::vec3 dir, float max_distance,
                                 std::span<const eng::Entity> skip) const override {
+    const auto* rewind = rewind_of(shooter);
     std::optional<TraceHit> best;
     if (spatial_) {
       eng::physics::Ray ray{origin, dir, max_distance, true};
@@ -77,7 +103,9 @@ class WorldShotScene final : public ShotScene {
     for (const PlacedBox& b : boxes_) {
       if (std::find(skip.begin(), skip.end(), b.pawn) != skip.end()) continue;
       const float limit = best ? best->distance : max_distance;
-      auto hit = ray_shape_at(b.shape, b.position, b.rotation, origin, dir, limit);
+      const auto at = box_pose_for(b, rewind);
+      if (!at) continue;
+      auto hit = ray_shape_at(b.shape, at->position, at->rotation, origin, dir, limit);
       if (!hit || (best && hit->distance >= best->distance)) continue;
       TraceHit h;
       h.entity = b.entity;
@@ -92,11 +120,13 @@ class WorldShotScene final : public ShotScene {
     return best;
   }
 
-  std::optional<float> exit_distance(eng::Entity, glm::vec3 origin, glm::vec3 dir, float max_distance,
+  std::optional<float> exit_distance(eng::Entity shooter, glm::vec3 origin, glm::vec3 dir, float max_distance,
                                      eng::Entity entity) const override {
     for (const PlacedBox& b : boxes_)
       if (b.entity == entity) {
-        auto hit = ray_shape_at(b.shape, b.position, b.rotation, origin, dir, max_distance);
+        const auto at = box_pose_for(b, rewind_of(shooter));
+        if (!at) return std::nullopt;
+        auto hit = ray_shape_at(b.shape, at->position, at->rotation, origin, dir, max_distance);
         return hit ? std::optional<float>(hit->distance) : std::nullopt;
       }
     if (!spatial_) return std::nullopt;
@@ -124,6 +154,10 @@ class WorldShotScene final : public ShotScene {
   }
 
  private:
+  const netplay::lagcomp::Rewind* rewind_of(eng::Entity shooter) const {
+    return world_.is_alive(shooter) ? world_.get<netplay::lagcomp::Rewind>(shooter) : nullptr;
+  }
+
   const eng::World& world_;
   const eng::physics::SpatialQuery* spatial_ = nullptr;
   std::vector<PlacedBox> boxes_;

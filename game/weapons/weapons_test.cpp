@@ -15,6 +15,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/netplay/lagcomp.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/penetration.hpp"
 
@@ -105,6 +106,43 @@ TEST(WeaponsPlugin, ShotsHitTheBoxWhereItIsThisTick) {
   EXPECT_EQ(seen.damage[0].location, combat::HitLocation::Torso);
   EXPECT_TRUE(seen.shots[0].hit_body);
   EXPECT_NEAR(seen.shots[0].impact.z, -9.85f, 1e-3f);
+}
+
+// The target stands 3 m to the side now; its history says it stood in the
+// line of fire at tick 10 and at x = 1.5 m at tick 20.
+TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
+  struct Case {
+    std::optional<float> rewind_tick;
+    bool target_dead;
+    bool hits;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, false},  // no rewind: the box is where it is now
+      {10.0f, false, true},          // rewound to where it stood
+      {20.0f, false, false},         // rewound, but then it stood aside
+      {10.0f, true, false},          // a dead owner is not rewound into the shot
+  };
+  for (const Case& c : cases) {
+    FireApp f;
+    auto& world = f.app.world();
+    netplay::lagcomp::PoseHistory history;
+    netplay::lagcomp::record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
+    netplay::lagcomp::record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});
+    world.insert(f.target, std::move(history));
+    if (c.target_dead) world.insert(f.target, combat::Dead{});
+    // A tall box, so the standing torso's pose of the history meets the eyes' line.
+    for (auto [e, box, collider] : world.query<combat::Hitbox, eng::Mut<eng::physics::Collider>>())
+      collider.shape = eng::physics::Shape::box({0.25f, 1.0f, 0.15f});
+    if (c.rewind_tick) world.insert(f.shooter, netplay::lagcomp::Rewind{*c.rewind_tick});
+    f.frames(3);
+    f.pull();
+    f.frames(1);
+    const auto& seen = world.resource<Seen>();
+    ASSERT_EQ(seen.shots.size(), 1u);
+    EXPECT_EQ(seen.damage.size(), c.hits ? 1u : 0u) << "rewind " << c.rewind_tick.value_or(-1) << " dead "
+                                                    << c.target_dead;
+    EXPECT_EQ(seen.shots[0].hit_body, c.hits);
+  }
 }
 
 TEST(WeaponsPlugin, DeadPawnsDoNotFire) {
