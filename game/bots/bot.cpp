@@ -1,0 +1,92 @@
+#include "game/bots/bot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bots {
+
+float persona_experience(const Persona& p) {
+  float base = p.prestige > 0 ? 0.75f : 0.75f * std::pow(std::clamp(float(p.rank) / 54.0f, 0.0f, 1.0f), 0.7f);
+  return std::clamp(base + 0.25f * p.knowledge, 0.0f, 1.0f);
+}
+
+const char* behaviour_name(Behaviour b) {
+  switch (b) {
+    case Behaviour::Hunt: return "Hunt";
+    case Behaviour::Engage: return "Engage";
+    case Behaviour::Cover: return "Cover";
+    case Behaviour::Investigate: return "Investigate";
+    case Behaviour::Flank: return "Flank";
+    case Behaviour::Hold: return "Hold";
+    case Behaviour::Post: return "Post";
+    case Behaviour::Objective: return "Objective";
+  }
+  return "Hunt";
+}
+
+const char* motive_label(Motive m) {
+  switch (m) {
+    case Motive::GetKills: return "get kills";
+    case Motive::Survive: return "survive";
+    case Motive::EarnStreak: return "earn streak";
+    case Motive::ProtectStreak: return "protect streak";
+    case Motive::Revenge: return "revenge";
+    case Motive::Objective: return "objective";
+    case Motive::Reposition: return "reposition";
+    case Motive::HelpTeammate: return "help teammate";
+  }
+  return "get kills";
+}
+
+glm::vec3 ThreatMemory::predicted(float t) const { return pos + vel * std::min(t - known_at, 0.75f); }
+
+void bot_switch_behaviour(Bot& bot, Behaviour b, float now) {
+  if (bot.behaviour == b) return;
+  bot.behaviour = b;
+  bot.behaviour_since = now;
+  bot.route.clear();
+  bot.route_cursor = 0;
+  bot.destination.reset();
+  bot.glance = false;
+  bot.peek_state = 2;
+  if (b != Behaviour::Hold && b != Behaviour::Post) bot.hold_plan.reset();
+}
+
+void bot_respawn_reset(Bot& bot, glm::vec3 feet, float now) {
+  bot.spawned_at = now;
+  bot.retaliation.response = Response::None;
+  bot.crate_watch = false;
+  // A fresh hand: no kicks, no movement under way, no memory of targets.
+  AimState& a = bot.aim_state;
+  a.kick_queue = {};
+  a.submove_active = false;
+  a.target_velocity = glm::vec2(0.0f);
+  a.tremor_offset = glm::vec2(0.0f);
+  a.prev_target.reset();
+  a.last_output.reset();
+  a.next_submove_at = 0.0f;
+  bot.engagement = Engagement::None;
+  bot.shot_memory.state = ShotMemoryState::Idle;
+  if (bot.behaviour != Behaviour::Hunt) {
+    bot.behaviour_since = now;
+    bot.glance = false;
+    bot.peek_state = 2;
+    bot.hold_plan.reset();
+  }
+  bot.behaviour = Behaviour::Hunt;
+  bot.route.clear();
+  bot.route.shrink_to_fit();
+  bot.route_cursor = 0;
+  bot.destination.reset();
+  // Seen enemies are gone; heard, told and hit positions outlive the death.
+  std::erase_if(bot.threats, [](const auto& kv) { return kv.second.source == ThreatSource::Seen; });
+  for (auto& [e, t] : bot.threats) {
+    t.spotted = 0;
+    t.noticed = 0.0f;
+    t.visible = false;
+  }
+  bot.spawn_pos = feet;
+  bot.spawn_pos_at = now;
+}
+
+}  // namespace bots

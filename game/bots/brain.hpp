@@ -1,0 +1,171 @@
+#pragma once
+// The brain frame: once per frame it gathers what every bot may know (shots,
+// hits, kills, where every pawn is, how the teams stand, what each bot
+// plans), then for each bot updates perception and memory, lets at most
+// three bots a frame re-decide their behaviour, runs the per-bot step that
+// fills a BotCommand and turns the command into the pawn's inputs.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/world.hpp"
+#include "game/bots/aim.hpp"
+#include "game/bots/bot.hpp"
+#include "game/bots/nav.hpp"
+#include "game/bots/perception.hpp"
+#include "game/bots/tactical.hpp"
+#include "game/content/map_entities.hpp"
+
+namespace movement {
+struct Mover;
+}
+namespace weapons {
+struct WeaponState;
+}
+
+namespace bots {
+
+using perception::PawnFact;
+
+// What the per-bot step asks of the pawn this frame.
+struct BotCommand {
+  std::optional<float> turn_rate;    // rad/s instead of turning to yaw (motion clips)
+  std::optional<float> motion_pitch;  // present exactly with turn_rate
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  float aim_tolerance = 0.05f;
+  LookMode look_mode = LookMode::Keep;
+  glm::vec2 move_axes{0.0f};  // forward, right
+  bool jump = false;
+  bool sprint = false;
+  bool fire = false;
+  bool ads = false;
+  bool reload = false;
+  std::uint8_t stance = 0;
+};
+
+// A route cell: floor(x / 4.064), floor(y / 2.54), floor(z / 4.064),
+// saturated, NaN as 0.
+using RouteCell = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+RouteCell route_cell_of(glm::vec3 p);
+
+struct MateSummary {
+  std::optional<glm::vec3> destination;
+  eng::Entity pawn;
+  std::set<RouteCell> route_cells;
+  std::optional<eng::Entity> focus;
+  glm::vec3 pos{0.0f};
+  glm::vec3 vel{0.0f};
+  std::uint8_t team = 0;
+  Behaviour behaviour = Behaviour::Hunt;
+};
+
+struct TeamSummary {
+  std::vector<std::pair<glm::vec3, float>> candidates;
+  bool has = false;
+  glm::vec3 weighted_centre{0.0f};
+  glm::vec3 centroid{0.0f};
+};
+
+struct HeldPost {
+  std::size_t spot = 0;
+  std::uint8_t team = 0;
+  eng::Entity pawn;
+};
+
+// The brain frame's view of one bot's team.
+struct TeamContext {
+  std::uint8_t team = 0;
+  bool free_for_all = false;
+  std::vector<const MateSummary*> mates;
+  std::vector<std::size_t> held_spots;
+  const TeamSummary* summary = nullptr;
+  std::optional<tactical::FrontBand> front;
+  const tactical::TacticalMap* tactical = nullptr;
+  const tactical::TeamIntel* intel = nullptr;
+  const NavTrouble* trouble = nullptr;
+};
+
+// Everything a bot's step and choice read of the world this frame.
+struct BotView {
+  eng::Entity pawn;
+  const eng::physics::CollisionWorld* physics = nullptr;
+  const nav::NavGraph* graph = nullptr;
+  const TeamContext* team = nullptr;
+  std::span<const content::SpawnPoint> spawns;
+  glm::vec3 feet{0.0f};
+  glm::vec3 eye{0.0f};
+  glm::vec3 vel{0.0f};
+  float health = 100.0f;
+  bool hardcore = false;
+  const movement::Mover* mover = nullptr;
+  glm::vec2 view{0.0f};
+  const weapons::WeaponState* weapon = nullptr;
+  float now = 0.0f;
+  // Per-frame search counter shared by every bot's route following.
+  std::uint32_t* searches = nullptr;
+};
+
+TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content::SpawnPoint> spawns,
+                        const tactical::TacticalMap* map, std::uint8_t team);
+std::vector<std::pair<glm::vec3, float>> spot_weights(std::span<const glm::vec3> candidates,
+                                                      std::span<const glm::vec3> team_positions);
+void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cursor, const nav::NavGraph& graph,
+                         std::set<RouteCell>& cells);
+MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
+                               const nav::NavGraph* graph);
+
+// Forward of (yaw, pitch): yaw about y, then pitch about x, applied to -z.
+glm::vec3 facing_of(float yaw, float pitch);
+
+// The per-bot memory work of a frame: respawn, blinding, the paced scan,
+// noises, hits, forgetting, watching still enemies, interest decay,
+// retaliation and the kill-while-holding rule.
+struct MemoryFrame {
+  std::span<const PawnFact> pawns;
+  std::span<const PawnFact> enemies;
+  std::span<const std::pair<eng::Entity, eng::Entity>> hits;  // victim, attacker
+  std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills;
+  const perception::ShotTimes* shots = nullptr;
+  const perception::Callouts* callouts = nullptr;
+  std::vector<perception::Callout>* new_callouts = nullptr;
+  std::vector<std::pair<std::uint8_t, glm::vec3>>* sightings = nullptr;
+  bool blinded = false;
+  float blind_amount = 0.0f;
+  std::string_view name;
+  bool free_for_all = false;
+  std::uint8_t team = 0;
+  float health = 100.0f;
+};
+void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
+
+// Behaviour choice: scores the candidates, weighs them by the motive and
+// runs the winning plan.
+void bot_choose_behaviour(Bot& bot, const BotView& view, BotRng& rng);
+
+// The per-bot step: fills the command from the bot's behaviour and plans.
+void bot_step(BotCommand& cmd, Bot& bot, const BotView& view, BotRng& rng);
+
+// Counters of the brain's work, microseconds; read by the cost report.
+struct BrainCounters {
+  std::atomic<std::uint64_t> shared_us{0}, perception_us{0}, decide_us{0}, act_us{0}, think_us{0},
+      worst_think_us{0}, frame_count{0}, route_us{0}, worst_route_us{0}, route_count{0}, follow_us{0}, motion_us{0};
+  std::atomic<std::uint32_t> rethinks{0};
+  std::atomic<std::uint32_t> searches{0};
+  std::atomic<bool> loop_started{false};
+};
+BrainCounters& brain_counters();
+
+// The system: one frame of the brain over every bot.
+void bot_brain_system(eng::World& world);
+
+}  // namespace bots

@@ -1,0 +1,202 @@
+#include "game/bots/perception.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "engine/physics/collision_world.hpp"
+#include "game/bots/lab.hpp"
+#include "game/movement/mover.hpp"
+
+namespace bots::perception {
+namespace {
+
+constexpr std::uint32_t kSightLayers = 98;
+
+ThreatMemory& find_or_create(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity e, glm::vec3 pos,
+                             ThreatSource source, float known_at, float now) {
+  auto it = threats.find(e);
+  if (it != threats.end()) return it->second;
+  return threats.emplace(e, threat_new(pos, source, known_at, now)).first->second;
+}
+
+}  // namespace
+
+float PawnFact::height() const { return movement::stance_height(stance); }
+
+ThreatMemory threat_new(glm::vec3 pos, ThreatSource source, float known_at, float now) {
+  ThreatMemory t;
+  t.pos = pos;
+  t.known_at = known_at;
+  t.visible_since = now;
+  t.seen_at = std::numeric_limits<float>::lowest();
+  t.height = 1.524f;
+  t.source = source;
+  return t;
+}
+
+float perception_range(BotRng& rng, float a, float b) {
+  float m = std::bit_cast<float>((rng.next_u32() >> 9) | 0x3F800000u);
+  return a + (b - a) * (m - 1.0f);
+}
+
+bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b) {
+  glm::vec3 d = b - a;
+  float len = glm::length(d);
+  if (!(len > 1e-6f) || !std::isfinite(len)) return true;
+  eng::physics::Ray ray{a, d / len, len};
+  return !physics.cast_ray(ray, eng::physics::QueryFilter::layers(kSightLayers));
+}
+
+std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                        const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        float now, float elapsed) {
+  std::vector<eng::Entity> recognised;
+  const float f = bots_lab_has("narrowfov") ? 0.5f : 0.26f;
+  for (const PawnFact& p : pawns) {
+    const float h = p.height();
+    const glm::vec3 chest = p.feet + glm::vec3(0.0f, 0.75f * h, 0.0f);
+    const glm::vec3 head = p.feet + glm::vec3(0.0f, h + 0.0508f, 0.0f);
+    const float d = glm::distance(eye, chest);
+    const float cosv = glm::dot((chest - eye) / std::max(d, 0.001f), facing);
+    bool visible = d < 152.4f && cosv > f && (sight_clear(physics, eye, head) || sight_clear(physics, eye, chest));
+    ThreatMemory& t = find_or_create(threats, p.entity, p.feet, ThreatSource::Seen, now, now);
+    if (visible) {
+      float e = (1.0f - std::clamp(cosv, -1.0f, 1.0f)) / (1.0f - f);
+      static constexpr float kStance[3] = {1.0f, 1.4f, 2.2f};
+      float time = (d / 63.5f + 1.0f) * (0.12f * (5.0f * e * e + 1.0f)) * kStance[movement::stance_index(p.stance)];
+      if (glm::length(p.vel) > 1.524f) time *= 0.65f;
+      if (auto it = shots.find(p.entity); it != shots.end() && now - it->second < 0.5f) time *= 0.35f;
+      if (now - t.known_at < 3.0f && glm::distance(t.pos, p.feet) < 7.62f) time *= 0.5f;
+      t.noticed = std::min(1.0f, t.noticed + elapsed / std::max(time * (1.4f - 0.6f * skill), 0.02f));
+      if (t.noticed >= 1.0f && !t.spotted) {
+        t.spotted = 1;
+        t.spotted_at = now;
+        recognised.push_back(p.entity);
+      }
+      if (!t.visible && now - t.seen_at > 0.3f) t.visible_since = now;
+      t.visible = true;
+      t.seen_at = now;
+      if (t.spotted) {
+        t.pos = p.feet;
+        t.height = h;
+        t.vel = p.vel;
+        t.known_at = now;
+        t.source = ThreatSource::Seen;
+      }
+    } else {
+      t.visible = false;
+      t.noticed = std::max(0.0f, t.noticed - 0.5f * elapsed);
+      if (now - t.seen_at > 1.0f) t.spotted = 0;
+    }
+  }
+  return recognised;
+}
+
+std::vector<std::pair<eng::Entity, bool>> perceive_noises(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                                          glm::vec3 feet, std::span<const PawnFact> pawns,
+                                                          const ShotTimes& shots, float now, BotRng& rng) {
+  std::vector<std::pair<eng::Entity, bool>> out;
+  const bool old_listen = bots_lab_has("oldlisten");
+  for (const PawnFact& p : pawns) {
+    const float d = glm::distance(feet, p.feet);
+    auto st = shots.find(p.entity);
+    const bool shot = st != shots.end() && now - st->second < 0.3f;
+    const bool steps = (p.sprinting ? d < 20.32f : d < 12.7f) && glm::length(p.vel) > 3.81f && p.stance == 0 &&
+                       !p.silent;
+    const bool shot_heard = shot && (d < 76.2f || steps);
+    if (!shot_heard && !steps) continue;
+    auto it = threats.find(p.entity);
+    if (shot_heard) {
+      if (d < 30.48f && (it == threats.end() || (!it->second.visible && now - it->second.known_at > 1.0f)))
+        out.emplace_back(p.entity, true);
+    } else if (it == threats.end() || (!it->second.visible && now - it->second.known_at > 2.0f)) {
+      out.emplace_back(p.entity, false);
+    }
+    const float r = shot_heard ? 3.048f : 2.032f;
+    float ex = perception_range(rng, -r, r);
+    float ez = perception_range(rng, -r, r);
+    glm::vec3 est = p.feet + glm::vec3(ex, 0.0f, ez);
+    bool created = it == threats.end();
+    ThreatMemory& t = find_or_create(threats, p.entity, est, ThreatSource::Heard, now, now);
+    if (created || t.visible) continue;
+    bool update = false;
+    if (old_listen) {
+      update = t.source != ThreatSource::Seen || now - t.known_at > 1.0f;
+    } else if (t.source == ThreatSource::Heard && now - t.known_at < 2.0f) {
+      est = 0.2f * est + 0.8f * t.pos;
+      update = true;
+    } else if (t.source != ThreatSource::Seen) {
+      update = true;
+    } else {
+      update = now - t.known_at > 3.0f;
+    }
+    if (update) {
+      t.pos = est;
+      t.vel = glm::vec3(0.0f);
+      t.known_at = now;
+      t.source = ThreatSource::Heard;
+    }
+  }
+  return out;
+}
+
+void note_attacker(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity attacker, glm::vec3 pos,
+                   float now, BotRng& rng) {
+  float dx = perception_range(rng, -1.524f, 1.524f);
+  float dz = perception_range(rng, -1.524f, 1.524f);
+  glm::vec3 est = pos + glm::vec3(dx, 0.0f, dz);
+  ThreatMemory& t = find_or_create(threats, attacker, est, ThreatSource::Hit, now, now);
+  t.hit_me = 1;
+  t.hit_me_at = now;
+  if (!t.visible) {
+    t.pos = est;
+    t.known_at = now;
+    t.source = ThreatSource::Hit;
+    t.noticed = std::max(t.noticed, 0.6f);
+  }
+}
+
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std::uint8_t team,
+                     const Callouts& callouts, float now) {
+  for (const Callout& c : callouts.list) {
+    if (c.team != team || now - c.time < 0.8f) continue;
+    ThreatMemory& t = find_or_create(threats, c.enemy, c.pos, ThreatSource::Told, c.time, now);
+    if (!t.visible && c.time > t.known_at) {
+      t.pos = c.pos;
+      t.known_at = c.time;
+      t.source = ThreatSource::Told;
+    }
+  }
+}
+
+}  // namespace bots::perception
+
+namespace bots {
+
+void interest_note(std::vector<InterestPoint>& list, glm::vec3 point, float weight, float now) {
+  bool merged = false;
+  for (InterestPoint& p : list) {
+    if (glm::distance(p.pos, point) < 6.35f) {
+      float m = weight / (p.weight + weight);
+      p.pos = m * point + (1.0f - m) * p.pos;
+      p.weight += weight;
+      p.time = now;
+      merged = true;
+      break;
+    }
+  }
+  if (!merged) list.push_back({point, weight, now});
+  if (list.size() >= 13) {
+    std::stable_sort(list.begin(), list.end(), [](const InterestPoint& a, const InterestPoint& b) {
+      return std::strong_order(a.weight, b.weight) == std::strong_ordering::greater;
+    });
+    list.resize(12);
+  }
+}
+
+}  // namespace bots

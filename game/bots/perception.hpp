@@ -1,0 +1,93 @@
+#pragma once
+// What bots perceive of enemies: sight (a build-up towards recognition),
+// shots and footsteps heard, hits taken and team callouts.
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/entity.hpp"
+#include "game/bots/bot.hpp"
+#include "game/bots/rng.hpp"
+
+namespace eng::physics {
+class CollisionWorld;
+}
+
+namespace bots::perception {
+
+// One enemy sighting called out to team mates.
+struct Callout {
+  eng::Entity enemy;
+  glm::vec3 pos{0.0f};
+  std::uint8_t team = 0;
+  float time = 0.0f;
+};
+struct Callouts {
+  std::vector<Callout> list;
+};
+
+// One pawn as the brain frame sees it this frame.
+struct PawnFact {
+  eng::Entity entity;
+  std::int32_t id = 0;
+  glm::vec3 feet{0.0f};
+  float eye_height = 1.524f;
+  glm::vec3 vel{0.0f};
+  std::uint8_t stance = 0;
+  std::uint8_t team = 0;
+  bool sprinting = false;
+  bool silent = false;
+  // The body height of the stance (what sight aims at).
+  float height() const;
+};
+
+// The time each pawn last fired a shot that could be heard.
+using ShotTimes = std::unordered_map<eng::Entity, float>;
+
+// Solid ray from a to b (its full length) with the sight layers, 98: true
+// when nothing is in the way or a and b coincide.
+bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b);
+
+// Updates visibility and recognition; returns the enemies recognised at this
+// scan, in pawn order.
+std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                        const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        float now, float elapsed);
+
+// Places heard enemies; returns the noises worth a reaction (entity, was a shot).
+std::vector<std::pair<eng::Entity, bool>> perceive_noises(std::unordered_map<eng::Entity, ThreatMemory>& threats,
+                                                          glm::vec3 feet, std::span<const PawnFact> pawns,
+                                                          const ShotTimes& shots, float now, BotRng& rng);
+
+void note_attacker(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity attacker, glm::vec3 pos,
+                   float now, BotRng& rng);
+
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std::uint8_t team,
+                     const Callouts& callouts, float now);
+
+// A new entry: never seen, 1.524 m tall.
+ThreatMemory threat_new(glm::vec3 pos, ThreatSource source, float known_at, float now);
+
+// The perception range draw: a + (b - a) x (m - 1), m in [1, 2) from the
+// word's top 23 bits.
+float perception_range(BotRng& rng, float a, float b);
+
+}  // namespace bots::perception
+
+namespace bots {
+
+// Adds a suspected enemy position: merged into a point within 6.35 m, at
+// most 12 kept.
+void interest_note(std::vector<InterestPoint>& list, glm::vec3 point, float weight, float now);
+
+// How often a bot gave up reaching a navigation node.
+struct NavTrouble {
+  std::unordered_map<std::uint32_t, std::uint32_t> counts;
+};
+
+}  // namespace bots

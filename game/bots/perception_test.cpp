@@ -1,0 +1,155 @@
+#include "game/bots/perception.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/nav/generated_map.hpp"
+
+namespace bots::perception {
+namespace {
+
+PawnFact enemy_at(glm::vec3 feet, std::uint8_t stance = 0) {
+  PawnFact p;
+  p.entity = eng::Entity{7, 0};
+  p.id = 7;
+  p.feet = feet;
+  p.stance = stance;
+  p.team = 1;
+  return p;
+}
+
+// Scans every 0.05 s until the enemy is recognised; the time taken, or a
+// large number when it never is.
+float time_to_recognise(const eng::physics::CollisionWorld& world, const PawnFact& enemy, float skill) {
+  std::unordered_map<eng::Entity, ThreatMemory> threats;
+  const glm::vec3 eye(0.0f, 1.524f, 0.0f);
+  for (int i = 1; i <= 100; ++i) {
+    float now = 10.0f + 0.05f * float(i);
+    auto seen = perceive_sight(threats, world, eye, {0.0f, 0.0f, -1.0f}, std::span(&enemy, 1), {}, skill, now, 0.05f);
+    if (!seen.empty()) return 0.05f * float(i);
+  }
+  return 1e9f;
+}
+
+TEST(Perception, SeesAPawnInTheOpenButNotThroughAWall) {
+  testing::nav::BoxMap open;
+  open.box({-20, -1, -40}, {20, 0, 10});  // floor only
+  testing::nav::BoxMap walled;
+  walled.box({-20, -1, -40}, {20, 0, 10});
+  walled.box({-5, 0, -6}, {5, 4, -5.5f});  // a wall between the bot and the enemy
+
+  const PawnFact ahead = enemy_at({0.0f, 0.0f, -10.0f});
+  EXPECT_LT(time_to_recognise(open.world(), ahead, 0.5f), 0.2f);
+  EXPECT_GT(time_to_recognise(walled.world(), ahead, 0.5f), 1e8f);
+  // Behind the bot: outside the field of view.
+  EXPECT_GT(time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, 8.0f}), 0.5f), 1e8f);
+  // Prone takes longer than standing; a skilled bot is quicker.
+  EXPECT_GT(time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, -30.0f}, 2), 0.5f),
+            time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, -30.0f}, 0), 0.5f));
+  EXPECT_LE(time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, -30.0f}), 1.0f),
+            time_to_recognise(open.world(), enemy_at({0.0f, 0.0f, -30.0f}), 0.0f));
+}
+
+TEST(Perception, RecognitionUpdatesPositionOnlyOnceSpotted) {
+  testing::nav::BoxMap open;
+  open.box({-20, -1, -40}, {20, 0, 10});
+  std::unordered_map<eng::Entity, ThreatMemory> threats;
+  PawnFact e = enemy_at({0.0f, 0.0f, -20.0f});
+  const glm::vec3 eye(0.0f, 1.524f, 0.0f);
+  perceive_sight(threats, open.world(), eye, {0, 0, -1}, std::span(&e, 1), {}, 0.0f, 1.0f, 0.01f);
+  ThreatMemory& t = threats.at(e.entity);
+  EXPECT_TRUE(t.visible);
+  EXPECT_FALSE(t.spotted);
+  e.feet.x = 1.0f;
+  perceive_sight(threats, open.world(), eye, {0, 0, -1}, std::span(&e, 1), {}, 0.0f, 1.01f, 0.01f);
+  EXPECT_EQ(t.pos.x, 0.0f);  // in view, not yet recognised
+  for (int i = 0; i < 20; ++i)
+    perceive_sight(threats, open.world(), eye, {0, 0, -1}, std::span(&e, 1), {}, 0.0f, 1.1f + 0.05f * i, 0.05f);
+  EXPECT_TRUE(t.spotted);
+  EXPECT_EQ(t.pos.x, 1.0f);
+}
+
+TEST(Perception, HearingShotsAndFootsteps) {
+  struct Case {
+    float distance;
+    bool shot;
+    float speed;
+    std::uint8_t stance;
+    bool silent;
+    bool remembered;
+    bool reaction;
+  } cases[] = {
+      {50.0f, true, 0.0f, 0, false, true, false},   // far shot: placed, no reaction
+      {20.0f, true, 0.0f, 0, false, true, true},    // near shot: reaction
+      {10.0f, false, 5.0f, 0, false, true, true},   // footsteps
+      {10.0f, false, 5.0f, 1, false, false, false}, // crouched: silent
+      {10.0f, false, 5.0f, 0, true, false, false},  // quiet perk
+      {10.0f, false, 3.0f, 0, false, false, false}, // too slow
+      {90.0f, true, 0.0f, 0, false, false, false},  // out of earshot
+  };
+  for (const auto& c : cases) {
+    BotRng rng(3);
+    std::unordered_map<eng::Entity, ThreatMemory> threats;
+    PawnFact e = enemy_at({0.0f, 0.0f, -c.distance}, c.stance);
+    e.vel = {c.speed, 0.0f, 0.0f};
+    e.silent = c.silent;
+    ShotTimes shots;
+    if (c.shot) shots[e.entity] = 4.9f;
+    auto r = perceive_noises(threats, glm::vec3(0.0f), std::span(&e, 1), shots, 5.0f, rng);
+    EXPECT_EQ(threats.contains(e.entity), c.remembered) << c.distance;
+    EXPECT_EQ(!r.empty(), c.reaction) << c.distance;
+    if (c.remembered) {
+      const ThreatMemory& t = threats.at(e.entity);
+      EXPECT_EQ(t.source, ThreatSource::Heard);
+      EXPECT_LE(std::abs(t.pos.x), 3.048f);
+    }
+  }
+}
+
+TEST(Perception, VisibleEnemiesAreNeverOverwrittenByEstimates) {
+  BotRng rng(1);
+  std::unordered_map<eng::Entity, ThreatMemory> threats;
+  eng::Entity e{7, 0};
+  ThreatMemory seen = threat_new({1, 0, 1}, ThreatSource::Seen, 5.0f, 5.0f);
+  seen.visible = true;
+  threats[e] = seen;
+  note_attacker(threats, e, {9, 0, 9}, 5.5f, rng);
+  EXPECT_EQ(threats[e].pos, glm::vec3(1, 0, 1));
+  EXPECT_TRUE(threats[e].hit_me);
+  Callouts c{{Callout{e, {20, 0, 20}, 0, 4.0f}}};
+  threats[e].known_at = 1.0f;
+  absorb_callouts(threats, 0, c, 6.0f);
+  EXPECT_EQ(threats[e].pos, glm::vec3(1, 0, 1));
+}
+
+TEST(Perception, CalloutsAreAbsorbedAfterTheirDelayFromOwnTeamOnly) {
+  eng::Entity e{7, 0};
+  struct Case {
+    float age;
+    std::uint8_t team;
+    bool absorbed;
+  } cases[] = {{0.5f, 0, false}, {0.8f, 0, true}, {2.0f, 1, false}};
+  for (const auto& c : cases) {
+    std::unordered_map<eng::Entity, ThreatMemory> threats;
+    Callouts callouts{{Callout{e, {3, 0, 4}, c.team, 10.0f - c.age}}};
+    absorb_callouts(threats, 0, callouts, 10.0f);
+    EXPECT_EQ(threats.contains(e), c.absorbed) << c.age;
+    if (c.absorbed) EXPECT_EQ(threats.at(e).source, ThreatSource::Told);
+  }
+}
+
+TEST(Perception, InterestPointsMergeAndAreCapped) {
+  std::vector<InterestPoint> list;
+  interest_note(list, {0, 0, 0}, 1.0f, 1.0f);
+  interest_note(list, {3, 0, 0}, 1.0f, 2.0f);  // merged: within 6.35 m
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_FLOAT_EQ(list[0].pos.x, 1.5f);
+  EXPECT_FLOAT_EQ(list[0].weight, 2.0f);
+  for (int i = 1; i <= 12; ++i) interest_note(list, {100.0f * i, 0, 0}, 0.1f * i, 3.0f);
+  ASSERT_EQ(list.size(), 12u);
+  // The lightest (0.1) went; the heaviest comes first.
+  EXPECT_FLOAT_EQ(list[0].weight, 2.0f);
+  for (const auto& p : list) EXPECT_GT(p.weight, 0.15f);
+}
+
+}  // namespace
+}  // namespace bots::perception

@@ -1,0 +1,47 @@
+#pragma once
+// The questions a bot's step asks of the world: can I see that point, can I
+// walk straight there, is the ground ahead free, which node can I reach,
+// where does my route lead next, which stance covers me against a threat.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "game/bots/bot.hpp"
+#include "game/bots/nav.hpp"
+#include "game/bots/rng.hpp"
+
+namespace bots {
+
+// Unit vector, or none for a zero, non-finite or denormal one.
+std::optional<glm::vec3> try_normalize(glm::vec3 v);
+
+// Solid ray a -> b on the map's collision (mask 2): true when nothing is hit
+// or the direction cannot be normalised.
+bool line_of_sight(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b);
+bool straight_walk_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b);
+bool step_clear(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph, glm::vec3 feet,
+                glm::vec3 direction);
+std::optional<std::uint32_t> nearest_reachable_node(const nav::NavGraph& graph,
+                                                    const eng::physics::CollisionWorld& physics, glm::vec3 p);
+std::optional<std::size_t> route_furthest_walkable(std::size_t low, std::size_t high, const nav::NavGraph& graph,
+                                                   std::span<const std::uint32_t> route, glm::vec3 p,
+                                                   const eng::physics::CollisionWorld& physics);
+std::optional<glm::vec3> route_lookahead_point(std::span<const std::uint32_t> route, std::uint64_t cursor,
+                                               glm::vec3 feet, glm::vec3 eye, const nav::NavGraph& graph);
+// 0 stand, 1 crouch, 2 prone; x is the skill or, for holds, the patience.
+std::uint8_t bot_fight_stance(const eng::physics::CollisionWorld& physics, glm::vec3 feet,
+                              std::optional<glm::vec3> threat, float x, BotRng& rng);
+// Whether a ledge to mantle onto lies ahead along the yaw.
+bool bot_mantle_probe(const eng::physics::CollisionWorld& physics, glm::vec3 feet, float yaw);
+std::optional<InterestPoint> strongest_interest_in_band(std::span<const InterestPoint> points, glm::vec3 p, float near,
+                                                        float far);
+// The entry placed most recently, if less than 10 s ago.
+std::optional<eng::Entity> latest_placed_threat(const std::unordered_map<eng::Entity, ThreatMemory>& memory,
+                                                float now);
+
+}  // namespace bots

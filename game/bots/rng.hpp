@@ -1,0 +1,31 @@
+#pragma once
+// The bots' random draws. Every bot draw comes from the calling thread's
+// generator (a fast PCG32 seeded from the operating system); tests seed their
+// own.
+#include <cstdint>
+
+namespace bots {
+
+class BotRng {
+ public:
+  explicit BotRng(std::uint64_t seed);
+  std::uint32_t next_u32();
+  // The next word shifted right by 8, times 2^-24: [0, 1).
+  float unit();
+  // lo + (hi - lo) x unit().
+  float range(float lo, float hi);
+  // A factor in [0.85, 1.15): the word shifted right by 9 as the mantissa of
+  // a float in [1, 2), minus 1, times 0.3, plus 0.85.
+  float jitter();
+
+ private:
+  std::uint64_t state_;
+};
+
+// The calling thread's generator.
+BotRng& bot_rng();
+
+// One standard normal sample (Box-Muller, cosine branch; two words).
+float bot_rng_normal(BotRng& rng);
+
+}  // namespace bots

@@ -1,0 +1,862 @@
+// The per-bot step: the fight stages (aiming and firing, fight movement)
+// while the bot is engaged, route following and the free look otherwise,
+// and the finishing rules of a free step.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <bit>
+#include <numbers>
+#include <string_view>
+
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "game/bots/brain.hpp"
+#include "game/bots/lab.hpp"
+#include "game/bots/probes.hpp"
+#include "game/movement/mover.hpp"
+#include "game/weapons/state.hpp"
+
+namespace bots {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::uint64_t micros_since(Clock::time_point t) {
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count());
+}
+
+glm::vec3 horiz(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+float axis_of(float x) { return x > 0.38f ? 1.0f : x < -0.38f ? -1.0f : 0.0f; }
+
+struct Angles {
+  float yaw, pitch;
+};
+Angles angles_to(glm::vec3 eye, glm::vec3 q) {
+  glm::vec3 d = q - eye;
+  return {std::atan2(-d.x, -d.z), std::atan2(d.y, std::hypot(d.x, d.z))};
+}
+
+void look_at(BotCommand& cmd, glm::vec3 eye, glm::vec3 q, float tol, LookMode mode) {
+  Angles a = angles_to(eye, q);
+  cmd.yaw = a.yaw;
+  cmd.pitch = a.pitch;
+  cmd.aim_tolerance = tol;
+  cmd.look_mode = mode;
+}
+
+float aim_wander() {
+  static const float w = [] {
+    auto v = base::env_text("TARNWICK_AIMWANDER");
+    if (!v) return 1.0f;
+    char* end = nullptr;
+    float f = std::strtof(v->c_str(), &end);
+    return end && *end == '\0' && end != v->c_str() && std::isfinite(f) ? f : 1.0f;
+  }();
+  return w;
+}
+
+bool sniper_weapon(std::string_view name) {
+  for (const char* p : {"barrett", "m40a3", "m21", "dragunov", "remington700"})
+    if (name.starts_with(p)) return true;
+  return false;
+}
+
+// Values several stages share.
+struct Shared {
+  bool danger = false;
+  bool near_recent = false;
+  bool calm = true;
+  bool goal_far = false;
+  bool rush = false;
+  float experience = 0.5f;
+  float rank_factor = 0.5f;
+  std::optional<eng::Entity> focus;
+  bool quiet = true;
+};
+
+const ThreatMemory* entry(const Bot& bot, std::optional<eng::Entity> e) {
+  if (!e) return nullptr;
+  auto it = bot.threats.find(*e);
+  return it == bot.threats.end() ? nullptr : &it->second;
+}
+
+// ---- aiming and firing ----------------------------------------------------
+
+struct FightOut {
+  float d = 0.0f;
+  std::uint8_t stance = 0;
+};
+
+FightOut aim_and_fire(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatMemory& e, const Shared& sh,
+                      BotRng& rng) {
+  const float now = v.now;
+  const weapons::WeaponState* w = v.weapon;
+  const weapons::WeaponStats* ws = w ? w->stats.get() : nullptr;
+  const bool busy = !w || w->busy != 0;
+  const float f = w ? w->ads : 0.0f;
+  if (e.spotted && e.visible) bot.target_seen_at = now;
+  const glm::vec3 p = e.predicted(now);
+  const float d = glm::distance(p, v.feet);
+  const float dp = std::max(d, 0.4064f);
+  const bool stance_aim = bots_lab_has("stanceaim") || (bot.persona && !bots_lab_has("nostanceaim"));
+  const float h = stance_aim ? (bot.aim_head ? e.height + 0.1016f : e.height * 0.71f) : (bot.aim_head ? 1.5748f : 1.1176f);
+  const float s = bot.aim_head ? 0.127f : 0.2286f;
+  const glm::vec3 a = p + glm::vec3(0.0f, h, 0.0f);
+  const float tol = 2.0f * std::atan(s / dp);
+
+  // The wandering aim error.
+  {
+    float dt = std::min(std::max(now - bot.aim_updated_at, 0.0f), 0.1f);
+    bot.aim_updated_at = now;
+    float k = dt / 0.35f;
+    float vlat = 0.0f;
+    glm::vec3 to = horiz(p - v.feet);
+    if (auto dir = try_normalize(to)) {
+      glm::vec3 hv = horiz(e.vel);
+      vlat = glm::length(hv - glm::dot(hv, *dir) * *dir);
+    }
+    bool persona_skill = bot.persona && !bots_lab_has("oldskill");
+    float amp = (1.0f + 0.28f * std::clamp((d - 14.986f) / 29.972f, 0.0f, 1.0f)) *
+                (persona_skill ? 0.55f - 0.15f * sh.rank_factor : 1.0f) *
+                (0.0125f - 0.0069f * std::clamp(bot.skill, 0.0f, 1.0f)) * aim_wander() *
+                (1.0f + 1.5f * std::min(vlat / 4.826f, 1.0f)) * (1.0f + 3.0f * bot.daze);
+    float z1 = bot_rng_normal(rng), z2 = bot_rng_normal(rng);
+    bot.aim_error_yaw += -k * bot.aim_error_yaw + amp * z1 * std::sqrt(2.0f * k);
+    bot.aim_error_pitch += -k * bot.aim_error_pitch + 0.6f * amp * z2 * std::sqrt(2.0f * k);
+  }
+  Angles aim = angles_to(v.eye, a);
+  aim.yaw += bot.aim_error_yaw;
+  aim.pitch += bot.aim_error_pitch;
+  if (now >= bot.react_until) {
+    bot.look_source = "fight";
+    cmd.yaw = aim.yaw;
+    cmd.pitch = aim.pitch;
+    cmd.aim_tolerance = tol;
+    cmd.look_mode = LookMode::Aim;
+  } else {
+    bot.look_source = "react";
+    cmd.yaw = v.view.x;
+    cmd.pitch = v.view.y;
+    cmd.aim_tolerance = 0.05f;
+    cmd.look_mode = LookMode::Look;
+  }
+
+  // Whether the bot wants its sights.
+  const bool moving = v.mover && std::hypot(v.mover->velocity.x, v.mover->velocity.z) > 1.016f;
+  if (moving != bot.was_moving) {
+    bot.was_moving = moving;
+    bot.move_state_since = now;
+  }
+  bool evaluate = now - bot.move_state_since > (moving ? 0.35f : 0.15f);
+  if (now >= bot.ads_roll_until) {
+    bot.ads_roll = rng.unit();
+    bot.ads_roll_until = now + 1.5f + 1.5f * rng.unit();
+    evaluate = true;
+  }
+  if (evaluate) {
+    float r = bot.move_style.ads_range * (moving ? 1.8f : 1.0f);
+    float pr = r <= 0.0f ? 1.0f : 1.0f / (1.0f + std::pow(r / std::max(d, 0.0254f), 1.5f));
+    bot.ads_wish = pr > bot.ads_roll;
+  }
+  const bool intent = now >= bot.react_until && bot.ads_wish && now - bot.target_seen_at < 1.0f;
+  const float e_yaw = wrap_angle(cmd.yaw - v.view.x);
+  const float e_pitch = cmd.pitch - v.view.y;
+  const float err = std::hypot(e_yaw, e_pitch);
+  const bool sniper = ws && sniper_weapon(ws->name);
+  bool one_shot = ws && ws->fire_type == 1;
+  bool want_ads = intent;
+  if (sniper) {
+    if (bot.sniper_style == 1 || (bot.sniper_style == 2 && d > 17.78f)) {
+      want_ads = now >= bot.react_until && e.spotted && e.visible && err < 4.0f * tol + 0.06f && now >= bot.next_shot_at;
+      one_shot = true;
+    } else if (bot.sniper_style == 2) {
+      want_ads = false;
+    }
+  }
+  if (want_ads && !bot.ads_held) {
+    bot.ads_held = true;
+    bot.ads_since = now;
+  } else if (!want_ads) {
+    bot.ads_held = false;
+  }
+  const bool ads_settled = now - bot.ads_since >= 0.27f;
+  bool gate = true;  // bots without persona fire from wherever they are
+  if (bot.persona && !bots_lab_has("hipfire") && !sniper && ws && ws->weapon_class != 3) {
+    float hr = (ws->weapon_class == 2 ? 11.43f : ws->weapon_class == 4 ? 8.89f : 7.62f);
+    bool recent_hit = e.hit_me && now - e.hit_me_at < 0.6f && d < 1.8f * hr;
+    if (!(d <= hr || ws->ads_zoom_fov <= 0.0f || recent_hit)) {
+      want_ads = now >= bot.react_until && now - bot.target_seen_at < 1.0f;
+      gate = f >= 0.8f;
+    }
+  }
+
+  // Shotguns out of reach.
+  float reach = std::numeric_limits<float>::infinity();
+  if (ws && ws->weapon_class == 3 && ws->pellets >= 2 && !bots_lab_has("noreach"))
+    reach = std::max(ws->min_damage_range, 150.0f) * 0.0254f * 0.85f;
+  if (bot.fire_out_of_reach == 2) bot.fire_out_of_reach = rng.unit() < (1.0f - sh.experience) * 0.3f ? 1 : 0;
+  const bool in_reach = d <= reach || (now >= bot.react_until && bot.fire_out_of_reach == 1);
+
+  FightOut out;
+  out.d = d;
+  out.stance = bot.fight_prone ? 2 : bot.fight_crouch ? 1 : 0;
+
+  bool fire = false;
+  if (now >= bot.react_until && !busy && e.spotted && e.visible) {
+    float fire_in, release;
+    fire_in = tol * (1.6f - bot.skill) + 0.015f - 0.011f * bot.skill;
+    release = tol * (4.0f - 2.0f * bot.skill) + 0.045f - 0.02f * bot.skill;
+    float em = err;
+    if (bot.persona && !bots_lab_has("oldskill") && !bots_lab_has("oldspread")) {
+      float htol = (2.6f - 0.8f * bot.skill) * std::atan(0.2794f / dp) + 0.004f;
+      float vtol = (2.6f - 0.8f * bot.skill) * std::atan(0.6858f / dp) + 0.004f;
+      em = std::hypot(e_pitch / vtol, e_yaw / htol);
+      fire_in = 1.0f;
+      release = std::min(tol / std::min(htol, vtol), 2.0f) * (0.6f * (1.0f - bot.skill) + 0.6f) + 1.6f;
+    } else if (bot.persona && bots_lab_has("oldspread")) {
+      fire_in *= 1.8f;
+    }
+    if (em > release) bot.burst_until = std::min(bot.burst_until, now + 0.12f);
+    const bool ok = (!one_shot || (want_ads && ads_settled)) && in_reach && gate;
+    if (em < fire_in && ok) {
+      if (now >= bot.next_burst_at) {
+        float on, gap;
+        if (d < 15.24f) {
+          if (bot.persona && !bots_lab_has("oldskill")) {
+            on = rng.range(0.35f, 0.9f) * (1.2f - 0.4f * sh.rank_factor);
+            gap = rng.range(0.05f, 0.12f);
+          } else {
+            on = rng.range(0.6f, 1.5f);
+            gap = rng.range(0.05f, 0.15f);
+          }
+        } else if (d < 38.1f) {
+          on = rng.range(0.25f, 0.5f);
+          gap = rng.range(0.15f, 0.35f);
+        } else {
+          on = rng.range(0.08f, 0.18f);
+          gap = rng.range(0.25f, 0.5f);
+        }
+        bot.burst_until = now + on;
+        bot.next_burst_at = bot.burst_until + gap;
+      }
+      fire = now < bot.burst_until;
+    } else if (em >= fire_in) {
+      fire = ok && now < bot.burst_until;
+    }
+    if (fire && one_shot) {
+      bot.next_shot_at = now + rng.range(0.35f, 0.7f);
+      bot.burst_until = now;
+    }
+    if (fire && bot.engagement == Engagement::Engaged) {
+      bot.engagement = Engagement::Fired;
+      bot.first_shot_at = now;
+      if (base::env_present("TARNWICK_SIM"))
+        eng::log::info_to("tarnwick::bots", "engage: seen->noticed {:.2f}s noticed->shot {:.2f}s seen->shot {:.2f}s at {:.0f}u",
+                          e.spotted_at - bot.seen_at, now - e.spotted_at, now - bot.seen_at, d / 0.0254f);
+    }
+  }
+  if (bot.persona && in_reach && !busy && bot.engagement == Engagement::Fired && (!e.visible || !e.spotted))
+    fire = now - bot.target_seen_at < 0.15f + 0.35f * bot.personality.aggression;
+  if (!(e.spotted && e.visible)) {
+    cmd.yaw = aim.yaw;
+    cmd.pitch = aim.pitch;
+    cmd.aim_tolerance = std::max(tol, 0.02f);
+    cmd.look_mode = LookMode::Look;
+  }
+  cmd.fire = fire;
+  cmd.ads = want_ads;
+  return out;
+}
+
+// ---- fight movement -----------------------------------------------------
+
+void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut& fo, BotRng& rng) {
+  const float now = v.now;
+  const float yaw = v.view.x;
+  const glm::vec3 right = movement::yaw_right(yaw);
+  const int band = fo.d < 15.24f ? 0 : fo.d < 40.64f ? 1 : 2;
+  float away = 0.0f;
+  bool mate_near = false;
+  for (const MateSummary* m : v.team->mates) {
+    if (glm::distance(m->pos, v.feet) < 6.35f) {
+      mate_near = true;
+      away = glm::dot(right, m->pos - v.feet) >= 0.0f ? -1.0f : 1.0f;
+      break;
+    }
+  }
+  bool jump = false;
+  if (now >= bot.strafe_change_at) {
+    float l = std::exp(0.35f * bot_rng_normal(rng) - 0.06f);
+    float dur;
+    if (bot.strafe_dir != 0.0f) {
+      float u = rng.unit();
+      float p = bot.move_style.flip[band];
+      if (bot.persona && !bots_lab_has("oldstrafe")) p *= 0.5f;
+      if (p > u && !(mate_near && away == bot.strafe_dir)) {
+        bot.strafe_dir = -bot.strafe_dir;
+        dur = bot.move_style.press[band] * l;
+      } else {
+        bot.strafe_dir = 0.0f;
+        dur = std::clamp(1.0f + 0.8f * (0.6f - bot.skill), 0.7f, 1.4f) * (1.5f - bot.personality.aggression) *
+              bot.move_style.pause[band] * l;
+      }
+    } else {
+      std::uint32_t word = rng.next_u32();
+      bot.strafe_dir = mate_near ? away : (word & 0x80000000u) ? 1.0f : -1.0f;
+      dur = bot.move_style.press[band] * l;
+    }
+    bot.strafe_change_at = now + dur;
+    if (bot.move_style.jumps > 0.0f && fo.stance == 0) {
+      bot.move_source = "fight";
+      jump = rng.unit() < dur * bot.move_style.jumps / 60.0f;
+    }
+    if (bot.move_style.push) {
+      float p = *bot.move_style.push;
+      float u = rng.unit();
+      bot.push_dir = u < std::max(p, 0.0f) ? 1.0f : u < std::abs(p) ? -1.0f : 0.0f;
+    }
+  }
+  if (bot.strafe_dir != 0.0f && !step_clear(*v.physics, v.graph, v.feet, right * bot.strafe_dir)) {
+    bot.strafe_dir = -bot.strafe_dir;
+    if (!step_clear(*v.physics, v.graph, v.feet, right * bot.strafe_dir)) bot.strafe_dir = 0.0f;
+  }
+  float forward = 0.0f;
+  if (bot.move_style.push) {
+    forward = bot.push_dir;
+    if (mate_near && forward > 0.0f) forward = 0.0f;
+  } else {
+    float reach = std::numeric_limits<float>::infinity();
+    const auto* ws = v.weapon ? v.weapon->stats.get() : nullptr;
+    if (ws && ws->weapon_class == 3 && ws->pellets >= 2 && !bots_lab_has("noreach"))
+      reach = std::max(ws->min_damage_range, 150.0f) * 0.0254f * 0.85f;
+    if (fo.d > reach) {
+      if (!mate_near) forward = 1.0f;
+    } else if (fo.d > 1.4f * bot.personality.preferred_range && !mate_near && bot.personality.aggression > 0.4f) {
+      forward = 1.0f;
+    }
+    if (forward <= 0.0f && fo.d < 0.5f * bot.personality.preferred_range && bot.personality.aggression < 0.5f)
+      forward = -1.0f;
+  }
+  std::uint8_t stance = fo.stance;
+  glm::vec2 axes(forward, bot.strafe_dir);
+  if (stance == 2) axes = glm::vec2(0.0f);
+  float rate = bot.move_style.crouch_taps ? *bot.move_style.crouch_taps : bot.personality.aggression > 0.6f ? 2.9f : 0.0f;
+  if (fo.d < 12.7f && rate > 0.3f) {
+    if (now >= bot.crouch_toggle_at) {
+      bot.crouch_toggle = !bot.crouch_toggle;
+      bot.crouch_toggle_at = now + (0.6f + 0.8f * rng.unit()) / rate;
+    }
+    if (bot.crouch_toggle) stance = 1;
+  }
+  cmd.move_axes = axes;
+  cmd.stance = stance;
+  cmd.jump = jump;
+  cmd.sprint = false;
+  cmd.turn_rate.reset();
+  cmd.motion_pitch.reset();
+}
+
+// ---- route following ------------------------------------------------------
+
+std::optional<float> hold_seconds(const Bot& bot, BotRng& rng) {
+  return 1.5f + 2.5f * rng.unit() + 4.0f * bot.personality.patience;
+}
+
+void arrive(Bot& bot, const BotView& v, BotRng& rng) {
+  const float now = v.now;
+  bot.destination.reset();
+  bot.route.clear();
+  bot.route_cursor = 0;
+  bool holds = false;
+  if (bot.behaviour == Behaviour::Investigate || bot.behaviour == Behaviour::Flank) {
+    bot.behaviour = Behaviour::Hold;
+    bot.behaviour_since = now;
+    bot.glance = false;
+    bot.peek_state = 2;
+    holds = true;
+  } else if (bot.behaviour == Behaviour::Hunt) {
+    bot.next_think_at = now;
+  }
+  if (bot.behaviour == Behaviour::Objective) holds = true;
+  if (!holds) return;
+  bot.hold_until = now + *hold_seconds(bot, rng);
+  const tactical::TacticalMap* map = v.team->tactical;
+  if (!map || !v.team->intel) return;
+  std::vector<std::pair<float, glm::vec3>> spots;
+  for (std::size_t i = 0; i < map->spots.size(); ++i) {
+    const glm::vec3 p = map->spots[i].position;
+    float d = glm::distance(p, v.feet);
+    if (d <= 5.08f || d >= 38.1f) continue;
+    if (!line_of_sight(*v.physics, v.eye, p + glm::vec3(0.0f, 1.524f, 0.0f))) continue;
+    // Spot scores are per lane point; without one a spot keeps its base value.
+    spots.emplace_back(map->spots[i].value, p);
+  }
+  std::stable_sort(spots.begin(), spots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (spots.size() > 3) spots.resize(3);
+  if (spots.empty()) return;
+  float u = rng.unit();
+  HoldPlan plan;
+  for (const auto& [s, p] : spots) plan.watch.push_back(p);
+  plan.hold_ads = u < 0.1f;
+  plan.hold_stance = bot_fight_stance(*v.physics, v.feet, spots[0].second + glm::vec3(0.0f, 1.524f, 0.0f),
+                                      bot.personality.patience, rng);
+  bot.hold_plan = plan;
+}
+
+// Returns whether the bot has somewhere to walk this step.
+void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  const float now = v.now;
+  if (!bot.destination) return;
+  const glm::vec3 dest = *bot.destination;
+  if (glm::length(horiz(dest - v.feet)) < 1.016f && std::abs(dest.y - v.feet.y) < 1.524f) {
+    arrive(bot, v, rng);
+    return;
+  }
+  BrainCounters& counters = brain_counters();
+  const nav::NavGraph* graph = v.graph;
+  // Replanning: one search step a frame for all bots together.
+  if ((bot.route.empty() || now >= bot.replan_at || bot.replan_pending) && counters.searches.load() == 0) {
+    if (!bot.replan_pending) bot.replan_at = now + 3.0f;
+    if (graph) {
+      auto goal = nav::nav_nearest_node(*graph, dest);
+      auto start = goal ? nearest_reachable_node(*graph, *v.physics, v.feet) : std::nullopt;
+      if (goal && start) {
+        const auto t0 = Clock::now();
+        const auto* trouble = v.team->trouble;
+        nav::NavExtraCost extra = [trouble](std::uint32_t node) -> float {
+          if (!trouble) return 0.0f;
+          auto it = trouble->counts.find(node);
+          return it == trouble->counts.end() ? 0.0f : 2.0f * float(std::min<std::uint32_t>(it->second, 10));
+        };
+        nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
+        if (r.kind != nav::NavJobKind::Busy) {
+          counters.searches.fetch_add(1);
+          std::uint64_t us = micros_since(t0);
+          counters.route_us += us;
+          std::uint64_t cur = counters.worst_route_us.load();
+          while (us > cur && !counters.worst_route_us.compare_exchange_weak(cur, us)) {
+          }
+        }
+        switch (r.kind) {
+          case nav::NavJobKind::Path:
+            bot.route = std::move(r.path);
+            bot.route_cursor = 0;
+            bot.replan_pending = false;
+            counters.route_count += 1;
+            break;
+          case nav::NavJobKind::NoPath:
+            bot.replan_pending = false;
+            bot.destination.reset();
+            bot.next_think_at = now;
+            if (bot.behaviour == Behaviour::Hunt && bot.grudge.target && glm::distance(bot.grudge.pos, dest) < 1.6256f)
+              bot.grudge.target.reset();
+            return;
+          case nav::NavJobKind::Pending: bot.replan_pending = true; break;
+          case nav::NavJobKind::Busy:
+            bot.replan_pending = false;
+            bot.replan_at = now;
+            break;
+        }
+      }
+    }
+  }
+  // Following.
+  glm::vec3 target = dest;
+  if (graph && !bot.route.empty()) {
+    auto node_pos = [&](std::size_t i) { return graph->nodes[bot.route[i]].pos; };
+    while (bot.route_cursor < bot.route.size()) {
+      glm::vec3 n = node_pos(bot.route_cursor);
+      if (glm::length(horiz(n - v.feet)) < 0.7112f && std::abs(n.y - v.feet.y) < 1.016f) ++bot.route_cursor;
+      else break;
+    }
+    if (bot.route_cursor >= bot.route.size()) {
+      bot.route.clear();
+      bot.route_cursor = 0;
+    } else {
+      if (now >= bot.next_shortcut_at) {
+        bot.next_shortcut_at = now + 0.25f;
+        bool took = false;
+        std::size_t hi = std::min<std::size_t>(bot.route.size() - 1, bot.route_cursor + 6);
+        for (std::size_t j = hi; j > bot.route_cursor; --j) {
+          glm::vec3 n = node_pos(j);
+          if (std::abs(n.y - v.feet.y) < 0.4064f && straight_walk_clear(*v.physics, v.feet, n)) {
+            bot.route_cursor = j;
+            took = true;
+            break;
+          }
+        }
+        bool mantle_link = false;
+        if (bot.route_cursor > 0)
+          for (const nav::NavLink& l : graph->nodes[bot.route[bot.route_cursor - 1]].links)
+            if (l.to == bot.route[bot.route_cursor] && l.mantle) mantle_link = true;
+        glm::vec3 n = node_pos(bot.route_cursor);
+        if (!took && !mantle_link && std::abs(n.y - v.feet.y) < 0.4064f && glm::length(horiz(n - v.feet)) > 0.508f &&
+            !straight_walk_clear(*v.physics, v.feet, n)) {
+          std::size_t lo = bot.route_cursor >= 3 ? bot.route_cursor - 3 : 0;
+          if (auto back = route_furthest_walkable(lo, bot.route_cursor, *graph, bot.route, v.feet, *v.physics))
+            bot.route_cursor = *back;
+          else
+            bot.replan_at = now;
+        }
+      }
+      glm::vec3 n = node_pos(bot.route_cursor);
+      if (bot.route_cursor > 0) {
+        for (const nav::NavLink& l : graph->nodes[bot.route[bot.route_cursor - 1]].links) {
+          if (l.to != bot.route[bot.route_cursor]) continue;
+          float hd = glm::length(horiz(n - v.feet));
+          if (l.jump && hd < 1.4224f) {
+            cmd.jump = true;
+            bot.move_source = "nav link";
+          }
+          if (l.mantle && hd < 2.286f && v.mover && !v.mover->mantling()) {
+            bot.mantle_look = n;
+            auto dir = try_normalize(horiz(n - v.feet));
+            if (dir && glm::dot(movement::yaw_forward(v.view.x), *dir) > 0.8f && v.mover->on_ground &&
+                bot_mantle_probe(*v.physics, v.feet, v.view.x)) {
+              cmd.jump = true;
+              bot.move_source = "mantle";
+            }
+          }
+          break;
+        }
+      }
+      if (graph->nodes[bot.route[bot.route_cursor]].crouch_only) cmd.stance = 1;
+      target = n;
+    }
+  }
+  bot.move_target = target;
+
+  // Direction, keeping out of team mates' way.
+  glm::vec3 d0 = try_normalize(horiz(target - v.feet)).value_or(glm::vec3(0.0f));
+  glm::vec3 d = d0;
+  const MateSummary* blocker = nullptr;
+  for (const MateSummary* m : v.team->mates) {
+    glm::vec3 off = horiz(m->pos - v.feet);
+    float md = glm::length(off);
+    if (md < 1.0f) continue;
+    glm::vec3 u = off / md;
+    if (md < 5.08f && glm::dot(u, d0) > 0.7f) {
+      auto mv = try_normalize(horiz(m->vel));
+      if (mv && glm::dot(*mv, d0) > 0.5f && glm::length(m->vel) > 1.524f) blocker = m;
+    }
+    if (md < 2.032f) d -= u * 1.2f * (1.0f - md / 2.032f);
+  }
+  glm::vec2 axes(0.0f);
+  bool waiting = false;
+  if (blocker) {
+    if (!bot.blocked_by_mate) {
+      bot.blocked_by_mate = true;
+      bot.blocked_since = now;
+      bot.blocker = blocker->pawn;
+      bot.blocker_until = now + 6.0f;
+      bot.replan_at = now;
+    }
+    if (now - bot.blocked_since < 0.6f) {
+      waiting = true;
+      bot.spawn_pos_at = now;
+    }
+  } else {
+    bot.blocked_by_mate = false;
+  }
+  if (!waiting) {
+    const glm::vec3 fwd = movement::yaw_forward(v.view.x);
+    const glm::vec3 right = movement::yaw_right(v.view.x);
+    auto du = try_normalize(d);
+    if (du) {
+      axes = {axis_of(glm::dot(*du, fwd)), axis_of(glm::dot(*du, right))};
+      glm::vec2 prev = bot.move_axes_prev;
+      if (axes != prev && prev != glm::vec2(0.0f)) {
+        auto pw = try_normalize(fwd * prev.x + right * prev.y);
+        if (pw && glm::dot(*pw, *du) > 0.81915206f && step_clear(*v.physics, v.graph, v.feet, *pw)) axes = prev;
+      }
+      if (std::string_view(bot.prev_look_source) == "steer") {
+        float lim = prev == glm::vec2(1.0f, 0.0f) ? 0.42261824f : 0.70710677f;
+        if (glm::dot(fwd, *du) > lim && step_clear(*v.physics, v.graph, v.feet, fwd)) axes = {1.0f, 0.0f};
+      }
+    }
+    bot.move_axes_prev = axes;
+    if (bot.backoff && now < bot.backoff_until) axes = {-0.3f, bot.backoff_strafe};
+    else bot.backoff = false;
+  }
+  cmd.move_axes = axes;
+
+  // Progress and the three remedies.
+  if (glm::distance(v.feet, bot.spawn_pos) > 0.8128f) {
+    bot.spawn_pos = v.feet;
+    bot.spawn_pos_at = now;
+    bot.stuck_count = 0;
+  } else if (now - bot.spawn_pos_at > float(bot.stuck_count) + 1.0f) {
+    bot.stuck_count += 1;
+    bot.spawn_pos_at = now;
+    if (bot.stuck_count == 1) {
+      bot.backoff = true;
+      bot.backoff_strafe = (rng.next_u32() & 0x80000000u) ? 1.0f : -1.0f;
+      bot.backoff_until = now + 0.5f;
+    } else if (bot.stuck_count == 2) {
+      if (bot.route_cursor < bot.route.size()) {
+        bot.nav_trouble_key = bot.route[bot.route_cursor];
+        if (graph && graph->nodes[bot.route[bot.route_cursor]].pos.y > v.feet.y + 0.36576f) {
+          cmd.jump = true;
+          bot.move_source = "unstick";
+        }
+      } else {
+        bot.nav_trouble_key.reset();
+      }
+      bot.route.clear();
+      bot.route_cursor = 0;
+    } else {
+      bot.destination.reset();
+      bot.route.clear();
+      bot.route_cursor = 0;
+      bot.stuck_count = 0;
+      bot.next_think_at = now;
+    }
+  }
+}
+
+// ---- free look --------------------------------------------------------------
+
+void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, BotRng& rng) {
+  if (cmd.look_mode != LookMode::Keep) return;
+  const float now = v.now;
+  // Alarm: a turn towards a noticed threat.
+  Reaction& r = bot.reaction;
+  if (r.kind != ReactionKind::None && now > r.end) r.kind = ReactionKind::None;
+  if (r.kind != ReactionKind::None && now >= r.start) {
+    auto it = bot.threats.find(r.target);
+    if (it != bot.threats.end() && !(it->second.spotted && it->second.visible)) {
+      if (now >= r.next_update) {
+        r.next_update = now + 0.3f;
+        glm::vec3 p = it->second.predicted(now);
+        glm::vec3 h = try_normalize(horiz(p - v.eye)).value_or(glm::vec3(0.0f));
+        glm::vec3 point = v.eye + h * 15.24f;
+        if (!r.far) {
+          glm::vec3 up = p + glm::vec3(0.0f, 1.524f, 0.0f);
+          if (line_of_sight(*v.physics, v.eye, up)) point = up;
+        }
+        r.kind = ReactionKind::Looking;
+        r.point = point;
+      }
+      if (r.kind == ReactionKind::Looking) {
+        look_at(cmd, v.eye, r.point, 0.08f, r.far ? LookMode::Look : LookMode::Aim);
+        bot.look_source = "alarm";
+        return;
+      }
+    }
+  }
+  // Hold: watch the plan's points.
+  if ((bot.behaviour == Behaviour::Hold || bot.behaviour == Behaviour::Post || bot.behaviour == Behaviour::Objective) &&
+      !bot.destination && bot.hold_plan && sh.quiet) {
+    HoldPlan& plan = *bot.hold_plan;
+    if (!plan.watch.empty()) {
+      if (now >= plan.watch_until) {
+        plan.watch_until = now + rng.range(2.0f, 6.0f);
+        plan.watch_index = rng.unit() < 0.55f ? 0 : std::uint64_t(rng.unit() * float(plan.watch.size()));
+      }
+      glm::vec3 q = plan.watch[std::min<std::size_t>(plan.watch_index, plan.watch.size() - 1)] +
+                    glm::vec3(0.0f, 1.1684f, 0.0f);
+      look_at(cmd, v.eye, q, 0.02f, LookMode::Look);
+      if (!bots_lab_has("oldlook")) cmd.pitch = std::clamp(cmd.pitch, -0.2617994f, 0.2617994f);
+      bot.look_source = "hold";
+      cmd.ads = plan.hold_ads;
+      cmd.stance = plan.hold_stance;
+      return;
+    }
+  }
+  // Pre-aim at a remembered enemy.
+  if (const ThreatMemory* e = entry(bot, sh.focus); e && now >= bot.preaim_pause_until) {
+    float rr = glm::distance(v.feet, e->pos);
+    bool walking = bot.move_target.has_value();
+    bool ok;
+    auto to_e = try_normalize(horiz(e->pos - v.feet));
+    auto to_t = walking ? try_normalize(horiz(*bot.move_target - v.feet)) : std::nullopt;
+    if (walking && to_e && to_t && glm::dot(*to_e, *to_t) < 0.64f) ok = now - e->known_at < 3.0f && rr < 20.32f;
+    else ok = rr < 63.5f && !(rr > 30.48f && bot.behaviour == Behaviour::Flank && sh.goal_far);
+    if (ok) {
+      if (!(now < bot.preaim_recheck_at && bot.preaim_target == *sh.focus)) {
+        bot.preaim_recheck_at = now + 0.4f;
+        float s = std::max(0.6f - bot.skill, 0.0f);
+        float u = rng.unit();
+        if (u > 1.0f - 1.2f * s) bot.preaim_pause_until = now + 0.8f + 0.8f * rng.unit();
+        glm::vec3 point = e->predicted(now) + glm::vec3(0.0f, 1.524f - 2.159f * s, 0.0f);
+        if (line_of_sight(*v.physics, v.eye, point)) {
+          bot.preaim_target = *sh.focus;
+          bot.preaim_point = point;
+        } else if (v.graph) {
+          auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, e->predicted(now));
+          if (corner) {
+            bot.preaim_target = *sh.focus;
+            bot.preaim_point = *corner;
+          } else {
+            bot.preaim_target = eng::Entity::null();
+          }
+        } else {
+          bot.preaim_target = eng::Entity::null();
+        }
+      }
+      if (!bot.preaim_target.is_null()) {
+        look_at(cmd, v.eye, bot.preaim_point, 0.03f, LookMode::Look);
+        bot.look_source = "preaim";
+        cmd.ads = !bot.destination && bot.behaviour == Behaviour::Hold && bot.hold_plan ? bot.hold_plan->hold_ads : false;
+        return;
+      }
+    }
+  }
+  // Steer: look ahead along the route.
+  if (bot.move_target) {
+    if (now >= bot.lookahead_at) {
+      bot.lookahead_at = now + 0.1f;
+      std::optional<glm::vec3> la;
+      if (v.graph) la = route_lookahead_point(bot.route, bot.route_cursor, v.feet, v.eye, *v.graph);
+      bot.lookahead = la;
+    }
+    glm::vec3 q;
+    if (bot.lookahead) {
+      q = *bot.lookahead;
+    } else {
+      glm::vec3 h = try_normalize(horiz(*bot.move_target - v.feet)).value_or(movement::yaw_forward(v.view.x));
+      q = v.eye + h * 7.62f;
+    }
+    look_at(cmd, v.eye, q, 0.05f, LookMode::Look);
+    bot.look_source = "steer";
+  }
+}
+
+}  // namespace
+
+void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  const float now = v.now;
+  cmd = BotCommand{};
+  cmd.yaw = v.view.x;
+  cmd.pitch = v.view.y;
+  bot.prev_look_source = bot.look_source;
+  bot.look_source = "none";
+  bot.move_target.reset();
+  bot.mantle_look.reset();
+
+  Shared sh;
+  for (const auto& [e, t] : bot.threats) {
+    float age = now - t.known_at;
+    float dist = glm::distance(t.pos, v.feet);
+    if ((t.spotted && t.visible) || (age < 2.5f && dist < 22.86f)) sh.danger = true;
+    if (age < 4.0f && dist < 38.1f) sh.near_recent = true;
+  }
+  sh.calm = !sh.danger;
+  sh.goal_far = bot.destination && glm::distance(*bot.destination, v.feet) > 15.24f;
+  sh.rush = sh.calm && bot.sprint_wish && sh.goal_far && v.mover && v.mover->sprint_left > 0.5f;
+  if (bot.persona) {
+    const Persona& p = *bot.persona;
+    sh.experience = persona_experience(p);
+    sh.rank_factor = p.prestige >= 1 ? 1.0f : std::clamp(float(p.rank) / 54.0f, 0.0f, 1.0f);
+  }
+
+  // The fight gate.
+  bool fight = bot.behaviour == Behaviour::Engage;
+  if (bot.behaviour == Behaviour::Cover) {
+    bool running = bot.destination && glm::distance(*bot.destination, v.feet) > 5.588f;
+    bool shot_at = false;
+    for (const auto& [e, t] : bot.threats)
+      if (t.hit_me && now - t.hit_me_at < 0.4f) shot_at = true;
+    fight = !(running && !shot_at) && !bot.threats.empty();
+  }
+  if (fight) {
+    const ThreatMemory* e = bot.engagement != Engagement::None ? entry(bot, bot.target) : nullptr;
+    FightOut fo;
+    if (e) fo = aim_and_fire(cmd, bot, v, *e, sh, rng);
+    if (bot.behaviour == Behaviour::Engage) {
+      if (e) {
+        fight_movement(cmd, bot, v, fo, rng);
+        cmd.reload = v.weapon && v.weapon->clip == 0;
+      } else {
+        cmd.move_axes = glm::vec2(0.0f);
+        cmd.fire = false;
+        cmd.ads = false;
+        cmd.stance = 0;
+        cmd.look_mode = LookMode::Keep;
+      }
+      return;
+    }
+    if (e) cmd.stance = fo.stance;
+  }
+
+  // The free part.
+  if (!sh.focus) {
+    if (bot.look_target && bot.threats.contains(*bot.look_target)) sh.focus = bot.look_target;
+    else sh.focus = latest_placed_threat(bot.threats, now);
+  }
+  if (const ThreatMemory* fe = entry(bot, sh.focus))
+    sh.quiet = glm::distance(fe->pos, v.feet) >= 63.5f || now - fe->known_at >= 6.0f;
+  {
+    const auto t0 = Clock::now();
+    follow_route(cmd, bot, v, rng);
+    brain_counters().follow_us += micros_since(t0);
+  }
+  free_look(cmd, bot, v, sh, rng);
+  if (bot.mantle_look) {
+    look_at(cmd, v.eye, *bot.mantle_look + glm::vec3(0.0f, 1.1684f, 0.0f), 0.05f, LookMode::Look);
+    bot.look_source = "mantle";
+  }
+
+  // Finishing rules: reload, straighten, sprint, stance.
+  if (v.weapon && v.weapon->stats) {
+    const std::uint32_t rounds = v.weapon->clip;
+    const std::uint32_t clip = v.weapon->stats->clip_size;
+    cmd.reload = rounds == 0;
+    bool seen_recent = false;
+    for (const auto& [e, t] : bot.threats)
+      if (t.spotted && now - t.seen_at < 1.5f) seen_recent = true;
+    if (bots_lab_has("oldreload")) {
+      if (!(bot.hold_reload && sh.near_recent) && rounds < clip * 3 / 5) cmd.reload = true;
+    } else if (seen_recent) {
+      if (rounds * 10 < clip * 7 && !bot.hold_reload) cmd.reload = true;
+    } else if (rounds * 10 < clip * 7) {
+      cmd.reload = true;
+    } else if (rounds * 10 < clip * 9 && bot.reload_after_kill && now - bot.last_kill_at < 3.0f) {
+      cmd.reload = true;
+      bot.reload_after_kill = false;
+    }
+  }
+  if (sh.rush && bot.move_target && cmd.move_axes.x > 0.5f) {
+    auto to = try_normalize(horiz(*bot.move_target - v.feet));
+    if (to && glm::dot(movement::yaw_forward(v.view.x), *to) > 0.75f) cmd.move_axes.y = 0.0f;
+  }
+  if (now >= bot.sprint_roll_at) {
+    bot.sprint_roll_at = now + 2.0f + 2.0f * rng.unit();
+    bot.sprint_wish = rng.unit() < bot.personality.sprinter;
+  }
+  const bool candidate = cmd.move_axes.x > 0.5f && bot.move_target && cmd.move_axes.y == 0.0f;
+  cmd.sprint = candidate && !bot.glance && !bot.check && !cmd.ads && sh.calm ? bot.sprint_wish : false;
+  if (bot.persona && !bots_lab_has("oldspawn") && candidate && !cmd.ads && sh.calm && now - bot.spawned_at < 5.0f)
+    cmd.sprint = true;
+  if (now < bot.stop_to_look_until && bot.behaviour != Behaviour::Engage && bot.behaviour != Behaviour::Cover &&
+      sh.quiet) {
+    cmd.move_axes = glm::vec2(0.0f);
+    cmd.sprint = false;
+  }
+  if (bot.behaviour == Behaviour::Post && !bot.destination && bot.hold_plan) {
+    cmd.stance = bot.hold_plan->hold_stance;
+  } else if (bot.behaviour == Behaviour::Hold && !bot.move_target) {
+    if (bot.hold_stance_cache == 255 || glm::distance(v.feet, bot.hold_stance_cache_pos) > 0.762f) {
+      glm::vec3 t;
+      if (sh.quiet) t = v.eye + facing_of(v.view.x, v.view.y) * 25.4f;
+      else t = entry(bot, sh.focus)->predicted(now) + glm::vec3(0.0f, 1.524f, 0.0f);
+      bot.hold_stance_cache = bot_fight_stance(*v.physics, v.feet, t, bot.personality.patience, rng);
+      bot.hold_stance_cache_pos = v.feet;
+    }
+    cmd.stance = bot.hold_stance_cache;
+  } else if ((bot.behaviour == Behaviour::Investigate || bot.behaviour == Behaviour::Flank) && !cmd.sprint &&
+             !sh.quiet && cmd.stance == 0) {
+    const ThreatMemory* fe = entry(bot, sh.focus);
+    if (fe && glm::distance(fe->pos, v.feet) < 17.78f) {
+      std::uint64_t bits = std::bit_cast<std::uint32_t>(bot.behaviour_since);
+      float h = float((bits * 0x9E3779B97F4A7C15ull) >> 40) * (1.0f / 16777216.0f);
+      if (h < 0.15f + 0.35f * bot.personality.patience) cmd.stance = 1;
+    }
+  }
+}
+
+}  // namespace bots

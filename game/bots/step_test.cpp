@@ -1,0 +1,245 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "game/bots/behaviour.hpp"
+#include "game/bots/brain.hpp"
+#include "game/bots/probes.hpp"
+#include "game/movement/mover.hpp"
+#include "game/weapons/state.hpp"
+#include "testing/nav/generated_map.hpp"
+
+namespace bots {
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+// An L-shaped corridor: from the start the goal lies behind a wall; the
+// bot must walk north, then east.
+struct Corridor {
+  testing::nav::BoxMap map;
+  nav::NavGraph graph;
+  std::vector<std::pair<glm::vec3, glm::vec3>> walls;
+  Corridor() {
+    map.box({-2, -1, -22}, {22, 0, 2});  // floor
+    add_wall({2, 0, -18}, {22, 3, 2});    // fills the south-east: the corridor bends round it
+    add_wall({-3, 0, -23}, {-2, 3, 3});
+    add_wall({-3, 0, 2}, {23, 3, 3});
+    add_wall({-3, 0, -23}, {23, 3, -22});
+    add_wall({22, 0, -23}, {23, 3, 3});
+    std::vector<glm::vec3> spawns = {{0, 0, 0}, {18, 0, -20}};
+    nav::NavProbe probe{&map.world(), {}, {}};
+    graph = nav::nav_build_graph(probe, spawns);
+  }
+  void add_wall(glm::vec3 lo, glm::vec3 hi) {
+    map.box(lo, hi);
+    walls.emplace_back(lo, hi);
+  }
+  bool inside_wall(glm::vec3 p) const {
+    for (const auto& [lo, hi] : walls)
+      if (p.x > lo.x && p.x < hi.x && p.z > lo.z && p.z < hi.z) return true;
+    return false;
+  }
+};
+
+struct Walker {
+  Bot bot;
+  TeamContext team;
+  movement::Mover mover;
+  weapons::WeaponState weapon;
+  glm::vec3 feet{0.0f};
+  glm::vec2 view{0.0f};
+  float now = 1.0f;
+  BotRng rng{3};
+
+  BotView view_of(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph) {
+    BotView v;
+    v.pawn = eng::Entity{1, 0};
+    v.physics = &physics;
+    v.graph = graph;
+    v.team = &team;
+    v.feet = feet;
+    v.eye = feet + glm::vec3(0.0f, 1.524f, 0.0f);
+    v.mover = &mover;
+    v.view = view;
+    v.weapon = &weapon;
+    v.now = now;
+    return v;
+  }
+  // One frame: the step, an instant turn to the command and a walk at
+  // 4 m/s along the movement keys.
+  BotCommand frame(const eng::physics::CollisionWorld& physics, const nav::NavGraph* graph, bool pinned = false) {
+    brain_counters().searches.store(0);
+    BotCommand cmd;
+    bot_step(cmd, bot, view_of(physics, graph), rng);
+    if (cmd.look_mode != LookMode::Keep) view = {cmd.yaw, cmd.pitch};
+    if (!pinned) {
+      glm::vec3 dir = movement::yaw_forward(view.x) * cmd.move_axes.x + movement::yaw_right(view.x) * cmd.move_axes.y;
+      if (glm::length(dir) > 0.0f) feet += glm::normalize(dir) * 4.0f * kDt;
+    }
+    now += kDt;
+    return cmd;
+  }
+};
+
+TEST(RouteFollowing, WalksAroundACornerToItsDestination) {
+  Corridor c;
+  ASSERT_FALSE(c.graph.nodes.empty());
+  Walker w;
+  w.bot.behaviour = Behaviour::Hunt;
+  w.bot.destination = glm::vec3(18, 0, -20);
+  w.bot.spawn_pos = w.feet;
+  bool arrived = false;
+  for (int i = 0; i < 30 * 30 && !arrived; ++i) {
+    w.frame(c.map.world(), &c.graph);
+    ASSERT_FALSE(c.inside_wall(w.feet)) << w.feet.x << "," << w.feet.z;
+    arrived = !w.bot.destination;
+  }
+  EXPECT_TRUE(arrived);
+  EXPECT_LT(glm::distance(w.feet, glm::vec3(18, 0, -20)), 1.6f);
+}
+
+TEST(RouteFollowing, APinnedBotBacksOffThenGivesUpItsNodeThenItsDestination) {
+  Corridor c;
+  Walker w;
+  w.bot.behaviour = Behaviour::Hunt;
+  w.bot.destination = glm::vec3(18, 0, -20);
+  w.bot.spawn_pos = w.feet;
+  w.bot.spawn_pos_at = w.now;
+  const float start = w.now;
+  float backoff_at = -1, trouble_at = -1, gave_up_at = -1;
+  for (int i = 0; i < 30 * 10 && gave_up_at < 0; ++i) {
+    w.frame(c.map.world(), &c.graph, true);
+    if (backoff_at < 0 && w.bot.backoff) backoff_at = w.now - start;
+    if (trouble_at < 0 && w.bot.nav_trouble_key) trouble_at = w.now - start;
+    if (gave_up_at < 0 && !w.bot.destination) gave_up_at = w.now - start;
+  }
+  EXPECT_GT(backoff_at, 1.0f);
+  EXPECT_LT(backoff_at, 1.3f);
+  EXPECT_GT(trouble_at, 3.0f);
+  EXPECT_LT(trouble_at, 3.5f);
+  EXPECT_GT(gave_up_at, 6.0f);
+  EXPECT_LT(gave_up_at, 6.7f);
+  EXPECT_EQ(w.bot.stuck_count, 0);
+}
+
+TEST(RouteFollowing, ArrivalNeedsToBeCloseInHeightToo) {
+  struct Case {
+    glm::vec3 dest;
+    bool arrived;
+  } cases[] = {{{0.9f, 1.4f, 0}, true}, {{0.9f, 1.6f, 0}, false}, {{1.1f, 0, 0}, false}};
+  testing::nav::BoxMap map;
+  map.box({-5, -1, -5}, {5, 0, 5});
+  for (const auto& k : cases) {
+    Walker w;
+    w.bot.destination = k.dest;
+    w.frame(map.world(), nullptr, true);
+    EXPECT_EQ(!w.bot.destination, k.arrived) << k.dest.x << " " << k.dest.y;
+  }
+}
+
+// ---- behaviour choice ----
+
+ThreatMemory seen_enemy(glm::vec3 pos, float now) {
+  ThreatMemory t;
+  t.pos = pos;
+  t.known_at = now;
+  t.seen_at = now;
+  t.visible = true;
+  t.spotted = 1;
+  t.spotted_at = now;
+  return t;
+}
+
+TEST(BehaviourChoice, SituationsChooseTheirBehaviour) {
+  testing::nav::BoxMap map;
+  map.box({-50, -1, -50}, {50, 0, 50});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->name = "m16_mp";
+  rifle->clip_size = 30;
+  struct Case {
+    const char* name;
+    float health;
+    bool threat;
+    bool lead;
+    std::uint32_t clip;
+    std::vector<Behaviour> allowed;
+  } cases[] = {
+      {"nothing known", 100, false, false, 30, {Behaviour::Hunt}},
+      {"low health alone", 30, false, false, 30, {Behaviour::Hold}},
+      {"enemy in sight", 100, true, false, 30, {Behaviour::Engage}},
+      {"enemy in sight, empty gun (no cover here)", 100, true, false, 0, {Behaviour::Engage, Behaviour::Cover}},
+      {"a recent lead", 100, false, true, 30, {Behaviour::Investigate, Behaviour::Flank, Behaviour::Hold}},
+  };
+  for (const Case& k : cases) {
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+      Walker w;
+      w.rng = BotRng(seed);
+      w.weapon.stats = rifle;
+      w.weapon.clip = k.clip;
+      w.now = 20.0f;
+      if (k.threat) w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -15}, w.now);
+      if (k.lead) {
+        ThreatMemory t = seen_enemy({0, 0, -25}, w.now - 2.0f);
+        t.visible = false;
+        t.spotted = 0;
+        t.seen_at = w.now - 2.0f;
+        w.bot.threats[eng::Entity{6, 0}] = t;
+      }
+      BotView v = w.view_of(map.world(), nullptr);
+      v.health = k.health;
+      bot_choose_behaviour(w.bot, v, w.rng);
+      EXPECT_NE(std::find(k.allowed.begin(), k.allowed.end(), w.bot.behaviour), k.allowed.end())
+          << k.name << " chose " << behaviour_name(w.bot.behaviour);
+      if (w.bot.behaviour == Behaviour::Engage) {
+        EXPECT_EQ(w.bot.engagement, Engagement::Engaged);
+        EXPECT_EQ(w.bot.target, (eng::Entity{5, 0}));
+      }
+    }
+  }
+}
+
+TEST(BehaviourChoice, EmptyMagazineShiftsEngageTowardsCover) {
+  testing::nav::BoxMap map;
+  map.box({-50, -1, -50}, {50, 0, 50});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->clip_size = 30;
+  auto scores = [&](std::uint32_t clip) {
+    Walker w;
+    w.weapon.stats = rifle;
+    w.weapon.clip = clip;
+    w.now = 20.0f;
+    w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -15}, w.now);
+    BotView v = w.view_of(map.world(), nullptr);
+    std::map<Behaviour, float> out;
+    for (const Candidate& c : behaviour_candidates(w.bot, v, w.rng, nullptr))
+      out[c.behaviour] = c.score / motive_factor(w.bot.motive, c.behaviour);
+    return out;
+  };
+  auto full = scores(30), empty = scores(0);
+  EXPECT_NEAR(full[Behaviour::Engage] - empty[Behaviour::Engage], 2.0f, 1e-4f);
+  EXPECT_NEAR(empty[Behaviour::Cover] - full[Behaviour::Cover], 1.6f, 1e-4f);
+}
+
+TEST(BehaviourChoice, FarHeardLeadsWeighLess) {
+  testing::nav::BoxMap map;
+  map.box({-80, -1, -80}, {80, 0, 80});
+  auto investigate = [&](ThreatSource src) {
+    Walker w;
+    w.now = 20.0f;
+    ThreatMemory t;
+    t.pos = {0, 0, -60};
+    t.known_at = 19.0f;
+    t.seen_at = 15.0f;
+    t.source = src;
+    w.bot.threats[eng::Entity{6, 0}] = t;
+    BotView v = w.view_of(map.world(), nullptr);
+    for (const Candidate& c : behaviour_candidates(w.bot, v, w.rng, nullptr))
+      if (c.behaviour == Behaviour::Investigate) return c.score;
+    return -1.0f;
+  };
+  EXPECT_NEAR(investigate(ThreatSource::Heard) / investigate(ThreatSource::Seen), 0.6f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace bots
