@@ -39,6 +39,23 @@ class ChaCha12Rng {
   unsigned index_ = 16;
 };
 
+// SplitMix64: the state advances by 0x9e3779b97f4a7c15 and each output is
+// the standard mix of the new state.
+class SplitMix64 {
+ public:
+  explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next_u64() {
+    state_ += 0x9e3779b97f4a7c15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
 // The ChaCha block function: `rounds` rounds over the 16-word input.
 std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 16>& input, int rounds);
 

@@ -10,7 +10,13 @@ std::atomic<std::uint8_t> g_sd_side{0};
 std::atomic<bool> g_has_start{false};
 std::atomic<float> g_start{0.0f};
 std::atomic<bool> g_editor{false};
+std::atomic<bool> g_respawn_held[2]{false, false};
 }  // namespace
+
+bool respawn_held(std::uint8_t team) { return team < 2 && g_respawn_held[team].load(std::memory_order_relaxed); }
+void set_respawn_held(std::uint8_t team, bool held) {
+  if (team < 2) g_respawn_held[team].store(held, std::memory_order_relaxed);
+}
 
 std::uint8_t match_mode() { return g_mode.load(std::memory_order_relaxed); }
 void set_match_mode(std::uint8_t mode) { g_mode.store(mode, std::memory_order_relaxed); }

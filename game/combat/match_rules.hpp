@@ -29,6 +29,12 @@ void set_sd_attacking_side(std::uint8_t side);
 std::optional<float> match_start_time();
 void set_match_start_time(std::optional<float> time);
 
+// The per-team respawn hold (0 Allies, 1 Axis; other teams are never held):
+// while set, choosing a class does not bring a dead pawn of that team back
+// at once. Written by the match rules, the objective modes and the online guest.
+bool respawn_held(std::uint8_t team);
+void set_respawn_held(std::uint8_t team, bool held);
+
 // Whether the map editor is open: the local player takes no damage then.
 bool map_editor_open();
 void set_map_editor_open(bool open);

@@ -13,6 +13,8 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/plugin.hpp"
+#include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
@@ -208,6 +210,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<bipod::BipodPlugin>();
   app.add_plugin<first_person::FirstPersonPlugin>();
   app.add_plugin<combat::CombatPlugin>();
+  app.add_plugin<loadout::LoadoutPlugin>();
+  app.add_plugin<supply::SupplyPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();

@@ -1,7 +1,9 @@
 #include "game/ui/supply/commands.hpp"
 
 #include <charconv>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
@@ -38,6 +40,16 @@ std::int32_t menu_clock(const UiState& state) {
 
 base::Guarded<SupplyState>& supply_state() {
   static base::Guarded<SupplyState> state;
+  static std::atomic<bool> loaded{false};
+  static std::mutex loading;
+  if (!loaded.load(std::memory_order_acquire)) {
+    std::lock_guard lock(loading);
+    if (!loaded.load(std::memory_order_relaxed))
+      if (auto& load = supply_hooks().load) {
+        state.with(load);
+        loaded.store(true, std::memory_order_release);
+      }
+  }
   return state;
 }
 SupplyHooks& supply_hooks() {

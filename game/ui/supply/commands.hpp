@@ -6,6 +6,7 @@
 // holds, the file they are kept in) come with the supply feature, which
 // fills the record and saves it.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,13 +24,24 @@ namespace ui::supply {
 // The character every player has.
 inline constexpr const char* kDefaultCharacter = "default";
 
+// One reward of the last opening: a weapon variant (its id) or a character (its key).
+struct SupplyReward {
+  bool character = false;
+  std::string key;
+  bool is_new = false;  // the player did not have it before this opening
+  friend bool operator==(const SupplyReward&, const SupplyReward&) = default;
+};
+
 struct SupplyState {
-  std::set<std::string> owned_variants;
+  std::map<std::string, std::uint32_t> owned_variants;  // variant id -> copies received
   std::map<std::int32_t, std::string> equip;
   std::optional<std::string> worn_character;
   std::set<std::string> owned_characters;
   std::uint32_t unopened_drops = 0;
-  bool changed = false;  // set when equip or the worn character changed; the save clears it
+  float progress = 0.0f;  // seconds of match play towards the next drop
+  std::vector<SupplyReward> last_rewards;
+  std::optional<std::filesystem::path> file_path;  // none: never saved
+  bool changed = false;  // set by every change; the save clears it
 };
 
 // A weapon variant of the supply drops: its weapon and its attribute modifiers (kind, value).
@@ -45,6 +57,8 @@ struct SupplyHooks {
   std::function<void(SupplyState&)> save;
   // The variant of that name; none until the weapon catalogue is there.
   std::function<std::optional<VariantInfo>(std::string_view)> find_variant;
+  // Fills the record on the first use after it is set (the supply file).
+  std::function<void(SupplyState&)> load;
 };
 
 base::Guarded<SupplyState>& supply_state();

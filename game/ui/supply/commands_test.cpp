@@ -24,7 +24,7 @@ void run(UiState& state, std::vector<std::string> tokens) { supply_command(state
 
 TEST(SupplyEquip, ChangedOnlyWhenTheSlotChanges) {
   SupplyState s;
-  s.owned_variants = {"ak47_gold"};
+  s.owned_variants = {{"ak47_gold", 1}};
   struct Case {
     std::int32_t slot;
     std::optional<std::string> variant;
@@ -87,7 +87,7 @@ TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   ASSERT_FALSE(state.open.empty());
   EXPECT_EQ(state.open.back().name, "supply_character");
 
-  supply_state().with([](SupplyState& s) { s.owned_variants = {"m4_red"}; });
+  supply_state().with([](SupplyState& s) { s.owned_variants = {{"m4_red", 1}}; });
   run(state, {"supplyequip", "x4", "m4_red"});
   run(state, {"supplyequip", "-", "m4_red"});
   run(state, {"supplyequip", "99999999999", "m4_red"});

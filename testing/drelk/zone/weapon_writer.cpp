@@ -70,4 +70,12 @@ GenStruct weapon_def(std::string_view name, const GunNumbers& n, std::uint32_t v
   return d;
 }
 
+std::vector<std::uint8_t> weapon_defs_zone(const std::vector<GenStruct>& defs) {
+  ZoneWriter w;
+  w.script_strings({""});
+  w.asset_list(std::vector<AssetEntry>(defs.size(), AssetEntry{23}));
+  for (const GenStruct& d : defs) write_generic_asset(w, {23, d});
+  return w.image();
+}
+
 }  // namespace testing::drelk

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
@@ -31,5 +32,9 @@ struct GunNumbers {
 // A weapon definition named `name` whose view and world models are the
 // pointer words given (references to earlier slots, or null).
 GenStruct weapon_def(std::string_view name, const GunNumbers& n, std::uint32_t view_model, std::uint32_t world_model);
+
+// The image of a zone holding only these weapon definitions (asset type
+// 23), with no models.
+std::vector<std::uint8_t> weapon_defs_zone(const std::vector<GenStruct>& defs);
 
 }  // namespace testing::drelk

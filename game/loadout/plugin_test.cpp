@@ -1,0 +1,158 @@
+// The loadout plugin in a small world: a local player's chosen class onto
+// its pawn (at once, at the next spawn, or bringing a dead pawn back), the
+// loadout rebuilt at every respawn, and combat's view of the loadout.
+#include "game/loadout/plugin.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/loadout/test_zone.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+
+namespace loadout {
+namespace {
+
+PawnClass make_class(std::string name, std::vector<std::string> specs, std::vector<std::string> perks = {}) {
+  PawnClass c;
+  c.name = std::move(name);
+  for (auto& s : specs) c.guns.push_back({s, s, std::nullopt, 0});
+  c.perks = std::move(perks);
+  c.special = "flash_grenade";
+  return c;
+}
+
+struct World {
+  eng::App app;
+  World() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+    app.add_plugin<LoadoutPlugin>();
+    auto zones = std::make_shared<const std::vector<drelk::Zone>>(test_zones());
+    app.world().insert_resource(content::new_model_spawn_ctx(zones, nullptr));
+    combat::set_match_start_time(0.0f);
+    combat::set_respawn_held(0, false);
+  }
+  eng::World& w() { return app.world(); }
+  eng::Entity pawn(std::uint64_t slot = 0) {
+    return w().spawn(combat::Pawn{"p", 0, 0, 0, 1, combat::Team::Allies}, combat::Health{},
+                     weapons::WeaponState{}, movement::Mover{}, splitscreen::LocalSlot{slot}, player::LocalPlayer{});
+  }
+  void choose(std::size_t slot, PawnClass c) { w().resource_mut<PendingClasses>().slots[slot] = std::move(c); }
+  float now() { return w().resource<eng::Time>().elapsed_secs(); }
+  std::string held(eng::Entity e) {
+    const auto* s = w().get<weapons::WeaponState>(e);
+    return s && s->stats ? s->stats->name : "none";
+  }
+};
+
+TEST(LoadoutPlugin, ChosenClassArmsThePawn) {
+  World m;
+  const eng::Entity e = m.pawn();
+  m.app.update();
+  EXPECT_FALSE(m.w().has<Loadout>(e)) << "no class yet";
+  m.choose(0, make_class("rifleman", {"ak47:", "beretta:"}, {"specialty_armorvest"}));
+  m.app.update();
+  ASSERT_TRUE(m.w().has<Loadout>(e));
+  EXPECT_FALSE(m.w().resource<PendingClasses>().slots[0]);
+  EXPECT_EQ(m.held(e), "ak47_mp");
+  EXPECT_EQ(m.w().get<combat::DamageScale>(e)->value, 0.75f);
+  ASSERT_TRUE(m.w().has<SwitchInput>(e));
+  const auto view = combat::loadout_of(m.w(), e);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->has_perk("specialty_armorvest"));
+  EXPECT_EQ(view->special_grenade, "flash_grenade");
+  EXPECT_EQ(view->switch_variant, kPhaseIdle);
+}
+
+TEST(LoadoutPlugin, ClassChangeNowOrAtTheNextSpawn) {
+  struct Case {
+    const char* what;
+    float hp;
+    std::uint32_t shots;
+    float start;  // match start relative to now
+    bool at_once;
+  };
+  for (const Case& c : std::vector<Case>{{"early, unhurt, not fired", 100, 0, -10, true},
+                                         {"too late", 100, 0, -15.5f, false},
+                                         {"after a shot", 100, 1, -10, false},
+                                         {"hurt", 99, 0, -10, false}}) {
+    SCOPED_TRACE(c.what);
+    World m;
+    const eng::Entity e = m.pawn();
+    m.choose(0, make_class("first", {"ak47:"}));
+    m.app.update();
+    ASSERT_EQ(m.held(e), "ak47_mp");
+    combat::set_match_start_time(m.now() + 0.25f + c.start);
+    m.w().get_mut<combat::Health>(e)->hp = c.hp;
+    m.w().get_mut<weapons::WeaponState>(e)->shots = c.shots;
+    m.choose(0, make_class("second", {"m16:"}));
+    m.app.update();
+    EXPECT_EQ(m.w().get<PawnClass>(e)->name, "second");
+    EXPECT_EQ(m.held(e), c.at_once ? "m16_mp" : "ak47_mp");
+    // A respawn always rebuilds from the current class.
+    m.w().insert(e, combat::Dead{});
+    m.app.update();
+    m.w().remove<combat::Dead>(e);
+    m.app.update();
+    EXPECT_EQ(m.held(e), "m16_mp");
+  }
+}
+
+TEST(LoadoutPlugin, DeadPawnAwaitingAClassRespawnsUnlessHeld) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    World m;
+    const eng::Entity e = m.pawn();
+    m.w().insert(e, combat::Dead{std::nullopt, 1000.0f, false}, AwaitingClass{});
+    combat::set_respawn_held(0, held);
+    m.choose(0, make_class("late", {"ak47:"}));
+    m.app.update();
+    EXPECT_FALSE(m.w().has<AwaitingClass>(e));
+    ASSERT_TRUE(m.w().has<PawnClass>(e));
+    EXPECT_EQ(m.w().get<combat::Dead>(e)->respawn_at, held ? 1000.0f : m.now());
+    combat::set_respawn_held(0, false);
+  }
+}
+
+TEST(LoadoutPlugin, RespawnRefillsAndForgetsPickups) {
+  World m;
+  const eng::Entity e = m.pawn();
+  m.choose(0, make_class("c", {"ak47:", "beretta:"}));
+  m.app.update();
+  auto* live = m.w().get_mut<weapons::WeaponState>(e);
+  live->clip = 2;
+  live->shots = 9;
+  m.w().insert(e, combat::Dead{});
+  m.app.update();
+  EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->clip, 2u) << "no rebuild while dead";
+  m.w().remove<combat::Dead>(e);
+  m.app.update();
+  EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->clip, 30u);
+  EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->shots, 0u);
+}
+
+TEST(LoadoutPlugin, IssueGivesASpawnedPawnItsClass) {
+  World m;
+  const eng::Entity bot = m.w().spawn(combat::Pawn{}, combat::Health{}, weapons::WeaponState{}, movement::Mover{});
+  EXPECT_TRUE(issue_loadout(m.w(), bot, make_class("bot", {"m16:", "beretta:"}, {"specialty_longersprint"})));
+  EXPECT_EQ(m.held(bot), "m16_mp");
+  EXPECT_EQ(m.w().get<movement::Mover>(bot)->sprint_scale, 2.0f);
+  const eng::Entity bare = m.w().spawn(combat::Pawn{});
+  EXPECT_FALSE(issue_loadout(m.w(), bare, make_class("bot", {"m16:"})));
+  EXPECT_TRUE(m.w().has<PawnClass>(bare));
+  EXPECT_FALSE(issue_loadout(m.w(), bot, make_class("none", {"nosuch:"})));
+  EXPECT_FALSE(m.w().has<Loadout>(bot));
+}
+
+}  // namespace
+}  // namespace loadout

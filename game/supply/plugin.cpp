@@ -1,0 +1,114 @@
+// The supply feature's systems: earning drops by match play, and the
+// "SUPPLY DROP EARNED" notice spawned at every match start.
+#include <cmath>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/ui/node.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/supply/supply.hpp"
+
+namespace supply {
+namespace {
+
+MatchRunning g_running = nullptr;
+
+bool match_running(const eng::World& world) {
+  if (g_running) return g_running(world);
+  return combat::match_start_time().has_value();
+}
+
+float interval() {
+  static const float seconds = [] {
+    const auto text = base::env_text("TARNWICK_SUPPLYTIME");
+    return earning_interval(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  }();
+  return seconds;
+}
+
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+float elapsed(const eng::World& world) {
+  const auto* t = world.try_resource<eng::Time>();
+  return t ? t->elapsed_secs() : 0.0f;
+}
+
+}  // namespace
+
+void set_match_running_check(MatchRunning check) { g_running = check; }
+
+void supply_earn_by_time(eng::World& world) {
+  if (!match_running(world)) return;
+  if (world.query<player::LocalPlayer>(eng::Without<loadout::AwaitingClass>{}).empty()) return;
+  const float dt = world.resource<eng::Time>().delta_secs();
+  float& save_timer = world.local<float>();
+  const auto [earned, unopened] = with_supply_state([&](SupplyState& s) {
+    const EarnStep step = supply_earn_step(s, save_timer, dt, interval());
+    if (step.earned) eng::log::info("supply drop earned ({} to open)", s.unopened_drops);
+    if (step.earned || step.save_due) save_supply_file(s);
+    return std::pair(step.earned, s.unopened_drops);
+  });
+  (void)unopened;
+  if (!earned) return;
+  const float now = elapsed(world);
+  for (auto [e, notice] : world.query<eng::Mut<Notice>>()) notice = Notice{true, now};
+}
+
+void supply_notice_spawn(eng::World& world) {
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.width = eng::Val::percent(100);
+  root.top = eng::Val::percent(18);
+  root.flex_direction = eng::FlexDirection::Column;
+  root.align_items = eng::AlignItems::Center;
+  const eng::Entity e = world.spawn(root, Notice{}, eng::Visibility::Hidden);
+  for (auto [text, size] : {std::pair{"SUPPLY DROP EARNED", 34.0f}, std::pair{"Open it from the main menu", 17.0f}}) {
+    eng::TextFont font;
+    font.size = size;
+    const eng::Entity line = world.spawn(eng::Text{text}, font, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}}, NoticeText{});
+    eng::set_parent(world, line, e);
+  }
+}
+
+void supply_notice_animate(eng::World& world) {
+  const float now = elapsed(world);
+  struct Shown {
+    eng::Entity e;
+    std::optional<float> alpha;
+  };
+  std::vector<Shown> shown;
+  for (auto [e, notice] : world.query<eng::Mut<Notice>>()) {
+    if (!notice.shown) continue;
+    const auto a = notice_alpha(now - notice.since);
+    if (!a) notice.shown = false;
+    shown.push_back({e, a});
+  }
+  const glm::vec3 gold(srgb_to_linear(1.0f), srgb_to_linear(0.68f), srgb_to_linear(0.15f));
+  for (const Shown& s : shown) {
+    world.set_if_changed(s.e, s.alpha ? eng::Visibility::Inherited : eng::Visibility::Hidden);
+    if (!s.alpha) continue;
+    for (eng::Entity child : eng::descendants_of(world, s.e)) {
+      const auto* font = world.get<eng::TextFont>(child);
+      if (!font || !world.has<NoticeText>(child)) continue;
+      const glm::vec4 c = font->size > 20 ? glm::vec4(gold, *s.alpha) : glm::vec4(1, 1, 1, 0.85f * *s.alpha);
+      world.set_if_changed(child, eng::TextColor{c});
+    }
+  }
+}
+
+void SupplyPlugin::build(eng::App& app) {
+  install_supply_hooks();
+  app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
+      .chain()
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace supply

@@ -1,0 +1,120 @@
+#pragma once
+// Supply drops: the player's drops, possessions and play-time progress in
+// the process-wide supply record (the one the supply screens' commands
+// use), its file "supply.txt" in the per-user folder, earning drops by
+// match play and opening them into weapon variants and characters.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/loadout/variants.hpp"
+#include "game/ui/supply/commands.hpp"
+
+namespace supply {
+
+using SupplyState = ui::supply::SupplyState;
+using SupplyReward = ui::supply::SupplyReward;
+
+// A row of the character catalogue: the first row is the default character.
+struct CharacterRow {
+  std::string key;
+  std::string display_name;
+  std::uint8_t tier = 0;
+  bool grenmark = false;
+};
+// The character catalogue the characters feature registers; until then it
+// is the default character alone, and character keys are kept as written.
+void set_character_catalogue(std::vector<CharacterRow> rows);
+std::span<const CharacterRow> character_catalogue();
+bool character_catalogue_registered();
+
+// Locks the record (reading the file on first use) for one operation.
+template <class F>
+decltype(auto) with_supply_state(F&& f) {
+  return ui::supply::supply_state().with(std::forward<F>(f));
+}
+// Installs the file reading, saving, opening and variant lookup behind the
+// supply screens' record. Idempotent.
+void install_supply_hooks();
+
+// Applies the lines of a file's text; `variants` and `characters` decide
+// which ids and keys are kept.
+void supply_state_parse(SupplyState& state, std::string_view text, std::span<const loadout::WeaponVariant> variants,
+                        std::span<const CharacterRow> characters, bool check_characters);
+// The file's text of a state.
+std::string supply_file_text(const SupplyState& state);
+// The state a run starts from: `env` answers the environment (the variable's
+// text, none when unset), `test_mode` whether a test switch is set, `base`
+// the per-user data folder.
+SupplyState supply_state_create(const std::function<std::optional<std::string>(const char*)>& env, bool test_mode,
+                                const std::optional<std::filesystem::path>& base);
+// Writes the file when the state changed and has a path; false only when
+// the write failed (logged).
+bool save_supply_file(SupplyState& state);
+
+// Whether the environment holds a test switch (a TARNWICK_ variable that is
+// not a user setting).
+bool supply_test_mode();
+
+// The collected characters' rows, sorted by tier (highest first) then
+// display name, then the default character.
+std::vector<CharacterRow> character_roster(const SupplyState& state, std::span<const CharacterRow> catalogue);
+// The owned variants of one weapon, by tier (highest first) then display name.
+std::vector<loadout::WeaponVariant> supply_owned_variants(const SupplyState& state, std::string_view weapon,
+                                                          std::span<const loadout::WeaponVariant> catalogue);
+
+// A draw source for the openings: uniform in [0, 1) and an index below n.
+struct Draws {
+  std::function<double()> unit;
+  std::function<std::size_t(std::size_t)> index;
+};
+Draws thread_draws();
+// Opens one drop: three rewards by rarity. Empty (and no change) without
+// an unopened drop.
+std::vector<SupplyReward> open_supply_drop(SupplyState& state, std::span<const loadout::WeaponVariant> variants,
+                                           std::span<const CharacterRow> characters, const Draws& draws);
+std::vector<SupplyReward> open_supply_drop(SupplyState& state);
+
+// The earning interval from TARNWICK_SUPPLYTIME's text: 600 s when unset or
+// unreadable; values that are not positive and finite are refused too.
+float earning_interval(std::optional<std::string_view> text);
+
+// One frame of match play: true when a drop was earned (the caller saves);
+// `save_due` tells that the 30-second save is due.
+struct EarnStep {
+  bool earned = false;
+  bool save_due = false;
+};
+EarnStep supply_earn_step(SupplyState& state, float& save_timer, float dt, float interval);
+
+// The "SUPPLY DROP EARNED" notice.
+struct Notice {
+  bool shown = false;
+  float since = 0.0f;
+};
+struct NoticeText {};
+// The notice's alpha t seconds after it was raised; none once it is hidden.
+std::optional<float> notice_alpha(float t);
+
+// Whether earning runs: a match is running and the local player has a class.
+// The match rules register the running test; without one a match runs
+// while its start time is set.
+using MatchRunning = bool (*)(const eng::World&);
+void set_match_running_check(MatchRunning check);
+
+void supply_earn_by_time(eng::World& world);
+void supply_notice_spawn(eng::World& world);
+void supply_notice_animate(eng::World& world);
+
+struct SupplyPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace supply
