@@ -12,6 +12,8 @@
 #include "game/loadout/variants.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/weapon_record.hpp"
+#include "game/sorrelguns/tables.hpp"
+#include "game/sorrelguns/weapon_record.hpp"
 #include "game/weapons/record.hpp"
 
 namespace loadout {
@@ -341,7 +343,15 @@ weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const 
       counterpart = ostvald_counterpart_weapon(*c, split.name);
     }
   } else if (has_prefix(split.name, "tosvik_")) {
-    // No Sorrel weapon reader yet: Sorrel guns do not resolve.
+    if (const tosvik::SorrelTables* t = sorrelguns::sorrel_tables_if_built()) {
+      record = sorrelguns::sorrel_weapon_from_def(*t, split.name, split.attachments);
+      const std::string_view gun = std::string_view(split.name).substr(7);
+      for (const tosvik::SorrelGun& g : t->guns)
+        if (base::iequals(g.name, gun)) {
+          counterpart = sorrel_counterpart_class(static_cast<std::uint8_t>(g.weapon_class));
+          break;
+        }
+    }
   } else {
     record = base_weapon_stats(zones, split.name, split.attachments);
   }

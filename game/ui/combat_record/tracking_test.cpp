@@ -1,0 +1,133 @@
+// The combat record's tracker: weapon names from records, counters in the
+// stats store, play time carried in fractions across weapons, and which
+// shots and kills count.
+#include "game/ui/combat_record/tracking.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/player/local_player.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::combat_record {
+namespace {
+
+TEST(CombatRecordTracking, WeaponNameOfARecord) {
+  const std::vector<std::string> names = {"ak47", "m1", "m16", "m16_gl", "rpg"};
+  struct Case {
+    const char* record;
+    std::optional<std::string> want;
+  };
+  for (const Case& c : std::vector<Case>{{"m16_acog_mp", "m16"},
+                                         {"m16_gl_mp", "m16_gl"},
+                                         {"m16", "m16"},
+                                         {"m1_mp", "m1"},
+                                         {"m14_mp", std::nullopt},
+                                         {"rpgx_mp", std::nullopt},
+                                         {"", std::nullopt}})
+    EXPECT_EQ(record_weapon_name(names, c.record), c.want) << c.record;
+  // Equally long names: the later one in the list.
+  EXPECT_EQ(record_weapon_name(std::vector<std::string>{"ab", "ab"}, "ab_mp"), "ab");
+}
+
+TEST(CombatRecordTracking, CountersInTheStore) {
+  StatsStore s;
+  add_weapon_counter(s, "m16", "kills", 2);
+  add_weapon_counter(s, "m16", "kills", 3);
+  EXPECT_EQ(s.dvars.at("tarnwick_weapon_m16_kills"), "5");
+  EXPECT_TRUE(s.changed);
+  s.dvars["tarnwick_weapon_ak47_shots"] = "18446744073709551610";
+  add_weapon_counter(s, "ak47", "shots", 100);
+  EXPECT_EQ(s.dvars.at("tarnwick_weapon_ak47_shots"), "18446744073709551615");
+  add_weapon_counter(s, "M16", "kills", 1);
+  add_weapon_counter(s, "m 16", "kills", 1);
+  EXPECT_EQ(s.dvars.size(), 2u) << "names outside a-z, 0-9 and _ are not stored";
+  s.changed = false;
+  add_seconds_played(s, 0);
+  EXPECT_FALSE(s.changed);
+  add_seconds_played(s, 7);
+  EXPECT_EQ(stat_get(s, kSecondsPlayedStat), 7);
+  EXPECT_TRUE(s.changed);
+}
+
+weapons::WeaponRef record(std::string name, std::string label) {
+  auto w = std::make_shared<weapons::WeaponStats>();
+  w->name = std::move(name);
+  w->label = std::move(label);
+  return w;
+}
+
+struct Rig {
+  eng::App app;
+  eng::Entity me, foe, friend_;
+  Rig() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+    app.add_message<weapons::ShotFired>();
+    app.add_message<combat::Killed>();
+    app.init_resource<UiState>();
+    Tracking t;
+    t.weapon_names = {"ak47", "m16", "rpg"};
+    app.insert_resource(std::move(t));
+    app.add_systems(eng::PostUpdate, combat_record_track_weapons);
+    auto& w = app.world();
+    me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, weapons::WeaponState{});
+    foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
+    friend_ = w.spawn(combat::Pawn{"friend", 0, 0, 0, 3, combat::Team::Allies});
+    combat::set_match_mode(0);
+  }
+  const StatsStore& stats() { return app.world().resource<UiState>().stats; }
+  void hold(weapons::WeaponRef w, int frames) {
+    app.world().get_mut<weapons::WeaponState>(me)->stats = std::move(w);
+    for (int k = 0; k < frames; ++k) app.update();
+  }
+};
+
+TEST(CombatRecordTracking, PlayTimeCarriesOverAcrossWeapons) {
+  Rig r;
+  r.app.update();  // the first frame has no time yet
+  r.hold(record("m16_acog_mp", "M16"), 10);  // 2.5 s each
+  r.hold(record("ak47_mp", "AK-47"), 10);
+  EXPECT_EQ(weapon_counter(r.stats(), "m16", "seconds"), 2u);
+  EXPECT_EQ(weapon_counter(r.stats(), "ak47", "seconds"), 2u);
+  EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), 5);
+  // Waiting for a class: shots count, time does not.
+  r.app.world().insert(r.me, loadout::AwaitingClass{});
+  r.app.world().send(weapons::ShotFired{record("ak47_mp", "AK-47"), r.me});
+  r.hold(record("ak47_mp", "AK-47"), 8);
+  EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), 5);
+  EXPECT_EQ(weapon_counter(r.stats(), "ak47", "shots"), 1u);
+}
+
+TEST(CombatRecordTracking, OnlyEnemiesKilledByThePlayerCount) {
+  Rig r;
+  r.hold(record("m16_mp", "M16"), 1);  // the label is learnt while held
+  auto& w = r.app.world();
+  w.send(combat::Killed{r.foe, "M16", r.me, combat::HitLocation::Head});
+  w.send(combat::Killed{r.friend_, "M16", r.me, combat::HitLocation::Torso});  // a team kill
+  w.send(combat::Killed{r.me, "M16", r.me, combat::HitLocation::Torso});       // a suicide
+  w.send(combat::Killed{r.foe, "M16", r.friend_, combat::HitLocation::Torso});  // someone else's
+  w.send(combat::Killed{r.foe, "RPG-7", r.me, combat::HitLocation::Torso});     // never fired this run
+  w.send(combat::Killed{r.foe, "Unseen", r.me, combat::HitLocation::Torso});
+  r.app.update();
+  EXPECT_EQ(weapon_counter(r.stats(), "m16", "kills"), 1u);
+  EXPECT_EQ(weapon_counter(r.stats(), "m16", "heads"), 1u);
+  EXPECT_EQ(weapon_counter(r.stats(), "rpg", "kills"), 1u);
+  // In free-for-all the same team is an enemy too.
+  combat::set_match_mode(combat::kModeFreeForAll);
+  w.send(combat::Killed{r.friend_, "M16", r.me, combat::HitLocation::Torso});
+  r.app.update();
+  EXPECT_EQ(weapon_counter(r.stats(), "m16", "kills"), 2u);
+  combat::set_match_mode(0);
+}
+
+}  // namespace
+}  // namespace ui::combat_record
