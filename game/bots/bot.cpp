@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace bots {
 
 float persona_experience(const Persona& p) {
@@ -36,6 +38,21 @@ const char* motive_label(Motive m) {
     case Motive::HelpTeammate: return "help teammate";
   }
   return "get kills";
+}
+
+std::string objective_task_text(const ObjectiveTask& t) {
+  using K = ObjectiveTask::Kind;
+  auto point = [&](const char* name) { return fmt::format("{}({}, {}, {})", name, t.pos.x, t.pos.y, t.pos.z); };
+  switch (t.kind) {
+    case K::Flag: return fmt::format("Flag({}, {})", t.index, t.owned);
+    case K::Pickup: return point("Pickup");
+    case K::Plant: return fmt::format("Plant({})", t.index);
+    case K::Guard: return point("Guard");
+    case K::Defuse: return point("Defuse");
+    case K::Hq: return "Hq";
+    case K::Crate: return point("Crate");
+  }
+  return "Hq";
 }
 
 glm::vec3 ThreatMemory::predicted(float t) const { return pos + vel * std::min(t - known_at, 0.75f); }

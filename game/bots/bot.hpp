@@ -127,6 +127,9 @@ struct ObjectiveTask {
   friend bool operator==(const ObjectiveTask&, const ObjectiveTask&) = default;
 };
 
+// The task's debug form: "Flag(2, true)", "Guard(x, y, z)", "Hq".
+std::string objective_task_text(const ObjectiveTask& t);
+
 enum class ThreatSource : std::uint8_t { Seen, Heard, Told, Hit };
 
 struct ThreatMemory {

@@ -1,12 +1,16 @@
 #include "game/bots/bots_plugin.hpp"
 
+#include "base/env.hpp"
 #include "engine/core/task.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/demos.hpp"
+#include "game/bots/grenade.hpp"
+#include "game/bots/nav_reset.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
+#include "game/bots/sim.hpp"
 #include "game/bots/tactical.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/state/game_state.hpp"
@@ -25,6 +29,10 @@ void bot_match_reset(eng::World& world) {
   if (auto* trouble = world.try_resource_mut<NavTrouble>()) trouble->counts.clear();
 }
 
+namespace {
+bool sim_enabled(const eng::World&) { return base::env_present("TARNWICK_SIM"); }
+}  // namespace
+
 void BotsPlugin::build(eng::App& app) {
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
@@ -35,15 +43,22 @@ void BotsPlugin::build(eng::App& app) {
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
   // bot writes in a frame move its pawn in that frame.
-  app.add_systems(eng::Update, {nav::build_nav_graph, tactical::tactical_build_system})
+  app.add_systems(eng::Update, {nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_kill_reactions, bot_brain_system})
+  app.add_systems(eng::Update, {bots_kill_reactions, bot_grenades, bot_brain_system})
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame));
+  // Simulation statistics: switched by the environment as the game runs.
+  app.add_systems(eng::Update, sim_shot_report).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
+  app.add_systems(eng::Update, bot_damage_statistics).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
+  // The periodic reports exist only when the variable is there at start-up.
+  if (base::env_present("TARNWICK_SIM"))
+    app.add_systems(eng::Update, {sim_spacing_report, brain_cost_report, kill_tally_report})
+        .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
 }
 

@@ -512,6 +512,10 @@ void bot_brain_system(eng::World& world) {
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
   auto& intel = world.resource_mut<tactical::TeamIntel>();
   if (graph) {
+    if (intel.graph_generation != graph->generation) {
+      for (auto& list : intel.heat) list.clear();
+      intel.graph_generation = graph->generation;
+    }
     tactical::tactical_decay_heat(intel, now);
     for (const auto& [victim, killer] : kills) {
       if (!killer) continue;

@@ -66,6 +66,8 @@ TacticalMap tactical_map_build(const nav::NavGraph& graph, std::span<const glm::
 struct TeamIntel {
   std::array<std::vector<float>, 2> heat;
   float last_decay = 0.0f;
+  // The graph the heat is indexed by; heat of another graph is dropped.
+  std::uint64_t graph_generation = 0;
 };
 
 struct Trip {
