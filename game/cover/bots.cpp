@@ -118,7 +118,7 @@ std::optional<CoverPoint> pick_cover_point(const Space& space, std::span<const C
 
 void bot_leave_cover(eng::Entity bot, float now, bool high, eng::Commands& commands, Cooldowns& cooldowns,
                      std::string_view reason) {
-  eng::log::info("bot cover: {} done ({})", bot, reason);
+  eng::log::info_to("tarnwick::cover::bots", "bot cover: {} done ({})", bot, reason);
   cooldowns[bot] = now + 7.0f;
   commands.remove<BotCover, InCover>(bot);
   commands.insert(bot, LeavingCover{now, high});

@@ -13,7 +13,9 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
+#include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
+#include "game/cover/runs.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -217,12 +219,16 @@ void cover_shoulder_side(eng::World& world) {
   }
 }
 
+void cover_force_third_person(eng::World&) {
+  if (cover_enabled()) cover_anims_start();
+}
+
 void CoverPlugin::build(eng::App& app) {
   if (!app.world().has_resource<CoverView>()) app.insert_resource(CoverView{});
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
-  app.add_systems(eng::Update, cover_shoulder_side).run_if(in_game);
+  app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side}).run_if(in_game);
   app.add_systems(eng::Update, cover_take_remote)
       .after(netplay::apply_remote_inputs)
       .before(movement::MovementSet::Move)
@@ -233,6 +239,12 @@ void CoverPlugin::build(eng::App& app) {
       .run_if(in_game);
   app.add_systems(eng::Update, cover_guest_hold)
       .after(netplay::send_guest_inputs)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+  // The scripted run writes the inputs that the cover step then reads.
+  app.add_systems(eng::Update, cover_test)
+      .after(player::InputSet::Read)
+      .before(cover_take_local)
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})

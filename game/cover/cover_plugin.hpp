@@ -15,6 +15,8 @@ void cover_prone_room(eng::World& world);
 void cover_pitch_clamp(eng::World& world);
 void cover_fire_origin(eng::World& world);
 void cover_shoulder_side(eng::World& world);
+// Starts the cover animation loader once cover is enabled.
+void cover_force_third_person(eng::World& world);
 // Cover ends with death: a dead pawn loses InCover and CoverDash, so it does
 // not come back into play pressed to the wall it died at.
 void cover_end_at_death(eng::World& world);

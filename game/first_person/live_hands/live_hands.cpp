@@ -140,6 +140,11 @@ void first_person_add_hand_systems(eng::App& app) {
       .before(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, live_hands_pose)
+      .after(live_hands_update)
+      .after(viewmodel::pose_view_models)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 std::optional<glm::mat4> bone_transform_in(const eng::World& world, eng::Entity bone, eng::Entity ancestor) {

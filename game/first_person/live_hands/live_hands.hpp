@@ -24,6 +24,7 @@
 namespace eng {
 class World;
 class App;
+struct Transform;
 }  // namespace eng
 namespace eng::physics {
 class CollisionWorld;
@@ -121,6 +122,11 @@ bool live_hands_enabled();
 void live_hands_attach(eng::World& world);
 // Advances every local pawn's LiveHands (resets it while live hands are off).
 void live_hands_update(eng::World& world);
+// Re-poses the view model's gun tag, arms and wrists on top of its animation.
+void live_hands_pose(eng::World& world);
+// A local transform from an affine matrix: column lengths as the scale (the
+// first negative for a mirroring matrix), the rest as rotation.
+eng::Transform split_affine(const glm::mat4& m);
 void first_person_add_hand_systems(eng::App& app);
 
 // The bone's transform in the ancestor's space from the local transforms up

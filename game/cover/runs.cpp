@@ -1,0 +1,201 @@
+#include "game/cover/runs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/message.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/cover/anims.hpp"
+#include "game/cover/bots.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
+
+namespace cover {
+namespace {
+
+struct TestRun {
+  float clock = 0.0f;
+  int stage = 0;
+  bool set_up = false;
+  std::optional<CoverPoint> point;
+  float end_side = 1.0f;
+  std::vector<CoverPoint> places;
+};
+
+glm::quat view_rotation(float yaw, float pitch) {
+  return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
+}
+
+}  // namespace
+
+std::optional<CoverPoint> choose_test_point(const Space& space, const std::vector<CoverPoint>& spots, glm::vec3 pawn,
+                                            bool high) {
+  std::vector<CoverPoint> candidates;
+  for (const CoverPoint& s : spots)
+    if (s.high == high && std::abs(s.pos.y - pawn.y) < 0.5f) candidates.push_back(s);
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const CoverPoint& a, const CoverPoint& b) {
+    return glm::distance(a.pos, pawn) < glm::distance(b.pos, pawn);
+  });
+  return bots::find_spot_with_edge(space, candidates);
+}
+
+std::vector<CoverPoint> test_run_places(const std::vector<CoverPoint>& spots, const CoverPoint& point) {
+  std::vector<CoverPoint> out;
+  for (const CoverPoint& s : spots) {
+    const float d = glm::distance(s.pos, point.pos);
+    if (std::abs(s.pos.y - point.pos.y) < 0.5f && d > 4.0f && d < 16.0f && glm::dot(s.normal, point.normal) < 0.5f)
+      out.push_back(s);
+  }
+  return out;
+}
+
+std::string spawn_text(glm::vec3 p) {
+  return fmt::format("{:.1f},{:.1f},{:.0f}", p.x / kInch, -p.z / kInch, p.y / kInch + 1.0f);
+}
+
+void save_test_screenshot(eng::World& world, const std::string& folder, std::string_view name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  // Without a renderer (a headless run) there is no picture to save.
+  if (!world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
+  world.send(eng::ScreenshotRequest{folder + "/" + std::string(name) + ".png", {}});
+}
+
+void cover_test(eng::World& world) {
+  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_TEST");
+  if (!folder) return;
+  static const bool want_high = base::env_text("TARNWICK_COVER_TEST_KIND") == std::optional<std::string>("high");
+  static const float wait = [] {
+    auto t = base::env_text("TARNWICK_COVER_TEST_WAIT");
+    auto v = t ? base::parse_f32(*t) : std::nullopt;
+    return v && std::isfinite(*v) ? *v : 0.0f;
+  }();
+  TestRun& run = world.local<TestRun>();
+  const float dt = world.resource<eng::Time>().delta_secs();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+
+  std::vector<eng::Entity> pawns;
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+    pawns.push_back(e);
+  if (pawns.size() != 1) return;
+  const eng::Entity pawn = pawns.front();
+  auto* tf = world.get_mut<eng::Transform>(pawn);
+  auto* angles = world.get_mut<movement::ViewAngles>(pawn);
+  auto* input = world.get_mut<movement::MoveInput>(pawn);
+  if (!tf || !angles || !input) return;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!spatial) return;
+  const Space& space = spatial->world();
+  run.clock += dt;
+
+  if (!run.set_up) {
+    if (run.clock < 4.0f + wait) return;
+    // The cover animations may still be loading; they are waited for a minute at most.
+    if (cover_anims_state() == CoverAnimsState::NotLoaded && run.clock < wait + 60.0f) return;
+    run.set_up = true;
+    const std::vector<CoverPoint> spots = cover_spots_near(space, tf->translation, 900 * kInch);
+    eng::log::info("cover test: {} cover points near the spawn", spots.size());
+    for (const CoverPoint& s : spots) {
+      if (s.high != want_high) continue;
+      if (auto side = bots::cover_has_end(space, s))
+        eng::log::info("cover test: {} cover with an end: TARNWICK_SPAWN={},0 (end {})", s.high ? "high" : "low",
+                       spawn_text(s.pos), *side > 0.0f ? 1 : -1);
+    }
+    run.point = choose_test_point(space, spots, tf->translation, want_high);
+    if (!run.point) {
+      eng::log::info("cover test: no cover found");
+      world.send(eng::AppExit::success());
+      return;
+    }
+    run.end_side = bots::cover_has_end(space, *run.point).value_or(1.0f);
+    run.places = test_run_places(spots, *run.point);
+    eng::log::info("cover test: using {}, {} places to run to", cover_point_text(*run.point), run.places.size());
+    tf->translation = run.point->pos;
+    angles->yaw = std::atan2(run.point->normal.x, run.point->normal.z);
+    angles->pitch = -0.1f;
+    run.clock = 4.0f;
+    return;
+  }
+
+  const float u = run.clock - 4.0f;
+  const CoverPoint& p = *run.point;
+  auto* weapon = world.get_mut<weapons::WeaponInput>(pawn);
+  const bool in_cover = world.has<InCover>(pawn);
+  if (u >= 2.0f && u < 5.2f && in_cover) {
+    const glm::vec3 f = flat_direction(angles->yaw, angles->pitch);
+    input->right = run.end_side * glm::dot(p.normal, f) >= 0.0f ? 1.0f : -1.0f;
+  }
+  if (weapon && u >= 5.5f && u < 8.0f) weapon->aim = true;
+  if (weapon && u >= 8.2f && u < 9.6f) weapon->fire = true;
+
+  auto next = [&](int from, float at) { return run.stage == from && u > at; };
+  const std::string& dir = *folder;
+  if (next(0, 0.8f)) {
+    save_test_screenshot(world, dir, "0_before");
+  } else if (next(1, 1.0f)) {
+    tf->translation = p.pos + glm::vec3(0, 0.1f * kInch, 0);
+    InCover c;
+    c.approach = p.pos;
+    c.normal = p.normal;
+    c.along = {-p.normal.z, 0.0f, p.normal.x};
+    c.since = now;
+    c.high = p.high;
+    world.commands().insert(pawn, c);
+  } else if (next(2, 2.0f)) {
+    save_test_screenshot(world, dir, "1_in_cover");
+  } else if (next(3, 5.2f)) {
+    save_test_screenshot(world, dir, "2_slid");
+  } else if (next(4, 7.2f)) {
+    save_test_screenshot(world, dir, "3_peek");
+  } else if (next(5, 8.0f)) {
+    if (weapon) weapon->aim = false;
+  } else if (next(6, 9.2f)) {
+    save_test_screenshot(world, dir, "5_blind");
+  } else if (next(7, 9.6f)) {
+    if (weapon) weapon->fire = false;
+  } else if (next(8, 10.0f)) {
+    world.commands().remove<InCover>(pawn);
+    input->lean = 0.0f;
+    if (run.places.empty()) {
+      eng::log::info("cover test: nowhere to run to");
+    } else {
+      const CoverPoint& to = run.places.front();
+      const glm::vec3 eye = tf->translation + glm::vec3(0, 50 * kInch, 0);
+      const glm::vec3 target = to.pos - to.normal * (tunables().stand_off * kInch) + glm::vec3(0, 30 * kInch, 0);
+      const glm::vec3 d = target - eye;
+      angles->yaw = std::atan2(-d.x, -d.z);
+      angles->pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+      auto found = find_dash_spot(space, view_rotation(angles->yaw, angles->pitch), eye, tf->translation);
+      eng::log::info("cover test: running to {}; pointing at it finds {}", cover_point_text(to),
+                     found ? "Some(" + cover_point_text(*found) + ")" : std::string("None"));
+      const CoverPoint& goal = found ? *found : to;
+      world.commands().insert(pawn, CoverDash{now + 4.0f, goal.pos, goal.normal, goal.high});
+    }
+  } else if (next(9, 10.8f)) {
+    save_test_screenshot(world, dir, "6_dash");
+  } else if (next(10, 14.0f)) {
+    save_test_screenshot(world, dir, "7_arrived");
+    eng::log::info("cover test: in cover on arrival: {}", in_cover);
+  } else if (next(11, 15.0f)) {
+    world.send(eng::AppExit::success());
+  } else {
+    return;
+  }
+  ++run.stage;
+}
+
+}  // namespace cover

@@ -1,0 +1,33 @@
+#pragma once
+// The scripted cover run (TARNWICK_COVER_TEST): finds a cover spot near the
+// spawn, puts the local player in cover there, slides to the wall's end,
+// peeks, fires blind, dashes to another spot, photographs each stage and ends
+// the program.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "game/cover/cover.hpp"
+#include "game/cover/probes.hpp"
+
+namespace cover {
+
+// The run's choice of spot from the spots near the pawn: those of the kind
+// within 0.5 m of its height, nearest first, the first with a usable edge.
+std::optional<CoverPoint> choose_test_point(const Space& space, const std::vector<CoverPoint>& spots, glm::vec3 pawn,
+                                            bool high);
+// Places to run to from the point: within 0.5 m of its height, 4 to 16 m
+// away, on a wall turned away from the point's by more than 60 degrees.
+std::vector<CoverPoint> test_run_places(const std::vector<CoverPoint>& spots, const CoverPoint& point);
+// A spot as the spawn switch writes it: x and y in inches with one decimal,
+// the height in inches plus 1 with none.
+std::string spawn_text(glm::vec3 pos);
+
+// Saves a screenshot of the window as folder/name.png (the folder is made).
+void save_test_screenshot(eng::World& world, const std::string& folder, std::string_view name);
+
+void cover_test(eng::World& world);
+
+}  // namespace cover

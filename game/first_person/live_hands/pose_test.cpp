@@ -1,0 +1,98 @@
+#include <memory>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "drelk/xanim/anim.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/first_person/live_hands/live_hands.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/player/local_player.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+
+namespace first_person::live_hands {
+namespace {
+
+// A view-model rig: the gun tag under the root, and two arms (shoulder,
+// elbow, wrist) whose wrists rest on the gun.
+struct Rig {
+  eng::World world;
+  eng::Entity root, gun, pawn;
+  models::Skeleton skeleton;
+  Rig() {
+    root = world.spawn(eng::Transform{});
+    auto add = [&](const std::string& name, eng::Entity parent, glm::vec3 at) {
+      const eng::Entity e = world.spawn(eng::Transform::from_xyz(at.x, at.y, at.z), eng::ChildOf{parent});
+      skeleton.by_name[name] = skeleton.bones.size();
+      skeleton.bones.push_back({eng::Transform::from_xyz(at.x, at.y, at.z), e, name, glm::vec3(0)});
+      return e;
+    };
+    gun = add("tag_weapon", root, {0.3f, -0.1f, 0.0f});
+    add("tag_flash", gun, {0.5f, 0.0f, 0.0f});
+    for (float side : {1.0f, -1.0f}) {
+      const char* s = side > 0 ? "ri" : "le";
+      const eng::Entity sh = add(std::string("j_shoulder_") + s, root, {0.0f, 0.0f, 0.15f * side});
+      const eng::Entity el = add(std::string("j_elbow_") + s, sh, {0.1f, -0.15f, 0.0f});
+      add(std::string("j_wrist_") + s, el, {0.2f + (side > 0 ? 0.0f : 0.15f), 0.05f, -0.15f * side});
+    }
+    models::AnimPlayer player;
+    player.clip = std::make_shared<drelk::DecodedAnim>();
+    world.insert(root, skeleton, viewmodel::ViewModelSlot{0}, std::move(player));
+    pawn = world.spawn(player::LocalPlayer{}, LiveHands{});
+  }
+  glm::mat4 in_root(const std::string& name) {
+    return *bone_transform_in(world, *models::skeleton_bone_entity(skeleton, name), root);
+  }
+};
+
+TEST(LiveHandsPose, RestSpringsKeepTheAnimatedPose) {
+  set_live_hands_override(2);
+  Rig r;
+  const glm::mat4 before = r.in_root("j_wrist_le");
+  const glm::mat4 elbow = r.in_root("j_elbow_ri");
+  live_hands_pose(r.world);
+  const glm::mat4 after = r.in_root("j_wrist_le");
+  for (int c = 0; c < 4; ++c)
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(after[c][k], before[c][k], 1e-4f);
+      EXPECT_NEAR(r.in_root("j_elbow_ri")[c][k], elbow[c][k], 1e-4f);
+    }
+  // The reach moves a tenth of the way to the muzzle's distance (in inches).
+  const float l = glm::length(glm::vec3(0.8f, -0.1f, 0.0f)) / 0.0254f;
+  EXPECT_NEAR(r.world.get<LiveHands>(r.pawn)->reach, 0.1f * l, 1e-3f);
+  set_live_hands_override(0);
+}
+
+TEST(LiveHandsPose, KickedGunCarriesTheWrists) {
+  set_live_hands_override(2);
+  Rig r;
+  const glm::mat4 grip = glm::inverse(r.in_root("tag_weapon")) * r.in_root("j_wrist_ri");
+  LiveHands* h = r.world.get_mut<LiveHands>(r.pawn);
+  h->gun_kick.x = {6.0f, 2.0f, 0.0f};
+  h->gun_punch.x = {-1.0f, 0.0f, 0.5f};
+  live_hands_pose(r.world);
+  const glm::mat4 gun = r.in_root("tag_weapon");
+  // A positive kick pitch turns the muzzle (the gun tag's +x) down.
+  EXPECT_LT(glm::vec3(gun[0]).y, -0.05f);
+  const glm::mat4 after = glm::inverse(gun) * r.in_root("j_wrist_ri");
+  EXPECT_NEAR(glm::length(glm::vec3(after[3]) - glm::vec3(grip[3])), 0.0f, 1e-3f);
+  set_live_hands_override(0);
+}
+
+TEST(LiveHandsPose, NothingWhenSwitchedOff) {
+  set_live_hands_override(1);
+  Rig r;
+  r.world.get_mut<LiveHands>(r.pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+  const glm::mat4 gun = r.in_root("tag_weapon");
+  live_hands_pose(r.world);
+  EXPECT_EQ(r.in_root("tag_weapon"), gun);
+  set_live_hands_override(0);
+}
+
+}  // namespace
+}  // namespace first_person::live_hands
