@@ -1,7 +1,6 @@
 #include "game/bipod/bipod.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <mutex>
@@ -17,7 +16,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
-#include "game/combat/loadout_view.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
@@ -76,16 +75,12 @@ Cache& cache() {
   return c;
 }
 
-std::atomic<SlotSpecReader> g_spec_reader{nullptr};
-
 struct KeyState {
   bool aim_was_held = false;
   bool latched = false;
 };
 
 }  // namespace
-
-void set_slot_spec_reader(SlotSpecReader reader) { g_spec_reader.store(reader); }
 
 WeaponSpec parse_weapon_spec(std::string_view text) {
   WeaponSpec out;
@@ -193,15 +188,21 @@ void bipod_update(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   struct Pawn {
     eng::Entity e;
-    std::optional<combat::LoadoutView> loadout;
-    std::string spec;
+    bool has_loadout = false;
+    bool switching = false;
+    std::string spec;  // the live slot's weapon spec
   };
   std::vector<Pawn> pawns;
-  for (auto [e, m] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
-    auto view = combat::loadout_of(world, e);
-    const SlotSpecReader reader = g_spec_reader.load();
-    std::optional<std::string> spec = view && reader ? reader(world, e) : std::nullopt;
-    pawns.push_back({e, view, spec.value_or(std::string())});
+  for (auto [e, m, kit] : world.query<const movement::Mover, const loadout::Loadout*>(
+           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    Pawn p;
+    p.e = e;
+    if (kit) {
+      p.has_loadout = true;
+      p.switching = kit->switch_phase != loadout::kPhaseIdle;
+      if (kit->live_slot < kit->weapons.size()) p.spec = kit->weapons[kit->live_slot].spec;
+    }
+    pawns.push_back(std::move(p));
   }
   std::optional<bool> show;
   if (pawns.empty()) show = false;
@@ -222,7 +223,7 @@ void bipod_update(eng::World& world) {
     const bool pressed = aim && !k.aim_was_held;
     k.aim_was_held = aim;
     if (!aim) k.latched = false;
-    const bool blocked = state->busy != 0 || mover->sprinting || (p.loadout && p.loadout->switch_variant != 2);
+    const bool blocked = state->busy != 0 || mover->sprinting || p.switching;
     bool wanted = false;
     if (d) {
       const TakeDownInput in{input->forward, input->right, pressed, input->jump, input->stance, state->stats == d->weapon};
@@ -243,7 +244,7 @@ void bipod_update(eng::World& world) {
       const bool steady = mover->on_ground || std::abs(mover->velocity.y) < 0.05f;
       const bool rest = mover->stance == 2 ||
                         (spatial && bipod_ledge_scan(spatial->world(), tf->translation, angles->yaw, mover->stance));
-      if (steady && !blocked && rest && p.loadout && input->stance == mover->stance && state->stats) {
+      if (steady && !blocked && rest && p.has_loadout && input->stance == mover->stance && state->stats) {
         Cache& c = cache();
         std::lock_guard guard(c.lock);
         const auto key = std::make_pair(p.spec + " " + state->stats->name, mover->stance);

@@ -84,11 +84,6 @@ struct TakeDownInput {
 };
 bool takes_down(const TakeDownInput& in, const Deployed& d);
 
-// The current loadout slot's weapon spec of a pawn; the loadout code
-// registers it. Without one no pawn has a bipod weapon.
-using SlotSpecReader = std::optional<std::string> (*)(const eng::World&, eng::Entity);
-void set_slot_spec_reader(SlotSpecReader reader);
-
 void bipod_update(eng::World& world);
 void bipod_scan_report(eng::World& world);
 

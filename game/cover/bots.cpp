@@ -10,7 +10,15 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/movement/mover.hpp"
+#include "game/weapons/state.hpp"
 
 namespace cover::bots {
 namespace {
@@ -122,6 +130,151 @@ void bot_leave_cover(eng::Entity bot, float now, bool high, eng::Commands& comma
   cooldowns[bot] = now + 7.0f;
   commands.remove<BotCover, InCover>(bot);
   commands.insert(bot, LeavingCover{now, high});
+}
+
+float bot_hold_seconds(eng::Entity bot) { return 3.0f + 0.15f * static_cast<float>(bot.to_bits() % 20); }
+
+void bot_cover(eng::World& world) {
+  if (!cover_enabled()) {
+    for ([[maybe_unused]] const combat::Damage& d : world.read<combat::Damage>()) {
+    }
+    return;
+  }
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  Cooldowns& cooldowns = world.local<Cooldowns>();
+  auto cmd = world.commands();
+  const std::uint8_t mode = combat::match_mode();
+
+  // Dead bots leave cover.
+  std::vector<eng::Entity> dead;
+  for (auto [e, bc, ic] : world.query<const BotCover*, const InCover*>(eng::With<::bots::Bot, combat::Dead>{}))
+    if (bc || ic) dead.push_back(e);
+  for (eng::Entity e : dead) cmd.remove<BotCover, InCover>(e);
+
+  const auto* map = world.try_resource<CoverMap>();
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  std::vector<CoverPoint> spots = map ? map->spots : std::vector<CoverPoint>{};
+
+  // Shot: run to a spot that puts a wall between the bot and its attacker.
+  std::vector<combat::Damage> hits;
+  for (const combat::Damage& d : world.read<combat::Damage>()) hits.push_back(d);
+  for (const combat::Damage& d : hits) {
+    if (!spatial || !d.attacker) continue;
+    if (!world.has<::bots::Bot>(d.victim) || world.has<combat::Dead>(d.victim) || world.has<BotCover>(d.victim))
+      continue;
+    if (auto it = cooldowns.find(d.victim); it != cooldowns.end() && it->second > now) continue;
+    const auto* attacker = world.get<eng::GlobalTransform>(*d.attacker);
+    const auto* victim = world.get<eng::Transform>(d.victim);
+    if (!attacker || !victim) continue;
+    auto spot = pick_cover_point(spatial->world(), spots, victim->translation, attacker->translation(), 30.0f, false);
+    if (!spot) continue;
+    eng::log::info_to("tarnwick::cover::bots", "bot cover: {} shot at, runs {:.1f} m to cover", d.victim,
+                      glm::distance(victim->translation, spot->pos));
+    BotCover b;
+    b.deadline = now + 6.0f;
+    b.last_pos = victim->translation;
+    b.last_moved_at = now;
+    b.spot = spot->pos;
+    b.normal = spot->normal;
+    b.high = spot->high;
+    cmd.insert(d.victim, b);
+  }
+
+  std::vector<PawnAt> pawns;
+  std::vector<combat::Pawn> pawn_values;
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{})) {
+    pawn_values.push_back(pawn);
+    pawns.push_back({tf.translation, nullptr});
+  }
+  for (std::size_t i = 0; i < pawns.size(); ++i) pawns[i].pawn = &pawn_values[i];
+
+  auto in_cover_mark = [&](const BotCover& b, float since) {
+    InCover c;
+    c.normal = b.normal;
+    c.along = {-b.normal.z, 0.0f, b.normal.x};
+    c.since = since;
+    c.high = b.high;
+    return c;
+  };
+
+  for (auto [e, tf, b, input, weapon, pawn, ic] :
+       world.query<const eng::Transform, eng::Mut<BotCover>, eng::Mut<movement::MoveInput>,
+                   eng::Mut<weapons::WeaponInput>*, const combat::Pawn*, const InCover*>(
+           eng::With<::bots::Bot>{}, eng::Without<combat::Dead>{})) {
+    const glm::vec3 p = tf.translation;
+    if (!b.in_cover) {
+      if (glm::distance(p, b.last_pos) > 12 * kInch) {
+        b.last_pos = p;
+        b.last_moved_at = now;
+      }
+      const float d = flat_distance(p, b.spot);
+      if (now > b.deadline || now - b.last_moved_at > 1.2f) {
+        eng::log::info_to("tarnwick::cover::bots", "bot cover: {} did not arrive, {:.1f} m short", e, d);
+        bot_leave_cover(e, now, b.high, cmd, cooldowns, "no arrival");
+      } else if (d >= 16 * kInch) {
+        input.sprint = true;
+        glm::vec3 dir(b.spot.x - p.x, 0.0f, b.spot.z - p.z);
+        dir /= glm::length(dir);
+        const glm::vec3 local = glm::inverse(tf.rotation) * dir;
+        input.forward = -local.z;
+        input.right = local.x;
+      } else {
+        eng::log::info_to("tarnwick::cover::bots", "bot cover: {} in cover", e);
+        b.in_cover = true;
+        b.deadline = now + bot_hold_seconds(e);
+        b.next_peek = now + 1.2f;
+        cmd.insert(e, in_cover_mark(b, now));
+      }
+      continue;
+    }
+    if (now > b.deadline) {
+      bool any = false;
+      glm::vec3 enemy(0.0f);
+      if (pawn)
+        for (const PawnAt& o : pawns)
+          if (!combat::same_side(*o.pawn, *pawn, mode)) {
+            any = true;
+            enemy = nearest_enemy_position(pawns, *pawn, p, o.position, mode);
+            break;
+          }
+      std::optional<CoverPoint> hop;
+      if (any && b.hops <= 2 && spatial) hop = pick_cover_point(spatial->world(), spots, p, enemy, 18.0f, true);
+      if (!hop) {
+        bot_leave_cover(e, now, b.high, cmd, cooldowns, "held");
+        continue;
+      }
+      eng::log::info_to("tarnwick::cover::bots", "bot cover: {} on to cover {:.1f} m closer to the enemy (hop {})", e,
+                        glm::distance(p, hop->pos), b.hops + 1);
+      b.spot = hop->pos;
+      b.normal = hop->normal;
+      b.high = hop->high;
+      b.in_cover = false;
+      b.deadline = now + 6.0f;
+      ++b.hops;
+      b.last_pos = p;
+      b.last_moved_at = now;
+      cmd.remove<InCover>(e);
+      continue;
+    }
+    input.forward = 0.0f;
+    input.right = 0.0f;
+    input.sprint = false;
+    if (now < b.peek_until) {
+      input.stance = 0;
+      if (ic) cmd.remove<InCover>(e);
+    } else {
+      input.stance = b.high ? 0 : 1;
+      if (weapon) {
+        weapon->fire = false;
+        weapon->aim = false;
+      }
+      if (!ic) cmd.insert(e, in_cover_mark(b, now - 5.0f));
+    }
+    if (now > b.next_peek) {
+      b.peek_until = now + 0.9f;
+      b.next_peek = now + 1.8f;
+    }
+  }
 }
 
 std::optional<float> cover_has_end(const Space& space, const CoverPoint& point) {

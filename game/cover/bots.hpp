@@ -75,6 +75,13 @@ std::optional<CoverPoint> pick_cover_point(const Space& space, std::span<const C
 void bot_leave_cover(eng::Entity bot, float now, bool high, eng::Commands& commands, Cooldowns& cooldowns,
                      std::string_view reason);
 
+// Bots take cover when shot: run to a spot that shields them from the
+// attacker, hide and peek at a rhythm, hop closer to the nearest enemy or
+// leave. Overrides the move and weapon inputs the brain wrote this frame.
+void bot_cover(eng::World& world);
+// The hold at a spot: 3 s plus 0.15 s for each step of the entity's number modulo 20.
+float bot_hold_seconds(eng::Entity bot);
+
 // The side (+1 along, -1 against) of the nearer end of the wall within
 // 168 in; none for a longer wall.
 std::optional<float> cover_has_end(const Space& space, const CoverPoint& point);

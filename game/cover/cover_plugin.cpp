@@ -12,6 +12,8 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bots/brain.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
@@ -225,10 +227,16 @@ void cover_force_third_person(eng::World&) {
 
 void CoverPlugin::build(eng::App& app) {
   if (!app.world().has_resource<CoverView>()) app.insert_resource(CoverView{});
+  app.add_message<combat::Damage>();  // read by the bots' cover
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side}).run_if(in_game);
+  // Bots in cover override what their brain wrote this frame.
+  app.add_systems(eng::Update, bots::bot_cover)
+      .after(::bots::bot_brain_system)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
   app.add_systems(eng::Update, cover_take_remote)
       .after(netplay::apply_remote_inputs)
       .before(movement::MovementSet::Move)

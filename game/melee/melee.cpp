@@ -20,7 +20,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/combat/loadout_view.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
@@ -165,8 +165,8 @@ void melee_attack(eng::World& world) {
     list.push_back({e, pawn, tf.translation + glm::vec3(0, 0.75f * mover.eye_height, 0)});
   // Pawns in the middle of a weapon switch start no swing.
   std::vector<eng::Entity> switching;
-  for (const Candidate& c : list)
-    if (auto view = combat::loadout_of(world, c.entity); view && view->switch_variant != 2) switching.push_back(c.entity);
+  for (auto [e, kit] : world.query<const loadout::Loadout>())
+    if (kit.switch_phase != loadout::kPhaseIdle) switching.push_back(e);
   std::unordered_map<eng::Entity, eng::Entity> hitbox_owner;
   for (auto [e, box] : world.query<const combat::Hitbox>()) hitbox_owner.emplace(e, box.pawn);
 
@@ -270,6 +270,8 @@ void melee_attack(eng::World& world) {
 }
 
 void MeleePlugin::build(eng::App& app) {
+  app.add_message<combat::Damage>();
+  app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, {melee_insert_input, melee_read_key}).in_set(player::InputSet::Read);
   app.add_systems(eng::Update, melee_attack).after(player::InputSet::Read).before(weapons::WeaponSet::Fire);
 }

@@ -13,7 +13,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
-#include "game/combat/loadout_view.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/dynamics.hpp"
@@ -112,9 +112,9 @@ void live_hands_update(eng::World& world) {
     f.ads = state.ads;
     f.laser = state.laser;
     f.shots = state.shots;
-    if (auto view = combat::loadout_of(world, e)) {
+    if (const auto* kit = world.get<loadout::Loadout>(e)) {
       f.has_loadout = true;
-      f.switching = view->switch_variant != 2;
+      f.switching = kit->switch_phase != loadout::kPhaseIdle;
     }
     if (health) {
       f.health = health->hp;
