@@ -6,16 +6,36 @@
 
 #include <glm/geometric.hpp>
 
+#include <random>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/random.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/factions.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/movement/landed.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/terrain/terrain_index.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -39,9 +59,35 @@ std::optional<glm::vec3> unit(glm::vec3 v) {
   return v / len;
 }
 
-// The surface of a hit body. The world's per-face surface table and the
-// terrain lookup are not there yet, so every hit names "default".
-std::string classify(const eng::World&, const eng::physics::RayHit&) { return "default"; }
+// The surface of a hit body: its per-face surface table, else the terrain's
+// surface at the probe's point.
+std::string classify(const eng::World& world, const eng::physics::RayHit& hit, glm::vec3 probe_point) {
+  if (world.is_alive(hit.entity))
+    if (const auto* surfaces = world.get<const collision::Surfaces>(hit.entity))
+      return std::string(collision::surface_name_for_hit(*surfaces, hit.normal));
+  if (auto name = terrain::terrain_surface_at(probe_point)) return std::string(*name);
+  return "default";
+}
+
+base::ChaCha12Rng& thread_rng() {
+  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
+  return rng;
+}
+
+// The one local player, when there is exactly one.
+std::optional<eng::Entity> sole_local_player(const eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
+bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk) {
+  auto view = combat::loadout_of(world, pawn);
+  return view && view->has_perk(perk);
+}
 }  // namespace
 
 void set_hitmarker_sound(bool on) { g_hitmarker.store(on); }
@@ -60,18 +106,42 @@ std::string impact_surface(const eng::World& world, glm::vec3 from, glm::vec3 po
   auto dir = unit(point - from);
   if (!dir) return "default";
   auto hit = cast(world, point - 0.1016f * *dir, *dir, 0.2032f, kWorldLayer);
-  return hit ? classify(world, *hit) : "default";
+  return hit ? classify(world, *hit, point) : "default";
 }
 
 std::string footstep_surface(const eng::World& world, glm::vec3 foot) {
   auto hit = cast(world, foot + glm::vec3(0, 0.2032f, 0), {0, -1, 0}, 1.016f, kGroundLayers);
-  return hit ? classify(world, *hit) : "default";
+  return hit ? classify(world, *hit, foot) : "default";
 }
 
 std::optional<std::string> landing_word(float h, bool quieter) {
   if (!(h > 4.0f)) return std::nullopt;
   std::string word = h < 8.0f ? "step_walk" : h < 12.0f ? "step_run" : "land";
   return quieter ? "q" + word : word;
+}
+
+std::string step_alias(std::string_view gait, std::string_view surface, bool local, bool quieter) {
+  std::string out = quieter ? "q" : "";
+  out += gait;
+  out += local ? "_plr_" : "_";
+  out += surface;
+  return out;
+}
+
+bool step_cycle_crossed(float prev, float c) {
+  auto half = [](float v) { return static_cast<long long>(std::floor((v + 0.25f) * 2.0f)); };
+  return (half(prev) & 1) != (half(c) & 1);
+}
+
+std::pair<float, float> breathing_thresholds(bool hardcore) {
+  return hardcore ? std::pair{15.0f, 30.0f} : std::pair{50.0f, 100.0f};
+}
+
+std::string note_alias(std::string_view note, std::string_view weapon) {
+  if (note.size() > 5 && note.starts_with("sndnt#")) note.remove_prefix(6);
+  if (weapon.starts_with("ulkor_")) return bank::ostvald_alias_key(note);
+  if (weapon.starts_with("tosvik_")) return bank::sorrel_alias_key(note);
+  return std::string(note);
 }
 
 namespace {
@@ -151,13 +221,199 @@ void landing_sounds(eng::World& world) {
   for (const auto& l : landed) {
     const auto* tf = world.get<const eng::Transform>(l.pawn);
     if (!tf) continue;
-    // The quiet-footsteps perk joins with the loadouts.
     auto word = landing_word(l.fall, false);
     if (!word) continue;
+    const bool quieter = has_perk(world, l.pawn, "specialty_quieter");
     std::string surface = footstep_surface(world, tf->translation);
-    if (world.has<player::LocalPlayer>(l.pawn)) sfx.play(*word + "_plr_" + surface);
-    else sfx.play(*word + "_" + surface, tf->translation);
+    if (world.has<player::LocalPlayer>(l.pawn)) sfx.play(step_alias(*word, surface, true, quieter));
+    else sfx.play(step_alias(*word, surface, false, quieter), tf->translation);
   }
+}
+
+
+namespace {
+struct OffhandPhases {
+  std::unordered_map<eng::Entity, std::uint8_t> phase;
+};
+struct StepCycles {
+  std::unordered_map<eng::Entity, float> cycle;
+};
+struct PainState {
+  std::unordered_map<eng::Entity, float> health;
+  std::unordered_map<eng::Entity, float> last_pain;
+};
+struct BreathState {
+  bool hurt = false;
+  float next_hurt = 0.0f;
+  bool was_sprinting = false;
+};
+struct NoteState {
+  std::optional<std::pair<const void*, float>> last;  // clip, time
+};
+struct DryFireState {
+  bool prev_fire = false;
+};
+
+float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
+
+std::optional<std::string_view> voice_of(const eng::World& world, const combat::Pawn& pawn) {
+  const auto* factions = world.try_resource<const content::TeamFactions>();
+  if (!factions) return std::nullopt;
+  return pawn.team == combat::Team::Allies ? factions->allies_name : factions->axis_name;
+}
+}  // namespace
+
+void offhand_sounds(eng::World& world) {
+  auto& phases = world.local<OffhandPhases>();
+  auto& sfx = world.resource_mut<Sfx>();
+  std::unordered_map<eng::Entity, std::uint8_t> seen;
+  for (auto [e, off, tf] : world.query<const grenades::Offhand, const eng::Transform>()) {
+    const auto p = static_cast<std::uint8_t>(off.phase);
+    seen[e] = p;
+    auto it = phases.phase.find(e);
+    if (it == phases.phase.end() || it->second == p || !off.weapon) continue;
+    const bool local = world.has<player::LocalPlayer>(e);
+    const auto& snd = off.weapon->sounds;  // fire, fire (player), ..., pull back, pull back (player)
+    const glm::vec3 at = tf.translation + glm::vec3(0, 1.2192f, 0);
+    const std::string* alias = nullptr;
+    if (p == static_cast<std::uint8_t>(grenades::Phase::Pin)) alias = local ? &snd[10] : &snd[9];
+    else if (p == static_cast<std::uint8_t>(grenades::Phase::Throw)) alias = local ? &snd[1] : &snd[0];
+    if (!alias || alias->empty()) continue;
+    if (local) sfx.play(*alias);
+    else sfx.play(*alias, at);
+  }
+  phases.phase = std::move(seen);
+}
+
+void footstep_sounds(eng::World& world) {
+  auto& cycles = world.local<StepCycles>();
+  auto& sfx = world.resource_mut<Sfx>();
+  std::unordered_map<eng::Entity, float> seen;
+  for (auto [e, mover, tf] :
+       world.query<const movement::Mover, const eng::Transform>(eng::Without<combat::Dead>{})) {
+    const float c = mover.bob_phase;
+    auto it = cycles.cycle.find(e);
+    const float prev = it == cycles.cycle.end() ? c : it->second;
+    seen[e] = c;
+    if (!mover.on_ground || !step_cycle_crossed(prev, c) || mover.stance != 0) continue;
+    if (std::hypot(mover.velocity.x, mover.velocity.z) < 0.508f) continue;
+    if (const auto* ws = world.get<const weapons::WeaponState>(e); ws && ws->ads > 0.5f && !ws->reloading()) continue;
+    const std::string_view gait = mover.sprinting ? "step_sprint" : "step_run";
+    const bool quieter = has_perk(world, e, "specialty_quieter");
+    const std::string surface = footstep_surface(world, tf.translation);
+    if (world.has<player::LocalPlayer>(e)) sfx.play(step_alias(gait, surface, true, quieter));
+    else sfx.play(step_alias(gait, surface, false, quieter), tf.translation);
+  }
+  cycles.cycle = std::move(seen);
+}
+
+void pain_and_death_sounds(eng::World& world) {
+  if (!world.try_resource<const content::TeamFactions>()) return;
+  auto& st = world.local<PainState>();
+  const float now = now_of(world);
+  auto& rng = thread_rng();
+  std::vector<SfxRequest> voices;
+  for (auto [e, pawn, health, tf] :
+       world.query<const combat::Pawn, const combat::Health, const eng::Transform>()) {
+    const float h = health.hp;
+    auto [it, fresh] = st.health.try_emplace(e, h);
+    const float prev = it->second;
+    it->second = h;
+    if (fresh || world.has<player::LocalPlayer>(e) || world.has<combat::Dead>(e)) continue;
+    if (!(h > 0.0f && h < prev - 1.0f)) continue;
+    auto last = st.last_pain.find(e);
+    if (now - (last == st.last_pain.end() ? -10.0f : last->second) <= 0.6f) continue;
+    st.last_pain[e] = now;
+    const auto voice = voice_of(world, pawn);
+    voices.push_back({fmt::format("generic_pain_{}_{}", *voice, rng.uniform_index(1, 9)),
+                      tf.translation + glm::vec3(0, 1.524f, 0), std::nullopt, 1.0f, 1.0f, false});
+  }
+  auto killed_range = world.read<combat::Killed>();
+  std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
+  auto& sfx = world.resource_mut<Sfx>();
+  for (auto& v : voices) sfx.requests.push_back(std::move(v));
+  for (const combat::Killed& k : killed) {
+    if (!world.is_alive(k.victim) || !world.has<combat::Health>(k.victim)) continue;
+    const auto* pawn = world.get<const combat::Pawn>(k.victim);
+    const auto* tf = world.get<const eng::Transform>(k.victim);
+    if (!pawn || !tf) continue;
+    sfx.play(fmt::format("generic_death_{}_{}", *voice_of(world, *pawn), rng.uniform_index(1, 9)),
+             tf->translation + glm::vec3(0, 1.524f, 0));
+    sfx.play_after("bodyfall_flesh_large", tf->translation, now, 0.8f);
+  }
+}
+
+void breathing_sounds(eng::World& world) {
+  auto& st = world.local<BreathState>();
+  auto local = sole_local_player(world);
+  if (!local) return;
+  const auto* health = world.get<const combat::Health>(*local);
+  const auto* mover = world.get<const movement::Mover>(*local);
+  if (!health || !mover) return;
+  auto& sfx = world.resource_mut<Sfx>();
+  if (world.has<combat::Dead>(*local)) {
+    st.hurt = false;
+    st.was_sprinting = mover->sprinting;
+    return;
+  }
+  const float now = now_of(world);
+  const auto [low, calm] = breathing_thresholds(combat::match_hardcore());
+  if (health->hp < low) {
+    if (now >= st.next_hurt) {
+      sfx.play("breathing_hurt");
+      st.next_hurt = now + 1.8f;
+    }
+    st.hurt = true;
+  } else if (st.hurt && health->hp >= calm) {
+    sfx.play("breathing_better");
+    st.hurt = false;
+  }
+  if (st.was_sprinting && !mover->sprinting && mover->sprint_left < 0.2f) sfx.play("sprint_gasp");
+  st.was_sprinting = mover->sprinting;
+}
+
+void viewmodel_note_sounds(eng::World& world) {
+  auto& st = world.local<NoteState>();
+  const models::AnimPlayer* player = nullptr;
+  for (auto [e, slot, anim] :
+       world.query<const viewmodel::ViewModelSlot, const models::AnimPlayer>(eng::With<viewmodel::ViewModelRoot>{})) {
+    if (slot.slot != 0) continue;
+    player = &anim;
+    break;
+  }
+  if (!player || !player->clip) return;
+  const auto* bank = world.try_resource<const bank::SoundBank>();
+  if (!bank) return;
+  const drelk::DecodedAnim& clip = *player->clip;
+  const float duration =
+      clip.framerate > 0.0f ? std::max(static_cast<float>(clip.numframes) / clip.framerate, 0.001f) : 0.001f;
+  const float t = player->time;
+  const float from = st.last && st.last->first == &clip && st.last->second <= t ? st.last->second : -1.0f;
+  std::string weapon;
+  if (auto local = sole_local_player(world))
+    if (const auto* ws = world.get<const weapons::WeaponState>(*local); ws && ws->stats) weapon = ws->stats->name;
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const drelk::AnimNotify& note : clip.notifies) {
+    const float at = note.time * duration;
+    if (!(from < at && at <= t)) continue;
+    const std::string alias = note_alias(note.name, weapon);
+    if (bank->index.contains(alias)) sfx.play(alias);
+    else eng::log::debug("audio: viewmodel note {} has no sound", alias);
+  }
+  st.last = std::pair<const void*, float>{&clip, t};
+}
+
+void dry_fire_sound(eng::World& world) {
+  auto& st = world.local<DryFireState>();
+  auto local = sole_local_player(world);
+  if (!local) return;
+  const auto* ws = world.get<const weapons::WeaponState>(*local);
+  const auto* input = world.get<const weapons::WeaponInput>(*local);
+  if (!ws || !input || world.has<combat::Dead>(*local)) return;
+  const bool pressed = input->fire && !st.prev_fire;
+  st.prev_fire = input->fire;
+  if (!pressed || ws->clip != 0 || ws->reserve != 0 || !ws->stats) return;
+  if (const std::string& click = ws->stats->sounds[5]; !click.empty()) world.resource_mut<Sfx>().play(click);
 }
 
 namespace {
@@ -169,7 +425,8 @@ struct Reloading {
 void reload_sounds(eng::World& world) {
   auto& reloading = world.local<Reloading>();
   auto& sfx = world.resource_mut<Sfx>();
-  for (auto [e, ws, tf] : world.query<weapons::WeaponState, eng::Transform>(eng::Without<player::LocalPlayer>{})) {
+  for (auto [e, ws, tf] : world.query<const weapons::WeaponState, const eng::Transform>(
+           eng::Without<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
     if (!ws.reloading()) {
       reloading.pawns.erase(e);
       continue;
@@ -201,7 +458,12 @@ void register_events(eng::App& app) {
   app.add_message<weapons::HitConfirmed>();
   app.add_message<movement::Landed>();
   app.add_message<fx::BulletImpact>();
-  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::landing_sounds,
-                                events::reload_sounds, events::bullet_impact_sounds});
+  app.add_message<combat::Killed>();
+  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::offhand_sounds,
+                                events::footstep_sounds, events::landing_sounds, events::pain_and_death_sounds,
+                                events::breathing_sounds, events::viewmodel_note_sounds, events::reload_sounds,
+                                events::dry_fire_sound, events::bullet_impact_sounds})
+      .after(weapons::WeaponSet::Fire)
+      .after(movement::MovementSet::Move);
 }
 }  // namespace audio

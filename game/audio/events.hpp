@@ -1,8 +1,12 @@
 #pragma once
 // Gameplay messages turned into sound requests: gunfire with last-shot,
 // rechamber and shell sounds, bullet impacts by surface and bullet class,
-// whizzing bullets, the hit alert, and landings.
+// whizzing bullets, the hit alert, grenade pin and throw, footsteps and
+// landings, pain and death voices, the local player's breathing, view-model
+// animation notes, reloads and the dry-fire click.
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include <glm/vec3.hpp>
@@ -21,7 +25,26 @@ std::string footstep_surface(const eng::World& world, glm::vec3 foot);
 // The word of a landing ("step_walk", "step_run", "land"), none for 4 inches or less.
 std::optional<std::string> landing_word(float inches, bool quieter);
 
+// The alias of a footstep or landing: gait + "_plr_" + surface for the local
+// player, gait + "_" + surface for others; "q" in front with the
+// quiet-footsteps perk.
+std::string step_alias(std::string_view gait, std::string_view surface, bool local, bool quieter);
+// Whether a step cycle going from `prev` to `c` crossed 0.25 or 0.75.
+bool step_cycle_crossed(float prev, float c);
+// The low and calm health of the breathing: 15 and 30 in hardcore, else 50 and 100.
+std::pair<float, float> breathing_thresholds(bool hardcore);
+// A view-model note name as an alias: a leading "sndnt#" dropped (names
+// longer than five characters), then the Ostvald or Sorrel alias form for
+// those games' weapons.
+std::string note_alias(std::string_view note, std::string_view weapon);
+
 void shot_sounds(eng::World& world);
+void offhand_sounds(eng::World& world);
+void footstep_sounds(eng::World& world);
+void pain_and_death_sounds(eng::World& world);
+void breathing_sounds(eng::World& world);
+void viewmodel_note_sounds(eng::World& world);
+void dry_fire_sound(eng::World& world);
 void hit_alert_sound(eng::World& world);
 void landing_sounds(eng::World& world);
 void reload_sounds(eng::World& world);

@@ -20,7 +20,15 @@
 #include "game/audio/events.hpp"
 #include "game/audio/matchflow.hpp"
 #include "game/audio/spatial.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/loadout_view.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/viewmodel/viewmodel.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/common_zone/common_zone.hpp"
@@ -201,6 +209,229 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   app.world().get_mut<weapons::WeaponState>(bot)->busy = 1;
   events::reload_sounds(app.world());
   EXPECT_EQ(requested(), std::vector<std::string>{"weap_ak_reload"});
+}
+
+// A loadout reader giving the quiet-footsteps perk to pawns marked Quiet.
+struct Quiet {};
+std::optional<combat::LoadoutView> quiet_reader(const eng::World& world, eng::Entity pawn) {
+  static const std::vector<std::string> perks = {"specialty_quieter"};
+  if (!world.has<Quiet>(pawn)) return std::nullopt;
+  return combat::LoadoutView{perks, std::nullopt, 2};
+}
+
+// Moves the clock without running the app (its play system would take the requests).
+void advance(eng::App& app, int ms) {
+  for (; ms > 0; ms -= 100) app.world().resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(std::min(ms, 100)));
+}
+
+movement::Mover walking(float speed, float phase, std::uint8_t stance = 0, bool sprinting = false) {
+  movement::Mover m;
+  m.on_ground = true;
+  m.velocity = {speed, 0, 0};
+  m.bob_phase = phase;
+  m.stance = stance;
+  m.sprinting = sprinting;
+  return m;
+}
+
+TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
+  collision::Surfaces mud;
+  mud.faces[5] = 14;  // the top face, +z in the outside game's axes: mud
+  app.world().spawn(eng::Transform::from_xyz(0, -1, 0), eng::physics::Collider{eng::physics::Shape::box({50, 1, 50})},
+                    eng::physics::CollisionLayers{0x2, 0}, eng::physics::RigidBody{}, mud);
+  combat::set_loadout_reader(quiet_reader);
+  struct Case {
+    movement::Mover mover;
+    bool local, quiet;
+    const char* alias;  // nullptr: silent
+  };
+  const Case cases[] = {
+      {walking(3, 0.2f, 0, true), true, true, "qstep_sprint_plr_mud"},
+      {walking(3, 0.2f), false, false, "step_run_mud"},
+      {walking(3, 0.2f, 1), false, false, nullptr},  // crouching
+      {walking(3, 0.2f, 2), false, false, nullptr},  // prone
+      {walking(0.4f, 0.2f), false, false, nullptr},  // too slow
+      {[] {
+         auto m = walking(3, 0.2f);
+         m.on_ground = false;
+         return m;
+       }(), false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    eng::Entity e = app.world().spawn(eng::Transform::from_xyz(0, 0.1f, 0), c.mover);
+    if (c.local) app.world().insert(e, player::LocalPlayer{});
+    if (c.quiet) app.world().insert(e, Quiet{});
+    app.update();
+    sfx().requests.clear();
+    events::footstep_sounds(app.world());  // remembers the cycle: no crossing yet
+    EXPECT_TRUE(requested().empty());
+    app.world().get_mut<movement::Mover>(e)->bob_phase = 0.3f;  // crosses 0.25
+    events::footstep_sounds(app.world());
+    auto names = requested();
+    if (c.alias) EXPECT_EQ(names, (std::vector<std::string>{c.alias}));
+    else EXPECT_TRUE(names.empty()) << names.front();
+    app.world().despawn(e);
+    sfx().requests.clear();
+  }
+  combat::set_loadout_reader(nullptr);
+}
+
+TEST_F(AudioWorld, PainVoicesAreSpacedAndDeathsCallOut) {
+  app.world().insert_resource(content::TeamFactions{});
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(2, 0, 0), combat::Pawn{"bot", 0, 0, 0, 7, combat::Team::Axis},
+                                      combat::Health{100});
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{},
+                                     combat::Pawn{"me", 0, 0, 0, 8, combat::Team::Allies}, combat::Health{100});
+  app.update();
+  sfx().requests.clear();
+  auto hit = [&](eng::Entity e, float hp) { app.world().get_mut<combat::Health>(e)->hp = hp; };
+  auto pains = [&] {
+    events::pain_and_death_sounds(app.world());
+    auto names = requested();
+    sfx().requests.clear();
+    sfx().delayed.clear();
+    return names;
+  };
+  EXPECT_TRUE(pains().empty());  // remembers the health
+  hit(bot, 80);
+  hit(me, 80);  // the local player makes no pain sound
+  auto first = pains();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(first[0].starts_with("generic_pain_arab_")) << first[0];
+  const int n = std::stoi(first[0].substr(first[0].rfind('_') + 1));
+  EXPECT_GE(n, 1);
+  EXPECT_LE(n, 8);
+  advance(app, 500);
+  hit(bot, 60);
+  EXPECT_TRUE(pains().empty());  // 0.5 s after the last one
+  advance(app, 200);
+  hit(bot, 59.5f);
+  EXPECT_TRUE(pains().empty());  // less than one point
+  hit(bot, 40);
+  EXPECT_EQ(pains().size(), 1u);
+  advance(app, 1000);
+  hit(bot, 0);
+  EXPECT_TRUE(pains().empty());  // no pain at 0 health
+
+  app.world().send(combat::Killed{bot, "ak47_mp", me});
+  events::pain_and_death_sounds(app.world());
+  ASSERT_EQ(sfx().requests.size(), 1u);
+  EXPECT_TRUE(sfx().requests[0].name.starts_with("generic_death_arab_"));
+  EXPECT_NEAR(sfx().requests[0].position->y, 1.524f, 1e-5f);
+  ASSERT_EQ(sfx().delayed.size(), 1u);
+  EXPECT_EQ(sfx().delayed[0].request.name, "bodyfall_flesh_large");
+}
+
+TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, combat::Health{100}, movement::Mover{});
+  app.update();
+  sfx().requests.clear();
+  auto frame = [&](float hp, bool sprinting = false, float sprint_left = 4.0f) {
+    app.world().get_mut<combat::Health>(me)->hp = hp;
+    auto* m = app.world().get_mut<movement::Mover>(me);
+    m->sprinting = sprinting;
+    m->sprint_left = sprint_left;
+    events::breathing_sounds(app.world());
+    auto names = requested();
+    sfx().requests.clear();
+    return names;
+  };
+  using V = std::vector<std::string>;
+  combat::set_match_hardcore(true);
+  EXPECT_EQ(frame(20), V{});  // above 15 in hardcore
+  EXPECT_EQ(frame(14), V{"breathing_hurt"});
+  advance(app, 1000);
+  EXPECT_EQ(frame(14), V{});  // every 1.8 s
+  advance(app, 900);
+  EXPECT_EQ(frame(14), V{"breathing_hurt"});
+  EXPECT_EQ(frame(29), V{});
+  EXPECT_EQ(frame(30), V{"breathing_better"});
+  combat::set_match_hardcore(false);
+  EXPECT_EQ(frame(49), V{});  // hurt again, but the last hurt breath was just now
+  advance(app, 1800);
+  EXPECT_EQ(frame(49), V{"breathing_hurt"});
+  EXPECT_EQ(frame(100, true, 0.1f), V{"breathing_better"});
+  EXPECT_EQ(frame(100, false, 0.1f), V{"sprint_gasp"});  // stopped with little sprint left
+  EXPECT_EQ(frame(100, true, 3.0f), V{});
+  EXPECT_EQ(frame(100, false, 3.0f), V{});
+}
+
+TEST_F(AudioWorld, DryFireAndGrenadePins) {
+  auto gun = std::make_shared<weapons::WeaponStats>();
+  gun->sounds[5] = "weap_dryfire_plr";
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(gun, 0, 0), weapons::WeaponInput{});
+  auto nade = std::make_shared<weapons::WeaponStats>();
+  nade->sounds[0] = "grenade_throw";
+  nade->sounds[9] = "grenade_pin";
+  nade->sounds[10] = "grenade_pin_plr";
+  grenades::Offhand off;
+  off.weapon = nade;
+  eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(4, 0, 0), off);
+  app.update();
+  sfx().requests.clear();
+  auto run = [&] {
+    events::dry_fire_sound(app.world());
+    events::offhand_sounds(app.world());
+    auto names = requested();
+    sfx().requests.clear();
+    return names;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(run(), V{});
+  app.world().get_mut<weapons::WeaponInput>(me)->fire = true;
+  app.world().get_mut<grenades::Offhand>(bot)->phase = grenades::Phase::Pin;
+  EXPECT_EQ(run(), (V{"weap_dryfire_plr", "grenade_pin"}));
+  EXPECT_EQ(run(), V{});  // held trigger, same phase
+  app.world().get_mut<weapons::WeaponInput>(me)->fire = false;
+  app.world().get_mut<grenades::Offhand>(bot)->phase = grenades::Phase::Throw;
+  EXPECT_EQ(run(), V{"grenade_throw"});
+  app.world().get_mut<weapons::WeaponState>(me)->reserve = 30;  // ammunition left: no click
+  app.world().get_mut<weapons::WeaponInput>(me)->fire = true;
+  EXPECT_EQ(run(), V{});
+}
+
+TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
+  add("weap_mag_out", long_alias(false));
+  auto clip = std::make_shared<drelk::DecodedAnim>();
+  clip->framerate = 30;
+  clip->numframes = 60;  // 2 s
+  clip->notifies = {{"sndnt#weap_mag_out", 0.5f}, {"sndnt#weap_unknown", 0.75f}};
+  models::AnimPlayer player;
+  player.clip = clip;
+  eng::Entity vm = app.world().spawn(viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{0}, player);
+  app.update();
+  sfx().requests.clear();
+  auto at = [&](float t) {
+    app.world().get_mut<models::AnimPlayer>(vm)->time = t;
+    events::viewmodel_note_sounds(app.world());
+    auto names = requested();
+    sfx().requests.clear();
+    return names;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(at(0.9f), V{});
+  EXPECT_EQ(at(1.0f), V{"weap_mag_out"});
+  EXPECT_EQ(at(1.2f), V{});
+  EXPECT_EQ(at(1.6f), V{});  // the second note has no sound in the bank
+  EXPECT_EQ(at(0.1f), V{});  // the clip restarted
+  EXPECT_EQ(at(1.1f), V{"weap_mag_out"});
+}
+
+TEST(AudioEvents, StepCyclesAliasesAndNotes) {
+  struct Cross {
+    float prev, c;
+    bool crossed;
+  };
+  for (Cross x : {Cross{0.2f, 0.3f, true}, Cross{0.3f, 0.7f, false}, Cross{0.7f, 0.8f, true}, Cross{0.9f, 0.1f, false},
+                  Cross{0.9f, 0.3f, true}, Cross{0.5f, 0.5f, false}})
+    EXPECT_EQ(events::step_cycle_crossed(x.prev, x.c), x.crossed) << x.prev << " -> " << x.c;
+  EXPECT_EQ(events::step_alias("step_run", "wood", false, false), "step_run_wood");
+  EXPECT_EQ(events::step_alias("land", "dirt", true, true), "qland_plr_dirt");
+  EXPECT_EQ(events::breathing_thresholds(true), (std::pair{15.0f, 30.0f}));
+  EXPECT_EQ(events::breathing_thresholds(false), (std::pair{50.0f, 100.0f}));
+  EXPECT_EQ(events::note_alias("sndnt#weap_reload", "ak47_mp"), "weap_reload");
+  EXPECT_EQ(events::note_alias("sndnt#Mag_Out", "ulkor_mp40_mp"), "ulkor/mag_out");
+  EXPECT_EQ(events::note_alias("Mag_In", "tosvik_kv9_mp"), "tosvik/mag_in");
 }
 
 TEST(AudioEvents, LandingWords) {
