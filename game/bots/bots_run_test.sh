@@ -15,8 +15,9 @@ fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_NAVDUMP="$dir/nav.txt" \
   TARNWICK_TACTICS_DUMP="$dir/tactics.csv" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
+# The dumps are written after the analysis line: wait for them too.
 for _ in $(seq 1 600); do
-  grep -q "map analysis: " out.txt 2>/dev/null && break
+  grep -q "map analysis: " out.txt 2>/dev/null && [ -s nav.txt ] && grep -q "^learned," tactics.csv 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
