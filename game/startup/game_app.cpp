@@ -13,6 +13,7 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/loadout/plugin.hpp"
 #include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
@@ -214,6 +215,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<supply::SupplyPlugin>();
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();
+  app.add_plugin<killcam::KillcamPlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();

@@ -1,0 +1,508 @@
+#include "game/killcam/killcam.hpp"
+
+#include <array>
+#include <atomic>
+#include <numbers>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "drelk/zone/zone.hpp"
+#include "game/audio/audio.hpp"
+#include "game/content/content.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/ostvald/plugin.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/sorrelguns/plugin.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/live.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace killcam {
+namespace {
+
+constexpr std::uint32_t kNoRequest = 0xFFFFFFFFu;
+
+std::atomic<bool> g_busy{false};
+std::atomic<float> g_finish{-std::numeric_limits<float>::infinity()};
+std::atomic<std::uint32_t> g_request{kNoRequest};
+std::atomic<MatchReader> g_match_reader{nullptr};
+
+std::optional<float> take_request() {
+  const std::uint32_t bits = g_request.exchange(kNoRequest);
+  if (bits == kNoRequest) return std::nullopt;
+  return std::bit_cast<float>(bits);
+}
+
+std::optional<MatchView> match_view(const eng::World& world) {
+  const MatchReader reader = g_match_reader.load();
+  return reader ? reader(world) : std::nullopt;
+}
+
+struct PawnInfo {
+  std::string name;
+  std::uint8_t team = 0;
+};
+PawnInfo pawn_info(const eng::World& world, eng::Entity e) {
+  const auto* p = world.is_alive(e) ? world.get<combat::Pawn>(e) : nullptr;
+  if (!p) return {};
+  return {p->name, static_cast<std::uint8_t>(p->team)};
+}
+
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  return std::nullopt;
+}
+
+void pend(Killcam& kc, const record::KillRecord& k, std::string title, float start_at, Pending kind) {
+  kc.pending_victim = k.victim;
+  kc.pending_attacker = k.attacker;
+  kc.pending_time = k.time;
+  kc.pending_title = std::move(title);
+  kc.start_at = start_at;
+  kc.pending = kind;
+}
+
+constexpr std::array<std::string_view, 4> kAlliesHands = {"viewhands_black_kit", "viewhands_usmc",
+                                                         "viewhands_dez_woodland", "viewhands_marine_sniper"};
+constexpr std::array<std::string_view, 4> kAxisHands = {"viewhands_op_force", "viewhands_desert_opfor",
+                                                       "viewhands_opforce", "viewhands_spetsnaz"};
+constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
+
+// The view model's rest rotation: a quarter turn about the vertical.
+glm::quat view_model_rest() { return glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0)); }
+
+// The gun content of a weapon by its name's prefix; none while an optional
+// game's content is not loaded (no Grenmark gun content in this build).
+content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
+  if (weapon.starts_with("peskar_")) return nullptr;
+  if (weapon.starts_with("ulkor_")) {
+    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
+    return slot && ostvald::ostvald_gun_content(*slot) ? slot->content.get() : nullptr;
+  }
+  if (weapon.starts_with("tosvik_")) {
+    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
+    return slot && sorrelguns::sorrel_gun_content(*slot) ? slot->content.get() : nullptr;
+  }
+  return world.try_resource_mut<content::Content>();
+}
+
+// The killer's first-person view model under the main camera: the hands of
+// its side and its weapon with attachments and camo. None when the content
+// or the camera is missing.
+std::optional<eng::Entity> build_killer_view_model(eng::World& world, const record::PawnSnap& killer,
+                                                   std::uint8_t team) {
+  std::string spec = killer.weapon_spec.value_or(std::string());
+  if (spec.empty() && killer.weapon) {
+    const std::string& name = killer.weapon->name;
+    spec = name.substr(0, name.find("_mp")) + ":";
+  }
+  const std::string weapon = spec.substr(0, spec.find(':'));
+  content::Content* content = gun_content_for(world, weapon);
+  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
+  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return std::nullopt;
+  std::optional<eng::Entity> camera;
+  for (auto [e, c] : world.query<player::MainCamera>(eng::Without<Ghost>{}))
+    if (!camera) camera = e;
+  if (!camera) return std::nullopt;
+  const eng::RenderLayers layers = eng::RenderLayers::layer(viewmodel::view_model_layer(0));
+  eng::Commands cmds = world.commands();
+  eng::Transform rest;
+  rest.rotation = view_model_rest();
+  const eng::Entity root = cmds.spawn(eng::Name{"killcam viewmodel"}, Ghost{}, rest, eng::Visibility::Inherited, layers,
+                                      eng::ChildOf{*camera})
+                               .id();
+  std::string hands_name(kFallbackHands);
+  for (std::string_view h : team == 0 ? kAlliesHands : kAxisHands) {
+    bool found = false;
+    for (std::size_t z = 0; z < content->zone_count() && !found; ++z)
+      found = drelk::zone_find_asset(content->zone(z), h).has_value();
+    if (found) {
+      hands_name = std::string(h);
+      break;
+    }
+  }
+  models::Skeleton skeleton;
+  if (auto hands = models::spawn_zone_model(*content, hands_name, {*meshes, *materials, *images, *ibp})) {
+    models::SkeletonSpawnRequest req;
+    req.render_layers = std::vector<std::uint64_t>{layers.mask};
+    req.model = hands;
+    req.parent = root;
+    req.casts_shadows = false;
+    models::spawn_skeleton(cmds, skeleton, req);
+  }
+  const auto anchor = models::skeleton_bone_entity(skeleton, "tag_weapon");
+  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
+  gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{layers, root, anchor}, skeleton, spec,
+                            gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, "gunXModel",
+                            gunmodel::installed_catalogs());
+  cmds.entity(root).insert(std::move(skeleton));
+  return root;
+}
+
+// The test run's screenshot folder (TARNWICK_KILLCAMTEST).
+struct KillcamTest {
+  std::string folder;
+  bool final_killcam = false;
+  bool ads = false;
+};
+
+}  // namespace
+
+float killcam_preroll(std::string_view weapon) {
+  if (weapon == "artillery_mp") return 1.3f;
+  if (weapon == "Frag Grenade") return 4.5f;
+  return 2.5f;
+}
+
+bool killcam_busy() { return g_busy.load(); }
+float killcam_finish_time() { return g_finish.load(); }
+void request_final_killcam(float round_end_time) { g_request.store(std::bit_cast<std::uint32_t>(round_end_time)); }
+void set_match_reader(MatchReader reader) { g_match_reader.store(reader); }
+
+std::optional<Replay> make_replay(const record::History& history, const record::KillRecord& pending, std::string title,
+                                  bool final_killcam, float now) {
+  const record::KillRecord* found = nullptr;
+  for (auto it = history.kills.rbegin(); it != history.kills.rend() && !found; ++it)
+    if (it->victim == pending.victim && it->attacker == pending.attacker && std::fabs(it->time - pending.time) < 0.5f)
+      found = &*it;
+  if (!found) return std::nullopt;
+  Replay r;
+  r.title = std::move(title);
+  r.kill = *found;
+  const float preroll = final_killcam ? kFinalPreroll : killcam_preroll(found->weapon);
+  const float oldest = history.frames.empty() ? found->time : history.frames.front().time;
+  r.start = std::max(oldest, found->time - preroll);
+  r.end = found->time + kAfterKill;
+  r.started_at = now;
+  r.cursor = r.start;
+  r.skippable = !final_killcam;
+  if (final_killcam) r.time_table = killcam_slowmo_table(slowmo_tuning(), r.start, r.end, found->time);
+  r.explosive = record::find_explosive(history, *found);
+  return r;
+}
+
+void killcam_end_replay(eng::World& world) {
+  auto& kc = world.resource_mut<Killcam>();
+  if (!kc.replay) return;
+  Replay r = std::move(*kc.replay);
+  kc.replay.reset();
+  std::vector<eng::Entity> ghosts;
+  for (auto [e, g] : world.query<Ghost>()) ghosts.push_back(e);
+  for (eng::Entity e : ghosts)
+    if (world.is_alive(e)) world.despawn(e);
+  if (r.view_model && world.is_alive(*r.view_model)) world.despawn(*r.view_model);
+  for (eng::Entity e : r.hidden)
+    if (world.is_alive(e) && world.has<eng::Visibility>(e)) *world.get_mut<eng::Visibility>(e) = eng::Visibility::Inherited;
+}
+
+void killcam_reset(eng::World& world) {
+  auto& kc = world.resource_mut<Killcam>();
+  kc.replay.reset();  // the match's entities are gone already
+  kc.pending = Pending::Nothing;
+  kc.final_queued = false;
+  world.insert_resource(record::History{});
+  g_busy.store(false);
+  g_finish.store(-std::numeric_limits<float>::infinity());
+  g_request.store(kNoRequest);  // a round end of the last match is no final killcam of this one
+}
+
+void killcam_flow(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  const bool skip_key = keys && keys->just_pressed(eng::KeyCode::KeyF);
+  const bool pad_use = false;  // the pads' use button does not reach the game yet
+  std::vector<combat::Killed> killed;
+  for (const auto& k : world.read<combat::Killed>()) killed.push_back(k);
+
+  const auto match = match_view(world);
+  const auto* off = world.try_resource<KillcamOff>();
+  const bool hardcore = combat::match_hardcore() || (match && match->hardcore);
+  if (hardcore || (off && (off->split_screen || off->campaign))) {
+    g_busy.store(false);
+    return;
+  }
+  auto& kc = world.resource_mut<Killcam>();
+  if (!kc.replay) {
+    const bool busy = kc.pending != Pending::Nothing;
+    if (g_busy.exchange(busy) && !busy) g_finish.store(now);
+  } else {
+    g_busy.store(true);
+  }
+  const auto me = local_pawn(world);
+  const bool running = !match || !match->over;
+  const float end_mark = (match ? match->end_time : 0.0f) + 0.1f;
+
+  if (running && me)
+    for (const combat::Killed& k : killed) {
+      if (k.victim != *me || !k.attacker || *k.attacker == *me) continue;
+      pend(kc, {k.victim, *k.attacker, k.weapon, now, false}, "KILLCAM", now + kStartDelay, Pending::Normal);
+      if (auto* dead = world.get_mut<combat::Dead>(*me)) dead->respawn_at = std::max(dead->respawn_at, now + kRespawnHold);
+    }
+
+  const auto& history = world.resource<record::History>();
+  bool end_showing = false;
+  if (!running && !kc.final_queued) {
+    kc.final_queued = true;
+    if (const auto* k = record::newest_kill_between(history, -std::numeric_limits<float>::infinity(), end_mark)) {
+      pend(kc, *k, "FINAL KILLCAM", std::max(now + 0.5f, k->time + 2.0f), Pending::Final);
+      end_showing = true;
+    }
+    take_request();
+  } else if (running) {
+    kc.final_queued = false;
+    if (const auto t = take_request())
+      if (const auto* k = record::newest_kill_between(history, *t - 4.0f, *t + 0.1f)) {
+        pend(kc, *k, "FINAL KILLCAM", std::max(now + 0.5f, k->time + 2.0f), Pending::Final);
+        end_showing = true;
+      }
+  }
+  if (end_showing) killcam_end_replay(world);
+
+  auto& cam = world.resource_mut<Killcam>();
+  if (cam.pending != Pending::Nothing && now >= cam.start_at) {
+    const bool final_killcam = cam.pending == Pending::Final;
+    cam.pending = Pending::Nothing;
+    record::KillRecord wanted{cam.pending_victim, cam.pending_attacker, {}, cam.pending_time, false};
+    auto replay = make_replay(world.resource<record::History>(), wanted, cam.pending_title, final_killcam, now);
+    if (!replay) {
+      eng::log::warn("killcam: the kill isn't in the history");
+      return;
+    }
+    const PawnInfo killer = pawn_info(world, replay->kill.attacker);
+    replay->killer_name = killer.name;
+    replay->victim_name = pawn_info(world, replay->kill.victim).name;
+    replay->killer_team = killer.team;
+    eng::log::info("killcam: {} killed {} with {} ({:.1f}s){}", replay->killer_name, replay->victim_name,
+                   replay->kill.weapon, replay->end - replay->start,
+                   replay->explosive ? ", riding the explosive" : "");
+    // A replay still showing ends first, so what it hid is shown again.
+    killcam_end_replay(world);
+    world.resource_mut<Killcam>().replay = std::move(*replay);
+    return;
+  }
+
+  if (!cam.replay) return;
+  const float t = replay_time(*cam.replay, now);
+  if (cam.replay->skippable) {
+    const bool skip = skip_key || pad_use;
+    if (!skip && t < cam.replay->end) return;
+    if (skip && me)
+      if (auto* dead = world.get_mut<combat::Dead>(*me))
+        if (std::isfinite(dead->respawn_at)) dead->respawn_at = std::min(dead->respawn_at, now);
+    killcam_end_replay(world);
+  } else if (t >= cam.replay->end) {
+    killcam_end_replay(world);
+  }
+}
+
+void killcam_replay(eng::World& world) {
+  auto& kc = world.resource_mut<Killcam>();
+  if (!kc.replay) return;
+  Replay& r = *kc.replay;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const float t = replay_time(r, now);
+  const float speed = replay_speed(r, now);
+  const auto& history = world.resource<record::History>();
+  const auto sample = record::sample_or_newest(history, t);
+  if (!sample) return;
+  const auto killer = record::interpolate_pawn(*sample, r.kill.attacker);
+  const bool riding = r.camera_override && r.explosive;
+
+  // The live grenades and explosives: their recorded copies stand in.
+  auto hide = [&](eng::Entity e) {
+    auto* vis = world.get_mut<eng::Visibility>(e);
+    if (!vis || *vis == eng::Visibility::Hidden) return;
+    *vis = eng::Visibility::Hidden;
+    if (std::find(r.hidden.begin(), r.hidden.end(), e) == r.hidden.end()) r.hidden.push_back(e);
+  };
+  std::vector<eng::Entity> live;
+  for (auto [e, g] : world.query<grenades::LiveGrenade>()) live.push_back(e);
+  for (auto [e, x] : world.query<explosives::Explosive>()) live.push_back(e);
+  for (eng::Entity e : live) hide(e);
+
+  // Shots and blasts recorded since the last update, oldest first.
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  for (const record::ShotRecord& s : history.shots) {
+    if (!(s.time > r.cursor && s.time <= t)) continue;
+    const record::PawnSnap* shooter = nullptr;
+    for (const record::Frame* f : {sample->before, sample->after})
+      for (const auto& p : f->pawns)
+        if (!shooter && p.pawn == s.shot.shooter) shooter = &p;
+    if (!shooter || !shooter->weapon || !sfx) continue;
+    const bool own = !riding && s.shot.shooter == r.kill.attacker;
+    const std::string& alias = shooter->weapon->sounds[own ? 1 : 0];
+    if (alias.empty()) continue;
+    audio::SfxRequest req;
+    req.name = alias;
+    if (!own) req.position = s.shot.origin;
+    req.pitch = speed;
+    sfx->requests.push_back(std::move(req));
+  }
+  for (const record::BlastRecord& b : history.blasts) {
+    if (!(b.time > r.cursor && b.time <= t) || !sfx || b.blast.sound.empty()) continue;
+    audio::SfxRequest req;
+    req.name = b.blast.sound;
+    req.position = b.blast.position;
+    req.pitch = speed;
+    sfx->requests.push_back(std::move(req));
+  }
+  r.cursor = t;
+  if (!killer || riding) {
+    if (r.view_model)
+      if (auto* vis = world.get_mut<eng::Visibility>(*r.view_model)) *vis = eng::Visibility::Hidden;
+    return;
+  }
+  if (base::env_present("TARNWICK_KILLCAMTEST") && std::floor(4.0f * t) != std::floor(4.0f * r.test_log_time)) {
+    r.test_log_time = t;
+    const auto* w = killer->weapon.get();
+    eng::log::info("killcam test: killer {} ads {:.2f} ads_fov {} ads_up anim {} overlay {}", w ? w->name : "",
+                   killer->ads, w ? w->ads_zoom_fov : 0.0f,
+                   w && w->anims.size() > 31 && w->anims[31] ? *w->anims[31] : std::string(),
+                   w && w->overlay ? w->overlay->material : std::string("none"));
+  }
+  // The killer's view model, rebuilt when its weapon changes; turned by the
+  // recorded view kick.
+  if (r.view_model && world.is_alive(*r.view_model) && r.view_model_weapon == killer->weapon) {
+    if (auto* vis = world.get_mut<eng::Visibility>(*r.view_model)) *vis = eng::Visibility::Inherited;
+    if (auto* tf = world.get_mut<eng::Transform>(*r.view_model)) {
+      constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
+      tf->rotation = glm::angleAxis(killer->view_kick.y * kDeg, glm::vec3(0, 1, 0)) *
+                     glm::angleAxis(-killer->view_kick.x * kDeg, glm::vec3(1, 0, 0)) * view_model_rest();
+    }
+    r.shots_known = true;
+    r.last_shots = killer->shots;
+    return;
+  }
+  if (r.view_model && world.is_alive(*r.view_model)) world.commands().entity(*r.view_model).despawn();
+  r.view_model.reset();
+  const std::uint8_t team = r.killer_team;
+  const record::PawnSnap snap = *killer;
+  auto built = build_killer_view_model(world, snap, team);
+  Replay& again = *world.resource_mut<Killcam>().replay;
+  again.view_model = built;
+  again.view_model_weapon = snap.weapon;
+  again.shots_known = true;
+  again.last_shots = snap.shots;
+}
+
+void killcam_test_walk(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs();
+  if (now < 3.0f || now >= 8.0f) return;
+  std::optional<eng::Entity> me;
+  for (auto [e, input, view] : world.query<movement::MoveInput, movement::ViewAngles>(eng::With<player::LocalPlayer>{}))
+    me = e;
+  if (!me) return;
+  auto* input = world.get_mut<movement::MoveInput>(*me);
+  input->forward = 1.0f;
+  input->jump = std::fmod(now, 1.5f) < 0.1f;
+  world.get_mut<movement::ViewAngles>(*me)->yaw += 0.7f * time.delta_secs();
+}
+
+void killcam_test_script(eng::World& world) {
+  struct Run {
+    std::uint32_t step = 0;
+    std::optional<float> seen;
+    bool asked_final = false;
+  };
+  auto& run = world.local<Run>();
+  const auto* test = world.try_resource<KillcamTest>();
+  if (!test) return;
+  const auto me = local_pawn(world);
+  if (!me) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const bool showing = world.resource<Killcam>().replay.has_value();
+  auto screenshot = [&](std::string_view label) {
+    std::error_code ec;
+    std::filesystem::create_directories(test->folder, ec);
+    world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
+    ++run.step;
+  };
+  if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
+    // Ending the match is the match flow's; the final killcam is asked for
+    // as at a round end.
+    request_final_killcam(now);
+    run.asked_final = true;
+  }
+  if (run.step == 0 && now >= (test->ads ? 12.0f : 8.0f)) {
+    const auto* mine = world.get<combat::Pawn>(*me);
+    std::optional<eng::Entity> killer;
+    for (auto [e, pawn, state] : world.query<combat::Pawn, weapons::WeaponState>()) {
+      if (killer || e == *me || combat::same_side(*mine, pawn, combat::match_mode())) continue;
+      if (test->ads && state.ads < 0.99f) continue;
+      killer = e;
+    }
+    if (killer) {
+      const auto* state = world.get<weapons::WeaponState>(*killer);
+      const std::string weapon = state && state->stats ? state->stats->name : std::string();
+      world.send(combat::Damage{*me, weapon, *killer, 500.0f, combat::HitLocation::Torso});
+      run.step = 1;
+    }
+  }
+  if (showing && !run.seen) run.seen = now;
+  if (!run.seen) return;
+  const float s = *run.seen;
+  if (run.step == 1 && now >= s + 1.0f) screenshot("early");
+  else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
+  else if (run.step == 3 && !showing && now >= killcam_finish_time() + 1.2f) screenshot("after");
+  else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
+}
+
+void KillcamPlugin::build(eng::App& app) {
+  app.init_resource<record::History>();
+  app.init_resource<Killcam>();
+  app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset);
+  app.add_systems(eng::Update, {killcam_flow, killcam_replay})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, record::killcam_recorder).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, killcam_camera)
+      .after(record::killcam_recorder)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_KILLCAMTEST")) {
+    app.world().insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
+                                            base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
+                                            base::env_present("TARNWICK_KILLCAMTEST_ADS")});
+    app.add_systems(eng::Update, killcam_test_script).before(killcam_flow).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, killcam_test_walk)
+        .after(player::InputSet::Read)
+        .before(movement::MovementSet::Move)
+        .run_if(eng::in_state(GameState::InGame));
+  }
+}
+
+}  // namespace killcam

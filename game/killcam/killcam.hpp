@@ -1,0 +1,88 @@
+#pragma once
+// The killcam: 1.75 s after the local player's death the seconds before it
+// are replayed from the killer's eye (skippable with F), and at the end of a
+// match or round the last kill is replayed as the final killcam with a
+// slow-motion dip. Off in hardcore matches, split screen and the campaign.
+//
+// For the match flow:
+//   - `killcam_busy()`: while it is true nothing may end the match or the
+//     round; `killcam_finish_time()` is when it last went false (the return
+//     to the lobby comes at least 10 s after it).
+//   - the end of a match: register `set_match_reader` once; the flow queues
+//     the final killcam when the reader says the match is over (kills up to
+//     its end time + 0.1 s).
+//   - the end of a round of a round mode: `request_final_killcam(end time)`.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
+
+namespace killcam {
+
+inline constexpr float kStartDelay = 1.75f;
+inline constexpr float kRespawnHold = 8.5f;  // 1.75 + 4.5 + 2 + 0.25
+inline constexpr float kAfterKill = 2.0f;
+inline constexpr float kFinalPreroll = 5.0f;
+
+enum class Pending : std::uint8_t { Final = 0, Normal = 1, Nothing = 2 };
+
+// Resource.
+struct Killcam {
+  std::optional<Replay> replay;
+  eng::Entity pending_victim;
+  eng::Entity pending_attacker;
+  float pending_time = 0.0f;
+  std::string pending_title;
+  float start_at = 0.0f;
+  Pending pending = Pending::Nothing;
+  bool final_queued = false;
+};
+
+// Seconds of replay before the kill of a normal killcam, by weapon name.
+float killcam_preroll(std::string_view weapon);
+
+// Process-wide values shared with the match flow, the round modes and the HUD.
+bool killcam_busy();
+float killcam_finish_time();
+// Posts the engine time of a round end; the flow takes it on its next update.
+void request_final_killcam(float round_end_time);
+
+// What the killcam reads of the running match.
+struct MatchView {
+  bool over = false;     // the match has ended (its outcome is set)
+  float end_time = 0.0f;  // when it ended
+  bool hardcore = false;
+};
+using MatchReader = std::optional<MatchView> (*)(const eng::World&);
+void set_match_reader(MatchReader reader);
+
+// Whether the killcam is switched off: hardcore, more than one local player
+// or a campaign mission (the latter two as the world says).
+struct KillcamOff {
+  bool split_screen = false;
+  bool campaign = false;
+};
+
+// Ends the replay showing: its copies and view model despawned, everything
+// it hid shown again.
+void killcam_end_replay(eng::World& world);
+// Builds the replay of kill `k` (none when the kill is not in the history).
+std::optional<Replay> make_replay(const record::History& history, const record::KillRecord& k, std::string title,
+                                  bool final_killcam, float now);
+
+void killcam_reset(eng::World& world);
+void killcam_flow(eng::World& world);
+void killcam_replay(eng::World& world);
+void killcam_test_script(eng::World& world);
+void killcam_test_walk(eng::World& world);
+
+struct KillcamPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace killcam

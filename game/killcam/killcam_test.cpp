@@ -1,0 +1,240 @@
+#include "game/killcam/killcam.hpp"
+
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/grenades/live.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
+
+namespace killcam {
+namespace {
+
+// A killer walking along +x at 1 m/s and a local victim; a main camera.
+struct KillcamApp {
+  eng::App app;
+  eng::Entity killer, victim, camera;
+  weapons::WeaponRef rifle = [] {
+    auto w = std::make_shared<weapons::WeaponStats>();
+    w->name = "ak47_mp";
+    w->sounds[0] = "weap_ak47_fire_npc";
+    w->sounds[1] = "weap_ak47_fire_plr";
+    return w;
+  }();
+  KillcamApp() {
+    combat::set_match_hardcore(false);
+    set_match_reader(nullptr);
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(10)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_message<combat::Killed>();
+    app.add_message<combat::Damage>();
+    app.add_message<weapons::ShotFired>();
+    app.add_message<explosives::Exploded>();
+    app.init_resource<audio::Sfx>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.add_plugin<KillcamPlugin>();
+    auto& world = app.world();
+    combat::Pawn k, v;
+    k.name = "Bot1";
+    k.team = combat::Team::Axis;
+    v.name = "Player";
+    movement::Mover mover;
+    killer = world.spawn(eng::Transform{}, movement::ViewAngles{0.5f, 0.1f}, mover, weapons::weapon_state_for(rifle), k);
+    victim = world.spawn(eng::Transform::from_xyz(0, 0, -10), movement::ViewAngles{}, mover,
+                         weapons::weapon_state_for(rifle), v, player::LocalPlayer{});
+    camera = world.spawn(eng::Transform{}, eng::PerspectiveProjection{}, player::MainCamera{});
+  }
+  float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
+  // Frames until `t`, the killer walking.
+  void run_until(float t) {
+    while (now() < t) {
+      app.update();
+      app.world().get_mut<eng::Transform>(killer)->translation.x = now();
+    }
+  }
+  void kill() {
+    auto& world = app.world();
+    world.send(combat::Damage{victim, "ak47_mp", killer, 100, combat::HitLocation::Torso});
+    world.send(combat::Killed{victim, "ak47_mp", killer, combat::HitLocation::Torso});
+    world.insert(victim, combat::Dead{"Bot1", now() + 2.0f, false});
+  }
+  const Killcam& kc() { return app.world().resource<Killcam>(); }
+};
+
+TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
+  KillcamApp f;
+  f.run_until(5.0f);
+  f.kill();
+  const float died = f.now();
+  f.run_until(died + 1.7f);
+  EXPECT_FALSE(f.kc().replay);
+  EXPECT_TRUE(killcam_busy());
+  EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
+  f.run_until(died + 1.8f);
+  ASSERT_TRUE(f.kc().replay);
+  const Replay& r = *f.kc().replay;
+  EXPECT_EQ(r.title, "KILLCAM");
+  EXPECT_EQ(r.killer_name, "Bot1");
+  EXPECT_EQ(r.victim_name, "Player");
+  EXPECT_EQ(r.killer_team, 1);
+  EXPECT_EQ(r.kill.weapon, "ak47_mp");
+  EXPECT_NEAR(r.start, r.kill.time - 2.5f, 1e-4f);
+  EXPECT_NEAR(r.end, r.kill.time + 2.0f, 1e-4f);
+  EXPECT_FALSE(r.time_table);
+  // Half a second in: the camera stands where the killer's eyes were 2 s
+  // before the kill, at normal speed.
+  const float began = r.started_at;
+  f.run_until(began + 0.5f);
+  const float shown = replay_time(*f.kc().replay, f.now());
+  EXPECT_NEAR(shown, f.kc().replay->kill.time - 2.0f, 0.02f);
+  const auto* cam = f.app.world().get<eng::Transform>(f.camera);
+  EXPECT_NEAR(cam->translation.x, shown, 0.08f);
+  EXPECT_NEAR(cam->translation.y, movement::Mover{}.eye_height, 1e-4f);
+  EXPECT_NEAR(glm::dot(cam->rotation * glm::vec3(0, 0, -1), glm::vec3(-std::sin(0.5f), 0, -std::cos(0.5f))),
+              std::cos(0.1f), 1e-3f);
+  // It runs out 4.5 s after it began and leaves the respawn time alone.
+  f.run_until(began + 4.55f);
+  EXPECT_FALSE(f.kc().replay);
+  f.run_until(began + 4.6f);
+  EXPECT_FALSE(killcam_busy());
+  EXPECT_NEAR(killcam_finish_time(), began + 4.5f, 0.05f);
+  EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
+}
+
+TEST(Killcam, SkippingWithUseFreesTheRespawn) {
+  KillcamApp f;
+  f.run_until(4.0f);
+  f.kill();
+  f.run_until(f.now() + 2.0f);
+  ASSERT_TRUE(f.kc().replay);
+  f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
+  f.app.update();
+  EXPECT_FALSE(f.kc().replay);
+  EXPECT_LE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, f.now());
+}
+
+TEST(Killcam, NoKillcamForSuicidesOrInHardcore) {
+  {
+    KillcamApp f;
+    f.run_until(3.0f);
+    f.app.world().send(combat::Killed{f.victim, "falling", std::nullopt, combat::HitLocation::Torso});
+    f.app.world().send(combat::Killed{f.victim, "frag_grenade_mp", f.victim, combat::HitLocation::Torso});
+    f.run_until(6.0f);
+    EXPECT_FALSE(f.kc().replay);
+    EXPECT_FALSE(killcam_busy());
+  }
+  {
+    KillcamApp f;
+    combat::set_match_hardcore(true);
+    f.run_until(3.0f);
+    f.kill();
+    f.run_until(6.0f);
+    combat::set_match_hardcore(false);
+    EXPECT_FALSE(f.kc().replay);
+    EXPECT_FALSE(killcam_busy());
+  }
+}
+
+TEST(Killcam, FinalKillcamReplaysTheLastKillInSlowMotion) {
+  KillcamApp f;
+  f.run_until(8.0f);
+  // The victim's own killcam is skipped; the round then ends 3 s after the kill.
+  f.app.world().send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
+  const float kill = f.now();
+  f.run_until(kill + 3.0f);
+  request_final_killcam(f.now());
+  f.run_until(kill + 3.6f);
+  ASSERT_TRUE(f.kc().replay);
+  const Replay& r = *f.kc().replay;
+  EXPECT_EQ(r.title, "FINAL KILLCAM");
+  EXPECT_FALSE(r.skippable);
+  ASSERT_TRUE(r.time_table);
+  EXPECT_NEAR(r.start, r.kill.time - 5.0f, 1e-4f);
+  // Near the kill the replay clock crawls; the fire sounds are pitched with it.
+  const float began = r.started_at;
+  float real = began;
+  while (replay_time(*f.kc().replay, real) < r.kill.time - 0.05f) real += 0.01f;
+  EXPECT_NEAR(replay_speed(*f.kc().replay, real), 0.3f, 0.02f);
+  EXPECT_GT(real - began, 5.0f);
+  // F does not skip it.
+  f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
+  f.app.update();
+  EXPECT_TRUE(f.kc().replay);
+}
+
+TEST(Killcam, ANewReplayEndsTheOneShowingFirst) {
+  struct Case {
+    const char* what;
+    bool final_request;  // a round end, else a second death of the local player
+  };
+  for (const Case c : {Case{"second death", false}, Case{"round end", true}}) {
+    KillcamApp f;
+    f.run_until(4.0f);
+    f.kill();
+    f.run_until(f.now() + 1.8f);
+    ASSERT_TRUE(f.kc().replay) << c.what;
+    const float first = f.kc().replay->started_at;
+    // Something the first replay hid, and one of its copies.
+    auto& world = f.app.world();
+    const eng::Entity hidden = world.spawn(eng::Transform{}, eng::Visibility::Hidden);
+    const eng::Entity ghost = world.spawn(Ghost{}, eng::Transform{});
+    world.resource_mut<Killcam>().replay->hidden.push_back(hidden);
+    if (c.final_request)
+      request_final_killcam(f.now());
+    else
+      world.send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
+    f.run_until(f.now() + 1.8f);
+    ASSERT_TRUE(f.kc().replay) << c.what;
+    EXPECT_GT(f.kc().replay->started_at, first) << c.what;
+    EXPECT_EQ(*world.get<eng::Visibility>(hidden), eng::Visibility::Inherited) << c.what;
+    EXPECT_FALSE(world.is_alive(ghost)) << c.what;
+  }
+}
+
+TEST(Killcam, ReplayedShotsSoundFromTheirShooters) {
+  KillcamApp f;
+  f.run_until(4.0f);
+  auto& world = f.app.world();
+  weapons::ShotFired own, other;
+  own.shooter = f.killer;
+  own.origin = {1, 1, 1};
+  other.shooter = f.victim;
+  other.origin = {0, 1.5f, -10};
+  world.send(own);
+  f.app.update();
+  world.send(other);
+  f.run_until(4.5f);
+  f.kill();
+  f.run_until(f.now() + 1.8f);
+  ASSERT_TRUE(f.kc().replay);
+  world.resource_mut<audio::Sfx>().requests.clear();
+  f.run_until(f.kc().replay->started_at + 2.3f);
+  const auto& played = world.resource<audio::Sfx>().requests;
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].name, "weap_ak47_fire_plr");
+  EXPECT_FALSE(played[0].position);
+  EXPECT_EQ(played[1].name, "weap_ak47_fire_npc");
+  ASSERT_TRUE(played[1].position);
+  EXPECT_EQ(*played[1].position, other.origin);
+  EXPECT_FLOAT_EQ(played[1].pitch, 1.0f);
+}
+
+}  // namespace
+}  // namespace killcam
