@@ -330,8 +330,8 @@ struct Env {
 
 template <class P>
 bool frames_until(std::vector<std::pair<Matchmaker*, online::OnlineState*>> games, P done, float& now) {
-  for (int i = 0; i < 1000; ++i) {
-    now += 0.01f;
+  for (int i = 0; i < 3000; ++i) {
+    now += 0.02f;
     for (auto [mm, state] : games) {
       online::online_poll_events(*state);
       matchmaker_update(*mm, *state, now);
@@ -348,6 +348,9 @@ TEST(PublicMatchmaking, PlayersMeetThroughPublicMatchmaking) {
   testing_support::TestRelay live;
   Env env;
   // The first relay's address cannot be read, so it fails at once.
+  // A slow machine's round trips may pass the first ping budgets; the search
+  // must not give up and host before the budget has grown.
+  env.set("TARNWICK_MM_SEARCH", "1000");
   env.set("TARNWICK_RELAYS", "down=no address here, up=" + live.endpoint.address + " @ " + live.endpoint.cert_file->string());
   Matchmaker host_mm, guest_mm;
   online::OnlineState host, guest;

@@ -69,6 +69,15 @@ void queue_command(OnlineState& state, OnlineCommand command) {
 
 }  // namespace
 
+void trim_inbox(std::vector<OnlineEvent>& inbox) {
+  if (inbox.size() <= kMaxInboxEvents) return;
+  // Inputs and snapshots are superseded many times a second; the lobby
+  // messages beside them are not sent again, so they are kept while they
+  // alone fit.
+  std::erase_if(inbox, is_datagram_event);
+  if (inbox.size() > kMaxInboxEvents) inbox.clear();
+}
+
 NetSim parse_netsim(const std::optional<std::string>& value) {
   NetSim sim;
   if (!value) return sim;
@@ -140,7 +149,7 @@ std::vector<OnlineEvent> online_poll_events_at(OnlineState& state, Instant now) 
         break;
     }
   }
-  if (state.inbox.size() > kMaxInboxEvents) state.inbox.clear();
+  trim_inbox(state.inbox);
 
   for (const OnlineEvent& e : returned) {
     if (const auto* j = std::get_if<event::Joined>(&e)) {

@@ -146,6 +146,9 @@ struct Link {
 };
 
 inline constexpr std::size_t kMaxInboxEvents = 4096;
+// An inbox past kMaxInboxEvents that nobody empties: its input deliveries and
+// snapshots are dropped, and everything when the rest still does not fit.
+void trim_inbox(std::vector<OnlineEvent>& inbox);
 
 struct OnlineState {
   std::optional<RoomId> room;

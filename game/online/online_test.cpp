@@ -8,11 +8,14 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
 #include "game/online/online.hpp"
+#include "multiplayer/client/session.hpp"
 #include "testing/relay/test_relay.hpp"
 
 namespace online {
@@ -129,6 +132,16 @@ TEST(OnlineState, UnreadInboxIsEmptied) {
   online_poll_events(f.state);
   EXPECT_EQ(f.state.inbox.size(), kMaxInboxEvents);
   f.events.send(event::Snapshot{});
+  online_poll_events(f.state);
+  EXPECT_TRUE(f.state.inbox.empty());
+
+  // Lobby messages outlive the inputs and snapshots beside them while they fit.
+  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(event::Snapshot{});
+  f.events.send(message(mp::lobby::Kill{1, 2, "m1", 0}));
+  f.events.send(event::InputDelivery{});
+  online_poll_events(f.state);
+  EXPECT_EQ(kinds(f.state.inbox), (std::vector<std::size_t>{4}));
+  for (std::size_t i = 0; i < kMaxInboxEvents; ++i) f.events.send(message(mp::lobby::PawnGone{1}));
   online_poll_events(f.state);
   EXPECT_TRUE(f.state.inbox.empty());
 }
@@ -317,6 +330,107 @@ TEST(OnlineSession, RefusedJoinsGiveThePlayersWords) {
     EXPECT_EQ(guest.status, OnlineStatus(status::Failed{c.words}));
   }
   online_reset(host);
+}
+
+
+// ---- another version of the game on the other side -----------------------------
+
+// Runs `body` on a runtime of the test's own until it finishes (or 10 s pass).
+template <class F>
+void run_raw(asio::io_context& io, F body) {
+  bool done = false;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        co_await body();
+        done = true;
+        io.stop();
+      },
+      [](std::exception_ptr) {});
+  io.restart();
+  io.run_for(10s);
+  EXPECT_TRUE(done);
+}
+
+const mp::Hello kRawHost = mp::hello::Host{"mp_lobby"};
+
+TEST(OnlineSession, OtherLobbyFormatsAreRefused) {
+  using multiplayer::client::Session;
+  testing_support::TestRelay relay;
+  eng::log::Capture log;
+
+  // This game hosts; a player of another version writes in format 1.
+  OnlineState host;
+  begin_online_match(host, relay.endpoint, start::Host{});
+  ASSERT_TRUE(poll_until({&host}, [&] { return host.status == OnlineStatus(status::InLobby{0}); }));
+  asio::io_context io;
+  std::optional<mp::RelayControl> reply;
+  run_raw(io, [&]() -> asio::awaitable<void> {
+    const mp::Hello join = mp::hello::JoinCode{*host.code};
+    auto player = co_await Session::connect(io, relay.endpoint, join);
+    EXPECT_TRUE(player);
+    if (!player) co_return;
+    mp::Bytes old(3);
+    old[0] = 'L';
+    old[1] = 1;
+    old[2] = 9;
+    auto sent = co_await (*player)->send_message(0, old);
+    EXPECT_TRUE(sent);
+    reply = co_await (*player)->recv_control();
+  });
+  ASSERT_TRUE(reply);
+  mp::Bytes refusal(4);
+  refusal[0] = 'L';
+  refusal[1] = 1;
+  refusal[2] = 5;
+  refusal[3] = 1;
+  EXPECT_EQ(*reply, mp::RelayControl(mp::control::Message{0, refusal}));
+  EXPECT_TRUE(log.contains("online: player 1 is on another version of the game (lobby format 2 here, 1 there)"));
+  online_reset(host);
+
+  // This game joins a host of another version: it reads a refusal for its
+  // version; bytes of this format that do not decode only give a warning.
+  std::unique_ptr<Session> raw_host;
+  run_raw(io, [&]() -> asio::awaitable<void> {
+    auto opened = co_await Session::connect(io, relay.endpoint, kRawHost);
+    EXPECT_TRUE(opened);
+    if (opened) raw_host = std::move(*opened);
+  });
+  ASSERT_TRUE(raw_host && raw_host->code());
+  OnlineState guest;
+  begin_online_match(guest, relay.endpoint, start::JoinCode{*raw_host->code()});
+  run_raw(io, [&]() -> asio::awaitable<void> {
+    auto joined = co_await raw_host->recv_control();
+    EXPECT_TRUE(joined && std::holds_alternative<mp::control::PeerJoined>(*joined));
+    mp::Bytes broken(3);
+    broken[0] = 'L';
+    broken[1] = 2;
+    broken[2] = 0xEE;
+    auto a = co_await raw_host->send_message(mp::kEveryPlayer, broken);
+    EXPECT_TRUE(a);
+    mp::Bytes old(3);
+    old[0] = 'L';
+    old[1] = 3;
+    old[2] = 9;
+    auto b = co_await raw_host->send_message(mp::kEveryPlayer, old);
+    EXPECT_TRUE(b);
+    // Keep the runtime going while the frames go out.
+    asio::steady_timer t(io, 300ms);
+    co_await t.async_wait(asio::use_awaitable);
+  });
+  std::vector<std::vector<OnlineEvent>> seen(1);
+  ASSERT_TRUE(poll_until({&guest}, [&] { return find_event<event::Message>(seen[0]) != nullptr; }, &seen));
+  const auto* refused = find_event<event::Message>(seen[0]);
+  EXPECT_EQ(refused->from, 0);
+  EXPECT_EQ(refused->message, mp::LobbyMessage(mp::lobby::Refused{mp::Refusal::Version}));
+  bool warned = false;
+  for (const auto& line : log.lines()) warned |= line.starts_with("online: bad lobby message from 0: ");
+  EXPECT_TRUE(warned);
+  online_reset(guest);
+  // Run the raw host's runtime once more so its close goes out.
+  raw_host.reset();
+  io.restart();
+  io.poll();
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// Match networking over the online state: events become session events
+// under player numbers, and what match networking queues goes out as online
+// commands addressed by this game's role.
+#include <gtest/gtest.h>
+
+#include "engine/core/world.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/session.hpp"
+#include "game/online/netplay_link.hpp"
+
+namespace online {
+namespace {
+
+struct Linked {
+  eng::World world;
+  Pipe<OnlineCommand> commands;
+  Pipe<OnlineEvent> events;
+  explicit Linked(PeerId own) {
+    OnlineState state;
+    state.link = std::make_unique<Link>(commands, events);
+    state.status = status::InLobby{own};
+    world.insert_resource(std::move(state));
+    start_netplay_session(world, {});
+  }
+  OnlineState& state() { return world.resource_mut<OnlineState>(); }
+};
+
+TEST(OnlineNetplay, StartsOnTheLobbyRole) {
+  for (PeerId own : {PeerId{0}, PeerId{3}}) {
+    Linked l(own);
+    const auto* start = l.world.try_resource<netplay::NetStart>();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->player, own);
+    EXPECT_TRUE(l.world.try_resource<netplay::OnlineSession>());
+  }
+  // Not in a lobby: no match starts.
+  eng::World world;
+  world.insert_resource(OnlineState{});
+  start_netplay_session(world, {});
+  EXPECT_FALSE(world.try_resource<netplay::NetStart>());
+}
+
+TEST(OnlineNetplay, EventsReachMatchNetworking) {
+  Linked l(0);
+  mp::InputCmd cmd;
+  cmd.sequence = 12;
+  l.state().inbox.push_back(event::InputDelivery{{4, {cmd}}});
+  l.state().inbox.push_back(event::PeerLeft{5});
+  l.state().inbox.push_back(event::Message{mp::lobby::Kill{1, 2, "m1", 0}, 4});
+  online_to_netplay(l.world);
+  EXPECT_TRUE(l.state().inbox.empty());
+  const auto& got = l.world.resource<netplay::SessionInbox>().events;
+  ASSERT_EQ(got.size(), 3u);
+  const auto* in = std::get_if<netplay::event::Inputs>(&got[0]);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->player, 4);
+  ASSERT_EQ(in->records.size(), 1u);
+  EXPECT_EQ(in->records[0].seq, 12u);
+  const auto* left = std::get_if<netplay::event::PlayerLeft>(&got[1]);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->player, 5);
+  const auto* m = std::get_if<netplay::event::Message>(&got[2]);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->player, 4);
+  EXPECT_TRUE(l.world.resource<netplay::OnlineSession>().connected);
+
+  // The session ended: match networking loses its connection.
+  l.state().link.reset();
+  online_to_netplay(l.world);
+  EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
+}
+
+TEST(OnlineNetplay, OutgoingTrafficByRole) {
+  struct Case {
+    PeerId own;
+    int target;
+    PeerId to;
+  };
+  const std::vector<Case> cases = {
+      {0, netplay::kEveryone, mp::kEveryPlayer},
+      {0, 3, 3},
+      {2, netplay::kEveryone, 0},
+      {2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Linked l(c.own);
+    netplay::online_send_lobby_message(l.world, c.target, mp::lobby::Start{});
+    netplay_to_online(l.world);
+    const auto sent = l.commands.drain();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto* m = std::get_if<command::Message>(&sent[0]);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->to, c.to) << c.own << " " << c.target;
+    EXPECT_EQ(m->bytes, *mp::encode_lobby_message(mp::lobby::Start{}));
+  }
+  Linked host(0);
+  mp::Snapshot snap;
+  snap.tick = 5;
+  netplay::session_send_snapshot(host.world, 2, snap);
+  netplay_to_online(host.world);
+  auto sent = host.commands.drain();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* s = std::get_if<command::Snapshot>(&sent[0]);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->target, 2);
+  EXPECT_EQ(s->snapshot.tick, 5u);
+
+  Linked guest(2);
+  netplay::InputRecord r;
+  r.seq = 8;
+  netplay::session_send_inputs(guest.world, {r});
+  netplay_to_online(guest.world);
+  sent = guest.commands.drain();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* in = std::get_if<command::Inputs>(&sent[0]);
+  ASSERT_TRUE(in);
+  ASSERT_EQ(in->inputs.size(), 1u);
+  EXPECT_EQ(in->inputs[0].sequence, 8u);
+}
+
+}  // namespace
+}  // namespace online
