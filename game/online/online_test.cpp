@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include "game/online/online.hpp"
 #include "multiplayer/client/session.hpp"
 #include "testing/relay/test_relay.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace online {
 namespace {
@@ -431,6 +434,65 @@ TEST(OnlineSession, OtherLobbyFormatsAreRefused) {
   raw_host.reset();
   io.restart();
   io.poll();
+}
+
+
+// ---- hosting when nobody runs the relay ---------------------------------------
+
+std::uint16_t free_udp_port() {
+  asio::io_context io;
+  asio::ip::udp::socket probe(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return probe.local_endpoint().port();
+}
+
+// With no certificate anywhere the first connect fails at once, as it would
+// against a relay that is not running.
+TEST(OnlineSession, HostingStartsATestRelayOnlyForALocalRelay) {
+  testing::ScratchDir dir{"tw_online"};
+  const auto cert = dir.path() / "relay.der";
+  const char* old = std::getenv("TARNWICK_RELAY_CERT");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("TARNWICK_RELAY_CERT", cert.c_str(), 1);
+  ::unsetenv("TARNWICK_RELAY_BIND");
+  eng::log::Capture log;
+
+  struct Case {
+    RelayEndpoint relay;
+    SessionStart start;
+    const char* words;
+  };
+  const std::vector<Case> refused = {
+      {RelayEndpoint{"far", "192.0.2.1:7777", std::nullopt, std::nullopt}, start::Host{}, "Couldn't reach the relay"},
+      {RelayEndpoint{"local", fmt::format("127.0.0.1:{}", free_udp_port()), std::nullopt, std::nullopt},
+       start::JoinCode{mp::LobbyCode::from("ABCD2345")},
+       "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {RelayEndpoint{"local", fmt::format("127.0.0.1:{}", free_udp_port()), std::nullopt, std::nullopt},
+       start::JoinListed{7}, "Couldn't join that lobby: it may be full or gone."},
+  };
+  for (const auto& c : refused) {
+    OnlineState state;
+    begin_online_match(state, c.relay, c.start);
+    ASSERT_TRUE(poll_until({&state}, [&] { return std::holds_alternative<status::Failed>(state.status); }));
+    EXPECT_EQ(state.status, OnlineStatus(status::Failed{c.words}));
+  }
+  // Joining never starts a test relay, even for a local relay.
+  EXPECT_FALSE(std::filesystem::exists(cert));
+
+  const std::string address = fmt::format("127.0.0.1:{}", free_udp_port());
+  OnlineState host;
+  begin_online_match(host, RelayEndpoint{"local", address, std::nullopt, std::nullopt}, start::Host{});
+  const bool joined = poll_until({&host}, [&] { return !std::holds_alternative<status::Connecting>(host.status); });
+  if (saved)
+    ::setenv("TARNWICK_RELAY_CERT", saved->c_str(), 1);
+  else
+    ::unsetenv("TARNWICK_RELAY_CERT");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(host.status, OnlineStatus(status::InLobby{0}));
+  EXPECT_TRUE(host.code);
+  EXPECT_TRUE(log.contains(fmt::format(
+      "online: no relay at {} (No relay certificate: nobody is hosting through this relay.); starting one", address)));
+  EXPECT_TRUE(std::filesystem::exists(cert));
+  online_reset(host);
 }
 
 }  // namespace
