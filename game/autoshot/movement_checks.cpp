@@ -1,5 +1,7 @@
 #include "game/autoshot/movement_checks.hpp"
 
+#include "game/autoshot/harness_pawn.hpp"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
 
 namespace autoshot {
 
@@ -251,6 +255,10 @@ void lip_test(eng::World& world) {
 void MoveTestPlugin::build(eng::App& app) {
   const bool movetest = base::env_present("TARNWICK_MOVETEST");
   auto lip = base::env_text("TARNWICK_LIPTEST");
+  if (harness_needs_local_pawn())
+    app.add_systems(eng::Update, spawn_local_pawn_for_harness)
+        .before(splitscreen::InputGathered::Gather)
+        .run_if(eng::in_state(GameState::InGame));
   if (movetest)
     app.add_systems(eng::Update, move_test).after(player::InputSet::Read).before(movement::MovementSet::Move);
   if (lip) {

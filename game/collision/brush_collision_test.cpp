@@ -82,9 +82,10 @@ ClipBrush box_brush(glm::vec3 mins, glm::vec3 maxs, std::int32_t contents = 1) {
 TEST_F(CollisionApp, SampleMapAnswersRaysOntoTheFloorAndIntoAWall) {
   const ClipMapAsset clip = sample_clip_map();
   const BrushCollisionCounts counts = build(clip);
-  // Floor, four walls, the box and the ladder; the ceiling is player clip;
-  // the brush model belongs to its entity.
-  EXPECT_EQ(counts.solid, 7u);
+  // Floor, four walls, the box, the ladder and the movement course's step,
+  // two ramps and low wall; the ceiling is player clip; the brush model
+  // belongs to its entity.
+  EXPECT_EQ(counts.solid, 11u);
   EXPECT_EQ(counts.player_clip, 1u);
   EXPECT_EQ(counts.other_skipped, 1u);
   EXPECT_EQ(counts.mantles, 1u);
@@ -126,7 +127,7 @@ TEST_F(CollisionApp, SampleMapAnswersRaysOntoTheFloorAndIntoAWall) {
 
   // Planes are recorded for every brush collider, in engine axes and metres.
   const auto& planes = app.world().resource<BrushPlanes>().planes;
-  EXPECT_EQ(planes.size(), 8u);
+  EXPECT_EQ(planes.size(), 12u);
   ASSERT_TRUE(planes.contains(floor->entity));
   const auto& fp = planes.at(floor->entity);
   ASSERT_EQ(fp.size(), 6u);

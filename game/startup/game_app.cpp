@@ -55,6 +55,9 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/gamepad/assist/assist.hpp"
+#include "game/player/player.hpp"
+#include "game/walktest/walktest.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
@@ -206,6 +209,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<perks::PerksPlugin>();
+  app.add_plugin<player::PlayerPlugin>();
+  app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<cover::CoverPlugin>();
   app.add_plugin<melee::MeleePlugin>();
   app.add_plugin<bipod::BipodPlugin>();
@@ -220,6 +225,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();
+  app.add_plugin<walktest::WalkTestPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
   // props' plugin would add these; until it exists they join here).
   app.add_plugin<terrain::TerrainPlugin>();

@@ -1,5 +1,5 @@
 #pragma once
-// What the movement checks would walk in the sample map, beside the box (a 40 in
+// What the movement checks walk in the sample map, beside the box (a 40 in
 // ledge with its mantle brush) and the ladder already there: a 16 in step, a
 // walkable ramp, a ramp too steep to walk and a low wall to take cover
 // behind, in the yard's south.
@@ -7,8 +7,7 @@
 
 namespace sample_install {
 
-// Not called yet: the collision tests count the sample map's brushes. Adds
-// the course's brushes to the world's leaf (node 0), with the first
+// Adds the course's brushes to the world's leaf (node 0), with the first
 // clip material.
 void add_movement_course(testing::drelk::ClipMapSpec& clip);
 

@@ -20,6 +20,7 @@
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
+#include "tools/sample_install/movement_course.hpp"
 #include "tools/sample_install/ui.hpp"
 #include "tools/sample_install/video.hpp"
 #include "tools/sample_install/weapons.hpp"
@@ -356,6 +357,7 @@ tw::ClipMapSpec clip_spec() {
   c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
   c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
   add_collision_content(c);
+  add_movement_course(c);
   return c;
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The view of each local player: once a frame the slot's world camera is
+// put at the pawn's eye (smoothed over steps, shifted and rolled by the
+// lean, bobbed by the walk, low and tilted while dead, or following a
+// teammate while dead without respawn) and both of the slot's cameras get
+// their field of view, blended between hip and aim.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "base/guarded.hpp"
+#include "engine/core/world.hpp"
+#include "game/movement/mover.hpp"
+
+namespace player {
+
+inline constexpr float kPitchLimit = 1.4835298f;  // 85 degrees
+
+// The eye's take-up of a step: the last seen step accumulator and the
+// current offset (metres, added to the eye height).
+struct StepSmoothing {
+  bool initialised = false;
+  float last = 0.0f;
+  float offset = 0.0f;
+};
+// Advances the smoothing by a frame of dt seconds for the mover's step
+// accumulator; `off` (smoothing switched off, death view, a run holding the
+// camera) zeroes the offset. Returns the accumulator's change.
+float step_smooth(StepSmoothing& s, float accumulator, float dt, float smooth_time, bool off);
+
+// The pieces of the view that come from the pawn.
+struct ViewInputs {
+  glm::vec3 position{0.0f};
+  const movement::Mover* mover = nullptr;
+  float yaw = 0.0f, pitch = 0.0f;
+  float ads = 0.0f;              // aim fraction
+  float ads_view_bob_mult = 0.0f;  // the weapon's aim view-bob multiplier
+  bool death_view = false;
+  bool body_camera = false;
+  float lean_roll_degrees = 10.0f;  // `lean.roll`
+  float eye_offset = 0.0f;          // the step smoothing's offset
+  // The first-person feel's outputs (zero without it).
+  float feel_height = 0.0f, feel_pitch = 0.0f, feel_roll = 0.0f;
+};
+struct ViewPose {
+  glm::vec3 eye{0.0f};
+  float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+};
+ViewPose view_pose(const ViewInputs& in);
+
+// Yaw about the vertical axis, then pitch about the camera's x axis, then
+// roll about its view axis.
+glm::quat camera_rotation(float yaw, float pitch, float roll);
+
+// One frame of the field of view's approach to its target (time constant 1/20 s).
+float smooth_fov(float fov, float target, float dt);
+
+// The name of the teammate each slot follows while spectating; read by the HUD.
+base::Guarded<std::array<std::optional<std::string>, 4>>& spectated_names();
+
+void update_player_camera(eng::World& world);
+
+}  // namespace player

@@ -1,0 +1,135 @@
+// The view from the pawn: the eye following stance changes made by the
+// movement step, the take-up of steps, the lean, the bob and the death view.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/collision_world.hpp"
+#include "game/movement/step.hpp"
+#include "game/player/camera.hpp"
+
+namespace player {
+namespace {
+
+namespace ph = eng::physics;
+constexpr float kInch = 0.0254f;
+constexpr float kPi = 3.14159265358979f;
+
+ViewInputs standing(const movement::Mover& m) {
+  ViewInputs in;
+  in.mover = &m;
+  return in;
+}
+
+TEST(PlayerView, EyeFollowsStanceChanges) {
+  ph::CollisionWorld world;
+  ph::BodyDesc floor;
+  floor.shape = ph::Shape::box({50, 0.5f, 50});
+  floor.pose.position = {0, -0.5f, 0};
+  floor.layers = {0x2, 0};
+  ASSERT_TRUE(world.add(eng::Entity{1, 0}, floor).has_value());
+  const movement::MoveContext ctx = movement::MoveContext::over(world);
+
+  struct Case {
+    std::uint8_t stance;
+    float eye_inches;
+  };
+  // Each stance reached from the one before it; the eye settles at that stance's height.
+  const Case cases[] = {{1, 40}, {2, 11}, {1, 40}, {0, 60}};
+  glm::vec3 pos(0, 0, 0);
+  movement::Mover mover;
+  movement::MoveInput in;
+  for (int i = 0; i < 100; ++i) movement::pawn_move_step(ctx, pos, mover, in, 0, 0, 0.008f);
+  EXPECT_NEAR((view_pose(standing(mover)).eye.y - pos.y) / kInch, 60.0f, 0.5f);
+  for (const Case& c : cases) {
+    in.stance = c.stance;
+    for (int i = 0; i < 250; ++i) movement::pawn_move_step(ctx, pos, mover, in, 0, 0, 0.008f);
+    const ViewPose pose = view_pose(standing(mover));
+    EXPECT_NEAR((pose.eye.y - pos.y) / kInch, c.eye_inches, 0.5f) << "stance " << int(c.stance);
+  }
+}
+
+TEST(PlayerView, StepTakeUp) {
+  // A 12 in step: the eye stays, then rises and reaches the new height in about 0.21 s.
+  StepSmoothing s;
+  step_smooth(s, 0.0f, 1.0f / 60, 0.1f, false);
+  step_smooth(s, 12 * kInch, 1.0f / 60, 0.1f, false);
+  EXPECT_NEAR(s.offset, -12 * kInch + 3.048f / 60, 1e-4f);
+  float t = 1.0f / 60;
+  while (s.offset != 0.0f && t < 1.0f) {
+    step_smooth(s, 12 * kInch, 1.0f / 60, 0.1f, false);
+    t += 1.0f / 60;
+  }
+  EXPECT_NEAR(t, 0.21f, 0.03f);
+
+  struct Case {
+    float change, smooth_time;
+    bool smoothed;
+  };
+  const Case cases[] = {{20 * kInch, 0.1f, false}, {0.5f * kInch, 0.1f, false}, {16 * kInch, 0.1f, true},
+                        {12 * kInch, 0.0f, false}, {-12 * kInch, 0.1f, true}};
+  for (const Case& c : cases) {
+    StepSmoothing s2;
+    step_smooth(s2, 1.0f, 0.001f, c.smooth_time, false);
+    step_smooth(s2, 1.0f + c.change, 0.001f, c.smooth_time, false);
+    EXPECT_EQ(s2.offset != 0.0f, c.smoothed) << c.change / kInch << " in";
+  }
+  // The death view shows no offset.
+  StepSmoothing s3;
+  step_smooth(s3, 0.0f, 0.01f, 0.1f, false);
+  step_smooth(s3, 12 * kInch, 0.01f, 0.1f, true);
+  EXPECT_EQ(s3.offset, 0.0f);
+}
+
+TEST(PlayerView, LeanBobAndDeathView) {
+  movement::Mover m;
+  m.eye_height = 60 * kInch;
+  m.lean = 1.0f;
+  ViewPose p = view_pose(standing(m));
+  EXPECT_NEAR(p.eye.x, 0.4064f, 1e-5f);
+  EXPECT_NEAR(p.eye.y, 58 * kInch, 1e-5f);
+  EXPECT_NEAR(p.roll, -10 * kPi / 180, 1e-5f);
+  ViewInputs body = standing(m);
+  body.body_camera = true;
+  EXPECT_EQ(view_pose(body).eye.x, 0.0f);
+  EXPECT_EQ(view_pose(body).roll, 0.0f);
+
+  // Standing still: no bob; the eye sits exactly at eye height.
+  m.lean = 0.0f;
+  m.bob_phase = 0.3f;
+  p = view_pose(standing(m));
+  EXPECT_EQ(p.eye, glm::vec3(0, 60 * kInch, 0));
+
+  // Sprinting at 300 in/s: lateral amplitude 6 in at the phase where sin(theta) = 1.
+  m.sprinting = true;
+  m.velocity = {300 * kInch, 0, 0};
+  m.bob_phase = 0.25f * 255.0f / 256.0f;
+  p = view_pose(standing(m));
+  EXPECT_NEAR(p.eye.x / kInch, 6.0f, 0.01f);
+
+  // Dead: 8 in above the body, rolled 0.6 rad, no bob.
+  ViewInputs dead = standing(m);
+  dead.death_view = true;
+  dead.feel_pitch = 0.2f;
+  p = view_pose(dead);
+  EXPECT_NEAR(p.eye.y, 8 * kInch, 1e-6f);
+  EXPECT_NEAR(p.eye.x, 0.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(p.roll, 0.6f);
+  EXPECT_FLOAT_EQ(p.pitch, 0.0f);
+}
+
+TEST(PlayerView, FieldOfViewTimeConstant) {
+  // 63.2 % of a change in 50 ms whatever the frame rate.
+  for (int frames : {3, 6, 50}) {
+    float fov = 1.0f;
+    for (int i = 0; i < frames; ++i) fov = smooth_fov(fov, 2.0f, 0.05f / frames);
+    EXPECT_NEAR(fov - 1.0f, 0.632f, 0.001f) << frames;
+  }
+  // Yaw 0 with no pitch looks along -z; pitch turns it up.
+  const glm::vec3 f = camera_rotation(0.0f, 0.3f, 0.0f) * glm::vec3(0, 0, -1);
+  EXPECT_NEAR(f.y, std::sin(0.3f), 1e-5f);
+  EXPECT_NEAR(f.z, -std::cos(0.3f), 1e-5f);
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,256 @@
+#include "game/player/player.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.hpp"
+#include "base/panic.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/camera.hpp"
+#include "game/player/exposure.hpp"
+#include "game/player/fov_override.hpp"
+#include "game/player/input.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/lean_run.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/player/view_model_sun.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/state.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/weapons.hpp"
+#include "game/world/records.hpp"
+
+namespace player {
+namespace {
+
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+glm::vec4 srgb(float r, float g, float b, float a) {
+  return {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b), a};
+}
+
+std::uint32_t saturate_u32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return 4294967295u;
+  return static_cast<std::uint32_t>(v);
+}
+
+bool same_viewport(const eng::render::Viewport& a, const eng::render::Viewport& b) {
+  return a.position == b.position && a.size == b.size && a.min_depth == b.min_depth && a.max_depth == b.max_depth;
+}
+
+}  // namespace
+
+std::optional<MoveStepParams> MoveStepParams::from(const eng::World& world) {
+  const auto* tuning = world.try_resource<movement::MoveTuning>();
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!tuning || !spatial) return std::nullopt;
+  return MoveStepParams{tuning, spatial, movement::move_context(world)};
+}
+
+float clamp_within_15_below(std::uint32_t tick, float limit) {
+  const float t = static_cast<float>(tick);
+  return std::min(std::max(t, limit - 15.0f), limit);
+}
+
+float start_fov_degrees(float override_degrees, float applied_fov) {
+  if (std::isfinite(override_degrees) && override_degrees > 0.0f)
+    return std::min(std::max(override_degrees, 10.0f), 120.0f);
+  return applied_fov;
+}
+
+SlotRect slot_rect(std::uint32_t players, std::uint64_t slot) {
+  switch (players) {
+    case 2:
+      return slot == 0 ? SlotRect{0, 0, 1, 0.5f} : SlotRect{0, 0.5f, 1, 1};
+    case 3:
+      if (slot == 0) return {0, 0, 1, 0.5f};
+      if (slot == 1) return {0, 0.5f, 0.5f, 1};
+      return {0.5f, 0.5f, 1, 1};
+    case 4: {
+      const float col = static_cast<float>(slot & 1), row = static_cast<float>((slot >> 1) & 1);
+      return {col * 0.5f, row * 0.5f, col * 0.5f + 0.5f, row * 0.5f + 0.5f};
+    }
+    default:
+      return {};
+  }
+}
+
+eng::render::Viewport slot_viewport(SlotRect r, glm::uvec2 size) {
+  const float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
+  const std::uint32_t x = saturate_u32(std::round(r.left * w)), y = saturate_u32(std::round(r.top * h));
+  const std::uint32_t right = saturate_u32(std::round(r.right * w)), bottom = saturate_u32(std::round(r.bottom * h));
+  eng::render::Viewport v;
+  v.position = {x, y};
+  const std::uint32_t rw = std::min(right, size.x), rh = std::min(bottom, size.y);
+  v.size = {rw > x ? std::max(rw - x, 1u) : 1u, rh > y ? std::max(rh - y, 1u) : 1u};
+  v.min_depth = 0.0f;
+  v.max_depth = 1.0f;
+  return v;
+}
+
+std::uint64_t split_world_layers(std::uint32_t players, std::uint64_t slot) {
+  eng::RenderLayers l = eng::RenderLayers::layer(0).with(static_cast<unsigned>(35 + slot)).with(static_cast<unsigned>(40 + slot));
+  for (std::uint64_t j = 0; j < players; ++j)
+    if (j != slot) l = l.with(static_cast<unsigned>(31 + j));
+  return l.mask;
+}
+
+bool no_menu_open(const eng::World& world) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  return !ui || (ui->open.empty() && !ui->capture_armed && ui->capture_action == 255);
+}
+
+bool look_editor_closed(const eng::World&) {
+  // No look editor in this build: it is never open.
+  return true;
+}
+
+void spawn_player_cameras(eng::World& world) {
+  auto cmds = world.commands();
+  cmds.insert_resource(StanceToggle{});
+  // A map camera put up while no player camera existed gives way.
+  for (auto [e] : world.query<>(eng::With<MainCamera>{}, eng::Without<splitscreen::SlotCamera>{})) cmds.despawn(e);
+
+  const std::vector<glm::vec2> curve = exposure_compensation_curve(tune::tune_get("exp.slope", 1.0f));
+  if (curve.size() != 7) base::panic("exposure compensation curve");
+  const std::uint32_t players = splitscreen::local_player_count();
+  std::optional<eng::ImageRef> sky;
+  if (const auto* cube = world.try_resource<world::MapSkyCube>()) sky = eng::ImageRef(cube->texture);
+  const auto& applied = settings_apply::applied_settings();
+
+  for (std::uint32_t i = 0; i < players; ++i) {
+    const float fov = start_fov_degrees(fov_override().load(), applied.fov.load()) * 0.017453292f;
+    eng::Camera cam;
+    cam.order = static_cast<int>(2 * i);
+    cam.clear_color = eng::ClearColorConfig::custom(srgb(0.55f, 0.65f, 0.78f, 1.0f));
+    cam.hdr = true;
+    eng::PerspectiveProjection proj{fov, 0.05f, 2000.0f};
+    eng::render::FogSettings fog;
+    fog.color = srgb(0.6f, 0.68f, 0.78f, 1.0f);
+    fog.falloff = eng::render::FogFalloff::Linear;
+    fog.start = 120.0f;
+    fog.end = 600.0f;
+    fog.directional_light_color = {0, 0, 0, 0};
+    fog.directional_light_exponent = 8.0f;
+    auto world_cam = cmds.spawn(eng::Name{"player camera"}, splitscreen::SlotCamera{i}, cam, proj,
+                                eng::Tonemapping::None, eng::Msaa{1}, eng::DistanceFog{fog},
+                                eng::Skybox{sky.value_or(eng::ImageRef{}), 800.0f}, eng::Transform{},
+                                eng::Visibility{}, eng::DespawnOnExit{GameState::InGame});
+    const eng::Entity wc = world_cam.id();
+    if (i == 0) cmds.insert(wc, MainCamera{});
+    if (players >= 2) cmds.insert(wc, eng::RenderLayers{split_world_layers(players, i)});
+    else cmds.insert(wc, eng::ScreenSpaceAmbientOcclusion{eng::SsaoQuality::High, 0.25f});
+
+    const float vm_fov = start_fov_degrees(fov_override().load(), applied.fov.load()) * 0.017453292f;
+    eng::Camera vcam;
+    vcam.order = static_cast<int>(2 * i + 1);
+    vcam.clear_color = eng::ClearColorConfig::none();
+    vcam.hdr = true;
+    const unsigned layer = viewmodel::view_model_layer(i);
+    eng::Bloom bloom;
+    bloom.intensity = 0.15f;
+    bloom.low_frequency_boost = 0.7f;
+    bloom.low_frequency_boost_curvature = 0.95f;
+    bloom.high_pass_frequency = 1.0f;
+    bloom.prefilter.threshold = 0.0f;
+    auto vm = cmds.spawn(eng::Name{"viewmodel camera"}, splitscreen::SlotViewModelCamera{i},
+                         viewmodel::ViewModelCamera{i}, vcam, eng::PerspectiveProjection{vm_fov, 0.01f, 10.0f},
+                         eng::RenderLayers::layer(layer), eng::Msaa{1}, view_model_auto_exposure(curve), bloom,
+                         eng::Tonemapping::AgX, eng::Smaa{eng::SmaaPreset::High}, eng::Transform{},
+                         eng::Visibility{}, eng::ChildOf{wc}, eng::DespawnOnExit{GameState::InGame});
+    if (i == 0) cmds.insert(vm.id(), ViewModelCamera{});
+
+    eng::DirectionalLight sun;
+    sun.color = {1, 1, 1};
+    sun.illuminance = 0.0f;
+    sun.shadows_enabled = false;
+    sun.shadow_depth_bias = 0.02f;
+    sun.shadow_normal_bias = 1.8f;
+    cmds.spawn(eng::Name{"viewmodel sun"}, model_lighting::ViewModelSun{i}, sun, eng::Transform{},
+               eng::RenderLayers::layer(layer), eng::DespawnOnExit{GameState::InGame});
+  }
+  if (players >= 2) {
+    eng::Camera overlay;
+    overlay.order = 100;
+    overlay.clear_color = eng::ClearColorConfig::none();
+    cmds.spawn(eng::Name{"overlay camera"}, splitscreen::OverlayCamera{}, overlay, eng::RenderLayers::none(),
+               eng::DespawnOnExit{GameState::InGame});
+  }
+}
+
+void split_viewports(eng::World& world) {
+  const std::uint32_t players = splitscreen::local_player_count();
+  if (players < 2) return;
+  glm::uvec2 size{0, 0};
+  bool found = false;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) size = w.size, found = true;
+  if (!found) return;
+  std::vector<std::pair<eng::Entity, std::uint64_t>> cams;
+  for (auto [e, sc, vc] : world.query<const splitscreen::SlotCamera*, const splitscreen::SlotViewModelCamera*>(
+           eng::With<eng::Camera>{})) {
+    if (sc) cams.push_back({e, sc->slot});
+    else if (vc) cams.push_back({e, vc->slot});
+  }
+  for (auto [e, slot] : cams) {
+    const eng::render::Viewport want = slot_viewport(slot_rect(players, slot), size);
+    const auto* cam = world.get<eng::Camera>(e);
+    if (cam && cam->viewport && same_viewport(*cam->viewport, want)) continue;
+    if (auto* m = world.get_mut<eng::Camera>(e)) m->viewport = want;
+  }
+}
+
+void grab_cursor(eng::World& world) {
+  const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  if (!mouse && !keys) return;
+  std::optional<eng::Entity> primary;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) primary = e;
+  if (!primary) return;
+  const eng::CursorOptions now = world.get<eng::Window>(*primary)->cursor;
+  eng::CursorOptions want = now;
+  if (mouse && mouse->just_pressed(eng::MouseButton::left()) && want.grab_mode == eng::CursorGrabMode::None) {
+    want.grab_mode = eng::CursorGrabMode::Locked;
+    want.visible = false;
+  }
+  if (keys && keys->just_pressed(eng::KeyCode::Escape)) {
+    want.grab_mode = eng::CursorGrabMode::None;
+    want.visible = true;
+  }
+  if (want != now) world.get_mut<eng::Window>(*primary)->cursor = want;
+}
+
+void PlayerPlugin::build(eng::App& app) {
+  override_ssao_shader(app);
+  if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
+  if (!app.has_plugin<splitscreen::SplitscreenInputPlugin>()) app.add_plugin<splitscreen::SplitscreenInputPlugin>();
+  app.configure_sets(eng::Update, {splitscreen::InputGathered::Gather, InputSet::Read, movement::MovementSet::Move,
+                                   weapons::WeaponSet::Fire})
+      .chain();
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, grab_cursor).run_if(in_game).run_if(no_menu_open).run_if(look_editor_closed);
+  app.add_systems(eng::Update, {mouse_look, player_input})
+      .in_set(InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .run_if(in_game);
+  app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
+      .chain()
+      .before(eng::TransformSystems::Propagate)
+      .run_if(in_game);
+  if (base::env_present("TARNWICK_LEANTEST"))
+    app.add_systems(eng::PreUpdate, lean_test).after(eng::InputSystems::Update).run_if(in_game);
+}
+
+}  // namespace player

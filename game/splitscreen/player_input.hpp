@@ -1,0 +1,60 @@
+#pragma once
+// Each local player's input of the frame, on its pawn: the slot number
+// (LocalSlot) and the slot's devices read into one record (PlayerInput).
+// Gathering runs in the set InputGathered; the input systems of the player
+// read the record after it, so a harness may press keys into it in between.
+#include <atomic>
+#include <cstdint>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/splitscreen/local_slot.hpp"
+
+namespace splitscreen {
+
+// Device kinds: 2 is the keyboard and mouse, every other value a pad.
+inline constexpr std::uint8_t kKeyboardMouse = 2;
+
+struct PlayerInput {
+  bool active = true;                    // the slot's input counts this frame
+  std::uint8_t device = kKeyboardMouse;  // the slot's device kind
+  std::uint8_t gathered = 0;             // 1 once this frame's input was gathered
+  glm::vec2 move{0.0f};                  // pad move stick: x right, y forward, each -1..1
+  glm::vec2 look{0.0f};                  // pad look stick: x right, y up
+  float look_deflection = 0.0f;          // 0..1
+  bool sprint_latch = false;
+  bool pad_aim_held = false, pad_aim_pressed = false;
+  bool pad_west_held = false;
+  bool pad_left_stick_pressed = false;
+  eng::ButtonInput<eng::KeyCode> keys;
+  eng::ButtonInput<eng::MouseButton> mouse;
+  glm::vec2 mouse_motion{0.0f};  // this frame's (dx, dy)
+
+  bool key_held(eng::KeyCode k) const { return keys.pressed(k); }
+  bool key_pressed(eng::KeyCode k) const { return keys.just_pressed(k); }
+  bool mouse_held(eng::MouseButton b) const { return mouse.pressed(b); }
+  bool mouse_pressed(eng::MouseButton b) const { return mouse.just_pressed(b); }
+};
+
+// The set in which each frame's PlayerInput is gathered.
+enum class InputGathered : std::uint8_t { Gather };
+
+// Local players (split-screen slots), 1 to 4; 1 outside split screen.
+std::uint32_t local_player_count();
+void set_local_player_count(std::uint32_t n);
+
+// Copies the keyboard and mouse into the first slot's record (other slots
+// keep theirs: their pads are read by the gamepad code) and marks every
+// record gathered.
+void gather_player_input(eng::World& world);
+
+struct SplitscreenInputPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace splitscreen

@@ -1,0 +1,37 @@
+#pragma once
+// How aiming down the sights looks and feels: the field of view the main
+// view moves to while aiming and the look speed per mouse count. They read
+// the applied settings and the scope style flags and write nothing.
+#include <atomic>
+#include <utility>
+
+#include "game/weapons/state.hpp"
+#include "game/weapons/stats.hpp"
+
+namespace ui::scope3d {
+
+// Scope style flags (`cg_scopestyle` "lens" and "3d"); both off by default.
+std::atomic<bool>& scope_lens_on();
+std::atomic<bool>& scope_3d_on();
+// True while the first local player's airstrike laptop screen is up.
+std::atomic<bool>& laptop_up();
+
+// Z scaled for the player's field of view F (all degrees): the angle that
+// looks as Z does in a 65 degree view.
+float scaled_aim_fov(float z, float f);
+
+// (hip, aimed) field of view in degrees for the weapon record (null: no
+// weapon, aimed = hip's own zoom of 0).
+std::pair<float, float> ads_fov_target(bool body_camera, const weapons::WeaponStats* record);
+
+// The laser sight's zoom tunable `lasergun.zoom` (default 0.15) kept within 0..1.
+float laser_tune_zoom();
+
+// The current field of view of a hip/aim pair and a weapon state: the blend
+// by max(ads, laser x zoom) (ads when that product is not a number).
+float blended_fov(float hip, float aim, const weapons::WeaponState& state, float laser_zoom);
+
+// (radians of turn per mouse count, the plain sensitivity).
+std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state);
+
+}  // namespace ui::scope3d

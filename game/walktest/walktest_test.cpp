@@ -1,0 +1,69 @@
+// The walk test's key script and its log line.
+#include <gtest/gtest.h>
+
+#include "game/movement/mover.hpp"
+#include "game/walktest/walktest.hpp"
+
+namespace walktest {
+namespace {
+
+using eng::KeyCode;
+
+TEST(WalkTest, KeyScript) {
+  struct Case {
+    const char* script;
+    std::vector<KeyStep> steps;
+  };
+  const Case cases[] = {
+      {"KeyW", {{KeyCode::KeyW, false, 0}}},
+      {"KeyW, Space", {{KeyCode::KeyW, false, 0}, {KeyCode::Space, false, 0}}},
+      {"KeyC@2,ShiftLeft@0.5", {{KeyCode::KeyC, true, 2}, {KeyCode::ShiftLeft, true, 0.5f}}},
+      {"KeyW@soon", {{KeyCode::KeyW, false, 0}}},
+      {"KeyW @2", {}},      // a blank before "@" makes the name unknown
+      {"KeyS,KeyQ", {}},    // outside the six names
+      {"", {}},
+      {" KeyA , KeyD@1e0 ", {{KeyCode::KeyA, false, 0}, {KeyCode::KeyD, true, 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(walk_keys(c.script), c.steps) << c.script;
+  EXPECT_EQ(walk_duration("10"), 10.0f);
+  EXPECT_EQ(walk_duration("-2.5e1"), -25.0f);
+  EXPECT_FALSE(walk_duration(" 10").has_value());
+  EXPECT_FALSE(walk_duration("ten").has_value());
+}
+
+TEST(WalkTest, WhenKeysArePressed) {
+  const float dt = 1.0f / 60;
+  struct Case {
+    KeyStep step;
+    float t;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {{KeyCode::KeyW, false, 0}, 7.3f, true},    {{KeyCode::Space, false, 0}, 3.02f, true},
+      {{KeyCode::Space, false, 0}, 3.06f, false}, {{KeyCode::KeyC, false, 0}, 0.04f, true},
+      {{KeyCode::KeyC, false, 0}, 1.01f, false},  {{KeyCode::KeyC, true, 2}, 2.0f, true},
+      {{KeyCode::KeyC, true, 2}, 2.0f + dt, false}, {{KeyCode::KeyC, true, 2}, 1.99f, false},
+      {{KeyCode::KeyD, true, 0}, 0.0f, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(walk_key_pressed(c.step, c.t, dt), c.pressed) << c.t;
+}
+
+TEST(WalkTest, LineFormat) {
+  movement::Mover m;
+  m.velocity = {3 * 0.0254f, 4 * 0.0254f, -4 * 0.0254f};
+  m.on_ground = true;
+  m.ground_normal = {0, 0.906f, 0.423f};
+  const glm::vec3 p(10 * 0.0254f, 2 * 0.0254f, -20 * 0.0254f);
+  EXPECT_EQ(walk_line(1.26f, p, m, 0.0f),
+            "walk 1.3: at (10.0, 20.0, 2.0) speed 5 up 4 ground true normal [0.00, 0.91, 0.42] yaw 90");
+  m.ladder = glm::vec3(1, 0, 0);
+  m.on_ground = false;
+  EXPECT_EQ(walk_line(0.0f, p, m, -1.5707964f),
+            "walk 0.0: at (10.0, 20.0, 2.0) speed 5 up 4 ground false normal [0.00, 0.91, 0.42] yaw 0 ladder");
+  m.ladder.reset();
+  m.mantle = 0;
+  EXPECT_TRUE(walk_line(0.0f, glm::vec3(0), m, 0.0f).ends_with(" mantle"));
+}
+
+}  // namespace
+}  // namespace walktest
