@@ -221,14 +221,16 @@ std::optional<WeaponStats> base_weapon_stats(std::span<const drelk::Zone> zones,
   return record;
 }
 
+const drelk::WeaponFile* grenmark_weapon_def_by_name(const grenmark::GrenmarkTables& t, std::string_view name) {
+  auto it = t.weapon_files.find(base::to_ascii_lower(name));
+  return it == t.weapon_files.end() ? nullptr : &it->second;
+}
+
 std::optional<WeaponStats> grenmark_weapon_stats(const grenmark::GrenmarkTables& t, std::string_view name,
                                                  std::span<const std::string> attachments) {
   const grenmark::GrenmarkGun* entry = grenmark::grenmark_prefixed_catalog_entry(t, name);
   if (!entry) return std::nullopt;
-  const auto file = [&](const std::string& def) -> const drelk::WeaponFile* {
-    auto it = t.weapon_files.find(base::to_ascii_lower(def));
-    return it == t.weapon_files.end() ? nullptr : &it->second;
-  };
+  const auto file = [&](const std::string& def) { return grenmark_weapon_def_by_name(t, def); };
   const drelk::WeaponFile* main = file(entry->reference_name + "_mp");
   if (!main) return std::nullopt;
   WeaponStats record = grenmark::grenmark_weapon_from_file(*main);

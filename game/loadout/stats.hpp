@@ -72,6 +72,9 @@ std::optional<weapons::WeaponStats> ostvald_weapon_stats(const ostvald::OstvaldC
                                                          std::string_view name,
                                                          std::span<const std::string> attachments);
 
+// The Grenmark weapon definition of that name, any ASCII case.
+const drelk::WeaponFile* grenmark_weapon_def_by_name(const grenmark::GrenmarkTables& tables, std::string_view name);
+
 // The Ostvald entry of a "ulkor_" name; "ulkor_gl_" + gun gives that gun's.
 const ostvald::OstvaldGun* ostvald_catalog_entry(const ostvald::OstvaldCatalog& catalog, std::string_view name);
 struct OstvaldResolved {
