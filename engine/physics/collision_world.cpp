@@ -29,6 +29,7 @@ struct Body {
   std::unique_ptr<btDefaultMotionState> motion;
   std::unique_ptr<btCollisionObject> object;
   btTransform reported;  // last pose handed out by take_moved_bodies
+  std::uint64_t moved_in_step = 0;  // the step its last move was counted in
 };
 
 int filter_bits(std::uint32_t v) { return static_cast<int>(v); }
@@ -81,6 +82,8 @@ struct CollisionWorld::Impl {
   TreeSettings tree;
   std::size_t changed = 0;
   std::uint64_t pose_writes = 0;
+  ColliderTreeCounts counts;
+  std::uint64_t tree_step = 1;
 
   Impl() {
     broadphase.m_deferedcollide = true;
@@ -100,6 +103,7 @@ struct CollisionWorld::Impl {
       world.addCollisionObject(b.object.get(), filter_bits(b.layers.memberships), filter_bits(b.layers.filters));
     b.in_world = true;
     ++changed;
+    ++counts.total[collider_tree_index(b.kind)];
     update_joints_of(b);
   }
   void detach(Body& b) {
@@ -107,7 +111,13 @@ struct CollisionWorld::Impl {
     world.removeCollisionObject(b.object.get());
     b.in_world = false;
     ++changed;
+    --counts.total[collider_tree_index(b.kind)];
     update_joints_of(b);
+  }
+  void count_move(Body& b) {
+    if (b.moved_in_step == tree_step) return;
+    b.moved_in_step = tree_step;
+    ++counts.moved[collider_tree_index(b.kind)];
   }
   // A joint works only while both its bodies are in the world: Bullet's
   // solver and island builder read the bodies of every enabled joint.
@@ -259,6 +269,7 @@ bool CollisionWorld::set_pose(BodyEntity entity, const Pose& pose) {
   if (b->in_world) {
     impl_->world.updateSingleAabb(b->object.get());
     ++impl_->changed;
+    impl_->count_move(*b);
   }
   return true;
 }
@@ -309,7 +320,21 @@ std::uint64_t CollisionWorld::pose_writes() const { return impl_->pose_writes; }
 void CollisionWorld::set_tree_settings(const TreeSettings& settings) { impl_->tree = settings; }
 const TreeSettings& CollisionWorld::tree_settings() const { return impl_->tree; }
 
+std::size_t collider_tree_index(BodyKind kind) {
+  switch (kind) {
+    case BodyKind::Dynamic: return 0;
+    case BodyKind::Kinematic: return 1;
+    case BodyKind::Static: return 2;
+    case BodyKind::QueryOnly: return 3;
+  }
+  return 3;
+}
+
+const ColliderTreeCounts& CollisionWorld::tree_counts() const { return impl_->counts; }
+
 void CollisionWorld::maintain_tree() {
+  impl_->counts.moved.fill(0);
+  ++impl_->tree_step;
   // Changes accumulate over frames until they reach a threshold's share of
   // the tree's leaves.
   std::size_t leaves = 0;
@@ -503,7 +528,19 @@ glm::vec3 CollisionWorld::gravity() const { return to_glm(impl_->world.getGravit
 
 void CollisionWorld::step(float dt, int max_substeps, float fixed_dt) {
   if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+  // Simulated bodies that the step moves count as moved colliders.
+  struct Before {
+    Body* body;
+    btTransform pose;
+  };
+  std::vector<Before> before;
+  for (auto& [e, b] : impl_->bodies)
+    if (b->kind == BodyKind::Dynamic && b->in_world) before.push_back({b.get(), b->object->getWorldTransform()});
   impl_->world.stepSimulation(dt, std::max(max_substeps, 1), fixed_dt);
+  for (const Before& x : before) {
+    const btTransform& now = x.body->object->getWorldTransform();
+    if (now.getOrigin() != x.pose.getOrigin() || now.getRotation() != x.pose.getRotation()) impl_->count_move(*x.body);
+  }
 }
 
 bool CollisionWorld::set_velocity(BodyEntity entity, glm::vec3 linear, glm::vec3 angular) {

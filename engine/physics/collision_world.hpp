@@ -5,6 +5,7 @@
 //
 // Queries are const and may run on several threads at once; nothing may
 // change the world (add, remove, move, step) while any query runs.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,18 @@ struct JointDesc {
 
 using JointId = std::uint32_t;
 
+// The colliders of the world by body kind, in the order dynamic, kinematic,
+// static, query-only (colliders that belong to no body): how many are in the
+// world and how many of those moved in the current step (the changes since
+// the last maintain_tree, which starts the next step). A collider moved
+// twice in one step counts once.
+struct ColliderTreeCounts {
+  std::array<std::size_t, 4> total{};
+  std::array<std::uint64_t, 4> moved{};
+};
+// The index of a body kind in ColliderTreeCounts.
+std::size_t collider_tree_index(BodyKind kind);
+
 class CollisionWorld {
  public:
   CollisionWorld();
@@ -104,8 +117,10 @@ class CollisionWorld {
 
   void set_tree_settings(const TreeSettings& settings);
   const TreeSettings& tree_settings() const;
-  // Re-balances the query tree after changes, as the settings say.
+  // Re-balances the query tree after changes, as the settings say, and
+  // starts a new step of ColliderTreeCounts' moved counts.
   void maintain_tree();
+  const ColliderTreeCounts& tree_counts() const;
 
   // --- queries -----------------------------------------------------------
   std::optional<RayHit> cast_ray(const Ray& ray, const QueryFilter& filter = {}) const;

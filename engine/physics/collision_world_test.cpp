@@ -1,6 +1,7 @@
 #include "engine/physics/collision_world.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -438,6 +439,47 @@ TEST_F(StaticWorld, TreeMaintenanceKeepsAnswers) {
   auto hit = w.cast_ray(Ray{{-20 + 0.1f, 10, -20 + 10}, {0, -1, 0}, 10}, QueryFilter::layers(kPanes));
   ASSERT_TRUE(hit.has_value());
   EXPECT_NEAR(hit->distance, 4.5f, 1e-4f);
+}
+
+// The tree counts the performance report reads: colliders per body kind,
+// and the ones moved since the last maintenance, each counted once.
+TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {
+  CollisionWorld w;
+  const CollisionLayers layers{1, ~0u};
+  const BodyKind kinds[] = {BodyKind::Dynamic, BodyKind::Kinematic, BodyKind::Static, BodyKind::QueryOnly};
+  for (std::uint32_t i = 0; i < 4; ++i)
+    for (std::uint32_t k = 0; k <= i; ++k)
+      ASSERT_TRUE(w.add(id(100 + 10 * i + k), BodyDesc{Shape::sphere(0.5f), Pose{{float(k) * 3, 5, float(i) * 3}, {}},
+                                                          layers, kinds[i]})
+                      .has_value());
+  using Counts = std::array<std::uint64_t, 4>;
+  auto totals = [&] {
+    Counts c{};
+    for (std::size_t i = 0; i < 4; ++i) c[i] = w.tree_counts().total[i];
+    return c;
+  };
+  EXPECT_EQ(totals(), (Counts{1, 2, 3, 4}));
+  w.maintain_tree();
+  EXPECT_EQ(w.tree_counts().moved, (Counts{0, 0, 0, 0}));
+
+  // Two moves of one static collider count once; an equal pose is no move.
+  w.set_pose(id(120), Pose{{0, 6, 6}, {}});
+  w.set_pose(id(120), Pose{{0, 7, 6}, {}});
+  w.set_pose(id(121), *w.pose(id(121)));
+  w.set_pose(id(110), Pose{{0, 6, 3}, {}});
+  w.set_pose(id(130), Pose{{0, 6, 9}, {}});
+  EXPECT_EQ(w.tree_counts().moved, (Counts{0, 1, 1, 1}));
+  w.maintain_tree();
+  EXPECT_EQ(w.tree_counts().moved, (Counts{0, 0, 0, 0}));
+
+  // A falling body moves in the step; a disabled collider leaves its tree.
+  w.step(1.0f / 60.0f);
+  EXPECT_EQ(w.tree_counts().moved, (Counts{1, 0, 0, 0}));
+  w.set_enabled(id(131), false);
+  EXPECT_TRUE(w.remove(id(122)));
+  EXPECT_EQ(totals(), (Counts{1, 2, 2, 3}));
+  w.set_enabled(id(131), true);
+  EXPECT_EQ(totals(), (Counts{1, 2, 2, 4}));
 }
 
 TEST_F(StaticWorld, ParallelQueriesMatchSerialOnes) {

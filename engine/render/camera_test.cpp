@@ -148,5 +148,37 @@ TEST_F(RendererTest, NineSplitScreenCamerasWithShadowsAndLights) {
   r().destroy_image(t);
 }
 
+// A draw with a visibility range shows only while the camera's distance to
+// it lies inside the range: to its origin, or to its bounds.
+TEST_F(RendererTest, VisibilityRangeHidesDrawsOutsideTheirDistances) {
+  ImageId t = target();
+  const MaterialId red = unlit({1, 0, 0, 1});
+  struct Case {
+    float camera_distance;
+    glm::vec2 range;
+    bool to_bounds;
+    bool drawn;
+  };
+  // The quad's bounding sphere has radius sqrt(2): seen from 4 m away its
+  // bounds are about 2.59 m off.
+  const Case cases[] = {
+      {4.0f, {0.0f, 5.0f}, false, true},  {4.0f, {0.0f, 4.0f}, false, false}, {4.0f, {4.0f, 9.0f}, false, true},
+      {4.0f, {4.5f, 9.0f}, false, false}, {4.0f, {0.0f, 3.0f}, true, true},   {4.0f, {0.0f, 2.5f}, true, false},
+      {8.0f, {0.0f, 5.0f}, false, false},
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    f.cameras = {camera(t, c.camera_distance)};
+    DrawItem d = draw(quad_, red);
+    d.visible_range = c.range;
+    d.range_to_bounds = c.to_bounds;
+    f.draws.push_back(d);
+    Image img = render(f, t);
+    expect_rgb(img, kSize / 2, kSize / 2, c.drawn ? glm::ivec3{255, 0, 0} : glm::ivec3{0, 0, 0}, 0,
+               c.drawn ? "drawn" : "hidden");
+  }
+  r().destroy_image(t);
+}
+
 }  // namespace
 }  // namespace eng::render

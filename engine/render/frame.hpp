@@ -201,6 +201,11 @@ struct DrawItem {
   bool frustum_culled = true;
   // Where the mesh was last frame, for motion vectors; none: where it is now.
   std::optional<glm::mat4> previous_world_from_local;
+  // Distances from the camera (metres) between which the draw is drawn,
+  // nearer bound included; measured to its bounding sphere when
+  // `range_to_bounds`, else to its origin. None: at any distance.
+  std::optional<glm::vec2> visible_range;
+  bool range_to_bounds = false;
 };
 
 // 2-D overlay drawn over a target after its cameras: triangles in target

@@ -599,6 +599,11 @@ void extract_render_world(World& world) {
     d.casts_shadows = !world.has<NotShadowCaster>(e);
     d.receives_shadows = !world.has<NotShadowReceiver>(e);
     d.frustum_culled = !world.has<NoFrustumCulling>(e);
+    if (const VisibilityRange* range = world.get<const VisibilityRange>(e)) {
+      d.visible_range = glm::vec2(0.5f * (range->start_margin.x + range->start_margin.y),
+                                  0.5f * (range->end_margin.x + range->end_margin.y));
+      d.range_to_bounds = range->use_aabb;
+    }
     if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
       const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
       if (!range) return;
@@ -796,6 +801,7 @@ void render_frame(World& world) {
   }
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
+  r.set_view_stats(diagnostics.view_stats);
   const auto render_start = std::chrono::steady_clock::now();
   if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
   const double render_seconds =
@@ -818,6 +824,8 @@ void render_frame(World& world) {
   stats.render_seconds = render_seconds;
   stats.draws = r.stats().draws;
   stats.validation_errors = r.stats().validation_errors;
+  if (diagnostics.view_stats) stats.views = r.stats().views;
+  else stats.views.clear();
   if (st.failed) return;
 
   for (const ScreenshotRequest& s : shots) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -221,6 +222,17 @@ struct DirectionalLightShadowMap {
 // mesh drawn even where its bounds lie outside the view (its vertices are
 // placed where the bounds do not follow, as a skinned mesh's are).
 struct NotShadowCaster {};
+// A mesh seen only at some distances from the camera (metres): it comes in
+// across the start margin and goes across the end margin, measured to its
+// bounds when `use_aabb`, else to its origin. Drawn from the middle of the
+// start margin to the middle of the end margin (no cross-fade), in the
+// camera's passes and its shadow maps alike.
+struct VisibilityRange {
+  glm::vec2 start_margin{0.0f, 0.0f};
+  glm::vec2 end_margin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+  bool use_aabb = false;
+  friend bool operator==(const VisibilityRange&, const VisibilityRange&) = default;
+};
 struct NotShadowReceiver {};
 struct NoFrustumCulling {};
 // Point: luminous power in lumens.
@@ -344,6 +356,8 @@ struct RenderStats {
   std::uint32_t draws = 0;
   std::uint32_t validation_errors = 0;  // with validation on
   std::string device;
+  // How each view's draws were grouped, while RenderDiagnostics::view_stats is on.
+  std::vector<render::ViewDraws> views;
 };
 
 // GPU time per camera, published while `gpu_timing` is on: one series per
@@ -352,6 +366,7 @@ struct RenderStats {
 // passes nested inside it ("cam0/shadows").
 struct RenderDiagnostics {
   bool gpu_timing = false;
+  bool view_stats = false;  // RenderStats::views
   std::map<std::string, DiagnosticSeries> series;
 };
 

@@ -2,9 +2,11 @@
 // The Vulkan 1.3 renderer: device, GPU meshes, images, materials, render
 // targets and the frame loop. It runs without a window (offscreen targets
 // only) or with a window surface handed over by the window layer.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,39 @@ struct GpuSpan {
   double milliseconds = 0;
 };
 
+// How one view's draws went to the GPU in one of its passes: instanced calls
+// of the standard vertex stage ("sets"), the draws those calls drew
+// ("bins"), and draws of materials with a vertex stage of their own, which
+// are never instanced and take a call each ("unbatchable").
+struct PassDraws {
+  std::uint32_t sets = 0;
+  std::uint32_t bins = 0;
+  std::uint32_t unbatchable = 0;
+  friend bool operator==(const PassDraws&, const PassDraws&) = default;
+};
+// The passes of a view: a camera's opaque and alpha-masked draws, in its
+// main pass and in its prepass; a shadow-map view's casters.
+enum class DrawPass : std::uint8_t { Opaque, Alpha, Shadow, Prepass, PrepassAlpha };
+inline constexpr std::size_t kDrawPasses = 5;
+
+// One view of the last frame recorded: a camera, or one shadow map drawn
+// for it (a directional light's cascade or a local light's face).
+struct ViewDraws {
+  std::uint32_t camera = 0;  // the camera's place in the frame's order of drawing
+  std::optional<int> camera_order;  // none for a shadow-map view
+  bool shadow = false;
+  std::optional<std::uint32_t> shadow_layer;  // the shadow map's layer in its array
+  bool directional = false;                   // shadow-map view: of a directional light
+  glm::uvec2 size{0, 0};
+  std::string format;  // the colour target's format ("D32Float" for shadow maps)
+  // The passes the view has, with their counts (none: no such pass).
+  std::array<std::optional<PassDraws>, kDrawPasses> passes{};
+  std::optional<std::uint32_t> transparent;  // a camera's blended draws, back to front
+  // Distinct values among the opaque main pass's instanced calls and draws:
+  // pipelines, material sets, meshes and lightmap textures (none counts once).
+  std::uint32_t pipelines = 0, materials = 0, meshes = 0, lightmaps = 0;
+};
+
 struct FrameStats {
   std::uint64_t frames = 0;
   // The spans of the last frame the GPU finished (empty with timing off).
@@ -57,6 +92,9 @@ struct FrameStats {
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t pipelines = 0;
   std::uint32_t validation_errors = 0;  // messages of the validation layers, when on
+  // The views of the last frame in the order recorded (empty unless view
+  // statistics are on).
+  std::vector<ViewDraws> views;
 };
 
 // What kind of failure a render error is.
@@ -104,6 +142,8 @@ class Renderer {
   // GPU timestamps around each camera (see FrameStats::gpu_spans); off by
   // default, and unavailable on devices without timestamps.
   virtual void set_gpu_timing(bool on) = 0;
+  // Per-view draw counts in FrameStats::views; off by default.
+  virtual void set_view_stats(bool on) = 0;
   // Frames the GPU may queue ahead of presentation; 0 is the default (2).
   virtual void set_frame_latency(std::uint32_t frames) = 0;
 

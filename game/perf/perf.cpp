@@ -1,6 +1,7 @@
 #include "game/perf/perf.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -24,14 +25,18 @@
 #include "engine/window/window.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
+#include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/perf/spans.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace perf {
 namespace {
@@ -202,6 +207,23 @@ void perf_log_directional_lights(eng::World& world) {
     items.push_back(fmt::format("{} {} shadows {} lux {:.0f}", entity_id(e), name ? name->value : std::string("-"),
                                 light.shadows_enabled ? "true" : "false", light.illuminance));
   spdlog::info("perf: {} directional lights: {}", items.size(), fmt::join(items, "; "));
+}
+
+// How the renderer grouped each view's draws, every 5 seconds; the views
+// themselves once, with the third report.
+void report_draws(eng::World& world) {
+  struct Local {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    std::uint32_t reports = 0;
+  };
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  if (!stats) return;
+  Local& local = world.local<Local>();
+  const auto now = std::chrono::steady_clock::now();
+  if (local.next && now < *local.next) return;
+  local.next = now + std::chrono::seconds(5);
+  local.reports += 1;
+  for (const std::string& line : draw_report_lines(stats->views, local.reports == 3)) spdlog::info("{}", line);
 }
 
 // ---- the switches -----------------------------------------------------------
@@ -461,6 +483,33 @@ void hold_view(eng::World& world) {
   }
 }
 
+// A timed run measures the aimed view: the local player aims whatever its
+// input says.
+void force_aim(eng::World& world) {
+  for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<player::LocalPlayer>{})) input.aim = true;
+}
+
+bool perf_ads_enabled(const eng::World& world) {
+  const auto* w = world.try_resource<Without>();
+  return w && w->ads;
+}
+
+// ---- the collider trees -----------------------------------------------------
+
+// How much the broad phase has to keep up with: per step, trees with many of
+// their colliders moved, and every 300 steps the average moved per tree.
+void report_collider_trees(eng::World& world) {
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!spatial) return;
+  const eng::physics::ColliderTreeCounts& counts = spatial->world().tree_counts();
+  ColliderTreeStep step;
+  for (std::size_t i = 0; i < 4; ++i) {
+    step.total[i] = counts.total[i];
+    step.moved[i] = counts.moved[i];
+  }
+  for (const std::string& line : collider_tree_lines(world.local<ColliderTreeSums>(), step)) spdlog::info("{}", line);
+}
+
 // ---- the shadow cascade test -------------------------------------------------
 
 struct ShadowTestDir {
@@ -623,20 +672,30 @@ void PerfPlugin::build(eng::App& app) {
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
   app.add_systems(eng::First, main_phase_begin);
-  app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats});
+  app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws});
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
   app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end}).chain();
   if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes);
+  app.add_systems(eng::PostUpdate, report_collider_trees)
+      .after(eng::physics::PhysicsSet::Step)
+      .before(eng::physics::PhysicsSet::MaintainTree);
+  app.add_systems(eng::Update, force_aim)
+      .after(player::InputSet::Read)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(perf_ads_enabled);
   app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate);
 }
 
 void PerfPlugin::finish(eng::App& app) {
-  // The renderer times each camera and its shadow passes on the GPU while
-  // the report runs.
+  // The renderer times each camera and its shadow passes on the GPU and
+  // counts each view's draws while the report runs.
   if (base::env_text("TARNWICK_PERF"))
-    if (auto* diag = app.world().try_resource_mut<eng::RenderDiagnostics>()) diag->gpu_timing = true;
+    if (auto* diag = app.world().try_resource_mut<eng::RenderDiagnostics>()) {
+      diag->gpu_timing = true;
+      diag->view_stats = true;
+    }
 }
 
 }  // namespace perf

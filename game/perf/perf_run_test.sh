@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A headless match on the sample map with TARNWICK_PERF and TARNWICK_SETAT:
 # the switch line at start, the timed setting, and after the 10-second
-# warm-up the frame, change, CPU and GPU report lines, in their formats.
+# warm-up the frame, change, CPU and GPU report lines, and every 300 steps
+# the collider trees' summary, in their formats.
 set -u
 exe=$1
 install=$(cd "$2" && pwd)
@@ -14,7 +15,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadow
   TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 400); do
-  grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && break
+  grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
@@ -30,7 +31,8 @@ for line in \
   "perf: cpu $num ms main update, $num ms render schedule \(waits included\), [0-9]+\.[0-9] Mcycles all threads \(per frame\)" \
   "perf: thread Mcycles per frame: main [0-9]+\.[0-9], render [0-9]+\.[0-9]" \
   "perf: gpu $num ms in timed passes \([0-9]+ timed\)" \
-  "perf: [0-9]+ directional lights: "; do
+  "perf: [0-9]+ directional lights: " \
+  "perf: collider trees moved per step: dynamic [0-9]+\.[0-9]/[0-9]+, kinematic [0-9]+\.[0-9]/[0-9]+, static [0-9]+\.[0-9]/[1-9][0-9]*, standalone [0-9]+\.[0-9]/[0-9]+"; do
   grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
 done
 echo "perf run: ok"

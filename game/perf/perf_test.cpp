@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -19,6 +21,8 @@
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
+#include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"
 #include "game/perf/report.hpp"
 #include "game/perf/settings_defaults.hpp"
@@ -165,6 +169,109 @@ TEST(PerfReport, GpuTotalsCountTopLevelSpans) {
   EXPECT_EQ(c2, "perf: gpu ms: ");
 }
 
+TEST(ColliderTrees, RebuildLineAboveFiftyProxiesAndFifteenPercent) {
+  struct Case {
+    std::uint64_t total, moved;
+    bool line;
+  };
+  const Case cases[] = {
+      {50, 50, false}, {51, 7, false}, {51, 8, true},   {100, 15, false},
+      {100, 16, true}, {100000, 0, false}, {20, 0, false}, {200, 200, true},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t tree = 0; tree < 4; ++tree) {
+      ColliderTreeSums sums;
+      ColliderTreeStep step;
+      step.total[tree] = c.total;
+      step.moved[tree] = c.moved;
+      const auto lines = collider_tree_lines(sums, step);
+      static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
+      if (c.line) {
+        ASSERT_EQ(lines.size(), 1u) << c.moved << " of " << c.total;
+        EXPECT_EQ(lines[0], fmt::format("perf: collider tree {}: {} of {} proxies moved (rebuild)", kLabels[tree],
+                                        c.moved, c.total));
+      } else {
+        EXPECT_TRUE(lines.empty()) << c.moved << " of " << c.total << ": " << lines.front();
+      }
+      EXPECT_EQ(sums.moved[tree], c.moved);
+    }
+  }
+}
+
+TEST(ColliderTrees, SummaryEveryThreeHundredSteps) {
+  ColliderTreeSums sums;
+  ColliderTreeStep step;
+  step.total = {10, 4, 900, 30};
+  std::vector<std::string> summaries;
+  for (int i = 1; i <= 600; ++i) {
+    // Steps 1 to 300: 3 dynamic moves each and 1 static on odd steps; then
+    // one kinematic move per step.
+    step.moved = i <= 300 ? std::array<std::uint64_t, 4>{3, 0, std::uint64_t(i % 2), 0}
+                          : std::array<std::uint64_t, 4>{0, 1, 0, 0};
+    if (i == 600) step.total[3] = 31;
+    for (auto& line : collider_tree_lines(sums, step))
+      if (line.starts_with("perf: collider trees moved per step")) summaries.push_back(line + " @" + std::to_string(i));
+  }
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[0],
+            "perf: collider trees moved per step: dynamic 3.0/10, kinematic 0.0/4, static 0.5/900, standalone 0.0/30 @300");
+  EXPECT_EQ(summaries[1],
+            "perf: collider trees moved per step: dynamic 0.0/10, kinematic 1.0/4, static 0.0/900, standalone 0.0/31 @600");
+  EXPECT_EQ(sums.steps, 0u);
+  EXPECT_EQ(sums.moved, (std::array<std::uint64_t, 4>{0, 0, 0, 0}));
+}
+
+TEST(DrawReport, ViewsPassesAndTheBusiestOpaqueSplit) {
+  using eng::render::DrawPass;
+  using eng::render::PassDraws;
+  using eng::render::ViewDraws;
+  auto camera = [](std::uint32_t index, int order, PassDraws opaque, std::uint32_t materials) {
+    ViewDraws v;
+    v.camera = index;
+    v.camera_order = order;
+    v.size = {1280, 720};
+    v.format = "Rgba16Float";
+    v.passes[std::size_t(DrawPass::Opaque)] = opaque;
+    v.passes[std::size_t(DrawPass::Alpha)] = PassDraws{1, 2, 0};
+    v.transparent = 4 + index;
+    v.pipelines = 3;
+    v.materials = materials;
+    v.meshes = 7;
+    v.lightmaps = 1;
+    return v;
+  };
+  ViewDraws shadow;
+  shadow.shadow = true;
+  shadow.shadow_layer = 2;
+  shadow.directional = true;
+  shadow.size = {2048, 2048};
+  shadow.format = "Depth32Float";
+  shadow.passes[std::size_t(DrawPass::Shadow)] = PassDraws{5, 40, 0};
+  // Two cameras with the same number of opaque sets: the later one is split.
+  const std::vector<ViewDraws> views = {camera(0, 0, {12, 30, 1}, 9), shadow, camera(1, 1, {12, 3, 0}, 2)};
+  const auto lines = draw_report_lines(views, false);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "perf: opaque sets split by 3 pipelines, 2 material bind groups, 7 slabs, 1 lightmap slabs");
+  EXPECT_EQ(lines[1],
+            "perf: draws (multidraw sets/bins/unbatchable per view), 3 views: opaque [12/30/1 12/3/0], alpha [1/2/0 "
+            "1/2/0], shadow [5/40/0], prepass [], prepass alpha [], transparent [4 5]");
+  const auto with_views = draw_report_lines(views, true);
+  ASSERT_EQ(with_views.size(), 5u);
+  EXPECT_EQ(with_views[0],
+            "perf: view 0 1280x720 format Rgba16Float camera order Some(0) shadow false layers (camera 0, shadow map "
+            "None, local)");
+  EXPECT_EQ(with_views[1],
+            "perf: view 1 2048x2048 format Depth32Float camera order None shadow true layers (camera 0, shadow map "
+            "Some(2), directional)");
+
+  // No opaque views: no split line, and empty brackets.
+  const auto none = draw_report_lines(std::vector<ViewDraws>{shadow}, false);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0],
+            "perf: draws (multidraw sets/bins/unbatchable per view), 1 views: opaque [], alpha [], shadow [5/40/0], "
+            "prepass [], prepass alpha [], transparent []");
+}
+
 TEST(PhaseTimers, PhasesSumAndAnEndWithoutBeginCountsNothing) {
   PhaseTimer t;
   phase_timer_end_at(t, 500, 500);
@@ -298,6 +405,26 @@ TEST(PerfPluginApp, TimedSettingsAndHeldView) {
   EXPECT_NEAR(w.get<movement::ViewAngles>(pawn)->yaw, 0.0f, 1e-6f);
   EXPECT_NEAR(w.get<movement::ViewAngles>(pawn)->pitch, 10.0f * 0.017453292f, 1e-6f);
   EXPECT_TRUE(w.has_resource<Without>());
+}
+
+// "ads" keeps the local player aiming whatever its input; other shooters
+// are left as they are, and without the switch nobody is forced.
+TEST(PerfPluginApp, ForcedAimOnlyForTheLocalPlayer) {
+  for (const char* list : {"ads", " noshadows , ads ", "ADS", ""}) {
+    EnvVar perf("TARNWICK_PERF", list);
+    const bool forced = std::string_view(list).find("ads") != std::string_view::npos;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<PerfPlugin>();
+    auto& w = app.world();
+    const eng::Entity local = w.spawn(player::LocalPlayer{}, weapons::WeaponInput{});
+    const eng::Entity other = w.spawn(weapons::WeaponInput{});
+    app.update();
+    EXPECT_EQ(w.get<weapons::WeaponInput>(local)->aim, forced) << list;
+    EXPECT_FALSE(w.get<weapons::WeaponInput>(other)->aim) << list;
+  }
 }
 
 }  // namespace

@@ -134,4 +134,26 @@ std::pair<std::string, std::string> run_lines(std::span<const float> run) {
   return {std::move(summary), fmt::format("perf: frame ms histogram {}", hist)};
 }
 
+std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step) {
+  static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t moved = step.moved[i], total = step.total[i];
+    sums.moved[i] += moved;
+    if (moved > 0 && total >= 51 && static_cast<float>(moved) > 0.15f * static_cast<float>(total))
+      lines.push_back(fmt::format("perf: collider tree {}: {} of {} proxies moved (rebuild)", kLabels[i], moved, total));
+  }
+  sums.steps += 1;
+  if (sums.steps > 299) {
+    const float n = static_cast<float>(sums.steps);
+    auto avg = [&](std::size_t i) { return static_cast<float>(sums.moved[i]) / n; };
+    lines.push_back(fmt::format(
+        "perf: collider trees moved per step: dynamic {:.1f}/{}, kinematic {:.1f}/{}, static {:.1f}/{}, standalone "
+        "{:.1f}/{}",
+        avg(0), step.total[0], avg(1), step.total[1], avg(2), step.total[2], avg(3), step.total[3]));
+    sums = ColliderTreeSums{};
+  }
+  return lines;
+}
+
 }  // namespace perf

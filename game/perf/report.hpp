@@ -1,6 +1,7 @@
 #pragma once
 // The performance report's switches, numbers and log lines (each text here
 // is a whole line, "perf: " included).
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,5 +43,20 @@ std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, 
 std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string, double>> passes);
 // The run summary and the histogram of its frame times.
 std::pair<std::string, std::string> run_lines(std::span<const float> run);
+
+// The collider trees' report, one step at a time: per tree (dynamic,
+// kinematic, static, standalone) its proxies and those moved this step.
+struct ColliderTreeStep {
+  std::array<std::uint64_t, 4> total{};
+  std::array<std::uint64_t, 4> moved{};
+};
+struct ColliderTreeSums {
+  std::array<std::uint64_t, 4> moved{};
+  std::uint32_t steps = 0;
+};
+// Adds one step to the sums and gives its lines: a rebuild line for each
+// tree of more than 50 proxies with more than 15% of them moved, and every
+// 300th step the summary of the averages (the sums then start again).
+std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step);
 
 }  // namespace perf

@@ -232,7 +232,7 @@ void apply_camera_effects(eng::World& world) {
   }
 }
 
-void apply_prop_shadows(eng::World& world) {
+void apply_prop_shadows_and_draw_distance(eng::World& world) {
   struct Local {
     float due = 0.0f;
   };
@@ -248,12 +248,21 @@ void apply_prop_shadows(eng::World& world) {
     }
   if (!root) return;
   const bool shadows = setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count() < 2;
+  const float factor = draw_distance_factor(setting_text(world.resource<Settings>(), "r_drawdistance"));
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
-    if (!world.is_alive(e) || world.has<::world::ShadowViaProxy>(e)) continue;
-    const bool marked = world.has<eng::NotShadowCaster>(e);
-    if (shadows && marked) cmds.remove<eng::NotShadowCaster>(e);
-    if (!shadows && !marked) cmds.insert(e, eng::NotShadowCaster{});
+    if (!world.is_alive(e)) continue;
+    if (!world.has<::world::ShadowViaProxy>(e)) {
+      const bool marked = world.has<eng::NotShadowCaster>(e);
+      if (shadows && marked) cmds.remove<eng::NotShadowCaster>(e);
+      if (!shadows && !marked) cmds.insert(e, eng::NotShadowCaster{});
+    }
+    const auto* range = world.get<eng::VisibilityRange>(e);
+    if (!range) continue;
+    const auto* kept = world.get<BaseRange>(e);
+    const BaseRange base = kept ? *kept : BaseRange{range->start_margin, range->end_margin, range->use_aabb};
+    const eng::VisibilityRange wanted{base.start_margin, base.end_margin * factor, base.use_aabb};
+    if (wanted != *range) cmds.insert(e, wanted, base);
   }
 }
 
@@ -321,6 +330,12 @@ AntiAliasing anti_aliasing_of(std::string_view r_aa) {
   if (r_aa == "fxaa") return AntiAliasing::Fxaa;
   if (r_aa == "smaa") return AntiAliasing::MsaaOff;
   return AntiAliasing::Msaa2;
+}
+
+float draw_distance_factor(std::string_view r_drawdistance) {
+  if (r_drawdistance == "near") return 0.5f;
+  if (r_drawdistance == "medium") return 0.75f;
+  return 1.0f;
 }
 
 eng::render::Bloom settings_bloom() {
@@ -403,7 +418,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.add_systems(eng::PreUpdate, sync_menu_settings);
   app.add_systems(eng::Update, {apply_settings, apply_color_grading, apply_shadows, apply_camera_effects,
-                                apply_prop_shadows, apply_window_settings, mute_when_unfocused});
+                                apply_prop_shadows_and_draw_distance, apply_window_settings, mute_when_unfocused});
   app.add_systems(eng::Last, frame_rate_cap);
 }
 

@@ -2,7 +2,7 @@
 // The player's settings put onto the engine: the parsed values others read
 // (applied.hpp), the cameras' anti-aliasing, tone mapping, bloom and ambient
 // occlusion, the colour grading, the sun's shadows, the static models'
-// shadows, the primary window and the frame-rate cap. Each system acts in
+// shadows and draw distance, the primary window and the frame-rate cap. Each system acts in
 // the frames in which the setting store changed (and on its first run);
 // cameras and lights that appear later are set up in their first frame.
 #include <cstdint>
@@ -21,6 +21,18 @@ namespace settings_apply {
 struct SettingsApplyPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
+
+// The visibility range a static model had before the draw distance scaled
+// it, so that every scaling starts from the unscaled range.
+struct BaseRange {
+  glm::vec2 start_margin{0.0f, 0.0f};
+  glm::vec2 end_margin{0.0f, 0.0f};
+  bool use_aabb = false;
+  friend bool operator==(const BaseRange&, const BaseRange&) = default;
+};
+// The factor r_drawdistance puts on the end of the static models' ranges:
+// 0.5 "near", 0.75 "medium", else 1.
+float draw_distance_factor(std::string_view r_drawdistance);
 
 // The tone-mapping curve TARNWICK_TONEMAPPER selects: "tony", "aces", else AgX.
 eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> value);

@@ -20,6 +20,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
 #include "game/ui/state.hpp"
+#include "game/world/build_world.hpp"
 
 namespace settings_apply {
 namespace {
@@ -268,6 +269,46 @@ TEST(SunShadows, TableOfShadowSettings) {
     EXPECT_TRUE(rig.w().get<eng::DirectionalLight>(lightning)->shadows_enabled);
     EXPECT_FALSE(rig.w().has<eng::CascadeShadowConfig>(lightning));
   }
+}
+
+// The static models' shadows and draw distance: the end margins scale from
+// the unscaled range, and far gives that range back exactly.
+TEST(StaticModels, PropShadowsAndDrawDistance) {
+  Rig rig;
+  auto& w = rig.w();
+  const eng::Entity root = w.spawn(eng::Name{"static models"});
+  const eng::VisibilityRange original{{0.0f, 0.0f}, {16.0f, 32.0f}, true};
+  const eng::Entity ranged = w.spawn(eng::ChildOf{root}, original);
+  const eng::Entity plain = w.spawn(eng::ChildOf{root});
+  const eng::Entity proxied = w.spawn(eng::ChildOf{plain}, ::world::ShadowViaProxy{}, eng::NotShadowCaster{});
+  const eng::Entity outside = w.spawn(original);
+  struct Case {
+    const char* drawdistance;
+    const char* propshadows;
+    glm::vec2 end;
+    bool casts;
+  };
+  const Case cases[] = {
+      {"far", "1", {16.0f, 32.0f}, true},     {"near", "1", {8.0f, 16.0f}, true}, {"medium", "0", {12.0f, 24.0f}, false},
+      {"near", "0", {8.0f, 16.0f}, false},    {"far", "1", {16.0f, 32.0f}, true}, {"something", "1", {16.0f, 32.0f}, true},
+  };
+  for (const Case& c : cases) {
+    rig.set("r_drawdistance", c.drawdistance);
+    rig.set("r_propshadows", c.propshadows);
+    rig.app.update();
+    const auto* range = w.get<eng::VisibilityRange>(ranged);
+    ASSERT_TRUE(range) << c.drawdistance;
+    EXPECT_EQ(range->end_margin, c.end) << c.drawdistance;
+    EXPECT_EQ(range->start_margin, original.start_margin) << c.drawdistance;
+    EXPECT_TRUE(range->use_aabb) << c.drawdistance;
+    EXPECT_EQ(!w.has<eng::NotShadowCaster>(ranged), c.casts) << c.propshadows;
+    EXPECT_EQ(!w.has<eng::NotShadowCaster>(plain), c.casts) << c.propshadows;
+    EXPECT_TRUE(w.has<eng::NotShadowCaster>(proxied)) << "a model shadowed by its proxy keeps its marker";
+    EXPECT_FALSE(w.has<eng::VisibilityRange>(plain));
+    EXPECT_EQ(*w.get<eng::VisibilityRange>(outside), original) << "not a static model";
+  }
+  ASSERT_TRUE(w.get<BaseRange>(ranged));
+  EXPECT_EQ(w.get<BaseRange>(ranged)->end_margin, glm::vec2(16.0f, 32.0f));
 }
 
 TEST(ColorGrading, ExposureFromBrightness) {

@@ -252,6 +252,11 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     auto finish = [&](eng::EntityCommands ec) {
       give_material(ec, b);
       if (marked) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
+      // Models with a cull distance go across the 16 metres past their step.
+      if (key.cull > 0) {
+        const float end = 16.0f * static_cast<float>(key.cull);
+        ec.insert(eng::VisibilityRange{{0.0f, 0.0f}, {end, end + 16.0f}, true});
+      }
       ++report.entities;
     };
     if (!merged) {

@@ -338,6 +338,26 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
          a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
          a.previous_world_from_local == b.previous_world_from_local;
 }
+
+// The names of the colour formats cameras draw into.
+std::string format_name(VkFormat f) {
+  switch (f) {
+    case VK_FORMAT_R8G8B8A8_SRGB: return "Rgba8UnormSrgb";
+    case VK_FORMAT_R8G8B8A8_UNORM: return "Rgba8Unorm";
+    case VK_FORMAT_B8G8R8A8_SRGB: return "Bgra8UnormSrgb";
+    case VK_FORMAT_B8G8R8A8_UNORM: return "Bgra8Unorm";
+    case VK_FORMAT_R16G16B16A16_SFLOAT: return "Rgba16Float";
+    default: return fmt::format("VkFormat({})", static_cast<int>(f));
+  }
+}
+
+// Whether a draw with a visibility range is outside it as seen from `eye`.
+bool out_of_range(const DrawItem& d, const DrawInfo& info, glm::vec3 eye) {
+  if (!d.visible_range) return false;
+  const float distance = d.range_to_bounds ? std::max(glm::length(info.center - eye) - info.radius, 0.0f)
+                                           : glm::length(glm::vec3(d.world_from_local[3]) - eye);
+  return !(distance >= d.visible_range->x && distance < d.visible_range->y);
+}
 }  // namespace
 
 // Static draws (equal to last frame's, with no mesh or material made,
@@ -456,6 +476,7 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
     const DrawInfo& info = infos_[i];
     if (info.mesh == nullptr || (d.render_layers & cam.render_layers) == 0) continue;
     if (info.cull && sphere_outside(planes, info.center, info.radius)) continue;
+    if (out_of_range(d, info, glm::vec3(cam.world_from_view[3]))) continue;
     const float z = (vb.view_from_world * glm::vec4(info.center, 1)).z;  // negative in front
     DrawRef item{&d, info.mesh, info.material, d.material, z, static_cast<std::uint32_t>(i)};
     (info.material->alpha.transparent() ? transparent : opaque).push_back(item);
@@ -464,6 +485,34 @@ void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, co
             [&](const DrawRef& a, const DrawRef& b) { return infos_[a.index].sort_key < infos_[b.index].sort_key; });
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
+}
+
+void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool standard_vertex, VkPipeline pipeline) {
+  if (camera_view_ >= recording_views_.size()) return;
+  ViewDraws& v = recording_views_[camera_view_];
+  const auto n = static_cast<std::uint32_t>(run);
+  if (counting_ == Counting::Transparent) {
+    v.transparent = v.transparent.value_or(0) + n;
+    return;
+  }
+  const bool masked = first.material->alpha.kind == AlphaModeKind::Mask;
+  const DrawPass pass = counting_ == Counting::Prepass ? (masked ? DrawPass::PrepassAlpha : DrawPass::Prepass)
+                                                       : (masked ? DrawPass::Alpha : DrawPass::Opaque);
+  auto& slot = v.passes[static_cast<std::size_t>(pass)];
+  if (!slot) slot.emplace();
+  PassDraws& p = *slot;
+  if (standard_vertex) {
+    ++p.sets;
+    p.bins += n;
+  } else {
+    p.unbatchable += n;
+  }
+  if (pass != DrawPass::Opaque) return;
+  distinct_.pipelines.insert(pipeline);
+  distinct_.materials.insert(first.material);
+  distinct_.meshes.insert(first.mesh);
+  const auto& tex = first.material->textures;
+  distinct_.lightmaps.insert(!first.material->custom && tex.size() > 5 ? tex[5].value : 0u);
 }
 
 // Records draws, binding only what changes from one to the next. Runs of
@@ -515,6 +564,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
       if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
       bound.mesh = it.mesh;
     }
+    if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
     const std::uint32_t first = instance_cursor_;
     for (std::size_t k = 0; k < run; ++k) records[instance_cursor_++] = infos_[items[i + k].index].record;
     if (!prog.standard_vertex)
@@ -564,10 +614,24 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       const DrawInfo& info = infos_[i];
       if (info.mesh == nullptr || !d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
       if (info.material->alpha.transparent()) continue;
+      if (out_of_range(d, info, shadow_eye_)) continue;
       if (d.frustum_culled && d.skin_joints == 0 && sphere_outside(planes, info.center, info.radius)) continue;
       casters_.push_back({&d, info.mesh, info.material, d.material, 0, static_cast<std::uint32_t>(i)});
     }
     std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
+    PassDraws* counted = nullptr;
+    if (view_stats_ && camera_view_ < recording_views_.size()) {
+      ViewDraws sv;
+      sv.camera = recording_views_[camera_view_].camera;
+      sv.shadow = true;
+      sv.shadow_layer = v.layer;
+      sv.directional = v.directional;
+      sv.size = {array.size, array.size};
+      sv.format = "Depth32Float";
+      sv.passes[static_cast<std::size_t>(DrawPass::Shadow)].emplace();
+      recording_views_.push_back(std::move(sv));
+      counted = &*recording_views_.back().passes[static_cast<std::size_t>(DrawPass::Shadow)];
+    }
 
     VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     da.imageView = array.layer_views[v.layer];
@@ -592,6 +656,10 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       const GpuMesh* mesh = casters_[i].mesh;
       std::size_t run = 1;
       while (i + run < casters_.size() && casters_[i + run].mesh == mesh) ++run;
+      if (counted) {
+        ++counted->sets;
+        counted->bins += static_cast<std::uint32_t>(run);
+      }
       VkDeviceSize zero = 0;
       vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
       if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
@@ -735,6 +803,20 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   rect.size = scaled_size(full.size, cam.post.render_scale);
 
   ViewBlock vb = pack_view(cam, rect.size);
+  camera_view_ = recording_views_.size();
+  if (view_stats_) {
+    ViewDraws v;
+    std::uint32_t cameras = 0;
+    for (const ViewDraws& o : recording_views_) cameras += o.shadow ? 0 : 1;
+    v.camera = cameras;
+    v.camera_order = cam.order;
+    v.size = rect.size;
+    v.passes[static_cast<std::size_t>(DrawPass::Opaque)].emplace();
+    v.passes[static_cast<std::size_t>(DrawPass::Alpha)].emplace();
+    v.transparent = 0;
+    recording_views_.push_back(std::move(v));
+    distinct_ = {};
+  }
   // Temporal anti-aliasing moves the projection by a sub-pixel step each frame.
   if (cam.post.taa) jitter_view(vb, taa_jitter(stats_.frames), rect.size);
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
@@ -765,6 +847,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
     pending_spans_.push_back(fmt::format("cam{}/shadows", cam.order));
   }
+  shadow_eye_ = glm::vec3(cam.world_from_view[3]);
   TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
   if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
   camera_features_ = (lights.local.empty() ? 0u : kLocalLighting) | (shadow_views_.empty() ? 0u : kShadowLighting) |
@@ -777,12 +860,29 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
       cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
       cam.post.needs_normals();
   prepass_motion_ = prepass_normal_ = nullptr;
+  if (prepass && view_stats_ && camera_view_ < recording_views_.size()) {
+    recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::Prepass)].emplace();
+    recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::PrepassAlpha)].emplace();
+  }
+  counting_ = Counting::Prepass;
   if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
+  counting_ = Counting::Main;
   TW_TRY_VOID(record_draws(cmd, opaque_, color->format, offsets, bound, false, prepass));
+  counting_ = Counting::None;
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
+  counting_ = Counting::Transparent;
   TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound, false, prepass));
+  counting_ = Counting::None;
+  if (view_stats_ && camera_view_ < recording_views_.size()) {
+    ViewDraws& v = recording_views_[camera_view_];
+    v.format = format_name(color->format);
+    v.pipelines = static_cast<std::uint32_t>(distinct_.pipelines.size());
+    v.materials = static_cast<std::uint32_t>(distinct_.materials.size());
+    v.meshes = static_cast<std::uint32_t>(distinct_.meshes.size());
+    v.lightmaps = static_cast<std::uint32_t>(distinct_.lightmaps.size());
+  }
   vkCmdEndRendering(cmd);
   if (color != &target) {
     if (cam.post.any()) {
@@ -808,6 +908,8 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   vkResetDescriptorPool(device_, frame_pool_, 0);
   stats_.draws = 0;
   stats_.instances = 0;
+  recording_views_.clear();
+  counting_ = Counting::None;
   frame_delta_seconds_ = frame.delta_seconds;
   prune_post_states();
 
@@ -944,6 +1046,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   frame_pending_ = true;
   stats_.record_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++stats_.frames;
+  if (view_stats_) stats_.views.swap(recording_views_);
   if (swap_index) {
     VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     pi.waitSemaphoreCount = 1;

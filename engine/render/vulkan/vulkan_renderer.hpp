@@ -17,6 +17,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -309,6 +310,10 @@ class VulkanRenderer final : public Renderer {
     gpu_timing_ = on && timestamp_period_ > 0;
     if (!gpu_timing_) stats_.gpu_spans.clear();
   }
+  void set_view_stats(bool on) override {
+    view_stats_ = on;
+    if (!on) stats_.views.clear();
+  }
   void set_frame_latency(std::uint32_t frames) override {
     if (frames != frame_latency_) {
       frame_latency_ = frames;
@@ -508,6 +513,7 @@ class VulkanRenderer final : public Renderer {
   VkSampler shadow_sampler_ = VK_NULL_HANDLE;
   std::vector<ShadowView> shadow_views_;
   std::vector<DrawRef> casters_;
+  glm::vec3 shadow_eye_{0.0f};  // the camera whose shadow maps are drawn, for visibility ranges
   base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
   void free_shadow_array(ShadowArray& array);
   base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets);
@@ -551,6 +557,21 @@ class VulkanRenderer final : public Renderer {
   float timestamp_period_ = 0;  // nanoseconds per tick; 0 without timestamps
   std::uint64_t timestamp_mask_ = 0;
   bool gpu_timing_ = false;
+  // Per-view draw counts: on or off, the views of the frame being recorded,
+  // which of a camera's passes record_draws counts into, and the distinct
+  // values of its opaque main pass.
+  enum class Counting : std::uint8_t { None, Main, Prepass, Transparent };
+  bool view_stats_ = false;
+  std::vector<ViewDraws> recording_views_;
+  Counting counting_ = Counting::None;
+  std::size_t camera_view_ = 0;  // the camera's entry in recording_views_
+  struct Distinct {
+    std::unordered_set<VkPipeline> pipelines;
+    std::unordered_set<const GpuMaterial*> materials;
+    std::unordered_set<const GpuMesh*> meshes;
+    std::unordered_set<std::uint32_t> lightmaps;
+  } distinct_;
+  void count_run(const DrawRef& first, std::size_t run, bool standard_vertex, VkPipeline pipeline);
   std::vector<std::string> pending_spans_;  // names of the spans in the frame in flight
   bool swapchain_dirty_ = true;
 };

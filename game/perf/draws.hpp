@@ -1,0 +1,17 @@
+#pragma once
+// The render report's lines: how the last frame's draws of each view were
+// grouped into calls (each text here is a whole line, "perf: " included).
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer.hpp"
+
+namespace perf {
+
+// The draws line of the views; before it, the split of the busiest opaque
+// pass (when some view has one); and with `view_lines`, one line per view
+// first.
+std::vector<std::string> draw_report_lines(std::span<const eng::render::ViewDraws> views, bool view_lines);
+
+}  // namespace perf
