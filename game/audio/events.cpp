@@ -28,6 +28,7 @@
 #include "game/content/factions.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/landed.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -253,6 +254,9 @@ struct NoteState {
 struct DryFireState {
   bool prev_fire = false;
 };
+struct SwitchSoundState {
+  std::uint8_t state = 0;
+};
 
 float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
 
@@ -416,6 +420,26 @@ void dry_fire_sound(eng::World& world) {
   if (const std::string& click = ws->stats->sounds[5]; !click.empty()) world.resource_mut<Sfx>().play(click);
 }
 
+std::uint8_t switch_sound_state(const loadout::Loadout& l) {
+  if (l.switch_phase == loadout::kPhaseIdle) return 2;
+  return l.raising ? 1 : 0;
+}
+
+void weapon_switch_sounds(eng::World& world) {
+  auto& st = world.local<SwitchSoundState>();
+  auto local = sole_local_player(world);
+  if (!local) return;
+  const auto* l = world.get<const loadout::Loadout>(*local);
+  const auto* ws = world.get<const weapons::WeaponState>(*local);
+  if (!l || !ws) return;
+  const std::uint8_t state = switch_sound_state(*l);
+  if (state == st.state) return;
+  st.state = state;
+  if (state == 2 || !ws->stats) return;
+  const std::string& alias = ws->stats->sounds[state == 1 ? 7 : 8];  // raise (player), put away (player)
+  if (!alias.empty()) world.resource_mut<Sfx>().play(alias);
+}
+
 namespace {
 struct Reloading {
   std::unordered_set<eng::Entity> pawns;
@@ -462,7 +486,7 @@ void register_events(eng::App& app) {
   app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::offhand_sounds,
                                 events::footstep_sounds, events::landing_sounds, events::pain_and_death_sounds,
                                 events::breathing_sounds, events::viewmodel_note_sounds, events::reload_sounds,
-                                events::dry_fire_sound, events::bullet_impact_sounds})
+                                events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move);
 }

@@ -45,12 +45,22 @@ void pain_and_death_sounds(eng::World& world);
 void breathing_sounds(eng::World& world);
 void viewmodel_note_sounds(eng::World& world);
 void dry_fire_sound(eng::World& world);
+void weapon_switch_sounds(eng::World& world);
 void hit_alert_sound(eng::World& world);
 void landing_sounds(eng::World& world);
 void reload_sounds(eng::World& world);
 void bullet_impact_sounds(eng::World& world);
 // The word of a bullet impact by its kind (the surface probe for kind 2).
 std::string impact_word(const eng::World& world, glm::vec3 from, glm::vec3 point, int kind);
+
+}  // namespace audio::events
+namespace loadout {
+struct Loadout;
+}
+namespace audio::events {
+// A loadout's switch as the raise and put-away sounds see it: 2 no switch,
+// 1 raising, 0 putting away.
+std::uint8_t switch_sound_state(const loadout::Loadout& loadout);
 
 // The "cg_hitmarker_sound" setting, kept where the audio reads it.
 void set_hitmarker_sound(bool on);

@@ -26,6 +26,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -388,6 +389,32 @@ TEST_F(AudioWorld, DryFireAndGrenadePins) {
   app.world().get_mut<weapons::WeaponState>(me)->reserve = 30;  // ammunition left: no click
   app.world().get_mut<weapons::WeaponInput>(me)->fire = true;
   EXPECT_EQ(run(), V{});
+}
+
+TEST_F(AudioWorld, WeaponSwitchRaisesAndPutsAway) {
+  auto gun = std::make_shared<weapons::WeaponStats>();
+  gun->sounds[7] = "weap_raise_plr";
+  gun->sounds[8] = "weap_putaway_plr";
+  loadout::Loadout l;
+  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(gun, 30, 30), l);
+  app.update();
+  sfx().requests.clear();
+  auto run = [&](std::uint8_t phase, bool raising) {
+    auto* lo = app.world().get_mut<loadout::Loadout>(me);
+    lo->switch_phase = phase;
+    lo->raising = raising;
+    events::weapon_switch_sounds(app.world());
+    auto names = requested();
+    sfx().requests.clear();
+    return names;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(run(loadout::kPhaseIdle, false), V{});
+  EXPECT_EQ(run(loadout::kPhaseSwitching, false), V{"weap_putaway_plr"});
+  EXPECT_EQ(run(loadout::kPhaseSwitching, false), V{});
+  EXPECT_EQ(run(loadout::kPhaseSwitching, true), V{"weap_raise_plr"});
+  EXPECT_EQ(run(loadout::kPhaseIdle, true), V{});
+  EXPECT_EQ(run(loadout::kPhaseToggle, true), V{"weap_raise_plr"});
 }
 
 TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
