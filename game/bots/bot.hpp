@@ -20,6 +20,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/loadout/loadout.hpp"
 
 namespace bots {
 
@@ -82,25 +83,9 @@ struct AimProfile {
   friend bool operator==(const AimProfile&, const AimProfile&) = default;
 };
 
-// A gun of a class: "weapon[:attachment+attachment]", a short name, an
-// optional variant and a camouflage index 0..6.
-struct ClassGun {
-  std::string spec;
-  std::string short_name;
-  std::optional<std::string> variant;
-  std::uint8_t camo = 0;
-  friend bool operator==(const ClassGun&, const ClassGun&) = default;
-};
 // The class record a pawn's class component carries.
-struct ClassRecord {
-  std::string name;
-  std::vector<ClassGun> guns;
-  std::vector<std::string> perks;
-  std::string special_grenade;
-  std::optional<std::string> inventory;
-  std::optional<std::string> extra;
-  friend bool operator==(const ClassRecord&, const ClassRecord&) = default;
-};
+using ClassGun = loadout::ClassGun;
+using ClassRecord = loadout::PawnClass;
 
 enum class Behaviour : std::uint8_t { Hunt, Engage, Cover, Investigate, Flank, Hold, Post, Objective };
 enum class Role : std::uint8_t { Anchor, Rusher, Flanker };

@@ -3,6 +3,7 @@
 #include "base/env.hpp"
 #include "engine/core/task.hpp"
 #include "game/bots/brain.hpp"
+#include "game/bots/class_issue.hpp"
 #include "game/bots/demos.hpp"
 #include "game/bots/grenade.hpp"
 #include "game/bots/nav_reset.hpp"
@@ -47,7 +48,7 @@ void BotsPlugin::build(eng::App& app) {
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_kill_reactions, bot_grenades, bot_brain_system})
+  app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_brain_system})
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)

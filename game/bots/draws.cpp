@@ -186,7 +186,7 @@ ClassRecord bot_class_roll(const std::string& weapon, std::uint8_t weapon_class,
   static const char* pistols[] = {"beretta", "usp", "colt45", "deserteagle"};
   std::string pistol = pistols[pick(std::array<float, 4>{0.35f, 0.25f, 0.2f, 0.2f}, rng)];
   static const char* specials[] = {"flash_grenade", "concussion_grenade", "smoke_grenade"};
-  c.special_grenade = specials[pick(std::array<float, 3>{0.5f, 0.35f, 0.15f}, rng)];
+  c.special = specials[pick(std::array<float, 3>{0.5f, 0.35f, 0.15f}, rng)];
 
   std::uint8_t camo = 0;
   bool decided = false;

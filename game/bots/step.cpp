@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <bit>
 #include <numbers>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/lab.hpp"
 #include "game/bots/probes.hpp"
+#include "game/bots/route_cost.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
 
@@ -426,12 +428,28 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
       auto start = goal ? nearest_reachable_node(*graph, *v.physics, v.feet) : std::nullopt;
       if (goal && start) {
         const auto t0 = Clock::now();
-        const auto* trouble = v.team->trouble;
-        nav::NavExtraCost extra = [trouble](std::uint32_t node) -> float {
-          if (!trouble) return 0.0f;
-          auto it = trouble->counts.find(node);
-          return it == trouble->counts.end() ? 0.0f : 2.0f * float(std::min<std::uint32_t>(it->second, 10));
-        };
+        RouteCostContext ctx;
+        ctx.role = bot.role;
+        ctx.team = v.team;
+        ctx.graph = graph;
+        ctx.lane = bot.lane;
+        ctx.avoid_cones = bot.avoid_cones;
+        ctx.caution = 0.3f + 0.7f * (1.0f - bot.personality.aggression);
+        std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
+        for (const MateSummary* m : v.team->mates)
+          for (const RouteCell& rc : m->route_cells) {
+            auto& c = cells[rc];
+            if (c.first < 255) ++c.first;
+            if (m->pawn == bot.blocker && bot.blocker_until > now) c.second = true;
+          }
+        ctx.mate_cells = &cells;
+        if (bot.persona && !bots_lab_has("oldroutes")) {
+          ctx.rusher_scale = 0.75f;
+          ctx.front_cap = 2.0f;
+          ctx.openness_scale = 1.524f;
+          ctx.front_weight = 1.778f;
+        }
+        nav::NavExtraCost extra = [&ctx](std::uint32_t node) { return nav_node_extra_cost(ctx, node); };
         nav::NavJobResult r = nav::nav_path_job(*graph, v.pawn.to_bits(), *start, *goal, now, extra);
         if (r.kind != nav::NavJobKind::Busy) {
           counters.searches.fetch_add(1);

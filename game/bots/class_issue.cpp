@@ -1,0 +1,58 @@
+#include "game/bots/class_issue.hpp"
+
+#include <array>
+
+#include "game/combat/dead.hpp"
+#include "game/content/content.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/laser/sights.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/tune/map_look.hpp"
+
+namespace bots {
+namespace {
+
+// The night maps of the installed game, by key: the first always, the
+// second while a showcase climate preset is active. Empty keys match no map.
+constexpr std::array<std::string_view, 2> kNightMaps = {"", ""};
+
+}  // namespace
+
+bool bot_night_map(std::string_view map, bool showcase_active) {
+  if (map.empty()) return false;
+  if (!kNightMaps[0].empty() && map == kNightMaps[0]) return true;
+  return !kNightMaps[1].empty() && map == kNightMaps[1] && showcase_active;
+}
+
+std::optional<ClassRecord> bot_class_for_issue(const ClassRecord& cls, bool night,
+                                               const std::function<bool(std::string_view)>& buildable) {
+  ClassRecord out = cls;
+  for (auto& gun : out.guns)
+    if (!buildable(gun.spec))
+      if (auto colon = gun.spec.find(':'); colon != std::string::npos) gun.spec.resize(colon);
+  std::erase_if(out.guns, [&](const auto& gun) { return !buildable(gun.spec); });
+  if (out.guns.empty()) return std::nullopt;
+  if (night)
+    for (auto& gun : out.guns) gun.spec = loadout::weapon_spec_with_irlaser(gun.spec, true);
+  return out;
+}
+
+void bots_issue_pawn_class(eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || !content->zones) return;
+  const bool night = bot_night_map(hq::current_map_name(), tune::climate_showcase_preset().has_value());
+  const std::span<const drelk::Zone> zones(*content->zones);
+  auto buildable = [&](std::string_view spec) {
+    loadout::ClassGun g;
+    g.spec = std::string(spec);
+    return !loadout::resolve_class_guns(zones, std::span(&g, 1), {}).empty();
+  };
+  for (auto [e, bot] : world.query<Bot>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
+    auto cls = bot_class_for_issue(bot.class_record, night, buildable);
+    if (!cls) continue;
+    if (night) world.commands().insert(e, laser::BotNightVision{});
+    world.commands().insert(e, std::move(*cls));
+  }
+}
+
+}  // namespace bots
