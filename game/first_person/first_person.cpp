@@ -1,6 +1,7 @@
 #include "game/first_person/first_person.hpp"
 
 #include "game/combat/combat.hpp"
+#include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
 #include "game/settings/settings.hpp"
@@ -23,6 +24,7 @@ void first_person_settings_follow(eng::World& world) {
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
   app.add_systems(eng::PreUpdate, first_person_settings_follow);
+  feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
 }
 

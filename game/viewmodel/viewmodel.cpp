@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
@@ -167,15 +168,20 @@ void pose_view_models(eng::World& world) {
   };
   std::vector<PawnPose> pawns;
   const bool hands_on = first_person::live_hands::live_hands_enabled();
-  for (auto [e, ws, mover, hands] :
-       world.query<weapons::WeaponState, movement::Mover, const first_person::live_hands::LiveHands*>(
-           eng::With<player::LocalPlayer>{})) {
+  for (auto [e, ws, mover, hands, feel] :
+       world.query<weapons::WeaponState, movement::Mover, const first_person::live_hands::LiveHands*,
+                   const first_person::feel::Feel*>(eng::With<player::LocalPlayer>{})) {
     PoseInputs in;
     in.stance = mover.stance;
     in.sprinting = mover.sprinting;
     in.bob_cycle = mover.bob_phase;
     in.velocity = {mover.velocity.x, mover.velocity.z};
-    // The live hands' whole-view offsets join the feel offsets.
+    // The first-person feel's gun sway and bob, then the live hands' whole-view offsets.
+    if (feel)
+      for (int i = 0; i < 3; ++i) {
+        in.feel[i] += feel->gun_angles_out[i];
+        in.feel[3 + i] += feel->gun_offset_out[i];
+      }
     if (hands && hands_on) {
       in.live_hands_active = true;
       in.live_hands_idle_weight = first_person::live_hands::livehands_wrenfall_idle_weight();

@@ -42,6 +42,76 @@ glm::vec3 position_of(const glm::mat4& m) { return glm::vec3(m[3]); }
 
 std::string fmt_bone(const char* part, const char* side) { return std::string("j_") + part + "_" + side; }
 
+
+// The finger curls: each joint of a finger turns about the axis across the
+// finger and the palm's normal (the thumb: across it and the wrist to index
+// knuckle line), never more than 5 degrees backwards.
+void curl_fingers(eng::World& world, const models::Skeleton& sk, eng::Entity root, const LiveHands& L, int hand) {
+  const char* side = hand == 0 ? "ri" : "le";
+  auto at = [&](const std::string& name) -> std::optional<glm::mat4> {
+    auto b = models::skeleton_bone_entity(sk, name);
+    if (!b) return std::nullopt;
+    return bone_transform_in(world, *b, root);
+  };
+  static constexpr const char* kFingers[5] = {"index", "mid", "ring", "pinky", "thumb"};
+  auto joint_name = [&](int f, int j) { return "j_" + std::string(kFingers[f]) + "_" + side + "_" + std::to_string(j); };
+  const auto wrist = at(fmt_bone("wrist", side));
+  if (!wrist) return;
+  const glm::vec3 wp = position_of(*wrist);
+  glm::vec3 curl_sum(0.0f);
+  for (int f = 0; f < 5; ++f) {
+    const auto j1 = at(joint_name(f, 1)), j3 = at(joint_name(f, 3));
+    if (!j1 || !j3) continue;
+    const glm::vec3 out = position_of(*j1) - wp;
+    const float len = glm::length(out);
+    const glm::vec3 span = position_of(*j3) - position_of(*j1);
+    curl_sum += len > 0.0f ? span - out / len * glm::dot(span, out / len) : span;
+  }
+  const auto k1 = at(joint_name(0, 1)), k5 = at(joint_name(3, 1));
+  glm::vec3 nrm = curl_sum;
+  if (k1 && k5) {
+    nrm = glm::cross(position_of(*k1) - wp, position_of(*k5) - wp);
+    if (hand == 1) nrm = -nrm;
+    if (glm::dot(nrm, curl_sum) < 0.0f) nrm = -nrm;
+  }
+  if (!(glm::length(nrm) > 0.0f)) return;
+  nrm = glm::normalize(nrm);
+  const float factor = livehands_tune("finger", 1.0f);
+  static constexpr float kWeights[3] = {0.3f, 0.45f, 0.25f};
+  for (int f = 0; f < 5; ++f) {
+    const float c = L.fingers[hand * 5 + f].x * factor;
+    if (!(std::abs(c) >= 0.0001f)) continue;
+    if (f == 4 && !k1) continue;
+    for (int j = 1; j <= 3; ++j) {
+      auto b = models::skeleton_bone_entity(sk, joint_name(f, j));
+      const auto m = at(joint_name(f, j));
+      if (!b || !m) continue;
+      glm::vec3 dir;
+      if (j < 3) {
+        const auto next = at(joint_name(f, j + 1));
+        if (!next) continue;
+        dir = position_of(*next) - position_of(*m);
+      } else {
+        dir = rotation_of(*m) * glm::vec3(1, 0, 0);
+      }
+      const glm::vec3 across = f == 4 ? position_of(*k1) - wp : nrm;
+      glm::vec3 axis = glm::cross(dir, across);
+      if (!(glm::length(axis) > 1e-8f)) continue;
+      axis = glm::normalize(axis);
+      const auto* parent = world.get<eng::ChildOf>(*b);
+      glm::quat parent_rot(1, 0, 0, 0);
+      if (parent && parent->parent != root) {
+        const auto pm = bone_transform_in(world, parent->parent, root);
+        if (!pm) continue;
+        parent_rot = rotation_of(*pm);
+      }
+      const float angle = std::max(kWeights[j - 1] * c * 1.5f, -0.0872664600610733f);
+      if (auto* tf = world.get_mut<eng::Transform>(*b))
+        tf->rotation = glm::normalize(glm::angleAxis(angle, glm::inverse(parent_rot) * axis) * tf->rotation);
+    }
+  }
+}
+
 }  // namespace
 
 eng::Transform split_affine(const glm::mat4& m) {
@@ -153,6 +223,7 @@ void live_hands_pose(eng::World& world) {
       wl.rotation = glm::normalize(wl.rotation * offset_rotation(j.x, j.y, j.z));
       if (auto* tf = world.get_mut<eng::Transform>(*wb)) *tf = wl;
     }
+    for (int h = 0; h < 2; ++h) curl_fingers(world, sk, rig.root, L, h);
   }
 }
 

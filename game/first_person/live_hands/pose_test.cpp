@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,13 @@ struct Rig {
       const eng::Entity el = add(std::string("j_elbow_") + s, sh, {0.1f, -0.15f, 0.0f});
       add(std::string("j_wrist_") + s, el, {0.2f + (side > 0 ? 0.0f : 0.15f), 0.05f, -0.15f * side});
     }
+    // The right hand's index and pinky fingers along +x from the wrist.
+    const eng::Entity wrist = *models::skeleton_bone_entity(skeleton, "j_wrist_ri");
+    eng::Entity parent = wrist;
+    for (int j = 1; j <= 3; ++j) parent = add("j_index_ri_" + std::to_string(j), parent, {0.03f, 0.0f, 0.0f});
+    parent = wrist;
+    for (int j = 1; j <= 3; ++j)
+      parent = add("j_pinky_ri_" + std::to_string(j), parent, {0.03f, 0.0f, j == 1 ? 0.04f : 0.0f});
     models::AnimPlayer player;
     player.clip = std::make_shared<drelk::DecodedAnim>();
     world.insert(root, skeleton, viewmodel::ViewModelSlot{0}, std::move(player));
@@ -81,6 +90,29 @@ TEST(LiveHandsPose, KickedGunCarriesTheWrists) {
   EXPECT_LT(glm::vec3(gun[0]).y, -0.05f);
   const glm::mat4 after = glm::inverse(gun) * r.in_root("j_wrist_ri");
   EXPECT_NEAR(glm::length(glm::vec3(after[3]) - glm::vec3(grip[3])), 0.0f, 1e-3f);
+  set_live_hands_override(0);
+}
+
+TEST(LiveHandsPose, FingersCurlByWeightAndBendBackAtMostFiveDegrees) {
+  set_live_hands_override(2);
+  struct Case {
+    float curl;
+    float joint1, joint2;  // radians turned
+  };
+  const Case cases[] = {{0.0f, 0.0f, 0.0f}, {0.2f, 0.09f, 0.135f}, {-1.0f, 0.0872665f, 0.0872665f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.curl);
+    Rig r;
+    r.world.get_mut<LiveHands>(r.pawn)->fingers[0].x = c.curl;
+    live_hands_pose(r.world);
+    auto turned = [&](const char* name) {
+      const glm::quat q = r.world.get<eng::Transform>(*models::skeleton_bone_entity(r.skeleton, name))->rotation;
+      return 2.0f * std::acos(std::min(std::abs(q.w), 1.0f));
+    };
+    EXPECT_NEAR(turned("j_index_ri_1"), c.joint1, 2e-3f);
+    EXPECT_NEAR(turned("j_index_ri_2"), c.joint2, 2e-3f);
+    EXPECT_NEAR(turned("j_pinky_ri_2"), 0.0f, 1e-4f);  // its spring is at rest
+  }
   set_live_hands_override(0);
 }
 
