@@ -21,6 +21,7 @@
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
+#include "game/pickups/pickups.hpp"
 #include "game/cover/cover_plugin.hpp"
 #include "game/melee/melee.hpp"
 #include "game/bipod/bipod.hpp"
@@ -211,6 +212,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<perks::PerksPlugin>();
   app.add_plugin<player::PlayerPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
+  app.add_plugin<pickups::PickupsPlugin>();
   app.add_plugin<cover::CoverPlugin>();
   app.add_plugin<melee::MeleePlugin>();
   app.add_plugin<bipod::BipodPlugin>();

@@ -1,0 +1,366 @@
+#include "game/pickups/pickups.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/clutter/clutter.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/loadout/ground.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
+#include "game/ostvald/plugin.hpp"
+#include "game/perks/last_stand.hpp"
+#include "game/player/local_player.hpp"
+#include "game/sorrelguns/plugin.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace pickups {
+namespace {
+
+constexpr std::uint32_t kSightMask = 0x2;
+
+float thread_uniform(float lo, float hi) {
+  thread_local std::mt19937 rng{std::random_device{}()};
+  return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+glm::vec3 facing(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
+glm::vec3 view_direction(const movement::ViewAngles& v) {
+  return {-std::sin(v.yaw) * std::cos(v.pitch), std::sin(v.pitch), -std::cos(v.yaw) * std::cos(v.pitch)};
+}
+
+// The content a weapon's model comes from: the optional games' by the
+// name's prefix (none while that content is not loaded), else the base game's.
+content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
+  if (weapon.starts_with("peskar_")) return nullptr;  // no Grenmark gun content in this build
+  if (weapon.starts_with("ulkor_")) {
+    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
+    if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;
+    return slot->content.get();
+  }
+  if (weapon.starts_with("tosvik_")) {
+    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
+    if (!slot || !sorrelguns::sorrel_gun_content(*slot)) return nullptr;
+    return slot->content.get();
+  }
+  return world.try_resource_mut<content::Content>();
+}
+
+bool build_world_gun(eng::World& world, eng::Commands& cmds, eng::Entity root, const WeaponEntry& entry) {
+  content::Content* content = gun_content_for(world, spec_weapon_name(entry.spec));
+  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
+  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return false;
+  gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
+  models::Skeleton skeleton;
+  auto gun = gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{std::nullopt, root, std::nullopt},
+                                       skeleton, entry.spec, gunmodel::GunCamo{static_cast<std::uint32_t>(entry.extra)},
+                                       "worldModel", gunmodel::installed_catalogs());
+  if (!gun) return false;
+  cmds.entity(root).insert(std::move(skeleton));
+  return true;
+}
+
+struct Lying {
+  eng::Entity e;
+  glm::vec3 position;
+  glm::quat rotation;
+  const Pickup* pickup;
+};
+std::vector<Lying> lying_pickups(const eng::World& world) {
+  std::vector<Lying> out;
+  for (auto [e, p, tf] : world.query<Pickup, eng::Transform>()) out.push_back({e, tf.translation, tf.rotation, &p});
+  return out;
+}
+
+bool holds_record(const std::vector<loadout::HeldWeapon>& held, const weapons::WeaponStats* record) {
+  return std::any_of(held.begin(), held.end(), [&](const loadout::HeldWeapon& h) { return h.stats.get() == record; });
+}
+
+// The local player's use input: the keyboard's F (the pad's west face
+// button once pads reach pawns).
+bool local_use_held(const eng::World& world) {
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  return keys && keys->pressed(eng::KeyCode::KeyF);
+}
+
+void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(name, at);
+}
+
+}  // namespace
+
+std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const WeaponEntry& entry,
+                                        std::uint32_t clip, std::uint32_t reserve, PickupPlacement at,
+                                        glm::vec3 velocity, std::optional<eng::Entity> dropped_by, float now,
+                                        std::optional<float> expires_at) {
+  const auto* models = world.try_resource<PickupModels>();
+  if (!models || !models->build || !record) return std::nullopt;
+  eng::Transform tf;
+  tf.translation = at.position;
+  tf.rotation = at.rotation;
+  eng::Commands cmds = world.commands();
+  const eng::Entity e = cmds.spawn(eng::Name{"dropped weapon"}, tf, eng::Visibility::Inherited);
+  if (!models->build(world, cmds, e, entry)) {
+    cmds.entity(e).despawn();
+    return std::nullopt;
+  }
+  const float half = pickup_box_half_length(record->weapon_class);
+  clutter::Body body;
+  body.name = "physics_weapon";
+  body.half_extents = {half, 0.0762f, 0.0381f};
+  body.center = {0.4f * half, 0.0f, 0.0f};
+  body.mass = 3.0f;
+  body.restitution = 0.2f;
+  body.friction = 0.6f;
+  clutter::Moving moving;
+  moving.velocity = velocity;
+  moving.angular = {thread_uniform(-2, 2), thread_uniform(-2, 2), thread_uniform(-2, 2)};
+  Pickup p;
+  p.entry = entry;
+  p.expires_at = expires_at;
+  p.weapon = std::move(record);
+  p.dropped_by = dropped_by;
+  p.clip = clip;
+  p.reserve = reserve;
+  p.dropped_at = now;
+  cmds.entity(e).insert(std::move(body), moving, std::move(p));
+  return e;
+}
+
+void prune_ground_weapons(eng::World& world, std::span<const glm::vec3> pawns) {
+  const auto lying = lying_pickups(world);
+  std::vector<glm::vec3> positions;
+  for (const Lying& l : lying) positions.push_back(l.position);
+  eng::Commands cmds = world.commands();
+  for (std::size_t i : prune_dropped_weapons(positions, pawns)) cmds.entity(lying[i].e).despawn();
+}
+
+void pickup_attach_inputs(eng::World& world) {
+  eng::Commands cmds = world.commands();
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<PickupInput>{})) cmds.entity(e).insert(PickupInput{});
+  for (auto [e, local] : world.query<player::LocalPlayer>(eng::Without<PickupHint>{}))
+    cmds.entity(e).insert(PickupHint{});
+}
+
+void drop_weapons(eng::World& world) {
+  struct Memory {
+    std::unordered_set<eng::Entity> dropped;
+    struct Held {
+      WeaponEntry entry;
+      weapons::WeaponRef record;
+    };
+    std::unordered_map<eng::Entity, Held> remembered;
+  };
+  auto& memory = world.local<Memory>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::optional<float> match_start = combat::match_start_time();
+
+  struct Drop {
+    eng::Entity pawn;
+    Memory::Held held;
+    std::uint32_t clip, reserve;
+    PickupPlacement at;
+    glm::vec3 velocity;
+  };
+  std::vector<glm::vec3> pawns;
+  std::vector<Drop> drops;
+  for (auto [e, mover, view, state, tf, kit, dead, downed] :
+       world.query<movement::Mover, movement::ViewAngles, weapons::WeaponState, eng::Transform, const loadout::Loadout*,
+                   const combat::Dead*, const perks::Downed*>()) {
+    pawns.push_back(tf.translation);
+    if (!kit) continue;
+    if (!dead && !downed) {
+      memory.dropped.erase(e);
+      if (!kit->alt_in_hand()) {
+        const loadout::ClassGun* gun = loadout::loadout_slot_of_def(*kit, state.stats.get());
+        if (!gun && kit->live_slot < kit->weapons.size()) gun = &kit->weapons[kit->live_slot];
+        if (gun) memory.remembered[e] = {loadout::weapon_entry_of(*gun), state.stats};
+      }
+      continue;
+    }
+    if (!memory.dropped.insert(e).second) continue;
+    if (match_start && now - *match_start < kNoDropsAfterStart) continue;
+    const auto it = memory.remembered.find(e);
+    if (it == memory.remembered.end() || !it->second.record) continue;
+    const auto held = loadout::loadout_held_weapons(*kit, state);
+    const auto w = std::find_if(held.begin(), held.end(),
+                                [&](const loadout::HeldWeapon& h) { return h.stats.get() == it->second.record.get(); });
+    if (w == held.end() || w->clip == 0) continue;
+    Drop d{e, it->second, w->clip, std::min(w->reserve, it->second.record->max_ammo), {}, {}};
+    // The pawn's position raised by half its eye height (the third-person
+    // body's right-hand bone, once bodies exist, gives a better point).
+    d.at.position = tf.translation + glm::vec3(0.0f, 0.5f * mover.eye_height, 0.0f);
+    d.at.rotation = glm::angleAxis(view.yaw + std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0));
+    d.velocity = drop_velocity(mover.velocity, view.yaw, thread_uniform(-1, 1), thread_uniform(-1, 1),
+                               thread_uniform(-1, 1));
+    drops.push_back(std::move(d));
+  }
+  for (const Drop& d : drops) {
+    prune_ground_weapons(world, pawns);
+    spawn_pickup(world, d.held.record, d.held.entry, d.clip, d.reserve, d.at, d.velocity, d.pawn, now,
+                 now + kDropLifetime);
+  }
+  std::erase_if(memory.dropped, [&](eng::Entity e) { return !world.is_alive(e); });
+  std::erase_if(memory.remembered, [&](const auto& kv) { return !world.is_alive(kv.first); });
+}
+
+void pickup_scavenge_ammo(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto lying = lying_pickups(world);
+  if (lying.empty()) return;
+  std::unordered_set<eng::Entity> taken;
+  struct Sound {
+    bool local;
+    glm::vec3 at;
+  };
+  std::vector<Sound> sounds;
+  for (auto [e, tf, state, kit] : world.query<eng::Transform, eng::Mut<weapons::WeaponState>, eng::Mut<loadout::Loadout>>(
+           eng::Without<combat::Dead>{})) {
+    for (const Lying& l : lying) {
+      if (taken.contains(l.e)) continue;
+      const Pickup& p = *l.pickup;
+      if (p.dropped_by == e && now - p.dropped_at < kOwnDropGrace) continue;
+      if (!over_pickup(tf.translation, l.position)) continue;
+      if (!holds_record(loadout::loadout_held_weapons(kit, state), p.weapon.get())) continue;
+      weapons::WeaponState* slot = nullptr;
+      if (state.stats.get() == p.weapon.get()) {
+        slot = &state;
+      } else {
+        for (auto& stored : kit.stored)
+          if (stored && stored->stats.get() == p.weapon.get()) {
+            slot = &*stored;
+            break;
+          }
+      }
+      if (!slot) continue;
+      const std::uint32_t take = scavenge_take(p.weapon->max_ammo, slot->reserve, p.clip, p.reserve);
+      if (take == 0) continue;
+      slot->reserve += take;
+      taken.insert(l.e);
+      world.commands().entity(l.e).despawn();
+      sounds.push_back({world.has<player::LocalPlayer>(e), l.position});
+    }
+  }
+  for (const Sound& s : sounds) queue_sound(world, s.local ? "weap_pickup" : "weap_pickup_npc", s.at);
+}
+
+void pickup_swap(eng::World& world) {
+  auto& use_memory = world.local<std::unordered_map<eng::Entity, bool>>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const bool use_held = local_use_held(world);
+  std::vector<std::pair<eng::Entity, eng::Transform>> lying;
+  for (auto [e, p, tf] : world.query<Pickup, eng::Transform>()) lying.push_back({e, tf});
+  std::set<eng::Entity> taken;
+  // Line of sight over the world's static geometry only.
+  const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
+    return spatial && spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(kSightMask));
+  };
+
+  struct Swap {
+    eng::Entity pawn;
+    bool player;
+    eng::Entity pickup;
+    eng::Transform at;
+    loadout::SwappedOut old;
+  };
+  std::vector<Swap> swaps;
+  std::vector<glm::vec3> pawns;
+  for (auto [e, tf, dead] : world.query<eng::Transform, const combat::Dead*>()) pawns.push_back(tf.translation);
+  for (auto [e, tf, mover, view, state, kit, input, hint] :
+       world.query<eng::Transform, movement::Mover, movement::ViewAngles, eng::Mut<weapons::WeaponState>,
+                   eng::Mut<loadout::Loadout>, eng::Mut<PickupInput>, eng::Mut<PickupHint>*>(eng::Without<combat::Dead>{})) {
+    // Local players press by their use key; other controllers set the input.
+    const bool player = world.has<player::LocalPlayer>(e);
+    if (player) {
+      bool& was = use_memory[e];
+      if (use_held && !was) input.pressed = true;
+      was = use_held;
+    }
+    const bool pressed = input.pressed;
+    input.pressed = false;
+    const bool can_swap = !mover.sprinting && mover.mantle == 2 && !world.has<grenades::Offhand>(e) &&
+                          !world.has<perks::Downed>(e) && kit.switch_phase == loadout::kPhaseIdle && !kit.alt_in_hand();
+    const glm::vec3 eye = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
+    const glm::vec3 look = view_direction(view);
+    std::optional<loadout::PickupCandidate> best;
+    for (const auto& [pe, ptf] : lying)
+      if (const auto* p = world.get<Pickup>(pe))
+        best = loadout::pickup_consider(std::move(best), taken, kit, state, eye, look, blocked, pe, *p, ptf);
+    if (hint) {
+      std::optional<std::string> name;
+      if (can_swap && best && best->stats) name = best->stats->display_name;
+      hint->name = std::move(name);
+    }
+    if (!can_swap || !pressed || !best) continue;
+    auto old = loadout::loadout_swap_in_weapon(kit, state, best->gun, best->stats, best->pickup.clip,
+                                               best->pickup.reserve, now);
+    taken.insert(best->entity);
+    swaps.push_back({e, player, best->entity, best->transform, std::move(old)});
+  }
+  for (Swap& s : swaps) {
+    world.commands().entity(s.pickup).despawn();
+    queue_sound(world, s.player ? "weap_pickup" : "weap_pickup_npc", s.at.translation);
+    if (std::uint64_t(s.old.clip) + s.old.reserve == 0) continue;
+    prune_ground_weapons(world, pawns);
+    spawn_pickup(world, s.old.stats, loadout::weapon_entry_of(s.old.gun), s.old.clip, s.old.reserve,
+                 {s.at.translation, s.at.rotation}, glm::vec3(0.0f), s.pawn, now, std::nullopt);
+  }
+}
+
+void expire_pickups(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  eng::Commands cmds = world.commands();
+  for (auto [e, p] : world.query<Pickup>())
+    if (p.expires_at && *p.expires_at <= now) cmds.entity(e).despawn();
+}
+
+void PickupsPlugin::build(eng::App& app) {
+  app.world().insert_resource(PickupModels{&build_world_gun});
+  app.add_plugin<clutter::ClutterPlugin>();
+  app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_PICKUPTEST"))
+    app.add_systems(eng::Update, pickup_test_run)
+        .after(pickup_attach_inputs)
+        .before(pickup_swap)
+        .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace pickups
