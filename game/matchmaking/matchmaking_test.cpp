@@ -386,6 +386,7 @@ TEST(PublicMatchmaking, PlayersMeetThroughPublicMatchmaking) {
 // A local relay address with nothing listening: the first request starts the
 // test relay there and browses it; with no lobby anywhere the search hosts.
 TEST(PublicMatchmaking, StartsATestRelayWhenNoneListens) {
+  if (multiplayer::online::test_relay_started()) GTEST_SKIP() << "this process already started its test relay";
   testing::ScratchDir dir{"tw_mm"};
   std::uint16_t port = 0;
   {

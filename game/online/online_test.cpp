@@ -448,6 +448,7 @@ std::uint16_t free_udp_port() {
 // With no certificate anywhere the first connect fails at once, as it would
 // against a relay that is not running.
 TEST(OnlineSession, HostingStartsATestRelayOnlyForALocalRelay) {
+  if (multiplayer::online::test_relay_started()) GTEST_SKIP() << "this process already started its test relay";
   testing::ScratchDir dir{"tw_online"};
   const auto cert = dir.path() / "relay.der";
   const char* old = std::getenv("TARNWICK_RELAY_CERT");

@@ -199,10 +199,19 @@ void run_test_relay_thread(std::promise<base::Result<void>> report, Udp::endpoin
 
 }  // namespace
 
+namespace {
+std::mutex test_relay_lock;
+bool test_relay_running = false;
+}  // namespace
+
+bool test_relay_started() {
+  std::lock_guard guard(test_relay_lock);
+  return test_relay_running;
+}
+
 base::Result<void> start_test_relay(const Udp::endpoint& address) {
-  static std::mutex lock;
-  static bool started = false;
-  std::lock_guard guard(lock);
+  std::lock_guard guard(test_relay_lock);
+  bool& started = test_relay_running;
   if (started) return {};
   std::promise<base::Result<void>> report;
   auto outcome = report.get_future();

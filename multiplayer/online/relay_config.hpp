@@ -59,5 +59,8 @@ base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const asio::
 // Starts the in-process relay on its own thread "test-relay" once per
 // process; blocks until it has started or failed.
 base::Result<void> start_test_relay(const asio::ip::udp::endpoint& address);
+// Whether this process's test relay has started (tests that need a fresh
+// one skip when another test of the same process started it).
+bool test_relay_started();
 
 }  // namespace multiplayer::online
