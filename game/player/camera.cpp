@@ -14,6 +14,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -159,16 +160,16 @@ void update_player_camera(eng::World& world) {
   std::vector<Write> writes;
   std::vector<std::pair<std::size_t, std::optional<std::string>>> names;
 
-  for (auto [e, slot, pawn, tf, mover, view, ws, dead, input] :
+  for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
                    const movement::ViewAngles, const weapons::WeaponState, const combat::Dead*,
-                   const splitscreen::PlayerInput*>()) {
+                   const splitscreen::PlayerInput*, const loadout::AwaitingClass*>()) {
     const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
     const auto cam = slot.slot < 4 ? world_cams[slot.slot] : std::nullopt;
     if (!cam) continue;
 
     bool following = false;
-    if (dead && std::isinf(dead->respawn_at) && !ffa && !guest) {
+    if (dead && std::isinf(dead->respawn_at) && !choosing && !ffa && !guest) {
       std::vector<const Mate*> cands;
       for (const Mate& m : living)
         if (m.team == pawn.team && m.id != pawn.id) cands.push_back(&m);
@@ -193,7 +194,7 @@ void update_player_camera(eng::World& world) {
       names.push_back({k, std::nullopt});
     }
 
-    const bool death_view = dead != nullptr;
+    const bool death_view = dead != nullptr && !choosing;
     const float delta = step_smooth(st.smoothing[k], mover.step_offset, dt, smooth_time, death_view);
     const weapons::WeaponStats* record = ws.active();
     ViewInputs in;

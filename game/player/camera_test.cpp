@@ -1,10 +1,24 @@
 // The view from the pawn: the eye following stance changes made by the
-// movement step, the take-up of steps, the lean, the bob and the death view.
+// movement step, the take-up of steps, the lean, the bob, the death view,
+// and a dead player following teammates.
+#include <chrono>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/weapons/state.hpp"
 #include "game/movement/step.hpp"
 #include "game/player/camera.hpp"
 
@@ -129,6 +143,78 @@ TEST(PlayerView, FieldOfViewTimeConstant) {
   const glm::vec3 f = camera_rotation(0.0f, 0.3f, 0.0f) * glm::vec3(0, 0, -1);
   EXPECT_NEAR(f.y, std::sin(0.3f), 1e-5f);
   EXPECT_NEAR(f.z, -std::cos(0.3f), 1e-5f);
+}
+
+}  // namespace
+}  // namespace player
+
+// A slot camera and a dead local pawn waiting for the next round.
+namespace player {
+namespace {
+
+struct SpectateScene {
+  eng::App app;
+  eng::Entity me, camera;
+  SpectateScene() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_systems(eng::Update, update_player_camera);
+    auto& w = app.world();
+    camera = w.spawn(splitscreen::SlotCamera{0}, eng::Transform{}, eng::PerspectiveProjection{});
+    me = pawn(5, combat::Team::Allies, {0, 0, 0});
+    w.insert(me, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{},
+             combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
+  }
+  eng::Entity pawn(std::uint32_t id, combat::Team team, glm::vec3 at) {
+    combat::Pawn p;
+    p.id = id;
+    p.team = team;
+    p.name = "p" + std::to_string(id);
+    eng::Transform tf;
+    tf.translation = at;
+    return app.world().spawn(p, tf, movement::Mover{}, movement::ViewAngles{}, weapons::WeaponState{});
+  }
+  glm::vec3 camera_at() const { return app.world().get<eng::Transform>(camera)->translation; }
+  void click() {
+    auto* in = app.world().get_mut<splitscreen::PlayerInput>(me);
+    in->mouse.press(eng::MouseButton::left());
+    app.update();
+    in = app.world().get_mut<splitscreen::PlayerInput>(me);
+    in->mouse.release_all();
+    in->mouse.clear();
+  }
+};
+
+TEST(PlayerSpectate, FollowsTeammatesInPawnOrder) {
+  SpectateScene s;
+  s.pawn(7, combat::Team::Allies, {7, 0, 0});
+  s.pawn(3, combat::Team::Allies, {3, 0, 0});
+  s.pawn(4, combat::Team::Axis, {4, 0, 0});  // an enemy is never followed
+  const float eye = movement::Mover{}.eye_height;
+  s.app.update();
+  EXPECT_EQ(s.camera_at(), glm::vec3(3, eye, 0));
+  s.click();
+  EXPECT_EQ(s.camera_at(), glm::vec3(7, eye, 0));
+  s.app.update();
+  EXPECT_EQ(s.camera_at(), glm::vec3(7, eye, 0));
+  s.click();
+  EXPECT_EQ(s.camera_at(), glm::vec3(3, eye, 0));
+  spectated_names().with([](const auto& names) { EXPECT_EQ(names[0], std::optional<std::string>("p3")); });
+}
+
+TEST(PlayerSpectate, ChoosingAClassNeitherFollowsNorShowsTheDeathView) {
+  SpectateScene s;
+  s.pawn(3, combat::Team::Allies, {3, 0, 0});
+  s.app.world().insert(s.me, loadout::AwaitingClass{});
+  s.app.update();
+  EXPECT_EQ(s.camera_at(), glm::vec3(0, movement::Mover{}.eye_height, 0));
+}
+
+TEST(PlayerSpectate, WithoutTeammatesTheDeathViewShows) {
+  SpectateScene s;
+  s.pawn(4, combat::Team::Axis, {4, 0, 0});
+  s.app.update();
+  EXPECT_NEAR(s.camera_at().y, 8 * 0.0254f, 1e-6f);
+  EXPECT_EQ(s.camera_at().x, 0.0f);
 }
 
 }  // namespace
