@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# A match on the sample map in a virtual display with TARNWICK_PERF: the
+# renderer's per-view draw counts reach the log (the draws line, the opaque
+# split and, with the third report, one line per view).
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+run() {
+  HARNAK_PATH="$install" TARNWICK_PERF="" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 600); do
+    grep -q "perf: view 0 " tarnwick.log 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+export -f run
+export install
+bash "$here/scripts/with-display.sh" bash -c run
+status=$?
+[ "$status" = 77 ] && { echo "no virtual display"; exit 77; }
+sets='[0-9]+/[0-9]+/[0-9]+'
+for line in \
+  "perf: draws \(multidraw sets/bins/unbatchable per view\), [1-9][0-9]* views: opaque \[$sets( $sets)*\], alpha \[[0-9/ ]*\], shadow \[[0-9/ ]*\], prepass \[[0-9/ ]*\], prepass alpha \[[0-9/ ]*\], transparent \[[0-9 ]+\]" \
+  "perf: opaque sets split by [1-9][0-9]* pipelines, [1-9][0-9]* material bind groups, [1-9][0-9]* slabs, [1-9][0-9]* lightmap slabs" \
+  "perf: view 0 [0-9]+x[0-9]+ format [A-Za-z0-9]+ camera order Some\(-?[0-9]+\) shadow false layers \(camera 0, shadow map None, local\)"; do
+  grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
+done
+echo "perf window run: ok"
