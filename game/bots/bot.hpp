@@ -329,6 +329,7 @@ struct Bot {
   bool crouch_toggle = false;
   float crouch_toggle_at = 0.0f;
   float next_press_at = 0.0f;
+  float next_melee_check = 0.0f;
 
   // ---- aim ----
   AimState aim_state;

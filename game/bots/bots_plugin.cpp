@@ -5,10 +5,12 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/class_issue.hpp"
 #include "game/bots/demos.hpp"
+#include "game/bots/equipment.hpp"
 #include "game/bots/grenade.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/lookstat.hpp"
+#include "game/bots/melee.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
 #include "game/bots/sim.hpp"
@@ -48,7 +50,8 @@ void BotsPlugin::build(eng::App& app) {
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_brain_system})
+  app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
+                   bots_melee_decision})
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)

@@ -211,6 +211,13 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
       if (t.visible && t.spotted && glm::length(t.vel) < 0.762f) interest_note(bot.interest, t.pos, elapsed * bm, now);
   }
 
+  // A dead enemy is gone until it comes back: it is not kept as a target in
+  // sight, so no bot keeps firing at a body.
+  if (!frame.blinded)
+    std::erase_if(bot.threats, [&](const auto& kv) {
+      return find_fact(frame.pawns, kv.first) && !find_fact(frame.enemies, kv.first);
+    });
+
   // Interest fades with the bot's memory time.
   {
     float dt = std::clamp(now - bot.interest_decayed_at, 0.0f, 5.0f);
