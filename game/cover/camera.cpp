@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/physics/collision_world.hpp"
+#include "game/weapons/probes.hpp"
 
 namespace cover {
 namespace {
@@ -69,6 +70,49 @@ FireOrigin cover_shot_origin(glm::vec3 eye, const InCover& cover) {
   if (!cover.high) return {eye + glm::vec3(0, 30 * kInch, 0) - cover.normal * (2 * kInch), false};
   if (side != 0.0f) return {eye + cover.along * side * (24 * kInch), false};
   return {eye, true};
+}
+
+AimResult third_person_aim(const Space& space, const AimInputs& in, const std::function<bool(eng::Entity)>& own_hitbox) {
+  namespace ph = eng::physics;
+  AimResult out;
+  const glm::vec3 c = in.camera_rotation * glm::vec3(0, 0, -1);
+  const glm::vec3 start = in.camera + c * std::max(glm::dot(in.eye - in.camera, c), 0.0f);
+  constexpr float kAimRange = 8192 * kInch;
+  ph::QueryFilter filter = ph::QueryFilter::layers(0x2A);
+  filter.predicate = [&](ph::BodyEntity e) { return !own_hitbox(e); };
+  const auto aim_hit = space.cast_ray({start, c, kAimRange, true}, filter);
+  const glm::vec3 aim_point = start + c * (aim_hit ? aim_hit->distance : kAimRange);
+  const glm::vec3 gun = in.eye + in.yaw_rotation * glm::vec3(11 * kInch, -9 * kInch, -28 * kInch);
+  const float to_gun = glm::distance(in.eye, gun);
+  if (cover_ray(space, in.eye, gun - in.eye, to_gun)) {
+    out.origin = in.eye;
+    out.held = true;
+  } else {
+    out.origin = gun;
+  }
+  glm::vec3 dir = aim_point - out.origin;
+  if (glm::length(dir) < 60 * kInch) dir = c;
+  const float line = std::max(glm::distance(aim_point, out.origin) - 14 * kInch, 0.0f);
+  if (line > 0.0f && cover_ray(space, out.origin, dir, line)) out.held = true;
+  if (in.cover && !in.aiming) {
+    const InCover& cv = *in.cover;
+    const float side = cv.corner_right ? 1.0f : (cv.corner_left ? -1.0f : 0.0f);
+    if (cv.high && side != 0.0f) {
+      out.origin = in.eye + cv.along * side * (24 * kInch);
+      out.held = false;
+      dir = c;
+      out.from_cover = true;
+    } else if (cv.high) {
+      out.held = true;
+    } else {
+      out.origin = in.eye + glm::vec3(0, 30 * kInch, 0) - cv.normal * (2 * kInch);
+      out.held = false;
+      dir = c;
+      out.from_cover = true;
+    }
+  }
+  out.rotation = weapons::look_rotation(dir);
+  return out;
 }
 
 }  // namespace cover

@@ -1,9 +1,12 @@
 #pragma once
 // The over-the-shoulder camera of cover, its shoulder side, and where shots
 // leave from while a pawn hides in cover.
+#include <functional>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/entity.hpp"
 #include "game/cover/cover.hpp"
 #include "game/cover/probes.hpp"
 
@@ -30,5 +33,26 @@ struct FireOrigin {
 // A shot from cover without aiming: beside a high corner, over low cover, or
 // held while hidden behind high cover away from a corner.
 FireOrigin cover_shot_origin(glm::vec3 eye, const InCover& cover);
+
+struct AimInputs {
+  glm::vec3 eye{0.0f};
+  glm::quat yaw_rotation{1, 0, 0, 0};  // the pawn's transform rotation (its yaw)
+  glm::vec3 camera{0.0f};
+  glm::quat camera_rotation{1, 0, 0, 0};
+  bool aiming = false;
+  const InCover* cover = nullptr;
+};
+struct AimResult {
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 origin{0.0f};
+  bool held = false;
+  bool from_cover = false;
+};
+// The third-person shot: from the gun point (or the eye when the gun is in a
+// wall) at the camera's aim point, held when the line of fire is blocked; in
+// cover without aiming, from beside a high corner or over low cover, held
+// behind high cover away from a corner. `own_hitbox` is passed through by
+// the aim ray.
+AimResult third_person_aim(const Space& space, const AimInputs& in, const std::function<bool(eng::Entity)>& own_hitbox);
 
 }  // namespace cover

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
@@ -15,6 +17,8 @@
 #include "game/bots/brain.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
 #include "game/cover/runs.hpp"
@@ -221,6 +225,56 @@ void cover_shoulder_side(eng::World& world) {
   }
 }
 
+
+void cover_aim_fov(eng::World& world) {
+  if (!cover_enabled()) return;
+  const auto& view = world.resource<CoverView>();
+  const float ads_fov = tunables().ads_fov;
+  const float base = settings_apply::applied_settings().fov.load(std::memory_order_relaxed);
+  for (auto [e, cam, projection] : world.query<const splitscreen::SlotCamera, eng::Mut<eng::PerspectiveProjection>>()) {
+    const float a = std::clamp(view.aim[slot_index(cam.slot)], 0.0f, 1.0f);
+    projection.fov_y = glm::radians((1.0f - (1.0f - ads_fov) * a) * base);
+  }
+}
+
+void cover_third_person_aim(eng::World& world) {
+  if (!cover_enabled()) {
+    set_cover_shot_blocked(false);
+    return;
+  }
+  const Space* space = space_of(world);
+  if (!space) return;
+  std::optional<std::pair<glm::vec3, glm::quat>> camera;
+  for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>())
+    if (cam.slot == 0) {
+      camera = std::make_pair(tf.translation, tf.rotation);
+      break;
+    }
+  if (!camera) return;
+  std::unordered_map<eng::Entity, eng::Entity> owner;
+  for (auto [e, box] : world.query<const combat::Hitbox>()) owner.emplace(e, box.pawn);
+  std::vector<std::pair<eng::Entity, weapons::FreeAim>> add;
+  for (auto [e, tf, mover, weapon, state, in_cover, aim] :
+       world.query<const eng::Transform, const Mover, const weapons::WeaponInput*, const weapons::WeaponState*,
+                   const InCover*, eng::Mut<weapons::FreeAim>*>(eng::With<player::LocalPlayer>{},
+                                                                eng::Without<combat::Dead>{})) {
+    const AimInputs in{tf.translation + glm::vec3(0, mover.eye_height, 0), tf.rotation, camera->first,
+                       camera->second, weapon && weapon->aim, in_cover};
+    const AimResult r = third_person_aim(*space, in, [&](eng::Entity hit) {
+      auto it = owner.find(hit);
+      return it != owner.end() && it->second == e;
+    });
+    world.resource_mut<CoverView>().blocked[0] = r.held;
+    set_cover_shot_blocked(r.held);
+    float spread = state ? weapons::weapon_spread_now(*state, mover.stance) : 0.0f;
+    if (r.from_cover) spread = 3.0f * spread + 5.0f;
+    const weapons::FreeAim value{r.rotation, r.origin, spread, 1.0f, r.held};
+    if (aim) *aim = value;
+    else add.emplace_back(e, value);
+  }
+  for (auto& [e, v] : add) world.commands().insert(e, v);
+}
+
 void cover_force_third_person(eng::World&) {
   if (cover_enabled()) cover_anims_start();
 }
@@ -230,8 +284,14 @@ void CoverPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // read by the bots' cover
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death}).run_if(in_game);
+  app.add_systems(eng::Update, {bots::cover_map_build, cover_botshot_test, cover_leaving_expire, cover_end_at_death})
+      .run_if(in_game);
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side}).run_if(in_game);
+  // The aim follows the final camera; the field of view narrows with the aim.
+  app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
+      .chain()
+      .before(eng::TransformSystems::Propagate)
+      .run_if(in_game);
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
       .after(::bots::bot_brain_system)
@@ -250,7 +310,7 @@ void CoverPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   // The scripted run writes the inputs that the cover step then reads.
-  app.add_systems(eng::Update, cover_test)
+  app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
       .before(cover_take_local)
       .before(movement::MovementSet::Move)

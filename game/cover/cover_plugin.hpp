@@ -17,6 +17,11 @@ void cover_fire_origin(eng::World& world);
 void cover_shoulder_side(eng::World& world);
 // Starts the cover animation loader once cover is enabled.
 void cover_force_third_person(eng::World& world);
+// Narrows the slot cameras' field of view with the aim while cover is on.
+void cover_aim_fov(eng::World& world);
+// Aims the local player's next shots from its gun at what the camera's
+// centre points at, or from above or beside its cover.
+void cover_third_person_aim(eng::World& world);
 // Cover ends with death: a dead pawn loses InCover and CoverDash, so it does
 // not come back into play pressed to the wall it died at.
 void cover_end_at_death(eng::World& world);

@@ -17,6 +17,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
@@ -196,6 +197,155 @@ void cover_test(eng::World& world) {
     return;
   }
   ++run.stage;
+}
+
+
+namespace {
+
+struct BugsRun {
+  float clock = 0.0f;
+  int stage = 0;
+  float end_side = 1.0f;
+};
+
+struct BotShotRun {
+  std::uint32_t shots = 0;
+  float pending = 0.0f;
+  float next_setup = 0.0f;
+};
+
+// The end side from the wall's ends within 11 ft of a spot, in 12 in probes.
+float end_side_by_feet(const Space& space, const CoverPoint& p) {
+  const glm::vec3 along(-p.normal.z, 0.0f, p.normal.x);
+  auto first_gap = [&](glm::vec3 dir) -> std::optional<int> {
+    for (int k = 1; k <= 11; ++k)
+      if (!wall_behind(space, p.pos, p.normal, dir * (12 * kInch * static_cast<float>(k)))) return k;
+    return std::nullopt;
+  };
+  const auto r = first_gap(along), l = first_gap(-along);
+  return l && (!r || *l < *r) ? -1.0f : 1.0f;
+}
+
+}  // namespace
+
+void cover_bugs_test(eng::World& world) {
+  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_BUGS");
+  if (!folder) return;
+  BugsRun& run = world.local<BugsRun>();
+  const float dt = world.resource<eng::Time>().delta_secs();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::vector<eng::Entity> pawns;
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+    pawns.push_back(e);
+  if (pawns.size() != 1) return;
+  const eng::Entity pawn = pawns.front();
+  auto* tf = world.get_mut<eng::Transform>(pawn);
+  auto* angles = world.get_mut<movement::ViewAngles>(pawn);
+  auto* input = world.get_mut<movement::MoveInput>(pawn);
+  auto* weapon = world.get_mut<weapons::WeaponInput>(pawn);
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!tf || !angles || !input || !spatial) return;
+  const Space& space = spatial->world();
+  run.clock += dt;
+  if (run.clock < 6.0f) return;
+  if (cover_anims_state() == CoverAnimsState::NotLoaded && run.clock < 40.0f) return;
+  const float m = run.clock - 6.0f;
+  const std::string& dir = *folder;
+  const glm::vec3 A(6.4516f, 0.7112f, -11.557f), B(8.255f, 0.7112f, -11.557f), C(12.6238f, 0.7112f, -23.7998f);
+
+  if (run.stage == 1) angles->pitch = 1.4835298f;
+  if (run.stage == 3 && m < 6.0f && world.has<InCover>(pawn)) {
+    if (const auto* c = world.get<InCover>(pawn)) {
+      const glm::vec3 f = flat_direction(angles->yaw, angles->pitch);
+      input->right = run.end_side * glm::dot(c->normal, f) >= 0.0f ? 1.0f : -1.0f;
+    }
+  }
+  if (run.stage == 10) input->stance = 2;
+
+  if (run.stage == 0 && m > 0.0f) {
+    tf->translation = A;
+  } else if (run.stage == 1 && m > 1.5f) {
+    save_test_screenshot(world, dir, "1_pitch85");
+  } else if (run.stage == 2 && m > 2.0f) {
+    tf->translation = B;
+    if (auto spot = find_cover_spot(space, B, glm::vec3(0.0f))) {
+      tf->translation = spot->pos;
+      angles->yaw = std::atan2(spot->normal.x, spot->normal.z);
+      angles->pitch = 0.0f;
+      run.end_side = end_side_by_feet(space, *spot);
+      InCover c;
+      c.normal = spot->normal;
+      c.along = {-spot->normal.z, 0.0f, spot->normal.x};
+      c.since = now;
+      c.high = spot->high;
+      world.commands().insert(pawn, c);
+      eng::log::info("cover bugs: cover at {} ({}), end {:.0f}", fmt::format("[{}, {}, {}]", spot->pos.x, spot->pos.y,
+                                                                              spot->pos.z),
+                     spot->high ? "high" : "low", run.end_side);
+    } else {
+      eng::log::info("cover bugs: no cover at the second spot");
+    }
+    run.clock = 8.0f;
+  } else if (run.stage == 3 && m > 6.5f) {
+    save_test_screenshot(world, dir, "2_corner");
+    if (weapon) weapon->aim = true;
+  } else if (run.stage == 4 && m > 7.8f) {
+    save_test_screenshot(world, dir, "3_aim");
+    if (weapon) weapon->aim = false;
+  } else if (run.stage >= 5 && run.stage <= 8 && m > 7.8f + 0.12f * static_cast<float>(run.stage - 4)) {
+    save_test_screenshot(world, dir, fmt::format("4_out_{}", run.stage - 5));
+  } else if (run.stage == 9 && m > 9.0f) {
+    if (auto spot = find_cover_spot(space, C, glm::vec3(0.0f))) {
+      tf->translation = spot->pos + spot->normal * (30 * kInch);
+      angles->yaw = std::atan2(spot->normal.x, spot->normal.z);
+      angles->pitch = 0.1f;
+    } else {
+      tf->translation = C;
+    }
+    world.commands().remove<InCover>(pawn);
+    run.clock = 16.0f;
+  } else if (run.stage == 10 && m > 12.5f) {
+    save_test_screenshot(world, dir, "5_prone");
+  } else if (run.stage == 11 && m > 14.0f) {
+    world.send(eng::AppExit::success());
+    return;
+  } else {
+    return;
+  }
+  ++run.stage;
+}
+
+void cover_botshot_test(eng::World& world) {
+  static const std::optional<std::string> folder = base::env_text("TARNWICK_COVER_BOTSHOT");
+  if (!folder) return;
+  BotShotRun& run = world.local<BotShotRun>();
+  const float t = world.resource<eng::Time>().elapsed_secs();
+  if (t > 150.0f || run.shots > 2) {
+    world.send(eng::AppExit::success());
+    return;
+  }
+  std::optional<std::pair<glm::vec3, InCover>> bot;
+  for (auto [e, tf, c] : world.query<const eng::Transform, const InCover>(eng::With<::bots::Bot>{},
+                                                                         eng::Without<player::LocalPlayer>{})) {
+    bot = std::make_pair(tf.translation, c);
+    break;
+  }
+  if (!bot) return;
+  if (run.pending > 0.0f && t > run.pending) {
+    save_test_screenshot(world, *folder, fmt::format("bot_cover_{}", run.shots));
+    ++run.shots;
+    run.pending = 0.0f;
+    run.next_setup = t + 6.0f;
+  } else if (run.pending == 0.0f && t >= std::max(20.0f, run.next_setup)) {
+    for (auto [e, tf, angles] : world.query<eng::Mut<eng::Transform>, eng::Mut<movement::ViewAngles>>(
+             eng::With<player::LocalPlayer>{}, eng::Without<::bots::Bot>{})) {
+      tf.translation = bot->first + bot->second.normal * (4.5f * kInch);
+      angles.yaw = std::atan2(bot->second.normal.x, bot->second.normal.z);
+      angles.pitch = -0.05f;
+      break;
+    }
+    run.pending = t + 0.5f;
+  }
 }
 
 }  // namespace cover

@@ -29,5 +29,10 @@ std::string spawn_text(glm::vec3 pos);
 void save_test_screenshot(eng::World& world, const std::string& folder, std::string_view name);
 
 void cover_test(eng::World& world);
+// TARNWICK_COVER_BUGS: a fixed sequence at three places of one test map
+// (looking up steeply, a corner, aiming, leaving, going prone).
+void cover_bugs_test(eng::World& world);
+// TARNWICK_COVER_BOTSHOT: photographs bots holding cover from just behind them.
+void cover_botshot_test(eng::World& world);
 
 }  // namespace cover
