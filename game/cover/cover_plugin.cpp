@@ -28,6 +28,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/spread.hpp"
@@ -44,11 +45,6 @@ using movement::ViewAngles;
 const Space* space_of(const eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   return spatial ? &spatial->world() : nullptr;
-}
-
-bool key_pressed(const eng::World& world, eng::KeyCode key) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  return keys && keys->just_pressed(key);
 }
 
 void queue(eng::World& world, eng::Entity e, const StepChanges& c) {
@@ -91,14 +87,14 @@ void cover_take_local(eng::World& world) {
   const Space* space = space_of(world);
   if (!space) return;
   const float dt = frame_dt(world), now = game_now(world);
-  const bool tapped = key_pressed(world, eng::KeyCode::KeyX);
   const std::optional<DashView> view = slot_camera_view(world);
   const bool guest = netplay::is_guest(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
-  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash] :
+  for (auto [e, tf, mover, input, angles, weapon, in_cover, dash, keys] :
        world.query<eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
-                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
+                   const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*, const splitscreen::PlayerInput*>(
            eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+    const bool tapped = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
     if (!in_cover) {
       set_cover_hint_engaged(dash != nullptr);
       const bool probe = !dash && !mover.sprinting;
@@ -204,13 +200,13 @@ void cover_shoulder_side(eng::World& world) {
   if (!cover_enabled()) return;
   const Space* space = space_of(world);
   const float dt = world.resource<eng::Time>().delta_secs();
-  const bool swap = key_pressed(world, eng::KeyCode::KeyZ);
   auto& view = world.resource_mut<CoverView>();
   const Tunables t = tunables();
-  for (auto [e, tf, mover, angles, state, in_cover] :
-       world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponState*,
-                   const InCover*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+  for (auto [e, tf, mover, angles, state, in_cover, keys] :
+       world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponState*, const InCover*,
+                   const splitscreen::PlayerInput*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
     const std::size_t i = 0;
+    const bool swap = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyZ);
     if (swap) view.flip[i] = !view.flip[i];
     view.aim[i] = state ? state->ads : 0.0f;
     float target = view.flip[i] ? -1.0f : 1.0f;

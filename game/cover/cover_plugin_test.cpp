@@ -17,6 +17,7 @@
 #include "game/cover/cover.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/state.hpp"
 
@@ -40,7 +41,6 @@ struct CoverApp {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<CoverPlugin>();
-    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     eng::World& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({20, 0.5f, 20})},
             eng::physics::CollisionLayers{0x2, 0});
@@ -48,16 +48,16 @@ struct CoverApp {
     w.spawn(eng::Transform::from_xyz(0, 1.25f, -0.95f), eng::physics::Collider{eng::physics::Shape::box({3, 1.25f, 0.15f})},
             eng::physics::CollisionLayers{0x2, 0});
     pawn = w.spawn(eng::Transform::from_xyz(0, 0, 0), movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
-                   weapons::WeaponInput{}, player::LocalPlayer{});
+                   weapons::WeaponInput{}, player::LocalPlayer{}, splitscreen::PlayerInput{});
     frames(2);  // the colliders reach the collision world
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) app.update();
   }
   void tap() {
-    app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyX);
+    app.world().get_mut<splitscreen::PlayerInput>(pawn)->keys.press(eng::KeyCode::KeyX);
     app.update();
-    auto& keys = app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    auto& keys = app.world().get_mut<splitscreen::PlayerInput>(pawn)->keys;
     keys.release(eng::KeyCode::KeyX);
     keys.clear();
   }

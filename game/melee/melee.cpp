@@ -27,6 +27,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -137,9 +138,8 @@ void melee_insert_input(eng::World& world) {
 }
 
 void melee_read_key(eng::World& world) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  const bool down = keys && keys->pressed(eng::KeyCode::KeyV);
-  for (auto [e, input] : world.query<eng::Mut<MeleeInput>>(eng::With<player::LocalPlayer>{})) input.held = down;
+  for (auto [e, input, keys] : world.query<eng::Mut<MeleeInput>, const splitscreen::PlayerInput>())
+    input.held = keys.active && keys.key_held(eng::KeyCode::KeyV);
 }
 
 void melee_attack(eng::World& world) {

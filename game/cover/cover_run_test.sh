@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The scripted cover run on the sample map, headless: a low cover spot with
+# an end is found near the spawn, the player takes cover there, slides,
+# peeks, fires blind, leaves and dashes, and the program ends by itself.
+set -u
+exe=$1
+install=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_COVER=1 TARNWICK_COVER_TEST="$dir/shots" \
+  timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "the cover run ended with status $rc"
+grep -Eq "cover test: [1-9][0-9]* cover points near the spawn" out.txt || fail "no cover points near the spawn"
+grep -Eq "cover test: low cover with an end: TARNWICK_SPAWN=-?[0-9]+\.[0-9],-?[0-9]+\.[0-9],-?[0-9]+,0 \(end -?1\)" out.txt ||
+  fail "no low cover with an end"
+grep -q "cover test: using CoverPoint { pos: Vec3(" out.txt || fail "no cover point chosen"
+grep -Eq "cover test: (nowhere to run to|running to CoverPoint)" out.txt || fail "no dash stage"
+grep -q "cover test: in cover on arrival: true" out.txt || fail "the dash did not end in cover"
+[ -d shots ] || fail "no screenshot folder"
+exit 0
