@@ -38,6 +38,7 @@
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/live.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -491,6 +492,7 @@ void KillcamPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, record::killcam_recorder).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, killcam_camera)
       .after(record::killcam_recorder)
+      .after(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
   if (base::env_present("TARNWICK_KILLCAMTEST")) {

@@ -179,6 +179,46 @@ TEST(Killcam, FinalKillcamReplaysTheLastKillInSlowMotion) {
   EXPECT_TRUE(f.kc().replay);
 }
 
+// The match record a test's reader hands the killcam.
+struct TestMatch {
+  MatchView view;
+};
+std::optional<MatchView> test_match(const eng::World& world) {
+  const auto* m = world.try_resource<TestMatch>();
+  return m ? std::optional(m->view) : std::nullopt;
+}
+
+TEST(Killcam, AMatchsEndReplaysItsLastKill) {
+  struct Case {
+    float end_after_kill;  // seconds
+    bool final_killcam;
+  };
+  // Ended 1 s after the kill: the final killcam starts at the kill + 2 s.
+  // A kill after the end (its time past the end + 0.1 s) is none of the match's.
+  for (const Case c : {Case{1.0f, true}, Case{-0.5f, false}}) {
+    KillcamApp f;
+    set_match_reader(&test_match);
+    f.app.world().insert_resource(TestMatch{});
+    f.run_until(8.0f);
+    f.app.world().send(combat::Killed{f.victim, "ak47_mp", f.killer, combat::HitLocation::Torso});
+    f.app.update();
+    const float kill = f.app.world().resource<record::History>().kills.back().time;
+    // The victim's own killcam is skipped.
+    f.app.world().resource_mut<Killcam>().pending = Pending::Nothing;
+    f.app.world().resource_mut<TestMatch>().view = {true, kill + c.end_after_kill, false};
+    f.run_until(kill + 1.95f);
+    EXPECT_FALSE(f.kc().replay);
+    EXPECT_EQ(killcam_busy(), c.final_killcam);
+    f.run_until(kill + 2.05f);
+    set_match_reader(nullptr);
+    ASSERT_EQ(f.kc().replay.has_value(), c.final_killcam);
+    if (!c.final_killcam) continue;
+    EXPECT_EQ(f.kc().replay->title, "FINAL KILLCAM");
+    EXPECT_NEAR(f.kc().replay->start, kill - 5.0f, 1e-4f);
+    EXPECT_NEAR(f.kc().replay->end, kill + 2.0f, 1e-4f);
+  }
+}
+
 TEST(Killcam, ANewReplayEndsTheOneShowingFirst) {
   struct Case {
     const char* what;

@@ -14,6 +14,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/tune/store.hpp"
@@ -135,7 +136,7 @@ void killcam_camera(eng::World& world) {
     tf.rotation = eye_rotation(killer->view_yaw, killer->view_pitch);
     camera = tf;
     const auto& applied = settings_apply::applied_settings();
-    fov = killcam_fov(applied.fov.load(), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
+    fov = killcam_fov(player::player_fov(), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
                       applied.ads_fov_scaled.load());
   }
   if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT"))
