@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The movement harnesses on the sample map, headless: the movement test's
-# ten phases, the ledge test over the sample map's case file and a short
-# walk test each end the program by themselves with success and log what
-# the pawn did.
+# ten phases, the ledge test over the sample map's case file, a short walk
+# test and the lean test each end the program by themselves with success
+# and log what the pawn did.
 set -u
 exe=$1
 install=$2
@@ -45,4 +45,14 @@ grep -Eq "walk 0\.0: at \(-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\) speed [0-9]+ up -?[0
   fail "no walk line at the start"
 grep -Eq "walk 2\.[0-9]: at .* speed [1-9][0-9]* " out.txt || fail "the walk test did not walk"
 grep -Eq "walk [0-9.]+: .* ground false " out.txt || fail "the walk test's jumps never left the ground"
+# The lean test finds a wall's edge near the spawn, traces the given shot
+# into the east wall (880 in away), names its screenshots and ends.
+run TARNWICK_LEANTEST="$dir/lean" TARNWICK_SHOTTRACE="-400,0,60,0,0"
+rc=$?
+[ "$rc" -eq 0 ] || fail "the lean test ended with status $rc"
+grep -Eq "shot trace: 880\.0 units: .* at Wrenfall \(480, 0, 60\)" out.txt || fail "no shot trace into the east wall"
+grep -q "lean test: $dir/lean/hip_90.png" out.txt || fail "the lean test did not reach its last step"
+run TARNWICK_LEANTEST="$dir/lean"
+grep -Eq "lean test: a wall's edge at Wrenfall \(-?[0-9]+, -?[0-9]+, -?[0-9]+\), yaw [0-9]+" out.txt ||
+  fail "the lean test found no wall's edge"
 echo "movement run: ok"
