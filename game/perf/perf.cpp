@@ -355,13 +355,11 @@ void report_mesh_owners(eng::World& world) {
   if (now - *local.start < (local.reported ? 20.0f : 15.0f)) return;
   local.reported = true;
   local.start = now;
-  struct Counts {
-    std::uint64_t meshes = 0, skinned = 0, blended = 0;
-  };
-  std::map<std::string, Counts> owners;
+  std::vector<MeshSighting> sightings;
   const auto* materials = world.try_resource<eng::Assets<eng::StandardMaterial>>();
-  for (auto [e, mesh, mat, vis] :
-       world.query<const eng::Mesh3d, const eng::MeshMaterial3d*, const eng::InheritedVisibility*>()) {
+  const auto* surfaces = world.try_resource<eng::Assets<eng::ExtendedMaterial>>();
+  for (auto [e, mesh, mat, surface, vis] : world.query<const eng::Mesh3d, const eng::MeshMaterial3d*,
+                                                       const eng::ExtendedMaterial3d*, const eng::InheritedVisibility*>()) {
     eng::Entity top = e;
     for (int guard = 0; guard < 4096; ++guard) {
       const auto* parent = world.get<eng::ChildOf>(top);
@@ -369,25 +367,20 @@ void report_mesh_owners(eng::World& world) {
       top = parent->parent;
     }
     const auto* name = world.get<eng::Name>(top);
-    Counts& c = owners[name ? name->value : std::string("(unnamed)")];
-    c.meshes += 1;
-    if (world.has<eng::SkinnedMesh>(e)) c.skinned += 1;
-    if (vis && vis->visible && mat && materials) {
-      if (const auto* m = materials->get(mat->material)) {
-        const auto kind = m->alpha_mode.kind;
-        if (kind != eng::AlphaModeKind::Opaque && kind != eng::AlphaModeKind::Mask) c.blended += 1;
-      }
+    MeshSighting& s = sightings.emplace_back();
+    s.owner = name ? name->value : std::string("(unnamed)");
+    s.skinned = world.has<eng::SkinnedMesh>(e);
+    if (vis && vis->visible) {
+      // The standard material when it is there, else the world surface's.
+      std::optional<eng::AlphaModeKind> kind;
+      if (const eng::StandardMaterial* m = mat && materials ? materials->get(mat->material) : nullptr)
+        kind = m->alpha_mode.kind;
+      else if (const eng::ExtendedMaterial* w = surface && surfaces ? surfaces->get(surface->material) : nullptr)
+        kind = w->standard.alpha_mode.kind;
+      s.blended_visible = kind && *kind != eng::AlphaModeKind::Opaque && *kind != eng::AlphaModeKind::Mask;
     }
   }
-  std::vector<std::pair<std::string, Counts>> list(owners.begin(), owners.end());
-  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second.meshes > b.second.meshes; });
-  for (std::size_t i = 0; i < list.size() && i < 16; ++i)
-    spdlog::info("perf: meshes under {}: {} ({} skinned, {} blended and visible)", list[i].first, list[i].second.meshes,
-                 list[i].second.skinned, list[i].second.blended);
-  std::vector<std::string> blended;
-  for (const auto& [name, c] : list)
-    if (c.blended > 0 && blended.size() < 12) blended.push_back(fmt::format("{} {}", name, c.blended));
-  spdlog::info("perf: blended meshes by owner: {}", fmt::join(blended, ", "));
+  for (const std::string& line : mesh_owner_lines(sightings)) spdlog::info("{}", line);
 }
 
 // Which meshes change over and over: every 5 seconds, the 12 changed most.

@@ -272,6 +272,35 @@ TEST(DrawReport, ViewsPassesAndTheBusiestOpaqueSplit) {
             "prepass [], prepass alpha [], transparent []");
 }
 
+TEST(MeshCensus, OwnersByMeshCountThenNameAndTheBlendedLine) {
+  std::vector<MeshSighting> meshes;
+  auto add = [&](const std::string& owner, int n, int skinned, int blended) {
+    for (int i = 0; i < n; ++i) meshes.push_back({owner, i < skinned, i < blended});
+  };
+  // Three owners of 10 meshes each come in name order; (unnamed) has fewer.
+  add("zulu", 10, 0, 1);
+  add("alpha", 10, 4, 0);
+  add("mike", 10, 0, 10);
+  add("(unnamed)", 2, 0, 0);
+  auto lines = mesh_owner_lines(meshes);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "perf: meshes under alpha: 10 (4 skinned, 0 blended and visible)");
+  EXPECT_EQ(lines[1], "perf: meshes under mike: 10 (0 skinned, 10 blended and visible)");
+  EXPECT_EQ(lines[2], "perf: meshes under zulu: 10 (0 skinned, 1 blended and visible)");
+  EXPECT_EQ(lines[3], "perf: meshes under (unnamed): 2 (0 skinned, 0 blended and visible)");
+  EXPECT_EQ(lines[4], "perf: blended meshes by owner: mike 10, zulu 1");
+
+  // Twenty owners with blended meshes: 16 owner lines, 12 named as blended.
+  meshes.clear();
+  for (int i = 0; i < 20; ++i) add(fmt::format("o{:02}", i), 30 - i, 0, 1);
+  lines = mesh_owner_lines(meshes);
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[15], "perf: meshes under o15: 15 (0 skinned, 1 blended and visible)");
+  EXPECT_EQ(lines[16], "perf: blended meshes by owner: o00 1, o01 1, o02 1, o03 1, o04 1, o05 1, o06 1, o07 1, o08 1, "
+                       "o09 1, o10 1, o11 1");
+  EXPECT_EQ(mesh_owner_lines({}).back(), "perf: blended meshes by owner: ");
+}
+
 TEST(PhaseTimers, PhasesSumAndAnEndWithoutBeginCountsNothing) {
   PhaseTimer t;
   phase_timer_end_at(t, 500, 500);

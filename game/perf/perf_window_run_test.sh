@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A match on the sample map in a virtual display with TARNWICK_PERF: the
 # renderer's per-view draw counts reach the log (the draws line, the opaque
-# split and, with the third report, one line per view).
+# split and, with the third report, one line per view), and the mesh
+# census after 15 seconds.
 set -u
 exe=$1
 install=$(cd "$2" && pwd)
@@ -15,7 +16,7 @@ run() {
   HARNAK_PATH="$install" TARNWICK_PERF="" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   local pid=$!
   for _ in $(seq 1 600); do
-    grep -q "perf: view 0 " tarnwick.log 2>/dev/null && break
+    grep -q "perf: view 0 " tarnwick.log 2>/dev/null && grep -q "perf: blended meshes by owner: " tarnwick.log && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -32,6 +33,8 @@ sets='[0-9]+/[0-9]+/[0-9]+'
 for line in \
   "perf: draws \(multidraw sets/bins/unbatchable per view\), [1-9][0-9]* views: opaque \[$sets( $sets)*\], alpha \[[0-9/ ]*\], shadow \[[0-9/ ]*\], prepass \[[0-9/ ]*\], prepass alpha \[[0-9/ ]*\], transparent \[[0-9 ]+\]" \
   "perf: opaque sets split by [1-9][0-9]* pipelines, [1-9][0-9]* material bind groups, [1-9][0-9]* slabs, [1-9][0-9]* lightmap slabs" \
+  "perf: meshes under [^:]+: [1-9][0-9]* \([0-9]+ skinned, [0-9]+ blended and visible\)" \
+  "perf: blended meshes by owner: " \
   "perf: view 0 [0-9]+x[0-9]+ format [A-Za-z0-9]+ camera order Some\(-?[0-9]+\) shadow false layers \(camera 0, shadow map None, local\)"; do
   grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"
 done

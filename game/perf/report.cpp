@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -132,6 +133,30 @@ std::pair<std::string, std::string> run_lines(std::span<const float> run) {
     hist += fmt::format("{}:{}", b, buckets[b]);
   }
   return {std::move(summary), fmt::format("perf: frame ms histogram {}", hist)};
+}
+
+std::vector<std::string> mesh_owner_lines(std::span<const MeshSighting> meshes) {
+  struct Counts {
+    std::uint64_t meshes = 0, skinned = 0, blended = 0;
+  };
+  std::map<std::string, Counts> owners;
+  for (const MeshSighting& m : meshes) {
+    Counts& c = owners[m.owner];
+    c.meshes += 1;
+    c.skinned += m.skinned ? 1 : 0;
+    c.blended += m.blended_visible ? 1 : 0;
+  }
+  std::vector<std::pair<std::string, Counts>> list(owners.begin(), owners.end());
+  std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second.meshes > b.second.meshes; });
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < list.size() && i < 16; ++i)
+    lines.push_back(fmt::format("perf: meshes under {}: {} ({} skinned, {} blended and visible)", list[i].first,
+                                list[i].second.meshes, list[i].second.skinned, list[i].second.blended));
+  std::vector<std::string> blended;
+  for (const auto& [name, c] : list)
+    if (c.blended > 0 && blended.size() < 12) blended.push_back(fmt::format("{} {}", name, c.blended));
+  lines.push_back(fmt::format("perf: blended meshes by owner: {}", fmt::join(blended, ", ")));
+  return lines;
 }
 
 std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step) {

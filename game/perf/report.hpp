@@ -44,6 +44,16 @@ std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string,
 // The run summary and the histogram of its frame times.
 std::pair<std::string, std::string> run_lines(std::span<const float> run);
 
+// The mesh census: one entry per mesh entity, under the name of its
+// top-level owner; the lines of the 16 owners with the most meshes (ties in
+// name order) and of the owners with blended meshes in view.
+struct MeshSighting {
+  std::string owner;
+  bool skinned = false;
+  bool blended_visible = false;
+};
+std::vector<std::string> mesh_owner_lines(std::span<const MeshSighting> meshes);
+
 // The collider trees' report, one step at a time: per tree (dynamic,
 // kinematic, static, standalone) its proxies and those moved this step.
 struct ColliderTreeStep {
