@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "game/autoshot/autoshot.hpp"
+#include "game/autoshot/sim_log.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
@@ -17,6 +18,8 @@
 #include "game/loadout/plugin.hpp"
 #include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/tdm/match.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -224,10 +227,13 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<explosives::ExplosivesPlugin>();
   app.add_plugin<killcam::KillcamPlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();
+  app.add_plugin<tdm::TdmPlugin>();
+  app.add_plugin<modes::ModesPlugin>();
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();
   app.add_plugin<walktest::WalkTestPlugin>();
+  app.add_plugin<autoshot::SimLogPlugin>();
   // The surface index of the map's terrain and the camera shakes (the world
   // props' plugin would add these; until it exists they join here).
   app.add_plugin<terrain::TerrainPlugin>();

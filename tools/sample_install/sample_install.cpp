@@ -336,6 +336,25 @@ std::string entity_text() {
   spawn("mp_dm_spawn", 0, -384, 90);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
   ents.push_back({{"classname", "script_brushmodel"}, {"model", "*1"}, {"origin", "0 0 0"}});
+  // The objective modes' places: two bomb sites and the bomb, three flags,
+  // a headquarters site with its trigger, the two sabotage targets and
+  // their bomb.
+  ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "bombzone"}, {"script_label", "_a"},
+                  {"origin", "-200 200 8"}});
+  ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "bombzone"}, {"script_label", "_b"},
+                  {"origin", "200 -200 8"}});
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "sd_bomb"}, {"origin", "-384 0 8"}});
+  ents.push_back({{"classname", "flag_primary"}, {"targetname", "flag_primary"}, {"script_label", "_a"},
+                  {"origin", "-256 0 8"}});
+  ents.push_back({{"classname", "flag_primary"}, {"targetname", "flag_primary"}, {"script_label", "_b"},
+                  {"origin", "0 256 8"}});
+  ents.push_back({{"classname", "flag_primary"}, {"targetname", "flag_primary"}, {"script_label", "_c"},
+                  {"origin", "256 0 8"}});
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "hq_hardpoint"}, {"origin", "0 -256 8"}});
+  ents.push_back({{"classname", "trigger_radius"}, {"targetname", "radiotrigger"}, {"origin", "0 -256 40"}});
+  ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_allies"}, {"origin", "-300 -300 8"}});
+  ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_axis"}, {"origin", "300 300 8"}});
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "sab_bomb"}, {"origin", "0 -128 8"}});
   return tw::build_entity_string(ents);
 }
 

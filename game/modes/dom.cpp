@@ -1,0 +1,225 @@
+#include "game/modes/dom.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "base/number.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/modes/models.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/session/session.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+
+namespace modes::dom {
+namespace {
+
+std::string lower_letter(std::uint32_t label) {
+  char c = static_cast<char>(label);
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return std::string(1, c);
+}
+std::string letter(std::uint32_t label) { return std::string(1, static_cast<char>(label)); }
+
+float parse_inches(const drelk::MapEntity& e, const char* key, float fallback) {
+  if (auto v = drelk::ent_get(e, key))
+    if (auto f = base::parse_f32(*v)) return *f * 0.0254f;
+  return fallback;
+}
+
+}  // namespace
+
+std::optional<Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
+  const auto label = entity_label(e);
+  if (!label) return std::nullopt;
+  const auto origin = drelk::ent_origin(e);
+  if (!origin) return std::nullopt;
+  Flag f;
+  f.label = *label;
+  f.position = game_to_engine(*origin);
+  f.radius = parse_inches(e, "radius", 4.064f);
+  f.height = parse_inches(e, "height", 3.2512f);
+  return f;
+}
+
+std::vector<Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities) {
+  std::vector<Flag> out;
+  for (const auto& e : entities) {
+    const auto name = drelk::ent_get(e, "targetname");
+    if (!name || (*name != "flag_primary" && *name != "flag_secondary")) continue;
+    if (auto f = dom_flag_from_entity(e)) out.push_back(*f);
+  }
+  return out;
+}
+
+bool in_flag_zone(const Flag& flag, glm::vec3 p) {
+  const float dy = p.y - flag.position.y;
+  if (!(dy >= -0.4064f && dy <= flag.height)) return false;
+  const float dx = p.x - flag.position.x, dz = p.z - flag.position.z;
+  return std::sqrt(dx * dx + dz * dz) <= flag.radius;
+}
+
+std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
+                                         std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
+                                         float dt, std::vector<Notice>& notices) {
+  std::uint32_t counts[2] = {0, 0};
+  for (const auto& [e, team] : inside)
+    if (team < 2) ++counts[team];
+  flag.contested = counts[0] > 0 && counts[1] > 0;
+  std::uint8_t present = kNone;
+  if (!flag.contested && counts[0] > 0) present = kAllies;
+  if (!flag.contested && counts[1] > 0) present = kAxis;
+
+  if (present == kNone || present == flag.owner) {
+    if (flag.contested) return std::nullopt;
+    if (flag.capturing == kNone) {
+      grace.active = false;
+    } else {
+      if (!grace.active) grace = {true, now};
+      if (now - grace.start > 1.0f) {
+        flag.capturing = kNone;
+        flag.progress = 0.0f;
+        grace.active = false;
+      }
+    }
+    return std::nullopt;
+  }
+  grace.active = false;
+  const std::string l = lower_letter(flag.label);
+  if (flag.capturing != present) {
+    flag.capturing = present;
+    flag.progress = 0.0f;
+    notices.push_back({present, "securing_" + l});
+    if (flag.owner != kNone) notices.push_back({flag.owner, "losing_" + l});
+  }
+  flag.progress += static_cast<float>(counts[present]) * dt / 10.0f;
+  if (flag.progress < 1.0f) return std::nullopt;
+  const std::uint8_t former = flag.owner;
+  flag.owner = present;
+  flag.capturing = kNone;
+  flag.progress = 0.0f;
+  notices.push_back({present, "secure_" + l});
+  notices.push_back({present, "mp_war_objective_taken"});
+  if (former == kNone) {
+    notices.push_back({static_cast<std::uint8_t>(present ^ 1), "enemy_has_" + l});
+  } else {
+    notices.push_back({former, "lost_" + l});
+    notices.push_back({former, "mp_war_objective_lost"});
+  }
+  return present;
+}
+
+const char* flag_model_name(std::uint8_t owner) {
+  if (owner == kAllies) return "prop_flag_american";
+  if (owner == kAxis) return "prop_flag_opfor";
+  return "prop_flag_neutral";
+}
+
+void dom_spawn_objects(eng::World& world) {
+  reset_objectives(world.resource_mut<Objectives>());
+  if (combat::match_mode() != tdm::kDomination) return;
+  const MapEntities map = map_entities_of(world);
+  std::vector<Flag> flags = dom_flags_from_entities(map.entities);
+  eng::log::info("dom: flags {}", flags.size());
+  eng::Commands commands = world.commands();
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    commands.spawn(eng::Name{fmt::format("flag {}", letter(flags[i].label))},
+                   eng::Transform::from_translation(flags[i].position), eng::Visibility::Inherited, FlagModel{i});
+  world.resource_mut<Objectives>().flags = std::move(flags);
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* match = world.try_resource<tdm::MatchState>();
+  world.insert_resource(DomState{now + 5.0f, match ? match->start_time : now});
+}
+
+void dom_capture(eng::World& world) {
+  const auto* match = world.try_resource<tdm::MatchState>();
+  if (!match || match->outcome != tdm::kRunning) return;
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs(), dt = time.delta_secs();
+  const std::uint8_t local = local_team(world);
+  std::vector<std::tuple<eng::Entity, std::uint8_t, glm::vec3>> living;
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+    living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
+
+  auto& grace = world.local<std::vector<Grace>>();
+  std::vector<Notice> notices;
+  std::vector<std::pair<std::uint8_t, std::string>> logs;
+  Objectives& o = world.resource_mut<Objectives>();
+  if (grace.size() < o.flags.size()) grace.resize(o.flags.size());
+  for (std::size_t i = 0; i < o.flags.size(); ++i) {
+    std::vector<std::pair<eng::Entity, std::uint8_t>> inside;
+    for (const auto& [e, team, p] : living)
+      if (in_flag_zone(o.flags[i], p)) inside.emplace_back(e, team);
+    if (auto team = capture_step(o.flags[i], grace[i], inside, now, dt, notices))
+      logs.emplace_back(*team, letter(o.flags[i].label));
+  }
+  for (const auto& [team, l] : logs)
+    eng::log::info("dom: {} took {}", tdm::team_name(static_cast<tdm::Team>(team)), l);
+  play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.try_resource_mut<audio::Sfx>());
+}
+
+void dom_score_flags(eng::World& world) {
+  if (!world.try_resource<DomState>() || !world.try_resource<tdm::MatchState>()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const float start = world.resource<tdm::MatchState>().start_time;
+  if (world.resource<DomState>().match_marker != start) {
+    DomState& s = world.resource_mut<DomState>();
+    s.match_marker = start;
+    s.next_score = now + 5.0f;
+    for (Flag& f : world.resource_mut<Objectives>().flags) {
+      f.capturing = kNone;
+      f.progress = 0.0f;
+      f.contested = false;
+      f.owner = kNone;
+    }
+    return;
+  }
+  if (world.resource<tdm::MatchState>().outcome != tdm::kRunning || now < world.resource<DomState>().next_score) return;
+  world.resource_mut<DomState>().next_score += 5.0f;
+  std::uint32_t allies = 0, axis = 0;
+  for (const Flag& f : world.resource<Objectives>().flags) {
+    if (f.owner == kAllies) ++allies;
+    if (f.owner == kAxis) ++axis;
+  }
+  tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
+  m.allies_score += allies;
+  m.axis_score += axis;
+}
+
+void dom_flag_models(eng::World& world) {
+  auto& shown = world.local<std::unordered_map<eng::Entity, std::uint8_t>>();
+  const auto& flags = world.resource<Objectives>().flags;
+  std::vector<std::pair<eng::Entity, std::uint8_t>> changes;
+  for (auto [e, model] : world.query<const FlagModel>()) {
+    if (model.flag >= flags.size()) continue;
+    const std::uint8_t owner = flags[model.flag].owner;
+    auto it = shown.find(e);
+    if (it != shown.end() && it->second == owner) continue;
+    changes.emplace_back(e, owner);
+  }
+  for (auto [e, owner] : changes) {
+    shown[e] = owner;
+    set_objective_model(world, e, flag_model_name(owner));
+  }
+}
+
+void DomPlugin::build(eng::App& app) {
+  app.world().init_resource<session::MatchResources>().add<DomState>();
+  app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
+      .in_set(MatchStartSet::Spawn)
+      .after(tdm::match_setup);
+  app.add_systems(eng::Update, {dom_capture, dom_score_flags, dom_flag_models})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_dom);
+}
+
+}  // namespace modes::dom

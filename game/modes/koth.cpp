@@ -1,0 +1,282 @@
+#include "game/modes/koth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/modes/models.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/session/session.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+
+namespace modes::koth {
+namespace {
+
+constexpr float kFirstDelay = 5.0f, kCaptureTime = 20.0f, kDestroyTime = 10.0f, kHeldLife = 60.0f,
+                kScoreEvery = 5.0f, kNextDelay = 3.0f, kGrace = 1.0f;
+
+std::string vec_text(glm::vec3 v) {
+  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
+}
+
+void both(Events& ev, const char* name) {
+  ev.notices.push_back({kAllies, name});
+  ev.notices.push_back({kAxis, name});
+}
+
+void make_neutral(Objectives& o, const HqSite& site) {
+  o.hq_state = 0;
+  o.hq_progress_team = kNone;
+  o.hq_progress = 0.0f;
+  o.hq_owner = kNone;
+  o.hq_spare = 0;
+  o.hq_origin = site.origin;
+  o.hq_box_min = site.box_min;
+  o.hq_box_max = site.box_max;
+}
+
+// Progress of team t with its occupants; true when it completed.
+bool progress_step(KothState& s, Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
+                   float dt) {
+  s.empty_since.reset();
+  if (o.hq_progress_team != t) {
+    o.hq_progress_team = t;
+    o.hq_progress = 0.0f;
+    s.first = occupants.empty() ? std::nullopt : std::optional(occupants.front());
+  }
+  o.hq_progress += rate * static_cast<float>(occupants.size()) * dt;
+  if (o.hq_progress < 1.0f) return false;
+  s.first.reset();
+  o.hq_progress_team = kNone;
+  o.hq_progress = 0.0f;
+  return true;
+}
+
+void grace_step(KothState& s, Objectives& o, float now) {
+  if (o.hq_progress_team == kNone) return;
+  if (!s.empty_since) s.empty_since = now;
+  if (now - *s.empty_since > kGrace) {
+    o.hq_progress_team = kNone;
+    o.hq_progress = 0.0f;
+    s.empty_since.reset();
+  }
+}
+
+void go_away(KothState& s, Objectives& o, float now) {
+  o.hq_state = 2;
+  s.waiting = true;
+  s.due_at = now + kNextDelay;
+}
+
+}  // namespace
+
+std::vector<HqSite> hq_sites_from_entities(std::span<const drelk::MapEntity> entities,
+                                           std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
+  std::vector<std::pair<glm::vec3, glm::vec3>> triggers;
+  for (const auto& e : entities)
+    if (drelk::ent_get(e, "targetname") == std::optional<std::string>("radiotrigger"))
+      if (auto box = trigger_box(e, brush_bounds, 160.0f)) triggers.push_back(*box);
+  std::vector<HqSite> sites;
+  for (const auto& e : entities) {
+    if (drelk::ent_get(e, "targetname") != std::optional<std::string>("hq_hardpoint")) continue;
+    auto hq = content::hq_objective_from_entity(e, entities, triggers);
+    if (!hq) continue;
+    sites.push_back({std::move(hq->models), hq->point, hq->zone.first, hq->zone.second});
+  }
+  return sites;
+}
+
+void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<const Body> living, float now,
+               float dt, std::mt19937& rng, Events& ev) {
+  if (match.start_time != s.start_seen) {
+    s.start_seen = match.start_time;
+    o.hq_state = 2;
+    s.waiting = true;
+    s.due_at = now + kFirstDelay;
+  }
+  if (match.outcome != tdm::kRunning) return;
+  if (s.waiting && now >= s.due_at && !s.sites.empty()) {
+    s.waiting = false;
+    if (s.order.empty()) {
+      for (std::size_t i = 0; i < s.sites.size(); ++i) s.order.push_back(i);
+      std::shuffle(s.order.begin(), s.order.end(), rng);
+    }
+    s.current = s.order.back();
+    s.order.pop_back();
+    make_neutral(o, s.sites[s.current]);
+    s.first.reset();
+    s.empty_since.reset();
+    ev.logs.push_back(fmt::format("koth: HQ up at {}", vec_text(o.hq_origin)));
+    both(ev, "hq_located");
+  }
+  if (o.hq_state == 2) return;
+
+  std::vector<eng::Entity> in[2];
+  for (const auto& [e, team, p] : living)
+    if (team < 2 && in_widened_box(p, o.hq_box_min, o.hq_box_max)) in[team].push_back(e);
+  const bool contested = !in[0].empty() && !in[1].empty();
+  std::uint8_t single = kNone;
+  if (!contested && !in[0].empty()) single = kAllies;
+  if (!contested && !in[1].empty()) single = kAxis;
+
+  if (o.hq_state == 0) {
+    if (single != kNone) {
+      if (progress_step(s, o, single, in[single], 1.0f / kCaptureTime, dt)) {
+        ev.logs.push_back(fmt::format("koth: {} took the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
+        o.hq_state = 1;
+        o.hq_owner = single;
+        o.hq_offline_at = now + kHeldLife;
+        s.next_score = now + kScoreEvery;
+        ev.notices.push_back({single, "hq_secured"});
+        ev.notices.push_back({static_cast<std::uint8_t>(single ^ 1), "hq_captured"});
+      }
+    } else if (!contested) {
+      grace_step(s, o, now);
+    }
+    return;
+  }
+
+  // Held.
+  const std::uint8_t holder = o.hq_owner;
+  if (now >= s.next_score) {
+    s.next_score += kScoreEvery;
+    tdm::team_score(match, static_cast<tdm::Team>(holder)) += 5;
+  }
+  bool destroyed = false;
+  if (single != kNone && single != holder) {
+    if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt)) {
+      ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
+      both(ev, "hq_destroyed");
+      go_away(s, o, now);
+      destroyed = true;
+    }
+  } else if (!contested) {
+    grace_step(s, o, now);
+  }
+  if (!destroyed && now >= o.hq_offline_at) {
+    ev.logs.push_back("koth: the HQ went offline");
+    both(ev, "hq_offline");
+    go_away(s, o, now);
+  }
+}
+
+void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
+  const auto& o = world.resource<Objectives>();
+  const std::uint8_t owner = o.hq_state == 2 ? kNone : o.hq_owner;
+  combat::set_respawn_held(0, owner == kAllies);
+  combat::set_respawn_held(1, owner == kAxis);
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::vector<eng::Entity> hold;
+  for (auto [e, dead, pawn] : world.query<const combat::Dead, const combat::Pawn>())
+    if (owner != kNone && static_cast<std::uint8_t>(pawn.team) == owner && std::isfinite(dead.respawn_at))
+      hold.push_back(e);
+  for (eng::Entity e : hold) {
+    world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+    if (std::find(held.begin(), held.end(), e) == held.end()) held.push_back(e);
+  }
+  std::erase_if(held, [&](eng::Entity e) {
+    const combat::Pawn* pawn = world.get<combat::Pawn>(e);
+    if (!pawn || !world.has<combat::Dead>(e)) return true;
+    if (owner != kNone && static_cast<std::uint8_t>(pawn->team) == owner) return false;
+    world.get_mut<combat::Dead>(e)->respawn_at = now;
+    return true;
+  });
+}
+
+void koth_setup(eng::World& world) {
+  if (combat::match_mode() != tdm::kHeadquarters) return;
+  const MapEntities map = map_entities_of(world);
+  std::vector<HqSite> sites = hq_sites_from_entities(map.entities, map.brush_bounds);
+  eng::log::info("koth: {} HQ spots", sites.size());
+  if (sites.empty()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  KothState s;
+  s.sites = std::move(sites);
+  s.waiting = true;
+  s.due_at = now + kFirstDelay;
+  s.start_seen = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
+  Objectives& o = world.resource_mut<Objectives>();
+  o.hq_state = 2;
+  if (auto text = base::env_text("TARNWICK_SPAWN")) {
+    const std::vector<float> v = tdm::parse_number_list(*text);
+    if (v.size() >= 3) {
+      const glm::vec3 p = game_to_engine({v[0], v[1], v[2]});
+      std::size_t best = 0;
+      for (std::size_t i = 1; i < s.sites.size(); ++i)
+        if (glm::length(s.sites[i].origin - p) < glm::length(s.sites[best].origin - p)) best = i;
+      s.current = best;
+      s.waiting = false;
+      make_neutral(o, s.sites[best]);
+    }
+  }
+  world.insert_resource(std::move(s));
+}
+
+void koth_update(eng::World& world) {
+  if (!world.try_resource<KothState>() || !world.try_resource<tdm::MatchState>()) return;
+  const auto& time = world.resource<eng::Time>();
+  std::vector<Body> living;
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+    living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
+  thread_local std::mt19937 rng{std::random_device{}()};
+  Events ev;
+  koth_step(world.resource_mut<KothState>(), world.resource_mut<Objectives>(), world.resource_mut<tdm::MatchState>(),
+            living, time.elapsed_secs(), time.delta_secs(), rng, ev);
+  for (const std::string& line : ev.logs) eng::log::info("{}", line);
+  play_team_announcer(ev.notices, local_team(world), world.try_resource<AnnouncerPrefixes>(),
+                      world.try_resource_mut<audio::Sfx>());
+}
+
+void koth_respawn_hold(eng::World& world) { respawn_hold_step(world, world.local<std::vector<eng::Entity>>()); }
+
+void koth_props(eng::World& world) {
+  const auto* s = world.try_resource<KothState>();
+  if (!s || s->current >= s->sites.size()) return;
+  const std::size_t current = s->current;
+  std::vector<eng::Entity> all;
+  bool shown = false;
+  for (auto [e, props] : world.query<const RadioProps>()) {
+    all.push_back(e);
+    shown = shown || props.site == current;
+  }
+  if (shown) return;
+  eng::Commands commands = world.commands();
+  for (eng::Entity e : all) commands.despawn(e);
+  std::vector<std::pair<eng::Entity, std::string>> models;
+  for (const content::ModelPlacement& p : s->sites[current].props) {
+    eng::Transform tf;
+    tf.translation = p.translation;
+    tf.rotation = p.rotation;
+    tf.scale = p.scale;
+    const eng::Entity e = commands
+                              .spawn(eng::Name{fmt::format("hq {}", p.model)}, RadioProps{current}, tf,
+                                     eng::Visibility::Inherited)
+                              .id();
+    models.emplace_back(e, p.model);
+  }
+  for (const auto& [e, model] : models) set_objective_model(world, e, model);
+}
+
+void KothPlugin::build(eng::App& app) {
+  app.world().init_resource<session::MatchResources>().add<KothState>();
+  app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup);
+  app.add_systems(eng::Update, {koth_update, koth_respawn_hold})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); });
+  app.add_systems(eng::Update, koth_props).after(koth_respawn_hold).run_if(mode_is_koth);
+}
+
+}  // namespace modes::koth

@@ -1,0 +1,512 @@
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/modes/bomb.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/koth.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/modes/sab.hpp"
+#include "game/modes/sd.hpp"
+#include "game/tdm/match.hpp"
+
+namespace modes {
+namespace {
+
+std::vector<std::string> names(const std::vector<Notice>& notices, std::uint8_t team) {
+  std::vector<std::string> out;
+  for (const Notice& n : notices)
+    if (n.team == team) out.push_back(n.name);
+  return out;
+}
+
+eng::Entity pawn(std::uint32_t i) { return eng::Entity{i, 0}; }
+
+// ---- map entities ----
+
+TEST(ModeEntities, LabelsTriggerBoxesFlagsAndSites) {
+  using E = drelk::MapEntity;
+  EXPECT_EQ(entity_label(E{{"script_label", "_b"}}), std::optional<std::uint32_t>('B'));
+  EXPECT_EQ(entity_label(E{{"script_label", "C2"}}), std::optional<std::uint32_t>('C'));
+  EXPECT_FALSE(entity_label(E{{"script_label", "__"}}));
+  EXPECT_FALSE(entity_label(E{}));
+
+  const std::vector<std::pair<glm::vec3, glm::vec3>> brushes = {{{0, 0, 0}, {0, 0, 0}}, {{-10, -20, 0}, {10, 20, 50}}};
+  struct Case {
+    const char* what;
+    E entity;
+    glm::vec3 lo, hi;  // inches, outside axes, before the conversion
+  };
+  const Case cases[] = {
+      {"a brush model's bounds moved by the origin", {{"origin", "100 0 0"}, {"model", "*1"}}, {90, -20, 0}, {110, 20, 50}},
+      {"a plus sign before the number", {{"origin", "0 0 0"}, {"model", "*+1"}}, {-10, -20, 0}, {10, 20, 50}},
+      {"a number past the list: the default cube", {{"origin", "0 0 0"}, {"model", "*7"}}, {-48, -48, -48}, {48, 48, 48}},
+      {"another model: the default cube", {{"origin", "0 0 0"}, {"model", "crate"}}, {-48, -48, -48}, {48, 48, 48}},
+  };
+  for (const Case& c : cases) {
+    const auto box = trigger_box(c.entity, brushes, 96.0f);
+    ASSERT_TRUE(box) << c.what;
+    const glm::vec3 a = game_to_engine({c.lo.x, c.lo.y, c.lo.z}), b = game_to_engine({c.hi.x, c.hi.y, c.hi.z});
+    EXPECT_EQ(box->first, glm::min(a, b)) << c.what;
+    EXPECT_EQ(box->second, glm::max(a, b)) << c.what;
+  }
+  EXPECT_FALSE(trigger_box(E{{"model", "*1"}}, brushes, 96.0f)) << "no origin, no box";
+
+  const std::vector<E> map = {
+      {{"targetname", "flag_primary"}, {"script_label", "a"}, {"origin", "100 0 0"}, {"radius", "200"}},
+      {{"targetname", "flag_secondary"}, {"script_label", "_b"}, {"origin", "0 100 0"}, {"height", "x"}},
+      {{"targetname", "flag_primary"}, {"origin", "0 0 0"}},
+      {{"targetname", "bombzone"}, {"classname", "trigger_use_touch"}, {"script_label", "_a"}, {"origin", "0 0 0"},
+       {"target", "spot"}},
+      {{"targetname", "bombzone"}, {"classname", "trigger_multiple"}, {"script_label", "_b"}, {"origin", "0 0 0"}},
+      {{"targetname", "spot"}, {"origin", "10 20 30"}},
+      {{"targetname", "sab_bomb_axis"}, {"origin", "50 0 0"}},
+  };
+  const auto flags = dom::dom_flags_from_entities(map);
+  ASSERT_EQ(flags.size(), 2u) << "a flag without a label is skipped";
+  EXPECT_EQ(flags[0].label, 'A');
+  EXPECT_FLOAT_EQ(flags[0].radius, 200 * 0.0254f);
+  EXPECT_FLOAT_EQ(flags[1].height, 3.2512f) << "a height that is not a number";
+  const auto sd_sites = sd::sd_sites_from_entities(map, brushes);
+  ASSERT_EQ(sd_sites.size(), 1u) << "only trigger_use_touch bomb zones";
+  EXPECT_EQ(sd_sites[0].position, game_to_engine({10, 20, 30})) << "the targeted entity's origin";
+  EXPECT_EQ(sd_sites[0].owner, kNone);
+  const auto targets = sab::sab_sites_from_entities(map, brushes);
+  ASSERT_EQ(targets.size(), 1u) << "the missing Allies target is skipped";
+  EXPECT_EQ(targets[0].label, 'B');
+  EXPECT_EQ(targets[0].owner, kAxis);
+}
+
+// ---- domination ----
+
+TEST(Domination, ZoneBoundsAreInclusive) {
+  Flag f;
+  f.position = {0, 1, 0};
+  f.radius = 4.0f;
+  f.height = 3.0f;
+  EXPECT_TRUE(dom::in_flag_zone(f, {0, 1 - 0.4064f, 0}));
+  EXPECT_FALSE(dom::in_flag_zone(f, {0, 1 - 0.41f, 0}));
+  EXPECT_TRUE(dom::in_flag_zone(f, {4, 1, 0})) << "exactly on the radius";
+  EXPECT_TRUE(dom::in_flag_zone(f, {0, 4, 0}));
+  EXPECT_FALSE(dom::in_flag_zone(f, {0, 4.01f, 0}));
+  EXPECT_FALSE(dom::in_flag_zone(f, {3, 1, 3}));
+}
+
+// Steps a flag at 1/8 s frames with the given occupants until `until`.
+struct FlagRun {
+  Flag flag;
+  dom::Grace grace;
+  float now = 0.0f;
+  std::vector<Notice> notices;
+  std::optional<std::uint8_t> taken;
+  float taken_at = -1.0f;
+  void run(std::vector<std::pair<eng::Entity, std::uint8_t>> inside, float until) {
+    while (now + 1e-4f < until) {
+      now += 0.125f;
+      if (auto t = dom::capture_step(flag, grace, inside, now, 0.125f, notices); t && !taken) {
+        taken = t;
+        taken_at = now;
+      }
+    }
+  }
+};
+
+TEST(Domination, CaptureTimesGraceAndContestedZones) {
+  {
+    FlagRun r;
+    r.run({{pawn(1), kAllies}}, 12);
+    EXPECT_EQ(r.taken, kAllies);
+    EXPECT_NEAR(r.taken_at, 10.0f, 0.13f) << "one capturer needs 10 s";
+  }
+  {
+    FlagRun r;
+    r.run({{pawn(1), kAxis}, {pawn(2), kAxis}, {pawn(3), kAxis}}, 5);
+    EXPECT_NEAR(r.taken_at, 3.375f, 1e-4f) << "three capturers: the first frame past 3 1/3 s";
+  }
+  {
+    FlagRun r;  // out for 0.875 s keeps the progress, out for 1.125 s loses it
+    r.run({{pawn(1), kAllies}}, 4);
+    r.run({}, 4.875f);
+    EXPECT_EQ(r.flag.capturing, kAllies);
+    r.run({{pawn(1), kAllies}}, 5);
+    EXPECT_NEAR(r.flag.progress, 0.4125f, 1e-4f);
+    r.run({}, 6.25f);
+    EXPECT_EQ(r.flag.capturing, kNone);
+    EXPECT_EQ(r.flag.progress, 0.0f);
+  }
+  {
+    FlagRun r;  // contested: the progress stands however long
+    r.run({{pawn(1), kAllies}}, 5);
+    r.run({{pawn(1), kAllies}, {pawn(2), kAxis}}, 30);
+    EXPECT_TRUE(r.flag.contested);
+    EXPECT_NEAR(r.flag.progress, 0.5f, 1e-4f);
+    EXPECT_FALSE(r.taken);
+  }
+  {
+    FlagRun r;  // a lone defender on his own flag: the enemy's progress lapses after a second
+    r.flag.owner = kAxis;
+    r.run({{pawn(1), kAllies}}, 3);
+    r.run({{pawn(2), kAxis}}, 4.0f);
+    EXPECT_EQ(r.flag.capturing, kAllies);
+    r.run({{pawn(2), kAxis}}, 4.25f);
+    EXPECT_EQ(r.flag.capturing, kNone);
+    EXPECT_EQ(r.flag.owner, kAxis);
+  }
+}
+
+TEST(Domination, CaptureNoticesTellBothTeams) {
+  FlagRun neutral;
+  neutral.flag.label = 'B';
+  neutral.run({{pawn(1), kAllies}}, 10.25f);
+  EXPECT_EQ(names(neutral.notices, kAllies),
+            (std::vector<std::string>{"securing_b", "secure_b", "mp_war_objective_taken"}));
+  EXPECT_EQ(names(neutral.notices, kAxis), std::vector<std::string>{"enemy_has_b"});
+
+  FlagRun held;
+  held.flag.label = 'A';
+  held.flag.owner = kAxis;
+  held.run({{pawn(1), kAllies}}, 10.25f);
+  EXPECT_EQ(names(held.notices, kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
+
+  AnnouncerPrefixes prefixes{"US", "RU"};
+  EXPECT_EQ(announcer_aliases(held.notices, kAxis, &prefixes),
+            (std::vector<std::string>{"RU_1mc_losing_a", "RU_1mc_lost_a", "mp_war_objective_lost"}));
+  EXPECT_EQ(announcer_aliases(held.notices, kAxis, nullptr), std::vector<std::string>{"mp_war_objective_lost"});
+  EXPECT_TRUE(announcer_aliases(held.notices, kNone, &prefixes).empty()) << "no local player, no sound";
+}
+
+// ---- headquarters ----
+
+struct HqRun {
+  koth::KothState s;
+  Objectives o;
+  tdm::MatchState match;
+  std::mt19937 rng{3};
+  float now = 0.0f;
+  float captured_at = -1.0f;
+  koth::Events ev;
+  HqRun(std::size_t sites) {
+    for (std::size_t i = 0; i < sites; ++i)
+      s.sites.push_back({{}, {10.0f * static_cast<float>(i), 0, 0}, {10.0f * static_cast<float>(i) - 1, 0, -1},
+                         {10.0f * static_cast<float>(i) + 1, 2, 1}});
+    s.due_at = 5.0f;
+    match.mode = tdm::kHeadquarters;
+  }
+  void run(std::vector<std::pair<std::uint8_t, std::size_t>> at_site, float until) {
+    while (now + 1e-4f < until) {
+      now += 0.125f;
+      std::vector<koth::Body> living;
+      std::uint32_t id = 1;
+      for (auto [team, n] : at_site)
+        for (std::size_t k = 0; k < n; ++k) living.emplace_back(pawn(id++), team, o.hq_origin + glm::vec3(0, 0.5f, 0));
+      const std::uint32_t before = o.hq_state;
+      koth::koth_step(s, o, match, living, now, 0.125f, rng, ev);
+      if (before == 0 && o.hq_state == 1) captured_at = now;
+    }
+  }
+};
+
+TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
+  HqRun r(1);
+  r.run({}, 4.875f);
+  EXPECT_EQ(r.o.hq_state, 2u) << "the first HQ comes 5 s after the start";
+  r.run({}, 5.0f);
+  ASSERT_EQ(r.o.hq_state, 0u);
+  EXPECT_EQ(r.ev.logs.back(), "koth: HQ up at [0, 0, 0]");
+  r.run({{kAllies, 2}}, 14.75f);
+  EXPECT_EQ(r.o.hq_state, 0u);
+  r.run({{kAllies, 2}}, 15.25f);
+  EXPECT_EQ(r.o.hq_state, 1u) << "two capturers need 10 s";
+  EXPECT_EQ(r.o.hq_owner, kAllies);
+  const float captured = r.captured_at;
+  r.run({}, captured);
+  r.run({}, captured + 4.875f);
+  EXPECT_EQ(r.match.allies_score, 0u);
+  r.run({}, captured + 5.0f);
+  EXPECT_EQ(r.match.allies_score, 5u);
+  r.run({}, captured + 59.875f);
+  EXPECT_EQ(r.match.allies_score, 55u);
+  EXPECT_EQ(r.o.hq_state, 1u);
+  r.run({}, captured + 60.0f);
+  EXPECT_EQ(r.o.hq_state, 2u) << "offline 60 s after the capture";
+  EXPECT_EQ(r.match.allies_score, 60u);
+  EXPECT_EQ(r.ev.logs.back(), "koth: the HQ went offline");
+  r.run({}, captured + 63.0f);
+  EXPECT_EQ(r.o.hq_state, 0u) << "a single site comes up again 3 s later";
+}
+
+TEST(Headquarters, OneCapturerGraceAndDestruction) {
+  HqRun r(1);
+  r.run({}, 5.0f);
+  r.run({{kAllies, 1}}, 15.0f);
+  EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f);
+  r.run({}, 15.875f);
+  EXPECT_EQ(r.o.hq_progress_team, kAllies) << "back within a second: the capture goes on";
+  r.run({{kAllies, 1}, {kAxis, 1}}, 20.0f);
+  EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f) << "an enemy in the zone stops it without a reset";
+  r.run({{kAllies, 1}}, 29.75f);
+  EXPECT_EQ(r.o.hq_state, 0u);
+  r.run({{kAllies, 1}}, 30.25f);
+  EXPECT_EQ(r.o.hq_state, 1u) << "20 s for one player";
+  r.run({{kAxis, 1}}, 40.0f);
+  EXPECT_EQ(r.o.hq_state, 1u);
+  r.run({{kAxis, 1}}, 40.5f);
+  EXPECT_EQ(r.o.hq_state, 2u) << "one destroyer needs 10 s";
+  EXPECT_EQ(r.ev.logs.back(), "koth: Axis destroyed the HQ");
+}
+
+TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
+  HqRun r(3);
+  std::vector<std::size_t> seen;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    r.run({}, r.now + 0.125f);
+    while (r.o.hq_state == 2) r.run({}, r.now + 0.125f);
+    seen.push_back(r.s.current);
+    r.run({{kAllies, 4}}, r.now + 5.25f);  // captured
+    r.run({{kAxis, 4}}, r.now + 2.75f);    // destroyed
+    ASSERT_EQ(r.o.hq_state, 2u);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// ---- the bomb ----
+
+TEST(Bomb, PickupReachAndBlastDamage) {
+  const glm::vec3 bomb(0, 1, 0);
+  EXPECT_FALSE(can_pick_up({1.016f, 1, 0}, bomb)) << "exactly 40 in away";
+  EXPECT_TRUE(can_pick_up({1.0f, 1, 0}, bomb));
+  EXPECT_TRUE(can_pick_up({0, 1 + 0.8128f, 0}, bomb));
+  EXPECT_TRUE(can_pick_up({0, 1 - 1.8288f, 0}, bomb));
+  EXPECT_FALSE(can_pick_up({0, 1 + 0.82f, 0}, bomb));
+  EXPECT_NEAR(*blast_damage(511), 20.3516f, 1e-3f);
+  EXPECT_FALSE(blast_damage(512));
+  EXPECT_FLOAT_EQ(*blast_damage(0), 200.0f);
+}
+
+// A search-and-destroy bomb at a site at the origin; the carrier is pawn 1.
+struct BombRun {
+  Objectives o;
+  BombCore core;
+  SabBomb sab;
+  bool sabotage = false;
+  float now = 0.0f;
+  BombStepOutput out;
+  std::vector<BombPawn> pawns;
+  BombRun() {
+    BombSite site;
+    site.label = 'A';
+    site.trigger_min = {-1, 0, -1};
+    site.trigger_max = {1, 2, 1};
+    site.position = {0, 0, 0};
+    o.sites.push_back(site);
+    o.bomb_state = 0;
+    o.planted_site = -1;
+    o.bomb_position = {5, 0, 0};
+    core.bomb_home = core.bomb_last = o.bomb_position;
+  }
+  void step(float dt = 0.125f) {
+    now += dt;
+    BombStepInput in;
+    in.sabotage = sabotage;
+    in.attacking = kAllies;
+    in.living = pawns;
+    in.now = now;
+    in.dt = dt;
+    if (o.carrier)
+      for (const BombPawn& p : pawns)
+        if (p.e == *o.carrier) in.carrier = {true, true, p.team, p.position};
+    bomb_step(o, core, sabotage ? &sab : nullptr, in, out);
+  }
+  void steps(float seconds) {
+    for (float t = 0; t + 1e-4f < seconds; t += 0.125f) step();
+  }
+};
+
+TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
+  BombRun r;
+  r.pawns = {{pawn(1), kAllies, {5, 0, 0}, false, "att"}};
+  r.step();
+  ASSERT_EQ(r.o.carrier, pawn(1)) << "the attacker beside it picks it up";
+  r.pawns[0].position = {0, 0, 0};
+  r.pawns[0].use = true;
+  r.steps(4.5f);
+  ASSERT_EQ(r.o.use_progress.size(), 1u);
+  r.pawns[0].use = false;
+  r.step();
+  EXPECT_TRUE(r.o.use_progress.empty()) << "letting go for a frame drops the progress";
+  r.pawns[0].use = true;
+  r.steps(4.75f);
+  EXPECT_EQ(r.o.bomb_state, 0u);
+  r.steps(0.375f);
+  EXPECT_EQ(r.o.bomb_state, 1u);
+  EXPECT_EQ(r.o.planted_site, 'A');
+  EXPECT_NEAR(r.o.detonate_at, r.now + 45.0f, 0.26f);
+  EXPECT_EQ(r.o.timer_kind, 1);
+  EXPECT_EQ(r.core.planter, pawn(1));
+  EXPECT_FALSE(r.o.carrier);
+
+  // Two defenders each keep their own progress.
+  r.pawns = {{pawn(1), kAllies, {0, 0, 0}, false, "att"},
+             {pawn(2), kAxis, {0.5f, 0, 0}, true, "d1"},
+             {pawn(3), kAxis, {-0.5f, 0, 0}, false, "d2"}};
+  r.steps(1.0f);
+  r.pawns[2].use = true;
+  r.steps(3.0f);
+  ASSERT_EQ(r.o.use_progress.size(), 2u);
+  EXPECT_NEAR(r.o.use_progress[0].progress, 0.8f, 1e-4f);
+  EXPECT_NEAR(r.o.use_progress[1].progress, 0.6f, 1e-4f);
+  EXPECT_TRUE(r.o.use_progress[0].defusing);
+  for (int i = 0; i < 12 && r.o.result_team == kNone; ++i) r.step();
+  EXPECT_EQ(r.o.result_team, kAxis) << "the first to finish defuses";
+  EXPECT_EQ(r.o.result_key, "MP_BOMB_DEFUSED");
+  EXPECT_EQ(r.out.logs.back(), "sd: d1 defused the bomb");
+}
+
+TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
+  BombRun r;
+  r.o.bomb_state = 1;
+  r.o.planted_site = 'A';
+  r.o.bomb_position = {0, 0, 0};
+  r.o.detonate_at = 1.0f;
+  r.core.planter = pawn(1);
+  r.pawns = {{pawn(1), kAllies, {0, 0, 0}, false, "planter"},
+             {pawn(2), kAxis, {0, 0, 511 * 0.0254f}, false, "near"},
+             {pawn(3), kAxis, {0, 0, 513 * 0.0254f}, false, "far"}};
+  r.steps(1.0f);
+  ASSERT_EQ(r.out.damage.size(), 2u);
+  EXPECT_EQ(r.out.damage[0].first, pawn(1)) << "the planter on the bomb takes it too";
+  EXPECT_FLOAT_EQ(r.out.damage[0].second, 200.0f);
+  EXPECT_NEAR(r.out.damage[1].second, 20.35f, 0.01f);
+  EXPECT_TRUE(r.o.sites[0].destroyed);
+  EXPECT_EQ(r.o.result_team, kAllies);
+  EXPECT_EQ(r.o.result_text, "Target Destroyed");
+  EXPECT_EQ(r.out.logs.back(), "sd: the bomb went off at Some('A')");
+}
+
+TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
+  BombRun r;
+  r.sabotage = true;
+  r.o.sites[0].owner = kAxis;
+  r.sab.round_length = 100;
+  r.pawns = {{pawn(1), kAllies, {5, 0, 0}, false, "a"}, {pawn(2), kAxis, {0, 0, 0.5f}, false, "x"}};
+  r.step();
+  r.pawns[0].position = {0, 0, 0};
+  r.pawns[0].use = true;
+  r.steps(5.25f);
+  ASSERT_EQ(r.o.bomb_state, 1u);
+  r.pawns[0].use = false;
+  r.steps(5.0f);
+  r.pawns[1].use = true;
+  r.steps(5.25f);
+  EXPECT_EQ(r.o.planted_site, -1);
+  EXPECT_EQ(r.o.carrier, pawn(2)) << "the defuser holds the bomb";
+  EXPECT_NEAR(r.sab.fuse, 35.0f, 0.6f) << "planted for 10 s of its 45";
+  EXPECT_NEAR(r.sab.round_length, 110.0f, 0.6f) << "the round clock stood still while planted";
+
+  r.sab.fuse = 3.0f;
+  r.sab.planted = true;
+  r.sab.planted_at = r.now - 10.0f;
+  r.o.planted_site = 'A';
+  r.o.bomb_state = 1;
+  r.o.bomb_position = {0, 0, 0};
+  r.o.detonate_at = r.now + 100.0f;
+  r.o.use_progress.clear();
+  r.steps(5.25f);
+  EXPECT_EQ(r.o.planted_site, -1);
+  EXPECT_FLOAT_EQ(r.sab.fuse, 1.0f);
+}
+
+// ---- search and destroy ----
+
+TEST(SearchAndDestroy, RoundResultsByEliminationAndClock) {
+  struct Case {
+    bool att_out, def_out, planted, clock;
+    std::optional<std::uint8_t> winner;
+    const char* key;
+  };
+  const Case cases[] = {
+      {true, true, true, false, kAllies, "MP_ENEMIES_ELIMINATED"},
+      {true, true, false, false, kAxis, "MP_ENEMIES_ELIMINATED"},
+      {true, false, true, false, std::nullopt, ""},
+      {true, false, false, false, kAxis, "MP_ENEMIES_ELIMINATED"},
+      {false, true, false, false, kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, true, true, true, kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, false, false, true, kAxis, "MP_TIME_LIMIT_REACHED"},
+      {false, false, true, true, std::nullopt, ""},
+      {false, false, false, false, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    const auto r = sd::elimination_result(c.att_out, c.def_out, c.planted, kAllies, c.clock);
+    ASSERT_EQ(r.has_value(), c.winner.has_value()) << c.att_out << c.def_out << c.planted << c.clock;
+    if (r) {
+      EXPECT_EQ(r->winner, *c.winner);
+      EXPECT_EQ(r->key, c.key);
+    }
+  }
+}
+
+TEST(SearchAndDestroy, SidesSwitchEveryThreeRoundsUnlessBothAreOneWinAway) {
+  sd::TeamTotals even;
+  sd::TeamTotals allies_better;
+  allies_better.kills[0] = 10;
+  allies_better.kills[1] = 8;
+  sd::TeamTotals same_kills_allies_die_less;
+  same_kills_allies_die_less.kills[0] = same_kills_allies_die_less.kills[1] = 5;
+  same_kills_allies_die_less.deaths[0] = 2;
+  same_kills_allies_die_less.deaths[1] = 4;
+  struct Case {
+    std::uint32_t round;
+    std::uint8_t attacking;
+    std::uint32_t limit, allies, axis;
+    sd::TeamTotals totals;
+    std::uint8_t next;
+  };
+  const Case cases[] = {
+      {1, kAllies, 4, 1, 0, even, kAllies},
+      {2, kAxis, 4, 1, 1, even, kAxis},
+      {3, kAllies, 4, 2, 1, even, kAxis},
+      {6, kAxis, 4, 3, 2, even, kAllies},
+      {6, kAllies, 4, 3, 3, allies_better, kAxis},
+      {6, kAxis, 4, 3, 3, same_kills_allies_die_less, kAxis},
+      {6, kAllies, 4, 3, 3, even, kAllies},
+      {6, kAllies, 0, 3, 3, allies_better, kAxis},
+      {9, kAxis, 0, 0, 0, even, kAllies},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sd::next_attacker(c.round, c.attacking, c.limit, c.allies, c.axis, c.totals), c.next)
+        << "round " << c.round << " at " << c.allies << "-" << c.axis << " limit " << c.limit;
+}
+
+// ---- sabotage ----
+
+TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
+  struct Case {
+    bool allies_out, axis_out;
+    std::optional<std::uint8_t> planter;
+    std::optional<std::uint8_t> winner;
+    bool tie, side_out;
+  };
+  const Case cases[] = {
+      {false, false, std::nullopt, std::nullopt, false, false},
+      {true, true, kAxis, kAxis, false, false},
+      {true, true, std::nullopt, std::nullopt, true, false},
+      {true, false, kAllies, std::nullopt, false, true},
+      {true, false, kAxis, kAxis, false, false},
+      {false, true, std::nullopt, kAllies, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto d = sab::overtime_elimination(c.allies_out, c.axis_out, c.planter);
+    EXPECT_EQ(d.winner, c.winner) << c.allies_out << c.axis_out;
+    EXPECT_EQ(d.tie, c.tie) << c.allies_out << c.axis_out;
+    EXPECT_EQ(d.side_out, c.side_out) << c.allies_out << c.axis_out;
+  }
+  EXPECT_FLOAT_EQ(sab::round_length_of(30), 60.0f);
+  EXPECT_FLOAT_EQ(sab::round_length_of(600), 600.0f);
+}
+
+}  // namespace
+}  // namespace modes

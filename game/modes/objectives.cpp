@@ -1,0 +1,149 @@
+#include "game/modes/objectives.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/koth.hpp"
+#include "game/modes/sab.hpp"
+#include "game/modes/sd.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/world/brush_models.hpp"
+
+namespace modes {
+
+void reset_objectives(Objectives& o) {
+  o.flags.clear();
+  o.sites.clear();
+  o.use_progress.clear();
+  o.bomb_state = 2;
+  o.hq_state = 2;
+  o.timer_kind = 2;
+  o.result_team = kNone;
+  o.overtime = false;
+  o.attacking_team = kNone;
+}
+
+bool in_match(const eng::World& world) {
+  const auto* st = world.try_resource<eng::State<GameState>>();
+  return st && st->get() == GameState::InGame;
+}
+bool not_net_guest(const eng::World& world) { return !netplay::is_guest(world); }
+bool match_authority(const eng::World& world) { return in_match(world) && not_net_guest(world); }
+bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode() == 2; }
+bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode() == 3; }
+bool mode_is_koth(const eng::World& world) { return in_match(world) && combat::match_mode() == 4; }
+bool mode_is_sab(const eng::World& world) { return in_match(world) && combat::match_mode() == 5; }
+
+void use_blocks_movement(eng::World& world) {
+  const auto* objectives = world.try_resource<Objectives>();
+  if (!objectives) return;
+  std::vector<eng::Entity> busy;
+  for (const UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
+  for (eng::Entity e : busy) {
+    if (!world.is_alive(e) || !world.has<movement::MoveInput>(e)) continue;
+    movement::MoveInput* in = world.get_mut<movement::MoveInput>(e);
+    in->forward = 0.0f;
+    in->right = 0.0f;
+    in->jump = false;
+    in->sprint = false;
+  }
+}
+
+std::vector<std::string> announcer_aliases(std::span<const Notice> notices, std::uint8_t local_team,
+                                           const AnnouncerPrefixes* prefixes) {
+  std::vector<std::string> out;
+  if (local_team == kNone) return out;
+  for (const Notice& n : notices) {
+    if (n.team != local_team) continue;
+    if (n.name.starts_with("mp_")) out.push_back(n.name);
+    else if (prefixes) out.push_back(fmt::format("{}_1mc_{}", prefixes->of(local_team), n.name));
+  }
+  return out;
+}
+
+void play_team_announcer(std::span<const Notice> notices, std::uint8_t local_team,
+                         const AnnouncerPrefixes* prefixes, audio::Sfx* sfx) {
+  if (!sfx) return;
+  for (const std::string& alias : announcer_aliases(notices, local_team, prefixes)) sfx->play(alias);
+}
+
+std::uint8_t local_team(const eng::World& world) {
+  std::uint8_t team = kNone;
+  int n = 0;
+  for (auto [e, local, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
+    team = static_cast<std::uint8_t>(pawn.team);
+    ++n;
+  }
+  return n == 1 ? team : kNone;
+}
+
+MapEntities map_entities_of(const eng::World& world) {
+  MapEntities out;
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || !content->zones || content->zones->empty()) return out;
+  const drelk::Zone& zone = content->zones->front();
+  out.entities = world::map_entities(zone);
+  if (const auto* clip = world::first_asset<drelk::ClipMapAsset>(zone))
+    for (const drelk::ClipSubModel& m : clip->submodels)
+      out.brush_bounds.emplace_back(glm::vec3(m.mins[0], m.mins[1], m.mins[2]), glm::vec3(m.maxs[0], m.maxs[1], m.maxs[2]));
+  return out;
+}
+
+glm::vec3 game_to_engine(std::array<float, 3> p) { return {p[0] * 0.0254f, p[2] * 0.0254f, -p[1] * 0.0254f}; }
+
+std::optional<std::pair<glm::vec3, glm::vec3>> trigger_box(const drelk::MapEntity& e,
+                                                           std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds,
+                                                           float default_inches) {
+  const auto origin = drelk::ent_origin(e);
+  if (!origin) return std::nullopt;
+  const glm::vec3 o(origin->at(0), origin->at(1), origin->at(2));
+  glm::vec3 lo = o - default_inches * 0.5f, hi = o + default_inches * 0.5f;
+  if (auto model = drelk::ent_get(e, "model"); model && model->starts_with("*")) {
+    std::string_view digits = std::string_view(*model).substr(1);
+    if (digits.starts_with("+")) digits.remove_prefix(1);
+    std::uint64_t n = 0;
+    bool ok = !digits.empty() && digits.size() <= 18;
+    for (char c : digits) ok = ok && c >= '0' && c <= '9', n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    if (ok && n < brush_bounds.size()) lo = brush_bounds[n].first + o, hi = brush_bounds[n].second + o;
+  }
+  const glm::vec3 a = game_to_engine({lo.x, lo.y, lo.z}), b = game_to_engine({hi.x, hi.y, hi.z});
+  return std::pair(glm::min(a, b), glm::max(a, b));
+}
+
+bool in_widened_box(glm::vec3 p, glm::vec3 lo, glm::vec3 hi) {
+  const glm::vec3 grow(0.2032f, 1.016f, 0.2032f);
+  const glm::vec3 a = lo - grow, b = hi + grow;
+  return p.x >= a.x && p.y >= a.y && p.z >= a.z && p.x <= b.x && p.y <= b.y && p.z <= b.z;
+}
+
+std::optional<std::uint32_t> entity_label(const drelk::MapEntity& e) {
+  const auto label = drelk::ent_get(e, "script_label");
+  if (!label) return std::nullopt;
+  for (char c : *label) {
+    if (c == '_') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(c));
+  }
+  return std::nullopt;
+}
+
+void ModesPlugin::build(eng::App& app) {
+  app.init_resource<Objectives>();
+  app.add_plugin<sd::SdPlugin>();
+  app.add_plugin<dom::DomPlugin>();
+  app.add_plugin<sab::SabPlugin>();
+  app.add_plugin<koth::KothPlugin>();
+}
+
+}  // namespace modes

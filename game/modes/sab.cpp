@@ -1,0 +1,284 @@
+#include "game/modes/sab.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/modes/dom.hpp"
+#include "game/modes/sd.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/startup/options.hpp"
+#include "game/session/session.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+
+namespace modes::sab {
+namespace {
+
+std::string vec_text(glm::vec3 v) {
+  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
+}
+
+void freeze_everybody(eng::World& world) {
+  std::vector<eng::Entity> pawns;
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) pawns.push_back(e);
+  for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
+}
+
+// Round state back to a fresh round (no respawns).
+void reset_round(eng::World& world, float now) {
+  SabState& s = world.resource_mut<SabState>();
+  s.bomb.round_start = now;
+  s.core.round_over = false;
+  s.bomb.planted = false;
+  s.bomb.dropped = false;
+  s.bomb.overtime = false;
+  s.bomb.side_out = false;
+  s.core.planter.reset();
+  s.core.bomb_last = s.core.bomb_home;
+  s.bomb.fuse = kFuse;
+  s.overtime_left = kOvertime;
+  s.bomb.round_length = s.configured_round_length;
+  Objectives& o = world.resource_mut<Objectives>();
+  o.bomb_state = 0;
+  o.carrier.reset();
+  o.planted_site = -1;
+  o.bomb_position = s.core.bomb_home;
+  o.timer_end = now + s.bomb.round_length;
+  o.timer_kind = 0;
+  o.use_progress.clear();
+  o.result_team = kNone;
+  o.overtime = false;
+  for (BombSite& site : o.sites) site.destroyed = false;
+}
+
+}  // namespace
+
+float round_length_of(float time_limit) { return std::isnan(time_limit) ? 60.0f : std::max(time_limit, 60.0f); }
+
+std::optional<BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
+                                             std::span<const drelk::MapEntity> entities,
+                                             std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
+  for (const auto& e : entities) {
+    const auto name = drelk::ent_get(e, "targetname");
+    if (!name || *name != targetname) continue;
+    const auto box = trigger_box(e, brush_bounds, 96.0f);
+    if (!box) return std::nullopt;
+    BombSite s;
+    s.label = label;
+    s.owner = owner;
+    s.trigger_min = box->first;
+    s.trigger_max = box->second;
+    s.position = game_to_engine(*drelk::ent_origin(e));
+    if (const auto target = drelk::ent_get(e, "target"))
+      for (const auto& other : entities)
+        if (drelk::ent_get(other, "targetname") == target) {
+          if (auto o = drelk::ent_origin(other)) s.position = game_to_engine(*o);
+          break;
+        }
+    return s;
+  }
+  return std::nullopt;
+}
+
+std::vector<BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
+                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
+  std::vector<BombSite> out;
+  if (auto s = sab_site_from_entity("sab_bomb_allies", kAllies, 'A', entities, brush_bounds)) out.push_back(*s);
+  if (auto s = sab_site_from_entity("sab_bomb_axis", kAxis, 'B', entities, brush_bounds)) out.push_back(*s);
+  return out;
+}
+
+OvertimeDecision overtime_elimination(bool allies_out, bool axis_out, std::optional<std::uint8_t> planter_team) {
+  OvertimeDecision d;
+  if (!allies_out && !axis_out) return d;
+  if (allies_out && axis_out) {
+    if (planter_team) {
+      d.winner = *planter_team;
+      d.key = "MP_TARGET_DESTROYED";
+      d.text = "Target Destroyed";
+    } else {
+      d.tie = true;
+    }
+    return d;
+  }
+  const std::uint8_t out = allies_out ? kAllies : kAxis;
+  if (planter_team == out) {
+    d.side_out = true;
+    return d;
+  }
+  d.winner = out ^ 1;
+  d.key = "MP_ENEMIES_ELIMINATED";
+  d.text = "Enemies Eliminated";
+  return d;
+}
+
+void sab_start_round(eng::World& world, float now) {
+  reset_round(world, now);
+  sd::respawn_everybody(world, now);
+}
+
+void sab_spawn_objects(eng::World& world) {
+  if (combat::match_mode() != tdm::kSabotage) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const MapEntities map = map_entities_of(world);
+  std::vector<BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
+  glm::vec3 home(0.0f);
+  for (const auto& e : map.entities)
+    if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sab_bomb"))
+      if (auto o = drelk::ent_origin(e)) {
+        home = game_to_engine(*o);
+        break;
+      }
+  eng::log::info("sab: targets {}, bomb at {}", sites.size(), vec_text(home));
+  eng::Commands commands = world.commands();
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    commands.spawn(eng::Name{fmt::format("sabotage target {}", site_letter(sites[i].label))},
+                   eng::Transform::from_translation(sites[i].position), eng::Visibility::Inherited, SiteModel{i});
+  commands.spawn(eng::Name{"bomb"}, eng::Transform::from_translation(home), eng::Visibility::Inherited, BombModel{});
+
+  const float limit = world.try_resource<startup::MatchConfig>() ? world.resource<startup::MatchConfig>().time_limit
+                                                                 : 600.0f;
+  SabState s;
+  s.configured_round_length = round_length_of(limit);
+  s.match_marker = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
+  s.core.bomb_home = home;
+  s.core.last_tick = now;
+  s.core.developer_bomb = base::env_present("TARNWICK_SDBOMB");
+  world.insert_resource(std::move(s));
+  world.resource_mut<Objectives>().sites = std::move(sites);
+  reset_round(world, now);
+}
+
+void sab_hold_respawns(eng::World& world) {
+  const auto* s = world.try_resource<SabState>();
+  if (!s || !s->bomb.overtime || s->core.round_over) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::vector<eng::Entity> late;
+  for (auto [e, dead] : world.query<const combat::Dead>(eng::Or<eng::Changed<combat::Dead>, eng::Added<combat::Dead>>{}))
+    if (dead.respawn_at > now + 0.01f && std::isfinite(dead.respawn_at)) late.push_back(e);
+  for (eng::Entity e : late) world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+}
+
+void sab_bomb(eng::World& world) {
+  if (!world.try_resource<SabState>()) return;
+  SabState& s = world.resource_mut<SabState>();
+  run_bomb_step(world, s.core, &s.bomb, true, kAllies, 1);
+}
+
+void sab_rounds(eng::World& world) {
+  if (!world.try_resource<SabState>() || !world.try_resource<tdm::MatchState>()) return;
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs(), dt = time.delta_secs();
+  const float start = world.resource<tdm::MatchState>().start_time;
+  if (world.resource<SabState>().match_marker != start) {
+    world.resource_mut<SabState>().match_marker = start;
+    reset_round(world, now);
+    return;
+  }
+  if (world.resource<tdm::MatchState>().outcome != tdm::kRunning) return;
+  if (world.resource<SabState>().core.round_over) {
+    if (now - world.resource<SabState>().round_ended_at >= 7.0f && !tdm::killcam_busy()) sab_start_round(world, now);
+    return;
+  }
+
+  SabState& s = world.resource_mut<SabState>();
+  Objectives& o = world.resource_mut<Objectives>();
+  const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
+  if (!s.bomb.overtime && !planted && now >= s.bomb.round_start + s.bomb.round_length) {
+    eng::log::info("sab: overtime");
+    s.bomb.overtime = true;
+    s.overtime_left = kOvertime;
+    o.overtime = true;
+    o.timer_end = now + kOvertime;
+    o.timer_kind = 0;
+    std::vector<eng::Entity> dead;
+    for (auto [e, d] : world.query<const combat::Dead>()) dead.push_back(e);
+    for (eng::Entity e : dead) world.insert(e, combat::Dead{std::nullopt, now, false});
+    const std::uint8_t local = local_team(world);
+    const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
+    if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes && local != kNone)
+      sfx->play(fmt::format("{}_1mc_overtime", prefixes->of(local)));
+  }
+  SabState& st = world.resource_mut<SabState>();
+  Objectives& obj = world.resource_mut<Objectives>();
+  if (st.bomb.overtime && !planted) {
+    st.overtime_left -= dt;
+    obj.timer_end = std::max(now + st.overtime_left, now);
+    obj.timer_kind = 0;
+  }
+  const bool expired = st.bomb.overtime && st.overtime_left <= 0.0f;
+
+  std::optional<std::uint8_t> winner;
+  std::string key, text;
+  bool tie = expired;
+  if (obj.result_team != kNone) {
+    winner = obj.result_team;
+    key = obj.result_key;
+    text = obj.result_text;
+  } else if (st.bomb.overtime) {
+    std::optional<std::uint8_t> planter_team;
+    if (planted && st.core.planter)
+      if (const auto* pawn = world.get<combat::Pawn>(*st.core.planter))
+        planter_team = static_cast<std::uint8_t>(pawn->team);
+    const OvertimeDecision d =
+        overtime_elimination(sd::team_eliminated(world, kAllies), sd::team_eliminated(world, kAxis), planter_team);
+    if (d.side_out) world.resource_mut<SabState>().bomb.side_out = true;
+    if (d.tie) tie = true;
+    winner = d.winner;
+    key = d.key;
+    text = d.text;
+  }
+  if (tie) {
+    eng::log::info("sab: a tie");
+    SabState& fin = world.resource_mut<SabState>();
+    fin.core.round_over = true;
+    fin.round_ended_at = now;
+    tdm::request_final_killcam(now);
+    tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
+    m.outcome = tdm::kNoTeam;
+    m.end_time = now;
+    world.resource_mut<Objectives>().use_progress.clear();
+    freeze_everybody(world);
+    return;
+  }
+  if (!winner) return;
+  eng::log::info("sab: round to {} ({})", tdm::team_name(static_cast<tdm::Team>(*winner)), text);
+  ++tdm::team_score(world.resource_mut<tdm::MatchState>(), static_cast<tdm::Team>(*winner));
+  Objectives& out = world.resource_mut<Objectives>();
+  out.result_key = key;
+  out.result_team = *winner;
+  out.result_text = text;
+  out.use_progress.clear();
+  SabState& fin = world.resource_mut<SabState>();
+  fin.core.round_over = true;
+  fin.round_ended_at = now;
+  tdm::request_final_killcam(now);
+  freeze_everybody(world);
+}
+
+void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
+
+void SabPlugin::build(eng::App& app) {
+  app.world().init_resource<session::MatchResources>().add<SabState>();
+  app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
+      .in_set(MatchStartSet::Spawn)
+      .after(dom::dom_spawn_objects);
+  app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb, sab_rounds, sab_objective_models})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sab);
+}
+
+}  // namespace modes::sab

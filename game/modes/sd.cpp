@@ -1,0 +1,304 @@
+#include "game/modes/sd.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/modes/dom.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/startup/options.hpp"
+#include "game/session/session.hpp"
+#include "game/state/game_state.hpp"
+#include "game/target_practice/target_practice.hpp"
+#include "game/tdm/match.hpp"
+
+namespace modes::sd {
+namespace {
+
+std::string vec_text(glm::vec3 v) {
+  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
+}
+
+std::optional<glm::vec3> targeted_origin(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities) {
+  const auto target = drelk::ent_get(e, "target");
+  if (!target) return std::nullopt;
+  for (const auto& other : entities)
+    if (drelk::ent_get(other, "targetname") == target)
+      if (auto o = drelk::ent_origin(other)) return game_to_engine(*o);
+  return std::nullopt;
+}
+
+void freeze_everybody(eng::World& world) {
+  std::vector<eng::Entity> pawns;
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) pawns.push_back(e);
+  for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
+}
+
+}  // namespace
+
+std::optional<BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
+                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
+  const auto label = entity_label(e);
+  if (!label) return std::nullopt;
+  const auto origin = drelk::ent_origin(e);
+  if (!origin) return std::nullopt;
+  const auto box = trigger_box(e, brush_bounds, 96.0f);
+  if (!box) return std::nullopt;
+  BombSite s;
+  s.label = *label;
+  s.trigger_min = box->first;
+  s.trigger_max = box->second;
+  s.position = targeted_origin(e, entities).value_or(game_to_engine(*origin));
+  return s;
+}
+
+std::vector<BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
+                                             std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
+  std::vector<BombSite> out;
+  for (const auto& e : entities) {
+    if (drelk::ent_get(e, "targetname") != std::optional<std::string>("bombzone")) continue;
+    if (drelk::ent_classname(e) != "trigger_use_touch") continue;
+    if (auto s = bomb_site_from_entity(e, entities, brush_bounds)) out.push_back(*s);
+  }
+  return out;
+}
+
+std::optional<RoundResult> elimination_result(bool attackers_out, bool defenders_out, bool planted,
+                                              std::uint8_t attacking, bool clock_ran_out) {
+  const std::uint8_t defending = attacking ^ 1;
+  const RoundResult attackers{attacking, "MP_ENEMIES_ELIMINATED", "Enemies Eliminated"};
+  const RoundResult defenders{defending, "MP_ENEMIES_ELIMINATED", "Enemies Eliminated"};
+  if (attackers_out && defenders_out) return planted ? attackers : defenders;
+  if (attackers_out) return planted ? std::nullopt : std::optional(defenders);
+  if (defenders_out) return attackers;
+  if (!planted && clock_ran_out) return RoundResult{defending, "MP_TIME_LIMIT_REACHED", "Time Limit Reached"};
+  return std::nullopt;
+}
+
+std::uint8_t next_attacker(std::uint32_t r, std::uint8_t attacking, std::uint32_t score_limit,
+                           std::uint32_t allies_score, std::uint32_t axis_score, const TeamTotals& t) {
+  if (r % 3 != 0) return attacking;
+  // A score limit of 0 is none: the sides simply switch.
+  if (score_limit != 0 && allies_score + 1 == score_limit && axis_score + 1 == score_limit) {
+    const bool allies_stronger =
+        t.kills[0] > t.kills[1] || (t.kills[0] == t.kills[1] && t.deaths[0] < t.deaths[1]);
+    return allies_stronger ? kAxis : kAllies;
+  }
+  return attacking ^ 1;
+}
+
+bool team_eliminated(const eng::World& world, std::uint8_t team) {
+  bool any = false;
+  for (auto [e, pawn] : world.query<const combat::Pawn>())
+    if (static_cast<std::uint8_t>(pawn.team) == team) any = true;
+  return any && count_living_members(world, team) == 0;
+}
+
+std::uint32_t count_living_members(const eng::World& world, std::uint8_t team) {
+  std::uint32_t n = 0;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{}))
+    if (static_cast<std::uint8_t>(pawn.team) == team) ++n;
+  return n;
+}
+
+void respawn_everybody(eng::World& world, float now) {
+  std::vector<eng::Entity> pawns;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<tdm::PracticeDummy, target_practice::Target>{}))
+    pawns.push_back(e);
+  for (eng::Entity e : pawns) world.commands().insert(e, combat::Dead{std::nullopt, now, false}, movement::Frozen{});
+}
+
+void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint8_t attacking, bool respawn) {
+  eng::log::info("sd: round {}, {} attacking", round, tdm::team_name(static_cast<tdm::Team>(attacking)));
+  combat::set_sd_attacking_side(attacking);
+  SdState& s = world.resource_mut<SdState>();
+  s.round = round;
+  s.attacking = attacking;
+  s.round_start = now;
+  s.core.round_over = false;
+  s.core.planter.reset();
+  s.last_alive_said = false;
+  s.core.bomb_last = s.core.bomb_home;
+  Objectives& o = world.resource_mut<Objectives>();
+  o.attacking_team = attacking;
+  o.bomb_state = 0;
+  o.carrier.reset();
+  o.planted_site = -1;
+  o.bomb_position = s.core.bomb_home;
+  o.timer_end = now + kRoundTime;
+  o.timer_kind = 0;
+  o.use_progress.clear();
+  o.result_team = kNone;
+  for (BombSite& site : o.sites) site.destroyed = false;
+  if (respawn) respawn_everybody(world, now);
+}
+
+void sd_spawn_objects(eng::World& world) {
+  if (combat::match_mode() != tdm::kSearchDestroy) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const MapEntities map = map_entities_of(world);
+  std::vector<BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
+  std::optional<glm::vec3> home;
+  for (const auto& e : map.entities)
+    if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sd_bomb"))
+      if (auto o = drelk::ent_origin(e)) {
+        home = game_to_engine(*o);
+        break;
+      }
+  if (!home && !sites.empty()) home = sites.front().position;
+  const glm::vec3 bomb_home = home.value_or(glm::vec3(0.0f));
+  eng::log::info("sd: sites {}, bomb at {}", sites.size(), vec_text(bomb_home));
+
+  eng::Commands commands = world.commands();
+  for (std::size_t i = 0; i < sites.size(); ++i)
+    commands.spawn(eng::Name{fmt::format("bomb site {}", site_letter(sites[i].label))},
+                   eng::Transform::from_translation(sites[i].position), eng::Visibility::Inherited, SiteModel{i});
+  commands.spawn(eng::Name{"bomb"}, eng::Transform::from_translation(bomb_home), eng::Visibility::Inherited,
+                 BombModel{});
+
+  Objectives& o = world.resource_mut<Objectives>();
+  o.sites = std::move(sites);
+  o.bomb_state = 0;
+  o.carrier.reset();
+  o.planted_site = -1;
+  o.bomb_position = bomb_home;
+  o.attacking_team = kAllies;
+  o.timer_end = now + kRoundTime;
+  o.timer_kind = 0;
+  combat::set_sd_attacking_side(kAllies);
+
+  SdState s;
+  s.round_start = now;
+  s.match_marker = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
+  s.core.bomb_home = bomb_home;
+  s.core.bomb_last = bomb_home;
+  s.core.last_tick = now;
+  s.core.developer_bomb = base::env_present("TARNWICK_SDBOMB");
+  world.insert_resource(std::move(s));
+}
+
+void sd_hold_respawns(eng::World& world) {
+  const auto* s = world.try_resource<SdState>();
+  if (!s || s->core.round_over) {
+    combat::set_respawn_held(0, false);
+    combat::set_respawn_held(1, false);
+    return;
+  }
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const bool hold = now - s->round_start > 15.0f;
+  combat::set_respawn_held(0, hold);
+  combat::set_respawn_held(1, hold);
+  std::vector<eng::Entity> late;
+  for (auto [e, dead] : world.query<const combat::Dead>(eng::Or<eng::Changed<combat::Dead>, eng::Added<combat::Dead>>{}))
+    if (dead.respawn_at > now + 0.01f && std::isfinite(dead.respawn_at)) late.push_back(e);
+  for (eng::Entity e : late) world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+}
+
+void sd_bomb(eng::World& world) {
+  if (!world.try_resource<SdState>()) return;
+  SdState& s = world.resource_mut<SdState>();
+  run_bomb_step(world, s.core, nullptr, false, s.attacking, s.round);
+}
+
+void sd_rounds(eng::World& world) {
+  if (!world.try_resource<SdState>() || !world.try_resource<tdm::MatchState>()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const tdm::MatchState& match = world.resource<tdm::MatchState>();
+  if (world.resource<SdState>().match_marker != match.start_time) {
+    world.resource_mut<SdState>().match_marker = match.start_time;
+    sd_start_round(world, now, 1, kAllies, false);
+    return;
+  }
+  if (match.outcome != tdm::kRunning) return;
+  const SdState& s = world.resource<SdState>();
+  if (s.core.round_over) {
+    if (now - s.round_ended_at < 7.0f || tdm::killcam_busy()) return;
+    TeamTotals totals;
+    for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+      const auto t = static_cast<std::uint8_t>(pawn.team) & 1;
+      totals.kills[t] += pawn.kills;
+      totals.deaths[t] += pawn.deaths;
+    }
+    const std::uint32_t limit = world.try_resource<startup::MatchConfig>()
+                                    ? world.resource<startup::MatchConfig>().score_limit
+                                    : match.score_limit;
+    const std::uint8_t next = next_attacker(s.round, s.attacking, limit, match.allies_score, match.axis_score, totals);
+    sd_start_round(world, now, s.round + 1, next, true);
+    return;
+  }
+
+  const Objectives& o = world.resource<Objectives>();
+  const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
+  std::optional<RoundResult> result;
+  if (o.result_team == kNone) {
+    const bool attackers_out = team_eliminated(world, s.attacking);
+    const bool defenders_out = team_eliminated(world, s.attacking ^ 1);
+    if (now - s.round_start <= 1.0f) return;
+    result = elimination_result(attackers_out, defenders_out, planted, s.attacking,
+                                o.timer_kind != 2 && now >= o.timer_end);
+  } else {
+    result = RoundResult{o.result_team, o.result_key, o.result_text};
+  }
+
+  // The last one alive hears it once a round.
+  const std::uint8_t local = local_team(world);
+  if (local != kNone && !s.last_alive_said && now - s.round_start > 1.0f) {
+    bool local_alive = false;
+    for ([[maybe_unused]] auto [e, lp] : world.query<const player::LocalPlayer>(eng::Without<combat::Dead>{}))
+      local_alive = true;
+    if (local_alive && count_living_members(world, local) == 1 && count_living_members(world, local ^ 1) >= 1) {
+      world.resource_mut<SdState>().last_alive_said = true;
+      const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
+      if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes)
+        sfx->play(fmt::format("{}_1mc_lastalive", prefixes->of(local)));
+    }
+  }
+  if (!result) return;
+  eng::log::info("sd: round {} to {} ({})", s.round, tdm::team_name(static_cast<tdm::Team>(result->winner)),
+                 result->text);
+  ++tdm::team_score(world.resource_mut<tdm::MatchState>(), static_cast<tdm::Team>(result->winner));
+  Objectives& out = world.resource_mut<Objectives>();
+  out.result_key = result->key;
+  out.result_team = result->winner;
+  out.result_text = result->text;
+  out.use_progress.clear();
+  SdState& st = world.resource_mut<SdState>();
+  st.core.round_over = true;
+  st.round_ended_at = now;
+  tdm::request_final_killcam(now);
+  freeze_everybody(world);
+}
+
+void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
+
+void SdPlugin::build(eng::App& app) {
+  app.world().init_resource<session::MatchResources>().add<SdState>();
+  app.add_systems(eng::Update, add_use_objective);
+  app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
+      .in_set(MatchStartSet::Spawn)
+      .after(dom::dom_spawn_objects);
+  app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
+      .chain()
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); });
+  app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb, sd_rounds, sd_objective_models})
+      .chain()
+      .after(movement::MovementSet::Move)
+      .run_if(mode_is_sd);
+}
+
+}  // namespace modes::sd

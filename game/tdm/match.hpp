@@ -1,0 +1,130 @@
+#pragma once
+// One match from its set-up to its result: the running match record, the
+// set-up that spawns the local players, practice dummies and bots, team
+// kills scored in the team deathmatch modes, the end by score or clock with
+// its winner, and ten seconds later the return to the lobby or a restart in
+// place. The killcam gate is the handshake with the final killcam.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/tdm/team.hpp"
+
+namespace tdm {
+
+// Mode numbers.
+inline constexpr std::uint8_t kWar = 0, kFreeForAll = 1, kDomination = 2, kSearchDestroy = 3, kHeadquarters = 4,
+                              kSabotage = 5, kWar3p = 6;
+inline constexpr std::uint8_t kRunning = 255;  // outcome while the match runs
+inline constexpr std::uint8_t kNoTeam = 2;      // outcome of a tie, and "no team" where a team is optional
+
+// "Team Deathmatch", ... ; "Unknown" past the table.
+std::string_view mode_display_name(std::uint8_t mode);
+// "Allies" or "Axis".
+std::string_view team_name(Team team);
+
+// The running match (resource, replaced at every match start).
+struct MatchState {
+  std::optional<std::string> winner;  // free-for-all only
+  std::uint8_t outcome = kRunning;    // 0 Allies won, 1 Axis won, 2 no team won
+  float end_time = 0.0f;
+  std::uint32_t allies_score = 0;
+  std::uint32_t axis_score = 0;
+  float start_time = 0.0f;
+  float time_limit = std::numeric_limits<float>::infinity();
+  std::uint32_t score_limit = 0;  // 0: no score limit
+  bool lobby_raised = false;
+  std::uint8_t mode = 0;
+  friend bool operator==(const MatchState&, const MatchState&) = default;
+};
+
+// Present: the match is to be left now; the menus remove it.
+struct MatchOver {};
+// The running match's mode.
+struct MatchMode {
+  std::uint8_t mode = 0;
+};
+// A practice dummy of the set-up: it stays where it was put, also across a
+// restart in place.
+struct PracticeDummy {};
+
+// The score a team has by the team byte.
+std::uint32_t& team_score(MatchState& state, Team team);
+
+// Whether a score has reached the limit; a limit of 0 is no limit.
+constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return limit > 0 && score >= limit; }
+
+// The end check of one update. `kills` is every pawn's (name, kill count) in
+// query order (read in free-for-all only); `targets` is whether practice
+// targets are configured, which keeps the match running.
+struct EndDecision {
+  bool over = false;
+  std::uint8_t outcome = kRunning;
+  std::optional<std::string> winner;
+  std::uint32_t best = 0;  // free-for-all: the best kill count
+};
+EndDecision check_match_end(const MatchState& state, float now,
+                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets);
+
+// Whether the return to the lobby (or the restart) is due: ten seconds after
+// the later of the end and the killcam's finish, never while a killcam runs.
+bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy);
+
+// Developer switches of the set-up.
+// TARNWICK_TIMELIMIT: a decimal number of seconds.
+std::optional<float> parse_time_limit(std::string_view text);
+// TARNWICK_SPAWN: exactly four numbers x, y, z, yaw (outside-game inches,
+// axes and degrees) as an engine place (metres, yaw in radians).
+std::optional<std::array<float, 4>> parse_spawn_override(std::string_view text);
+// Comma-separated numbers; entries that are not numbers are skipped.
+std::vector<float> parse_number_list(std::string_view text);
+
+// A practice dummy to spawn, relative to the player's spawn.
+struct DummyPlan {
+  std::string name;
+  Team team = Team::Axis;
+  glm::vec3 position{0.0f};
+  float yaw = 0.0f;
+  glm::vec3 velocity{0.0f};
+  std::uint8_t stance = 0;
+  bool second_input = false;  // gets a weapon input with its second flag set
+};
+// The TARNWICK_DUMMY_AT row (distances) and the TARNWICK_DUMMY four, for a
+// spawn at `at` with yaw `yaw` (radians).
+std::vector<DummyPlan> dummies_at(glm::vec3 at, float yaw, std::span<const float> distances, float turn_degrees);
+std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw);
+
+// The handshake with the killcam (process-wide atomics): the killcam sets
+// the busy flag while any killcam is pending or playing and stamps the
+// finish time when it clears; the round modes and the end post a request for
+// a final killcam of the kills before that time.
+bool killcam_busy();
+float killcam_finish_time();  // minus infinity until a killcam finished
+void set_killcam_busy(bool busy, float now);
+void reset_killcam_gate();
+void request_final_killcam(float at);
+std::optional<float> take_final_killcam_request();
+
+// Systems.
+void match_setup(eng::World& world);
+void tdm_score_kills(eng::World& world);
+void match_end(eng::World& world);
+// Leaves the match for the menus once MatchOver is raised.
+void leave_on_match_over(eng::World& world);
+
+struct TdmPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace tdm

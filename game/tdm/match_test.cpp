@@ -1,0 +1,330 @@
+#include "game/tdm/match.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/state.hpp"
+#include "game/tdm/bot_names.hpp"
+#include "game/tdm/roster.hpp"
+#include "game/world/records.hpp"
+
+namespace tdm {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
+                   std::uint32_t axis) {
+  MatchState s;
+  s.mode = mode;
+  s.score_limit = limit;
+  s.time_limit = time_limit;
+  s.allies_score = allies;
+  s.axis_score = axis;
+  s.start_time = 10.0f;
+  return s;
+}
+
+TEST(MatchEnd, ScoreAndTimeLimitsAndTiesInEveryMode) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    std::uint32_t limit;
+    float time_limit;
+    std::uint32_t allies, axis;
+    float now;
+    bool over;
+    std::uint8_t outcome;
+  };
+  const Case cases[] = {
+      {"war: Allies reach the limit", kWar, 75, 600, 75, 10, 20, true, 0},
+      {"war: Axis past the limit", kWar, 75, 600, 3, 80, 20, true, 1},
+      {"war: below the limit, time left", kWar, 75, 600, 74, 74, 20, false, kRunning},
+      {"war: clock out with equal scores is a tie", kWar, 75, 600, 5, 5, 610, true, kNoTeam},
+      {"war: clock out exactly at the limit", kWar, 75, 600, 2, 1, 610, true, 0},
+      {"war3p: the same rules", kWar3p, 25, 600, 0, 25, 11, true, 1},
+      {"dom: score limit", kDomination, 200, 1800, 200, 150, 100, true, 0},
+      {"dom: no limit set (0) never ends by score", kDomination, 0, 1800, 500, 0, 100, false, kRunning},
+      {"koth: limit 0 at a score of 0 keeps running", kHeadquarters, 0, 1800, 0, 0, 11, false, kRunning},
+      {"koth: time up, Axis ahead", kHeadquarters, 250, 30, 5, 10, 40, true, 1},
+      {"sd: rounds won reach the limit", kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
+      {"sd: no clock of its own", kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, kRunning},
+      {"sd: limit 0 is no limit", kSearchDestroy, 0, kInf, 9, 1, 500, false, kRunning},
+      {"sab: one round won with limit 1", kSabotage, 1, kInf, 0, 1, 100, true, 1},
+  };
+  for (const Case& c : cases) {
+    const MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
+    const EndDecision d = check_match_end(s, c.now, {}, false);
+    EXPECT_EQ(d.over, c.over) << c.what;
+    if (c.over) {
+      EXPECT_EQ(d.outcome, c.outcome) << c.what;
+    }
+    EXPECT_FALSE(d.winner) << c.what;
+    // Practice targets keep every match running.
+    EXPECT_FALSE(check_match_end(s, c.now, {}, true).over) << c.what;
+  }
+}
+
+TEST(MatchEnd, FreeForAllRanksKillsAndNamesTheWinnerUnlessTied) {
+  using Kills = std::vector<std::pair<std::string, std::uint32_t>>;
+  struct Case {
+    const char* what;
+    std::uint32_t limit;
+    float now;
+    Kills kills;
+    bool over;
+    std::optional<std::string> winner;
+    std::uint32_t best;
+  };
+  const Case cases[] = {
+      {"the best reaches the limit", 3, 20, {{"a", 1}, {"b", 3}, {"c", 2}}, true, "b", 3},
+      {"nobody there yet", 3, 20, {{"a", 1}, {"b", 2}}, false, std::nullopt, 2},
+      {"time up, the best two tied", 30, 700, {{"a", 4}, {"b", 4}, {"c", 1}}, true, std::nullopt, 4},
+      {"time up, one alone", 30, 700, {{"a", 0}}, true, "a", 0},
+      {"no pawns: only the clock ends it", 30, 20, {}, false, std::nullopt, 0},
+      {"no pawns at the time limit", 30, 700, {}, true, std::nullopt, 0},
+      {"limit 0 is none: a kill does not end it", 0, 20, {{"a", 1}}, false, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    const MatchState s = running(kFreeForAll, c.limit, 600, 0, 0);
+    const EndDecision d = check_match_end(s, c.now, c.kills, false);
+    EXPECT_EQ(d.over, c.over) << c.what;
+    EXPECT_EQ(d.best, c.best) << c.what;
+    if (!c.over) continue;
+    EXPECT_EQ(d.outcome, kNoTeam) << c.what;
+    EXPECT_EQ(d.winner, c.winner) << c.what;
+  }
+}
+
+TEST(MatchEnd, TheLeaveWaitsTenSecondsAfterTheEndAndTheKillcam) {
+  MatchState s = running(kWar, 75, 600, 0, 0);
+  const float none = -kInf;
+  EXPECT_FALSE(leave_due(s, 1000, none, false)) << "a running match never leaves";
+  s.outcome = 0;
+  s.end_time = 100;
+  EXPECT_FALSE(leave_due(s, 110, none, false));
+  EXPECT_TRUE(leave_due(s, 110.5f, none, false));
+  EXPECT_FALSE(leave_due(s, 200, none, true)) << "never while a killcam plays";
+  EXPECT_FALSE(leave_due(s, 125, 120, false)) << "ten seconds after a final killcam that ended 20 s late";
+  EXPECT_TRUE(leave_due(s, 130.5f, 120, false));
+  EXPECT_TRUE(leave_due(s, 110.5f, std::nanf(""), false)) << "a finish time that is not a number counts as none";
+}
+
+TEST(MatchSwitches, TimeLimitSpawnAndDummyLists) {
+  EXPECT_EQ(parse_time_limit("60"), 60.0f);
+  EXPECT_EQ(parse_time_limit("12.5"), 12.5f);
+  EXPECT_FALSE(parse_time_limit("soon"));
+  EXPECT_FALSE(parse_time_limit(""));
+
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"0,0,0,90", true}, Case{"1, 2, 3, 4", true}, Case{"1,2,3", false},
+                        Case{"1,2,3,4,5", false}, Case{"1,x,3,4", false}, Case{"", false}})
+    EXPECT_EQ(parse_spawn_override(c.text).has_value(), c.ok) << c.text;
+  const auto at = parse_spawn_override("100,200,10,90");
+  ASSERT_TRUE(at);
+  EXPECT_FLOAT_EQ((*at)[0], 2.54f);
+  EXPECT_FLOAT_EQ((*at)[1], 0.254f);
+  EXPECT_FLOAT_EQ((*at)[2], -5.08f);
+  EXPECT_FLOAT_EQ((*at)[3], 0.0f) << "the outside game's 90 degrees is engine yaw 0";
+
+  EXPECT_EQ(parse_number_list("5, x,10,,2.5"), (std::vector<float>{5, 10, 2.5f}));
+}
+
+TEST(MatchSwitches, DummiesStandAroundTheSpawnFacingIt) {
+  const glm::vec3 spawn(1, 0, 2);
+  const float three[] = {5, 10, 20};
+  const auto row = dummies_at(spawn, 0.0f, three, 0.0f);
+  ASSERT_EQ(row.size(), 3u);
+  EXPECT_EQ(row[0].name, "dummy 5 m");
+  EXPECT_EQ(row[2].name, "dummy 20 m");
+  // Yaw 0 looks down -z, right is +x; the row steps 1.5 m to the right from -1.5.
+  EXPECT_NEAR(row[0].position.x, -0.5f, 1e-5f);
+  EXPECT_NEAR(row[0].position.z, -3.0f, 1e-5f);
+  EXPECT_NEAR(row[1].position.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(row[2].position.x, 2.5f, 1e-5f);
+  EXPECT_NEAR(row[2].position.z, -18.0f, 1e-5f);
+  EXPECT_EQ(row[0].team, Team::Axis);
+  EXPECT_NEAR(row[0].yaw, 3.14159265f, 1e-5f);
+
+  const auto four = fixed_dummies(spawn, 0.0f);
+  ASSERT_EQ(four.size(), 4u);
+  EXPECT_EQ(four[1].name, "dummy allies");
+  EXPECT_TRUE(four[1].second_input);
+  EXPECT_NEAR(four[2].velocity.x, -4.826f, 1e-5f) << "the runner moves to the spawn's left";
+  EXPECT_EQ(four[3].stance, 1);
+  EXPECT_NEAR(four[0].position.x, 1.0f - 1.4f, 1e-5f);
+}
+
+TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
+  std::mt19937 rng(7);
+  EXPECT_EQ(spread_values(0, rng).size(), 0u);
+  EXPECT_EQ(spread_values(1, rng), std::vector<float>{0.0f});
+  auto two = spread_values(2, rng);
+  std::sort(two.begin(), two.end());
+  EXPECT_EQ(two, (std::vector<float>{-0.8f, 0.8f}));
+  auto five = spread_values(5, rng);
+  std::sort(five.begin(), five.end());
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(five[k], -0.8f + 0.4f * static_cast<float>(k), 1e-6f);
+
+  EXPECT_EQ(side_skill("0.2,0.9", Team::Allies), 0.2f);
+  EXPECT_EQ(side_skill("0.2,0.9", Team::Axis), 0.9f);
+  EXPECT_EQ(side_skill("0.3", Team::Allies), 0.3f);
+  EXPECT_FALSE(side_skill("0.3", Team::Axis)) << "one number: only the Allies take it";
+  EXPECT_FALSE(side_skill("high,0.4", Team::Allies));
+  EXPECT_EQ(side_skill("high,0.4", Team::Axis), 0.4f);
+
+  EXPECT_FLOAT_EQ(route_spread(0.8f, true, false), 1.2f);
+  EXPECT_FLOAT_EQ(route_spread(0.8f, true, true), 0.8f);
+  EXPECT_FLOAT_EQ(route_spread(-2.0f, false, false), -1.0f);
+
+  startup::MatchConfig config;
+  config.local_team = Team::Axis;
+  config.friendly_bots = {bot_default_name(0)};  // the Allies list
+  const Rosters plain = team_rosters(config, false, false);
+  EXPECT_TRUE(plain.axis.empty());
+  const Rosters seat = team_rosters(config, true, false);
+  EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(1)}) << "the first default name not taken";
+  EXPECT_TRUE(team_rosters(config, true, true).axis.empty()) << "photo mode leaves the seat empty";
+}
+
+// A match in a small world: 125 ms frames, the match rules over combat.
+struct Match {
+  eng::App app;
+  explicit Match(std::uint8_t mode, std::uint32_t score_limit) {
+    ::unsetenv("TARNWICK_TIMELIMIT");
+    ::unsetenv("TARNWICK_DUMMY_AT");
+    ::unsetenv("TARNWICK_SPAWN");
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.insert_resource(world::MapInfo{{{glm::vec3(0, 0, 0), 0.0f, combat::SpawnKind::Tdm},
+                                        {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}}});
+    startup::MatchConfig config;
+    config.mode = mode;
+    config.score_limit = score_limit;
+    config.time_limit = 60;
+    config.enemy_bots = {"Dask"};
+    app.insert_resource(config);
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<combat::CombatPlugin>();
+    app.add_plugin<TdmPlugin>();
+    app.update();
+  }
+  ~Match() { combat::set_match_mode(0); }
+  eng::World& world() { return app.world(); }
+  eng::Entity named(std::string_view name) {
+    for (auto [e, p] : world().query<const combat::Pawn>())
+      if (p.name == name) return e;
+    return {};
+  }
+  float now() { return world().resource<eng::Time>().elapsed_secs(); }
+  void until(float t) {
+    while (now() + 1e-4f < t) app.update();
+  }
+  const MatchState& state() { return world().resource<MatchState>(); }
+};
+
+TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
+  eng::log::Capture log;
+  Match m(kWar, 75);
+  EXPECT_TRUE(log.contains("match: Team Deathmatch, you on Allies; bots [] vs [\"Dask\"]; 1 min, first to 75"));
+  const eng::Entity you = m.named("You");
+  ASSERT_TRUE(m.world().is_alive(you));
+  EXPECT_TRUE(m.world().has<player::LocalPlayer>(you));
+  ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
+  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(combat::match_mode(), kWar);
+}
+
+TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
+  Match m(kWar, 1);
+  const eng::Entity you = m.named("You"), dask = m.named("Dask");
+  // A suicide, a kill without a killer and a team kill score nothing.
+  m.world().send(combat::Killed{you, "m16_mp", you, combat::HitLocation::Torso});
+  m.world().send(combat::Killed{you, "falling", std::nullopt, combat::HitLocation::Torso});
+  const eng::Entity mate = [&] {
+    eng::Commands c = m.world().commands();
+    const eng::Entity e = combat::spawn_pawn(c, "Mate", Team::Allies, {0, 0, 5, 0});
+    m.world().apply_commands();
+    return e;
+  }();
+  m.world().send(combat::Killed{mate, "m16_mp", you, combat::HitLocation::Torso});
+  m.app.update();
+  m.app.update();
+  EXPECT_EQ(m.state().allies_score, 0u);
+  EXPECT_EQ(m.state().outcome, kRunning);
+
+  m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Head});
+  m.app.update();
+  m.app.update();
+  EXPECT_EQ(m.state().allies_score, 1u);
+  EXPECT_EQ(m.state().outcome, 0);
+  EXPECT_TRUE(m.world().has<movement::Frozen>(you)) << "everybody freezes at the end";
+}
+
+TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
+  ::setenv("TARNWICK_DUMMY", "1", 1);
+  Match m(kWar, 1);
+  ::unsetenv("TARNWICK_DUMMY");
+  const eng::Entity dummy = m.named("dummy axis");
+  ASSERT_TRUE(m.world().is_alive(dummy));
+  const glm::vec3 dummy_at = m.world().get<eng::Transform>(dummy)->translation;
+  m.world().get_mut<combat::Pawn>(m.named("You"))->kills = 3;
+  m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+  m.app.update();
+  const float end = m.state().end_time;
+  ASSERT_EQ(m.state().outcome, 0);
+  m.until(end + 10.0f);
+  EXPECT_EQ(m.state().outcome, 0) << "ten seconds are not yet past";
+  m.until(end + 10.25f);
+  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(m.state().allies_score, 0u);
+  EXPECT_EQ(m.state().score_limit, 1u);
+  EXPECT_EQ(m.state().mode, kWar);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("You"))->kills, 0u);
+  m.until(m.now() + 0.5f);
+  EXPECT_FALSE(m.world().has<movement::Frozen>(m.named("You"))) << "the player is back in play";
+  EXPECT_TRUE(m.world().has<movement::Frozen>(dummy));
+  EXPECT_FALSE(m.world().has<combat::Dead>(dummy));
+  EXPECT_EQ(m.world().get<eng::Transform>(dummy)->translation, dummy_at) << "a dummy is not respawned elsewhere";
+}
+
+TEST(MatchRules, TheEndWaitsForTheKillcamBeforeTheRestart) {
+  Match m(kWar, 1);
+  m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+  m.app.update();
+  const float end = m.state().end_time;
+  set_killcam_busy(true, m.now());
+  m.until(end + 15.0f);
+  EXPECT_EQ(m.state().outcome, 0) << "held while the killcam plays";
+  set_killcam_busy(false, m.now());
+  m.until(end + 25.0f);
+  EXPECT_EQ(m.state().outcome, 0);
+  m.until(end + 25.5f);
+  EXPECT_EQ(m.state().outcome, kRunning);
+  reset_killcam_gate();
+}
+
+}  // namespace
+}  // namespace tdm
