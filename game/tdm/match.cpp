@@ -20,6 +20,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/session/session.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
@@ -257,6 +258,7 @@ void match_setup(eng::World& world) {
       }
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, config.local_team, place);
+      commands.insert(pawn, splitscreen::LocalSlot{i});
       if (i == 0) commands.insert(pawn, player::LocalPlayer{});
       teams.emplace_back(team_name(config.local_team));
     }

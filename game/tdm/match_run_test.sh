@@ -21,7 +21,9 @@ fail() {
 pids=()
 for mode in $modes; do
   mkdir -p "$dir/$mode"
-  cp "$exe" "$dir/$mode/tarnwick"
+  # A hard link where it can be (six copies of the program are large);
+  # each run keeps its log file beside its own program.
+  ln "$exe" "$dir/$mode/tarnwick" 2>/dev/null || cp "$exe" "$dir/$mode/tarnwick" || fail "$mode: no room for the program" "$mode"
   (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_TIMELIMIT=20 \
     timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
@@ -45,7 +47,7 @@ for mode in $modes; do
   [ "$(grep -Ec "$pawn" "$lines")" -ge 28 ] || fail "$mode: too few pawn lines in their form" "$mode"
   grep -Eq '^  You        Allies pos ' "$lines" || fail "$mode: no line for the player" "$mode"
   if [ "$mode" = dm ]; then
-    grep -Eq '^match: nobody \(a tie\) wins with 0$' "$lines" || fail "$mode: no free-for-all result" "$mode"
+    grep -Eq '^match: .+ wins with [0-9]+$' "$lines" || fail "$mode: no free-for-all result" "$mode"
   fi
 done
 grep -q '^sd: sites 2, bomb at ' "$dir/sd/lines.txt" || fail "sd: no sites line" sd

@@ -22,6 +22,7 @@
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/bot_names.hpp"
+#include "game/tdm/brain.hpp"
 #include "game/tdm/roster.hpp"
 #include "game/world/records.hpp"
 
@@ -205,6 +206,56 @@ TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
   const Rosters seat = team_rosters(config, true, false);
   EXPECT_EQ(seat.axis, std::vector<std::string>{bot_default_name(1)}) << "the first default name not taken";
   EXPECT_TRUE(team_rosters(config, true, true).axis.empty()) << "photo mode leaves the seat empty";
+}
+
+TEST(BotBrain, RolesRangesAndTheDrawnBrain) {
+  struct RoleCase {
+    float aggression, patience;
+    bots::Role role;
+  };
+  for (const RoleCase& c : {RoleCase{0.8f, 0.9f, bots::Role::Rusher}, RoleCase{0.55f, 0.6f, bots::Role::Anchor},
+                            RoleCase{0.65f, 0.6f, bots::Role::Flanker}, RoleCase{0.3f, 0.4f, bots::Role::Flanker},
+                            RoleCase{0.72f, 0.51f, bots::Role::Flanker}})
+    EXPECT_EQ(play_role(c.aggression, c.patience), c.role) << c.aggression << " " << c.patience;
+  EXPECT_EQ(ads_range_for(4, 4.318f), 0.0f);
+  EXPECT_EQ(ads_range_for(3, 4.318f), 22.86f);
+  EXPECT_EQ(ads_range_for(1, 4.318f), 4.318f);
+
+  bots::BotRng rng(11);
+  const float bands[5][2] = {{350, 800}, {700, 1400}, {800, 1500}, {200, 450}, {1500, 2500}};
+  for (std::uint8_t g = 0; g < 5; ++g)
+    for (int i = 0; i < 20; ++i) {
+      const float r = preferred_range_for(g, rng) / 0.0254f;
+      EXPECT_GE(r, bands[g][0] - 0.01f);
+      EXPECT_LT(r, bands[g][1] + 0.01f);
+    }
+
+  for (float skill : {0.0f, 0.5f, 1.0f}) {
+    for (int i = 0; i < 20; ++i) {
+      const bots::Bot b = bot_brain_new(skill, rng);
+      EXPECT_LE(std::abs(b.skill - skill), 0.0501f);
+      EXPECT_GE(b.skill, 0.0f);
+      EXPECT_LE(b.skill, 1.0f);
+      EXPECT_LE(b.personality.head_bias, 0.8f);
+      EXPECT_EQ(b.personality, b.base_personality);
+      EXPECT_GE(b.reaction_time, (0.42f - 0.28f * b.skill) * 0.9f - 1e-5f);
+      EXPECT_LE(b.reaction_time, (0.42f - 0.28f * b.skill) * 1.1f + 1e-5f);
+      EXPECT_EQ(b.role, play_role(b.personality.aggression, b.personality.patience));
+      EXPECT_FALSE(b.class_record.guns.empty());
+      if (b.skill >= 0.6f) {
+        EXPECT_TRUE(b.hold_reload) << "always for a skill of 0.6 and more";
+      }
+    }
+  }
+
+  bots::ClassRecord record{"Rifleman", {{"m16:gl", "M16", std::string("v2"), 3}}, {"specialty_bulletdamage"}, "", std::nullopt, std::nullopt};
+  const loadout::PawnClass cls = pawn_class_of(record);
+  EXPECT_EQ(cls.name, "Rifleman");
+  ASSERT_EQ(cls.guns.size(), 1u);
+  EXPECT_EQ(cls.guns[0].label, "M16");
+  EXPECT_EQ(cls.guns[0].extra, std::optional<std::string>("v2"));
+  EXPECT_EQ(cls.guns[0].camo, 3u);
+  EXPECT_FALSE(cls.special) << "no special grenade";
 }
 
 // A match in a small world: 125 ms frames, the match rules over combat.

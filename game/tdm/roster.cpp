@@ -1,13 +1,18 @@
 #include "game/tdm/roster.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "game/bots/draws.hpp"
+#include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/tdm/brain.hpp"
 #include "game/startup/options.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/match.hpp"
@@ -68,9 +73,19 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
   const Rosters rosters = team_rosters(config, spectator, photo);
   const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");
   thread_local std::mt19937 rng{std::random_device{}()};
+  bots::BotRng& brng = bots::bot_rng();
+
+  // The human's strength counts on the player's team (no balancing rating is
+  // kept here, so it is the bot skill); a spectator match has none. Every
+  // local player plays on the configuration's team.
+  std::array<float, 2> human{0.0f, 0.0f};
+  if (!spectator) human[config.local_team == Team::Axis ? 1 : 0] = config.bot_skill;
+  const auto skills =
+      bots::bots_team_skill_draw(config.bot_skill, {rosters.allies.size(), rosters.axis.size()}, human, brng);
 
   for (Team team : {Team::Allies, Team::Axis}) {
-    const std::vector<std::string>& roster = team == Team::Allies ? rosters.allies : rosters.axis;
+    const std::size_t t = team == Team::Allies ? 0 : 1;
+    const std::vector<std::string>& roster = t == 0 ? rosters.allies : rosters.axis;
     const std::vector<float> spread = spread_values(roster.size(), rng);
     for (std::size_t k = 0; k < roster.size(); ++k) {
       const auto chosen = combat::choose_spawn_point(points, combat::first_spawn_request(team, taken));
@@ -82,13 +97,14 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
                                   base::format_shortest(-at.z / kInch), base::format_shortest(at.y / kInch)),
                       chosen ? combat::spawn_kind_name(chosen->kind) : std::string_view("none"));
       const std::string name = roster[k].empty() ? std::string("Bot") : roster[k];
-      float skill = config.bot_skill;
+      float skill = k < skills[t].size() ? skills[t][k] : config.bot_skill;
       if (side_text)
         if (auto s = side_skill(*side_text, team)) skill = *s;
-      (void)skill;
-      (void)route_spread(spread[k], false, false);
+      bots::Bot bot = bot_brain_new(skill, brng);
+      bot.lane = route_spread(spread[k], false, false);
+      loadout::PawnClass cls = pawn_class_of(bot.class_record);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
-      commands.insert(pawn, weapons::WeaponInput{});
+      commands.insert(pawn, std::move(bot), weapons::WeaponInput{}, std::move(cls));
     }
   }
 }
