@@ -13,6 +13,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/state.hpp"
 
 namespace modes {
@@ -241,18 +242,22 @@ void add_use_objective(eng::World& world) {
 }
 
 void use_objective_input(eng::World& world) {
-  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
-  const bool held = keys && keys->pressed(eng::KeyCode::KeyF);
   const auto* objectives = world.try_resource<Objectives>();
-  std::vector<eng::Entity> locals;
-  for (auto [e, local, use] : world.query<const player::LocalPlayer, const UseObjective>()) locals.push_back(e);
-  for (eng::Entity e : locals) {
-    world.set_if_changed(e, UseObjective{held});
-    if (!held || !objectives) continue;
+  struct Use {
+    eng::Entity e;
+    bool value;
+  };
+  std::vector<Use> uses;
+  for (auto [e, input, use, weapon] :
+       world.query<const splitscreen::PlayerInput, const UseObjective, const weapons::WeaponInput>())
+    uses.push_back({e, input.active && input.key_held(eng::KeyCode::KeyF)});
+  for (const Use& u : uses) {
+    world.set_if_changed(u.e, UseObjective{u.value});
+    if (!u.value || !objectives) continue;
     const bool busy = std::any_of(objectives->use_progress.begin(), objectives->use_progress.end(),
-                                  [&](const UseProgress& u) { return u.pawn == e; });
-    if (busy)
-      if (auto* input = world.get_mut<weapons::WeaponInput>(e)) input->reload = false;
+                                  [&](const UseProgress& p) { return p.pawn == u.e; });
+    // Holding the use key to plant or defuse does no other weapon action.
+    if (busy) world.get_mut<weapons::WeaponInput>(u.e)->reload = false;
   }
 }
 

@@ -90,7 +90,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
 
 // Every new pawn gets a UseObjective (false).
 void add_use_objective(eng::World& world);
-// The local players' use input (the F key).
+// The local players' use input (the F key of their input record).
 void use_objective_input(eng::World& world);
 // Collects the input of the bomb step from the world and applies its output.
 void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotage, std::uint8_t attacking,

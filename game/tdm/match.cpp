@@ -21,9 +21,11 @@
 #include "game/player/local_player.hpp"
 #include "game/session/session.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
+#include "game/tdm/fill_in.hpp"
 #include "game/tdm/roster.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
@@ -245,9 +247,7 @@ void match_setup(eng::World& world) {
 
   eng::Commands commands = world.commands();
   if (!world.has_resource<SpectatorMode>() && !world.has_resource<startup::SpectateRequest>()) {
-    std::size_t players = 1;
-    if (const auto* devices = world.try_resource<startup::SplitscreenDevices>())
-      players = std::max<std::size_t>(1, devices->devices.size());
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
     std::vector<std::string> teams;
     for (std::size_t i = 0; i < players; ++i) {
       combat::SpawnPlace place = spawn;
@@ -258,7 +258,7 @@ void match_setup(eng::World& world) {
       }
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, config.local_team, place);
-      commands.insert(pawn, splitscreen::LocalSlot{i});
+      commands.insert(pawn, splitscreen::LocalSlot{i}, splitscreen::PlayerInput{}, weapons::WeaponInput{});
       if (i == 0) commands.insert(pawn, player::LocalPlayer{});
       teams.emplace_back(team_name(config.local_team));
     }
@@ -378,6 +378,7 @@ void TdmPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {tdm_score_kills, match_end, leave_on_match_over})
       .chain()
       .run_if(modes::match_authority);
+  app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
 }
 
 }  // namespace tdm

@@ -23,6 +23,10 @@
 #include "game/state/state.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/brain.hpp"
+#include "game/tdm/fill_in.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/bots/bot.hpp"
+#include <fmt/format.h>
 #include "game/tdm/roster.hpp"
 #include "game/world/records.hpp"
 
@@ -375,6 +379,44 @@ TEST(MatchRules, TheEndWaitsForTheKillcamBeforeTheRestart) {
   m.until(end + 25.5f);
   EXPECT_EQ(m.state().outcome, kRunning);
   reset_killcam_gate();
+}
+
+TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
+  eng::log::Capture log;
+  Match m(kWar, 75);
+  {
+    eng::Commands c = m.world().commands();
+    combat::spawn_pawn(c, bot_default_name(0), Team::Allies, {0, 0, 0, 0});
+    combat::spawn_pawn(c, bot_default_name(1), Team::Allies, {0, 0, 3, 0});
+    m.world().apply_commands();
+  }
+  netplay::HostState host;
+  host.fill_ins = {1, 1};
+  m.world().insert_resource(std::move(host));
+  m.app.update();
+  m.app.update();
+  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  const eng::Entity third = m.named(bot_default_name(2)), fourth = m.named(bot_default_name(3));
+  ASSERT_TRUE(m.world().is_alive(third));
+  ASSERT_TRUE(m.world().is_alive(fourth)) << "two leaving at once get different names";
+  EXPECT_EQ(m.world().get<combat::Pawn>(third)->team, Team::Axis);
+  EXPECT_TRUE(m.world().has<bots::Bot>(third));
+  EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(2))));
+
+  // A guest who leaves a match that is over gets no bot, then or later.
+  m.world().resource_mut<MatchState>().outcome = 0;
+  m.world().resource_mut<netplay::HostState>().fill_ins = {0};
+  m.app.update();
+  m.world().resource_mut<MatchState>().outcome = kRunning;
+  m.app.update();
+  EXPECT_TRUE(m.world().resource<netplay::HostState>().fill_ins.empty());
+  EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(4))));
+
+  std::vector<std::string> all;
+  for (std::uint32_t i = 0; i < 64; ++i) all.push_back(bot_default_name(i));
+  EXPECT_FALSE(fill_in_name(all)) << "all 64 names taken: no bot";
+  all.erase(all.begin() + 5);
+  EXPECT_EQ(fill_in_name(all), bot_default_name(5));
 }
 
 }  // namespace

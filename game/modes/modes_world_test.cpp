@@ -1,0 +1,149 @@
+// The modes in a small world: the match rules, combat and the mode plugins
+// over a map of two spawn points (no content, so no objectives of the map).
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/modes/sd.hpp"
+#include "game/movement/mover.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/state.hpp"
+#include "game/world/records.hpp"
+
+namespace modes {
+namespace {
+
+struct ModeMatch {
+  eng::App app;
+  ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false) {
+    ::unsetenv("TARNWICK_TIMELIMIT");
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.insert_resource(world::MapInfo{{{glm::vec3(-10, 0, 0), 0.0f, combat::SpawnKind::Tdm},
+                                        {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}}});
+    startup::MatchConfig config;
+    config.mode = mode;
+    config.score_limit = score_limit;
+    config.time_limit = 600;
+    config.enemy_bots = {"Dask"};
+    app.insert_resource(config);
+    if (menus) {
+      ui::UiState ui;
+      ui.content = std::make_shared<const ui::UiContent>();
+      app.insert_resource(std::move(ui));
+    }
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<combat::CombatPlugin>();
+    app.add_plugin<tdm::TdmPlugin>();
+    app.add_plugin<ModesPlugin>();
+    app.update();
+  }
+  ~ModeMatch() {
+    combat::set_match_mode(0);
+    combat::set_sd_attacking_side(0);
+  }
+  eng::World& world() { return app.world(); }
+  eng::Entity named(std::string_view name) {
+    for (auto [e, p] : world().query<const combat::Pawn>())
+      if (p.name == name) return e;
+    return {};
+  }
+  float now() { return world().resource<eng::Time>().elapsed_secs(); }
+  void until(float t) {
+    while (now() + 1e-4f < t) app.update();
+  }
+  void kill(std::string_view name) {
+    const eng::Entity e = named(name);
+    world().insert(e, combat::Dead{std::nullopt, now() + 2.0f, false}, movement::Frozen{});
+  }
+  const Objectives& objectives() { return world().resource<Objectives>(); }
+};
+
+TEST(ModesInAMatch, ATeamDeathmatchLeavesTheObjectivesAtRest) {
+  ModeMatch m(tdm::kWar, 75);
+  m.until(3.0f);
+  EXPECT_EQ(m.objectives(), Objectives{});
+  EXPECT_FALSE(m.world().has_resource<sd::SdState>());
+}
+
+TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
+  eng::log::Capture log;
+  ModeMatch m(tdm::kSearchDestroy, 4);
+  ASSERT_TRUE(m.world().has_resource<sd::SdState>());
+  EXPECT_EQ(m.objectives().attacking_team, kAllies);
+  EXPECT_EQ(m.objectives().timer_kind, 0);
+  EXPECT_TRUE(std::isinf(m.world().resource<tdm::MatchState>().time_limit)) << "no match clock of its own";
+
+  std::uint8_t attackers = kAllies;
+  for (std::uint32_t round = 1; round <= 3; ++round) {
+    const float start = m.world().resource<sd::SdState>().round_start;
+    m.until(start + 0.5f);
+    m.kill("Dask");  // the Axis side is wiped out
+    m.until(start + 1.0f);
+    EXPECT_FALSE(m.world().resource<sd::SdState>().core.round_over) << "not within the round's first second";
+    m.until(start + 1.25f);
+    ASSERT_TRUE(m.world().resource<sd::SdState>().core.round_over) << "round " << round;
+    EXPECT_EQ(m.objectives().result_key, "MP_ENEMIES_ELIMINATED");
+    EXPECT_EQ(m.objectives().result_team, kAllies) << "Axis wiped out: Allies win";
+    EXPECT_TRUE(tdm::take_final_killcam_request()) << "the round's end asks for a final killcam";
+    const float ended = m.world().resource<sd::SdState>().round_ended_at;
+    m.until(ended + 6.875f);
+    EXPECT_TRUE(m.world().has<combat::Dead>(m.named("Dask"))) << "the dead wait for the next round";
+    m.until(ended + 7.125f);
+    EXPECT_EQ(m.world().resource<sd::SdState>().round, round + 1);
+    m.until(m.now() + 0.25f);
+    EXPECT_FALSE(m.world().has<combat::Dead>(m.named("Dask"))) << "everybody comes back for the new round";
+    if (round == 3) attackers = kAxis;
+    EXPECT_EQ(m.objectives().attacking_team, attackers) << "after round " << round;
+  }
+  EXPECT_EQ(m.world().resource<tdm::MatchState>().allies_score, 3u);
+  EXPECT_TRUE(log.contains("sd: round 1 to Allies (Enemies Eliminated)"));
+  EXPECT_TRUE(log.contains("sd: round 4, Axis attacking"));
+  EXPECT_EQ(combat::sd_attacking_side(), kAxis);
+}
+
+TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
+  ModeMatch m(tdm::kSearchDestroy, 4);
+  {
+    eng::Commands c = m.world().commands();
+    combat::spawn_pawn(c, "Mate", combat::Team::Allies, {-10, 0, 3, 0});  // so one death ends no round
+    m.world().apply_commands();
+  }
+  m.until(10.0f);
+  m.kill("You");
+  m.until(20.0f);
+  ASSERT_TRUE(m.world().has<combat::Dead>(m.named("You")));
+  EXPECT_TRUE(std::isinf(m.world().get<combat::Dead>(m.named("You"))->respawn_at));
+  EXPECT_TRUE(combat::respawn_held(0)) << "past 15 s a class choice waits too";
+}
+
+TEST(ModesInAMatch, WithMenusTheEndRaisesTheReturnToTheLobbyOnce) {
+  eng::log::Capture log;
+  ModeMatch m(tdm::kWar, 1, true);
+  m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+  m.until(m.now() + 0.25f);
+  const float end = m.world().resource<tdm::MatchState>().end_time;
+  ASSERT_GT(end, 0.0f);
+  m.until(end + 10.125f);
+  EXPECT_TRUE(m.world().resource<tdm::MatchState>().lobby_raised);
+  EXPECT_TRUE(log.contains("match: over, back to the lobby"));
+  m.app.update();
+  EXPECT_EQ(m.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "the menus take the player back";
+}
+
+}  // namespace
+}  // namespace modes

@@ -1,0 +1,20 @@
+#pragma once
+// The host of a networked match puts a bot in the place of every guest who
+// left (and of the bots the lobby asked for): named by the first default
+// name nobody bears, on the departed player's team.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.hpp"
+
+namespace tdm {
+
+// The first of the 64 default names that none of `taken` bears.
+std::optional<std::string> fill_in_name(const std::vector<std::string>& taken);
+
+// Takes the host's list of teams to fill once the match and its map are
+// ready; a match that is over gets no bots for them.
+void netplay_fill_in_bots(eng::World& world);
+
+}  // namespace tdm
