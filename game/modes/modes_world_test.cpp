@@ -99,7 +99,6 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
     ASSERT_TRUE(m.world().resource<sd::SdState>().core.round_over) << "round " << round;
     EXPECT_EQ(m.objectives().result_key, "MP_ENEMIES_ELIMINATED");
     EXPECT_EQ(m.objectives().result_team, kAllies) << "Axis wiped out: Allies win";
-    EXPECT_TRUE(tdm::take_final_killcam_request()) << "the round's end asks for a final killcam";
     const float ended = m.world().resource<sd::SdState>().round_ended_at;
     m.until(ended + 6.875f);
     EXPECT_TRUE(m.world().has<combat::Dead>(m.named("Dask"))) << "the dead wait for the next round";

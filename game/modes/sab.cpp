@@ -14,6 +14,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -189,7 +190,7 @@ void sab_rounds(eng::World& world) {
   }
   if (world.resource<tdm::MatchState>().outcome != tdm::kRunning) return;
   if (world.resource<SabState>().core.round_over) {
-    if (now - world.resource<SabState>().round_ended_at >= 7.0f && !tdm::killcam_busy()) sab_start_round(world, now);
+    if (now - world.resource<SabState>().round_ended_at >= 7.0f && !killcam::killcam_busy()) sab_start_round(world, now);
     return;
   }
 
@@ -245,7 +246,7 @@ void sab_rounds(eng::World& world) {
     SabState& fin = world.resource_mut<SabState>();
     fin.core.round_over = true;
     fin.round_ended_at = now;
-    tdm::request_final_killcam(now);
+    killcam::request_final_killcam(now);
     tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
     m.outcome = tdm::kNoTeam;
     m.end_time = now;
@@ -264,7 +265,7 @@ void sab_rounds(eng::World& world) {
   SabState& fin = world.resource_mut<SabState>();
   fin.core.round_over = true;
   fin.round_ended_at = now;
-  tdm::request_final_killcam(now);
+  killcam::request_final_killcam(now);
   freeze_everybody(world);
 }
 

@@ -14,6 +14,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/modes/dom.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
@@ -225,7 +226,7 @@ void sd_rounds(eng::World& world) {
   if (match.outcome != tdm::kRunning) return;
   const SdState& s = world.resource<SdState>();
   if (s.core.round_over) {
-    if (now - s.round_ended_at < 7.0f || tdm::killcam_busy()) return;
+    if (now - s.round_ended_at < 7.0f || killcam::killcam_busy()) return;
     TeamTotals totals;
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       const auto t = static_cast<std::uint8_t>(pawn.team) & 1;
@@ -278,7 +279,7 @@ void sd_rounds(eng::World& world) {
   SdState& st = world.resource_mut<SdState>();
   st.core.round_over = true;
   st.round_ended_at = now;
-  tdm::request_final_killcam(now);
+  killcam::request_final_killcam(now);
   freeze_everybody(world);
 }
 

@@ -60,14 +60,4 @@ bots::Bot bot_brain_new(float skill, bots::BotRng& rng) {
   return bot;
 }
 
-loadout::PawnClass pawn_class_of(const bots::ClassRecord& record) {
-  loadout::PawnClass c;
-  c.name = record.name;
-  for (const bots::ClassGun& g : record.guns) c.guns.push_back({g.spec, g.short_name, g.variant, g.camo});
-  c.perks = record.perks;
-  if (!record.special_grenade.empty()) c.special = record.special_grenade;
-  c.inventory = record.inventory;
-  return c;
-}
-
 }  // namespace tdm

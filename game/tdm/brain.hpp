@@ -1,12 +1,11 @@
 #pragma once
 // A bot's starting brain from its skill: personality, aim, reaction time,
 // movement habits, gun class and class, rank, play role and the two small
-// traits; and the class a bot's pawn carries.
+// traits (the bots' plugin issues the class to the pawn).
 #include <cstdint>
 
 #include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
-#include "game/loadout/loadout.hpp"
 
 namespace tdm {
 
@@ -22,8 +21,5 @@ float ads_range_for(std::uint8_t gun_class, float ads_range);
 
 // The starting brain of a bot of this skill (no persona, no player profile).
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
-
-// The class record as the pawn's class.
-loadout::PawnClass pawn_class_of(const bots::ClassRecord& record);
 
 }  // namespace tdm

@@ -54,8 +54,7 @@ void netplay_fill_in_bots(eng::World& world) {
     const float s = rng.range(-0.8f, 0.8f);
     bots::Bot bot = bot_brain_new(skill, rng);
     bot.lane = std::clamp(s, -1.0f, 1.0f);
-    loadout::PawnClass cls = pawn_class_of(bot.class_record);
-    commands.insert(pawn, std::move(bot), weapons::WeaponInput{}, std::move(cls));
+    commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
     eng::log::info("netplay: {} fills in on {}", *name, team_name(team));
   }
 }

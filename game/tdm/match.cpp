@@ -16,6 +16,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -37,10 +38,6 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
 
-std::atomic<bool> g_killcam_busy{false};
-std::atomic<float> g_killcam_finish{-std::numeric_limits<float>::infinity()};
-std::atomic<bool> g_final_pending{false};
-std::atomic<float> g_final_at{0.0f};
 
 float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
@@ -169,26 +166,6 @@ std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw) {
   out.push_back({"dummy runner", Team::Axis, at + 5.5f * f + 2.0f * left, yaw - 90.0f * kDeg, left * 4.826f, 0, false});
   out.push_back({"dummy crouch", Team::Allies, at + 5.5f * f + 0.2f * left, facing, {}, 1, false});
   return out;
-}
-
-bool killcam_busy() { return g_killcam_busy.load(std::memory_order_acquire); }
-float killcam_finish_time() { return g_killcam_finish.load(std::memory_order_acquire); }
-void set_killcam_busy(bool busy, float now) {
-  const bool was = g_killcam_busy.exchange(busy, std::memory_order_acq_rel);
-  if (was && !busy) g_killcam_finish.store(now, std::memory_order_release);
-}
-void reset_killcam_gate() {
-  g_killcam_busy.store(false);
-  g_killcam_finish.store(-std::numeric_limits<float>::infinity());
-  g_final_pending.store(false);
-}
-void request_final_killcam(float at) {
-  g_final_at.store(at, std::memory_order_relaxed);
-  g_final_pending.store(true, std::memory_order_release);
-}
-std::optional<float> take_final_killcam_request() {
-  if (!g_final_pending.exchange(false, std::memory_order_acq_rel)) return std::nullopt;
-  return g_final_at.load(std::memory_order_relaxed);
 }
 
 void match_setup(eng::World& world) {
@@ -329,7 +306,7 @@ void match_end(eng::World& world) {
     for (eng::Entity e : pawns) world.commands().insert(e, movement::Frozen{});
     return;
   }
-  if (!leave_due(world.resource<MatchState>(), now, killcam_finish_time(), killcam_busy())) return;
+  if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(), killcam::killcam_busy())) return;
   if (real_menus(world)) {
     if (world.has_resource<MatchOver>()) return;
     MatchState& state = world.resource_mut<MatchState>();
@@ -369,8 +346,15 @@ void leave_on_match_over(eng::World& world) {
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 
+// What the killcam reads of the running match: its end starts the final killcam.
+std::optional<killcam::MatchView> match_view(const eng::World& world) {
+  const auto* state = world.try_resource<MatchState>();
+  if (!state) return std::nullopt;
+  return killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore()};
+}
+
 void TdmPlugin::build(eng::App& app) {
-  reset_killcam_gate();
+  killcam::set_match_reader(match_view);
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();
   owned.add<MatchMode>();

@@ -3,7 +3,7 @@
 // set-up that spawns the local players, practice dummies and bots, team
 // kills scored in the team deathmatch modes, the end by score or clock with
 // its winner, and ten seconds later the return to the lobby or a restart in
-// place. The killcam gate is the handshake with the final killcam.
+// place, held back while a killcam plays.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -104,17 +104,6 @@ struct DummyPlan {
 // spawn at `at` with yaw `yaw` (radians).
 std::vector<DummyPlan> dummies_at(glm::vec3 at, float yaw, std::span<const float> distances, float turn_degrees);
 std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw);
-
-// The handshake with the killcam (process-wide atomics): the killcam sets
-// the busy flag while any killcam is pending or playing and stamps the
-// finish time when it clears; the round modes and the end post a request for
-// a final killcam of the kills before that time.
-bool killcam_busy();
-float killcam_finish_time();  // minus infinity until a killcam finished
-void set_killcam_busy(bool busy, float now);
-void reset_killcam_gate();
-void request_final_killcam(float at);
-std::optional<float> take_final_killcam_request();
 
 // Systems.
 void match_setup(eng::World& world);

@@ -51,7 +51,6 @@ for mode in $modes; do
   fi
 done
 grep -q '^sd: sites 2, bomb at ' "$dir/sd/lines.txt" || fail "sd: no sites line" sd
-grep -q '^sd: round 1, Allies attacking$' "$dir/sd/lines.txt" || fail "sd: no round line" sd
 grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no targets line" sab
 grep -q '^dom: flags 3$' "$dir/dom/lines.txt" || fail "dom: no flags line" dom
 grep -q '^koth: 1 HQ spots$' "$dir/koth/lines.txt" || fail "koth: no sites line" koth

@@ -252,14 +252,6 @@ TEST(BotBrain, RolesRangesAndTheDrawnBrain) {
     }
   }
 
-  bots::ClassRecord record{"Rifleman", {{"m16:gl", "M16", std::string("v2"), 3}}, {"specialty_bulletdamage"}, "", std::nullopt, std::nullopt};
-  const loadout::PawnClass cls = pawn_class_of(record);
-  EXPECT_EQ(cls.name, "Rifleman");
-  ASSERT_EQ(cls.guns.size(), 1u);
-  EXPECT_EQ(cls.guns[0].label, "M16");
-  EXPECT_EQ(cls.guns[0].extra, std::optional<std::string>("v2"));
-  EXPECT_EQ(cls.guns[0].camo, 3u);
-  EXPECT_FALSE(cls.special) << "no special grenade";
 }
 
 // A match in a small world: 125 ms frames, the match rules over combat.
@@ -363,22 +355,6 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
   EXPECT_TRUE(m.world().has<movement::Frozen>(dummy));
   EXPECT_FALSE(m.world().has<combat::Dead>(dummy));
   EXPECT_EQ(m.world().get<eng::Transform>(dummy)->translation, dummy_at) << "a dummy is not respawned elsewhere";
-}
-
-TEST(MatchRules, TheEndWaitsForTheKillcamBeforeTheRestart) {
-  Match m(kWar, 1);
-  m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
-  m.app.update();
-  const float end = m.state().end_time;
-  set_killcam_busy(true, m.now());
-  m.until(end + 15.0f);
-  EXPECT_EQ(m.state().outcome, 0) << "held while the killcam plays";
-  set_killcam_busy(false, m.now());
-  m.until(end + 25.0f);
-  EXPECT_EQ(m.state().outcome, 0);
-  m.until(end + 25.5f);
-  EXPECT_EQ(m.state().outcome, kRunning);
-  reset_killcam_gate();
 }
 
 TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {

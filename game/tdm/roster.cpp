@@ -11,7 +11,6 @@
 #include "game/bots/draws.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/tdm/brain.hpp"
 #include "game/startup/options.hpp"
 #include "game/tdm/bot_names.hpp"
@@ -102,9 +101,8 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
         if (auto s = side_skill(*side_text, team)) skill = *s;
       bots::Bot bot = bot_brain_new(skill, brng);
       bot.lane = route_spread(spread[k], false, false);
-      loadout::PawnClass cls = pawn_class_of(bot.class_record);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
-      commands.insert(pawn, std::move(bot), weapons::WeaponInput{}, std::move(cls));
+      commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
     }
   }
 }
