@@ -13,7 +13,7 @@ cp "$exe" "$dir/tarnwick"
 cp "$cases" "$dir/cases.txt"
 cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
-run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" timeout 90 ./tarnwick --map mp_drillyard >out.txt 2>&1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1; }
 
 run TARNWICK_MOVETEST=1
 rc=$?
