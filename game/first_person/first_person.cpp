@@ -1,6 +1,10 @@
 #include "game/first_person/first_person.hpp"
 
+#include "base/env.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/first_person/scripted.hpp"
+#include "game/movement/movement_plugin.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
@@ -26,6 +30,12 @@ void FirstPersonPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, first_person_settings_follow);
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
+  // The scripted runs act as soon as a local pawn exists, in any state.
+  if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
+    app.add_systems(eng::Update, scripted_view).before(movement::MovementSet::Move);
+  if (base::env_present("TARNWICK_FP_MOVE"))
+    app.add_systems(eng::PreUpdate, scripted_keys).after(eng::InputSystems::Update);
+  if (base::env_present("TARNWICK_FP_STRIP")) app.add_systems(eng::Last, film_strip);
 }
 
 }  // namespace first_person

@@ -1,0 +1,192 @@
+#include "game/first_person/scripted.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/message.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
+
+namespace first_person {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct RunClock {
+  std::mutex lock;
+  bool started = false;
+  float start = 0.0f;
+};
+RunClock& run_clock() {
+  static RunClock c;
+  return c;
+}
+
+bool any_local_pawn(eng::World& world) {
+  return !world.query<>(eng::With<splitscreen::LocalSlot, movement::Mover>{}).empty();
+}
+
+void set_held(eng::ButtonInput<eng::KeyCode>& input, eng::KeyCode k, bool held) {
+  if (held && !input.pressed(k)) input.press(k);
+  if (!held && input.pressed(k)) input.release(k);
+}
+void set_held(eng::ButtonInput<eng::MouseButton>& input, eng::MouseButton b, bool held) {
+  if (held && !input.pressed(b)) input.press(b);
+  if (!held && input.pressed(b)) input.release(b);
+}
+
+}  // namespace
+
+std::pair<bool, float> scripted_run_clock(float elapsed, bool pawn_exists) {
+  RunClock& c = run_clock();
+  std::lock_guard guard(c.lock);
+  if (!c.started && pawn_exists) {
+    c.started = true;
+    c.start = elapsed;
+    return {true, 0.0f};
+  }
+  if (c.started) return {true, elapsed - c.start};
+  return {false, elapsed};
+}
+
+std::optional<float> f32_skip_tilde(std::string_view text) {
+  while (!text.empty() && text.front() == '~') text.remove_prefix(1);
+  auto v = base::parse_f32(text);
+  if (!v || std::isnan(*v)) return std::nullopt;
+  return v;
+}
+
+std::optional<float> env_f32_skip_tilde(const char* name) {
+  auto t = base::env_text(name);
+  if (!t) return std::nullopt;
+  return f32_skip_tilde(*t);
+}
+
+HeldInputs scripted_inputs(std::string_view s, float t, float ads_at) {
+  HeldInputs out;
+  auto hold = [&](eng::KeyCode k, bool on) {
+    if (on) out.keys.push_back(k);
+  };
+  auto has = [&](std::string_view w) { return s.find(w) != std::string_view::npos; };
+  if (has("adscourse")) {
+    hold(eng::KeyCode::KeyW, (t >= 2.6f && t < 5.0f) || (t >= 7.0f && t < 8.2f));
+    hold(eng::KeyCode::ShiftLeft, t >= 4.0f && t < 5.0f);
+    out.right_mouse = t >= 5.6f && t < 8.2f;
+  } else if (has("course")) {
+    hold(eng::KeyCode::KeyW, t >= 2.6f && t < 3.6f);
+    hold(eng::KeyCode::KeyD, t >= 4.3f && t < 5.3f);
+    hold(eng::KeyCode::ShiftLeft, t >= 2.6f && t < 3.6f);
+    hold(eng::KeyCode::Space, t >= 5.3f && t < 5.35f);
+  } else if (has("third")) {
+    hold(eng::KeyCode::F5, t < 2.05f);
+  } else {
+    out.right_mouse = has("ads") && t >= ads_at;
+    out.left_mouse = has("fire") && t >= ads_at;
+    hold(eng::KeyCode::KeyC, has("crouch") && t < 2.1f);
+    hold(eng::KeyCode::ControlLeft, has("prone") && t < 2.1f);
+    if (!has("still") && t >= 2.6f) {
+      hold(eng::KeyCode::KeyW, true);
+      hold(eng::KeyCode::ShiftLeft, has("sprint"));
+      hold(eng::KeyCode::Space, has("jump") && std::fmod(t, 2.0f) < 0.05f);
+    }
+  }
+  return out;
+}
+
+StripPlan parse_strip(std::string_view text) {
+  StripPlan p;
+  std::vector<std::string_view> fields;
+  while (true) {
+    const auto comma = text.find(',');
+    fields.push_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  p.folder = std::string(fields[0]);
+  auto num = [&](std::size_t i) -> std::optional<float> {
+    if (i >= fields.size()) return std::nullopt;
+    auto v = base::parse_f32(fields[i]);
+    if (!v || std::isnan(*v)) return std::nullopt;
+    return v;
+  };
+  if (auto v = num(1)) p.start = *v;
+  if (auto v = num(2)) {
+    if (*v <= 0.0f) p.count = 0;
+    else if (*v >= 1.8446744e19f) p.count = std::numeric_limits<std::uint64_t>::max();
+    else p.count = static_cast<std::uint64_t>(*v);
+  }
+  if (auto v = num(3)) p.interval = *v;
+  return p;
+}
+
+void scripted_view(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  const auto pitch = env_f32_skip_tilde("TARNWICK_FP_PITCH");
+  const auto turn_text = base::env_text("TARNWICK_FP_TURN");
+  float turn = 0.0f;
+  bool turning = false;
+  if (turn_text)
+    if (auto r = f32_skip_tilde(*turn_text)) {
+      turning = true;
+      turn = *r;
+      if (turn_text->starts_with("~") && static_cast<std::int64_t>(std::floor(time.elapsed_secs())) % 2 != 0)
+        turn = -turn;
+    }
+  for (auto [e, angles] : world.query<eng::Mut<movement::ViewAngles>>(eng::With<splitscreen::LocalSlot>{})) {
+    if (pitch) angles.pitch = *pitch * kPi / 180.0f;
+    if (turning) angles.yaw += turn * kPi / 180.0f * time.delta_secs();
+  }
+}
+
+void scripted_keys(eng::World& world) {
+  const std::string script = base::env_text("TARNWICK_FP_MOVE").value_or(std::string());
+  const auto [started, t] = scripted_run_clock(world.resource<eng::Time>().elapsed_secs(), any_local_pawn(world));
+  if (!started || t < 2.0f) return;
+  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
+    if (w.cursor.grab_mode == eng::CursorGrabMode::None) {
+      w.cursor.grab_mode = eng::CursorGrabMode::Locked;
+      w.cursor.visible = false;
+    }
+  const float ads_at = env_f32_skip_tilde("TARNWICK_FP_ADS_AT").value_or(2.5f);
+  const HeldInputs held = scripted_inputs(script, t, ads_at);
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>())
+    for (eng::KeyCode k : {eng::KeyCode::KeyW, eng::KeyCode::KeyD, eng::KeyCode::KeyC, eng::KeyCode::Space,
+                           eng::KeyCode::ShiftLeft, eng::KeyCode::ControlLeft, eng::KeyCode::F5})
+      set_held(*keys, k, std::find(held.keys.begin(), held.keys.end(), k) != held.keys.end());
+  if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) {
+    set_held(*mouse, eng::MouseButton::left(), held.left_mouse);
+    set_held(*mouse, eng::MouseButton::right(), held.right_mouse);
+  }
+}
+
+void film_strip(eng::World& world) {
+  static const StripPlan plan = parse_strip(base::env_text("TARNWICK_FP_STRIP").value_or(std::string()));
+  struct Strip {
+    std::uint64_t taken = 0;
+    float next = 0.0f;
+  };
+  Strip& s = world.local<Strip>();
+  const auto [started, t] = scripted_run_clock(world.resource<eng::Time>().elapsed_secs(), any_local_pawn(world));
+  if (!started || s.taken >= plan.count) return;
+  const float from = std::isnan(s.next) ? plan.start : std::max(s.next, plan.start);
+  if (t < from) return;
+  std::error_code ec;
+  std::filesystem::create_directories(plan.folder, ec);
+  if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>())
+    world.send(eng::ScreenshotRequest{std::filesystem::path(plan.folder) / fmt::format("f{:02}.png", s.taken), {}});
+  ++s.taken;
+  s.next = t + plan.interval;
+}
+
+}  // namespace first_person
