@@ -135,9 +135,10 @@ void apply_damage(eng::World& world) {
     if (hooks && hooks->downed_end) downed_end = hooks->downed_end(world, d.victim);
     if (downed_end && now - (*downed_end - kDownedTime) < kDownedImmunity) continue;
 
+    // The victim's own factor: the armour perk lowers what its wearer takes,
+    // and a factor of 0 makes a pawn take no damage.
     float scale = 1.0f;
-    if (attacker)
-      if (const DamageScale* s = world.get<DamageScale>(*attacker)) scale = s->value;
+    if (const DamageScale* s = world.get<DamageScale>(d.victim)) scale = s->value;
     Health* h = world.get_mut<Health>(d.victim);
     h->hp -= scale * d.amount;
     h->last_hit = now;

@@ -39,7 +39,8 @@ struct Killed {
   HitLocation location = HitLocation::Torso;
 };
 
-// All damage this pawn deals is multiplied by `value` (set with its loadout).
+// All damage this pawn takes is multiplied by `value` (set with its loadout:
+// 0.75 with the armour perk; 0 makes the pawn take no damage).
 struct DamageScale {
   float value = 1.0f;
 };

@@ -169,7 +169,8 @@ TEST(Combat, ScaleFallsAndTheMapEditor) {
   Match m({pt(50, 0, K::Tdm)});
   const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
   const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
-  m.world().insert(ada, DamageScale{1.5f});
+  m.world().insert(bo, DamageScale{1.5f});   // what Bo takes
+  m.world().insert(ada, DamageScale{0.5f});  // the attacker's factor does not count
   m.world().insert(bo, player::LocalPlayer{});
   m.frame();
   m.damage(bo, ada, 20);
