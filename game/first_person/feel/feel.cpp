@@ -12,7 +12,7 @@
 #include "engine/core/world.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
-#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -239,7 +239,7 @@ void feel_step(Feel& F, const FeelFrame& in) {
 
 void attach_feel(eng::World& world) {
   std::vector<eng::Entity> fresh;
-  for (auto [e, local] : world.query<const player::LocalPlayer>(eng::Without<Feel>{})) fresh.push_back(e);
+  for (auto [e, slot] : world.query<const splitscreen::LocalSlot>(eng::Without<Feel>{})) fresh.push_back(e);
   for (eng::Entity e : fresh) world.commands().insert(e, Feel{});
 }
 

@@ -17,7 +17,7 @@
 #include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/viewmodel/viewmodel.hpp"
-#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 
@@ -129,7 +129,7 @@ bool live_hands_enabled() {
 
 void live_hands_attach(eng::World& world) {
   std::vector<eng::Entity> fresh;
-  for (auto [e, local] : world.query<const player::LocalPlayer>(eng::Without<LiveHands>{})) fresh.push_back(e);
+  for (auto [e, slot] : world.query<const splitscreen::LocalSlot>(eng::Without<LiveHands>{})) fresh.push_back(e);
   for (eng::Entity e : fresh) world.commands().insert(e, LiveHands{});
 }
 

@@ -118,7 +118,7 @@ void live_hands_first_update(LiveHands& h, std::uint64_t entity_bits, float now)
 void set_live_hands_override(int value);
 bool live_hands_enabled();
 
-// Every entity with a local slot (the local player) gets a LiveHands.
+// Every entity with a local slot gets a LiveHands.
 void live_hands_attach(eng::World& world);
 // Advances every local pawn's LiveHands (resets it while live hands are off).
 void live_hands_update(eng::World& world);
