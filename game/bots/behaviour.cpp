@@ -12,6 +12,7 @@
 #include "game/bots/behaviour.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/lab.hpp"
+#include "game/bots/objective.hpp"
 #include "game/bots/probes.hpp"
 #include "game/weapons/state.hpp"
 
@@ -565,13 +566,28 @@ std::vector<Candidate> behaviour_candidates(Bot& bot, const BotView& v, BotRng& 
       c.push_back({r, 1.1f + 0.1f * float(std::min(bot.retaliation.hits, 3)) + bonus(r)});
     }
   }
+  f.task = objective_choose_task(bot, v.pawn, v.feet, *v.team, now);
+  if (f.task) {
+    using K = ObjectiveTask::Kind;
+    float base = 0.0f;
+    switch (f.task->kind) {
+      case K::Flag: base = f.task->owned ? 1.2f : 0.95f + 0.25f * aggr; break;
+      case K::Pickup: base = 1.4f; break;
+      case K::Plant: base = 1.6f; break;
+      case K::Guard: base = 0.9f; break;
+      case K::Defuse: base = 1.8f; break;
+      case K::Hq: base = 1.2f; break;
+      case K::Crate: base = 1.3f; break;
+    }
+    c.push_back({Behaviour::Objective, base + bonus(Behaviour::Objective)});
+  }
   if (low && !f.threat) c.push_back({Behaviour::Hold, 0.5f + 0.4f * pat + bonus(Behaviour::Hold)});
 
   // The motive weighs every candidate.
   bool mate_fighting = false;
   for (const MateSummary* ms : v.team->mates)
     if (ms->behaviour == Behaviour::Engage && glm::distance(ms->pos, v.feet) < 38.1f) mate_fighting = true;
-  Motive m = bot_choose_motive(bot, now, low, n_live >= 2, false, mate_fighting, rng);
+  Motive m = bot_choose_motive(bot, now, low, n_live >= 2, v.team->objectives && f.task, mate_fighting, rng);
   if (m != bot.motive) {
     bot.motive = m;
     bot.motive_since = now;
@@ -615,7 +631,13 @@ void bot_choose_behaviour(Bot& bot, const BotView& v, BotRng& rng) {
     case Behaviour::Hold: hold_plan(bot, f.lead, v, rng); break;
     case Behaviour::Hunt: hunt_plan(bot, v, rng); break;
     case Behaviour::Post: post_plan(bot, v, rng); break;
-    case Behaviour::Objective: base::panic("objective needs a goal");
+    case Behaviour::Objective:
+      // The task asked for this decision is the one pursued: the choice is
+      // not asked a second time, so the plan always works on the task that
+      // made the behaviour win.
+      if (!f.task) base::panic("objective needs a goal");
+      objective_pursue(bot, *f.task, *v.team, v.graph, v.feet, now, rng);
+      break;
   }
   if (!(b == Behaviour::Engage || (b == Behaviour::Cover && f.threat))) bot.engagement = Engagement::None;
 }

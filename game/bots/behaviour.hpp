@@ -25,6 +25,8 @@ struct ChoiceFacts {
   std::optional<eng::Entity> lead;    // the latest placed entry not live, under 15 s
   bool under_fire = false;
   int n_live = 0;
+  // The objective task of this decision, asked once and handed to the plan.
+  std::optional<ObjectiveTask> task;
 };
 
 // The candidates of one think, weighed by the (re-chosen) motive, before the

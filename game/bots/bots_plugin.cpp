@@ -8,6 +8,7 @@
 #include "game/bots/equipment.hpp"
 #include "game/bots/grenade.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/bots/objective.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
@@ -51,7 +52,7 @@ void BotsPlugin::build(eng::App& app) {
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
   app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
-                   bots_melee_decision})
+                   bots_melee_decision, objective_use_system})
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)

@@ -23,6 +23,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/weapons/shot.hpp"
@@ -567,6 +568,9 @@ void bot_brain_system(eng::World& world) {
   std::vector<perception::Callout> new_callouts;
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
+  const auto* objectives = world.try_resource<modes::Objectives>();
+  if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
+    objectives = nullptr;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
@@ -604,6 +608,7 @@ void bot_brain_system(eng::World& world) {
     team.tactical = tmap;
     team.intel = &intel;
     team.trouble = &trouble;
+    team.objectives = objectives;
 
     BotView view;
     view.pawn = e;

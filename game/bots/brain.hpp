@@ -31,6 +31,9 @@ struct Mover;
 namespace weapons {
 struct WeaponState;
 }
+namespace modes {
+struct Objectives;
+}
 
 namespace bots {
 
@@ -93,6 +96,8 @@ struct TeamContext {
   const tactical::TacticalMap* tactical = nullptr;
   const tactical::TeamIntel* intel = nullptr;
   const NavTrouble* trouble = nullptr;
+  // The mode's objectives when it has flags, bomb sites or a headquarters.
+  const modes::Objectives* objectives = nullptr;
 };
 
 // Everything a bot's step and choice read of the world this frame.
