@@ -54,6 +54,11 @@ MixerLevels& mixer_levels() {
   return levels;
 }
 
+base::ChaCha12Rng& thread_rng() {
+  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
+  return rng;
+}
+
 std::optional<float> master_volume_step(MasterState& state, bool mute_unfocused, bool focused, float snd_volume,
                                         bool settings_changed) {
   bool muted = mute_unfocused && !focused;

@@ -18,6 +18,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "base/random.hpp"
 #include "game/audio/bank.hpp"
 
 namespace content {
@@ -89,6 +90,9 @@ struct Sfx {
     delayed.push_back({now + delay, {std::string(name), position, std::nullopt, 1.0f, 1.0f, false}});
   }
 };
+
+// This thread's generator for the sounds' random draws (seeded once per thread).
+base::ChaCha12Rng& thread_rng();
 
 enum class SoundCategory : std::uint8_t { Effects, Music, Voice };
 SoundCategory sound_category_of(std::string_view name);

@@ -70,11 +70,6 @@ std::string classify(const eng::World& world, const eng::physics::RayHit& hit, g
   return "default";
 }
 
-base::ChaCha12Rng& thread_rng() {
-  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
-  return rng;
-}
-
 // The one local player, when there is exactly one.
 std::optional<eng::Entity> sole_local_player(const eng::World& world) {
   std::optional<eng::Entity> found;

@@ -28,6 +28,8 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/combat/dead.hpp"
+#include "game/tdm/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/combat/pawn.hpp"
@@ -442,6 +444,141 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
   EXPECT_EQ(at(1.6f), V{});  // the second note has no sound in the bank
   EXPECT_EQ(at(0.1f), V{});  // the clip restarted
   EXPECT_EQ(at(1.1f), V{"weap_mag_out"});
+}
+
+class Announcer : public AudioWorld {
+ protected:
+  void SetUp() override {
+    AudioWorld::SetUp();
+    app.world().insert_resource(content::TeamFactions{});  // allies US / usa, axis AB / opfor
+    tdm::MatchState m;
+    m.mode = tdm::kDomination;
+    m.time_limit = 600;
+    app.world().insert_resource(m);
+    me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies});
+    app.update();
+    sfx().requests.clear();
+    sfx().delayed.clear();
+  }
+  tdm::MatchState& match() { return app.world().resource_mut<tdm::MatchState>(); }
+  std::vector<std::string> run(void (*system)(eng::World&)) {
+    system(app.world());
+    const float now = app.world().resource<eng::Time>().elapsed_secs();
+    for (auto& d : sfx().delayed) d.due -= now;
+    auto names = requested();
+    sfx().requests.clear();
+    sfx().delayed.clear();
+    return names;
+  }
+  eng::Entity me{};
+};
+using V = std::vector<std::string>;
+
+TEST_F(Announcer, SpawnMusicOncePerStart) {
+  EXPECT_EQ(run(audio::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
+  EXPECT_EQ(run(audio::matchflow::spawn_music), V{});
+  match().start_time = 90;  // a new round
+  app.world().insert(me, combat::Dead{});
+  EXPECT_EQ(run(audio::matchflow::spawn_music), V{});  // not while dead
+  app.world().remove<combat::Dead>(me);
+  EXPECT_EQ(run(audio::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
+}
+
+TEST_F(Announcer, LeadCallsOnlyFromALeadAndEightSecondsApart) {
+  auto at = [&](std::uint32_t own, std::uint32_t other) {
+    match().allies_score = own;
+    match().axis_score = other;
+    return run(audio::matchflow::lead_announcer);
+  };
+  EXPECT_EQ(at(10, 12), V{});  // the first frame only records
+  advance(app, 9000);          // the last call time starts at 0
+  EXPECT_EQ(at(13, 12), V{"US_1mc_lead_taken"});
+  EXPECT_EQ(at(13, 13), V{});  // within 8 s
+  advance(app, 9000);
+  EXPECT_EQ(at(13, 14), V{});  // the remembered lead was level
+  EXPECT_EQ(at(15, 14), V{"US_1mc_lead_taken"});
+  advance(app, 9000);
+  EXPECT_EQ(at(15, 15), V{"US_1mc_tied"});
+}
+
+TEST_F(Announcer, TimeRunningOutAndCountdown) {
+  match().allies_score = 5;
+  advance(app, 500);
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  match().start_time = app.world().resource<eng::Time>().elapsed_secs() - 539.95f;  // 60.05 s left
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  advance(app, 100);  // 59.95 s left, ahead
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"mp_time_running_out_winning"});
+  match().start_time -= 49.5f;  // 10.45 s left
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  advance(app, 500);  // 9.95 s
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
+  advance(app, 500);  // 9.45 s: the same second
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  advance(app, 500);  // 8.95 s
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
+  match().outcome = 0;
+  advance(app, 1000);
+  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});  // decided
+}
+
+TEST_F(Announcer, MatchEndLines) {
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
+  match().outcome = 0;  // the allies won
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
+  match().outcome = tdm::kRunning;
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
+  match().outcome = 1;
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_defeat", "US_1mc_mission_fail"}));
+  match().outcome = tdm::kRunning;
+  run(audio::matchflow::match_end_sounds);
+  match().mode = tdm::kFreeForAll;
+  match().outcome = tdm::kNoTeam;
+  match().winner = "me";
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
+  match().outcome = tdm::kRunning;
+  run(audio::matchflow::match_end_sounds);
+  match().outcome = tdm::kNoTeam;
+  match().winner.reset();
+  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"US_1mc_draw"}));
+}
+
+TEST_F(Announcer, EnemyDownCalloutsFromNearTeammates) {
+  eng::Entity near = app.world().spawn(eng::Transform::from_xyz(10, 0, 0), combat::Pawn{"a", 0, 0, 0, 2, combat::Team::Allies});
+  eng::Entity far = app.world().spawn(eng::Transform::from_xyz(40, 0, 0), combat::Pawn{"b", 0, 0, 0, 3, combat::Team::Allies});
+  eng::Entity enemy = app.world().spawn(eng::Transform::from_xyz(0, 0, 20), combat::Pawn{"c", 0, 0, 0, 4, combat::Team::Axis});
+  int far_calls = 0, near_calls = 0, enemy_calls = 0;
+  const int trials = 200;
+  for (int i = 0; i < trials; ++i) {
+    advance(app, 6100);
+    app.world().send(combat::Killed{enemy, "ak47_mp", far});
+    far_calls += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+    app.world().send(combat::Killed{near, "ak47_mp", enemy});  // an enemy's kill
+    enemy_calls += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+    app.world().send(combat::Killed{enemy, "ak47_mp", near});
+    auto calls = run(audio::matchflow::enemy_down_callouts);
+    if (!calls.empty()) {
+      ASSERT_EQ(calls.size(), 1u);
+      const auto at = calls[0].find('@');
+      EXPECT_EQ(calls[0].substr(0, at), "US_mp_stm_enemydown");
+      EXPECT_NEAR(std::stof(calls[0].substr(at + 1)), 0.6f, 1e-3f);
+    }
+    near_calls += static_cast<int>(calls.size());
+  }
+  EXPECT_EQ(far_calls, 0);
+  EXPECT_EQ(enemy_calls, 0);
+  // About 35 % of the close kills (200 draws: well inside 20 % to 50 %).
+  EXPECT_GT(near_calls, trials / 5);
+  EXPECT_LT(near_calls, trials / 2);
+  // Two close kills within 6 s: one call at most.
+  int burst = 0;
+  advance(app, 6100);
+  for (int i = 0; i < 20; ++i) {
+    app.world().send(combat::Killed{enemy, "ak47_mp", near});
+    burst += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+  }
+  EXPECT_LE(burst, 1);
 }
 
 TEST(AudioEvents, StepCyclesAliasesAndNotes) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <glm/geometric.hpp>
+
 #include "base/number.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -9,7 +11,16 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/factions.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tdm/match.hpp"
 #include "game/content/content.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -142,6 +153,165 @@ TimeCalls time_calls(TimeState& state, float time_limit, float elapsed, bool win
   return out;
 }
 
+
+std::string_view mode_word(std::uint8_t mode) {
+  static constexpr std::string_view kWords[7] = {"team_deathmtch", "freeforall",   "domination",    "searchdestroy",
+                                                 "headquarters",   "sabotage",     "team_deathmtch"};
+  return mode < 7 ? kWords[mode] : kWords[0];
+}
+
+std::vector<std::string> match_end_lines(std::string_view prefix, std::string_view name, bool tie, bool won) {
+  const std::string p(prefix);
+  if (tie) return {p + "_1mc_draw"};
+  if (won) return {"mp_victory_" + std::string(name), p + "_1mc_mission_success"};
+  return {"mp_defeat", p + "_1mc_mission_fail"};
+}
+
+namespace {
+
+// The team record of a team: the first for Allies, the second for any other.
+struct TeamVoice {
+  std::string_view prefix, name;
+};
+TeamVoice team_voice(const content::TeamFactions& f, tdm::Team team) {
+  return team == tdm::Team::Allies ? TeamVoice{f.allies_prefix, f.allies_key} : TeamVoice{f.axis_prefix, f.axis_key};
+}
+
+// The one local player pawn, when there is exactly one.
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
+struct Inputs {
+  const content::TeamFactions* factions = nullptr;
+  const tdm::MatchState* match = nullptr;
+  eng::Entity pawn{};
+  const combat::Pawn* own = nullptr;
+};
+std::optional<Inputs> inputs(const eng::World& world, bool need_factions = true) {
+  Inputs in;
+  in.factions = world.try_resource<const content::TeamFactions>();
+  in.match = world.try_resource<const tdm::MatchState>();
+  if ((need_factions && !in.factions) || !in.match) return std::nullopt;
+  auto pawn = local_pawn(world);
+  if (!pawn) return std::nullopt;
+  in.pawn = *pawn;
+  in.own = world.get<const combat::Pawn>(*pawn);
+  return in;
+}
+
+std::pair<std::uint32_t, std::uint32_t> own_and_other(const tdm::MatchState& m, tdm::Team team) {
+  return team == tdm::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
+}
+
+float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
+
+struct SpawnMusicState {
+  std::optional<float> announced_start;
+};
+struct MatchEndState {
+  bool announced = false;
+};
+struct CalloutState {
+  float last_call = 0.0f;
+};
+
+}  // namespace
+
+void spawn_music(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  if (world.has<combat::Dead>(in->pawn) || world.has<loadout::AwaitingClass>(in->pawn)) return;
+  auto& st = world.local<SpawnMusicState>();
+  if (st.announced_start == in->match->start_time) return;
+  st.announced_start = in->match->start_time;
+  const TeamVoice v = team_voice(*in->factions, in->own->team);
+  auto& sfx = world.resource_mut<Sfx>();
+  sfx.play("mp_spawn_" + std::string(v.name));
+  sfx.play_after(std::string(v.prefix) + "_1mc_" + std::string(mode_word(in->match->mode)), std::nullopt,
+                 now_of(world), 1.5f);
+}
+
+void lead_announcer(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  auto& st = world.local<LeadState>();
+  const auto [own, other] = own_and_other(*in->match, in->own->team);
+  const bool decided = in->match->outcome != tdm::kRunning;
+  auto call = lead_call(st, static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
+  if (call)
+    world.resource_mut<Sfx>().play(std::string(team_voice(*in->factions, in->own->team).prefix) + "_1mc_" +
+                                   std::string(*call));
+}
+
+void time_announcer(eng::World& world) {
+  auto in = inputs(world, false);
+  if (!in) return;
+  auto& st = world.local<TimeState>();
+  const auto [own, other] = own_and_other(*in->match, in->own->team);
+  const tdm::MatchState& m = *in->match;
+  // A match without a time limit counts as 0 seconds left.
+  const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
+  const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, own > other, combat::match_hardcore(),
+                                     m.outcome != tdm::kRunning);
+  auto& sfx = world.resource_mut<Sfx>();
+  if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
+  if (calls.countdown) sfx.play("ui_mp_timer_countdown");
+}
+
+void match_end_sounds(eng::World& world) {
+  auto in = inputs(world);
+  if (!in) return;
+  auto& st = world.local<MatchEndState>();
+  const tdm::MatchState& m = *in->match;
+  if (m.outcome == tdm::kRunning) {
+    st.announced = false;
+    return;
+  }
+  if (st.announced) return;
+  bool tie = false, won = false;
+  if (m.mode == tdm::kFreeForAll) {
+    tie = !m.winner;
+    won = m.winner && *m.winner == in->own->name;
+  } else {
+    tie = m.outcome == tdm::kNoTeam;
+    won = m.outcome == static_cast<std::uint8_t>(in->own->team);
+  }
+  const TeamVoice v = team_voice(*in->factions, in->own->team);
+  auto& sfx = world.resource_mut<Sfx>();
+  for (const std::string& line : match_end_lines(v.prefix, v.name, tie, won)) sfx.play(line);
+  st.announced = true;
+}
+
+void enemy_down_callouts(eng::World& world) {
+  auto killed_range = world.read<combat::Killed>();
+  std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
+  const auto* factions = world.try_resource<const content::TeamFactions>();
+  auto pawn = local_pawn(world);
+  if (!factions || !pawn) return;
+  const auto* own = world.get<const combat::Pawn>(*pawn);
+  const auto* own_tf = world.get<const eng::Transform>(*pawn);
+  if (!own || !own_tf) return;
+  auto& st = world.local<CalloutState>();
+  const float now = now_of(world);
+  for (const combat::Killed& k : killed) {
+    if (!k.attacker || *k.attacker == k.victim || *k.attacker == *pawn || !world.is_alive(*k.attacker)) continue;
+    const auto* killer = world.get<const combat::Pawn>(*k.attacker);
+    const auto* tf = world.get<const eng::Transform>(*k.attacker);
+    if (!killer || !tf || killer->team != own->team) continue;
+    if (glm::distance(tf->translation, own_tf->translation) >= 38.1f || now - st.last_call <= 6.0f) continue;
+    if (thread_rng().uniform_float() >= 0.35f) continue;
+    st.last_call = now;
+    world.resource_mut<Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
+                                         tf->translation, now, 0.6f);
+  }
+}
+
 void reset_ambience(eng::World& world) { world.resource_mut<Ambience>() = Ambience{}; }
 
 void despawn_ambient_sounds(eng::World& world) {
@@ -217,5 +387,8 @@ void register_matchflow(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience);
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters}).run_if(eng::in_state(GameState::InGame));
+  app.add_message<combat::Killed>();
+  app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
+      .run_if(eng::in_state(GameState::InGame));
 }
 }  // namespace audio

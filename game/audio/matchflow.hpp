@@ -42,7 +42,7 @@ std::optional<AmbientEmitter> parse_ambient_emitter(std::string_view block);
 // Every emitter of an effects script (split at "ent = ").
 std::vector<AmbientEmitter> parse_ambient_emitters(std::string_view text);
 
-// Announcer decisions; the state is per match (reset on entering one).
+// Announcer decisions; the state lives as long as the app.
 enum class Lead : std::uint8_t { Ahead, Level, Behind };
 struct LeadState {
   std::optional<Lead> remembered;
@@ -60,6 +60,19 @@ struct TimeCalls {
 };
 TimeCalls time_calls(TimeState& state, float time_limit, float elapsed_in_match, bool winning, bool hardcore,
                      bool decided);
+
+// The mode's word in the announcer's lines ("team_deathmtch", "freeforall",
+// "domination", "searchdestroy", "headquarters", "sabotage").
+std::string_view mode_word(std::uint8_t mode);
+
+// What the local player hears when a match is decided: the lines to push, in order.
+std::vector<std::string> match_end_lines(std::string_view prefix, std::string_view name, bool tie, bool won);
+
+void spawn_music(eng::World& world);
+void lead_announcer(eng::World& world);
+void time_announcer(eng::World& world);
+void match_end_sounds(eng::World& world);
+void enemy_down_callouts(eng::World& world);
 
 void reset_ambience(eng::World& world);
 void despawn_ambient_sounds(eng::World& world);
