@@ -2,7 +2,7 @@
 # The scripted cover run on the sample map, headless: a low cover spot with
 # an end is found near the spawn, the player takes cover there, slides,
 # peeks, fires blind, leaves and dashes, and the program ends by itself
-# (whether the dash ends in cover depends on the bots of the match).
+# (on a map without bots, which could shoot the player or block the dash).
 set -u
 exe=$1
 install=$2
@@ -13,7 +13,7 @@ cd "$dir"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_COVER=1 TARNWICK_COVER_TEST="$dir/shots" \
-  timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  timeout 120 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the cover run ended with status $rc"
 grep -Eq "cover test: [1-9][0-9]* cover points near the spawn" out.txt || fail "no cover points near the spawn"
