@@ -94,7 +94,6 @@ constexpr std::array<std::string_view, 4> kAlliesHands = {"viewhands_black_kit",
                                                          "viewhands_dez_woodland", "viewhands_marine_sniper"};
 constexpr std::array<std::string_view, 4> kAxisHands = {"viewhands_op_force", "viewhands_desert_opfor",
                                                        "viewhands_opforce", "viewhands_spetsnaz"};
-constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
 
 // The view model's rest rotation: a quarter turn about the vertical.
 glm::quat view_model_rest() { return glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0)); }
@@ -144,31 +143,12 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
   const eng::Entity root = cmds.spawn(eng::Name{"killcam viewmodel"}, Ghost{}, rest, eng::Visibility::Inherited, layers,
                                       eng::ChildOf{*camera})
                                .id();
-  std::string hands_name(kFallbackHands);
-  for (std::string_view h : team == 0 ? kAlliesHands : kAxisHands) {
-    bool found = false;
-    for (std::size_t z = 0; z < content->zone_count() && !found; ++z)
-      found = drelk::zone_find_asset(content->zone(z), h).has_value();
-    if (found) {
-      hands_name = std::string(h);
-      break;
-    }
-  }
-  models::Skeleton skeleton;
-  if (auto hands = models::spawn_zone_model(*content, hands_name, {*meshes, *materials, *images, *ibp})) {
-    models::SkeletonSpawnRequest req;
-    req.render_layers = std::vector<std::uint64_t>{layers.mask};
-    req.model = hands;
-    req.parent = root;
-    req.casts_shadows = false;
-    models::spawn_skeleton(cmds, skeleton, req);
-  }
-  const auto anchor = models::skeleton_bone_entity(skeleton, "tag_weapon");
   gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
-  gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{layers, root, anchor}, skeleton, spec,
-                            gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, "gunXModel",
-                            gunmodel::installed_catalogs());
-  cmds.entity(root).insert(std::move(skeleton));
+  viewmodel::HandsAndGun built =
+      viewmodel::spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers,
+                                     team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
+                                     gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)});
+  cmds.entity(root).insert(std::move(built.skeleton));
   return root;
 }
 

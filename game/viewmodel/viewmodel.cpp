@@ -125,36 +125,45 @@ void assemble_view_models(eng::World& world) {
     const eng::Entity root = cmds.spawn(ViewModelRoot{}, ViewModelSlot{pawn.slot}, BuiltFor{shown},
                                         eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
                                         eng::ChildOf{*camera});
-    // Hands: the first of the list any zone holds, else the fallback.
-    std::string hands_name(kFallbackHands);
-    for (std::string_view h : kHands) {
-      bool found = false;
-      for (std::size_t z = 0; z < content->zone_count() && !found; ++z)
-        found = drelk::zone_find_asset(content->zone(z), h).has_value();
-      if (found) {
-        hands_name = std::string(h);
-        break;
-      }
-    }
-    auto hands = models::spawn_zone_model(*content, hands_name, {*meshes, *materials, *images, *ibp});
-    models::Skeleton skeleton;
-    if (hands) {
-      models::SkeletonSpawnRequest req;
-      req.render_layers = std::vector<std::uint64_t>{layers.mask};
-      req.model = hands;
-      req.parent = root;
-      req.casts_shadows = false;
-      models::spawn_skeleton(cmds, skeleton, req);
-    }
-    const auto anchor = models::skeleton_bone_entity(skeleton, "tag_weapon");
-    auto gun = gunmodel::build_gun_model(cmds, *content, *caches, stores, gunmodel::GunAttach{layers, root, anchor},
-                                         skeleton, spec, gun_camo, "gunXModel", gunmodel::installed_catalogs());
-    if (!gun) spdlog::warn("viewmodel: no gun model for {}", spec);
-    spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", hands ? hands_name : std::string("no hands"), spec,
-                 gun_camo.bits, skeleton.bones.size(),
-                 pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
-    cmds.entity(root).insert(std::move(skeleton), WeaponMotion{});
+    HandsAndGun built = spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo);
+    if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
+    spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", built.hands.value_or("no hands"), spec, gun_camo.bits,
+                 built.skeleton.bones.size(), pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
+    cmds.entity(root).insert(std::move(built.skeleton), WeaponMotion{});
   }
+}
+
+HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
+                                const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
+                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo) {
+  std::string hands_name(kFallbackHands);
+  for (std::string_view h : hands) {
+    bool found = false;
+    for (std::size_t z = 0; z < content.zone_count() && !found; ++z)
+      found = drelk::zone_find_asset(content.zone(z), h).has_value();
+    if (found) {
+      hands_name = std::string(h);
+      break;
+    }
+  }
+  HandsAndGun out;
+  auto model = models::spawn_zone_model(
+      content, hands_name, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes});
+  if (model) {
+    models::SkeletonSpawnRequest req;
+    req.render_layers = std::vector<std::uint64_t>{layers.mask};
+    req.model = model;
+    req.parent = root;
+    req.casts_shadows = false;
+    models::spawn_skeleton(cmds, out.skeleton, req);
+    out.hands = hands_name;
+  }
+  const auto anchor = models::skeleton_bone_entity(out.skeleton, "tag_weapon");
+  out.gun = static_cast<bool>(gunmodel::build_gun_model(cmds, content, caches, stores,
+                                                        gunmodel::GunAttach{layers, root, anchor}, out.skeleton,
+                                                        spec, camo, "gunXModel",
+                                                        gunmodel::installed_catalogs()));
+  return out;
 }
 
 void pose_view_models(eng::World& world) {

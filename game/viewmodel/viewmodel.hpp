@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "engine/core/app.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/viewmodel/pose.hpp"
 
 namespace viewmodel {
@@ -28,6 +31,19 @@ std::string spec_of_internal_name(std::string_view name);
 // The hands models tried in order, and the fallback.
 std::span<const std::string_view> hands_models();
 inline constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
+
+// Hands holding a gun under `root` on `layers`: the first of `hands` any zone
+// of `content` holds (else the fallback) as a skeleton, and the gun of
+// `spec` built on its "tag_weapon" bone. The caller inserts the skeleton on
+// the root.
+struct HandsAndGun {
+  models::Skeleton skeleton;
+  std::optional<std::string> hands;  // none when no hands model loaded
+  bool gun = false;
+};
+HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
+                                const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
+                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo);
 
 // A camera drawing the view-model layer over the world camera, spawned under
 // the world camera of a slot that has none yet.
