@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
+#include "game/content/factions.hpp"
 #include "game/modes/models.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/session/session.hpp"
@@ -117,12 +118,6 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
   return present;
 }
 
-const char* flag_model_name(std::uint8_t owner) {
-  if (owner == kAllies) return "prop_flag_american";
-  if (owner == kAxis) return "prop_flag_opfor";
-  return "prop_flag_neutral";
-}
-
 void dom_spawn_objects(eng::World& world) {
   reset_objectives(world.resource_mut<Objectives>());
   if (combat::match_mode() != tdm::kDomination) return;
@@ -195,19 +190,21 @@ void dom_score_flags(eng::World& world) {
 }
 
 void dom_flag_models(eng::World& world) {
-  auto& shown = world.local<std::unordered_map<eng::Entity, std::uint8_t>>();
+  // The model shown follows the owner and the teams' factions.
+  auto& shown = world.local<std::unordered_map<eng::Entity, std::string_view>>();
   const auto& flags = world.resource<Objectives>().flags;
-  std::vector<std::pair<eng::Entity, std::uint8_t>> changes;
+  const auto* factions = world.try_resource<const content::TeamFactions>();
+  std::vector<std::pair<eng::Entity, std::string_view>> changes;
   for (auto [e, model] : world.query<const FlagModel>()) {
     if (model.flag >= flags.size()) continue;
-    const std::uint8_t owner = flags[model.flag].owner;
+    const std::string_view name = content::dom_flag_model(flags[model.flag].owner, factions);
     auto it = shown.find(e);
-    if (it != shown.end() && it->second == owner) continue;
-    changes.emplace_back(e, owner);
+    if (it != shown.end() && it->second == name) continue;
+    changes.emplace_back(e, name);
   }
-  for (auto [e, owner] : changes) {
-    shown[e] = owner;
-    set_objective_model(world, e, flag_model_name(owner));
+  for (auto [e, name] : changes) {
+    shown[e] = name;
+    set_objective_model(world, e, name);
   }
 }
 

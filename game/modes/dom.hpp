@@ -44,9 +44,6 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices);
 
-// The model of a flag's owner: neutral, or the owner's faction flag.
-const char* flag_model_name(std::uint8_t owner);
-
 void dom_spawn_objects(eng::World& world);
 void dom_capture(eng::World& world);
 void dom_score_flags(eng::World& world);
