@@ -3,6 +3,7 @@
 # its thirteen screenshots and ends by itself; the gun in hand shows (the
 # lower right of the idle screenshot differs from the same frame with the
 # view model hidden, while the upper left, the world behind, stays alike).
+# The match has no bots, so nothing walks into the pictures or shoots.
 set -u
 exe=$1
 image_check=$2
@@ -21,7 +22,7 @@ run() {  # folder, extra environment
   local folder=$1
   shift
   env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" "$@" timeout 150 "$with_display" timeout 120 \
-    ./tarnwick --map mp_drillyard >out.txt 2>&1
+    ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 }
 run shots
 rc=$?
