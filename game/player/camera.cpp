@@ -11,6 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/bodycam/gunplay.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -18,7 +19,6 @@
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/startup/options.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/weapons/state.hpp"
@@ -117,8 +117,7 @@ void update_player_camera(eng::World& world) {
   const float lean_roll = tune::tune_get("lean.roll", 10.0f);
   const float laser_zoom = ui::scope3d::laser_tune_zoom();
   const bool step_log = base::env_present("TARNWICK_STEPLOG");
-  const auto* bodycam = world.try_resource<startup::BodycamRequested>();
-  const bool body_camera = bodycam && bodycam->value;
+  const bool body_camera = bodycam::bodycam_style(world);
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool guest = netplay::is_guest(world);
   const std::uint32_t players = splitscreen::local_player_count();

@@ -8,13 +8,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bodycam/gunplay.hpp"
 #include "game/combat/dead.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/startup/options.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/weapons/spread.hpp"
@@ -126,8 +126,7 @@ bool auto_lean_on(bool setting) {
 }
 
 void mouse_look(eng::World& world) {
-  const auto* bodycam = world.try_resource<startup::BodycamRequested>();
-  const bool body_camera = bodycam && bodycam->value;
+  const bool body_camera = bodycam::bodycam_style(world);
   const bool invert = settings_apply::applied_settings().invert_mouse.load(std::memory_order_relaxed);
   const bool laptop = ui::scope3d::laptop_up().load();
   for (auto [e, input, ws, view, local] :

@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
+#include "game/bodycam/gunplay.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
@@ -52,6 +53,7 @@
 #include "game/device_lost/device_lost_plugin.hpp"
 #include "game/dev/dev.hpp"
 #include "game/gunmodel/plugin.hpp"
+#include "game/thirdperson/thirdperson.hpp"
 #include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/hq/current_map.hpp"
@@ -79,6 +81,7 @@
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
 #include "game/ui/plugin.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
@@ -180,7 +183,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // The map and the start-up resources, before the game plugins read them.
   app.insert_resource(SelectedMap{hq::set_current_map(in.cli.map)});
   app.insert_resource(in.cli.config);
-  app.insert_resource(in.cli.bodycam);
+  app.insert_resource(in.cli.bodycam.value ? bodycam::Gunplay::Bodycam : bodycam::Gunplay::Harnak);
   app.insert_resource(SplitscreenDevices{in.splitscreen});
   if (in.cli.spectate) app.insert_resource(*in.cli.spectate);
   app.insert_resource(in.cli.record);
@@ -226,6 +229,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<grenades::GrenadesPlugin>();
   app.add_plugin<explosives::ExplosivesPlugin>();
   app.add_plugin<killcam::KillcamPlugin>();
+  app.add_plugin<thirdperson::ThirdPersonPlugin>();
+  app.add_plugin<wardrobe::WardrobePlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();
   app.add_plugin<tdm::TdmPlugin>();
   app.add_plugin<modes::ModesPlugin>();

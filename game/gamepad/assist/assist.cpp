@@ -11,6 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bodycam/gunplay.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
@@ -20,7 +21,6 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/scope3d/aim.hpp"
 #include "game/weapons/state.hpp"
@@ -135,8 +135,7 @@ void pad_aim(eng::World& world) {
   const settings_apply::PadSettings pad = settings_apply::pad_settings();
   const float look_sens = pad.sensitivity > 0.0f ? std::min(std::max(pad.sensitivity, 0.1f), 5.0f) : 1.0f;
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
-  const auto* bodycam = world.try_resource<startup::BodycamRequested>();
-  const bool body_camera = bodycam && bodycam->value;
+  const bool body_camera = bodycam::bodycam_style(world);
   const std::uint8_t mode = combat::match_mode();
   const bool laptop = ui::scope3d::laptop_up().load();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
