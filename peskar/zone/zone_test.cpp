@@ -8,6 +8,7 @@
 #include "peskar/zone/fastfile.hpp"
 #include "peskar/zone/reader.hpp"
 #include "peskar/zone/schema.hpp"
+#include "testing/peskar/kinds_writer.hpp"
 #include "testing/peskar/zone_writer.hpp"
 
 namespace {
@@ -85,16 +86,18 @@ TEST(PeskarZoneWalk, TablesTextsAndStops) {
 TEST(PeskarZoneWalk, VariableSizeStructsAreReadToTheirOwnBounds) {
   testing::ZoneSpec spec;
   spec.entries.push_back({8, kInline});
-  spec.data.u32(kInline).u32(kInline).u16(4).u16(2).str("icon");
-  spec.data.u8(1).u8(0).u16(0).u32(0x31545844).u32(10);  // load definition head, resourceSize 10
-  for (int i = 0; i < 10; ++i) spec.data.u8(static_cast<std::uint8_t>(0xA0 + i));
+  testing::GrenmarkImageSpec icon{.name = "icon", .width = 4, .height = 2};
+  for (int i = 0; i < 10; ++i) icon.pixels.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  spec.data.append(testing::grenmark_image(icon));  // a load definition of resourceSize 10
   spec.entries.push_back({23, kInline});
   spec.data.append(testing::localize_entry("AFTER", "still in step"));
   auto zone = peskar::peskar_read_zone(testing::ulkor_zone_image(spec));
   ASSERT_TRUE(zone) << zone.error().to_string();
   ASSERT_FALSE(zone->error) << *zone->error;
   ASSERT_EQ(zone->assets.size(), 2u);
-  const auto* load = std::get_if<drelk::gv::Structs>(drelk::generic_struct_member(zone->assets[0].value, "loadDef"));
+  const drelk::GenericStruct* texture = drelk::generic_get_struct(zone->assets[0].value, "texture");
+  ASSERT_NE(texture, nullptr);
+  const auto* load = std::get_if<drelk::gv::Structs>(drelk::generic_struct_member(*texture, "loadDef"));
   ASSERT_NE(load, nullptr);
   ASSERT_EQ(load->items.size(), 1u);
   EXPECT_EQ(load->items[0].raw.size(), 12u + 10u);

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "drelk/optional_zone/convert.hpp"
 #include "drelk/zone/zone.hpp"
 #include "ulkor/zone/reader.hpp"
 
 namespace ulkor {
 
 // One (resolved, index) reference turned into a position in the converted zone.
-using AssetRemap = std::function<drelk::AssetLink(const drelk::AssetLink&)>;
+using AssetRemap = drelk::optional_zone::AssetRemap;
 
 drelk::Zone ulkor_convert_zone(const UlkorZone& zone);
 
