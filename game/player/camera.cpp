@@ -15,6 +15,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/first_person/feel/feel.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -159,10 +160,11 @@ void update_player_camera(eng::World& world) {
   std::vector<Write> writes;
   std::vector<std::pair<std::size_t, std::optional<std::string>>> names;
 
-  for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing] :
+  for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing, feel] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
                    const movement::ViewAngles, const weapons::WeaponState, const combat::Dead*,
-                   const splitscreen::PlayerInput*, const loadout::AwaitingClass*>()) {
+                   const splitscreen::PlayerInput*, const loadout::AwaitingClass*,
+                   const first_person::feel::Feel*>()) {
     const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
     const auto cam = slot.slot < 4 ? world_cams[slot.slot] : std::nullopt;
     if (!cam) continue;
@@ -207,6 +209,11 @@ void update_player_camera(eng::World& world) {
     in.body_camera = body_camera;
     in.lean_roll_degrees = lean_roll;
     in.eye_offset = st.smoothing[k].offset;
+    if (feel) {
+      in.feel_height = feel->view_height;
+      in.feel_pitch = feel->view_pitch;
+      in.feel_roll = feel->view_roll;
+    }
     const ViewPose pose = view_pose(in);
     if (step_log && (delta != 0.0f || st.smoothing[k].offset != 0.0f || !mover.on_ground))
       eng::log::info_to("tarnwick::player", "steplog: feet {:.1f} eye {:.1f} change {:.1f} offset {:.1f} ground {} vy {}",
@@ -219,6 +226,7 @@ void update_player_camera(eng::World& world) {
     const float blend_product = ws.laser * laser_zoom;
     const float blend = std::isnan(blend_product) ? ws.ads : std::max(ws.ads, blend_product);
     w.fov_target = (hip + blend * (aim - hip)) * 0.017453292f;
+    if (feel && !death_view) w.feel_fov = feel->fov_punch_out * 0.017453292f;
     w.hip = hip, w.aim = aim, w.blend = blend, w.ads = ws.ads;
     w.zoom = record ? record->ads_zoom_fov : 0.0f;
     const bool overlay = record && record->overlay.has_value();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/first_person/feel/feel.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -215,6 +217,80 @@ TEST(PlayerSpectate, WithoutTeammatesTheDeathViewShows) {
   s.app.update();
   EXPECT_NEAR(s.camera_at().y, 8 * 0.0254f, 1e-6f);
   EXPECT_EQ(s.camera_at().x, 0.0f);
+}
+
+}  // namespace
+}  // namespace player
+
+// The first-person feel's outputs on a living local pawn's camera.
+namespace player {
+namespace {
+
+struct FeelScene {
+  eng::App app;
+  eng::Entity me, camera, vm_camera;
+  FeelScene(bool dead, float zoom_fov) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_systems(eng::Update, update_player_camera);
+    auto& w = app.world();
+    camera = w.spawn(splitscreen::SlotCamera{0}, eng::Transform{}, eng::PerspectiveProjection{});
+    vm_camera = w.spawn(splitscreen::SlotViewModelCamera{0}, eng::PerspectiveProjection{});
+    combat::Pawn p;
+    p.id = 1;
+    weapons::WeaponState ws;
+    if (zoom_fov > 0.0f) {
+      auto gun = std::make_shared<weapons::WeaponStats>();
+      gun->ads_zoom_fov = zoom_fov;
+      ws.stats = gun;
+    }
+    me = w.spawn(p, eng::Transform{}, movement::Mover{}, movement::ViewAngles{0.4f, 0.1f}, ws,
+                 splitscreen::LocalSlot{0});
+    if (dead) w.insert(me, combat::Dead{std::nullopt, 5.0f, false});
+  }
+  void run(int frames) {
+    for (int i = 0; i < frames; ++i) app.update();
+  }
+  const eng::Transform& cam() const { return *app.world().get<eng::Transform>(camera); }
+  float fov() const { return app.world().get<eng::PerspectiveProjection>(camera)->fov_y; }
+  float vm_fov() const { return app.world().get<eng::PerspectiveProjection>(vm_camera)->fov_y; }
+};
+
+TEST(PlayerView, FeelOffsetsReachTheCamera) {
+  first_person::feel::Feel feel;
+  feel.view_height = 0.05f;
+  feel.view_pitch = -0.03f;
+  feel.view_roll = 0.02f;
+  feel.fov_punch_out = 4.0f;  // degrees
+  constexpr float kDeg = kPi / 180.0f;
+
+  struct Case {
+    const char* name;
+    bool dead;
+    float zoom_fov;  // the weapon's aim zoom field of view; 0 without a weapon
+    bool applied;
+    bool vm_punched;  // the view model takes the world camera's field of view as it is
+  };
+  const Case cases[] = {{"alive, no weapon", false, 0.0f, true, true},
+                        {"alive, zooming weapon", false, 50.0f, true, false},
+                        {"death view", true, 50.0f, false, false}};
+  for (const Case& c : cases) {
+    FeelScene plain(c.dead, c.zoom_fov), felt(c.dead, c.zoom_fov);
+    felt.app.world().insert(felt.me, feel);
+    plain.run(200);
+    felt.run(200);
+    const float k = c.applied ? 1.0f : 0.0f;
+    EXPECT_NEAR(felt.cam().translation.y - plain.cam().translation.y, k * feel.view_height, 1e-5f) << c.name;
+    EXPECT_NEAR(felt.fov() - plain.fov(), k * feel.fov_punch_out * kDeg, 1e-4f) << c.name;
+    // A zooming view model leaves the punch out of its own field of view.
+    EXPECT_NEAR(felt.vm_fov() - plain.vm_fov(), c.vm_punched ? feel.fov_punch_out * kDeg : 0.0f, 1e-4f) << c.name;
+    if (!c.applied) {
+      EXPECT_EQ(felt.cam().rotation, plain.cam().rotation) << c.name;
+      continue;
+    }
+    const glm::quat want = camera_rotation(0.4f, 0.1f + feel.view_pitch, feel.view_roll);
+    EXPECT_NEAR(std::fabs(glm::dot(felt.cam().rotation, want)), 1.0f, 1e-5f) << c.name;
+    EXPECT_LT(std::fabs(glm::dot(plain.cam().rotation, want)), 1.0f - 1e-5f) << c.name;
+  }
 }
 
 }  // namespace

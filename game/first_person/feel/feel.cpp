@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
+#include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -268,6 +269,7 @@ void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
       .chain()
       .before(viewmodel::pose_view_models)
+      .before(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }
