@@ -16,6 +16,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/first_person/feel/feel.hpp"
+#include "game/first_person/live_hands/scenario.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -118,6 +119,7 @@ void update_player_camera(eng::World& world) {
   const float lean_roll = tune::tune_get("lean.roll", 10.0f);
   const float laser_zoom = ui::scope3d::laser_tune_zoom();
   const bool step_log = base::env_present("TARNWICK_STEPLOG");
+  const bool held_camera = first_person::live_hands::live_hands_camera_hold();
   const bool body_camera = bodycam::bodycam_style(world);
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool guest = netplay::is_guest(world);
@@ -196,7 +198,7 @@ void update_player_camera(eng::World& world) {
     }
 
     const bool death_view = dead != nullptr && !choosing;
-    const float delta = step_smooth(st.smoothing[k], mover.step_offset, dt, smooth_time, death_view);
+    const float delta = step_smooth(st.smoothing[k], mover.step_offset, dt, smooth_time, death_view || held_camera);
     const weapons::WeaponStats* record = ws.active();
     ViewInputs in;
     in.position = tf.translation;

@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "game/first_person/live_hands/scenario.hpp"
 #include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -145,6 +146,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .after(viewmodel::pose_view_models)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
+  live_hands_add_scenario(app);
 }
 
 std::optional<glm::mat4> bone_transform_in(const eng::World& world, eng::Entity bone, eng::Entity ancestor) {
