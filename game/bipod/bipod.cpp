@@ -5,16 +5,20 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
 #include "base/number.hpp"
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/ui/node.hpp"
 #include "game/combat/dead.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -22,6 +26,8 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bipod {
@@ -310,9 +316,47 @@ void bipod_scan_report(eng::World& world) {
   eng::log::info("bipod scan: {} spots", found);
 }
 
+HintShown hint_shown(bool show, bool pad_active) {
+  if (!show) return {};
+  return pad_active ? HintShown{false, true} : HintShown{true, false};
+}
+
+void bipod_spawn_hint(eng::World& world) {
+  auto hint_node = [] {
+    eng::Node n;
+    n.position_type = eng::PositionType::Absolute;
+    n.left = eng::Val::px(0);
+    n.width = eng::Val::percent(100);
+    n.top = eng::Val::percent(62);
+    n.justify_content = eng::JustifyContent::Center;
+    return n;
+  };
+  world.spawn(hint_node(), eng::Text{kHintText}, eng::TextFont{{}, 18.0f}, eng::TextColor{{1, 1, 1, 1}},
+              eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
+              eng::GlobalZIndex{1100}, eng::Visibility::Hidden, HintText{}, eng::Name{"bipod hint"},
+              eng::DespawnOnExit{GameState::InGame});
+  world.spawn(hint_node(), eng::GlobalZIndex{1100}, eng::Visibility::Hidden, HintPad{}, eng::Name{"bipod pad hint"},
+              eng::DespawnOnExit{GameState::InGame});
+}
+
+void bipod_hint_visibility(eng::World& world) {
+  const auto* hint = world.try_resource<BipodHint>();
+  const auto* device = world.try_resource<ui::pad::ActiveDevice>();
+  const HintShown shown = hint_shown(hint && hint->show, device && device->pad);
+  auto want = [](bool on) { return on ? eng::Visibility::Inherited : eng::Visibility::Hidden; };
+  std::vector<std::pair<eng::Entity, eng::Visibility>> wanted;
+  for (auto [e] : world.query<>(eng::With<HintText, eng::Visibility>{})) wanted.push_back({e, want(shown.text)});
+  for (auto [e] : world.query<>(eng::With<HintPad, eng::Visibility>{})) wanted.push_back({e, want(shown.pad)});
+  for (auto [e, v] : wanted) world.set_if_changed(e, v);
+}
+
 void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
-  app.add_systems(eng::Update, bipod_update).after(player::InputSet::Read).before(movement::MovementSet::Move);
+  app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
+      .chain()
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move);
   if (base::env_present("TARNWICK_BIPODSCAN")) app.add_systems(eng::Update, bipod_scan_report);
 }
 

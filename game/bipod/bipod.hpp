@@ -45,6 +45,20 @@ struct BipodHint {
   bool show = false;
 };
 
+// The hint's two user-interface entities: the keyboard-and-mouse text and
+// the pad prompt.
+struct HintText {};
+struct HintPad {};
+inline constexpr char kHintText[] = "Right click to deploy the bipod";
+inline constexpr char kHintPadLabel[] = "Deploy the bipod";
+
+// Which hint shows: the text with keyboard and mouse, the prompt with a pad.
+struct HintShown {
+  bool text = false, pad = false;
+  friend bool operator==(const HintShown&, const HintShown&) = default;
+};
+HintShown hint_shown(bool show, bool pad_active);
+
 // A weapon spec's name and attachments ("gun:grip+acog"); empty pieces and
 // "irlaser" are left out.
 struct WeaponSpec {
@@ -84,7 +98,10 @@ struct TakeDownInput {
 };
 bool takes_down(const TakeDownInput& in, const Deployed& d);
 
+// Spawns the two hidden hint entities at match start.
+void bipod_spawn_hint(eng::World& world);
 void bipod_update(eng::World& world);
+void bipod_hint_visibility(eng::World& world);
 void bipod_scan_report(eng::World& world);
 
 struct BipodPlugin : eng::Plugin {

@@ -1,13 +1,23 @@
 #include "game/bipod/bipod.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "drelk/weapon_file/weapon_file.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "engine/ui/node.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/ui/pad/pad.hpp"
+#include "game/weapons/state.hpp"
 
 namespace bipod {
 namespace {
@@ -139,6 +149,125 @@ TEST(BipodDeployed, ViewHeldInsideTheArcsAndTakeDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(takes_down(c.in, d), c.down);
+  }
+}
+
+}  // namespace
+}  // namespace bipod
+
+// The deploy hint's two entities and which of them shows.
+namespace bipod {
+namespace {
+
+TEST(BipodHint, TextForKeyboardPromptForPad) {
+  struct Case {
+    bool show, pad;
+    HintShown shown;
+  };
+  const Case cases[] = {{false, false, {false, false}},
+                        {false, true, {false, false}},
+                        {true, false, {true, false}},
+                        {true, true, {false, true}}};
+  for (const Case& c : cases) EXPECT_EQ(hint_shown(c.show, c.pad), c.shown) << c.show << c.pad;
+}
+
+struct HintScene {
+  eng::App app;
+  int changed = 0;  // hint entities whose visibility was written in the last frame
+  HintScene() {
+    app.init_resource<BipodHint>();
+    app.init_resource<ui::pad::ActiveDevice>();
+    app.add_systems(eng::Startup, bipod_spawn_hint);
+    app.add_systems(eng::Update, {bipod_hint_visibility, count_changed}).chain();
+    app.world().insert_resource(this);
+  }
+  static void count_changed(eng::World& w) {
+    HintScene* s = w.resource<HintScene*>();
+    s->changed = 0;
+    for (auto [e] : w.query<>(eng::With<HintText>{}, eng::Changed<eng::Visibility>{})) ++s->changed;
+    for (auto [e] : w.query<>(eng::With<HintPad>{}, eng::Changed<eng::Visibility>{})) ++s->changed;
+  }
+  template <class Marker>
+  eng::Visibility of() {
+    for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<Marker>{})) return v;
+    ADD_FAILURE() << "no hint entity";
+    return eng::Visibility::Visible;
+  }
+  void set(bool show, bool pad) {
+    app.world().resource_mut<BipodHint>().show = show;
+    app.world().resource_mut<ui::pad::ActiveDevice>().pad = pad;
+    app.update();
+  }
+};
+
+TEST(BipodHint, SpawnedHiddenThenFollowsTheDevice) {
+  HintScene s;
+  s.app.update();
+  int texts = 0;
+  for (auto [e, text, font, shadow, z] :
+       s.app.world().query<const eng::Text, const eng::TextFont, const eng::TextShadow, const eng::GlobalZIndex>(
+           eng::With<HintText>{})) {
+    EXPECT_EQ(text.text, "Right click to deploy the bipod");
+    EXPECT_EQ(font.size, 18.0f);
+    EXPECT_EQ(shadow.offset, glm::vec2(4, 4));
+    EXPECT_EQ(z.value, 1100);
+    ++texts;
+  }
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(s.of<HintText>(), eng::Visibility::Hidden);
+  EXPECT_EQ(s.of<HintPad>(), eng::Visibility::Hidden);
+
+  struct Step {
+    bool show, pad;
+    bool text_shown, pad_shown;
+    int writes;
+  };
+  const Step steps[] = {
+      {true, false, true, false, 1},   // keyboard and mouse: the text
+      {true, false, true, false, 0},   // nothing changed, nothing written
+      {true, true, false, true, 2},    // a pad: the prompt instead
+      {false, true, false, false, 1},  // nothing to deploy: both hidden
+      {false, false, false, false, 0},
+  };
+  for (const Step& st : steps) {
+    s.set(st.show, st.pad);
+    const auto want = [](bool on) { return on ? eng::Visibility::Inherited : eng::Visibility::Hidden; };
+    EXPECT_EQ(s.of<HintText>(), want(st.text_shown)) << st.show << st.pad;
+    EXPECT_EQ(s.of<HintPad>(), want(st.pad_shown)) << st.show << st.pad;
+    EXPECT_EQ(s.changed, st.writes) << st.show << st.pad;
+  }
+}
+
+// Without a mountable weapon in hand, or without a living local player, no
+// hint is wanted.
+TEST(BipodHint, ClearedWhenNothingCanBeDeployed) {
+  struct Case {
+    const char* name;
+    bool pawn;
+  };
+  for (const Case c : {Case{"no local player", false}, Case{"prone, gun without a bipod", true}}) {
+    eng::App app;
+    app.init_resource<BipodHint>();
+    app.add_systems(eng::Update, bipod_update);
+    if (c.pawn) {
+      movement::Mover m;
+      m.stance = 2;
+      m.on_ground = true;
+      movement::MoveInput in;
+      in.stance = 2;
+      loadout::Loadout kit;
+      kit.weapons.push_back({});
+      kit.weapons[0].spec = "mg";
+      auto gun = std::make_shared<weapons::WeaponStats>();
+      gun->name = "mg";
+      weapons::WeaponState ws;
+      ws.stats = gun;
+      app.world().spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, eng::Transform{}, m, in,
+                        movement::ViewAngles{}, ws, weapons::WeaponInput{}, kit);
+    }
+    app.world().resource_mut<BipodHint>().show = true;
+    app.update();
+    EXPECT_FALSE(app.world().resource<BipodHint>().show) << c.name;
   }
 }
 
