@@ -51,18 +51,6 @@ draw::WindowView window_view(const eng::World& world) {
   return v;
 }
 
-// Decoded pictures go to the engine's UI images (which also know their sizes);
-// without a renderer nothing can be shown and nothing is added.
-assets::ImageAdder image_adder(eng::World& world) {
-  auto* render = world.try_resource_mut<eng::RenderAssets>();
-  auto* images = world.try_resource_mut<eng::UiImages>();
-  if (!render || !images) return [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
-  return [render, images](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
-    static std::uint64_t next = 0;
-    return images->add(*render, fmt::format("tarnwick_ui/{}", next++), textures::to_engine_image(image));
-  };
-}
-
 void request_state(eng::World& world, GameState s) { world.resource_mut<eng::NextState<GameState>>().set(s); }
 
 void ui_start(eng::World& world) {
@@ -216,6 +204,18 @@ std::optional<glm::vec4> source_of(const draw::DrawItem& it) {
 }
 
 }  // namespace
+
+// Decoded pictures go to the engine's UI images (which also know their sizes);
+// without a renderer nothing can be shown and nothing is added.
+assets::ImageAdder image_adder(eng::World& world) {
+  auto* render = world.try_resource_mut<eng::RenderAssets>();
+  auto* images = world.try_resource_mut<eng::UiImages>();
+  if (!render || !images) return [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
+  return [render, images](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
+    static std::uint64_t next = 0;
+    return images->add(*render, fmt::format("tarnwick_ui/{}", next++), textures::to_engine_image(image));
+  };
+}
 
 void show_front_end_message(UiState& state, const std::string& message) {
   spdlog::warn("ui: {}", message);

@@ -75,6 +75,21 @@ using Emblem = std::array<std::uint8_t, 256>;
 // Two V shapes in colour 6: the default emblem.
 Emblem emblem_chevron();
 
+// The 3-D figure previews menus show, turned by mouse drags and the pad's right stick.
+struct FigureEntry {
+  float x = 0, y = 0, w = 0, h = 0;  // window pixels
+  bool shown = false;
+  std::uint32_t id = 0;
+  float yaw = 0, pitch = 0;  // radians
+};
+struct Figures {
+  std::vector<FigureEntry> entries;
+  bool dragging = false;
+  std::uint32_t drag_id = 0;
+  float last_x = 0, last_y = 0;
+  std::optional<std::uint32_t> pad_rotated;
+};
+
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
   StatsStore stats;
@@ -120,6 +135,7 @@ struct UiState {
   std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> browser_last_click;
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   bool teams_set_up = false, chose_axis = false;
+  Figures figures;
   Emblem emblem = emblem_chevron();
   std::uint8_t emblem_colour = 6;
   std::vector<Emblem> emblem_undo;  // at most 32, newest last

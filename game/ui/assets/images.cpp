@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "drelk/zone/kinds.hpp"
+#include "game/ui/assets/builtin.hpp"
 #include "game/ui/assets/generated.hpp"
 
 namespace ui::assets {
@@ -49,6 +50,15 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
     return add_picture(std::move(generated->image), add);
   }
   if (is_generated_name(key)) return std::nullopt;  // a generator name whose numbers do not read
+
+  // Pictures the program carries as PNG files; one that does not decode stays missing.
+  if (auto png = builtin_picture_png(key)) {
+    auto image = decode_builtin_picture(*png);
+    if (!image) return cache.by_key[key] = std::nullopt;
+    auto found = add_picture(std::move(*image), add);
+    if (found) cache.by_key[key] = found;
+    return found;
+  }
 
   // The base game's images: the material's image, an alias, or the key itself.
   std::string image_name = key;

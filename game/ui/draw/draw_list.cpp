@@ -5,6 +5,7 @@
 
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/draw/panels.hpp"
+#include "base/env.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -183,6 +184,24 @@ void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std:
   }
 }
 
+bool new_style_cursor(const UiState& state) {
+  static const bool forced = !base::env_text("TARNWICK_UINEXT").value_or("").empty();
+  return forced || menu_style_setting(state);
+}
+
+bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands) {
+  if (!new_style_cursor(state)) return false;
+  const bool hand = state.focus_menu && !state.open.empty() &&
+                    *state.focus_menu == state.open.back().name && !state.cursor_hidden;
+  // Image sizes and hot spots in the cursor pictures' own pixels.
+  const float w = hand ? 165.0f : 177.0f, h = hand ? 210.0f : 230.0f;
+  const float hx = hand ? 70.0f : 37.0f, hy = hand ? 27.0f : 28.0f;
+  const float k = window_height * 26.0f / 1080.0f / 230.0f;
+  draw_list_push(commands, Image{hand ? "next:cursors/hand" : "next:cursors/arrow", std::round(x - hx * k),
+                                 std::round(y - hy * k), w * k, h * k, {1, 1, 1, 1}});
+  return true;
+}
+
 ScreenPlacement window_placement(const WindowView& window) {
   const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
   return screen_placement(window.physical_width / k, window.physical_height / k);
@@ -197,9 +216,11 @@ void menu_draw_dispatch(const UiState& state, const ImageSource& images, const W
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
       const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
       const float x = px / k, y = py / k;
-      const float size = 32 * placement.scale;
-      draw_list_push(commands, Image{"ui_cursor", x - 16 * placement.scale, y - 16 * placement.scale, size, size,
-                                     {1, 1, 1, 1}});
+      if (!menu_cursor_draw(state, x, y, placement.height, commands)) {
+        const float size = 32 * placement.scale;
+        draw_list_push(commands, Image{"ui_cursor", x - 16 * placement.scale, y - 16 * placement.scale, size, size,
+                                       {1, 1, 1, 1}});
+      }
     }
   }
   draw_list_resolve(images, commands, list);

@@ -64,6 +64,10 @@ Colour colour_code(char digit, float alpha);
 // The open-menu stack from its topmost full-screen entry (or the bottom) up.
 void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& commands);
 
+// The new-style cursor (arrow, or the hand over a focused top menu) at a
+// point in logical pixels; false and nothing added in the classic style.
+bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands);
+
 // The window as the draw passes see it: physical size, scale factor and the
 // cursor's physical position when it is over the window.
 struct WindowView {

@@ -19,6 +19,10 @@
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/plugin.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
 
 namespace ui::pad {
 namespace {
@@ -209,7 +213,14 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     move = std::pair{next->x, next->y};
     menu_focus_item(state, std::pair{top, next->index});
   }
-  (void)dt;
+  // The right stick turns the figure chosen for pad rotation.
+  if ((frame.right_x != 0 || frame.right_y != 0) && !state.figures.entries.empty() && state.figures.pad_rotated)
+    for (FigureEntry& f : state.figures.entries)
+      if (f.shown && f.id == *state.figures.pad_rotated) {
+        f.yaw += frame.right_x * 320 * dt * 0.01f;
+        f.pitch = std::clamp(f.pitch - frame.right_y * 320 * dt * 0.01f, -0.6f, 0.6f);
+        break;
+      }
   return move;
 }
 
@@ -268,6 +279,7 @@ void menu_pad_input(eng::World& world) {
 
   PadFrame frame;
   bool pad_used = false;
+  gamepad::PadFamily used_family = gamepad::PadFamily::Xbox;
   for (auto [e, pad] : world.query<const eng::Gamepad>()) {
     const auto& b = pad.buttons;
     auto step = [&](int dx, int dy) {
@@ -290,7 +302,10 @@ void menu_pad_input(eng::World& world) {
     const glm::vec2 r = pad.right_stick();
     if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
     if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
-    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) pad_used = true;
+    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) {
+      pad_used = true;
+      used_family = gamepad::pad_family_of_vendor(pad.vendor_id);
+    }
     if (keys && b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
     if (keys && b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
   }
@@ -305,7 +320,10 @@ void menu_pad_input(eng::World& world) {
     if (!mouse->get_just_pressed().empty()) kbm_used = true;
   if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>())
     if (motion->delta.x != 0 || motion->delta.y != 0) kbm_used = true;
-  if (pad_used) device.pad = true;
+  if (pad_used) {
+    device.pad = true;
+    if (device.family != used_family) device.family = used_family;
+  }
   else if (kbm_used) device.pad = false;
 
   if (!world.try_resource<UiState>()) return;
@@ -325,12 +343,118 @@ void menu_pad_input(eng::World& world) {
     if (eng::Window* w = primary_window(world)) w->set_cursor_position({move->first * k, move->second * k});
 }
 
+// The footer: a root node along the bottom edge with the four prompts.
+void menu_pad_prompts(eng::World& world) {
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.left = eng::Val::px(0);
+  root.right = eng::Val::px(0);
+  root.bottom = eng::Val::px(18);
+  root.justify_content = eng::JustifyContent::End;
+  root.align_items = eng::AlignItems::Center;
+  root.column_gap = eng::Val::px(28);
+  root.padding = eng::UiRect::px(0, 32, 0, 0);
+  const eng::Entity footer = world.spawn(std::move(root), MenuFooter{}, eng::GlobalZIndex{1100}, eng::Visibility::Hidden);
+  using gamepad::prompts::PadButton;
+  using gamepad::prompts::PadPrompt;
+  using gamepad::prompts::PromptPart;
+  auto prompt = [&](std::vector<PromptPart> parts) {
+    eng::Node n;
+    n.align_items = eng::AlignItems::Center;
+    n.column_gap = eng::Val::px(6);
+    return world.spawn(std::move(n), PadPrompt{std::move(parts), 30}, eng::Visibility::Inherited, eng::ChildOf{footer});
+  };
+  const eng::Entity change = prompt({{PadButton::DPadLeft, ""}, {PadButton::DPadRight, ""}, {std::nullopt, "Change"}});
+  world.insert(change, ChangePrompt{});
+  const eng::Entity rotate = prompt({{PadButton::RightStick, ""}, {std::nullopt, "Rotate"}});
+  world.insert(rotate, RotatePrompt{});
+  prompt({{PadButton::South, ""}, {std::nullopt, "Select"}});
+  prompt({{PadButton::East, ""}, {std::nullopt, "Back"}});
+}
+
+// Each prompt's parts as child nodes, made again when the pad family changes
+// (and until the glyph pictures could be found).
+void pad_prompt_parts(eng::World& world) {
+  struct Shown {
+    std::optional<gamepad::PadFamily> family;
+    bool complete = false;
+  };
+  auto& shown = world.local<Shown>();
+  const gamepad::PadFamily family = world.resource<ActiveDevice>().family;
+  if (shown.family == family && shown.complete) return;
+  std::vector<std::pair<eng::Entity, gamepad::prompts::PadPrompt>> prompts;
+  for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
+  if (prompts.empty()) return;
+  const auto* state = world.try_resource<UiState>();
+  auto* caches = world.try_resource_mut<UiImageCaches>();
+  assets::ImageAdder add = image_adder(world);
+  // Without a renderer no glyph can be shown, and the parts are not made again for it.
+  const bool can_show = world.has_resource<eng::RenderAssets>() && world.has_resource<eng::UiImages>();
+  bool complete = true;
+  for (const auto& [e, prompt] : prompts) {
+    std::vector<eng::Entity> old;
+    if (const auto* children = world.get<eng::Children>(e)) old = children->list;
+    for (eng::Entity c : old) world.despawn(c);
+    for (const auto& part : prompt.parts) {
+      eng::Node n;
+      if (!part.button) {
+        world.spawn(std::move(n), eng::Text{part.text}, eng::TextFont{{}, prompt.size * 0.6f, 600},
+                    eng::TextShadow{{1, 1}, {0, 0, 0, 0.8f}}, eng::Visibility::Inherited, eng::ChildOf{e});
+        continue;
+      }
+      n.width = eng::Val::px(prompt.size);
+      n.height = eng::Val::px(prompt.size);
+      gamepad::prompts::PromptGlyph glyph{gamepad::prompts::glyph_image_name(*part.button, family)};
+      std::optional<assets::UiImage> image;
+      if (state && caches && state->content)
+        image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
+      const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
+      if (image) world.insert(g, eng::ImageNode{image->image});
+      else if (can_show) complete = false;
+    }
+  }
+  shown.family = family;
+  shown.complete = complete;
+}
+
+void set_visibility(eng::World& world, eng::Entity e, bool shown) {
+  const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
+  if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
+}
+
+void pad_footer_visibility(eng::World& world) {
+  const auto* app_state = world.try_resource<eng::State<GameState>>();
+  const bool loading = app_state && app_state->get() == GameState::Loading;
+  const FooterGroups g = pad_footer_groups(world.try_resource<UiState>(), loading, world.resource<ActiveDevice>().pad);
+  std::vector<std::pair<eng::Entity, bool>> changes;
+  for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
+  for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
+  for (auto [e] : world.query<>(eng::With<ChangePrompt>{})) changes.emplace_back(e, g.change);
+  for (auto [e, shown] : changes) set_visibility(world, e, shown);
+}
+
+bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+
 }  // namespace
+
+FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active) {
+  FooterGroups g;
+  if (!state) return g;
+  g.footer = !state->in_match && !loading && classic_menus_cover(*state, loading) && pad_active;
+  for (const FigureEntry& f : state->figures.entries)
+    if (f.shown) g.rotate = true;
+  g.change = !state->open.empty() && state->open.back().menu &&
+             state->open.back().menu->window.name == "tarnwick_camo_editor";
+  return g;
+}
 
 void PadPlugin::build(eng::App& app) {
   app.init_resource<ActiveDevice>();
   app.init_resource<PadInjected>();
   app.add_systems(eng::Update, menu_pad_input).before(MenuSet::MenuInput);
+  app.add_systems(eng::Startup, menu_pad_prompts);
+  app.add_systems(eng::Update, pad_prompt_parts).run_if(ui_exists);
+  app.add_systems(eng::Update, pad_footer_visibility);
 }
 
 }  // namespace ui::pad

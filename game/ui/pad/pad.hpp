@@ -15,6 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
@@ -37,7 +38,20 @@ struct PadFrame {
 // Which kind of device drives the menus: a pad, or keyboard and mouse.
 struct ActiveDevice {
   bool pad = false;
+  gamepad::PadFamily family = gamepad::PadFamily::Xbox;  // of the pad used last
 };
+
+// The pad footer: its root node, and the prompts shown only for figure
+// previews (rotate) and on the custom camo editor (change).
+struct MenuFooter {};
+struct ChangePrompt {};
+struct RotatePrompt {};
+
+// Which of the footer's three groups are shown this frame.
+struct FooterGroups {
+  bool footer = false, rotate = false, change = false;
+};
+FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active);
 
 // Keys the pad layer pressed on a pad's behalf this frame (south: Enter, east: Escape).
 struct PadInjected {

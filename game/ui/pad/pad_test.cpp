@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/ui/node.hpp"
+#include "game/state/state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -175,6 +181,94 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
   EXPECT_TRUE(classic_menus_cover(state, false));
   menu_open(state, "next_settings|video");
   EXPECT_FALSE(classic_menus_cover(state, false));
+}
+
+TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
+  auto content = std::make_shared<UiContent>();
+  for (const char* name : {"main", "tarnwick_camo_editor"}) {
+    auto m = std::make_shared<Menu>();
+    m->window.name = name;
+    content->menus[name] = m;
+  }
+  UiState state = ui_state_new(content, {}, {});
+  menu_open(state, "main");
+  struct Case {
+    bool pad, loading, figure_shown;
+    bool camo_on_top;
+    FooterGroups want;
+  };
+  const Case cases[] = {
+      {true, false, false, false, {true, false, false}},
+      {false, false, false, false, {false, false, false}},  // keyboard and mouse
+      {true, true, false, false, {false, false, false}},    // loading
+      {true, false, true, false, {true, true, false}},
+      {false, false, true, true, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pad << c.loading << c.figure_shown << c.camo_on_top);
+    UiState s = state;
+    s.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
+    if (c.camo_on_top) menu_open(s, "tarnwick_camo_editor");
+    const FooterGroups g = pad_footer_groups(&s, c.loading, c.pad);
+    EXPECT_EQ(g.footer, c.want.footer);
+    EXPECT_EQ(g.rotate, c.want.rotate);
+    EXPECT_EQ(g.change, c.want.change);
+  }
+  const FooterGroups none = pad_footer_groups(nullptr, false, true);
+  EXPECT_FALSE(none.footer || none.rotate || none.change);
+}
+
+// The footer's nodes in an app: four prompts whose glyphs are those of the pad in use.
+TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
+  eng::App app;
+  app.add_plugin(state::StatePlugin(GameState::Frontend));
+  app.add_plugin<PadPlugin>();
+  auto content = std::make_shared<UiContent>();
+  auto main = std::make_shared<Menu>();
+  main->window.name = "main";
+  content->menus["main"] = main;
+  UiState state = ui_state_new(content, {}, {});
+  menu_open(state, "main");
+  app.world().insert_resource(std::move(state));
+  app.world().init_resource<UiImageCaches>();
+  app.update();
+
+  auto glyphs = [&] {
+    std::vector<std::vector<std::string>> out;
+    std::vector<eng::Entity> prompts;
+    for (auto [e] : app.world().query<>(eng::With<gamepad::prompts::PadPrompt>{})) prompts.push_back(e);
+    std::sort(prompts.begin(), prompts.end(), [](eng::Entity a, eng::Entity b) { return a.index < b.index; });
+    for (eng::Entity p : prompts) {
+      std::vector<std::string> names;
+      for (eng::Entity c : *app.world().get<eng::Children>(p))
+        if (const auto* g = app.world().get<gamepad::prompts::PromptGlyph>(c)) names.push_back(g->image);
+        else if (const auto* t = app.world().get<eng::Text>(c)) names.push_back(t->text);
+      out.push_back(names);
+    }
+    return out;
+  };
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(glyphs(), (Rows{{"next:buttons2/xbox_dpad_left", "next:buttons2/xbox_dpad_right", "Change"},
+                            {"next:buttons2/xbox_rs", "Rotate"},
+                            {"next:buttons2/xbox_a", "Select"},
+                            {"next:buttons2/xbox_b", "Back"}}));
+  std::size_t footers = 0;
+  for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<MenuFooter>{})) {
+    ++footers;
+    EXPECT_EQ(v, eng::Visibility::Hidden);  // keyboard and mouse in use
+  }
+  EXPECT_EQ(footers, 1u);
+
+  app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, gamepad::PadFamily::PlayStation};
+  app.update();
+  EXPECT_EQ(glyphs(), (Rows{{"next:buttons2/playstation_dpad_left", "next:buttons2/playstation_dpad_right", "Change"},
+                            {"next:buttons2/playstation_r3", "Rotate"},
+                            {"next:buttons2/playstation_cross", "Select"},
+                            {"next:buttons2/playstation_circle", "Back"}}));
+  for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<MenuFooter>{}))
+    EXPECT_EQ(v, eng::Visibility::Inherited);
+  for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<RotatePrompt>{}))
+    EXPECT_EQ(v, eng::Visibility::Hidden);  // no figure shown
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "game/gamepad/prompts/prompts.hpp"
+
+namespace gamepad {
+
+PadFamily pad_family_of_vendor(std::uint16_t vendor_id) {
+  return vendor_id == 0x054C ? PadFamily::PlayStation : PadFamily::Xbox;
+}
+
+namespace prompts {
+
+std::string glyph_image_name(PadButton button, PadFamily family) {
+  const bool ps = family == PadFamily::PlayStation;
+  const char* name = "";
+  switch (button) {
+    case PadButton::South: name = ps ? "cross" : "a"; break;
+    case PadButton::East: name = ps ? "circle" : "b"; break;
+    case PadButton::West: name = ps ? "square" : "x"; break;
+    case PadButton::North: name = ps ? "triangle" : "y"; break;
+    case PadButton::DPadUp: name = "dpad_up"; break;
+    case PadButton::DPadDown: name = "dpad_down"; break;
+    case PadButton::DPadLeft: name = "dpad_left"; break;
+    case PadButton::DPadRight: name = "dpad_right"; break;
+    case PadButton::LeftStick: name = ps ? "l3" : "ls"; break;
+    case PadButton::RightStick: name = ps ? "r3" : "rs"; break;
+  }
+  return std::string("next:buttons2/") + (ps ? "playstation_" : "xbox_") + name;
+}
+
+}  // namespace prompts
+}  // namespace gamepad

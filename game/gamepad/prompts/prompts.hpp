@@ -1,0 +1,40 @@
+#pragma once
+// On-screen pad prompts: a row of parts, each a pad button's glyph or a
+// text, and the glyph picture for a button in the connected pad's family.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gamepad {
+
+// The families of pads whose button glyphs differ.
+enum class PadFamily : std::uint8_t { Xbox, PlayStation };
+
+// The family of a pad by its USB vendor id (Sony's pads are PlayStation ones).
+PadFamily pad_family_of_vendor(std::uint16_t vendor_id);
+
+namespace prompts {
+
+enum class PadButton : std::uint8_t { South, East, West, North, DPadUp, DPadDown, DPadLeft, DPadRight, LeftStick, RightStick };
+
+// The built-in picture of a button's glyph ("next:buttons2/xbox_a", "next:buttons2/playstation_cross", ...).
+std::string glyph_image_name(PadButton button, PadFamily family);
+
+struct PromptPart {
+  std::optional<PadButton> button;  // a glyph; otherwise the text
+  std::string text;
+};
+
+struct PadPrompt {
+  std::vector<PromptPart> parts;
+  float size = 30;  // glyph height and text size, pixels
+};
+
+// On each part node a prompt spawns: the glyph picture it shows, if a glyph.
+struct PromptGlyph {
+  std::string image;
+};
+
+}  // namespace prompts
+}  // namespace gamepad

@@ -1,0 +1,77 @@
+// The pictures carried under fixed names: every name of the front-end table
+// decodes as a PNG picture, the cursors have the sizes their hot spots are
+// given in, lookups go through the image cache, and bytes that do not decode
+// give nothing.
+#include "game/ui/assets/builtin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/ui/assets/images.hpp"
+
+namespace ui::assets {
+namespace {
+
+TEST(BuiltinPictures, EveryTableNameDecodes) {
+  for (std::string_view name : frontend_picture_names()) {
+    const std::string key = "next:" + std::string(name);
+    SCOPED_TRACE(key);
+    auto png = builtin_picture_png(key);
+    ASSERT_TRUE(png);
+    auto image = decode_builtin_picture(*png);
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->width, 0u);
+    EXPECT_EQ(image->format, textures::TextureFormat::Rgba8UnormSrgb);
+    EXPECT_EQ(image->data.size(), std::size_t(image->width) * image->height * 4);
+  }
+  for (const char* key : {"modern:emblem", "modern:background"}) {
+    auto png = builtin_picture_png(key);
+    ASSERT_TRUE(png) << key;
+    EXPECT_TRUE(decode_builtin_picture(*png)) << key;
+  }
+}
+
+TEST(BuiltinPictures, SizesAndNamesOutsideTheTable) {
+  struct Case {
+    const char* key;
+    std::uint32_t w, h;
+  };
+  for (const Case& c : {Case{"next:cursors/arrow", 177, 230}, Case{"next:cursors/hand", 165, 210},
+                        Case{"next:logo", 1384, 383}, Case{"next:bg_lobby", 1672, 941}}) {
+    auto image = decode_builtin_picture(*builtin_picture_png(c.key));
+    ASSERT_TRUE(image) << c.key;
+    EXPECT_EQ(image->width, c.w) << c.key;
+    EXPECT_EQ(image->height, c.h) << c.key;
+  }
+  // The arrow's tip is drawn at its hot spot; the corner is clear.
+  auto arrow = decode_builtin_picture(*builtin_picture_png("next:cursors/arrow"));
+  EXPECT_GT(arrow->data[(40 * 177 + 40) * 4 + 3], 200);
+  EXPECT_EQ(arrow->data[3], 0);
+  for (const char* key : {"next:nothing", "next:", "cursors/arrow", "next:cursors/arrow.png", "modern:other"})
+    EXPECT_FALSE(builtin_picture_png(key)) << key;
+  const std::uint8_t junk[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  EXPECT_FALSE(decode_builtin_picture(junk));
+}
+
+TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
+  UiContent content;
+  ImageCache cache;
+  int added = 0;
+  std::pair<std::uint32_t, std::uint32_t> size;
+  ImageAdder add = [&](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
+    ++added;
+    size = {image.width, image.height};
+    return eng::render::ImageId{static_cast<std::uint32_t>(added)};
+  };
+  auto first = ui_assets_load(content, cache, ",NEXT:Cursors/Hand", add);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 165);
+  EXPECT_EQ(first->height, 210);
+  EXPECT_EQ(size, (std::pair<std::uint32_t, std::uint32_t>{165, 210}));
+  EXPECT_EQ(ui_assets_load(content, cache, "next:cursors/hand", add), first);
+  EXPECT_EQ(added, 1);
+}
+
+}  // namespace
+}  // namespace ui::assets
