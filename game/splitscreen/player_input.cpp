@@ -1,12 +1,24 @@
 #include "game/splitscreen/player_input.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "game/state/game_state.hpp"
 
 namespace splitscreen {
 namespace {
 std::atomic<std::uint32_t> g_local_players{1};
+std::mutex g_slot_teams_lock;
+std::vector<std::uint8_t> g_slot_teams;
+}  // namespace
+
+std::vector<std::uint8_t> slot_teams() {
+  std::lock_guard guard(g_slot_teams_lock);
+  return g_slot_teams;
+}
+void set_slot_teams(std::vector<std::uint8_t> teams) {
+  std::lock_guard guard(g_slot_teams_lock);
+  g_slot_teams = std::move(teams);
 }
 
 std::uint32_t local_player_count() { return g_local_players.load(std::memory_order_relaxed); }

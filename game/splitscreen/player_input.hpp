@@ -5,6 +5,7 @@
 // read the record after it, so a harness may press keys into it in between.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -47,6 +48,10 @@ enum class InputGathered : std::uint8_t { Gather };
 // Local players (split-screen slots), 1 to 4; 1 outside split screen.
 std::uint32_t local_player_count();
 void set_local_player_count(std::uint32_t n);
+// The team chosen for each split-screen slot (0 Allies, 1 Axis), in slot
+// order; the list may be shorter than the number of local players.
+std::vector<std::uint8_t> slot_teams();
+void set_slot_teams(std::vector<std::uint8_t> teams);
 
 // Copies the keyboard and mouse into the first slot's record (other slots
 // keep theirs: their pads are read by the gamepad code) and marks every

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "game/bots/persona/lobby.hpp"
+#include "game/bots/persona/persona.hpp"
+
 namespace tdm {
 namespace {
 constexpr std::array<const char*, 16> kBuiltinNames = {
@@ -11,6 +14,7 @@ constexpr std::array<const char*, 16> kBuiltinNames = {
 }
 
 std::string bot_default_name(std::uint32_t i) {
+  if (bots::persona::personas_enabled()) return bots::lobby::bot_names_generate(i);
   if (i < kBuiltinNames.size()) return kBuiltinNames[i];
   return "Bot " + std::to_string(static_cast<std::uint64_t>(i) + 1);
 }

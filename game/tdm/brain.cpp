@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "game/bots/draws.hpp"
+#include "game/bots/lab.hpp"
+#include "game/bots/persona/lobby.hpp"
+#include "game/bots/persona/persona_class.hpp"
 
 namespace tdm {
+namespace {
+constexpr float kInch = 0.0254f;
+}
 
 float preferred_range_for(std::uint8_t gun_class, bots::BotRng& rng) {
   static constexpr float kBands[5][2] = {{350, 800}, {700, 1400}, {800, 1500}, {200, 450}, {1500, 2500}};
   const auto& band = kBands[std::min<std::uint8_t>(gun_class, 4)];
-  return rng.range(band[0], band[1]) * 0.0254f;
+  return rng.range(band[0], band[1]) * kInch;
 }
 
 bots::Role play_role(float aggression, float patience) {
@@ -26,9 +33,22 @@ float ads_range_for(std::uint8_t gun_class, float ads_range) {
   return ads_range;
 }
 
-bots::Bot bot_brain_new(float skill, bots::BotRng& rng) {
+BrainSwitches BrainSwitches::from_lab() {
+  return {bots::bots_lab_has("oldskill"), bots::bots_lab_has("oldaim"), bots::bots_lab_has("oldreaction")};
+}
+
+float persona_reaction(const bots::persona::Persona& p, const BrainSwitches& switches) {
+  const float e = p.prestige > 0 ? 1.0f : std::clamp(static_cast<float>(p.rank) / 54.0f, 0.0f, 1.0f);
+  if (switches.old_skill) return std::clamp(p.first_shot_p50 - 0.05f + 0.06f * (1.0f - e), 0.14f, 0.9f);
+  float b = p.first_shot_p50;
+  if (b < 0.15f && !switches.old_reaction) b = 0.22f + 0.2f * (1.0f - p.skill);
+  b -= 0.12f;
+  return std::clamp(b + 0.06f * (1.0f - e), 0.12f, 0.6f);
+}
+
+bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwitches& switches, bots::BotRng& rng) {
   bots::Bot bot;
-  const float s = std::clamp(skill + rng.range(-0.05f, 0.05f), 0.0f, 1.0f);
+  float s = std::clamp(skill + rng.range(-0.05f, 0.05f), 0.0f, 1.0f);
   bots::Personality p;
   p.aggression = rng.range(0.15f, 0.95f);
   p.patience = rng.range(0.1f, 0.9f);
@@ -37,27 +57,103 @@ bots::Bot bot_brain_new(float skill, bots::BotRng& rng) {
   bot.aim_profile = bots::aim_profile_for_skill(s, rng);
   bot.reaction_time = (0.42f - 0.28f * s) * rng.range(0.9f, 1.1f);
 
-  const auto [weapon, gun_class] = bots::bots_pick_primary_weapon(p.aggression, p.patience, rng);
-  p.preferred_range = preferred_range_for(gun_class, rng);
-  const std::int32_t rank =
-      static_cast<std::int32_t>(std::clamp(std::round(9.0f * bots::bot_rng_normal(rng) + 50.0f * s + 4.0f), 0.0f, 54.0f));
-  bot.class_record = bots::bot_class_roll(weapon, gun_class, p, s, rank, 0, rng);
-
   // The movement habits a bot has when nothing shapes them.
   bot.move_style.press = {0.22f, 0.26f, 0.33f};
   bot.move_style.pause = {0.3f, 0.35f, 1.2f};
   bot.move_style.flip = {0.45f, 0.36f, 0.18f};
-  bot.move_style.ads_range = ads_range_for(gun_class, 4.318f);
+  bot.move_style.ads_range = 170.0f * kInch;
   bot.move_style.crouch = false;
   bot.move_style.jumps = 0.0f;
+
+  const std::optional<bots::persona::Persona> persona = find ? find(s) : std::nullopt;
+  if (persona) {
+    const bots::persona::Persona& per = *persona;
+    if (!switches.old_skill) {
+      s = std::clamp(std::max(s - 0.15f, s + 0.55f * (per.skill - 0.5f) + 0.05f), 0.0f, 1.0f);
+      bot.aim_profile = bots::aim_profile_for_skill(s, rng);
+      if (!switches.old_aim) {
+        const float e = std::max(s - 0.5f, 0.0f);
+        bots::AimProfile& a = bot.aim_profile;
+        a.recoil_comp = std::max(a.recoil_comp, 0.55f + 0.35f * s);
+        a.pursuit_gain = std::max(a.pursuit_gain, 0.75f + 0.2f * s);
+        a.gain_sd *= 0.7f;
+        a.correction_delay *= 0.75f - 0.2f * e;
+        a.fitts_a *= 1.0f - 0.35f * e;
+        a.fitts_b *= 1.0f - 0.35f * e;
+      }
+    }
+    p.aggression = std::clamp((per.aggression - 0.55f) / 0.3f, 0.05f, 0.95f);
+    p.patience =
+        std::clamp(0.7f * (per.still_share - 0.08f) / 0.4f + 0.3f * (per.hold_p50 - 2.0f) / 6.0f, 0.05f, 0.95f);
+    p.head_bias = std::clamp((0.75f + 0.5f * s) * (per.headshot_share - 0.05f) / 0.36f, 0.0f, 0.85f);
+    p.sprinter = std::clamp(per.sprint_share / 0.45f, 0.03f, 1.0f);
+    const float r = ((1.0f - per.ads_fight_share) / std::max(per.ads_fight_share, 0.02f)) / 0.8181817f;
+    bot.move_style.ads_range = std::clamp(kInch * 170.0f * std::pow(r, 2.0f / 3.0f), 0.508f, 22.86f);
+    bot.move_style.crouch = per.crouch_share > 0.2f;
+    bot.move_style.jumps = std::min(0.5f * per.jumps_pm, 12.0f);
+    bot.reaction_time = persona_reaction(per, switches) * rng.range(0.9f, 1.1f);
+  }
+
+  // Class: the persona's gun class and gun, else a draw from the temperament.
+  std::string weapon;
+  std::uint8_t gun_class = 0;
+  if (persona) {
+    gun_class = static_cast<std::uint8_t>(persona->gun_class);
+    weapon = persona->gun;
+    if (weapon.empty() || weapon == "none")
+      weapon = bots::persona::persona_default_class(persona->gun_class).guns.front().label;
+  } else {
+    std::tie(weapon, gun_class) = bots::bots_pick_primary_weapon(p.aggression, p.patience, rng);
+  }
+  if (persona) {
+    p.preferred_range = std::clamp(persona->kill_dist_p50, 200.0f, 3000.0f) * kInch;
+    if (gun_class == 3) p.preferred_range = std::min(p.preferred_range, 8.89f);
+  } else {
+    p.preferred_range = preferred_range_for(gun_class, rng);
+  }
+  bot.move_style.ads_range = ads_range_for(gun_class, bot.move_style.ads_range);
+
+  std::int32_t rank = 0, prestige = 0;
+  if (persona) {
+    rank = persona->rank;
+    prestige = persona->prestige;
+  } else {
+    rank = static_cast<std::int32_t>(
+        std::clamp(std::round(9.0f * bots::bot_rng_normal(rng) + 50.0f * s + 4.0f), 0.0f, 54.0f));
+  }
+  bot.class_record = bots::bot_class_roll(weapon, gun_class, p, s, rank, prestige, rng);
+  if (persona) bot.class_record = bots::persona::persona_build_class(std::move(bot.class_record), *persona, rng);
 
   bot.personality = p;
   bot.base_personality = p;
   bot.role = play_role(p.aggression, p.patience);
+  if (persona && (persona->camp_share > 0.06f || persona->still_share > 0.45f)) bot.role = bots::Role::Anchor;
   bot.hold_reload = rng.unit() < 1.0f - 1.5f * std::max(0.6f - s, 0.0f);
   bot.pitch_bias = (1.5f * bots::bot_rng_normal(rng) - 3.5f) * std::numbers::pi_v<float> / 180.0f;
   bot.skill = s;
+  if (persona) bot.persona = bots::persona::to_bot_persona(*persona);
   return bot;
+}
+
+bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build(skill, {}, {}, rng); }
+
+bots::Bot bot_brain_new(const std::string& name, float skill, bots::BotRng& rng) {
+  if (!bots::persona::personas_enabled()) return bot_brain_build(skill, {}, BrainSwitches::from_lab(), rng);
+  const PersonaFinder find = [&](float s) -> std::optional<bots::persona::Persona> {
+    bots::lobby::BotRegistry& registry = bots::lobby::lobby_members_init();
+    {
+      std::lock_guard guard(registry.lock);
+      if (registry.index.contains(name)) return bots::lobby::member_persona(registry, name, s);
+    }
+    return bots::persona::persona_draw(s, rng);
+  };
+  return bot_brain_build(skill, find, BrainSwitches::from_lab(), rng);
+}
+
+bots::Bot bot_brain_new_fill_in(float skill, bots::BotRng& rng) {
+  if (!bots::persona::personas_enabled()) return bot_brain_build(skill, {}, BrainSwitches::from_lab(), rng);
+  const PersonaFinder find = [&](float s) { return bots::persona::persona_draw(s, rng); };
+  return bot_brain_build(skill, find, BrainSwitches::from_lab(), rng);
 }
 
 }  // namespace tdm

@@ -1,10 +1,15 @@
 #pragma once
-// A bot's starting brain from its skill: personality, aim, reaction time,
-// movement habits, gun class and class, rank, play role and the two small
-// traits (the bots' plugin issues the class to the pawn).
+// A bot's starting brain from its name and skill: personality, aim, reaction
+// time, movement habits, gun class and class, rank, play role and the two
+// small traits, shaped by a persona when one is found (the bots' plugin
+// issues the class to the pawn).
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "game/bots/bot.hpp"
+#include "game/bots/persona/persona.hpp"
 #include "game/bots/rng.hpp"
 
 namespace tdm {
@@ -19,7 +24,29 @@ bots::Role play_role(float aggression, float patience);
 // 22.86 m for shotguns.
 float ads_range_for(std::uint8_t gun_class, float ads_range);
 
-// The starting brain of a bot of this skill (no persona, no player profile).
+// The bot-lab switches the builder honours.
+struct BrainSwitches {
+  bool old_skill = false;
+  bool old_aim = false;
+  bool old_reaction = false;
+  static BrainSwitches from_lab();
+};
+
+// A persona's reaction time before its random factor.
+float persona_reaction(const bots::persona::Persona& p, const BrainSwitches& switches);
+
+// Finds the persona for a bot of the jittered skill (or none).
+using PersonaFinder = std::function<std::optional<bots::persona::Persona>(float skill)>;
+
+// The starting brain; `find` is asked once, after the skill jitter.
+bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwitches& switches, bots::BotRng& rng);
+
+// No persona, no player profile.
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
+// A named bot: with generated names on, a lobby member's persona (drawn for
+// it once with the lobby table's generator), else one drawn with `rng`.
+bots::Bot bot_brain_new(const std::string& name, float skill, bots::BotRng& rng);
+// The same without the lobby-member lookup (fill-in bots).
+bots::Bot bot_brain_new_fill_in(float skill, bots::BotRng& rng);
 
 }  // namespace tdm

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bots/lab.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -11,6 +12,7 @@
 #include "game/tdm/bot_names.hpp"
 #include "game/tdm/brain.hpp"
 #include "game/tdm/match.hpp"
+#include "game/tdm/roster.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
 
@@ -52,8 +54,8 @@ void netplay_fill_in_bots(eng::World& world) {
         combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, positions)));
     const eng::Entity pawn = combat::spawn_pawn(commands, *name, team, place);
     const float s = rng.range(-0.8f, 0.8f);
-    bots::Bot bot = bot_brain_new(skill, rng);
-    bot.lane = std::clamp(s, -1.0f, 1.0f);
+    bots::Bot bot = bot_brain_new_fill_in(skill, rng);
+    bot.lane = route_spread(s, bot.persona.has_value(), bots::bots_lab_has("oldroutes"));
     commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
     eng::log::info("netplay: {} fills in on {}", *name, team_name(team));
   }

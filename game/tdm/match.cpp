@@ -225,19 +225,20 @@ void match_setup(eng::World& world) {
   eng::Commands commands = world.commands();
   if (!world.has_resource<SpectatorMode>() && !world.has_resource<startup::SpectateRequest>()) {
     const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams();
     std::vector<std::string> teams;
     for (std::size_t i = 0; i < players; ++i) {
+      const Team team = local_slot_team(i, config.local_team, slot_teams);
       combat::SpawnPlace place = spawn;
       if (i > 0) {
-        place = combat::spawn_place(
-            combat::choose_spawn_point(points, combat::first_spawn_request(config.local_team, taken)));
+        place = combat::spawn_place(combat::choose_spawn_point(points, combat::first_spawn_request(team, taken)));
         taken.emplace_back(place[0], place[1], place[2]);
       }
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
-      const eng::Entity pawn = combat::spawn_pawn(commands, name, config.local_team, place);
+      const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, splitscreen::LocalSlot{i}, splitscreen::PlayerInput{}, weapons::WeaponInput{});
       if (i == 0) commands.insert(pawn, player::LocalPlayer{});
-      teams.emplace_back(team_name(config.local_team));
+      teams.emplace_back(team_name(team));
     }
     if (players >= 2) {
       std::string list = "[";
@@ -267,6 +268,13 @@ void match_setup(eng::World& world) {
   }
 
   spawn_bots(world, commands, config, points, taken);
+}
+
+Team local_slot_team(std::size_t slot, Team config_team, std::span<const std::uint8_t> slot_teams) {
+  if (slot == 0 || slot >= slot_teams.size()) return config_team;
+  if (slot_teams[slot] == 0) return Team::Allies;
+  if (slot_teams[slot] == 1) return Team::Axis;
+  return config_team;
 }
 
 void tdm_score_kills(eng::World& world) {

@@ -90,6 +90,11 @@ std::optional<std::array<float, 4>> parse_spawn_override(std::string_view text);
 // Comma-separated numbers; entries that are not numbers are skipped.
 std::vector<float> parse_number_list(std::string_view text);
 
+// The team of local player slot i: the configuration's team for slot 0; a
+// later slot takes its entry of the split-screen teams (0 Allies, 1 Axis),
+// the configuration's team when the list is shorter or the entry is neither.
+Team local_slot_team(std::size_t slot, Team config_team, std::span<const std::uint8_t> slot_teams);
+
 // A practice dummy to spawn, relative to the player's spawn.
 struct DummyPlan {
   std::string name;

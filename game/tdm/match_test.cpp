@@ -19,6 +19,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/bot_names.hpp"
@@ -254,6 +255,68 @@ TEST(BotBrain, RolesRangesAndTheDrawnBrain) {
 
 }
 
+TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
+  struct Reaction {
+    float first_shot, skill;
+    std::int32_t rank, prestige;
+    BrainSwitches switches;
+    float reaction;
+  };
+  for (const Reaction& r : {Reaction{0.1f, 0.5f, 0, 0, {}, 0.26f}, Reaction{0.1f, 0.5f, 0, 0, {false, false, true}, 0.12f},
+                            Reaction{0.5f, 0.5f, 10, 1, {}, 0.38f}, Reaction{0.5f, 0.5f, 27, 0, {true, false, false}, 0.48f},
+                            Reaction{1.2f, 0.5f, 54, 0, {}, 0.6f}}) {
+    bots::persona::Persona p;
+    p.first_shot_p50 = r.first_shot;
+    p.skill = r.skill;
+    p.rank = r.rank;
+    p.prestige = r.prestige;
+    EXPECT_NEAR(persona_reaction(p, r.switches), r.reaction, 1e-5f) << r.first_shot << " " << r.rank;
+  }
+
+  struct Shape {
+    bots::persona::GunClass gun_class;
+    const char* gun;
+    float kill_dist, camp, still;
+    float range;  // metres
+    bool anchor;
+  };
+  bots::BotRng rng(17);
+  for (const Shape& c : {Shape{bots::persona::GunClass::Shotgun, "m1014", 3000, 0.0f, 0.1f, 8.89f, false},
+                         Shape{bots::persona::GunClass::Sniper, "m40a3", 5000, 0.1f, 0.1f, 76.2f, true},
+                         Shape{bots::persona::GunClass::Rifle, "m16", 100, 0.0f, 0.5f, 5.08f, true}}) {
+    bots::persona::Persona p;
+    p.gun_class = c.gun_class;
+    p.gun = c.gun;
+    p.rank = 30;
+    p.skill = 1.0f;
+    p.kill_dist_p50 = c.kill_dist;
+    p.camp_share = c.camp;
+    p.still_share = c.still;
+    p.aggression = 0.95f;  // a rusher by temperament, unless camping makes it an anchor
+    p.ads_fight_share = 0.5f;
+    p.first_shot_p50 = 0.3f;
+    p.crouch_share = 0.3f;
+    p.jumps_pm = 30.0f;
+    const bots::Bot bot = bot_brain_build(0.5f, [&](float) { return std::optional(p); }, {}, rng);
+    ASSERT_TRUE(bot.persona);
+    EXPECT_EQ(bot.persona->gun_class, static_cast<std::int32_t>(c.gun_class));
+    EXPECT_EQ(bot.persona->rank, 30);
+    EXPECT_NEAR(bot.personality.preferred_range, c.range, 1e-4f) << c.gun;
+    EXPECT_EQ(bot.role == bots::Role::Anchor, c.anchor) << c.gun;
+    if (!c.anchor) EXPECT_EQ(bot.role, bots::Role::Rusher) << c.gun;
+    if (c.gun_class == bots::persona::GunClass::Sniper) EXPECT_EQ(bot.move_style.ads_range, 0.0f);
+    if (c.gun_class == bots::persona::GunClass::Shotgun) EXPECT_GE(bot.move_style.ads_range, 22.86f);
+    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_EQ(bot.move_style.jumps, 12.0f);
+    // A strong persona lifts the jittered skill by about a third.
+    EXPECT_GT(bot.skill, 0.5f + 0.325f - 0.0501f);
+    EXPECT_LT(bot.skill, 0.5f + 0.325f + 0.0501f);
+    EXPECT_EQ(bot.class_record.guns.front().label, c.gun);
+  }
+  // Without a persona found the bot keeps the plain brain.
+  EXPECT_FALSE(bot_brain_build(0.5f, [](float) { return std::optional<bots::persona::Persona>(); }, {}, rng).persona);
+}
+
 // A match in a small world: 125 ms frames, the match rules over combat.
 struct Match {
   eng::App app;
@@ -302,6 +365,29 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
   EXPECT_EQ(m.state().outcome, kRunning);
   EXPECT_EQ(combat::match_mode(), kWar);
+}
+
+TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
+  struct Case {
+    std::size_t slot;
+    std::vector<std::uint8_t> teams;
+    Team team;
+  };
+  for (const Case& c : {Case{0, {1, 1}, Team::Allies}, Case{1, {0, 1}, Team::Axis}, Case{2, {0, 1}, Team::Allies},
+                        Case{1, {0, 0}, Team::Allies}, Case{1, {0, 7}, Team::Allies}})
+    EXPECT_EQ(local_slot_team(c.slot, Team::Allies, c.teams), c.team) << c.slot;
+
+  eng::log::Capture log;
+  splitscreen::set_local_player_count(3);
+  splitscreen::set_slot_teams({0, 1});
+  Match m(kWar, 75);
+  splitscreen::set_local_player_count(1);
+  splitscreen::set_slot_teams({});
+  EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);
+  EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 3"))->team, Team::Allies);
+  EXPECT_TRUE(m.world().has<player::LocalPlayer>(m.named("Player 1")));
 }
 
 TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {

@@ -9,6 +9,9 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "game/bots/draws.hpp"
+#include "game/bots/lab.hpp"
+#include "game/bots/persona/lobby.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/tdm/brain.hpp"
@@ -73,12 +76,22 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
   const std::optional<std::string> side_text = base::env_text("TARNWICK_SIDE_SKILLS");
   thread_local std::mt19937 rng{std::random_device{}()};
   bots::BotRng& brng = bots::bot_rng();
+  const bool old_routes = bots::bots_lab_has("oldroutes");
 
-  // The human's strength counts on the player's team (no balancing rating is
-  // kept here, so it is the bot skill); a spectator match has none. Every
-  // local player plays on the configuration's team.
+  // The human's strength: on the player's team its balancing rating (outside
+  // simulation runs, when one is stored) or the bot skill; on the other team
+  // the bot skill when a split-screen player joined it. None when spectating.
   std::array<float, 2> human{0.0f, 0.0f};
-  if (!spectator) human[config.local_team == Team::Axis ? 1 : 0] = config.bot_skill;
+  if (!spectator) {
+    const std::size_t mine = config.local_team == Team::Axis ? 1 : 0;
+    std::optional<float> rating;
+    if (!base::env_present("TARNWICK_SIM")) rating = bots::lobby::human_rating_read();
+    human[mine] = rating.value_or(config.bot_skill);
+    const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams();
+    const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(), 1, 4);
+    for (std::size_t i = 1; i < players; ++i)
+      if (local_slot_team(i, config.local_team, slot_teams) != config.local_team) human[1 - mine] = config.bot_skill;
+  }
   const auto skills =
       bots::bots_team_skill_draw(config.bot_skill, {rosters.allies.size(), rosters.axis.size()}, human, brng);
 
@@ -99,8 +112,8 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
       float skill = k < skills[t].size() ? skills[t][k] : config.bot_skill;
       if (side_text)
         if (auto s = side_skill(*side_text, team)) skill = *s;
-      bots::Bot bot = bot_brain_new(skill, brng);
-      bot.lane = route_spread(spread[k], false, false);
+      bots::Bot bot = bot_brain_new(name, skill, brng);
+      bot.lane = route_spread(spread[k], bot.persona.has_value(), old_routes);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
     }
