@@ -1,5 +1,8 @@
-// The camera effect chain at 1280x720: a lit scene of boxes drawn with no
-// effects beside the same scene with every effect on. Reports the
+// The camera effect chain at 1280x720: a lit scene of boxes under a
+// shadowed sun drawn with no effects beside the same scene with every
+// effect on, with volumetric fog alone (one fog volume around the scene, the
+// sun scattering through its shadow maps) and with 4-sample multisampling
+// alone. Reports the
 // renderer's own CPU time per frame (recording and submission), the frame
 // time with the GPU work waited for, and, for the full chain, the driver's
 // time per pass from the GPU timing spans ("gpu_ms/<span>").
@@ -63,7 +66,8 @@ void BM_PostChain(benchmark::State& state) {
     state.SkipWithError("no Vulkan device");
     return;
   }
-  const bool effects = state.range(0) != 0;
+  const int mode = int(state.range(0));
+  const bool effects = mode != 0;
   ImageId target = *r->create_render_target(1280, 720);
   MeshId box = *r->create_mesh(Mesh::cuboid(1, 1, 1));
   StandardMaterialDesc d;
@@ -76,8 +80,14 @@ void BM_PostChain(benchmark::State& state) {
   cam.clear_color = glm::vec4(0.1f, 0.1f, 0.1f, 1);
   cam.hdr = true;
   cam.world_from_view = glm::inverse(glm::lookAt(glm::vec3(0, 8, 20), glm::vec3(0), glm::vec3(0, 1, 0)));
-  if (effects) cam.post = full_chain();
+  if (mode == 1) cam.post = full_chain();
+  if (mode == 2) cam.post.volumetric_fog = VolumetricFog{};
+  if (mode == 3) cam.msaa_samples = 4;
   frame.cameras.push_back(cam);
+  FogVolumeView air;
+  air.world_from_local = glm::scale(glm::mat4(1), glm::vec3(40, 20, 40));
+  air.settings.density_factor = 0.05f;
+  frame.fog_volumes.push_back(air);
   for (int i = 0; i < 100; ++i) {
     glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(float(i % 10) * 1.6f - 8, 0, float(i / 10) * -1.6f));
     frame.draws.push_back({box, material, glm::scale(m, glm::vec3(0.8f)), 1});
@@ -86,6 +96,8 @@ void BM_PostChain(benchmark::State& state) {
   sun.kind = LightKind::Directional;
   sun.direction = glm::normalize(glm::vec3(-1, -2, -1));
   sun.intensity = 3.0f;
+  sun.shadows = true;
+  sun.volumetric = true;
   frame.lights.push_back(sun);
   frame.ambient_brightness = 0.1f;
   r->set_gpu_timing(effects);
@@ -124,8 +136,8 @@ void BM_PostChain(benchmark::State& state) {
   r->destroy_image(target);
 }
 
-// 0: no effects; 1: the full chain.
-BENCHMARK(BM_PostChain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: no effects; 1: the full chain; 2: volumetric fog; 3: 4-sample multisampling.
+BENCHMARK(BM_PostChain)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

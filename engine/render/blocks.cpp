@@ -167,6 +167,7 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
           s.params = {l.shadow_depth_bias, l.shadow_normal_bias, float(bounds.count), float(first_layer)};
           d.shadow = {slot + 1, 0, 0, 0};
         }
+        d.shadow.y = l.volumetric ? 1u : 0u;
       }
     } else {
       local.push_back(&l);

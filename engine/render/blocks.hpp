@@ -50,7 +50,7 @@ struct ViewBlock {
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
   glm::vec4 color;
-  glm::uvec4 shadow;  // x: 1 + its slot in directional_shadows, 0 without a shadow
+  glm::uvec4 shadow;  // x: 1 + its slot in directional_shadows, 0 without a shadow; y: 1 volumetric
 };
 struct LocalBlock {
   glm::vec4 position_range;

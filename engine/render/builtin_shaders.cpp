@@ -11,7 +11,7 @@ constexpr const char* kView = R"glsl(
 struct DirectionalLight {
   vec4 direction_to_light;  // xyz, unit
   vec4 color;               // rgb: colour times illuminance
-  uvec4 shadow;             // x: 1 + slot in directional_shadows, 0 without a shadow
+  uvec4 shadow;             // x: 1 + slot in directional_shadows, 0 without a shadow; y: 1 volumetric
 };
 struct LocalLight {
   vec4 position_range;  // xyz position, w range

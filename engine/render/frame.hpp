@@ -135,6 +135,9 @@ struct CameraView {
   // Where the camera was last frame (its global transform then), for
   // motion; none: where it is now.
   std::optional<glm::mat4> previous_world_from_view;
+  // Samples a pixel of the prepass and main pass (1 single-sampled; 2, 4
+  // or 8 multisampled, resolved before the effects).
+  std::uint32_t msaa_samples = 1;
   // Effects run on the lit colour before it reaches the target.
   PostEffects post;
 };
@@ -175,7 +178,18 @@ struct LightData {
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 1.8f;
   CascadeSettings cascades;  // directional
+  // Directional: scatters light in the volumetric fog of cameras that have it.
+  bool volumetric = false;
 };
+
+// A fog volume placed in the world: its box is the cube [-0.5, 0.5]^3 that
+// world_from_local puts in the world.
+struct FogVolumeView {
+  FogVolume settings;
+  glm::mat4 world_from_local{1.0f};
+};
+// The most fog volumes a camera's volumetric fog marches (the first ones of the frame).
+constexpr std::uint32_t kMaxFogVolumes = 8;
 
 constexpr std::uint32_t kMaxReflectionProbes = 8;
 
@@ -266,6 +280,7 @@ struct Frame {
   std::vector<glm::mat4> joint_matrices;  // of the skinned draws
   std::vector<ReflectionProbe> reflection_probes;  // the first kMaxReflectionProbes are used
   std::vector<IrradianceVolume> irradiance_volumes;  // the first kMaxIrradianceVolumes are used
+  std::vector<FogVolumeView> fog_volumes;  // for cameras with volumetric fog
   std::uint32_t directional_shadow_map_size = 2048;  // 64 to 8192
   glm::vec3 ambient_color{1, 1, 1};
   float ambient_brightness = 0.0f;  // ambient radiance = color * brightness

@@ -553,6 +553,7 @@ void extract_render_world(World& world) {
     if (fog) v.fog = fog->settings;
     if (sky) v.skybox_brightness = sky->brightness;
     extract_post_effects(world, e, v.post);
+    if (const Msaa* msaa = world.get<const Msaa>(e)) v.msaa_samples = msaa->samples;
     v.depth_prepass = world.has<DepthPrepass>(e);
     const NormalPrepass* normals = world.get<const NormalPrepass>(e);
     const MotionVectorPrepass* motion = world.get<const MotionVectorPrepass>(e);
@@ -580,6 +581,9 @@ void extract_render_world(World& world) {
     f.irradiance_volumes.push_back({ImageId{}, gt.matrix, volume.intensity});
     out.volume_images.push_back(volume.volume);
   }
+  f.fog_volumes.clear();
+  for (auto [e, volume, gt] : world.query<const FogVolume, const GlobalTransform>())
+    f.fog_volumes.push_back({volume, gt.matrix});
   // Last frame's mesh transforms and this frame's (entities gone are dropped at the swap).
   struct Previous {
     std::unordered_map<std::uint64_t, glm::mat4> last, next;
@@ -637,6 +641,7 @@ void extract_render_world(World& world) {
     l.shadow_normal_bias = light.shadow_normal_bias;
     if (cascades) l.cascades = cascades->settings;
     if (layers) l.render_layers = layers->mask;
+    l.volumetric = world.has<VolumetricLight>(e);
     f.lights.push_back(l);
   }
   for (auto [e, light, gt, layers] : world.query<const PointLight, const GlobalTransform, const RenderLayers*>()) {
@@ -749,6 +754,7 @@ void render_frame(World& world) {
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
   frame.delta_seconds = extracted.frame.delta_seconds;
+  frame.fog_volumes = extracted.frame.fog_volumes;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
     render::CameraView c = extracted.frame.cameras[i];
     if (c.window_target && !window_alive) continue;

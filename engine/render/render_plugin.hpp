@@ -210,6 +210,8 @@ struct DirectionalLight {
   float shadow_normal_bias = 1.8f;
   using required_components = Requires<Transform>;
 };
+// Marker: a directional light that scatters in the volumetric fog of cameras.
+struct VolumetricLight {};
 // How a directional light's shadow is split into cascades; without it the defaults.
 struct CascadeShadowConfig {
   render::CascadeSettings settings;

@@ -112,6 +112,43 @@ TEST_F(RenderPluginTest, SunShadowAndTheCasterMarker) {
   EXPECT_GT(red_at(img, 25), 100) << "the box casts no shadow";
 }
 
+TEST_F(RenderPluginTest, FogVolumeVolumetricLightAndMultisamplingFromEntities) {
+  // A white square turned on black inside a box of air: the air glows only
+  // while the camera has volumetric fog, a volume exists and the sun carries
+  // the volumetric marker; the camera's multisampling softens the square.
+  Transform turned = Transform::from_rotation(glm::angleAxis(0.3f, glm::vec3(0, 0, 1)));
+  turned.scale = glm::vec3(0.5f);
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})}, turned);
+  world().insert(camera, Tonemapping::None);
+  const Entity sun = world().spawn(DirectionalLight{{1, 1, 1}, 10.0f}, Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}));
+  FogVolume air;
+  air.density_factor = 0.2f;
+  air.absorption = 0.0f;
+  air.scattering = 1.0f;
+  const Entity volume = world().spawn(air, Transform::from_scale(glm::vec3(20)));
+  auto corner = [](const Image& img) { return img.data.empty() ? -1 : int(img.data[(1 * 32 + 1) * 4]); };
+  auto partial = [](const Image& img) {
+    int n = 0;
+    for (std::size_t i = 0; i < img.data.size(); i += 4) n += img.data[i] > 4 && img.data[i] < 251;
+    return n;
+  };
+  const Image plain = frame();
+  EXPECT_EQ(partial(plain), 0);
+  VolumetricFog fog;
+  fog.ambient_intensity = 0.0f;
+  world().insert(camera, fog);
+  EXPECT_LE(corner(frame()), 1) << "a sun without the marker lights no air";
+  world().insert(sun, VolumetricLight{});
+  EXPECT_GT(corner(frame()), 40) << "the marked sun lights the air";
+  world().despawn(volume);
+  EXPECT_EQ(frame().data, plain.data) << "no volume, no fog";
+  world().remove<VolumetricFog>(camera);
+  world().insert(camera, Msaa{4});
+  EXPECT_GT(partial(frame()), 20) << "multisampled edges";
+  world().remove<Msaa>(camera);
+  EXPECT_EQ(frame().data, plain.data);
+}
+
 TEST_F(RenderPluginTest, ExtendedMaterialAssetsAndTheirShaderErrors) {
   world().resource_mut<RenderAssets>().add_shader("embedded://test/tint_world.frag", R"glsl(#version 460
 // Test extension: reproduces the standard material times a tint, plus a cube texture's +z face.

@@ -31,6 +31,7 @@ void extract_post_effects(const World& world, Entity e, render::PostEffects& out
   copy_if_present(world, e, out.ssao);
   copy_if_present(world, e, out.contact_shadows);
   copy_if_present(world, e, out.render_scale);
+  copy_if_present(world, e, out.volumetric_fog);
 }
 
 }  // namespace eng

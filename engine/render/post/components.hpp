@@ -34,6 +34,8 @@ using render::TemporalAntiAliasing;
 using render::Tonemapping;
 using render::UpscaleMethod;
 using render::Vignette;
+using render::FogVolume;
+using render::VolumetricFog;
 
 // The effects camera `e` carries, for the render world.
 void extract_post_effects(const World& world, Entity e, render::PostEffects& out);

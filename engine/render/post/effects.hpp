@@ -91,9 +91,10 @@ struct AutoExposure {
   friend bool operator==(const AutoExposure&, const AutoExposure&) = default;
 };
 
-// Multisampling of a camera's colour and depth: 1 is off. The renderer
-// draws every camera single-sampled for now, so the component only records
-// what the camera asks for.
+// Multisampling of a camera's colour and depth: its prepass and main pass
+// draw into multisampled images (2, 4 or 8 samples; a count the device
+// lacks takes the next lower one it has, else the next higher), resolved
+// before the effects. 1 is off, as is a camera without the component.
 struct Msaa {
   std::uint32_t samples = 4;
   friend bool operator==(const Msaa&, const Msaa&) = default;
@@ -228,6 +229,39 @@ struct RenderScale {
 // share of `size`, at least a pixel each way.
 glm::uvec2 scaled_size(glm::uvec2 size, const std::optional<RenderScale>& scale);
 
+// Volumetric fog of a camera: the fog volumes it sees are ray-marched at
+// half its resolution in `step_count` steps (the start of the march moved by
+// up to a step a frame when `jitter` > 0, by a frame-varying noise scaled by
+// it), lit by the directional lights marked volumetric through their shadow
+// maps and by the ambient colour times its intensity, then upsampled with
+// the depth and laid over the lit colour (colour + light in the air, the
+// scene behind dimmed by what the air absorbs).
+struct VolumetricFog {
+  glm::vec4 ambient_color{1, 1, 1, 1};  // linear
+  float ambient_intensity = 0.1f;
+  float jitter = 0.0f;
+  std::uint32_t step_count = 64;
+  friend bool operator==(const VolumetricFog&, const VolumetricFog&) = default;
+};
+// A box of fog (the cube [-0.5, 0.5]^3 its transform places) for cameras
+// with volumetric fog. Density is per metre; absorption and scattering are
+// the shares of it that absorb and scatter light; the asymmetry is the
+// Henyey-Greenstein g (positive: forward, towards a light ahead). The light
+// tint and intensity scale the lights scattered in it. The density texture
+// offset is handed to the march's shader as it is (the stock shader has no
+// density texture and does not read it).
+struct FogVolume {
+  glm::vec4 fog_color{1, 1, 1, 1};  // linear
+  float density_factor = 0.1f;
+  glm::vec3 density_texture_offset{0, 0, 0};
+  float absorption = 0.3f;
+  float scattering = 0.3f;
+  float scattering_asymmetry = 0.5f;
+  glm::vec4 light_tint{1, 1, 1, 1};  // linear
+  float light_intensity = 1.0f;
+  friend bool operator==(const FogVolume&, const FogVolume&) = default;
+};
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -248,6 +282,7 @@ struct PostEffects {
   std::optional<ScreenSpaceAmbientOcclusion> ssao;
   std::optional<ContactShadows> contact_shadows;
   std::optional<RenderScale> render_scale;
+  std::optional<VolumetricFog> volumetric_fog;
   // Where the lit colour goes before any effect (a renderer image id of an
   // HDR render target of the camera's target size), for screen-space
   // reflections; 0 none.
@@ -257,10 +292,12 @@ struct PostEffects {
            (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
            chromatic_aberration || vignette || lens_distortion || film_grain || ssao ||
            (contact_shadows && contact_shadows->linear_steps > 0) ||
-           (render_scale && render_scale->share < 1.0f);
+           (render_scale && render_scale->share < 1.0f) || volumetric_fog;
   }
   // Effects that read the camera's depth.
-  bool needs_depth() const { return depth_of_field.has_value() || ssao.has_value() || contact_shadows.has_value(); }
+  bool needs_depth() const {
+    return depth_of_field.has_value() || ssao.has_value() || contact_shadows.has_value() || volumetric_fog.has_value();
+  }
   // Effects that read the prepass's normals.
   bool needs_normals() const { return ssao.has_value(); }
   // Effects that read the prepass's motion vectors.

@@ -838,6 +838,147 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kVolumetricFogFrag = R"glsl(// Volumetric fog: reproduces a box of
+// participating media ray-marched at half the camera's resolution. Each
+// half-resolution pixel marches the stretch of its ray inside the box, up to
+// the nearest surface of its 2 x 2 full-resolution pixels, in equal steps;
+// each step scatters the ambient light and the volumetric directional lights
+// (through their cascaded shadow maps, with a Henyey-Greenstein phase) and
+// absorbs. Out: rgb the light the air adds towards the eye, a the share of
+// the scene behind that it hides.
+#version 460
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/pbr.glsl"
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// The depth is the pass's source (binding 1), read texel by texel.
+// params[0..3]: local_from_world of the box; params[4]: fog colour;
+// params[5]: light tint; params[6]: ambient colour times intensity;
+// params[7]: density, absorption, scattering, asymmetry; params[8]: light
+// intensity, steps, jitter, frame; params[9]: density texture offset (not
+// read here); params[10]: xy the camera's rectangle origin, zw its size
+// (full-resolution pixels).
+const float FRAC_4_PI = 0.07957747154594767;
+float henyey_greenstein(float c, float g) {
+  float d = 1.0 + g * g - 2.0 * g * c;
+  return FRAC_4_PI * (1.0 - g * g) / (d * sqrt(max(d, 1e-6)));
+}
+float interleaved_gradient_noise(vec2 p, float frame) {
+  p += 5.588238 * frame;
+  return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+}
+vec3 world_at(vec2 pixel, float depth) {
+  vec2 local = (pixel - pass.params[10].xy) / pass.params[10].zw;
+  vec4 w = view.world_from_clip * vec4(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0, depth, 1.0);
+  return w.xyz / w.w;
+}
+void main() {
+  ivec2 origin = ivec2(pass.params[10].xy);
+  ivec2 last = origin + ivec2(pass.params[10].zw) - 1;
+  ivec2 first = origin + 2 * ivec2(gl_FragCoord.xy);
+  // The nearest surface of the four pixels this one stands for.
+  float depth = 1.0;
+  ivec2 at = clamp(first, origin, last);
+  for (int k = 0; k < 4; ++k) {
+    ivec2 q = clamp(first + ivec2(k & 1, k >> 1), origin, last);
+    float d = texelFetch(source, q, 0).r;
+    if (d < depth) {
+      depth = d;
+      at = q;
+    }
+  }
+  vec3 eye = view.camera_position.xyz;
+  vec3 rd = normalize(world_at(vec2(first) + 1.0, 1.0) - eye);
+  float t_surface = depth < 1.0 ? length(world_at(vec2(at) + 0.5, depth) - eye) : 3.0e38;
+  // The ray's stretch inside the box.
+  mat4 local_from_world = mat4(pass.params[0], pass.params[1], pass.params[2], pass.params[3]);
+  vec3 o = (local_from_world * vec4(eye, 1.0)).xyz;
+  vec3 dir = mat3(local_from_world) * rd;
+  dir = mix(dir, vec3(1e-8), lessThan(abs(dir), vec3(1e-8)));
+  vec3 ta = (vec3(-0.5) - o) / dir, tb = (vec3(0.5) - o) / dir;
+  vec3 lo = min(ta, tb), hi = max(ta, tb);
+  float t0 = max(max(lo.x, max(lo.y, lo.z)), 0.0);
+  float t1 = min(min(hi.x, min(hi.y, hi.z)), t_surface);
+  if (t1 <= t0) {
+    o_color = vec4(0.0);
+    return;
+  }
+  float density = max(pass.params[7].x, 0.0);
+  float sigma_s = density * max(pass.params[7].z, 0.0);
+  float sigma_t = density * max(pass.params[7].y, 0.0) + sigma_s;
+  float g = clamp(pass.params[7].w, -0.99, 0.99);
+  vec3 tint = pass.params[5].rgb * pass.params[8].x;
+  int steps = max(int(pass.params[8].y + 0.5), 1);
+  float jitter = clamp(pass.params[8].z, 0.0, 1.0);
+  float offset = mix(0.5, interleaved_gradient_noise(gl_FragCoord.xy, pass.params[8].w), jitter);
+  float dt = (t1 - t0) / float(steps);
+  float step_transmittance = exp(-sigma_t * dt);
+  vec3 scattered = vec3(0.0);
+  float transmittance = 1.0;
+  for (int i = 0; i < steps; ++i) {
+    vec3 p = eye + rd * (t0 + (float(i) + offset) * dt);
+    vec3 light = pass.params[6].rgb;
+    for (uint l = 0u; l < lights.counts.x; ++l) {
+      DirectionalLight D = lights.directional[l];
+      if (D.shadow.y == 0u) continue;
+      vec3 L = D.direction_to_light.xyz;
+      float lit = 1.0;
+      if (D.shadow.x != 0u) lit = directional_shadow(D.shadow.x - 1u, p, vec3(0.0), L);
+      light += D.color.rgb * tint * lit * henyey_greenstein(dot(L, rd), g);
+    }
+    // Light scattered in over the step, already dimmed within it.
+    vec3 in_scatter = sigma_s * pass.params[4].rgb * light;
+    vec3 gained = sigma_t > 0.0 ? in_scatter * (1.0 - step_transmittance) / sigma_t : in_scatter * dt;
+    scattered += transmittance * gained;
+    transmittance *= step_transmittance;
+  }
+  o_color = vec4(scattered * view.misc.x, 1.0 - transmittance);
+}
+)glsl";
+
+constexpr const char* kVolumetricFogApplyFrag = R"glsl(// Volumetric fog laid over the lit
+// colour: reproduces a depth-aware upsample of the half-resolution march.
+// Each pixel blends the four half-resolution pixels around it by distance,
+// favouring those whose surface lies at its own depth, so the fog of a far
+// wall does not bleed onto the edge of a near one; the colour becomes
+// fog + colour x (1 - fog's alpha).
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D fog_image;
+layout(set = 1, binding = 3) uniform sampler2D depth_image;
+layout(location = 0) out vec4 o_color;
+// params[0]: xy the camera's rectangle origin, zw its size (pixels);
+// params[1]: xy the half-resolution size; params[2]: x, y the projection's
+// [2][2] and [3][2] (view distance = y / (depth + x)).
+float distance_at(float d) { return abs(pass.params[2].y) / max(abs(d + pass.params[2].x), 1e-7); }
+void main() {
+  ivec2 origin = ivec2(pass.params[0].xy);
+  ivec2 last = origin + ivec2(pass.params[0].zw) - 1;
+  ivec2 low_last = ivec2(pass.params[1].xy) - 1;
+  ivec2 pixel = ivec2(gl_FragCoord.xy);
+  float z = distance_at(texelFetch(depth_image, clamp(pixel, origin, last), 0).r);
+  vec2 f = (vec2(pixel - origin) + 0.5) * 0.5 - 0.5;
+  ivec2 base = ivec2(floor(f));
+  vec2 w = f - vec2(base);
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    ivec2 c = clamp(base + ivec2(k & 1, k >> 1), ivec2(0), low_last);
+    // The depth that half-resolution pixel marched to: the nearest of its four.
+    float d = 1.0;
+    for (int j = 0; j < 4; ++j)
+      d = min(d, texelFetch(depth_image, clamp(origin + 2 * c + ivec2(j & 1, j >> 1), origin, last), 0).r);
+    float apart = abs(distance_at(d) - z) / max(z, 1e-4);
+    float weight = ((k & 1) != 0 ? w.x : 1.0 - w.x) * ((k >> 1) != 0 ? w.y : 1.0 - w.y) / (1e-3 + apart);
+    sum += weight * texelFetch(fog_image, c, 0);
+    total += weight;
+  }
+  vec4 fog = total > 0.0 ? sum / total : vec4(0.0);
+  vec4 c = texture(source, post_clamp(v_uv));
+  o_color = vec4(fog.rgb + c.rgb * (1.0 - clamp(fog.a, 0.0, 1.0)), c.a);
+}
+)glsl";
+
 constexpr const char* kSsaoFrag = R"glsl(// Screen-space ambient occlusion: reproduces the occlusion of each pixel's
 // hemisphere around its normal (from the normal prepass), sampled within
 // half a metre and compared with the depth there, geometry counting as a
@@ -1005,6 +1146,8 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/taa.frag", kTaaFrag},
       {"embedded://eng/render/post/ssao.frag", kSsaoFrag},
       {"embedded://eng/render/post/contact_shadows.frag", kContactShadowsFrag},
+      {"embedded://eng/render/post/volumetric_fog.frag", kVolumetricFogFrag},
+      {"embedded://eng/render/post/volumetric_fog_apply.frag", kVolumetricFogApplyFrag},
       {"embedded://eng/render/post/upscale.frag", kUpscaleFrag},
       {"embedded://eng/render/post/robust_sharpen.frag", kRobustSharpenFrag},
   };

@@ -346,6 +346,7 @@ void VulkanRenderer::shutdown() {
   for (auto& [_, i] : images_) free_image(i);
   for (auto& [_, i] : depth_images_) free_image(i);
   for (auto& [_, i] : hdr_images_) free_image(i);
+  for (auto& [_, i] : msaa_images_) free_image(i);
   for (auto& [_, i] : prepass_scratch_) free_image(i);
   for (auto& [_, i] : post_images_) free_image(i);
   for (auto& [_, st] : post_states_) {

@@ -72,6 +72,37 @@ GpuImage* VulkanRenderer::hdr_for(std::uint32_t w, std::uint32_t h, base::Result
   return &(hdr_images_[key] = *img);
 }
 
+// The samples a camera asking for `asked` draws with: the most up to it (2,
+// 4 or 8) that colour and depth attachments both take on this device, else
+// the fewest above it that they take (a device without 2 samples gives 4),
+// else 1.
+std::uint32_t VulkanRenderer::supported_samples(std::uint32_t asked) const {
+  if (asked < 2) return 1;
+  const VkSampleCountFlags both = props_.limits.framebufferColorSampleCounts & props_.limits.framebufferDepthSampleCounts;
+  for (std::uint32_t s = 8; s > 1; s /= 2)
+    if (asked >= s && (both & s) != 0) return s;
+  for (std::uint32_t s = 2; s <= 8; s *= 2)
+    if ((both & s) != 0) return s;
+  return 1;
+}
+
+GpuImage* VulkanRenderer::msaa_image(std::uint32_t w, std::uint32_t h, VkFormat format, std::uint32_t samples,
+                                     MsaaUse use, base::Result<void>& err) {
+  auto key = std::make_tuple(w, h, format, samples, int(use));
+  if (auto it = msaa_images_.find(key); it != msaa_images_.end()) return &it->second;
+  const bool depth = use == MsaaUse::Depth;
+  const VkImageUsageFlags usage = depth                      ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+                                  : use == MsaaUse::LoadCopy ? VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT
+                                                             : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  auto img = make_image(format, w, h, 1, 1, false, usage, depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT,
+                        1, samples);
+  if (!img) {
+    err = std::unexpected(img.error());
+    return nullptr;
+  }
+  return &(msaa_images_[key] = *img);
+}
+
 base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::size_t size) {
   const VkDeviceSize align = std::max<VkDeviceSize>(props_.limits.minUniformBufferOffsetAlignment, 16);
   const VkDeviceSize at = (ring_cursor_ + align - 1) / align * align;
@@ -292,23 +323,57 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   }
   GpuImage* depth = depth_for(target.width, target.height, err);
   if (!depth) return std::unexpected(err.error());
+  // Multisampled, the pass draws into images of the camera's samples and
+  // resolves them at its end: the colour averaged into `color`, the depth
+  // (first sample) into `depth` when the effects read it.
+  const std::uint32_t samples = camera_samples_;
+  GpuImage* draw_color = color;
+  GpuImage* draw_depth = depth;
+  GpuImage* load_from = nullptr;
+  if (samples > 1) {
+    draw_color = msaa_image(target.width, target.height, color->format, samples, MsaaUse::Color, err);
+    draw_depth = draw_color ? msaa_image(target.width, target.height, kDepthFormat, samples, MsaaUse::Depth, err)
+                            : nullptr;
+    if (!draw_color || !draw_depth) return std::unexpected(err.error());
+    // A camera drawing over what is there starts from a copy of it.
+    if (!cam.clear_color) {
+      load_from = msaa_image(target.width, target.height, color->format, 1, MsaaUse::LoadCopy, err);
+      if (!load_from) return std::unexpected(err.error());
+      blit_rect(cmd, *color, *load_from, rect);
+      transition(cmd, *load_from, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    }
+    transition(cmd, *draw_color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    transition(cmd, *draw_depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  }
   transition(cmd, *color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
 
   VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  ca.imageView = color->view;
+  ca.imageView = draw_color->view;
   ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  ca.loadOp = cam.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-  ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  ca.loadOp = cam.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR
+              : samples > 1   ? VK_ATTACHMENT_LOAD_OP_DONT_CARE
+                              : VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.storeOp = samples > 1 ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
+  if (samples > 1) {
+    ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+    ca.resolveImageView = color->view;
+    ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  }
   if (cam.clear_color) {
     const glm::vec4 c = *cam.clear_color;
     ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
   }
   VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  da.imageView = depth->view;
+  da.imageView = draw_depth->view;
   da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
   da.loadOp = depth_loaded ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
-  da.storeOp = cam.post.needs_depth() ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  da.storeOp = cam.post.needs_depth() && samples == 1 ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  if (samples > 1 && cam.post.needs_depth()) {
+    da.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
+    da.resolveImageView = depth->view;
+    da.resolveImageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  }
   da.clearValue.depthStencil = {1.0f, 0};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
@@ -317,6 +382,7 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   ri.pColorAttachments = &ca;
   ri.pDepthAttachment = &da;
   vkCmdBeginRendering(cmd, &ri);
+  if (load_from) TW_TRY_VOID(load_into_msaa(cmd, *load_from, color->format, rect));
 
   // Negative height keeps y up in clip space and counter-clockwise front faces.
   VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
@@ -538,8 +604,8 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
              infos_[items[i + run].index].record.skin.z == infos_[it.index].record.skin.z)
         ++run;
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
-      VkPipeline pipeline = TW_TRY(
-          pipeline_for({program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded}));
+      VkPipeline pipeline = TW_TRY(pipeline_for(
+          {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
       if (pipeline != bound.pipeline) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         bound.pipeline = pipeline;
@@ -721,14 +787,34 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
   }
   prepass_normal_ = outs[0];
   prepass_motion_ = outs[1];
+  // Multisampled, the prepass draws into images of the camera's samples:
+  // normals and motion are resolved (averaged) into `outs` at its end, and
+  // the depth stays multisampled for the main pass to load.
+  const std::uint32_t samples = camera_samples_;
+  GpuImage* draws[2] = {outs[0], outs[1]};
+  if (samples > 1) {
+    depth = msaa_image(target.width, target.height, kDepthFormat, samples, MsaaUse::Depth, err);
+    if (!depth) return err;
+    for (int k = 0; k < 2; ++k) {
+      draws[k] = msaa_image(target.width, target.height, kHdrFormat, samples,
+                            k == 0 ? MsaaUse::PrepassNormal : MsaaUse::PrepassMotion, err);
+      if (!draws[k]) return err;
+      transition(cmd, *draws[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    }
+  }
   VkRenderingAttachmentInfo ca[2]{};
   for (int k = 0; k < 2; ++k) {
     transition(cmd, *outs[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     ca[k] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    ca[k].imageView = outs[k]->view;
+    ca[k].imageView = draws[k]->view;
     ca[k].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     ca[k].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    ca[k].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    ca[k].storeOp = samples > 1 ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
+    if (samples > 1) {
+      ca[k].resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+      ca[k].resolveImageView = outs[k]->view;
+      ca[k].resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    }
   }
   transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
   VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
@@ -773,7 +859,8 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
   GpuImage* sky = image(cam.skybox);
   if (sky == nullptr || !sky->cube) return {};
   const Program& prog = programs_[skybox_program_];
-  VkPipeline pipeline = TW_TRY(pipeline_for({skybox_program_, AlphaModeKind::Opaque, color_format, true}));
+  VkPipeline pipeline = TW_TRY(
+      pipeline_for({skybox_program_, AlphaModeKind::Opaque, color_format, true, false, false, false, camera_samples_}));
   VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
   ai.descriptorPool = frame_pool_;
   ai.descriptorSetCount = 1;
@@ -803,6 +890,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   rect.size = scaled_size(full.size, cam.post.render_scale);
 
   ViewBlock vb = pack_view(cam, rect.size);
+  camera_samples_ = supported_samples(cam.msaa_samples);
   camera_view_ = recording_views_.size();
   if (view_stats_) {
     ViewDraws v;
@@ -892,6 +980,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
         if (!post_sun_direction_ || l.shadows) post_sun_direction_ = -glm::normalize(l.direction);
         if (l.shadows) break;
       }
+      post_view_offsets_ = offsets;
+      post_fog_volumes_ = frame.fog_volumes;
       TW_TRY_VOID(run_post(cmd, cam, *color, target, full, rect));
     }
     else

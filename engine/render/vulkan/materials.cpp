@@ -134,7 +134,7 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   rs.depthBiasEnable = key.skybox ? VK_FALSE : VK_TRUE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  ms.rasterizationSamples = static_cast<VkSampleCountFlagBits>(key.samples);
   VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   ds.depthTestEnable = VK_TRUE;
   const bool transparent = AlphaMode{key.blend}.transparent();

@@ -86,9 +86,10 @@ void VulkanRenderer::free_buffer(Buffer& b) {
 base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t w, std::uint32_t h,
                                                   std::uint32_t mips, std::uint32_t layers, bool cube,
                                                   VkImageUsageFlags usage, VkImageAspectFlags aspect,
-                                                  std::uint32_t depth) {
+                                                  std::uint32_t depth, std::uint32_t samples) {
   GpuImage img;
   img.depth = depth;
+  img.samples = samples;
   img.format = format;
   img.width = w;
   img.height = h;
@@ -103,7 +104,7 @@ base::Result<GpuImage> VulkanRenderer::make_image(VkFormat format, std::uint32_t
   ici.extent = {w, h, depth};
   ici.mipLevels = mips;
   ici.arrayLayers = layers;
-  ici.samples = VK_SAMPLE_COUNT_1_BIT;
+  ici.samples = static_cast<VkSampleCountFlagBits>(samples);
   ici.tiling = VK_IMAGE_TILING_OPTIMAL;
   ici.usage = usage;
   ici.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kFullscreen = "embedded://eng/render/post/fullscreen.vert";
 // post_image slots beyond the two ping-pong images.
-constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaEdges = 20, kSlotSmaaWeights = 21;
+constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaEdges = 20, kSlotSmaaWeights = 21,
+              kSlotFog = 22;
 
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
@@ -40,8 +41,9 @@ GpuImage* VulkanRenderer::post_image(std::uint32_t w, std::uint32_t h, int slot,
   return &(post_images_[key] = *img);
 }
 
-base::Result<VkPipeline> VulkanRenderer::post_pipeline_for(std::uint32_t program, VkFormat format, bool additive) {
-  const auto key = std::make_tuple(program, format, additive);
+base::Result<VkPipeline> VulkanRenderer::post_pipeline_for(std::uint32_t program, VkFormat format, bool additive,
+                                                           std::uint32_t samples, VkFormat depth_format) {
+  const auto key = std::make_tuple(program, format, additive, samples, depth_format);
   if (auto it = post_pipelines_.find(key); it != post_pipelines_.end()) return it->second;
   const Program& p = programs_[program];
   VkPipelineShaderStageCreateInfo stages[2]{};
@@ -65,7 +67,7 @@ base::Result<VkPipeline> VulkanRenderer::post_pipeline_for(std::uint32_t program
   rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
-  ms.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  ms.rasterizationSamples = static_cast<VkSampleCountFlagBits>(samples);
   VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   VkPipelineColorBlendAttachmentState blend{};
   blend.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
@@ -89,6 +91,7 @@ base::Result<VkPipeline> VulkanRenderer::post_pipeline_for(std::uint32_t program
   VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
   rci.colorAttachmentCount = 1;
   rci.pColorAttachmentFormats = &format;
+  rci.depthAttachmentFormat = depth_format;  // a pass drawn inside a camera's main pass
   VkGraphicsPipelineCreateInfo gpci{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gpci.pNext = &rci;
   gpci.stageCount = 2;
@@ -169,11 +172,51 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   vkCmdSetViewport(cmd, 0, 1, &viewport);
   vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
   vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+  if (desc.view_offsets)
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3,
+                            desc.view_offsets->data());
   vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
   vkCmdDraw(cmd, 3, 1, 0, 0);
   ++stats_.draws;
   vkCmdEndRendering(cmd);
   if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+  return {};
+}
+
+// Draws `from` (single-sampled, of the target's size) over `rect` of the
+// multisampled colour attachment of the main pass just begun, as a load of
+// what the target held.
+base::Result<void> VulkanRenderer::load_into_msaa(VkCommandBuffer cmd, GpuImage& from, VkFormat format,
+                                                  const ViewRect& rect) {
+  const std::uint32_t program = TW_TRY(program_for(kFullscreen, "embedded://eng/render/post/copy.frag", true, 1));
+  const Program& prog = programs_[program];
+  PostBlock block;
+  block.source_size = {float(from.width), float(from.height), 1.0f / float(from.width), 1.0f / float(from.height)};
+  block.rect = uv_rect(rect, from);
+  const VkDeviceSize offset = TW_TRY(push_uniform(&block, sizeof block));
+  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+  ai.descriptorPool = frame_pool_;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &prog.set_layout;
+  VkDescriptorSet set;
+  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  VkDescriptorBufferInfo ubo{ring_.buffer, offset, sizeof(PostBlock)};
+  ImageSampler point = ImageSampler::linear_clamp();
+  point.mag_filter = point.min_filter = point.mipmap_filter = FilterMode::Nearest;
+  VkDescriptorImageInfo image_info{sampler_for(point), from.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  const VkWriteDescriptorSet writes[2] = {descriptor_write(set, 0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, &ubo),
+                                          descriptor_write(set, 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
+                                                           &image_info)};
+  vkUpdateDescriptorSets(device_, 2, writes, 0, nullptr);
+  const VkPipeline pipeline = TW_TRY(post_pipeline_for(program, format, false, camera_samples_, kDepthFormat));
+  VkViewport viewport{float(rect.position.x), float(rect.position.y), float(rect.size.x), float(rect.size.y), 0, 1};
+  const VkRect2D scissor{{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  vkCmdSetScissor(cmd, 0, 1, &scissor);
+  vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
+  vkCmdDraw(cmd, 3, 1, 0, 0);
+  ++stats_.draws;
   return {};
 }
 
@@ -364,13 +407,18 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    Ssao, Contact, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Contact, Fog, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
-  std::array<Stage, 21> stages{};
+  std::array<Stage, 21 + kMaxFogVolumes> stages{};
   std::size_t count = 0;
   if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
   if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && depth)
     stages[count++] = Stage::Contact;
+  // One march and overlay per fog volume.
+  if (post.volumetric_fog && depth)
+    for (std::size_t v = 0; v < std::min<std::size_t>(post_fog_volumes_.size(), kMaxFogVolumes); ++v)
+      stages[count++] = Stage::Fog;
+  std::size_t fog_volume = 0;
   PostState* taa_state = nullptr;
   if (post.taa && prepass_motion_) {
     taa_state = &post_state_for(cam);
@@ -491,6 +539,49 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         desc.add_input(depth);
         desc.nearest_inputs = 2;
         desc.span = "contact_shadows";
+        break;
+      }
+      case Stage::Fog: {
+        const VolumetricFog& vf = *post.volumetric_fog;
+        const FogVolumeView& volume = post_fog_volumes_[fog_volume++];
+        const FogVolume& fv = volume.settings;
+        const ViewRect& area = desc.source_rect;
+        const glm::uvec2 low = glm::max((area.size + 1u) / 2u, glm::uvec2(1));
+        GpuImage* march = post_image(low.x, low.y, kSlotFog, err);
+        if (!march) return err;
+        PostBlock march_block;
+        const glm::mat4 local_from_world = glm::inverse(volume.world_from_local);
+        for (int c = 0; c < 4; ++c) march_block.params[c] = local_from_world[c];
+        march_block.params[4] = fv.fog_color;
+        march_block.params[5] = fv.light_tint;
+        march_block.params[6] = glm::vec4(glm::vec3(vf.ambient_color) * std::max(vf.ambient_intensity, 0.0f), 0);
+        march_block.params[7] = {fv.density_factor, fv.absorption, fv.scattering, fv.scattering_asymmetry};
+        march_block.params[8] = {fv.light_intensity, float(std::clamp<std::uint32_t>(vf.step_count, 1, 256)),
+                                 vf.jitter, float(stats_.frames % 4096)};
+        march_block.params[9] = glm::vec4(fv.density_texture_offset, 0);
+        march_block.params[10] = {float(area.position.x), float(area.position.y), float(area.size.x),
+                                  float(area.size.y)};
+        PostPassDesc pass;
+        pass.order = cam.order;
+        pass.block = &march_block;
+        pass.fragment = "embedded://eng/render/post/volumetric_fog.frag";
+        pass.add_input(depth);
+        pass.nearest_inputs = 1;
+        pass.source_rect = area;
+        pass.out = march;
+        pass.out_rect = {{0, 0}, low};
+        pass.view_offsets = &post_view_offsets_;
+        pass.span = "volumetric_fog";
+        TW_TRY_VOID(post_pass(cmd, pass));
+        const ViewBlock vb = pack_view(cam, area.size);
+        block.params[0] = march_block.params[10];
+        block.params[1] = {float(low.x), float(low.y), 0, 0};
+        block.params[2] = {vb.clip_from_view[2][2], vb.clip_from_view[3][2], 0, 0};
+        desc.fragment = "embedded://eng/render/post/volumetric_fog_apply.frag";
+        desc.add_input(march);
+        desc.add_input(depth);
+        desc.nearest_inputs = 6;
+        desc.span = "volumetric_fog_apply";
         break;
       }
       case Stage::Taa: {

@@ -117,6 +117,7 @@ struct GpuImage {
   bool cube = false;
   bool render_target = false;
   VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  std::uint32_t samples = 1;
 };
 
 struct GpuMesh {
@@ -228,6 +229,8 @@ struct PostPassDesc {
   std::uint32_t nearest_inputs = 0;  // bit i: input i is sampled without filtering (depth)
   const char* span = nullptr;  // timed as "cam<order>/post/<span>"
   int order = 0;
+  // Set 0 (the camera's view, lights and shadow maps) at these offsets, for passes that read it.
+  const ViewOffsets* view_offsets = nullptr;
   void add_input(GpuImage* img) {
     if (input_count < kMaxPostInputs) inputs[input_count++] = img;
   }
@@ -256,6 +259,7 @@ struct PipelineKey {
   bool depth_only = false;  // a shadow pass: the vertex stage only, no colour
   bool prepass = false;     // normals and motion into two HDR attachments
   bool depth_loaded = false;  // the main pass after a depth prepass: equal depths pass
+  std::uint32_t samples = 1;  // the camera's multisampling
   auto operator<=>(const PipelineKey&) const = default;
 };
 
@@ -342,7 +346,7 @@ class VulkanRenderer final : public Renderer {
   void free_buffer(Buffer& b);
   base::Result<GpuImage> make_image(VkFormat format, std::uint32_t w, std::uint32_t h, std::uint32_t mips,
                                     std::uint32_t layers, bool cube, VkImageUsageFlags usage,
-                                    VkImageAspectFlags aspect, std::uint32_t depth = 1);
+                                    VkImageAspectFlags aspect, std::uint32_t depth = 1, std::uint32_t samples = 1);
   void free_image(GpuImage& img);
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
@@ -404,7 +408,8 @@ class VulkanRenderer final : public Renderer {
   base::Result<void> run_post(VkCommandBuffer cmd, const CameraView& cam, GpuImage& lit, GpuImage& target,
                               const ViewRect& rect, const ViewRect& drawn);
   base::Result<void> post_pass(VkCommandBuffer cmd, const PostPassDesc& desc);
-  base::Result<VkPipeline> post_pipeline_for(std::uint32_t program, VkFormat format, bool additive);
+  base::Result<VkPipeline> post_pipeline_for(std::uint32_t program, VkFormat format, bool additive,
+                                             std::uint32_t samples = 1, VkFormat depth_format = VK_FORMAT_UNDEFINED);
   GpuImage* post_image(std::uint32_t w, std::uint32_t h, int slot, base::Result<void>& err);
   PostState& post_state_for(const CameraView& cam);
   void prune_post_states();
@@ -416,11 +421,26 @@ class VulkanRenderer final : public Renderer {
   float frame_delta_seconds_ = 1.0f / 60.0f;
   // Towards the sun of the camera being drawn (world space), for contact shadows.
   std::optional<glm::vec3> post_sun_direction_;
+  // The camera's set 0 offsets and the frame's fog volumes, for volumetric fog.
+  ViewOffsets post_view_offsets_{};
+  std::span<const FogVolumeView> post_fog_volumes_;
   GpuImage* prepass_motion_ = nullptr;
   GpuImage* prepass_normal_ = nullptr;
   std::unordered_map<std::uint32_t, bool> lit_copy_warned_;  // the motion image the current camera's prepass wrote
   std::map<std::tuple<std::uint32_t, std::uint32_t, int>, GpuImage> post_images_;
-  std::map<std::tuple<std::uint32_t, VkFormat, bool>, VkPipeline> post_pipelines_;
+  std::map<std::tuple<std::uint32_t, VkFormat, bool, std::uint32_t, VkFormat>, VkPipeline> post_pipelines_;
+  // Multisampling: the samples of the camera being drawn (what its prepass
+  // and main pass pipelines and attachments have), the count a camera's ask
+  // becomes on this device, and the multisampled attachments by size,
+  // format, samples and use.
+  std::uint32_t camera_samples_ = 1;
+  std::uint32_t supported_samples(std::uint32_t asked) const;
+  enum class MsaaUse : int { Color, Depth, PrepassNormal, PrepassMotion, LoadCopy };
+  GpuImage* msaa_image(std::uint32_t w, std::uint32_t h, VkFormat format, std::uint32_t samples, MsaaUse use,
+                       base::Result<void>& err);
+  std::map<std::tuple<std::uint32_t, std::uint32_t, VkFormat, std::uint32_t, int>, GpuImage> msaa_images_;
+  // Fills a multisampled colour attachment being drawn with what `from` holds over `rect`.
+  base::Result<void> load_into_msaa(VkCommandBuffer cmd, GpuImage& from, VkFormat format, const ViewRect& rect);
 
   DeviceInfo info_;
   ShaderRegistry shaders_;
