@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/audio/decode.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/grenmark/sounds.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
 #include "game/weapons/catalog.hpp"
@@ -153,6 +159,75 @@ TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {
     ASSERT_TRUE(pcm) << alias << ": " << pcm.error().to_string();
     EXPECT_GE(pcm->frames(), 1000u) << alias;
   }
+}
+
+// The gun content loads once in the background; the carbine's first-person
+// and world models build from it, and its scope overlay's image is recorded.
+TEST_F(GrenmarkInstall, GunContentBuildsTheCarbine) {
+  const auto* tables = grenmark::grenmark_tables();
+  ASSERT_NE(tables, nullptr);
+  grenmark::MatchContent slot;
+  const content::Content* content = nullptr;
+  for (int i = 0; i < 2000 && !content && slot.state != grenmark::MatchContent::State::Failed; ++i) {
+    content = grenmark::grenmark_gun_content(slot);
+    if (!content) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(grenmark::grenmark_gun_content(slot), content);  // the same content, not loaded again
+  ASSERT_EQ(content->zone_count(), 2u);
+  EXPECT_EQ(grenmark::grenmark_overlay_image(*tables, "peskar/Scope_Overlay_ACOG"), "sample_acog_overlay");
+  EXPECT_EQ(grenmark::grenmark_overlay_image(*tables, "peskar/scope_overlay_none"), std::nullopt);
+
+  eng::Assets<eng::Mesh> meshes;
+  eng::Assets<eng::StandardMaterial> materials;
+  eng::Assets<eng::Image> images;
+  eng::Assets<eng::SkinnedMeshInverseBindposes> ibp;
+  eng::Assets<gunmodel::CamoMaterial> camo;
+  gunmodel::GunContentCaches caches;
+  eng::World world;
+  for (const char* field : {"gunXModel", "worldModel"}) {
+    SCOPED_TRACE(field);
+    models::Skeleton skeleton;
+    auto cmds = world.commands();
+    auto gun = gunmodel::build_gun_model(cmds, *slot.content, caches, {meshes, materials, images, ibp, camo},
+                                         gunmodel::GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton,
+                                         "peskar_sample_carbine", gunmodel::GunCamo{0}, field,
+                                         gunmodel::SourceCatalogs{.grenmark = tables});
+    world.apply_commands();
+    ASSERT_TRUE(gun);
+    EXPECT_EQ(gun->parts.size(), 1u);
+    EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));
+  }
+}
+
+// Overlay materials: names holding "_overlay" (case-sensitive, not starting
+// with a comma) with the image of their first texture; a later name that
+// differs only in case replaces an earlier one; a reference past the zone's
+// end is an error.
+TEST(GrenmarkOverlay, ImagesOfOverlayMaterials) {
+  auto material = [](std::string name, std::optional<std::uint32_t> image) {
+    drelk::MaterialAsset m;
+    m.name = std::move(name);
+    if (image) m.textures.push_back(drelk::MaterialTexture{.image = drelk::AssetLink{*image}});
+    return drelk::ZoneAsset{static_cast<std::uint32_t>(drelk::AssetType::Material), std::move(m)};
+  };
+  auto image = [](std::string name) {
+    drelk::ImageAsset i;
+    i.name = std::move(name);
+    return drelk::ZoneAsset{static_cast<std::uint32_t>(drelk::AssetType::Image), std::move(i)};
+  };
+  std::vector<drelk::Zone> zones(2);
+  zones[0].assets = {image("img_a"), image("img_b"), material("Scope_Overlay_X", 0), material("scope_overlay_x", 1),
+                     material(",scope_overlay_y", 0), material("gun_overlay_mid", 0), material("GUN_OVERLAY", 0),
+                     material("plain_overlay", std::nullopt), material("self_overlay", 2)};
+  zones[1].assets = {image("img_c"), material("other_overlay", 0)};
+  auto map = grenmark::grenmark_overlay_images(zones);
+  ASSERT_TRUE(map) << map.error().to_string();
+  EXPECT_EQ(*map, (grenmark::TextMap{{"scope_overlay_x", "img_b"}, {"gun_overlay_mid", "img_a"}, {"other_overlay", "img_c"}}));
+  zones[1].assets.push_back(material("far_overlay", 7));
+  auto bad = grenmark::grenmark_overlay_images(zones);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().to_string(), "material far_overlay: image 7 past the end of its zone's 3 assets");
 }
 
 }  // namespace

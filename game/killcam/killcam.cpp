@@ -27,6 +27,7 @@
 #include "game/gunmodel/sources.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/sorrelguns/plugin.hpp"
@@ -99,9 +100,12 @@ constexpr std::array<std::string_view, 4> kAxisHands = {"viewhands_op_force", "v
 glm::quat view_model_rest() { return glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0)); }
 
 // The gun content of a weapon by its name's prefix; none while an optional
-// game's content is not loaded (no Grenmark gun content in this build).
+// game's content is not loaded.
 content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
-  if (weapon.starts_with("peskar_")) return nullptr;
+  if (weapon.starts_with("peskar_")) {
+    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
+    return slot && grenmark::grenmark_gun_content(*slot) ? slot->content.get() : nullptr;
+  }
   if (weapon.starts_with("ulkor_")) {
     auto* slot = world.try_resource_mut<ostvald::MatchContent>();
     return slot && ostvald::ostvald_gun_content(*slot) ? slot->content.get() : nullptr;
@@ -144,10 +148,13 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
                                       eng::ChildOf{*camera})
                                .id();
   gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
+  // The hands are the base game's; an optional game's gun comes from its own content.
+  content::Content* hands_content = world.try_resource_mut<content::Content>();
+  if (!hands_content || !hands_content->zones) hands_content = content;
   viewmodel::HandsAndGun built =
-      viewmodel::spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers,
+      viewmodel::spawn_hands_and_gun(cmds, *hands_content, *caches, stores, root, layers,
                                      team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
-                                     gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)});
+                                     gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, content);
   cmds.entity(root).insert(std::move(built.skeleton));
   return root;
 }

@@ -35,6 +35,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
@@ -61,7 +62,11 @@ glm::vec3 view_direction(const movement::ViewAngles& v) {
 // The content a weapon's model comes from: the optional games' by the
 // name's prefix (none while that content is not loaded), else the base game's.
 content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
-  if (weapon.starts_with("peskar_")) return nullptr;  // no Grenmark gun content in this build
+  if (weapon.starts_with("peskar_")) {
+    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
+    if (!slot || !grenmark::grenmark_gun_content(*slot)) return nullptr;
+    return slot->content.get();
+  }
   if (weapon.starts_with("ulkor_")) {
     auto* slot = world.try_resource_mut<ostvald::MatchContent>();
     if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;

@@ -67,6 +67,7 @@
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/gun_sounds.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/sorrelguns/gun_sounds.hpp"
 #include "game/sorrelguns/plugin.hpp"
@@ -244,6 +245,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<terrain::TerrainPlugin>();
   app.add_plugin<quake::QuakePlugin>();
   app.add_plugin<ostvald::OstvaldPlugin>();
+  app.add_plugin<grenmark::GrenmarkPlugin>();
   app.add_plugin<sorrelguns::SorrelGunsPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));

@@ -16,6 +16,7 @@
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/content/content.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
@@ -117,6 +118,13 @@ void assemble_view_models(eng::World& world) {
     for (const Root& r : roots)
       if (r.slot == pawn.slot) cmds.despawn(r.e);
     const std::string spec = spec_of_internal_name(pawn.weapon->name);
+    // Grenmark guns come from Grenmark's gun content: wait while it loads.
+    content::Content* gun_content = nullptr;
+    if (spec.starts_with("peskar_"))
+      if (auto* slot = world.try_resource_mut<grenmark::MatchContent>()) {
+        if (grenmark::grenmark_gun_content(*slot)) gun_content = slot->content.get();
+        else if (slot->state == grenmark::MatchContent::State::Running) continue;
+      }
     const gunmodel::GunCamo gun_camo{0};
     const unsigned layer = view_model_layer(pawn.slot);
     const eng::RenderLayers layers = eng::RenderLayers::layer(layer);
@@ -125,7 +133,8 @@ void assemble_view_models(eng::World& world) {
     const eng::Entity root = cmds.spawn(ViewModelRoot{}, ViewModelSlot{pawn.slot}, BuiltFor{shown},
                                         eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
                                         eng::ChildOf{*camera});
-    HandsAndGun built = spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo);
+    HandsAndGun built =
+        spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content);
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
     spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", built.hands.value_or("no hands"), spec, gun_camo.bits,
                  built.skeleton.bones.size(), pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
@@ -135,7 +144,8 @@ void assemble_view_models(eng::World& world) {
 
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
-                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo) {
+                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
+                                content::Content* gun_content) {
   std::string hands_name(kFallbackHands);
   for (std::string_view h : hands) {
     bool found = false;
@@ -159,7 +169,7 @@ HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, 
     out.hands = hands_name;
   }
   const auto anchor = models::skeleton_bone_entity(out.skeleton, "tag_weapon");
-  out.gun = static_cast<bool>(gunmodel::build_gun_model(cmds, content, caches, stores,
+  out.gun = static_cast<bool>(gunmodel::build_gun_model(cmds, gun_content ? *gun_content : content, caches, stores,
                                                         gunmodel::GunAttach{layers, root, anchor}, out.skeleton,
                                                         spec, camo, "gunXModel",
                                                         gunmodel::installed_catalogs()));

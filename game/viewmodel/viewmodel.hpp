@@ -34,8 +34,9 @@ inline constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
 
 // Hands holding a gun under `root` on `layers`: the first of `hands` any zone
 // of `content` holds (else the fallback) as a skeleton, and the gun of
-// `spec` built on its "tag_weapon" bone. The caller inserts the skeleton on
-// the root.
+// `spec` built on its "tag_weapon" bone, from `gun_content` when given (an
+// optional game's gun content) else from `content`. The caller inserts the
+// skeleton on the root.
 struct HandsAndGun {
   models::Skeleton skeleton;
   std::optional<std::string> hands;  // none when no hands model loaded
@@ -43,7 +44,8 @@ struct HandsAndGun {
 };
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
-                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo);
+                                std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
+                                content::Content* gun_content = nullptr);
 
 // A camera drawing the view-model layer over the world camera, spawned under
 // the world camera of a slot that has none yet.

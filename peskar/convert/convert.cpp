@@ -108,10 +108,4 @@ std::optional<drelk::Zone> peskar_load_zone_converted(std::optional<base::Error>
   return peskar_convert_zone(*zone);
 }
 
-std::optional<GrenmarkZone> grenmark_zone_open(const std::filesystem::path& install, std::string_view name) {
-  auto zone = grenmark_zone_load(install, name);
-  if (!zone) return std::nullopt;
-  return std::move(*zone);
-}
-
 }  // namespace peskar

@@ -45,8 +45,4 @@ base::Result<drelk::Zone> peskar_load_zone(const std::filesystem::path& install,
 std::optional<drelk::Zone> peskar_load_zone_converted(std::optional<base::Error>& error,
                                                       const std::filesystem::path& install, std::string_view zone);
 
-// The zone walked to its end, unconverted; none on any failure (dropped
-// without a message). A walk that stopped early counts as read.
-std::optional<GrenmarkZone> grenmark_zone_open(const std::filesystem::path& install, std::string_view zone);
-
 }  // namespace peskar

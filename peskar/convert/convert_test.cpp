@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "peskar/zone/schema.hpp"
 #include "testing/peskar/kinds_writer.hpp"
@@ -299,7 +298,7 @@ TEST(PeskarConvert, AnimationHeaderIsReLaid) {
 }
 
 // Loading by name: a stopped walk fails the converting load but not the
-// collecting step; a missing or damaged zone opens as nothing.
+// collecting step.
 TEST(PeskarConvert, LoadingZonesByName) {
   testing::ScratchDir dir("peskar_load");
   const auto& install = dir.path();
@@ -310,7 +309,6 @@ TEST(PeskarConvert, LoadingZonesByName) {
   testing::ZoneSpec stopped = good;
   stopped.entries.push_back({0, kInline});  // a type without a layout stops the walk
   testing::write_peskar_zone(install, "common", "stopped", testing::ulkor_zone_image(stopped));
-  std::ofstream(install / "zone" / "common" / "damaged.ff") << "QZffu100";
 
   auto loaded = peskar::peskar_load_zone(install, "good");
   ASSERT_TRUE(loaded) << loaded.error().to_string();
@@ -326,10 +324,6 @@ TEST(PeskarConvert, LoadingZonesByName) {
   EXPECT_EQ(error->message(), "an earlier one");  // untouched on success
   EXPECT_FALSE(peskar::peskar_load_zone_converted(error, install, "missing"));
   EXPECT_EQ(error->message(), "reading " + (install / "zone" / "common" / "missing.ff").string());
-
-  EXPECT_TRUE(peskar::grenmark_zone_open(install, "stopped"));
-  EXPECT_FALSE(peskar::grenmark_zone_open(install, "missing"));
-  EXPECT_FALSE(peskar::grenmark_zone_open(install, "damaged"));
 }
 
 }  // namespace

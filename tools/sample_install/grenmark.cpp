@@ -3,10 +3,14 @@
 // The writers' option records are filled by the fields each file needs.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <array>
 #include <string>
 
 #include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/peskar/kinds_writer.hpp"
 #include "testing/peskar/zone_writer.hpp"
+#include "tools/sample_install/guns.hpp"
 
 namespace sample_install {
 namespace {
@@ -25,6 +29,79 @@ std::vector<std::uint8_t> tone(std::size_t frames, int step) {
   return out;
 }
 
+// An 8x8 image of one colour.
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 4> rgba) {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgba[2], rgba[1], rgba[0], rgba[3]});
+  return testing::write_qzi(h, texels);
+}
+
+testing::GrenmarkSurfaceSpec surface(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone) {
+  const testing::drelk::SurfaceSpec box = gun_box(lo, hi, bone);
+  testing::GrenmarkSurfaceSpec s;
+  s.vertices = box.vertices;
+  s.triangles = box.triangles;
+  for (const auto& l : box.rigid_lists) s.rigid_lists.push_back({l.bone_offset, l.vert_count, l.tri_offset, l.tri_count});
+  return s;
+}
+
+testing::GrenmarkMaterialSpec material(std::string name, std::string image) {
+  testing::GrenmarkMaterialSpec m;
+  m.name = std::move(name);
+  m.sort_key = 1;
+  m.technique_set = "wc_sample_lit";
+  testing::GrenmarkTextureSpec t;
+  t.name_hash = 0xA0EC0ED7u;
+  t.image = testing::GrenmarkImageSpec{.name = std::move(image), .width = 8, .height = 8, .with_load_def = false};
+  m.textures = {t};
+  return m;
+}
+
+// The carbine: j_gun at the grip, tag_flash at the muzzle; one box of a
+// receiver and barrel (inches, x forward). Script strings 0 and 1 name the bones.
+testing::GrenmarkModelSpec carbine(std::string name) {
+  testing::GrenmarkModelSpec m;
+  m.name = std::move(name);
+  m.num_bones = 2;
+  m.num_root_bones = 1;
+  m.bone_names = {0, 1};
+  m.parents = {1};
+  m.quats = {{0, 0, 0, 32767}};
+  m.trans = {{18, 0, 1}};
+  m.base_mats = {drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}}, drelk::BaseMatrix{{0, 0, 0, 1}, {18, 0, 1}}};
+  m.surfaces = {surface({-5, -0.7f, -1.0f}, {18, 0.7f, 1.6f}, 0)};
+  m.materials = {material("mc/mtl_sample_carbine", "sample_carbine_col")};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-5, -0.7f, -1.0f};
+  m.maxs = {18, 0.7f, 1.6f};
+  return m;
+}
+
+// A multiplayer character part: one box on the root bone (script string 2),
+// its material only referenced here (it lives in "common_mp").
+testing::GrenmarkModelSpec character_part(std::string name, drelk::Vec3f lo, drelk::Vec3f hi) {
+  testing::GrenmarkModelSpec m;
+  m.name = std::move(name);
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {2};
+  m.base_mats = {drelk::BaseMatrix{{0, 0, 0, 1}, {0, 0, 0}}};
+  m.surfaces = {surface(lo, hi, 0)};
+  testing::GrenmarkMaterialSpec stub;
+  stub.name = ",mc/mtl_sample_gear";
+  m.materials = {stub};
+  m.lods = {{0, 1, 0}};
+  m.mins = lo;
+  m.maxs = hi;
+  return m;
+}
+
 }  // namespace
 
 base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
@@ -35,11 +112,15 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
             {"weapons/mp/sample_carbine_mp",
              text("WEAPONFILE\\displayName\\WEAPON_SAMPLE_CARBINE\\clipSize\\20\\maxAmmo\\6\\startAmmo\\3"
                   "\\fireTime\\0.09\\damage\\38\\weaponClass\\smg\\fireSound\\carbine_fire"
-                  "\\fireLastSound\\carbine_last\\gunModel\\viewmodel_sample_carbine\\fireDelay\\50")},
+                  "\\fireLastSound\\carbine_last\\gunModel\\viewmodel_sample_carbine\\fireDelay\\50"
+                  "\\worldModel\\weapon_sample_carbine")},
             {"weapons/mp/sample_carbine_acog_mp",
              text("WEAPONFILE\\clipSize\\20\\adsOverlayShader\\scope_overlay_acog\\adsZoomFov\\65\\adsZoomFov1\\40")},
             {"weapons/mp/sample_carbinedw_mp", text("WEAPONFILE\\clipSize\\20")},
             {"sound/weapons/carbine_last.snd", testing::grenmark_sound_file(0, 1000, 22050, 1, tone(1000, 6))},
+            {"images/sample_carbine_col.qzi", solid_qzi({58, 62, 50, 255}), true},
+            {"images/sample_acog_overlay.qzi", solid_qzi({10, 10, 10, 255}), true},
+            {"images/sample_gear_col.qzi", solid_qzi({90, 80, 60, 255}), true},
         });
     testing::ZoneSpec code;
     code.entries.push_back({37, kInline});
@@ -73,6 +154,21 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
     other.frame_count = 100;
     other.data = tone(100, 3);
     common.data.append(testing::grenmark_sound_bank("mp_weapons", {fire, last, other}));
+    // The carbine's models, its scope overlay, the characters' shared gear
+    // material and the player bodies' animations.
+    common.script_strings = {"j_gun", "tag_flash", "j_mainroot"};
+    common.entries.push_back({5, kInline});
+    common.data.append(testing::grenmark_model(carbine("viewmodel_sample_carbine")));
+    common.entries.push_back({5, kInline});
+    common.data.append(testing::grenmark_model(carbine("weapon_sample_carbine")));
+    common.entries.push_back({6, kInline});
+    common.data.append(testing::grenmark_material(material("scope_overlay_acog", "sample_acog_overlay")));
+    common.entries.push_back({6, kInline});
+    common.data.append(testing::grenmark_material(material("mc/mtl_sample_gear", "sample_gear_col")));
+    for (const char* anim : {"pb_stand_idle", "pb_crouch_walk", "mp_sample_wave"}) {
+      common.entries.push_back({4, kInline});
+      common.data.append(testing::grenmark_anim(anim, 30));
+    }
     testing::write_peskar_zone(dir, "common", "common_mp", testing::ulkor_zone_image(common));
     testing::ZoneSpec en;
     en.entries.push_back({23, kInline});
@@ -80,6 +176,14 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
     en.entries.push_back({23, kInline});
     en.data.append(testing::localize_entry("ATTACH_ACOG", "ACOG Scope"));
     testing::write_peskar_zone(dir, "english", "en_code_post_gfx_mp", testing::ulkor_zone_image(en));
+    // A multiplayer map zone whose body and head models make one character.
+    testing::ZoneSpec depot;
+    depot.script_strings = {"j_gun", "tag_flash", "j_mainroot"};
+    depot.entries.push_back({5, kInline});
+    depot.data.append(testing::grenmark_model(character_part("c_sample_mp_body_rifleman", {-6, -8, 0}, {6, 8, 60})));
+    depot.entries.push_back({5, kInline});
+    depot.data.append(testing::grenmark_model(character_part("c_sample_mp_head_a", {-4, -4, 60}, {4, 4, 70})));
+    testing::write_peskar_zone(dir, "common", kGrenmarkCharacterZone, testing::ulkor_zone_image(depot));
   } catch (const std::exception& e) {
     return base::fail(std::string("writing the Grenmark install: ") + e.what());
   }

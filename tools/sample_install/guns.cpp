@@ -260,6 +260,8 @@ void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, c
   tw::write_generic_asset(w, {23, weapon_def(std::string(kSamplePistol) + "_mp", slots[2], slots[3])});
 }
 
+testing::drelk::SurfaceSpec gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) { return box(lo, hi, bone); }
+
 std::vector<testing::QzdEntry> gun_archive_entries() {
   std::vector<testing::QzdEntry> e;
   auto add = [&](const char* name, std::vector<std::uint8_t> data) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace sample_install {
@@ -28,6 +29,8 @@ std::vector<testing::drelk::AssetEntry> gun_asset_entries();
 // gun_asset_entries(), `strings` the zone's script strings (from with_gun_script_strings).
 void write_gun_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots,
                       const std::vector<std::string>& strings);
+// A closed box from lo to hi (outside-game inches) on one bone, its faces outward.
+testing::drelk::SurfaceSpec gun_box(drelk::Vec3f lo, drelk::Vec3f hi, std::uint16_t bone);
 // The images the guns' materials name.
 std::vector<testing::QzdEntry> gun_archive_entries();
 
