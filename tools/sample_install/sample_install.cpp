@@ -16,6 +16,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/world.hpp"
@@ -534,8 +535,11 @@ const std::vector<std::string>& image_names() {
 
 std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
-  w.script_strings(kScriptStrings);
-  w.asset_list({{11}, {14}, {16}, {7}, {7}, {31}, {31}, {3}, {2}, {2}});
+  const std::vector<std::string> strings = with_body_script_strings(kScriptStrings);
+  w.script_strings(strings);
+  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {3}, {2}, {2}};
+  for (const tw::AssetEntry& e : body_asset_entries()) entries.push_back(e);
+  w.asset_list(entries);
   tw::write_clip_map(w, clip_spec());
   tw::write_game_world_mp(w, kBspName);
   tw::write_world(w, world_spec());
@@ -545,6 +549,7 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::write_model(w, dummy_model());
   testing::write_xanim_zone_asset(w, kDummyIdle, dummy_clip(false));
   testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));
+  write_body_assets(w, strings);
   return w.image();
 }
 
@@ -583,6 +588,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));
+  for (auto& e : body_archive_entries()) entries.push_back(std::move(e));
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",

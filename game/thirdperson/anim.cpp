@@ -1,0 +1,437 @@
+#include "game/thirdperson/anim.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <unordered_set>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/content/content.hpp"
+#include "game/cover/cover.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
+#include "game/movement/mantle.hpp"
+#include "game/movement/mover.hpp"
+#include "game/perf/spans.hpp"
+#include "game/perks/last_stand.hpp"
+#include "game/thirdperson/clips.hpp"
+#include "game/weapons/state.hpp"
+
+namespace thirdperson {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kInch = 0.0254f;
+constexpr float kNoEnd = std::numeric_limits<float>::infinity();
+constexpr std::uint8_t kIdle = 0, kWalk = 1, kRun = 2, kSprint = 3;
+constexpr std::uint8_t kForward = 0, kBack = 1, kLeft = 2, kRight = 3;
+
+bool directional(std::uint8_t gait) { return gait == kWalk || gait == kRun; }
+
+struct Candidate {
+  std::uint8_t gait = kIdle, dir = kForward;
+  float strafe = 0;
+};
+
+void start_action(BodyAnimState& st, const models::Clip& clip, BodyAction kind, float now, float fade_in) {
+  if (!clip) return;
+  st.action = kind;
+  st.action_clip = clip;
+  st.action_start = now;
+  st.action_fade_in = fade_in;
+  if (kind == BodyAction::HeldPose)
+    st.action_end = kNoEnd;
+  else
+    st.action_end = now + (clip->framerate > 0 ? std::max(clip_duration(*clip), 0.5f) + 0.05f : 0.55f);
+}
+
+void clear_overlay(models::AnimPlayer& p) {
+  p.overlay.reset();
+  p.overlay_phase = 0;
+  p.overlay_weight = 0;
+}
+
+void clear_blend(models::AnimPlayer& p) {
+  p.sync_layer.reset();
+  p.sync_weight = 0;
+}
+
+// Starts a clip with a crossfade unless it plays already (or `always`).
+void play(models::AnimPlayer& p, const models::Clip& clip, float fade, bool always) {
+  if (!clip) return;
+  if (always || clip != p.clip) models::animator_play(p, clip, fade);
+  p.speed = 1;
+}
+
+float fract(float x) { return x - std::floor(x); }
+
+}  // namespace
+
+std::uint8_t flinch_direction(glm::vec3 attacker, glm::vec3 victim, float yaw) {
+  const glm::vec3 push = glm::angleAxis(-yaw, glm::vec3(0, 1, 0)) * (victim - attacker);
+  float a = std::atan2(-push.x, -push.z) * 180.0f / kPi;
+  a = std::fmod(a, 360.0f);
+  if (a < 0) a += 360.0f;
+  if (a < 45.0f || a >= 315.0f) return kForward;
+  if (a >= 135.0f && a < 225.0f) return kBack;
+  if (a >= 45.0f && a < 135.0f) return kLeft;
+  return kRight;
+}
+
+void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
+                const ClipLookup& lookup, std::uint32_t random) {
+  // Gait and direction.
+  const float s = std::hypot(in.velocity.x, in.velocity.z);
+  const glm::vec3 fwd_axis(-std::sin(in.yaw), 0, -std::cos(in.yaw));
+  const glm::vec3 right_axis(std::cos(in.yaw), 0, -std::sin(in.yaw));
+  const float f = s > 0 ? glm::dot(in.velocity, fwd_axis) / s : 0.0f;
+  const float r = s > 0 ? glm::dot(in.velocity, right_axis) / s : 0.0f;
+  const bool prone = in.stance == 2;
+  Candidate cand;
+  if (s >= (st.gait == kIdle ? 0.381f : 0.254f)) {
+    const float limit = directional(st.gait) && (st.dir == kLeft || st.dir == kRight) ? 0.6f : 0.4f;
+    if (std::abs(f) <= limit && !prone) {
+      cand.dir = r > 0 ? kRight : kLeft;
+    } else {
+      cand.dir = f < 0 ? kBack : kForward;
+      if (!prone) cand.strafe = std::clamp(f < 0 ? std::atan2(r, -f) : std::atan2(-r, f), -kPi / 2, kPi / 2);
+    }
+    if (in.stance == 0 && in.sprinting)
+      cand.gait = kSprint;
+    else if (!prone && (in.aiming || std::abs(in.lean) > 0.1f))
+      cand.gait = kWalk;
+    else
+      cand.gait = kRun;
+  }
+
+  // Debounce: moving off shows at once, other changes must hold a moment.
+  auto same_as = [](std::uint8_t g0, std::uint8_t d0, const Candidate& c) {
+    return g0 == c.gait && (!directional(c.gait) || d0 == c.dir);
+  };
+  auto take = [&] {
+    st.gait = cand.gait;
+    st.dir = cand.dir;
+    st.pending_gait = kNone;
+  };
+  if (st.gait == kIdle || same_as(st.gait, st.dir, cand)) {
+    take();
+  } else if (st.pending_gait == kNone || !same_as(st.pending_gait, st.pending_dir, cand)) {
+    st.pending_gait = cand.gait;
+    st.pending_dir = cand.dir;
+    st.pending_since = now;
+  } else if (now - st.pending_since >= (cand.gait != kIdle ? 0.1f : 0.05f)) {
+    take();
+  }
+
+  // Diagonal blend between the forward/back and the side clip.
+  struct Blend {
+    std::uint8_t first, second;
+    float weight;
+  };
+  std::optional<Blend> blend;
+  if (directional(st.gait) && !prone && s >= 0.001f)
+    blend = Blend{f < 0 ? kBack : kForward, r >= 0 ? kRight : kLeft,
+                  std::clamp(std::atan2(std::abs(r), std::abs(f)) / (kPi / 2), 0.0f, 1.0f)};
+
+  gaits.strafe_angle = blend ? 0.0f : cand.strafe;
+  gaits.moving = st.gait != kIdle;
+
+  // Turning on the spot.
+  if (std::abs(gaits.turn_rate) > 1.0471976f && st.gait == kIdle && !prone) {
+    st.turn_until = now + 0.25f;
+    st.turn_dir = gaits.turn_rate > 0 ? kLeft : kRight;
+    st.turn_amount = std::abs(gaits.turn_rate);
+  }
+  const bool turning = st.turn_dir != kNone && st.gait == kIdle && now < st.turn_until;
+  if (!turning) st.turn_dir = kNone;
+
+  const BodyWeaponKind kind = body_weapon_kind(in.weapon ? in.weapon->kind : BodyWeapon{}, in.grenade_in_hand);
+
+  // Death.
+  if (in.dead) {
+    clear_overlay(anim);
+    if (st.dead_started) return;
+    st.dead_started = true;
+    st.action = BodyAction::None;
+    st.action_clip.reset();
+    const auto names = death_anim_names(in.downed, in.stance, st.gait, st.dir);
+    if (!names.empty()) play(anim, lookup(names[random % names.size()]), 0.1f, true);
+    return;
+  }
+  st.dead_started = false;
+
+  // Grenade throw.
+  if (in.throwing) {
+    if (!st.throwing) {
+      start_action(st, lookup(throw_anim_name(in.stance, st.gait != kIdle)), BodyAction::OneShot, now, 0.1f);
+      st.throwing = true;
+    }
+  } else {
+    st.throwing = false;
+  }
+
+  // Reload and fire.
+  if (in.weapon) {
+    const BodyInputs::Weapon& w = *in.weapon;
+    if (w.reloading && !st.was_reloading) {
+      start_action(st, lookup(reload_anim_name(w.kind, in.downed, in.stance, st.gait != kIdle)), BodyAction::OneShot,
+                   now, 0.15f);
+    } else if (!w.reloading && w.shots > st.last_shot_count) {
+      if (auto shot = shot_anim_name(w.kind, in.downed, in.stance, st.gait != kIdle, in.aiming)) {
+        const models::Clip clip = lookup(shot->name);
+        start_action(st, clip, BodyAction::OneShot, now, 0.03f);
+        if (clip && shot->automatic) st.action_end = now + 0.2f;
+      }
+    }
+    st.last_shot_count = w.shots;
+    st.was_reloading = w.reloading;
+  }
+
+  // Flinch.
+  const std::uint8_t flinch = st.flinch_dir;
+  st.flinch_dir = kNone;
+  if (flinch != kNone && now < st.flinch_until && st.action == BodyAction::None && st.gait == kIdle &&
+      in.stance == 0)
+    start_action(st,
+                 lookup(std::string(kind == BodyWeaponKind::Pistol ? "pt_flinch_pistol_" : "pt_flinch_") +
+                        std::string(direction_name(flinch))),
+                 BodyAction::OneShot, now, 0.05f);
+
+  // The pull-out pose while a weapon switch shows it.
+  if (in.switching && *in.switching) {
+    if (st.action != BodyAction::HeldPose) {
+      static constexpr std::string_view kPoses[] = {"pt_stand_pullout_pose", "pt_crouch_pullout_pose",
+                                                    "pt_prone_pullout_pose"};
+      start_action(st, lookup(kPoses[std::min<std::size_t>(in.stance, 2)]), BodyAction::HeldPose, now, 0.15f);
+    }
+  } else if (st.action == BodyAction::HeldPose && st.action_end == kNoEnd) {
+    st.action_end = now;
+  }
+
+  // Melee replaces the action overlay for the frame.
+  if (in.melee) {
+    const models::Clip clip =
+        lookup(prone ? "pt_melee_prone_pistol" : in.melee->second ? "pt_melee_pistol_2" : "pt_melee_pistol_1");
+    if (clip) {
+      anim.overlay = clip;
+      anim.overlay_phase =
+          std::clamp((now - in.melee->start) / std::max(in.melee->end - in.melee->start, 0.05f), 0.0f, 1.0f);
+      anim.overlay_weight = 1;
+    }
+  } else if (st.action != BodyAction::None && now < st.action_end + 0.15f) {
+    anim.overlay = st.action_clip;
+    anim.overlay_phase = st.action == BodyAction::HeldPose
+                             ? 0.0f
+                             : std::min((now - st.action_start) / std::max(clip_duration(*st.action_clip), 0.001f), 1.0f);
+    const float fade_in = std::min((now - st.action_start) / std::max(st.action_fade_in, 0.001f), 1.0f);
+    const float fade_out = std::clamp(1.0f - (now - st.action_end) / 0.15f, 0.0f, 1.0f);
+    anim.overlay_weight = std::min(fade_in, fade_out);
+  } else {
+    st.action = BodyAction::None;
+    st.action_clip.reset();
+    clear_overlay(anim);
+  }
+
+  // Mantling plays the mantle row's up, then over animation.
+  if (in.mantle) {
+    const BodyInputs::Mantle& m = *in.mantle;
+    const bool up = m.elapsed <= m.up_duration || !m.over;
+    if (const models::Clip clip = lookup(mantle_anim_name(m.kind, !up))) {
+      play(anim, clip, 0.1f, false);
+      anim.time = up ? m.elapsed : m.elapsed - m.up_duration;
+    }
+    st.air_tracking = false;
+    return;
+  }
+
+  // Base layer. Leaving prone holds a transition.
+  const std::uint8_t prev_stance = st.prev_stance;
+  st.prev_stance = in.stance;
+  if (prev_stance == 2 && !prone) {
+    if (const models::Clip clip = lookup(st.gait != kIdle ? "pb_prone2crouchrun" : "pb_prone2crouch")) {
+      play(anim, clip, 0.2f, true);
+      st.transition_until = now + clip_duration(*clip) + 0.05f;
+    }
+  }
+  if (!prone && now < st.transition_until) return;
+
+  const float height = in.height / kInch;
+  if (!in.on_ground) {
+    if (!st.air_tracking) {
+      st.air_tracking = true;
+      st.air_since = now;
+      st.peak_height = height;
+    } else {
+      st.peak_height = std::max(st.peak_height, height);
+    }
+    if (in.stance == 0 && (in.velocity.y > 1.524f || now - st.air_since > 0.25f)) {
+      const bool running = (st.gait == kRun && st.dir != kBack) || st.gait == kSprint;
+      play(anim, lookup(running ? "pb_runjump_takeoff" : "pb_standjump_takeoff"), 0.1f, false);
+      st.airborne = true;
+    }
+    return;
+  }
+  st.air_tracking = false;
+  if (st.airborne && st.peak_height - height > 12.0f) {
+    const char* name = st.gait >= kRun                     ? "pb_runjump_land"
+                       : kind == BodyWeaponKind::Pistol    ? "pb_standjump_land_pistol"
+                                                           : "pb_standjump_land";
+    if (const models::Clip clip = lookup(name)) {
+      play(anim, clip, 0.08f, true);
+      st.land_until = now + std::min(clip_duration(*clip), 0.35f);
+    }
+  }
+  st.airborne = false;
+  if (in.stance == 0 && now < st.land_until && !in.sprinting) return;
+
+  // The name: last stand, stumble, blind fire from cover, else the ordinary one.
+  const bool flinching = !prone && now < st.flinch_until;
+  bool ordinary = false, blind_fire = false;
+  auto ordinary_name = [&](std::uint8_t dir) {
+    const std::uint8_t g = turning ? kWalk : st.gait;
+    const std::uint8_t d = turning ? st.turn_dir : dir;
+    if (in.hub_level) return relaxed_anim_name(in.stance, g, d, kind, in.aiming, *in.hub_level);
+    return body_base_anim_name(in.stance, g, d, kind, in.aiming);
+  };
+  std::string name;
+  if (in.downed && st.gait == kIdle) {
+    name = "pb_laststand_idle";
+  } else if (flinching) {
+    name = stumble_anim_name(in.stance, st.gait, st.dir, kind, in.aiming);
+  } else if (in.cover_high && in.fire_held && st.gait == kIdle && !in.aiming) {
+    name = *in.cover_high ? "coverstand_blindfire_1" : "covercrouch_blindfire_1";
+    blind_fire = true;
+  } else {
+    ordinary = true;
+    name = ordinary_name(blend ? blend->first : st.dir);
+  }
+  const models::Clip clip = lookup(name);
+  if (ordinary && blend) {
+    anim.sync_layer = lookup(ordinary_name(blend->second));
+    anim.sync_weight = anim.sync_layer ? blend->weight : 0.0f;
+  } else {
+    clear_blend(anim);
+  }
+  if (!clip) return;
+
+  // Crossfade and rate.
+  const bool moving = st.gait != kIdle;
+  const float speed_rate = gait_playback_rate(*clip, s);
+  float fade = 0, rate = 1;
+  if (prev_stance == in.stance) {
+    fade = moving ? 0.12f : st.was_moving ? 0.25f : 0.17f;
+  } else {
+    fade = 0.4f;
+  }
+  if (moving)
+    rate = speed_rate;
+  else if (turning)
+    rate = gait_playback_rate(*clip, st.turn_amount * 0.254f);
+
+  // Play, keeping the walk cycle's phase across clip changes; bodies that
+  // start moving do not walk in step.
+  if (clip != anim.clip) {
+    const models::Clip old = anim.clip;
+    const float old_time = anim.time;
+    models::animator_play(anim, clip, fade);
+    const float d = clip_duration(*clip);
+    if (clip->looping && old && old->looping && st.was_moving && moving) {
+      anim.time = fract(old_time / clip_duration(*old)) * d;
+    } else if (clip->looping && moving) {
+      const float phase = float(in.entity_index % 64) * 0.36f + std::fmod(now, d + 0.2f) / (d + 0.2f);
+      anim.time = fract(phase) * d;
+    }
+  } else if (blind_fire && !clip->looping && anim.time >= clip_duration(*clip)) {
+    models::animator_play(anim, clip, 0.1f);
+  }
+  anim.speed = rate;
+  st.was_moving = moving;
+}
+
+void drive_body_anims(eng::World& world) {
+  perf::ScopedSpan span("drive_body_anims");
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  auto& states = world.local<std::unordered_map<eng::Entity, BodyAnimState>>();
+
+  // Hits.
+  for (const combat::Damage& d : world.read<combat::Damage>()) {
+    if (!world.has<combat::Pawn>(d.victim)) continue;
+    BodyAnimState& st = states[d.victim];
+    st.flinch_until = now + std::min(d.amount * 0.1f, 0.5f);
+    st.flinch_dir = 0;
+    const auto* vt = world.get<eng::GlobalTransform>(d.victim);
+    const auto* at = d.attacker ? world.get<eng::GlobalTransform>(*d.attacker) : nullptr;
+    const auto* view = world.get<movement::ViewAngles>(d.victim);
+    if (vt && at) st.flinch_dir = flinch_direction(at->translation(), vt->translation(), view ? view->yaw : 0.0f);
+  }
+
+  auto* content = world.try_resource_mut<content::Content>();
+  const ClipLookup lookup = [content](std::string_view name) { return body_clip(content, name); };
+  const auto* mantles = world.try_resource<movement::MantleAnims>();
+  thread_local std::minstd_rand random(std::random_device{}());
+
+  auto& gaits = world.resource_mut<Gaits>();
+  struct Pawn {
+    eng::Entity pawn, root;
+    BodyInputs in;
+  };
+  std::vector<Pawn> pawns;
+  for (auto [e, body, mover, view, tf, input, ws, loadout, offhand, melee, cover, dead, downed] :
+       world.query<Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
+                   const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
+                   const melee::Melee*, const cover::InCover*, const combat::Dead*, const perks::Downed*>()) {
+    BodyInputs in;
+    in.stance = mover.stance;
+    in.velocity = mover.velocity;
+    in.on_ground = mover.on_ground;
+    in.sprinting = mover.sprinting;
+    in.lean = mover.lean;
+    in.yaw = view.yaw;
+    in.height = tf.translation().y;
+    if (input) {
+      in.aiming = input->aim;
+      in.fire_held = input->fire;
+    }
+    if (ws) {
+      const weapons::WeaponRef& stats = ws->stats;
+      in.weapon = BodyInputs::Weapon{ws->reloading(), ws->shots,
+                                     stats ? BodyWeapon{stats->weapon_class, stats->player_anim_type} : BodyWeapon{}};
+    }
+    if (loadout) in.switching = loadout->switch_phase != loadout::kPhaseIdle;
+    if (offhand) {
+      in.grenade_in_hand = offhand->phase == grenades::Phase::Pin || offhand->phase == grenades::Phase::Hold;
+      in.throwing = offhand->phase == grenades::Phase::Throw;
+    }
+    if (melee) in.melee = BodyInputs::Melee{melee->started_at, melee->ends_at, false};
+    if (cover) in.cover_high = cover->high;
+    if (mover.mantling() && mantles && mover.mantle_anim < mantles->rows.size()) {
+      const auto& row = mantles->rows[mover.mantle_anim];
+      in.mantle = BodyInputs::Mantle{mover.mantle_anim, mover.mantle_time, mover.mantle_over,
+                                     row.climb ? clip_duration(*row.climb) : 0.0f};
+    }
+    in.dead = dead != nullptr;
+    in.downed = downed != nullptr;
+    in.entity_index = e.index;
+    pawns.push_back({e, body.root, in});
+  }
+  for (Pawn& p : pawns) {
+    auto* animator = world.get_mut<models::AnimPlayer>(p.root);
+    if (animator == nullptr) continue;
+    drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now, lookup,
+               static_cast<std::uint32_t>(random()));
+  }
+
+  // Pawns that are gone.
+  std::erase_if(states, [&](const auto& kv) { return !world.is_alive(kv.first); });
+  std::erase_if(gaits.by_pawn, [&](const auto& kv) { return !world.is_alive(kv.first); });
+}
+
+}  // namespace thirdperson

@@ -1,0 +1,304 @@
+#include "tools/sample_install/bodies.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/xanim/writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+using Vec3f = drelk::Vec3f;
+
+constexpr std::uint32_t kColourHash = 0xA0EC0ED7u;
+constexpr std::uint32_t kModelType = 3, kAnimType = 2;
+
+// The rig, parents before children, with each bone's position in the
+// outside game's model space (inches; x forward, y left, z up).
+struct RigBone {
+  const char* name;
+  int parent;  // -1 for the root
+  Vec3f at;
+};
+const std::array<RigBone, 22> kRig = {{
+    {"j_mainroot", -1, {0, 0, 40}},
+    {"pelvis", 0, {0, 0, 40}},
+    {"j_spinelower", 1, {0, 0, 44}},
+    {"j_spineupper", 2, {0, 0, 52}},
+    {"j_spine4", 3, {0, 0, 60}},
+    {"j_neck", 4, {0, 0, 66}},
+    {"j_head", 5, {0, 0, 70}},
+    {"j_shoulder_ri", 4, {0, -8, 62}},
+    {"j_elbow_ri", 7, {6, -9, 50}},
+    {"j_wrist_ri", 8, {14, -6, 48}},
+    {"tag_weapon_right", 9, {16, -5, 48}},
+    {"j_shoulder_le", 4, {0, 8, 62}},
+    {"j_elbow_le", 11, {6, 9, 50}},
+    {"j_wrist_le", 12, {16, 4, 50}},
+    {"j_hip_ri", 1, {0, -4, 38}},
+    {"j_knee_ri", 14, {0, -4, 20}},
+    {"j_ankle_ri", 15, {0, -4, 3}},
+    {"j_ball_ri", 16, {5, -4, 1}},
+    {"j_hip_le", 1, {0, 4, 38}},
+    {"j_knee_le", 18, {0, 4, 20}},
+    {"j_ankle_le", 19, {0, 4, 3}},
+    {"j_ball_le", 20, {5, 4, 1}},
+}};
+
+std::size_t rig_index(std::string_view name) {
+  for (std::size_t i = 0; i < kRig.size(); ++i)
+    if (name == kRig[i].name) return i;
+  throw std::invalid_argument("no such rig bone");
+}
+
+std::uint16_t string_index(const std::vector<std::string>& strings, std::string_view name) {
+  auto it = std::find(strings.begin(), strings.end(), name);
+  if (it == strings.end()) throw std::invalid_argument("bone name missing from the zone's strings");
+  return static_cast<std::uint16_t>(it - strings.begin());
+}
+
+std::uint32_t pack_unit(Vec3f v) {
+  const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  std::uint32_t out = 63u << 24;
+  for (int k = 0; k < 3; ++k) {
+    const float c = len > 0 ? v[k] / len : 0.0f;
+    const auto b = static_cast<std::uint32_t>(std::clamp(std::lround(c * 127.0f + 127.0f), 0l, 254l));
+    out |= b << (8 * k);
+  }
+  return out;
+}
+
+drelk::PackedVertex vertex(Vec3f p, Vec3f n) {
+  drelk::PackedVertex pv{};
+  pv.position = p;
+  pv.normal = pack_unit(n);
+  pv.tangent = pack_unit({1, 0, 0});
+  pv.binormal_sign = 1.0f;
+  pv.color = {255, 255, 255, 255};
+  return pv;
+}
+
+// Appends a closed box from lo to hi on one bone (its own rigid list).
+void add_box(tw::SurfaceSpec& s, Vec3f lo, Vec3f hi, std::uint16_t bone) {
+  const auto first_vertex = s.vertices.size();
+  const auto first_triangle = s.triangles.size();
+  auto face = [&](Vec3f o, Vec3f u, Vec3f v, Vec3f n) {
+    const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    auto at = [&](float a, float b) {
+      return Vec3f{o[0] + u[0] * a + v[0] * b, o[1] + u[1] * a + v[1] * b, o[2] + u[2] * a + v[2] * b};
+    };
+    for (auto [a, b] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) s.vertices.push_back(vertex(at(a, b), n));
+    // The zone's triangles are turned around when read: written clockwise about n.
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
+  };
+  const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+  face(lo, {dx, 0, 0}, {0, dy, 0}, {0, 0, -1});
+  face({lo[0], lo[1], hi[2]}, {0, dy, 0}, {dx, 0, 0}, {0, 0, 1});
+  face(lo, {0, 0, dz}, {dx, 0, 0}, {0, -1, 0});
+  face({lo[0], hi[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, {0, 1, 0});
+  face(lo, {0, dy, 0}, {0, 0, dz}, {-1, 0, 0});
+  face({hi[0], lo[1], lo[2]}, {0, 0, dz}, {0, dy, 0}, {1, 0, 0});
+  s.rigid_lists.push_back({static_cast<std::uint16_t>(bone << 6),
+                           static_cast<std::uint16_t>(s.vertices.size() - first_vertex),
+                           static_cast<std::uint16_t>(first_triangle),
+                           static_cast<std::uint16_t>(s.triangles.size() - first_triangle)});
+}
+
+tw::MaterialSpec material(std::string name, std::string colour) {
+  tw::MaterialSpec s;
+  s.name = std::move(name);
+  s.sort_key = 1;
+  tw::TechniqueSetSpec ts;
+  ts.name = "sample_lit";
+  s.technique_set = ts;
+  tw::TextureSpec c;
+  c.semantic = 2;
+  c.name_hash = kColourHash;
+  tw::ImageSpec image;
+  image.name = std::move(colour);
+  image.width = 8;
+  image.height = 8;
+  image.semantic = 2;
+  c.image = image;
+  s.textures = {c};
+  return s;
+}
+
+std::string image_of(bool axis) { return axis ? "sample_body_arab_c" : "sample_body_usmc_c"; }
+
+// The body: torso, hips, arms and legs as boxes, each on the bone it turns with.
+tw::ModelSpec body_model(const char* name, bool axis, const std::vector<std::string>& strings) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = static_cast<std::uint8_t>(kRig.size());
+  m.num_root_bones = 1;
+  for (std::size_t i = 0; i < kRig.size(); ++i) {
+    const RigBone& b = kRig[i];
+    m.bone_names.push_back(string_index(strings, b.name));
+    m.base_mats.push_back({{0, 0, 0, 1}, b.at});
+    if (b.parent < 0) continue;
+    const RigBone& p = kRig[static_cast<std::size_t>(b.parent)];
+    m.parents.push_back(static_cast<std::uint8_t>(i - static_cast<std::size_t>(b.parent)));
+    m.quats.push_back({0, 0, 0, 32767});
+    m.trans.push_back({b.at[0] - p.at[0], b.at[1] - p.at[1], b.at[2] - p.at[2]});
+  }
+  tw::SurfaceSpec s;
+  auto bone = [](const char* n) { return static_cast<std::uint16_t>(rig_index(n)); };
+  add_box(s, {-4, -6, 36}, {4, 6, 44}, bone("pelvis"));
+  add_box(s, {-5, -7, 44}, {5, 7, 64}, bone("j_spinelower"));
+  add_box(s, {-2, -10, 50}, {8, -7, 63}, bone("j_shoulder_ri"));
+  add_box(s, {6, -10, 46}, {16, -5, 51}, bone("j_elbow_ri"));
+  add_box(s, {-2, 7, 50}, {8, 10, 63}, bone("j_shoulder_le"));
+  add_box(s, {6, 4, 47}, {17, 10, 52}, bone("j_elbow_le"));
+  add_box(s, {-3, -7, 20}, {3, -1, 38}, bone("j_hip_ri"));
+  add_box(s, {-3, -7, 3}, {3, -1, 20}, bone("j_knee_ri"));
+  add_box(s, {-3, -7, 0}, {7, -1, 3}, bone("j_ankle_ri"));
+  add_box(s, {-3, 1, 20}, {3, 7, 38}, bone("j_hip_le"));
+  add_box(s, {-3, 1, 3}, {3, 7, 20}, bone("j_knee_le"));
+  add_box(s, {-3, 1, 0}, {7, 7, 3}, bone("j_ankle_le"));
+  m.surfaces = {std::move(s)};
+  m.materials = {material(axis ? "mc/mtl_sample_body_arab" : "mc/mtl_sample_body_usmc", image_of(axis))};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-5, -10, 0};
+  m.maxs = {17, 10, 64};
+  return m;
+}
+
+// The head: one box on j_head, the bone it shares with the body.
+tw::ModelSpec head_model(const char* name, bool axis, const std::vector<std::string>& strings) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {string_index(strings, "j_head")};
+  m.base_mats = {{{0, 0, 0, 1}, kRig[rig_index("j_head")].at}};
+  tw::SurfaceSpec s;
+  add_box(s, {-4, -4, 66}, {4, 4, 76}, 0);
+  m.surfaces = {std::move(s)};
+  m.materials = {material(axis ? "mc/mtl_sample_head_arab" : "mc/mtl_sample_head_usmc", image_of(axis))};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-4, -4, 66};
+  m.maxs = {4, 4, 76};
+  return m;
+}
+
+// A rotation about the outside game's y axis (the body's side) as a key.
+std::array<std::int16_t, 4> pitch_key(float degrees) {
+  const float h = degrees * 3.14159265f / 360.0f;
+  return {0, static_cast<std::int16_t>(std::lround(std::sin(h) * 32767.0f)), 0,
+          static_cast<std::int16_t>(std::lround(std::cos(h) * 32767.0f))};
+}
+
+struct ClipShape {
+  const char* name;
+  float drop = 0;     // the hips lowered by (inches)
+  float swing = 0;    // the legs swing forward and back by (degrees)
+  float travel = 0;   // root travel over the cycle (inches forward, 0: no root motion)
+  bool loop = true;
+};
+const std::array<ClipShape, 7> kClips = {{
+    {"pb_stand_alert"},
+    {"pb_stand_shoot_walk_forward", 0, 15, 40},
+    {"pb_combatrun_forward_loop", 0, 30, 70},
+    {"pb_sprint", 0, 40, 100},
+    {"pb_crouch_alert", 14},
+    {"pb_crouch_run_forward", 14, 25, 45},
+    {"pb_prone_aim", 34},
+}};
+
+testing::WrittenXAnim body_clip(const ClipShape& c, const std::vector<std::string>& strings) {
+  testing::XAnimSpec spec;
+  spec.numframes = 10;
+  spec.framerate = 20;
+  spec.loop = c.loop;
+  testing::XAnimBoneSpec root;
+  root.name = "j_mainroot";
+  root.translation = testing::XAnimTranslation::Constant;
+  root.constant = {0, 0, -c.drop};
+  spec.bones.push_back(root);
+  if (c.swing != 0) {
+    for (auto [hip, sign] : {std::pair{"j_hip_ri", 1.0f}, {"j_hip_le", -1.0f}}) {
+      testing::XAnimBoneSpec leg;
+      leg.name = hip;
+      leg.rotation = testing::XAnimRotation::Full;
+      leg.rotation_frames = {0, 5, 10};
+      leg.rotation_keys = {pitch_key(sign * c.swing), pitch_key(-sign * c.swing), pitch_key(sign * c.swing)};
+      spec.bones.push_back(leg);
+    }
+  }
+  if (c.travel > 0) {
+    testing::XAnimDeltaTransSpec delta;
+    delta.mins = {0, 0, 0};
+    delta.scale = {1, 1, 1};
+    delta.keys = {{0, 0, 0}, {static_cast<std::uint16_t>(c.travel), 0, 0}};
+    delta.frames = {0, 10};
+    spec.delta_trans = delta;
+  }
+  testing::WrittenXAnim written = testing::write_xanim_parts(spec);
+  // Bone names point into the clip's own string table; the zone has one table for all.
+  auto& names = written.data.names;
+  for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+    const std::size_t own = names[i] | (std::size_t{names[i + 1]} << 8);
+    const std::uint16_t zone = string_index(strings, written.script_strings.at(own));
+    names[i] = static_cast<std::uint8_t>(zone);
+    names[i + 1] = static_cast<std::uint8_t>(zone >> 8);
+  }
+  return written;
+}
+
+std::vector<std::uint8_t> solid_qzi(std::array<std::uint8_t, 3> rgb) {
+  testing::QziHeader h;
+  h.version = 6;
+  h.format = 1;
+  h.flags = 2;
+  h.width = 8;
+  h.height = 8;
+  std::vector<std::uint8_t> texels;
+  for (int i = 0; i < 64; ++i) texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
+  return testing::write_qzi(h, texels);
+}
+
+}  // namespace
+
+const std::vector<std::string>& body_anim_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& c : kClips) out.emplace_back(c.name);
+    return out;
+  }();
+  return names;
+}
+
+std::vector<std::string> with_body_script_strings(std::vector<std::string> strings) {
+  for (const RigBone& b : kRig)
+    if (std::find(strings.begin(), strings.end(), b.name) == strings.end()) strings.emplace_back(b.name);
+  return strings;
+}
+
+std::vector<tw::AssetEntry> body_asset_entries() {
+  std::vector<tw::AssetEntry> out(4, tw::AssetEntry{kModelType});
+  for (std::size_t i = 0; i < kClips.size(); ++i) out.push_back({kAnimType});
+  return out;
+}
+
+void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& strings) {
+  tw::write_model(w, body_model(kAlliesBody, false, strings));
+  tw::write_model(w, head_model(kAlliesHead, false, strings));
+  tw::write_model(w, body_model(kAxisBody, true, strings));
+  tw::write_model(w, head_model(kAxisHead, true, strings));
+  for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
+}
+
+std::vector<testing::QzdEntry> body_archive_entries() {
+  return {{"images/" + image_of(false) + ".qzi", solid_qzi({110, 120, 80}), true},
+          {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true}};
+}
+
+}  // namespace sample_install

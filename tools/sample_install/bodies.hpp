@@ -1,0 +1,33 @@
+#pragma once
+// The sample map's soldiers: a skinned body and a head per team (boxes on a
+// small rig with the bones bodies are posed and armed by: j_mainroot,
+// pelvis, the spine, neck and head, both arms down to tag_weapon_right, both
+// legs down to the balls of the feet) and a few body animations (standing,
+// walking, running and sprinting, crouching and crouched running).
+#include <string>
+#include <vector>
+
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace sample_install {
+
+inline constexpr const char* kAlliesBody = "body_mp_usmc_assault";
+inline constexpr const char* kAlliesHead = "head_mp_usmc_headwrap";
+inline constexpr const char* kAxisBody = "body_mp_arab_assault";
+inline constexpr const char* kAxisHead = "head_mp_arab_headwrap";
+// The animations the zone holds, by their base-game names.
+const std::vector<std::string>& body_anim_names();
+
+// The zone's script strings with the body bones appended (the ones already
+// there keep their numbers).
+std::vector<std::string> with_body_script_strings(std::vector<std::string> strings);
+// The asset-list entries of the bodies' models and animations.
+std::vector<testing::drelk::AssetEntry> body_asset_entries();
+// Writes them, in the order of body_asset_entries(); `strings` are the
+// zone's script strings from with_body_script_strings.
+void write_body_assets(testing::drelk::ZoneWriter& w, const std::vector<std::string>& strings);
+// The images the bodies' materials name.
+std::vector<testing::QzdEntry> body_archive_entries();
+
+}  // namespace sample_install
