@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/content/content.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
@@ -176,6 +177,31 @@ TEST(Domination, CaptureNoticesTellBothTeams) {
             (std::vector<std::string>{"RU_1mc_losing_a", "RU_1mc_lost_a", "mp_war_objective_lost"}));
   EXPECT_EQ(announcer_aliases(held.notices, kAxis, nullptr), std::vector<std::string>{"mp_war_objective_lost"});
   EXPECT_TRUE(announcer_aliases(held.notices, kNone, &prefixes).empty()) << "no local player, no sound";
+}
+
+TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {
+  eng::World world;
+  insert_announcer_prefixes(world);
+  EXPECT_FALSE(world.has_resource<AnnouncerPrefixes>()) << "no content, no announcer";
+
+  drelk::Zone map;
+  for (const char* name : {"body_mp_sas_dez_assault", "body_mp_opforce_spetsnaz_x"}) {
+    drelk::XModelAsset m;
+    m.name = name;
+    map.assets.push_back({3, m});
+  }
+  content::Content dressed;
+  dressed.zones = std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{map});
+  world.insert_resource(std::move(dressed));
+  insert_announcer_prefixes(world);
+  ASSERT_TRUE(world.has_resource<AnnouncerPrefixes>());
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAllies), "UK");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAxis), "RU");
+
+  world.insert_resource(content::Content{});
+  insert_announcer_prefixes(world);
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAllies), "US");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAxis), "AB");
 }
 
 // ---- headquarters ----

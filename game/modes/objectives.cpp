@@ -10,6 +10,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/content/factions.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/sab.hpp"
@@ -17,6 +18,7 @@
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/local_player.hpp"
+#include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/brush_models.hpp"
 
@@ -138,8 +140,17 @@ std::optional<std::uint32_t> entity_label(const drelk::MapEntity& e) {
   return std::nullopt;
 }
 
+void insert_announcer_prefixes(eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content) return;
+  const content::TeamFactions f = content::team_factions(*content);
+  world.insert_resource(AnnouncerPrefixes{std::string(f.allies_prefix), std::string(f.axis_prefix)});
+}
+
 void ModesPlugin::build(eng::App& app) {
   app.init_resource<Objectives>();
+  app.world().init_resource<session::MatchResources>().add<AnnouncerPrefixes>();
+  app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes).in_set(MatchStartSet::Spawn);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
   app.add_plugin<sab::SabPlugin>();

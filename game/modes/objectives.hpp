@@ -102,6 +102,9 @@ struct AnnouncerPrefixes {
   std::string axis;
   const std::string& of(std::uint8_t team) const { return team == kAxis ? axis : allies; }
 };
+// Inserts the prefixes of the map's two factions at the match start (none
+// when the map's content did not load).
+void insert_announcer_prefixes(eng::World& world);
 
 // Run conditions.
 bool in_match(const eng::World& world);

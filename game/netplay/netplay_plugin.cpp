@@ -18,7 +18,11 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/netplay/guest_class.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/movement/mover.hpp"
@@ -127,6 +131,23 @@ void assign_net_ids(eng::World& world) {
   }
 }
 
+namespace {
+// A guest's class message: the sanitised class goes to the guest's pawn, and
+// a pawn waiting for its class respawns with it unless its team's spawning
+// is closed.
+void take_guest_class(eng::World& world, std::optional<eng::Entity> pawn, const mp::Class& message) {
+  std::optional<loadout::PawnClass> cls =
+      guest_class(message, content_spec_resolver(world.try_resource<content::Content>()));
+  if (!cls || !pawn) return;
+  world.commands().insert(*pawn, std::move(*cls));
+  combat::Dead* dead = world.get_mut<combat::Dead>(*pawn);
+  const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
+  if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) return;
+  if (combat::respawn_held(p->team == tdm::Team::Axis ? 1 : 0)) return;
+  dead->respawn_at = world.resource<eng::Time>().elapsed_secs();
+}
+}  // namespace
+
 void host_message_loop(eng::World& world) {
   const float now = real_now(world);
   std::vector<SessionEvent> events;
@@ -147,6 +168,8 @@ void host_message_loop(eng::World& world) {
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
       if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
         if (auto e = pawn_of(m->player)) switching.push_back(*e);
+      } else if (auto* c = std::get_if<mp::lobby::Class>(&m->message)) {
+        take_guest_class(world, pawn_of(m->player), c->loadout);
       } else if (auto* g = std::get_if<mp::lobby::Game>(&m->message)) {
         auto decoded = decode_game_message(g->message);
         if (!decoded) {

@@ -1,6 +1,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 
 #include <chrono>
+#include <limits>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
@@ -247,6 +250,55 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   m.frames(6);
   EXPECT_EQ(heard(*m.host, "push left"), 1);
   EXPECT_EQ(heard(late, "push left"), 0);
+}
+
+TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(20);
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
+  eng::World& host = m.host->world();
+  const auto send = [&](mp::Class c) {
+    host.resource_mut<SessionInbox>().events.push_back(event::Message{1, mp::lobby::Class{std::move(c)}});
+    m.frames(1);
+  };
+  const auto wait_for_class = [&] { host.insert(*pawn, combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false}); };
+
+  // A class naming no gun is dropped.
+  wait_for_class();
+  send(mp::Class{{}, {"specialty_rof"}, std::nullopt, std::nullopt});
+  EXPECT_FALSE(host.has<loadout::PawnClass>(*pawn));
+
+  mp::Class c;
+  c.guns = {{"m16:gl", 3}, {"tosvik_nothing_here", 2}, {"ak47", 1}};
+  c.perks = {"specialty_rof", "rof", "specialty_"};
+  c.special = "frag_grenade_mp";
+  c.inventory = "gl_mp";
+  send(c);
+  const loadout::PawnClass* got = host.get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->name, "Online");
+  ASSERT_EQ(got->guns.size(), 2u) << "a player carries two guns at most";
+  EXPECT_EQ(got->guns[0], (loadout::ClassGun{"m16:gl", "M16:GL", std::nullopt, 3}));
+  EXPECT_EQ(got->guns[1].spec, "m4") << "a weapon this install cannot build gets its stand-in";
+  EXPECT_EQ(got->guns[1].camo, 0u);
+  EXPECT_TRUE(log.contains("netplay: a friend's tosvik_nothing_here can't run here: m4 instead"));
+  EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof", "specialty_"}));
+  EXPECT_EQ(got->special, "frag_grenade_mp");
+  EXPECT_EQ(got->inventory, std::nullopt) << "only the fixed inventory items";
+  EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
+      << "a pawn waiting for its class respawns with it";
+
+  // With its team's spawning closed the pawn keeps waiting.
+  const std::uint8_t team = host.get<combat::Pawn>(*pawn)->team == tdm::Team::Axis ? 1 : 0;
+  combat::set_respawn_held(team, true);
+  wait_for_class();
+  c.special = "abc";
+  send(c);
+  combat::set_respawn_held(team, false);
+  EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->special, std::nullopt) << "an item of an unknown form is cleared";
 }
 
 TEST(NetMatch, ALocalMatchRunsNoNetworking) {

@@ -16,8 +16,10 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/session/session.hpp"
@@ -30,6 +32,7 @@
 #include "game/tdm/roster.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
 
 namespace tdm {
@@ -347,6 +350,19 @@ void match_end(eng::World& world) {
   }
 }
 
+void hold_fire_after_match_end(eng::World& world) {
+  const auto* state = world.try_resource<MatchState>();
+  if (!state || state->outcome == kRunning) return;
+  std::vector<std::pair<eng::Entity, weapons::WeaponInput>> triggers;
+  for (auto [e, input] : world.query<const weapons::WeaponInput>())
+    if (input.fire || input.reload) triggers.emplace_back(e, weapons::WeaponInput{false, input.aim, false, input.inspect});
+  std::vector<eng::Entity> throwers;
+  for (auto [e, input] : world.query<const grenades::GrenadeInput>())
+    if (input != grenades::GrenadeInput{}) throwers.push_back(e);
+  for (const auto& [e, input] : triggers) *world.get_mut<weapons::WeaponInput>(e) = input;
+  for (eng::Entity e : throwers) world.set_if_changed(e, grenades::GrenadeInput{});
+}
+
 void leave_on_match_over(eng::World& world) {
   if (!world.has_resource<MatchOver>()) return;
   world.remove_resource<MatchOver>();
@@ -371,6 +387,13 @@ void TdmPlugin::build(eng::App& app) {
       .chain()
       .run_if(modes::match_authority);
   app.add_systems(eng::Update, netplay_fill_in_bots).run_if(modes::in_match);
+  // After every input writer (players and bots move their pawns first) and
+  // before the weapons and grenades act on the inputs.
+  app.add_systems(eng::Update, hold_fire_after_match_end)
+      .after(movement::MovementSet::Move)
+      .before(weapons::WeaponSet::Fire)
+      .before(grenades::GrenadeSet::Throw)
+      .run_if(modes::in_match);
 }
 
 }  // namespace tdm

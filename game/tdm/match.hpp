@@ -114,6 +114,9 @@ std::vector<DummyPlan> fixed_dummies(glm::vec3 at, float yaw);
 void match_setup(eng::World& world);
 void tdm_score_kills(eng::World& world);
 void match_end(eng::World& world);
+// Once the match is over nobody fires or throws: the frozen pawns' trigger
+// and grenade inputs are let go each frame until the match runs again.
+void hold_fire_after_match_end(eng::World& world);
 // Leaves the match for the menus once MatchOver is raised.
 void leave_on_match_over(eng::World& world);
 

@@ -16,6 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -29,6 +30,7 @@
 #include "game/bots/bot.hpp"
 #include <fmt/format.h>
 #include "game/tdm/roster.hpp"
+#include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
 
 namespace tdm {
@@ -414,6 +416,32 @@ TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
   EXPECT_EQ(m.state().allies_score, 1u);
   EXPECT_EQ(m.state().outcome, 0);
   EXPECT_TRUE(m.world().has<movement::Frozen>(you)) << "everybody freezes at the end";
+}
+
+TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
+  Match m(kWar, 1);
+  const eng::Entity you = m.named("You"), dask = m.named("Dask");
+  const auto pull = [&] {
+    m.world().insert(dask, weapons::WeaponInput{true, true, true, false}, grenades::GrenadeInput{true, false});
+    m.app.update();
+  };
+  pull();
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire) << "a running match lets everybody shoot";
+  EXPECT_TRUE(m.world().get<grenades::GrenadeInput>(dask)->frag);
+
+  m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
+  m.app.update();
+  ASSERT_NE(m.state().outcome, kRunning);
+  pull();
+  EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->fire);
+  EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->reload);
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->aim) << "only the trigger is let go";
+  EXPECT_EQ(*m.world().get<grenades::GrenadeInput>(dask), grenades::GrenadeInput{});
+
+  m.until(m.state().end_time + 10.25f);
+  ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
+  pull();
+  EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
 }
 
 TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
