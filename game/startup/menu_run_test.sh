@@ -2,7 +2,8 @@
 # Starts the program without --map in a virtual display, with the sample
 # install and the UI screenshot driver: the front end must load the menus,
 # open the main menu, and the driver's screenshots of the main menu, the
-# focused main menu and the menu steps must show them (not blank or uniform).
+# focused main menu and the menu steps must show them (not blank or uniform),
+# the built-in panels included (lobby, camo picker, attachment check boxes).
 set -u
 exe=$1
 install=$(cd "$2" && pwd)
@@ -14,17 +15,19 @@ trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir
 cp "$exe" "$dir/tarnwick"
 cd "$dir"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
-  TARNWICK_UIMENUS="options#Invert Mouse@sensitivity=12,popmenu_quit" \
+  TARNWICK_UIMENUS="options#Invert Mouse@sensitivity=12,popmenu_quit,private_match,tarnwick_camo_picker,cac_attachments#Silencer" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
 fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
-grep -q "ui: 4 menus, 1 fonts, " tarnwick.log || fail "the menus were not loaded from the sample install"
+grep -Eq "ui: [0-9]+ menus, 1 fonts, " tarnwick.log || fail "the menus were not loaded from the sample install"
 if grep -q "can't load the menus" tarnwick.log; then fail "the menus did not load"; fi
-for shot in 0_main 1_main_focus "2_options_Invert_Mouse_sensitivity_12" 3_popmenu_quit; do
+for shot in 0_main 1_main_focus "2_options_Invert_Mouse_sensitivity_12" 3_popmenu_quit 4_private_match \
+  5_tarnwick_camo_picker 6_cac_attachments_Silencer; do
   [ -f "shots/$shot.png" ] || fail "no screenshot $shot.png (exit status $rc)"
   read -r width height colours <<<"$("$check" "shots/$shot.png")"
   [ "${colours:-0}" -ge 50 ] || fail "the screenshot $shot.png is blank or uniform (${width:-?}x${height:-?}, ${colours:-0} colours)"
 done
 cmp -s shots/0_main.png shots/3_popmenu_quit.png && fail "the pop-up did not change the picture"
+cmp -s shots/4_private_match.png shots/5_tarnwick_camo_picker.png && fail "the lobby and camo panels look the same"
 grep -q "ui: starting " tarnwick.log || fail "the driver did not start the match from the menus"
 echo "menu run: ok (exit status $rc)"

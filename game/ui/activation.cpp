@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/ui/cac.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
@@ -101,12 +102,15 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 
   if (index < entry->item_slots.size() && entry->item_slots[index]) {
     const auto& [stat_plus_one, key] = *entry->item_slots[index];
-    std::int32_t w = stat_get(state.stats, static_cast<std::int32_t>(stat_plus_one - 1));
-    bool goes_on = (w >= 400 && key == "none") || (w < 400 && (key == "gl" || key == "none"));
-    if (!goes_on) {
-      // The attachment toggles come with the create-a-class menus: the click
-      // sounds and its action does not run.
+    const auto v = static_cast<std::int32_t>(stat_plus_one - 1);
+    const std::string key_copy = key;
+    const std::int32_t w = stat_get(state.stats, v);
+    if (w >= 400 && key_copy == "none") {
+      cac::cac_ownerdraw_dispatch(state, v, 0);
+    } else if (!(w < 400 && (key_copy == "gl" || key_copy == "none"))) {
       menu_run_script(state, "play mouse_click", name);
+      const std::int32_t bits = cac::weapon_unlock_stat_lookup(state, v);
+      cac::cac_ownerdraw_dispatch(state, v, cac::toggle_for_weapon(w, bits, key_copy));
       return;
     }
   }

@@ -268,6 +268,37 @@ void menu_press_item_by_label(UiState& state, std::string_view label) {
   spdlog::warn("ui shot: nothing labelled {}", label);
 }
 
+bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool held, bool pressed, bool has_action) {
+  if (!cursor_inside) return figures.dragging;
+  if (!held) {
+    figures.dragging = false;
+    return false;
+  }
+  if (pressed && !has_action) {
+    figures.dragging = false;
+    for (const FigureEntry& e : figures.entries)
+      if (e.shown && x >= e.x && x < e.x + e.w && y >= e.y && y < e.y + e.h) {
+        figures.dragging = true;
+        figures.drag_id = e.id;
+        break;
+      }
+    figures.last_x = x;
+    figures.last_y = y;
+    if (!figures.dragging) return false;
+  } else if (!figures.dragging) {
+    return false;
+  }
+  for (FigureEntry& e : figures.entries)
+    if (e.id == figures.drag_id) {
+      e.yaw += (x - figures.last_x) * 0.01f;
+      e.pitch = std::clamp(e.pitch + (y - figures.last_y) * 0.01f, -0.6f, 0.6f);
+      break;
+    }
+  figures.last_x = x;
+  figures.last_y = y;
+  return true;
+}
+
 MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
   MenuInputResult result;
   state.escape_handled = false;
@@ -328,8 +359,16 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
         state.browser_scroll = std::clamp<std::int64_t>(state.browser_scroll - 3 * (f.wheel > 0 ? 1 : -1), 0, last);
       }
 
+  // A figure preview turns with a drag of the left button; the drag takes the mouse.
+  bool has_action = false;
+  if (const Item* item = focused_item(state))
+    for (const ScriptToken& t : menu_script_tokenize(item->action))
+      if (std::holds_alternative<ScriptText>(t)) has_action = true;
+  const bool taken = figure_drag(state.figures, state.cursor_inside, state.cursor_x, state.cursor_y, f.held(left),
+                                 f.pressed(left), has_action);
+
   // Hover.
-  if (state.cursor_inside) {
+  if (state.cursor_inside && !taken) {
     auto hit = menu_item_hit_test(state, placement, state.cursor_x, state.cursor_y);
     if (hit) {
       if (!state.focus_menu || *state.focus_menu != hit->first || state.focus_item != hit->second)
@@ -341,7 +380,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
 
   const bool editing_at_start = state.edit_menu.has_value();
   // Activation.
-  if (f.pressed(left) || (f.pressed(KeyCode::Enter) && !editing_at_start)) {
+  if ((f.pressed(left) && !taken) || (f.pressed(KeyCode::Enter) && !editing_at_start)) {
     state.click_by_mouse = state.cursor_inside && f.pressed(left);
     state.click_x = state.cursor_x;
     if (state.focus_menu) {

@@ -43,6 +43,12 @@ struct MenuInputResult {
 
 MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& frame);
 
+// One frame of the mouse over the figure previews: a press over a shown
+// figure (unless the focused item has an action) starts dragging it, motion
+// turns it (yaw and pitch 0.01 radian a pixel, the pitch within -0.6..0.6),
+// letting go ends it. True while the drag takes the mouse.
+bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool held, bool pressed, bool has_action);
+
 // Presses the top menu's item whose shown label is `label` (ASCII case
 // ignored); warns when there is none.
 void menu_press_item_by_label(UiState& state, std::string_view label);

@@ -17,7 +17,10 @@
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/ui/assets/content.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/previews.hpp"
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
@@ -150,6 +153,7 @@ void ui_enter_match(eng::World& world) {
   std::vector<eng::Entity> cameras;
   for (auto [e] : world.query<>(eng::With<FrontendCamera>{})) cameras.push_back(e);
   for (eng::Entity e : cameras) world.despawn(e);
+  if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
     if (auto saved = stats_save_if_dirty(state->stats); !saved)
@@ -169,6 +173,11 @@ void ui_leave_match(eng::World& world) {
   state->in_match = false;
   if (auto saved = stats_save_if_dirty(state->stats); !saved)
     spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+  for (LocalPlayerUi& slot : state->local_player_uis)
+    if (auto saved = stats_save_if_dirty(slot.stats); !saved)
+      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+  state->local_player_uis.clear();
+  if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
 
 void draw_list_reset(eng::World& world) {
@@ -178,17 +187,28 @@ void draw_list_reset(eng::World& world) {
   pool.roots = {};
 }
 
-// The menus over a match: the open stack and the cursor.
+// The menus over a match: the open stack and the cursor, then each
+// split-screen player's own menus in that player's part of the window.
 void ui_draw_system(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
   if (!world.try_resource<UiState>()) return;
-  if (world.resource<UiState>().open.empty()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = world.resource<UiState>();
+  const std::uint32_t players = splitscreen::local_player_count();
+  const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
+  if (world.resource<UiState>().open.empty() && !split) return;
+  const auto content = world.resource<UiState>().content;
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add};
-  draw::menu_draw_dispatch(state, images, view, world.resource_mut<draw::DrawList>());
+  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
+  auto& list = world.resource_mut<draw::DrawList>();
+  if (!world.resource<UiState>().open.empty()) draw::menu_draw_dispatch(world.resource<UiState>(), images, view, list);
+  if (!split) return;
+  auto& state = world.resource_mut<UiState>();
+  // The keyboard and mouse drive slot 0 (splitscreen gathers them there); pads drive the others.
+  for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
+    auto commands = draw::split_slot_commands(state, view, players, i, i != 0);
+    draw::draw_list_resolve(images, commands, list);
+  }
 }
 
 bool not_in_game(const eng::World& world) {
@@ -283,7 +303,7 @@ void frontend_menu_draw(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*state.content, caches.cache, add};
+  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>()};
   draw::menu_draw_dispatch(state, images, view, world.resource_mut<draw::DrawList>());
 }
 
@@ -390,6 +410,7 @@ void draw_list_to_nodes(eng::World& world) {
 void UiPlugin::build(eng::App& app) {
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();
+  app.init_resource<WeaponPreviews>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(MenuSet::MenuInput)

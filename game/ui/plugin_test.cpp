@@ -59,11 +59,11 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
   EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "ui_invertmouse"), "1");
-  // A match that ended reopens the private match over "main" (absent here: "main" stays alone).
+  // A match that ended reopens the private match over "main".
   app.world().resource_mut<UiState>().reopen_private_match = true;
   go(GameState::InGame);
   go(GameState::Frontend);
-  EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
+  EXPECT_EQ(stack(), (std::vector<std::string>{"main", "private_match"}));
   EXPECT_FALSE(app.world().resource<UiState>().reopen_private_match);
 }
 

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -15,6 +16,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/previews.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::shot {
@@ -55,9 +57,10 @@ void menu_step(eng::World& world, UiState& state, const std::string& entry) {
   menu_focus_item(state, std::nullopt);
   if (!step.menu.empty() && !step.menu.starts_with('~')) menu_open(state, step.menu);
   for (const auto& [name, value] : step.settings) dvar_set(state, name, value);
-  // Weapon-preview drags need the previews, which come with the lobby screens.
+  if (step.menu.starts_with('~'))
+    if (auto distance = base::parse_f32(step.menu.substr(1)))
+      if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_drag_first(*previews, *distance);
   if (!step.label.empty()) menu_press_item_by_label(state, step.label);
-  (void)world;
 }
 
 void match_step(eng::World& world, UiState& state, const std::string& entry, bool press) {

@@ -180,6 +180,24 @@ std::string StateContext::team_name() const {
   if (!state_.teams_set_up) return "TEAM_FREE";
   return state_.chose_axis ? "TEAM_AXIS" : "TEAM_ALLIES";
 }
+std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
+  std::uint32_t n = 0;
+  for (const LobbyMember& m : lobby.members)
+    if (m.team == team) ++n;
+  return n;
+}
+
+void ensure_local_player_ui(UiState& state, std::size_t slot) {
+  if (state.local_player_uis.size() <= slot) state.local_player_uis.resize(slot + 1);
+  LocalPlayerUi& p = state.local_player_uis[slot];
+  std::swap(state.open, p.open);
+  std::swap(state.focus_menu, p.focus_menu);
+  std::swap(state.edit_menu, p.edit_menu);
+  std::swap(state.focus_item, p.focus_item);
+  std::swap(state.edit_item, p.edit_item);
+  std::swap(state.stats, p.stats);
+}
+
 std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t, std::span<const expr::ExprValue>) const {
   // The in-match answers come with the match information; outside a match
   // the common definitions apply.

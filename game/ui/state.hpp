@@ -90,6 +90,38 @@ struct Figures {
   std::optional<std::uint32_t> pad_rotated;
 };
 
+// A local player's own part of the UI state in split screen, exchanged with
+// the active part by ensure_local_player_ui.
+struct LocalPlayerUi {
+  std::vector<OpenMenu> open;
+  std::optional<std::string> focus_menu, edit_menu;
+  std::uint64_t focus_item = 0, edit_item = 0;
+  StatsStore stats;
+};
+
+// The private-match lobby as its panel shows it (written by the lobby code).
+struct LobbyMember {
+  std::string name;
+  std::uint8_t rank = 0, prestige = 0;
+  std::uint8_t games = 0;  // installed optional games: bit 1 Grenmark, 2 Sorrel, 3 Ostvald
+  std::uint16_t id = 0;    // 0 is the host
+  std::uint8_t team = 0;
+};
+struct LobbyState {
+  std::uint8_t phase = 0;
+  std::uint8_t online = 0, online2 = 0;
+  std::uint16_t member_id = 0;  // this machine's
+  std::uint8_t own_games = 0;   // this machine's installed optional games
+  std::vector<LobbyMember> members;
+  std::uint8_t local_players = 1;
+  std::array<std::uint8_t, 4> local_teams{};
+  std::uint64_t selected_map = 0;
+  std::optional<std::string> code;
+  std::string status;
+};
+// The members of the member list on a team.
+std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team);
+
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
   StatsStore stats;
@@ -136,6 +168,8 @@ struct UiState {
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   bool teams_set_up = false, chose_axis = false;
   Figures figures;
+  LobbyState lobby;
+  std::vector<LocalPlayerUi> local_player_uis;
   Emblem emblem = emblem_chevron();
   std::uint8_t emblem_colour = 6;
   std::vector<Emblem> emblem_undo;  // at most 32, newest last
@@ -149,6 +183,11 @@ std::span<const std::pair<const char*, const char*>> default_settings();
 // ui_allow_graphic_change and the stats file's persistent settings, in that
 // order (a later source wins).
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats);
+
+// Makes the per-player slots exist up to `slot` and exchanges the active
+// per-player part (stack, focus, edit field, stats) with that slot's; a
+// second call with the same slot restores the state.
+void ensure_local_player_ui(UiState& state, std::size_t slot);
 
 void dvar_set(UiState& state, std::string_view name, std::string_view value);
 std::string dvar_get(const UiState& state, std::string_view name);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -25,6 +26,8 @@ constexpr int kAtlasSize = 256;
 constexpr const char* kFontImage = "sample_ui_font";
 constexpr const char* kCursorImage = "sample_ui_cursor";
 constexpr const char* kLoadImage = "sample_ui_loadscreen";
+constexpr const char* kCheckedImage = "sample_ui_checkbox_checked";
+constexpr const char* kClearImage = "sample_ui_checkbox_clear";
 
 struct GlyphRec {
   std::uint16_t letter = 0;
@@ -129,6 +132,23 @@ std::vector<std::uint8_t> cursor_pixels() {
       const bool edge = dx == dy || dx == 0 || dx + dy >= 21;
       std::uint8_t* p = &px[(y * 32 + x) * 4];
       p[0] = p[1] = p[2] = edge ? 20 : 255;
+      p[3] = 255;
+    }
+  return px;
+}
+
+// A 16 x 16 check box: a light frame, filled when ticked.
+std::vector<std::uint8_t> checkbox_pixels(bool ticked) {
+  std::vector<std::uint8_t> px(16 * 16 * 4, 0);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool frame = x < 2 || y < 2 || x > 13 || y > 13;
+      const bool tick = ticked && x > 3 && y > 3 && x < 12 && y < 12;
+      if (!frame && !tick) continue;
+      std::uint8_t* p = &px[(y * 16 + x) * 4];
+      p[0] = frame ? 230 : 90;
+      p[1] = frame ? 230 : 220;
+      p[2] = frame ? 230 : 90;
       p[3] = 255;
     }
   return px;
@@ -320,6 +340,33 @@ ItemSpec setting(std::string text, std::int32_t type, std::string dvar, float y)
   return s;
 }
 
+// The screens the menu draw pass adds panels to, and a class's attachment check items.
+void panel_menus(std::vector<MenuSpec>& out) {
+  auto screen = [&](const char* name, const char* title) {
+    MenuSpec m;
+    m.name = name;
+    m.back = Colour{0.05f, 0.07f, 0.1f, 1};
+    m.on_esc = std::string("close ") + name;
+    m.items.push_back(label(title, 20, 8, 200, 24, 0.45f));
+    m.items.push_back(button("back", "@MENU_BACK", std::string("close ") + name, 20, 420, 160, 36));
+    return m;
+  };
+  out.push_back(screen("private_match", "@MENU_PRIVATE_MATCH"));
+  out.push_back(screen("tarnwick_camo_picker", "@MENU_CUSTOM_CAMO"));
+  MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
+  static constexpr std::pair<const char*, const char*> kChecks[] = {
+      {"silencer", "@MENU_SILENCER"}, {"acog", "@MENU_ACOG"}, {"none", "@MENU_NONE"}};
+  float y = 80;
+  for (auto [key, text] : kChecks) {
+    cac.items.push_back(button(key, text,
+                               fmt::format("statsetusingtable 202 tablelookup mp/attachmenttable.csv 4 {} 9", key), 60,
+                               y, 240, 30));
+    cac.items.back().align_x = 24;
+    y += 40;
+  }
+  out.push_back(cac);
+}
+
 std::vector<MenuSpec> menus() {
   std::vector<MenuSpec> out;
   MenuSpec main;
@@ -391,6 +438,7 @@ std::vector<MenuSpec> menus() {
   }
   error.items.push_back(button("ok", "@MENU_OK", "close error_popmenu", 260, 270, 120, 36));
   out.push_back(error);
+  panel_menus(out);
   return out;
 }
 
@@ -399,11 +447,13 @@ std::vector<MenuSpec> menus() {
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
+  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
   tw::write_material(w, ui_material("white", "$white", 1, 1));
   tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
   tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
   tw::write_material(w, ui_material(kUiFontName, kFontImage, kAtlasSize, kAtlasSize));
+  tw::write_material(w, ui_material("hud_checkbox_checked", kCheckedImage, 16, 16));
+  tw::write_material(w, ui_material("hud_checkbox_clear", kClearImage, 16, 16));
   const Atlas& atlas = font_atlas();
   std::vector<tw::GenStruct> glyphs;
   for (const GlyphRec& g : atlas.glyphs) {
@@ -441,6 +491,12 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_TEXTURE_FILTER", "Texture Filter"},
       {"MENU_PLAYER_NAME", "Player Name"},
       {"MENU_FORWARD", "Move Forward"},
+      {"MENU_PRIVATE_MATCH", "PRIVATE MATCH"},
+      {"MENU_CUSTOM_CAMO", "CUSTOM CAMO"},
+      {"MENU_ATTACHMENTS", "ATTACHMENTS"},
+      {"MENU_SILENCER", "Silencer"},
+      {"MENU_ACOG", "ACOG Scope"},
+      {"MENU_NONE", "None"},
   };
   tw::ZoneWriter w;
   w.script_strings({});
@@ -453,8 +509,15 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   const auto specs = menus();
   tw::ZoneWriter w;
   w.script_strings({});
-  w.asset_list(std::vector<tw::AssetEntry>(specs.size(), tw::AssetEntry{21}));
+  std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
+  entries.push_back({32});
+  w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
+  // The attachment table's columns the check items read: key (4), row (9) and bit (10).
+  std::vector<std::string> cells;
+  for (auto [key, row, bit] : {std::tuple{"none", "0", "0"}, {"acog", "1", "2"}, {"silencer", "3", "8"}})
+    for (const char* c : {"", "", "", "", key, "", "", "", "", row, bit}) cells.push_back(c);
+  tw::write_string_table(w, "mp/attachmenttable.csv", 11, cells);
   return w.image();
 }
 
@@ -464,6 +527,8 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kFontImage), qzi_rgba(kAtlasSize, kAtlasSize, font_atlas().rgba), true});
   entries.push_back({fmt::format("images/{}.qzi", kCursorImage), qzi_rgba(32, 32, cursor_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kLoadImage), qzi_rgba(64, 64, loadscreen_pixels()), true});
+  entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), qzi_rgba(16, 16, checkbox_pixels(true)), true});
+  entries.push_back({fmt::format("images/{}.qzi", kClearImage), qzi_rgba(16, 16, checkbox_pixels(false)), true});
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/ui/assets/images.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 
 namespace ui::assets {
 namespace {
@@ -71,6 +72,37 @@ TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
   EXPECT_EQ(size, (std::pair<std::uint32_t, std::uint32_t>{165, 210}));
   EXPECT_EQ(ui_assets_load(content, cache, "next:cursors/hand", add), first);
   EXPECT_EQ(added, 1);
+}
+
+// Custom camo swatches are drawn on every request from the shared designs.
+TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
+  struct Restore {
+    camos::CamoTable kept = *camos::custom_camo_table().read();
+    ~Restore() { *camos::custom_camo_table().write() = kept; }
+  } restore;
+  camos::custom_camo_table().write()->fill(nullptr);
+  UiContent content;
+  ImageCache cache;
+  int added = 0;
+  ImageAdder add = [&](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
+    EXPECT_EQ(image.data.size(), std::size_t(image.width) * image.height * 4);
+    return eng::render::ImageId{static_cast<std::uint32_t>(++added)};
+  };
+  auto icon = ui_assets_load(content, cache, "tarnwick_ccamo_icon", add);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  for (const char* bad : {"tarnwick_ccamo_", "tarnwick_ccamo_+", "tarnwick_ccamo_-305", "tarnwick_ccamo_299",
+                          "tarnwick_ccamo_99999999999", "tarnwick_ccamo_305"})
+    EXPECT_FALSE(ui_assets_load(content, cache, bad, add)) << bad;
+  camos::CustomCamo camo;
+  camo.name = "Saved";
+  camo.pattern = 5;
+  camo.colour_count = 2;
+  camos::custom_camo_slot_stat(305, std::make_shared<const camos::CustomCamo>(camo));
+  EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_+305", add));
+  EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_305", add));
+  EXPECT_EQ(added, 3);  // not cached
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "game/ui/assets/images.hpp"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
 #include "drelk/zone/kinds.hpp"
 #include "game/ui/assets/builtin.hpp"
+#include "game/gunmodel/custom_camo_image.hpp"
 #include "game/ui/assets/generated.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 
 namespace ui::assets {
 namespace {
@@ -15,6 +19,39 @@ std::optional<UiImage> add_picture(textures::CpuImage image, const ImageAdder& a
   auto id = add(std::move(image));
   if (!id) return std::nullopt;
   return UiImage{*id, w, h};
+}
+
+// "tarnwick_ccamo_icon" (the built-in sample design) or "tarnwick_ccamo_" and a
+// camo id 300 to 308 (a saved design, or the editor's live one); drawn anew
+// on every request, since designs change.
+std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_view rest, const ImageAdder& add) {
+  std::shared_ptr<const camos::CustomCamo> camo;
+  if (rest == "icon") {
+    camos::CustomCamo sample;
+    sample.name = "Custom Camo";
+    sample.pattern = 6;
+    sample.colour_count = 3;
+    sample.scale = 4;
+    sample.finish = 0;
+    sample.colours = {camos::Rgb8{96, 104, 58}, {132, 102, 66}, {24, 24, 22}, {186, 160, 116}};
+    sample.rotation = 0;
+    camo = std::make_shared<const camos::CustomCamo>(std::move(sample));
+  } else {
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    camo = camos::custom_camo_slot_get(std::stoi(std::string(rest)));
+  }
+  if (!camo) return std::nullopt;
+  eng::Image full = gunmodel::custom_camo_image(*camo, content.archives.get());
+  textures::CpuImage image;
+  image.width = full.width;
+  image.height = full.height;
+  image.format = textures::TextureFormat::Rgba8UnormSrgb;
+  full.data.resize(std::size_t(full.width) * full.height * 4);  // the first level
+  image.data = std::move(full.data);
+  image.sampler.engine_default = true;
+  return add_picture(std::move(image), add);
 }
 
 }  // namespace
@@ -39,6 +76,8 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
                                       const ImageAdder& add) {
   const std::string key = ui_image_key(name);
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
+
+  if (key.starts_with("tarnwick_ccamo_")) return custom_camo_swatch(content, std::string_view(key).substr(15), add);
 
   // Pictures the program draws itself.
   if (auto generated = generated_ui_image(key)) {

@@ -151,7 +151,18 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
       }
       list.items.push_back(it);
     } else if (const auto* p = std::get_if<Preview>(&command)) {
-      // No finished preview pictures exist yet: the fallback, fitted and centred.
+      if (p->slot && images.previews) {
+        const PreviewRecord* record = preview_request(
+            *images.previews, PreviewRequest{p->spec, p->camo,
+                                             {static_cast<std::int32_t>(p->x), static_cast<std::int32_t>(p->y),
+                                              static_cast<std::int32_t>(p->w), static_cast<std::int32_t>(p->h)},
+                                             *p->slot});
+        if (record && record->picture) {
+          list.items.push_back(rect_item(p->x, p->y, p->w, p->h, assets::UiImage{*record->picture, 0, 0}, {1, 1, 1, 1}));
+          continue;
+        }
+      }
+      // No picture (yet): the fallback, fitted and centred.
       auto found = images.load(p->fallback);
       if (!found) continue;
       float x = p->x, y = p->y, w = p->w, h = p->h;

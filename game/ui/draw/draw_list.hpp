@@ -13,6 +13,7 @@
 #include "engine/render/frame.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/previews.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::draw {
@@ -45,6 +46,8 @@ struct ImageSource {
   const UiContent& content;
   assets::ImageCache& cache;
   const assets::ImageAdder& add;
+  // Where previews with a slot record their requests and find their pictures; none: fallbacks only.
+  WeaponPreviews* previews = nullptr;
   std::optional<assets::UiImage> load(std::string_view name) const {
     return assets::ui_assets_load(content, cache, name, add);
   }

@@ -7,6 +7,8 @@
 #include "base/ascii.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/cac.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {
@@ -193,6 +195,17 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     }
     if (!shown.empty() && item.text_scale > 0) draw_item_text(state, menu, entry, u, item, r, fx, fy, shown, colour, placement, out);
     draw_item_extras(state, item, r, fx, fy, colour, placement, out);
+    // An attachment check item: its box, ticked when the class slot holds the attachment.
+    if (u < entry.item_slots.size() && entry.item_slots[u] && entry.item_slots[u]->second != "none" &&
+        !menu.window.name.starts_with("next_pick|")) {
+      const auto& [stat_plus_one, key] = *entry.item_slots[u];
+      const std::int32_t bits = cac::weapon_unlock_stat_lookup(state, static_cast<std::int32_t>(stat_plus_one - 1));
+      const auto bit = assets::attachment_bit(key);
+      const bool ticked = bit && (bits & *bit) != 0;
+      const float s = placement.scale;
+      draw_list_push(out, Image{ticked ? "hud_checkbox_checked" : "hud_checkbox_clear", r.x + 4 * s,
+                                r.y + (r.h - 12 * s) / 2, 12 * s, 12 * s, {1, 1, 1, colour[3]}});
+    }
   }
   return true;
 }

@@ -1,9 +1,16 @@
 #include "game/ui/draw/panels.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "game/dev/dev.hpp"
+#include "game/ui/camos/class_slot.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 
@@ -12,6 +19,7 @@ namespace {
 
 constexpr Colour kWhite{1, 1, 1, 1};
 constexpr Colour kGrey{0.69f, 0.69f, 0.69f, 1};
+constexpr Colour kGold{1, 0.85f, 0.45f, 1};
 constexpr Colour kSoftWhite{1, 1, 1, 0.9f};
 constexpr Colour kAccent{1, 0.85f, 0.5f, 0.8f};
 constexpr Colour kShade{0, 0, 0, 0.45f};
@@ -24,17 +32,6 @@ std::optional<std::uint64_t> whole_number(std::string_view s) {
     if (c < '0' || c > '9') return std::nullopt;
   return base::parse_u64(s);
 }
-std::optional<std::int64_t> signed_number(std::string_view s) {
-  bool negative = false;
-  if (s.starts_with('-') || s.starts_with('+')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  auto v = whole_number(s);
-  if (!v || s.starts_with('+') || *v > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-  return negative ? -static_cast<std::int64_t>(*v) : static_cast<std::int64_t>(*v);
-}
-
 struct Painter {
   const UiState& state;
   const ScreenPlacement& placement;
@@ -49,14 +46,73 @@ struct Painter {
     const PlacedRect r = ui_place_rect(placement, x, y, w, h, horz, 1);
     draw_list_push(out, Image{std::move(name), r.x, r.y, r.w, r.h, kWhite});
   }
-  // A text of `size` virtual units at (x, y), anchored left, centre or right.
+  // A text at (x, y), anchored left (0), centre (1) or right (2); its width in virtual units.
   float text(float x, float y, std::uint8_t anchor, float scale, std::string_view s, const Colour& c) {
     PanelTextContext ctx{state, placement, out, horz};
     return ui_panel_text(ctx, x, y, anchor, scale, s, c);
   }
 };
 
+// ---- The lobby's cells ----
+
+void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) {
+  const float h = w * 9 / 16;
+  p.fill(x - 2, y - 2, w + 4, h + 4, {0, 0, 0, 0.5f});
+  p.image("loadscreen_" + map.key, x, y, w, h);
+  p.text(x + 4, y + h + 18, 0, 0.36f, map.title, kWhite);
+}
+
+float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t prestige, std::string_view name,
+                const Colour& colour) {
+  // The rank icon: the rank's row of the rank icon table, in the column of its prestige level.
+  const std::string icon =
+      ui_table_lookup(p.state, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
+  if (!icon.empty()) p.image(icon, x + 6, y + 1, 16, 16);
+  p.text(x + 188, y + 13, 2, 0.24f, std::to_string(rank + 1), kGrey);
+  return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
+}
+
+std::string games_tags(std::uint8_t bits) {
+  std::string out;
+  static constexpr std::pair<std::uint8_t, const char*> kTags[] = {{1, "Grenmark"}, {2, "Sorrel"}, {3, "Ostvald"}};
+  for (auto [bit, tag] : kTags)
+    if (bits & (1u << bit)) {
+      if (!out.empty()) out += ' ';
+      out += tag;
+    }
+  return out;
+}
+
+// A named stat of the local player: the index from the player stats table.
+std::int32_t player_stat_index(const UiState& state, std::string_view name) {
+  const std::string index = ui_table_lookup(state, "mp/playerStatsTable.csv", 2, name, 1);
+  const auto i = base::parse_i64(index);
+  if (!i || *i < INT32_MIN || *i > INT32_MAX) return 0;
+  return stat_get(state.stats, static_cast<std::int32_t>(*i));
+}
+
+std::string player_identity(const UiState& state) {
+  auto setting = [&](const char* key) -> std::string {
+    auto it = state.stats.dvars.find(key);
+    return it == state.stats.dvars.end() ? std::string() : it->second;
+  };
+  std::string name = combat_record::sanitize_name_text(setting("tarnwick_player_name"), 16);
+  if (name.empty()) name = "Player";
+  const std::string tag = combat_record::sanitize_name_text(setting("tarnwick_clan_tag"), 4);
+  return tag.empty() ? name : "[" + tag + "] " + name;
+}
+
+const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
+
 void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  const LobbyState& lobby = state.lobby;
+  const bool online = lobby.online != 0 || lobby.online2 != 0;
+  const bool guest = lobby.online != 0 && lobby.member_id != 0;
+  const auto& maps = map_list();
+  if (lobby.selected_map < maps.size()) {
+    Painter card{state, placement, out, 1};
+    name_cell(card, 6, 264, 212, maps[lobby.selected_map]);
+  }
   Painter p{state, placement, out, 3};
   // The focused right-hand button's highlight.
   if (state.focus_menu && *state.focus_menu == "private_match")
@@ -68,22 +124,243 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
         p.fill(r.x, r.y, 3, r.h, {0.85f, 0.82f, 0.45f, 0.95f});
         break;
       }
-  // The team columns: the lobby's members come with the lobby screens; until
-  // then every column shows its header and an empty count.
   static constexpr const char* kTeams[] = {"MARINES", "OPFOR"};
   static constexpr const char* kIcons[] = {"faction_128_usmc", "faction_128_arab"};
-  for (int t = 0; t < 2; ++t) {
+  const std::uint32_t locals = std::min<std::uint32_t>(lobby.local_players, 4);
+  for (std::uint8_t t = 0; t < 2; ++t) {
     const float x = t == 0 ? -420.0f : -212.0f;
     p.fill(x, 34, 196, 214, kShade);
     p.fill(x, 34, 196, 22, {1, 1, 1, 0.08f});
     p.image(kIcons[t], x + 4, 37, 16, 16);
     p.text(x + 26, 50, 0, 0.3f, kTeams[t], kWhite);
-    p.text(x + 188, 50, 2, 0.27f, "0/9", kGrey);
+    p.text(x + 188, 50, 2, 0.27f, std::to_string(lobby_team_count(lobby, t)) + "/9", kGrey);
+    std::uint32_t on_team = 0;
+    for (std::uint32_t r = 0; r < locals; ++r)
+      if (lobby.local_teams[r] == t) ++on_team;
+    if (locals >= 2) {
+      for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
+    } else if (locals == 1 && lobby.local_teams[0] == t) {
+      p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
+      const float n = rank_cell(p, x, 60, std::max(player_stat_index(state, "rank"), 0),
+                                std::max(player_stat_index(state, "plevel"), 0), player_identity(state), kGold);
+      p.text(x + 32 + n, 73, 0, 0.24f, "(you)", kGrey);
+      if (online) p.text(x + 188, 73, 2, 0.2f, games_tags(lobby.own_games), kGold);
+    }
+    // With no local player (a lobby the lobby code does not make) the members start at the top.
+    std::uint32_t g = on_team;
+    for (const LobbyMember& m : lobby.members) {
+      if (m.team != t || (online && m.id == lobby.member_id)) continue;
+      const float y = 60 + 20.0f * g;
+      p.fill(x + 2, y, 192, 18, {1, 1, 1, 0.06f});
+      const float n = rank_cell(p, x, y, m.rank, m.prestige, m.name, kWhite);
+      if (m.id == 0) p.text(x + 32 + n, y + 13, 0, 0.24f, "(host)", kGrey);
+      p.text(x + 188, y + 13, 2, 0.2f, games_tags(m.games), kGold);
+      ++g;
+    }
   }
-  p.text(-16, 266, 2, 0.24f, "Click a bot to remove it", kGrey);
+  const char* hint = guest ? "The host picks the settings. Join Team asks to switch sides"
+                     : locals >= 2 ? "Click a player to change their device, an arrow to switch their team"
+                                   : "Click a bot to remove it";
+  p.text(-16, 266, 2, 0.24f, hint, kGrey);
   p.fill(-420, 284, 404, 82, kShade);
   p.text(-412, 301, 0, 0.27f, "PLAY WITH FRIENDS", kWhite);
-  if (dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
+  if (!lobby.code) {
+    if (guest) {
+      std::string host = "the host";
+      for (const LobbyMember& m : lobby.members)
+        if (m.id == 0) {
+          host = m.name;
+          break;
+        }
+      p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kWhite);
+    } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) {
+      p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
+    }
+    if (!lobby.status.empty()) p.text(-412, 354, 0, 0.22f, lobby.status, kGold);
+  } else {
+    p.text(-412, 326, 0, 0.27f, "Lobby code:", kGrey);
+    p.text(-320, 328, 0, 0.42f, *lobby.code, kGold);
+    if (!lobby.status.empty()) p.text(-412, 358, 0, 0.22f, lobby.status, kGold);
+    else p.text(-412, 354, 0, 0.22f, "Give it to friends. It only works for this lobby.", kGrey);
+  }
+}
+
+void map_preview_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
+  const auto& maps = map_list();
+  if (maps.empty()) return;
+  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.selected_map);
+  i = std::min<std::uint64_t>(i, maps.size() - 1);
+  Painter p{state, placement, out, 3};
+  name_cell(p, -420, 34, 404, maps[i]);
+}
+
+// ---- The camo designer: a 700-wide design space squeezed into the right-hand panel ----
+
+constexpr float kSqueeze = 0.87142855f;
+float design_x(float x) { return (x + 440) * kSqueeze - 386; }
+
+struct CamoPainter {
+  const UiState& state;
+  const ScreenPlacement& placement;
+  std::vector<DrawCommand>& out;
+
+  const Font* font_for(float px, std::uint64_t& index) const {
+    const auto& fonts = state.content->fonts;
+    index = ui_font_for_scale(state, 0, px);
+    return index < fonts.size() ? &fonts[index] : nullptr;
+  }
+  // The text's left end on its baseline at a design point; `size` in virtual units.
+  void text(float x, float y, float size, std::string_view s, const Colour& c) {
+    const float px = size * placement.scale;
+    std::uint64_t index = 0;
+    const Font* font = font_for(px, index);
+    if (!font) return;
+    const PlacedRect at = ui_place_rect(placement, design_x(x), y, 0, 0, 3, 1);
+    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
+    draw_list_push(out, Text{std::string(s), index, c, at.x, at.y, glyph, placement.scale});
+  }
+  // Cut with "..." to at most `max_width` design units.
+  void text_fit(float x, float y, float size, std::string_view s, float max_width, const Colour& c) {
+    const float px = size * placement.scale;
+    std::uint64_t index = 0;
+    const Font* font = font_for(px, index);
+    if (!font) return;
+    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
+    const float limit = max_width * kSqueeze * placement.scale;
+    std::string shown(s);
+    if (text_measure_utf8(*font, shown, glyph) > limit) {
+      std::u32string cps = base::decode_utf8(shown);
+      while (!cps.empty()) {
+        cps.pop_back();
+        shown = base::encode_utf8(cps) + "...";
+        if (text_measure_utf8(*font, shown, glyph) <= limit) break;
+      }
+      if (cps.empty()) shown = "...";
+    }
+    text(x, y, size, shown, c);
+  }
+  void title(std::string_view s) {
+    const float px = 18 * placement.scale;
+    std::uint64_t index = 0;
+    const Font* font = font_for(px, index);
+    if (!font) return;
+    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
+    const float width = text_measure_utf8(*font, s, glyph) / placement.scale / kSqueeze;
+    text(-230 - width / 2, 47, 18, s, kSoftWhite);
+  }
+  void swatch(std::string name, float x, float y, float size) {
+    const PlacedRect r = ui_place_rect(placement, design_x(x), y, size * kSqueeze, size * kSqueeze, 3, 1);
+    draw_list_push(out, Image{std::move(name), r.x, r.y, r.w, r.h, kWhite});
+  }
+  // 1-unit lines around a design rectangle (height in virtual units).
+  void outline(float x, float y, float w, float h, const Colour& c) {
+    const PlacedRect r = ui_place_rect(placement, design_x(x), y, w * kSqueeze, h, 3, 1);
+    const float t = placement.scale;
+    draw_list_push(out, Fill{c, r.x, r.y, r.w, t});
+    draw_list_push(out, Fill{c, r.x, r.y + r.h - t, r.w, t});
+    draw_list_push(out, Fill{c, r.x, r.y, t, r.h});
+    draw_list_push(out, Fill{c, r.x + r.w - t, r.y, t, r.h});
+  }
+  void preview(std::int32_t slot, std::uint64_t camo) {
+    const PlacedRect r = ui_place_rect(placement, -377.28571f, 58, 348.57144f, 220, 3, 1);
+    draw_list_push(out, Preview{"ak47:", "", r.x, r.y, r.w, r.h, camo, slot});
+  }
+};
+
+constexpr const char* kPatterns[] = {"Woodland", "Desert", "Marpat", "Commando Tiger", "Stagger",
+                                     "Digital",  "Blobs",  "Tiger Stripes", "Solid"};
+constexpr const char* kFinishes[] = {"Matte", "Satin", "Gloss"};
+constexpr float kScaleSteps[] = {0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f};
+
+// The custom camo slot chosen on the picker (0 to 7) and the class slot the camo screens edit.
+std::uint32_t ccamo_slot(const UiState& state) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole_number(dvar_get(state, "ccamo_slot")).value_or(0), 7));
+}
+std::int32_t ccamo_stage(const UiState& state) {
+  const std::string text = dvar_get(state, "ccamo_stat");
+  auto v = whole_number(text);
+  const std::string_view digits = std::string_view(text).substr(text.starts_with('+') ? 1 : 0);
+  if (!v || digits.size() > 7) return 201;
+  return static_cast<std::int32_t>(*v);
+}
+// The camo a class slot wears.
+std::int32_t cac_item_unlocked(const UiState& state, std::int32_t w) {
+  if (w % 10 == 1) return stat_get(state.stats, w + 8);
+  if (stat_get(state.stats, w + 4700) != stat_get(state.stats, w)) return 0;
+  return stat_get(state.stats, w + 4600);
+}
+
+void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+                std::vector<DrawCommand>& out) {
+  CamoPainter p{state, placement, out};
+  const auto palette = camos::camo_palette();
+  auto palette_colour = [&](std::uint64_t i) -> Colour {
+    const auto& c = palette[std::min<std::uint64_t>(i, palette.size() - 1)];
+    return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1};
+  };
+  if (entry.name == "tarnwick_camo_picker") {
+    const std::uint32_t s = ccamo_slot(state);
+    const auto camo = camos::custom_camo_slot_get(300 + static_cast<std::int32_t>(s));
+    p.title(camo ? camo->name : "SLOT " + std::to_string(s + 1) + " - EMPTY");
+    p.preview(2100, camo ? 300 + s : 0);
+    if (camo) {
+      p.swatch("tarnwick_ccamo_" + std::to_string(300 + s), -422, 300, 52);
+      p.text(-360, 316, 18,
+             std::string(kPatterns[std::min<std::uint32_t>(camo->pattern, 8)]) + " - " +
+                 kFinishes[std::min<std::uint32_t>(camo->finish, 2)],
+             kAccent);
+      const std::uint32_t colours = camo->pattern == 8 ? 1 : std::clamp<std::uint32_t>(camo->colour_count, 2, 4);
+      const int scale = static_cast<int>(kScaleSteps[std::min<std::uint32_t>(camo->scale, 8)] * 100 + 0.5f);
+      p.text(-360, 340, 14.4f,
+             std::to_string(colours) + " colours, scale " + std::to_string(scale) + "%, " +
+                 std::to_string(camo->rotation) + " deg",
+             kSoftWhite);
+      const bool equipped = cac_item_unlocked(state, ccamo_stage(state)) == static_cast<std::int32_t>(300 + s);
+      p.text(-422, 380, 14.4f, equipped ? "Equipped on this weapon." : "Select the slot to equip it.", kGrey);
+    } else {
+      p.text(-422, 316, 18, "Empty slot", kAccent);
+      p.text(-422, 340, 14.4f, "Select it to design a new camo.", kSoftWhite);
+    }
+    p.text(-422, 400, 14.4f, "Custom camos work on every weapon.", kGrey);
+    return;
+  }
+  // The editor.
+  p.title("DESIGN YOUR CAMO");
+  p.preview(2101, 308);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state, ccamo_slot(state));
+  p.swatch("tarnwick_ccamo_308", -422, 286, 40);
+  p.text_fit(-370, 302, 18, draft.name, 330, kAccent);
+  const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(state, "ccamo_active")).value_or(1), 1, 4);
+  p.text(-370, 320, 14.4f, "Swatches set Colour " + std::to_string(a), kGrey);
+  const camos::Rgb8 active = draft.colours[a - 1];
+  for (std::uint64_t i = 0; i < palette.size() && i < 24; ++i) {
+    const float col = static_cast<float>(i % 12), row = static_cast<float>(i / 12);
+    const PlacedRect r = ui_place_rect(placement, (18 + 32 * col) * kSqueeze - 386, 338 + 30 * kSqueeze * row,
+                                       22.657143f, 22.657143f, 3, 1);
+    draw_list_push(out, Fill{palette_colour(i), r.x, r.y, r.w, r.h});
+    if (palette[i] == active)
+      p.outline(32 * col - 423, 337 + 30 * kSqueeze * row, 28, 24.657143f, kSoftWhite);
+  }
+  for (const Item& item : entry.menu->items) {
+    const std::string key = base::to_ascii_lower(item.dvar);
+    if (item.item_type != 12 || key.size() <= 10 || !key.starts_with("ccamo_color")) continue;
+    const std::uint64_t c = std::min<std::uint64_t>(whole_number(dvar_get(state, item.dvar)).value_or(0), 23);
+    const Rect ir = menu_item_rect(state, item);
+    const PlacedRect r = ui_place_rect(placement, 14, ir.y + 5, 12, 12, 1, 1);
+    draw_list_push(out, Fill{palette_colour(c), r.x, r.y, r.w, r.h});
+  }
+  if (state.focus_menu && *state.focus_menu == entry.name && state.focus_item < entry.menu->items.size()) {
+    const Item& item = entry.menu->items[state.focus_item];
+    if (item.window.name.find("ccamoSwatch") != std::string::npos) {
+      const Rect ir = menu_item_rect(state, item);
+      const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
+      const float t = 2 * placement.scale;
+      draw_list_push(out, Fill{kAccent, r.x, r.y, r.w, t});
+      draw_list_push(out, Fill{kAccent, r.x, r.y + r.h - t, r.w, t});
+      draw_list_push(out, Fill{kAccent, r.x, r.y, t, r.h});
+      draw_list_push(out, Fill{kAccent, r.x + r.w - t, r.y, t, r.h});
+    }
+  }
 }
 
 void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
@@ -92,8 +369,6 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
     auto v = whole_number(dvar_get(state, name));
     return v && *v < 256 ? *v : 0;
   };
-  const std::int64_t slot = signed_number(dvar_get(state, "ccamo_ret_stat")).value_or(201);
-  (void)slot;  // the class slot's weapon comes with the create-a-class screens
   const std::uint64_t size = small("ccamo_ret_size"), shape = small("ccamo_ret_shape"), colour = small("ccamo_ret_colour");
   static constexpr const char* kColours[] = {"Red", "Green", "Blue", "Yellow", "White", "Cyan", "Magenta", "Orange"};
   static constexpr const char* kShapes[] = {"Classic", "Dot", "Cross", "Circle Dot", "Chevron", "Holo", "T"};
@@ -103,6 +378,8 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   p.image("tarnwick_reticle_" + std::to_string(code), -333.71429f, 64, 260, 260);
   const char* size_name = size == 0 ? "Small" : size == 2 ? "Large" : "Medium";
   p.text(-422, 350, 0, 18.0f / 48, std::string(kColours[c]) + " " + kShapes[s] + " - " + size_name, kAccent);
+  // The class slot's weapon (stat ccamo_ret_stat, 201 when it does not read) comes with the
+  // create-a-class previews; without it the sight cannot be told.
   p.text(-422, 374, 0, 14.4f / 48, "Shown when this weapon has a Red Dot Sight.", kGrey);
 }
 
@@ -112,6 +389,10 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
   if (entry.name == "private_match" && menu_name != "next_lobby") lobby_panel(state, placement, commands);
+  else if (entry.name == "private_match_maps" && menu_name != "next_maps") map_preview_panel(state, placement, commands);
+  if ((entry.name == "tarnwick_camo_picker" || entry.name == "tarnwick_camo_editor") &&
+      !menu_name.starts_with("next_pick|") && menu_name != "next_camo_edit")
+    camo_panel(state, entry, placement, commands);
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state, placement, commands);
 }

@@ -409,7 +409,11 @@ void pad_prompt_parts(eng::World& world) {
       if (state && caches && state->content)
         image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
       const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
-      if (image) world.insert(g, eng::ImageNode{image->image});
+      if (image) {
+        eng::ImageNode node;
+        node.image = image->image;
+        world.insert(g, node);
+      }
       else if (can_show) complete = false;
     }
   }

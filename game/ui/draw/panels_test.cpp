@@ -1,0 +1,187 @@
+// The built-in panels from small fixtures: the lobby's team columns, rows,
+// hints and code box; the map preview's card; the camo designer's picker and
+// editor; and each panel left out for the new-style screen of its name.
+#include "game/ui/draw/panels.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/dev/dev.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui::draw {
+namespace {
+
+using drelk::zone::generic::Font;
+using drelk::zone::generic::Glyph;
+
+struct PanelFixture {
+  std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
+  UiState state;
+  explicit PanelFixture(std::initializer_list<std::pair<const char*, const char*>> menus) {
+    Font font;
+    font.name = "fonts/normalFont";
+    font.pixel_height = 16;
+    for (char32_t c = 32; c < 127; ++c) {
+      Glyph g;
+      g.letter = c;
+      g.dx = 8;
+      g.pixel_width = 8;
+      g.pixel_height = 12;
+      font.glyphs.push_back(g);
+    }
+    content->fonts.push_back(font);
+    for (auto [entry, name] : menus) {
+      auto m = std::make_shared<Menu>();
+      m->window.name = name;
+      content->menus[entry] = m;
+    }
+    state = ui_state_new(content, {}, {});
+  }
+  std::vector<DrawCommand> draw(const char* entry) {
+    menu_open(state, entry);
+    std::vector<DrawCommand> out;
+    menu_draw_panels(state, state.open.back(), screen_placement(640, 480), out);
+    return out;
+  }
+};
+
+std::vector<std::string> texts(const std::vector<DrawCommand>& out) {
+  std::vector<std::string> t;
+  for (const auto& c : out)
+    if (const auto* text = std::get_if<Text>(&c)) t.push_back(text->text);
+  return t;
+}
+bool has(const std::vector<std::string>& t, std::string_view s) { return std::find(t.begin(), t.end(), s) != t.end(); }
+const Text* find_text(const std::vector<DrawCommand>& out, std::string_view s) {
+  for (const auto& c : out)
+    if (const auto* text = std::get_if<Text>(&c); text && text->text == s) return text;
+  return nullptr;
+}
+
+TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
+  PanelFixture f({{"private_match", "private_match"}, {"next", "next_lobby"}});
+  LobbyState& lobby = f.state.lobby;
+  lobby.local_players = 1;
+  lobby.local_teams = {1, 0, 0, 0};
+  lobby.members = {{"Ann", 4, 0, 0b1010, 0, 0}, {"Bo", 9, 1, 0, 3, 0}, {"Me", 0, 0, 0, 5, 1}, {"Cy", 2, 0, 0, 7, 1}};
+  f.state.stats.dvars["tarnwick_player_name"] = "Rook";
+  auto out = f.draw("private_match");
+  auto t = texts(out);
+  for (const char* s : {"MARINES", "OPFOR", "Ann", "Bo", "Me", "Cy", "Rook", "(you)", "(host)", "Grenmark Ostvald",
+                        "PLAY WITH FRIENDS", "Click a bot to remove it", "Enter a code"})
+    EXPECT_TRUE(has(t, s)) << s;
+  EXPECT_TRUE(has(t, "2/9"));
+  // Offline, the local player's row is on team 1 first, and its members follow below it.
+  EXPECT_LT(find_text(out, "Rook")->y, find_text(out, "Me")->y);
+  EXPECT_FLOAT_EQ(find_text(out, "Me")->y - find_text(out, "Rook")->y, 20);
+  EXPECT_FLOAT_EQ(find_text(out, "Cy")->y - find_text(out, "Me")->y, 20);
+  // The map card shows the selected map.
+  lobby.selected_map = 2;
+  out = f.draw("private_match");
+  EXPECT_TRUE(has(texts(out), dev::multiplayer_maps()[2].title));
+
+  // A guest online: its own member row is left out, the host is named, the code is shown.
+  lobby.online = 1;
+  lobby.member_id = 5;
+  t = texts(f.draw("private_match"));
+  EXPECT_FALSE(has(t, "Me"));
+  EXPECT_TRUE(has(t, "The host picks the settings. Join Team asks to switch sides"));
+  EXPECT_TRUE(has(t, "In Ann's lobby"));
+  lobby.members.erase(lobby.members.begin());
+  EXPECT_TRUE(has(texts(f.draw("private_match")), "In the host's lobby"));
+  lobby.code = "K7Q2";
+  t = texts(f.draw("private_match"));
+  EXPECT_TRUE(has(t, "Lobby code:") && has(t, "K7Q2"));
+  EXPECT_TRUE(has(t, "Give it to friends. It only works for this lobby."));
+  lobby.status = "Waiting for the host";
+  EXPECT_TRUE(has(texts(f.draw("private_match")), "Waiting for the host"));
+
+  // The new-style lobby draws its own panel.
+  f.state.open.clear();
+  menu_open(f.state, "next");
+  f.state.open.back().name = "private_match";
+  std::vector<DrawCommand> none;
+  menu_draw_panels(f.state, f.state.open.back(), screen_placement(640, 480), none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
+  PanelFixture f({{"private_match_maps", "private_match_maps"}});
+  const auto& maps = dev::multiplayer_maps();
+  ASSERT_GT(maps.size(), 4u);
+  f.state.lobby.selected_map = 1;
+  struct Case {
+    const char* hover;
+    std::size_t want;
+  };
+  for (const Case& c : {Case{"+3", 3}, Case{"-3", 1}, Case{"3x", 1}, Case{"", 1}, Case{"99999", maps.size() - 1}}) {
+    SCOPED_TRACE(c.hover);
+    dvar_set(f.state, "ui_pm_hover", c.hover);
+    auto out = f.draw("private_match_maps");
+    EXPECT_TRUE(has(texts(out), maps[c.want].title));
+    bool card = false;
+    for (const auto& cmd : out)
+      if (const auto* im = std::get_if<Image>(&cmd)) card = card || im->image == "loadscreen_" + maps[c.want].key;
+    EXPECT_TRUE(card);
+  }
+}
+
+TEST(CamoPanels, PickerAndEditor) {
+  PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"}, {"tarnwick_camo_editor", "tarnwick_camo_editor"}});
+  auto& table = camos::custom_camo_table();
+  struct Restore {
+    camos::CamoTable kept;
+    Restore() { kept = *camos::custom_camo_table().read(); }
+    ~Restore() { *camos::custom_camo_table().write() = kept; }
+  } restore;
+  table.write()->fill(nullptr);
+
+  dvar_set(f.state, "ccamo_slot", "2");
+  auto t = texts(f.draw("tarnwick_camo_picker"));
+  EXPECT_TRUE(has(t, "SLOT 3 - EMPTY") && has(t, "Empty slot") && has(t, "Custom camos work on every weapon."));
+
+  camos::CustomCamo camo;
+  camo.name = "Marsh";
+  camo.pattern = 1;
+  camo.colour_count = 9;  // shown limited to 4
+  camo.scale = 5;
+  camo.finish = 2;
+  camo.rotation = 30;
+  (*table.write())[2] = std::make_shared<const camos::CustomCamo>(camo);
+  auto out = f.draw("tarnwick_camo_picker");
+  t = texts(out);
+  EXPECT_TRUE(has(t, "Marsh") && has(t, "Desert - Gloss") && has(t, "4 colours, scale 125%, 30 deg"));
+  EXPECT_TRUE(has(t, "Select the slot to equip it."));
+  bool preview = false, swatch = false;
+  for (const auto& c : out) {
+    if (const auto* p = std::get_if<Preview>(&c)) preview = p->slot == 2100 && p->camo == 302 && p->spec == "ak47:";
+    if (const auto* im = std::get_if<Image>(&c)) swatch = swatch || im->image == "tarnwick_ccamo_302";
+  }
+  EXPECT_TRUE(preview && swatch);
+  // Equipped: the class slot (201 by default) wears camo 302.
+  f.state.stats.stats[209] = 302;
+  EXPECT_TRUE(has(texts(f.draw("tarnwick_camo_picker")), "Equipped on this weapon."));
+
+  // The editor marks the active colour's palette swatch with a soft white outline.
+  const auto palette = camos::camo_palette();
+  dvar_set(f.state, "ccamo_active", "9");  // above 4: colour 4
+  out = f.draw("tarnwick_camo_editor");
+  t = texts(out);
+  EXPECT_TRUE(has(t, "DESIGN YOUR CAMO") && has(t, "Swatches set Colour 4"));
+  std::size_t swatches = 0, outline = 0;
+  for (const auto& c : out)
+    if (const auto* fill = std::get_if<Fill>(&c)) {
+      if (fill->colour[3] == 1) ++swatches;
+      if (fill->colour == Colour{1, 1, 1, 0.9f}) ++outline;
+    }
+  EXPECT_EQ(swatches, palette.size());
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state, 2);
+  const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
+  EXPECT_EQ(outline, in_palette ? 4u : 0u);
+}
+
+}  // namespace
+}  // namespace ui::draw

@@ -1,0 +1,73 @@
+#include "game/ui/draw/split.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "game/ui/draw/text.hpp"
+
+namespace ui::draw {
+
+std::optional<ViewportFraction> split_viewport(std::uint32_t players, std::uint32_t slot) {
+  if (slot >= players) return std::nullopt;
+  switch (players) {
+    case 2: return slot == 0 ? ViewportFraction{0, 0, 1, 0.5f} : ViewportFraction{0, 0.5f, 1, 1};
+    case 3:
+      if (slot == 0) return ViewportFraction{0, 0, 1, 0.5f};
+      return slot == 1 ? ViewportFraction{0, 0.5f, 0.5f, 1} : ViewportFraction{0.5f, 0.5f, 1, 1};
+    case 4: {
+      const float l = (slot % 2) * 0.5f, t = (slot / 2) * 0.5f;
+      return ViewportFraction{l, t, l + 0.5f, t + 0.5f};
+    }
+    default: return ViewportFraction{};
+  }
+}
+
+void move_command(DrawCommand& command, float dx, float dy) {
+  std::visit([&](auto& c) {
+    c.x += dx;
+    c.y += dy;
+  }, command);
+}
+
+void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std::string_view text,
+                     std::vector<DrawCommand>& commands) {
+  // In virtual units from the right edge, measured from the top.
+  const PlacedRect box = ui_place_rect(placement, -104, 8, 96, 18, 3, 1);
+  const PlacedRect bar = ui_place_rect(placement, -104, 24, 96, 2, 3, 1);
+  draw_list_push(commands, Fill{{0, 0, 0, 0.6f}, box.x, box.y, box.w, box.h});
+  draw_list_push(commands, Fill{{1, 0.85f, 0.45f, 0.9f}, bar.x, bar.y, bar.w, bar.h});
+  PanelTextContext ctx{state, placement, commands, 3};
+  ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
+}
+
+std::vector<DrawCommand> split_slot_commands(UiState& state, const WindowView& window, std::uint32_t players,
+                                             std::uint32_t slot, bool pad_assigned) {
+  std::vector<DrawCommand> out;
+  const auto frac = split_viewport(players, slot);
+  if (!frac || slot >= state.local_player_uis.size() || state.local_player_uis[slot].open.empty()) return out;
+  const ScreenPlacement whole = window_placement(window);
+  const float ox = frac->left * whole.width, oy = frac->top * whole.height;
+  const float w = std::max((frac->right - frac->left) * whole.width, 1.0f);
+  const float h = std::max((frac->bottom - frac->top) * whole.height, 1.0f);
+  const ScreenPlacement placement = screen_placement(w, h);
+  ensure_local_player_ui(state, slot);
+  menu_draw_pass(state, placement, out);
+  ensure_local_player_ui(state, slot);
+  if (!pad_assigned && window.cursor) {
+    const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+    const auto [px, py] = *window.cursor;
+    if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
+      const float cx = px / k - ox, cy = py / k - oy;
+      if (cx >= 0 && cx < w && cy >= 0 && cy < h && !menu_cursor_draw(state, cx, cy, h, out)) {
+        const float size = 32 * placement.scale;
+        draw_list_push(out, Image{"ui_cursor", cx - 16 * placement.scale, cy - 16 * placement.scale, size, size,
+                                  {1, 1, 1, 1}});
+      }
+    }
+  }
+  player_tag_draw(state, placement, "PLAYER " + std::to_string(slot + 1), out);
+  for (DrawCommand& c : out) move_command(c, ox, oy);
+  return out;
+}
+
+}  // namespace ui::draw

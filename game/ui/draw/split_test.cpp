@@ -1,0 +1,97 @@
+// Split-screen menus: each slot's part of the window by the number of
+// players, and a slot's own menus drawn in its part with its cursor and tag
+// while the whole window's stack stays as it was.
+#include "game/ui/draw/split.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+
+namespace ui::draw {
+namespace {
+
+TEST(SplitScreen, SlotViewportsByPlayerCount) {
+  using V = std::optional<ViewportFraction>;
+  struct Case {
+    std::uint32_t players, slot;
+    V want;
+  };
+  const Case cases[] = {
+      {2, 0, ViewportFraction{0, 0, 1, 0.5f}},        {2, 1, ViewportFraction{0, 0.5f, 1, 1}},
+      {2, 2, std::nullopt},                           {3, 1, ViewportFraction{0, 0.5f, 0.5f, 1}},
+      {3, 2, ViewportFraction{0.5f, 0.5f, 1, 1}},     {4, 0, ViewportFraction{0, 0, 0.5f, 0.5f}},
+      {4, 1, ViewportFraction{0.5f, 0, 1, 0.5f}},     {4, 2, ViewportFraction{0, 0.5f, 0.5f, 1}},
+      {4, 3, ViewportFraction{0.5f, 0.5f, 1, 1}},     {5, 4, ViewportFraction{0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.players << " players, slot " << c.slot);
+    EXPECT_EQ(split_viewport(c.players, c.slot), c.want);
+  }
+}
+
+struct SplitFixture {
+  std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
+  UiState state;
+  SplitFixture() {
+    for (const char* name : {"whole", "slot"}) {
+      auto menu = std::make_shared<Menu>();
+      menu->window.name = name;
+      menu->window.rect = {0, 0, 640, 480, 0, 0};
+      menu->window.style = 1;
+      menu->window.back_color = {0.2f, 0.3f, 0.4f, 1};
+      content->menus[name] = menu;
+    }
+    state = ui_state_new(content, {}, {});
+    menu_open(state, "whole");
+    // Slot 2's own stack.
+    ensure_local_player_ui(state, 2);
+    menu_open(state, "slot");
+    ensure_local_player_ui(state, 2);
+  }
+};
+
+TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
+  SplitFixture f;
+  ASSERT_EQ(f.state.open.size(), 1u);
+  WindowView window;
+  window.physical_width = 1280;
+  window.physical_height = 960;
+  window.cursor = std::pair{100.0f, 700.0f};  // in the lower-left quarter
+  auto out = split_slot_commands(f.state, window, 4, 2, false);
+  ASSERT_FALSE(out.empty());
+  // The slot's menu background covers the lower-left quarter.
+  const auto& back = std::get<Fill>(out[0]);
+  EXPECT_EQ((std::array<float, 4>{back.x, back.y, back.w, back.h}), (std::array<float, 4>{0, 480, 640, 480}));
+  // Its cursor sits at the pointer; the tag lies near the quarter's top right corner.
+  bool cursor = false, tag = false;
+  for (const DrawCommand& c : out)
+    if (const auto* im = std::get_if<Image>(&c); im && im->image == "next:cursors/arrow") {
+      cursor = true;
+      EXPECT_NEAR(im->x, 100, 2);
+      EXPECT_NEAR(im->y, 700, 2);
+    } else if (const auto* fill = std::get_if<Fill>(&c); fill && fill->colour[3] == 0.6f) {
+      tag = true;
+      EXPECT_GT(fill->x, 320);
+      EXPECT_LT(fill->x + fill->w, 640);
+      EXPECT_NEAR(fill->y, 480 + 8, 0.01);
+    }
+  EXPECT_TRUE(cursor);
+  EXPECT_TRUE(tag);
+  // The whole window's stack is back, and the slot keeps its own.
+  ASSERT_EQ(f.state.open.size(), 1u);
+  EXPECT_EQ(f.state.open[0].name, "whole");
+  EXPECT_EQ(f.state.local_player_uis[2].open.size(), 1u);
+
+  // A pad drives the slot: no mouse cursor. The pointer in another quarter: none either.
+  for (bool pad : {true, false}) {
+    if (!pad) window.cursor = std::pair{1000.0f, 100.0f};
+    for (const DrawCommand& c : split_slot_commands(f.state, window, 4, 2, pad))
+      if (const auto* im = std::get_if<Image>(&c)) EXPECT_NE(im->image, "next:cursors/arrow");
+  }
+  // Slots without a stack of their own, or past the players, draw nothing.
+  EXPECT_TRUE(split_slot_commands(f.state, window, 4, 1, false).empty());
+  EXPECT_TRUE(split_slot_commands(f.state, window, 2, 2, false).empty());
+}
+
+}  // namespace
+}  // namespace ui::draw
