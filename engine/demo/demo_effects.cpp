@@ -79,6 +79,22 @@ bool toggle_effect(eng::World& world, eng::Entity camera, std::string_view name)
     on = toggle(world, camera, eng::TemporalAntiAliasing{});
   } else if (name == "motionblur") {
     on = toggle(world, camera, eng::MotionBlur{});
+  } else if (name == "msaa") {
+    on = toggle(world, camera, eng::Msaa{4});
+  } else if (name == "fog") {
+    // The air needs a volume to fill and a sun to scatter: made the first time.
+    bool any_volume = false;
+    for (auto [e, volume] : world.query<const eng::FogVolume>()) any_volume = true;
+    if (!any_volume) world.spawn(eng::FogVolume{}, eng::Transform::from_scale(glm::vec3(60)));
+    std::vector<eng::Entity> suns;
+    for (auto [e, sun] : world.query<const eng::DirectionalLight>()) suns.push_back(e);
+    for (eng::Entity e : suns) world.insert(e, eng::VolumetricLight{});
+    on = toggle(world, camera, eng::VolumetricFog{});
+  } else if (name == "godrays") {
+    eng::GodRays rays;
+    rays.sun_uv = {0.7f, 0.25f};
+    rays.strength = 1.0f;
+    on = toggle(world, camera, rays);
   } else {
     return false;
   }

@@ -32,6 +32,7 @@ void extract_post_effects(const World& world, Entity e, render::PostEffects& out
   copy_if_present(world, e, out.contact_shadows);
   copy_if_present(world, e, out.render_scale);
   copy_if_present(world, e, out.volumetric_fog);
+  copy_if_present(world, e, out.god_rays);
 }
 
 }  // namespace eng

@@ -35,6 +35,7 @@ using render::Tonemapping;
 using render::UpscaleMethod;
 using render::Vignette;
 using render::FogVolume;
+using render::GodRays;
 using render::VolumetricFog;
 
 // The effects camera `e` carries, for the render world.

@@ -262,6 +262,21 @@ struct FogVolume {
   friend bool operator==(const FogVolume&, const FogVolume&) = default;
 };
 
+// God rays: the streaks of sunlight fanning out from the sun past what stands
+// before it, drawn at half resolution: a mask of the sky (pixels at the far
+// plane) in a tight core around the sun, a blur of it along the line towards
+// the sun (walking `density` of the way in 40 steps), and the rays in the
+// sun's colour added onto the lit colour, strongest around the sun and
+// levelling off at `cap`. A strength of 0 or less draws nothing.
+struct GodRays {
+  glm::vec2 sun_uv{0.5f, 0.5f};  // the sun on the camera's picture: (0, 0) top left, (1, 1) bottom right
+  float strength = 0.0f;
+  float cap = 0.25f;
+  glm::vec3 color{1, 1, 1};  // linear, largest channel 1
+  float density = 0.6f;
+  friend bool operator==(const GodRays&, const GodRays&) = default;
+};
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -283,6 +298,7 @@ struct PostEffects {
   std::optional<ContactShadows> contact_shadows;
   std::optional<RenderScale> render_scale;
   std::optional<VolumetricFog> volumetric_fog;
+  std::optional<GodRays> god_rays;
   // Where the lit colour goes before any effect (a renderer image id of an
   // HDR render target of the camera's target size), for screen-space
   // reflections; 0 none.
@@ -292,11 +308,13 @@ struct PostEffects {
            (fxaa && fxaa->enabled) || smaa || taa || (cas && cas->enabled) || depth_of_field || motion_blur ||
            chromatic_aberration || vignette || lens_distortion || film_grain || ssao ||
            (contact_shadows && contact_shadows->linear_steps > 0) ||
-           (render_scale && render_scale->share < 1.0f) || volumetric_fog;
+           (render_scale && render_scale->share < 1.0f) || volumetric_fog ||
+           (god_rays && god_rays->strength > 0.0f);
   }
   // Effects that read the camera's depth.
   bool needs_depth() const {
-    return depth_of_field.has_value() || ssao.has_value() || contact_shadows.has_value() || volumetric_fog.has_value();
+    return depth_of_field.has_value() || ssao.has_value() || contact_shadows.has_value() || volumetric_fog.has_value() ||
+           (god_rays && god_rays->strength > 0.0f);
   }
   // Effects that read the prepass's normals.
   bool needs_normals() const { return ssao.has_value(); }

@@ -979,6 +979,84 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kGodRaysMaskFrag = R"glsl(// God rays, mask: reproduces the sky
+// near the sun at half resolution. Each pixel stands for four of the
+// camera's: the share of them at the far plane, times the lit colour
+// (each channel at most 2, so the sun's disc does not flood the rays), in a
+// tight core around the sun; anything solid is black.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D depth_image;
+layout(location = 0) out vec4 o_color;
+// params[0]: xy the sun's UV on the picture; params[2]: xy the camera's
+// rectangle origin, zw its size (pixels of the depth).
+void main() {
+  vec2 uv = (v_uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  ivec2 origin = ivec2(pass.params[2].xy);
+  ivec2 size = ivec2(pass.params[2].zw);
+  ivec2 base = ivec2(floor(uv * vec2(size) - 0.5));
+  float sky = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    ivec2 p = clamp(base + ivec2(i & 1, i >> 1), ivec2(0), size - 1);
+    if (texelFetch(depth_image, origin + p, 0).r >= 1.0) sky += 0.25;
+  }
+  if (sky <= 0.0) {
+    o_color = vec4(0.0);
+    return;
+  }
+  vec3 c = texture(source, post_clamp(v_uv)).rgb;
+  float aspect = float(size.x) / float(size.y);
+  float d = length((uv - pass.params[0].xy) * vec2(aspect, 1.0));
+  float near = clamp(1.0 - 2.2 * d, 0.0, 1.0);
+  o_color = vec4(min(c, vec3(2.0)) * sky * near * near, 1.0);
+}
+)glsl";
+
+constexpr const char* kGodRaysBlurFrag = R"glsl(// God rays, blur: reproduces the
+// streaks, each pixel gathering the mask along its line towards the sun in
+// 40 steps over `density` of the way, each step weighted 0.975 times the one
+// before: a weighted average of the sky on the way to the sun.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+// params[0]: xy the sun's UV; params[1]: w the density.
+void main() {
+  vec2 uv = (v_uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  vec2 step = (uv - pass.params[0].xy) * pass.params[1].w / 40.0;
+  vec2 p = uv;
+  float weight = 1.0;
+  vec3 sum = vec3(0.0);
+  for (int i = 0; i < 40; ++i) {
+    sum += textureLod(source, post_clamp(pass.rect.xy + p * (pass.rect.zw - pass.rect.xy)), 0.0).rgb * weight;
+    weight *= 0.975;
+    p -= step;
+  }
+  o_color = vec4(sum * (1.0 - 0.975) / (1.0 - pow(0.975, 40.0)), 1.0);
+}
+)glsl";
+
+constexpr const char* kGodRaysAddFrag = R"glsl(// God rays, add: reproduces the rays
+// laid onto the lit colour in the sun's colour, strongest around the sun and
+// gone a picture's height away, levelling off softly at the cap so looking
+// into the sun never hides anyone.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D rays;
+layout(location = 0) out vec4 o_color;
+// params[0]: xy the sun's UV, z strength, w cap; params[1]: rgb colour.
+void main() {
+  vec2 uv = (v_uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
+  vec3 r = textureLod(rays, uv, 0.0).rgb;
+  vec2 size = vec2(textureSize(rays, 0));
+  float d = length((uv - pass.params[0].xy) * vec2(size.x / size.y, 1.0));
+  float lum = dot(r, vec3(0.2126, 0.7152, 0.0722)) * pass.params[0].z * clamp(1.0 - d, 0.0, 1.0);
+  float cap = max(pass.params[0].w, 1e-4);
+  float amount = cap * (1.0 - exp(-lum / cap));
+  vec4 c = texture(source, post_clamp(v_uv));
+  o_color = vec4(c.rgb + pass.params[1].rgb * amount, c.a);
+}
+)glsl";
+
 constexpr const char* kSsaoFrag = R"glsl(// Screen-space ambient occlusion: reproduces the occlusion of each pixel's
 // hemisphere around its normal (from the normal prepass), sampled within
 // half a metre and compared with the depth there, geometry counting as a
@@ -1148,6 +1226,9 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/contact_shadows.frag", kContactShadowsFrag},
       {"embedded://eng/render/post/volumetric_fog.frag", kVolumetricFogFrag},
       {"embedded://eng/render/post/volumetric_fog_apply.frag", kVolumetricFogApplyFrag},
+      {"embedded://eng/render/post/god_rays_mask.frag", kGodRaysMaskFrag},
+      {"embedded://eng/render/post/god_rays_blur.frag", kGodRaysBlurFrag},
+      {"embedded://eng/render/post/god_rays_add.frag", kGodRaysAddFrag},
       {"embedded://eng/render/post/upscale.frag", kUpscaleFrag},
       {"embedded://eng/render/post/robust_sharpen.frag", kRobustSharpenFrag},
   };

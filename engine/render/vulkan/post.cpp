@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kFullscreen = "embedded://eng/render/post/fullscreen.vert";
 // post_image slots beyond the two ping-pong images.
 constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaEdges = 20, kSlotSmaaWeights = 21,
-              kSlotFog = 22;
+              kSlotFog = 22, kSlotGodRaysMask = 23, kSlotGodRays = 24;
 
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
@@ -407,9 +407,9 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    Ssao, Contact, Fog, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Contact, Fog, GodRays, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
-  std::array<Stage, 21 + kMaxFogVolumes> stages{};
+  std::array<Stage, 22 + kMaxFogVolumes> stages{};
   std::size_t count = 0;
   if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
   if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && depth)
@@ -419,6 +419,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     for (std::size_t v = 0; v < std::min<std::size_t>(post_fog_volumes_.size(), kMaxFogVolumes); ++v)
       stages[count++] = Stage::Fog;
   std::size_t fog_volume = 0;
+  if (post.god_rays && post.god_rays->strength > 0.0f && depth) stages[count++] = Stage::GodRays;
   PostState* taa_state = nullptr;
   if (post.taa && prepass_motion_) {
     taa_state = &post_state_for(cam);
@@ -582,6 +583,43 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         desc.add_input(depth);
         desc.nearest_inputs = 6;
         desc.span = "volumetric_fog_apply";
+        break;
+      }
+      case Stage::GodRays: {
+        const GodRays& gr = *post.god_rays;
+        const ViewRect& area = desc.source_rect;
+        const glm::uvec2 half = glm::max(area.size / 2u, glm::uvec2(1));
+        GpuImage* mask = post_image(half.x, half.y, kSlotGodRaysMask, err);
+        GpuImage* rays = mask ? post_image(half.x, half.y, kSlotGodRays, err) : nullptr;
+        if (!rays) return err;
+        block.params[0] = {gr.sun_uv.x, gr.sun_uv.y, gr.strength, gr.cap};
+        block.params[1] = {gr.color, gr.density};
+        block.params[2] = {float(area.position.x), float(area.position.y), float(area.size.x), float(area.size.y)};
+        const ViewRect whole{{0, 0}, half};
+        PostPassDesc pass;
+        pass.order = cam.order;
+        pass.block = &block;
+        pass.fragment = "embedded://eng/render/post/god_rays_mask.frag";
+        pass.add_input(current);
+        pass.add_input(depth);
+        pass.nearest_inputs = 2;
+        pass.source_rect = area;
+        pass.out = mask;
+        pass.out_rect = whole;
+        pass.span = "god_rays";
+        TW_TRY_VOID(post_pass(cmd, pass));
+        pass = {};
+        pass.order = cam.order;
+        pass.block = &block;
+        pass.fragment = "embedded://eng/render/post/god_rays_blur.frag";
+        pass.add_input(mask);
+        pass.source_rect = whole;
+        pass.out = rays;
+        pass.out_rect = whole;
+        TW_TRY_VOID(post_pass(cmd, pass));
+        desc.fragment = "embedded://eng/render/post/god_rays_add.frag";
+        desc.add_input(rays);
+        desc.span = "god_rays_add";
         break;
       }
       case Stage::Taa: {
