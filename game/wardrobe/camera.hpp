@@ -4,12 +4,16 @@
 // world camera draws, and the third-person camera behind the shoulder.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
 
 namespace wardrobe::camera {
 
@@ -33,5 +37,32 @@ struct LocalBody {
   std::vector<eng::Entity> meshes;
   friend bool operator==(const LocalBody&, const LocalBody&) = default;
 };
+
+// The camera's offset behind the shoulder in the view's own axes (x right,
+// y up, z back) and how far it keeps from a wall (metres).
+inline constexpr glm::vec3 kShoulderOffset{0.4572f, 0.254f, 2.286f};
+inline constexpr float kWallMargin = 0.1524f;
+
+// The render layer of slot `slot`'s body with `local_players` local slots.
+unsigned local_body_layer_for(std::uint64_t slot, std::uint32_t local_players, bool third_person,
+                              bool killcam_playing);
+// The layers slot `slot`'s world camera draws in split screen.
+std::set<unsigned> slot_camera_layer_set(std::uint64_t slot, std::uint32_t local_players, bool third_person);
+// "view: third person (player 2)" and the like.
+std::string view_log_line(std::uint64_t slot, bool third_person);
+// Where the shoulder camera goes from the eye, given the distance at which a
+// ray along the offset first hits the world (none without a hit).
+glm::vec3 shoulder_camera_position(glm::vec3 eye, glm::quat rotation, std::optional<float> wall_hit);
+
+// F5 on a keyboard-and-mouse slot flips its view.
+void toggle_view(eng::World& world);
+// Puts the local bodies' meshes on their layers, hides a body while its
+// pawn waits for a class, and sets the slot cameras' layers in split screen.
+void show_local_bodies(eng::World& world);
+// Moves third-person slot cameras behind the shoulder (the cover camera
+// while cover is on), after the first-person camera was placed.
+void place_third_person_camera(eng::World& world);
+// The third-person camera system under the name the cover side orders by.
+inline constexpr eng::SystemFn wardrobe_camera = place_third_person_camera;
 
 }  // namespace wardrobe::camera

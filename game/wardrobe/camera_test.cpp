@@ -5,10 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/camera.hpp"
+#include "game/cover/cover.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 
 namespace wardrobe::camera {
 namespace {
+
+namespace ph = eng::physics;
 
 TEST(ThirdPersonSwitches, PluginStartsFromTheEnvironment) {
   for (const bool set : {false, true}) {
@@ -23,6 +35,118 @@ TEST(ThirdPersonSwitches, PluginStartsFromTheEnvironment) {
     EXPECT_FALSE(view.third(4));
   }
   ::unsetenv("TARNWICK_THIRDPERSON");
+}
+
+// A world with one frame system; `frame()` runs it once.
+struct Frame {
+  eng::App app;
+  explicit Frame(eng::SystemFn system) {
+    app.insert_resource(ThirdPersonView{});
+    app.add_systems(eng::Update, system);
+  }
+  eng::World& w() { return app.world(); }
+  void frame() { app.update(); }
+};
+
+TEST(ToggleView, FiveFlipsOnlyKeyboardSlots) {
+  Frame f(toggle_view);
+  splitscreen::PlayerInput pad;
+  pad.device = 0;
+  pad.keys.press(eng::KeyCode::F5);
+  splitscreen::PlayerInput keyboard;
+  keyboard.keys.press(eng::KeyCode::F5);
+  f.w().spawn(splitscreen::LocalSlot{0}, pad);
+  const eng::Entity second = f.w().spawn(splitscreen::LocalSlot{1}, keyboard);
+  f.frame();
+  EXPECT_FALSE(f.w().resource<ThirdPersonView>().third(0));
+  EXPECT_TRUE(f.w().resource<ThirdPersonView>().third(1));
+  EXPECT_EQ(view_log_line(1, true), "view: third person (player 2)");
+  EXPECT_EQ(view_log_line(0, false), "view: first person");
+  // Held, not newly pressed: no second flip.
+  f.w().get_mut<splitscreen::PlayerInput>(second)->keys.clear();
+  f.frame();
+  EXPECT_TRUE(f.w().resource<ThirdPersonView>().third(1));
+}
+
+TEST(ShoulderCamera, KeepsOffWalls) {
+  const glm::vec3 eye(1, 2, 3);
+  const glm::quat facing(1, 0, 0, 0);
+  const float full = glm::length(kShoulderOffset);
+  EXPECT_NEAR(full, 2.3451f, 1e-4);
+  struct Case {
+    std::optional<float> hit;
+    float distance;
+  };
+  for (const Case& c : {Case{0.5f, 0.5f - 0.1524f}, Case{0.1f, 0.0f}, Case{std::nullopt, full}, Case{3.0f, full}})
+    EXPECT_NEAR(glm::distance(shoulder_camera_position(eye, facing, c.hit), eye), c.distance, 1e-4)
+        << c.hit.value_or(-1);
+}
+
+TEST(ShoulderCamera, PlacedBehindTheEyeOrByTheCoverCamera) {
+  Frame f(place_third_person_camera);
+  f.w().resource_mut<ThirdPersonView>().flags[0] = true;
+  f.w().insert_resource(ph::SpatialQuery{});
+  f.w().insert_resource(cover::CoverView{});
+  // A wall 1 m behind the eye, across the camera's way back.
+  ph::BodyDesc wall;
+  wall.shape = ph::Shape::box({5, 5, 0.1f});
+  wall.pose.position = {0, 1.5f, 1.1f};
+  wall.layers = {0x2, 0};
+  ASSERT_TRUE(f.w().resource_mut<ph::SpatialQuery>().world().add(eng::Entity{900, 0}, wall).has_value());
+  f.w().spawn(splitscreen::LocalSlot{0});
+  eng::Transform eye;
+  eye.translation = {0, 1.5f, 0};
+  const eng::Entity cam = f.w().spawn(splitscreen::SlotCamera{0}, eye);
+  combat::set_match_mode(0);
+  f.frame();
+  const glm::vec3 o = glm::normalize(kShoulderOffset);
+  const float hit = 1.0f / o.z;  // where the ray meets the wall's face at z = 1
+  EXPECT_NEAR(glm::distance(f.w().get<eng::Transform>(cam)->translation, eye.translation), hit - kWallMargin, 1e-3);
+
+  // In the third-person mode the cover camera decides.
+  *f.w().get_mut<eng::Transform>(cam) = eye;
+  combat::set_match_mode(6);
+  f.frame();
+  const glm::vec3 want = cover::cover_camera_offset(f.w().resource<ph::SpatialQuery>().world(), eye.translation,
+                                                    eye.rotation, 0, f.w().resource<cover::CoverView>());
+  EXPECT_NEAR(glm::distance(f.w().get<eng::Transform>(cam)->translation, want), 0.0f, 1e-5);
+  combat::set_match_mode(0);
+
+  // A first-person slot keeps its eye.
+  *f.w().get_mut<eng::Transform>(cam) = eye;
+  f.w().resource_mut<ThirdPersonView>().flags[0] = false;
+  f.frame();
+  EXPECT_EQ(f.w().get<eng::Transform>(cam)->translation, eye.translation);
+}
+
+TEST(LocalBodies, LayersOfBodiesAndSlotCameras) {
+  EXPECT_EQ(local_body_layer_for(0, 1, false, false), 2u);
+  EXPECT_EQ(local_body_layer_for(0, 1, false, true), 0u);
+  EXPECT_EQ(local_body_layer_for(0, 1, true, false), 0u);
+  EXPECT_EQ(local_body_layer_for(1, 2, false, false), 32u);
+  EXPECT_EQ(slot_camera_layer_set(0, 2, false), (std::set<unsigned>{0, 32, 35, 40}));
+  EXPECT_EQ(slot_camera_layer_set(1, 2, true), (std::set<unsigned>{0, 31, 32, 41}));
+}
+
+TEST(LocalBodies, ShownOnTheirLayerAndHiddenWhileChoosingAClass) {
+  Frame f(show_local_bodies);
+  const eng::Entity mesh = f.w().spawn(eng::Transform{});
+  const eng::Entity body = f.w().spawn(LocalBody{0, {mesh}}, eng::Visibility::Inherited);
+  const eng::Entity pawn = f.w().spawn(splitscreen::LocalSlot{0}, loadout::AwaitingClass{});
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(2));
+  EXPECT_EQ(*f.w().get<eng::Visibility>(body), eng::Visibility::Hidden);
+  f.w().remove<loadout::AwaitingClass>(pawn);
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::Visibility>(body), eng::Visibility::Inherited);
+  // Nothing changed: nothing is applied again.
+  f.w().insert(mesh, eng::RenderLayers::layer(7));
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(7));
+  // Third person draws the body on the default layer.
+  f.w().resource_mut<ThirdPersonView>().flags[0] = true;
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(0));
 }
 
 }  // namespace
