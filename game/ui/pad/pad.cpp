@@ -247,7 +247,23 @@ bool classic_menus_cover(const UiState& state, bool loading) {
                                                 "next_summary", "next_acts"};
   static constexpr std::string_view kPrefixes[] = {"next_maps", "next_popup|", "next_settings|", "next_match|",
                                                    "next_missions"};
+  // The highest open menu of a kind is on top when every menu above it is hidden by its expression.
+  auto highest_on_top = [&](auto matches) {
+    for (std::size_t i = state.open.size(); i-- > 0;) {
+      if (!matches(state.open[i].menu->window.name)) continue;
+      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
+        const Menu& m = *state.open[j].menu;
+        if (m.visible_exp.empty()) return false;
+        StateContext ctx(state);
+        if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
+      }
+      return true;
+    }
+    return false;
+  };
   if (topmost_visible("main_modern")) return false;
+  if (highest_on_top([](const std::string& n) { return n == "next_cac_edit" || n == "next_cac_select"; })) return false;
+  if (highest_on_top([](const std::string& n) { return n.starts_with("next_pick|"); })) return false;
   for (auto n : kExact)
     if (top == n) return false;
   for (auto p : kPrefixes)

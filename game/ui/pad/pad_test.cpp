@@ -165,7 +165,7 @@ TEST_F(PadNavTest, TextEntryLetterByLetter) {
 
 TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
   auto content = std::make_shared<UiContent>();
-  for (const char* name : {"main", "main_modern", "next_settings|video", "popup"}) {
+  for (const char* name : {"main", "main_modern", "next_settings|video", "popup", "next_cac_edit", "next_pick|camo"}) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;
     content->menus[name] = m;
@@ -181,6 +181,16 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
   EXPECT_TRUE(classic_menus_cover(state, false));
   menu_open(state, "next_settings|video");
   EXPECT_FALSE(classic_menus_cover(state, false));
+  // The class editor and the pickers draw over a scene, unless a visible classic menu lies above them.
+  for (const char* screen : {"next_cac_edit", "next_pick|camo"}) {
+    SCOPED_TRACE(screen);
+    UiState s = ui_state_new(content, {}, {});
+    menu_open(s, "main");
+    menu_open(s, screen);
+    EXPECT_FALSE(classic_menus_cover(s, false));
+    menu_open(s, "popup");
+    EXPECT_TRUE(classic_menus_cover(s, false));
+  }
 }
 
 TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
