@@ -13,7 +13,42 @@
 namespace tdm {
 namespace {
 constexpr float kInch = 0.0254f;
+
+// A player profile's terms over the drawn personality, aim, reaction time
+// and movement habits (each only when the profile gives it).
+void apply_profile(bots::Bot& bot, bots::Personality& p, float s, const bots::PlayerProfile& pr, bots::BotRng& rng) {
+  if (pr.push) p.aggression = std::clamp(0.9f * *pr.push + 0.55f + rng.range(-0.12f, 0.12f), 0.05f, 0.95f);
+  if (pr.stillness) p.patience = std::clamp(2.0f * (*pr.stillness - 0.1f) + rng.range(-0.12f, 0.12f), 0.05f, 0.95f);
+  if (pr.head_rate) p.head_bias = std::clamp((0.75f + 0.5f * s) * (*pr.head_rate - 0.05f) / 0.36f, 0.0f, 0.9f);
+  if (pr.sprint) p.sprinter = std::clamp(*pr.sprint / 0.35f + rng.range(-0.08f, 0.08f), 0.05f, 0.95f);
+
+  const float aim_skill =
+      pr.fitts_b ? std::clamp(s - 0.5f + std::clamp((0.11f - *pr.fitts_b - 0.013f) / 0.05f, 0.0f, 1.0f), 0.0f, 1.0f) : s;
+  bot.aim_profile = bots::aim_profile_for_skill(aim_skill, rng);
+  const float f = 1.0f + 0.8f * (0.5f - s);
+  bots::AimProfile& a = bot.aim_profile;
+  if (pr.fitts_a) a.fitts_a = std::clamp(*pr.fitts_a - 0.081f, 0.02f, 0.4f) * f * rng.range(0.9f, 1.1f);
+  if (pr.fitts_b) a.fitts_b = std::clamp(*pr.fitts_b + 0.013f, 0.02f, 0.4f) * f * rng.range(0.9f, 1.1f);
+  if (pr.gain_bias) a.gain_bias = std::clamp(*pr.gain_bias, 0.6f, 1.3f);
+  if (pr.gain_sd) a.gain_sd = std::clamp(0.4f * *pr.gain_sd, 0.01f, 0.5f) * f * rng.range(0.9f, 1.1f);
+  if (pr.reaction) bot.reaction_time = f * std::clamp(*pr.reaction - 0.1f, 0.08f, 1.0f) * rng.range(0.9f, 1.1f);
+
+  bots::MoveStyle& m = bot.move_style;
+  for (std::size_t r = 0; r < 3; ++r) {
+    if (pr.strafe_press[r]) m.press[r] = std::clamp(*pr.strafe_press[r], 0.06f, 2.0f);
+    if (pr.strafe_pause[r]) m.pause[r] = std::clamp(0.85f * *pr.strafe_pause[r], 0.06f, 6.0f);
+    if (pr.strafe_flip[r]) m.flip[r] = std::clamp(1.2f * *pr.strafe_flip[r], 0.0f, 1.0f);
+  }
+  if (pr.ads_range) m.ads_range = std::clamp(*pr.ads_range, 0.0f, 3000.0f) * kInch;
+  if (pr.fight_crouch) {
+    m.crouch = true;
+    m.crouch_any_range = true;
+  }
+  if (pr.crouch_taps) m.crouch_taps = std::clamp(*pr.crouch_taps - 0.6f, 0.0f, 6.0f);
+  if (pr.fight_jumps) m.jumps = std::clamp(1.5f * *pr.fight_jumps, 0.0f, 60.0f);
+  if (pr.push) m.push = std::clamp(*pr.push, -1.0f, 1.0f);
 }
+}  // namespace
 
 float preferred_range_for(std::uint8_t gun_class, bots::BotRng& rng) {
   static constexpr float kBands[5][2] = {{350, 800}, {700, 1400}, {800, 1500}, {200, 450}, {1500, 2500}};
@@ -46,7 +81,8 @@ float persona_reaction(const bots::persona::Persona& p, const BrainSwitches& swi
   return std::clamp(b + 0.06f * (1.0f - e), 0.12f, 0.6f);
 }
 
-bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwitches& switches, bots::BotRng& rng) {
+bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const PersonaFinder& find,
+                          const BrainSwitches& switches, bots::BotRng& rng) {
   bots::Bot bot;
   float s = std::clamp(skill + rng.range(-0.05f, 0.05f), 0.0f, 1.0f);
   bots::Personality p;
@@ -65,7 +101,8 @@ bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwi
   bot.move_style.crouch = false;
   bot.move_style.jumps = 0.0f;
 
-  const std::optional<bots::persona::Persona> persona = find ? find(s) : std::nullopt;
+  if (profile) apply_profile(bot, p, s, *profile, rng);
+  const std::optional<bots::persona::Persona> persona = !profile && find ? find(s) : std::nullopt;
   if (persona) {
     const bots::persona::Persona& per = *persona;
     if (!switches.old_skill) {
@@ -135,10 +172,11 @@ bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwi
   return bot;
 }
 
-bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build(skill, {}, {}, rng); }
+bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build(skill, nullptr, {}, {}, rng); }
 
-bots::Bot bot_brain_new(const std::string& name, float skill, bots::BotRng& rng) {
-  if (!bots::persona::personas_enabled()) return bot_brain_build(skill, {}, BrainSwitches::from_lab(), rng);
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile, bots::BotRng& rng) {
+  if (profile || !bots::persona::personas_enabled())
+    return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) -> std::optional<bots::persona::Persona> {
     bots::lobby::BotRegistry& registry = bots::lobby::lobby_members_init();
     {
@@ -147,13 +185,14 @@ bots::Bot bot_brain_new(const std::string& name, float skill, bots::BotRng& rng)
     }
     return bots::persona::persona_draw(s, rng);
   };
-  return bot_brain_build(skill, find, BrainSwitches::from_lab(), rng);
+  return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);
 }
 
-bots::Bot bot_brain_new_fill_in(float skill, bots::BotRng& rng) {
-  if (!bots::persona::personas_enabled()) return bot_brain_build(skill, {}, BrainSwitches::from_lab(), rng);
+bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bots::BotRng& rng) {
+  if (profile || !bots::persona::personas_enabled())
+    return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) { return bots::persona::persona_draw(s, rng); };
-  return bot_brain_build(skill, find, BrainSwitches::from_lab(), rng);
+  return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);
 }
 
 }  // namespace tdm

@@ -10,6 +10,7 @@
 
 #include "game/bots/bot.hpp"
 #include "game/bots/persona/persona.hpp"
+#include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
 
 namespace tdm {
@@ -38,15 +39,18 @@ float persona_reaction(const bots::persona::Persona& p, const BrainSwitches& swi
 // Finds the persona for a bot of the jittered skill (or none).
 using PersonaFinder = std::function<std::optional<bots::persona::Persona>(float skill)>;
 
-// The starting brain; `find` is asked once, after the skill jitter.
-bots::Bot bot_brain_build(float skill, const PersonaFinder& find, const BrainSwitches& switches, bots::BotRng& rng);
+// The starting brain. With a player profile the bot plays like it and has no
+// persona; otherwise `find` is asked once, after the skill jitter.
+bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const PersonaFinder& find,
+                          const BrainSwitches& switches, bots::BotRng& rng);
 
 // No persona, no player profile.
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
-// A named bot: with generated names on, a lobby member's persona (drawn for
-// it once with the lobby table's generator), else one drawn with `rng`.
-bots::Bot bot_brain_new(const std::string& name, float skill, bots::BotRng& rng);
+// A named bot: like the profile when there is one; else, with generated
+// names on, a lobby member's persona (drawn for it once with the lobby
+// table's generator) or one drawn with `rng`.
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile, bots::BotRng& rng);
 // The same without the lobby-member lookup (fill-in bots).
-bots::Bot bot_brain_new_fill_in(float skill, bots::BotRng& rng);
+bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bots::BotRng& rng);
 
 }  // namespace tdm

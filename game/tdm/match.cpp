@@ -16,6 +16,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/bots/persona/profile.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/modes/objectives.hpp"
@@ -378,6 +379,8 @@ std::optional<killcam::MatchView> match_view(const eng::World& world) {
 }
 
 void TdmPlugin::build(eng::App& app) {
+  // The bot player profile of --bot-profile, read once for the whole run.
+  bots::player_profile_load(app);
   killcam::set_match_reader(match_view);
   auto& owned = app.world().init_resource<session::MatchResources>();
   owned.add<MatchState>();

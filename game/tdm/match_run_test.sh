@@ -24,8 +24,11 @@ for mode in $modes; do
   # A hard link where it can be (six copies of the program are large);
   # each run keeps its log file beside its own program.
   ln "$exe" "$dir/$mode/tarnwick" 2>/dev/null || cp "$exe" "$dir/$mode/tarnwick" || fail "$mode: no room for the program" "$mode"
+  # Two runs share one lobby seed, written with and without its plus sign.
+  seed=
+  case $mode in war) seed=42 ;; dm) seed=+42 ;; esac
   (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_TIMELIMIT=20 \
-    timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 >out.txt 2>&1; echo $? >rc.txt) &
+    ${seed:+TARNWICK_LOBBY_SEED=$seed} timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
@@ -50,6 +53,9 @@ for mode in $modes; do
     grep -Eq '^match: .+ wins with [0-9]+$' "$lines" || fail "$mode: no free-for-all result" "$mode"
   fi
 done
+# The same lobby seed names the same bots.
+bots_of() { sed -nE 's/^match: .*; bots (.*); 0\.33333334 min.*$/\1/p' "$dir/$1/lines.txt"; }
+[ -n "$(bots_of war)" ] && [ "$(bots_of war)" = "$(bots_of dm)" ] || fail "war and dm: one lobby seed, different bot names" dm
 grep -q '^sd: sites 2, bomb at ' "$dir/sd/lines.txt" || fail "sd: no sites line" sd
 grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no targets line" sab
 grep -q '^dom: flags 3$' "$dir/dom/lines.txt" || fail "dom: no flags line" dom

@@ -299,7 +299,7 @@ TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
     p.first_shot_p50 = 0.3f;
     p.crouch_share = 0.3f;
     p.jumps_pm = 30.0f;
-    const bots::Bot bot = bot_brain_build(0.5f, [&](float) { return std::optional(p); }, {}, rng);
+    const bots::Bot bot = bot_brain_build(0.5f, nullptr, [&](float) { return std::optional(p); }, {}, rng);
     ASSERT_TRUE(bot.persona);
     EXPECT_EQ(bot.persona->gun_class, static_cast<std::int32_t>(c.gun_class));
     EXPECT_EQ(bot.persona->rank, 30);
@@ -316,7 +316,42 @@ TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
     EXPECT_EQ(bot.class_record.guns.front().label, c.gun);
   }
   // Without a persona found the bot keeps the plain brain.
-  EXPECT_FALSE(bot_brain_build(0.5f, [](float) { return std::optional<bots::persona::Persona>(); }, {}, rng).persona);
+  EXPECT_FALSE(bot_brain_build(0.5f, nullptr, [](float) { return std::optional<bots::persona::Persona>(); }, {}, rng).persona);
+}
+
+TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
+  bots::PlayerProfile profile;
+  profile.reaction = 0.3f;
+  profile.strafe_press = {0.01f, 0.5f, std::nullopt};
+  profile.ads_range = 5000.0f;
+  profile.fight_crouch = 0.2f;
+  profile.fight_jumps = 100.0f;
+  profile.push = 2.0f;
+  profile.crouch_taps = 0.5f;
+  profile.gain_bias = 2.0f;
+  bots::BotRng rng(23);
+  bool asked = false;
+  for (int i = 0; i < 10; ++i) {
+    const bots::Bot bot = bot_brain_build(0.5f, &profile, [&](float) {
+      asked = true;
+      return std::optional<bots::persona::Persona>(bots::persona::Persona{});
+    }, {}, rng);
+    EXPECT_FALSE(bot.persona);
+    const float f = 1.0f + 0.8f * (0.5f - bot.skill);
+    EXPECT_GE(bot.reaction_time, f * 0.2f * 0.9f - 1e-5f);
+    EXPECT_LE(bot.reaction_time, f * 0.2f * 1.1f + 1e-5f);
+    EXPECT_EQ(bot.move_style.press, (std::array<float, 3>{0.06f, 0.5f, 0.33f}));
+    EXPECT_LE(bot.move_style.ads_range, std::max(3000.0f * 0.0254f, 22.86f));
+    EXPECT_TRUE(bot.move_style.crouch);
+    EXPECT_TRUE(bot.move_style.crouch_any_range);
+    EXPECT_EQ(bot.move_style.jumps, 60.0f);
+    EXPECT_EQ(bot.move_style.push, 1.0f);
+    EXPECT_EQ(bot.move_style.crouch_taps, 0.0f);
+    EXPECT_EQ(bot.aim_profile.gain_bias, 1.3f);
+    EXPECT_GE(bot.personality.aggression, 0.05f);
+    EXPECT_LE(bot.personality.aggression, 0.95f);
+  }
+  EXPECT_FALSE(asked) << "a profile's bots draw no persona";
 }
 
 // A match in a small world: 125 ms frames, the match rules over combat.

@@ -112,7 +112,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const startup::Match
       float skill = k < skills[t].size() ? skills[t][k] : config.bot_skill;
       if (side_text)
         if (auto s = side_skill(*side_text, team)) skill = *s;
-      bots::Bot bot = bot_brain_new(name, skill, brng);
+      bots::Bot bot = bot_brain_new(name, skill, world.try_resource<bots::PlayerProfile>(), brng);
       bot.lane = route_spread(spread[k], bot.persona.has_value(), old_routes);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
