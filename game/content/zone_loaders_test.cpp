@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 
@@ -24,7 +25,10 @@ TEST(ZoneLoaders, ReadTheSampleInstallsZonesByName) {
   auto missing = read_named_zone_from(dir, "mp_nowhere");
   EXPECT_FALSE(missing);
   fs::remove_all(dir);
-  EXPECT_EQ(read_zone_batch({"x", {"y"}, true}).error().message(), "no Grenmark install");
+  // Without a Grenmark install, a Grenmark batch gives the install's error.
+  if (!std::getenv("GRENMARK_PATH")) {
+    EXPECT_TRUE(read_zone_batch({"x", {"y"}, true}).error().message().starts_with("could not find a Grenmark install"));
+  }
 }
 
 TEST(ZoneLoaders, TheOwnerTakesTheResultOnceWithoutWaiting) {

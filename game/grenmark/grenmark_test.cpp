@@ -9,7 +9,9 @@
 
 #include "engine/audio/decode.hpp"
 #include "game/grenmark/plugin.hpp"
+#include "game/content/zone_loaders.hpp"
 #include "game/grenmark/sounds.hpp"
+#include "game/grenmark/zones.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/grenmark/tables.hpp"
@@ -228,6 +230,70 @@ TEST(GrenmarkOverlay, ImagesOfOverlayMaterials) {
   auto bad = grenmark::grenmark_overlay_images(zones);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().to_string(), "material far_overlay: image 7 past the end of its zone's 3 assets");
+}
+
+// Extra zones by name: "common_mp" and zones that do not open are left out.
+TEST_F(GrenmarkInstall, ConvertsNamedZonesLeavingOutCommonAndMissing) {
+  const std::vector<std::string> names = {"common_mp", "mp_sample_depot", "missing", "common_mp", "code_post_gfx_mp"};
+  const auto zones = grenmark::convert_grenmark_zones(names, *dir_);
+  ASSERT_EQ(zones.size(), 2u);
+  EXPECT_TRUE(drelk::zone_find_asset(zones[0], "c_sample_mp_head_a"));
+  EXPECT_TRUE(zones[1].assets.empty());  // tables only: nothing converted
+}
+
+TEST(GrenmarkRig, KeepsOnlyPlayerBodyAnimations) {
+  auto anim = [](std::string name) {
+    return drelk::ZoneAsset{static_cast<std::uint32_t>(drelk::AssetType::XAnimParts),
+                            drelk::GenericAsset{std::move(name), {}}};
+  };
+  drelk::XModelAsset model;
+  model.name = "pb_model";
+  std::vector<drelk::ZoneAsset> assets = {anim("pb_"), anim("PB_run"), anim("pb_walk"), anim("p"), anim("mp_pb_x"),
+                                          {static_cast<std::uint32_t>(drelk::AssetType::XModel), model}};
+  grenmark::keep_pb_animations(assets);
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(drelk::asset_name(assets[0]), "pb_");
+  EXPECT_EQ(drelk::asset_name(assets[1]), "pb_walk");
+  EXPECT_EQ(grenmark::grenmark_rig_animation(nullptr, "pb_walk"), nullptr);
+}
+
+TEST_F(GrenmarkInstall, RigZoneServesPlayerBodyAnimations) {
+  auto rig = grenmark::load_grenmark_rig_zone(*dir_);
+  ASSERT_NE(rig, nullptr);
+  ASSERT_EQ(rig->zone.assets.size(), 2u);  // not "mp_sample_wave"
+  EXPECT_EQ(drelk::asset_name(rig->zone.assets[0]), "pb_stand_idle");
+  const auto first = grenmark::grenmark_rig_animation(rig.get(), "PB_Stand_Idle");
+  EXPECT_EQ(grenmark::grenmark_rig_animation(rig.get(), "PB_Stand_Idle"), first);  // decoded once, cached
+  EXPECT_EQ(grenmark::grenmark_rig_animation(rig.get(), "mp_sample_wave"), nullptr);
+  EXPECT_EQ(grenmark::load_grenmark_rig_zone(*dir_ / "nowhere"), nullptr);
+}
+
+// Background zone batches and the gallery's zone for Grenmark.
+TEST_F(GrenmarkInstall, ZoneBatchesAndGalleryZones) {
+  auto batch = content::read_zone_batch({"mp_sample_depot", {"code_post_gfx_mp"}, true});
+  ASSERT_TRUE(batch) << batch.error().to_string();
+  EXPECT_EQ(batch->zones.size(), 2u);
+  EXPECT_NE(batch->grenmark_archives, nullptr);
+  EXPECT_NE(grenmark::grenmark_common_mp_zone(), nullptr);
+  auto missing = content::read_zone_batch({"mp_sample_depot", {"nowhere", "code_post_gfx_mp"}, true});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "reading " + (*dir_ / "zone" / "common" / "nowhere.ff").string());
+
+  // A multiplayer zone's characters come from its models; their gear
+  // material lives in "common_mp", which is never loaded as an extra zone.
+  auto mp = content::read_grenmark_gallery_zone_from(*dir_, "mp_sample_depot");
+  ASSERT_TRUE(mp) << mp.error().to_string();
+  ASSERT_EQ(mp->characters.size(), 1u);
+  EXPECT_EQ(mp->characters[0].name, "sample body_rifleman");
+  EXPECT_EQ(mp->characters[0].models, (std::vector<std::string>{"c_sample_mp_body_rifleman", "c_sample_mp_head_a"}));
+  EXPECT_EQ(mp->characters[0].extra_zones, (std::vector<std::string>{"common_mp"}));
+  EXPECT_TRUE(mp->extra_zones.empty());
+  EXPECT_TRUE(drelk::zone_find_asset(mp->zone, "c_sample_mp_body_rifleman"));
+  // Any other zone reads its characters from its scripts (this one has none).
+  auto other = content::read_grenmark_gallery_zone_from(*dir_, "code_post_gfx_mp");
+  ASSERT_TRUE(other) << other.error().to_string();
+  EXPECT_TRUE(other->characters.empty());
+  EXPECT_FALSE(content::read_grenmark_gallery_zone_from(*dir_, "nowhere"));
 }
 
 }  // namespace

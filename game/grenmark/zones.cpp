@@ -1,0 +1,93 @@
+#include "game/grenmark/zones.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "drelk/xanim/generic.hpp"
+#include "game/dev/list_filters.hpp"
+#include "peskar/convert/convert.hpp"
+
+namespace grenmark {
+
+std::vector<drelk::Zone> convert_grenmark_zones(std::span<const std::string> names,
+                                                const std::filesystem::path& install) {
+  std::vector<drelk::Zone> out;
+  for (const std::string& name : names) {
+    if (name == "common_mp") continue;
+    auto zone = dev::grenmark_zone_open(install, name);
+    if (!zone) continue;
+    out.push_back(peskar::peskar_convert_zone(*zone));
+  }
+  return out;
+}
+
+void keep_pb_animations(std::vector<drelk::ZoneAsset>& assets) {
+  std::erase_if(assets, [](const drelk::ZoneAsset& a) {
+    const auto* g = std::get_if<drelk::GenericAsset>(&a.value);
+    return !g || a.type != static_cast<std::uint32_t>(drelk::AssetType::XAnimParts) || !g->name.starts_with("pb_");
+  });
+}
+
+std::unique_ptr<GrenmarkRigZone> load_grenmark_rig_zone(const std::filesystem::path& install) {
+  std::optional<base::Error> error;
+  auto zone = peskar::peskar_load_zone_converted(error, install, "common_mp");
+  if (!zone) return nullptr;
+  auto rig = std::make_unique<GrenmarkRigZone>();
+  rig->zone = std::move(*zone);
+  keep_pb_animations(rig->zone.assets);
+  return rig;
+}
+
+const GrenmarkRigZone* grenmark_rig_zone() {
+  static const std::unique_ptr<GrenmarkRigZone> rig = [] {
+    auto install = drelk::peskar_install_dir();
+    return install ? load_grenmark_rig_zone(*install) : nullptr;
+  }();
+  return rig.get();
+}
+
+const drelk::Zone* grenmark_common_mp_zone() {
+  static const std::optional<drelk::Zone> zone = []() -> std::optional<drelk::Zone> {
+    auto install = drelk::peskar_install_dir();
+    if (!install) return std::nullopt;
+    auto converted = peskar::peskar_load_zone(*install, "common_mp");
+    if (!converted) return std::nullopt;
+    return std::move(*converted);
+  }();
+  return zone ? &*zone : nullptr;
+}
+
+std::shared_ptr<const drelk::QzdArchiveSet> grenmark_main_archives() {
+  static const std::shared_ptr<const drelk::QzdArchiveSet> set = []() -> std::shared_ptr<const drelk::QzdArchiveSet> {
+    auto install = drelk::peskar_install_dir();
+    if (!install) return nullptr;
+    auto listed = drelk::peskar_list_main_archives(*install);
+    if (!listed) return nullptr;
+    auto mounted = drelk::qzd_mount_archives(*listed);
+    return mounted ? *mounted : nullptr;
+  }();
+  return set;
+}
+
+models::Clip grenmark_rig_animation(const GrenmarkRigZone* rig, std::string_view name) {
+  if (!rig || rig->clips.poisoned()) return nullptr;
+  return rig->clips.with([&](std::unordered_map<std::string, models::Clip>& cache) -> models::Clip {
+    const std::string key(name);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    models::Clip clip;
+    for (const drelk::ZoneAsset& a : rig->zone.assets) {
+      const auto& g = std::get<drelk::GenericAsset>(a.value);
+      if (!base::iequals(g.name, name)) continue;
+      if (auto decoded = drelk::decode_xanim_parts(g.name, g.value, rig->zone.script_strings))
+        clip = std::make_shared<const drelk::DecodedAnim>(std::move(*decoded));
+      break;
+    }
+    cache.emplace(key, clip);
+    return clip;
+  });
+}
+
+}  // namespace grenmark
