@@ -9,6 +9,7 @@
 #include "game/combat/dead.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/grenmark/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/world_camos.hpp"
@@ -28,7 +29,11 @@ namespace {
 // The content a gun's model comes from: an optional game's by the name's
 // prefix (none while that content is not loaded), else the base game's.
 content::Content* gun_content_for(eng::World& world, std::string_view gun) {
-  if (gun.starts_with("peskar_")) return nullptr;  // no Grenmark gun content in this build
+  if (gun.starts_with("peskar_")) {
+    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
+    if (!slot || !grenmark::grenmark_gun_content(*slot)) return nullptr;
+    return slot->content.get();
+  }
   if (gun.starts_with("ulkor_")) {
     auto* slot = world.try_resource_mut<ostvald::MatchContent>();
     if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;

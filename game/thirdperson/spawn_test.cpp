@@ -179,8 +179,21 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
   EXPECT_EQ(w_.get<models::Skeleton>(r)->bones.size(), body_bones + held->bones.size());
   EXPECT_EQ(w_.get<wardrobe::camera::LocalBody>(r)->meshes.size(), body_meshes + held->meshes.size());
 
+  // A gun whose game's content is not loaded yet: the body keeps what it holds.
+  auto grenmark_gun = std::make_shared<weapons::WeaponStats>();
+  grenmark_gun->name = "peskar_sample_mp";
+  loadout.weapons.push_back({"peskar_sample:", "Carbine", std::nullopt, 0});
+  loadout.stats.push_back(grenmark_gun);
+  w_.insert(p, loadout);
+  w_.get_mut<weapons::WeaponState>(p)->stats = grenmark_gun;
+  const std::vector<eng::Entity> pistol_parts = w_.get<HeldGun>(r)->meshes;
+  run(hold_world_guns);
+  EXPECT_EQ(w_.get<HeldGun>(r)->weapon, pistol);
+  for (eng::Entity m : pistol_parts) EXPECT_TRUE(w_.is_alive(m));
+  w_.get_mut<weapons::WeaponState>(p)->stats = pistol;
+
   // Death lets go of it; the empty record stays.
-  const std::vector<eng::Entity> pistol_bones = held->bones;
+  const std::vector<eng::Entity> pistol_bones = w_.get<HeldGun>(r)->bones;
   w_.insert(p, combat::Dead{});
   run(hold_world_guns);
   held = w_.get<HeldGun>(r);

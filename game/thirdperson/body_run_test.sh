@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A headless match on the sample map with two bots: every pawn (the player
+# and both bots) gets a body built from the map's soldier models, with the
+# rig's bones and a mesh for the body and one for the head.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+bodies=$(grep -Ec "thirdperson: body for .+ \(22 bones, 2 meshes\)$" tarnwick.log)
+[ "$bodies" -ge 3 ] || fail "expected a body for the player and both bots, found $bodies"
+grep -Eq "thirdperson: body for You \(22 bones, 2 meshes\)$" tarnwick.log || fail "the player has no body"
+echo "body run: ok"
