@@ -4,7 +4,9 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "game/combat/pawn.hpp"
+#include "engine/core/time.hpp"
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/world_events.hpp"
 
 namespace netplay {
 
@@ -82,9 +84,13 @@ void host_chat_relay(eng::World& world) {
 void guest_world_inbox(eng::World& world) {
   std::vector<GameMessage> messages = std::exchange(world.resource_mut<GuestInbox>().messages, {});
   std::vector<ChatLine> raised;
+  const float now = world.has_resource<eng::Time>() ? world.resource<eng::Time>().elapsed_secs() : 0.0f;
   for (GameMessage& m : messages) {
     auto* chat = std::get_if<msg::Chat>(&m);
-    if (!chat) continue;
+    if (!chat) {
+      guest_apply_world_event(world, m, now);
+      continue;
+    }
     world.resource_mut<ChatEcho>().guest.push_back({chat->name, chat->text});
     raised.push_back({chat->name, chat->text, static_cast<std::uint8_t>(chat->team <= 1 ? chat->team : 0),
                       chat->team_only});

@@ -19,18 +19,26 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/netplay/graph.hpp"
+#include "game/netplay/netlook.hpp"
+#include "game/netplay/relays.hpp"
+#include "game/netplay/world_events.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace netplay {
 
@@ -107,6 +115,12 @@ void start_networked_match(eng::World& world) {
 }
 
 void netplay_exit_cleanup(eng::World& world) {
+  publish_ping_table({});
+  if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
+    // A guest's holds came from the host's match; they end with it.
+    combat::set_respawn_held(0, false);
+    combat::set_respawn_held(1, false);
+  }
   world.insert_resource(ChatEcho{});
   world.resource_mut<HostInbox>().entries.clear();
   world.resource_mut<GuestInbox>().messages.clear();
@@ -370,10 +384,11 @@ void send_snapshots(eng::World& world) {
     eng::log::info("netplay: {} pawn(s) in cover in the snapshot", cover);
     host.cover_count = cover;
   }
-  // Extra: an empty world-state block, then the mirror section (no
-  // kill-streak objects are listed yet: a count of 0 within the budget).
-  std::vector<std::uint8_t> extra = {0, 0};
-  write_mirror_section(extra, {}, mirror_budget(0, states.size()));
+  // Extra: the world-state block, then the mirror section (no kill-streak
+  // objects are listed yet: a count of 0 within the budget).
+  std::vector<std::uint8_t> extra;
+  append_world_state(extra, host_world_source(world));
+  write_mirror_section(extra, {}, mirror_budget(extra.size() - 2, states.size()));
   const std::uint32_t tick = tick_of(now);
   std::vector<std::pair<std::int16_t, Snapshot>> out;
   for (const RosterRecord& r : host.players) {
@@ -425,6 +440,7 @@ void guest_message_loop(eng::World& world) {
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
+      if (guest_apply_match_message(world, m->message, now)) continue;
       if (auto* p = std::get_if<mp::lobby::Pawn>(&m->message)) {
         if (p->info.peer == own_peer) guest.own_pawn = p->info.id;
         guest.pawn_table[p->info.id] = p->info;
@@ -657,6 +673,13 @@ void NetplayPlugin::build(eng::App& app) {
   app.init_resource<SessionInbox>();
   app.init_resource<ChatEcho>();
   app.add_message<ChatLine>();
+  // Match messages the relays read and a guest raises from the host's news.
+  app.add_message<combat::Killed>();
+  app.add_message<combat::Damage>();
+  app.add_message<explosives::Launch>();
+  app.add_message<explosives::Exploded>();
+  app.add_message<weapons::ShotFired>();
+  app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
@@ -676,6 +699,10 @@ void NetplayPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .run_if(host);
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay}).chain().after(send_snapshots).run_if(host);
+  app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
+                                  relay_charge_explosions})
+      .after(send_snapshots)
+      .run_if(host);
   app.add_systems(eng::Update, guest_message_loop).before(player::InputSet::Read).run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .after(player::InputSet::Read)
@@ -683,8 +710,26 @@ void NetplayPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(guest);
   app.add_systems(eng::Update, predict_local_pawn).in_set(movement::MovementSet::Move).after(send_guest_inputs).run_if(guest);
+  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+  const eng::Condition look_test = [](const eng::World& w) {
+    return is_host(w) && base::env_text("TARNWICK_NETLOOK").has_value();
+  };
+  const eng::Condition look_fire_test = [](const eng::World& w) {
+    return is_guest(w) && base::env_text("TARNWICK_NETLOOK") == std::optional<std::string>("fire");
+  };
+  app.add_systems(eng::Update, netlook_bring_or_kill)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .run_if(look_test);
+  app.add_systems(eng::Update, netlook_aim_and_fire)
+      .after(player::InputSet::Read)
+      .before(send_guest_inputs)
+      .run_if(look_fire_test);
+  app.add_systems(eng::Update, net_shot_counter).after(weapons::WeaponSet::Fire).run_if(networked);
+  app.add_systems(eng::Update, net_graph_update).after(net_shot_counter).run_if(networked);
   app.add_systems(eng::Update, log_pawn_roster).run_if([](const eng::World& w) { return is_host(w) || is_guest(w); });
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
+  app.add_systems(eng::Update, world_state_apply).after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
       .chain()
       .after(movement::MovementSet::Move)

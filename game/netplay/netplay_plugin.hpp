@@ -83,8 +83,18 @@ struct GuestState {
 
 // Network figures for the net graph, and the host's per-player maps.
 struct NetStats {
+  struct PeerShots {
+    std::uint32_t shots = 0, hits = 0;
+    friend bool operator==(const PeerShots&, const PeerShots&) = default;
+  };
+  bool rtt_known = false;
+  float rtt = 0;  // seconds
   float loss = 0, snap_rate = 0, interp_ms = 0, jitter_ms = 0;
+  float predict_err_cm = 0;
+  std::uint32_t eased = 0, snapped = 0, cmds_sent = 0;
+  std::uint32_t shots = 0, hits_shown = 0;
   std::map<std::int16_t, float> peer_ping, peer_cmd_rate, peer_loss;
+  std::map<std::int16_t, PeerShots> peer_shots;
 };
 
 // Where the host puts a joining guest's pawn: base + player x spacing.

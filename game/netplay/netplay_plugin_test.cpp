@@ -15,7 +15,10 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/tdm/match.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/loopback.hpp"
@@ -299,6 +302,86 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   combat::set_respawn_held(team, false);
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
   EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->special, std::nullopt) << "an item of an unknown form is cleared";
+}
+
+struct DamageSeen {
+  std::vector<combat::Damage> hits;
+};
+void see_damage(eng::World& world) {
+  std::vector<combat::Damage> got;
+  for (const combat::Damage& d : world.read<combat::Damage>()) got.push_back(d);
+  auto& seen = world.resource_mut<DamageSeen>().hits;
+  seen.insert(seen.end(), got.begin(), got.end());
+}
+
+TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
+  eng::log::Capture log;
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.init_resource<DamageSeen>();
+  guest.app.add_systems(eng::Last, see_damage);
+  m.frames(20);
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  eng::World& hw = m.host->world();
+  eng::World& gw = guest.world();
+  hw.get_mut<combat::Pawn>(m.host->me)->name = "Hosty";
+  hw.get_mut<combat::Pawn>(*remote)->name = "Guesty";
+  gw.get_mut<combat::Pawn>(guest.me)->name = "Guesty";
+  gw.init_resource<combat::KillFeed>();
+
+  tdm::MatchState hm, gm;
+  hm.time_limit = gm.time_limit = 300.0f;
+  hm.allies_score = 4;
+  hm.axis_score = 7;
+  modes::Objectives ho, go;
+  modes::Flag a;
+  a.label = 'A';
+  go.flags = {a};
+  a.owner = modes::kAxis;
+  ho.flags = {a};
+  hw.insert_resource(hm);
+  hw.insert_resource(ho);
+  gw.insert_resource(gm);
+  gw.insert_resource(go);
+
+  // The host kills the guest's pawn with a head shot and hits it three times.
+  hw.send(combat::Killed{*remote, "sample_rifle_mp", m.host->me, combat::HitLocation::Head});
+  for (float amount : {20.0f, 30.0f, 25.0f})
+    hw.send(combat::Damage{*remote, "sample_rifle_mp", m.host->me, amount, combat::HitLocation::Legs});
+  m.frames(8);
+  const auto& feed = gw.resource<combat::KillFeed>().entries;
+  ASSERT_EQ(feed.size(), 1u);
+  EXPECT_EQ(feed[0].text, "Hosty  [sample_rifle_mp HS]  Guesty");
+  EXPECT_EQ(gw.resource<GuestState>().killer_name, std::optional<std::string>("Hosty"));
+  EXPECT_TRUE(log.contains("netplay: kill: Hosty [sample_rifle_mp] Guesty"));
+  // Damage arrives summed, on the guest's own pawn.
+  const auto& hits = gw.resource<DamageSeen>().hits;
+  auto summed = std::find_if(hits.begin(), hits.end(), [](const combat::Damage& d) { return d.amount == 75.0f; });
+  ASSERT_NE(summed, hits.end());
+  EXPECT_EQ(summed->victim, guest.me);
+  EXPECT_EQ(summed->location, combat::HitLocation::Legs);
+  ASSERT_TRUE(summed->attacker);
+  EXPECT_TRUE(gw.has<Puppet>(*summed->attacker));
+
+  // The world state carried the scores and the flag.
+  EXPECT_EQ(gw.resource<tdm::MatchState>().allies_score, 4u);
+  EXPECT_EQ(gw.resource<tdm::MatchState>().axis_score, 7u);
+  EXPECT_EQ(gw.resource<modes::Objectives>().flags[0].owner, modes::kAxis);
+
+  // A round result, then the end of the match.
+  hw.resource_mut<modes::Objectives>().result_team = modes::kAxis;
+  m.frames(4);
+  EXPECT_TRUE(log.contains("netplay: the round is over"));
+  EXPECT_EQ(gw.resource<modes::Objectives>().result_team, modes::kAxis);
+  hw.resource_mut<tdm::MatchState>().outcome = 1;
+  m.frames(4);
+  EXPECT_EQ(gw.resource<tdm::MatchState>().outcome, 1);
+  EXPECT_TRUE(gw.has<movement::Frozen>(guest.me));
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("netplay: the match is over: Some(Axis) won") != std::string::npos; }),
+            2);  // once on each side
 }
 
 TEST(NetMatch, ALocalMatchRunsNoNetworking) {

@@ -1,0 +1,34 @@
+#pragma once
+// The net graph: live network figures of a networked match. Every networked
+// match gathers them (shots and hit confirmations counted here, the rest by
+// the message loops and prediction); with TARNWICK_NETGRAPH set to anything
+// but "" or "0" they show in a small panel near the top-left corner and go
+// to the log every 5 s.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/core/world.hpp"
+
+namespace netplay {
+struct NetStats;
+
+namespace graph {
+
+// Marks the panel's text node.
+struct GraphText {};
+
+// The panel's text on a guest (four lines) and on the host (a header and a
+// line per guest in player order, named from `names`, "?" when missing).
+std::string guest_graph_text(const NetStats& stats);
+std::string host_graph_text(const NetStats& stats, const std::map<std::int16_t, std::string>& names);
+// The switch, read at every call.
+bool netgraph_enabled();
+
+}  // namespace graph
+
+// Systems of networked matches.
+void net_shot_counter(eng::World& world);
+void net_graph_update(eng::World& world);
+
+}  // namespace netplay

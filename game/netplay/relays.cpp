@@ -1,0 +1,248 @@
+#include "game/netplay/relays.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "fmt/format.h"
+#include "game/combat/combat.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/grenades/live.hpp"
+#include "game/gunmodel/text_filters.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/message.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/session.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tdm/match.hpp"
+
+namespace netplay {
+
+namespace mp = multiplayer::protocol;
+
+namespace {
+
+constexpr std::uint16_t kNoPawn = 0xFFFF;
+constexpr std::size_t kWireWeaponName = 48;
+
+float real_now(const eng::World& w) {
+  if (const auto* t = w.try_resource<eng::RealTime>()) return static_cast<float>(t->elapsed_secs_f64());
+  return 0.0f;
+}
+
+mp::Vec3 wire_vec(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 vec_of_wire(const mp::Vec3& v) { return {v[0], v[1], v[2]}; }
+
+std::uint16_t id_or_none(const eng::World& world, std::optional<eng::Entity> e) {
+  if (!e || !world.has<combat::Pawn>(*e)) return kNoPawn;
+  return pawn_id_of_entity(world, *e);
+}
+
+std::string pawn_name(const eng::World& world, std::optional<eng::Entity> e) {
+  if (!e) return {};
+  const combat::Pawn* p = world.get<combat::Pawn>(*e);
+  return p ? p->name : std::string();
+}
+
+}  // namespace
+
+std::uint8_t wire_hit_location(combat::HitLocation location) {
+  const auto v = static_cast<std::uint8_t>(location);
+  return v < combat::kHitLocationCount ? v : 0;
+}
+
+combat::HitLocation hit_location_of_wire(std::uint8_t wire) {
+  return wire < combat::kHitLocationCount ? static_cast<combat::HitLocation>(wire) : combat::HitLocation::Torso;
+}
+
+std::string outcome_text(std::uint8_t outcome) {
+  return outcome == 0 ? "Some(Allies)" : outcome == 1 ? "Some(Axis)" : "None";
+}
+
+std::uint16_t pawn_id_of_entity(const eng::World& world, eng::Entity e) {
+  const NetIdentity* id = world.get<NetIdentity>(e);
+  return id ? id->id : kNoPawn;
+}
+
+std::optional<eng::Entity> pawn_entity_by_id(eng::World& world, std::uint16_t id) {
+  for (auto [e, puppet] : world.query<const Puppet>())
+    if (puppet.id == id) return e;
+  return std::nullopt;
+}
+
+std::optional<eng::Entity> pawn_entity_by_id_or_own(eng::World& world, std::uint16_t id) {
+  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == id) {
+    std::optional<eng::Entity> own;
+    std::size_t locals = 0;
+    for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
+      own = e;
+      ++locals;
+    }
+    if (locals == 1) return own;
+  }
+  return pawn_entity_by_id(world, id);
+}
+
+// ---- host ----------------------------------------------------------------------
+
+void relay_kills(eng::World& world) {
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  for (const combat::Killed& k : kills) {
+    if (!world.has<combat::Pawn>(k.victim)) continue;
+    const std::uint16_t attacker = id_or_none(world, k.attacker);
+    const std::string attacker_name = attacker == kNoPawn ? std::string("-") : pawn_name(world, k.attacker);
+    eng::log::info("netplay: kill: {} [{}] {}", attacker_name, k.weapon, pawn_name(world, k.victim));
+    mp::lobby::Kill msg;
+    msg.victim = pawn_id_of_entity(world, k.victim);
+    msg.attacker = attacker;
+    msg.weapon = gunmodel::weapon_spec_filter(k.weapon, kWireWeaponName);
+    msg.location = wire_hit_location(k.location);
+    online_send_lobby_message(world, kEveryone, std::move(msg));
+  }
+}
+
+void relay_throws_and_launches(eng::World& world) {
+  const float now = real_now(world);
+  std::vector<mp::lobby::Throw> throws;
+  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>(eng::Added<grenades::LiveGrenade>{})) {
+    mp::lobby::Throw t;
+    t.thrower = id_or_none(world, g.thrower);
+    t.kind = g.kind;
+    t.at = wire_vec(tf.translation);
+    t.velocity = wire_vec(g.velocity);
+    const float fuse = g.explode_at - now;
+    t.fuse = std::isfinite(fuse) ? std::clamp(fuse, 0.0f, 60.0f) : 0.0f;
+    throws.push_back(t);
+  }
+  std::vector<mp::lobby::Launch> launches;
+  for (const explosives::Launch& l : world.read<explosives::Launch>()) {
+    mp::lobby::Launch m;
+    m.shooter = id_or_none(world, l.shooter);
+    m.weapon = gunmodel::weapon_spec_filter(l.weapon, kWireWeaponName);
+    m.from = wire_vec(l.origin);
+    m.dir = wire_vec(l.direction);
+    m.yaw = l.yaw;
+    launches.push_back(std::move(m));
+  }
+  for (auto& t : throws) online_send_lobby_message(world, kEveryone, t);
+  for (auto& l : launches) online_send_lobby_message(world, kEveryone, std::move(l));
+}
+
+void announce_match_over(eng::World& world) {
+  bool& announced = world.local<bool>();
+  const auto* m = world.try_resource<tdm::MatchState>();
+  if (!m || m->outcome == tdm::kRunning) {
+    announced = false;
+    return;
+  }
+  if (announced) return;
+  announced = true;
+  eng::log::info("netplay: the match is over: {} won", outcome_text(m->outcome));
+  online_send_lobby_message(world, kEveryone, mp::lobby::MatchOver{m->outcome});
+}
+
+void relay_charge_explosions(eng::World& world) {
+  std::vector<msg::ExplosiveGone> gone;
+  for (const explosives::Exploded& x : world.read<explosives::Exploded>())
+    if (x.weapon == "claymore_mp" || x.weapon == "c4_mp") gone.push_back({x.weapon, x.position});
+  for (const msg::ExplosiveGone& g : gone)
+    online_send_lobby_message(world, kEveryone, mp::lobby::Game{encode_game_message(g)});
+}
+
+// ---- guest ---------------------------------------------------------------------
+
+namespace {
+
+void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
+  auto* m = world.try_resource_mut<tdm::MatchState>();
+  if (!m || m->outcome != tdm::kRunning) return;
+  m->outcome = winner <= 1 ? winner : tdm::kNoTeam;
+  eng::log::info("netplay: the match is over: {} won", outcome_text(m->outcome));
+  m->end_time = now;
+  std::vector<eng::Entity> locals;
+  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
+  for (eng::Entity e : locals) world.commands().insert(e, movement::Frozen{});
+}
+
+void guest_kill(eng::World& world, const mp::lobby::Kill& k, float now) {
+  const std::optional<eng::Entity> victim = pawn_entity_by_id_or_own(world, k.victim);
+  if (!victim) return;
+  auto& guest = world.resource_mut<GuestState>();
+  if (guest.own_pawn && *guest.own_pawn == k.victim) {
+    guest.killer_name.reset();
+    if (k.attacker != k.victim)
+      if (auto it = guest.pawn_table.find(k.attacker); it != guest.pawn_table.end()) guest.killer_name = it->second.name;
+  }
+  const std::optional<eng::Entity> attacker =
+      k.attacker == kNoPawn ? std::nullopt : pawn_entity_by_id_or_own(world, k.attacker);
+  const combat::HitLocation location = hit_location_of_wire(k.location);
+  world.send(combat::Damage{*victim, k.weapon, attacker, 0.0f, location});
+  world.send(combat::Killed{*victim, k.weapon, attacker, location});
+  const std::string victim_name = pawn_name(world, victim);
+  std::string line;
+  const combat::Pawn* by = attacker ? world.get<combat::Pawn>(*attacker) : nullptr;
+  if (by && k.attacker != k.victim && attacker != victim)
+    line = fmt::format("{}  [{}{}]  {}", by->name, combat::killstreak_display_name(k.weapon), k.location == 0 ? " HS" : "",
+                       victim_name);
+  else
+    line = fmt::format("{} died", victim_name);
+  eng::log::info("netplay: kill: {}", line);
+  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) feed->entries.push_back({line, now});
+}
+
+void guest_throw(eng::World& world, const mp::lobby::Throw& t, float now) {
+  if (t.kind > 3) return;
+  const std::optional<eng::Entity> thrower = pawn_entity_by_id(world, t.thrower);
+  if (!thrower) return;
+  auto* pending = world.try_resource_mut<grenades::Pending>();
+  if (!pending) return;
+  grenades::ThrowRequest r;
+  r.thrower = *thrower;
+  r.position = vec_of_wire(t.at);
+  r.velocity = vec_of_wire(t.velocity);
+  const float fuse = std::isfinite(t.fuse) ? std::clamp(t.fuse, 0.0f, 60.0f) : 0.0f;
+  r.explode_at = now + fuse;
+  r.kind = t.kind;
+  pending->throws.push_back(r);
+  eng::log::debug("netplay: a {} from {}", t.kind, t.thrower);
+}
+
+void guest_launch(eng::World& world, const mp::lobby::Launch& l) {
+  std::optional<eng::Entity> shooter;
+  if (l.shooter != kNoPawn) {
+    shooter = pawn_entity_by_id(world, l.shooter);
+    if (!shooter) return;
+  }
+  // A launch from the world has no shooter: the null entity.
+  world.send(explosives::Launch{l.weapon, shooter.value_or(eng::Entity{}), vec_of_wire(l.from), vec_of_wire(l.dir), l.yaw});
+}
+
+}  // namespace
+
+bool guest_apply_match_message(eng::World& world, const mp::LobbyMessage& message, float now) {
+  if (auto* m = std::get_if<mp::lobby::MatchOver>(&message)) {
+    guest_match_over(world, m->winner, now);
+  } else if (auto* k = std::get_if<mp::lobby::Kill>(&message)) {
+    guest_kill(world, *k, now);
+  } else if (auto* s = std::get_if<mp::lobby::Scores>(&message)) {
+    if (auto* state = world.try_resource_mut<tdm::MatchState>()) {
+      state->allies_score = s->allies;
+      state->axis_score = s->axis;
+    }
+  } else if (auto* t = std::get_if<mp::lobby::Throw>(&message)) {
+    guest_throw(world, *t, now);
+  } else if (auto* l = std::get_if<mp::lobby::Launch>(&message)) {
+    guest_launch(world, *l);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace netplay

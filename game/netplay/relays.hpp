@@ -1,0 +1,42 @@
+#pragma once
+// Match events the host tells every guest about once they happen (kills,
+// thrown grenades, launched explosives, the match's end) and what a guest
+// does with them: the kill feed and the local kill and damage messages, the
+// grenades and projectiles to draw, the scores and the end of the match.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/combat/hitbox.hpp"
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace netplay {
+
+// Hit locations travel as the combat module numbers them (0 head, 1 neck,
+// 2 torso, 3 lower torso, 4 legs); an unknown value reads as the torso.
+std::uint8_t wire_hit_location(combat::HitLocation location);
+combat::HitLocation hit_location_of_wire(std::uint8_t wire);
+// "Some(Allies)", "Some(Axis)" or "None" for an outcome byte.
+std::string outcome_text(std::uint8_t outcome);
+
+// Host systems.
+void relay_kills(eng::World& world);
+void relay_throws_and_launches(eng::World& world);
+void announce_match_over(eng::World& world);
+// A claymore or C4 charge that went off, for the guests to remove theirs.
+void relay_charge_explosions(eng::World& world);
+
+// Guest lookups: the remote pawn carrying a network id; the guest's own pawn
+// for its own id, else the remote pawn.
+std::optional<eng::Entity> pawn_entity_by_id(eng::World& world, std::uint16_t id);
+std::optional<eng::Entity> pawn_entity_by_id_or_own(eng::World& world, std::uint16_t id);
+// The network id of a pawn entity, 0xFFFF when it carries none.
+std::uint16_t pawn_id_of_entity(const eng::World& world, eng::Entity e);
+
+// Guest: one of the host's lobby messages about the match (MatchOver, Kill,
+// Scores, Throw, Launch); false for any other message.
+bool guest_apply_match_message(eng::World& world, const multiplayer::protocol::LobbyMessage& message, float now);
+
+}  // namespace netplay

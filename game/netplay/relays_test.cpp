@@ -1,0 +1,116 @@
+#include "game/netplay/relays.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/netplay/graph.hpp"
+#include "game/netplay/netlook.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/world_events.hpp"
+
+namespace netplay {
+namespace {
+
+TEST(Relays, HitLocationsTravelOneToOne) {
+  for (std::uint8_t v = 0; v < combat::kHitLocationCount; ++v) {
+    const auto loc = static_cast<combat::HitLocation>(v);
+    EXPECT_EQ(wire_hit_location(loc), v);
+    EXPECT_EQ(hit_location_of_wire(v), loc);
+  }
+  EXPECT_EQ(hit_location_of_wire(5), combat::HitLocation::Torso);
+  EXPECT_EQ(hit_location_of_wire(255), combat::HitLocation::Torso);
+}
+
+TEST(Relays, OutcomesReadAsOptionalTeams) {
+  EXPECT_EQ(outcome_text(0), "Some(Allies)");
+  EXPECT_EQ(outcome_text(1), "Some(Axis)");
+  EXPECT_EQ(outcome_text(2), "None");
+}
+
+TEST(DamageFeedback, HitsAreSummedAndSentAtMostTenTimesASecond) {
+  std::map<std::int16_t, DamageAccumulator> sums;
+  // Three hits in one frame: one message with the last hit's attacker and place.
+  auto out = damage_feedback(sums, {{1, 20, 4, 2}, {1, 30, 5, 2}, {1, 25, 6, 3}}, 10.0f);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].first, 1);
+  EXPECT_EQ(out[0].second, (msg::Damaged{6, 75, 3}));
+  // A fourth 0.05 s later waits until 0.1 s after the first message.
+  EXPECT_TRUE(damage_feedback(sums, {{1, 10, 4, 0}}, 10.05f).empty());
+  out = damage_feedback(sums, {}, 10.1f);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].second.amount, 10);
+  EXPECT_TRUE(damage_feedback(sums, {}, 10.5f).empty());  // nothing new
+
+  struct Case {
+    float amount;
+    std::uint8_t sent;
+  } cases[] = {{0.4f, 1}, {300.0f, 255}, {1.5f, 2}, {254.6f, 255}};
+  for (const Case& c : cases) {
+    std::map<std::int16_t, DamageAccumulator> s;
+    auto o = damage_feedback(s, {{2, c.amount, -1, 0}}, 0.0f);
+    ASSERT_EQ(o.size(), 1u) << c.amount;
+    EXPECT_EQ(o[0].second.amount, c.sent) << c.amount;
+    EXPECT_EQ(o[0].second.attacker, -1);
+  }
+  // Nothing for zero or negative amounts.
+  std::map<std::int16_t, DamageAccumulator> s;
+  EXPECT_TRUE(damage_feedback(s, {{2, 0.0f, 1, 0}, {2, -5.0f, 1, 0}}, 0.0f).empty());
+}
+
+TEST(NetGraph, GuestAndHostTexts) {
+  NetStats s;
+  s.loss = 0.25f;
+  s.snap_rate = 39.96f;
+  s.interp_ms = 100.4f;
+  s.jitter_ms = 3.6f;
+  s.predict_err_cm = 1.3f;
+  s.eased = 2;
+  s.snapped = 1;
+  s.cmds_sent = 300;
+  s.shots = 5;
+  s.hits_shown = 2;
+  EXPECT_EQ(graph::guest_graph_text(s),
+            "ping --  loss 25.0%  snap 40.0/s\ninterp 100 ms  jitter 4 ms\npredict err 1.3 cm  eased 2  snapped 1  "
+            "cmds 300\nshots 5  hits shown 2");
+  s.rtt_known = true;
+  s.rtt = 0.0424f;
+  EXPECT_TRUE(graph::guest_graph_text(s).starts_with("ping 42 ms  loss"));
+
+  NetStats h;
+  h.peer_cmd_rate = {{3, 59.6f}, {1, 60.0f}};
+  h.peer_ping = {{1, 35.0f}};
+  h.peer_loss = {{3, 0.5f}};
+  h.peer_shots = {{1, {7, 3}}};
+  EXPECT_EQ(graph::host_graph_text(h, {{1, "Guesty"}}),
+            "host: 2 friend(s)\nGuesty: ping 35 ms  cmds 60/s  lost 0.0%  shots 7  hits 3\n"
+            "?: ping --  cmds 60/s  lost 50.0%  shots 0  hits 0");
+}
+
+TEST(NetGraph, TheSwitchIsOffWhenEmptyOrZero) {
+  struct Case {
+    const char* value;
+    bool on;
+  } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+  for (const Case& c : cases) {
+    if (c.value)
+      setenv("TARNWICK_NETGRAPH", c.value, 1);
+    else
+      unsetenv("TARNWICK_NETGRAPH");
+    EXPECT_EQ(graph::netgraph_enabled(), c.on) << (c.value ? c.value : "unset");
+  }
+  unsetenv("TARNWICK_NETGRAPH");
+}
+
+TEST(NetLook, FirePulsesAndTheLookDirection) {
+  struct Case {
+    float distance;
+    std::int64_t ms;
+    bool fire;
+  } cases[] = {{34, 0, true},    {34, 149, true}, {34, 150, false}, {34, 299, false}, {34, 300, true},
+               {36, 0, false},   {35, 0, false},  {34, -5, true},   {std::nanf(""), 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(netlook_fire_pulse(c.distance, c.ms), c.fire) << c.distance << " " << c.ms;
+  EXPECT_NEAR(look_yaw({0, 0, -1}), 0.0f, 1e-6f);        // straight ahead is -z
+  EXPECT_NEAR(look_yaw({-1, 0, 0}), 1.5707963f, 1e-6f);  // a quarter turn left faces -x
+}
+
+}  // namespace
+}  // namespace netplay

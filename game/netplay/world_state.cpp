@@ -1,0 +1,500 @@
+#include "game/netplay/world_state.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+#include "base/bytes.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "fmt/format.h"
+#include "game/bots/bot.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/netplay/message.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tdm/match.hpp"
+
+namespace netplay {
+
+// ---- the ping table ----------------------------------------------------------
+
+namespace {
+std::mutex g_ping_lock;
+std::vector<PingEntry>& shared_pings() {
+  static std::vector<PingEntry> list;
+  return list;
+}
+}  // namespace
+
+void publish_ping_table(std::vector<PingEntry> list) {
+  std::vector<PingEntry> old;
+  {
+    std::lock_guard lock(g_ping_lock);
+    old = std::exchange(shared_pings(), std::move(list));
+  }
+}
+
+std::vector<PingEntry> ping_table() {
+  std::lock_guard lock(g_ping_lock);
+  return shared_pings();
+}
+
+std::string ping_cell(std::uint32_t pawn) {
+  std::lock_guard lock(g_ping_lock);
+  for (const PingEntry& p : shared_pings())
+    if (p.pawn == pawn) return p.ping == -1 ? std::string("BOT") : std::to_string(p.ping);
+  return {};
+}
+
+std::uint8_t progress_byte(float fraction) {
+  if (!(fraction > 0.0f)) return 0;
+  return static_cast<std::uint8_t>(std::min(fraction, 1.0f) * 255.0f);
+}
+
+// ---- encoding ------------------------------------------------------------------
+
+namespace {
+
+// Seconds until `at`, limited to -1000..10000 (0 when not finite).
+float until(float at, float now) {
+  const float d = at - now;
+  if (!std::isfinite(d)) return 0.0f;
+  return std::clamp(d, -1000.0f, 10000.0f);
+}
+// A timer that runs only in state 1: at least 0 then, else -1.
+float timer_field(std::uint32_t state, float at, float now) {
+  return state == 1 ? std::max(until(at, now), 0.0f) : -1.0f;
+}
+
+std::int16_t entity_id(const WorldSource& s, std::optional<eng::Entity> e) {
+  if (!e || !s.pawn_id) return -1;
+  return s.pawn_id(*e);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
+  base::ByteWriter w;
+  const float now = s.now;
+  float left = -1.0f;
+  if (s.match && std::isfinite(s.match->time_limit))
+    left = std::max(s.match->time_limit - (now - s.match->start_time), 0.0f);
+  write_game_f32(w, left);
+  const auto score = [](std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 65535)); };
+  w.u16(s.match ? score(s.match->allies_score) : 0);
+  w.u16(s.match ? score(s.match->axis_score) : 0);
+  const modes::Objectives* o = s.objectives;
+  std::uint8_t bits = 0;
+  if (o && o->overtime) bits |= 1;
+  if (s.spawning_closed[0]) bits |= 2;
+  if (s.spawning_closed[1]) bits |= 4;
+  w.u8(bits);
+
+  const std::size_t flags = o ? std::min(o->flags.size(), kMaxWorldFlags) : 0;
+  w.u8(static_cast<std::uint8_t>(flags));
+  for (std::size_t i = 0; i < flags; ++i) {
+    const modes::Flag& f = o->flags[i];
+    w.u8(f.owner).u8(f.capturing).u8(f.capturing == modes::kNone ? 0 : progress_byte(f.progress));
+    w.u8(f.contested ? 1 : 0);
+  }
+  const std::size_t sites = o ? std::min(o->sites.size(), kMaxWorldSites) : 0;
+  w.u8(static_cast<std::uint8_t>(sites));
+  for (std::size_t i = 0; i < sites; ++i) {
+    const modes::BombSite& site = o->sites[i];
+    const std::uint8_t team = std::min<std::uint8_t>(site.owner, 2);
+    w.u8(static_cast<std::uint8_t>(team * 2 + (site.destroyed ? 1 : 0)));
+  }
+
+  const bool bomb = o && o->bomb_state != 2;
+  w.u8(bomb ? 1 : 0);
+  if (bomb) {
+    write_game_vec3(w, o->bomb_position);
+    w.i16(entity_id(s, o->carrier));
+    std::uint8_t letter = 0;
+    if (o->planted_site >= 0 && static_cast<std::size_t>(o->planted_site) < o->sites.size())
+      letter = static_cast<std::uint8_t>(o->sites[static_cast<std::size_t>(o->planted_site)].label);
+    w.u8(letter);
+    write_game_f32(w, timer_field(o->bomb_state, o->detonate_at, now));
+  }
+  w.u8(o ? o->attacking_team : modes::kNone);
+
+  const bool clock = o && o->timer_kind != 2;
+  w.u8(clock ? 1 : 0);
+  if (clock) {
+    write_game_f32(w, until(o->timer_end, now));
+    w.u8(o->timer_kind ? 1 : 0);
+  }
+
+  const std::size_t users = o ? std::min(o->use_progress.size(), kMaxWorldUsers) : 0;
+  w.u8(static_cast<std::uint8_t>(users));
+  for (std::size_t i = 0; i < users; ++i) {
+    const modes::UseProgress& u = o->use_progress[i];
+    w.i16(entity_id(s, u.pawn)).u8(progress_byte(u.progress)).u8(u.defusing ? 1 : 0);
+  }
+
+  const bool round = o && o->result_team != modes::kNone;
+  w.u8(round ? 1 : 0);
+  if (round) {
+    w.u8(o->result_team);
+    write_game_string(w, o->result_key, kMaxRoundText);
+    write_game_string(w, o->result_text, kMaxRoundText);
+  }
+
+  const bool hq = o && o->hq_state != 2;
+  w.u8(hq ? 1 : 0);
+  if (hq) {
+    write_game_vec3(w, o->hq_origin);
+    write_game_vec3(w, o->hq_box_min);
+    write_game_vec3(w, o->hq_box_max);
+    w.u8(o->hq_owner).u8(o->hq_progress_team);
+    w.u8(o->hq_progress_team == modes::kNone ? 0 : progress_byte(o->hq_progress));
+    w.u8(o->hq_spare ? 1 : 0);
+    write_game_f32(w, timer_field(o->hq_state, o->hq_offline_at, now));
+  }
+
+  const std::size_t uavs = std::min(s.uavs.size(), kMaxWorldUavs);
+  w.u8(static_cast<std::uint8_t>(uavs));
+  for (std::size_t i = 0; i < uavs; ++i) {
+    const WorldUav& u = s.uavs[i];
+    w.u8(u.owner_kind).i16(u.owner_kind >= 2 ? u.owner : 0);
+    write_game_f32(w, until(u.start, now));
+    write_game_f32(w, until(u.end, now));
+  }
+
+  const std::size_t pings = std::min(s.pings.size(), kMaxWorldPings);
+  w.u8(static_cast<std::uint8_t>(pings));
+  for (std::size_t i = 0; i < pings; ++i) w.u16(static_cast<std::uint16_t>(s.pings[i].pawn)).i16(s.pings[i].ping);
+  return w.take();
+}
+
+void append_world_state(std::vector<std::uint8_t>& extra, const WorldSource& source) {
+  const std::vector<std::uint8_t> block = encode_world_state(source);
+  const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(block.size(), 0xFFFF));
+  extra.push_back(static_cast<std::uint8_t>(n & 0xFF));
+  extra.push_back(static_cast<std::uint8_t>(n >> 8));
+  extra.insert(extra.end(), block.begin(), block.begin() + n);
+}
+
+std::optional<std::span<const std::uint8_t>> world_state_bytes(std::span<const std::uint8_t> extra) {
+  if (extra.size() < 2) return std::nullopt;
+  const std::size_t n = static_cast<std::size_t>(extra[0]) | (static_cast<std::size_t>(extra[1]) << 8);
+  if (n > extra.size() - 2) return std::nullopt;
+  return extra.subspan(2, n);
+}
+
+// ---- decoding ------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kTruncated = "truncated game message";
+
+template <class T>
+base::Result<T> num(base::ByteReader& r) {
+  auto v = r.read_le<T>();
+  if (!v) return base::fail(kTruncated);
+  return *v;
+}
+
+base::Result<std::uint8_t> count(base::ByteReader& r, std::size_t max, const char* too_many) {
+  const std::uint8_t n = TW_TRY(num<std::uint8_t>(r));
+  if (n > max) return base::fail(too_many);
+  return n;
+}
+
+base::Result<void> decode_into(base::ByteReader& r, WorldBlock& b) {
+  b.time_left = TW_TRY(read_game_f32(r));
+  b.allies = TW_TRY(num<std::uint16_t>(r));
+  b.axis = TW_TRY(num<std::uint16_t>(r));
+  b.reached = WorldBlock::kScores;
+  b.bits = TW_TRY(num<std::uint8_t>(r));
+  b.reached = WorldBlock::kBits;
+
+  const std::uint8_t flags = TW_TRY(count(r, kMaxWorldFlags, "too many flags"));
+  for (std::uint8_t i = 0; i < flags; ++i) {
+    WorldBlock::FlagRecord f;
+    f.owner = TW_TRY(num<std::uint8_t>(r));
+    f.capturing = TW_TRY(num<std::uint8_t>(r));
+    f.progress = TW_TRY(num<std::uint8_t>(r));
+    f.contested = TW_TRY(read_game_flag(r));
+    b.flags.push_back(f);
+  }
+  b.reached = WorldBlock::kFlags;
+  const std::uint8_t sites = TW_TRY(count(r, kMaxWorldSites, "too many sites"));
+  for (std::uint8_t i = 0; i < sites; ++i) b.sites.push_back(TW_TRY(num<std::uint8_t>(r)));
+  b.reached = WorldBlock::kSites;
+
+  if (TW_TRY(read_game_flag(r))) {
+    WorldBlock::Bomb bomb;
+    bomb.position = TW_TRY(read_game_vec3(r));
+    bomb.carrier = TW_TRY(num<std::int16_t>(r));
+    bomb.site = TW_TRY(num<std::uint8_t>(r));
+    bomb.timer = TW_TRY(read_game_f32(r));
+    b.bomb = bomb;
+  }
+  b.attackers = TW_TRY(num<std::uint8_t>(r));
+  if (TW_TRY(read_game_flag(r))) {
+    WorldBlock::Clock c;
+    c.time = TW_TRY(read_game_f32(r));
+    c.kind = TW_TRY(read_game_flag(r));
+    b.clock = c;
+  }
+  const std::uint8_t users = TW_TRY(count(r, kMaxWorldUsers, "too many users"));
+  for (std::uint8_t i = 0; i < users; ++i) {
+    WorldBlock::User u;
+    u.pawn = TW_TRY(num<std::int16_t>(r));
+    u.progress = TW_TRY(num<std::uint8_t>(r));
+    u.defusing = TW_TRY(read_game_flag(r));
+    b.users.push_back(u);
+  }
+  if (TW_TRY(read_game_flag(r))) {
+    WorldBlock::Round round;
+    round.winner = TW_TRY(num<std::uint8_t>(r));
+    round.key = TW_TRY(read_game_string(r, kMaxRoundText));
+    round.text = TW_TRY(read_game_string(r, kMaxRoundText));
+    b.round = std::move(round);
+  }
+  if (TW_TRY(read_game_flag(r))) {
+    WorldBlock::Hq hq;
+    for (glm::vec3& p : hq.points) p = TW_TRY(read_game_vec3(r));
+    hq.owner = TW_TRY(num<std::uint8_t>(r));
+    hq.capturing = TW_TRY(num<std::uint8_t>(r));
+    hq.progress = TW_TRY(num<std::uint8_t>(r));
+    hq.flag = TW_TRY(read_game_flag(r));
+    hq.timer = TW_TRY(read_game_f32(r));
+    b.hq = hq;
+  }
+  b.reached = WorldBlock::kObjectives;
+
+  const std::uint8_t uavs = TW_TRY(count(r, kMaxWorldUavs, "too many UAVs"));
+  for (std::uint8_t i = 0; i < uavs; ++i) {
+    WorldUav u;
+    u.owner_kind = TW_TRY(num<std::uint8_t>(r));
+    u.owner = TW_TRY(num<std::int16_t>(r));
+    u.start = TW_TRY(read_game_f32(r));
+    u.end = TW_TRY(read_game_f32(r));
+    b.uavs.push_back(u);
+  }
+  b.reached = WorldBlock::kUavs;
+  const std::uint8_t pings = TW_TRY(count(r, kMaxWorldPings, "too many pings"));
+  for (std::uint8_t i = 0; i < pings; ++i) {
+    PingEntry p;
+    p.pawn = TW_TRY(num<std::uint16_t>(r));
+    p.ping = TW_TRY(num<std::int16_t>(r));
+    b.pings.push_back(p);
+  }
+  if (!r.at_end()) return base::fail("trailing game bytes");
+  b.reached = WorldBlock::kDone;
+  return {};
+}
+
+}  // namespace
+
+WorldBlock decode_world_state(std::span<const std::uint8_t> block) {
+  WorldBlock b;
+  base::ByteReader r(block, kTruncated);
+  if (auto ok = decode_into(r, b); !ok) b.error = ok.error().message();
+  return b;
+}
+
+// ---- host ----------------------------------------------------------------------
+
+namespace {
+float engine_now(const eng::World& w) {
+  if (const auto* t = w.try_resource<eng::Time>()) return t->elapsed_secs();
+  return 0.0f;
+}
+}  // namespace
+
+void host_ping_gatherer(eng::World& world) {
+  float& next = world.local<float>();
+  const float now = engine_now(world);
+  if (now < next) return;
+  next = now + 1.0f;
+  const auto* stats = world.try_resource<NetStats>();
+  std::vector<PingEntry> list;
+  for (auto [e, id, bot, remote] : world.query<const NetIdentity, const bots::Bot*, const RemotePlayer*>()) {
+    std::int16_t ping = 0;
+    if (bot) {
+      ping = -1;
+    } else if (remote && stats) {
+      if (auto it = stats->peer_ping.find(remote->id); it != stats->peer_ping.end() && std::isfinite(it->second))
+        ping = static_cast<std::int16_t>(std::clamp(it->second, 0.0f, 9999.0f));
+    }
+    list.push_back({id.id, ping});
+  }
+  publish_ping_table(std::move(list));
+}
+
+WorldSource host_world_source(const eng::World& world) {
+  WorldSource s;
+  s.match = world.try_resource<tdm::MatchState>();
+  s.objectives = world.try_resource<modes::Objectives>();
+  s.spawning_closed = {combat::respawn_held(0), combat::respawn_held(1)};
+  s.pings = ping_table();
+  s.now = engine_now(world);
+  s.pawn_id = [&world](eng::Entity e) -> std::int16_t {
+    const NetIdentity* id = world.get<NetIdentity>(e);
+    return id ? static_cast<std::int16_t>(id->id) : std::int16_t{-1};
+  };
+  return s;
+}
+
+// ---- guest ---------------------------------------------------------------------
+
+std::string team_text(std::uint8_t team) {
+  return team == modes::kAllies ? "Allies" : team == modes::kAxis ? "Axis" : "none";
+}
+
+ObjectiveTriple objective_triple(const modes::Objectives& o) {
+  ObjectiveTriple t;
+  if (o.bomb_state == 1 && o.planted_site >= 0 && static_cast<std::size_t>(o.planted_site) < o.sites.size())
+    t.site = o.sites[static_cast<std::size_t>(o.planted_site)].label;
+  t.winner = o.result_team;
+  if (o.hq_state != 2) t.hq_owner = o.hq_owner;
+  return t;
+}
+
+std::string objective_triple_line(const ObjectiveTriple& t) {
+  return fmt::format("netplay: objective: bomb planted {}, round over {}, hq {}",
+                     t.site ? std::string(1, static_cast<char>(*t.site)) : std::string("none"), team_text(t.winner),
+                     t.hq_owner ? team_text(*t.hq_owner) : std::string("none"));
+}
+
+namespace {
+
+std::uint8_t team_byte(std::uint8_t b) { return b <= 1 ? b : modes::kNone; }
+
+// The guest's pawn for a network id: its own pawn for its own id, else the
+// remote pawn that carries the id.
+std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
+  if (id < 0) return std::nullopt;
+  const auto wanted = static_cast<std::uint16_t>(id);
+  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == wanted)
+    for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) return e;
+  for (auto [e, puppet] : world.query<const Puppet>())
+    if (puppet.id == wanted) return e;
+  return std::nullopt;
+}
+
+void apply_block(eng::World& world, const WorldBlock& b, float now) {
+  if (b.reached >= WorldBlock::kScores) {
+    if (auto* m = world.try_resource_mut<tdm::MatchState>()) {
+      if (b.time_left >= 0.0f && std::isfinite(m->time_limit) && m->outcome == tdm::kRunning) {
+        const float start = now - (m->time_limit - b.time_left);
+        if (std::fabs(start - m->start_time) > 0.25f) m->start_time = start;
+      }
+      if (m->allies_score != b.allies || m->axis_score != b.axis) {
+        m->allies_score = b.allies;
+        m->axis_score = b.axis;
+      }
+    }
+  }
+  auto* o = world.try_resource_mut<modes::Objectives>();
+  if (b.reached >= WorldBlock::kBits) {
+    if (o) o->overtime = (b.bits & 1) != 0;
+    combat::set_respawn_held(0, (b.bits & 2) != 0);
+    combat::set_respawn_held(1, (b.bits & 4) != 0);
+  }
+  if (o) {
+    for (std::size_t i = 0; i < b.flags.size() && i < o->flags.size(); ++i) {
+      modes::Flag& f = o->flags[i];
+      const WorldBlock::FlagRecord& r = b.flags[i];
+      const std::uint8_t owner = team_byte(r.owner);
+      f.capturing = team_byte(r.capturing);
+      f.progress = f.capturing == modes::kNone ? 0.0f : static_cast<float>(r.progress) / 255.0f;
+      f.contested = r.contested;
+      if (owner != f.owner)
+        eng::log::info("netplay: objective: flag {} now {}", static_cast<char>(f.label), team_text(owner));
+      f.owner = owner;
+    }
+    for (std::size_t i = 0; i < b.sites.size() && i < o->sites.size(); ++i) {
+      o->sites[i].destroyed = (b.sites[i] & 1) != 0;
+      o->sites[i].owner = team_byte(static_cast<std::uint8_t>(b.sites[i] >> 1));
+    }
+  }
+  if (b.reached >= WorldBlock::kObjectives && o) {
+    const ObjectiveTriple before = objective_triple(*o);
+    if (b.bomb) {
+      o->bomb_position = b.bomb->position;
+      o->carrier = guest_pawn(world, b.bomb->carrier);
+      o->planted_site = -1;
+      const std::uint8_t letter = b.bomb->site;
+      if ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))
+        for (std::size_t i = 0; i < o->sites.size(); ++i)
+          if (o->sites[i].label == letter) o->planted_site = static_cast<std::int32_t>(i);
+      o->bomb_state = b.bomb->timer >= 0.0f ? 1 : 0;
+      o->detonate_at = b.bomb->timer + now;
+    } else {
+      o->bomb_state = 2;
+      o->carrier.reset();
+    }
+    o->attacking_team = team_byte(b.attackers);
+    if (b.clock) {
+      o->timer_end = b.clock->time + now;
+      o->timer_kind = b.clock->kind ? 1 : 0;
+    } else {
+      o->timer_kind = 2;
+    }
+    o->use_progress.clear();
+    for (const WorldBlock::User& u : b.users)
+      if (auto pawn = guest_pawn(world, u.pawn))
+        o->use_progress.push_back({*pawn, static_cast<float>(u.progress) / 255.0f, u.defusing});
+    if (b.round) {
+      o->result_team = b.round->winner == 1 ? modes::kAxis : modes::kAllies;
+      o->result_key = b.round->key;
+      o->result_text = b.round->text;
+    } else {
+      o->result_team = modes::kNone;
+    }
+    if (b.hq) {
+      o->hq_origin = b.hq->points[0];
+      o->hq_box_min = b.hq->points[1];
+      o->hq_box_max = b.hq->points[2];
+      o->hq_owner = team_byte(b.hq->owner);
+      o->hq_progress_team = team_byte(b.hq->capturing);
+      o->hq_progress = o->hq_progress_team == modes::kNone ? 0.0f : static_cast<float>(b.hq->progress) / 255.0f;
+      o->hq_spare = b.hq->flag ? 1 : 0;
+      o->hq_state = b.hq->timer >= 0.0f ? 1 : 0;
+      o->hq_offline_at = b.hq->timer + now;
+    } else {
+      o->hq_state = 2;
+    }
+    const ObjectiveTriple after = objective_triple(*o);
+    if (after != before) eng::log::info("{}", objective_triple_line(after));
+  }
+  // UAVs: the game keeps no radar of its own yet, so the list is read and
+  // checked but not shown.
+  if (b.reached == WorldBlock::kDone) {
+    std::vector<PingEntry> pings = b.pings;
+    const auto* g = world.try_resource<GuestState>();
+    const auto* p = world.try_resource<predict::Prediction>();
+    if (g && g->own_pawn && p && p->latency) {
+      const auto own_ms = static_cast<std::int16_t>(std::clamp(std::round(*p->latency * 1000.0f), 0.0f, 9999.0f));
+      for (PingEntry& e : pings)
+        if (e.pawn == *g->own_pawn) e.ping = own_ms;
+    }
+    publish_ping_table(std::move(pings));
+  }
+}
+
+}  // namespace
+
+void world_state_apply(eng::World& world) {
+  std::optional<std::uint32_t>& last_tick = world.local<std::optional<std::uint32_t>>();
+  const auto* g = world.try_resource<GuestState>();
+  if (!g || !g->latest) return;
+  if (last_tick && *last_tick == g->latest->tick) return;
+  last_tick = g->latest->tick;
+  const std::vector<std::uint8_t> extra = g->latest->extra;
+  auto bytes = world_state_bytes(extra);
+  if (!bytes) return;
+  const WorldBlock b = decode_world_state(*bytes);
+  if (b.error) eng::log::warn("netplay: a bad snapshot state: {}", *b.error);
+  apply_block(world, b, engine_now(world));
+}
+
+}  // namespace netplay
