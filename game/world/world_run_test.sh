@@ -45,8 +45,9 @@ if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   echo "world run: stages ok; no display, screenshots skipped"
   exit 0
 fi
+# No bots: the shots are of the map, not of a player a bot has just killed.
 HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" timeout 120 "$with_display" timeout 90 ./tarnwick --map mp_drillyard \
-  >out.txt 2>&1
+  --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the screenshot run ended with status $rc"
 for i in 0 1 2 3; do
