@@ -25,12 +25,14 @@
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/grenmark/plugin.hpp"
 #include "game/ostvald/plugin.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/sorrelguns/plugin.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -340,6 +342,15 @@ void killcam_replay(eng::World& world) {
   for (auto [e, x] : world.query<explosives::Explosive>()) live.push_back(e);
   for (eng::Entity e : live) hide(e);
 
+  // The killer's live body: hidden while the camera sits in its eye, shown
+  // again while the camera rides the explosive.
+  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<thirdperson::Body>(r.kill.attacker) : nullptr;
+      body && world.is_alive(body->root)) {
+    if (!riding) hide(body->root);
+    else if (auto* vis = world.get_mut<eng::Visibility>(body->root); vis && *vis == eng::Visibility::Hidden)
+      *vis = eng::Visibility::Inherited;
+  }
+
   // Shots and blasts recorded since the last update, oldest first.
   auto* sfx = world.try_resource_mut<audio::Sfx>();
   for (const record::ShotRecord& s : history.shots) {
@@ -468,6 +479,65 @@ void killcam_test_script(eng::World& world) {
   else if (run.step == 4 && now >= s + 10.0f) world.send(eng::AppExit::success());
 }
 
+float rotation_yaw(glm::quat q) {
+  const glm::mat3 m = glm::mat3_cast(q);
+  return std::atan2(m[2][0], m[2][2]);
+}
+
+void killcam_body_poses(eng::World& world) {
+  auto& poses = world.resource_mut<ReplayPoses>().by_body;
+  poses.clear();
+  const auto& kc = world.resource<Killcam>();
+  if (!kc.replay) return;
+  const float t = replay_time(*kc.replay, world.resource<eng::Time>().elapsed_secs());
+  const auto& history = world.resource<record::History>();
+  const auto sample = record::killcam_history_sample(history, t);
+  if (!sample) return;
+  for (const record::PawnSnap& recorded : sample->before->pawns) {
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
+    if (!body || !world.is_alive(body->root)) continue;
+    const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
+    if (!snap) continue;
+    poses[body->root] = ReplayPose{snap->body_rotation, snap->view_yaw, snap->view_pitch,
+                                   std::numbers::pi_v<float> / 2.0f - rotation_yaw(snap->body_rotation), snap->lean,
+                                   snap->dead};
+    if (auto* anim = world.get_mut<models::AnimPlayer>(body->root); anim && snap->clip_a) {
+      models::animator_set_clip(*anim, snap->clip_a, snap->time_a);
+      anim->prev_clip = snap->clip_b;
+      anim->prev_time = snap->value_b;
+      anim->blend = snap->blend;
+    }
+  }
+}
+
+namespace {
+void move_hierarchy(eng::World& world, eng::Entity e, const glm::mat4& m) {
+  if (auto* g = world.get_mut<eng::GlobalTransform>(e)) g->matrix = m * g->matrix;
+  if (const auto* children = world.get<eng::Children>(e))
+    for (eng::Entity c : children->list) move_hierarchy(world, c, m);
+}
+}  // namespace
+
+void killcam_body_move(eng::World& world) {
+  const auto& kc = world.resource<Killcam>();
+  if (!kc.replay) return;
+  const float t = replay_time(*kc.replay, world.resource<eng::Time>().elapsed_secs());
+  const auto sample = record::killcam_history_sample(world.resource<record::History>(), t);
+  if (!sample) return;
+  std::vector<std::pair<eng::Entity, glm::mat4>> moves;
+  for (const record::PawnSnap& recorded : sample->before->pawns) {
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
+    const auto* current = body && world.is_alive(body->root) ? world.get<eng::GlobalTransform>(body->root) : nullptr;
+    if (!current) continue;
+    const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
+    if (!snap) continue;
+    eng::Transform target = eng::Transform::from_translation(snap->position);
+    target.rotation = glm::angleAxis(snap->view_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    moves.emplace_back(body->root, target.to_matrix() * glm::inverse(current->matrix));
+  }
+  for (const auto& [root, m] : moves) move_hierarchy(world, root, m);
+}
+
 void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
@@ -476,7 +546,14 @@ void KillcamPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
-  app.add_systems(eng::PostUpdate, record::killcam_recorder).run_if(eng::in_state(GameState::InGame));
+  app.init_resource<ReplayPoses>();
+  app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
+      .chain()
+      .before(models::animate_skeletons)
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, killcam_body_move)
+      .after(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, killcam_camera)
       .after(record::killcam_recorder)
       .after(player::update_player_camera)

@@ -1,4 +1,7 @@
 #pragma once
+#include <unordered_map>
+
+#include <glm/gtc/quaternion.hpp>
 // The killcam: 1.75 s after the local player's death the seconds before it
 // are replayed from the killer's eye (skippable with F), and at the end of a
 // match or round the last kill is replayed as the final killcam with a
@@ -80,6 +83,30 @@ void killcam_flow(eng::World& world);
 void killcam_replay(eng::World& world);
 void killcam_test_script(eng::World& world);
 void killcam_test_walk(eng::World& world);
+
+// One replayed body's recorded pose; the third-person body systems use it in
+// place of the live pawn's rotation, view angles, lean and dead state.
+struct ReplayPose {
+  glm::quat body_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  float view_yaw = 0.0f, view_pitch = 0.0f;
+  float body_yaw_offset = 0.0f;  // pi/2 minus the yaw of the body rotation
+  float lean = 0.0f;
+  bool dead = false;
+  friend bool operator==(const ReplayPose&, const ReplayPose&) = default;
+};
+// Resource: the poses of the bodies in the replay, by body root; emptied every
+// post-update and filled only while a replay runs.
+struct ReplayPoses {
+  std::unordered_map<eng::Entity, ReplayPose> by_body;
+};
+
+// The yaw of a rotation taken as Euler angles with yaw (about +y) first.
+float rotation_yaw(glm::quat q);
+// Recorded poses and animation clips onto the bodies of the replayed pawns.
+void killcam_body_poses(eng::World& world);
+// After transform propagation: every replayed body hierarchy is drawn at its
+// recorded place (the bodies' own transforms stay the live game's).
+void killcam_body_move(eng::World& world);
 
 struct KillcamPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <memory>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -16,10 +18,12 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/live.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/state.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam {
@@ -116,6 +120,56 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   EXPECT_FALSE(killcam_busy());
   EXPECT_NEAR(killcam_finish_time(), began + 4.5f, 0.05f);
   EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
+}
+
+TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
+  KillcamApp f;
+  eng::World& world = f.app.world();
+  // Bodies: a root under each pawn, turned a little, with its animator and
+  // one bone under it.
+  const auto body_of = [&](eng::Entity pawn, float turn) {
+    const eng::Entity root = world.spawn(eng::Transform::from_rotation(glm::angleAxis(turn, glm::vec3(0, 1, 0))),
+                                         eng::Visibility::Inherited, models::AnimPlayer{}, eng::ChildOf{pawn});
+    const eng::Entity bone = world.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{root});
+    world.insert(pawn, thirdperson::Body{root});
+    return std::pair(root, bone);
+  };
+  const auto [killer_body, killer_bone] = body_of(f.killer, 0.3f);
+  const auto [victim_body, victim_bone] = body_of(f.victim, 0.0f);
+  f.run_until(5.0f);
+  f.kill();
+  f.run_until(f.now() + 1.8f);
+  ASSERT_TRUE(f.kc().replay);
+  f.run_until(f.kc().replay->started_at + 0.5f);
+
+  const float shown = replay_time(*f.kc().replay, f.now());
+  const auto& poses = world.resource<ReplayPoses>().by_body;
+  ASSERT_TRUE(poses.contains(killer_body));
+  ASSERT_TRUE(poses.contains(victim_body));
+  const ReplayPose& pose = poses.at(killer_body);
+  EXPECT_NEAR(pose.view_yaw, 0.5f, 1e-5f);
+  EXPECT_NEAR(pose.view_pitch, 0.1f, 1e-5f);
+  EXPECT_NEAR(pose.body_yaw_offset, std::numbers::pi_v<float> / 2.0f - 0.3f, 1e-4f);
+  EXPECT_FALSE(pose.dead);
+
+  // Drawn where it was (the killer walked along x), its own transform left
+  // to the live game; its bone follows.
+  const glm::vec3 drawn = world.get<eng::GlobalTransform>(killer_body)->translation();
+  EXPECT_NEAR(drawn.x, shown, 0.08f);
+  EXPECT_LT(drawn.x, f.now() - 1.0f) << "not the live place";
+  EXPECT_NEAR(world.get<eng::GlobalTransform>(killer_bone)->translation().x, drawn.x, 1e-4f);
+  EXPECT_NEAR(world.get<eng::GlobalTransform>(killer_bone)->translation().y, drawn.y + 1.0f, 1e-4f);
+  EXPECT_EQ(world.get<eng::Transform>(killer_body)->translation, glm::vec3(0.0f));
+
+  EXPECT_EQ(*world.get<eng::Visibility>(killer_body), eng::Visibility::Hidden) << "the camera is in the killer's eye";
+  EXPECT_EQ(*world.get<eng::Visibility>(victim_body), eng::Visibility::Inherited);
+
+  f.run_until(f.kc().replay->started_at + 4.6f);
+  ASSERT_FALSE(f.kc().replay);
+  f.app.update();
+  EXPECT_TRUE(world.resource<ReplayPoses>().by_body.empty());
+  EXPECT_EQ(*world.get<eng::Visibility>(killer_body), eng::Visibility::Inherited) << "shown again after the replay";
+  EXPECT_NEAR(world.get<eng::GlobalTransform>(killer_body)->translation().x, f.now(), 0.05f) << "live again";
 }
 
 TEST(Killcam, SkippingWithUseFreesTheRespawn) {

@@ -16,7 +16,9 @@
 #include "game/grenades/grenades.hpp"
 #include "game/grenades/live.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam::record {
@@ -216,6 +218,15 @@ void killcam_recorder(eng::World& world) {
         }
     }
     p.dead = dead != nullptr;
+    if (const auto* body = world.get<thirdperson::Body>(e))
+      if (const auto* anim = world.get<models::AnimPlayer>(body->root)) {
+        if (const auto* btf = world.get<eng::Transform>(body->root)) p.body_rotation = btf->rotation;
+        p.clip_a = anim->clip;
+        p.time_a = anim->time;
+        p.clip_b = anim->prev_clip;
+        p.value_b = anim->prev_time;
+        p.blend = anim->blend;
+      }
     frame.pawns.push_back(std::move(p));
   }
   const auto* grenade_defs = world.try_resource<grenades::GrenadeDefs>();

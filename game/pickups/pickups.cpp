@@ -41,6 +41,7 @@
 #include "game/player/local_player.hpp"
 #include "game/sorrelguns/plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -124,6 +125,17 @@ bool local_use_held(const eng::World& world) {
 
 void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(name, at);
+}
+
+// The world position of the "tag_weapon_right" bone of the pawn's
+// third-person body; none without a body, skeleton or bone.
+std::optional<glm::vec3> right_hand_point(const eng::World& world, eng::Entity pawn) {
+  const auto* body = world.get<thirdperson::Body>(pawn);
+  const auto* skeleton = body ? world.get<models::Skeleton>(body->root) : nullptr;
+  const auto bone = skeleton ? models::skeleton_bone_entity(*skeleton, "tag_weapon_right") : std::nullopt;
+  const auto* at = bone ? world.get<eng::GlobalTransform>(*bone) : nullptr;
+  if (!at) return std::nullopt;
+  return at->translation();
 }
 
 }  // namespace
@@ -226,9 +238,9 @@ void drop_weapons(eng::World& world) {
                                 [&](const loadout::HeldWeapon& h) { return h.stats.get() == it->second.record.get(); });
     if (w == held.end() || w->clip == 0) continue;
     Drop d{e, it->second, w->clip, std::min(w->reserve, it->second.record->max_ammo), {}, {}};
-    // The pawn's position raised by half its eye height (the third-person
-    // body's right-hand bone, once bodies exist, gives a better point).
-    d.at.position = tf.translation + glm::vec3(0.0f, 0.5f * mover.eye_height, 0.0f);
+    // The third-person body's right-hand bone, else the pawn's position
+    // raised by half its eye height.
+    d.at.position = right_hand_point(world, e).value_or(tf.translation + glm::vec3(0.0f, 0.5f * mover.eye_height, 0.0f));
     d.at.rotation = glm::angleAxis(view.yaw + std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0));
     d.velocity = drop_velocity(mover.velocity, view.yaw, thread_uniform(-1, 1), thread_uniform(-1, 1),
                                thread_uniform(-1, 1));

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -17,10 +18,12 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
+#include "game/thirdperson/body.hpp"
 
 namespace pickups {
 namespace {
@@ -146,6 +149,35 @@ TEST(Drops, DyingOrDownedPawnsDropTheirWeaponOnce) {
     EXPECT_NEAR(*ground[0].p.expires_at, ground[0].p.dropped_at + 60.0f, 1e-4f) << c.what;
     EXPECT_LE(ground[0].p.dropped_at, died + 0.1f) << c.what;
   }
+}
+
+TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
+  PickupApp f;
+  eng::World& world = f.app.world();
+  const eng::Entity e = f.pawn({0, 0, 0}, 12, 60);
+  // A body whose skeleton has the right-hand bone out at (0.4, 1.2, -0.3).
+  const eng::Entity root = world.spawn(eng::Transform{}, eng::ChildOf{e});
+  const eng::Entity hand = world.spawn(eng::Transform::from_xyz(0.4f, 1.2f, -0.3f), eng::ChildOf{root});
+  models::Skeleton skeleton;
+  skeleton.bones.push_back({eng::Transform{}, hand, "tag_weapon_right", glm::vec3(0)});
+  skeleton.by_name["tag_weapon_right"] = 0;
+  world.insert(root, std::move(skeleton));
+  world.insert(e, thirdperson::Body{root});
+  f.frames(2);
+  world.insert(e, combat::Dead{});
+  f.frames(1);
+  const auto ground = f.ground();
+  ASSERT_EQ(ground.size(), 1u);
+  EXPECT_NEAR(glm::distance(ground[0].at, glm::vec3(0.4f, 1.2f, -0.3f)), 0.0f, 0.1f);
+
+  // Without a right-hand bone: half the eye height above the feet.
+  PickupApp g;
+  const eng::Entity plain = g.pawn({0, 0, 0}, 12, 60);
+  g.frames(2);
+  g.app.world().insert(plain, combat::Dead{});
+  g.frames(1);
+  ASSERT_EQ(g.ground().size(), 1u);
+  EXPECT_NEAR(g.ground()[0].at.y, 0.5f * movement::Mover{}.eye_height, 0.1f);
 }
 
 TEST(Drops, PickupsGoWhenTheyExpire) {
