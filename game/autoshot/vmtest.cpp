@@ -77,6 +77,7 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
 
 namespace autoshot {
 
@@ -87,7 +88,8 @@ void view_model_test(eng::World& world) {
   // Exactly one pawn under test.
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
-  for (auto [e, input] : world.query<movement::MoveInput>(eng::With<player::LocalPlayer>{})) pawn = e, ++pawns;
+  for (auto [e, input, weapon] : world.query<movement::MoveInput, weapons::WeaponInput>(eng::With<player::LocalPlayer>{}))
+    pawn = e, ++pawns;
   if (pawns != 1) return;
   std::optional<VmStrip> strip;
   if (auto text = base::env_text("TARNWICK_VMTEST_STRIP")) strip = parse_vm_strip(*text);
@@ -103,6 +105,7 @@ void view_model_test(eng::World& world) {
     in.jump = false;
     in.sprint = s.sprint;
     if (auto* mi = world.get_mut<movement::MoveInput>(*pawn)) *mi = in;
+    if (auto* wi = world.get_mut<weapons::WeaponInput>(*pawn)) *wi = weapons::WeaponInput{s.fire, s.ads, s.reload, s.inspect};
   }
   for (const std::string& file : frame.captures) {
     std::error_code ec;

@@ -34,6 +34,8 @@
 #include "game/sorrelguns/plugin.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/viewmodel/anim.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -157,8 +159,40 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
       viewmodel::spawn_hands_and_gun(cmds, *hands_content, *caches, stores, root, layers,
                                      team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
                                      gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, content);
-  cmds.entity(root).insert(std::move(built.skeleton));
+  // The weapon's first-person clips, the view model's own list; idle first.
+  viewmodel::WeaponAnims anims;
+  if (killer.weapon) anims = viewmodel::load_weapon_anims(*content, killer.weapon->anims);
+  models::AnimPlayer player;
+  if (anims.clips.size() > 1) viewmodel::play_weapon_anim(anims, player, {viewmodel::kIdle, std::nullopt, 0});
+  cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims));
   return root;
+}
+
+// The killer's view model from its recorded weapon state: a new melee
+// action, a new shot (aimed or not), else the weapon state's own clip once
+// the last one has run out; the aim-down-sights pose blended by the aim.
+void animate_killer_view_model(eng::World& world, Replay& r, const record::PawnSnap& killer) {
+  auto* player = world.get_mut<models::AnimPlayer>(*r.view_model);
+  const auto* anims = world.get<viewmodel::WeaponAnims>(*r.view_model);
+  if (player && anims) {
+    using viewmodel::AnimPlay;
+    if (killer.melee_kind != 2 && !(r.melee_handled && r.last_melee_start == killer.melee_start)) {
+      r.melee_handled = true;
+      r.last_melee_start = killer.melee_start;
+      viewmodel::play_weapon_anim(*anims, *player, AnimPlay{viewmodel::kMelee + std::size_t{killer.melee_kind}, std::nullopt, 0});
+    } else if (r.shots_known && killer.shots > r.last_shots) {
+      viewmodel::play_weapon_anim(*anims, *player,
+                                  AnimPlay{killer.ads > 0.5f ? viewmodel::kAdsFire : viewmodel::kFire, std::nullopt, 0});
+    } else if (!player->clip || (!player->clip->looping && player->time >= viewmodel::clip_length(*player->clip))) {
+      viewmodel::play_weapon_anim(*anims, *player, AnimPlay{8u * killer.weapon_state + 1u, std::nullopt, 0.15f});
+    }
+    const models::Clip& ads = anims->at(viewmodel::kAdsUp);
+    player->overlay = killer.ads > 0 ? ads : models::Clip();
+    player->overlay_phase = 1.0f;
+    player->overlay_weight = player->overlay ? std::min(killer.ads, 1.0f) : 0.0f;
+  }
+  r.shots_known = true;
+  r.last_shots = killer.shots;
 }
 
 // The test run's screenshot folder (TARNWICK_KILLCAMTEST).
@@ -400,8 +434,7 @@ void killcam_replay(eng::World& world) {
       tf->rotation = glm::angleAxis(killer->view_kick.y * kDeg, glm::vec3(0, 1, 0)) *
                      glm::angleAxis(-killer->view_kick.x * kDeg, glm::vec3(1, 0, 0)) * view_model_rest();
     }
-    r.shots_known = true;
-    r.last_shots = killer->shots;
+    animate_killer_view_model(world, r, *killer);
     return;
   }
   if (r.view_model && world.is_alive(*r.view_model)) world.commands().entity(*r.view_model).despawn();

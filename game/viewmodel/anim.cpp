@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.hpp"
+#include "game/models/anim_player.hpp"
+
 namespace viewmodel {
 
 namespace {
@@ -13,6 +16,16 @@ std::uint32_t bits(float f) {
 }
 constexpr std::size_t kDropByKind[4] = {kDrop, kQuickDrop, kDrop, kEmptyDrop};
 }  // namespace
+
+std::string_view reload_stage_name(ReloadStage stage) {
+  switch (stage) {
+    case ReloadStage::Whole: return "Whole";
+    case ReloadStage::Start: return "Start";
+    case ReloadStage::Loop: return "Loop";
+    case ReloadStage::End: return "End";
+  }
+  return "Whole";
+}
 
 float fitted_rate(float length, float span) { return std::clamp(length / std::max(span, 0.05f), 0.25f, 4.0f); }
 
@@ -158,6 +171,80 @@ std::optional<AnimPlay> first_clip(const FirstClipInputs& in) {
   }
   if (in.slot_has_clip(kIdle)) return AnimPlay{kIdle, std::nullopt, 0};
   return std::nullopt;
+}
+
+}  // namespace viewmodel
+
+namespace viewmodel {
+
+const models::Clip& WeaponAnims::at(std::size_t slot) const {
+  static const models::Clip none;
+  return slot < clips.size() ? clips[slot] : none;
+}
+
+WeaponAnims load_weapon_anims(content::Content& zones, const std::vector<std::optional<std::string>>& names) {
+  WeaponAnims out;
+  out.clips.reserve(names.size());
+  for (const auto& name : names)
+    out.clips.push_back(name && !name->empty() ? models::load_anim_clip(zones, *name) : models::Clip());
+  return out;
+}
+
+float clip_length(const drelk::DecodedAnim& clip) {
+  return clip.framerate > 0 ? static_cast<float>(clip.numframes) / clip.framerate : 0.0f;
+}
+
+bool play_weapon_anim(const WeaponAnims& anims, models::AnimPlayer& player, const AnimPlay& play) {
+  const models::Clip& clip = anims.at(play.slot);
+  if (!clip) return false;
+  player.speed = play.span ? fitted_rate(clip_length(*clip), *play.span) : 1.0f;
+  models::animator_play(player, clip, play.crossfade);
+  return true;
+}
+
+std::optional<AimLayer> aim_layer(const WeaponAnims& anims, bool aim_button, std::uint8_t mode, float aim) {
+  if (anims.clips.size() < kAdsDown) return std::nullopt;
+  if (!aim_button || mode == 2) {
+    if (anims.at(kAdsDown)) return AimLayer{kAdsDown, 1.0f - aim};
+    if (anims.at(kAdsUp)) return AimLayer{kAdsUp, aim};
+    return std::nullopt;
+  }
+  if (anims.at(kAdsUp)) return AimLayer{kAdsUp, aim};
+  return std::nullopt;
+}
+
+void set_pose_layer(models::AnimPlayer& player, models::Clip clip, float position, float dt) {
+  // The pose layer is the player's overlay at full weight; the fading one
+  // is its second overlay, blended over it by the fade.
+  if (clip && player.overlay && clip != player.overlay) {
+    player.overlay2 = player.overlay;
+    player.overlay2_phase = player.overlay_phase;
+    player.overlay2_weight = 1.0f;
+  }
+  if (player.overlay2) {
+    player.overlay2_weight -= dt / 0.1f;
+    if (!(player.overlay2_weight > 0.0f)) {
+      player.overlay2.reset();
+      player.overlay2_weight = 0.0f;
+    }
+  }
+  player.overlay = std::move(clip);
+  player.overlay_phase = std::clamp(position, 0.0f, 1.0f);
+  player.overlay_weight = player.overlay ? 1.0f : 0.0f;
+}
+
+bool show_named_clip(const WeaponAnims& anims, models::AnimPlayer& player, std::string_view name) {
+  if (player.clip && base::iequals(player.clip->name, name)) {
+    player.speed = 0.3f;
+    return true;
+  }
+  for (const models::Clip& clip : anims.clips)
+    if (clip && base::iequals(clip->name, name)) {
+      models::animator_play(player, clip, 0);
+      player.speed = 0.3f;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace viewmodel

@@ -7,6 +7,19 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/entity.hpp"
+#include "game/models/anim_clip.hpp"
+
+namespace content {
+struct Content;
+}
+namespace models {
+struct AnimPlayer;
+}
 
 namespace viewmodel {
 
@@ -18,6 +31,7 @@ struct VmAnim {
   std::uint32_t reload_stamp = 0;
   std::uint8_t offhand_phase = 255;
   float offhand_stamp = 0;
+  std::optional<eng::Entity> owner;  // the root this state was set up for
   std::uint32_t shots_seen = 0;
   float aim = 0;
   bool rechamber_pending = false;
@@ -29,9 +43,12 @@ enum AnimSlot : std::uint8_t {
   kIdle = 1, kGrenadeHold = 4, kFire = 3, kLastShot = 5, kRechamber = 6, kMelee = 7, kReload = 9,
   kReloadEmpty = 10, kReloadStart = 11, kReloadEnd = 12, kRaise = 13, kDrop = 15, kAltDrop = 17, kQuickRaise = 18,
   kQuickDrop = 19, kEmptyDrop = 21, kSprintIn = 22, kSprintLoop = 23, kSprintOut = 24, kAdsFire = 28,
+  kAdsUp = 31, kAdsDown = 32,
 };
 
 enum class ReloadStage : std::uint8_t { Whole = 0, Start = 1, Loop = 2, End = 3 };
+// "Whole", "Start", "Loop", "End".
+std::string_view reload_stage_name(ReloadStage stage);
 enum class OffhandPhase : std::uint8_t { Drop = 0, Pin = 1, Hold = 2, Throw = 3, Raise = 4 };
 
 struct VmAnimInputs {
@@ -89,6 +106,42 @@ bool vm_inspect_request(bool was_on, const VmAnimInputs& in, const VmAnimFrame& 
 
 // The playback rate of a clip of `length` seconds fitted to `span`.
 float fitted_rate(float length, float span);
+
+// The weapon's first-person clips: one per entry of its animation-name list,
+// the index being the anim slot; none where a name is absent, empty or found
+// in no zone.
+struct WeaponAnims {
+  std::vector<models::Clip> clips;
+  // The clip of `slot`, or null.
+  const models::Clip& at(std::size_t slot) const;
+};
+WeaponAnims load_weapon_anims(content::Content& zones, const std::vector<std::optional<std::string>>& names);
+
+// Seconds of a clip: frames over frame rate, 0 without a positive rate.
+float clip_length(const drelk::DecodedAnim& clip);
+
+// Starts `play.slot` when it holds a clip: at rate 1, or fitted to its span;
+// false (and nothing changed) for a missing slot or clip.
+bool play_weapon_anim(const WeaponAnims& anims, models::AnimPlayer& player, const AnimPlay& play);
+
+// The aim-down-sights pose layer: "adsDownAnim" at 1 - aim while the aim
+// button is up or a reload runs (when it has a clip, else "adsUpAnim" at the
+// aim), "adsUpAnim" at the aim while aiming. None for a list of fewer than 32
+// entries or a missing clip.
+struct AimLayer {
+  std::size_t slot = 0;
+  float position = 0;
+  friend bool operator==(const AimLayer&, const AimLayer&) = default;
+};
+std::optional<AimLayer> aim_layer(const WeaponAnims& anims, bool aim_button, std::uint8_t mode, float aim);
+// Sets the player's pose layer; a different clip than before fades out from
+// where it was over 0.1 s.
+void set_pose_layer(models::AnimPlayer& player, models::Clip clip, float position, float dt);
+
+// TARNWICK_VMANIM: the clip of that name (ASCII case ignored) played at rate
+// 0.3, or kept at that rate when already current. False when the list has
+// no such clip and the current one has another name.
+bool show_named_clip(const WeaponAnims& anims, models::AnimPlayer& player, std::string_view name);
 
 }  // namespace viewmodel
 

@@ -159,3 +159,200 @@ TEST(ViewModelAnim, FirstClipOfABuild) {
 
 }  // namespace
 }  // namespace viewmodel
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/state.hpp"
+
+namespace viewmodel {
+namespace {
+
+models::Clip clip(std::string name, std::uint16_t frames, bool loop = false) {
+  auto c = std::make_shared<drelk::DecodedAnim>();
+  c->name = std::move(name);
+  c->numframes = frames;
+  c->framerate = 30;
+  c->looping = loop;
+  return c;
+}
+
+// A view model with idle, fire, reload and the two aim poses, and its pawn.
+class ViewModelAnimation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anims_.clips.resize(33);
+    anims_.clips[kIdle] = clip("vm_idle", 60, true);
+    anims_.clips[kFire] = clip("vm_fire", 6);
+    anims_.clips[kReload] = clip("vm_reload", 75);
+    anims_.clips[kAdsUp] = clip("vm_ads_up", 10);
+    anims_.clips[kAdsDown] = clip("vm_ads_down", 10);
+    gun_ = std::make_shared<weapons::WeaponStats>();
+    gun_->reload_time = 2.5f;
+    root_ = view_model(0);
+    pawn_ = pawn(0);
+    step(0.016);
+  }
+  eng::Entity view_model(std::uint64_t slot) {
+    return w_.spawn(ViewModelRoot{}, ViewModelSlot{slot}, models::AnimPlayer{}, anims_, eng::Visibility::Inherited,
+                    WeaponMotion{}, VmAnim{});
+  }
+  eng::Entity pawn(std::uint64_t slot) {
+    return w_.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{slot}, weapons::weapon_state_for(gun_),
+                    weapons::WeaponInput{}, movement::Mover{});
+  }
+  void step(double dt) {
+    time_.advance_virtual(eng::from_secs(dt));
+    time_.view_virtual();
+    w_.insert_resource(time_);
+    animate_view_models(w_);
+  }
+  const models::AnimPlayer& player() { return *w_.get<models::AnimPlayer>(root_); }
+  weapons::WeaponState& weapon() { return *w_.get_mut<weapons::WeaponState>(pawn_); }
+  void reload(float until) {
+    weapon().busy = 1;
+    weapon().busy_until = until;
+  }
+
+  eng::World w_;
+  eng::Time time_;
+  WeaponAnims anims_;
+  std::shared_ptr<weapons::WeaponStats> gun_;
+  eng::Entity root_, pawn_;
+};
+
+TEST_F(ViewModelAnimation, ReloadFitsItsTimeAndCrossfadesFromIdle) {
+  ASSERT_EQ(player().clip, anims_.at(kIdle));
+  struct Case {
+    float reload_time, rate;
+  };
+  // A 75-frame clip at 30 frames per second is 2.5 s long.
+  for (const Case& c : {Case{2.5f, 1.0f}, Case{0.2f, 4.0f}, Case{20.0f, 0.25f}}) {
+    gun_->reload_time = c.reload_time;
+    reload(100.0f + c.reload_time);  // a new stage each time
+    step(0.016);
+    EXPECT_EQ(player().clip, anims_.at(kReload)) << c.reload_time;
+    EXPECT_FLOAT_EQ(player().speed, c.rate) << c.reload_time;
+    EXPECT_FLOAT_EQ(player().blend_time, 0.1f);
+  }
+  EXPECT_EQ(player().prev_clip, anims_.at(kReload));  // the last case crossfaded from the one before
+  // The stage ends; the reload clip runs out and idle comes back over 0.15 s.
+  weapon().busy = 0;
+  w_.get_mut<models::AnimPlayer>(root_)->time = 100.0f;
+  step(0.016);
+  EXPECT_EQ(player().clip, anims_.at(kIdle));
+  EXPECT_FLOAT_EQ(player().speed, 1.0f);
+  EXPECT_FLOAT_EQ(player().blend_time, 0.15f);
+}
+
+TEST_F(ViewModelAnimation, ShotsPlayTheFireClipOncePerFrame) {
+  weapon().shots += 2;  // two shots in one frame
+  step(0.016);
+  EXPECT_EQ(player().clip, anims_.at(kFire));
+  w_.get_mut<models::AnimPlayer>(root_)->time = 0.1f;
+  step(0.016);
+  EXPECT_FLOAT_EQ(player().time, 0.1f);  // not restarted
+}
+
+TEST(ViewModelAimLayer, ChoiceByButtonModeAndClips) {
+  WeaponAnims both, up_only, short_list;
+  both.clips.resize(33);
+  both.clips[kAdsUp] = clip("up", 10);
+  both.clips[kAdsDown] = clip("down", 10);
+  up_only.clips.resize(32);
+  up_only.clips[kAdsUp] = clip("up", 10);
+  short_list.clips.resize(31);
+  struct Case {
+    const WeaponAnims* anims;
+    bool button;
+    std::uint8_t mode;
+    float aim;
+    std::optional<AimLayer> want;
+  };
+  const Case cases[] = {
+      {&both, true, 0, 0.25f, AimLayer{kAdsUp, 0.25f}},
+      {&both, false, 0, 0.25f, AimLayer{kAdsDown, 0.75f}},
+      {&both, true, 2, 0.25f, AimLayer{kAdsDown, 0.75f}},  // a reload lowers the sights
+      {&up_only, false, 0, 0.25f, AimLayer{kAdsUp, 0.25f}},
+      {&up_only, true, 0, 0.6f, AimLayer{kAdsUp, 0.6f}},
+      {&short_list, true, 0, 1.0f, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(aim_layer(*c.anims, c.button, c.mode, c.aim), c.want) << c.button << " " << int(c.mode) << " " << c.aim;
+}
+
+TEST(ViewModelAimLayer, AChangedClipFadesOutOverATenthOfASecond) {
+  models::AnimPlayer p;
+  const models::Clip up = clip("up", 10), down = clip("down", 10);
+  set_pose_layer(p, down, 0.4f, 0.016f);
+  EXPECT_EQ(p.overlay, down);
+  EXPECT_FALSE(p.overlay2);
+  set_pose_layer(p, up, 0.6f, 0.025f);
+  EXPECT_EQ(p.overlay, up);
+  EXPECT_FLOAT_EQ(p.overlay_phase, 0.6f);
+  EXPECT_EQ(p.overlay2, down);
+  EXPECT_FLOAT_EQ(p.overlay2_phase, 0.4f);
+  EXPECT_FLOAT_EQ(p.overlay2_weight, 0.75f);
+  set_pose_layer(p, up, 0.7f, 0.05f);
+  EXPECT_FLOAT_EQ(p.overlay2_weight, 0.25f);
+  set_pose_layer(p, up, 0.8f, 0.05f);
+  EXPECT_FALSE(p.overlay2);
+}
+
+TEST_F(ViewModelAnimation, HiddenWhenDeadAndForSlotZeroDuringAKillcam) {
+  const eng::Entity second_root = view_model(1);
+  pawn(1);
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
+  killcam::Killcam kc;
+  kc.replay = killcam::Replay{};
+  w_.insert_resource(std::move(kc));
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
+  w_.resource_mut<killcam::Killcam>().replay.reset();
+  w_.insert(pawn_, combat::Dead{});
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
+}
+
+TEST_F(ViewModelAnimation, NamedClipOverridesEveryAction) {
+  ::setenv("TARNWICK_VMANIM", "VM_Reload", 1);
+  step(0.016);
+  EXPECT_EQ(player().clip, anims_.at(kReload));
+  EXPECT_FLOAT_EQ(player().speed, 0.3f);
+  w_.get_mut<models::AnimPlayer>(root_)->time = 0.5f;
+  weapon().shots += 1;
+  step(0.016);
+  ::unsetenv("TARNWICK_VMANIM");
+  EXPECT_EQ(player().clip, anims_.at(kReload));
+  EXPECT_FLOAT_EQ(player().time, 0.5f);
+}
+
+TEST_F(ViewModelAnimation, InspectStartsFromIdleAndStopsOnAim) {
+  w_.get_mut<weapons::WeaponInput>(pawn_)->inspect = true;
+  step(0.016);
+  EXPECT_TRUE(w_.get<WeaponMotion>(root_)->inspect_requested);
+  w_.get_mut<weapons::WeaponInput>(pawn_)->inspect = false;
+  w_.get_mut<WeaponMotion>(root_)->inspect_time = 1.0f;  // the pose advances it
+  step(0.016);
+  EXPECT_TRUE(w_.get<WeaponMotion>(root_)->inspect_requested);
+  EXPECT_FLOAT_EQ(w_.get<WeaponMotion>(root_)->inspect_time, 1.0f);
+  w_.get_mut<weapons::WeaponInput>(pawn_)->aim = true;
+  step(0.016);
+  EXPECT_FALSE(w_.get<WeaponMotion>(root_)->inspect_requested);
+}
+
+}  // namespace
+}  // namespace viewmodel

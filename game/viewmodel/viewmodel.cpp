@@ -27,6 +27,15 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/state.hpp"
+#include "game/combat/dead.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
+#include "game/weapons/weapons.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "engine/core/log.hpp"
+#include <bit>
 
 namespace viewmodel {
 
@@ -89,14 +98,43 @@ void assemble_view_models(eng::World& world) {
   if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return;
   gunmodel::GunAssetStores stores{*meshes, *materials, *images, *ibp, *camo};
 
-  // The local pawns; until pawns carry their split-screen slot, the local player is slot 0.
+  // The local pawns: their slot (slot 0 without one) and the weapon shown:
+  // the grenade while its pin is pulled, held or thrown, else the gun.
   struct Pawn {
     std::uint64_t slot;
-    weapons::WeaponRef weapon;
+    weapons::WeaponRef shown;
+    std::string spec;
+    gunmodel::GunCamo camo{0};
+    FirstClipInputs first;
   };
   std::vector<Pawn> pawns;
-  for (auto [e, ws] : world.query<weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
-    if (ws.stats) pawns.push_back({0, ws.stats});
+  for (auto [e, ws, local_slot, lo, offhand] :
+       world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const loadout::Loadout*,
+                   const grenades::Offhand*>(eng::With<player::LocalPlayer>{})) {
+    if (!ws.stats) continue;
+    Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}};
+    using grenades::Phase;
+    const bool grenade = offhand && offhand->weapon &&
+                         (offhand->phase == Phase::Pin || offhand->phase == Phase::Hold || offhand->phase == Phase::Throw);
+    if (grenade) p.shown = offhand->weapon;
+    const loadout::ClassGun* gun = lo && !grenade ? loadout::loadout_slot_of_def(*lo, ws.stats.get()) : nullptr;
+    if (gun) {
+      p.spec = gun->spec;
+      p.camo = gunmodel::GunCamo{static_cast<std::uint32_t>(gun->camo)};
+    } else {
+      p.spec = spec_of_internal_name(p.shown->name);
+    }
+    p.first.grenade_shown = grenade;
+    if (offhand) {
+      p.first.offhand_span = offhand->phase_end - offhand->phase_start;
+      p.first.offhand_raise = offhand->phase == Phase::Raise;
+    }
+    if (lo && lo->switch_phase != loadout::kPhaseIdle)
+      p.first.weapon_switch = VmAnimInputs::Switch{static_cast<std::uint8_t>(lo->raising ? 1 : 0), lo->raise_kind,
+                                                   lo->switch_phase, lo->phase_start, lo->phase_end};
+    p.first.first_raise_time = p.shown->first_raise_time;
+    pawns.push_back(std::move(p));
+  }
   struct Root {
     eng::Entity e;
     std::uint64_t slot;
@@ -107,17 +145,17 @@ void assemble_view_models(eng::World& world) {
     roots.push_back({e, slot.slot, built.weapon});
 
   auto cmds = world.commands();
-  for (const Pawn& pawn : pawns) {
+  for (Pawn& pawn : pawns) {
     auto camera = slot_camera(world, pawn.slot);
     if (!camera) continue;
     ensure_view_model_camera(world, *camera, pawn.slot);
-    const void* shown = pawn.weapon.get();
+    const void* shown = pawn.shown.get();
     bool up_to_date = false;
     for (const Root& r : roots) up_to_date = up_to_date || (r.slot == pawn.slot && r.built_for == shown);
     if (up_to_date) continue;
     for (const Root& r : roots)
       if (r.slot == pawn.slot) cmds.despawn(r.e);
-    const std::string spec = spec_of_internal_name(pawn.weapon->name);
+    const std::string& spec = pawn.spec;
     // Grenmark guns come from Grenmark's gun content: wait while it loads.
     content::Content* gun_content = nullptr;
     if (spec.starts_with("peskar_"))
@@ -125,7 +163,7 @@ void assemble_view_models(eng::World& world) {
         if (grenmark::grenmark_gun_content(*slot)) gun_content = slot->content.get();
         else if (slot->state == grenmark::MatchContent::State::Running) continue;
       }
-    const gunmodel::GunCamo gun_camo{0};
+    const gunmodel::GunCamo gun_camo = pawn.camo;
     const unsigned layer = view_model_layer(pawn.slot);
     const eng::RenderLayers layers = eng::RenderLayers::layer(layer);
     eng::Transform tf;
@@ -136,9 +174,14 @@ void assemble_view_models(eng::World& world) {
     HandsAndGun built =
         spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content);
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
+    // The weapon's clips, and the first one fitted to the raise it stands for.
+    WeaponAnims anims = load_weapon_anims(gun_content ? *gun_content : *content, pawn.shown->anims);
+    models::AnimPlayer player;
+    pawn.first.slot_has_clip = [&anims](std::size_t s) { return static_cast<bool>(anims.at(s)); };
+    if (auto first = first_clip(pawn.first)) play_weapon_anim(anims, player, *first);
     spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", built.hands.value_or("no hands"), spec, gun_camo.bits,
                  built.skeleton.bones.size(), pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
-    cmds.entity(root).insert(std::move(built.skeleton), WeaponMotion{});
+    cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims), WeaponMotion{}, VmAnim{});
   }
 }
 
@@ -262,16 +305,116 @@ bool view_model_hidden_by_switches() {
          base::env_present("TARNWICK_TPANIM");
 }
 
-void show_view_models(eng::World& world) {
-  const eng::Visibility want = view_model_hidden_by_switches() ? eng::Visibility::Hidden : eng::Visibility::Inherited;
-  std::vector<eng::Entity> roots;
-  for (auto [e] : world.query<>(eng::With<ViewModelRoot>{})) roots.push_back(e);
-  for (eng::Entity e : roots) world.set_if_changed(e, want);
+namespace {
+
+// What the view model's animation reads of the pawn of a slot.
+struct AnimPawn {
+  std::uint64_t slot = 0;
+  VmAnimInputs in;
+};
+
+VmAnimInputs anim_inputs(const weapons::WeaponState& ws, const weapons::WeaponInput* input,
+                         const movement::Mover* mover, bool dead, const loadout::Loadout* lo,
+                         const grenades::Offhand* offhand, const melee::Melee* melee) {
+  VmAnimInputs in;
+  if (input) {
+    in.fire_button = input->fire;
+    in.aim_button = input->aim;
+    in.inspect_button = input->inspect;
+  }
+  in.aim = ws.ads;
+  in.shots = ws.shots;
+  in.magazine = ws.clip;
+  in.sprinting = mover && mover->sprinting;
+  in.dead = dead;
+  if (offhand)
+    in.offhand = VmAnimInputs::Offhand{static_cast<OffhandPhase>(offhand->phase), offhand->phase_start,
+                                       offhand->phase_end};
+  if (melee) in.melee = VmAnimInputs::Melee{melee->started_at, melee->ends_at, static_cast<std::uint8_t>(melee->lunge ? 1 : 0)};
+  if (lo && lo->switch_phase != loadout::kPhaseIdle)
+    in.weapon_switch = VmAnimInputs::Switch{static_cast<std::uint8_t>(lo->raising ? 1 : 0), lo->raise_kind,
+                                            lo->switch_phase, lo->phase_start, lo->phase_end};
+  // A reload stage's end time changes with every new stage: it is the stage's stamp.
+  if (ws.reloading())
+    in.reload = VmAnimInputs::Reload{static_cast<ReloadStage>(std::min<std::uint8_t>(ws.reload_phase, 3)),
+                                     std::bit_cast<std::uint32_t>(ws.busy_until)};
+  if (const weapons::WeaponStats* w = ws.stats.get()) {
+    in.reload_time = w->reload_time;
+    in.reload_empty_time = w->reload_empty_time;
+    in.reload_start_time = w->reload_start_time;
+    in.reload_end_time = w->reload_end_time;
+    in.rechamber_time = w->rechamber_time;
+    in.sprint_in_time = w->sprint_in_time;
+    in.sprint_loop_time = w->sprint_loop_time;
+    in.sprint_out_time = w->sprint_out_time;
+  }
+  return in;
+}
+
+}  // namespace
+
+void animate_view_models(eng::World& world) {
+  const auto* time = world.try_resource<const eng::Time>();
+  if (!time) return;
+  const float dt = time->delta_secs();
+  const auto* killcam = world.try_resource<const killcam::Killcam>();
+  const bool killcam_showing = killcam && killcam->replay.has_value();
+  const bool switches_hide = view_model_hidden_by_switches();
+  const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
+
+  std::vector<AnimPawn> pawns;
+  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee] :
+       world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
+                   const movement::Mover*, const combat::Dead*, const loadout::Loadout*, const grenades::Offhand*,
+                   const melee::Melee*>(eng::With<player::LocalPlayer>{}))
+    pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee)});
+
+  for (auto [e, slot, player, anims, vis, motion, st] :
+       world.query<ViewModelSlot, eng::Mut<models::AnimPlayer>, WeaponAnims, eng::Mut<eng::Visibility>,
+                   eng::Mut<WeaponMotion>, eng::Mut<VmAnim>>(eng::With<ViewModelRoot>{})) {
+    const AnimPawn* pawn = nullptr;
+    for (const AnimPawn& p : pawns)
+      if (p.slot == slot.slot) pawn = &p;
+    if (!pawn) continue;
+    VmAnimInputs in = pawn->in;
+    // The inspect request is taken out and put back only by the idle rule.
+    const bool inspect_was_on = motion.inspect_requested;
+    const float inspect_time = motion.inspect_time;
+    motion.inspect_requested = false;
+    if (st.owner != e) {
+      st.owner = e;
+      st.shots_seen = in.shots;
+      st.mode = 1;
+    }
+    const bool hidden = switches_hide || (slot.slot == 0 && killcam_showing) || in.dead;
+    const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    if (vis != want) vis = want;
+    if (named) {
+      show_named_clip(anims, player, *named);
+      continue;
+    }
+    in.has_clip = static_cast<bool>(player.clip);
+    in.clip_loops = player.clip && player.clip->looping;
+    in.clip_ended = !player.clip || player.time >= clip_length(*player.clip);
+    in.slot_has_clip = [&anims](std::size_t s) { return static_cast<bool>(anims.at(s)); };
+    const auto layer = aim_layer(anims, in.aim_button, st.mode, in.aim);
+    set_pose_layer(player, layer ? anims.at(layer->slot) : models::Clip(), layer ? layer->position : 0.0f, dt);
+    const VmAnimFrame frame = vm_anim_actions(st, in);
+    if (frame.play) play_weapon_anim(anims, player, *frame.play);
+    if (frame.play && frame.play->span && in.reload && (frame.play->slot == kReload || frame.play->slot == kReloadEmpty ||
+                                                        frame.play->slot == kReloadStart || frame.play->slot == kReloadEnd))
+      eng::log::debug("viewmodel: reload {}, {} in the clip", reload_stage_name(in.reload->stage), in.magazine);
+    if (vm_inspect_request(inspect_was_on, in, frame, st)) {
+      motion.inspect_requested = true;
+      motion.inspect_time = inspect_was_on ? inspect_time : 0.0f;
+    }
+  }
 }
 
 void ViewModelPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {assemble_view_models, show_view_models})
+  app.add_systems(eng::Update, {assemble_view_models, animate_view_models})
       .chain()
+      .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, pose_view_models)
       .after(models::animate_skeletons)

@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
 
 namespace viewmodel {
@@ -56,7 +57,9 @@ struct ViewModelCamera {
 void assemble_view_models(eng::World& world);
 // TARNWICK_DUMMY, TARNWICK_DUMMY_AT or TARNWICK_TPANIM set: the view models are hidden.
 bool view_model_hidden_by_switches();
-void show_view_models(eng::World& world);
+// Each frame, which clip the view model plays, its aim layer, whether it is
+// shown, and the inspect request.
+void animate_view_models(eng::World& world);
 void pose_view_models(eng::World& world);
 
 struct ViewModelPlugin : eng::Plugin {

@@ -3,6 +3,7 @@
 # its thirteen screenshots and ends by itself; the gun in hand shows (the
 # lower right of the idle screenshot differs from the same frame with the
 # view model hidden, while the upper left, the world behind, stays alike).
+# The rifle's clips move the gun between the steps.
 # The match has no bots, so nothing walks into the pictures or shoots.
 set -u
 exe=$1
@@ -35,6 +36,12 @@ for s in $steps; do
   [ "$colours" -gt 16 ] || fail "$f looks blank: $colours colours in ${w}x$h"
 done
 grep -q "viewmodel: .* + .* camo 0 (" out.txt || fail "no view model was built"
+# The rifle's clips play: aiming brings the gun to the middle, the reload
+# lowers it (the pawn stands still; the lower half changes).
+for s in 2_ads 5_reload; do
+  d=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/shots/vm_$s.png" 0 0.5 1 1) || fail "no comparison"
+  awk -v d="$d" 'BEGIN { exit !(d > 2) }' || fail "vm_$s looks like idle: the lower half differs by $d"
+done
 run hidden TARNWICK_TPANIM=1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the hidden view-model run ended with status $rc"

@@ -9,6 +9,7 @@
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
 namespace {
@@ -239,13 +240,17 @@ std::vector<std::uint8_t> camo_qzi() {
 
 std::vector<std::string> with_gun_script_strings(std::vector<std::string> strings) {
   if (strings.empty()) strings.push_back("");
+  // The clips' names first: the guns' bone names must end the list.
+  strings = with_vm_anim_strings(std::move(strings));
   strings.insert(strings.end(), kBoneNames.begin(), kBoneNames.end());
   return strings;
 }
 
 std::vector<tw::AssetEntry> gun_asset_entries() {
   // Models: rifle view and world, pistol view and world, hands; then two weapons.
-  return {{3}, {3}, {3}, {3}, {3}, {23}, {23}};
+  std::vector<tw::AssetEntry> e = {{3}, {3}, {3}, {3}, {3}, {23}, {23}};
+  for (const tw::AssetEntry& a : vm_anim_entries()) e.push_back(a);  // the rifles' first-person clips
+  return e;
 }
 
 void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, const std::vector<std::string>& strings) {
@@ -258,6 +263,7 @@ void write_gun_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, c
   tw::write_model(w, hands(b));
   tw::write_generic_asset(w, {23, weapon_def(std::string(kSampleRifle) + "_mp", slots[0], slots[1])});
   tw::write_generic_asset(w, {23, weapon_def(std::string(kSamplePistol) + "_mp", slots[2], slots[3])});
+  write_vm_anims(w, strings);
 }
 
 testing::drelk::SurfaceSpec gun_box(Vec3f lo, Vec3f hi, std::uint16_t bone) { return box(lo, hi, bone); }

@@ -13,6 +13,7 @@
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/drelk/xanim/writer.hpp"
+#include "tools/sample_install/vm_anims.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -485,6 +486,8 @@ const std::vector<SampleAlias>& common_aliases() {
   static const std::vector<SampleAlias> a = {
       {"weap_sample_fire", {}, "weapons", "sample_fire.wav", 0, 200, 8000},
       {"mp_hit_alert", pcm16(sound_tone(1200.0f, 0.08f)), "", "", 27 << 8},
+      {kMagOutNote, pcm16(sound_tone(700.0f, 0.06f)), "", "", 27 << 8},
+      {kMagInNote, pcm16(sound_tone(900.0f, 0.06f)), "", "", 27 << 8},
   };
   return a;
 }
@@ -558,7 +561,8 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   // The weapons' bone name first, so its index holds; the guns' bones after.
   const std::vector<std::string> strings = with_gun_script_strings({"", kWeaponBoneName});
   w.script_strings(strings);
-  std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}, {7}, {7}};
+  std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}};
+  entries.insert(entries.end(), common_aliases().size(), tw::AssetEntry{7});
   const std::size_t guns = entries.size();
   for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
   const std::size_t first_weapon = entries.size();
