@@ -54,6 +54,7 @@
 #include "game/dev/dev.hpp"
 #include "game/gunmodel/plugin.hpp"
 #include "game/thirdperson/thirdperson.hpp"
+#include "game/laser/plugin.hpp"
 #include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/hq/current_map.hpp"
@@ -209,6 +210,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<gunmodel::GunModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPartsPlugin>();
+  app.add_plugin<laser::LaserPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();
