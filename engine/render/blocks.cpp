@@ -150,10 +150,12 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
         DirectionalBlock& d = lb.directional[lb.counts.x++];
         d.direction_to_light = glm::vec4(-glm::normalize(l.direction), 0);
         d.color = glm::vec4(l.color * l.intensity, 0);
-        if (l.shadows && shadows && shadows->camera && directional_shadows < kMaxShadowedDirectional) {
+        if (l.shadows && shadows && shadows->camera && shadows->max_cascades > 0 &&
+            directional_shadows < kMaxShadowedDirectional) {
           const std::uint32_t slot = directional_shadows++;
           DirectionalShadowBlock& s = lb.directional_shadows[slot];
-          const CascadeBounds bounds = cascade_bounds(l.cascades);
+          CascadeBounds bounds = cascade_bounds(l.cascades);
+          bounds.count = std::min(bounds.count, shadows->max_cascades);
           const std::uint32_t first_layer = slot * kMaxCascades;
           for (std::uint32_t c = 0; c < bounds.count; ++c) {
             float texel = 0;

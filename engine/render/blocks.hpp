@@ -166,6 +166,7 @@ struct ShadowContext {
   const CameraView* camera = nullptr;
   float aspect = 1.0f;
   std::uint32_t directional_map_size = 2048;
+  std::uint32_t max_cascades = 4;  // the view's nearest cascades only; 0: no directional shadows
 };
 
 // The lights a camera sees (sharing a render layer with it): the first

@@ -124,6 +124,7 @@ struct CameraView {
   std::optional<FogSettings> fog;
   ImageId skybox;  // cube image
   float skybox_brightness = 1.0f;  // texels times this times the exposure
+  std::uint32_t max_cascades = 4;  // directional shadow cascades this view keeps, nearest first
   // The prepass: before the main pass, the opaque and masked draws of
   // materials with the standard vertex stage lay down depth (the main pass
   // then shades each pixel once) and write world-space normals (xyz, w 1

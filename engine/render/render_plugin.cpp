@@ -552,6 +552,7 @@ void extract_render_world(World& world) {
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
     if (sky) v.skybox_brightness = sky->brightness;
+    if (const auto* limit = world.get<const ShadowCascadeLimit>(e)) v.max_cascades = limit->max;
     extract_post_effects(world, e, v.post);
     if (const Msaa* msaa = world.get<const Msaa>(e)) v.msaa_samples = msaa->samples;
     v.depth_prepass = world.has<DepthPrepass>(e);

@@ -216,6 +216,10 @@ struct VolumetricLight {};
 struct CascadeShadowConfig {
   render::CascadeSettings settings;
 };
+// On a camera: the directional lights' cascades its view keeps, nearest first (0: none).
+struct ShadowCascadeLimit {
+  std::uint32_t max = 4;
+};
 // The size of the directional lights' shadow maps (each cascade's square).
 struct DirectionalLightShadowMap {
   std::uint32_t size = 2048;

@@ -28,6 +28,7 @@
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/probes.hpp"
 
 namespace laser {
@@ -210,11 +211,12 @@ void draw_laser_beams(eng::World& world) {
       return hb ? std::optional(hb->pawn) : std::nullopt;
     };
     const bool split = splitscreen::local_player_count() >= 2;
+    const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
     auto& meshes = world.resource_mut<eng::Assets<eng::Mesh>>();
     std::unordered_map<eng::Entity, bool> first_person_point;
     for (const Laser& laser : lasers)
       for (const Viewer& viewer : viewers) {
-        const bool first_person = laser.slot && *laser.slot == viewer.slot;
+        const bool first_person = laser.slot && *laser.slot == viewer.slot && !(third && third->third(viewer.slot));
         std::optional<eng::Entity> model;
         const models::Skeleton* skeleton = nullptr;
         if (first_person) {

@@ -26,6 +26,7 @@
 #include "game/thirdperson/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -90,10 +91,11 @@ void update_laser_rays(eng::World& world) {
   std::vector<Root> roots;
   for (auto [e, slot] : world.query<viewmodel::ViewModelSlot>(eng::With<viewmodel::ViewModelRoot>{}))
     roots.push_back({slot.slot, e});
+  const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
   for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
            eng::With<LaserSight>{}, eng::Without<combat::Dead>{})) {
     std::optional<eng::Entity> model;
-    if (local) {
+    if (local && !(third && third->third(local->slot))) {
       // In first person only the view model counts, even while it is being built.
       for (const Root& r : roots)
         if (r.slot == local->slot && !model) model = r.e;

@@ -27,6 +27,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/probes.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -123,8 +124,9 @@ void run_laser_test(eng::World& world) {
     if (auto* nvs = world.try_resource_mut<vision::NightVisions>()) nvs->slots[0] = {t, name == "nv_on"};
   } else if (name == "pistol") {
     if (auto* sw = world.get_mut<loadout::SwitchInput>(*player)) sw->slot = 1;
-  } else if (name == "third_person" || name == "end") {
-    // No third-person view switch exists in this build; the step passes.
+  } else if (name == "third_person") {
+    if (auto* third = world.try_resource_mut<wardrobe::camera::ThirdPersonView>()) third->flags[0] = true;
+  } else if (name == "end") {
   } else {
     const std::filesystem::path folder = world.resource<LaserTest>().folder;
     std::error_code ec;

@@ -55,6 +55,8 @@
 #include "game/gunmodel/plugin.hpp"
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/laser/plugin.hpp"
+#include "game/scope_shadows/scope_shadows.hpp"
+#include "game/wet_gun/wet_gun.hpp"
 #include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/hq/current_map.hpp"
@@ -211,6 +213,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<viewmodel::ViewModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPartsPlugin>();
   app.add_plugin<laser::LaserPlugin>();
+  app.add_plugin<wet_gun::WetGunPlugin>();
+  app.add_plugin<scope_shadows::ScopeShadowsPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();

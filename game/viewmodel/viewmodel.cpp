@@ -33,6 +33,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "engine/core/log.hpp"
 #include <bit>
@@ -360,6 +361,7 @@ void animate_view_models(eng::World& world) {
   const auto* killcam = world.try_resource<const killcam::Killcam>();
   const bool killcam_showing = killcam && killcam->replay.has_value();
   const bool switches_hide = view_model_hidden_by_switches();
+  const auto* third = world.try_resource<const wardrobe::camera::ThirdPersonView>();
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 
   std::vector<AnimPawn> pawns;
@@ -386,7 +388,8 @@ void animate_view_models(eng::World& world) {
       st.shots_seen = in.shots;
       st.mode = 1;
     }
-    const bool hidden = switches_hide || (slot.slot == 0 && killcam_showing) || in.dead;
+    const bool hidden = switches_hide || (third && third->third(slot.slot)) || (slot.slot == 0 && killcam_showing) ||
+                        in.dead;
     const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     if (vis != want) vis = want;
     if (named) {

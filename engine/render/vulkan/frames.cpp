@@ -909,7 +909,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   if (cam.post.taa) jitter_view(vb, taa_jitter(stats_.frames), rect.size);
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
   shadow_views_.clear();
-  const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size};
+  const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size,
+                              cam.max_cascades};
   PackedLights lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
                                     frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
   for (std::uint32_t i = 0; i < kMaxReflectionProbes && i < frame.reflection_probes.size(); ++i) {
