@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "game/atmos/godrays.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
@@ -224,6 +225,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<perks::PerksPlugin>();
   app.add_plugin<player::PlayerPlugin>();
+  app.add_plugin<atmos::godrays::GodRaysPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();
   app.add_plugin<cover::CoverPlugin>();
