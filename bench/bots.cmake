@@ -1,3 +1,3 @@
 tw_bench(NAME bots_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bots_bench.cpp
-  DEPS game)
+  DEPS game sample_install)

@@ -1,6 +1,6 @@
 // 18 bots in a team match for 120 simulated seconds (60 ticks a second) on
-// a generated yard of 5 by 5 rooms of 14 m joined by doorways, with crates
-// for cover, against the real movement, weapons and combat systems. The
+// the sample install's generated warren (5 by 5 rooms joined by doorways, a
+// corridor, crates for cover), against the real movement, weapons and combat systems. The
 // reference in the same run is the same world with the same pawns standing
 // still without brains, so the difference is what the bots cost. Reports
 // the whole tick, the brain's cost per bot per tick, and the kills.
@@ -27,13 +27,12 @@
 #include "game/state/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
+#include "tools/sample_install/warren.hpp"
 
 namespace {
 
 constexpr int kBots = 18;
 constexpr int kTicks = 120 * 60;
-constexpr int kRooms = 5;
-constexpr float kRoom = 14.0f;
 
 struct Kills {
   std::size_t n = 0;
@@ -47,35 +46,20 @@ void count_kills(eng::World& world) {
   world.resource_mut<Kills>().n += k;
 }
 
-void box(eng::World& world, glm::vec3 lo, glm::vec3 hi) {
-  const glm::vec3 c = (lo + hi) * 0.5f;
-  world.spawn(eng::Transform::from_xyz(c.x, c.y, c.z), eng::physics::Collider{eng::physics::Shape::box((hi - lo) * 0.5f)},
-              eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0});
-}
+// The game's inches (z up) to the engine's metres (y up, -z north).
+glm::vec3 engine_point(float x, float y, float z) { return glm::vec3(x, z, -y) * 0.0254f; }
 
-void build_yard(eng::World& world) {
-  const float size = kRooms * kRoom, wall = 0.2f, height = 3.0f, door = 2.0f;
-  box(world, {0, -0.5f, 0}, {size, 0, size});
-  box(world, {-wall, 0, 0}, {0, height, size});
-  box(world, {size, 0, 0}, {size + wall, height, size});
-  box(world, {0, 0, -wall}, {size, height, 0});
-  box(world, {0, 0, size}, {size, height, size + wall});
-  for (int i = 1; i < kRooms; ++i) {
-    const float at = i * kRoom;
-    for (int j = 0; j < kRooms; ++j) {
-      const float a = j * kRoom, mid = a + kRoom / 2;
-      box(world, {at - wall / 2, 0, a}, {at + wall / 2, height, mid - door / 2});
-      box(world, {at - wall / 2, 0, mid + door / 2}, {at + wall / 2, height, a + kRoom});
-      box(world, {a, 0, at - wall / 2}, {mid - door / 2, height, at + wall / 2});
-      box(world, {mid + door / 2, 0, at - wall / 2}, {a + kRoom, height, at + wall / 2});
-    }
+void build_warren(eng::World& world) {
+  const sample_install::WarrenLayout layout = sample_install::warren_layout();
+  std::vector<sample_install::WarrenBox> boxes = layout.floor_and_walls;
+  boxes.insert(boxes.end(), layout.crates.begin(), layout.crates.end());
+  for (const auto& b : boxes) {
+    const glm::vec3 lo = engine_point(b.mins[0], b.maxs[1], b.mins[2]), hi = engine_point(b.maxs[0], b.mins[1], b.maxs[2]);
+    const glm::vec3 c = (lo + hi) * 0.5f;
+    world.spawn(eng::Transform::from_xyz(c.x, c.y, c.z),
+                eng::physics::Collider{eng::physics::Shape::box((hi - lo) * 0.5f)},
+                eng::physics::CollisionLayers{collision::bits(collision::Layer::World), 0});
   }
-  // Waist-high crates in every room for cover.
-  for (int rx = 0; rx < kRooms; ++rx)
-    for (int rz = 0; rz < kRooms; ++rz) {
-      const float x = rx * kRoom + 4.0f + float((rx + rz) % 3), z = rz * kRoom + 5.0f + float((rx * 2 + rz) % 4);
-      box(world, {x, 0, z}, {x + 1.2f, 1.0f, z + 1.2f});
-    }
 }
 
 void BM_BotMatch(benchmark::State& state) {
@@ -96,19 +80,24 @@ void BM_BotMatch(benchmark::State& state) {
     app.init_resource<Kills>();
     app.add_systems(eng::Last, count_kills);
     eng::World& world = app.world();
-    build_yard(world);
+    build_warren(world);
     std::vector<content::SpawnPoint> spawns;
-    for (int rx = 0; rx < kRooms; ++rx)
-      for (int rz = 0; rz < kRooms; ++rz)
-        if ((rx + rz) % 2 == 0)
-          spawns.push_back({{rx * kRoom + 2.0f, 0, rz * kRoom + 2.0f}, 0.0f, content::SpawnKind::Tdm});
+    std::vector<glm::vec3> starts[2];
+    for (const auto& sp : sample_install::warren_layout().spawns) {
+      const glm::vec3 at = engine_point(sp.origin[0], sp.origin[1], 0.0f);
+      const std::string_view cls = sp.classname;
+      if (cls == "mp_tdm_spawn") spawns.push_back({at, 0.0f, content::SpawnKind::Tdm});
+      if (cls == "mp_tdm_spawn_allies_start") starts[0].push_back(at);
+      if (cls == "mp_tdm_spawn_axis_start") starts[1].push_back(at);
+    }
     world.insert_resource(world::MapInfo{spawns});
     bots::BotRng rng(7);
     for (int i = 0; i < kBots; ++i) {
       const bool allies = i < kBots / 2;
+      // Each team around its own starts, a metre and a half apart.
       const int k = i % (kBots / 2);
-      const glm::vec3 at = allies ? glm::vec3(2.0f + 2.0f * (k % 3), 0, 2.0f + 2.0f * (k / 3))
-                                  : glm::vec3(kRooms * kRoom - 2.0f - 2.0f * (k % 3), 0, kRooms * kRoom - 2.0f - 2.0f * (k / 3));
+      const glm::vec3 at = starts[allies ? 0 : 1].at(std::size_t(k) % starts[0].size()) +
+                           glm::vec3(0.0f, 0.0f, 1.5f * float(k / 4));
       eng::Commands c = world.commands();
       const eng::Entity e = combat::spawn_pawn(c, "bot", allies ? combat::Team::Allies : combat::Team::Axis,
                                                {at.x, at.y, at.z, 0.0f});

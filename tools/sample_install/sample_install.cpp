@@ -23,6 +23,8 @@
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/movement_course.hpp"
+#include "tools/sample_install/warren.hpp"
+#include "tools/sample_install/yard_cover.hpp"
 #include "tools/sample_install/ui.hpp"
 #include "tools/sample_install/video.hpp"
 #include "tools/sample_install/weapons.hpp"
@@ -379,6 +381,7 @@ tw::ClipMapSpec clip_spec() {
   c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
   add_collision_content(c);
   add_movement_course(c);
+  add_yard_cover(c);
   return c;
 }
 
@@ -599,6 +602,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
                                       tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kWarrenKey) + ".ff"), tw::make_harnak_fastfile(warren_zone_image())));
   TW_TRY_VOID(write_sample_ui(dir));
   TW_TRY_VOID(write_sample_video(dir));
   TW_TRY_VOID(write_sample_demo(dir));
