@@ -7,6 +7,7 @@
 #include "game/bots/demos.hpp"
 #include "game/bots/equipment.hpp"
 #include "game/bots/grenade.hpp"
+#include "game/bots/ground_weapons.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/objective.hpp"
 #include "game/bots/reactions.hpp"
@@ -52,7 +53,7 @@ void BotsPlugin::build(eng::App& app) {
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
   app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
-                   bots_melee_decision, objective_use_system})
+                   bots_use_ground_weapons, bots_melee_decision, objective_use_system})
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)

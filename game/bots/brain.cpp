@@ -1,4 +1,5 @@
 #include "game/bots/brain.hpp"
+#include "game/bots/equipment.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -378,6 +379,20 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
       cmd.sprint = f > 0.38f && cmd.move_axes.y == 0.0f;
       cmd.jump = false;
       cmd.stance = 0;
+    }
+  }
+  if (auto eq = equipment_aim(bot, view.eye, start, now)) {
+    cmd.fire = eq->fire;
+    cmd.ads = eq->ads;
+    cmd.sprint = false;
+    if (eq->yaw && eq->pitch) {
+      cmd.yaw = *eq->yaw;
+      cmd.pitch = *eq->pitch;
+      cmd.aim_tolerance = 0.03f;
+      cmd.look_mode = LookMode::Aim;
+      cmd.turn_rate.reset();
+      cmd.motion_pitch.reset();
+      bot.look_source = "equipment";
     }
   }
   if (downed) {

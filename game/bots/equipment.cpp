@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -18,9 +20,165 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/bots/aim.hpp"
+#include "game/bots/nav.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
+#include "game/weapons/state.hpp"
 
 namespace bots {
+
+
+namespace {
+constexpr float kClaymoreSpacing = 12.7f;  // 500 in
+constexpr float kClaymorePitch = -0.4363f;  // 25 degrees down
+constexpr float kOrderTimeout = 6.0f;
+
+glm::vec3 towards_angles(glm::vec3 from, glm::vec3 to, float& yaw, float& pitch) {
+  const glm::vec3 d = to - from;
+  yaw = std::atan2(-d.x, -d.z);
+  pitch = std::atan2(d.y, std::hypot(d.x, d.z));
+  return d;
+}
+}  // namespace
+
+std::string equipment_order_text(const EquipmentOrder& o) {
+  switch (o.kind) {
+    case EquipmentOrder::Kind::Claymore: return fmt::format("Claymore({:.2f}, {:.2f})", o.yaw, o.pitch);
+    case EquipmentOrder::Kind::Rocket: return fmt::format("Rocket({}v{})", o.target.index, o.target.generation);
+    case EquipmentOrder::Kind::RocketHeli: return "RocketHeli";
+    case EquipmentOrder::Kind::C4: return fmt::format("C4({:.2f}, {:.2f})", o.yaw, o.pitch);
+  }
+  return "?";
+}
+
+bool rocket_at_target_roll(const Bot& bot, glm::vec3 feet, BotRng& rng) {
+  if (bot.engagement != Engagement::Engaged) return false;
+  auto it = bot.threats.find(bot.target);
+  if (it == bot.threats.end() || !it->second.visible || !it->second.spotted) return false;
+  const float d = glm::distance(feet, it->second.pos);
+  if (!(d >= 15.24f && d < 63.5f)) return false;
+  return rng.unit() < 0.15f;
+}
+
+std::optional<eng::Entity> nearest_hidden_enemy_for_c4(const Bot& bot, glm::vec3 feet, float now) {
+  std::optional<eng::Entity> best;
+  float best_d = 0.0f;
+  for (const auto& [e, t] : bot.threats) {
+    if (t.visible || !(now - t.known_at < 4.0f)) continue;
+    const float d = glm::distance(feet, t.pos);
+    if (!(d >= 7.62f && d < 22.86f)) continue;
+    if (!best || d < best_d) {
+      best = e;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+std::optional<std::size_t> equipment_step(Bot& bot, const InventoryItem& item, const EquipmentContext& ctx, BotRng& rng,
+                                          bool* given) {
+  if (given) *given = false;
+  const float now = ctx.now;
+  if (bot.equip_phase != EquipPhase::Idle) {
+    bot.equip_in_hand = item.in_hand;
+    bot.equip_detonate = false;
+    if (bot.equip_phase == EquipPhase::Using && item.ammo < bot.equip_ammo_before) {
+      bot.equip_phase = EquipPhase::Used;
+      bot.equip_used_at = now;
+    }
+    bool ends = now - bot.equip_since > kOrderTimeout;
+    if (bot.equip_phase == EquipPhase::Used) {
+      const float since = now - bot.equip_used_at;
+      if (bot.equip_order.kind == EquipmentOrder::Kind::C4) {
+        if (since > 1.4f) bot.equip_detonate = item.in_hand;
+        ends = ends || since > 1.6f;
+      } else {
+        ends = ends || since > 0.4f;
+      }
+    }
+    if (ends) {
+      bot.equip_phase = EquipPhase::Idle;
+      return std::size_t{0};
+    }
+    if (bot.equip_phase == EquipPhase::Using && !item.in_hand && !item.current && item.switch_done) return item.slot;
+    return std::nullopt;
+  }
+  if (item.current && item.switch_done) return std::size_t{0};
+  if (item.ammo == 0 || now < bot.next_equip_check) return std::nullopt;
+  bot.next_equip_check = now + 0.5f;
+  bool busy = false;
+  for (const auto& [e, t] : bot.threats)
+    if (t.visible && t.spotted) busy = true;
+  std::optional<EquipmentOrder> order;
+  if (item.name == "rpg_mp") {
+    if (bot.heli_target) {
+      order = EquipmentOrder{EquipmentOrder::Kind::RocketHeli};
+    } else if (rocket_at_target_roll(bot, ctx.feet, rng)) {
+      EquipmentOrder o{EquipmentOrder::Kind::Rocket};
+      o.target = bot.target;
+      order = o;
+    }
+  } else if (item.name == "claymore_mp") {
+    const bool holding = bot.behaviour == Behaviour::Hold || bot.behaviour == Behaviour::Post;
+    const bool spaced = !bot.last_claymore_at || !(glm::distance(*bot.last_claymore_at, ctx.feet) <= kClaymoreSpacing);
+    if (holding && !busy && !bot.destination && ctx.route_point && spaced) {
+      EquipmentOrder o{EquipmentOrder::Kind::Claymore};
+      o.yaw = std::atan2(-(ctx.route_point->x - ctx.eye.x), -(ctx.route_point->z - ctx.eye.z));
+      o.pitch = kClaymorePitch;
+      order = o;
+    }
+  } else if (item.name == "c4_mp" && !busy) {
+    if (auto target = nearest_hidden_enemy_for_c4(bot, ctx.feet, now)) {
+      if (rng.unit() < bot.personality.aggression * 0.1f + 0.08f && ctx.arc) {
+        const glm::vec3 at = bot.threats.at(*target).pos + glm::vec3(0.0f, 0.2032f, 0.0f);
+        if (auto arc = ctx.arc(ctx.eye, at, ctx.c4_speed, ctx.c4_speed_up)) {
+          EquipmentOrder o{EquipmentOrder::Kind::C4};
+          o.yaw = arc->yaw;
+          o.pitch = arc->pitch;
+          order = o;
+        }
+      }
+    }
+  }
+  if (!order) return std::nullopt;
+  if (order->kind == EquipmentOrder::Kind::Claymore) bot.last_claymore_at = ctx.feet;
+  bot.equip_phase = EquipPhase::Using;
+  bot.equip_order = *order;
+  bot.equip_since = now;
+  bot.equip_ammo_before = item.ammo;
+  bot.equip_in_hand = false;
+  bot.equip_detonate = false;
+  if (given) *given = true;
+  return item.slot;
+}
+
+std::optional<EquipmentAim> equipment_aim(const Bot& bot, glm::vec3 eye, glm::vec2 view, float now) {
+  if (bot.equip_phase == EquipPhase::Idle) return std::nullopt;
+  EquipmentAim out;
+  out.ads = bot.equip_detonate;
+  out.fire = bot.equip_detonate;
+  float yaw = bot.equip_order.yaw, pitch = bot.equip_order.pitch;
+  switch (bot.equip_order.kind) {
+    case EquipmentOrder::Kind::Rocket: {
+      auto it = bot.threats.find(bot.equip_order.target);
+      if (it == bot.threats.end()) return out;
+      towards_angles(eye, it->second.predicted(now) + glm::vec3(0.0f, 1.016f, 0.0f), yaw, pitch);
+      break;
+    }
+    case EquipmentOrder::Kind::RocketHeli:
+      if (!bot.heli_target) return out;
+      towards_angles(eye, *bot.heli_target, yaw, pitch);
+      break;
+    default: break;
+  }
+  if (bot.equip_phase != EquipPhase::Using) return out;
+  out.yaw = yaw;
+  out.pitch = pitch;
+  const float err = std::hypot(wrap_angle(yaw - view.x), pitch - view.y);
+  out.fire = bot.equip_in_hand && err < 0.05f;
+  return out;
+}
 
 void bot_equipment(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
@@ -29,6 +187,9 @@ void bot_equipment(eng::World& world) {
   const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
   const bool sim = base::env_present("TARNWICK_SIM");
   BotRng& rng = bot_rng();
+  const auto* graph = world.try_resource<nav::NavGraph>();
+  const auto* explosive_defs = world.try_resource<explosives::ExplosiveDefs>();
+  const explosives::ExplosiveDef* c4 = explosive_defs ? explosive_defs->find("c4_mp") : nullptr;
   struct Placed {
     eng::Entity e;
     glm::vec3 pos;
@@ -77,6 +238,45 @@ void bot_equipment(eng::World& world) {
       bot.replan_at = now;
       if (sim) eng::log::info_to("tarnwick::bots", "equipment: {} spots a claymore {:.0f}u away", pawn->name, len / 0.0254f);
     }
+
+    // The inventory item.
+    const auto* kit = world.get<loadout::Loadout>(e);
+    if (!kit || !world.has<loadout::SwitchInput>(e)) continue;
+    if (kit->alt_kind != loadout::kAltInventory || kit->alt_slot >= kit->stats.size()) {
+      bot.equip_phase = EquipPhase::Idle;
+      continue;
+    }
+    const auto* live = world.get<weapons::WeaponState>(e);
+    InventoryItem item;
+    item.slot = kit->alt_slot;
+    const weapons::WeaponRef& stats = kit->stats[item.slot];
+    item.name = stats ? std::string_view(stats->name) : std::string_view();
+    item.current = kit->live_slot == item.slot;
+    item.switch_done = kit->switch_phase == loadout::kPhaseIdle;
+    if (item.current) {
+      item.ammo = live ? live->clip + live->reserve : 0;
+    } else if (item.slot < kit->stored.size() && kit->stored[item.slot]) {
+      item.ammo = kit->stored[item.slot]->clip + kit->stored[item.slot]->reserve;
+    }
+    item.in_hand = item.current && item.switch_done && live && live->stats == stats;
+    EquipmentContext ctx;
+    ctx.feet = tf->translation;
+    ctx.eye = eye;
+    ctx.now = now;
+    if (graph && bot.route_cursor < bot.route.size() && bot.route[bot.route_cursor] < graph->nodes.size())
+      ctx.route_point = graph->nodes[bot.route[bot.route_cursor]].pos;
+    if (c4) {
+      ctx.c4_speed = c4->speed;
+      ctx.c4_speed_up = c4->speed_up;
+    }
+    ctx.arc = [&spatial](glm::vec3 from, glm::vec3 target, float speed, float up) {
+      return solve_throw_arc(spatial->world(), from, target, speed, up);
+    };
+    bool given = false;
+    const auto to_slot = equipment_step(bot, item, ctx, rng, &given);
+    if (given && sim)
+      eng::log::info_to("tarnwick::bots", "equipment: {} with {}", equipment_order_text(bot.equip_order), item.name);
+    if (to_slot) world.get_mut<loadout::SwitchInput>(e)->slot = *to_slot;
   }
 }
 

@@ -87,6 +87,10 @@ SwappedOut loadout_swap_in_weapon(Loadout& l, weapons::WeaponState& live, ClassG
   return out;
 }
 
+bool loadout_allows_pickup(const Loadout& loadout) {
+  return loadout.switch_phase == kPhaseIdle && !loadout.alt_in_hand();
+}
+
 bool pickup_within_reach(glm::vec3 bot, const RayBlocked& blocked, glm::vec3 weapon) {
   if (!(glm::distance(bot, weapon) < 110.0f * kInch)) return false;
   const glm::vec3 target = weapon + glm::vec3(0.0f, 2.0f * kInch, 0.0f);

@@ -56,6 +56,10 @@ struct SwappedOut {
 SwappedOut loadout_swap_in_weapon(Loadout& loadout, weapons::WeaponState& live, ClassGun gun,
                                   weapons::WeaponRef stats, std::uint32_t clip, std::uint32_t reserve, float now);
 
+// Whether the loadout lets its pawn take a ground weapon now: no weapon
+// switch under way and no inventory or under-barrel item in the hands.
+bool loadout_allows_pickup(const Loadout& loadout);
+
 // Whether a bot standing at `bot` can take the weapon at `weapon`.
 bool pickup_within_reach(glm::vec3 bot, const RayBlocked& blocked, glm::vec3 weapon);
 

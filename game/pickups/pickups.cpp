@@ -331,7 +331,7 @@ void pickup_swap(eng::World& world) {
     const bool pressed = input.pressed;
     input.pressed = false;
     const bool can_swap = !mover.sprinting && mover.mantle == 2 && !world.has<grenades::Offhand>(e) &&
-                          !world.has<perks::Downed>(e) && kit.switch_phase == loadout::kPhaseIdle && !kit.alt_in_hand();
+                          !world.has<perks::Downed>(e) && loadout::loadout_allows_pickup(kit);
     const glm::vec3 eye = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
     const glm::vec3 look = view_direction(view);
     std::optional<loadout::PickupCandidate> best;
