@@ -2,6 +2,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/task.hpp"
+#include "game/bots/behaviour_stats.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/class_issue.hpp"
 #include "game/bots/demos.hpp"
@@ -14,6 +15,7 @@
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
 #include "game/bots/nav.hpp"
+#include "game/bots/nav_diagnostics.hpp"
 #include "game/bots/perception.hpp"
 #include "game/bots/sim.hpp"
 #include "game/bots/tactical.hpp"
@@ -36,6 +38,7 @@ void bot_match_reset(eng::World& world) {
 
 namespace {
 bool sim_enabled(const eng::World&) { return base::env_present("TARNWICK_SIM"); }
+bool looksrc_enabled(const eng::World&) { return base::env_present("TARNWICK_LOOKSRC"); }
 }  // namespace
 
 void BotsPlugin::build(eng::App& app) {
@@ -48,11 +51,11 @@ void BotsPlugin::build(eng::App& app) {
   demos::demos_setup(app);
   // The chained bot systems run before the movement step, so the inputs a
   // bot writes in a frame move its pawn in that frame.
-  app.add_systems(eng::Update, {nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
+  app.add_systems(eng::Update, {floor_line_probe, nav_reset_after_edit, nav::build_nav_graph, tactical::tactical_build_system})
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_issue_pawn_class, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
+  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
                    bots_use_ground_weapons, bots_melee_decision, objective_use_system})
       .chain()
       .after(tactical::tactical_build_system)
@@ -61,9 +64,10 @@ void BotsPlugin::build(eng::App& app) {
   // Simulation statistics: switched by the environment as the game runs.
   app.add_systems(eng::Update, sim_shot_report).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
   app.add_systems(eng::Update, bot_damage_statistics).run_if(eng::in_state(GameState::InGame)).run_if(sim_enabled);
+  app.add_systems(eng::Update, look_source_statistics).run_if(eng::in_state(GameState::InGame)).run_if(looksrc_enabled);
   // The periodic reports exist only when the variable is there at start-up.
   if (base::env_present("TARNWICK_SIM"))
-    app.add_systems(eng::Update, {sim_spacing_report, brain_cost_report, kill_tally_report})
+    app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
 }

@@ -1,5 +1,6 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/equipment.hpp"
+#include "game/bots/motion.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -533,6 +534,7 @@ void bot_brain_system(eng::World& world) {
 
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
+  const auto* motion_db = world.try_resource<MotionDatabase>();
   auto& intel = world.resource_mut<tactical::TeamIntel>();
   if (graph) {
     if (intel.graph_generation != graph->generation) {
@@ -623,6 +625,7 @@ void bot_brain_system(eng::World& world) {
     team.tactical = tmap;
     team.intel = &intel;
     team.trouble = &trouble;
+    team.motion = motion_db;
     team.objectives = objectives;
 
     BotView view;

@@ -37,6 +37,8 @@ struct Objectives;
 
 namespace bots {
 
+struct MotionDatabase;
+
 using perception::PawnFact;
 
 // What the per-bot step asks of the pawn this frame.
@@ -96,6 +98,7 @@ struct TeamContext {
   const tactical::TacticalMap* tactical = nullptr;
   const tactical::TeamIntel* intel = nullptr;
   const NavTrouble* trouble = nullptr;
+  const MotionDatabase* motion = nullptr;  // the recorded players' clips, once read
   // The mode's objectives when it has flags, bomb sites or a headquarters.
   const modes::Objectives* objectives = nullptr;
 };

@@ -19,17 +19,6 @@ struct ReaderThread {
   std::shared_ptr<std::jthread> thread;
 };
 
-MotionData demos_motion_stats(const std::vector<drelk::demo::ParsedDemo>& demos) {
-  MotionData m;
-  for (const auto& d : demos)
-    for (auto& t : drelk::demo::demo_player_tracks(d)) {
-      m.seconds += float(t.samples.size()) / 20.0f;
-      m.tracks.push_back(std::move(t));
-    }
-  m.clips = m.tracks.size();
-  return m;
-}
-
 bool is_demo_file(const std::filesystem::path& path) {
   const std::string ext = path.extension().string();
   return base::iequals(ext, ".dm_1");
@@ -60,7 +49,7 @@ void demos_reader(const std::shared_ptr<HandOver>& slot, std::optional<std::file
   DemoResult result;
   result.motion = demos_motion_stats(demos);
   eng::log::info_to(kTarget, "motion matching: {} clips from {} demos ({} player tracks, {:.0f} min)",
-                    result.motion.clips, demos.size(), result.motion.tracks.size(), result.motion.seconds / 60.0f);
+                    result.motion.clips.size(), demos.size(), result.motion.tracks, result.motion.track_seconds / 60.0f);
   result.habits = map_habits_learn(demos);
   float held = 0.0f;
   for (const auto& [name, h] : *result.habits.maps) {

@@ -11,18 +11,12 @@
 #include "drelk/demo/tracks.hpp"
 #include "engine/core/app.hpp"
 #include "game/bots/learned.hpp"
+#include "game/bots/motion.hpp"
 
 namespace bots::demos {
 
-// The players' movement for the bots' motion matching: the human players'
-// tracks, each one clip until the bot brain cuts them finer.
-struct MotionData {
-  std::vector<drelk::demo::PlayerTrack> tracks;
-  std::size_t clips = 0;
-  float seconds = 0.0f;  // sample count / 20 over all tracks
-  bool empty() const { return tracks.empty(); }
-};
-MotionData demos_motion_stats(const std::vector<drelk::demo::ParsedDemo>& demos);
+// The players' movement for the bots' motion matching.
+using MotionData = MotionDatabase;
 
 struct DemoResult {
   MotionData motion;

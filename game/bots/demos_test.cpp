@@ -70,7 +70,8 @@ TEST_F(TempInstall, ReaderSkipsDamagedAndForeignFilesAndLearns) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->players, (std::set<std::string>{"Ann", "Bram", "Cy", "Dee"}));
   EXPECT_FALSE(result.motion.empty());
-  for (const auto& t : result.motion.tracks) EXPECT_NE(t.name, "[BOT]Rex");
+  EXPECT_EQ(result.motion.clips.size(), result.motion.features.size());
+  EXPECT_EQ(result.motion.clips.size(), result.motion.tree_order.size());
 }
 
 TEST_F(TempInstall, NoInstallOrNoDemosGiveEmptyResults) {
@@ -94,7 +95,10 @@ TEST(DemoHandOver, PollPublishesOnceOrGivesUp) {
     eng::App app;
     auto slot = std::make_shared<demos::HandOver>();
     demos::DemoResult r;
-    r.motion.tracks.push_back({"Ed", {{0, 0, 0, 0, 0, 0, 0}}});
+    r.motion.clips.resize(1);
+    r.motion.features.resize(1);
+    r.motion.track_ids = {1};
+    r.motion.tree_order = {0};
     slot->result = std::move(r);
     auto thread_ref = slot;  // the thread still holds its reference
     app.insert_resource(demos::Loading{slot});

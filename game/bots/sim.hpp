@@ -1,7 +1,7 @@
 #pragma once
 // The bots' simulation reports (TARNWICK_SIM): shot fates by range and look
 // source, team spacing with a status line per bot, the damage bots deal by
-// weapon, the brain's cost and the kill tally by weapon.
+// weapon, the brain's cost lines and the kill tally by weapon.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,7 +23,8 @@ std::vector<std::string> sim_shot_lines(const ShotTally& t);
 void sim_shot_report(eng::World& world);
 void sim_spacing_report(eng::World& world);
 void bot_damage_statistics(eng::World& world);
-void brain_cost_report(eng::World& world);
+// The two lines of the brain's cost since the last call (the counters are reset).
+std::pair<std::string, std::string> brain_cost_lines();
 void kill_tally_report(eng::World& world);
 
 }  // namespace bots

@@ -18,6 +18,7 @@
 #include "game/bots/brain.hpp"
 #include "game/bots/lab.hpp"
 #include "game/bots/probes.hpp"
+#include "game/bots/motion.hpp"
 #include "game/bots/route_cost.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/state.hpp"
@@ -636,6 +637,293 @@ void follow_route(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
   }
 }
 
+
+// ---- prefire, glances, peeks, the open look and sway ---------------------------
+
+// A short burst at the corner a remembered enemy will come round, for bots
+// with that habit.
+void prefire_step(BotCommand& cmd, Bot& bot, const BotView& v, const ThreatMemory& e, BotRng& rng) {
+  const float now = v.now;
+  const bool old = bots_lab_has("oldprefire");
+  const float key = old ? 0.0f : e.seen_at;
+  if (bot.prefire == 2 || bot.prefire_for != bot.preaim_target || bot.prefire_key != key) {
+    const float f = old ? 4.0f : 1.5f;
+    bot.prefire = rng.unit() < std::min(f * bot.persona->prefire_rate, 0.8f) ? 1 : 0;
+    bot.prefire_for = bot.preaim_target;
+    bot.prefire_key = key;
+  }
+  const glm::vec3 to = bot.preaim_point - v.eye;
+  const float d = glm::length(to), hd = std::hypot(to.x, to.z);
+  const float age = now - e.known_at;
+  bool allowed = d >= 7.62f && d < 30.48f && age < 2.5f &&
+                 std::hypot(wrap_angle(cmd.yaw - v.view.x), cmd.pitch - v.view.y) < 0.06f && !(-to.y > 0.45f * hd);
+  if (allowed && !old) {
+    const float window = e.source == ThreatSource::Hit ? 2.0f : e.source == ThreatSource::Seen ? 3.0f : -1.0f;
+    allowed = age < window &&
+              glm::distance(e.predicted(now), bot.preaim_point - glm::vec3(0.0f, 1.524f, 0.0f)) < 4.826f &&
+              std::abs(to.y) < 0.27f * hd;
+  }
+  const bool loaded = v.weapon && v.weapon->clip > 0 && v.weapon->busy == 0;
+  if (bot.prefire == 1 && allowed && loaded && now >= bot.next_prefire_at) {
+    bot.prefire_until = now + rng.range(0.2f, 0.5f);
+    bot.next_prefire_at = now + rng.range(2.5f, 5.0f);
+    if (!old) bot.prefire = 0;
+  }
+  if (now < bot.prefire_until) {
+    cmd.fire = true;
+    bot.look_source = "prefire";
+  }
+}
+
+constexpr float kRadPerDeg = 0.017453292f;
+
+// The free distance along a unit direction from the eye, up to `max`.
+float free_distance(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 dir, float max) {
+  auto hit = physics.cast_ray(eng::physics::Ray{eye, dir, max}, eng::physics::QueryFilter::layers(0x2));
+  return hit ? hit->distance : max;
+}
+
+// `dir` (horizontal) turned by `degrees` about the vertical.
+glm::vec3 turned(glm::vec3 dir, float degrees) {
+  const float a = degrees * kRadPerDeg, c = std::cos(a), s = std::sin(a);
+  return {dir.x * c + dir.z * s, 0.0f, -dir.x * s + dir.z * c};
+}
+
+// A lane point worth a glance, drawn by weight: near enough, not behind the
+// bot, in sight at eye height.
+std::optional<glm::vec3> pick_glance_spot(const tactical::TacticalMap& map, const eng::physics::CollisionWorld& physics,
+                                          glm::vec3 eye, glm::vec3 feet, glm::vec3 dir, const tactical::Trip& trip,
+                                          const tactical::TeamIntel& intel, std::uint8_t team, BotRng& rng) {
+  std::vector<std::pair<glm::vec3, float>> cands;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < map.lane_points.size(); ++i) {
+    const glm::vec3 p = map.lane_points[i].position;
+    const float d = glm::distance(p, feet);
+    if (!(d >= 3.81f && d < 45.72f)) continue;
+    const float inv = 1.0f / d;
+    const float c = std::isfinite(inv) ? glm::dot((p - feet) * inv, dir) : 0.0f;
+    if (c < -0.3f) continue;
+    if (!line_of_sight(physics, eye, p + glm::vec3(0.0f, 1.524f, 0.0f))) continue;
+    const float w = (std::max(c, 0.0f) + 0.4f) * tactical::tactical_spot_score(map, i, trip, intel, team);
+    cands.emplace_back(p + glm::vec3(0.0f, 1.1684f, 0.0f), w);
+    sum += double(w) * w;
+  }
+  if (cands.empty() || !(sum > 0.0)) return std::nullopt;
+  double r = rng.unit() * sum;
+  for (const auto& [p, w] : cands) {
+    r -= double(w) * w;
+    if (r <= 0.0) return p;
+  }
+  return cands.back().first;
+}
+
+void glance_and_steer(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, BotRng& rng) {
+  const float now = v.now;
+  const bool walking = bot.move_target.has_value();
+  if (bot.glance && now > bot.glance_until) bot.glance = false;
+  if (sh.rush) bot.check = bot.glance = false;
+  if (bot.check && now > bot.check_until) {
+    bot.check = false;
+    bot.next_check_at = now + rng.range(3.0f, 6.0f) * (1.6f - bot.skill);
+  }
+  const glm::vec3 travel =
+      walking ? try_normalize(horiz(*bot.move_target - v.feet)).value_or(movement::yaw_forward(v.view.x))
+              : movement::yaw_forward(v.view.x);
+  const tactical::TacticalMap* map = v.team ? v.team->tactical : nullptr;
+  if (walking && map && !bot.check && !sh.rush && now >= bot.next_check_at) {
+    bot.next_check_at = now + 0.5f;
+    std::optional<glm::vec3> point;
+    if (auto ip = strongest_interest_in_band(bot.interest, v.feet, 7.62f, 45.72f); ip && ip->weight > 0.4f) {
+      const float c = bot.persona ? sh.experience : 0.5f;
+      if (rng.unit() < c && line_of_sight(*v.physics, v.eye, ip->pos + glm::vec3(0.0f, 1.524f, 0.0f)))
+        point = ip->pos + glm::vec3(0.0f, 1.1684f, 0.0f);
+    }
+    if (!point) {
+      static const tactical::TeamIntel kNoIntel;
+      tactical::Trip trip;
+      if (bot.destination) trip = {true, v.feet, *bot.destination};
+      const tactical::TeamIntel& intel = v.team->intel ? *v.team->intel : kNoIntel;
+      point = pick_glance_spot(*map, *v.physics, v.eye, v.feet, travel, trip, intel, std::min<std::uint8_t>(v.team->team, 1),
+                               rng);
+    }
+    if (point) {
+      const float p = bot.persona ? 0.06f * bot.personality.patience + 0.04f : 0.1f * bot.personality.patience + 0.08f;
+      if (rng.unit() < p) {
+        bot.check_until = now + rng.range(0.8f, 2.2f);
+        bot.stop_to_look_until = bot.check_until;
+      } else {
+        bot.check_until = now + rng.range(0.35f, 0.8f);
+      }
+      bot.check = true;
+      bot.check_point = *point;
+    }
+  }
+  if (bot.check) {
+    bot.glance = true;
+    bot.glance_point = bot.check_point;
+    bot.glance_until = now + 0.1f;
+  }
+  if (walking && !map && !sh.rush && !bot.glance && now >= bot.next_sweep_at) {
+    bot.next_sweep_at = now + rng.range(1.2f, 3.5f);
+    std::optional<std::pair<glm::vec3, float>> best;
+    for (float deg : {-100.0f, -60.0f, -30.0f, 30.0f, 60.0f, 100.0f}) {
+      const glm::vec3 dir = turned(travel, deg);
+      const float free = free_distance(*v.physics, v.eye, dir, 76.2f);
+      if (free > 10.16f && (!best || free > best->second)) best = {{dir, free}};
+    }
+    if (best) {
+      bot.glance = true;
+      bot.glance_point = v.eye + best->first * std::min(best->second, 38.1f);
+      bot.glance_until = now + rng.range(0.35f, 0.9f);
+    }
+  }
+  if (walking && now >= bot.lookahead_at) {
+    bot.lookahead_at = now + 0.1f;
+    std::optional<glm::vec3> la;
+    if (v.graph) la = route_lookahead_point(bot.route, bot.route_cursor, v.feet, v.eye, *v.graph);
+    if (la && bot.lookahead && glm::distance(*la, *bot.lookahead) < 5.08f) la = 0.65f * *bot.lookahead + 0.35f * *la;
+    bot.lookahead = la;
+  }
+  std::optional<glm::vec3> q;
+  if (bot.glance) q = bot.glance_point;
+  else if (walking && bot.lookahead) q = bot.lookahead;
+  else if (walking) q = v.eye + travel * 7.62f;
+  if (!q) return;
+  look_at(cmd, v.eye, *q, 0.05f, LookMode::Look);
+  bot.look_source = bot.check ? "check" : bot.glance ? "glance" : "steer";
+}
+
+// A bot in cover or holding steps out sideways to see a remembered enemy
+// round its corner, sights up, and back.
+void peek_step(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, BotRng& rng) {
+  const float now = v.now;
+  const ThreatMemory* fe = entry(bot, sh.focus);
+  const bool may = (bot.behaviour == Behaviour::Cover || bot.behaviour == Behaviour::Hold) && v.weapon &&
+                   v.weapon->clip > 0 && v.weapon->busy == 0 && !bot.destination && !sh.quiet && fe;
+  if (!may) {
+    bot.peek_state = 2;
+    return;
+  }
+  const glm::vec3 t = fe->predicted(now) + glm::vec3(0.0f, 1.524f, 0.0f);
+  if (bot.peek_state == 2) {
+    if (now < bot.next_peek_at) return;
+    bool found = false;
+    if (!line_of_sight(*v.physics, v.eye, t)) {
+      const glm::vec3 right = movement::yaw_right(v.view.x);
+      for (float side : {1.0f, -1.0f}) {
+        if (line_of_sight(*v.physics, v.eye + right * (1.4224f * side), t) &&
+            step_clear(*v.physics, v.graph, v.feet, right * side)) {
+          bot.peek_dir = side;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (found) {
+      bot.peek_until = now + rng.range(0.3f, 0.6f);
+      bot.peek_state = 0;
+    } else {
+      bot.next_peek_at = now + 1.0f;
+      return;
+    }
+  }
+  cmd.ads = true;
+  if (bot.peek_state == 0) {
+    cmd.move_axes.y = bot.peek_dir;
+    if (now >= bot.peek_until) {
+      bot.peek_state = 1;
+      bot.peek_until = now + rng.range(0.3f, 0.6f);
+    }
+  } else {
+    cmd.move_axes.y = -bot.peek_dir;
+    if (now >= bot.peek_until) {
+      bot.peek_state = 2;
+      bot.next_peek_at = now + rng.range(0.8f, 2.5f) * (1.5f - bot.personality.aggression);
+    }
+  }
+}
+
+// A bot standing with nothing to look at and its face near a wall turns to
+// the most open of eight directions.
+void open_look_step(BotCommand& cmd, Bot& bot, const BotView& v) {
+  if (cmd.look_mode != LookMode::Keep || std::string_view(bot.look_source) != "none" || bots_lab_has("oldlook")) return;
+  if (!(std::hypot(v.vel.x, v.vel.z) < 0.508f)) return;
+  if (!bot.open_look || !(glm::distance(bot.open_look->from, v.feet) <= 1.2192f)) {
+    glm::vec3 best_dir(0.0f, 0.0f, 1.0f);
+    float best = -1.0f;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 dir = turned({0.0f, 0.0f, 1.0f}, 45.0f * float(k));
+      const float free = free_distance(*v.physics, v.eye, dir, 50.8f);
+      if (free > best) {
+        best = free;
+        best_dir = dir;
+      }
+    }
+    bot.open_look = OpenLook{v.feet, v.eye + best_dir * std::min(best, 25.4f)};
+  }
+  const glm::vec3 fwd = facing_of(v.view.x, v.view.y);
+  if (free_distance(*v.physics, v.eye, fwd, 5.08f) < 5.08f) {
+    look_at(cmd, v.eye, bot.open_look->point, 0.05f, LookMode::Look);
+    bot.look_source = "open";
+  }
+}
+
+// A slow wander of the pitch, and the bot's own carriage of its view.
+void sway_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
+  const float now = v.now;
+  const float dt = std::min(std::max(now - bot.sway_at, 0.0f), 0.1f);
+  bot.sway_at = now;
+  bot.sway += -dt * bot.sway / 1.5f +
+              (1.3f - 0.6f * bot.skill) * 4.0f * kRadPerDeg * std::sqrt(2.0f * dt / 1.5f) * bot_rng_normal(rng);
+  const std::string_view src = bot.look_source;
+  const bool excluded = bot.behaviour == Behaviour::Engage || bot.behaviour == Behaviour::Cover || src == "react" ||
+                        src == "fight" || src == "alarm" || src == "prefire";
+  if (cmd.look_mode == LookMode::Look && !cmd.turn_rate && (!excluded || bots_lab_has("oldlook")))
+    cmd.pitch += bot.sway + bot.pitch_bias;
+}
+
+
+// A motion frame as the command: the clip's turn and pitch instead of a look
+// point, its speed as movement keys where the way is clear, its crouch.
+void play_motion(BotCommand& cmd, Bot& bot, const BotView& v, const MotionFrame& f) {
+  const float now = v.now;
+  const bool old = bots_lab_has("oldmotion");
+  bot.check = bot.glance = false;
+  bot.look_source = "motion";
+  float rate = f.yaw_step * 20.0f, pitch;
+  if (!old) {
+    const glm::vec3 to = horiz(*bot.move_target - v.feet);
+    if (glm::length(to) > 0.2032f) {
+      const float e = wrap_angle(std::atan2(-to.x, -to.z) - v.view.x);
+      if (std::abs(e) > 0.34906584f) rate += 1.5f * (e - std::copysign(0.34906584f, e));
+    }
+    bot.turn_rate_smoothed +=
+        (rate - bot.turn_rate_smoothed) * std::min(std::clamp(now - bot.turn_rate_at, 0.0f, 0.1f) / 0.35f, 1.0f);
+    bot.turn_rate_at = now;
+    rate = std::abs(bot.turn_rate_smoothed) < 0.20943952f ? 0.0f : bot.turn_rate_smoothed;
+    pitch = std::clamp(f.pitch_up, -0.25f, 0.25f);
+  } else {
+    pitch = std::clamp(f.pitch_up, -0.6f, 0.6f);
+  }
+  cmd.turn_rate = rate;
+  cmd.motion_pitch = pitch;
+  const float size = std::hypot(f.forward, f.right);
+  if (size < 40.0f) {
+    cmd.move_axes = glm::vec2(0.0f);
+    if (!old && std::hypot(v.vel.x, v.vel.z) < 0.508f) {
+      bot.look_source = "motion-idle";
+      cmd.turn_rate.reset();
+      cmd.motion_pitch.reset();
+    }
+  } else {
+    const glm::vec3 world_dir =
+        (movement::yaw_forward(v.view.x) * f.forward + movement::yaw_right(v.view.x) * f.right) / size;
+    if (step_clear(*v.physics, v.graph, v.feet, world_dir)) cmd.move_axes = {axis_of(f.forward / size), axis_of(f.right / size)};
+  }
+  if (f.crouched && !f.prone) cmd.stance = 1;
+  bot.motion_sprint = size > 230.0f;
+}
+
 // ---- free look --------------------------------------------------------------
 
 void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, BotRng& rng) {
@@ -720,28 +1008,25 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
         look_at(cmd, v.eye, bot.preaim_point, 0.03f, LookMode::Look);
         bot.look_source = "preaim";
         cmd.ads = !bot.destination && bot.behaviour == Behaviour::Hold && bot.hold_plan ? bot.hold_plan->hold_ads : false;
+        if (bot.persona) prefire_step(cmd, bot, v, *e, rng);
         return;
       }
+      bot.prefire = 2;
     }
   }
-  // Steer: look ahead along the route.
-  if (bot.move_target) {
-    if (now >= bot.lookahead_at) {
-      bot.lookahead_at = now + 0.1f;
-      std::optional<glm::vec3> la;
-      if (v.graph) la = route_lookahead_point(bot.route, bot.route_cursor, v.feet, v.eye, *v.graph);
-      bot.lookahead = la;
+  // Motion: the recorded players' movement while walking a route.
+  if (v.team && v.team->motion && !bot.route.empty() && v.graph && bot.move_target) {
+    const auto t0 = Clock::now();
+    const auto frame = motion_step(bot, *v.team->motion, v.graph->nodes, v.feet, v.vel, v.view.x, v.view.y, now);
+    brain_counters().motion_us += micros_since(t0);
+    if (frame) {
+      play_motion(cmd, bot, v, *frame);
+      return;
     }
-    glm::vec3 q;
-    if (bot.lookahead) {
-      q = *bot.lookahead;
-    } else {
-      glm::vec3 h = try_normalize(horiz(*bot.move_target - v.feet)).value_or(movement::yaw_forward(v.view.x));
-      q = v.eye + h * 7.62f;
-    }
-    look_at(cmd, v.eye, q, 0.05f, LookMode::Look);
-    bot.look_source = "steer";
+  } else {
+    bot.clip.reset();
   }
+  glance_and_steer(cmd, bot, v, sh, rng);
 }
 
 }  // namespace
@@ -814,6 +1099,7 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
     brain_counters().follow_us += micros_since(t0);
   }
   free_look(cmd, bot, v, sh, rng);
+  peek_step(cmd, bot, v, sh, rng);
   if (bot.mantle_look) {
     look_at(cmd, v.eye, *bot.mantle_look + glm::vec3(0.0f, 1.1684f, 0.0f), 0.05f, LookMode::Look);
     bot.look_source = "mantle";
@@ -855,6 +1141,8 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& v, BotRng& rng) {
     cmd.move_axes = glm::vec2(0.0f);
     cmd.sprint = false;
   }
+  open_look_step(cmd, bot, v);
+  sway_step(cmd, bot, v, rng);
   if (bot.behaviour == Behaviour::Post && !bot.destination && bot.hold_plan) {
     cmd.stance = bot.hold_plan->hold_stance;
   } else if (bot.behaviour == Behaviour::Hold && !bot.move_target) {

@@ -241,5 +241,118 @@ TEST(BehaviourChoice, FarHeardLeadsWeighLess) {
   EXPECT_NEAR(investigate(ThreatSource::Heard) / investigate(ThreatSource::Seen), 0.6f, 1e-4f);
 }
 
+
+// ---- free look: open look, sweeps, peeks and prefire ---------------------------
+
+TEST(FreeLook, WhereABotWithNothingToAimAtLooks) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<glm::vec3, glm::vec3>> walls;
+    std::optional<glm::vec3> destination;
+    const char* source;
+  };
+  const std::vector<Case> cases = {
+      {"standing facing a wall 3 m away", {{{-5, 0, -3.2f}, {5, 3, -3}}}, {}, "open"},
+      {"standing facing open ground", {}, {}, "none"},
+      {"walking in the open", {}, glm::vec3(0, 0, -8), "glance"},
+      {"walking in a closed room", {{{-4, 0, -4}, {4, 3, -3.8f}}, {{-4, 0, 3.8f}, {4, 3, 4}}, {{-4, 0, -4}, {-3.8f, 3, 4}},
+        {{3.8f, 0, -4}, {4, 3, 4}}}, glm::vec3(0, 0, -3), "steer"},
+  };
+  for (const Case& c : cases) {
+    testing::nav::BoxMap map;
+    map.box({-60, -1, -60}, {60, 0, 60});
+    for (const auto& [lo, hi] : c.walls) map.box(lo, hi);
+    Walker w;
+    w.bot.destination = c.destination;
+    w.bot.spawn_pos = w.feet;
+    w.bot.spawn_pos_at = w.now;
+    const BotCommand cmd = w.frame(map.world(), nullptr, true);
+    EXPECT_STREQ(w.bot.look_source, c.source) << c.what;
+    if (std::string_view(c.source) == "open") {
+      // The most open way is back along +z (the first of the eight directions).
+      EXPECT_NEAR(std::abs(cmd.yaw), 3.14159265f, 1e-4f) << c.what;
+    }
+    if (std::string_view(c.source) == "glance") {
+      EXPECT_GT(glm::distance(w.bot.glance_point, w.feet + glm::vec3(0, 1.524f, 0)), 10.16f) << c.what;
+    }
+  }
+}
+
+TEST(FreeLook, AHoldingBotPeeksRoundItsCornerAndBack) {
+  testing::nav::BoxMap map;
+  map.box({-20, -1, -20}, {20, 0, 20});
+  map.box({-1, 0, -2.2f}, {1, 3, -2});  // a short wall between the bot and the enemy
+  Walker w;
+  w.bot.behaviour = Behaviour::Hold;
+  w.weapon.clip = 10;
+  ThreatMemory t;
+  t.pos = {0, 0, -8};
+  t.known_at = w.now - 1.0f;
+  t.spotted = 1;
+  w.bot.threats[eng::Entity{7, 0}] = t;
+  w.bot.look_target = eng::Entity{7, 0};
+  w.bot.spawn_pos = w.feet;
+  w.bot.spawn_pos_at = w.now;
+  BotCommand cmd = w.frame(map.world(), nullptr, true);
+  ASSERT_EQ(w.bot.peek_state, 0);
+  EXPECT_TRUE(cmd.ads);
+  const float side = w.bot.peek_dir;
+  EXPECT_EQ(std::abs(side), 1.0f);
+  EXPECT_EQ(cmd.move_axes.y, side);
+  // Out for 0.3 to 0.6 s, then back the other way, then idle.
+  bool back = false, idle = false;
+  for (int i = 0; i < 60 && !idle; ++i) {
+    const std::uint8_t before = w.bot.peek_state;
+    cmd = w.frame(map.world(), nullptr, true);
+    if (before == 1) {
+      back = true;
+      EXPECT_EQ(cmd.move_axes.y, -side);
+      EXPECT_TRUE(cmd.ads);
+    }
+    idle = back && w.bot.peek_state == 2;
+  }
+  EXPECT_TRUE(back && idle);
+}
+
+TEST(FreeLook, APrefireBurstAtTheCornerOncePerSighting) {
+  testing::nav::BoxMap map;
+  map.box({-40, -1, -40}, {40, 0, 40});
+  Walker w;
+  w.bot.behaviour = Behaviour::Hold;
+  w.bot.skill = 0.8f;
+  w.bot.persona = Persona{};
+  w.bot.persona->prefire_rate = 1.0f;
+  w.weapon.clip = 10;
+  const eng::Entity enemy{7, 0};
+  ThreatMemory t;
+  t.pos = {0, 0, -12};
+  t.known_at = w.now - 0.5f;
+  t.seen_at = w.now - 0.5f;
+  t.spotted = 1;
+  t.source = ThreatSource::Seen;
+  w.bot.threats[enemy] = t;
+  w.bot.look_target = enemy;
+  // The decision is made for this sighting: yes.
+  w.bot.prefire = 1;
+  w.bot.prefire_for = enemy;
+  w.bot.prefire_key = t.seen_at;
+  w.bot.preaim_target = enemy;
+  w.bot.spawn_pos = w.feet;
+  w.bot.spawn_pos_at = w.now;
+  const glm::vec3 eye = w.feet + glm::vec3(0, 1.524f, 0);
+  const glm::vec3 point = t.pos + glm::vec3(0, 1.524f, 0);
+  w.view = {std::atan2(-(point.x - eye.x), -(point.z - eye.z)), 0.0f};
+  BotCommand cmd = w.frame(map.world(), nullptr, true);
+  EXPECT_TRUE(cmd.fire);
+  EXPECT_STREQ(w.bot.look_source, "prefire");
+  EXPECT_EQ(w.bot.prefire, 0);  // spent for this sighting
+  int firing = 0;
+  for (int i = 0; i < 30 * 4; ++i) {
+    w.bot.threats[enemy].known_at = w.now - 0.5f;
+    cmd = w.frame(map.world(), nullptr, true);
+    firing += cmd.fire ? 1 : 0;
+  }
+  EXPECT_LE(firing, 15);  // the first burst only: at most 0.5 s of frames
+}
 }  // namespace
 }  // namespace bots

@@ -1,0 +1,27 @@
+#pragma once
+// The bots' side of kill streaks that stands without the streaks
+// themselves: where a bot would aim an airstrike, and how a radar sweep's
+// report enters a bot's memory of its enemies.
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/entity.hpp"
+#include "game/bots/bot.hpp"
+
+namespace bots {
+
+// The remembered enemy (known in the last 5 s, more than 20.32 m away) with
+// the most others within 11.43 m of it, counting itself: at least two, or
+// any with `fallback`; later ones win equal counts. The point and its count.
+std::optional<std::pair<glm::vec3, std::uint32_t>> bot_airstrike_target(
+    glm::vec3 bot, const std::unordered_map<eng::Entity, ThreatMemory>& threats, float now, bool fallback);
+
+// A radar's report of a pawn at `pos`: a new memory, or an update of one not
+// in sight now.
+void bot_memory_mark_reported(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity pawn, glm::vec3 pos,
+                              float now);
+
+}  // namespace bots
