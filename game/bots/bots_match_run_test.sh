@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Bot matches headless, side by side: domination on the sample yard scores
+# (a side takes a flag and the score moves), and a team match on the
+# generated warren has both teams shooting and hitting, kills in the feed,
+# and the bots' behaviour statistics in the simulation log.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+fail() {
+  echo "$1"
+  echo "--- output of $2:"
+  tail -60 "$dir/$2/out.txt" 2>/dev/null
+  exit 1
+}
+
+run() {  # name map mode bots
+  mkdir -p "$dir/$1"
+  ln "$exe" "$dir/$1/tarnwick" 2>/dev/null || cp "$exe" "$dir/$1/tarnwick" || fail "$1: no room for the program" "$1"
+  (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_TIMELIMIT=45 \
+    timeout 150 ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
+}
+run dom mp_drillyard dom 4
+run warren mp_warren war 6
+wait
+
+for name in dom warren; do
+  rc=$(cat "$dir/$name/rc.txt" 2>/dev/null || echo none)
+  [ "$rc" = 0 ] || fail "$name: the run ended with status $rc" "$name"
+done
+
+d="$dir/dom/out.txt"
+grep -Eq 'dom: (Allies|Axis) took [ABC]$' "$d" || fail "dom: no flag was taken" dom
+grep -Eq 't=[0-9]+s allies [0-9]+ axis [0-9]+ feed=' "$d" || fail "dom: no summary line" dom
+grep -E 't=[0-9]+s allies [0-9]+ axis [0-9]+ feed=' "$d" | tail -1 | grep -Evq 'allies 0 axis 0 ' ||
+  fail "dom: the score stayed at 0" dom
+
+w="$dir/warren/out.txt"
+grep -Eq 'shots/hits by team: \{"(Allies|Axis)": \([1-9][0-9]*, [1-9][0-9]*\), "(Allies|Axis)": \([1-9][0-9]*, [1-9][0-9]*\)\}' "$w" ||
+  fail "warren: not both teams shot and hit" warren
+grep -q 'feed: ' "$w" || fail "warren: no kills in the feed" warren
+for line in 'behaviour looks: ' 'behaviour ads: ' 'behaviour cost: think ' 'behaviour moving: ' 'behaviour stops: ' \
+  'behaviour fights: ' 'behaviour: crouched '; do
+  grep -q "$line" "$w" || fail "warren: no '$line' line" warren
+done
+echo "bots match run: ok"
