@@ -195,8 +195,13 @@ void mantle_step(glm::vec3& position, Mover& m, const MantleAnims* table, float 
 namespace {
 // What the last attempt to build the table saw.
 struct MantleLoadState {
-  const void* zones = nullptr;  // the content's zone list it looked in
+  // The content's zone list it looked in, held weakly: a new list allocated
+  // where a freed one was must not pass for the same content.
+  std::weak_ptr<const std::vector<drelk::Zone>> zones;
   bool tried = false;
+  bool same(const std::shared_ptr<const std::vector<drelk::Zone>>& z) const {
+    return !zones.owner_before(z) && !z.owner_before(zones) && !zones.expired();
+  }
 };
 }  // namespace
 
@@ -209,18 +214,18 @@ void load_mantle_anims(eng::World& world) {
   if (existing) {
     // Built empty: look again only when other zones are loaded and the map
     // has mantle spots to use them on.
-    if (state.zones == content->zones.get()) return;
+    if (state.same(content->zones)) return;
     bool any_spot = false;
     for ([[maybe_unused]] auto [e, s] : world.query<const collision::MantleSurface>()) {
       any_spot = true;
       break;
     }
     if (!any_spot) return;
-  } else if (state.tried && state.zones == content->zones.get()) {
+  } else if (state.tried && state.same(content->zones)) {
     return;  // inserted through the queue; exists from the next frame
   }
   state.tried = true;
-  state.zones = content->zones.get();
+  state.zones = content->zones;
 
   MantleAnims table;
   bool missing = false;
