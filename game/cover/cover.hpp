@@ -49,6 +49,7 @@ struct LeavingCover {
 struct CoverTap {
   bool tapped = false;  // set now, clear in the previous input
   bool held = false;
+  friend bool operator==(const CoverTap&, const CoverTap&) = default;
 };
 
 // Per local slot (slots above 3 use index 3).

@@ -31,6 +31,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -271,8 +272,13 @@ void cover_third_person_aim(eng::World& world) {
   for (auto& [e, v] : add) world.commands().insert(e, v);
 }
 
-void cover_force_third_person(eng::World&) {
-  if (cover_enabled()) cover_anims_start();
+void cover_force_third_person(eng::World& world) {
+  if (!cover_enabled()) return;
+  cover_anims_start();
+  // Cover is a third-person feature: every slot looks in third person.
+  using Switches = wardrobe::camera::third_person_switches;
+  if (const auto* s = world.try_resource<Switches>(); s && s->flags != std::array<bool, 4>{true, true, true, true})
+    world.resource_mut<Switches>().flags = {true, true, true, true};
 }
 
 void CoverPlugin::build(eng::App& app) {

@@ -19,6 +19,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
 namespace cover {
@@ -41,6 +42,7 @@ struct CoverApp {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<CoverPlugin>();
+    app.insert_resource(wardrobe::camera::ThirdPersonView{});
     eng::World& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({20, 0.5f, 20})},
             eng::physics::CollisionLayers{0x2, 0});
@@ -54,6 +56,7 @@ struct CoverApp {
   void frames(int n) {
     for (int i = 0; i < n; ++i) app.update();
   }
+  std::array<bool, 4> third_person() const { return app.world().resource<wardrobe::camera::ThirdPersonView>().flags; }
   void tap() {
     app.world().get_mut<splitscreen::PlayerInput>(pawn)->keys.press(eng::KeyCode::KeyX);
     app.update();
@@ -67,6 +70,7 @@ TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
   CoverMode mode;
   CoverApp c;
   EXPECT_TRUE(cover_hint_available());
+  EXPECT_EQ(c.third_person(), (std::array<bool, 4>{true, true, true, true}));  // cover plays in third person
   c.tap();
   ASSERT_TRUE(c.app.world().has<InCover>(c.pawn));
   c.frames(2);
@@ -102,6 +106,7 @@ TEST(CoverPlugin, NothingOutsideTheCoverMode) {
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
   EXPECT_FALSE(cover_hint_available());
   EXPECT_FALSE(cover_hint_engaged());
+  EXPECT_EQ(c.third_person(), (std::array<bool, 4>{}));  // another mode keeps the switches
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/cover/cover.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -35,6 +36,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -264,20 +266,33 @@ void spawn_remote_players(eng::World& world) {
   }
 }
 
+cover::CoverTap cover_tap_from(const cover::CoverTap& before, std::uint16_t newest, std::uint16_t since_last) {
+  // A tap in any input since the last frame counts, so a host frame that
+  // takes in several inputs does not lose it.
+  cover::CoverTap out;
+  out.tapped = (since_last & button::kCoverTap) != 0 && !before.held;
+  out.held = (newest & button::kCoverTap) != 0;
+  return out;
+}
+
 void apply_remote_inputs(eng::World& world) {
   const float now_ticks = real_now(world) * kTicksPerSecond;
   const bool on = !base::env_present("TARNWICK_NETTEST_NOLAGCOMP");
   auto& host = world.resource_mut<HostState>();
-  for (auto [e, rp, rewind, view, input] : world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>,
-                                                       eng::Mut<movement::ViewAngles>, eng::Mut<movement::MoveInput>>()) {
+  std::vector<std::pair<eng::Entity, cover::CoverTap>> taps;
+  for (auto [e, rp, rewind, view, input, tap] :
+       world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
+                   eng::Mut<movement::MoveInput>, const cover::CoverTap*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end() || !slot->second.has_latest) continue;
     const InputRecord& latest = slot->second.latest;
     view = {latest.yaw, latest.pitch};
     input = rebuilt_input(latest, 1.0f);
     rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
+    taps.emplace_back(e, cover_tap_from(tap ? *tap : cover::CoverTap{}, latest.buttons, slot->second.latched_buttons));
     slot->second.latched_buttons = 0;
   }
+  for (const auto& [e, tap] : taps) world.set_if_changed(e, tap);
 }
 
 void replay_guest_inputs(eng::World& world) {
@@ -483,11 +498,16 @@ void send_guest_inputs(eng::World& world) {
   for (auto [e, input, view] : world.query<const movement::MoveInput, const movement::ViewAngles>(
            eng::With<player::LocalPlayer>{})) {
     ++count;
-    local = LocalSample{input, view, static_cast<std::uint16_t>((input.jump ? button::kJump : 0) |
-                                                                 (input.sprint ? button::kSprint : 0)),
+    const auto* keys = world.get<splitscreen::PlayerInput>(e);
+    const bool cover_key = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
+    local = LocalSample{input, view,
+                        static_cast<std::uint16_t>((input.jump ? button::kJump : 0) |
+                                                   (input.sprint ? button::kSprint : 0) |
+                                                   (cover_key ? button::kCoverTap : 0)),
                         {}};
   }
   if (count != 1) return;
+  if (!(local->buttons & button::kCoverTap) && cover::cover_autokey_due(now)) local->buttons |= button::kCoverTap;
   local->render_tick = world.resource<GuestState>().clock.render_tick;
   auto packet = sample_guest_input(world.resource_mut<predict::Prediction>(), *local, now, dt);
   if (packet) session_send_inputs(world, std::move(*packet));

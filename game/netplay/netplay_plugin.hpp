@@ -19,6 +19,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/cover/cover.hpp"
 #include "game/netplay/lagcomp.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/puppet.hpp"
@@ -121,6 +122,9 @@ void assign_net_ids(eng::World& world);
 void host_message_loop(eng::World& world);
 void spawn_remote_players(eng::World& world);
 void apply_remote_inputs(eng::World& world);
+// A remote player's cover key from its newest input and from every input
+// taken in since the last frame: a tap in any of them counts once.
+cover::CoverTap cover_tap_from(const cover::CoverTap& before, std::uint16_t newest, std::uint16_t since_last);
 void replay_guest_inputs(eng::World& world);
 void record_pose_history(eng::World& world);
 void send_snapshots(eng::World& world);

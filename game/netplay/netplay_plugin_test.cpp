@@ -22,6 +22,9 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/loopback.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 
@@ -428,6 +431,82 @@ TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
   }
   unsetenv("TARNWICK_NETTEST_SNAPHZ");
   EXPECT_EQ(snapshot_hz(40), 40.0f);
+}
+
+}  // namespace
+}  // namespace netplay
+
+// The cover key crosses the link: the guest's key press or its automatic key
+// becomes one tap of the remote player's CoverTap on the host.
+namespace netplay {
+namespace {
+
+// TARNWICK_COVER_AUTOKEY is read once, at the guest's first input; set it
+// before any test runs. It only acts where cover is enabled (the third-person
+// mode) and a spot is available, which only the test below arranges.
+const bool kAutokeyOn = (setenv("TARNWICK_COVER_AUTOKEY", "1", 1), true);
+
+struct CoverMode {
+  std::uint8_t before = combat::match_mode();
+  CoverMode() { combat::set_match_mode(6); }
+  ~CoverMode() {
+    combat::set_match_mode(before);
+    cover::set_cover_hint_available(false);
+  }
+};
+
+TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
+  struct Case {
+    const char* name;
+    bool held_before;
+    std::uint16_t newest, since_last;
+    cover::CoverTap want;
+  };
+  const std::uint16_t bit = button::kCoverTap;
+  const Case cases[] = {
+      {"no key", false, 0, 0, {false, false}},
+      {"a tap in the newest input", false, bit, bit, {true, true}},
+      {"a tap in an older input of the frame", false, 0, bit, {true, false}},
+      {"still held", true, bit, bit, {false, true}},
+      {"released", true, 0, 0, {false, false}},
+  };
+  for (const Case& c : cases) {
+    const cover::CoverTap got = cover_tap_from({false, c.held_before}, c.newest, c.since_last);
+    EXPECT_EQ(got.tapped, c.want.tapped) << c.name;
+    EXPECT_EQ(got.held, c.want.held) << c.name;
+  }
+}
+
+TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
+  ASSERT_TRUE(kAutokeyOn);
+  struct Case {
+    const char* name;
+    bool press_x, autokey;
+  };
+  for (const Case c : {Case{"the X key", true, false}, Case{"the automatic key", false, true}}) {
+    CoverMode mode;
+    cover::set_cover_hint_engaged(false);
+    NetMatch m;
+    Game& guest = *m.guests[0];
+    guest.world().insert(guest.me, splitscreen::PlayerInput{});
+    m.frames(3);
+    auto remote = m.remote_pawn(1);
+    ASSERT_TRUE(remote) << c.name;
+    cover::set_cover_hint_available(c.autokey);
+    if (c.press_x) guest.world().get_mut<splitscreen::PlayerInput>(guest.me)->keys.press(eng::KeyCode::KeyX);
+    int taps = 0;
+    for (int i = 0; i < 20; ++i) {
+      m.frames(1);
+      if (auto* in = guest.world().get_mut<splitscreen::PlayerInput>(guest.me)) {
+        in->keys.release_all();
+        in->keys.clear();
+      }
+      cover::set_cover_hint_available(false);  // the automatic key fires once while a spot is there
+      const auto* tap = m.host->world().get<cover::CoverTap>(*remote);
+      taps += tap && tap->tapped;
+    }
+    EXPECT_EQ(taps, 1) << c.name;
+  }
 }
 
 }  // namespace
