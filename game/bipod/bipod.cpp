@@ -20,6 +20,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/combat/dead.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
@@ -335,8 +336,14 @@ void bipod_spawn_hint(eng::World& world) {
               eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
               eng::GlobalZIndex{1100}, eng::Visibility::Hidden, HintText{}, eng::Name{"bipod hint"},
               eng::DespawnOnExit{GameState::InGame});
-  world.spawn(hint_node(), eng::GlobalZIndex{1100}, eng::Visibility::Hidden, HintPad{}, eng::Name{"bipod pad hint"},
-              eng::DespawnOnExit{GameState::InGame});
+  // The aim action's glyph (the left trigger) and the label.
+  using gamepad::prompts::PadButton;
+  gamepad::prompts::PadPrompt prompt{{{PadButton::LeftTrigger, ""}, {std::nullopt, kHintPadLabel}}, 28.0f};
+  eng::Node pad = hint_node();
+  pad.align_items = eng::AlignItems::Center;
+  pad.column_gap = eng::Val::px(6);
+  world.spawn(std::move(pad), std::move(prompt), eng::GlobalZIndex{1100}, eng::Visibility::Hidden, HintPad{},
+              eng::Name{"bipod pad hint"}, eng::DespawnOnExit{GameState::InGame});
 }
 
 void bipod_hint_visibility(eng::World& world) {

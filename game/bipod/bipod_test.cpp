@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/ui/node.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -214,6 +215,15 @@ TEST(BipodHint, SpawnedHiddenThenFollowsTheDevice) {
     ++texts;
   }
   EXPECT_EQ(texts, 1);
+  int prompts = 0;
+  for (auto [e, prompt] : s.app.world().query<const gamepad::prompts::PadPrompt>(eng::With<HintPad>{})) {
+    EXPECT_EQ(prompt.size, 28.0f);
+    ASSERT_EQ(prompt.parts.size(), 2u);
+    EXPECT_EQ(prompt.parts[0].button, gamepad::prompts::PadButton::LeftTrigger);  // the aim action
+    EXPECT_EQ(prompt.parts[1].text, "Deploy the bipod");
+    ++prompts;
+  }
+  EXPECT_EQ(prompts, 1);
   EXPECT_EQ(s.of<HintText>(), eng::Visibility::Hidden);
   EXPECT_EQ(s.of<HintPad>(), eng::Visibility::Hidden);
 

@@ -5,10 +5,14 @@
 #include "game/combat/combat.hpp"
 #include "game/first_person/scripted.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/first_person/body/own_body.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
 #include "game/settings/settings.hpp"
+#include "game/state/game_state.hpp"
+#include "game/thirdperson/body.hpp"
+#include "engine/core/transform.hpp"
 
 namespace first_person {
 
@@ -28,6 +32,12 @@ void first_person_settings_follow(eng::World& world) {
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
   app.add_systems(eng::PreUpdate, first_person_settings_follow);
+  // The own body is posed on the third-person skeleton as it stands after
+  // this frame's posing and transform propagation.
+  app.add_systems(eng::PostUpdate, body::update_own_body)
+      .after(thirdperson::BodyPoseSet::Pose)
+      .after(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
   // The scripted runs act as soon as a local pawn exists, in any state.

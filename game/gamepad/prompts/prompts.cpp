@@ -22,6 +22,7 @@ std::string glyph_image_name(PadButton button, PadFamily family) {
     case PadButton::DPadRight: name = "dpad_right"; break;
     case PadButton::LeftStick: name = ps ? "l3" : "ls"; break;
     case PadButton::RightStick: name = ps ? "r3" : "rs"; break;
+    case PadButton::LeftTrigger: name = ps ? "l2" : "lt"; break;
   }
   return std::string("next:buttons2/") + (ps ? "playstation_" : "xbox_") + name;
 }

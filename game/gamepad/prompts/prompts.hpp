@@ -16,7 +16,9 @@ PadFamily pad_family_of_vendor(std::uint16_t vendor_id);
 
 namespace prompts {
 
-enum class PadButton : std::uint8_t { South, East, West, North, DPadUp, DPadDown, DPadLeft, DPadRight, LeftStick, RightStick };
+enum class PadButton : std::uint8_t {
+  South, East, West, North, DPadUp, DPadDown, DPadLeft, DPadRight, LeftStick, RightStick, LeftTrigger
+};
 
 // The built-in picture of a button's glyph ("next:buttons2/xbox_a", "next:buttons2/playstation_cross", ...).
 std::string glyph_image_name(PadButton button, PadFamily family);
