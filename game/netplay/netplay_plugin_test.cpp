@@ -441,11 +441,6 @@ TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
 namespace netplay {
 namespace {
 
-// TARNWICK_COVER_AUTOKEY is read once, at the guest's first input; set it
-// before any test runs. It only acts where cover is enabled (the third-person
-// mode) and a spot is available, which only the test below arranges.
-const bool kAutokeyOn = (setenv("TARNWICK_COVER_AUTOKEY", "1", 1), true);
-
 struct CoverMode {
   std::uint8_t before = combat::match_mode();
   CoverMode() { combat::set_match_mode(6); }
@@ -478,7 +473,10 @@ TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
 }
 
 TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
-  ASSERT_TRUE(kAutokeyOn);
+  // TARNWICK_COVER_AUTOKEY is read once, at a guest's first input (ctest
+  // runs each test in a process of its own); it is removed again at the end,
+  // as other tests look for stray TARNWICK_ variables.
+  ::setenv("TARNWICK_COVER_AUTOKEY", "1", 1);
   struct Case {
     const char* name;
     bool press_x, autokey;
@@ -507,6 +505,7 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
     }
     EXPECT_EQ(taps, 1) << c.name;
   }
+  ::unsetenv("TARNWICK_COVER_AUTOKEY");
 }
 
 }  // namespace
