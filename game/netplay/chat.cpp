@@ -84,7 +84,7 @@ void host_chat_relay(eng::World& world) {
 void guest_world_inbox(eng::World& world) {
   std::vector<GameMessage> messages = std::exchange(world.resource_mut<GuestInbox>().messages, {});
   std::vector<ChatLine> raised;
-  const float now = world.has_resource<eng::Time>() ? world.resource<eng::Time>().elapsed_secs() : 0.0f;
+  const float now = engine_now(world);
   for (GameMessage& m : messages) {
     auto* chat = std::get_if<msg::Chat>(&m);
     if (!chat) {

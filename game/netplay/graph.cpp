@@ -89,7 +89,7 @@ void net_graph_update(eng::World& world) {
   };
   Times& t = world.local<Times>();
   if (!world.has_resource<NetStart>()) return;
-  const float now = world.has_resource<eng::Time>() ? world.resource<eng::Time>().elapsed_secs() : 0.0f;
+  const float now = engine_now(world);
   auto& stats = world.resource_mut<NetStats>();
   if (const auto* p = world.try_resource<predict::Prediction>()) {
     stats.rtt_known = p->latency.has_value();

@@ -46,7 +46,7 @@ void netlook_bring_or_kill(eng::World& world) {
   }
   if (!friend_pawn || !me) return;
   const std::string value = base::env_text("TARNWICK_NETLOOK").value_or("");
-  const float now = world.has_resource<eng::RealTime>() ? static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64()) : 0.0f;
+  const float now = real_now(world);
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
   if (!st.placed && (value == "bring" || value == "kill")) {
     st.placed = true;

@@ -47,12 +47,17 @@ namespace netplay {
 namespace mp = multiplayer::protocol;
 using multiplayer::protocol::PawnInfo;
 
-namespace {
-
 float real_now(const eng::World& w) {
   if (const auto* t = w.try_resource<eng::RealTime>()) return static_cast<float>(t->elapsed_secs_f64());
   return 0.0f;
 }
+float engine_now(const eng::World& w) {
+  if (const auto* t = w.try_resource<eng::Time>()) return t->elapsed_secs();
+  return 0.0f;
+}
+
+namespace {
+
 float real_dt(const eng::World& w) {
   if (const auto* t = w.try_resource<eng::RealTime>()) return t->delta_secs();
   return 0.0f;

@@ -109,6 +109,10 @@ struct LeftMatch {
   std::string reason;
 };
 
+// Seconds of the real-time clock and of the engine clock (0 without them).
+float real_now(const eng::World& world);
+float engine_now(const eng::World& world);
+
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 

@@ -30,11 +30,6 @@ namespace {
 constexpr std::uint16_t kNoPawn = 0xFFFF;
 constexpr std::size_t kWireWeaponName = 48;
 
-float real_now(const eng::World& w) {
-  if (const auto* t = w.try_resource<eng::RealTime>()) return static_cast<float>(t->elapsed_secs_f64());
-  return 0.0f;
-}
-
 mp::Vec3 wire_vec(glm::vec3 v) { return {v.x, v.y, v.z}; }
 glm::vec3 vec_of_wire(const mp::Vec3& v) { return {v[0], v[1], v[2]}; }
 
@@ -75,16 +70,19 @@ std::optional<eng::Entity> pawn_entity_by_id(eng::World& world, std::uint16_t id
   return std::nullopt;
 }
 
-std::optional<eng::Entity> pawn_entity_by_id_or_own(eng::World& world, std::uint16_t id) {
-  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == id) {
-    std::optional<eng::Entity> own;
-    std::size_t locals = 0;
-    for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
-      own = e;
-      ++locals;
-    }
-    if (locals == 1) return own;
+std::optional<eng::Entity> sole_local_pawn(eng::World& world) {
+  std::optional<eng::Entity> found;
+  std::size_t n = 0;
+  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
+    found = e;
+    ++n;
   }
+  return n == 1 ? found : std::nullopt;
+}
+
+std::optional<eng::Entity> pawn_entity_by_id_or_own(eng::World& world, std::uint16_t id) {
+  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == id)
+    if (auto own = sole_local_pawn(world)) return own;
   return pawn_entity_by_id(world, id);
 }
 

@@ -28,6 +28,8 @@ void announce_match_over(eng::World& world);
 // A claymore or C4 charge that went off, for the guests to remove theirs.
 void relay_charge_explosions(eng::World& world);
 
+// The one local player's pawn, or none when there is none or several.
+std::optional<eng::Entity> sole_local_pawn(eng::World& world);
 // Guest lookups: the remote pawn carrying a network id; the guest's own pawn
 // for its own id, else the remote pawn.
 std::optional<eng::Entity> pawn_entity_by_id(eng::World& world, std::uint16_t id);

@@ -28,11 +28,6 @@ namespace mp = multiplayer::protocol;
 
 namespace {
 
-float engine_now(const eng::World& w) {
-  if (const auto* t = w.try_resource<eng::Time>()) return t->elapsed_secs();
-  return 0.0f;
-}
-
 void send_game(eng::World& world, int target, const GameMessage& m) {
   online_send_lobby_message(world, target, mp::lobby::Game{encode_game_message(m)});
 }
@@ -45,17 +40,6 @@ struct HostEventState {
   std::map<std::int16_t, DamageAccumulator> damage;
   HostEventState() { flag_owners.fill(255); }
 };
-
-// The one local player's pawn, or none when there is none or several.
-std::optional<eng::Entity> sole_local_pawn(eng::World& world) {
-  std::optional<eng::Entity> found;
-  std::size_t n = 0;
-  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
-    found = e;
-    ++n;
-  }
-  return n == 1 ? found : std::nullopt;
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/netplay/message.hpp"
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/relays.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tdm/match.hpp"
 
@@ -302,13 +303,6 @@ WorldBlock decode_world_state(std::span<const std::uint8_t> block) {
 
 // ---- host ----------------------------------------------------------------------
 
-namespace {
-float engine_now(const eng::World& w) {
-  if (const auto* t = w.try_resource<eng::Time>()) return t->elapsed_secs();
-  return 0.0f;
-}
-}  // namespace
-
 void host_ping_gatherer(eng::World& world) {
   float& next = world.local<float>();
   const float now = engine_now(world);
@@ -368,16 +362,10 @@ namespace {
 
 std::uint8_t team_byte(std::uint8_t b) { return b <= 1 ? b : modes::kNone; }
 
-// The guest's pawn for a network id: its own pawn for its own id, else the
-// remote pawn that carries the id.
+// The guest's pawn for a network id; -1 names none.
 std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
   if (id < 0) return std::nullopt;
-  const auto wanted = static_cast<std::uint16_t>(id);
-  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == wanted)
-    for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) return e;
-  for (auto [e, puppet] : world.query<const Puppet>())
-    if (puppet.id == wanted) return e;
-  return std::nullopt;
+  return pawn_entity_by_id_or_own(world, static_cast<std::uint16_t>(id));
 }
 
 void apply_block(eng::World& world, const WorldBlock& b, float now) {
