@@ -60,55 +60,55 @@ bool Text::is_ascii() const {
 
 ScriptValue ScriptValue::of_anim(Text name, Text tree) {
   ScriptValue r;
-  r.tag_ = ValueTag::Anim;
-  r.u_.p = new AnimRep{1, std::move(name), std::move(tree)};
+  r.r_.n.tag = ValueTag::Anim;
+  r.r_.q.p = new AnimRep{1, std::move(name), std::move(tree)};
   return r;
 }
 
 ScriptValue ScriptValue::new_array() {
   ScriptValue r;
-  r.tag_ = ValueTag::Array;
-  r.u_.p = new Array();
+  r.r_.n.tag = ValueTag::Array;
+  r.r_.q.p = new Array();
   return r;
 }
 
 Array& ScriptValue::array_mut() {
-  Array* a = static_cast<Array*>(u_.p);
+  Array* a = static_cast<Array*>(r_.q.p);
   if (a->refs > 1) {
     Array* copy = new Array();
     copy->entries = a->entries;
     copy->index = a->index;
     --a->refs;
-    u_.p = copy;
+    r_.q.p = copy;
     a = copy;
   }
   return *a;
 }
 
 void ScriptValue::retain_slow() const {
-  switch (tag_) {
-    case ValueTag::Array: ++static_cast<Array*>(u_.p)->refs; break;
-    case ValueTag::Anim: ++static_cast<AnimRep*>(u_.p)->refs; break;
-    default: new (const_cast<void**>(&u_.p)) Text(text()); break;  // bumps the count
+  switch (r_.n.tag) {
+    case ValueTag::Array: ++static_cast<Array*>(r_.q.p)->refs; break;
+    case ValueTag::Anim: ++static_cast<AnimRep*>(r_.q.p)->refs; break;
+    default: new (const_cast<void**>(&r_.q.p)) Text(text()); break;  // bumps the count
   }
 }
 
 void ScriptValue::release_slow() {
-  switch (tag_) {
+  switch (r_.n.tag) {
     case ValueTag::Array: {
-      Array* a = static_cast<Array*>(u_.p);
-      tag_ = ValueTag::Undefined;
+      Array* a = static_cast<Array*>(r_.q.p);
+      r_.n.tag = ValueTag::Undefined;
       if (--a->refs == 0) destroy_array(a);
       return;
     }
     case ValueTag::Anim: {
-      AnimRep* a = static_cast<AnimRep*>(u_.p);
+      AnimRep* a = static_cast<AnimRep*>(r_.q.p);
       if (--a->refs == 0) delete a;
       break;
     }
-    default: reinterpret_cast<Text*>(&u_.p)->~Text(); break;
+    default: reinterpret_cast<Text*>(&r_.q.p)->~Text(); break;
   }
-  tag_ = ValueTag::Undefined;
+  r_.n.tag = ValueTag::Undefined;
 }
 
 // Arrays nested in arrays are freed from a work list, not by recursion, so
@@ -120,9 +120,9 @@ void ScriptValue::destroy_array(Array* first) {
     pending.pop_back();
     for (auto& entry : a->entries) {
       ScriptValue& v = entry.second;
-      if (v.tag_ != ValueTag::Array) continue;
-      Array* child = static_cast<Array*>(v.u_.p);
-      v.tag_ = ValueTag::Undefined;  // the reference is dropped here
+      if (v.r_.n.tag != ValueTag::Array) continue;
+      Array* child = static_cast<Array*>(v.r_.q.p);
+      v.r_.n.tag = ValueTag::Undefined;  // the reference is dropped here
       if (--child->refs == 0) pending.push_back(child);
     }
     delete a;

@@ -109,116 +109,142 @@ struct AnimRep {
   Text tree;
 };
 
+// A value without a shared part (Undefined, Int, Float, Vector, Object,
+// Func) as plain data, laid out as a ScriptValue holds it: the tag, then the
+// payload from byte 4. What the interpreter's number and vector shortcuts make.
+struct PlainValue {
+  ValueTag tag;
+  union {
+    std::int32_t i;
+    std::uint32_t u;
+    float f;
+    float v[3];
+  };
+};
+
 class ScriptValue {
  public:
-  ScriptValue() { u_.i = 0; }
-  ScriptValue(const ScriptValue& o) : tag_(o.tag_), u_(o.u_) { retain(); }
-  ScriptValue(ScriptValue&& o) noexcept : tag_(o.tag_), u_(o.u_) { o.tag_ = ValueTag::Undefined; }
+  ScriptValue() {
+    r_.n.tag = ValueTag::Undefined;
+    r_.n.i = 0;
+  }
+  explicit ScriptValue(const PlainValue& p) { r_.n = p; }
+  ScriptValue(const ScriptValue& o) : r_(o.r_) { retain(); }
+  ScriptValue(ScriptValue&& o) noexcept : r_(o.r_) { o.r_.n.tag = ValueTag::Undefined; }
   ScriptValue& operator=(const ScriptValue& o) {
     if (this != &o) {
       o.retain();
       release();
-      tag_ = o.tag_;
-      u_ = o.u_;
+      r_ = o.r_;
     }
     return *this;
   }
   ScriptValue& operator=(ScriptValue&& o) noexcept {
     if (this != &o) {
       release();
-      tag_ = o.tag_;
-      u_ = o.u_;
-      o.tag_ = ValueTag::Undefined;
+      r_ = o.r_;
+      o.r_.n.tag = ValueTag::Undefined;
     }
     return *this;
   }
   [[gnu::always_inline]] ~ScriptValue() { release(); }
 
-  static ScriptValue of_int(std::int32_t v) { ScriptValue r; r.tag_ = ValueTag::Int; r.u_.i = v; return r; }
-  static ScriptValue of_float(float v) { ScriptValue r; r.tag_ = ValueTag::Float; r.u_.f = v; return r; }
+  static ScriptValue of_int(std::int32_t v) { ScriptValue r; r.r_.n.tag = ValueTag::Int; r.r_.n.i = v; return r; }
+  static ScriptValue of_float(float v) { ScriptValue r; r.r_.n.tag = ValueTag::Float; r.r_.n.f = v; return r; }
   static ScriptValue of_vector(float x, float y, float z) {
-    ScriptValue r; r.tag_ = ValueTag::Vector; r.u_.v[0] = x; r.u_.v[1] = y; r.u_.v[2] = z; return r;
+    ScriptValue r; r.r_.n.tag = ValueTag::Vector; r.r_.n.v[0] = x; r.r_.n.v[1] = y; r.r_.n.v[2] = z; return r;
   }
   static ScriptValue of_str(Text t) { return of_text(ValueTag::Str, std::move(t)); }
   static ScriptValue of_istr(Text t) { return of_text(ValueTag::IStr, std::move(t)); }
   static ScriptValue of_builtin(Text t) { return of_text(ValueTag::Builtin, std::move(t)); }
   static ScriptValue of_animtree(Text t) { return of_text(ValueTag::AnimTree, std::move(t)); }
   static ScriptValue of_anim(Text name, Text tree);
-  static ScriptValue of_object(vm::ObjId id) { ScriptValue r; r.tag_ = ValueTag::Object; r.u_.u = id; return r; }
-  static ScriptValue of_func(vm::FuncId id) { ScriptValue r; r.tag_ = ValueTag::Func; r.u_.u = id; return r; }
+  static ScriptValue of_object(vm::ObjId id) { ScriptValue r; r.r_.n.tag = ValueTag::Object; r.r_.n.u = id; return r; }
+  static ScriptValue of_func(vm::FuncId id) { ScriptValue r; r.r_.n.tag = ValueTag::Func; r.r_.n.u = id; return r; }
   static ScriptValue new_array();
 
   // In-place writers for the interpreter's hot paths.
   void set_int(std::int32_t v) {
     release();
-    tag_ = ValueTag::Int;
-    u_.i = v;
+    r_.n.tag = ValueTag::Int;
+    r_.n.i = v;
   }
   void set_float(float v) {
     release();
-    tag_ = ValueTag::Float;
-    u_.f = v;
+    r_.n.tag = ValueTag::Float;
+    r_.n.f = v;
   }
   void set_vector(float x, float y, float z) {
     release();
-    tag_ = ValueTag::Vector;
-    u_.v[0] = x;
-    u_.v[1] = y;
-    u_.v[2] = z;
+    r_.n.tag = ValueTag::Vector;
+    r_.n.v[0] = x;
+    r_.n.v[1] = y;
+    r_.n.v[2] = z;
   }
 
-  ValueTag tag() const { return tag_; }
-  bool is(ValueTag t) const { return tag_ == t; }
-  bool is_undefined() const { return tag_ == ValueTag::Undefined; }
-  bool is_number() const { return tag_ == ValueTag::Int || tag_ == ValueTag::Float; }
-  bool is_text() const { return tag_ == ValueTag::Str || tag_ == ValueTag::IStr; }
+  // Overwrites a value that has no shared part (no release needed).
+  [[gnu::always_inline]] void put_plain(const PlainValue& p) { r_.n = p; }
+  // Overwrites any value.
+  [[gnu::always_inline]] void assign_plain(const PlainValue& p) {
+    release();
+    put_plain(p);
+  }
 
-  std::int32_t as_int() const { return u_.i; }
-  float as_float() const { return u_.f; }
-  const float* vec() const { return u_.v; }
-  vm::ObjId obj() const { return u_.u; }
-  vm::FuncId func() const { return u_.u; }
+  ValueTag tag() const { return r_.n.tag; }
+  bool is(ValueTag t) const { return r_.n.tag == t; }
+  bool is_undefined() const { return r_.n.tag == ValueTag::Undefined; }
+  bool is_number() const { return r_.n.tag == ValueTag::Int || r_.n.tag == ValueTag::Float; }
+  bool is_text() const { return r_.n.tag == ValueTag::Str || r_.n.tag == ValueTag::IStr; }
+
+  std::int32_t as_int() const { return r_.n.i; }
+  float as_float() const { return r_.n.f; }
+  const float* vec() const { return r_.n.v; }
+  vm::ObjId obj() const { return r_.n.u; }
+  vm::FuncId func() const { return r_.n.u; }
   // Text payload of Str, IStr, Builtin and AnimTree.
-  const Text& text() const { return *reinterpret_cast<const Text*>(&u_.p); }
-  const AnimRep& anim() const { return *static_cast<const AnimRep*>(u_.p); }
-  const Array& array() const { return *static_cast<const Array*>(u_.p); }
+  const Text& text() const { return *reinterpret_cast<const Text*>(&r_.q.p); }
+  const AnimRep& anim() const { return *static_cast<const AnimRep*>(r_.q.p); }
+  const Array& array() const { return *static_cast<const Array*>(r_.q.p); }
   // The array record made unique first (copy-on-write).
   Array& array_mut();
-  bool same_array(const ScriptValue& o) const { return u_.p == o.u_.p; }
+  bool same_array(const ScriptValue& o) const { return r_.q.p == o.r_.q.p; }
 
   // Int or Float as a 32-bit float.
-  float number() const { return tag_ == ValueTag::Int ? static_cast<float>(u_.i) : u_.f; }
+  float number() const { return r_.n.tag == ValueTag::Int ? static_cast<float>(r_.n.i) : r_.n.f; }
 
  private:
   static ScriptValue of_text(ValueTag tag, Text t) {
     ScriptValue r;
-    r.tag_ = tag;
-    new (&r.u_.p) Text(std::move(t));
+    r.r_.n.tag = tag;
+    new (&r.r_.q.p) Text(std::move(t));
     return r;
   }
   static constexpr std::uint32_t kTextMask = (1u << 3) | (1u << 4) | (1u << 9) | (1u << 11);
   static constexpr std::uint32_t kRcMask = kTextMask | (1u << 6) | (1u << 10);
   [[gnu::always_inline]] void retain() const {
-    if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
+    if (!((1u << static_cast<unsigned>(r_.n.tag)) & kRcMask)) return;
     retain_slow();
   }
   [[gnu::always_inline]] void release() {
-    if (!((1u << static_cast<unsigned>(tag_)) & kRcMask)) return;
+    if (!((1u << static_cast<unsigned>(r_.n.tag)) & kRcMask)) return;
     release_slow();
   }
   void retain_slow() const;
   void release_slow();
   static void destroy_array(Array* a);
 
-  ValueTag tag_ = ValueTag::Undefined;
-  union U {
-    std::int32_t i;
-    std::uint32_t u;
-    float f;
-    float v[3];
+  // 16 bytes: the tag first in both forms; a number, id or vector from byte
+  // 4 (`n`), the pointer to a shared part at byte 8 (`q`).
+  struct Shared {
+    ValueTag tag;
     void* p;
-  } u_;
+  };
+  union Rep {
+    PlainValue n;
+    Shared q;
+  } r_;
 };
+static_assert(sizeof(ScriptValue) == 16, "values stay two words");
 
 // Key -> position in an array's entries: open addressing over positions, the
 // keys themselves are read from the entries.

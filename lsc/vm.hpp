@@ -70,6 +70,27 @@ struct ScriptObject {
   FieldTable fields;
 };
 
+// Objects by id, in chunks that never move: a reference to an object stays
+// valid while others are added, and finding one is a shift and a mask.
+class ObjectStore {
+ public:
+  std::size_t size() const { return size_; }
+  ScriptObject& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+  const ScriptObject& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
+  ScriptObject& back() { return (*this)[size_ - 1]; }
+  ScriptObject& emplace_back() {
+    if ((size_ >> kShift) == chunks_.size()) chunks_.push_back(std::make_unique<ScriptObject[]>(kChunk));
+    return (*this)[size_++];
+  }
+
+ private:
+  static constexpr std::size_t kShift = 8;
+  static constexpr std::size_t kChunk = std::size_t{1} << kShift;
+  static constexpr std::size_t kMask = kChunk - 1;
+  std::vector<std::unique_ptr<ScriptObject[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // What the virtual machine asks of the game. Texts are borrowed for the call.
 class ScriptHost {
  public:
@@ -241,7 +262,7 @@ struct Vm {
   std::optional<ThreadId> running;
   std::vector<std::unique_ptr<CompiledFunction>> functions;
   std::vector<Text> function_files;
-  std::deque<ScriptObject> objects;
+  ObjectStore objects;
   std::vector<std::unique_ptr<Thread>> threads;
   std::deque<ThreadId> ready_queue;
   std::vector<std::string> errors;
