@@ -503,3 +503,35 @@ TEST_F(Conformance, CompilerEdges) {
 
 }  // namespace
 }  // namespace lsc
+
+namespace lsc {
+namespace {
+
+// A thread that runs out of its budget stops at the same instruction with
+// and without the interpreter's shortcuts, wherever the budget falls in a
+// loop whose body the shortcuts take a few instructions at a time.
+TEST_F(Conformance, BudgetStopsAtTheSameInstruction) {
+  for (int pad = 0; pad < 12; ++pad) {
+    std::string source = "main() { level.n = 0; level.x = 0.0; thread b(); wait 0.05; print(level.n, level.x); }\n";
+    source += "b() { i = 0; x = 0.5; o = spawnstruct(); o.v = 0;";
+    for (int k = 0; k < pad; ++k) source += " x = x + 1;";
+    source +=
+        "\n  while (i < 1000000) {\n"
+        "    i++; x = x * 0.5 + i % 3; if (x > 2) x = x - 1.5;\n"
+        "    o.v = o.v + i; level.n = i; level.x = x;\n"
+        "  }\n"
+        "}\n";
+    std::vector<std::string> runs[2];
+    for (int general = 0; general < 2; ++general) {
+      RunOptions options;
+      options.fast_paths = general == 0;
+      runs[general] = testing_lsc::run_scripts({SourceFile{"test", source}}, options);
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "pad " << pad;
+    ASSERT_EQ(runs[0].size(), 2u) << "pad " << pad;
+    EXPECT_TRUE(runs[0][0].find("too many operations") != std::string::npos) << runs[0][0];
+  }
+}
+
+}  // namespace
+}  // namespace lsc

@@ -1,6 +1,7 @@
 #include "lsc/instr.hpp"
 
 #include <array>
+#include <string_view>
 
 namespace lsc::vm {
 namespace {
@@ -29,60 +30,79 @@ std::string call_flags(const Instr& in) {
 }  // namespace
 
 namespace {
-bool int_fast_op(std::uint8_t a) {
-  switch (static_cast<BinOp>(a)) {
-    case BinOp::Add: case BinOp::Sub: case BinOp::Mul: case BinOp::Div: case BinOp::Mod: case BinOp::BitAnd:
-    case BinOp::BitOr: case BinOp::BitXor: case BinOp::Shl: case BinOp::Shr: case BinOp::Lt:
-    case BinOp::Gt: case BinOp::Le: case BinOp::Ge: case BinOp::Eq: case BinOp::Ne: return true;
-    default: return false;
-  }
+// Binary runs: the forms and ends in the order of LSC_BINARY_RUNS.
+enum class Form : std::uint16_t { S, SK, SF, SL, LL, LK, LF };
+enum class End : std::uint16_t { Push, Branch, Store };
+constexpr std::uint16_t kRunOps = 16;  // BitOr .. Mod, in BinOp order
+static_assert(static_cast<std::uint16_t>(Entry::S_Push_Mod) - static_cast<std::uint16_t>(Entry::S_Push_BitOr) + 1 ==
+              kRunOps);
+static_assert(static_cast<std::uint16_t>(Entry::LF_Store_Mod) + 1 == static_cast<std::uint16_t>(Entry::LocalLocalIndex));
+static_assert(static_cast<std::uint16_t>(Entry::SK_Branch_Lt) ==
+              static_cast<std::uint16_t>(Entry::S_Push_BitOr) + (1 * 3 + 1) * kRunOps + 5);
+
+bool run_op(const Instr& in) {
+  return in.op == Op::Binary && in.a >= static_cast<std::uint8_t>(BinOp::BitOr) &&
+         in.a <= static_cast<std::uint8_t>(BinOp::Mod);
+}
+bool store_to_local(const Instr& in) {
+  return in.op == Op::Assign && in.a == static_cast<std::uint8_t>(AssignRoot::Local) && in.text.empty();
+}
+bool literal(const Instr& in) { return in.op == Op::PushInt || in.op == Op::PushFloat; }
+
+// The entry of a binary run whose Binary is `bin` and whose next instruction is `after`.
+Entry binary_run(Form form, const Instr& bin, const Instr* after) {
+  End end = End::Push;
+  if (after && after->op == Op::JumpIfFalse) end = End::Branch;
+  else if (after && store_to_local(*after)) end = End::Store;
+  const auto base = static_cast<std::uint16_t>(Entry::S_Push_BitOr);
+  const auto k = static_cast<std::uint16_t>(static_cast<std::uint16_t>(form) * 3 + static_cast<std::uint16_t>(end));
+  return static_cast<Entry>(base + k * kRunOps + (bin.a - static_cast<std::uint8_t>(BinOp::BitOr)));
 }
 }  // namespace
 
 void mark_fused_runs(std::vector<Instr>& code) {
-  for (std::size_t i = 0; i + 1 < code.size(); ++i) {
-    if (i + 2 >= code.size()) {
-      code[i].fused = 0;
-      if (code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
-        if (code[i].op == Op::PushInt) code[i].fused = static_cast<std::uint8_t>(Fused::IntBinary);
-        if (code[i].op == Op::PushFloat) code[i].fused = static_cast<std::uint8_t>(Fused::FloatBinary);
+  const std::size_t n = code.size();
+  auto at = [&](std::size_t i) -> const Instr* { return i < n ? &code[i] : nullptr; };
+  for (std::size_t i = 0; i < n; ++i) {
+    Instr& in = code[i];
+    in.xop = static_cast<Entry>(in.op);
+    const Instr* b = at(i + 1);
+    const Instr* c = at(i + 2);
+    if (in.op == Op::Assign) {
+      const std::string_view steps = in.text.view();
+      const bool local = in.a == static_cast<std::uint8_t>(AssignRoot::Local);
+      if (steps.empty() && local) in.xop = Entry::AssignLocal;
+      else if (steps == std::string_view("\1", 1)) in.xop = Entry::AssignField;
+      else if (steps == std::string_view("\0\1", 2) && local) in.xop = Entry::AssignIndexField;
+      else if (steps == std::string_view("\0", 1) && local) in.xop = Entry::AssignIndex;
+    } else if ((in.op == Op::PushSelf || in.op == Op::PushLevel) && b && b->op == Op::GetField) {
+      in.xop = in.op == Op::PushSelf ? Entry::SelfField : Entry::LevelField;
+    } else if (run_op(in)) {
+      in.xop = binary_run(Form::S, in, b);
+    } else if (literal(in) && b && run_op(*b)) {
+      in.xop = binary_run(in.op == Op::PushInt ? Form::SK : Form::SF, *b, c);
+    } else if (in.op == Op::LoadLocal && b) {
+      if (run_op(*b)) {
+        in.xop = binary_run(Form::SL, *b, c);
+      } else if (store_to_local(*b)) {
+        in.xop = Entry::LocalStore;
+      } else if (b->op == Op::GetField) {
+        in.xop = Entry::LocalField;
+      } else if (c && b->op == Op::LoadLocal && c->op == Op::Index) {
+        in.xop = Entry::LocalLocalIndex;
+      } else if (c && run_op(*c) && b->op == Op::LoadLocal) {
+        in.xop = binary_run(Form::LL, *c, at(i + 3));
+      } else if (c && run_op(*c) && literal(*b)) {
+        const Instr* d = at(i + 3);
+        const Instr* e = at(i + 4);
+        const bool step = b->op == Op::PushInt && d && store_to_local(*d) && e && e->op == Op::Jump &&
+                          (c->a == static_cast<std::uint8_t>(BinOp::Add) || c->a == static_cast<std::uint8_t>(BinOp::Sub));
+        if (step)
+          in.xop = c->a == static_cast<std::uint8_t>(BinOp::Add) ? Entry::StepAdd : Entry::StepSub;
+        else
+          in.xop = binary_run(b->op == Op::PushInt ? Form::LK : Form::LF, *c, d);
       }
-      continue;
     }
-    Instr& first = code[i];
-    first.fused = 0;
-    if ((first.op == Op::PushInt || first.op == Op::PushFloat) && code[i + 1].op == Op::Binary &&
-        int_fast_op(code[i + 1].a)) {
-      first.fused = static_cast<std::uint8_t>(first.op == Op::PushInt ? Fused::IntBinary : Fused::FloatBinary);
-      continue;
-    }
-    if (first.op == Op::LoadLocal && code[i + 1].op == Op::Binary && int_fast_op(code[i + 1].a)) {
-      first.fused = static_cast<std::uint8_t>(Fused::LocalBinary);
-      continue;
-    }
-    if (first.op == Op::LoadLocal && code[i + 1].op == Op::Assign &&
-        code[i + 1].a == static_cast<std::uint8_t>(AssignRoot::Local) && code[i + 1].text.empty()) {
-      first.fused = static_cast<std::uint8_t>(Fused::LocalStore);
-      continue;
-    }
-    if (first.op == Op::LoadLocal && code[i + 1].op == Op::LoadLocal && code[i + 2].op == Op::Index) {
-      first.fused = static_cast<std::uint8_t>(Fused::LocalLocalIndex);
-      continue;
-    }
-    if (first.op != Op::LoadLocal || code[i + 2].op != Op::Binary || !int_fast_op(code[i + 2].a)) continue;
-    const Instr& second = code[i + 1];
-    std::uint8_t kind;
-    if (second.op == Op::LoadLocal) kind = static_cast<std::uint8_t>(Fused::LocalLocalBinary);
-    else if (second.op == Op::PushInt) kind = static_cast<std::uint8_t>(Fused::LocalIntBinary);
-    else if (second.op == Op::PushFloat) kind = static_cast<std::uint8_t>(Fused::LocalFloatBinary);
-    else continue;
-    if (i + 3 < code.size()) {
-      const Instr& tail = code[i + 3];
-      if (tail.op == Op::JumpIfFalse) kind |= kFusedBranch;
-      else if (tail.op == Op::Assign && tail.a == static_cast<std::uint8_t>(AssignRoot::Local) && tail.text.empty())
-        kind |= kFusedStore;
-    }
-    first.fused = kind;
   }
 }
 

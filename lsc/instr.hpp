@@ -45,22 +45,58 @@ inline constexpr std::uint8_t kMethodFlag = 1;
 inline constexpr std::uint8_t kThreadFlag = 2;
 inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written with a path
 
-// Runs of instructions the interpreter may execute in one step when their
-// operands are numbers (see mark_fused_runs). The instructions themselves
-// stay as they are and still run one by one whenever the shortcut does not apply.
-enum class Fused : std::uint8_t {
-  None,
-  LocalLocalBinary,   // LoadLocal, LoadLocal, Binary
-  LocalIntBinary,     // LoadLocal, PushInt, Binary
-  IntBinary,          // PushInt, Binary (on the value below)
-  LocalFloatBinary,   // LoadLocal, PushFloat, Binary
-  FloatBinary,        // PushFloat, Binary (on the value below)
-  LocalLocalIndex,    // LoadLocal (an array), LoadLocal (an Int key), Index
-  LocalBinary,        // LoadLocal, Binary (on the value below)
-  LocalStore,         // LoadLocal, Assign to a local
+// Runs of instructions that the interpreter's threaded loop may take in one
+// step when their operands are numbers or vectors (see mark_fused_runs). The
+// instructions themselves stay as they are: each one's `xop` names the loop's
+// entry for a run starting there, and the run falls back to the instruction
+// alone whenever its shortcut does not apply.
+//
+// A binary run is specialised by its operator, by where its operands come
+// from and by what follows:
+//   S   Binary                          the two values on top of the stack
+//   SK  PushInt, Binary                 the top and the Int literal
+//   SF  PushFloat, Binary               the top and the Float literal
+//   SL  LoadLocal, Binary               the top and the local
+//   LL  LoadLocal, LoadLocal, Binary    two locals
+//   LK  LoadLocal, PushInt, Binary      a local and the Int literal
+//   LF  LoadLocal, PushFloat, Binary    a local and the Float literal
+// then Push (the result on the stack), Branch (a JumpIfFalse on the result)
+// or Store (an Assign of the result to a local without keys).
+#define LSC_RUN_BINOPS(X, F, E)                                                                          \
+  X(F, E, BitOr) X(F, E, BitXor) X(F, E, BitAnd) X(F, E, Eq) X(F, E, Ne) X(F, E, Lt) X(F, E, Gt)          \
+  X(F, E, Le) X(F, E, Ge) X(F, E, Shl) X(F, E, Shr) X(F, E, Add) X(F, E, Sub) X(F, E, Mul) X(F, E, Div)   \
+  X(F, E, Mod)
+#define LSC_RUN_ENDS(X, F) LSC_RUN_BINOPS(X, F, Push) LSC_RUN_BINOPS(X, F, Branch) LSC_RUN_BINOPS(X, F, Store)
+#define LSC_BINARY_RUNS(X) \
+  LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_RUN_ENDS(X, LL) LSC_RUN_ENDS(X, LK) LSC_RUN_ENDS(X, LF)
+// The other runs:
+//   LocalLocalIndex   LoadLocal (an array), LoadLocal (an Int key), Index
+//   LocalStore        LoadLocal, Assign to a local without keys
+//   LocalField        LoadLocal, GetField
+//   SelfField         PushSelf, GetField
+//   LevelField        PushLevel, GetField
+//   StepAdd, StepSub  LoadLocal, PushInt, Binary Add or Sub, Assign to a local, Jump
+// and the Assign instructions by the shape of their path:
+//   AssignLocal       a local without keys
+//   AssignField       one field step from any root
+//   AssignIndexField  a local's element by an index, then one field step
+//   AssignIndex       a local's element by an index
+#define LSC_OTHER_RUNS(X)                                                                              \
+  X(LocalLocalIndex) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
+  X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex)
+
+// The threaded loop's entries: one per instruction kind, then the runs.
+enum class Entry : std::uint16_t {
+#define LSC_ENTRY_OP(name, path) name,
+#define LSC_ENTRY_BINARY(f, e, op) f##_##e##_##op,
+#define LSC_ENTRY_OTHER(name) name,
+  LSC_OPS(LSC_ENTRY_OP) LSC_BINARY_RUNS(LSC_ENTRY_BINARY) LSC_OTHER_RUNS(LSC_ENTRY_OTHER)
+#undef LSC_ENTRY_OP
+#undef LSC_ENTRY_BINARY
+#undef LSC_ENTRY_OTHER
+  Count
 };
-inline constexpr std::uint8_t kFusedBranch = 0x10;  // ... followed by JumpIfFalse
-inline constexpr std::uint8_t kFusedStore = 0x20;   // ... followed by Assign to a local
+static_assert(static_cast<std::size_t>(Entry::Assign) + 1 == kOpCount, "the instructions' entries come first");
 
 struct Instr {
   Op op = Op::PushUndefined;
@@ -69,7 +105,7 @@ struct Instr {
   std::uint8_t flags = 0;
   CalleeKind callee = CalleeKind::Unresolved;  // PushFunc, Call
   std::uint16_t slot = 0;                      // LoadLocal, Assign
-  std::uint8_t fused = 0;                      // Fused kind, with kFusedBranch / kFusedStore
+  Entry xop = Entry::PushUndefined;            // the threaded loop's entry (see mark_fused_runs)
   union {
     std::int32_t i;
     float f;
@@ -93,7 +129,8 @@ struct CompiledFunction {
   std::uint32_t local_count = 0;
 };
 
-// Marks the runs that the interpreter can take in one step.
+// Sets every instruction's `xop`: its own kind's entry, or the entry of the
+// run that starts there.
 void mark_fused_runs(std::vector<Instr>& code);
 
 // A listing of one instruction ("PushInt 5", "Call foo argc=1 method"), for tests and tools.

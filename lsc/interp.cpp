@@ -300,67 +300,112 @@ struct Regs {
   return true;
 }
 
-// An Int or Float operand or result of the fused runs, without a destructor.
-struct Num {
-  bool is_float;
-  std::int32_t i;
-  float f;
-  float value() const { return is_float ? f : static_cast<float>(i); }
-};
-
-[[gnu::always_inline]] inline bool to_num(const ScriptValue& v, Num& n) {
-  if (v.is(ValueTag::Int)) {
-    n = Num{false, v.as_int(), 0.0f};
+// The result of operator OP on two numbers or vectors, as binary_op gives
+// it; false sends the operands down the general path (texts and the other
+// kinds, a zero divisor, bit operators on floats). OP is known when the
+// interpreter is compiled, so each run gets its own few instructions.
+template <BinOp OP>
+[[gnu::always_inline]] inline bool eval_op(const ScriptValue& l, const ScriptValue& r, PlainValue& out) {
+  constexpr bool kBits = OP == BinOp::BitOr || OP == BinOp::BitXor || OP == BinOp::BitAnd || OP == BinOp::Shl ||
+                         OP == BinOp::Shr;
+  constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||
+                            OP == BinOp::Eq || OP == BinOp::Ne;
+  const ValueTag lt = l.tag(), rt = r.tag();
+  if (lt == ValueTag::Int && rt == ValueTag::Int) {
+    const std::int32_t a = l.as_int(), b = r.as_int();
+    const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
+    out.tag = ValueTag::Int;
+    if constexpr (OP == BinOp::Add) out.i = static_cast<std::int32_t>(ua + ub);
+    else if constexpr (OP == BinOp::Sub) out.i = static_cast<std::int32_t>(ua - ub);
+    else if constexpr (OP == BinOp::Mul) out.i = static_cast<std::int32_t>(ua * ub);
+    else if constexpr (OP == BinOp::BitAnd) out.i = a & b;
+    else if constexpr (OP == BinOp::BitOr) out.i = a | b;
+    else if constexpr (OP == BinOp::BitXor) out.i = a ^ b;
+    else if constexpr (OP == BinOp::Shl) out.i = static_cast<std::int32_t>(ua << (ub & 31));
+    else if constexpr (OP == BinOp::Shr) out.i = a >> (ub & 31);
+    else if constexpr (OP == BinOp::Eq) out.i = a == b;
+    else if constexpr (OP == BinOp::Ne) out.i = a != b;
+    // Comparisons convert both sides to float, as the general path does.
+    else if constexpr (OP == BinOp::Lt) out.i = static_cast<float>(a) < static_cast<float>(b);
+    else if constexpr (OP == BinOp::Gt) out.i = static_cast<float>(a) > static_cast<float>(b);
+    else if constexpr (OP == BinOp::Le) out.i = static_cast<float>(a) <= static_cast<float>(b);
+    else if constexpr (OP == BinOp::Ge) out.i = static_cast<float>(a) >= static_cast<float>(b);
+    else if constexpr (OP == BinOp::Mod) {
+      if (b == 0) return false;
+      out.i = b == -1 ? 0 : a % b;  // the smallest integer modulo -1 would trap
+    } else if constexpr (OP == BinOp::Div) {
+      if (b == 0) return false;
+      out.tag = ValueTag::Float;  // integer division gives a float
+      out.f = static_cast<float>(a) / static_cast<float>(b);
+    }
     return true;
   }
-  if (v.is(ValueTag::Float)) {
-    n = Num{true, 0, v.as_float()};
-    return true;
-  }
-  return false;
-}
-
-[[gnu::always_inline]] inline void write_num(ScriptValue& v, const Num& n) {
-  if (n.is_float)
-    v.set_float(n.f);
-  else
-    v.set_int(n.i);
-}
-
-// The results of the operators on Int and Float operands, as binary_op gives
-// them; false sends the operands down the general path (other operators,
-// a zero divisor).
-[[gnu::always_inline]] inline bool num_op(BinOp op, const Num& a, const Num& b, Num& out) {
-  if (!a.is_float && !b.is_float) {
-    if (int_binop(op, a.i, b.i, out.i)) {
-      out.is_float = false;
+  if constexpr (kBits) {
+    return false;
+  } else {
+    const bool ln = lt == ValueTag::Int || lt == ValueTag::Float;
+    const bool rn = rt == ValueTag::Int || rt == ValueTag::Float;
+    if (ln && rn) {
+      const float x = l.number(), y = r.number();
+      if constexpr (kCompare) {
+        out.tag = ValueTag::Int;
+        if constexpr (OP == BinOp::Lt) out.i = x < y;
+        else if constexpr (OP == BinOp::Gt) out.i = x > y;
+        else if constexpr (OP == BinOp::Le) out.i = x <= y;
+        else if constexpr (OP == BinOp::Ge) out.i = x >= y;
+        else if constexpr (OP == BinOp::Eq) out.i = x == y;
+        else out.i = x != y;
+      } else {
+        out.tag = ValueTag::Float;
+        if constexpr (OP == BinOp::Add) out.f = x + y;
+        else if constexpr (OP == BinOp::Sub) out.f = x - y;
+        else if constexpr (OP == BinOp::Mul) out.f = x * y;
+        else if constexpr (OP == BinOp::Div) {
+          if (y == 0.0f) return false;
+          out.f = x / y;
+        } else {
+          out.f = std::fmod(x, y);  // a zero divisor gives NaN, not an error
+        }
+      }
       return true;
     }
-    if (op != BinOp::Div || b.i == 0) return false;  // integer division gives a float
-  }
-  const float x = a.value(), y = b.value();
-  out.is_float = true;
-  switch (op) {
-    case BinOp::Add: out.f = x + y; return true;
-    case BinOp::Sub: out.f = x - y; return true;
-    case BinOp::Mul: out.f = x * y; return true;
-    case BinOp::Div:
-      if (y == 0.0f) return false;
-      out.f = x / y;
+    if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div) {
+      const bool lv = lt == ValueTag::Vector, rv = rt == ValueTag::Vector;
+      const float* x = l.vec();
+      const float* y = r.vec();
+      out.tag = ValueTag::Vector;
+      if constexpr (OP == BinOp::Add || OP == BinOp::Sub) {
+        if (!lv || !rv) return false;
+        for (int k = 0; k < 3; ++k) out.v[k] = OP == BinOp::Add ? x[k] + y[k] : x[k] - y[k];
+      } else if constexpr (OP == BinOp::Mul) {
+        if (lv && rv) {
+          for (int k = 0; k < 3; ++k) out.v[k] = x[k] * y[k];
+        } else if (lv && rn) {
+          const float m = r.number();
+          for (int k = 0; k < 3; ++k) out.v[k] = x[k] * m;
+        } else if (rv && ln) {
+          const float m = l.number();
+          for (int k = 0; k < 3; ++k) out.v[k] = y[k] * m;
+        } else {
+          return false;
+        }
+      } else {
+        if (!lv || !rn) return false;
+        const float d = r.number();
+        if (d == 0.0f) return false;
+        for (int k = 0; k < 3; ++k) out.v[k] = x[k] / d;
+      }
       return true;
-    case BinOp::Mod: out.f = std::fmod(x, y); return true;
-    default: break;
+    }
+    return false;
   }
-  out.is_float = false;
-  switch (op) {
-    case BinOp::Lt: out.i = x < y; return true;
-    case BinOp::Gt: out.i = x > y; return true;
-    case BinOp::Le: out.i = x <= y; return true;
-    case BinOp::Ge: out.i = x >= y; return true;
-    case BinOp::Eq: out.i = x == y; return true;
-    case BinOp::Ne: out.i = x != y; return true;
-    default: return false;
-  }
+}
+
+// The truth of a run's result, as is_true gives it.
+[[gnu::always_inline]] inline bool plain_truth(const PlainValue& v) {
+  if (v.tag == ValueTag::Int) return v.i != 0;
+  if (v.tag == ValueTag::Float) return v.f != 0.0f || std::isnan(v.f);
+  return v.tag != ValueTag::Undefined;
 }
 
 // The number and vector results of the operators, as binary_op gives them,
@@ -862,15 +907,20 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_LABEL_slow(name) &&op_other,
 #define LSC_LABEL(name, path) LSC_LABEL_##path(name)
     {
-      static const void* const kDispatch[] = {LSC_OPS(LSC_LABEL)};
-      static_assert(std::size(kDispatch) == kOpCount, "one dispatch entry per instruction");
+#define LSC_LABEL_BINARY(f, e, op) &&run_##f##_##e##_##op,
+#define LSC_LABEL_OTHER(name) &&run_##name,
+      static const void* const kDispatch[] = {LSC_OPS(LSC_LABEL) LSC_BINARY_RUNS(LSC_LABEL_BINARY)
+                                                  LSC_OTHER_RUNS(LSC_LABEL_OTHER)};
+      static_assert(std::size(kDispatch) == static_cast<std::size_t>(Entry::Count), "one dispatch entry per entry");
+#undef LSC_LABEL_OTHER
+#undef LSC_LABEL_BINARY
 #undef LSC_LABEL
 #undef LSC_LABEL_slow
 #undef LSC_LABEL_fast
 #define LSC_DISPATCH()                                     \
   do {                                                     \
     in = &code[r.pc++];                                    \
-    goto* kDispatch[static_cast<std::uint8_t>(in->op)];    \
+    goto* kDispatch[static_cast<std::uint16_t>(in->xop)];  \
   } while (0)
 #define LSC_NEXT()                                                      \
   do {                                                                  \
@@ -879,23 +929,133 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   } while (0)
       LSC_DISPATCH();
       {
-        op_PushInt:
-        op_PushFloat:
-          if (in->fused && r.sp != r.base && count + 2 < kInstructionBudget) {
-            // A literal operand of the Binary that follows, on the number below it.
-            Num a{}, res{};
-            const Num b = in->op == Op::PushInt ? Num{false, in->n.i, 0.0f} : Num{true, 0, in->n.f};
-            if (to_num(r.sp[-1], a) && num_op(static_cast<BinOp>(code[r.pc].a), a, b, res)) {
-              write_num(r.sp[-1], res);
-              ++r.pc;
-              ++count;
-              LSC_NEXT();
-            }
-          }
-          if (in->op == Op::PushInt)
-            do_push_int(r, stack, *in);
+        // The binary runs. Each form gives its operands, how many of its
+        // instructions come before the end, how many stack values it consumes
+        // and where it goes when its shortcut does not apply.
+#define LSC_RUN_EVAL_S(OP) (r.sp - r.base >= 2 && eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], res))
+#define LSC_RUN_EVAL_SK(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_int(in->n.i), res))
+#define LSC_RUN_EVAL_SF(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_float(in->n.f), res))
+#define LSC_RUN_EVAL_SL(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], res))
+#define LSC_RUN_EVAL_LL(OP) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[code[r.pc].slot], res)
+#define LSC_RUN_EVAL_LK(OP) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(code[r.pc].n.i), res)
+#define LSC_RUN_EVAL_LF(OP) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_float(code[r.pc].n.f), res)
+#define LSC_RUN_LEN_S 1
+#define LSC_RUN_LEN_SK 2
+#define LSC_RUN_LEN_SF 2
+#define LSC_RUN_LEN_SL 2
+#define LSC_RUN_LEN_LL 3
+#define LSC_RUN_LEN_LK 3
+#define LSC_RUN_LEN_LF 3
+#define LSC_RUN_POP_S 2
+#define LSC_RUN_POP_SK 1
+#define LSC_RUN_POP_SF 1
+#define LSC_RUN_POP_SL 1
+#define LSC_RUN_POP_LL 0
+#define LSC_RUN_POP_LK 0
+#define LSC_RUN_POP_LF 0
+#define LSC_RUN_ALONE_S slow
+#define LSC_RUN_ALONE_SK op_PushInt
+#define LSC_RUN_ALONE_SF op_PushFloat
+#define LSC_RUN_ALONE_SL plain_load
+#define LSC_RUN_ALONE_LL plain_load
+#define LSC_RUN_ALONE_LK plain_load
+#define LSC_RUN_ALONE_LF plain_load
+// The ends. The consumed values were numbers or vectors: they need no destructor.
+#define LSC_RUN_END_Push(F)                                 \
+  if constexpr (LSC_RUN_POP_##F > 0) {                      \
+    r.sp[-LSC_RUN_POP_##F].put_plain(res);                  \
+    r.sp -= LSC_RUN_POP_##F - 1;                            \
+  } else {                                                  \
+    room(r, stack);                                         \
+    new (r.sp++) ScriptValue(res);                          \
+  }                                                         \
+  r.pc += LSC_RUN_LEN_##F - 1;                              \
+  count += LSC_RUN_LEN_##F - 1;
+#define LSC_RUN_END_Branch(F)                                                             \
+  r.sp -= LSC_RUN_POP_##F;                                                                \
+  r.pc = plain_truth(res) ? r.pc + LSC_RUN_LEN_##F : code[r.pc + LSC_RUN_LEN_##F - 1].n.u; \
+  count += LSC_RUN_LEN_##F;
+#define LSC_RUN_END_Store(F)                                           \
+  r.sp -= LSC_RUN_POP_##F;                                             \
+  r.locals[code[r.pc + LSC_RUN_LEN_##F - 1].slot].assign_plain(res);  \
+  r.pc += LSC_RUN_LEN_##F;                                             \
+  count += LSC_RUN_LEN_##F;
+#define LSC_RUN_BODY(F, E, OP)                                                             \
+  run_##F##_##E##_##OP : {                                                                 \
+    PlainValue res;                                                                        \
+    if (count + LSC_RUN_LEN_##F + 1 >= kInstructionBudget || !LSC_RUN_EVAL_##F(OP)) \
+      goto LSC_RUN_ALONE_##F;                                                              \
+    LSC_RUN_END_##E(F)                                                                     \
+  }                                                                                        \
+  LSC_NEXT();
+        LSC_BINARY_RUNS(LSC_RUN_BODY)
+#undef LSC_RUN_BODY
+        run_LocalStore:
+          if (count + 2 >= kInstructionBudget) goto plain_load;
+          r.locals[code[r.pc].slot] = r.locals[in->slot];
+          ++r.pc;
+          ++count;
+          LSC_NEXT();
+        run_LocalLocalIndex: {
+          // An element of a local array by a local Int key, without a share of the array.
+          if (count + 3 >= kInstructionBudget) goto plain_load;
+          const ScriptValue& c = r.locals[in->slot];
+          const ScriptValue& key = r.locals[code[r.pc].slot];
+          if (!c.is(ValueTag::Array) || !key.is(ValueTag::Int)) goto plain_load;
+          const std::int32_t k = key.as_int();
+          const ScriptValue* direct = array_direct(c.array(), k);
+          room(r, stack);
+          if (direct)
+            new (r.sp++) ScriptValue(*direct);
           else
-            do_push_float(r, stack, *in);
+            new (r.sp++) ScriptValue(array_get(c.array(), ArrayKey::of_int(k)));
+          r.pc += 2;
+          count += 2;
+          LSC_NEXT();
+        }
+        // A field of a plain object (an entity's go to the host first) read
+        // from a local, self or level, without pushing the object.
+#define LSC_FIELD_RUN(NAME, OBJ, ALONE)                                          \
+  run_##NAME : {                                                                 \
+    if (count + 2 >= kInstructionBudget) goto ALONE;                             \
+    const ScriptValue& holder = OBJ;                                             \
+    if (!holder.is(ValueTag::Object) || holder.obj() >= vm.objects.size()) goto ALONE; \
+    const ScriptObject& o = vm.objects[holder.obj()];                            \
+    if (o.kind == ObjKind::Entity) goto ALONE;                                   \
+    const ScriptValue* got = o.fields.find(code[r.pc].n.u);                      \
+    room(r, stack);                                                              \
+    if (got)                                                                     \
+      new (r.sp++) ScriptValue(*got);                                            \
+    else                                                                         \
+      new (r.sp++) ScriptValue();                                                \
+    ++r.pc;                                                                      \
+    ++count;                                                                     \
+  }                                                                              \
+  LSC_NEXT();
+        LSC_FIELD_RUN(LocalField, r.locals[in->slot], plain_load)
+        LSC_FIELD_RUN(SelfField, f->self, op_PushSelf)
+        LSC_FIELD_RUN(LevelField, ScriptValue::of_object(vm.level_obj), op_PushLevel)
+#undef LSC_FIELD_RUN
+        // A loop's step and its jump back: local = local +/- Int literal, Jump.
+#define LSC_STEP_RUN(OP)                                                                          \
+  run_Step##OP : {                                                                                \
+    PlainValue res;                                                                               \
+    if (count + 5 >= kInstructionBudget ||                                                        \
+        !eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(code[r.pc].n.i), res))       \
+      goto plain_load;                                                                            \
+    r.locals[code[r.pc + 2].slot].assign_plain(res);                                              \
+    r.pc = code[r.pc + 3].n.u;                                                                    \
+    count += 4;                                                                                   \
+  }                                                                                               \
+  LSC_NEXT();
+        LSC_STEP_RUN(Add)
+        LSC_STEP_RUN(Sub)
+#undef LSC_STEP_RUN
+        op_PushInt:
+          do_push_int(r, stack, *in);
+          LSC_NEXT();
+        op_PushFloat:
+          do_push_float(r, stack, *in);
           LSC_NEXT();
         op_PushStr:
           do_push_str(r, stack, *in);
@@ -904,71 +1064,6 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           do_push_undefined(r, stack);
           LSC_NEXT();
         op_LoadLocal:
-          if (in->fused) {
-            // LoadLocal, LoadLocal or a literal, Binary, and maybe JumpIfFalse or
-            // a store to a local, all on numbers: one step for the whole run.
-            const std::uint8_t kind = in->fused & 0x0F;
-            const std::uint32_t steps = (in->fused & (kFusedBranch | kFusedStore)) ? 4 : 3;
-            if (count + steps >= kInstructionBudget || in->slot >= r.local_count) goto plain_load;
-            if (kind == static_cast<std::uint8_t>(Fused::LocalBinary)) {
-              // The local as the right operand of the value below.
-              Num a{}, b{}, res{};
-              if (r.sp == r.base || !to_num(r.sp[-1], a) || !to_num(r.locals[in->slot], b) ||
-                  !num_op(static_cast<BinOp>(code[r.pc].a), a, b, res))
-                goto plain_load;
-              write_num(r.sp[-1], res);
-              ++r.pc;
-              ++count;
-              LSC_NEXT();
-            }
-            if (kind == static_cast<std::uint8_t>(Fused::LocalStore)) {
-              r.locals[code[r.pc].slot] = r.locals[in->slot];
-              ++r.pc;
-              ++count;
-              LSC_NEXT();
-            }
-            if (kind == static_cast<std::uint8_t>(Fused::LocalLocalIndex)) {
-              // An element of a local array by a local Int key, without a share of the array.
-              const ScriptValue& c = r.locals[in->slot];
-              const std::uint16_t key_slot = code[r.pc].slot;
-              if (!c.is(ValueTag::Array) || key_slot >= r.local_count || !r.locals[key_slot].is(ValueTag::Int))
-                goto plain_load;
-              const std::int32_t k = r.locals[key_slot].as_int();
-              const ScriptValue* direct = array_direct(c.array(), k);
-              room(r, stack);
-              if (direct)
-                new (r.sp++) ScriptValue(*direct);
-              else
-                new (r.sp++) ScriptValue(array_get(c.array(), ArrayKey::of_int(k)));
-              r.pc += 2;
-              count += 2;
-              LSC_NEXT();
-            }
-            Num a{}, b{}, res{};
-            if (!to_num(r.locals[in->slot], a)) goto plain_load;
-            const Instr& second = code[r.pc];
-            if (kind == static_cast<std::uint8_t>(Fused::LocalLocalBinary)) {
-              if (second.slot >= r.local_count || !to_num(r.locals[second.slot], b)) goto plain_load;
-            } else if (kind == static_cast<std::uint8_t>(Fused::LocalIntBinary)) {
-              b = Num{false, second.n.i, 0.0f};
-            } else {
-              b = Num{true, 0, second.n.f};
-            }
-            if (!num_op(static_cast<BinOp>(code[r.pc + 1].a), a, b, res)) goto plain_load;
-            if (in->fused & kFusedBranch) {
-              const bool truth = res.is_float ? res.f != 0.0f : res.i != 0;
-              r.pc = truth ? r.pc + 3 : code[r.pc + 2].n.u;
-            } else if (in->fused & kFusedStore) {
-              write_num(r.locals[code[r.pc + 2].slot], res);
-              r.pc += 3;
-            } else {
-              room(r, stack);
-              new (r.sp++) ScriptValue(res.is_float ? ScriptValue::of_float(res.f) : ScriptValue::of_int(res.i));
-              r.pc += 2;
-            }
-            count += steps - 1;  // the last one is counted below
-            LSC_NEXT();
-          }
         plain_load:
           do_load_local(r, stack, *in);
           LSC_NEXT();
@@ -1065,77 +1160,75 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             }
           }
           goto slow;
+        run_AssignField: {
+          // One field step into a plain object: value on top, the field's name below it.
+          if (r.sp - r.base < 2) goto slow;
+          ScriptObject* o = nullptr;
+          switch (static_cast<AssignRoot>(in->a)) {
+            case AssignRoot::Local: o = plain_object(vm, r.locals[in->slot]); break;
+            case AssignRoot::Self: o = plain_object(vm, f->self); break;
+            case AssignRoot::Level: o = plain_object(vm, ScriptValue::of_object(vm.level_obj)); break;
+            case AssignRoot::Game: o = plain_object(vm, ScriptValue::of_object(vm.game_obj)); break;
+            case AssignRoot::Anim: o = plain_object(vm, ScriptValue::of_object(vm.anim_obj)); break;
+            case AssignRoot::Stack:
+              if (r.sp - r.base < 3) goto slow;
+              o = plain_object(vm, r.sp[-3]);
+              break;
+          }
+          if (!o) goto slow;
+          store_field(*o, in->n.u, r.sp[-1]);
+          (--r.sp)->~ScriptValue();
+          (--r.sp)->~ScriptValue();
+          if (in->a == static_cast<std::uint8_t>(AssignRoot::Stack)) (--r.sp)->~ScriptValue();
+          LSC_NEXT();
+        }
+        run_AssignLocal:
+          do_store_local(r, *in);
+          LSC_NEXT();
+        run_AssignIndexField: {
+          // local[int].field = value, the local holding an array of plain objects.
+          if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
+          ScriptValue& slot = r.locals[in->slot];
+          if (!slot.is(ValueTag::Array)) goto slow;
+          // Unshared first, as the general path does.
+          Array& arr = slot.array_mut();
+          const std::int32_t k = r.sp[-3].as_int();
+          const ScriptValue* elem = array_direct(arr, k);
+          if (!elem) {
+            auto pos = array_find(arr, ArrayKey::of_int(k));
+            if (!pos) goto slow;
+            elem = &arr.entries[*pos].second;
+          }
+          ScriptObject* o = plain_object(vm, *elem);
+          if (!o) goto slow;
+          store_field(*o, in->n.u, r.sp[-1]);
+          (--r.sp)->~ScriptValue();
+          (--r.sp)->~ScriptValue();
+          --r.sp;  // the Int key
+          LSC_NEXT();
+        }
+        run_AssignIndex: {
+          // local[int] = value on an array the local holds.
+          if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
+          ScriptValue& slot = r.locals[in->slot];
+          if (!slot.is(ValueTag::Array)) goto slow;
+          Array& arr = slot.array_mut();
+          const std::int32_t k = r.sp[-2].as_int();
+          if (r.sp[-1].is_undefined()) {
+            array_remove(arr, ArrayKey::of_int(k));
+          } else if (ScriptValue* direct = array_direct(arr, k)) {
+            *direct = std::move(r.sp[-1]);
+          } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
+            // Every key so far sits at its own position, so k is new; it will be found by position.
+            arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
+          } else {
+            vm_array_insert(arr, ArrayKey::of_int(k), std::move(r.sp[-1]));
+          }
+          (--r.sp)->~ScriptValue();
+          --r.sp;  // the Int key
+          LSC_NEXT();
+        }
         op_Assign:
-          if (in->text.size() == 1 && in->text.view()[0] == '\1') {
-            // One field step into a plain object: value on top, the field's name below it.
-            if (r.sp - r.base < 2) goto slow;
-            ScriptObject* o = nullptr;
-            switch (static_cast<AssignRoot>(in->a)) {
-              case AssignRoot::Local: o = plain_object(vm, r.locals[in->slot]); break;
-              case AssignRoot::Self: o = plain_object(vm, f->self); break;
-              case AssignRoot::Level: o = plain_object(vm, ScriptValue::of_object(vm.level_obj)); break;
-              case AssignRoot::Game: o = plain_object(vm, ScriptValue::of_object(vm.game_obj)); break;
-              case AssignRoot::Anim: o = plain_object(vm, ScriptValue::of_object(vm.anim_obj)); break;
-              case AssignRoot::Stack:
-                if (r.sp - r.base < 3) goto slow;
-                o = plain_object(vm, r.sp[-3]);
-                break;
-            }
-            if (!o) goto slow;
-            store_field(*o, in->n.u, r.sp[-1]);
-            (--r.sp)->~ScriptValue();
-            (--r.sp)->~ScriptValue();
-            if (in->a == static_cast<std::uint8_t>(AssignRoot::Stack)) (--r.sp)->~ScriptValue();
-            LSC_NEXT();
-          }
-          if (in->a != static_cast<std::uint8_t>(AssignRoot::Local)) goto slow;
-          if (in->text.empty()) {
-            do_store_local(r, *in);
-            LSC_NEXT();
-          }
-          if (in->text.size() == 2 && in->text.view()[0] == '\0' && in->text.view()[1] == '\1') {
-            // local[int].field = value, the local holding an array of plain objects.
-            if (r.sp - r.base < 3 || !r.sp[-3].is(ValueTag::Int)) goto slow;
-            ScriptValue& slot = r.locals[in->slot];
-            if (!slot.is(ValueTag::Array)) goto slow;
-            // Unshared first, as the general path does.
-            Array& arr = slot.array_mut();
-            const std::int32_t k = r.sp[-3].as_int();
-            const ScriptValue* elem = array_direct(arr, k);
-            if (!elem) {
-              auto pos = array_find(arr, ArrayKey::of_int(k));
-              if (!pos) goto slow;
-              elem = &arr.entries[*pos].second;
-            }
-            ScriptObject* o = plain_object(vm, *elem);
-            if (!o) goto slow;
-            store_field(*o, in->n.u, r.sp[-1]);
-            (--r.sp)->~ScriptValue();
-            (--r.sp)->~ScriptValue();
-            --r.sp;  // the Int key
-            LSC_NEXT();
-          }
-          if (in->text.size() == 1) {
-            // local[int] = value on an array the local holds.
-            if (r.sp - r.base < 2 || !r.sp[-2].is(ValueTag::Int)) goto slow;
-            ScriptValue& slot = r.locals[in->slot];
-            if (!slot.is(ValueTag::Array)) goto slow;
-            Array& arr = slot.array_mut();
-            const std::int32_t k = r.sp[-2].as_int();
-            if (r.sp[-1].is_undefined()) {
-              array_remove(arr, ArrayKey::of_int(k));
-            } else if (ScriptValue* direct = array_direct(arr, k)) {
-              *direct = std::move(r.sp[-1]);
-            } else if (arr.index.count == 0 && k >= 0 && static_cast<std::size_t>(k) == arr.entries.size()) {
-              // Every key so far sits at its own position, so k is new; it will be found by position.
-              arr.entries.emplace_back(ArrayKey::of_int(k), std::move(r.sp[-1]));
-            } else {
-              vm_array_insert(arr, ArrayKey::of_int(k), std::move(r.sp[-1]));
-            }
-            (--r.sp)->~ScriptValue();
-            --r.sp;  // the Int key
-            LSC_NEXT();
-          }
           goto slow;
         op_Call:
           if (in->callee == CalleeKind::Builtin && in->n.u != 0) {

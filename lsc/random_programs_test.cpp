@@ -91,6 +91,18 @@ class ProgramGen {
     }
   }
 
+  // A field read from a local, self or level, whose object may be plain,
+  // an entity of the host or no object at all.
+  std::string field_read() {
+    switch (pick(5)) {
+      case 0: return "o." + field();
+      case 1: return "self." + field();
+      case 2: return "level." + (pick(2) ? std::string("g") : field());
+      case 3: return "e." + field();
+      default: return "l" + std::to_string(pick(3)) + "." + field();
+    }
+  }
+
   std::string expr(int depth, const char* param = nullptr) {
     if (depth <= 0) {
       switch (pick(param ? 4 : 3)) {
@@ -120,7 +132,7 @@ class ProgramGen {
   }
 
   std::string statement(int depth) {
-    switch (pick(depth > 0 ? 10 : 7)) {
+    switch (pick(depth > 0 ? 12 : 7)) {
       case 0:
       case 1: return place() + " = " + expr(2) + ";";
       case 2: {
@@ -137,6 +149,14 @@ class ProgramGen {
         return "for (" + k + " = 0; " + k + " < " + std::to_string(1 + pick(4)) + "; " + k + "++) { " +
                statement(depth - 1) + " " + statement(depth - 1) + " }";
       }
+      case 9: {
+        // Counting down by a step that may be a float, on a local that may hold anything.
+        const std::string k = depth > 1 ? "k1" : "k2";
+        return k + " = " + (pick(2) ? std::to_string(1 + pick(3)) : literal()) + "; if (" + k + " > 5) " + k +
+               " = 5; while (" + k + " > 0) { " + statement(depth - 1) + " " + k + " -= " + (pick(3) ? "1" : "0.5") +
+               "; }";
+      }
+      case 10: return "l" + std::to_string(pick(3)) + " = " + field_read() + " " + binop() + " " + expr(0) + ";";
       default: return "o.z = " + expr(1) + ";";
     }
   }

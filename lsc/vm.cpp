@@ -228,9 +228,13 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
   for (const CompiledFunction& fn : compiled) {
     if (fn.code.empty() || fn.code.back().op != Op::Return)
       return base::fail("compiled code without a closing return");
+    const std::size_t locals = std::max(fn.param_count, fn.local_count);
     for (const Instr& in : fn.code) {
       const bool jump = in.op == Op::Jump || in.op == Op::JumpIfFalse || in.op == Op::AndJump || in.op == Op::OrJump;
       if (jump && in.n.u >= fn.code.size()) return base::fail("compiled code with a jump past its end");
+      const bool local = in.op == Op::LoadLocal ||
+                         (in.op == Op::Assign && in.a == static_cast<std::uint8_t>(AssignRoot::Local));
+      if (local && in.slot >= locals) return base::fail("compiled code with a local past its frame");
     }
   }
   ScriptFile file;
