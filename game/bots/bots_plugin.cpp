@@ -9,6 +9,7 @@
 #include "game/bots/equipment.hpp"
 #include "game/bots/grenade.hpp"
 #include "game/bots/ground_weapons.hpp"
+#include "game/bots/hardpoints.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/objective.hpp"
 #include "game/bots/reactions.hpp"
@@ -55,7 +56,7 @@ void BotsPlugin::build(eng::App& app) {
       .chain()
       .in_set(BotSet::Knowledge)
       .before(movement::MovementSet::Move);
-  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment, bot_brain_system,
+  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment, bots_use_hardpoints, bot_brain_system,
                    bots_use_ground_weapons, bots_melee_decision, objective_use_system})
       .chain()
       .after(tactical::tactical_build_system)

@@ -9,9 +9,12 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
 #include "game/bots/bot.hpp"
 
 namespace bots {
+
+class BotRng;
 
 // The remembered enemy (known in the last 5 s, more than 20.32 m away) with
 // the most others within 11.43 m of it, counting itself: at least two, or
@@ -23,5 +26,23 @@ std::optional<std::pair<glm::vec3, std::uint32_t>> bot_airstrike_target(
 // in sight now.
 void bot_memory_mark_reported(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity pawn, glm::vec3 pos,
                               float now);
+
+// One bot's streak decision for a frame: the request to write, given what
+// it holds, whether it is engaged, its remembered call time and whether its
+// button was held last frame. `next_call` and `use` are updated.
+struct HardpointPlan {
+  std::optional<glm::vec3> target;
+  bool use = false;
+  std::optional<std::uint8_t> kind;  // the kind asked for
+  bool started = false;              // the button has just been pressed
+};
+HardpointPlan bot_hardpoint_plan(std::uint8_t held, bool engaged, float now, std::optional<float>& next_call,
+                                 bool& use, BotRng& rng, glm::vec3 bot,
+                                 const std::unordered_map<eng::Entity, ThreatMemory>& threats);
+
+// Bots hold the kill streaks they earn: they open their crate when they
+// stand at it, take UAV sweeps into their memory and call their best streak
+// in when not fighting.
+void bots_use_hardpoints(eng::World& world);
 
 }  // namespace bots

@@ -1,6 +1,9 @@
 // Where a bot would aim an airstrike, and a radar report entering memory.
 #include "game/bots/hardpoints.hpp"
 
+#include "game/bots/rng.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+
 #include <gtest/gtest.h>
 
 namespace bots {
@@ -54,6 +57,77 @@ TEST(BotHardpoints, ARadarReportEntersMemoryUnlessInSight) {
   EXPECT_EQ(threats[a].pos, glm::vec3(9, 0, 9));
   EXPECT_EQ(threats[a].vel, glm::vec3(0.0f));
   EXPECT_EQ(threats[a].source, ThreatSource::Told);
+}
+
+}  // namespace
+}  // namespace bots
+
+namespace bots {
+namespace {
+
+TEST(BotHardpoints, CallsTheBestStreakWhenFreeAndLetsGo) {
+  using killstreaks::StreakKind;
+  const std::uint8_t uav = killstreaks::streak_bit(StreakKind::Uav);
+  const std::uint8_t heli = killstreaks::streak_bit(StreakKind::Helicopter);
+  const std::unordered_map<eng::Entity, ThreatMemory> none;
+  BotRng rng(7);
+  std::optional<float> next;
+  bool use = false;
+  // First holding a streak: the call comes 1 to 4 s later, the helicopter first.
+  float t = 0.0f;
+  HardpointPlan p = bot_hardpoint_plan(uav | heli, false, t, next, use, rng, {}, none);
+  ASSERT_TRUE(next);
+  EXPECT_GE(*next, 1.0f);
+  EXPECT_LT(*next, 4.0f);
+  EXPECT_FALSE(p.use);
+  const float due = *next;
+  while (t + 0.1f < due) {
+    t += 0.1f;
+    EXPECT_FALSE(bot_hardpoint_plan(uav | heli, false, t, next, use, rng, {}, none).use);
+  }
+  t = due;
+  p = bot_hardpoint_plan(uav | heli, false, t, next, use, rng, {}, none);
+  EXPECT_TRUE(p.use && p.started);
+  EXPECT_EQ(p.kind, static_cast<std::uint8_t>(StreakKind::Helicopter));
+  // The helicopter used: still held down, now for the UAV, without a new start.
+  p = bot_hardpoint_plan(uav, false, t + 0.5f, next, use, rng, {}, none);
+  EXPECT_TRUE(p.use);
+  EXPECT_FALSE(p.started);
+  EXPECT_EQ(p.kind, static_cast<std::uint8_t>(StreakKind::Uav));
+  // More than a second on: let go, and wait 10 to 20 s.
+  p = bot_hardpoint_plan(uav, false, t + 1.2f, next, use, rng, {}, none);
+  EXPECT_FALSE(p.use);
+  ASSERT_TRUE(next);
+  EXPECT_GE(*next, t + 1.2f + 10.0f);
+  EXPECT_LT(*next, t + 1.2f + 20.0f);
+  // Engaged: never, even when due.
+  p = bot_hardpoint_plan(uav, true, *next + 1.0f, next, use, rng, {}, none);
+  EXPECT_FALSE(p.use);
+  // Nothing held: the call time is forgotten.
+  p = bot_hardpoint_plan(0, false, 100.0f, next, use, rng, {}, none);
+  EXPECT_FALSE(next);
+  EXPECT_FALSE(p.kind);
+}
+
+TEST(BotHardpoints, AnAirstrikeNeedsFarEnemies) {
+  const std::uint8_t strike = killstreaks::streak_bit(killstreaks::StreakKind::Airstrike);
+  std::unordered_map<eng::Entity, ThreatMemory> near;
+  near[eng::Entity{1, 0}] = at({10, 0, 0}, 0.0f);
+  near[eng::Entity{2, 0}] = at({12, 0, 0}, 0.0f);
+  BotRng rng(3);
+  std::optional<float> next = 0.0f;
+  bool use = false;
+  // Remembered enemies nearer than 20.32 m: never, fallback or not.
+  for (float t = 0.0f; t < 4.9f; t += 0.5f) {
+    for (auto& [e, m] : near) m.known_at = t;
+    EXPECT_FALSE(bot_hardpoint_plan(strike, false, t, next, use, rng, {}, near).use);
+  }
+  std::unordered_map<eng::Entity, ThreatMemory> far;
+  far[eng::Entity{1, 0}] = at({30, 0, 0}, 5.0f);
+  far[eng::Entity{2, 0}] = at({41, 0, 0}, 5.0f);
+  const HardpointPlan p = bot_hardpoint_plan(strike, false, 5.0f, next, use, rng, {}, far);
+  EXPECT_TRUE(p.use);
+  ASSERT_TRUE(p.target);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "game/dev/dev.hpp"
 #include "game/gunmodel/plugin.hpp"
 #include "game/thirdperson/thirdperson.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/laser/plugin.hpp"
 #include "game/scope_shadows/scope_shadows.hpp"
 #include "game/wet_gun/wet_gun.hpp"
@@ -242,6 +243,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<wardrobe::WardrobePlugin>();
   app.add_plugin<target_practice::TargetPracticePlugin>();
   app.add_plugin<tdm::TdmPlugin>();
+  app.add_plugin<killstreaks::KillstreaksPlugin>();
   app.add_plugin<modes::ModesPlugin>();
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();

@@ -1,0 +1,181 @@
+// Streak kinds and each new pawn's choice: the environment's list, the
+// profile's stats or the default for local players, a random set for bots,
+// the default for remote players; TARNWICK_STREAKS_GIVE grants kinds at once.
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/guarded.hpp"
+#include "base/random.hpp"
+#include "engine/core/world.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/ui/state.hpp"
+#include "game/ui/streaks.hpp"
+
+namespace killstreaks {
+namespace {
+
+constexpr std::array<std::string_view, kKindCount> kDisplay = {"UAV", "Care Package", "Airstrike", "Sentry Gun",
+                                                               "Helicopter"};
+constexpr std::array<std::string_view, kKindCount> kIdent = {"uav", "care_package", "airstrike", "sentry_gun",
+                                                             "helicopter"};
+constexpr std::array<std::string_view, kKindCount> kDebug = {"Uav", "CarePackage", "Airstrike", "Sentry",
+                                                             "Helicopter"};
+
+constexpr std::array<std::array<StreakKind, 3>, 5> kBotLists = {{
+    {StreakKind::Uav, StreakKind::Airstrike, StreakKind::Helicopter},
+    {StreakKind::Uav, StreakKind::CarePackage, StreakKind::Sentry},
+    {StreakKind::CarePackage, StreakKind::Airstrike, StreakKind::Helicopter},
+    {StreakKind::Uav, StreakKind::Sentry, StreakKind::Helicopter},
+    {StreakKind::Uav, StreakKind::CarePackage, StreakKind::Airstrike},
+}};
+
+base::Guarded<std::vector<StreakKind>>& local_list() {
+  static base::Guarded<std::vector<StreakKind>> list;
+  return list;
+}
+
+std::vector<std::string_view> split_commas(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = s.find(',', start);
+    out.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string without(std::string_view s, char c) {
+  std::string out;
+  for (char ch : s)
+    if (ch != c) out += ch;
+  return out;
+}
+
+base::ChaCha12Rng& thread_rng() {
+  thread_local base::ChaCha12Rng rng(0x5eed5157u ^ static_cast<std::uint64_t>(
+                                                       reinterpret_cast<std::uintptr_t>(&rng)));
+  return rng;
+}
+
+}  // namespace
+
+std::string_view streak_display_name(StreakKind kind) { return kDisplay[static_cast<std::size_t>(kind)]; }
+std::string_view streak_identifier(StreakKind kind) { return kIdent[static_cast<std::size_t>(kind)]; }
+std::string_view streak_debug_name(StreakKind kind) { return kDebug[static_cast<std::size_t>(kind)]; }
+
+std::optional<StreakKind> streak_kind_from_byte(std::uint8_t value) {
+  if (value >= kKindCount) return std::nullopt;
+  return static_cast<StreakKind>(value);
+}
+
+std::vector<StreakKind> held_kinds(std::uint8_t held) {
+  std::vector<StreakKind> out;
+  for (StreakKind k : kAllKinds)
+    if (held & streak_bit(k)) out.push_back(k);
+  return out;
+}
+
+std::optional<StreakKind> highest_held(std::uint8_t held) {
+  std::optional<StreakKind> out;
+  for (StreakKind k : kAllKinds)
+    if (held & streak_bit(k)) out = k;
+  return out;
+}
+
+std::vector<StreakKind> parse_streak_list(std::string_view value) {
+  std::vector<StreakKind> out;
+  for (std::string_view piece : split_commas(value)) {
+    std::string name = base::to_ascii_lower(base::trim_ascii(piece));
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
+    for (StreakKind k : kAllKinds) {
+      const std::string_view id = streak_identifier(k);
+      if (id == name || without(id, '_') == without(name, '_')) {
+        out.push_back(k);
+        break;
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  if (out.size() > 3) out.resize(3);
+  return out;
+}
+
+std::uint8_t parse_streak_give(std::string_view value) {
+  if (value == "1") return 0x1f;
+  const std::vector<std::string_view> pieces = split_commas(value);
+  std::uint8_t held = 0;
+  for (StreakKind k : kAllKinds) {
+    const std::string_view name = streak_display_name(k);
+    const std::string squeezed = without(name, ' ');
+    for (std::string_view piece : pieces)
+      if (base::iequals(piece, name) || base::iequals(piece, squeezed)) held |= streak_bit(k);
+  }
+  return held;
+}
+
+std::vector<StreakKind> default_streaks() { return {StreakKind::Uav, StreakKind::Airstrike, StreakKind::Helicopter}; }
+
+std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value, const ui::UiState* state) {
+  if (env_value) return parse_streak_list(*env_value);
+  if (!state) return default_streaks();
+  std::vector<StreakKind> out;
+  for (std::uint8_t v : ui::streak_choices_from_stats(*state))
+    if (auto k = streak_kind_from_byte(v)) out.push_back(*k);
+  return out;
+}
+
+std::span<const std::array<StreakKind, 3>> bot_streak_lists() { return kBotLists; }
+
+std::vector<StreakKind> local_streaks() { return local_list().get_or({}); }
+bool local_streaks_poisoned() { return local_list().poisoned(); }
+
+void set_local_streaks(std::vector<StreakKind> kinds) {
+  auto& list = local_list();
+  if (list.poisoned()) return;
+  list.with([&](std::vector<StreakKind>& v) { v = std::move(kinds); });
+}
+
+void streak_choice(eng::World& world) {
+  struct NewPawn {
+    eng::Entity e;
+    bool local, slot, bot;
+  };
+  std::vector<NewPawn> fresh;
+  for (auto [e, pawn, local, slot, bot] :
+       world.query<const combat::Pawn, const player::LocalPlayer*, const splitscreen::LocalSlot*, const bots::Bot*>(
+           eng::Without<Killstreak>{}))
+    fresh.push_back({e, local != nullptr, slot != nullptr, bot != nullptr});
+  if (fresh.empty()) return;
+
+  const std::optional<std::string> give = base::env_text("TARNWICK_STREAKS_GIVE");
+  const std::optional<std::string> env = base::env_text("TARNWICK_STREAKS");
+  const std::vector<StreakKind> configured =
+      configured_streaks(env ? std::optional<std::string_view>(*env) : std::nullopt, world.try_resource<ui::UiState>());
+  const std::uint8_t held = give ? parse_streak_give(*give) : 0;
+
+  auto commands = world.commands();
+  for (const NewPawn& p : fresh) {
+    Killstreak ks;
+    if (p.slot) {
+      ks.chosen = configured;
+    } else if (p.bot) {
+      const auto& list = kBotLists[thread_rng().uniform_index(0, kBotLists.size())];
+      ks.chosen.assign(list.begin(), list.end());
+    } else {
+      ks.chosen = default_streaks();
+    }
+    if (p.local) set_local_streaks(ks.chosen);
+    ks.held = held;
+    commands.insert(p.e, std::move(ks), HardpointInput{});
+  }
+}
+
+}  // namespace killstreaks

@@ -1,0 +1,107 @@
+// Earning: kills since the last death count towards the chosen kinds; a
+// kind is earned on the exact kill that reaches its cost. Deaths reset the
+// count. Only the local player hears of it.
+#include <fmt/format.h>
+
+#include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
+#include "game/audio/bank.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/player/local_player.hpp"
+
+namespace killstreaks {
+namespace {
+
+struct EarnSounds {
+  std::string_view effect;
+  std::string_view voice;  // format with the team's prefix; empty for none
+};
+EarnSounds earn_sounds(StreakKind kind) {
+  switch (kind) {
+    case StreakKind::Uav: return {"mp_killstreak_radar", "{}_1mc_uavrecon"};
+    case StreakKind::CarePackage: return {"mp_killstreak_heli", ""};
+    case StreakKind::Airstrike: return {"mp_killstreak_jet", "{}_1mc_airstrike"};
+    case StreakKind::Sentry: return {"mp_killstreak_radar", ""};
+    case StreakKind::Helicopter: return {"mp_killstreak_heli", "{}_1mc_helisupport"};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string_view> streak_death_cause(std::string_view weapon) {
+  if (weapon == "sentry_minigun_mp") return "sentry";
+  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp") return "helicopter";
+  if (weapon == "artillery_mp") return "airstrike";
+  if (weapon == "care_package") return "care_package";
+  return std::nullopt;
+}
+
+std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
+                                             std::span<const std::string_view> candidates) {
+  if (candidates.empty()) return std::nullopt;
+  if (!bank) return std::string(candidates.front());
+  for (std::string_view c : candidates)
+    if (audio::bank::sound_bank_lookup(*bank, c)) return std::string(c);
+  return std::nullopt;
+}
+
+std::optional<StreakKind> count_kill(Killstreak& ks, bool heli_routes) {
+  ks.kills += 1;
+  std::optional<StreakKind> candidate;
+  for (StreakKind k : ks.chosen)
+    if (streak_cost(k) == ks.kills) {
+      candidate = k;
+      break;
+    }
+  if (!candidate || ks.holds(*candidate)) return std::nullopt;
+  if (*candidate == StreakKind::Helicopter && !heli_routes) return std::nullopt;
+  ks.held |= streak_bit(*candidate);
+  return candidate;
+}
+
+void earn_streaks(eng::World& world) {
+  // 1. Deaths since the last run reset the count.
+  for (auto [e, ks] : world.query<eng::Mut<Killstreak>>(eng::Added<combat::Dead>{})) ks.kills = 0;
+
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  if (kills.empty()) return;
+
+  const auto* paths = world.try_resource<helicopter::HeliPaths>();
+  const bool heli_routes = paths && !paths->starts.empty();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::uint8_t mode = combat::match_mode();
+
+  for (const combat::Killed& k : kills) {
+    if (auto* victim_ks = world.get_mut<Killstreak>(k.victim)) victim_ks->kills = 0;
+    if (!k.attacker || *k.attacker == k.victim) continue;
+    const eng::Entity killer = *k.attacker;
+    const auto* victim_pawn = world.get<combat::Pawn>(k.victim);
+    const auto* killer_pawn = world.get<combat::Pawn>(killer);
+    if (!victim_pawn || !killer_pawn || !world.has<Killstreak>(killer)) continue;
+    if (combat::same_side(*killer_pawn, *victim_pawn, mode) || world.has<combat::Dead>(killer)) continue;
+    if (streak_death_cause(k.weapon)) continue;
+
+    auto* ks = world.get_mut<Killstreak>(killer);
+    const std::optional<StreakKind> earned = count_kill(*ks, heli_routes);
+    if (!earned || !world.has<player::LocalPlayer>(killer)) continue;
+
+    const std::uint32_t count = ks->kills;
+    const std::uint8_t team = static_cast<std::uint8_t>(killer_pawn->team);
+    world.send(StreakNotice{StreakNotice::Earned{count, *earned}});
+    const EarnSounds sounds = earn_sounds(*earned);
+    const std::string_view effect[] = {sounds.effect};
+    const std::optional<std::string> alias = first_known_sound(world.try_resource<audio::bank::SoundBank>(), effect);
+    auto* sfx = world.try_resource_mut<audio::Sfx>();
+    if (sfx && alias) sfx->play(*alias);
+    const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
+    if (sfx && prefixes && !sounds.voice.empty())
+      sfx->play_after(fmt::format(fmt::runtime(sounds.voice), prefixes->of(team)), std::nullopt, now, 0.0f);
+  }
+}
+
+}  // namespace killstreaks

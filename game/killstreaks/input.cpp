@@ -1,0 +1,379 @@
+// Streak input and calling in: keys (or a bot's or remote player's request)
+// become HardpointInput; the call-in uses the held kind: the UAV to the
+// radar, the airstrike to its queue or the laptop selection, the care
+// package, sentry gun and helicopter to their pending call lists.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/ui/state.hpp"
+
+namespace killstreaks {
+namespace {
+
+std::atomic<bool> g_selector_open{false};
+std::atomic<bool> g_laptop_map{false};
+
+using eng::KeyCode;
+
+// Remote players' targets come off the network: only finite points within
+// this many metres of the origin are taken.
+constexpr float kTargetLimit = 100000.0f;
+
+bool usable_target(const glm::vec3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::abs(p.x) < kTargetLimit &&
+         std::abs(p.y) < kTargetLimit && std::abs(p.z) < kTargetLimit;
+}
+
+void announce(audio::Sfx* sfx, const modes::AnnouncerPrefixes* prefixes, std::optional<std::uint8_t> local_team,
+              std::string_view line, float now) {
+  if (!sfx || !prefixes || !local_team) return;
+  sfx->play_after(fmt::format("{}_1mc_{}", prefixes->of(*local_team), line), std::nullopt, now, 0.0f);
+}
+
+}  // namespace
+
+bool streak_selector_open() { return g_selector_open.load(std::memory_order_relaxed); }
+bool laptop_map_on_screen() { return g_laptop_map.load(std::memory_order_relaxed); }
+void set_laptop_map_on_screen(bool on) { g_laptop_map.store(on, std::memory_order_relaxed); }
+
+glm::vec3 view_direction(float yaw, float pitch) { return movement::view_direction(yaw, pitch); }
+
+std::string wrenfall_point(glm::vec3 p) {
+  const auto whole = [](float v) { return static_cast<double>(std::round(v / 0.0254f)); };
+  // -0.0 prints as "-0.0"; a whole zero is written without the sign.
+  const auto fix = [](double v) { return v == 0.0 ? 0.0 : v; };
+  return fmt::format("[{:.1f}, {:.1f}, {:.1f}]", fix(whole(p.x)), fix(whole(-p.z)), fix(whole(p.y)));
+}
+
+namespace uav {
+
+void radar_call(Radar& radar, const Owner& owner, float now) {
+  std::erase_if(radar.sweeps, [&](const Sweep& s) { return s.owner == owner; });
+  radar.sweeps.push_back({owner, now, now + kSweepSeconds});
+}
+
+const Sweep* active_sweep(const Radar& radar, const Owner& owner, float now) {
+  for (const Sweep& s : radar.sweeps)
+    if (s.owner == owner && now >= s.start && now < s.end) return &s;
+  return nullptr;
+}
+
+}  // namespace uav
+
+std::optional<StreakKind> streak_input_step(Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
+                                            bool& aim) {
+  const std::vector<StreakKind> held = held_kinds(ks.held);
+  std::optional<StreakKind> selection;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (keys.slot[i] && ks.chosen.size() > i) {
+      selection = ks.chosen[i];
+      ks.selector = SelectorIdle{};
+    }
+  }
+  if (keys.any && keys.f13) {
+    if (selecting) {
+      aim = true;
+      selection = StreakKind::Airstrike;
+    } else if (auto* open = std::get_if<SelectorOpen>(&ks.selector)) {
+      selection = open->index < held.size() ? std::optional(held[open->index]) : std::nullopt;
+      ks.selector = SelectorIdle{};
+    } else if (!held.empty()) {
+      ks.selector = SelectorOpen{held.size() - 1, now};
+    }
+  }
+  if (auto* open = std::get_if<SelectorOpen>(&ks.selector); open && !held.empty()) {
+    const std::size_t last = held.size() - 1;
+    if (!keys.any) {
+      if (now - open->since <= kSelectorTimeout) open->index = std::min(open->index, last);
+      else ks.selector = SelectorIdle{};
+    } else if (keys.f14 || now - open->since > kSelectorTimeout) {
+      ks.selector = SelectorIdle{};
+    } else {
+      std::size_t i = std::min(open->index, last);
+      float since = open->since;
+      if (keys.f15) {
+        i = std::min(i + 1, last);
+        since = now;
+      }
+      if (keys.f16) {
+        i = i > 0 ? i - 1 : 0;
+        since = now;
+      }
+      ks.selector = SelectorOpen{i, since};
+    }
+  } else {
+    ks.selector = SelectorIdle{};
+  }
+  if (selection && !ks.holds(*selection)) return std::nullopt;
+  return selection;
+}
+
+glm::vec3 ground_point_from_hits(float x, float z, float ref_y, std::span<const float> hits) {
+  std::optional<float> highest, lowest;
+  for (float y : hits) {
+    if (y <= ref_y + 63.5f && (!highest || y > *highest)) highest = y;
+    if (!lowest || y < *lowest) lowest = y;
+  }
+  if (highest) return {x, *highest, z};
+  if (lowest) return {x, *lowest, z};
+  return {x, ref_y, z};
+}
+
+glm::vec3 ground_point_below(const eng::World& world, float x, float z, float ref_y) {
+  std::vector<float> hits;
+  if (const auto* space = world.try_resource<eng::physics::SpatialQuery>()) {
+    eng::physics::Ray ray{{x, 508.0f, z}, {0.0f, -1.0f, 0.0f}, 1524.0f, true};
+    for (const auto& h : space->cast_ray_all(ray, eng::physics::QueryFilter::layers(kStreakSightMask)))
+      if (h.normal.y > 0.5f) hits.push_back(h.point.y);
+  }
+  return ground_point_from_hits(x, z, ref_y, hits);
+}
+
+void streak_input(eng::World& world) {
+  g_selector_open.store(false, std::memory_order_relaxed);
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* selecting = world.try_resource<airstrike::Selecting>();
+  const std::optional<eng::Entity> chooser = selecting ? std::optional(selecting->pawn) : std::nullopt;
+  const bool shared_screen = splitscreen::local_player_count() >= 2;
+  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+
+  struct Aimed {
+    eng::Entity e;
+    glm::vec3 eye, dir;
+    float height;
+  };
+  std::vector<Aimed> aimed;
+  bool any_open = false;
+  for (auto [e, ks, req, input, tf, view, mover] :
+       world.query<eng::Mut<Killstreak>, eng::Mut<HardpointInput>, const splitscreen::PlayerInput,
+                   const eng::Transform*, const movement::ViewAngles*, const movement::Mover*>()) {
+    if (!input.active) {
+      if (!std::holds_alternative<SelectorIdle>(ks.selector)) ks.selector = SelectorIdle{};
+      continue;
+    }
+    StreakKeys keys;
+    keys.slot[0] = input.key_pressed(KeyCode::Digit5);
+    keys.slot[1] = input.key_pressed(KeyCode::Digit6);
+    keys.slot[2] = input.key_pressed(KeyCode::Digit7);
+    keys.f13 = input.key_pressed(KeyCode::F13);
+    keys.f14 = input.key_pressed(KeyCode::F14);
+    keys.f15 = input.key_pressed(KeyCode::F15);
+    keys.f16 = input.key_pressed(KeyCode::F16);
+    keys.any = !input.keys.get_just_pressed().empty();
+    bool aim = shared_screen;
+    const std::optional<StreakKind> kind = streak_input_step(ks, keys, now, chooser && *chooser == e, aim);
+    if (std::holds_alternative<SelectorOpen>(ks.selector)) any_open = true;
+    if (!kind) continue;
+    req.pressed = true;
+    req.kind = kind;
+    if (aim && *kind == StreakKind::Airstrike && tf) {
+      const float eye_height = mover ? mover->eye_height : 1.524f;
+      const glm::vec3 eye = tf->translation + glm::vec3(0.0f, eye_height, 0.0f);
+      const glm::vec3 dir = view ? view_direction(view->yaw, view->pitch) : glm::vec3(0, 0, -1);
+      aimed.push_back({e, eye, dir, tf->translation.y});
+    }
+  }
+  if (any_open) g_selector_open.store(true, std::memory_order_relaxed);
+  for (const Aimed& a : aimed) {
+    glm::vec3 end = a.eye + a.dir * kAimRayLength;
+    if (space) {
+      eng::physics::Ray ray{a.eye, a.dir, kAimRayLength, true};
+      if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) end = hit->point;
+    }
+    const glm::vec3 target = ground_point_below(world, end.x, end.z, a.height);
+    if (auto* req = world.get_mut<HardpointInput>(a.e)) req->target = target;
+  }
+}
+
+void call_in_streaks(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::uint8_t mode = combat::match_mode();
+  const bool ffa = mode == combat::kModeFreeForAll;
+
+  // The local side and the announcer's team.
+  std::optional<eng::Entity> local;
+  std::optional<combat::Pawn> local_pawn;
+  std::optional<glm::vec3> local_pos;
+  bool local_alive = false;
+  for (auto [e, pawn, tf, dead] :
+       world.query<const combat::Pawn, const eng::Transform*, const combat::Dead*>(eng::With<player::LocalPlayer>{})) {
+    local = e;
+    local_pawn = pawn;
+    local_pos = tf ? std::optional(tf->translation) : std::nullopt;
+    local_alive = dead == nullptr;
+    break;
+  }
+  const auto on_our_side = [&](const combat::Pawn& p) {
+    return local_pawn && (ffa ? p.id == local_pawn->id : p.team == local_pawn->team);
+  };
+  const std::optional<std::uint8_t> local_team =
+      local_pawn ? std::optional(static_cast<std::uint8_t>(local_pawn->team)) : std::nullopt;
+
+  struct Request {
+    eng::Entity e;
+    combat::Pawn pawn;
+    StreakKind kind;
+    std::optional<glm::vec3> target;
+    bool slot, remote;
+  };
+  std::vector<Request> requests;
+  for (auto [e, ks, req, pawn, dead, slot, remote] :
+       world.query<const Killstreak, eng::Mut<HardpointInput>, const combat::Pawn, const combat::Dead*,
+                   const splitscreen::LocalSlot*, const netplay::RemotePlayer*>()) {
+    const HardpointInput taken = req;
+    if (taken != HardpointInput{}) req = HardpointInput{};
+    std::optional<StreakKind> kind = taken.kind;
+    if (!kind || !ks.holds(*kind)) kind = highest_held(ks.held);
+    if (!kind || dead || !taken.pressed) continue;
+    std::optional<glm::vec3> target = taken.target;
+    if (target && !usable_target(*target)) target.reset();
+    requests.push_back({e, pawn, *kind, target, slot != nullptr, remote != nullptr});
+  }
+  if (requests.empty()) return;
+
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
+  const bool heli_flying = world.count<helicopter::Helicopter>() > 0;
+  auto commands = world.commands();
+  for (const Request& r : requests) {
+    const bool ours = on_our_side(r.pawn);
+    bool used = false;
+    switch (r.kind) {
+      case StreakKind::Uav: {
+        const uav::Owner owner = ffa ? uav::Owner{uav::PawnOwner{r.e}}
+                                     : uav::Owner{uav::TeamOwner{static_cast<std::uint8_t>(r.pawn.team)}};
+        uav::radar_call(world.resource_mut<uav::Radar>(), owner, now);
+        announce(sfx, prefixes, local_team, ours ? "ouruavonline" : "enemyuavair", now);
+        used = true;
+        break;
+      }
+      case StreakKind::CarePackage: {
+        auto& calls = world.resource_mut<carepackage::Calls>().pawns;
+        if (std::find(calls.begin(), calls.end(), r.e) != calls.end()) break;
+        calls.push_back(r.e);
+        used = true;
+        break;
+      }
+      case StreakKind::Sentry: {
+        auto& calls = world.resource_mut<sentry::Calls>().pawns;
+        if (std::find(calls.begin(), calls.end(), r.e) != calls.end()) break;
+        calls.push_back(r.e);
+        used = true;
+        break;
+      }
+      case StreakKind::Airstrike: {
+        const auto* selecting = world.try_resource<airstrike::Selecting>();
+        if (r.target) {
+          airstrike::queue_airstrike(world.resource_mut<airstrike::Airstrikes>(), r.e, *r.target, now);
+          if (selecting && selecting->pawn == r.e) world.remove_resource<airstrike::Selecting>();
+          if (!combat::match_hardcore() && local && local_alive && local_pos && ours) {
+            const glm::vec2 d(local_pos->x - r.target->x, local_pos->z - r.target->z);
+            if (glm::length(d) <= kWarningRadius) world.send(StreakNotice{StreakNotice::AirstrikeWarning{}});
+          }
+          if (ours) announce(sfx, prefixes, local_team, "friendlyair", now);
+          used = true;
+        } else if (local && *local == r.e) {
+          if (!selecting) world.insert_resource(airstrike::Selecting{r.e});
+          else world.remove_resource<airstrike::Selecting>();
+        }
+        break;
+      }
+      case StreakKind::Helicopter: {
+        auto& calls = world.resource_mut<helicopter::Calls>().list;
+        if (heli_flying || !calls.empty()) {
+          if (local && *local == r.e) world.send(StreakNotice{StreakNotice::NotAvailable{StreakKind::Helicopter}});
+          break;
+        }
+        calls.push_back({r.e, static_cast<std::uint8_t>(r.pawn.team)});
+        announce(sfx, prefixes, local_team, ours ? "friendlyheli" : "enemyheli", now);
+        used = true;
+        break;
+      }
+    }
+    if (!used) continue;
+    if (!r.slot && (r.kind == StreakKind::Uav || r.kind == StreakKind::Airstrike || r.kind == StreakKind::Helicopter))
+      commands.insert(r.e, hands::CallingIn{now, r.kind,
+                                            static_cast<std::uint8_t>(r.kind == StreakKind::Airstrike && r.remote ? 2 : 0)});
+    if (auto* ks = world.get_mut<Killstreak>(r.e)) ks->held &= static_cast<std::uint8_t>(~streak_bit(r.kind));
+    world.send(StreakNotice{StreakNotice::CalledIn{r.pawn.name, static_cast<std::uint8_t>(r.pawn.team), r.kind}});
+  }
+}
+
+void airstrike_cursor(eng::World& world) {
+  bool& was_selecting = world.local<bool>();
+  const auto* ui = world.try_resource<ui::UiState>();
+  const bool menu_open = ui && !ui->open.empty();
+  eng::Window* win = nullptr;
+  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+    win = &w;
+    break;
+  }
+  const auto set_cursor = [&](eng::CursorGrabMode grab, bool visible) {
+    if (!win) return;
+    const eng::CursorOptions wanted{visible, grab};
+    if (win->cursor != wanted) win->cursor = wanted;
+  };
+  if (const auto* selecting = world.try_resource<airstrike::Selecting>()) {
+    const eng::Entity pawn = selecting->pawn;
+    if (world.is_alive(pawn) && !world.has<combat::Dead>(pawn) && !menu_open) {
+      if (win) {
+        const bool grabbed = win->cursor.grab_mode != eng::CursorGrabMode::None;
+        if (laptop_map_on_screen() && !grabbed && win->focused) set_cursor(eng::CursorGrabMode::Locked, false);
+        else if (!laptop_map_on_screen() && grabbed) set_cursor(eng::CursorGrabMode::None, false);
+      }
+      was_selecting = true;
+      return;
+    }
+    world.commands().remove_resource<airstrike::Selecting>();
+  }
+  if (was_selecting && !menu_open) set_cursor(eng::CursorGrabMode::Locked, false);
+  was_selecting = false;
+}
+
+void hold_back_keys(eng::World& world) {
+  constexpr KeyCode kAlways[] = {KeyCode::KeyR,   KeyCode::KeyV,   KeyCode::KeyG,   KeyCode::Digit1, KeyCode::Digit2,
+                                 KeyCode::Digit3, KeyCode::Digit4, KeyCode::KeyI,   KeyCode::KeyB};
+  constexpr KeyCode kStreakKeys[] = {KeyCode::Digit5, KeyCode::Digit6, KeyCode::Digit7, KeyCode::F13};
+  for (auto [e, input, hands, carrying] :
+       world.query<eng::Mut<splitscreen::PlayerInput>, const hands::HardpointHands*, const sentry::Carrying*>()) {
+    if (!hands && !carrying) continue;
+    for (KeyCode k : kAlways) input.keys.reset(k);
+    if (!(hands && (hands->hold || hands->phase == hands::HandsPhase::Hold)))
+      for (KeyCode k : kStreakKeys) input.keys.reset(k);
+    for (eng::MouseButton b : {eng::MouseButton::left(), eng::MouseButton::right(), eng::MouseButton::middle()})
+      input.mouse.reset(b);
+  }
+}
+
+void streak_match_reset(eng::World& world) {
+  world.resource_mut<uav::Radar>().sweeps.clear();
+  world.resource_mut<airstrike::Airstrikes>().strikes.clear();
+  world.resource_mut<helicopter::Calls>().list.clear();
+  if (auto* c = world.try_resource_mut<carepackage::Calls>()) c->pawns.clear();
+  if (auto* c = world.try_resource_mut<sentry::Calls>()) c->pawns.clear();
+  world.remove_resource<airstrike::Selecting>();
+  std::vector<eng::Entity> helis;
+  for (auto [e, h] : world.query<const helicopter::Helicopter>()) helis.push_back(e);
+  for (eng::Entity e : helis) world.despawn(e);
+}
+
+}  // namespace killstreaks

@@ -1,0 +1,312 @@
+#pragma once
+// Kill streaks: each pawn chooses three of five streaks, earns them by kills
+// since its last death and calls them in. The road of a streak:
+// streak_choice gives a new pawn its record, earn_streaks counts its kills
+// and sets the held bit of an earned kind, streak_input turns keys (or a
+// bot's or remote player's request) into HardpointInput, call_in_streaks
+// uses the held kind: the UAV to the radar, the airstrike to its queue, the
+// care package, sentry gun and helicopter to their pending call lists. The
+// HUD hears of each step through StreakNotice.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/killstreaks/air_support.hpp"
+
+namespace audio::bank {
+struct SoundBank;
+}
+namespace ui {
+struct UiState;
+}
+
+namespace killstreaks {
+
+// ---- kinds -----------------------------------------------------------------
+
+enum class StreakKind : std::uint8_t { Uav = 0, CarePackage = 1, Airstrike = 2, Sentry = 3, Helicopter = 4 };
+inline constexpr std::uint8_t kNoKind = 255;  // an optional kind stored in one byte
+inline constexpr std::size_t kKindCount = 5;
+inline constexpr std::array<StreakKind, kKindCount> kAllKinds = {StreakKind::Uav, StreakKind::CarePackage,
+                                                                 StreakKind::Airstrike, StreakKind::Sentry,
+                                                                 StreakKind::Helicopter};
+
+// "UAV", "Care Package", "Airstrike", "Sentry Gun", "Helicopter".
+std::string_view streak_display_name(StreakKind kind);
+// "uav", "care_package", "airstrike", "sentry_gun", "helicopter".
+std::string_view streak_identifier(StreakKind kind);
+// The variant's name ("Uav", "CarePackage", ...).
+std::string_view streak_debug_name(StreakKind kind);
+// Kills since the last death that earn the kind: its value plus 3.
+constexpr std::uint32_t streak_cost(StreakKind kind) { return static_cast<std::uint32_t>(kind) + 3; }
+constexpr std::uint8_t streak_bit(StreakKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); }
+std::optional<StreakKind> streak_kind_from_byte(std::uint8_t value);
+
+// ---- per-pawn components ------------------------------------------------------
+
+// The on-screen selector: closed, or open on a held kind.
+struct SelectorIdle {
+  friend bool operator==(const SelectorIdle&, const SelectorIdle&) = default;
+};
+struct SelectorOpen {
+  std::size_t index = 0;  // position in the list of held kinds
+  float since = 0.0f;     // match time of the last selector input
+  friend bool operator==(const SelectorOpen&, const SelectorOpen&) = default;
+};
+using Selector = std::variant<SelectorIdle, SelectorOpen>;
+
+struct Killstreak {
+  Selector selector = SelectorIdle{};
+  std::vector<StreakKind> chosen;  // at most three, ascending, distinct
+  std::uint32_t kills = 0;         // since the last death
+  std::uint8_t held = 0;           // bit set by kind value
+  bool holds(StreakKind k) const { return (held & streak_bit(k)) != 0; }
+  friend bool operator==(const Killstreak&, const Killstreak&) = default;
+};
+
+// One call-in request per frame; the call-in resets it.
+struct HardpointInput {
+  std::optional<glm::vec3> target;  // where an airstrike is to land
+  bool pressed = false;
+  std::optional<StreakKind> kind;
+  friend bool operator==(const HardpointInput&, const HardpointInput&) = default;
+};
+
+// The kinds held, in kind order.
+std::vector<StreakKind> held_kinds(std::uint8_t held);
+// The highest held kind, or none.
+std::optional<StreakKind> highest_held(std::uint8_t held);
+
+// ---- the choice ---------------------------------------------------------------
+
+// The list a TARNWICK_STREAKS value names: pieces split at commas, trimmed,
+// lower-cased, blanks and hyphens made underscores, matched by identifier
+// with or without underscores; distinct, ascending, at most three.
+std::vector<StreakKind> parse_streak_list(std::string_view value);
+// The held set a TARNWICK_STREAKS_GIVE value grants: "1" all five, else
+// the kinds whose display name (or that name without blanks) equals a
+// piece, ASCII case ignored, pieces untrimmed.
+std::uint8_t parse_streak_give(std::string_view value);
+// UAV, airstrike, helicopter.
+std::vector<StreakKind> default_streaks();
+// The configured list for local players: the environment, else the stats,
+// else the default.
+std::vector<StreakKind> configured_streaks(std::optional<std::string_view> env_value, const ui::UiState* state);
+// The five lists bots draw from, uniformly.
+std::span<const std::array<StreakKind, 3>> bot_streak_lists();
+
+// The local player's chosen kinds, as the choice last published them (the
+// empty list while the lock is poisoned).
+std::vector<StreakKind> local_streaks();
+void set_local_streaks(std::vector<StreakKind> kinds);
+bool local_streaks_poisoned();
+
+// ---- earning ------------------------------------------------------------------
+
+// The kill-streak death cause of a killing weapon, or none for any other
+// weapon: kills by streak weapons never count towards a streak.
+std::optional<std::string_view> streak_death_cause(std::string_view weapon);
+// The first candidate the bank knows (without a bank, the first unchecked).
+std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
+                                             std::span<const std::string_view> candidates);
+
+// What one counted kill gives the killer's record: the kind it earns, if
+// any. `kills` is raised; the held bit is set when a kind is earned.
+// `heli_routes` tells whether the map has helicopter entry routes.
+std::optional<StreakKind> count_kill(Killstreak& ks, bool heli_routes);
+
+// ---- notices and the UAV radar -----------------------------------------------------
+
+struct CrateAmmo {
+  friend bool operator==(const CrateAmmo&, const CrateAmmo&) = default;
+};
+using CrateContents = std::variant<CrateAmmo, StreakKind>;
+
+struct StreakNotice {
+  struct Earned {
+    std::uint32_t kills = 0;
+    StreakKind kind = StreakKind::Uav;
+    friend bool operator==(const Earned&, const Earned&) = default;
+  };
+  struct CalledIn {
+    std::string name;
+    std::uint8_t team = 0;
+    StreakKind kind = StreakKind::Uav;
+    friend bool operator==(const CalledIn&, const CalledIn&) = default;
+  };
+  struct NotAvailable {
+    StreakKind kind = StreakKind::Uav;
+    friend bool operator==(const NotAvailable&, const NotAvailable&) = default;
+  };
+  struct AirstrikeWarning {
+    friend bool operator==(const AirstrikeWarning&, const AirstrikeWarning&) = default;
+  };
+  struct CrateOpened {
+    CrateContents contents;
+    friend bool operator==(const CrateOpened&, const CrateOpened&) = default;
+  };
+  std::variant<Earned, CalledIn, NotAvailable, AirstrikeWarning, CrateOpened> value;
+  friend bool operator==(const StreakNotice&, const StreakNotice&) = default;
+};
+
+namespace uav {
+
+inline constexpr float kSweepSeconds = 30.0f;
+
+// A team, or in free-for-all the calling pawn.
+struct TeamOwner {
+  std::uint8_t team = 0;
+  friend bool operator==(const TeamOwner&, const TeamOwner&) = default;
+};
+struct PawnOwner {
+  eng::Entity pawn;
+  friend bool operator==(const PawnOwner&, const PawnOwner&) = default;
+};
+using Owner = std::variant<TeamOwner, PawnOwner>;
+
+struct Sweep {
+  Owner owner;
+  float start = 0.0f;
+  float end = 0.0f;  // start + 30
+  friend bool operator==(const Sweep&, const Sweep&) = default;
+};
+
+// Active sweeps; entries that ran out stay listed (readers compare `end`).
+struct Radar {
+  std::vector<Sweep> sweeps;
+  friend bool operator==(const Radar&, const Radar&) = default;
+};
+
+// Replaces the owner's sweep with one from `now` to now + 30.
+void radar_call(Radar& radar, const Owner& owner, float now);
+// The first sweep of `owner` running at `now`, if any.
+const Sweep* active_sweep(const Radar& radar, const Owner& owner, float now);
+
+}  // namespace uav
+
+// ---- call-in -----------------------------------------------------------------------
+
+namespace airstrike {
+// Present only while a pawn chooses an airstrike target on its laptop.
+struct Selecting {
+  eng::Entity pawn;
+};
+}  // namespace airstrike
+
+namespace carepackage {
+struct Calls {
+  std::vector<eng::Entity> pawns;  // in call order
+};
+// The use button is held at a crate (bots write it; the crate opening reads it).
+struct UseCrate {
+  bool value = false;
+  friend bool operator==(const UseCrate&, const UseCrate&) = default;
+};
+}  // namespace carepackage
+
+namespace sentry {
+struct Calls {
+  std::vector<eng::Entity> pawns;
+};
+// While a pawn carries a sentry gun to place it.
+struct Carrying {};
+}  // namespace sentry
+
+namespace hands {
+// On a pawn while it calls a streak in.
+struct CallingIn {
+  float started = 0.0f;
+  StreakKind kind = StreakKind::Uav;
+  std::uint8_t step = 0;  // 0 the whole sequence, 2 press onwards, 3 put-away onwards
+  friend bool operator==(const CallingIn&, const CallingIn&) = default;
+};
+enum class HandsPhase : std::uint8_t { LowerGun, RaiseItem, Hold, Press, PutAway, RaiseGun, GunDown };
+// The hand-held streak item; the key hold-back reads `hold` and the phase.
+struct HardpointHands {
+  HandsPhase phase = HandsPhase::LowerGun;
+  bool hold = false;
+};
+}  // namespace hands
+
+// Streak input constants.
+inline constexpr float kSelectorTimeout = 6.0f;
+inline constexpr float kAimRayLength = 152.4f;
+inline constexpr float kWarningRadius = 14.2875f;
+inline constexpr std::uint32_t kStreakSightMask = 0x2;
+
+// Whether any pawn's selector stayed open in the last input run (for the HUD).
+bool streak_selector_open();
+// Whether the laptop's airstrike map is on screen (the laptop screen sets it).
+bool laptop_map_on_screen();
+void set_laptop_map_on_screen(bool on);
+
+// The selector and slot keys of one pawn's frame. `newly` tells which of
+// the streak keys were newly pressed: Digit5..7, F13..F16.
+struct StreakKeys {
+  bool slot[3] = {false, false, false};
+  bool f13 = false, f14 = false, f15 = false, f16 = false;
+  bool any = false;  // any key at all was newly pressed this frame
+};
+// One pawn's input step: updates the selector and gives the selected kind
+// (none when nothing is asked). `selecting` is true when this pawn chooses
+// an airstrike target; `aim` comes back true when the request aims.
+std::optional<StreakKind> streak_input_step(Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
+                                            bool& aim);
+
+// A ground point below (x, z): rays straight down from 508 m above over
+// 1,524 m; the highest upward-facing hit at most 63.5 m above `ref_y`, else
+// the lowest such hit, else (x, ref_y, z). `hits` are the heights of
+// upward-facing hits (normal y above 0.5), in any order.
+glm::vec3 ground_point_from_hits(float x, float z, float ref_y, std::span<const float> hits);
+glm::vec3 ground_point_below(const eng::World& world, float x, float z, float ref_y);
+
+// The view direction of yaw and pitch (radians): -z turned by the yaw, then
+// the pitch.
+glm::vec3 view_direction(float yaw, float pitch);
+
+// The outside game's whole-inch coordinates of a world point, as a
+// bracketed list with one decimal ("[1234.0, -567.0, 89.0]").
+std::string wrenfall_point(glm::vec3 p);
+
+// ---- key labels ----------------------------------------------------------------------
+
+// The label of the key that calls `kind` for the local player: the slot's
+// bound key, its default digit when the label is empty, the empty text
+// when the kind is not chosen.
+std::string streak_key_label(StreakKind kind);
+// The 25 action labels (every action but the two leans), for the HUD.
+std::vector<std::string> action_key_labels();
+// The cached labels, replaced whole (tests and the refresh).
+void set_streak_slot_labels(std::array<std::string, 3> labels);
+void set_action_key_labels(std::vector<std::string> labels);
+
+// ---- systems and plugin ------------------------------------------------------------------
+
+void streak_choice(eng::World& world);
+void refresh_key_labels(eng::World& world);
+void earn_streaks(eng::World& world);
+void streak_input(eng::World& world);
+void call_in_streaks(eng::World& world);
+void airstrike_cursor(eng::World& world);
+void hold_back_keys(eng::World& world);
+void streak_match_reset(eng::World& world);
+
+// The streak sets in Update: the core chain (choice to airstrike), then the
+// helicopter's systems; both only in a match.
+enum class StreakSet : std::uint8_t { Core, Helicopter, CallInGate };
+
+struct KillstreaksPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace killstreaks

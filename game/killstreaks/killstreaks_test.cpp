@@ -1,0 +1,383 @@
+// The streak core: the choice's parsing, earning thresholds and resets,
+// the selector, the call-in rules, the radar's sweeps and the key labels.
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/player/local_player.hpp"
+#include "game/settings/settings.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/state.hpp"
+#include "game/ui/state.hpp"
+
+namespace killstreaks {
+namespace {
+
+using K = StreakKind;
+
+TEST(StreakChoice, EnvironmentListsAndGrants) {
+  struct Case {
+    const char* value;
+    std::vector<K> want;
+  };
+  const Case lists[] = {
+      {"helicopter,uav,airstrike,sentry_gun", {K::Uav, K::Airstrike, K::Sentry}},
+      {"uav,uav,airstrike", {K::Uav, K::Airstrike}},
+      {"", {}},
+      {"nothing, at all", {}},
+      {" Care Package ,SENTRY-GUN", {K::CarePackage, K::Sentry}},
+      {"carepackage,sentrygun", {K::CarePackage, K::Sentry}},
+      {"heli copter", {K::Helicopter}},  // blanks become underscores, then all are dropped
+  };
+  for (const Case& c : lists) EXPECT_EQ(parse_streak_list(c.value), c.want) << c.value;
+
+  struct Give {
+    const char* value;
+    std::uint8_t want;
+  };
+  const Give gives[] = {
+      {"1", 0x1f},
+      {"uav, airstrike", 0x01},  // the second piece keeps its blank
+      {"uav,airstrike", 0x05},
+      {"SentryGun,care package", 0x0a},
+      {"sentry_gun", 0x00},
+      {"11", 0x00},
+  };
+  for (const Give& g : gives) EXPECT_EQ(parse_streak_give(g.value), g.want) << g.value;
+}
+
+TEST(StreakChoice, ProfileStatsAndDefault) {
+  ui::UiState state;
+  EXPECT_EQ(configured_streaks(std::nullopt, nullptr), default_streaks());
+  EXPECT_EQ(configured_streaks(std::nullopt, &state), default_streaks());
+  state.stats.stats[6953] = 1;
+  state.stats.stats[6950] = 5;
+  state.stats.stats[6951] = 5;
+  state.stats.stats[6952] = 1;
+  EXPECT_EQ(configured_streaks(std::nullopt, &state), (std::vector<K>{K::Uav, K::Helicopter}));
+  state.stats.stats[6950] = 0;
+  state.stats.stats[6951] = 9;
+  state.stats.stats[6952] = 0;
+  EXPECT_EQ(configured_streaks(std::nullopt, &state), std::vector<K>{});
+  state.stats.stats[6953] = 0;
+  EXPECT_EQ(configured_streaks(std::nullopt, &state), default_streaks());
+  // The environment wins over the stats.
+  state.stats.stats[6953] = 1;
+  EXPECT_EQ(configured_streaks("sentry_gun", &state), std::vector<K>{K::Sentry});
+}
+
+TEST(Earning, ThresholdsOnTheExactKill) {
+  struct Case {
+    std::vector<K> chosen;
+    std::uint8_t held_before;
+    bool heli_routes;
+    std::vector<std::optional<K>> per_kill;  // what kills 1, 2, ... earn
+  };
+  const Case cases[] = {
+      {{K::Uav, K::Airstrike, K::Helicopter},
+       0,
+       true,
+       {std::nullopt, std::nullopt, K::Uav, std::nullopt, K::Airstrike, std::nullopt, K::Helicopter, std::nullopt}},
+      // Still holding the UAV: the third kill gives nothing.
+      {{K::Uav, K::Airstrike}, 0x01, true, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, K::Airstrike}},
+      // No helicopter routes on the map.
+      {{K::Helicopter}, 0, false, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt}},
+      {{K::CarePackage, K::Sentry}, 0, true,
+       {std::nullopt, std::nullopt, std::nullopt, K::CarePackage, std::nullopt, K::Sentry}},
+      {{}, 0, true, {std::nullopt, std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    Killstreak ks;
+    ks.chosen = c.chosen;
+    ks.held = c.held_before;
+    std::uint8_t held = c.held_before;
+    for (std::size_t i = 0; i < c.per_kill.size(); ++i) {
+      EXPECT_EQ(count_kill(ks, c.heli_routes), c.per_kill[i]) << "kill " << i + 1;
+      if (c.per_kill[i]) held |= streak_bit(*c.per_kill[i]);
+      EXPECT_EQ(ks.held, held);
+      EXPECT_EQ(ks.kills, i + 1);
+    }
+  }
+}
+
+TEST(StreakSelector, KeysOpenMoveAndCall) {
+  Killstreak ks;
+  ks.chosen = {K::Uav, K::Airstrike, K::Helicopter};
+  ks.held = streak_bit(K::Uav) | streak_bit(K::Airstrike);
+  bool aim = false;
+  StreakKeys f13;
+  f13.f13 = f13.any = true;
+  StreakKeys f16;
+  f16.f16 = f16.any = true;
+  StreakKeys none;
+  // F13 opens on the last held kind, F16 moves to the UAV, F13 calls it.
+  EXPECT_EQ(streak_input_step(ks, f13, 1.0f, false, aim), std::nullopt);
+  EXPECT_EQ(ks.selector, (Selector{SelectorOpen{1, 1.0f}}));
+  EXPECT_EQ(streak_input_step(ks, f16, 2.0f, false, aim), std::nullopt);
+  EXPECT_EQ(ks.selector, (Selector{SelectorOpen{0, 2.0f}}));
+  EXPECT_EQ(streak_input_step(ks, f13, 3.0f, false, aim), K::Uav);
+  EXPECT_EQ(ks.selector, Selector{SelectorIdle{}});
+  // Left alone for more than 6 s the selector closes without a call.
+  EXPECT_EQ(streak_input_step(ks, f13, 10.0f, false, aim), std::nullopt);
+  EXPECT_EQ(streak_input_step(ks, none, 16.0f, false, aim), std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<SelectorOpen>(ks.selector));
+  EXPECT_EQ(streak_input_step(ks, none, 16.5f, false, aim), std::nullopt);
+  EXPECT_EQ(ks.selector, Selector{SelectorIdle{}});
+  // Slot keys: Digit5 the first chosen kind; Digit6 names a kind not held.
+  StreakKeys slot1;
+  slot1.slot[0] = slot1.any = true;
+  StreakKeys slot2;
+  slot2.slot[1] = slot2.any = true;
+  ks.held = streak_bit(K::Uav) | streak_bit(K::Helicopter);
+  EXPECT_EQ(streak_input_step(ks, slot1, 20.0f, false, aim), K::Uav);
+  EXPECT_EQ(streak_input_step(ks, slot2, 20.0f, false, aim), std::nullopt);
+  // F13 while choosing an airstrike target aims the strike.
+  ks.held = streak_bit(K::Airstrike);
+  aim = false;
+  EXPECT_EQ(streak_input_step(ks, f13, 21.0f, true, aim), K::Airstrike);
+  EXPECT_TRUE(aim);
+}
+
+TEST(UavRadar, SweepsPerOwner) {
+  uav::Radar radar;
+  const uav::Owner allies = uav::TeamOwner{0};
+  uav::radar_call(radar, allies, 10.0f);
+  uav::radar_call(radar, allies, 25.0f);
+  ASSERT_EQ(radar.sweeps.size(), 1u);
+  EXPECT_EQ(radar.sweeps[0].end, 55.0f);
+  uav::radar_call(radar, uav::TeamOwner{1}, 26.0f);
+  EXPECT_EQ(radar.sweeps.size(), 2u);
+  // Free-for-all owners are pawns: two players' UAVs are two entries.
+  uav::Radar ffa;
+  uav::radar_call(ffa, uav::PawnOwner{eng::Entity{1, 0}}, 10.0f);
+  uav::radar_call(ffa, uav::PawnOwner{eng::Entity{2, 0}}, 11.0f);
+  EXPECT_EQ(ffa.sweeps.size(), 2u);
+  // A run-out sweep stays listed but is not active.
+  EXPECT_EQ(ffa.sweeps[0].end, 40.0f);
+  EXPECT_NE(uav::active_sweep(ffa, uav::PawnOwner{eng::Entity{1, 0}}, 39.9f), nullptr);
+  EXPECT_EQ(uav::active_sweep(ffa, uav::PawnOwner{eng::Entity{1, 0}}, 40.0f), nullptr);
+}
+
+TEST(GroundPoint, HighestWithinReachElseLowest) {
+  const float hits[] = {2.0f, 80.0f, 40.0f};
+  EXPECT_EQ(ground_point_from_hits(1, 2, 0.0f, hits), glm::vec3(1, 40, 2));
+  const float high[] = {90.0f, 70.0f};
+  EXPECT_EQ(ground_point_from_hits(1, 2, 0.0f, high), glm::vec3(1, 70, 2));
+  EXPECT_EQ(ground_point_from_hits(1, 2, 5.0f, {}), glm::vec3(1, 5, 2));
+}
+
+TEST(KeyLabels, SlotsFromTheLocalChoice) {
+  set_local_streaks({K::Uav, K::Airstrike, K::Helicopter});
+  set_streak_slot_labels({"5", "UNBOUND", ""});
+  EXPECT_EQ(streak_key_label(K::Uav), "5");
+  EXPECT_EQ(streak_key_label(K::Airstrike), "UNBOUND");
+  EXPECT_EQ(streak_key_label(K::Helicopter), "7");
+  EXPECT_EQ(streak_key_label(K::Sentry), "");
+  set_local_streaks({});
+  set_streak_slot_labels({});
+}
+
+// A small match: the streak plugin over pawns made by hand.
+struct StreakMatch {
+  struct Seen {
+    std::vector<StreakNotice> notices;
+  };
+  static void collect(eng::World& w) {
+    auto& seen = w.resource_mut<Seen>();
+    for (const StreakNotice& n : w.read<StreakNotice>()) seen.notices.push_back(n);
+  }
+  eng::App app;
+  explicit StreakMatch(std::uint8_t mode = 0) {
+    ::unsetenv("TARNWICK_STREAKS");
+    ::unsetenv("TARNWICK_STREAKS_GIVE");
+    combat::set_match_mode(mode);
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<KillstreaksPlugin>();
+    app.init_resource<Seen>();
+    app.add_systems(eng::Last, collect);
+    world().resource_mut<helicopter::HeliPaths>().starts = {0};
+    app.update();
+  }
+  ~StreakMatch() { combat::set_match_mode(0); }
+  eng::World& world() { return app.world(); }
+  eng::Entity pawn(std::string name, combat::Team team, bool local = false, glm::vec3 at = {}) {
+    static std::uint32_t next_id = 1000;
+    const eng::Entity e = world().spawn(combat::Pawn{name, 0, 0, 0, next_id++, team}, eng::Transform::from_translation(at));
+    if (local) world().insert(e, player::LocalPlayer{}, splitscreen::LocalSlot{0});
+    return e;
+  }
+  const Killstreak& ks(eng::Entity e) { return *world().get<Killstreak>(e); }
+  void kill(eng::Entity killer, eng::Entity victim, std::string weapon = "ak47_mp") {
+    world().send(combat::Killed{victim, std::move(weapon), killer, combat::HitLocation::Torso});
+    app.update();
+  }
+  void request(eng::Entity e, std::optional<K> kind, std::optional<glm::vec3> target = std::nullopt) {
+    *world().get_mut<HardpointInput>(e) = HardpointInput{target, true, kind};
+    app.update();
+  }
+  std::vector<StreakNotice>& notices() { return world().resource_mut<Seen>().notices; }
+};
+
+TEST(EarningInAMatch, KillsCountOnlyAgainstEnemiesAndDeathsReset) {
+  StreakMatch m;
+  const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
+  const eng::Entity mate = m.pawn("Mate", combat::Team::Allies);
+  const eng::Entity foe = m.pawn("Foe", combat::Team::Axis);
+  const eng::Entity foe2 = m.pawn("Foe2", combat::Team::Axis);
+  m.app.update();
+  ASSERT_NE(m.world().get<Killstreak>(me), nullptr);
+  EXPECT_EQ(m.ks(me).chosen, default_streaks());
+  // Remote pawns (no slot, no bot) get the default list too.
+  EXPECT_EQ(m.ks(foe).chosen, default_streaks());
+
+  m.kill(me, foe);
+  m.kill(me, mate);                   // a teamkill
+  m.kill(me, me);                     // a suicide resets the count
+  m.kill(me, foe, "artillery_mp");    // a streak's kill
+  m.kill(me, foe, "sentry_minigun_mp");
+  EXPECT_EQ(m.ks(me).kills, 0u);
+  m.kill(me, foe);
+  m.kill(me, foe2);
+  m.kill(foe, mate);                  // the victim's count is reset, the killer's raised
+  EXPECT_EQ(m.ks(foe).kills, 1u);
+  m.kill(me, foe);
+  EXPECT_EQ(m.ks(me).kills, 3u);
+  EXPECT_TRUE(m.ks(me).holds(K::Uav));
+  EXPECT_EQ(m.ks(foe).kills, 0u);
+  ASSERT_EQ(m.notices().size(), 1u);
+  EXPECT_EQ(m.notices()[0], (StreakNotice{StreakNotice::Earned{3, K::Uav}}));
+  // A bot or remote pawn earns silently.
+  m.notices().clear();
+  for (int i = 0; i < 3; ++i) m.kill(foe2, mate);
+  EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
+  EXPECT_TRUE(m.notices().empty());
+  // Death resets: the Dead marker added.
+  m.world().insert(foe2, combat::Dead{});
+  m.app.update();
+  EXPECT_EQ(m.ks(foe2).kills, 0u);
+  EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
+}
+
+TEST(CallingIn, EachKindAndItsRules) {
+  StreakMatch m;
+  const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
+  const eng::Entity foe = m.pawn("Foe", combat::Team::Axis);
+  const eng::Entity foe2 = m.pawn("Foe2", combat::Team::Axis);
+  m.app.update();
+  m.world().get_mut<Killstreak>(me)->held = 0x1f;
+  m.world().get_mut<Killstreak>(foe)->held = streak_bit(K::Uav) | streak_bit(K::Helicopter);
+
+  // A request naming a kind not held, or none, calls the highest held kind.
+  m.request(foe, K::Sentry);
+  EXPECT_EQ(m.ks(foe).held, streak_bit(K::Uav));
+  ASSERT_EQ(m.world().resource<helicopter::Calls>().list.size(), 1u);
+  EXPECT_EQ(m.world().resource<helicopter::Calls>().list[0], (helicopter::Call{foe, 1}));
+  ASSERT_NE(m.world().get<hands::CallingIn>(foe), nullptr);  // not a local slot: the hands start here
+  EXPECT_EQ(m.world().get<hands::CallingIn>(foe)->kind, K::Helicopter);
+
+  // A second helicopter while one is pending: not available, kept.
+  m.notices().clear();
+  m.request(me, K::Helicopter);
+  EXPECT_TRUE(m.ks(me).holds(K::Helicopter));
+  ASSERT_EQ(m.notices().size(), 1u);
+  EXPECT_EQ(m.notices()[0], StreakNotice{StreakNotice::NotAvailable{K::Helicopter}});
+  EXPECT_EQ(m.world().get<hands::CallingIn>(me), nullptr);
+
+  // The UAV starts the radar for the team.
+  m.notices().clear();
+  m.request(me, K::Uav);
+  EXPECT_FALSE(m.ks(me).holds(K::Uav));
+  ASSERT_EQ(m.world().resource<uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(m.world().resource<uav::Radar>().sweeps[0].owner, uav::Owner{uav::TeamOwner{0}});
+  ASSERT_EQ(m.notices().size(), 1u);
+  EXPECT_EQ(m.notices()[0], (StreakNotice{StreakNotice::CalledIn{"Me", 0, K::Uav}}));
+
+  // A second care package while the first is pending is ignored and kept.
+  m.request(me, K::CarePackage);
+  EXPECT_EQ(m.world().resource<carepackage::Calls>().pawns, std::vector<eng::Entity>{me});
+  m.world().get_mut<Killstreak>(me)->held |= streak_bit(K::CarePackage);
+  m.request(me, K::CarePackage);
+  EXPECT_TRUE(m.ks(me).holds(K::CarePackage));
+  EXPECT_EQ(m.world().resource<carepackage::Calls>().pawns.size(), 1u);
+
+  // An airstrike without a target opens the local player's selection; a
+  // second request closes it; the streak stays held.
+  m.request(me, K::Airstrike);
+  ASSERT_TRUE(m.world().has_resource<airstrike::Selecting>());
+  m.request(me, K::Airstrike);
+  EXPECT_FALSE(m.world().has_resource<airstrike::Selecting>());
+  EXPECT_TRUE(m.ks(me).holds(K::Airstrike));
+  // With a target it queues the strike and warns the local player near it.
+  m.notices().clear();
+  m.request(me, K::Airstrike, glm::vec3(5, 0, 5));
+  EXPECT_FALSE(m.ks(me).holds(K::Airstrike));
+  EXPECT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
+  ASSERT_EQ(m.notices().size(), 2u);
+  EXPECT_EQ(m.notices()[0], StreakNotice{StreakNotice::AirstrikeWarning{}});
+  // A target that is not a finite point is not taken.
+  m.world().get_mut<Killstreak>(foe2)->held = streak_bit(K::Airstrike);
+  m.request(foe2, K::Airstrike, glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+  EXPECT_TRUE(m.ks(foe2).holds(K::Airstrike));
+  EXPECT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
+
+  // A dead pawn keeps its streak; a request not pressed does nothing.
+  m.world().insert(foe2, combat::Dead{});
+  m.world().get_mut<Killstreak>(foe2)->held = streak_bit(K::Uav);
+  m.request(foe2, K::Uav);
+  EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
+  m.world().remove<combat::Dead>(foe2);
+  *m.world().get_mut<HardpointInput>(foe2) = HardpointInput{std::nullopt, false, K::Uav};
+  m.app.update();
+  EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
+  EXPECT_EQ(*m.world().get<HardpointInput>(foe2), HardpointInput{});
+}
+
+TEST(CallingIn, MatchEntryEmptiesTheLists) {
+  StreakMatch m;
+  const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
+  m.app.update();
+  m.world().get_mut<Killstreak>(me)->held = 0x1f;
+  m.request(me, K::Uav);
+  m.request(me, K::Sentry);
+  m.world().spawn(helicopter::Helicopter{});
+  EXPECT_FALSE(m.world().resource<uav::Radar>().sweeps.empty());
+  m.world().run_system(streak_match_reset);
+  EXPECT_TRUE(m.world().resource<uav::Radar>().sweeps.empty());
+  EXPECT_TRUE(m.world().resource<sentry::Calls>().pawns.empty());
+  EXPECT_EQ(m.world().count<helicopter::Helicopter>(), 0u);
+}
+
+TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
+  StreakMatch m;
+  settings::Settings s;
+  s.values["bind_killstreak1"] = "KeyK";
+  s.values["bind_killstreak2"] = "";
+  s.values["bind_killstreak3"] = "Digit7";
+  m.world().insert_resource(s);
+  const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
+  m.app.update();
+  (void)me;
+  EXPECT_EQ(streak_key_label(K::Uav), "K");
+  EXPECT_EQ(streak_key_label(K::Airstrike), "UNBOUND");
+  m.world().resource_mut<settings::Settings>().values["bind_killstreak1"] = "KeyJ";
+  m.app.update();
+  EXPECT_EQ(streak_key_label(K::Uav), "J");
+  set_local_streaks({});
+}
+
+}  // namespace
+}  // namespace killstreaks

@@ -1,0 +1,79 @@
+// The kill streaks' registration: messages, shared resources, the Update
+// chain of the streak core, the helicopter's set after it, and the test
+// harness when its switch is set at build time.
+#include "base/env.hpp"
+#include "engine/core/state.hpp"
+#include "game/combat/combat.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/test.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/input_set.hpp"
+#include "game/quake/quake.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace killstreaks {
+
+void KillstreaksPlugin::build(eng::App& app) {
+  // 1. Messages (and the ones the streaks send or read, for worlds without combat).
+  app.add_message<StreakNotice>();
+  app.add_message<helicopter::ShotDown>();
+  app.add_message<combat::Killed>();
+  app.add_message<combat::Damage>();
+  app.add_message<quake::Quake>();
+
+  // 2. Shared resources.
+  eng::World& w = app.world();
+  if (!w.has_resource<uav::Radar>()) app.init_resource<uav::Radar>();
+  if (!w.has_resource<airstrike::Airstrikes>()) app.init_resource<airstrike::Airstrikes>();
+  if (!w.has_resource<helicopter::HeliPaths>()) app.init_resource<helicopter::HeliPaths>();
+  if (!w.has_resource<helicopter::Calls>()) app.init_resource<helicopter::Calls>();
+  if (!w.has_resource<carepackage::Calls>()) app.init_resource<carepackage::Calls>();
+  if (!w.has_resource<sentry::Calls>()) app.init_resource<sentry::Calls>();
+
+  // 3. Each match starts with empty streak resources.
+  app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset);
+
+  // 4. The core chain, only in a match; earning and calling in only where
+  // the match runs (not on a network guest).
+  const auto in_match = eng::in_state(GameState::InGame);
+  app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
+      .chain()
+      .after(splitscreen::InputGathered::Gather)
+      .after(player::InputSet::Read)
+      .run_if(in_match);
+  app.add_systems(eng::Update, {streak_choice, refresh_key_labels}).chain().in_set(StreakSet::Core);
+  app.add_systems(eng::Update, earn_streaks)
+      .in_set(StreakSet::Core)
+      .after(refresh_key_labels)
+      .run_if(modes::not_net_guest);
+  app.add_systems(eng::Update, streak_input).in_set(StreakSet::Core).after(earn_streaks);
+  app.add_systems(eng::Update, call_in_streaks)
+      .in_set(StreakSet::Core)
+      .after(streak_input)
+      .run_if(modes::not_net_guest);
+  app.add_systems(eng::Update, {airstrike_cursor, airstrike::airstrike_update})
+      .chain()
+      .in_set(StreakSet::Core)
+      .after(call_in_streaks);
+  // The helicopter's spawn, damage, flight and cannon join StreakSet::Helicopter
+  // (chained, not on a network guest).
+
+  // 5. The hands' gate and key hold-back.
+  app.configure_sets(eng::Update, {StreakSet::CallInGate})
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .before(weapons::WeaponSet::Fire);
+  app.add_systems(eng::Update, hold_back_keys)
+      .in_set(splitscreen::InputGathered::Gather)
+      .after(splitscreen::gather_player_input)
+      .run_if(in_match);
+
+  // The streak test harness, when its switch is set now.
+  if (auto dir = base::env_text("TARNWICK_STREAKTEST")) test::build_streak_test(app, *dir);
+}
+
+}  // namespace killstreaks

@@ -1,0 +1,446 @@
+#include "game/killstreaks/test.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/combat/combat.hpp"
+#include "game/grenades/live.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/melee/melee.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/input_set.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace killstreaks::test {
+namespace {
+
+constexpr float kInch = 0.0254f;
+constexpr std::string_view kTarget = "tarnwick::killstreaks::test";
+using A = StreakTestAction;
+
+StreakTestStep step(float t, A a, float amount = 0.0f, std::uint8_t choice = 0) { return {t, a, choice, amount, {}}; }
+StreakTestStep mark(float t, std::string name, A a = A::Mark) { return {t, a, 0, 0.0f, std::move(name)}; }
+
+std::vector<StreakTestStep> default_script() {
+  return {
+      step(5.0f, A::CreditKills, 3),      mark(5.6f, "uav_earned"),
+      step(7.0f, A::PressStreak),         mark(7.4f, "uav_called"),
+      mark(9.5f, "uav_sweep"),            step(11.0f, A::CreditKills, 2),
+      mark(11.6f, "airstrike_earned"),    step(12.5f, A::PressStreak),
+      step(12.8f, A::PlaceCursor),        mark(13.0f, "airstrike_map"),
+      mark(14.4f, "airstrike_laptop"),    mark(15.2f, "airstrike_laptop_held"),
+      step(15.3f, A::HoldFor, 0.5f),      mark(16.0f, "airstrike_laptop_cursor"),
+      step(16.2f, A::PickStrikePoint, 1200), mark(22.0f, "airstrike_burst"),
+      mark(22.6f, "airstrike_bomblets"),  mark(23.7f, "airstrike_after"),
+      step(24.0f, A::CloseLaptopScreen),  step(24.2f, A::HoldButton, 0, 2),
+      step(24.4f, A::PressStreak),        mark(26.8f, "airstrike_laptop_again"),
+      step(27.0f, A::EndSelecting),       step(28.1f, A::CreditKills, 2),
+      mark(28.7f, "heli_earned"),         step(29.1f, A::PressStreak),
+      step(29.2f, A::FollowHeli),         mark(29.6f, "heli_firing", A::MarkOnHeliFire),
+      mark(32.6f, "heli_inbound"),        mark(36.6f, "heli_2"),
+      mark(40.6f, "heli_3"),              mark(44.6f, "heli_4"),
+      step(47.6f, A::ShootHeli, 600),     mark(49.6f, "heli_smoking"),
+      step(51.6f, A::ShootHeli, 600),     mark(52.0f, "heli_hit"),
+      mark(53.6f, "heli_crashing"),       mark(56.1f, "heli_crash"),
+      mark(58.6f, "heli_after"),          step(59.6f, A::Finish),
+  };
+}
+
+std::vector<StreakTestStep> laptop_script() {
+  std::vector<StreakTestStep> s = {step(5.0f, A::HoldButton, 0, 2), step(5.2f, A::PressStreak)};
+  for (int n = 0; n < 32; ++n) s.push_back(mark(8.0f + static_cast<float>(n), fmt::format("hold_{:02}", n)));
+  s.push_back(step(40.5f, A::Finish));
+  return s;
+}
+
+std::vector<StreakTestStep> sorrel_script() {
+  return {
+      step(5.0f, A::CreditKills, 4),          mark(5.6f, "cp_earned"),
+      step(6.5f, A::PressStreakChoice, 0, 1), mark(6.9f, "cp_throw"),
+      step(8.5f, A::WatchMarker),             mark(9.6f, "cp_flare"),
+      step(10.4f, A::WatchCourier),           mark(12.0f, "cp_inbound"),
+      mark(14.6f, "cp_hover"),                step(15.6f, A::WatchCrate),
+      mark(15.8f, "cp_falling"),              mark(19.0f, "cp_landed"),
+      step(19.5f, A::WalkToCrate),            step(19.8f, A::HoldUseOnCrate, 0, 1),
+      mark(20.0f, "cp_opening"),              mark(21.0f, "cp_opened"),
+      step(21.2f, A::HoldUseOnCrate, 0, 0),   step(22.0f, A::CreditKills, 2),
+      mark(22.6f, "sentry_earned"),           step(23.5f, A::PressStreakChoice, 0, 3),
+      mark(24.2f, "sentry_carry"),            step(25.0f, A::PlaceSentry),
+      mark(25.6f, "sentry_planted"),          step(25.8f, A::WalkThroughSentry),
+      mark(27.6f, "sentry_walked_through"),   step(28.0f, A::DummyBeforeSentry, 400),
+      mark(28.1f, "sentry_firing", A::MarkOnSentryFire), mark(30.5f, "sentry_after_fire"),
+      step(31.5f, A::ShootSentry, 1200),      mark(31.8f, "sentry_destroyed"),
+      mark(34.0f, "sentry_wreck"),            step(35.5f, A::Finish),
+  };
+}
+
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  return std::nullopt;
+}
+
+// The first pawn not on the player's team.
+std::optional<eng::Entity> first_enemy(const eng::World& world, eng::Entity player) {
+  const auto* me = world.get<combat::Pawn>(player);
+  if (!me) return std::nullopt;
+  for (auto [e, pawn] : world.query<const combat::Pawn>())
+    if (pawn.team != me->team) return e;
+  return std::nullopt;
+}
+
+void press(eng::World& world, eng::Entity pawn, std::optional<StreakKind> kind, std::optional<glm::vec3> target) {
+  if (auto* in = world.get_mut<HardpointInput>(pawn)) {
+    in->pressed = true;
+    in->kind = kind;
+    in->target = target;
+  }
+}
+
+void take_mark(eng::World& world, const std::string& name, float t) {
+  const std::string& dir = world.resource<Folder>().path;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  eng::log::info_to(kTarget, "streak test: {} at {:.1f} s", name, t);
+  if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>())
+    world.send(eng::ScreenshotRequest{std::filesystem::path(dir) / (name + ".png"), {}});
+}
+
+float test_time(const eng::World& world) {
+  const auto& clock = world.resource<Clock>();
+  return world.resource<eng::Time>().elapsed_secs() - clock.start + 4.0f;
+}
+
+// Starts the clock in the first frame the local player is in the match.
+void start_clock(eng::World& world) {
+  auto& clock = world.resource_mut<Clock>();
+  if (clock.started || !local_pawn(world)) return;
+  clock.started = true;
+  clock.start = world.resource<eng::Time>().elapsed_secs();
+  eng::log::info_to(kTarget, "streak test: the HUD is up at {:.1f} s; the script starts", clock.start);
+}
+
+void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, float t) {
+  Harness& h = world.resource_mut<Harness>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto* tf = world.get<eng::Transform>(player);
+  const glm::vec3 pos = tf ? tf->translation : glm::vec3(0.0f);
+  switch (s.action) {
+    case A::CreditKills: {
+      const auto* me = world.get<combat::Pawn>(player);
+      std::vector<eng::Entity> victims;
+      for (auto [e, pawn] : world.query<const combat::Pawn>())
+        if (me && pawn.team != me->team) victims.push_back(e);
+      if (victims.empty()) break;
+      const int n = static_cast<int>(s.amount);
+      for (int i = 0; i < n; ++i)
+        world.send(combat::Killed{victims[static_cast<std::size_t>(i) % victims.size()], "", player,
+                                  combat::HitLocation::Torso});
+      break;
+    }
+    case A::PressStreak: press(world, player, std::nullopt, std::nullopt); break;
+    case A::PickStrikePoint:
+    case A::Click:
+      if (s.action == A::Click || base::env_present("TARNWICK_STREAKTEST_CLICK")) {
+        world.resource_mut<Clicking>() = {now, true};
+        break;
+      }
+      world.remove_resource<airstrike::Selecting>();
+      if (const auto* view = world.get<movement::ViewAngles>(player)) {
+        const glm::vec3 ahead = pos + movement::yaw_forward(view->yaw) * (s.amount * kInch);
+        std::optional<glm::vec3> ground;
+        if (const auto* space = world.try_resource<eng::physics::SpatialQuery>()) {
+          const eng::physics::Ray ray{ahead + glm::vec3(0, 2000 * kInch, 0), {0, -1, 0}, 8000 * kInch, true};
+          if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) ground = hit->point;
+        }
+        if (ground) {
+          press(world, player, StreakKind::Airstrike, *ground);
+          world.resource_mut<Harness>().aim = *ground + glm::vec3(0, 250 * kInch, 0);
+        }
+      }
+      break;
+    case A::PlaceCursor:
+      for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+        const glm::vec2 centre = glm::vec2(win.size) * 0.5f;
+        win.set_cursor_position(centre + glm::vec2(40.0f, 25.0f) * win.scale_factor);
+      }
+      break;
+    case A::HoldFor: h.hold_until = now + s.amount; break;
+    case A::CloseLaptopScreen: {
+      std::vector<eng::Entity> gone;
+      for (auto [e, name] : world.query<const eng::Name>())
+        if (name.value == "laptop screen" || name.value == "laptop screen camera") gone.push_back(e);
+      for (eng::Entity e : gone) world.despawn(e);
+      break;
+    }
+    case A::HoldButton:
+      h.held_buttons |= 1u << (s.choice & 31u);
+      h.buttons_at = now;
+      break;
+    case A::EndSelecting: world.remove_resource<airstrike::Selecting>(); break;
+    case A::FollowHeli: h.follow_heli = true; break;
+    case A::ShootHeli: {
+      if (base::env_present("TARNWICK_STREAKTEST_LEAVE")) break;
+      const auto enemy = first_enemy(world, player);
+      std::optional<eng::Entity> heli;
+      for (auto [e, hh] : world.query<const helicopter::Helicopter>()) {
+        heli = e;
+        break;
+      }
+      if (enemy && heli) world.send(combat::Damage{*heli, "RPG-7", *enemy, s.amount, combat::HitLocation::Torso});
+      break;
+    }
+    case A::MarkOnHeliFire: h.heli_mark = s.name; break;
+    case A::MarkOnSentryFire: h.sentry_mark = s.name; break;
+    case A::Mark: take_mark(world, s.name, t); break;
+    case A::PressStreakChoice: {
+      press(world, player, streak_kind_from_byte(s.choice), std::nullopt);
+      const auto* view = world.get<movement::ViewAngles>(player);
+      const glm::vec3 fwd = movement::yaw_forward(view ? view->yaw : 0.0f);
+      const float up = s.choice == 1 ? 20.0f : -140.0f;
+      h.aim = pos + glm::vec3(0, 60 * kInch, 0) + fwd * (300 * kInch) + glm::vec3(0, up * kInch, 0);
+      break;
+    }
+    case A::WatchMarker: h.look_mode = 3; break;
+    case A::WatchCourier: h.look_mode = 1; break;
+    case A::WatchCrate: h.look_mode = 2; break;
+    case A::WalkToCrate: h.look_mode = 0; break;
+    case A::HoldUseOnCrate:
+      world.commands().insert(player, carepackage::UseCrate{s.choice == 1});
+      break;
+    case A::WalkThroughSentry:
+    case A::PlaceSentry:
+    case A::DummyBeforeSentry:
+    case A::ShootSentry:
+      // Without a sentry gun in the match these steps have nothing to act on.
+      break;
+    case A::Finish: break;
+  }
+}
+
+void streak_test_driver(eng::World& world) {
+  if (!world.resource<Clock>().started) return;
+  const auto player = local_pawn(world);
+  if (!player) return;
+  Harness& h = world.resource_mut<Harness>();
+  if (h.finished) return;
+  const Script script =
+      script_choice(base::env_present("TARNWICK_STREAKTEST_SORREL"), base::env_present("TARNWICK_STREAKTEST_LAPTOP"));
+  float t = test_time(world);
+  if (script == Script::Sorrel) {
+    if (!h.sorrel_started) {
+      h.sorrel_started = true;  // no streak props load in the background here
+      h.sorrel_start = t;
+    }
+    t = t - h.sorrel_start + 4.0f;
+    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
+      if (health.hp < 5000.0f) health.hp = 5000.0f;
+  }
+
+  // Per-frame behaviour before the due steps.
+  if (h.follow_heli) {
+    for (auto [e, htf] : world.query<const eng::Transform>(eng::With<helicopter::Helicopter>{})) {
+      const glm::vec3 facing = htf.rotation * glm::vec3(1, 0, 0);
+      if (auto* ptf = world.get_mut<eng::Transform>(*player))
+        ptf->translation = htf.translation - facing * (1100 * kInch) + glm::vec3(0, 60 * kInch, 0);
+      h.aim = htf.translation - glm::vec3(0, 250 * kInch, 0);
+      break;
+    }
+  }
+  if (h.aim) {
+    const auto* ptf = world.get<eng::Transform>(*player);
+    if (auto* view = world.get_mut<movement::ViewAngles>(*player); view && ptf) {
+      const auto [yaw, pitch] = look_angles(ptf->translation + glm::vec3(0, 60 * kInch, 0), *h.aim);
+      view->yaw = yaw;
+      view->pitch = pitch;
+    }
+  }
+
+  const auto& steps = script_steps(script);
+  std::size_t index = h.index;
+  const std::vector<std::size_t> due = due_steps(steps, index, t);
+  world.resource_mut<Harness>().index = index;
+  for (std::size_t i : due) {
+    const StreakTestStep& s = steps[i];
+    if (s.action == A::Finish) {
+      if (base::env_present("TARNWICK_STREAKTEST_LEAVE") && world.count<helicopter::Helicopter>() > 0 && t < 120.0f) {
+        world.resource_mut<Harness>().index = i;  // wait here and try again next frame
+        return;
+      }
+      for (const auto& line : world.resource<combat::KillFeed>().entries)
+        eng::log::info_to(kTarget, "streak test: feed: {}", line.text);
+      world.resource_mut<Harness>().finished = true;
+      world.send(eng::AppExit::success());
+      return;
+    }
+    run_action(world, s, *player, t);
+  }
+}
+
+// The hands-up check: counts what the player could do while its call-in
+// hands were up, and the UAV dummy's shots while it called its streak in.
+void fighting_check(eng::World& world) {
+  if (!world.resource<Clock>().started) return;
+  const auto player = local_pawn(world);
+  if (!player) return;
+  const float t = test_time(world);
+  const Harness& h = world.resource<Harness>();
+  const std::optional<eng::Entity> dummy = h.dummy;
+  std::uint32_t player_shots = 0, dummy_shots = 0;
+  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
+    if (s.shooter == *player) ++player_shots;
+    if (dummy && s.shooter == *dummy) ++dummy_shots;
+  }
+  std::uint32_t grenades = 0, swings = 0;
+  for (auto [e, g] : world.query<const grenades::LiveGrenade>(eng::Added<grenades::LiveGrenade>{}))
+    if (g.thrower == *player) ++grenades;
+  if (world.is_added<melee::Melee>(*player)) ++swings;
+
+  Fighting& f = world.resource_mut<Fighting>();
+  if (t >= 7.15f && t < 8.6f) {
+    ++f.frames;
+    if (world.has<hands::HardpointHands>(*player)) ++f.hands_up_frames;
+    f.shots += player_shots;
+    f.grenades += grenades;
+    f.swings += swings;
+  }
+  if (t > 9.1f && !f.lock_checked && dummy && !world.has<hands::CallingIn>(*dummy)) {
+    f.lock_checked = true;
+    f.lock_off = std::round(t * 10.0f) / 10.0f;
+  }
+  if (t >= 9.1f && t < 9.8f) f.locked_shots += dummy_shots;
+  if (t >= 17.0f && t < 17.6f) f.later_shots += dummy_shots;
+  if (t >= 58.6f && t < 59.2f) f.player_shots += player_shots;
+  if (t >= 59.2f && !f.reported) {
+    f.reported = true;
+    eng::log::info_to(kTarget, "{}", fighting_line(f));
+  }
+}
+
+// The input simulators: the player's fire, grenade and melee keys, and the
+// UAV dummy that calls its streak in and holds its fire.
+void simulate_input(eng::World& world) {
+  if (!world.resource<Clock>().started || base::env_present("TARNWICK_STREAKTEST_LAPTOP")) return;
+  const auto player = local_pawn(world);
+  if (!player) return;
+  const float t = test_time(world);
+  const bool hands_window = t >= 7.15f && t < 8.6f;
+  const bool fire = hands_window || (t >= 58.6f && t < 59.2f);
+  bool& fire_held = world.local<bool>();
+  if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) {
+    if (fire && !mouse->pressed(eng::MouseButton::left())) mouse->press(eng::MouseButton::left());
+    if (!fire && fire_held) mouse->release(eng::MouseButton::left());
+  }
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) {
+    for (eng::KeyCode k : {eng::KeyCode::KeyG, eng::KeyCode::KeyV}) {
+      if (hands_window && !keys->pressed(k)) keys->press(k);
+      if (!hands_window && fire_held && keys->pressed(k)) keys->release(k);
+    }
+  }
+  fire_held = fire;
+}
+
+void dummy_driver(eng::World& world) {
+  if (!world.resource<Clock>().started || base::env_present("TARNWICK_STREAKTEST_LAPTOP")) return;
+  const auto player = local_pawn(world);
+  if (!player) return;
+  const float t = test_time(world);
+  Harness& h = world.resource_mut<Harness>();
+  if (t >= 9.0f && !h.dummy_called) {
+    h.dummy_called = true;
+    if (auto enemy = first_enemy(world, *player)) {
+      h.dummy = *enemy;
+      if (auto* ks = world.get_mut<Killstreak>(*enemy)) ks->held |= streak_bit(StreakKind::Uav);
+      press(world, *enemy, StreakKind::Uav, std::nullopt);
+    }
+  }
+  const bool window = (t >= 9.1f && t < 9.8f) || (t >= 17.0f && t < 17.6f);
+  if (window && h.dummy) {
+    if (auto* in = world.get_mut<weapons::WeaponInput>(*h.dummy)) in->fire = true;
+    for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
+      if (health.hp < 5000.0f) health.hp = 5000.0f;
+  }
+}
+
+}  // namespace
+
+Script script_choice(bool sorrel, bool laptop) {
+  if (sorrel) return Script::Sorrel;
+  if (laptop) return Script::Laptop;
+  return Script::Default;
+}
+
+const std::vector<StreakTestStep>& script_steps(Script script) {
+  static const std::vector<StreakTestStep> def = default_script();
+  static const std::vector<StreakTestStep> lap = laptop_script();
+  static const std::vector<StreakTestStep> sor = sorrel_script();
+  switch (script) {
+    case Script::Default: return def;
+    case Script::Laptop: return lap;
+    case Script::Sorrel: return sor;
+  }
+  return def;
+}
+
+std::vector<std::size_t> due_steps(std::span<const StreakTestStep> steps, std::size_t& index, float t) {
+  std::vector<std::size_t> out;
+  while (index < steps.size() && steps[index].t <= t) out.push_back(index++);
+  return out;
+}
+
+std::pair<float, float> look_angles(glm::vec3 eye, glm::vec3 point) {
+  const glm::vec3 d = point - eye;
+  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+  return {std::atan2(-d.x, -d.z), std::atan2(d.y, flat)};
+}
+
+std::string fighting_line(const Fighting& f) {
+  const std::string lock = f.lock_off ? fmt::format("Some({:.1f})", *f.lock_off) : std::string("None");
+  return fmt::format(
+      "streak test: fighting with the call-in's hands up ({} of {} frames): {} shots, {} grenades, {} knife swings "
+      "(want 0); a dummy's UAV: {} shots while locked (want 0), lock off at {} s, {} shots after (want > 0); the gun "
+      "back in hand: {} shots (want > 0)",
+      f.hands_up_frames, f.frames, f.shots, f.grenades, f.swings, f.locked_shots, lock, f.later_shots,
+      f.player_shots);
+}
+
+void build_streak_test(eng::App& app, std::string folder) {
+  app.init_resource<Clock>();
+  app.init_resource<Nudging>();
+  app.init_resource<Clicking>();
+  app.init_resource<Fighting>();
+  app.init_resource<Harness>();
+  app.insert_resource(Folder{std::move(folder)});
+  app.add_message<weapons::ShotFired>();
+  const auto in_match = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, {start_clock, streak_test_driver})
+      .chain()
+      .after(player::InputSet::Read)
+      .before(StreakSet::Core)
+      .run_if(in_match);
+  app.add_systems(eng::PreUpdate, simulate_input).after(eng::InputSystems::Update).run_if(in_match);
+  app.add_systems(eng::Update, dummy_driver)
+      .after(player::InputSet::Read)
+      .before(StreakSet::CallInGate)
+      .run_if(in_match);
+  app.add_systems(eng::Update, fighting_check).after(weapons::WeaponSet::Fire).run_if(in_match);
+}
+
+}  // namespace killstreaks::test
