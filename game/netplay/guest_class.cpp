@@ -2,32 +2,12 @@
 
 #include "base/ascii.hpp"
 #include "engine/core/log.hpp"
-#include "game/bots/fallback.hpp"
-#include "game/content/content.hpp"
-#include "game/laser/ray.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/records.hpp"
 
 namespace netplay {
-namespace {
-bool has_optional_game_prefix(std::string_view spec) {
-  return spec.starts_with("tosvik_") || spec.starts_with("peskar_") || spec.starts_with("ulkor_");
-}
-}  // namespace
-
 SpecResolver content_spec_resolver(const content::Content* content) {
-  return [content](std::string_view spec) {
-    if (!has_optional_game_prefix(spec)) return std::string(spec);
-    if (content && content->zones) {
-      loadout::ClassGun g;
-      g.spec = std::string(spec);
-      g.label = base::to_ascii_upper(spec);
-      if (!loadout::resolve_class_guns(std::span(*content->zones), std::span(&g, 1), {}).empty())
-        return std::string(spec);
-    }
-    const std::string fallback = content ? bots::class_weapon_fallback(*content, spec)
-                                         : bots::class_weapon_fallback_with(spec, [](std::string_view) { return false; });
-    return laser::weapon_has_irlaser(spec) ? loadout::weapon_spec_with_irlaser(fallback, true) : fallback;
-  };
+  return [content](std::string_view spec) { return resolve_weapon_spec(content, spec); };
 }
 
 std::vector<loadout::ClassGun> accept_guest_class_guns(const SpecResolver& resolve,

@@ -1,6 +1,7 @@
 #include "game/netplay/netplay_plugin.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +18,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
@@ -24,7 +26,12 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
+#include "game/gunmodel/text_filters.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/loadout/plugin.hpp"
+#include "game/loadout/stats.hpp"
+#include "game/matchmaking/matchmaking.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
@@ -343,9 +350,12 @@ void send_snapshots(eng::World& world) {
   const float now = real_now(world);
   // Roster: every pawn's record, sent when it changed; gone pawns announced.
   std::vector<std::pair<std::uint16_t, PawnInfo>> roster;
-  for (auto [e, pawn, id, rp, local] :
-       world.query<const combat::Pawn, const NetIdentity, const RemotePlayer*, const player::LocalPlayer*>()) {
+  for (auto [e, pawn, id, rp, local, kit, state] :
+       world.query<const combat::Pawn, const NetIdentity, const RemotePlayer*, const player::LocalPlayer*,
+                   const loadout::Loadout*, const weapons::WeaponState*>()) {
     PawnInfo info;
+    if (kit && kit->live_slot < kit->weapons.size()) info.weapon = gunmodel::weapon_spec_filter(kit->weapons[kit->live_slot].spec, 48);
+    else if (state && state->stats) info.weapon = gunmodel::weapon_spec_filter(state->stats->name, 48);
     info.id = id.id;
     info.peer = rp ? static_cast<mp::PeerId>(rp->id) : local ? 0 : 0xFFFF;
     info.name = mp::sanitize_player_name(id.name);
@@ -560,6 +570,7 @@ void sync_puppets(eng::World& world) {
   const float fraction = r - std::trunc(r);
   std::vector<std::uint16_t> seen;
   std::vector<eng::Entity> dead_now, alive_now;
+  std::vector<std::pair<eng::Entity, std::string>> rearm;
   for (auto [e, puppet, tf, mover, view, id, dead] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*>()) {
@@ -577,6 +588,10 @@ void sync_puppets(eng::World& world) {
       id.name = it->second.name;
       id.kills = it->second.kills;
       id.deaths = it->second.deaths;
+      if (it->second.weapon != puppet.weapon) {
+        puppet.weapon = it->second.weapon;
+        rearm.emplace_back(e, puppet.weapon);
+      }
     }
     tf.translation = pos;
     tf.rotation = yaw_rotation(sample->yaw);
@@ -590,6 +605,14 @@ void sync_puppets(eng::World& world) {
     if (!is_dead && dead) alive_now.push_back(e);
     puppet.shots = shots_of(*sample);
   }
+  // A weapon that does not build here keeps the one the puppet holds.
+  const content::Content* catalogue = world.try_resource<content::Content>();
+  for (const auto& [e, spec] : rearm) {
+    weapons::WeaponRef stats = puppet_weapon(catalogue, spec);
+    if (!stats) continue;
+    if (weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(e)) state->stats = std::move(stats);
+    else world.commands().insert(e, loadout::weapon_slot_from_stats(std::move(stats), false));
+  }
   for (eng::Entity e : dead_now) world.commands().insert(e, waiting_dead());
   for (eng::Entity e : alive_now) world.commands().remove<combat::Dead>(e);
   for (const PawnState& p : guest.latest->pawns) {
@@ -600,11 +623,19 @@ void sync_puppets(eng::World& world) {
     NetIdentity id{p.id, info->second.name, info->second.kills, info->second.deaths, static_cast<float>(health_of(p))};
     auto tf = eng::Transform::from_xyz(p.position[0], p.position[1], p.position[2]);
     tf.rotation = yaw_rotation(p.yaw);
-    world.commands().spawn(tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
-                           std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
-                           movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{},
-                           Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
+    auto spawned = world.commands().spawn(
+        tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
+        std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
+        movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{},
+        Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
+    if (weapons::WeaponRef stats = puppet_weapon(catalogue, info->second.weapon))
+      spawned.insert(loadout::weapon_slot_from_stats(std::move(stats), false));
   }
+}
+
+weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_view spec) {
+  if (spec.empty()) return nullptr;
+  return build_weapon_from_spec(catalogue, resolve_weapon_spec(catalogue, spec));
 }
 
 void guest_player_sync(eng::World& world) {
@@ -728,7 +759,7 @@ void NetplayPlugin::build(eng::App& app) {
                                   relay_charge_explosions})
       .after(send_snapshots)
       .run_if(host);
-  app.add_systems(eng::Update, guest_message_loop).before(player::InputSet::Read).run_if(guest);
+  app.add_systems(eng::Update, {guest_message_loop, send_class_to_host}).before(player::InputSet::Read).run_if(guest);
   app.add_systems(eng::Update, send_guest_inputs)
       .after(player::InputSet::Read)
       .after(guest_message_loop)
@@ -750,6 +781,12 @@ void NetplayPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(send_guest_inputs)
       .run_if(look_fire_test);
+  // The test class is given once the loadout chain has handed out the
+  // class it replaces, and before anything fires with it.
+  app.add_systems(eng::Update, nettest_class)
+      .after(loadout::LoadoutSet::Chain)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(networked);
   app.add_systems(eng::Update, net_shot_counter).after(weapons::WeaponSet::Fire).run_if(networked);
   app.add_systems(eng::Update, net_graph_update).after(net_shot_counter).run_if(networked);
   app.add_systems(eng::Update, log_pawn_roster).run_if([](const eng::World& w) { return is_host(w) || is_guest(w); });

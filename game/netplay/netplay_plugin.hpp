@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
+#include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"
+
+namespace content {
+struct Content;
+}
 
 namespace netplay {
 
@@ -137,6 +143,10 @@ void guest_message_loop(eng::World& world);
 void send_guest_inputs(eng::World& world);
 void predict_local_pawn(eng::World& world);
 void sync_puppets(eng::World& world);
+// A puppet's weapon for a spec the host named: the spec this machine can
+// build (an optional game's gun it lacks becomes the fallback), built; null
+// when nothing builds.
+weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_view spec);
 // The guest's own pawn takes what only the host decides: health, counts,
 // team, death and respawn (at the host's position, prediction dropped).
 void guest_player_sync(eng::World& world);

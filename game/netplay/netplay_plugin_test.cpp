@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
+
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
+#include "game/matchmaking/matchmaking.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/combat/combat.hpp"
@@ -22,6 +26,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/loopback.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -83,8 +88,10 @@ struct NetMatch {
   std::unique_ptr<Game> host;
   std::vector<std::unique_ptr<Game>> guests;
   LoopbackLink link;
-  NetMatch() {
+  // `host_games`: the host's installed-games mask in its lobby profile.
+  explicit NetMatch(std::uint8_t host_games = 0) {
     std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty")};
+    members[0].profile.games = host_games;
     host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5));
     guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0)));
     link.host = &host->world();
@@ -305,6 +312,49 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   combat::set_respawn_held(team, false);
   EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
   EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->special, std::nullopt) << "an item of an unknown form is cleared";
+}
+
+TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
+  // The test class is taken once per process (ctest runs each test in its
+  // own); the variable is removed again before the test ends.
+  ::setenv("TARNWICK_NETTEST_CLASS", "tosvik_famas_mp,beretta:silencer", 1);
+  eng::log::Capture log;
+  NetMatch m(game_bit::kBase);
+  Game& guest = *m.guests[0];
+  m.frames(3);
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
+  (void)take_mixed_content_notices();
+  loadout::PawnClass cls;
+  cls.name = "custom1";
+  for (const char* spec : {"m16:acog", "ak47", "mp5"}) cls.guns.push_back({spec, base::to_ascii_upper(spec), std::nullopt, 4});
+  guest.world().insert(guest.me, cls);
+  m.frames(6);
+  ::unsetenv("TARNWICK_NETTEST_CLASS");
+
+  EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
+  const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";
+  EXPECT_TRUE(log.contains("online: notice: " + notice));
+  EXPECT_EQ(take_mixed_content_notices(), std::vector<std::string>{notice});
+  // The guest's pawn carries what the host simulates.
+  const loadout::PawnClass* own = guest.world().get<loadout::PawnClass>(guest.me);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->guns[0], (loadout::ClassGun{"m4", "M4", std::nullopt, 0}));
+  const loadout::PawnClass* got = m.host->world().get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->guns.size(), 2u);
+  EXPECT_EQ(got->guns[0].spec, "m4");
+  EXPECT_EQ(got->guns[1].spec, "beretta:silencer");
+  EXPECT_FALSE(log.contains("can't run here")) << "the guest sent nothing the host lacks";
+
+  // A later class goes through unchanged by the test switch.
+  cls.guns = {{"tosvik_famas_mp:reflex", "TOSVIK_FAMAS_MP:REFLEX", std::nullopt, 2}, {"ak47", "AK47", std::nullopt, 1}};
+  guest.world().insert(guest.me, cls);
+  m.frames(4);
+  got = m.host->world().get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->guns[0].spec, "m4");
+  EXPECT_EQ(got->guns[1], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 1}));
 }
 
 struct DamageSeen {

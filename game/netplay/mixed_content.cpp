@@ -1,0 +1,302 @@
+#include "game/netplay/mixed_content.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <span>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/guarded.hpp"
+#include "drelk/install/install.hpp"
+#include "engine/core/log.hpp"
+#include "game/bots/fallback.hpp"
+#include "game/content/content.hpp"
+#include "game/laser/ray.hpp"
+#include "game/loadout/stats.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/session.hpp"
+#include "game/player/local_player.hpp"
+
+namespace netplay {
+
+namespace mp = multiplayer::protocol;
+
+namespace {
+
+// Specs announced once per process. Peers choose the specs (the host's
+// pawn weapons, the guests' classes), so the list is capped: past the cap a
+// replacement still happens, only its announcement is left out.
+inline constexpr std::size_t kMaxAnnouncedSpecs = 256;
+// Notices wait for the HUD; without a HUD taking them only the newest stay.
+inline constexpr std::size_t kMaxNotices = 16;
+
+base::Guarded<std::vector<std::string>>& announced_specs() {
+  static base::Guarded<std::vector<std::string>> list;
+  return list;
+}
+base::Guarded<std::deque<std::string>>& mixed_notices() {
+  static base::Guarded<std::deque<std::string>> list;
+  return list;
+}
+
+std::span<const drelk::Zone> zones_of(const content::Content* catalogue) {
+  if (catalogue && catalogue->zones) return *catalogue->zones;
+  return {};
+}
+
+void strip_repeated(std::string_view& s, std::string_view prefix) {
+  while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
+}
+
+loadout::ClassGun replaced_entry(std::string spec) {
+  loadout::ClassGun gun;
+  gun.label = base::to_ascii_upper(spec);
+  gun.spec = std::move(spec);
+  return gun;
+}
+
+bool item_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+         c == '+';
+}
+
+}  // namespace
+
+std::uint8_t spec_game_bit(std::string_view spec) {
+  if (spec.starts_with("tosvik_")) return game_bit::kSorrel;
+  if (spec.starts_with("peskar_")) return game_bit::kGrenmark;
+  if (spec.starts_with("ulkor_")) return game_bit::kOstvald;
+  return game_bit::kBase;
+}
+
+bool has_optional_game_prefix(std::string_view spec) { return spec_game_bit(spec) != game_bit::kBase; }
+
+namespace {
+drelk::OutsideGame game_of_bit(std::uint8_t bit) {
+  switch (bit) {
+    case game_bit::kGrenmark: return drelk::OutsideGame::Grenmark;
+    case game_bit::kSorrel: return drelk::OutsideGame::Sorrel;
+    case game_bit::kOstvald: return drelk::OutsideGame::Ostvald;
+    default: return drelk::OutsideGame::Harnak;
+  }
+}
+}  // namespace
+
+std::string_view game_title(std::uint8_t bit) { return drelk::game_info(game_of_bit(bit)).full_title; }
+std::string_view game_short_name(std::uint8_t bit) { return drelk::game_info(game_of_bit(bit)).title_word; }
+
+std::uint8_t games_mask_of(bool grenmark, bool sorrel, bool ostvald) {
+  return static_cast<std::uint8_t>(game_bit::kBase | (grenmark ? game_bit::kGrenmark : 0) |
+                                   (sorrel ? game_bit::kSorrel : 0) | (ostvald ? game_bit::kOstvald : 0));
+}
+
+std::string games_installed_line(std::uint8_t mask) {
+  std::vector<std::string_view> names;
+  for (std::uint8_t bit : {game_bit::kGrenmark, game_bit::kSorrel, game_bit::kOstvald})
+    if (mask & bit) names.push_back(game_short_name(bit));
+  return fmt::format("online: games installed: {}", fmt::join(names, ", "));
+}
+
+std::uint8_t installed_games_mask() {
+  static std::once_flag once;
+  static std::uint8_t mask = game_bit::kBase;
+  std::call_once(once, [] {
+    const auto found = [](drelk::OutsideGame g) { return drelk::find_game_install(g).has_value(); };
+    mask = games_mask_of(found(drelk::OutsideGame::Grenmark), found(drelk::OutsideGame::Sorrel),
+                         found(drelk::OutsideGame::Ostvald));
+    eng::log::info("{}", games_installed_line(mask));
+  });
+  return mask;
+}
+
+weapons::WeaponRef build_weapon_from_spec(const content::Content* catalogue, std::string_view spec) {
+  loadout::ClassGun gun;
+  gun.spec = spec.find(':') == std::string_view::npos ? std::string(spec) + ":" : std::string(spec);
+  gun.label = base::to_ascii_upper(gun.spec);
+  return loadout::class_weapon_stats(zones_of(catalogue), gun, {});
+}
+
+std::string resolve_weapon_spec_with(std::string_view spec, const std::function<bool(std::string_view)>& builds,
+                                     const std::function<std::string(std::string_view)>& fallback,
+                                     const std::function<void(std::string_view, std::string_view)>& announce) {
+  if (!has_optional_game_prefix(spec) || builds(spec)) return std::string(spec);
+  std::string out = fallback(spec);
+  if (laser::weapon_has_irlaser(spec)) out = loadout::weapon_spec_with_irlaser(out, true);
+  announce(spec, out);
+  return out;
+}
+
+bool announce_replaced_spec(std::string_view spec) {
+  auto& list = announced_specs();
+  if (list.poisoned()) return false;
+  return list.with([&](std::vector<std::string>& specs) {
+    if (specs.size() >= kMaxAnnouncedSpecs) return false;
+    if (std::find(specs.begin(), specs.end(), spec) != specs.end()) return false;
+    specs.emplace_back(spec);
+    return true;
+  });
+}
+
+std::string weapon_fallback(const content::Content* catalogue, std::string_view spec) {
+  if (catalogue) return bots::class_weapon_fallback(*catalogue, spec);
+  return bots::class_weapon_fallback_with(spec, [](std::string_view) { return false; });
+}
+
+std::string resolve_weapon_spec(const content::Content* catalogue, std::string_view spec) {
+  return resolve_weapon_spec_with(
+      spec, [&](std::string_view s) { return build_weapon_from_spec(catalogue, s) != nullptr; },
+      [&](std::string_view s) { return weapon_fallback(catalogue, s); },
+      [](std::string_view s, std::string_view f) {
+        if (announce_replaced_spec(s))
+          eng::log::info("online: drawing {} as {} (no {} here)", s, f, game_title(spec_game_bit(s)));
+      });
+}
+
+std::string bare_display_name(std::string_view spec) {
+  std::string_view bare = spec.substr(0, spec.find(':'));
+  strip_repeated(bare, "tosvik_");
+  strip_repeated(bare, "peskar_");
+  strip_repeated(bare, "ulkor_");
+  return base::to_ascii_upper(bare);
+}
+
+std::string weapon_display_name(const content::Content* catalogue, std::string_view spec) {
+  // A record without a display name is shown like one that does not build.
+  if (auto record = build_weapon_from_spec(catalogue, spec); record && !record->display_name.empty())
+    return record->display_name;
+  return bare_display_name(spec);
+}
+
+void push_mixed_content_notice(std::string text) {
+  auto& list = mixed_notices();
+  if (list.poisoned()) return;
+  list.with([&](std::deque<std::string>& notices) {
+    notices.push_back(std::move(text));
+    while (notices.size() > kMaxNotices) notices.pop_front();
+  });
+}
+
+std::vector<std::string> take_mixed_content_notices() {
+  auto& list = mixed_notices();
+  if (list.poisoned()) return {};
+  return list.with([](std::deque<std::string>& notices) {
+    std::vector<std::string> out(std::make_move_iterator(notices.begin()), std::make_move_iterator(notices.end()));
+    notices.clear();
+    return out;
+  });
+}
+
+ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_games,
+                            const std::function<std::string(std::string_view)>& fallback,
+                            const std::function<std::string(std::string_view)>& display_name) {
+  ClassForHost out{cls, std::nullopt};
+  std::vector<std::string> pieces;
+  for (loadout::ClassGun& gun : out.cls.guns) {
+    const std::uint8_t bit = spec_game_bit(gun.spec);
+    if (host_games & bit) continue;
+    std::string instead = fallback(gun.spec);
+    pieces.push_back(fmt::format("{} -> {} (the host hasn't got {})", display_name(gun.spec), display_name(instead),
+                                 game_title(bit)));
+    gun = replaced_entry(std::move(instead));
+  }
+  if (!pieces.empty()) out.notice = fmt::format("Class changed: {}", fmt::join(pieces, ", "));
+  return out;
+}
+
+bool sendable_class_item(std::string_view item) {
+  return item.size() <= 48 && std::all_of(item.begin(), item.end(), item_char);
+}
+
+mp::Class class_message(const loadout::PawnClass& cls) {
+  mp::Class c;
+  for (const loadout::ClassGun& gun : cls.guns) {
+    if (c.guns.size() == 2) break;  // what the lobby message carries
+    c.guns.push_back({gun.spec, static_cast<std::uint8_t>(std::min<std::uint64_t>(gun.camo, 255))});
+  }
+  for (const std::string& perk : cls.perks) {
+    if (c.perks.size() == 3) break;
+    c.perks.push_back(perk);
+  }
+  if (cls.special && sendable_class_item(*cls.special)) c.special = cls.special;
+  if (cls.inventory && sendable_class_item(*cls.inventory)) c.inventory = cls.inventory;
+  return c;
+}
+
+std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
+  for (const mp::Member& m : members)
+    if (m.peer == 0) return m.profile.games;
+  return 0;
+}
+
+loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = value.find(',', from);
+    pieces.push_back(value.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  for (std::size_t i = 0; i < cls.guns.size() && i < pieces.size(); ++i)
+    cls.guns[i] = replaced_entry(std::string(pieces[i]));
+  return cls;
+}
+
+void send_class_to_host(eng::World& world) {
+  const NetStart* start = world.try_resource<NetStart>();
+  if (!start) return;
+  const content::Content* catalogue = world.try_resource<content::Content>();
+  // A host profile without the base game's bit is not known yet: the class
+  // goes unchanged rather than every gun being taken for a missing game.
+  const std::uint8_t host_games = host_games_of(start->members);
+  const bool check = (host_games & game_bit::kBase) != 0;
+  auto& last_sent = world.local<std::optional<loadout::PawnClass>>();
+  std::vector<std::pair<eng::Entity, loadout::PawnClass>> changed;
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
+                                                            eng::Changed<loadout::PawnClass>{}))
+    changed.emplace_back(e, cls);
+  for (auto& [e, cls] : changed) {
+    loadout::PawnClass sent = cls;
+    if (check) {
+      ClassForHost fitted = class_for_host(
+          cls, host_games, [&](std::string_view s) { return weapon_fallback(catalogue, s); },
+          [&](std::string_view s) { return weapon_display_name(catalogue, s); });
+      if (fitted.notice) {
+        eng::log::info("online: notice: {}", *fitted.notice);
+        push_mixed_content_notice(*fitted.notice);
+        // The pawn carries what the host will simulate.
+        world.insert(e, fitted.cls);
+      }
+      sent = std::move(fitted.cls);
+    }
+    if (last_sent && *last_sent == sent) continue;
+    online_send_lobby_message(world, 0, mp::lobby::Class{class_message(sent)});
+    last_sent = std::move(sent);
+  }
+}
+
+void nettest_class(eng::World& world) {
+  static std::atomic<bool> done{false};
+  if (done.load()) return;
+  const auto value = base::env_text("TARNWICK_NETTEST_CLASS");
+  if (!value) return;
+  std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
+                                                            eng::Changed<loadout::PawnClass>{})) {
+    first.emplace(e, cls);
+    break;
+  }
+  if (!first || done.exchange(true)) return;
+  loadout::PawnClass cls = apply_test_class(std::move(first->second), *value);
+  std::vector<std::string_view> specs;
+  for (const loadout::ClassGun& g : cls.guns) specs.push_back(g.spec);
+  eng::log::info("online: test class: {}", fmt::join(specs, ", "));
+  // The loadout is built from the test class now, not at the next spawn.
+  loadout::issue_loadout(world, first->first, std::move(cls));
+}
+
+}  // namespace netplay

@@ -1,0 +1,243 @@
+#include "game/netplay/mixed_content.hpp"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "base/ascii.hpp"
+#include "engine/core/log.hpp"
+#include "game/bots/fallback.hpp"
+
+namespace netplay {
+namespace {
+
+namespace mp = multiplayer::protocol;
+
+// A machine with some optional games: a spec builds when its game is
+// installed and its weapon name is one that game has; base-game weapons
+// build when the base game has them.
+struct Machine {
+  std::uint8_t games = game_bit::kBase;
+  std::set<std::string, std::less<>> guns;  // bare weapon names of every game
+  bool builds(std::string_view spec) const {
+    return (games & spec_game_bit(spec)) && guns.contains(spec.substr(0, spec.find(':')));
+  }
+  std::string fallback(std::string_view spec) const {
+    return bots::class_weapon_fallback_with(spec, [&](std::string_view w) { return guns.contains(w); });
+  }
+};
+
+TEST(ResolveWeaponSpec, InstalledGamesKeepTheirGunsAndMissingOnesFallBack) {
+  const std::set<std::string, std::less<>> guns = {"m4", "m16", "mp5", "beretta", "tosvik_famas_mp",
+                                                   "peskar_mp5k_mp", "ulkor_m1carbine_mp"};
+  struct Case {
+    const char* what;
+    std::uint8_t games;
+    const char* spec;
+    const char* want;
+    bool announced;
+  };
+  const std::uint8_t all = games_mask_of(true, true, true);
+  const Case cases[] = {
+      {"a base gun", game_bit::kBase, "m16:acog", "m16:acog", false},
+      {"an unknown base gun stays as it is", game_bit::kBase, "nosuchgun:acog", "nosuchgun:acog", false},
+      {"Sorrel installed", all, "tosvik_famas_mp", "tosvik_famas_mp", false},
+      {"Sorrel missing: the same kind of base gun", game_bit::kBase, "tosvik_famas_mp", "m16", true},
+      {"the attachments are not carried over", game_bit::kBase, "tosvik_famas_mp:reflex+silencer", "m16", true},
+      {"but the laser is", game_bit::kBase, "peskar_mp5k_mp:irlaser+silencer", "mp5:irlaser", true},
+      {"Grenmark installed", all, "peskar_mp5k_mp:irlaser", "peskar_mp5k_mp:irlaser", false},
+      {"Ostvald missing and the stand-in missing here too", games_mask_of(true, true, false), "ulkor_m1carbine_mp", "m4", true},
+      {"a gun its own game lacks", all, "ulkor_nosuchgun_mp", "m4", true},
+      {"a bare prefix", game_bit::kBase, "tosvik_", "m4", true},
+      {"repeated prefixes", game_bit::kBase, "tosvik_tosvik_famas_mp_mp", "m16", true},
+  };
+  for (const Case& c : cases) {
+    const Machine here{c.games, guns};
+    int announcements = 0;
+    const std::string got = resolve_weapon_spec_with(
+        c.spec, [&](std::string_view s) { return here.builds(s); }, [&](std::string_view s) { return here.fallback(s); },
+        [&](std::string_view spec, std::string_view fallback) {
+          ++announcements;
+          EXPECT_EQ(spec, c.spec) << c.what;
+          EXPECT_EQ(fallback, c.want) << c.what;
+        });
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(announcements, c.announced ? 1 : 0) << c.what;
+  }
+}
+
+TEST(ResolveWeaponSpec, AReplacedSpecIsAnnouncedOncePerProcess) {
+  eng::log::Capture log;
+  // No content and no such Sorrel gun: nothing builds, the fallback is "m4".
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(resolve_weapon_spec(nullptr, "tosvik_announce_once_mp:irlaser"), "m4:irlaser");
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("online: drawing tosvik_announce_once_mp:irlaser as m4:irlaser (no Sorrel here)") !=
+                                   std::string::npos;
+                          }),
+            1);
+  EXPECT_TRUE(announce_replaced_spec("peskar_announce_twice_mp"));
+  EXPECT_FALSE(announce_replaced_spec("peskar_announce_twice_mp"));
+  // Peers choose the specs: the list stops growing at its cap.
+  int taken = 0;
+  for (int i = 0; i < 1000; ++i) taken += announce_replaced_spec("ulkor_flood_" + std::to_string(i));
+  EXPECT_LT(taken, 1000);
+  EXPECT_GT(taken, 100);
+}
+
+TEST(WeaponDisplayName, UnbuiltSpecsShowTheirBareNameInCapitals) {
+  struct Case {
+    const char* spec;
+    const char* want;
+  };
+  for (Case c : {Case{"ulkor_m1carbine_mp:acog+gl", "M1CARBINE_MP"}, Case{"tosvik_tosvik_famas_mp", "FAMAS_MP"},
+                 Case{"peskar_tosvik_ak_mp", "TOSVIK_AK_MP"}, Case{"tosvik_peskar_ulkor_x:", "X"},
+                 Case{"m16:acog", "M16"}, Case{"", ""}})
+    EXPECT_EQ(weapon_display_name(nullptr, c.spec), c.want) << c.spec;
+}
+
+TEST(GamesMask, BaseAlwaysThenTheGamesFound) {
+  struct Case {
+    bool grenmark, sorrel, ostvald;
+    std::uint8_t mask;
+    const char* line;
+  };
+  const Case cases[] = {
+      {false, false, false, 1, "online: games installed: "},
+      {true, false, false, 3, "online: games installed: Grenmark"},
+      {false, true, true, 13, "online: games installed: Sorrel, Ostvald"},
+      {true, true, true, 15, "online: games installed: Grenmark, Sorrel, Ostvald"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(games_mask_of(c.grenmark, c.sorrel, c.ostvald), c.mask) << c.line;
+    EXPECT_EQ(games_installed_line(c.mask), c.line);
+  }
+  EXPECT_TRUE(installed_games_mask() & game_bit::kBase);
+  EXPECT_EQ(installed_games_mask(), installed_games_mask());
+}
+
+loadout::ClassGun gun(const char* spec, std::uint64_t camo = 0) {
+  return {spec, base::to_ascii_upper(spec), std::nullopt, camo};
+}
+
+TEST(ClassForHost, GunsOfGamesTheHostLacksBecomeFallbacksWithOneNotice) {
+  const Machine guest{games_mask_of(true, true, true), {"m4", "m16", "mp5", "tosvik_famas_mp", "peskar_mp5k_mp"}};
+  struct Case {
+    const char* what;
+    std::uint8_t host_games;
+    std::vector<loadout::ClassGun> guns;
+    std::vector<std::string> sent;
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {"a Sorrel rifle to a host without Sorrel", game_bit::kBase,
+       {gun("tosvik_famas_mp:reflex", 7), gun("beretta", 2)},
+       {"m16", "beretta"},
+       "Class changed: FAMAS_MP -> M16 (the host hasn't got Sorrel)"},
+      {"two replaced guns, one notice", game_bit::kBase,
+       {gun("tosvik_famas_mp"), gun("peskar_mp5k_mp:silencer")},
+       {"m16", "mp5"},
+       "Class changed: FAMAS_MP -> M16 (the host hasn't got Sorrel), MP5K_MP -> MP5 (the host hasn't got Grenmark)"},
+      {"base-game guns only", game_bit::kBase, {gun("m16:acog"), gun("beretta")}, {"m16:acog", "beretta"}, std::nullopt},
+      {"a host with the game", games_mask_of(false, true, false), {gun("tosvik_famas_mp")}, {"tosvik_famas_mp"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    loadout::PawnClass cls;
+    cls.name = "custom1";
+    cls.guns = c.guns;
+    cls.perks = {"specialty_rof"};
+    const ClassForHost got = class_for_host(
+        cls, c.host_games, [&](std::string_view s) { return guest.fallback(s); }, bare_display_name);
+    EXPECT_EQ(got.notice, c.notice) << c.what;
+    ASSERT_EQ(got.cls.guns.size(), c.sent.size()) << c.what;
+    for (std::size_t i = 0; i < c.sent.size(); ++i) {
+      EXPECT_EQ(got.cls.guns[i].spec, c.sent[i]) << c.what;
+      if (c.sent[i] != c.guns[i].spec) {
+        EXPECT_EQ(got.cls.guns[i], gun(c.sent[i].c_str())) << c.what << ": a replaced entry";
+      } else {
+        EXPECT_EQ(got.cls.guns[i], c.guns[i]) << c.what << ": a kept entry";
+      }
+    }
+    EXPECT_EQ(got.cls.perks, cls.perks) << c.what;
+  }
+}
+
+TEST(ClassMessage, CarriesWhatTheLobbyMessageHoldsAndOnlyItemsOfAKnownForm) {
+  loadout::PawnClass cls;
+  cls.guns = {gun("m16:acog", 3), gun("beretta", 300), gun("mp5")};
+  cls.perks = {"specialty_a", "specialty_b", "specialty_c", "specialty_d"};
+  struct Case {
+    std::optional<std::string> item;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"frag_grenade_mp", true},       {"rpg_mp:camo+1", true}, {std::string(48, 'a'), true},
+      {std::string(49, 'a'), false},   {"c4 mp", false},        {"claymore_mp;quit", false},
+      {"", true},                      {std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    cls.special = c.item;
+    cls.inventory = c.item;
+    const mp::Class m = class_message(cls);
+    ASSERT_EQ(m.guns.size(), 2u);
+    EXPECT_EQ(m.guns[0], (mp::Gun{"m16:acog", 3}));
+    EXPECT_EQ(m.guns[1], (mp::Gun{"beretta", 255}));
+    EXPECT_EQ(m.perks.size(), 3u);
+    EXPECT_EQ(m.special.has_value(), c.sent) << c.item.value_or("none");
+    EXPECT_EQ(m.inventory.has_value(), c.sent) << c.item.value_or("none");
+  }
+}
+
+TEST(TestClass, PiecesOverwriteTheGunsInOrderUntilEitherRunsOut) {
+  loadout::PawnClass cls;
+  cls.guns = {gun("m16:acog", 3), gun("beretta", 2), gun("mp5", 1)};
+  struct Case {
+    const char* value;
+    std::vector<std::string> specs;
+  };
+  const Case cases[] = {
+      {"tosvik_famas_mp,peskar_mp5k_mp:silencer", {"tosvik_famas_mp", "peskar_mp5k_mp:silencer", "mp5"}},
+      {"ak47", {"ak47", "beretta", "mp5"}},
+      {"a,b,c,d", {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    const loadout::PawnClass got = apply_test_class(cls, c.value);
+    ASSERT_EQ(got.guns.size(), 3u) << c.value;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(got.guns[i].spec, c.specs[i]) << c.value;
+      if (got.guns[i].spec != cls.guns[i].spec) {
+        EXPECT_EQ(got.guns[i], gun(c.specs[i].c_str())) << c.value;
+      } else {
+        EXPECT_EQ(got.guns[i], cls.guns[i]) << c.value;
+      }
+    }
+  }
+}
+
+TEST(HostGames, TheHostMembersProfile) {
+  mp::Member host, friend_;
+  host.peer = 0;
+  host.profile.games = 5;
+  friend_.peer = 3;
+  friend_.profile.games = 15;
+  EXPECT_EQ(host_games_of({friend_, host}), 5);
+  EXPECT_EQ(host_games_of({friend_}), 0);
+}
+
+TEST(MixedNotices, TakenWholeAndBounded) {
+  (void)take_mixed_content_notices();
+  push_mixed_content_notice("one");
+  push_mixed_content_notice("two");
+  EXPECT_EQ(take_mixed_content_notices(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(take_mixed_content_notices().empty());
+  for (int i = 0; i < 100; ++i) push_mixed_content_notice(std::to_string(i));
+  const auto kept = take_mixed_content_notices();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), 100u);
+  EXPECT_EQ(kept.back(), "99");
+}
+
+}  // namespace
+}  // namespace netplay
