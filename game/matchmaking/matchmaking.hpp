@@ -124,10 +124,10 @@ struct Matchmaker {
 // A player has joined a match that is already running.
 struct JoinInProgress {
   std::string name;
-  float value = 0;
-  std::uint16_t peer = 0;
-  std::uint8_t byte = 0;
-  std::optional<std::string> replaces;
+  std::uint32_t value = 0;  // carried with the player into the roster
+  std::int16_t player = -1;
+  std::uint8_t team = 0;  // 0 Allies, otherwise Axis
+  std::optional<std::string> replaces;  // the bot this player takes over from
 };
 // Present while the running networked match takes players who join late.
 struct AcceptsJoinInProgress {};

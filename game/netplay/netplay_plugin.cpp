@@ -99,8 +99,17 @@ float snapshot_hz(float tuning_hz) {
 
 // ---- start and end ----------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_playing_as_guest{false};
+}  // namespace
+
+bool playing_as_guest() { return g_playing_as_guest.load(); }
+
 void start_networked_match(eng::World& world) {
   const NetStart* start = world.try_resource<NetStart>();
+  g_playing_as_guest = start && start->player != 0;
+  if (start && start->player == 0) world.init_resource<matchmaking::AcceptsJoinInProgress>();
+  else world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (!start) return;
   world.insert_resource(NetStats{});
   world.init_resource<SessionInbox>();
@@ -130,6 +139,8 @@ void start_networked_match(eng::World& world) {
 
 void netplay_exit_cleanup(eng::World& world) {
   publish_ping_table({});
+  g_playing_as_guest = false;
+  world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
     combat::set_respawn_held(0, false);
@@ -249,12 +260,53 @@ void host_message_loop(eng::World& world) {
   }
 }
 
+std::optional<std::size_t> bot_to_make_way(std::span<const BotCandidate> bots, std::uint8_t team,
+                                           const std::optional<std::string>& replaces) {
+  if (replaces)
+    for (std::size_t i = 0; i < bots.size(); ++i)
+      if (bots[i].name == *replaces) return i;
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < bots.size(); ++i) {
+    if (bots[i].team != team) continue;
+    // The first dead bot with the fewest kills, else the first living one.
+    if (!best || (bots[i].dead && !bots[*best].dead) ||
+        (bots[i].dead == bots[*best].dead && bots[i].kills < bots[*best].kills))
+      best = i;
+  }
+  return best;
+}
+
 void join_in_progress(HostState& host, const RosterRecord& record) {
-  eng::log::info("netplay: {} joins the match in progress", record.name);
   std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == record.player; });
   host.players.push_back(record);
   host.sent_pawns.clear();
   host.joining.push_back(record);
+}
+
+void host_join_in_progress(eng::World& world) {
+  std::vector<matchmaking::JoinInProgress> joins;
+  for (const matchmaking::JoinInProgress& j : world.read<matchmaking::JoinInProgress>()) joins.push_back(j);
+  if (joins.empty()) return;
+  std::vector<BotCandidate> bots;
+  std::vector<eng::Entity> entities;
+  for (auto [e, pawn, dead] : world.query<const combat::Pawn, const combat::Dead*>(eng::With<bots::Bot>{})) {
+    bots.push_back({pawn.name, static_cast<std::uint8_t>(pawn.team == tdm::Team::Axis ? 1 : 0), dead != nullptr,
+                    pawn.kills});
+    entities.push_back(e);
+  }
+  auto& host = world.resource_mut<HostState>();
+  for (const matchmaking::JoinInProgress& j : joins) {
+    const std::string name = mp::sanitize_player_name(j.name);
+    eng::log::info("netplay: {} joins the match in progress", name);
+    const std::uint8_t team = j.team == 0 ? 0 : 1;
+    if (auto i = bot_to_make_way(bots, team, j.replaces)) {
+      eng::log::info("netplay: {} makes way for {}", bots[*i].name, name);
+      world.commands().despawn(entities[*i]);
+      bots.erase(bots.begin() + static_cast<std::ptrdiff_t>(*i));
+      entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(*i));
+    }
+    join_in_progress(host, {name, j.value, j.player, j.team});
+  }
 }
 
 void spawn_remote_players(eng::World& world) {
@@ -740,7 +792,8 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
-  app.add_systems(eng::Update, {host_message_loop, assign_net_ids, spawn_remote_players})
+  app.add_message<matchmaking::JoinInProgress>();
+  app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
       .chain()
       .before(player::InputSet::Read)
       .run_if(host);

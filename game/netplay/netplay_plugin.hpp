@@ -122,10 +122,28 @@ float engine_now(const eng::World& world);
 bool is_host(const eng::World& world);
 bool is_guest(const eng::World& world);
 
-// Host: a player joining the running match (after matchmaking found it):
-// its roster record replaces any of the same player number, every pawn is
-// announced again, and the player gets a pawn at the next spawn pass.
+// Process-wide: this game plays a networked match as a guest.
+bool playing_as_guest();
+
+// A bot that could make way for a joining player.
+struct BotCandidate {
+  std::string name;
+  std::uint8_t team = 0;  // 0 Allies, 1 Axis
+  bool dead = false;
+  std::uint32_t kills = 0;
+};
+// The bot that makes way: the one named `replaces` when there is one,
+// otherwise among the joining team's bots the first of dead before living
+// and fewer kills before more; none without a candidate.
+std::optional<std::size_t> bot_to_make_way(std::span<const BotCandidate> bots, std::uint8_t team,
+                                           const std::optional<std::string>& replaces);
+// Host: the roster takes a player joining the running match: its record
+// replaces any of the same player number, every pawn is announced again,
+// and the player gets a pawn at the next spawn pass.
 void join_in_progress(HostState& host, const RosterRecord& record);
+// Host: each player that matchmaking brings into the running match takes a
+// bot's place (matchmaking::JoinInProgress).
+void host_join_in_progress(eng::World& world);
 
 // Host systems.
 void assign_net_ids(eng::World& world);

@@ -197,9 +197,23 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Late")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[1]->world()});
-  join_in_progress(m.host->world().resource_mut<HostState>(), {"Late", 0, 2, 1});
+  // Matchmaking brings Late in on the Axis side: an Axis bot makes way.
+  eng::World& hw = m.host->world();
+  EXPECT_TRUE(hw.has_resource<matchmaking::AcceptsJoinInProgress>());
+  const eng::Entity allies_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Able", .team = tdm::Team::Allies}, bots::Bot{});
+  const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = tdm::Team::Axis}, bots::Bot{});
+  hw.send(matchmaking::JoinInProgress{"Late", 7, 2, 1, std::nullopt});
   m.frames(30);
+  EXPECT_TRUE(log.contains("netplay: Late joins the match in progress"));
+  EXPECT_TRUE(log.contains("netplay: Baker makes way for Late"));
+  EXPECT_FALSE(hw.is_alive(axis_bot));
+  EXPECT_TRUE(hw.is_alive(allies_bot));
+  ASSERT_EQ(hw.resource<HostState>().players.size(), 2u);
+  EXPECT_EQ(hw.resource<HostState>().players[1].value, 7u);
   ASSERT_TRUE(m.remote_pawn(2));
+  EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, tdm::Team::Axis);
+  hw.despawn(allies_bot);
+  m.frames(2);
   EXPECT_EQ(NetMatch::puppets(*m.guests[0]).size(), 2u);  // the host's player and Late
   EXPECT_EQ(NetMatch::puppets(*m.guests[1]).size(), 2u);  // the host's player and Guesty
   EXPECT_TRUE(m.guests[1]->world().resource<GuestState>().own_pawn);
@@ -224,6 +238,45 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   EXPECT_TRUE(log.contains("netplay: the host left; back to the menus"));
   EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
   EXPECT_FALSE(g.world().has_resource<GuestState>());
+}
+
+TEST(BotToMakeWay, NamedBotElseTheTeamsDeadThenFewestKills) {
+  const std::vector<BotCandidate> bots = {
+      {"Able", 0, false, 0}, {"Baker", 1, false, 0}, {"Charlie", 1, true, 4},
+      {"Dog", 1, true, 2},   {"Easy", 1, true, 2},   {"Fox", 0, false, 3},
+  };
+  struct Case {
+    const char* what;
+    std::uint8_t team;
+    std::optional<std::string> replaces;
+    std::optional<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"the named bot, whatever its team", 1, "Fox", 5},
+      {"dead before living (Baker has 0 kills), fewer kills, the first of equals", 1, std::nullopt, 3},
+      {"a name that is no bot's falls back to the team", 0, "Nobody", 0},
+      {"names compare exactly", 0, "fox", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bot_to_make_way(bots, c.team, c.replaces), c.want) << c.what;
+  const std::vector<BotCandidate> allies_only = {{"Able", 0, false, 0}};
+  EXPECT_EQ(bot_to_make_way(allies_only, 1, std::nullopt), std::nullopt) << "no bot on that side";
+  EXPECT_EQ(bot_to_make_way({}, 0, "Able"), std::nullopt);
+  const std::vector<BotCandidate> living = {{"Able", 0, false, 5}, {"Baker", 0, false, 1}, {"Fox", 0, false, 1}};
+  EXPECT_EQ(bot_to_make_way(living, 0, std::nullopt), 1u) << "fewer kills among the living";
+}
+
+TEST(NetMatch, TwoJoinsOfOnePlayerNumberLeaveOneRosterRecord) {
+  NetMatch m;
+  m.frames(2);
+  eng::World& hw = m.host->world();
+  hw.send(matchmaking::JoinInProgress{"First", 1, 2, 0, std::nullopt});
+  m.frames(1);
+  hw.send(matchmaking::JoinInProgress{"Second", 2, 2, 1, std::nullopt});
+  m.frames(1);
+  const auto& players = hw.resource<HostState>().players;
+  ASSERT_EQ(std::count_if(players.begin(), players.end(), [](const RosterRecord& r) { return r.player == 2; }), 1);
+  EXPECT_EQ(players.back().name, "Second");
+  EXPECT_FALSE(m.guests[0]->world().has_resource<matchmaking::AcceptsJoinInProgress>()) << "guests take no joins";
 }
 
 TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
