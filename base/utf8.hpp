@@ -30,6 +30,8 @@ std::string encode_utf8(std::u32string_view cps);
 std::string utf8_lower(std::string_view s);
 std::string utf8_upper(std::string_view s);
 bool is_unicode_whitespace(char32_t cp);
+// Letters (categories L*) and numbers (Nd, Nl, No).
+bool is_unicode_alphanumeric(char32_t cp);
 std::string_view trim_unicode(std::string_view s);
 
 }  // namespace base

@@ -13,6 +13,7 @@
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/objective.hpp"
 #include "game/bots/reactions.hpp"
+#include "game/bots/record.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
 #include "game/bots/nav.hpp"
@@ -71,6 +72,8 @@ void BotsPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
+  // Matches with bots recorded to disk (ordinary play, --record or TARNWICK_RECORD).
+  record::record_setup(app);
 }
 
 }  // namespace bots

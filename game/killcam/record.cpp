@@ -16,6 +16,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/grenades/live.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/thirdperson/body.hpp"
@@ -216,6 +217,10 @@ void killcam_recorder(eng::World& world) {
           p.weapon_spec = gun->spec;
           p.weapon_camo = gun->camo;
         }
+    }
+    if (const auto* swing = world.get<melee::Melee>(e)) {
+      p.melee_start = swing->started_at;
+      p.melee_kind = swing->kind;
     }
     p.dead = dead != nullptr;
     if (const auto* body = world.get<thirdperson::Body>(e))

@@ -66,6 +66,7 @@ Melee swing(std::optional<eng::Entity> target, float now, bool lunge) {
   m.hit_at = now + (lunge ? 0.159f : 0.129f);
   m.ends_at = now + (lunge ? 1.159f : 0.8f);
   m.lunge = lunge;
+  m.kind = lunge ? kLunge : kSwing;
   return m;
 }
 
@@ -167,6 +168,9 @@ void melee_attack(eng::World& world) {
   std::vector<eng::Entity> switching;
   for (auto [e, kit] : world.query<const loadout::Loadout>())
     if (kit.switch_phase != loadout::kPhaseIdle) switching.push_back(e);
+  // Nor do frozen pawns (a match or round that is over, a dummy): a knife
+  // must not kill after the end any more than a gun.
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::Frozen>{})) switching.push_back(e);
   std::unordered_map<eng::Entity, eng::Entity> hitbox_owner;
   for (auto [e, box] : world.query<const combat::Hitbox>()) hitbox_owner.emplace(e, box.pawn);
 

@@ -41,6 +41,12 @@ struct MeleeInput {
   bool was_held = false;  // `held` when the attack system last ran (its own)
 };
 
+// The kind of a swing, as the view model, the third-person body and the
+// killcam's record read it: the weapon's animation list holds the plain
+// swing's animation and then the lunge's. 2 stands for no swing where a
+// kind is recorded without one.
+inline constexpr std::uint8_t kSwing = 0, kLunge = 1, kNoMelee = 2;
+
 // Component while a swing runs.
 struct Melee {
   std::optional<eng::Entity> target;
@@ -49,6 +55,7 @@ struct Melee {
   float ends_at = 0.0f;
   bool lunge = false;
   bool hit_done = false;
+  std::uint8_t kind = kSwing;  // kSwing or kLunge
   friend bool operator==(const Melee&, const Melee&) = default;
 };
 

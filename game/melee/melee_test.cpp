@@ -14,6 +14,13 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "drelk/xanim/anim.hpp"
+#include "engine/core/app.hpp"
+#include "game/explosives/exploded.hpp"
+#include "game/killcam/record.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/thirdperson/anim.hpp"
+#include "game/viewmodel/anim.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/movement/mover.hpp"
@@ -198,9 +205,12 @@ TEST(KnifeSystem, HoldingGivesOneSwingAndDeathCancelsIt) {
   struct Case {
     const char* name;
     bool dies;
+    bool frozen;
     std::size_t hits;
   };
-  const Case cases[] = {{"a swing lands", false, 1}, {"a swing begun before death never lands", true, 0}};
+  const Case cases[] = {{"a swing lands", false, false, 1},
+                        {"a swing begun before death never lands", true, false, 0},
+                        {"a frozen pawn (the match is over) starts none", false, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KnifeApp k;
@@ -208,8 +218,10 @@ TEST(KnifeSystem, HoldingGivesOneSwingAndDeathCancelsIt) {
     const eng::Entity b = k.pawn_at({0, 0, -0.8f}, 2, combat::Team::Axis);
     k.frames(3);
     ASSERT_NE(k.app.world().get<MeleeInput>(a), nullptr);
+    if (c.frozen) k.app.world().insert(a, movement::Frozen{});
     k.hold(a, true);
     k.frames(1);
+    EXPECT_EQ(k.app.world().has<Melee>(a), !c.frozen);
     if (c.dies) {
       k.app.world().insert(a, combat::Dead{});
       k.frames(2);
@@ -247,6 +259,74 @@ TEST(KnifeSystem, ASwingHoldsFireAndAbandonsAReload) {
   EXPECT_FALSE(state->ammo_add_at);
   EXPECT_FLOAT_EQ(state->next_shot_at, melee->ends_at);
   EXPECT_FALSE(k.app.world().get<weapons::WeaponInput>(a)->fire);
+}
+
+// A swing's kind from its start to each reader: the view model's clip slot,
+// the third-person body's clip and the killcam's record of the swinger.
+TEST(KnifeKinds, EveryReaderSeesTheSwingsKind) {
+  struct Case {
+    bool lunge;
+    std::uint8_t kind;
+    std::size_t view_model_slot;
+    const char* body_clip;
+  };
+  const Case cases[] = {
+      {false, kSwing, viewmodel::kMelee, "pt_melee_pistol_1"},
+      {true, kLunge, viewmodel::kMelee + 1, "pt_melee_pistol_2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lunge ? "lunge" : "plain swing");
+    const Melee m = swing(std::nullopt, 5.0f, c.lunge);
+    EXPECT_EQ(m.kind, c.kind);
+
+    viewmodel::VmAnim vm;
+    viewmodel::VmAnimInputs vin;
+    vin.melee = viewmodel::vm_melee_input(m);
+    const auto frame = viewmodel::vm_anim_actions(vm, vin);
+    ASSERT_TRUE(frame.play);
+    EXPECT_EQ(frame.play->slot, c.view_model_slot);
+
+    thirdperson::BodyAnimState state;
+    thirdperson::Gait gait;
+    models::AnimPlayer anim;
+    thirdperson::BodyInputs bin;
+    bin.melee = thirdperson::body_melee_input(m);
+    const auto clip = [](std::string_view name) {
+      auto a = std::make_shared<drelk::DecodedAnim>();
+      a->name = std::string(name);
+      a->numframes = 30;
+      a->framerate = 30;
+      return models::Clip(std::move(a));
+    };
+    thirdperson::drive_body(state, gait, anim, bin, 5.2f, clip, 0);
+    ASSERT_TRUE(anim.overlay);
+    EXPECT_EQ(anim.overlay->name, c.body_clip);
+
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(60)));
+    app.add_plugin<eng::TaskPoolPlugin>();
+    app.add_message<combat::Killed>();
+    app.add_message<combat::Damage>();
+    app.add_message<weapons::ShotFired>();
+    app.add_message<explosives::Exploded>();
+    app.init_resource<killcam::record::History>();
+    app.add_systems(eng::Update, killcam::record::killcam_recorder);
+    combat::Pawn swinger, stander;
+    swinger.name = "Knifer";
+    stander.name = "Bystander";
+    const eng::Entity knifer = app.world().spawn(eng::Transform{}, swinger, m);
+    app.world().spawn(eng::Transform{}, stander);
+    app.update();
+    app.update();
+    const auto& frames = app.world().resource<killcam::record::History>().frames;
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(frames.back().pawns.size(), 2u);
+    for (const auto& snap : frames.back().pawns) {
+      const bool swinging = snap.pawn == knifer;
+      EXPECT_EQ(snap.melee_kind, swinging ? c.kind : kNoMelee);
+      EXPECT_EQ(snap.melee_start, swinging ? 5.0f : 0.0f);
+    }
+  }
 }
 
 }  // namespace

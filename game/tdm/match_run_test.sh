@@ -27,8 +27,16 @@ for mode in $modes; do
   # Two runs share one lobby seed, written with and without its plus sign.
   seed=
   case $mode in war) seed=42 ;; dm) seed=+42 ;; esac
-  (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_TIMELIMIT=20 \
-    ${seed:+TARNWICK_LOBBY_SEED=$seed} timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 >out.txt 2>&1; echo $? >rc.txt) &
+  # The war run records the player as --record does (into recordings/ here),
+  # the dm run every bot into a chosen file; the per-user folder is the run's own.
+  record=() flags=()
+  case $mode in
+    war) flags=(--record) ;;
+    dm) record=(TARNWICK_RECORD=rec/dm.csv TARNWICK_RECORD_WHO=all) ;;
+  esac
+  (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/$mode/data" \
+    HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_TIMELIMIT=20 ${seed:+TARNWICK_LOBBY_SEED=$seed} "${record[@]}" \
+    timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 "${flags[@]}" >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done
@@ -61,4 +69,35 @@ grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no target
 grep -q '^dom: flags 3$' "$dir/dom/lines.txt" || fail "dom: no flags line" dom
 grep -q '^koth: 1 HQ spots$' "$dir/koth/lines.txt" || fail "koth: no sites line" koth
 grep -q '^koth: HQ up at ' "$dir/koth/lines.txt" || fail "koth: the HQ never came up" koth
+# The recordings, whole once the program has exited: the player's at 20 rows
+# a second in the war run, every bot's and the bots file in the dm run, each
+# with its summary beside it.
+header='t,yaw,pitch,fire,ads,fwd,right,enemy,eyaw,epitch,edist,x,y,z,stance,sprint,jump,ground,health,dead,reloading,shots,hits,heads,kills,team,mode,id,weapon,vis,motive,ads_level,view_dist'
+check_recording() {  # file, least rows, mode name, run
+  [ -f "$1" ] || fail "$4: no recording $1 ($(ls "$(dirname "$1")" 2>/dev/null | tr '\n' ' '))" "$4"
+  [ "$(head -n 1 "$1")" = "$header" ] || fail "$4: $1 has no header" "$4"
+  rows=$(tail -n +2 "$1" | awk -F, 'NF == 33' | wc -l)
+  [ "$(tail -n +2 "$1" | wc -l)" = "$rows" ] || fail "$4: $1 has rows without 33 fields" "$4"
+  [ "$rows" -ge "$2" ] || fail "$4: $1 has $rows rows" "$4"
+  summary="${1%.csv}.match.txt"
+  printf 'map=mp_drillyard\nmode=%s\nended=1\n' "$3" | cmp -s - <(head -n 3 "$summary") || fail "$4: $summary: $(cat "$summary" 2>/dev/null)" "$4"
+  grep -qx 'time_limit=20' "$summary" || fail "$4: $summary has no time limit" "$4"
+}
+war_csv=$(ls "$dir"/war/recordings/mp_drillyard-*.csv 2>/dev/null | head -n 1)
+check_recording "${war_csv:-$dir/war/recordings/none.csv}" 300 Tdm war
+grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/lines.txt" || fail "war: no recording line" war
+[ ! -e "$dir/dm/rec/dm.csv" ] || fail "dm: a file at the main path" dm
+[ "$(head -n 1 "$dir/dm/rec/dm-personas.csv" 2>/dev/null)" = 'name,id,team,source,style,rank,prestige,knowledge,skill,class' ] ||
+  fail "dm: no bots file" dm
+[ "$(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l)" = 2 ] || fail "dm: the bots file lists $(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l) bots" dm
+bots=0
+for f in "$dir"/dm/rec/dm-*.csv; do
+  case $f in *-personas.csv) continue ;; esac
+  check_recording "$f" 600 Ffa dm
+  bots=$((bots + 1))
+done
+[ "$bots" = 2 ] || fail "dm: $bots bot recordings" dm
+grep -Eq '^recording bot .+ skill [0-9]\.[0-9]{2} reaction [0-9]\.[0-9]{3}s aim AimProfile \{ fitts_a: .+ \} personality Personality \{ .+ \} style MoveStyle \{ .+ \}$' \
+  "$dir/dm/lines.txt" || fail "dm: no bot recording line" dm
+ls "$dir"/*/recordings "$dir"/*/rec 2>/dev/null | grep -q '\.tmp$' && fail "a temporary recording was left" war
 echo "match run: ok"

@@ -86,6 +86,10 @@ std::uint8_t flinch_direction(glm::vec3 attacker, glm::vec3 victim, float yaw) {
   return kRight;
 }
 
+BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
+  return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
+}
+
 void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random) {
   // Gait and direction.
@@ -410,7 +414,7 @@ void drive_body_anims(eng::World& world) {
       in.grenade_in_hand = offhand->phase == grenades::Phase::Pin || offhand->phase == grenades::Phase::Hold;
       in.throwing = offhand->phase == grenades::Phase::Throw;
     }
-    if (melee) in.melee = BodyInputs::Melee{melee->started_at, melee->ends_at, false};
+    if (melee) in.melee = body_melee_input(*melee);
     if (cover) in.cover_high = cover->high;
     if (mover.mantling() && mantles && mover.mantle_anim < mantles->rows.size()) {
       const auto& row = mantles->rows[mover.mantle_anim];

@@ -18,6 +18,10 @@
 #include "game/thirdperson/body.hpp"
 #include "game/thirdperson/names.hpp"
 
+namespace melee {
+struct Melee;
+}
+
 namespace thirdperson {
 
 enum class BodyAction : std::uint8_t { OneShot = 0, HeldPose = 1, None = 2 };
@@ -85,6 +89,10 @@ using ClipLookup = std::function<models::Clip(std::string_view)>;
 // victim facing `yaw`: 0 forward (hit from behind), 1 back (from the front),
 // 2 left (from the right), 3 right (from the left).
 std::uint8_t flinch_direction(glm::vec3 attacker, glm::vec3 victim, float yaw);
+
+// A knife swing as the body reads it: its times and whether it is the lunge,
+// whose clip is the second swing's.
+BodyInputs::Melee body_melee_input(const melee::Melee& swing);
 
 // One frame of one pawn's body (the steps after the hit messages);
 // `random` picks among death animations.

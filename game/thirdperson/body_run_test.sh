@@ -10,7 +10,8 @@ trap 'rm -rf "$dir"' EXIT
 cp "$exe" "$dir/tarnwick"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
+# The per-user folder is the run's own: ordinary play records the match there.
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
   [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] && break

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.hpp"
+#include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 
 namespace viewmodel {
@@ -28,6 +29,10 @@ std::string_view reload_stage_name(ReloadStage stage) {
 }
 
 float fitted_rate(float length, float span) { return std::clamp(length / std::max(span, 0.05f), 0.25f, 4.0f); }
+
+VmAnimInputs::Melee vm_melee_input(const melee::Melee& swing) {
+  return VmAnimInputs::Melee{swing.started_at, swing.ends_at, swing.kind};
+}
 
 VmAnimFrame vm_anim_actions(VmAnim& st, const VmAnimInputs& in) {
   VmAnimFrame out;

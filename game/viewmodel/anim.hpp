@@ -17,6 +17,9 @@
 namespace content {
 struct Content;
 }
+namespace melee {
+struct Melee;
+}
 namespace models {
 struct AnimPlayer;
 }
@@ -99,6 +102,8 @@ struct VmAnimFrame {
 };
 // The actions of one frame (steps 6 and 8 of the view model's animation).
 VmAnimFrame vm_anim_actions(VmAnim& state, const VmAnimInputs& in);
+// A knife swing as the clip choice reads it: its times and kind.
+VmAnimInputs::Melee vm_melee_input(const melee::Melee& swing);
 
 // The inspect request after the frame: stays off when dead, a button is down
 // or aimed; stays on when on; starts on the inspect button when idle.

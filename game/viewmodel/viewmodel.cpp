@@ -331,7 +331,7 @@ VmAnimInputs anim_inputs(const weapons::WeaponState& ws, const weapons::WeaponIn
   if (offhand)
     in.offhand = VmAnimInputs::Offhand{static_cast<OffhandPhase>(offhand->phase), offhand->phase_start,
                                        offhand->phase_end};
-  if (melee) in.melee = VmAnimInputs::Melee{melee->started_at, melee->ends_at, static_cast<std::uint8_t>(melee->lunge ? 1 : 0)};
+  if (melee) in.melee = vm_melee_input(*melee);
   if (lo && lo->switch_phase != loadout::kPhaseIdle)
     in.weapon_switch = VmAnimInputs::Switch{static_cast<std::uint8_t>(lo->raising ? 1 : 0), lo->raise_kind,
                                             lo->switch_phase, lo->phase_start, lo->phase_end};

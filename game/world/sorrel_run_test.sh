@@ -13,7 +13,9 @@ cp "$exe" "$dir/tarnwick"
 cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" ./tarnwick --map sorrel_mp_gantry \
+# The per-user folder is the run's own: ordinary play records the match there.
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" \
+  ./tarnwick --map sorrel_mp_gantry \
   >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do

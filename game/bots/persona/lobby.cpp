@@ -213,7 +213,12 @@ std::optional<float> read_rating_file(const std::filesystem::path& path) {
   const auto text = base::read_text_file(path);
   if (!text) return std::nullopt;
   const auto v = base::parse_f32(base::trim_ascii(*text));
-  if (!v || !std::isfinite(*v)) return std::nullopt;
+  if (!v || !std::isfinite(*v)) {
+    // Said once per read: the balancing goes on without it, and the next
+    // update writes this match's rating in its place.
+    eng::log::warn("lobby: {} holds no rating (a finite number was expected); it is not used", path.string());
+    return std::nullopt;
+  }
   return std::clamp(*v, 0.0f, 1.0f);
 }
 
