@@ -426,6 +426,49 @@ TEST(MatchRecordMatch, TheMatchEndUpdatesTheRatingOnce) {
   }
 }
 
+// A restart in place (no menus to return to) is a new match: its own kills
+// and deaths, its own summary and its own rating update.
+TEST(MatchRecordMatch, ARestartInPlaceIsANewMatch) {
+  testing::ScratchDir user;
+  EnvOverride appdata("LOCALAPPDATA", user.path().string());
+  const fs::path rating = user.path() / "tarnwick" / "human_rating.txt";
+  fs::create_directories(rating.parent_path());
+  Recorder rec;
+  rec.base_folder = user.path() / "tarnwick" / "recordings";
+  RecordWorld w(std::move(rec));
+  const eng::Entity me = w.pawn("You", combat::Team::Allies, {0, 0, 0}, true, false);
+  const eng::Entity bot = w.pawn("Vex", combat::Team::Axis, {0, 0, -20}, false, true);
+  const auto kills = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      w.app.world().send(combat::Killed{bot, "ak47_mp", me, combat::HitLocation::Torso});
+      w.frames(1);
+    }
+  };
+  w.frames(2);
+  kills(10);
+  w.app.world().resource_mut<tdm::MatchState>().outcome = 0;
+  w.frames(3);
+  EXPECT_EQ(slurp(rating), "0.980\n");
+  // The same match again in place: running, from a new start time.
+  auto& state = w.app.world().resource_mut<tdm::MatchState>();
+  state.outcome = tdm::kRunning;
+  state.start_time = 10.0f;
+  w.frames(2);
+  EXPECT_EQ(w.rec().local_kills, 0u);
+  kills(3);
+  w.app.world().insert(me, combat::Dead{});
+  w.frames(1);
+  w.app.world().remove<combat::Dead>(me);
+  w.frames(1);
+  w.app.world().insert(me, combat::Dead{});
+  w.frames(1);
+  w.app.world().resource_mut<tdm::MatchState>().outcome = 1;
+  w.frames(3);
+  // 3 kills and 2 deaths: x = ln(3.5 / 2.5) 0.18 + 0.5, folded into 0.98.
+  EXPECT_EQ(slurp(rating), "0.770\n");
+  EXPECT_EQ(w.rec().recordings.size(), 1u) << "one file goes on across the restart";
+}
+
 // A developer recording of every bot: one file per bot named from the
 // record path, the bots file, and rows that see enemies in the open only.
 TEST(MatchRecordMatch, EveryBotRecordedWithWhatItSees) {
