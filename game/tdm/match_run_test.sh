@@ -28,7 +28,8 @@ for mode in $modes; do
   seed=
   case $mode in war) seed=42 ;; dm) seed=+42 ;; esac
   # The war run records the player as --record does (into recordings/ here),
-  # the dm run every bot into a chosen file; the per-user folder is the run's own.
+  # the dm run its three bots into a chosen file; the per-user folder is the
+  # run's own.
   record=() flags=()
   case $mode in
     war) flags=(--record) ;;
@@ -89,14 +90,14 @@ grep -Eq '^recording You to recordings/mp_drillyard-[0-9]+\.csv$' "$dir/war/line
 [ ! -e "$dir/dm/rec/dm.csv" ] || fail "dm: a file at the main path" dm
 [ "$(head -n 1 "$dir/dm/rec/dm-personas.csv" 2>/dev/null)" = 'name,id,team,source,style,rank,prestige,knowledge,skill,class' ] ||
   fail "dm: no bots file" dm
-[ "$(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l)" = 2 ] || fail "dm: the bots file lists $(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l) bots" dm
+[ "$(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l)" = 3 ] || fail "dm: the bots file lists $(tail -n +2 "$dir/dm/rec/dm-personas.csv" | wc -l) bots" dm
 bots=0
 for f in "$dir"/dm/rec/dm-*.csv; do
   case $f in *-personas.csv) continue ;; esac
   check_recording "$f" 600 Ffa dm
   bots=$((bots + 1))
 done
-[ "$bots" = 2 ] || fail "dm: $bots bot recordings" dm
+[ "$bots" = 3 ] || fail "dm: $bots bot recordings" dm
 grep -Eq '^recording bot .+ skill [0-9]\.[0-9]{2} reaction [0-9]\.[0-9]{3}s aim AimProfile \{ fitts_a: .+ \} personality Personality \{ .+ \} style MoveStyle \{ .+ \}$' \
   "$dir/dm/lines.txt" || fail "dm: no bot recording line" dm
 ls "$dir"/*/recordings "$dir"/*/rec 2>/dev/null | grep -q '\.tmp$' && fail "a temporary recording was left" war
