@@ -29,12 +29,19 @@ void first_person_settings_follow(eng::World& world) {
                               get("cg_livehands")});
 }
 
+void first_person_add_systems(eng::App& app) {
+  // The own body is posed on the third-person skeleton as it stands after
+  // this frame's posing and transform propagation.
+  app.add_systems(eng::PostUpdate, body::update_own_body)
+      .after(thirdperson::BodyPoseSet::Pose)
+      .after(eng::TransformSystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
 void FirstPersonPlugin::build(eng::App& app) {
   app.add_message<combat::Damage>();  // flinches of the live hands
   app.add_systems(eng::PreUpdate, first_person_settings_follow);
-  // The own body (body::update_own_body, posed after BodyPoseSet and the
-  // transform propagation) is not registered yet: with the third-person
-  // bodies of a match it stalled the view-model run.
+  first_person_add_systems(app);
   feel::first_person_add_feel_systems(app);
   live_hands::first_person_add_hand_systems(app);
   // The scripted runs act as soon as a local pawn exists, in any state.

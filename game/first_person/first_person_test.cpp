@@ -7,9 +7,17 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/render/skin.hpp"
+#include "game/first_person/body/own_body.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/wardrobe/camera.hpp"
 #include "game/state/state.hpp"
 
 namespace first_person {
@@ -33,6 +41,58 @@ TEST(FirstPersonPlugin, EveryLocalSlotGetsHandsAndFeelOnce) {
   app.update();
   ASSERT_TRUE(app.world().has<live_hands::LiveHands>(slot));
   EXPECT_EQ(app.world().get<live_hands::LiveHands>(slot)->reach, 0.0f);
+}
+
+// In a match the own body is built for the local pawn and posed on the
+// third-person skeleton as this frame's propagation placed it: a pawn moved
+// in a frame carries its own body along in that same frame.
+TEST(FirstPersonPlugin, OwnBodyFollowsThePawnInTheSameFrame) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<FirstPersonPlugin>();
+  auto& w = app.world();
+  movement::Mover mover;
+  mover.eye_height = 1.524f;
+  const eng::Entity pawn = w.spawn(splitscreen::LocalSlot{0}, movement::ViewAngles{}, mover, eng::Transform{});
+  const eng::Entity body = w.spawn(eng::Transform{}, eng::ChildOf{pawn});
+  struct Bone {
+    const char* name;
+    int parent;
+    glm::vec3 at;
+  };
+  const Bone rig[] = {{"j_mainroot", -1, {0, 1.0f, 0}}, {"j_hip_le", 0, {0.1f, -0.1f, 0}},
+                      {"j_spinelower", 0, {0, 0.1f, 0}}, {"j_spine4", 2, {0, 0.3f, 0}}, {"j_neck", 3, {0, 0.2f, 0}}};
+  models::Skeleton skeleton;
+  std::vector<eng::Entity> bones;
+  for (const Bone& b : rig) {
+    const eng::Entity e = w.spawn(eng::Transform::from_xyz(b.at.x, b.at.y, b.at.z),
+                                  eng::ChildOf{b.parent < 0 ? body : bones[static_cast<std::size_t>(b.parent)]});
+    bones.push_back(e);
+    skeleton.bones.push_back({eng::Transform::from_xyz(b.at.x, b.at.y, b.at.z), e, b.name, {}});
+  }
+  w.insert(body, std::move(skeleton));
+  const eng::Entity mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{}, eng::ChildOf{body});
+  w.insert(body, wardrobe::camera::LocalBody{0, {mesh}});
+  w.insert(pawn, thirdperson::Body{body});
+
+  app.update();  // built, hidden
+  const auto* own = app.world().get<body::OwnBody>(pawn);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(own->mainroot.has_value());
+  const eng::Entity hips = own->joints[*own->mainroot].entity;
+  app.update();  // shown and posed
+  const auto* shown = app.world().get<eng::Visibility>(own->root);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(*shown, eng::Visibility::Inherited);
+  for (float x : {3.0f, -2.5f, 7.0f}) {
+    app.world().get_mut<eng::Transform>(pawn)->translation.x = x;
+    app.update();
+    const glm::vec3 at(app.world().get<eng::GlobalTransform>(hips)->matrix[3]);
+    EXPECT_NEAR(at.x, x, 1e-4f);
+    EXPECT_NEAR(at.z, 11.0f * 0.0254f, 1e-4f);  // standing: the hips 11 in behind the body
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # its thirteen screenshots and ends by itself; the gun in hand shows (the
 # lower right of the idle screenshot differs from the same frame with the
 # view model hidden, while the upper left, the world behind, stays alike).
-# The rifle's clips move the gun between the steps.
+# The rifle's clips move the gun between the steps. The player's own body is
+# built beside the gun in hand.
 # The match has no bots, so nothing walks into the pictures or shoots.
 set -u
 exe=$1
@@ -19,10 +20,13 @@ if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   echo "view-model run: no display, skipped"
   exit 77
 fi
+# The software renderer draws a frame in a fraction of a second on a quiet
+# machine and in seconds under a loaded one (a suite in parallel, builds);
+# the 18 s of match time take at least 74 frames, so the limits are wide.
 run() {  # folder, extra environment
   local folder=$1
   shift
-  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" "$@" timeout 150 "$with_display" timeout 120 \
+  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" "$@" timeout 450 "$with_display" timeout 420 \
     ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 }
 run shots
@@ -36,6 +40,7 @@ for s in $steps; do
   [ "$colours" -gt 16 ] || fail "$f looks blank: $colours colours in ${w}x$h"
 done
 grep -q "viewmodel: .* + .* camo 0 (" out.txt || fail "no view model was built"
+grep -Eq "first_person: own body for You \(22 joints, 2 surfaces\)$" out.txt || fail "no own body was built"
 # The rifle's clips play: aiming brings the gun to the middle, the reload
 # lowers it (the pawn stands still; the lower half changes).
 for s in 2_ads 5_reload; do

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <spdlog/spdlog.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/ascii.hpp"
@@ -17,6 +18,7 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/first_person/options.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killcam/killcam.hpp"
@@ -285,10 +287,17 @@ void update_own_body(eng::World& world) {
     // Build: one joint per bone, one surface per source mesh.
     const eng::RenderLayers layers = players <= 1 ? eng::RenderLayers::layer(0)
                                                   : eng::RenderLayers::layer(static_cast<unsigned>(35 + p.slot));
+    // The body's own bones: the held gun's bones, appended to the skeleton
+    // under the weapon tag, are the gun's and never skin the own body.
+    std::vector<const models::SkeletonBone*> own_bones;
+    for (const auto& bone : skeleton->bones)
+      if (!held || std::find(held->bones.begin(), held->bones.end(), bone.entity) == held->bones.end())
+        own_bones.push_back(&bone);
     std::unordered_map<eng::Entity, std::size_t> index;
-    for (std::size_t i = 0; i < skeleton->bones.size(); ++i) index.emplace(skeleton->bones[i].entity, i);
+    for (std::size_t i = 0; i < own_bones.size(); ++i) index.emplace(own_bones[i]->entity, i);
     std::vector<BoneInfo> infos;
-    for (const auto& bone : skeleton->bones) {
+    for (const models::SkeletonBone* b : own_bones) {
+      const auto& bone = *b;
       BoneInfo info{bone.name, std::nullopt, bone.rest};
       if (const auto* parent = world.get<eng::ChildOf>(bone.entity))
         if (auto it = index.find(parent->parent); it != index.end()) info.parent = it->second;
@@ -304,7 +313,7 @@ void update_own_body(eng::World& world) {
     nb.order = std::move(plan.order);
     nb.joints = std::move(plan.joints);
     for (std::size_t i = 0; i < nb.joints.size(); ++i) {
-      nb.joints[i].source_bone = skeleton->bones[i].entity;
+      nb.joints[i].source_bone = own_bones[i]->entity;
       nb.joints[i].entity = world.commands()
                                 .spawn(eng::Name{"own body joint"}, OwnBodyJoint{}, eng::Transform{},
                                        eng::GlobalTransform{}, eng::DespawnOnExit{GameState::InGame})
@@ -315,6 +324,7 @@ void update_own_body(eng::World& world) {
                          eng::DespawnOnExit{GameState::InGame})
                   .id();
     const bool look = character_look::charlook_enabled();
+    std::size_t surfaces = 0;
     for (eng::Entity src : sources) {
       const auto* mesh = world.get<eng::Mesh3d>(src);
       const auto* skin = world.get<eng::SkinnedMesh>(src);
@@ -335,7 +345,11 @@ void update_own_body(eng::World& world) {
         surface.insert(eng::MeshMaterial3d{*standard});
         if (look) surface.insert(character_look::Worn{});
       }
+      ++surfaces;
     }
+    const auto* pawn = world.get<combat::Pawn>(p.e);
+    spdlog::info("first_person: own body for {} ({} joints, {} surfaces)", pawn ? pawn->name : "slot " + std::to_string(p.slot),
+                 nb.joints.size(), surfaces);
     world.commands().insert(p.e, std::move(nb));
   }
 }

@@ -1,7 +1,8 @@
 // The own body: its joints planned from a small skeleton, its pose (head and
 // arms collapsed, torso upright, hips set back, the camera followed) and its
 // life in a world (built hidden, shown from the next frame, hidden under the
-// third-person switch, the body-camera style and the campaign's flags).
+// third-person switch, the body-camera style, the killcam, spectating, the
+// BODY switch and the campaign's flags).
 #include "game/first_person/body/own_body.hpp"
 
 #include <chrono>
@@ -20,10 +21,15 @@
 #include "game/bodycam/gunplay.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/combat/dead.hpp"
+#include "game/first_person/options.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/tdm/roster.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
 
@@ -197,6 +203,7 @@ struct BodyScene {
   explicit BodyScene(std::uint64_t slot = 0) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(wardrobe::camera::ThirdPersonView{});
+    app.init_resource<killcam::Killcam>();
     app.add_systems(eng::Update, update_own_body);
     auto& w = app.world();
     camera = w.spawn(splitscreen::SlotCamera{slot}, eng::Transform::from_xyz(0, 1.524f, 0));
@@ -210,12 +217,17 @@ struct BodyScene {
     }
     for (std::size_t i = 0; i < rig.size(); ++i)
       w.insert(bones[i], eng::ChildOf{rig[i].parent ? bones[*rig[i].parent] : body});
+    // The held gun's bone is appended to the body's skeleton under the hand.
+    const eng::Entity gun_bone = w.spawn(eng::Transform{}, eng::ChildOf{bones[8]});
+    sk.bones.push_back({eng::Transform{}, gun_bone, "tag_weapon", {}});
     w.insert(body, std::move(sk));
     mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{});
-    gun_mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, {bones[8]}}, eng::MeshMaterial3d{});
+    gun_mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, {gun_bone}}, eng::MeshMaterial3d{});
     w.insert(body, wardrobe::camera::LocalBody{slot, {mesh, gun_mesh}});
     thirdperson::HeldGun gun;
     gun.meshes = {gun_mesh};
+    gun.bones = {gun_bone};
+    gun.skeleton_len = rig.size();
     w.insert(body, std::move(gun));
     movement::Mover m;
     m.eye_height = 1.524f;
@@ -236,6 +248,8 @@ TEST(OwnBodyWorld, BuiltHiddenThenShownWithoutTheHeldGun) {
   ASSERT_NE(s.own(), nullptr);
   EXPECT_EQ(s.visibility(), eng::Visibility::Hidden);  // the first frame shows nothing
   EXPECT_EQ(s.own()->source_meshes, std::vector<eng::Entity>{s.mesh});
+  ASSERT_EQ(s.own()->joints.size(), s.bones.size());  // no joint for the gun's bone
+  for (std::size_t i = 0; i < s.bones.size(); ++i) EXPECT_EQ(s.own()->joints[i].source_bone, s.bones[i]);
   int surfaces = 0;
   for (auto [e, skin, parent] : s.app.world().query<const eng::SkinnedMesh, const eng::ChildOf>())
     if (parent.parent == s.own()->root) {
@@ -261,6 +275,37 @@ TEST(OwnBodyWorld, BuiltHiddenThenShownWithoutTheHeldGun) {
   EXPECT_FALSE(s.app.world().is_alive(old_root));
 }
 
+// Alone, the own body is on layer 0; in split screen each slot's is on its
+// own layer, which only that slot's first-person camera draws.
+TEST(OwnBodyWorld, SplitScreenLayers) {
+  struct Case {
+    std::uint32_t players;
+    std::uint64_t slot;
+    unsigned layer;
+  };
+  struct Restore {
+    ~Restore() { splitscreen::set_local_player_count(1); }
+  } restore;
+  for (const Case& c : {Case{1, 0, 0}, Case{2, 0, 35}, Case{2, 1, 36}, Case{4, 3, 38}}) {
+    splitscreen::set_local_player_count(c.players);
+    BodyScene s(c.slot);
+    s.app.update();
+    ASSERT_NE(s.own(), nullptr);
+    int surfaces = 0;
+    for (auto [e, layers, parent] : s.app.world().query<const eng::RenderLayers, const eng::ChildOf>())
+      if (parent.parent == s.own()->root) {
+        ++surfaces;
+        EXPECT_EQ(layers, eng::RenderLayers::layer(c.layer)) << c.players << " players, slot " << c.slot;
+      }
+    EXPECT_EQ(surfaces, 1);
+    if (c.players < 2) continue;
+    for (std::uint64_t other = 0; other < c.players; ++other)
+      EXPECT_EQ(wardrobe::camera::slot_camera_layer_set(other, c.players, false).contains(c.layer), other == c.slot)
+          << "camera of slot " << other;
+    EXPECT_FALSE(wardrobe::camera::slot_camera_layer_set(c.slot, c.players, true).contains(c.layer));
+  }
+}
+
 TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
   struct Case {
     const char* name;
@@ -284,6 +329,18 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
        [](BodyScene&) { campaign::set_campaign_flags({}); }, false},
       {"dead", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, combat::Dead{}); },
        [](BodyScene& s) { s.app.world().remove<combat::Dead>(s.pawn); }, true},
+      {"choosing a class", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, loadout::AwaitingClass{}); },
+       [](BodyScene& s) { s.app.world().remove<loadout::AwaitingClass>(s.pawn); }, true},
+      {"killcam playing", 0,
+       [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().replay.emplace(); },
+       [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().replay.reset(); }, true},
+      {"killcam waiting to start", 0,
+       [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().pending = killcam::Pending::Normal; },
+       [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().pending = killcam::Pending::Nothing; }, false},
+      {"spectating", 0, [](BodyScene& s) { s.app.world().insert_resource(tdm::SpectatorMode{}); },
+       [](BodyScene& s) { s.app.world().remove_resource<tdm::SpectatorMode>(); }, true},
+      {"switch BODY off", 0, [](BodyScene&) { set_switch_default(Switch::Body, false); },
+       [](BodyScene&) { set_switch_default(Switch::Body, true); }, true},
   };
   for (const Case& c : cases) {
     BodyScene s(c.slot);
