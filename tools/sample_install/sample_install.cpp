@@ -338,6 +338,21 @@ std::string entity_text() {
   spawn("mp_tdm_spawn", -320, -320, 45);
   spawn("mp_dm_spawn", 0, 384, 270);
   spawn("mp_dm_spawn", 0, -384, 90);
+  // Domination: each side starts on its home flag (A west, C east), six
+  // places within the flag's zone; later spawns use the corners and the
+  // south, either side of the hedge.
+  constexpr std::array<std::array<float, 2>, 6> kHomePlaces = {
+      {{-320, -64}, {-320, 64}, {-256, -112}, {-256, 112}, {-192, -56}, {-192, 56}}};
+  for (const auto& [x, y] : kHomePlaces) {
+    spawn("mp_dom_spawn_allies_start", x, y, 0);
+    spawn("mp_dom_spawn_axis_start", -x, y, 180);
+  }
+  spawn("mp_dom_spawn", -320, 320, 315);
+  spawn("mp_dom_spawn", 320, 320, 225);
+  spawn("mp_dom_spawn", 320, -320, 135);
+  spawn("mp_dom_spawn", -320, -320, 45);
+  spawn("mp_dom_spawn", -160, -384, 90);
+  spawn("mp_dom_spawn", 160, -384, 90);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
   ents.push_back({{"classname", "script_brushmodel"}, {"model", "*1"}, {"origin", "0 0 0"}});
   // The objective modes' places: two bomb sites and the bomb, three flags,
