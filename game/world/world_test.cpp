@@ -382,7 +382,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   for (const char* line : {"mounted qzds in ", "parsed mp_drillyard: ", "parsed common_mp: ", "load: zones ready (",
                            "load: lightmaps (", "load: probes (", "world groups: 5 (material, lightmap, probe)",
                            "world geometry: ", "static models: 2 placed, drawn in 2 batches", "built render data in ",
-                           "10 spawn points; map ready in "}) {
+                           "28 spawn points; map ready in "}) {
     auto found = log.find(line, at);
     ASSERT_TRUE(found) << "missing or out of order: " << line;
     at = *found;
@@ -390,11 +390,14 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
 
   // Spawn points with their kinds, in map-entity order, in metres.
   const auto& info = w().resource<const MapInfo>();
-  ASSERT_EQ(info.spawn_points.size(), 10u);
+  ASSERT_EQ(info.spawn_points.size(), 28u);
   EXPECT_EQ(info.spawn_points[0].kind, content::SpawnKind::AlliesStart);
   EXPECT_EQ(info.spawn_points[2].kind, content::SpawnKind::AxisStart);
   EXPECT_EQ(info.spawn_points[4].kind, content::SpawnKind::Tdm);
   EXPECT_EQ(info.spawn_points[8].kind, content::SpawnKind::Dm);
+  EXPECT_EQ(info.spawn_points[10].kind, content::SpawnKind::DomAlliesStart);
+  EXPECT_EQ(info.spawn_points[11].kind, content::SpawnKind::DomAxisStart);
+  EXPECT_EQ(info.spawn_points[22].kind, content::SpawnKind::Dom);
   EXPECT_NEAR(info.spawn_points[0].position.x, -384 * 0.0254f, 1e-4f);
   EXPECT_NEAR(info.spawn_points[0].position.z, 64 * 0.0254f, 1e-4f);
   // One probe with its cube; the sky.
