@@ -382,6 +382,17 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
       cmd.stance = 0;
     }
   }
+  if (auto heli = heli_aim(bot, view.eye, start, now, rng)) {
+    cmd.yaw = heli->yaw;
+    cmd.pitch = heli->pitch;
+    cmd.aim_tolerance = heli->tolerance;
+    cmd.look_mode = LookMode::Aim;
+    cmd.turn_rate.reset();
+    cmd.motion_pitch.reset();
+    cmd.ads = heli->ads;
+    cmd.fire = heli->fire;
+    bot.look_source = "heli";
+  }
   if (auto eq = equipment_aim(bot, view.eye, start, now)) {
     cmd.fire = eq->fire;
     cmd.ads = eq->ads;

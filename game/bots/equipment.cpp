@@ -20,6 +20,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/killstreaks/heli.hpp"
 #include "game/bots/aim.hpp"
 #include "game/bots/nav.hpp"
 #include "game/loadout/loadout.hpp"
@@ -180,6 +181,47 @@ std::optional<EquipmentAim> equipment_aim(const Bot& bot, glm::vec3 eye, glm::ve
   return out;
 }
 
+std::optional<glm::vec3> nearest_visible_enemy_heli(std::span<const HeliSighting> helis, eng::Entity self,
+                                                    std::uint8_t team, bool ffa, glm::vec3 eye,
+                                                    const std::function<bool(glm::vec3, glm::vec3, float)>& clear) {
+  std::optional<glm::vec3> best;
+  float best_d = 0.0f;
+  for (const HeliSighting& h : helis) {
+    if (h.owner == self || (!ffa && h.team == team)) continue;
+    const glm::vec3 aim = h.origin - glm::vec3(0.0f, 2.794f, 0.0f);
+    const glm::vec3 d = aim - eye;
+    const float len = glm::length(d);
+    if (!(len <= 101.6f)) continue;
+    if (len > 0.0f && len - 3.048f > 0.0f && !clear(eye, d / len, len - 3.048f)) continue;
+    if (!best || len < best_d) {
+      best = aim;
+      best_d = len;
+    }
+  }
+  return best;
+}
+
+std::optional<HeliAim> heli_aim(Bot& bot, glm::vec3 eye, glm::vec2 view, float now, BotRng& rng) {
+  if (!bot.heli_target || bot.equip_phase != EquipPhase::Idle || bot.throw_phase != ThrowPhase::Idle)
+    return std::nullopt;
+  for (const auto& [e, t] : bot.threats)
+    if (t.visible && t.spotted && glm::distance(t.pos, eye) <= 38.1f) return std::nullopt;
+  const glm::vec3 d = *bot.heli_target - eye;
+  HeliAim out;
+  out.yaw = std::atan2(-d.x, -d.z);
+  out.pitch = std::atan2(d.y, std::hypot(d.x, d.z));
+  const float dist = glm::length(d);
+  out.tolerance = 2.0f * std::atan(3.81f / std::max(dist, 2.54f));
+  out.ads = dist > 30.48f;
+  if (now >= bot.burst_until && now >= bot.next_burst_at) {
+    bot.burst_until = now + 0.3f + 0.5f * rng.unit();
+    bot.next_burst_at = bot.burst_until + 0.2f + 0.3f * rng.unit();
+  }
+  if (now < bot.burst_until)
+    out.fire = std::hypot(wrap_angle(out.yaw - view.x), out.pitch - view.y) < out.tolerance;
+  return out;
+}
+
 void bot_equipment(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return;
@@ -203,6 +245,12 @@ void bot_equipment(eng::World& world) {
     exists.insert(e);
     placed.push_back({e, tf.translation, tf.rotation * glm::vec3(1, 0, 0), x.owner, x.weapon == "claymore_mp"});
   }
+  std::vector<HeliSighting> helis;
+  for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
+    helis.push_back({h.owner, h.team, tf.translation});
+  const auto clear = [spatial](glm::vec3 from, glm::vec3 dir, float len) {
+    return !spatial->cast_ray(eng::physics::Ray{from, dir, len}, eng::physics::QueryFilter::layers(0x2));
+  };
   std::vector<eng::Entity> bots;
   for (auto [e, bot] : world.query<Bot>()) bots.push_back(e);
   for (eng::Entity e : bots) {
@@ -212,7 +260,7 @@ void bot_equipment(eng::World& world) {
     if (!pawn || !tf || !mover) continue;
     Bot& bot = *world.get_mut<Bot>(e);
     const glm::vec3 eye = tf->translation + glm::vec3(0.0f, mover->eye_height, 0.0f);
-    bot.heli_target.reset();  // no attack helicopters fly in this game yet
+    bot.heli_target = nearest_visible_enemy_heli(helis, e, static_cast<std::uint8_t>(pawn->team), ffa, eye, clear);
     std::erase_if(bot.avoid_cones, [&](const AvoidCone& c) { return !exists.contains(c.entity); });
     std::erase_if(bot.seen_claymores, [&](eng::Entity c) { return !exists.contains(c); });
     const bool squad = combat::pawn_has_perk(world, e, "specialty_detectexplosive");

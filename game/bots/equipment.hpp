@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/world.hpp"
@@ -64,6 +66,29 @@ struct EquipmentAim {
   bool fire = false, ads = false;
 };
 std::optional<EquipmentAim> equipment_aim(const Bot& bot, glm::vec3 eye, glm::vec2 view, float now);
+
+// An attack helicopter as a bot sees it: who called it, its team, its origin.
+struct HeliSighting {
+  eng::Entity owner;
+  std::uint8_t team = 0;
+  glm::vec3 origin{0.0f};
+};
+// The aim point 2.794 m under the nearest enemy helicopter (not the bot's
+// own; in team modes of another team) within 101.6 m of the eye whose line
+// from the eye, 3.048 m short, is clear; the first found keeps ties.
+// `clear(from, dir, length)` answers whether a ray hits nothing.
+std::optional<glm::vec3> nearest_visible_enemy_heli(std::span<const HeliSighting> helis, eng::Entity self,
+                                                    std::uint8_t team, bool ffa, glm::vec3 eye,
+                                                    const std::function<bool(glm::vec3, glm::vec3, float)>& clear);
+
+// The brain frame's helicopter override: with a helicopter target and no
+// grenade or item under way, and no enemy in sight within 38.1 m, the view
+// goes to the helicopter and fires in short bursts while on it.
+struct HeliAim {
+  float yaw = 0.0f, pitch = 0.0f, tolerance = 0.0f;
+  bool ads = false, fire = false;
+};
+std::optional<HeliAim> heli_aim(Bot& bot, glm::vec3 eye, glm::vec2 view, float now, BotRng& rng);
 
 void bot_equipment(eng::World& world);
 

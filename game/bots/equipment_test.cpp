@@ -231,5 +231,70 @@ TEST(BotEquipment, TheOutputStageAimsFiresAndDetonates) {
   EXPECT_FALSE(equipment_aim(bot, glm::vec3(0.0f), {0, 0}, 2.0f));
 }
 
+TEST(BotEquipment, HelicoptersSpottedFromTheEye) {
+  const eng::Entity me{1, 0}, mate{2, 0}, foe{3, 0};
+  const glm::vec3 eye(0, 1.5f, 0);
+  const auto open = [](glm::vec3, glm::vec3, float) { return true; };
+  // A hill hides everything more than 40 m away along -z.
+  const auto hill = [](glm::vec3, glm::vec3 dir, float len) { return !(dir.z < -0.5f && len > 40.0f); };
+  // Aim point = origin - 2.794 m; place helicopters so that it is d metres out along -z.
+  const auto at = [&](float d) { return eye + glm::vec3(0, 2.794f, -d); };
+  struct Case {
+    const char* what;
+    std::vector<HeliSighting> helis;
+    bool ffa;
+    std::function<bool(glm::vec3, glm::vec3, float)> clear;
+    std::optional<float> distance;  // of the aim point found
+  };
+  const Case cases[] = {
+      {"an enemy 100 m away counts", {{foe, 1, at(100)}}, false, open, 100.0f},
+      {"one 102 m away does not", {{foe, 1, at(102)}}, false, open, std::nullopt},
+      {"the bot's own never counts", {{me, 1, at(20)}}, false, open, std::nullopt},
+      {"a team mate's does not count", {{mate, 0, at(20)}}, false, open, std::nullopt},
+      {"in free-for-all every other player's counts", {{mate, 0, at(20)}}, true, open, 20.0f},
+      {"the nearest of two", {{foe, 1, at(50)}, {foe, 1, at(30)}}, false, open, 30.0f},
+      {"the nearest behind a hill is no target", {{foe, 1, at(60)}, {foe, 1, at(80)}}, false, hill, std::nullopt},
+      {"a nearer one in sight wins over one behind the hill", {{foe, 1, at(60)}, {foe, 1, at(30)}}, false, hill,
+       30.0f},
+      {"within 3.048 m no ray is needed", {{foe, 1, eye + glm::vec3(0, 2.794f + 2.0f, 0)}}, false,
+       [](glm::vec3, glm::vec3, float) { return false; }, 2.0f},
+  };
+  for (const Case& c : cases) {
+    const auto got = nearest_visible_enemy_heli(c.helis, me, 0, c.ffa, eye, c.clear);
+    ASSERT_EQ(got.has_value(), c.distance.has_value()) << c.what;
+    if (got) {
+      EXPECT_NEAR(glm::distance(*got, eye), *c.distance, 1e-3f) << c.what;
+    }
+  }
+}
+
+TEST(BotEquipment, HelicopterAimYieldsToNearEnemiesAndFiresInBursts) {
+  BotRng rng(7);
+  Bot bot;
+  const glm::vec3 eye(0, 1.5f, 0);
+  EXPECT_FALSE(heli_aim(bot, eye, {0, 0}, 0, rng));  // no helicopter target
+  bot.heli_target = glm::vec3(0, 41.5f, -40);          // 45 degrees up, 56.6 m away
+  // An enemy in sight 30 m away comes first; one 40 m away does not.
+  bot.threats[kEnemy] = threat({0, 0, -30}, true, 0);
+  EXPECT_FALSE(heli_aim(bot, eye, {0, 0}, 0, rng));
+  bot.threats[kEnemy] = threat({0, 0, -40}, true, 0);
+  auto on = heli_aim(bot, eye, {0, 0.785398f}, 10, rng);
+  ASSERT_TRUE(on);
+  EXPECT_NEAR(on->yaw, 0.0f, 1e-5f);
+  EXPECT_NEAR(on->pitch, 0.785398f, 1e-5f);
+  EXPECT_NEAR(on->tolerance, 2 * std::atan(3.81f / glm::length(glm::vec3(0, 40, -40))), 1e-5f);
+  EXPECT_TRUE(on->ads);
+  EXPECT_TRUE(on->fire);  // a burst began and the view is on it
+  EXPECT_GE(bot.burst_until, 10.3f);
+  EXPECT_LT(bot.burst_until, 10.8f);
+  EXPECT_GE(bot.next_burst_at - bot.burst_until, 0.2f);
+  // Off target in the burst: no fire; between bursts: no fire.
+  EXPECT_FALSE(heli_aim(bot, eye, {0.5f, 0.785398f}, 10.1f, rng)->fire);
+  EXPECT_FALSE(heli_aim(bot, eye, {0, 0.785398f}, bot.burst_until + 0.01f, rng)->fire);
+  // An item or a grenade under way takes over.
+  bot.equip_phase = EquipPhase::Using;
+  EXPECT_FALSE(heli_aim(bot, eye, {0, 0}, 20, rng));
+}
+
 }  // namespace
 }  // namespace bots

@@ -20,6 +20,7 @@
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/heli_routes.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/movement_course.hpp"
@@ -374,6 +375,7 @@ std::string entity_text() {
   ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_allies"}, {"origin", "-300 -300 8"}});
   ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_axis"}, {"origin", "300 300 8"}});
   ents.push_back({{"classname", "script_origin"}, {"targetname", "sab_bomb"}, {"origin", "0 -128 8"}});
+  add_heli_routes(ents);
   return tw::build_entity_string(ents);
 }
 

@@ -1,0 +1,140 @@
+#pragma once
+// The attack helicopter: a pending call becomes one helicopter over the map
+// for the caller's side; it flies the map's routes (a start route, one lap of
+// the loop, then out), picks enemy pawns, fires bursts of its nose cannon and
+// rockets, takes damage from the other side, and when shot down spins along
+// a crash route (or falls) and explodes. Only the machine that runs the
+// match runs it.
+//
+// Units: speeds and accelerations in the component are the outside game's
+// inches per second; positions, velocities and the transform are engine
+// metres with y up. Model offsets are inches in the model's frame (forward
+// +x, left +y, up +z).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/entity.hpp"
+#include "engine/core/transform.hpp"
+#include "game/killstreaks/heli_component.hpp"
+#include "game/killstreaks/heli_paths.hpp"
+
+namespace eng {
+class World;
+namespace physics {
+class SpatialQuery;
+}
+}  // namespace eng
+
+namespace killstreaks::helicopter {
+
+// Resource: pending calls, oldest first: the caller and its team (0 Allies,
+// 1 Axis). The spawn step drains it every frame.
+struct Call {
+  eng::Entity pawn;
+  std::uint8_t team = 0;
+  friend bool operator==(const Call&, const Call&) = default;
+};
+struct Calls {
+  std::vector<Call> list;
+};
+
+// Message: the pawn whose damage brought a helicopter down.
+struct ShotDown {
+  eng::Entity attacker;
+};
+
+// The component as the spawn step makes it, at a start node.
+Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now);
+
+// Uniform draws in [0, 1).
+using Uniform = std::function<float()>;
+
+// Sends the helicopter out: to a drawn exit point, or 203.2 m straight up.
+void start_leaving(Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform);
+
+// What one flight step asks of the world.
+struct FlightOutcome {
+  bool gone = false;          // reached its exit point: despawn
+  bool explode = false;       // end of the crash: explode
+  bool secondary = false;     // the crash's secondary explosion happened
+  bool dying_sounds = false;  // 0.25 s after being shot down
+};
+// One frame of flight: route advance, pause end, steering, arrival, heading,
+// attitude and the crash timers. Writes the transform's translation and
+// rotation.
+FlightOutcome fly_helicopter(Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
+                             const Uniform& uniform);
+
+// The body's rotation for a heading, velocity and turn (radians).
+glm::quat heli_attitude(float yaw, glm::vec3 velocity, float old_yaw, float dt);
+
+// Friend or foe of a pawn, by the owner's pawn when it exists (team modes:
+// its team; free-for-all: its player number), else by the helicopter's team.
+struct Side {
+  std::optional<std::uint8_t> owner_team;
+  std::optional<std::uint32_t> owner_id;  // set together with owner_team
+  std::uint8_t heli_team = 0;
+  bool ffa = false;
+};
+bool on_side(const Side& side, std::uint8_t team, std::uint32_t id);
+
+// One possible target as the scan sees it.
+struct Candidate {
+  eng::Entity pawn;
+  std::uint8_t team = 0;
+  std::uint32_t id = 0;
+  bool dead = false;
+  bool is_owner = false;
+  float distance = 0;              // metres from the helicopter
+  std::optional<float> alive_since;
+  bool visible = false;            // two of three sight rays clear
+  std::uint32_t counter = 0;
+};
+// The scored enemies, best first: in range, alive for more than 5 s and
+// visible; score from distance, the last attacker's bonus, the counter and
+// the penalties, at least 1.
+std::vector<std::pair<eng::Entity, float>> rank_targets(std::span<const Candidate> candidates, const Side& side,
+                                                        float now, std::optional<eng::Entity> last_attacker,
+                                                        const std::unordered_map<eng::Entity, float>& penalties);
+
+// Three rays from `origin` to a pawn's feet + 8 in, its middle and its eye
+// (mask 2, each 2 in short): the fraction that hits nothing.
+float sight_fraction(const eng::physics::SpatialQuery& spatial, glm::vec3 origin, glm::vec3 feet, glm::vec3 eye);
+
+// `aim` turned towards `wanted` (both unit) by at most `max_angle` radians
+// along the great circle.
+glm::vec3 turn_towards(glm::vec3 aim, glm::vec3 wanted, float max_angle);
+// `aim` tilted away from itself by sqrt(u1) degrees towards azimuth 2π·u2.
+glm::vec3 cannon_spread(glm::vec3 aim, float u1, float u2);
+
+// Damage that a blast does to the helicopter's fuselage, or none when it
+// does not reach it. Centre and fuselage centre in metres; radius in inches.
+std::optional<float> blast_amount(glm::vec3 centre, float radius, float inner, float outer, glm::vec3 fuselage_centre,
+                                  float fuselage_radius_in);
+// Whether a weapon's damage counts in full (explosives, grenades, kill-streak
+// weapons, or once the helicopter is damaged); else 0.3 of it counts.
+bool counts_in_full(std::string_view weapon, bool known_explosive, float damage_so_far);
+
+// Systems, in this order in the kill streaks' Update chain.
+void helicopter_spawn(eng::World& world);
+void helicopter_damage(eng::World& world);
+void helicopter_flight(eng::World& world);
+void helicopter_weapons(eng::World& world);
+
+// The final explosion: log, sound at the spot, despawn with children.
+void explode(eng::World& world, eng::Entity helicopter);
+
+// This thread's uniform draws for the helicopter.
+float heli_uniform();
+
+}  // namespace killstreaks::helicopter
