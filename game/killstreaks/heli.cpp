@@ -761,13 +761,8 @@ void helicopter_weapons(eng::World& world) {
             eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: hit {}", optional_name(world, box->pawn));
             world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location});
           }
-          const std::uint8_t hit_class =
-              !box ? 2 : !owner_pawn ? 4 : box->location == combat::HitLocation::Head ? 1 : 0;
-          weapons::BulletPath path{he, muzzle, muzzle + dir * hit->distance};
-          path.normal = hit->normal;
-          path.tracer = 3;
-          path.hit_class = hit_class;
-          world.send(path);
+          // The tracer's path (the message carries no surface or hit kind).
+          world.send(weapons::BulletPath{he, muzzle, muzzle + dir * hit->distance});
         }
         h.cannon = shots < 40 ? Cannon{Cannon::Kind::Firing, 0, shots, next} : Cannon{Cannon::Kind::Cooldown, next + 1.5f};
         break;

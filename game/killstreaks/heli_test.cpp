@@ -157,8 +157,8 @@ TEST(HeliFlight, LegsTakeStopsYawsAndSpeedsFromTheirPoints) {
   };
   for (const Case& c : cases) {
     std::vector<drelk::MapEntity> ents = {ent("heli_start", "a", "0 0 0"), ent("a", "b", "0 0 0", c.from_keys),
-                                          ent("b", c.to_has_next ? "c" : "", "100 0 0", c.to_keys),
-                                          ent("c", "", "200 0 0")};
+                                          ent("b", c.to_has_next ? "c" : "", "1000 0 0", c.to_keys),
+                                          ent("c", "", "2000 0 0")};
     ents[2]["angle"] = "45";
     Flight f(ents);
     f.h.damage = c.damage;
@@ -289,9 +289,9 @@ TEST(HeliTargets, SightCountsClearRaysOfThree) {
   // The pawn stands at the origin (eye 1.524 m); the helicopter 20 m away at 1 m height.
   const Case cases[] = {
       {"open ground", std::nullopt, std::nullopt, 1.0f},
-      {"a low wall hides the feet only", glm::vec3(10, 0.1f, 0), glm::vec3(0.1f, 0.15f, 5), 2.0f / 3.0f},
-      {"a chest-high wall hides feet and middle", glm::vec3(10, 0.4f, 0), glm::vec3(0.1f, 0.42f, 5), 1.0f / 3.0f},
-      {"a full wall", glm::vec3(10, 2, 0), glm::vec3(0.1f, 3, 5), 0.0f},
+      {"a low wall hides the feet only", glm::vec3(0.5f, 0.2f, 0), glm::vec3(0.05f, 0.2f, 5), 2.0f / 3.0f},
+      {"a chest-high wall hides feet and middle", glm::vec3(0.5f, 0.5f, 0), glm::vec3(0.05f, 0.5f, 5), 1.0f / 3.0f},
+      {"a full wall", glm::vec3(0.5f, 1.5f, 0), glm::vec3(0.05f, 1.5f, 5), 0.0f},
       {"a wall only 1 in behind the pawn's eye does not count", glm::vec3(-0.0254f, 0.76f, 0),
        glm::vec3(0.01f, 2, 5), 1.0f},
   };
@@ -395,10 +395,10 @@ struct Match {
   }
   void tick(float dt) {
     now += dt;
-    eng::Time time;
-    time.advance_virtual(eng::from_secs(now));
+    auto& time = w.init_resource<eng::Time>();
+    time.advance_virtual(eng::from_secs(dt));
     time.view_virtual();
-    w.insert_resource(time);
+    now = time.elapsed_secs();
     w.update_messages();
   }
   void hit(eng::Entity from, std::string weapon, float amount) {
@@ -572,8 +572,8 @@ TEST(HeliWeapons, OneBurstAtTheEnemyOnceItHasLivedFiveSeconds) {
     EXPECT_EQ(d.amount, 30.0f);
   }
   ASSERT_EQ(f.paths.size(), 40u);
-  EXPECT_EQ(f.paths[0].tracer, 3u);
-  EXPECT_EQ(f.paths[0].hit_class, 0u);
+  EXPECT_EQ(f.paths[0].shooter, m.heli);
+  EXPECT_LT(std::abs(f.paths[0].to.y - 2.0f), 0.1f);  // the top of the enemy's box
   EXPECT_EQ(m.h().cannon.kind, Cannon::Kind::Cooldown);
   // The burst is paid for once the cooldown ends.
   run_weapons(m, 20);

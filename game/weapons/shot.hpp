@@ -1,7 +1,5 @@
 #pragma once
 // The messages bullet fire sends (positions in metres).
-#include <cstdint>
-
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
@@ -25,11 +23,6 @@ struct BulletPath {
   eng::Entity shooter;
   glm::vec3 from{0.0f};
   glm::vec3 to{0.0f};
-  glm::vec3 normal{0.0f, 1.0f, 0.0f};  // of the surface hit
-  std::uint32_t tracer = 0;             // tracer kind; 3 the helicopter's cannon
-  // 2 a surface or a collider that is no hit box, 4 a hit box without a
-  // living owner pawn, 1 a head, 0 another hit location.
-  std::uint8_t hit_class = 2;
 };
 
 // A pellet that already went through a surface hit a body.
