@@ -1,9 +1,9 @@
 #pragma once
 // The helicopter's shared records that the streak core reads: the route
 // table (earning asks whether the map has entry routes), the pending calls
-// (the call-in appends to them), the helicopter marker component (a second
-// call while one flies is refused; entering a match despawns them) and the
-// shot-down message. The helicopter's own module fills and extends them.
+// (the call-in appends to them), the helicopter component (a second call
+// while one flies is refused; entering a match despawns them) and the
+// shot-down message. The helicopter's own module fills them.
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -12,6 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/killstreaks/heli_component.hpp"
 
 namespace killstreaks::helicopter {
 
@@ -45,8 +46,7 @@ struct Calls {
   std::vector<Call> list;
 };
 
-// The helicopter entity's component.
-struct Helicopter {};
+// The helicopter entity's component `Helicopter` is in heli_component.hpp.
 
 // Message: a helicopter was shot down by `attacker`.
 struct ShotDown {

@@ -471,7 +471,9 @@ void helicopter_damage(eng::World& world) {
     const combat::Pawn* attacker = world.is_alive(en.attacker) ? world.get<combat::Pawn>(en.attacker) : nullptr;
     if (!attacker) continue;
     if (on_side(side_of(world, *hc), static_cast<std::uint8_t>(attacker->team), attacker->id)) continue;
-    const bool known = defs && defs->find(en.weapon);
+    bool known = defs && defs->find(en.weapon);
+    if (defs && !known)  // a blast's damage names its definition's label ("RPG-7")
+      for (const auto& [name, def] : defs->defs) known = known || def.display_name == en.weapon;
     const std::string attacker_name = attacker->name;
     const eng::Transform tf = *world.get<eng::Transform>(en.heli);
     Helicopter& h = *world.get_mut<Helicopter>(en.heli);

@@ -25,6 +25,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
+#include "game/killstreaks/air_support.hpp"
 #include "game/killstreaks/heli_component.hpp"
 #include "game/killstreaks/heli_paths.hpp"
 
@@ -37,21 +38,8 @@ class SpatialQuery;
 
 namespace killstreaks::helicopter {
 
-// Resource: pending calls, oldest first: the caller and its team (0 Allies,
-// 1 Axis). The spawn step drains it every frame.
-struct Call {
-  eng::Entity pawn;
-  std::uint8_t team = 0;
-  friend bool operator==(const Call&, const Call&) = default;
-};
-struct Calls {
-  std::vector<Call> list;
-};
-
-// Message: the pawn whose damage brought a helicopter down.
-struct ShotDown {
-  eng::Entity attacker;
-};
+// The pending calls (`Calls`), the route table (`HeliPaths`) and the
+// `ShotDown` message are the shared records of air_support.hpp.
 
 // The component as the spawn step makes it, at a start node.
 Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now);

@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 
 #include "drelk/entity/entity.hpp"
+#include "game/killstreaks/air_support.hpp"
 
 namespace drelk {
 struct Zone;
@@ -27,24 +28,7 @@ struct ExplosiveDef;
 
 namespace killstreaks::helicopter {
 
-struct HeliNode {
-  std::optional<std::size_t> next;                 // the point `target` names
-  std::optional<float> delay;                      // seconds to wait when stopping here
-  std::optional<std::pair<float, float>> speed;    // (airspeed mph, accel mph/s)
-  glm::vec3 position{0.0f};                        // metres
-  float yaw = 0.0f;                                // radians
-  friend bool operator==(const HeliNode&, const HeliNode&) = default;
-};
-
-// Resource, replaced whole on every build.
-struct HeliPaths {
-  std::vector<HeliNode> nodes;
-  std::vector<std::size_t> starts;
-  std::vector<std::size_t> loop_starts;
-  std::vector<glm::vec3> leave_points;
-  std::vector<std::size_t> crash_starts;
-  friend bool operator==(const HeliPaths&, const HeliPaths&) = default;
-};
+// `HeliNode` and `HeliPaths` are the shared records of air_support.hpp.
 
 // The table from a map's entities, in map order.
 HeliPaths build_heli_paths(std::span<const drelk::MapEntity> entities);

@@ -4,7 +4,9 @@
 #include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "game/combat/combat.hpp"
+#include "game/explosives/explosives.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/test.hpp"
 #include "game/modes/objectives.hpp"
@@ -13,7 +15,9 @@
 #include "game/quake/quake.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/world.hpp"
 
 namespace killstreaks {
 
@@ -24,6 +28,9 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
   app.add_message<quake::Quake>();
+  app.add_message<explosives::Exploded>();
+  app.add_message<explosives::Launch>();
+  app.add_message<weapons::BulletPath>();
 
   // 2. Shared resources.
   eng::World& w = app.world();
@@ -59,8 +66,17 @@ void KillstreaksPlugin::build(eng::App& app) {
       .chain()
       .in_set(StreakSet::Core)
       .after(call_in_streaks);
-  // The helicopter's spawn, damage, flight and cannon join StreakSet::Helicopter
-  // (chained, not on a network guest).
+  // The helicopter's routes at match start (after the map and the explosive
+  // definitions it adds to); its spawn, damage, flight and weapons in order.
+  app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world)
+      .after(explosives::load_explosive_defs);
+  app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
+                                helicopter::helicopter_flight, helicopter::helicopter_weapons})
+      .chain()
+      .in_set(StreakSet::Helicopter)
+      .run_if(modes::not_net_guest);
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})
