@@ -209,6 +209,8 @@ struct StreakMatch {
     app.add_plugin<KillstreaksPlugin>();
     app.init_resource<Seen>();
     app.add_systems(eng::Last, collect);
+    // One entry route of one point, so a helicopter call is flown.
+    world().resource_mut<helicopter::HeliPaths>().nodes = {helicopter::HeliNode{}};
     world().resource_mut<helicopter::HeliPaths>().starts = {0};
     app.update();
   }
@@ -284,12 +286,17 @@ TEST(CallingIn, EachKindAndItsRules) {
   // A request naming a kind not held, or none, calls the highest held kind.
   m.request(foe, K::Sentry);
   EXPECT_EQ(m.ks(foe).held, streak_bit(K::Uav));
-  ASSERT_EQ(m.world().resource<helicopter::Calls>().list.size(), 1u);
-  EXPECT_EQ(m.world().resource<helicopter::Calls>().list[0], (helicopter::Call{foe, 1}));
+  // The call is taken in the same frame: a helicopter for the caller's team.
+  EXPECT_TRUE(m.world().resource<helicopter::Calls>().list.empty());
+  ASSERT_EQ(m.world().count<helicopter::Helicopter>(), 1u);
+  for (auto [e, h] : m.world().query<helicopter::Helicopter>()) {
+    EXPECT_EQ(h.owner, foe);
+    EXPECT_EQ(h.team, 1u);
+  }
   ASSERT_NE(m.world().get<hands::CallingIn>(foe), nullptr);  // not a local slot: the hands start here
   EXPECT_EQ(m.world().get<hands::CallingIn>(foe)->kind, K::Helicopter);
 
-  // A second helicopter while one is pending: not available, kept.
+  // A second helicopter while one flies: not available, kept.
   m.notices().clear();
   m.request(me, K::Helicopter);
   EXPECT_TRUE(m.ks(me).holds(K::Helicopter));
