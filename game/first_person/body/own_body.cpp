@@ -84,6 +84,7 @@ void shift(std::vector<std::optional<glm::mat4>>& world, glm::vec3 by, const std
 struct Memory {
   std::unordered_map<eng::Entity, std::vector<std::optional<eng::Transform>>> previous;
   std::vector<std::optional<eng::Transform>> locals;
+  std::vector<std::optional<glm::mat4>> world, posed;  // scratch of the pose, reused
 };
 
 }  // namespace
@@ -134,9 +135,18 @@ JointPlan plan_own_joints(std::span<const BoneInfo> bones) {
 std::vector<std::optional<glm::mat4>> pose_own_body(const OwnBody& body, const PoseFrame& f,
                                                     std::span<const std::optional<eng::Transform>> source_locals,
                                                     std::vector<std::optional<eng::Transform>>& previous) {
+  std::vector<std::optional<glm::mat4>> world, out;
+  pose_own_body_into(body, f, source_locals, previous, world, out);
+  return out;
+}
+
+void pose_own_body_into(const OwnBody& body, const PoseFrame& f,
+                        std::span<const std::optional<eng::Transform>> source_locals,
+                        std::vector<std::optional<eng::Transform>>& previous,
+                        std::vector<std::optional<glm::mat4>>& world, std::vector<std::optional<glm::mat4>>& out) {
   const std::size_t n = body.joints.size();
   previous.resize(n);
-  std::vector<std::optional<glm::mat4>> world(n);
+  world.assign(n, std::nullopt);
   const glm::vec3 back(std::sin(f.yaw), 0.0f, std::cos(f.yaw));
 
   // The body frame: the third-person body set back behind the view.
@@ -186,7 +196,7 @@ std::vector<std::optional<glm::mat4>> pose_own_body(const OwnBody& body, const P
   }
 
   // Head and arms collapse onto their anchors.
-  std::vector<std::optional<glm::mat4>> out(n);
+  out.assign(n, std::nullopt);
   for (std::size_t i = 0; i < n; ++i) {
     const auto& anchor = body.joints[i].cut_anchor;
     if (!anchor) {
@@ -196,7 +206,6 @@ std::vector<std::optional<glm::mat4>> pose_own_body(const OwnBody& body, const P
       out[i] = compose(a.translation, a.rotation, glm::vec3(0.001f));
     }
   }
-  return out;
 }
 
 void update_own_body(eng::World& world) {
@@ -276,7 +285,8 @@ void update_own_body(eng::World& world) {
       mem.locals.assign(own->joints.size(), std::nullopt);
       for (std::size_t i = 0; i < own->joints.size(); ++i)
         if (const auto* t = world.get<eng::Transform>(own->joints[i].source_bone)) mem.locals[i] = *t;
-      const auto posed = pose_own_body(*own, f, mem.locals, mem.previous[p.e]);
+      pose_own_body_into(*own, f, mem.locals, mem.previous[p.e], mem.world, mem.posed);
+      const auto& posed = mem.posed;
       for (std::size_t i = 0; i < posed.size(); ++i)
         if (posed[i])
           if (auto* g = world.get_mut<eng::GlobalTransform>(own->joints[i].entity)) g->matrix = *posed[i];

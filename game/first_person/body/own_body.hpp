@@ -85,6 +85,12 @@ struct PoseFrame {
 std::vector<std::optional<glm::mat4>> pose_own_body(const OwnBody& body, const PoseFrame& frame,
                                                     std::span<const std::optional<eng::Transform>> source_locals,
                                                     std::vector<std::optional<eng::Transform>>& previous);
+// The same into `out`, with `world` as scratch: both keep their storage from
+// frame to frame.
+void pose_own_body_into(const OwnBody& body, const PoseFrame& frame,
+                        std::span<const std::optional<eng::Transform>> source_locals,
+                        std::vector<std::optional<eng::Transform>>& previous,
+                        std::vector<std::optional<glm::mat4>>& world, std::vector<std::optional<glm::mat4>>& out);
 
 // Builds, rebuilds, shows, hides and poses every local pawn's own body.
 void update_own_body(eng::World& world);
