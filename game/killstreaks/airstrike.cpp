@@ -207,6 +207,12 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
   });
 }
 
+std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes) {
+  std::vector<weapons::StrikeRun> out;
+  for (const Strike& s : strikes.strikes) out.push_back({s.target, s.heading, s.start});
+  return out;
+}
+
 void airstrike_update(eng::World& world) {
   if (world.resource<Airstrikes>().strikes.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();

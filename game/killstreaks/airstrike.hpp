@@ -17,6 +17,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/weapons/probes.hpp"
 
 namespace eng::physics {
 class SpatialQuery;
@@ -104,6 +105,10 @@ struct BombletHit {
 // roof and open-sky tests cast in `space`.
 std::vector<BombletHit> bomblet_damage(const eng::physics::SpatialQuery& space, glm::vec3 p,
                                        std::span<const PawnAt> pawns);
+
+// The strikes as the respawn's danger reads them: each strike's target,
+// heading and start.
+std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes);
 
 // One run of the strikes at `now` (the system's body, with the world for
 // spawning, messages and queries).

@@ -13,6 +13,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -366,6 +367,38 @@ TEST(CallingIn, MatchEntryEmptiesTheLists) {
   EXPECT_TRUE(m.world().resource<uav::Radar>().sweeps.empty());
   EXPECT_TRUE(m.world().resource<sentry::Calls>().pawns.empty());
   EXPECT_EQ(m.world().count<helicopter::Helicopter>(), 0u);
+}
+
+TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
+  StreakMatch m;
+  m.world().spawn(eng::Transform::from_translation({0, -0.5f, 0}),
+                  eng::physics::Collider{eng::physics::Shape::box({100, 0.5f, 100})},
+                  eng::physics::CollisionLayers{0x2, 0});
+  const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
+  m.world().insert(me, splitscreen::PlayerInput{}, movement::ViewAngles{0.0f, -0.7853982f}, movement::Mover{});
+  m.app.update();
+  m.world().get_mut<Killstreak>(me)->held = streak_bit(K::Uav) | streak_bit(K::Airstrike);
+  const auto tap = [&](eng::KeyCode key) {
+    auto& keys = m.world().get_mut<splitscreen::PlayerInput>(me)->keys;
+    keys.press(key);
+    m.app.update();
+    keys.release(key);
+    keys.clear();
+  };
+  tap(eng::KeyCode::Digit5);
+  EXPECT_FALSE(m.ks(me).holds(K::Uav));
+  EXPECT_EQ(m.world().resource<uav::Radar>().sweeps.size(), 1u);
+  // Two players on one screen: the strike goes where the view meets the ground.
+  splitscreen::set_local_player_count(2);
+  tap(eng::KeyCode::Digit6);
+  splitscreen::set_local_player_count(1);
+  EXPECT_FALSE(m.ks(me).holds(K::Airstrike));
+  ASSERT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
+  const glm::vec3 target = m.world().resource<airstrike::Airstrikes>().strikes[0].target;
+  const float eye = movement::Mover{}.eye_height;
+  EXPECT_NEAR(target.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(target.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(target.z, -eye, 1e-2f);
 }
 
 TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
