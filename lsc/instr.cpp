@@ -89,7 +89,8 @@ void mark_fused_runs(std::vector<Instr>& code) {
       } else if (b->op == Op::GetField) {
         in.xop = Entry::LocalField;
       } else if (c && b->op == Op::LoadLocal && c->op == Op::Index) {
-        in.xop = Entry::LocalLocalIndex;
+        const Instr* d = at(i + 3);
+        in.xop = d && d->op == Op::GetField ? Entry::LocalIndexField : Entry::LocalLocalIndex;
       } else if (c && run_op(*c) && b->op == Op::LoadLocal) {
         in.xop = binary_run(Form::LL, *c, at(i + 3));
       } else if (c && run_op(*c) && literal(*b)) {

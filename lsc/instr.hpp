@@ -72,6 +72,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 // The other runs:
 //   LocalLocalIndex   LoadLocal (an array), LoadLocal (an Int key), Index
 //   LocalStore        LoadLocal, Assign to a local without keys
+//   LocalIndexField   LoadLocal (an array), LoadLocal (an Int key), Index, GetField
 //   LocalField        LoadLocal, GetField
 //   SelfField         PushSelf, GetField
 //   LevelField        PushLevel, GetField
@@ -82,7 +83,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   AssignIndexField  a local's element by an index, then one field step
 //   AssignIndex       a local's element by an index
 #define LSC_OTHER_RUNS(X)                                                                              \
-  X(LocalLocalIndex) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
+  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
   X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex)
 
 // The threaded loop's entries: one per instruction kind, then the runs.

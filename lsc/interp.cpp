@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/env.hpp"
 #include "base/utf8.hpp"
@@ -191,7 +192,9 @@ struct Regs {
   ScriptValue* cap;
   ScriptValue* locals;
   std::uint32_t local_count;
-  std::uint32_t pc;
+  const Instr* code;
+  const Instr* ip;  // the next instruction
+  std::uint32_t pc() const { return static_cast<std::uint32_t>(ip - code); }
 };
 
 [[gnu::always_inline]] inline void room(Regs& r, ValueStack& stack) {
@@ -232,16 +235,16 @@ struct Regs {
 [[gnu::always_inline]] inline void do_pop(Regs& r) {
   if (r.sp != r.base) (--r.sp)->~ScriptValue();
 }
-[[gnu::always_inline]] inline void do_jump(Regs& r, const Instr& in) { r.pc = in.n.u; }
+[[gnu::always_inline]] inline void do_jump(Regs& r, const Instr& in) { r.ip = r.code + in.n.u; }
 [[gnu::always_inline]] inline void do_jump_if_false(Regs& r, const Instr& in) {
   if (r.sp == r.base) {
-    r.pc = in.n.u;
+    r.ip = r.code + in.n.u;
     return;
   }
   --r.sp;
   bool truth = r.sp->is(ValueTag::Int) ? r.sp->as_int() != 0 : is_true(*r.sp);
   r.sp->~ScriptValue();
-  if (!truth) r.pc = in.n.u;
+  if (!truth) r.ip = r.code + in.n.u;
 }
 // An Assign to a local without keys.
 [[gnu::always_inline]] inline void do_store_local(Regs& r, const Instr& in) {
@@ -260,31 +263,45 @@ struct Regs {
 [[gnu::always_inline]] inline void enter_script(Vm& vm, Thread& t, FuncId func, std::size_t argc_wanted, bool method) {
   ValueStack& stack = t.stack;
   const CompiledFunction& fn = *vm.functions[func];
-  const std::size_t argc = std::min(argc_wanted, stack.size());
-  const std::size_t from = stack.size() - argc;
-  std::size_t keep_stack = from;
-  ScriptValue self;
-  if (method) {
-    if (from > 0) {
-      self = std::move(stack[from - 1]);
-      keep_stack = from - 1;
-    }
-  } else if (!t.frames.empty()) {
-    self = t.frames.back().self;
+  const std::size_t height = stack.size();
+  const std::size_t argc = std::min(argc_wanted, height);
+  const std::size_t from = height - argc;
+  const bool own_self = method && from > 0;  // the receiver, moved from the stack
+  const std::size_t keep_stack = own_self ? from - 1 : from;
+  ScriptValue* args = stack.data() + from;
+  if (vm.trace_pattern) [[unlikely]] {
+    ScriptValue self = method ? (own_self ? args[-1] : ScriptValue()) : (t.frames.empty() ? ScriptValue() : t.frames.back().self);
+    trace_call(vm, fn, self, std::span<const ScriptValue>(args, argc));
   }
-  if (vm.trace_pattern) [[unlikely]]
-    trace_call(vm, fn, self, std::span<const ScriptValue>(stack.data() + from, argc));
   const std::size_t lbase = t.locals.size();
   const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
-  t.locals.resize(lbase + lcount);
   const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
+  t.locals.ensure(lbase + lcount);
   ScriptValue* callee_locals = t.locals.data() + lbase;
-  ScriptValue* args = stack.data() + from;
-  for (std::size_t i = 0; i < keep; ++i) callee_locals[i] = std::move(args[i]);
-  stack.resize(keep_stack);
-  // Every member given: a default-made frame would be cleared first.
-  t.frames.push_back(Frame{func, 0, static_cast<std::uint32_t>(lbase), static_cast<std::uint32_t>(lcount),
-                           std::move(self), static_cast<std::uint32_t>(stack.size()), &fn});
+  // The arguments kept are moved bit for bit (the stack forgets them below);
+  // the others are dropped.
+  std::memcpy(static_cast<void*>(callee_locals), static_cast<const void*>(args), keep * sizeof(ScriptValue));
+  for (std::size_t i = keep; i < lcount; ++i) new (callee_locals + i) ScriptValue();
+  t.locals.set_end(callee_locals + lcount);
+  for (std::size_t i = keep; i < argc; ++i) args[i].~ScriptValue();
+  // A plain call shares the caller's self; copied before the frames may move.
+  ScriptValue shared_self;
+  if (!method && !t.frames.empty()) shared_self = t.frames.back().self;
+  Frame& fr = t.frames.push();
+  fr.func = func;
+  fr.locals_base = static_cast<std::uint32_t>(lbase);
+  fr.locals_count = static_cast<std::uint32_t>(lcount);
+  fr.stack_height = static_cast<std::uint32_t>(keep_stack);
+  fr.fn = &fn;
+  // The new frame's self is Undefined so far; a receiver or the shared self
+  // moves in bit for bit, and is forgotten where it was.
+  if (own_self) {
+    std::memcpy(static_cast<void*>(&fr.self), static_cast<const void*>(args - 1), sizeof(ScriptValue));
+  } else if (!method) {
+    std::memcpy(static_cast<void*>(&fr.self), static_cast<const void*>(&shared_self), sizeof(ScriptValue));
+    new (&shared_self) ScriptValue();
+  }
+  stack.set_end(stack.data() + keep_stack);
 }
 
 // Leaves the current frame with `rv` as the call's value; false when that was
@@ -300,12 +317,43 @@ struct Regs {
   return true;
 }
 
+// Where a run's result goes: each one writes it in place or takes its truth.
+// A value on the stack that had no shared part, overwritten.
+struct PutSink {
+  ScriptValue& v;
+  void set_int(std::int32_t i) { v.put_int(i); }
+  void set_float(float f) { v.put_float(f); }
+  void set_vector(float x, float y, float z) { v.put_vector(x, y, z); }
+};
+// Raw room on top of the stack, made a value.
+struct FreshSink {
+  void* at;
+  void set_int(std::int32_t i) { new (at) ScriptValue(ScriptValue::of_int(i)); }
+  void set_float(float f) { new (at) ScriptValue(ScriptValue::of_float(f)); }
+  void set_vector(float x, float y, float z) { new (at) ScriptValue(ScriptValue::of_vector(x, y, z)); }
+};
+// A local, whose old value is released.
+struct StoreSink {
+  ScriptValue& v;
+  void set_int(std::int32_t i) { v.set_int(i); }
+  void set_float(float f) { v.set_float(f); }
+  void set_vector(float x, float y, float z) { v.set_vector(x, y, z); }
+};
+// The truth of the result, as is_true gives it.
+struct TruthSink {
+  bool truth = false;
+  void set_int(std::int32_t i) { truth = i != 0; }
+  void set_float(float f) { truth = f != 0.0f; }  // NaN is true as well
+  void set_vector(float, float, float) { truth = true; }
+};
+
 // The result of operator OP on two numbers or vectors, as binary_op gives
-// it; false sends the operands down the general path (texts and the other
-// kinds, a zero divisor, bit operators on floats). OP is known when the
+// it, handed to `out` once every operand is read; false sends the operands
+// down the general path (texts and the other kinds, a zero divisor, bit
+// operators on floats) and leaves `out` alone. OP is known when the
 // interpreter is compiled, so each run gets its own few instructions.
-template <BinOp OP>
-[[gnu::always_inline]] inline bool eval_op(const ScriptValue& l, const ScriptValue& r, PlainValue& out) {
+template <BinOp OP, class Sink>
+[[gnu::always_inline]] inline bool eval_op(const ScriptValue& l, const ScriptValue& r, Sink& out) {
   constexpr bool kBits = OP == BinOp::BitOr || OP == BinOp::BitXor || OP == BinOp::BitAnd || OP == BinOp::Shl ||
                          OP == BinOp::Shr;
   constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||
@@ -314,29 +362,27 @@ template <BinOp OP>
   if (lt == ValueTag::Int && rt == ValueTag::Int) {
     const std::int32_t a = l.as_int(), b = r.as_int();
     const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
-    out.tag = ValueTag::Int;
-    if constexpr (OP == BinOp::Add) out.i = static_cast<std::int32_t>(ua + ub);
-    else if constexpr (OP == BinOp::Sub) out.i = static_cast<std::int32_t>(ua - ub);
-    else if constexpr (OP == BinOp::Mul) out.i = static_cast<std::int32_t>(ua * ub);
-    else if constexpr (OP == BinOp::BitAnd) out.i = a & b;
-    else if constexpr (OP == BinOp::BitOr) out.i = a | b;
-    else if constexpr (OP == BinOp::BitXor) out.i = a ^ b;
-    else if constexpr (OP == BinOp::Shl) out.i = static_cast<std::int32_t>(ua << (ub & 31));
-    else if constexpr (OP == BinOp::Shr) out.i = a >> (ub & 31);
-    else if constexpr (OP == BinOp::Eq) out.i = a == b;
-    else if constexpr (OP == BinOp::Ne) out.i = a != b;
+    if constexpr (OP == BinOp::Add) out.set_int(static_cast<std::int32_t>(ua + ub));
+    else if constexpr (OP == BinOp::Sub) out.set_int(static_cast<std::int32_t>(ua - ub));
+    else if constexpr (OP == BinOp::Mul) out.set_int(static_cast<std::int32_t>(ua * ub));
+    else if constexpr (OP == BinOp::BitAnd) out.set_int(a & b);
+    else if constexpr (OP == BinOp::BitOr) out.set_int(a | b);
+    else if constexpr (OP == BinOp::BitXor) out.set_int(a ^ b);
+    else if constexpr (OP == BinOp::Shl) out.set_int(static_cast<std::int32_t>(ua << (ub & 31)));
+    else if constexpr (OP == BinOp::Shr) out.set_int(a >> (ub & 31));
+    else if constexpr (OP == BinOp::Eq) out.set_int(a == b);
+    else if constexpr (OP == BinOp::Ne) out.set_int(a != b);
     // Comparisons convert both sides to float, as the general path does.
-    else if constexpr (OP == BinOp::Lt) out.i = static_cast<float>(a) < static_cast<float>(b);
-    else if constexpr (OP == BinOp::Gt) out.i = static_cast<float>(a) > static_cast<float>(b);
-    else if constexpr (OP == BinOp::Le) out.i = static_cast<float>(a) <= static_cast<float>(b);
-    else if constexpr (OP == BinOp::Ge) out.i = static_cast<float>(a) >= static_cast<float>(b);
+    else if constexpr (OP == BinOp::Lt) out.set_int(static_cast<float>(a) < static_cast<float>(b));
+    else if constexpr (OP == BinOp::Gt) out.set_int(static_cast<float>(a) > static_cast<float>(b));
+    else if constexpr (OP == BinOp::Le) out.set_int(static_cast<float>(a) <= static_cast<float>(b));
+    else if constexpr (OP == BinOp::Ge) out.set_int(static_cast<float>(a) >= static_cast<float>(b));
     else if constexpr (OP == BinOp::Mod) {
       if (b == 0) return false;
-      out.i = b == -1 ? 0 : a % b;  // the smallest integer modulo -1 would trap
+      out.set_int(b == -1 ? 0 : a % b);  // the smallest integer modulo -1 would trap
     } else if constexpr (OP == BinOp::Div) {
       if (b == 0) return false;
-      out.tag = ValueTag::Float;  // integer division gives a float
-      out.f = static_cast<float>(a) / static_cast<float>(b);
+      out.set_float(static_cast<float>(a) / static_cast<float>(b));  // integer division gives a float
     }
     return true;
   }
@@ -347,45 +393,42 @@ template <BinOp OP>
     const bool rn = rt == ValueTag::Int || rt == ValueTag::Float;
     if (ln && rn) {
       const float x = l.number(), y = r.number();
-      if constexpr (kCompare) {
-        out.tag = ValueTag::Int;
-        if constexpr (OP == BinOp::Lt) out.i = x < y;
-        else if constexpr (OP == BinOp::Gt) out.i = x > y;
-        else if constexpr (OP == BinOp::Le) out.i = x <= y;
-        else if constexpr (OP == BinOp::Ge) out.i = x >= y;
-        else if constexpr (OP == BinOp::Eq) out.i = x == y;
-        else out.i = x != y;
+      if constexpr (OP == BinOp::Lt) out.set_int(x < y);
+      else if constexpr (OP == BinOp::Gt) out.set_int(x > y);
+      else if constexpr (OP == BinOp::Le) out.set_int(x <= y);
+      else if constexpr (OP == BinOp::Ge) out.set_int(x >= y);
+      else if constexpr (OP == BinOp::Eq) out.set_int(x == y);
+      else if constexpr (OP == BinOp::Ne) out.set_int(x != y);
+      else if constexpr (OP == BinOp::Add) out.set_float(x + y);
+      else if constexpr (OP == BinOp::Sub) out.set_float(x - y);
+      else if constexpr (OP == BinOp::Mul) out.set_float(x * y);
+      else if constexpr (OP == BinOp::Div) {
+        if (y == 0.0f) return false;
+        out.set_float(x / y);
       } else {
-        out.tag = ValueTag::Float;
-        if constexpr (OP == BinOp::Add) out.f = x + y;
-        else if constexpr (OP == BinOp::Sub) out.f = x - y;
-        else if constexpr (OP == BinOp::Mul) out.f = x * y;
-        else if constexpr (OP == BinOp::Div) {
-          if (y == 0.0f) return false;
-          out.f = x / y;
-        } else {
-          out.f = std::fmod(x, y);  // a zero divisor gives NaN, not an error
-        }
+        out.set_float(std::fmod(x, y));  // a zero divisor gives NaN, not an error
       }
       return true;
     }
-    if constexpr (OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div) {
+    if constexpr (kCompare || OP == BinOp::Mod) {
+      return false;
+    } else {
       const bool lv = lt == ValueTag::Vector, rv = rt == ValueTag::Vector;
       const float* x = l.vec();
       const float* y = r.vec();
-      out.tag = ValueTag::Vector;
       if constexpr (OP == BinOp::Add || OP == BinOp::Sub) {
         if (!lv || !rv) return false;
-        for (int k = 0; k < 3; ++k) out.v[k] = OP == BinOp::Add ? x[k] + y[k] : x[k] - y[k];
+        if constexpr (OP == BinOp::Add) out.set_vector(x[0] + y[0], x[1] + y[1], x[2] + y[2]);
+        else out.set_vector(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
       } else if constexpr (OP == BinOp::Mul) {
         if (lv && rv) {
-          for (int k = 0; k < 3; ++k) out.v[k] = x[k] * y[k];
+          out.set_vector(x[0] * y[0], x[1] * y[1], x[2] * y[2]);
         } else if (lv && rn) {
           const float m = r.number();
-          for (int k = 0; k < 3; ++k) out.v[k] = x[k] * m;
+          out.set_vector(x[0] * m, x[1] * m, x[2] * m);
         } else if (rv && ln) {
           const float m = l.number();
-          for (int k = 0; k < 3; ++k) out.v[k] = y[k] * m;
+          out.set_vector(y[0] * m, y[1] * m, y[2] * m);
         } else {
           return false;
         }
@@ -393,19 +436,11 @@ template <BinOp OP>
         if (!lv || !rn) return false;
         const float d = r.number();
         if (d == 0.0f) return false;
-        for (int k = 0; k < 3; ++k) out.v[k] = x[k] / d;
+        out.set_vector(x[0] / d, x[1] / d, x[2] / d);
       }
       return true;
     }
-    return false;
   }
-}
-
-// The truth of a run's result, as is_true gives it.
-[[gnu::always_inline]] inline bool plain_truth(const PlainValue& v) {
-  if (v.tag == ValueTag::Int) return v.i != 0;
-  if (v.tag == ValueTag::Float) return v.f != 0.0f || std::isnan(v.f);
-  return v.tag != ValueTag::Undefined;
 }
 
 // The number and vector results of the operators, as binary_op gives them,
@@ -505,10 +540,12 @@ struct Interp {
   [[gnu::always_inline]] Outcome shared(Body body) {
     ValueStack& stack = t->stack;
     Frame& f = t->frames.back();
-    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f.locals_base, f.locals_count, f.pc};
+    const Instr* code = f.fn->code.data();
+    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f.locals_base, f.locals_count,
+           code, code + f.pc};
     body(r);
     stack.set_end(r.sp);
-    f.pc = r.pc;
+    f.pc = r.pc();
     return Outcome::Continue;
   }
 
@@ -856,9 +893,8 @@ constexpr const char* kBudgetReport = "too many operations without a wait (infin
 
 // Every instruction through the general switch, without the threaded loop's
 // shortcuts.
-std::uint32_t run_general(Vm& vm, Interp& ip) {
+std::uint32_t run_general(Vm& vm, Interp& ip, std::uint32_t count = 0) {
   Thread* t = ip.t;
-  std::uint32_t count = 0;
   while (true) {
     if (t->frames.empty()) {
       t->state = ThreadState::Done;
@@ -900,7 +936,18 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     // other code; those write them back and take them again afterwards.
     Frame* f = &t->frames.back();
     const Instr* code = f->fn->code.data();
-    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f->locals_base, f->locals_count, f->pc};
+    // Between two checks of the budget the place only moves forward inside
+    // this function's code, so at most its length in instructions run: a
+    // check that finds the count below `limit` leaves room for all of them.
+    // The check comes on entering a function and at every Jump (conditional
+    // jumps only go forward; loading makes sure of it).
+    const std::size_t length = f->fn->code.size();
+    const std::uint32_t limit =
+        length + 2 < kInstructionBudget ? static_cast<std::uint32_t>(kInstructionBudget - length - 2) : 0;
+    if (count >= limit) [[unlikely]]
+      return run_general(vm, ip, count);
+    Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f->locals_base, f->locals_count,
+           code, code + f->pc};
     const Instr* in;
 #define LSC_SYNC() stack.set_end(r.sp)
 #define LSC_LABEL_fast(name) &&op_##name,
@@ -919,26 +966,32 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #undef LSC_LABEL_fast
 #define LSC_DISPATCH()                                     \
   do {                                                     \
-    in = &code[r.pc++];                                    \
+    in = r.ip++;                                           \
     goto* kDispatch[static_cast<std::uint16_t>(in->xop)];  \
   } while (0)
-#define LSC_NEXT()                                                      \
-  do {                                                                  \
-    if (++count >= kInstructionBudget) [[unlikely]] goto out_of_budget; \
-    LSC_DISPATCH();                                                     \
+// The budget is checked only where the code may go back (see `limit`).
+#define LSC_NEXT() \
+  do {             \
+    ++count;       \
+    LSC_DISPATCH(); \
+  } while (0)
+#define LSC_CHECK_DISPATCH()                         \
+  do {                                               \
+    if (count >= limit) [[unlikely]] goto careful;   \
+    LSC_DISPATCH();                                  \
   } while (0)
       LSC_DISPATCH();
       {
         // The binary runs. Each form gives its operands, how many of its
         // instructions come before the end, how many stack values it consumes
         // and where it goes when its shortcut does not apply.
-#define LSC_RUN_EVAL_S(OP) (r.sp - r.base >= 2 && eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], res))
-#define LSC_RUN_EVAL_SK(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_int(in->n.i), res))
-#define LSC_RUN_EVAL_SF(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_float(in->n.f), res))
-#define LSC_RUN_EVAL_SL(OP) (r.sp != r.base && eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], res))
-#define LSC_RUN_EVAL_LL(OP) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[code[r.pc].slot], res)
-#define LSC_RUN_EVAL_LK(OP) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(code[r.pc].n.i), res)
-#define LSC_RUN_EVAL_LF(OP) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_float(code[r.pc].n.f), res)
+#define LSC_RUN_EVAL_S(OP, SINK) eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], SINK)
+#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_int(in->n.i), SINK)
+#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], ScriptValue::of_float(in->n.f), SINK)
+#define LSC_RUN_EVAL_SL(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], SINK)
+#define LSC_RUN_EVAL_LL(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[r.ip[0].slot], SINK)
+#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), SINK)
+#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_float(r.ip[0].n.f), SINK)
 #define LSC_RUN_LEN_S 1
 #define LSC_RUN_LEN_SK 2
 #define LSC_RUN_LEN_SF 2
@@ -960,47 +1013,55 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_RUN_ALONE_LL plain_load
 #define LSC_RUN_ALONE_LK plain_load
 #define LSC_RUN_ALONE_LF plain_load
-// The ends. The consumed values were numbers or vectors: they need no destructor.
-#define LSC_RUN_END_Push(F)                                 \
-  if constexpr (LSC_RUN_POP_##F > 0) {                      \
-    r.sp[-LSC_RUN_POP_##F].put_plain(res);                  \
-    r.sp -= LSC_RUN_POP_##F - 1;                            \
-  } else {                                                  \
-    room(r, stack);                                         \
-    new (r.sp++) ScriptValue(res);                          \
-  }                                                         \
-  r.pc += LSC_RUN_LEN_##F - 1;                              \
+// The ends. The consumed values were numbers or vectors: they need no
+// destructor. A result pushed goes over the lowest consumed value, or into
+// new room on top.
+#define LSC_RUN_END_Push(F, OP)                                        \
+  if constexpr (LSC_RUN_POP_##F > 0) {                                 \
+    PutSink sink{r.sp[-LSC_RUN_POP_##F]};                              \
+    if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;           \
+    r.sp -= LSC_RUN_POP_##F - 1;                                       \
+  } else {                                                             \
+    room(r, stack);                                                    \
+    FreshSink sink{r.sp};                                              \
+    if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;           \
+    ++r.sp;                                                            \
+  }                                                                    \
+  r.ip += LSC_RUN_LEN_##F - 1;                                         \
   count += LSC_RUN_LEN_##F - 1;
-#define LSC_RUN_END_Branch(F)                                                             \
-  r.sp -= LSC_RUN_POP_##F;                                                                \
-  r.pc = plain_truth(res) ? r.pc + LSC_RUN_LEN_##F : code[r.pc + LSC_RUN_LEN_##F - 1].n.u; \
-  count += LSC_RUN_LEN_##F;
-#define LSC_RUN_END_Store(F)                                           \
-  r.sp -= LSC_RUN_POP_##F;                                             \
-  r.locals[code[r.pc + LSC_RUN_LEN_##F - 1].slot].assign_plain(res);  \
-  r.pc += LSC_RUN_LEN_##F;                                             \
-  count += LSC_RUN_LEN_##F;
-#define LSC_RUN_BODY(F, E, OP)                                                             \
-  run_##F##_##E##_##OP : {                                                                 \
-    PlainValue res;                                                                        \
-    if (count + LSC_RUN_LEN_##F + 1 >= kInstructionBudget || !LSC_RUN_EVAL_##F(OP)) \
-      goto LSC_RUN_ALONE_##F;                                                              \
-    LSC_RUN_END_##E(F)                                                                     \
-  }                                                                                        \
+#define LSC_RUN_END_Branch(F, OP)                                                             \
+  {                                                                                           \
+    TruthSink sink;                                                                           \
+    if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;                                  \
+    r.sp -= LSC_RUN_POP_##F;                                                                  \
+    r.ip = sink.truth ? r.ip + LSC_RUN_LEN_##F : code + r.ip[LSC_RUN_LEN_##F - 1].n.u;         \
+    count += LSC_RUN_LEN_##F;                                                                 \
+  }
+#define LSC_RUN_END_Store(F, OP)                                           \
+  {                                                                        \
+    StoreSink sink{r.locals[r.ip[LSC_RUN_LEN_##F - 1].slot]};       \
+    if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;               \
+    r.sp -= LSC_RUN_POP_##F;                                               \
+    r.ip += LSC_RUN_LEN_##F;                                               \
+    count += LSC_RUN_LEN_##F;                                              \
+  }
+#define LSC_RUN_BODY(F, E, OP)                                          \
+  run_##F##_##E##_##OP : {                                              \
+    if (r.sp - r.base < LSC_RUN_POP_##F) goto LSC_RUN_ALONE_##F;        \
+    LSC_RUN_END_##E(F, OP)                                              \
+  }                                                                     \
   LSC_NEXT();
         LSC_BINARY_RUNS(LSC_RUN_BODY)
 #undef LSC_RUN_BODY
         run_LocalStore:
-          if (count + 2 >= kInstructionBudget) goto plain_load;
-          r.locals[code[r.pc].slot] = r.locals[in->slot];
-          ++r.pc;
+          r.locals[r.ip[0].slot] = r.locals[in->slot];
+          ++r.ip;
           ++count;
           LSC_NEXT();
         run_LocalLocalIndex: {
           // An element of a local array by a local Int key, without a share of the array.
-          if (count + 3 >= kInstructionBudget) goto plain_load;
           const ScriptValue& c = r.locals[in->slot];
-          const ScriptValue& key = r.locals[code[r.pc].slot];
+          const ScriptValue& key = r.locals[r.ip[0].slot];
           if (!c.is(ValueTag::Array) || !key.is(ValueTag::Int)) goto plain_load;
           const std::int32_t k = key.as_int();
           const ScriptValue* direct = array_direct(c.array(), k);
@@ -1009,45 +1070,69 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             new (r.sp++) ScriptValue(*direct);
           else
             new (r.sp++) ScriptValue(array_get(c.array(), ArrayKey::of_int(k)));
-          r.pc += 2;
+          r.ip += 2;
           count += 2;
+          LSC_NEXT();
+        }
+        run_LocalIndexField: {
+          // A field of a plain object held in a local array at a local Int
+          // key; anything else takes the element alone first.
+          const ScriptValue& c = r.locals[in->slot];
+          const ScriptValue& key = r.locals[r.ip[0].slot];
+          if (!c.is(ValueTag::Array) || !key.is(ValueTag::Int)) goto plain_load;
+          const ScriptValue* elem = array_direct(c.array(), key.as_int());
+          if (!elem || !elem->is(ValueTag::Object) || elem->obj() >= vm.objects.size()) goto run_LocalLocalIndex;
+          const ScriptObject& o = vm.objects[elem->obj()];
+          if (o.kind == ObjKind::Entity) goto run_LocalLocalIndex;
+          const ScriptValue* got = o.fields.find(r.ip[2].n.u);
+          room(r, stack);
+          if (got)
+            new (r.sp++) ScriptValue(*got);
+          else
+            new (r.sp++) ScriptValue();
+          r.ip += 3;
+          count += 3;
           LSC_NEXT();
         }
         // A field of a plain object (an entity's go to the host first) read
         // from a local, self or level, without pushing the object.
-#define LSC_FIELD_RUN(NAME, OBJ, ALONE)                                          \
-  run_##NAME : {                                                                 \
-    if (count + 2 >= kInstructionBudget) goto ALONE;                             \
-    const ScriptValue& holder = OBJ;                                             \
+#define LSC_FIELD_RUN(NAME, OBJ, ALONE)                                                \
+  run_##NAME : {                                                                       \
+    const ScriptValue& holder = OBJ;                                                   \
+    if (holder.is(ValueTag::Array) && r.ip[0].n.u == vm.size_field) {                  \
+      room(r, stack);                                                                  \
+      new (r.sp++) ScriptValue(ScriptValue::of_int(static_cast<std::int32_t>(holder.array().entries.size()))); \
+      ++r.ip;                                                                          \
+      ++count;                                                                         \
+      LSC_NEXT();                                                                      \
+    }                                                                                  \
     if (!holder.is(ValueTag::Object) || holder.obj() >= vm.objects.size()) goto ALONE; \
-    const ScriptObject& o = vm.objects[holder.obj()];                            \
-    if (o.kind == ObjKind::Entity) goto ALONE;                                   \
-    const ScriptValue* got = o.fields.find(code[r.pc].n.u);                      \
-    room(r, stack);                                                              \
-    if (got)                                                                     \
-      new (r.sp++) ScriptValue(*got);                                            \
-    else                                                                         \
-      new (r.sp++) ScriptValue();                                                \
-    ++r.pc;                                                                      \
-    ++count;                                                                     \
-  }                                                                              \
+    const ScriptObject& o = vm.objects[holder.obj()];                                  \
+    if (o.kind == ObjKind::Entity) goto ALONE;                                         \
+    const ScriptValue* got = o.fields.find(r.ip[0].n.u);                            \
+    room(r, stack);                                                                    \
+    if (got)                                                                           \
+      new (r.sp++) ScriptValue(*got);                                                  \
+    else                                                                               \
+      new (r.sp++) ScriptValue();                                                      \
+    ++r.ip;                                                                            \
+    ++count;                                                                           \
+  }                                                                                    \
   LSC_NEXT();
         LSC_FIELD_RUN(LocalField, r.locals[in->slot], plain_load)
         LSC_FIELD_RUN(SelfField, f->self, op_PushSelf)
         LSC_FIELD_RUN(LevelField, ScriptValue::of_object(vm.level_obj), op_PushLevel)
 #undef LSC_FIELD_RUN
         // A loop's step and its jump back: local = local +/- Int literal, Jump.
-#define LSC_STEP_RUN(OP)                                                                          \
-  run_Step##OP : {                                                                                \
-    PlainValue res;                                                                               \
-    if (count + 5 >= kInstructionBudget ||                                                        \
-        !eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(code[r.pc].n.i), res))       \
-      goto plain_load;                                                                            \
-    r.locals[code[r.pc + 2].slot].assign_plain(res);                                              \
-    r.pc = code[r.pc + 3].n.u;                                                                    \
-    count += 4;                                                                                   \
-  }                                                                                               \
-  LSC_NEXT();
+#define LSC_STEP_RUN(OP)                                                                        \
+  run_Step##OP : {                                                                              \
+    StoreSink sink{r.locals[r.ip[2].slot]};                                              \
+    if (!eval_op<BinOp::OP>(r.locals[in->slot], ScriptValue::of_int(r.ip[0].n.i), sink))     \
+      goto plain_load;                                                                          \
+    r.ip = code + r.ip[3].n.u;                                                                  \
+    count += 5;                                                                                 \
+  }                                                                                             \
+  LSC_CHECK_DISPATCH();
         LSC_STEP_RUN(Add)
         LSC_STEP_RUN(Sub)
 #undef LSC_STEP_RUN
@@ -1072,7 +1157,8 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           LSC_NEXT();
         op_Jump:
           do_jump(r, *in);
-          LSC_NEXT();
+          ++count;
+          LSC_CHECK_DISPATCH();
         op_JumpIfFalse:
           do_jump_if_false(r, *in);
           LSC_NEXT();
@@ -1136,11 +1222,32 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         op_GetField:
           if (r.sp == r.base) goto slow;
           if (r.sp[-1].is(ValueTag::Object)) {
-            // A plain object's own field (an entity's go to the host first).
+            // A plain object's own field; an entity's goes to the host first.
             const ObjId id = r.sp[-1].obj();
             if (id >= vm.objects.size()) goto slow;
             const ScriptObject& o = vm.objects[id];
-            if (o.kind == ObjKind::Entity) goto slow;
+            if (o.kind == ObjKind::Entity) {
+              // What the host runs may change this thread, so the loop takes it afresh.
+              f->pc = r.pc();
+              --r.sp;  // an Object needs no destructor
+              LSC_SYNC();
+              {
+                const std::size_t depth = t->frames.size();
+                auto got = value_field_get_id(vm, host, ScriptValue::of_object(id), in->n.u);
+                if (!got) {
+                  report_error(vm, n, got.error().to_string());
+                  return count;
+                }
+                if (t->state == ThreadState::Done) return count;
+                // An unwound frame's caller already holds Undefined.
+                if (t->frames.size() >= depth) t->stack.push_back(std::move(*got));
+              }
+              if (++count >= kInstructionBudget) [[unlikely]] {
+                report_error(vm, n, kBudgetReport);
+                return count;
+              }
+              goto reload;
+            }
             const ScriptValue* got = o.fields.find(in->n.u);
             if (got)
               r.sp[-1] = *got;
@@ -1148,7 +1255,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
               r.sp[-1] = ScriptValue();
             LSC_NEXT();
           }
-          if (in->text.view() == "size") {
+          if (in->n.u == vm.size_field) {
             ScriptValue& v = r.sp[-1];
             if (v.is(ValueTag::Array)) {
               v.set_int(static_cast<std::int32_t>(v.array().entries.size()));
@@ -1161,25 +1268,49 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto slow;
         run_AssignField: {
-          // One field step into a plain object: value on top, the field's name below it.
+          // One field step into an object: value on top, the field's name below it.
           if (r.sp - r.base < 2) goto slow;
-          ScriptObject* o = nullptr;
+          ScriptValue level_like;
+          const ScriptValue* root = nullptr;
           switch (static_cast<AssignRoot>(in->a)) {
-            case AssignRoot::Local: o = plain_object(vm, r.locals[in->slot]); break;
-            case AssignRoot::Self: o = plain_object(vm, f->self); break;
-            case AssignRoot::Level: o = plain_object(vm, ScriptValue::of_object(vm.level_obj)); break;
-            case AssignRoot::Game: o = plain_object(vm, ScriptValue::of_object(vm.game_obj)); break;
-            case AssignRoot::Anim: o = plain_object(vm, ScriptValue::of_object(vm.anim_obj)); break;
+            case AssignRoot::Local: root = &r.locals[in->slot]; break;
+            case AssignRoot::Self: root = &f->self; break;
+            case AssignRoot::Level: level_like = ScriptValue::of_object(vm.level_obj); root = &level_like; break;
+            case AssignRoot::Game: level_like = ScriptValue::of_object(vm.game_obj); root = &level_like; break;
+            case AssignRoot::Anim: level_like = ScriptValue::of_object(vm.anim_obj); root = &level_like; break;
             case AssignRoot::Stack:
               if (r.sp - r.base < 3) goto slow;
-              o = plain_object(vm, r.sp[-3]);
+              root = &r.sp[-3];
               break;
           }
-          if (!o) goto slow;
-          store_field(*o, in->n.u, r.sp[-1]);
+          if (!root->is(ValueTag::Object) || root->obj() >= vm.objects.size()) goto slow;
+          const ObjId id = root->obj();
+          ScriptObject& o = vm.objects[id];
+          if (o.kind == ObjKind::Removed) goto slow;
+          const bool stack_root = in->a == static_cast<std::uint8_t>(AssignRoot::Stack);
+          if (o.kind == ObjKind::Entity) {
+            // The host takes the store first, as the general path has it; what
+            // it runs may change this thread, so the loop takes it afresh.
+            f->pc = r.pc();
+            {
+              ScriptValue v = std::move(r.sp[-1]);
+              (--r.sp)->~ScriptValue();
+              (--r.sp)->~ScriptValue();
+              if (stack_root) (--r.sp)->~ScriptValue();
+              LSC_SYNC();
+              object_field_set(vm, host, id, in->n.u, std::move(v));
+            }
+            if (t->state == ThreadState::Done) return count;
+            if (++count >= kInstructionBudget) [[unlikely]] {
+              report_error(vm, n, kBudgetReport);
+              return count;
+            }
+            goto reload;
+          }
+          store_field(o, in->n.u, r.sp[-1]);
           (--r.sp)->~ScriptValue();
           (--r.sp)->~ScriptValue();
-          if (in->a == static_cast<std::uint8_t>(AssignRoot::Stack)) (--r.sp)->~ScriptValue();
+          if (stack_root) (--r.sp)->~ScriptValue();
           LSC_NEXT();
         }
         run_AssignLocal:
@@ -1240,7 +1371,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
               auto res = run_common_builtin(vm, static_cast<std::uint16_t>(in->n.u - 1),
                                             std::span<const ScriptValue>(r.sp - argc, argc));
               if (!res) {
-                f->pc = r.pc;
+                f->pc = r.pc();
                 report_error(vm, n, res.error().to_string());
                 return count;
               }
@@ -1255,7 +1386,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           if (in->callee != CalleeKind::Func || (in->flags & kThreadFlag) || t->frames.size() > kMaxFrames ||
               in->n.u >= vm.functions.size())
             goto slow;
-          f->pc = r.pc;
+          f->pc = r.pc();
           LSC_SYNC();
           enter_script(vm, *t, in->n.u, in->a, in->flags & kMethodFlag);
           if (++count >= kInstructionBudget) [[unlikely]] {
@@ -1265,7 +1396,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           goto reload;
         op_ReturnValue:
         op_Return:
-          f->pc = r.pc;
+          f->pc = r.pc();
           {
             ScriptValue rv;
             if (in->op == Op::ReturnValue && r.sp != r.base) {
@@ -1287,13 +1418,14 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         op_other:
           goto slow;
       }
-    out_of_budget:
-      f->pc = r.pc;
+    careful:
+      // Near the budget: every further instruction one by one, each counted
+      // and checked.
+      f->pc = r.pc();
       LSC_SYNC();
-      report_error(vm, n, kBudgetReport);
-      return count;
+      return run_general(vm, ip, count);
     slow:
-      f->pc = r.pc;
+      f->pc = r.pc();
       LSC_SYNC();
     }
 #undef LSC_NEXT

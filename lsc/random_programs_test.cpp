@@ -141,7 +141,7 @@ class ProgramGen {
       }
       case 3: return place() + (pick(2) ? "++;" : "--;");
       case 4: return "print(" + expr(2) + ", " + expr(1) + ");";
-      case 5: return "o m(" + expr(1) + ");";
+      case 5: return std::string(pick(3) ? "o" : "e") + " m(" + expr(1) + ");";  // self a struct or an entity
       case 6: return "l" + std::to_string(pick(3)) + " = " + expr(3) + ";";
       case 7: return "if (" + expr(1) + ") { " + statement(depth - 1) + " } else { " + statement(depth - 1) + " }";
       case 8: {

@@ -109,26 +109,12 @@ struct AnimRep {
   Text tree;
 };
 
-// A value without a shared part (Undefined, Int, Float, Vector, Object,
-// Func) as plain data, laid out as a ScriptValue holds it: the tag, then the
-// payload from byte 4. What the interpreter's number and vector shortcuts make.
-struct PlainValue {
-  ValueTag tag;
-  union {
-    std::int32_t i;
-    std::uint32_t u;
-    float f;
-    float v[3];
-  };
-};
-
 class ScriptValue {
  public:
   ScriptValue() {
     r_.n.tag = ValueTag::Undefined;
     r_.n.i = 0;
   }
-  explicit ScriptValue(const PlainValue& p) { r_.n = p; }
   ScriptValue(const ScriptValue& o) : r_(o.r_) { retain(); }
   ScriptValue(ScriptValue&& o) noexcept : r_(o.r_) { o.r_.n.tag = ValueTag::Undefined; }
   ScriptValue& operator=(const ScriptValue& o) {
@@ -182,12 +168,20 @@ class ScriptValue {
     r_.n.v[2] = z;
   }
 
-  // Overwrites a value that has no shared part (no release needed).
-  [[gnu::always_inline]] void put_plain(const PlainValue& p) { r_.n = p; }
-  // Overwrites any value.
-  [[gnu::always_inline]] void assign_plain(const PlainValue& p) {
-    release();
-    put_plain(p);
+  // Overwrite a value that has no shared part (no release needed).
+  [[gnu::always_inline]] void put_int(std::int32_t v) {
+    r_.n.tag = ValueTag::Int;
+    r_.n.i = v;
+  }
+  [[gnu::always_inline]] void put_float(float v) {
+    r_.n.tag = ValueTag::Float;
+    r_.n.f = v;
+  }
+  [[gnu::always_inline]] void put_vector(float x, float y, float z) {
+    r_.n.tag = ValueTag::Vector;
+    r_.n.v[0] = x;
+    r_.n.v[1] = y;
+    r_.n.v[2] = z;
   }
 
   ValueTag tag() const { return r_.n.tag; }
@@ -235,12 +229,21 @@ class ScriptValue {
 
   // 16 bytes: the tag first in both forms; a number, id or vector from byte
   // 4 (`n`), the pointer to a shared part at byte 8 (`q`).
+  struct Plain {
+    ValueTag tag;
+    union {
+      std::int32_t i;
+      std::uint32_t u;
+      float f;
+      float v[3];
+    };
+  };
   struct Shared {
     ValueTag tag;
     void* p;
   };
   union Rep {
-    PlainValue n;
+    Plain n;
     Shared q;
   } r_;
 };

@@ -63,7 +63,7 @@ void FieldTable::grow() {
 
 namespace lsc::vm {
 
-Vm::Vm() = default;
+Vm::Vm() { size_field = vm_field_id(*this, "size"); }
 
 Vm vm_new() {
   Vm vm;
@@ -232,6 +232,9 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
     for (const Instr& in : fn.code) {
       const bool jump = in.op == Op::Jump || in.op == Op::JumpIfFalse || in.op == Op::AndJump || in.op == Op::OrJump;
       if (jump && in.n.u >= fn.code.size()) return base::fail("compiled code with a jump past its end");
+      // Only Jump goes back: the interpreter checks its budget there.
+      const std::size_t at = static_cast<std::size_t>(&in - fn.code.data());
+      if (jump && in.op != Op::Jump && in.n.u <= at) return base::fail("compiled code with a conditional jump back");
       const bool local = in.op == Op::LoadLocal ||
                          (in.op == Op::Assign && in.a == static_cast<std::uint8_t>(AssignRoot::Local));
       if (local && in.slot >= locals) return base::fail("compiled code with a local past its frame");

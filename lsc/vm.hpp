@@ -127,6 +127,51 @@ struct Frame {
   const CompiledFunction* fn = nullptr;
 };
 
+// A thread's frames: a growable array whose push and pop stay inline.
+class FrameStack {
+ public:
+  FrameStack() = default;
+  FrameStack(const FrameStack&) = delete;
+  FrameStack& operator=(const FrameStack&) = delete;
+  ~FrameStack() {
+    resize(0);
+    ::operator delete(data_);
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Frame& operator[](std::size_t i) { return data_[i]; }
+  const Frame& operator[](std::size_t i) const { return data_[i]; }
+  Frame& back() { return data_[size_ - 1]; }
+  const Frame& back() const { return data_[size_ - 1]; }
+  Frame& front() { return data_[0]; }
+  // A new default frame on top.
+  [[gnu::always_inline]] Frame& push() {
+    if (size_ == cap_) [[unlikely]] grow();
+    return *new (data_ + size_++) Frame();
+  }
+  void push_back(Frame&& f) { push() = std::move(f); }
+  [[gnu::always_inline]] void pop_back() { data_[--size_].~Frame(); }
+  void resize(std::size_t n) {
+    while (size_ > n) pop_back();
+    while (size_ < n) push();
+  }
+
+ private:
+  void grow() {
+    const std::size_t cap = cap_ ? cap_ * 2 : 4;
+    auto* fresh = static_cast<Frame*>(::operator new(cap * sizeof(Frame)));
+    for (std::size_t i = 0; i < size_; ++i) {
+      new (fresh + i) Frame(std::move(data_[i]));
+      data_[i].~Frame();
+    }
+    ::operator delete(data_);
+    data_ = fresh;
+    cap_ = cap;
+  }
+  Frame* data_ = nullptr;
+  std::size_t size_ = 0, cap_ = 0;
+};
+
 // The operand stack: a growable array whose push and pop stay inline.
 class ValueStack {
  public:
@@ -182,6 +227,10 @@ class ValueStack {
     }
     size_ = n;
   }
+  // Room for n values in all.
+  [[gnu::always_inline]] void ensure(std::size_t n) {
+    while (n > cap_) [[unlikely]] grow();
+  }
   // For the interpreter's register-held stack pointer.
   ScriptValue* capacity_end() { return data_ + cap_; }
   void set_end(ScriptValue* end) { size_ = static_cast<std::size_t>(end - data_); }
@@ -204,7 +253,7 @@ class ValueStack {
 };
 
 struct Thread {
-  std::vector<Frame> frames;
+  FrameStack frames;
   ValueStack stack;
   ValueStack locals;
   std::vector<EndOn> endons;
@@ -272,6 +321,7 @@ struct Vm {
   // Field names by number; loading gives each field an instruction names its number.
   std::vector<Text> field_names;
   std::unordered_map<std::string, FieldId, StringHash, std::equal_to<>> field_ids;
+  FieldId size_field = 0;  // the number of "size", made with the machine (the shortcuts test it)
   double now = 0;
   std::uint64_t rng_state = 0x2545F4914F6CDD1DULL;
   ObjId level_obj = 0, game_obj = 0, anim_obj = 0;
