@@ -284,23 +284,13 @@ struct Regs {
   for (std::size_t i = keep; i < lcount; ++i) new (callee_locals + i) ScriptValue();
   t.locals.set_end(callee_locals + lcount);
   for (std::size_t i = keep; i < argc; ++i) args[i].~ScriptValue();
-  // A plain call shares the caller's self; copied before the frames may move.
-  ScriptValue shared_self;
-  if (!method && !t.frames.empty()) shared_self = t.frames.back().self;
-  Frame& fr = t.frames.push();
-  fr.func = func;
-  fr.locals_base = static_cast<std::uint32_t>(lbase);
-  fr.locals_count = static_cast<std::uint32_t>(lcount);
-  fr.stack_height = static_cast<std::uint32_t>(keep_stack);
-  fr.fn = &fn;
-  // The new frame's self is Undefined so far; a receiver or the shared self
-  // moves in bit for bit, and is forgotten where it was.
-  if (own_self) {
-    std::memcpy(static_cast<void*>(&fr.self), static_cast<const void*>(args - 1), sizeof(ScriptValue));
-  } else if (!method) {
-    std::memcpy(static_cast<void*>(&fr.self), static_cast<const void*>(&shared_self), sizeof(ScriptValue));
-    new (&shared_self) ScriptValue();
-  }
+  // The new frame's self: the receiver, moved from the stack (the stack
+  // forgets it below), or a share of the caller's, taken before the frames
+  // may move.
+  ScriptValue self = own_self ? std::move(args[-1])
+                              : (!method && !t.frames.empty() ? ScriptValue(t.frames.back().self) : ScriptValue());
+  t.frames.emplace(func, 0u, static_cast<std::uint32_t>(lbase), static_cast<std::uint32_t>(lcount), std::move(self),
+                   static_cast<std::uint32_t>(keep_stack), &fn);
   stack.set_end(stack.data() + keep_stack);
 }
 
@@ -347,6 +337,27 @@ struct TruthSink {
   void set_vector(float, float, float) { truth = true; }
 };
 
+// Operator OP on two numbers converted to float, as binary_op gives it.
+template <BinOp OP, class Sink>
+[[gnu::always_inline]] inline bool float_op(float x, float y, Sink& out) {
+  if constexpr (OP == BinOp::Lt) out.set_int(x < y);
+  else if constexpr (OP == BinOp::Gt) out.set_int(x > y);
+  else if constexpr (OP == BinOp::Le) out.set_int(x <= y);
+  else if constexpr (OP == BinOp::Ge) out.set_int(x >= y);
+  else if constexpr (OP == BinOp::Eq) out.set_int(x == y);
+  else if constexpr (OP == BinOp::Ne) out.set_int(x != y);
+  else if constexpr (OP == BinOp::Add) out.set_float(x + y);
+  else if constexpr (OP == BinOp::Sub) out.set_float(x - y);
+  else if constexpr (OP == BinOp::Mul) out.set_float(x * y);
+  else if constexpr (OP == BinOp::Div) {
+    if (y == 0.0f) return false;
+    out.set_float(x / y);
+  } else {
+    out.set_float(std::fmod(x, y));  // a zero divisor gives NaN, not an error
+  }
+  return true;
+}
+
 // The result of operator OP on two numbers or vectors, as binary_op gives
 // it, handed to `out` once every operand is read; false sends the operands
 // down the general path (texts and the other kinds, a zero divisor, bit
@@ -389,27 +400,10 @@ template <BinOp OP, class Sink>
   if constexpr (kBits) {
     return false;
   } else {
+    if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
     const bool ln = lt == ValueTag::Int || lt == ValueTag::Float;
     const bool rn = rt == ValueTag::Int || rt == ValueTag::Float;
-    if (ln && rn) {
-      const float x = l.number(), y = r.number();
-      if constexpr (OP == BinOp::Lt) out.set_int(x < y);
-      else if constexpr (OP == BinOp::Gt) out.set_int(x > y);
-      else if constexpr (OP == BinOp::Le) out.set_int(x <= y);
-      else if constexpr (OP == BinOp::Ge) out.set_int(x >= y);
-      else if constexpr (OP == BinOp::Eq) out.set_int(x == y);
-      else if constexpr (OP == BinOp::Ne) out.set_int(x != y);
-      else if constexpr (OP == BinOp::Add) out.set_float(x + y);
-      else if constexpr (OP == BinOp::Sub) out.set_float(x - y);
-      else if constexpr (OP == BinOp::Mul) out.set_float(x * y);
-      else if constexpr (OP == BinOp::Div) {
-        if (y == 0.0f) return false;
-        out.set_float(x / y);
-      } else {
-        out.set_float(std::fmod(x, y));  // a zero divisor gives NaN, not an error
-      }
-      return true;
-    }
+    if (ln && rn) return float_op<OP>(l.number(), r.number(), out);
     if constexpr (kCompare || OP == BinOp::Mod) {
       return false;
     } else {
@@ -1395,26 +1389,29 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           goto reload;
         op_ReturnValue:
-        op_Return:
+        op_Return: {
+          // The value returned is already on top of the stack, where the
+          // caller finds it (the stack is not cut back): only a missing one is
+          // pushed, as Undefined, once the frame is gone.
           f->pc = r.pc();
-          {
-            ScriptValue rv;
-            if (in->op == Op::ReturnValue && r.sp != r.base) {
-              --r.sp;
-              rv = std::move(*r.sp);
-              r.sp->~ScriptValue();
-            }
-            LSC_SYNC();
-            if (!leave_frame(*t, std::move(rv))) {
-              t->state = ThreadState::Done;
-              return count;
-            }
+          const bool has_value = in->op == Op::ReturnValue && r.sp != r.base;
+          LSC_SYNC();
+          t->locals.resize(f->locals_base);
+          t->frames.pop_back();
+          if (t->frames.empty()) {
+            if (has_value) stack.pop_back();
+            t->state = ThreadState::Done;
+            return count;
           }
+          const std::size_t remaining = t->frames.size();
+          if (!t->endons.empty()) std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
+          if (!has_value) stack.emplace_back();
           if (++count >= kInstructionBudget) [[unlikely]] {
             report_error(vm, n, kBudgetReport);
             return count;
           }
           goto reload;
+        }
         op_other:
           goto slow;
       }

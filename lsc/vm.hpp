@@ -150,6 +150,12 @@ class FrameStack {
     return *new (data_ + size_++) Frame();
   }
   void push_back(Frame&& f) { push() = std::move(f); }
+  // A frame made from its members in order, on top.
+  template <class... Members>
+  [[gnu::always_inline]] Frame& emplace(Members&&... members) {
+    if (size_ == cap_) [[unlikely]] grow();
+    return *new (data_ + size_++) Frame{std::forward<Members>(members)...};
+  }
   [[gnu::always_inline]] void pop_back() { data_[--size_].~Frame(); }
   void resize(std::size_t n) {
     while (size_ > n) pop_back();
