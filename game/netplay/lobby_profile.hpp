@@ -1,0 +1,34 @@
+#pragma once
+// The local player as the other members of an online lobby see it: name,
+// rank and prestige from the profile, the outside games installed here and
+// those whose guns the custom classes use.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace ui {
+struct UiState;
+}
+
+namespace netplay {
+
+// The games mask of weapon names by their prefixes (a base-game name sets
+// the base game's bit).
+std::uint8_t games_used_by(std::span<const std::string> weapon_names);
+
+// The record from its parts: the name cleaned by the player-name filter,
+// rank limited to 0..54, prestige to 0..10, uses limited to `games`.
+multiplayer::protocol::Profile lobby_profile_from(std::string_view name, std::int64_t rank, std::int64_t prestige,
+                                                  std::uint8_t games, std::span<const std::string> class_weapons);
+
+// A player stat by its name in "mp/playerStatsTable.csv"; 0 when the name,
+// its index or the value is missing.
+std::int32_t player_stat_value(const ui::UiState& state, std::string_view name);
+
+// The local player's profile from the menu state's settings and stats.
+multiplayer::protocol::Profile lobby_local_profile(const ui::UiState& state);
+
+}  // namespace netplay
