@@ -1,5 +1,7 @@
 // Decoding a large qzi image (DXT and wavelet) beside a plain copy of the
-// same output size, so the decoders' cost reads against memory bandwidth.
+// same output size, so the decoders' cost reads against memory bandwidth;
+// the wavelet decoder on a noisy and a smooth picture, each beside the plain
+// decoder.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,6 +32,15 @@ const std::vector<std::uint8_t>& dxt_file() {
 const std::vector<std::uint8_t>& wavelet_body() {
   static const std::vector<std::uint8_t> body = [] {
     const auto levels = testing::wavelet_test_levels(0, kWaveletSide, kWaveletSide, 5);
+    return testing::encode_qzi_wavelet(0, kWaveletSide, kWaveletSide, levels);
+  }();
+  return body;
+}
+
+// A smooth picture (lower levels its averages): short codes, no refinement.
+const std::vector<std::uint8_t>& smooth_wavelet_body() {
+  static const std::vector<std::uint8_t> body = [] {
+    const auto levels = testing::wavelet_smooth_test_levels(0, kWaveletSide, kWaveletSide);
     return testing::encode_qzi_wavelet(0, kWaveletSide, kWaveletSide, levels);
   }();
   return body;
@@ -95,6 +106,18 @@ void BM_DecodeWaveletPlain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
 }
 
+void BM_DecodeWaveletSmooth(benchmark::State& state) {
+  const auto& body = smooth_wavelet_body();
+  for (auto _ : state) benchmark::DoNotOptimize(drelk::decode_qzi_wavelet(0, kWaveletSide, kWaveletSide, body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+}
+void BM_DecodeWaveletSmoothPlain(benchmark::State& state) {
+  const auto& body = smooth_wavelet_body();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(testing::decode_qzi_wavelet_reference(0, kWaveletSide, kWaveletSide, body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
+}
+
 void BM_MemcpyWaveletOutputSize(benchmark::State& state) {
   std::size_t out = 0;
   for (std::uint32_t s = kWaveletSide; s >= 1; s /= 2) out += std::size_t{s} * s * 4;
@@ -108,6 +131,8 @@ BENCHMARK(BM_MemcpyRgbaSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWavelet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWavelet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWaveletPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWaveletSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWaveletSmoothPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWaveletOutputSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,8 +50,8 @@ struct SymbolCode {
 
 // The bit cursor of the coded levels. The checked reads behave as
 // WaveletBitReader does (zeros seen past the end, failing when a read would
-// consume past the last bit); the unchecked ones load eight bytes at once and
-// may only run while `fast_ok` says the bytes they can touch are there.
+// consume past the last bit); the unchecked reads (RegisterBits) start from
+// its position and may only run before `fast_end`.
 class Bits {
  public:
   Bits(std::span<const std::uint8_t> data, std::size_t start_byte)
@@ -60,25 +60,10 @@ class Bits {
     fast_end_ = bytes_ >= 8 ? (bytes_ - 8) * 8 : 0;
   }
 
-  bool fast_ok(std::size_t most_bits) const { return pos_ + most_bits <= fast_end_; }
   std::size_t pos() const { return pos_; }
   void set_pos(std::size_t pos) { pos_ = pos; }
   std::size_t fast_end() const { return fast_end_; }
   const std::uint8_t* data() const { return data_; }
-
-  std::int32_t fast_symbol(const SymbolCode& c) {
-    std::uint64_t v;
-    std::memcpy(&v, data_ + (pos_ >> 3), 8);
-    v >>= pos_ & 7;
-    const WaveletLookupEntry e = (*c.table)[v & 0xFFFu];
-    if (e.value != kWaveletEscape) {
-      pos_ += e.length;
-      return e.value;
-    }
-    const auto raw = static_cast<std::int32_t>((v >> e.length) & ((1u << c.escape_bits) - 1u));
-    pos_ += static_cast<std::size_t>(e.length) + static_cast<std::size_t>(c.escape_bits);
-    return raw - c.bias;
-  }
 
   bool bit(std::uint32_t& out) {
     if (pos_ + 1 > size_) return false;
@@ -130,69 +115,42 @@ std::size_t most_symbol_bits(const SymbolCode& c) {
   return most;
 }
 
-// A lookup table packed into 16-bit entries (the bits the symbol takes in
-// the low five bits, escape bits included; the value above it, the escape as
-// kPackedEscape) so all three stay in the first-level cache, and a symbol's
-// length needs no choice after its lookup.
+// A lookup table packed into 16-bit entries: the bits the symbol takes in the
+// low six bits (escape bits included), the escape flag in bit 6, the value
+// above (0 for the escape). All three tables stay in the first-level cache,
+// and the shift after a lookup is the entry itself (a 64-bit shift only sees
+// its low six bits), so a symbol costs a mask, a load and a shift on the
+// reading chain.
 using PackedTable = std::array<std::int16_t, kWaveletLookupSize>;
-constexpr std::int32_t kPackedEscape = -1024;
+constexpr std::int32_t kPackedMost = 255;  // the largest value magnitude the entries hold
+
+// The escape forms the unchecked reads are built for: the escape code's own
+// bits, then its raw bits and bias. A table whose escape differs is read
+// by the checked reads only.
+struct EscapeForm {
+  std::uint32_t code_length, raw_bits;
+  std::int32_t bias;
+};
+constexpr EscapeForm kFirstEscape{6, kFirstChannelEscapeBits, kFirstChannelEscapeBias};
+constexpr EscapeForm kDifferenceEscape{7, kDifferenceEscapeBits, kDifferenceEscapeBias};
+constexpr EscapeForm kLastEscape{4, kLastChannelEscapeBits, kLastChannelEscapeBias};
 
 struct PackedCode {
   PackedTable table{};
-  std::uint32_t escape_bits = 0;
-  std::uint32_t escape_code_length = 0;  // the escape code's own bits, before its raw bits
-  std::int32_t bias = 0;
   bool usable = true;  // every value and length fits the packed form
 };
 
-PackedCode pack(const SymbolCode& c) {
+PackedCode pack(const SymbolCode& c, const EscapeForm& form) {
   PackedCode out;
-  out.escape_bits = static_cast<std::uint32_t>(c.escape_bits);
-  out.bias = c.bias;
-  bool escape_seen = false;
+  if (static_cast<std::uint32_t>(c.escape_bits) != form.raw_bits || c.bias != form.bias) out.usable = false;
   for (std::size_t i = 0; i < kWaveletLookupSize; ++i) {
     const WaveletLookupEntry& e = (*c.table)[i];
     const bool escape = e.value == kWaveletEscape;
-    const std::int32_t v = escape ? kPackedEscape : e.value;
-    const std::uint32_t taken = e.length + (escape ? out.escape_bits : 0);
-    if (taken > 31 || (!escape && (v <= kPackedEscape || v > 1023))) out.usable = false;
-    // One escape code per table: its raw bits always start at the same place.
-    if (escape) {
-      if (escape_seen && out.escape_code_length != e.length) out.usable = false;
-      escape_seen = true;
-      out.escape_code_length = e.length;
-    }
-    out.table[i] = static_cast<std::int16_t>(v * 32 + static_cast<std::int32_t>(taken));
-  }
-  return out;
-}
-
-// A block's channel group read in one lookup: its sign bit and three short
-// codes that all lie in the next kGroupBits bits. An entry packs the three
-// values (8 bits each), the sign (bit 24) and the bits taken (from bit 25);
-// 0 where the group is longer, holds an escape or a value past 8 bits.
-constexpr int kGroupBits = 11;
-using GroupTable = std::array<std::uint32_t, std::size_t{1} << kGroupBits>;
-
-GroupTable group_table(const SymbolCode& c, bool with_sign) {
-  GroupTable out{};
-  for (std::uint32_t index = 0; index < out.size(); ++index) {
-    std::uint32_t pos = with_sign ? 1 : 0;
-    std::uint32_t packed = with_sign ? (index & 1u) << 24 : 0;
-    bool whole = true;
-    for (int j = 0; j < 3 && whole; ++j) {
-      // Bits past kGroupBits read as zero; an entry no longer than the bits
-      // known is the same whatever they hold.
-      const WaveletLookupEntry& e = (*c.table)[(index >> pos) & 0xFFFu];
-      if (e.length == 0 || e.value == kWaveletEscape || pos + e.length > static_cast<std::uint32_t>(kGroupBits) ||
-          e.value < -128 || e.value > 127) {
-        whole = false;
-        break;
-      }
-      packed |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(e.value)) << (8 * j);
-      pos += e.length;
-    }
-    if (whole) out[index] = packed | (pos << 25);
+    const std::int32_t v = escape ? 0 : e.value;
+    const std::uint32_t taken = e.length + (escape ? static_cast<std::uint32_t>(c.escape_bits) : 0);
+    if (taken > 63 || v < -kPackedMost - 1 || v > kPackedMost) out.usable = false;
+    if (escape && e.length != form.code_length) out.usable = false;
+    out.table[i] = static_cast<std::int16_t>(v * 128 + (escape ? 64 : 0) + static_cast<std::int32_t>(taken));
   }
   return out;
 }
@@ -201,48 +159,65 @@ struct Codes {
   SymbolCode first, difference, last;
   std::size_t most_first, most_difference, most_last;
   PackedCode packed_first, packed_difference, packed_last;
-  GroupTable group_first, group_difference, group_last;
-  GroupTable triple_last;  // three symbols of the last table, no sign bit (the refinements)
 };
 
 // Unchecked reads from a 64-bit buffer refilled from the body without
 // branches (the load's address does not wait on the symbols before it);
 // only used while every byte a refill can touch is known to be there.
+// `count` holds the valid bits modulo 64 only: a symbol subtracts its whole
+// table entry, which is its length modulo 64.
 struct RegisterBits {
   const std::uint8_t* data;
   const std::uint8_t* next;  // the byte the next refill loads from
   std::uint64_t buf = 0;
-  std::uint32_t count = 0;  // valid bits in buf
+  std::uint64_t count = 0;
 
+  RegisterBits() : data(nullptr), next(nullptr) {}
   RegisterBits(const std::uint8_t* d, std::size_t pos) : data(d), next(d + (pos >> 3)) {
     refill();
-    skip(static_cast<std::uint32_t>(pos & 7));
+    const auto skip = static_cast<std::uint32_t>(pos & 7);
+    buf >>= skip;
+    count -= skip;
   }
-  std::size_t pos() const { return static_cast<std::size_t>(next - data) * 8 - count; }
+  std::size_t pos() const { return static_cast<std::size_t>(next - data) * 8 - (count & 63); }
   // Leaves 56 to 63 valid bits.
-  void refill() {
+  [[gnu::always_inline]] void refill() {
+    const std::uint64_t valid = count & 63;
     std::uint64_t v;
     std::memcpy(&v, next, 8);
-    buf |= v << count;
-    next += (63 - count) >> 3;
-    count |= 56;
-  }
-  void skip(std::uint32_t n) {
-    buf >>= n;
-    count -= n;
-  }
-  std::uint32_t bit() {
-    const auto b = static_cast<std::uint32_t>(buf & 1u);
-    skip(1);
-    return b;
+    buf |= v << valid;
+    next += (63 - valid) >> 3;
+    count = valid | 56;
   }
   // One symbol; the buffer must hold the longest one (the caller refills).
-  std::int32_t symbol(const PackedCode& c) {
-    const std::int32_t p = c.table[buf & 0xFFFu];
-    const std::int32_t value = p >> 5;
-    const auto raw = static_cast<std::int32_t>((buf >> c.escape_code_length) & ((1u << c.escape_bits) - 1u)) - c.bias;
-    skip(static_cast<std::uint32_t>(p & 31));
-    return value == kPackedEscape ? raw : value;
+  // An escape (rare) takes a branch; its raw bits follow its code.
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] std::int32_t symbol(const PackedTable& table) {
+    const std::int32_t p = table[buf & 0xFFFu];
+    return take<E>(p, buf);
+  }
+  // A sign bit and the symbol after it. The table index skips the sign bit
+  // without a shift on the reading chain: bits 1 to 12 masked in place are
+  // the byte offset of a 16-bit entry.
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] std::int32_t signed_symbol(const PackedTable& table, std::int32_t& sign) {
+    static_assert(sizeof(table[0]) == 2);
+    std::int16_t p;
+    std::memcpy(&p, reinterpret_cast<const char*>(table.data()) + (buf & 0x1FFEu), 2);
+    sign = static_cast<std::int32_t>(buf & 1u);
+    buf >>= 1;
+    count -= 1;
+    return take<E>(p, buf);
+  }
+
+ private:
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] std::int32_t take(std::int32_t p, std::uint64_t from) {
+    buf = from >> (static_cast<std::uint32_t>(p) & 63u);
+    count -= static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+    if (__builtin_expect((p & 64) != 0, 0))
+      return static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
+    return p >> 7;
   }
 };
 
@@ -252,17 +227,13 @@ const Codes& codes() {
     Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
               {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
               {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
-              0, 0, 0, {}, {}, {}, {}, {}, {}, {}};
+              0, 0, 0, {}, {}, {}};
     out.most_first = most_symbol_bits(out.first);
     out.most_difference = most_symbol_bits(out.difference);
     out.most_last = most_symbol_bits(out.last);
-    out.packed_first = pack(out.first);
-    out.packed_difference = pack(out.difference);
-    out.packed_last = pack(out.last);
-    out.group_first = group_table(out.first, true);
-    out.group_difference = group_table(out.difference, true);
-    out.group_last = group_table(out.last, true);
-    out.triple_last = group_table(out.last, false);
+    out.packed_first = pack(out.first, kFirstEscape);
+    out.packed_difference = pack(out.difference, kDifferenceEscape);
+    out.packed_last = pack(out.last, kLastEscape);
     return out;
   }();
   return c;
@@ -278,159 +249,238 @@ std::size_t most_block_bits(int variant, const Codes& c) {
   }
 }
 
-// The unchecked symbol reads of one block can shift a 64-bit load by at most
-// seven bits and then take a symbol of this many bits.
-constexpr std::size_t kMostUncheckedSymbolBits = 57;
+// One refill of the register buffer must hold a sign bit and three symbols.
+constexpr std::size_t kMostUncheckedGroupBits = 56;
 
-// One 2x2 block of variant V: the first channel's differences, the two
-// middle channels' differences against them, then the last channel. Returns
-// false when the stream ends inside the block.
+// Levels are decoded straight into RGBA. Coded channel ch of a variant lies
+// at byte kChannelByte[V][ch] of its pixel (colour is stored blue first; a
+// grey value is also copied to green and blue when the pixel is written).
+constexpr int kChannelByte[5][4] = {{2, 1, 0, 3}, {2, 1, 0, 0}, {0, 3, 0, 0}, {0, 0, 0, 0}, {3, 0, 0, 0}};
+
+// The RGBA word of a pixel from its coded channel values.
 template <int V>
-bool decode_block_checked(Bits& bits, const Codes& c, const std::uint8_t* l, std::span<std::uint8_t> level,
-                          std::size_t off, std::size_t g, std::size_t row) {
-  auto three = [&](const SymbolCode& code, std::int32_t (&out)[3]) {
-    return bits.symbol(code, out[0]) && bits.symbol(code, out[1]) && bits.symbol(code, out[2]);
-  };
-  constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
-  std::int32_t a[3] = {0, 0, 0};
-  std::uint32_t s = 0;
-  if constexpr (V <= 2) {
-    if (!bits.bit(s) || !three(c.first, a)) return false;
-    wavelet_unpack_block(l[0], static_cast<std::int32_t>(s), a[0], a[1], a[2], level, off, g, row);
-  }
-  if constexpr (V <= 1) {
-    for (int ch = 1; ch <= 2; ++ch) {
-      std::int32_t d[3];
-      if (!bits.bit(s) || !three(c.difference, d)) return false;
-      wavelet_unpack_block(l[ch], static_cast<std::int32_t>(s), a[0] + d[0], a[1] + d[1], a[2] + d[2], level,
-                           off + static_cast<std::size_t>(ch), g, row);
-    }
-  }
-  if constexpr (V == 1) {
-    std::uint8_t* o = level.data() + off;
-    o[3] = o[g + 3] = o[row + 3] = o[row + g + 3] = 0xFF;
-  } else {
-    constexpr int ch = f - 1;
-    std::int32_t e[3];
-    if (!bits.bit(s) || !three(c.last, e)) return false;
-    wavelet_unpack_block(l[ch], static_cast<std::int32_t>(s), e[0], e[1], e[2], level, off + ch, g, row);
-  }
-  return true;
+std::uint32_t pixel_word(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2, std::uint32_t c3) {
+  if constexpr (V == 0) return c2 | c1 << 8 | c0 << 16 | c3 << 24;
+  if constexpr (V == 1) return c2 | c1 << 8 | c0 << 16 | 0xFF000000u;
+  if constexpr (V == 2) return c0 * 0x010101u | c1 << 24;
+  if constexpr (V == 3) return c0 * 0x010101u | 0xFF000000u;
+  return 0x00FFFFFFu | c0 << 24;
 }
 
-// The same block from the register buffer, with no end checks.
+// A block's four pixels are worked out four channels at a time in one
+// 64-bit word: 16-bit lanes, lane i for byte i of an RGBA pixel. Each lane
+// holds kLaneBias + 2 * low +- p +- q +- r (+ 2 * correction for the
+// top-left pixel); with the table values bounded as they are (magnitudes at
+// most 256, differences 513, so sums under 2,400) every lane stays in 0 to
+// 65535, so whole-word adds and subtracts are exact lane by lane. Halving
+// the word and keeping each lane's low byte gives what wavelet_unpack_block
+// writes, as kLaneBias / 2 is a multiple of 256.
+constexpr std::uint64_t kLaneBias = 4096 * 0x0001000100010001ull;
+constexpr std::uint64_t kLaneLowBytes = 0x00FF00FF00FF00FFull;
+
+// The lanes coded channel ch of variant V lands in (a grey value in three).
+constexpr std::uint64_t kChannelLanes[5][4] = {
+    {1ull << 32, 1ull << 16, 1ull, 1ull << 48},
+    {1ull << 32, 1ull << 16, 1ull, 0},
+    {0x0000000100010001ull, 1ull << 48, 0, 0},
+    {0x0000000100010001ull, 0, 0, 0},
+    {1ull << 48, 0, 0, 0},
+};
+// The bytes every pixel of a variant has without coding them.
+constexpr std::uint32_t kFixedBytes[5] = {0, 0xFF000000u, 0, 0xFF000000u, 0x00FFFFFFu};
+
+template <int V, int ch>
+[[gnu::always_inline]] inline std::uint64_t spread_one(std::int32_t v) {
+  if constexpr (kChannelLanes[V][ch] == 0) return 0;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) * kChannelLanes[V][ch];
+}
 template <int V>
-void decode_block_fast(RegisterBits& bits, const Codes& c, std::uint32_t most, const std::uint8_t* l,
-                       std::uint8_t* o, std::size_t g, std::size_t row) {
-  auto unpack = [&](std::int32_t low, std::int32_t correction, std::int32_t p, std::int32_t q, std::int32_t r,
-                    std::uint8_t* at) {
-    const std::int32_t a2 = 2 * low;
-    at[0] = static_cast<std::uint8_t>(((a2 + p + q + r) >> 1) + correction);
-    at[g] = static_cast<std::uint8_t>((a2 + p - q - r) >> 1);
-    at[row] = static_cast<std::uint8_t>((a2 - p + q - r) >> 1);
-    at[row + g] = static_cast<std::uint8_t>((a2 - p - q + r) >> 1);
-  };
-  (void)most;
-  // A group in one lookup when it is short, else its bit and three symbols
-  // (a bit and one symbol, or two symbols, fit one refill).
-  auto group = [&](const GroupTable& groups, const PackedCode& code, std::int32_t& s, std::int32_t (&out)[3]) {
+[[gnu::always_inline]] inline std::uint64_t spread(const std::int32_t (&v)[4]) {
+  return spread_one<V, 0>(v[0]) + spread_one<V, 1>(v[1]) + spread_one<V, 2>(v[2]) + spread_one<V, 3>(v[3]);
+}
+
+// One pixel's RGBA word from its lanes.
+template <int V>
+[[gnu::always_inline]] inline std::uint64_t lanes_to_word(std::uint64_t x) {
+  const std::uint64_t w = (x >> 1) & kLaneLowBytes;
+  const std::uint64_t b = w | w >> 8;
+  return ((b & 0xFFFFu) | ((b >> 16) & 0xFFFF0000u)) | kFixedBytes[V];
+}
+
+// Writes a block's four pixels from each coded channel's low value, correction
+// bit and three differences.
+template <int V>
+[[gnu::always_inline]] inline void write_block(const std::uint8_t* l, const std::int32_t (&s)[4],
+                                               const std::int32_t (&p)[4], const std::int32_t (&q)[4],
+                                               const std::int32_t (&r)[4], std::uint8_t* o, std::size_t row) {
+  const std::int32_t low[4] = {l[kChannelByte[V][0]], l[kChannelByte[V][1]], l[kChannelByte[V][2]],
+                               l[kChannelByte[V][3]]};
+  const std::uint64_t a = kLaneBias + 2 * spread<V>(low);
+  const std::uint64_t pp = spread<V>(p), qq = spread<V>(q), rr = spread<V>(r);
+  const std::uint64_t t1 = a + pp, t2 = a - pp, u = qq + rr, v = qq - rr;
+  const std::uint64_t top = lanes_to_word<V>(t1 + u + 2 * spread<V>(s)) | lanes_to_word<V>(t1 - u) << 32;
+  const std::uint64_t bottom = lanes_to_word<V>(t2 + v) | lanes_to_word<V>(t2 - v) << 32;
+  std::memcpy(o, &top, 8);
+  std::memcpy(o + row, &bottom, 8);
+}
+
+// Readers for decode_block: the register buffer with no end checks, or the
+// checked cursor near the body's end. A group is a sign bit and three
+// symbols of one table; each read returns false when the stream ends inside it.
+enum class Table { First, Difference, Last };
+
+struct FastReader {
+  RegisterBits& bits;
+  const Codes& c;
+  template <Table T>
+  [[gnu::always_inline]] bool group(std::int32_t& s, std::int32_t (&v)[3]) {
     bits.refill();
-    const std::uint32_t e = groups[bits.buf & ((1u << kGroupBits) - 1u)];
-    if (e != 0) {
-      s = static_cast<std::int32_t>((e >> 24) & 1u);
-      out[0] = static_cast<std::int8_t>(e);
-      out[1] = static_cast<std::int8_t>(e >> 8);
-      out[2] = static_cast<std::int8_t>(e >> 16);
-      bits.skip(e >> 25);
-      return;
-    }
-    s = static_cast<std::int32_t>(bits.bit());
-    out[0] = bits.symbol(code);
-    bits.refill();
-    out[1] = bits.symbol(code);
-    out[2] = bits.symbol(code);
-  };
-  constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
+    if constexpr (T == Table::First) read<kFirstEscape>(c.packed_first.table, s, v);
+    if constexpr (T == Table::Difference) read<kDifferenceEscape>(c.packed_difference.table, s, v);
+    if constexpr (T == Table::Last) read<kLastEscape>(c.packed_last.table, s, v);
+    return true;
+  }
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] void read(const PackedTable& table, std::int32_t& s, std::int32_t (&v)[3]) {
+    v[0] = bits.signed_symbol<E>(table, s);
+    v[1] = bits.symbol<E>(table);
+    v[2] = bits.symbol<E>(table);
+  }
+};
+struct CheckedReader {
+  Bits& bits;
+  const Codes& c;
+  template <Table T>
+  bool group(std::int32_t& s, std::int32_t (&v)[3]) {
+    const SymbolCode& code = T == Table::First ? c.first : T == Table::Difference ? c.difference : c.last;
+    std::uint32_t b = 0;
+    if (!bits.bit(b)) return false;
+    s = static_cast<std::int32_t>(b);
+    return bits.symbol(code, v[0]) && bits.symbol(code, v[1]) && bits.symbol(code, v[2]);
+  }
+};
+
+// One 2x2 block of variant V: the first channel's differences, the two
+// middle channels' differences against them, then the last channel; `l` is
+// the lower level's RGBA pixel, `o` the block's top-left RGBA pixel. Writes
+// nothing and returns false when the stream ends inside the block.
+template <int V, class Reader>
+[[gnu::always_inline]] inline bool decode_block(Reader& rd, const std::uint8_t* l, std::uint8_t* o, std::size_t row) {
+  std::int32_t sign[4] = {0, 0, 0, 0}, p[4] = {0, 0, 0, 0}, q[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
   std::int32_t a[3] = {0, 0, 0};
   if constexpr (V <= 2) {
-    std::int32_t s;
-    group(c.group_first, c.packed_first, s, a);
-    unpack(l[0], s, a[0], a[1], a[2], o);
+    if (!rd.template group<Table::First>(sign[0], a)) return false;
+    p[0] = a[0], q[0] = a[1], r[0] = a[2];
   }
   if constexpr (V <= 1) {
-    for (int ch = 1; ch <= 2; ++ch) {
-      std::int32_t d[3], s;
-      group(c.group_difference, c.packed_difference, s, d);
-      unpack(l[ch], s, a[0] + d[0], a[1] + d[1], a[2] + d[2], o + ch);
-    }
+    auto middle = [&](int k) __attribute__((always_inline)) {
+      std::int32_t d[3];
+      if (!rd.template group<Table::Difference>(sign[k], d)) return false;
+      p[k] = a[0] + d[0], q[k] = a[1] + d[1], r[k] = a[2] + d[2];
+      return true;
+    };
+    if (!middle(1) || !middle(2)) return false;
   }
-  if constexpr (V == 1) {
-    o[3] = o[g + 3] = o[row + 3] = o[row + g + 3] = 0xFF;
-  } else {
-    constexpr int ch = f - 1;
-    std::int32_t e[3], s;
-    group(c.group_last, c.packed_last, s, e);
-    unpack(l[ch], s, e[0], e[1], e[2], o + ch);
+  if constexpr (V != 1) {
+    constexpr int k = V == 0 ? 3 : V == 2 ? 1 : 0;
+    std::int32_t e[3];
+    if (!rd.template group<Table::Last>(sign[k], e)) return false;
+    p[k] = e[0], q[k] = e[1], r[k] = e[2];
   }
+  write_block<V>(l, sign, p, q, r, o, row);
+  return true;
 }
 
 // Every block of one coded level from its (refined) lower level: unchecked
 // while a whole block's bits are known to be in the body, checked near its end.
 template <int V>
 bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
-                  std::span<std::uint8_t> level, std::uint32_t w, std::uint32_t h, std::size_t g,
-                  std::size_t block_bits) {
-  const std::size_t row = std::size_t{w} * g;
-  const auto most = static_cast<std::uint32_t>(std::max({c.most_first, c.most_difference, c.most_last}));
+                  std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
+  const std::size_t row = std::size_t{w} * 4;
   // A refill reads eight bytes from at most eight past the current one;
   // fast_end keeps every read of a whole block inside the body.
   const std::size_t fast_end = bits.fast_end() > block_bits + 64 ? bits.fast_end() - block_bits - 64 : 0;
   fast = fast && bits.pos() <= fast_end;
-  std::optional<RegisterBits> reg;
-  if (fast) reg.emplace(bits.data(), bits.pos());
+  RegisterBits reg = fast ? RegisterBits(bits.data(), bits.pos()) : RegisterBits();
+  CheckedReader checked{bits, c};
   for (std::uint32_t y = 0; y < h; y += 2) {
-    const std::uint8_t* low_row = low + std::size_t{y / 2} * lw * g;
-    std::size_t off = std::size_t{y} * row;
-    for (std::uint32_t x = 0; x < w; x += 2, off += 2 * g) {
-      const std::uint8_t* l = low_row + std::size_t{x / 2} * g;
-      if (reg) {
-        if (reg->pos() <= fast_end) {
-          decode_block_fast<V>(*reg, c, most, l, level.data() + off, g, row);
-          continue;
-        }
-        bits.set_pos(reg->pos());
-        reg.reset();
+    const std::uint8_t* l = low + std::size_t{y / 2} * lw * 4;
+    std::uint8_t* out = level + std::size_t{y} * row;
+    std::uint32_t x = 0;
+    if (fast) {
+      // The blocks of this row whose worst case is surely inside the body.
+      const std::size_t at = reg.pos();
+      const std::size_t room = at <= fast_end ? (fast_end - at) / block_bits + 1 : 0;
+      const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room, w / 2));
+      // A local copy, so the buffer stays in registers across the stores.
+      RegisterBits local = reg;
+      FastReader rd{local, c};
+      for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+      reg = local;
+      x = 2 * run;
+      if (x < w) {
+        bits.set_pos(reg.pos());
+        fast = false;
       }
-      if (!decode_block_checked<V>(bits, c, l, level, off, g, row)) return false;
     }
+    for (; x < w; x += 2, l += 4, out += 8)
+      if (!decode_block<V>(checked, l, out, row)) return false;
   }
-  if (reg) bits.set_pos(reg->pos());
+  if (fast) bits.set_pos(reg.pos());
   return true;
 }
 
-// Stored channels to RGBA, one loop per variant so each stays simple.
-void to_rgba(int variant, std::span<const std::uint8_t> src, std::vector<std::uint8_t>& dst) {
-  const std::size_t g = static_cast<std::size_t>(wavelet_pixel_bytes(variant));
-  const std::size_t pixels = src.size() / g;
-  dst.resize(pixels * 4);
-  const std::uint8_t* c = src.data();
-  std::uint8_t* o = dst.data();
-  switch (variant) {
-    case 0:
-      for (std::size_t i = 0; i < pixels; ++i, c += 4, o += 4) o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = c[3];
-      break;
-    case 1:
-      for (std::size_t i = 0; i < pixels; ++i, c += 4, o += 4) o[0] = c[2], o[1] = c[1], o[2] = c[0], o[3] = 0xFF;
-      break;
-    case 2:
-      for (std::size_t i = 0; i < pixels; ++i, c += 2, o += 4) o[0] = o[1] = o[2] = c[0], o[3] = c[1];
-      break;
-    case 3:
-      for (std::size_t i = 0; i < pixels; ++i, c += 1, o += 4) o[0] = o[1] = o[2] = c[0], o[3] = 0xFF;
-      break;
-    default:
-      for (std::size_t i = 0; i < pixels; ++i, c += 1, o += 4) o[0] = o[1] = o[2] = 0xFF, o[3] = c[0];
-      break;
+// The refinement run: one last-table symbol for each coded channel of each
+// lower pixel, added to it. Unchecked while a pixel's symbols and a refill
+// stay inside the body, checked near its end.
+template <int V>
+bool refine_level(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
+  constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
+  constexpr const int* at = kChannelByte[V];
+  const std::size_t pixels = refined.size() / 4;
+  const std::size_t margin = 4 * c.most_last + 64;
+  const std::size_t fast_end = bits.fast_end() > margin ? bits.fast_end() - margin : 0;
+  std::size_t px = 0;
+  if (fast && bits.pos() <= fast_end) {
+    RegisterBits reg(bits.data(), bits.pos());
+    const PackedTable& table = c.packed_last.table;
+    std::uint8_t* p = refined.data();
+    // The pixels whose worst case is surely inside the body.
+    const std::size_t run = std::min<std::size_t>(pixels, (fast_end - bits.pos()) / (4 * c.most_last) + 1);
+    for (; px < run; ++px, p += 4) {
+      reg.refill();
+      auto add = [&](int ch) __attribute__((always_inline)) { p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.symbol<kLastEscape>(table)); };
+      add(0);
+      if constexpr (f > 1) add(1);
+      if constexpr (f > 2) add(2);
+      if constexpr (f > 3) add(3);
+    }
+    bits.set_pos(reg.pos());
+  }
+  for (; px < pixels; ++px)
+    for (int ch = 0; ch < f; ++ch) {
+      std::int32_t e;
+      if (!bits.symbol(c.last, e)) return false;
+      std::uint8_t& v = refined[px * 4 + static_cast<std::size_t>(at[ch])];
+      v = static_cast<std::uint8_t>(v + e);
+    }
+  return true;
+}
+
+// Fills a raw level from `f` coded bytes per pixel.
+void raw_level(int variant, const std::uint8_t* src, std::vector<std::uint8_t>& level) {
+  const std::size_t pixels = level.size() / 4;
+  const int f = wavelet_coded_channels(variant);
+  for (std::size_t px = 0; px < pixels; ++px, src += f) {
+    std::uint32_t word = 0;
+    switch (variant) {
+      case 0: word = pixel_word<0>(src[0], src[1], src[2], src[3]); break;
+      case 1: word = pixel_word<1>(src[0], src[1], src[2], 0); break;
+      case 2: word = pixel_word<2>(src[0], src[1], 0, 0); break;
+      case 3: word = pixel_word<3>(src[0], 0, 0, 0); break;
+      default: word = pixel_word<4>(src[0], 0, 0, 0); break;
+    }
+    std::memcpy(level.data() + px * 4, &word, 4);
   }
 }
 }  // namespace
@@ -440,7 +490,6 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
                                                                         std::span<const std::uint8_t> body) {
   if (variant < 0 || variant > 4) return std::nullopt;
   if (width == 0 || height == 0 || !std::has_single_bit(width) || !std::has_single_bit(height)) return std::nullopt;
-  const int g = wavelet_pixel_bytes(variant);
   const int f = wavelet_coded_channels(variant);
   const int n = wavelet_level_count(width, height);
 
@@ -459,10 +508,12 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
   if (need_bits > std::uint64_t{body.size()} * 8) return std::nullopt;
 
   const Codes& c = codes();
-  // Unchecked reads run only while a whole block's bits, each symbol taken
-  // from one eight-byte load, are known to be in the body.
+  // Unchecked reads run only while a whole block's bits, each group taken
+  // from one refill, are known to be in the body.
   const std::size_t fast_bits = most_block_bits(variant, c);
-  const bool can_fast = std::max({c.most_first, c.most_difference, c.most_last}) <= kMostUncheckedSymbolBits &&
+  const std::size_t most_group =
+      1 + 3 * std::max({variant <= 2 ? c.most_first : 0, variant <= 1 ? c.most_difference : 0, c.most_last});
+  const bool can_fast = most_group <= kMostUncheckedGroupBits && 4 * c.most_last <= kMostUncheckedGroupBits &&
                         c.packed_first.usable && c.packed_difference.usable && c.packed_last.usable;
   std::vector<std::vector<std::uint8_t>> levels(static_cast<std::size_t>(n));
   std::size_t cursor = 0;  // byte cursor of the raw levels
@@ -472,16 +523,14 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
   for (int k = n - 1; k >= 0; --k) {
     const std::uint32_t w = level_w(k), h = level_h(k);
     std::vector<std::uint8_t>& level = levels[static_cast<std::size_t>(k)];
-    level.assign(std::size_t{w} * h * static_cast<std::size_t>(g), 0);
+    level.resize(std::size_t{w} * h * 4);
 
     if (is_raw_level(width, height, k)) {
       if (bits) return std::nullopt;
       const std::size_t pixels = std::size_t{w} * h;
       if (body.size() - cursor < pixels * static_cast<std::size_t>(f)) return std::nullopt;
-      for (std::size_t px = 0; px < pixels; ++px) {
-        for (int ch = 0; ch < g; ++ch)
-          level[px * g + ch] = ch < f ? body[cursor++] : 0xFF;
-      }
+      raw_level(variant, body.data() + cursor, level);
+      cursor += pixels * static_cast<std::size_t>(f);
       continue;
     }
 
@@ -494,75 +543,29 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
     if (!bits->bit(refine)) return std::nullopt;
     if (refine == 1) {
       refined = lower;
-      const std::size_t gs = static_cast<std::size_t>(g);
-      const std::size_t pixels = refined.size() / gs;
-      // Unchecked while three symbols and a refill stay inside the body.
-      const std::size_t margin = 3 * c.most_last + 64;
-      const std::size_t fast_end = bits->fast_end() > margin ? bits->fast_end() - margin : 0;
-      std::size_t px = 0;
-      if (can_fast && bits->pos() <= fast_end) {
-        // The refinements are one run of last-table symbols, pixel by pixel
-        // and channel by channel: read three at a time where they are short.
-        RegisterBits reg(bits->data(), bits->pos());
-        const auto channels = static_cast<std::size_t>(f);
-        std::size_t ch = 0;
-        auto add = [&](std::int32_t e) {
-          std::uint8_t& v = refined[px * gs + ch];
-          v = static_cast<std::uint8_t>(v + e);
-          if (++ch == channels) ch = 0, ++px;
-        };
-        while (px < pixels && reg.pos() <= fast_end) {
-          reg.refill();
-          const std::uint32_t e = c.triple_last[reg.buf & ((1u << kGroupBits) - 1u)];
-          // Three at once only when all three belong to this run.
-          if (e != 0 && (pixels - px) * channels - ch >= 3) {
-            reg.skip(e >> 25);
-            add(static_cast<std::int8_t>(e));
-            add(static_cast<std::int8_t>(e >> 8));
-            add(static_cast<std::int8_t>(e >> 16));
-          } else {
-            add(reg.symbol(c.packed_last));
-          }
-        }
-        bits->set_pos(reg.pos());
-        // A pixel left part way: finish its channels with checked reads.
-        for (; ch != 0 && ch < channels; ++ch) {
-          std::int32_t e;
-          if (!bits->symbol(c.last, e)) return std::nullopt;
-          auto& v = refined[px * gs + ch];
-          v = static_cast<std::uint8_t>(v + e);
-        }
-        if (ch == channels) ++px;
+      bool done = false;
+      switch (variant) {
+        case 0: done = refine_level<0>(*bits, c, can_fast, refined); break;
+        case 1: done = refine_level<1>(*bits, c, can_fast, refined); break;
+        case 2: done = refine_level<2>(*bits, c, can_fast, refined); break;
+        case 3: done = refine_level<3>(*bits, c, can_fast, refined); break;
+        default: done = refine_level<4>(*bits, c, can_fast, refined); break;
       }
-      for (; px < pixels; ++px)
-        for (int ch = 0; ch < f; ++ch) {
-          std::int32_t e;
-          if (!bits->symbol(c.last, e)) return std::nullopt;
-          auto& v = refined[px * gs + static_cast<std::size_t>(ch)];
-          v = static_cast<std::uint8_t>(v + e);
-        }
+      if (!done) return std::nullopt;
       low = refined.data();
     }
 
-    const std::size_t gs = static_cast<std::size_t>(g);
     bool ok = false;
     switch (variant) {
-      case 0: ok = decode_level<0>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
-      case 1: ok = decode_level<1>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
-      case 2: ok = decode_level<2>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
-      case 3: ok = decode_level<3>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
-      default: ok = decode_level<4>(*bits, c, can_fast, low, lw, level, w, h, gs, fast_bits); break;
+      case 0: ok = decode_level<0>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 1: ok = decode_level<1>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 2: ok = decode_level<2>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 3: ok = decode_level<3>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      default: ok = decode_level<4>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
     }
     if (!ok) return std::nullopt;
   }
-
-  std::vector<std::vector<std::uint8_t>> out(levels.size());
-  for (std::size_t k = 0; k < levels.size(); ++k) {
-    to_rgba(variant, levels[k], out[k]);
-    levels[k].clear();
-    levels[k].shrink_to_fit();
-  }
-  return out;
+  return levels;
 }
 
 }  // namespace drelk

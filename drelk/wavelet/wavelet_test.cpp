@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "drelk/wavelet/decode.hpp"
 #include "drelk/wavelet/tables.hpp"
@@ -298,6 +300,39 @@ TEST(WaveletDecode, CutAndDamagedBodiesMatchThePlainDecoder) {
       same(damaged, "flipped bit with a tail", at);
     }
   }
+}
+
+// The fast decoder (unchecked register reads, RGBA written straight from
+// each block) against the plain one: every variant, square, wide and tall
+// shapes, noisy and smooth pictures, and bodies of random bytes.
+TEST(WaveletDecode, FastDecoderMatchesThePlainDecoderOnManyShapes) {
+  struct Shape {
+    std::uint32_t w, h;
+  };
+  const Shape shapes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 64}, {64, 4}, {2, 256}, {128, 128}, {256, 32}, {512, 512}};
+  for (int variant = 0; variant < 5; ++variant)
+    for (const Shape& sh : shapes) {
+      const std::string what = "variant " + std::to_string(variant) + ", " + std::to_string(sh.w) + "x" +
+                               std::to_string(sh.h);
+      for (const bool smooth : {false, true}) {
+        const auto levels = smooth ? testing::wavelet_smooth_test_levels(variant, sh.w, sh.h)
+                                   : testing::wavelet_test_levels(variant, sh.w, sh.h, sh.w * 7 + sh.h + variant);
+        const auto body = testing::encode_qzi_wavelet(variant, sh.w, sh.h, levels);
+        const auto fast = drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body);
+        ASSERT_TRUE(fast.has_value()) << what << (smooth ? " smooth" : " noisy");
+        EXPECT_EQ(*fast, levels) << what << (smooth ? " smooth" : " noisy");
+        EXPECT_EQ(fast, testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, body)) << what;
+      }
+      // Random bodies decode to something or fail, the same way in both.
+      std::uint32_t x = 0x9E3779B9u * static_cast<std::uint32_t>(variant + 1) + sh.w;
+      for (std::size_t size : {std::size_t{16}, std::size_t{sh.w} * sh.h, std::size_t{sh.w} * sh.h * 4}) {
+        std::vector<std::uint8_t> body(size);
+        for (auto& b : body) x ^= x << 13, x ^= x >> 17, x ^= x << 5, b = static_cast<std::uint8_t>(x);
+        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body),
+                  testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, body))
+            << what << ", random body of " << size;
+      }
+    }
 }
 
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {

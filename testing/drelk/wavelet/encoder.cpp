@@ -224,4 +224,40 @@ std::vector<std::vector<std::uint8_t>> wavelet_test_levels(int variant, std::uin
   return levels;
 }
 
+std::vector<std::vector<std::uint8_t>> wavelet_smooth_test_levels(int variant, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::vector<std::uint8_t>> levels(1, std::vector<std::uint8_t>(std::size_t{w} * h * 4));
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t c = 0; c < 4; ++c)
+        levels[0][(std::size_t{y} * w + x) * 4 + c] = static_cast<std::uint8_t>(x * (c + 1) + y * 3 + (x * y) % 3);
+  while (w > 1 || h > 1) {
+    const std::uint32_t lw = std::max<std::uint32_t>(w / 2, 1), lh = std::max<std::uint32_t>(h / 2, 1);
+    const auto& up = levels.back();
+    std::vector<std::uint8_t> low(std::size_t{lw} * lh * 4);
+    for (std::uint32_t y = 0; y < lh; ++y)
+      for (std::uint32_t x = 0; x < lw; ++x)
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          unsigned sum = 0;
+          for (std::uint32_t dy = 0; dy < 2; ++dy)
+            for (std::uint32_t dx = 0; dx < 2; ++dx)
+              sum += up[(std::size_t{std::min(2 * y + dy, h - 1)} * w + std::min(2 * x + dx, w - 1)) * 4 + c];
+          low[(std::size_t{y} * lw + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+    levels.push_back(std::move(low));
+    w = lw, h = lh;
+  }
+  for (auto& level : levels)
+    for (std::size_t i = 0; i < level.size(); i += 4) {
+      std::uint8_t* o = &level[i];
+      switch (variant) {
+        case 1: o[3] = 0xFF; break;
+        case 2: o[1] = o[2] = o[0]; break;
+        case 3: o[1] = o[2] = o[0], o[3] = 0xFF; break;
+        case 4: o[0] = o[1] = o[2] = 0xFF; break;
+        default: break;
+      }
+    }
+  return levels;
+}
+
 }  // namespace testing

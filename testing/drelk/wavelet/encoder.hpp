@@ -39,4 +39,9 @@ std::vector<std::uint8_t> encode_qzi_wavelet(int variant, std::uint32_t width, s
 std::vector<std::vector<std::uint8_t>> wavelet_test_levels(int variant, std::uint32_t width, std::uint32_t height,
                                                            std::uint32_t seed);
 
+// A smooth RGBA level chain the variant can express, each lower level the 2x2
+// average of the one above: no refinement and short codes.
+std::vector<std::vector<std::uint8_t>> wavelet_smooth_test_levels(int variant, std::uint32_t width,
+                                                                  std::uint32_t height);
+
 }  // namespace testing
