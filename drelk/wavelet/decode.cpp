@@ -155,10 +155,35 @@ PackedCode pack(const SymbolCode& c, const EscapeForm& form) {
   return out;
 }
 
+// Two short codes read in one lookup: indexed by the ten bits after a
+// group's sign bit; an entry holds both codes' bits (low six bits), bit 6
+// set, and the two values as bytes 2 and 3. 0 where the first two codes do
+// not both lie in those ten bits, either is the escape, or a value needs
+// more than a byte.
+constexpr int kPairBits = 10;
+using PairTable = std::array<std::uint32_t, std::size_t{1} << kPairBits>;
+
+PairTable pair_table(const SymbolCode& c) {
+  PairTable out{};
+  for (std::uint32_t i = 0; i < out.size(); ++i) {
+    // Bits past the ten read as zero; a code inside them does not depend on them.
+    const WaveletLookupEntry& a = (*c.table)[i & 0xFFFu];
+    if (a.length == 0 || a.value == kWaveletEscape || a.length > kPairBits || a.value < -128 || a.value > 127) continue;
+    const WaveletLookupEntry& b = (*c.table)[(i >> a.length) & 0xFFFu];
+    if (b.length == 0 || b.value == kWaveletEscape || a.length + b.length > kPairBits || b.value < -128 ||
+        b.value > 127)
+      continue;
+    out[i] = (std::uint32_t{a.length} + b.length) | 64u | std::uint32_t{static_cast<std::uint8_t>(a.value)} << 16 |
+             std::uint32_t{static_cast<std::uint8_t>(b.value)} << 24;
+  }
+  return out;
+}
+
 struct Codes {
   SymbolCode first, difference, last;
   std::size_t most_first, most_difference, most_last;
   PackedCode packed_first, packed_difference, packed_last;
+  PairTable pair_first, pair_difference, pair_last;
 };
 
 // Unchecked reads from a 64-bit buffer refilled from the body without
@@ -210,6 +235,29 @@ struct RegisterBits {
     return take<E>(p, buf);
   }
 
+  // A sign bit and the two symbols after it, in one lookup when both are
+  // short (as the pair table says), else one at a time. False for the
+  // latter, so the caller can count how often pairs serve.
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] bool signed_pair(const PairTable& pairs, const PackedTable& table, std::int32_t& sign,
+                                          std::int32_t& v0, std::int32_t& v1) {
+    static_assert(sizeof(pairs[0]) == 4);
+    std::uint32_t e;
+    // Bits 1 to 10 masked in place, doubled, are the byte offset of a 4-byte entry.
+    std::memcpy(&e, reinterpret_cast<const char*>(pairs.data()) + (buf & 0x7FEu) * 2, 4);
+    if (__builtin_expect(e != 0, 1)) {
+      sign = static_cast<std::int32_t>(buf & 1u);
+      buf = (buf >> 1) >> (e & 63u);
+      count -= 1 + std::uint64_t{e};
+      v0 = static_cast<std::int8_t>(e >> 16);
+      v1 = static_cast<std::int8_t>(e >> 24);
+      return true;
+    }
+    v0 = signed_symbol<E>(table, sign);
+    v1 = symbol<E>(table);
+    return false;
+  }
+
  private:
   template <const EscapeForm& E>
   [[gnu::always_inline]] std::int32_t take(std::int32_t p, std::uint64_t from) {
@@ -227,13 +275,16 @@ const Codes& codes() {
     Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
               {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
               {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
-              0, 0, 0, {}, {}, {}};
+              0, 0, 0, {}, {}, {}, {}, {}, {}};
     out.most_first = most_symbol_bits(out.first);
     out.most_difference = most_symbol_bits(out.difference);
     out.most_last = most_symbol_bits(out.last);
     out.packed_first = pack(out.first, kFirstEscape);
     out.packed_difference = pack(out.difference, kDifferenceEscape);
     out.packed_last = pack(out.last, kLastEscape);
+    out.pair_first = pair_table(out.first);
+    out.pair_difference = pair_table(out.difference);
+    out.pair_last = pair_table(out.last);
     return out;
   }();
   return c;
@@ -329,21 +380,30 @@ template <int V>
 // symbols of one table; each read returns false when the stream ends inside it.
 enum class Table { First, Difference, Last };
 
+// `Pairs`: the first two symbols of a group in one lookup where they are
+// short; `misses` counts the groups where they were not.
+template <bool Pairs>
 struct FastReader {
   RegisterBits& bits;
   const Codes& c;
+  std::uint32_t misses = 0;
   template <Table T>
   [[gnu::always_inline]] bool group(std::int32_t& s, std::int32_t (&v)[3]) {
     bits.refill();
-    if constexpr (T == Table::First) read<kFirstEscape>(c.packed_first.table, s, v);
-    if constexpr (T == Table::Difference) read<kDifferenceEscape>(c.packed_difference.table, s, v);
-    if constexpr (T == Table::Last) read<kLastEscape>(c.packed_last.table, s, v);
+    if constexpr (T == Table::First) read<kFirstEscape>(c.pair_first, c.packed_first.table, s, v);
+    if constexpr (T == Table::Difference) read<kDifferenceEscape>(c.pair_difference, c.packed_difference.table, s, v);
+    if constexpr (T == Table::Last) read<kLastEscape>(c.pair_last, c.packed_last.table, s, v);
     return true;
   }
   template <const EscapeForm& E>
-  [[gnu::always_inline]] void read(const PackedTable& table, std::int32_t& s, std::int32_t (&v)[3]) {
-    v[0] = bits.signed_symbol<E>(table, s);
-    v[1] = bits.symbol<E>(table);
+  [[gnu::always_inline]] void read(const PairTable& pairs, const PackedTable& table, std::int32_t& s,
+                                   std::int32_t (&v)[3]) {
+    if constexpr (Pairs) {
+      misses += bits.signed_pair<E>(pairs, table, s, v[0], v[1]) ? 0 : 1;
+    } else {
+      v[0] = bits.signed_symbol<E>(table, s);
+      v[1] = bits.symbol<E>(table);
+    }
     v[2] = bits.symbol<E>(table);
   }
 };
@@ -403,6 +463,8 @@ bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low
   fast = fast && bits.pos() <= fast_end;
   RegisterBits reg = fast ? RegisterBits(bits.data(), bits.pos()) : RegisterBits();
   CheckedReader checked{bits, c};
+  constexpr std::uint32_t kGroups = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
+  std::uint32_t single_rows = 0;
   for (std::uint32_t y = 0; y < h; y += 2) {
     const std::uint8_t* l = low + std::size_t{y / 2} * lw * 4;
     std::uint8_t* out = level + std::size_t{y} * row;
@@ -414,8 +476,17 @@ bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low
       const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room, w / 2));
       // A local copy, so the buffer stays in registers across the stores.
       RegisterBits local = reg;
-      FastReader rd{local, c};
-      for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+      if (single_rows > 0) {
+        // Pairs seldom served lately: one symbol at a time, without the
+        // pair lookup's branch; pairs are tried again after a few rows.
+        --single_rows;
+        FastReader<false> rd{local, c};
+        for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+      } else {
+        FastReader<true> rd{local, c};
+        for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+        if (rd.misses * 8 > run * kGroups) single_rows = 8;
+      }
       reg = local;
       x = 2 * run;
       if (x < w) {
