@@ -73,4 +73,13 @@ std::pair<glm::quat, glm::vec3> inspect_transform(const WeaponMotion& m, const I
   return {qi, ti};
 }
 
+float inspect_left_arm_weight(const WeaponMotion& m) { return smooth(m.inspect_weight) * m.inspect_left_arm; }
+
+glm::quat inspect_shoulder_turn(float k, glm::quat root_global, glm::quat parent_global) {
+  const glm::quat qs = euler_yxz(15.0f * k * kDeg, -45.0f * k * kDeg, 0);
+  // View-model frame -> root space -> world -> the parent's space.
+  const glm::quat in_root = glm::inverse(kViewModelBase) * qs * kViewModelBase;
+  return glm::normalize(glm::inverse(parent_global) * root_global * in_root * glm::inverse(root_global) * parent_global);
+}
+
 }  // namespace viewmodel

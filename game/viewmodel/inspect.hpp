@@ -25,4 +25,12 @@ struct InspectBones {
 // The inspect's rotation Qi and translation ti (identity and zero at weight 0).
 std::pair<glm::quat, glm::vec3> inspect_transform(const WeaponMotion& m, const InspectBones& b);
 
+// The left arm's weight this frame: smooth(inspect weight) times the stored left-arm weight.
+float inspect_left_arm_weight(const WeaponMotion& m);
+// The shoulder turn of weight k (15 degrees about the vertical, then -45
+// about the right axis, both of the view-model frame) carried into the space
+// of the shoulder bone's parent, from the root's and that parent's global
+// rotations; it goes in front of the bone's local rotation.
+glm::quat inspect_shoulder_turn(float k, glm::quat root_global, glm::quat parent_global);
+
 }  // namespace viewmodel

@@ -67,5 +67,37 @@ TEST(ViewModelInspect, RollsAboutTheForearmThroughTheElbow) {
   EXPECT_EQ(t0, glm::vec3(0));
 }
 
+// The left arm's shoulder turn, given in the view-model frame, lands in the
+// space of the shoulder's parent whatever the root and the parent face.
+TEST(ViewModelInspect, ShoulderTurnInTheParentsSpace) {
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  const glm::quat qs = euler_yxz(15 * kDeg, -45 * kDeg, 0);
+  const glm::quat turned = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, -1)));
+  struct Case {
+    const char* name;
+    float k;
+    glm::quat root, parent, want;
+  };
+  const std::vector<Case> cases = {
+      // The root at its base turn under an unturned camera, the parent unturned: the camera's axes.
+      {"camera axes", 1, kViewModelBase, glm::quat(1, 0, 0, 0), qs},
+      // The parent facing as the root does: the turn in the root's own axes.
+      {"parent as root", 1, turned, turned, glm::inverse(kViewModelBase) * qs * kViewModelBase},
+      {"weight 0", 0, turned, kViewModelBase, glm::quat(1, 0, 0, 0)},
+      {"half weight", 0.5f, kViewModelBase, glm::quat(1, 0, 0, 0), euler_yxz(7.5f * kDeg, -22.5f * kDeg, 0)},
+  };
+  for (const Case& c : cases) {
+    const glm::quat got = inspect_shoulder_turn(c.k, c.root, c.parent);
+    EXPECT_NEAR(std::abs(glm::dot(got, c.want)), 1.0f, 1e-5f) << c.name;
+  }
+  // The weight follows the eased inspect weight and the stored left-arm weight.
+  WeaponMotion m;
+  m.inspect_weight = 0.5f;
+  m.inspect_left_arm = 0.8f;
+  EXPECT_NEAR(inspect_left_arm_weight(m), 0.5f * 0.8f, 1e-6f);
+  m.inspect_weight = 0;
+  EXPECT_EQ(inspect_left_arm_weight(m), 0.0f);
+}
+
 }  // namespace
 }  // namespace viewmodel

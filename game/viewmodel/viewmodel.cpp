@@ -220,6 +220,31 @@ HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, 
   return out;
 }
 
+PoseInputs pose_inputs(const weapons::WeaponState& ws, const movement::Mover& mover) {
+  PoseInputs in;
+  in.stance = mover.stance;
+  in.sprinting = mover.sprinting;
+  in.bob_cycle = mover.bob_phase;
+  in.velocity = {mover.velocity.x, mover.velocity.z};
+  in.kick_pitch = ws.gun_kick[0];
+  in.kick_yaw = ws.gun_kick[1];
+  in.aim = ws.ads;
+  in.laser_aim = ws.laser;
+  if (const weapons::WeaponStats* w = ws.stats.get()) {
+    in.weapon.idle_crouch_factor = w->idle_crouch_factor;
+    in.weapon.idle_prone_factor = w->idle_prone_factor;
+    in.weapon.hip_idle_speed = w->hip_idle_speed;
+    in.weapon.ads_idle_speed = w->ads_idle_speed;
+    in.weapon.hip_idle_amount = w->hip_idle_amount;
+    in.weapon.ads_idle_amount = w->ads_idle_amount;
+    in.weapon.ads_bob_factor = w->ads_bob_factor;
+    in.weapon.sprint_in_time = w->sprint_in_time;
+    in.weapon.sprint_out_time = w->sprint_out_time;
+    in.weapon.scope_overlay = w->overlay.has_value();
+  }
+  return in;
+}
+
 void pose_view_models(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
   if (!time) return;
@@ -231,14 +256,11 @@ void pose_view_models(eng::World& world) {
   };
   std::vector<PawnPose> pawns;
   const bool hands_on = first_person::live_hands::live_hands_enabled();
-  for (auto [e, ws, mover, hands, feel] :
-       world.query<weapons::WeaponState, movement::Mover, const first_person::live_hands::LiveHands*,
-                   const first_person::feel::Feel*>(eng::With<player::LocalPlayer>{})) {
-    PoseInputs in;
-    in.stance = mover.stance;
-    in.sprinting = mover.sprinting;
-    in.bob_cycle = mover.bob_phase;
-    in.velocity = {mover.velocity.x, mover.velocity.z};
+  for (auto [e, ws, mover, local_slot, hands, feel] :
+       world.query<weapons::WeaponState, movement::Mover, const splitscreen::LocalSlot*,
+                   const first_person::live_hands::LiveHands*, const first_person::feel::Feel*>(
+           eng::With<player::LocalPlayer>{})) {
+    PoseInputs in = pose_inputs(ws, mover);
     // The first-person feel's gun sway and bob, then the live hands' whole-view offsets.
     if (feel)
       for (int i = 0; i < 3; ++i) {
@@ -253,16 +275,19 @@ void pose_view_models(eng::World& world) {
         in.feel[3 + i] += hands->view_shift_out[i];
       }
     }
-    pawns.push_back({0, in});
+    pawns.push_back({local_slot ? local_slot->slot : 0, in});
   }
   // The inspect's bones in the view-model frame (the root's space turned by
   // the base rotation), from last frame's global transforms.
   struct RootBones {
     eng::Entity root;
     InspectBones bones;
+    std::optional<eng::Entity> shoulder;  // "j_shoulder_le"
+    glm::quat root_rotation{1, 0, 0, 0}, shoulder_parent_rotation{1, 0, 0, 0};
   };
   std::vector<RootBones> bones;
-  for (auto [e, skeleton, gt] : world.query<models::Skeleton, eng::GlobalTransform>(eng::With<ViewModelRoot>{})) {
+  for (auto [e, skeleton, gt, anim] :
+       world.query<models::Skeleton, eng::GlobalTransform, const models::AnimPlayer*>(eng::With<ViewModelRoot>{})) {
     const glm::mat4 to_root = glm::inverse(gt.matrix);
     auto at = [&](const char* name) -> std::optional<glm::vec3> {
       auto b = models::skeleton_bone_entity(skeleton, name);
@@ -276,8 +301,19 @@ void pose_view_models(eng::World& world) {
         const glm::vec3 x = glm::mat3(to_root) * glm::vec3(g->matrix[0]);
         if (glm::length(x) > 0) ib.tag_weapon_x = kViewModelBase * glm::normalize(x);
       }
-    bones.push_back({e, ib});
+    RootBones rb{e, ib, std::nullopt};
+    // The turn goes on top of this frame's clip pose, so only while a clip writes the bones.
+    if (auto b = anim && anim->clip ? models::skeleton_bone_entity(skeleton, "j_shoulder_le") : std::nullopt)
+      if (const auto* parent = world.get<eng::ChildOf>(*b))
+        if (const auto* pg = world.get<eng::GlobalTransform>(parent->parent)) {
+          rb.shoulder = *b;
+          rb.root_rotation = gt.rotation();
+          rb.shoulder_parent_rotation = pg->rotation();
+        }
+    bones.push_back(rb);
   }
+  // Left-arm turns of running inspects, written to the bones after the walk over the roots.
+  std::vector<std::pair<eng::Entity, glm::quat>> shoulder_turns;
   for (auto [e, slot, tf, motion] :
        world.query<ViewModelSlot, eng::Mut<eng::Transform>, eng::Mut<WeaponMotion>>(eng::With<ViewModelRoot>{})) {
     const PawnPose* pawn = nullptr;
@@ -286,10 +322,13 @@ void pose_view_models(eng::World& world) {
     if (!pawn) continue;
     const PoseAngles ang = view_model_angles(pawn->in, motion, dt);
     advance_inspect(motion, dt);
-    InspectBones ib;
-    for (const RootBones& rb : bones)
-      if (rb.root == e) ib = rb.bones;
-    const auto [qi, ti] = inspect_transform(motion, ib);
+    const RootBones* rb = nullptr;
+    for (const RootBones& r : bones)
+      if (r.root == e) rb = &r;
+    const auto [qi, ti] = inspect_transform(motion, rb ? rb->bones : InspectBones{});
+    if (const float k = inspect_left_arm_weight(motion); k > 0 && rb && rb->shoulder)
+      shoulder_turns.push_back(
+          {*rb->shoulder, inspect_shoulder_turn(k, rb->root_rotation, rb->shoulder_parent_rotation)});
     PoseInputs in = pawn->in;
     in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
     in.feel[4] += ang.sprint * motion.sprint_ofs_right;
@@ -299,6 +338,8 @@ void pose_view_models(eng::World& world) {
     tf.translation = pose.translation;
     tf.scale = glm::vec3(1);
   }
+  for (const auto& [bone, turn] : shoulder_turns)
+    if (auto* local = world.get_mut<eng::Transform>(bone)) local->rotation = turn * local->rotation;
 }
 
 bool view_model_hidden_by_switches() {

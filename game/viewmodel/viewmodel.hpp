@@ -14,6 +14,13 @@
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
 
+namespace weapons {
+struct WeaponState;
+}
+namespace movement {
+struct Mover;
+}
+
 namespace viewmodel {
 
 struct ViewModelRoot {};
@@ -60,6 +67,9 @@ bool view_model_hidden_by_switches();
 // Each frame, which clip the view model plays, its aim layer, whether it is
 // shown, and the inspect request.
 void animate_view_models(eng::World& world);
+// What the pose reads of a local pawn: its movement, the weapon's kick, aim
+// and laser-aim fractions, and the idle, bob and sprint values of the weapon in hand.
+PoseInputs pose_inputs(const weapons::WeaponState& ws, const movement::Mover& mover);
 void pose_view_models(eng::World& world);
 
 struct ViewModelPlugin : eng::Plugin {

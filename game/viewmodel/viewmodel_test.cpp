@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
@@ -53,6 +56,7 @@ class ViewModelTest : public ::testing::Test {
     camera_ = w_.spawn(eng::Transform{}, player::MainCamera{});
     rifle_ = std::make_shared<weapons::WeaponStats>();
     rifle_->name = "sample_rifle_mp";
+    rifle_->hip_idle_speed = 1;  // the idle sway's phase runs at one per millisecond
     pistol_ = std::make_shared<weapons::WeaponStats>();
     pistol_->name = "sample_pistol_mp";
     pawn_ = w_.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{});
@@ -146,6 +150,119 @@ TEST_F(ViewModelTest, PosedFromThePawnEveryFrame) {
   ASSERT_TRUE(m);
   EXPECT_NEAR(m->idle_phase, 1.0f * w_.resource<eng::Time>().delta_secs() * 1000, 1e-3f);
   EXPECT_GT(m->idle_phase, 0.0f);
+}
+
+// The weapon's idle values, the pawn's movement, the weapon's kick and its
+// aim and laser-aim fractions reach the view model's pose frame after frame,
+// as the formulas of the sway, the bob, the kick and the laser-aim hold give it.
+TEST_F(ViewModelTest, PoseOverTimeFollowsTheWeaponAndThePawn) {
+  constexpr float kPi = 3.14159265f, kDeg = kPi / 180.0f;
+  struct Case {
+    const char* name;
+    std::uint8_t stance;
+    bool sprinting;
+    float speed;  // inches per second
+    float ads, laser;
+    float kick_pitch, kick_yaw;
+    float hip_amount, hip_speed, ads_amount, ads_speed, crouch, prone, ads_bob;
+  };
+  const std::vector<Case> cases = {
+      {"standing walk", 0, false, 200, 0, 0, 0, 0, 40, 1, 10, 2, 0.5f, 0.25f, 0.3f},
+      {"crouched still", 1, false, 0, 0, 0, 0, 0, 60, 1.5f, 10, 2, 0.4f, 0.25f, 0.3f},
+      {"prone crawl", 2, false, 60, 0, 0, 0, 0, 60, 1, 10, 2, 0.5f, 0.2f, 0.3f},
+      {"sprint", 0, true, 250, 0, 0, 0, 0, 40, 1, 10, 2, 0.5f, 0.25f, 0.3f},
+      {"aimed with recoil", 0, false, 100, 1, 0, 2.5f, -1.2f, 40, 1, 12, 3, 0.5f, 0.25f, 0.2f},
+      {"half aimed", 1, false, 150, 0.5f, 0, 1, 0.5f, 40, 1, 12, 3, 0.6f, 0.25f, 0.2f},
+      {"laser hold", 0, false, 120, 0, 0.6f, 0.8f, 0, 40, 1, 10, 2, 0.5f, 0.25f, 0.3f},
+  };
+  eng::Time time;
+  w_.insert_resource(time);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = std::string("sample_rifle_mp");
+    gun->hip_idle_amount = c.hip_amount, gun->hip_idle_speed = c.hip_speed;
+    gun->ads_idle_amount = c.ads_amount, gun->ads_idle_speed = c.ads_speed;
+    gun->idle_crouch_factor = c.crouch, gun->idle_prone_factor = c.prone, gun->ads_bob_factor = c.ads_bob;
+    // A new record rebuilds the view model: its motion starts fresh.
+    w_.get_mut<weapons::WeaponState>(pawn_)->stats = gun;
+    assemble();
+    const eng::Entity root = roots().at(0);
+    float factor = 1, phase = 0;
+    for (int frame = 1; frame <= 15; ++frame) {
+      const float cycle = 0.07f * frame;
+      {
+        auto* mover = w_.get_mut<movement::Mover>(pawn_);
+        mover->stance = c.stance;
+        mover->sprinting = c.sprinting;
+        mover->bob_phase = cycle;
+        mover->velocity = {0, 0, -c.speed * 0.0254f};
+        auto* ws = w_.get_mut<weapons::WeaponState>(pawn_);
+        ws->ads = c.ads;
+        ws->laser = c.laser;
+        ws->gun_kick = {c.kick_pitch * frame / 15, c.kick_yaw * frame / 15};
+      }
+      w_.resource_mut<eng::Time>().advance_virtual(eng::from_secs(1.0 / 30));
+      const float dt = w_.resource<eng::Time>().delta_secs();
+      pose_view_models(w_);
+
+      // Sway.
+      const float target = c.stance == 1 ? c.crouch : c.stance == 2 ? c.prone : 1.0f;
+      factor += std::clamp(target - factor, -0.5f * dt, 0.5f * dt);
+      phase += (c.hip_speed + (c.ads_speed - c.hip_speed) * c.ads) * dt * 1000;
+      const float m = (c.hip_amount + (c.ads_amount - c.hip_amount) * c.ads) * factor * 0.01f;
+      // Bob.
+      const float theta = (cycle * 256 / 255 + 1) * 2 * kPi + kPi / 4 + 2 * kPi;
+      const float va = c.stance == 2 ? 0.005f : c.stance == 1 ? 0.0075f : c.sprinting ? 0.014f : 0.007f;
+      const float ha = c.stance == 2 ? 0.02f : c.stance == 1 ? 0.0075f : c.sprinting ? 0.02f : 0.007f;
+      const float wave = std::sin(2 * theta) + 0.2f * std::sin(4 * theta + kPi / 2);
+      const float vertical = std::min(va * c.speed * 0.16f, 10.0f) * 0.75f * wave;
+      const float horizontal = std::min(ha * c.speed * 0.16f, 10.0f) * std::sin(theta);
+      const float g = 1 - (1 - c.ads_bob) * c.ads;
+      const auto* ws = w_.get<weapons::WeaponState>(pawn_);
+      const float pitch = m * std::sin(0.001f * phase) - g * vertical + ws->gun_kick[0];
+      const float yaw = m * std::sin(0.0007f * phase) - g * horizontal + ws->gun_kick[1];
+      const float roll = m * std::sin(0.0005f * phase) +
+                         g * std::min(std::min(1.5f * 0.16f * c.speed * ha, 10.0f) * std::sin(theta - 0.4712389f), 0.0f);
+      // The laser-aim hold with its default angles.
+      const float el = c.laser * c.laser * (3 - 2 * c.laser);
+      const glm::quat qv = euler_yxz((yaw + 2 * el) * kDeg, -(pitch - 2 * el) * kDeg, -roll * kDeg);
+      const glm::quat qc = glm::angleAxis(-38 * el * kDeg, glm::vec3(0, 0, -1));
+      const glm::quat want = qv * qc * kViewModelBase;
+
+      const WeaponMotion* motion = w_.get<WeaponMotion>(root);
+      ASSERT_TRUE(motion);
+      ASSERT_NEAR(motion->idle_factor, factor, 1e-5f) << "frame " << frame;
+      ASSERT_NEAR(motion->idle_phase, phase, 1e-2f) << "frame " << frame;
+      const eng::Transform* tf = w_.get<eng::Transform>(root);
+      ASSERT_NEAR(std::abs(glm::dot(tf->rotation, want)), 1.0f, 1e-6f) << "frame " << frame;
+      if (c.laser == 0) ASSERT_NEAR(glm::length(tf->translation), 0.0f, 1e-6f) << "frame " << frame;
+      else ASSERT_GT(glm::length(tf->translation), 0.001f) << "frame " << frame;
+    }
+  }
+}
+
+// Each slot's view model takes its own pawn's values.
+TEST_F(ViewModelTest, EachSlotPosedFromItsOwnPawn) {
+  w_.spawn(eng::Transform{}, splitscreen::SlotCamera{1});
+  auto second = std::make_shared<weapons::WeaponStats>(*rifle_);
+  weapons::WeaponState ws = weapons::weapon_state_for(second);
+  ws.gun_kick = {4, 0};
+  const eng::Entity pawn2 = w_.spawn(player::LocalPlayer{}, ws, movement::Mover{}, splitscreen::LocalSlot{1});
+  assemble();
+  eng::Time time;
+  time.advance_virtual(eng::from_secs(0.02));
+  w_.insert_resource(time);
+  pose_view_models(w_);
+  std::optional<glm::quat> slot0, slot1;
+  for (auto [e, slot, tf] : w_.query<ViewModelSlot, eng::Transform>(eng::With<ViewModelRoot>{}))
+    (slot.slot == 0 ? slot0 : slot1) = tf.rotation;
+  ASSERT_TRUE(slot0 && slot1);
+  // The test rifles sway by nothing; slot 0's pawn has no kick, slot 1's kicks 4 degrees up.
+  EXPECT_NEAR(std::abs(glm::dot(*slot0, kViewModelBase)), 1.0f, 1e-6f);
+  const glm::quat kicked = euler_yxz(0, -4 * 3.14159265f / 180, 0) * kViewModelBase;
+  EXPECT_NEAR(std::abs(glm::dot(*slot1, kicked)), 1.0f, 1e-6f);
+  EXPECT_TRUE(w_.is_alive(pawn2));
 }
 
 TEST(ViewModelNames, LayersAndSpecs) {

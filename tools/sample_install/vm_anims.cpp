@@ -156,4 +156,9 @@ void add_vm_anim_names(testing::drelk::GenStruct& def) {
   for (const auto& [slot, name] : slot_names()) def.text(fmt::format("szXAnims[{}]", slot), name);
 }
 
+void add_vm_motion_values(testing::drelk::GenStruct& def) {
+  def.f32("fHipIdleAmount", 30).f32("hipIdleSpeed", 1).f32("fAdsIdleAmount", 8).f32("adsIdleSpeed", 1.5f);
+  def.f32("fIdleCrouchFactor", 0.6f).f32("fIdleProneFactor", 0.3f).f32("fAdsBobFactor", 0.1f);
+}
+
 }  // namespace sample_install

@@ -23,5 +23,7 @@ std::vector<testing::drelk::AssetEntry> vm_anim_entries();
 void write_vm_anims(testing::drelk::ZoneWriter& w, const std::vector<std::string>& strings);
 // Names the clips in a weapon definition's animation list, by anim slot.
 void add_vm_anim_names(testing::drelk::GenStruct& def);
+// The rifles' idle sway and aimed bob values, so the gun in hand sways.
+void add_vm_motion_values(testing::drelk::GenStruct& def);
 
 }  // namespace sample_install

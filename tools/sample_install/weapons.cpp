@@ -90,7 +90,10 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     tw::write_model(w, tw::gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length, icon));
     tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
     def.u32("killIcon", icon);
-    if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") add_vm_anim_names(def);
+    if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
+      add_vm_anim_names(def);
+      add_vm_motion_values(def);
+    }
     if (g.explosion_radius > 0)
       def.i32("iExplosionRadius", g.explosion_radius).i32("iExplosionInnerDamage", g.inner).i32("iExplosionOuterDamage", g.outer);
     tw::write_generic_asset(w, {23, def});
