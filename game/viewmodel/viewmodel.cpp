@@ -56,8 +56,13 @@ std::optional<eng::Entity> slot_camera(eng::World& world, std::uint64_t slot) {
   return n == 1 ? main : std::nullopt;
 }
 
+// The slot's view-model camera is the player's own (marked with the
+// split-screen marker) when the match spawned one; only a world camera
+// without one gets a camera here.
 void ensure_view_model_camera(eng::World& world, eng::Entity world_camera, std::uint64_t slot) {
   for (auto [e, vc] : world.query<ViewModelCamera>())
+    if (vc.slot == slot) return;
+  for (auto [e, vc] : world.query<splitscreen::SlotViewModelCamera>())
     if (vc.slot == slot) return;
   eng::Camera cam;
   cam.order = 1;

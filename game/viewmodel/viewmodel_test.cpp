@@ -22,6 +22,8 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/weapons/state.hpp"
@@ -263,6 +265,50 @@ TEST_F(ViewModelTest, EachSlotPosedFromItsOwnPawn) {
   const glm::quat kicked = euler_yxz(0, -4 * 3.14159265f / 180, 0) * kViewModelBase;
   EXPECT_NEAR(std::abs(glm::dot(*slot1, kicked)), 1.0f, 1e-6f);
   EXPECT_TRUE(w_.is_alive(pawn2));
+}
+
+// With the match's own cameras (a world camera and a view-model camera per
+// slot), each slot's view model hangs under its world camera and no second
+// view-model camera draws the slot's layer, through rebuilds too.
+TEST_F(ViewModelTest, OneViewModelCameraPerSlotWithTheMatchsCameras) {
+  w_.despawn(camera_);
+  for (std::uint32_t players : {1u, 2u}) {
+    SCOPED_TRACE(players);
+    splitscreen::set_local_player_count(players);
+    for (auto [e] : w_.query<>(eng::With<eng::Camera>{})) w_.commands().despawn(e);
+    w_.apply_commands();
+    player::spawn_player_cameras(w_);
+    w_.apply_commands();
+    std::vector<eng::Entity> pawns = {pawn_};
+    for (std::uint64_t slot = 1; slot < players; ++slot)
+      pawns.push_back(w_.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{},
+                               splitscreen::LocalSlot{slot}));
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) w_.get_mut<weapons::WeaponState>(pawn_)->stats = pistol_;  // a rebuild
+      assemble();
+    }
+    for (std::uint64_t slot = 0; slot < players; ++slot) {
+      SCOPED_TRACE(slot);
+      std::size_t drawing = 0;
+      for (auto [e, cam, layers] : w_.query<eng::Camera, eng::RenderLayers>())
+        drawing += layers == eng::RenderLayers::layer(view_model_layer(slot)) ? 1 : 0;
+      EXPECT_EQ(drawing, 1u);
+      std::size_t built = 0;
+      for (auto [e, s, parent] : w_.query<ViewModelSlot, eng::ChildOf>(eng::With<ViewModelRoot>{})) {
+        if (s.slot != slot) continue;
+        ++built;
+        const auto* sc = w_.get<splitscreen::SlotCamera>(parent.parent);
+        ASSERT_TRUE(sc);
+        EXPECT_EQ(sc->slot, slot);
+      }
+      EXPECT_EQ(built, 1u);
+    }
+    for (std::size_t k = 1; k < pawns.size(); ++k) w_.despawn(pawns[k]);
+    for (auto [e] : w_.query<>(eng::With<ViewModelRoot>{})) w_.commands().despawn(e);
+    w_.apply_commands();
+    w_.get_mut<weapons::WeaponState>(pawn_)->stats = rifle_;
+  }
+  splitscreen::set_local_player_count(1);
 }
 
 TEST(ViewModelNames, LayersAndSpecs) {
