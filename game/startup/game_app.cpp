@@ -61,6 +61,7 @@
 #include "game/wet_gun/wet_gun.hpp"
 #include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/vision/night_vision.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -214,6 +215,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<gunmodel::GunModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPartsPlugin>();
+  app.add_plugin<vision::VisionPlugin>();
   app.add_plugin<laser::LaserPlugin>();
   app.add_plugin<wet_gun::WetGunPlugin>();
   app.add_plugin<scope_shadows::ScopeShadowsPlugin>();

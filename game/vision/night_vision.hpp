@@ -4,6 +4,10 @@
 // 0.1 s after switching on until 0.1 s after switching off.
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/app.hpp"
 
 namespace vision {
 
@@ -23,5 +27,21 @@ inline bool night_look_active(const NightVision& nv, float now) {
   const bool recent = !(e >= 0.1f);
   return recent != nv.on;
 }
+
+// One frame of a slot's toggle: a dead player's goggles go off at once and
+// silently (switch time far in the past); otherwise an N press from the
+// keyboard at least 0.4 s after the last switch flips them. Gives the
+// sound alias to play when they were switched.
+std::optional<std::string_view> toggle_slot_night_vision(NightVision& nv, float now, bool dead, bool keyboard,
+                                                         bool n_pressed);
+
+// Each local player's N key switches that player's goggles.
+void toggle_night_vision(eng::World& world);
+// Every slot off, switched long ago: a match begins without the night look.
+void reset_night_visions(eng::World& world);
+
+struct VisionPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace vision

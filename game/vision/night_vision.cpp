@@ -1,0 +1,54 @@
+#include "game/vision/night_vision.hpp"
+
+#include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/dead.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+
+namespace vision {
+
+std::optional<std::string_view> toggle_slot_night_vision(NightVision& nv, float now, bool dead, bool keyboard,
+                                                         bool n_pressed) {
+  if (dead) {
+    if (nv.on) nv = NightVision{};
+    return std::nullopt;
+  }
+  if (!(now - nv.time >= 0.4f) || !keyboard || !n_pressed) return std::nullopt;
+  nv.on = !nv.on;
+  nv.time = now;
+  return nv.on ? "item_nightvision_on" : "item_nightvision_off";
+}
+
+void toggle_night_vision(eng::World& world) {
+  const auto* time = world.try_resource<const eng::Time>();
+  if (!time || !world.try_resource<NightVisions>()) return;
+  const float now = time->elapsed_secs();
+  struct Press {
+    std::uint64_t slot;
+    bool dead, keyboard, n;
+  };
+  std::vector<Press> presses;
+  for (auto [e, slot, input, dead] :
+       world.query<splitscreen::LocalSlot, splitscreen::PlayerInput, const combat::Dead*>())
+    if (slot.slot <= 3)
+      presses.push_back({slot.slot, dead != nullptr, input.device == splitscreen::kKeyboardMouse,
+                         input.key_pressed(eng::KeyCode::KeyN)});
+  auto& nvs = world.resource_mut<NightVisions>();
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  for (const Press& p : presses)
+    if (auto sound = toggle_slot_night_vision(nvs.slots[p.slot], now, p.dead, p.keyboard, p.n); sound && sfx)
+      sfx->play(*sound);
+}
+
+void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>() = NightVisions{}; }
+
+void VisionPlugin::build(eng::App& app) {
+  app.init_resource<NightVisions>();
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_night_visions);
+  app.add_systems(eng::Update, toggle_night_vision)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace vision
