@@ -14,6 +14,7 @@
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/gunmodel/grenmark_camo.hpp"
 #include "game/grenmark/tables.hpp"
+#include "game/laser/gun_shape.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/store.hpp"
@@ -507,6 +508,7 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   req.parent = attach.root;
   req.root_parent = attach.anchor;
   std::vector<eng::Entity> meshes = models::spawn_skeleton(commands, skeleton, req);
+  if (record->flash_points) commands.entity(attach.root).insert(laser::GunShape{record->flash_points});
   out.parts = meshes;
 
   // 10: the suppressor part.

@@ -2,6 +2,7 @@
 // weapon with and without attachments, hidden tags, camo and mastery
 // materials, lenses, crosshairs and reflex dots.
 #include "game/gunmodel/builder.hpp"
+#include "game/laser/gun_shape.hpp"
 
 #include <unistd.h>
 
@@ -569,11 +570,20 @@ TEST(SampleGuns, BuildFromTheSharedZone) {
     SCOPED_TRACE(c.spec + " " + c.field);
     models::Skeleton skeleton;
     auto cmds = world.commands();
+    const eng::Entity root = world.spawn();
     auto gun = build_gun_model(cmds, content, caches, {meshes, materials, images, ibp, camo},
-                               GunAttach{std::nullopt, world.spawn(), std::nullopt}, skeleton, c.spec, GunCamo{0},
+                               GunAttach{std::nullopt, root, std::nullopt}, skeleton, c.spec, GunCamo{0},
                                c.field, SourceCatalogs{});
     world.apply_commands();
     ASSERT_TRUE(gun);
+    // The root carries the model's shape points, inside the gun's bounds.
+    const auto* shape = world.get<laser::GunShape>(root);
+    ASSERT_TRUE(shape && shape->points);
+    EXPECT_FALSE(shape->points->empty());
+    for (const glm::vec3& p : *shape->points) {
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, gun->bounds_min - 1e-6f))) << p.x << " " << p.y << " " << p.z;
+      EXPECT_TRUE(glm::all(glm::lessThanEqual(p, gun->bounds_max + 1e-6f))) << p.x << " " << p.y << " " << p.z;
+    }
     EXPECT_EQ(gun->parts.size(), c.parts);
     EXPECT_TRUE(world.has<eng::ExtendedMaterial3d>(gun->parts[0])) << "the body takes the camo";
     EXPECT_EQ(world.has<ReflexDot>(gun->parts.back()), c.reflex);

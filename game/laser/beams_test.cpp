@@ -2,6 +2,8 @@
 // from the ray, and the pairs drawn on a small collision world.
 #include "game/laser/beams.hpp"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "engine/core/time.hpp"
@@ -245,6 +247,51 @@ TEST(LaserUnitPlacement, SizeMountPointAndHand) {
     EXPECT_NEAR(emitter.z, -p->y * 0.0254f, 1e-5f) << c.name;
   }
   EXPECT_FALSE(laser_unit_placement(with(1.5f, std::nullopt, std::nullopt), src));  // not posed yet
+}
+
+// The unit's inner face sits 0.03 inch off the gun's outline: the leftmost
+// (or, mirrored, the rightmost) shape point over the unit's length and height.
+TEST(LaserUnitPlacement, LateralPlaceFromTheGunsOutline) {
+  UnitSource src;
+  src.behind = 6, src.side = 0.4f, src.drop = 1.2f;
+  src.min_x = -2, src.max_x = 1.5f, src.min_y = -1.0f, src.min_z = -0.5f, src.max_z = 0.5f;
+  // Game inches (x forward, y left, z up) to engine metres.
+  auto point = [](float x, float y, float z) { return glm::vec3(x, z, -y) * 0.0254f; };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Left side: x 17, mz -0.2, so the box is 14.5 <= X < 19 and -0.7 <= Z < 0.3.
+  const std::vector<glm::vec3> beside = {point(16, 0.6f, 0), point(18, -0.7f, -0.5f), point(16, 0.9f, 2),
+                                         point(25, 3, 0), point(17, nan, 0)};
+  const std::vector<glm::vec3> away = {point(25, 3, 0), point(16, 0.9f, 2), point(13, 2, 0)};
+  const std::vector<glm::vec3> only_nan = {point(17, nan, 0)};
+  // Right side (the wrist in the way): x 14, the box 11.5 <= X < 16.
+  const std::vector<glm::vec3> right = {point(12, 0.6f, 0), point(15, -0.7f, -0.5f), point(16, -3, 0)};
+  struct Case {
+    const char* name;
+    const std::vector<glm::vec3>* shape;
+    std::optional<float> wrist;
+    float clip, y;
+    bool right;
+  };
+  const Case cases[] = {
+      {"no shape: the source's offset", nullptr, std::nullopt, 10, 0.4f + 0.03f, false},
+      {"the left edge of the outline", &beside, std::nullopt, 10, 0.6f + 0.03f + 1, false},
+      {"no point beside the unit", &away, std::nullopt, 10, 0.4f + 0.03f, false},
+      {"points without a side", &only_nan, std::nullopt, 10, 0.4f + 0.03f, false},
+      {"the right edge, mirrored", &right, 14.0f, 4, -0.7f - 0.03f - 1, true},
+      {"no shape, mirrored", nullptr, 14.0f, 4, -0.4f - 0.03f, true},
+  };
+  for (const Case& c : cases) {
+    UnitPlacementInputs in;
+    in.fx = 20, in.fz = 1;
+    in.tag_clip = c.clip;
+    in.wrist = c.wrist;
+    in.shape = c.shape;
+    auto p = laser_unit_placement(in, src);
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(p->right, c.right) << c.name;
+    EXPECT_NEAR(p->y, c.y, 1e-4f) << c.name;
+    EXPECT_NEAR(p->translation.z, -p->y * 0.0254f - (c.right ? -1.0f : 1.0f) * src.emitter.z, 1e-6f) << c.name;
+  }
 }
 
 TEST(LaserTestRun, ScriptHoldsAndShotLine) {

@@ -6,6 +6,7 @@
 
 #include "drelk/zone/reader.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "tools/sample_install/laser_unit.hpp"
 
 namespace laser {
 namespace {
@@ -83,6 +84,33 @@ TEST(LaserUnit, SurfaceAndEmitterFromTheModel) {
   EXPECT_FALSE(laser_emitter_mesh(*zone, "no_laser_surface"));
   EXPECT_FALSE(laser_emitter_mesh(*zone, "no_laser_tag"));
   EXPECT_FALSE(laser_emitter_mesh(*zone, "Viewmodel_m4m203"));
+}
+
+// The sample install's campaign carbine lends both units: the emitter's
+// place relative to the muzzle, the world model larger by a fifth.
+TEST(LaserUnit, TheSampleInstallsCarbine) {
+  auto zone = drelk::drelk_read_zone(sample_install::laser_unit_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  struct Case {
+    const char* model;
+    float scale;
+  };
+  for (const Case& c : {Case{"viewmodel_m4m203", 1.0f}, Case{"weapon_m4gre_sp", 1.2f}}) {
+    SCOPED_TRACE(c.model);
+    auto unit = laser_emitter_mesh(*zone, c.model);
+    ASSERT_TRUE(unit);
+    const float* flash = sample_install::kLaserUnitFlash;
+    const float* tag = sample_install::kLaserUnitTag;
+    EXPECT_NEAR(unit->behind, (flash[0] - tag[0]) * c.scale, 1e-4f);
+    EXPECT_NEAR(unit->side, (tag[1] - flash[1]) * c.scale, 1e-4f);
+    EXPECT_NEAR(unit->drop, (flash[2] - tag[2]) * c.scale, 1e-4f);
+    EXPECT_EQ(unit->mesh.vertex_count(), 24u);
+    // The unit reaches 3 inches (scaled) back from its tag, not forward of it.
+    EXPECT_NEAR(unit->min_x, -3 * c.scale, 1e-3f);
+    EXPECT_NEAR(unit->max_x, 0, 1e-3f);
+    EXPECT_NEAR(unit->min_y, -0.4f * c.scale, 1e-3f);
+    EXPECT_NEAR(unit->max_z, 0.4f * c.scale, 1e-3f);
+  }
 }
 
 }  // namespace

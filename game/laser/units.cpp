@@ -1,6 +1,7 @@
 #include "game/laser/units.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <deque>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
+#include "game/laser/gun_shape.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
 #include "game/laser/unit_source.hpp"
@@ -74,7 +76,7 @@ std::optional<UnitPlacement> laser_unit_placement(const UnitPlacementInputs& in,
   }
   const float s = std::min(1.0f, std::max(0.5f, in.fx / in.full_size_length));
   out.size = s;
-  const float a = src.min_x * s, b = src.min_y * s, d = src.max_x * s;
+  const float a = src.min_x * s, b = src.min_y * s, c = src.min_z * s, d = src.max_x * s, top = src.max_z * s;
   out.x = mx;
   // Clear of the left hand: ahead of the wrist when the muzzle leaves room, else on the right.
   if (in.wrist && mx + a - 2 <= *in.wrist && *in.wrist < mx + d + 2) {
@@ -82,8 +84,23 @@ std::optional<UnitPlacement> laser_unit_placement(const UnitPlacementInputs& in,
     if (nx <= in.fx - 3) out.x = nx;
     else out.right = true;
   }
-  // Without the gun's outline, the source's own offset from the barrel.
-  const float left_edge = in.fy + src.side + b, right_edge = in.fy - src.side - b;
+  // The gun's outline beside the unit: its leftmost and rightmost points
+  // over the unit's length and height; without any, the source's own offset
+  // from the barrel.
+  float left_edge = in.fy + src.side + b, right_edge = in.fy - src.side - b;
+  if (in.shape) {
+    bool found = false;
+    float most_left = 0, most_right = 0;
+    for (const glm::vec3& p : *in.shape) {
+      const glm::vec3 g = to_game_inches(p);
+      if (std::isnan(g.y)) continue;
+      if (!(out.x + a - 0.5f <= g.x && g.x < out.x + d + 0.5f && out.mz + c <= g.z && g.z < out.mz + top)) continue;
+      most_left = found ? std::max(most_left, g.y) : g.y;
+      most_right = found ? std::min(most_right, g.y) : g.y;
+      found = true;
+    }
+    if (found) left_edge = most_left, right_edge = most_right;
+  }
   out.y = out.right ? right_edge - 0.03f + b : left_edge + 0.03f - b;
   const float sigma = out.right ? -1.0f : 1.0f;
   const glm::vec3 e = src.emitter;
@@ -183,6 +200,7 @@ void mount_laser_units(eng::World& world) {
         const auto* pg = world.get<eng::GlobalTransform>(parent->parent);
         if (wg && pg) in.wrist = to_game_inches(glm::vec3(glm::inverse(pg->matrix) * glm::vec4(wg->translation(), 1))).x;
       }
+    if (const auto* shape = world.get<GunShape>(w.carrier); shape && shape->points) in.shape = shape->points.get();
     const UnitSource& src = w.first_person ? sources.first : sources.second;
     const auto place = laser_unit_placement(in, src);
     if (!place) continue;

@@ -5,6 +5,7 @@
 // emitter point the beam starts from.
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -43,6 +44,8 @@ struct UnitPlacementInputs {
   std::optional<std::pair<float, float>> tag_laser;  // its forward and up
   std::optional<float> tag_clip;           // its forward
   std::optional<float> wrist;              // the left wrist's forward, first person only
+  // The gun's shape points (engine metres, the flash parent's space), when the carrier has them.
+  const std::vector<glm::vec3>* shape = nullptr;
   float mount_ahead = 10, full_size_length = 16;
 };
 struct UnitPlacement {

@@ -59,7 +59,7 @@ std::shared_ptr<const ZoneModel> prepare(content::Content& content, std::size_t 
     std::vector<glm::vec3> points;
     for (const auto& mesh : meshes)
       if (mesh) points.insert(points.end(), mesh->positions.begin(), mesh->positions.end());
-    out->flash_points = std::move(points);
+    out->flash_points = std::make_shared<const std::vector<glm::vec3>>(std::move(points));
   }
   for (std::size_t i = 0; i < meshes.size(); ++i) {
     const std::size_t k = first + i;

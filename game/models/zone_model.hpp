@@ -29,7 +29,8 @@ struct ZoneModel {
   std::vector<ModelPart> parts;
   eng::Handle<eng::SkinnedMeshInverseBindposes> inverse_bindposes;
   glm::vec3 bounds_min{0}, bounds_max{0};
-  std::optional<std::vector<glm::vec3>> flash_points;  // only with a "tag_flash" bone
+  // The gun-shape points, every LOD 0 vertex; only with a "tag_flash" bone.
+  std::shared_ptr<const std::vector<glm::vec3>> flash_points;
   glm::vec3 extent{0};
 };
 

@@ -21,6 +21,7 @@
 #include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/heli_routes.hpp"
+#include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
 #include "tools/sample_install/movement_course.hpp"
@@ -613,12 +614,14 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : body_archive_entries()) entries.push_back(std::move(e));
+  for (auto& e : laser_unit_archive_entries()) entries.push_back(std::move(e));
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",
                                       tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
+  TW_TRY_VOID(write_sample_laser_unit(english));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kWarrenKey) + ".ff"), tw::make_harnak_fastfile(warren_zone_image())));
   TW_TRY_VOID(write_sample_ui(dir));
   TW_TRY_VOID(write_sample_video(dir));
