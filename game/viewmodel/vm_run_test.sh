@@ -26,7 +26,8 @@ fi
 run() {  # folder, extra environment
   local folder=$1
   shift
-  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" "$@" timeout 450 "$with_display" timeout 420 \
+  # A small fixed window keeps the software renderer quick on a busy machine.
+  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" TARNWICK_RES=640x360 "$@" timeout 450 "$with_display" timeout 420 \
     ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 }
 run shots
