@@ -111,8 +111,11 @@ bool leave_due(const MatchState& state, float now, float killcam_finish, bool ki
 
 std::optional<float> parse_time_limit(std::string_view text) { return base::parse_f32(text); }
 
-std::vector<float> parse_number_list(std::string_view text) {
-  std::vector<float> out;
+namespace {
+
+// The comma-separated items of a text, each without its leading and trailing spaces.
+std::vector<std::string_view> comma_items(std::string_view text) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);
@@ -120,25 +123,27 @@ std::vector<float> parse_number_list(std::string_view text) {
     std::string_view item = text.substr(start, end - start);
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    if (auto v = base::parse_f32(item)) out.push_back(*v);
+    out.push_back(item);
     start = end + 1;
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<float> parse_number_list(std::string_view text) {
+  std::vector<float> out;
+  for (std::string_view item : comma_items(text))
+    if (auto v = base::parse_f32(item)) out.push_back(*v);
+  return out;
+}
+
 std::optional<std::array<float, 4>> parse_spawn_override(std::string_view text) {
   std::vector<float> values;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view item = text.substr(start, end - start);
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  for (std::string_view item : comma_items(text)) {
     auto v = base::parse_f32(item);
     if (!v) return std::nullopt;
     values.push_back(*v);
-    start = end + 1;
   }
   if (values.size() != 4) return std::nullopt;
   return std::array<float, 4>{values[0] * kInch, values[2] * kInch, -values[1] * kInch, (values[3] - 90.0f) * kDeg};
