@@ -511,24 +511,41 @@ namespace {
 // and without the interpreter's shortcuts, wherever the budget falls in a
 // loop whose body the shortcuts take a few instructions at a time.
 TEST_F(Conformance, BudgetStopsAtTheSameInstruction) {
+  // A loop of plain work, and a loop of calls and returns (with and without a
+  // value, nested), so that the budget also runs out on entering or leaving a
+  // function and in a callee's first instructions.
+  for (int calls = 0; calls < 2; ++calls)
   for (int pad = 0; pad < 12; ++pad) {
     std::string source = "main() { level.n = 0; level.x = 0.0; thread b(); wait 0.05; print(level.n, level.x); }\n";
     source += "b() { i = 0; x = 0.5; o = spawnstruct(); o.v = 0;";
-    for (int k = 0; k < pad; ++k) source += " x = x + 1;";
-    source +=
-        "\n  while (i < 1000000) {\n"
-        "    i++; x = x * 0.5 + i % 3; if (x > 2) x = x - 1.5;\n"
-        "    o.v = o.v + i; level.n = i; level.x = x;\n"
-        "  }\n"
-        "}\n";
+    std::string padding;
+    for (int k = 0; k < pad; ++k) padding += " x = x + 1;";
+    if (calls) {
+      source +=
+          "\n  while (i < 1000000) {\n"
+          "    i++; g(); x = f(i, x); level.n = i; level.x = x;\n"
+          "  }\n"
+          "}\n"
+          "f(a, x) {" + padding + " if (a % 2) return h(x) * 0.5; return x * 0.5 + a % 3; }\n"
+          "g() { level.n = level.n + 1; }\n"
+          "h(x) { return x + 1; }\n";
+    } else {
+      source += padding;
+      source +=
+          "\n  while (i < 1000000) {\n"
+          "    i++; x = x * 0.5 + i % 3; if (x > 2) x = x - 1.5;\n"
+          "    o.v = o.v + i; level.n = i; level.x = x;\n"
+          "  }\n"
+          "}\n";
+    }
     std::vector<std::string> runs[2];
     for (int general = 0; general < 2; ++general) {
       RunOptions options;
       options.fast_paths = general == 0;
       runs[general] = testing_lsc::run_scripts({SourceFile{"test", source}}, options);
     }
-    EXPECT_EQ(runs[0], runs[1]) << "pad " << pad;
-    ASSERT_EQ(runs[0].size(), 2u) << "pad " << pad;
+    EXPECT_EQ(runs[0], runs[1]) << "calls " << calls << " pad " << pad;
+    ASSERT_EQ(runs[0].size(), 2u) << "calls " << calls << " pad " << pad;
     EXPECT_TRUE(runs[0][0].find("too many operations") != std::string::npos) << runs[0][0];
   }
 }

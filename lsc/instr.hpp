@@ -128,6 +128,12 @@ struct CompiledFunction {
   Text name;  // "PATH::NAME"
   std::uint32_t param_count = 0;
   std::uint32_t local_count = 0;
+  // Set when the machine loads the function: the frame's number of locals
+  // (parameters included) and the instruction count below which the
+  // threaded loop may enter the code without checking the budget again
+  // before its next backward jump (0: always run it one by one).
+  std::uint32_t frame_locals = 0;
+  std::uint32_t run_limit = 0;
 };
 
 // Sets every instruction's `xop`: its own kind's entry, or the entry of the

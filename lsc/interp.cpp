@@ -935,15 +935,24 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     // check that finds the count below `limit` leaves room for all of them.
     // The check comes on entering a function and at every Jump (conditional
     // jumps only go forward; loading makes sure of it).
-    const std::size_t length = f->fn->code.size();
-    const std::uint32_t limit =
-        length + 2 < kInstructionBudget ? static_cast<std::uint32_t>(kInstructionBudget - length - 2) : 0;
+    // The limit is worked out when the function is loaded (run_limit).
+    std::uint32_t limit = f->fn->run_limit;
     if (count >= limit) [[unlikely]]
       return run_general(vm, ip, count);
     Regs r{stack.data(), stack.end(), stack.capacity_end(), t->locals.data() + f->locals_base, f->locals_count,
            code, code + f->pc};
     const Instr* in;
 #define LSC_SYNC() stack.set_end(r.sp)
+#define LSC_ENTER(at)                                 \
+  do {                                                \
+    r.base = stack.data();                            \
+    r.sp = stack.end();                               \
+    r.cap = stack.capacity_end();                     \
+    r.locals = t->locals.data() + f->locals_base;     \
+    r.local_count = f->locals_count;                  \
+    r.code = code;                                    \
+    r.ip = (at);                                      \
+  } while (0)
 #define LSC_LABEL_fast(name) &&op_##name,
 #define LSC_LABEL_slow(name) &&op_other,
 #define LSC_LABEL(name, path) LSC_LABEL_##path(name)
@@ -1387,7 +1396,14 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             report_error(vm, n, kBudgetReport);
             return count;
           }
-          goto reload;
+          // The callee's registers taken here, as the loop's top would.
+          f = &t->frames.back();
+          code = f->fn->code.data();
+          limit = f->fn->run_limit;
+          if (count >= limit) [[unlikely]]
+            return run_general(vm, ip, count);
+          LSC_ENTER(code);
+          LSC_DISPATCH();
         op_ReturnValue:
         op_Return: {
           // The value returned is already on top of the stack, where the
@@ -1410,7 +1426,14 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             report_error(vm, n, kBudgetReport);
             return count;
           }
-          goto reload;
+          // The caller's registers taken here, as the loop's top would.
+          f = &t->frames.back();
+          code = f->fn->code.data();
+          limit = f->fn->run_limit;
+          if (count >= limit) [[unlikely]]
+            return run_general(vm, ip, count);
+          LSC_ENTER(code + f->pc);
+          LSC_DISPATCH();
         }
         op_other:
           goto slow;
@@ -1428,6 +1451,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #undef LSC_NEXT
 #undef LSC_DISPATCH
 #undef LSC_SYNC
+#undef LSC_ENTER
     if (!go_on(vm, ip, ip.exec(*in), count)) return count;
   reload:;
   }

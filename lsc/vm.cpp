@@ -245,6 +245,9 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
   file.includes = std::move(parsed->includes);
   file.animtree = std::move(parsed->animtree);
   for (CompiledFunction& fn : compiled) {
+    fn.frame_locals = std::max(fn.param_count, fn.local_count);
+    const std::size_t length = fn.code.size();
+    fn.run_limit = length + 2 < kInstructionBudget ? static_cast<std::uint32_t>(kInstructionBudget - length - 2) : 0;
     for (Instr& in : fn.code) {
       if (in.op == Op::GetField) in.n.u = vm_field_id(vm, in.text.view());
       else if (in.op == Op::Assign && in.path.size()) in.n.u = vm_field_id(vm, in.path.view());
