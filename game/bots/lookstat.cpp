@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "engine/core/log.hpp"
 
 namespace bots::lookstat {
@@ -20,15 +21,7 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr const char* kTarget = "tarnwick::bots::lookstat";
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const std::size_t i = s.find(sep);
-    out.push_back(s.substr(0, i));
-    if (i == std::string_view::npos) return out;
-    s.remove_prefix(i + 1);
-  }
-}
+using base::split;
 
 std::optional<float> number(std::string_view s) {
   if (s.empty()) return std::nullopt;

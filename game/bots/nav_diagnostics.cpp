@@ -9,6 +9,7 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/modes/objectives.hpp"
@@ -22,16 +23,7 @@ constexpr float kInch = 0.0254f;
 constexpr float kCell = 0.8128f;
 constexpr std::uint32_t kNavMask = 0x6;
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (true) {
-    const std::size_t next = text.find(sep, at);
-    out.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-    if (next == std::string_view::npos) return out;
-    at = next + 1;
-  }
-}
+using base::split;
 
 std::string_view trimmed(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

@@ -7,6 +7,7 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
@@ -23,16 +24,7 @@ std::string_view trim(std::string_view s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const auto at = s.find(sep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) break;
-    s.remove_prefix(at + 1);
-  }
-  return out;
-}
+using base::split;
 
 // Inches to one decimal, without a sign on zero.
 float tidy(float v) { return std::round(v * 10.0f) / 10.0f + 0.0f; }

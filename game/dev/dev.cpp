@@ -10,6 +10,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "base/split.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "game/startup/window_settings.hpp"
@@ -17,16 +18,7 @@
 namespace dev {
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char sep) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (;;) {
-    auto p = text.find(sep, start);
-    out.push_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-    if (p == std::string_view::npos) return out;
-    start = p + 1;
-  }
-}
+using base::split;
 
 std::mutex& args_mutex() {
   static std::mutex m;

@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "base/guarded.hpp"
 #include "base/random.hpp"
+#include "base/split.hpp"
 #include "engine/core/world.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/pawn.hpp"
@@ -37,18 +38,6 @@ constexpr std::array<std::array<StreakKind, 3>, 5> kBotLists = {{
 base::Guarded<std::vector<StreakKind>>& local_list() {
   static base::Guarded<std::vector<StreakKind>> list;
   return list;
-}
-
-std::vector<std::string_view> split_commas(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = s.find(',', start);
-    out.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return out;
 }
 
 std::string without(std::string_view s, char c) {
@@ -91,7 +80,7 @@ std::optional<StreakKind> highest_held(std::uint8_t held) {
 
 std::vector<StreakKind> parse_streak_list(std::string_view value) {
   std::vector<StreakKind> out;
-  for (std::string_view piece : split_commas(value)) {
+  for (std::string_view piece : base::split(value, ',')) {
     std::string name = base::to_ascii_lower(base::trim_ascii(piece));
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
     for (StreakKind k : kAllKinds) {
@@ -110,7 +99,7 @@ std::vector<StreakKind> parse_streak_list(std::string_view value) {
 
 std::uint8_t parse_streak_give(std::string_view value) {
   if (value == "1") return 0x1f;
-  const std::vector<std::string_view> pieces = split_commas(value);
+  const std::vector<std::string_view> pieces = base::split(value, ',');
   std::uint8_t held = 0;
   for (StreakKind k : kAllKinds) {
     const std::string_view name = streak_display_name(k);

@@ -12,6 +12,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/guarded.hpp"
+#include "base/split.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/core/log.hpp"
 #include "game/bots/fallback.hpp"
@@ -234,13 +235,7 @@ std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
 }
 
 loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t from = 0;;) {
-    const std::size_t comma = value.find(',', from);
-    pieces.push_back(value.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (comma == std::string_view::npos) break;
-    from = comma + 1;
-  }
+  const std::vector<std::string_view> pieces = base::split(value, ',');
   for (std::size_t i = 0; i < cls.guns.size() && i < pieces.size(); ++i)
     cls.guns[i] = replaced_entry(std::string(pieces[i]));
   return cls;

@@ -10,6 +10,7 @@
 #include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -115,16 +116,10 @@ namespace {
 
 // The comma-separated items of a text, each without its leading and trailing spaces.
 std::vector<std::string_view> comma_items(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view item = text.substr(start, end - start);
+  std::vector<std::string_view> out = base::split(text, ',');
+  for (std::string_view& item : out) {
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    out.push_back(item);
-    start = end + 1;
   }
   return out;
 }
