@@ -25,6 +25,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace killstreaks {
 namespace {
@@ -314,6 +315,7 @@ void call_in_streaks(eng::World& world) {
       commands.insert(r.e, hands::CallingIn{now, r.kind,
                                             static_cast<std::uint8_t>(r.kind == StreakKind::Airstrike && r.remote ? 2 : 0)});
     if (auto* ks = world.get_mut<Killstreak>(r.e)) ks->held &= static_cast<std::uint8_t>(~streak_bit(r.kind));
+    world.send(ui::progression::Award{r.e, ui::progression::kAwardStreakCalled});
     world.send(StreakNotice{StreakNotice::CalledIn{r.pawn.name, static_cast<std::uint8_t>(r.pawn.team), r.kind}});
   }
 }

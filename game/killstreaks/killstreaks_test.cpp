@@ -20,6 +20,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace killstreaks {
 namespace {
@@ -193,10 +194,12 @@ TEST(KeyLabels, SlotsFromTheLocalChoice) {
 struct StreakMatch {
   struct Seen {
     std::vector<StreakNotice> notices;
+    std::vector<ui::progression::Award> awards;
   };
   static void collect(eng::World& w) {
     auto& seen = w.resource_mut<Seen>();
     for (const StreakNotice& n : w.read<StreakNotice>()) seen.notices.push_back(n);
+    for (const ui::progression::Award& a : w.read<ui::progression::Award>()) seen.awards.push_back(a);
   }
   eng::App app;
   explicit StreakMatch(std::uint8_t mode = 0) {
@@ -307,7 +310,11 @@ TEST(CallingIn, EachKindAndItsRules) {
 
   // The UAV starts the radar for the team.
   m.notices().clear();
+  const std::size_t awards_before = m.world().resource<StreakMatch::Seen>().awards.size();
   m.request(me, K::Uav);
+  ASSERT_EQ(m.world().resource<StreakMatch::Seen>().awards.size(), awards_before + 1) << "a used streak is awarded";
+  EXPECT_EQ(m.world().resource<StreakMatch::Seen>().awards.back(),
+            (ui::progression::Award{me, ui::progression::kAwardStreakCalled}));
   EXPECT_FALSE(m.ks(me).holds(K::Uav));
   ASSERT_EQ(m.world().resource<uav::Radar>().sweeps.size(), 1u);
   EXPECT_EQ(m.world().resource<uav::Radar>().sweeps[0].owner, uav::Owner{uav::TeamOwner{0}});

@@ -18,12 +18,14 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace killstreaks {
 
 void KillstreaksPlugin::build(eng::App& app) {
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
+  app.add_message<ui::progression::Award>();
   app.add_message<helicopter::ShotDown>();
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();

@@ -145,6 +145,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
         out.logs.push_back(fmt::format("sab: {} planted the bomb at the {} target", p.name, team_option(s.owner)));
       else
         out.logs.push_back(fmt::format("sd: {} planted the bomb at {}", p.name, site_letter(s.label)));
+      out.awards.push_back({p.e, ui::progression::kAwardBombPlanted});
       o.bomb_position = s.position;
       o.planted_site = static_cast<std::int32_t>(s.label);
       o.bomb_state = 1;
@@ -161,6 +162,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
       out.notices.push_back({kAxis, "bomb_planted"});
     } else {
       out.logs.push_back(fmt::format("{}: {} defused the bomb", prefix, p.name));
+      out.awards.push_back({p.e, ui::progression::kAwardBombDefused});
       out.sounds.emplace_back("MP_bomb_defuse", o.bomb_position);
       out.notices.push_back({kAllies, "bomb_defused"});
       out.notices.push_back({kAxis, "bomb_defused"});
@@ -294,6 +296,7 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
   BombStepOutput out;
   bomb_step(world.resource_mut<Objectives>(), core, sab, in, out);
   for (const std::string& line : out.logs) eng::log::info("{}", line);
+  for (const auto& a : out.awards) world.send(a);
   for (const auto& [victim, amount] : out.damage)
     world.send(combat::Damage{victim, kBombWeapon, core.planter, amount, combat::HitLocation::Torso});
   if (auto* sfx = world.try_resource_mut<audio::Sfx>())

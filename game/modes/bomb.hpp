@@ -15,6 +15,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes {
 
@@ -76,6 +77,7 @@ struct BombStepOutput {
   std::vector<Notice> notices;
   std::vector<std::pair<std::string, std::optional<glm::vec3>>> sounds;
   std::vector<std::pair<eng::Entity, float>> damage;  // victim, amount
+  std::vector<ui::progression::Award> awards;
 };
 
 // Pickup reach: height difference -72..32 in, horizontal distance below 40 in.

@@ -19,6 +19,7 @@
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes::dom {
 namespace {
@@ -147,18 +148,51 @@ void dom_capture(eng::World& world) {
   auto& grace = world.local<std::vector<Grace>>();
   std::vector<Notice> notices;
   std::vector<std::pair<std::uint8_t, std::string>> logs;
+  std::vector<ui::progression::Award> awards;
   Objectives& o = world.resource_mut<Objectives>();
   if (grace.size() < o.flags.size()) grace.resize(o.flags.size());
   for (std::size_t i = 0; i < o.flags.size(); ++i) {
     std::vector<std::pair<eng::Entity, std::uint8_t>> inside;
     for (const auto& [e, team, p] : living)
       if (in_flag_zone(o.flags[i], p)) inside.emplace_back(e, team);
-    if (auto team = capture_step(o.flags[i], grace[i], inside, now, dt, notices))
+    if (auto team = capture_step(o.flags[i], grace[i], inside, now, dt, notices)) {
       logs.emplace_back(*team, letter(o.flags[i].label));
+      for (const auto& [e, t] : inside)
+        if (t == *team) awards.push_back({e, ui::progression::kAwardCapture});
+    }
   }
   for (const auto& [team, l] : logs)
     eng::log::info("dom: {} took {}", tdm::team_name(static_cast<tdm::Team>(team)), l);
+  for (const auto& a : awards) world.send(a);
   play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.try_resource_mut<audio::Sfx>());
+}
+
+std::optional<std::uint8_t> flag_kill_award(std::span<const Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
+                                            std::uint8_t victim_team) {
+  for (const Flag& f : flags) {
+    if (!in_flag_zone(f, victim_at)) continue;
+    if (killer_team == victim_team) return std::nullopt;
+    return f.owner == victim_team ? ui::progression::kAwardDefenceKill : ui::progression::kAwardObjectiveKill;
+  }
+  return std::nullopt;
+}
+
+void dom_flag_kills(eng::World& world) {
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  const auto& flags = world.resource<Objectives>().flags;
+  std::vector<ui::progression::Award> awards;
+  for (const combat::Killed& k : kills) {
+    if (!k.attacker || *k.attacker == k.victim) continue;
+    const auto* killer = world.get<combat::Pawn>(*k.attacker);
+    const auto* victim = world.get<combat::Pawn>(k.victim);
+    const auto* at = world.get<eng::Transform>(k.victim);
+    if (!killer || !victim || !at) continue;
+    if (auto kind = flag_kill_award(flags, at->translation, static_cast<std::uint8_t>(killer->team),
+                                    static_cast<std::uint8_t>(victim->team)))
+      awards.push_back({*k.attacker, *kind});
+  }
+  for (const auto& a : awards) world.send(a);
 }
 
 void dom_score_flags(eng::World& world) {
@@ -210,10 +244,12 @@ void dom_flag_models(eng::World& world) {
 
 void DomPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<DomState>();
+  app.add_message<ui::progression::Award>();
+  app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(tdm::match_setup);
-  app.add_systems(eng::Update, {dom_capture, dom_score_flags, dom_flag_models})
+  app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags, dom_flag_models})
       .chain()
       .after(movement::MovementSet::Move)
       .run_if(mode_is_dom);

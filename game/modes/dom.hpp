@@ -44,8 +44,15 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices);
 
+// The award a kill earns at the first flag whose zone holds the victim: none
+// for a team kill or away from every flag; a kill of an enemy on his own
+// team's flag is the defence kind, any other flag the objective kind.
+std::optional<std::uint8_t> flag_kill_award(std::span<const Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
+                                            std::uint8_t victim_team);
+
 void dom_spawn_objects(eng::World& world);
 void dom_capture(eng::World& world);
+void dom_flag_kills(eng::World& world);
 void dom_score_flags(eng::World& world);
 void dom_flag_models(eng::World& world);
 

@@ -47,9 +47,11 @@ void make_neutral(Objectives& o, const HqSite& site) {
   o.hq_box_max = site.box_max;
 }
 
-// Progress of team t with its occupants; true when it completed.
+// Progress of team t with its occupants; true when it completed, and then the
+// credited occupant (the first one of the run while still inside, else the
+// first present) gets the capture award.
 bool progress_step(KothState& s, Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
-                   float dt) {
+                   float dt, Events& ev) {
   s.empty_since.reset();
   if (o.hq_progress_team != t) {
     o.hq_progress_team = t;
@@ -58,6 +60,10 @@ bool progress_step(KothState& s, Objectives& o, std::uint8_t t, std::span<const 
   }
   o.hq_progress += rate * static_cast<float>(occupants.size()) * dt;
   if (o.hq_progress < 1.0f) return false;
+  std::optional<eng::Entity> credited;
+  if (s.first && std::find(occupants.begin(), occupants.end(), *s.first) != occupants.end()) credited = s.first;
+  else if (!occupants.empty()) credited = occupants.front();
+  if (credited) ev.awards.push_back({*credited, ui::progression::kAwardCapture});
   s.first.reset();
   o.hq_progress_team = kNone;
   o.hq_progress = 0.0f;
@@ -133,7 +139,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
 
   if (o.hq_state == 0) {
     if (single != kNone) {
-      if (progress_step(s, o, single, in[single], 1.0f / kCaptureTime, dt)) {
+      if (progress_step(s, o, single, in[single], 1.0f / kCaptureTime, dt, ev)) {
         ev.logs.push_back(fmt::format("koth: {} took the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
         o.hq_state = 1;
         o.hq_owner = single;
@@ -153,10 +159,11 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
   if (now >= s.next_score) {
     s.next_score += kScoreEvery;
     tdm::team_score(match, static_cast<tdm::Team>(holder)) += 5;
+    ev.holders_award = holder;
   }
   bool destroyed = false;
   if (single != kNone && single != holder) {
-    if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt)) {
+    if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt, ev)) {
       ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
       both(ev, "hq_destroyed");
       go_away(s, o, now);
@@ -235,8 +242,44 @@ void koth_update(eng::World& world) {
   koth_step(world.resource_mut<KothState>(), world.resource_mut<Objectives>(), world.resource_mut<tdm::MatchState>(),
             living, time.elapsed_secs(), time.delta_secs(), rng, ev);
   for (const std::string& line : ev.logs) eng::log::info("{}", line);
+  if (ev.holders_award)
+    for (auto [e, pawn] : world.query<const combat::Pawn>())
+      if (static_cast<std::uint8_t>(pawn.team) == *ev.holders_award)
+        ev.awards.push_back({e, ui::progression::kAwardObjectiveKill});
+  for (const auto& a : ev.awards) world.send(a);
   play_team_announcer(ev.notices, local_team(world), world.try_resource<AnnouncerPrefixes>(),
                       world.try_resource_mut<audio::Sfx>());
+}
+
+std::vector<std::uint8_t> hq_kill_awards(const Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+                                         std::uint8_t victim_team, glm::vec3 victim_at) {
+  std::vector<std::uint8_t> kinds;
+  if (o.hq_state != 1 || killer_team == victim_team) return kinds;
+  const std::uint8_t holder = o.hq_owner;
+  if (in_widened_box(victim_at, o.hq_box_min, o.hq_box_max))
+    kinds.push_back(victim_team == holder ? ui::progression::kAwardDefenceKill : ui::progression::kAwardObjectiveKill);
+  if (in_widened_box(killer_at, o.hq_box_min, o.hq_box_max))
+    kinds.push_back(killer_team == holder ? ui::progression::kAwardObjectiveKill : ui::progression::kAwardDefenceKill);
+  return kinds;
+}
+
+void koth_kill_awards(eng::World& world) {
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  const Objectives& o = world.resource<Objectives>();
+  std::vector<ui::progression::Award> awards;
+  for (const combat::Killed& k : kills) {
+    if (!k.attacker) continue;
+    const auto* killer = world.get<combat::Pawn>(*k.attacker);
+    const auto* victim = world.get<combat::Pawn>(k.victim);
+    const auto* killer_at = world.get<eng::Transform>(*k.attacker);
+    const auto* victim_at = world.get<eng::Transform>(k.victim);
+    if (!killer || !victim || !killer_at || !victim_at) continue;
+    for (std::uint8_t kind : hq_kill_awards(o, static_cast<std::uint8_t>(killer->team), killer_at->translation,
+                                            static_cast<std::uint8_t>(victim->team), victim_at->translation))
+      awards.push_back({*k.attacker, kind});
+  }
+  for (const auto& a : awards) world.send(a);
 }
 
 void koth_respawn_hold(eng::World& world) { respawn_hold_step(world, world.local<std::vector<eng::Entity>>()); }
@@ -271,8 +314,10 @@ void koth_props(eng::World& world) {
 
 void KothPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<KothState>();
+  app.add_message<ui::progression::Award>();
+  app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup).in_set(MatchStartSet::Spawn).after(tdm::match_setup);
-  app.add_systems(eng::Update, {koth_update, koth_respawn_hold})
+  app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .chain()
       .after(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); });

@@ -18,6 +18,7 @@
 #include "engine/core/entity.hpp"
 #include "game/content/map_entities.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace tdm {
 struct MatchState;
@@ -60,6 +61,9 @@ using Body = std::tuple<eng::Entity, std::uint8_t, glm::vec3>;
 struct Events {
   std::vector<std::string> logs;
   std::vector<Notice> notices;
+  std::vector<ui::progression::Award> awards;
+  // The team whose every pawn gets the holders' award this step.
+  std::optional<std::uint8_t> holders_award;
 };
 // One update of the HQ's life, capture, score and destruction (the match
 // record's scores are raised here).
@@ -72,6 +76,11 @@ void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held);
 
 void koth_setup(eng::World& world);
 void koth_update(eng::World& world);
+// The awards one kill earns while an HQ is held (victim in the zone, killer in
+// the zone; both can apply).
+std::vector<std::uint8_t> hq_kill_awards(const Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+                                         std::uint8_t victim_team, glm::vec3 victim_at);
+void koth_kill_awards(eng::World& world);
 void koth_respawn_hold(eng::World& world);
 void koth_props(eng::World& world);
 

@@ -13,6 +13,7 @@
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes {
 namespace {
@@ -247,12 +248,16 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
   r.run({{kAllies, 2}}, 15.25f);
   EXPECT_EQ(r.o.hq_state, 1u) << "two capturers need 10 s";
   EXPECT_EQ(r.o.hq_owner, kAllies);
+  EXPECT_EQ(r.ev.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardCapture}}))
+      << "one capture award, to the first capturer";
+  EXPECT_FALSE(r.ev.holders_award);
   const float captured = r.captured_at;
   r.run({}, captured);
   r.run({}, captured + 4.875f);
   EXPECT_EQ(r.match.allies_score, 0u);
   r.run({}, captured + 5.0f);
   EXPECT_EQ(r.match.allies_score, 5u);
+  EXPECT_EQ(r.ev.holders_award, std::optional<std::uint8_t>(kAllies)) << "the holders are awarded at the score tick";
   r.run({}, captured + 59.875f);
   EXPECT_EQ(r.match.allies_score, 55u);
   EXPECT_EQ(r.o.hq_state, 1u);
@@ -297,6 +302,71 @@ TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(Headquarters, TheCaptureCreditGoesToTheFirstCapturerWhileStillInside) {
+  HqRun r(1);
+  r.run({}, 5.0f);
+  r.run({{kAllies, 2}}, 9.0f);  // pawns 1 and 2 start the capture
+  koth::Body second{pawn(2), kAllies, r.o.hq_origin};
+  while (r.o.hq_state == 0) {  // pawn 1 has left: only pawn 2 finishes it
+    r.now += 0.125f;
+    koth::koth_step(r.s, r.o, r.match, std::span(&second, 1), r.now, 0.125f, r.rng, r.ev);
+  }
+  EXPECT_EQ(r.ev.awards, (std::vector<ui::progression::Award>{{pawn(2), ui::progression::kAwardCapture}}));
+}
+
+TEST(Headquarters, KillAwardsWhileTheHqIsHeld) {
+  Objectives o;
+  o.hq_state = 1;
+  o.hq_owner = kAllies;
+  o.hq_box_min = {-1, 0, -1};
+  o.hq_box_max = {1, 2, 1};
+  const glm::vec3 in{0, 0.5f, 0}, out{30, 0, 0};
+  using K = std::vector<std::uint8_t>;
+  struct Case {
+    const char* what;
+    std::uint8_t killer, victim;
+    glm::vec3 killer_at, victim_at;
+    K kinds;
+  } cases[] = {
+      {"attacker shot in the zone by a holder", kAllies, kAxis, out, in, {ui::progression::kAwardObjectiveKill}},
+      {"holder shot in the zone by an attacker", kAxis, kAllies, out, in, {ui::progression::kAwardDefenceKill}},
+      {"holder in the zone kills an outsider", kAllies, kAxis, in, out, {ui::progression::kAwardObjectiveKill}},
+      {"attacker in the zone kills an outsider", kAxis, kAllies, in, out, {ui::progression::kAwardDefenceKill}},
+      {"both in the zone", kAllies, kAxis, in, in,
+       {ui::progression::kAwardObjectiveKill, ui::progression::kAwardObjectiveKill}},
+      {"both outside", kAllies, kAxis, out, out, {}},
+      {"a team kill", kAllies, kAllies, in, in, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(koth::hq_kill_awards(o, c.killer, c.killer_at, c.victim, c.victim_at), c.kinds) << c.what;
+  o.hq_state = 0;
+  EXPECT_EQ(koth::hq_kill_awards(o, kAllies, in, kAxis, in), K{}) << "a neutral HQ awards no kill";
+}
+
+TEST(Domination, FlagKillAwardsByTheFlagsOwner) {
+  std::vector<Flag> flags(2);
+  flags[0].label = 'A';
+  flags[0].position = {0, 0, 0};
+  flags[1].label = 'B';
+  flags[1].position = {20, 0, 0};
+  flags[1].owner = kAxis;
+  struct Case {
+    const char* what;
+    glm::vec3 victim_at;
+    std::uint8_t killer, victim;
+    std::optional<std::uint8_t> kind;
+  } cases[] = {
+      {"victim on a neutral flag", {1, 0, 0}, kAllies, kAxis, ui::progression::kAwardObjectiveKill},
+      {"victim on his own team's flag", {21, 0, 0}, kAllies, kAxis, ui::progression::kAwardDefenceKill},
+      {"victim on the killer's team's flag", {21, 0, 0}, kAxis, kAllies, ui::progression::kAwardObjectiveKill},
+      {"victim away from every flag", {10, 0, 0}, kAllies, kAxis, std::nullopt},
+      {"victim above the zone", {1, 4, 0}, kAllies, kAxis, std::nullopt},
+      {"a team kill on a flag", {1, 0, 0}, kAxis, kAxis, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dom::flag_kill_award(flags, c.victim_at, c.killer, c.victim), c.kind) << c.what;
 }
 
 // ---- the bomb ----
@@ -374,6 +444,7 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.o.timer_kind, 1);
   EXPECT_EQ(r.core.planter, pawn(1));
   EXPECT_FALSE(r.o.carrier);
+  EXPECT_EQ(r.out.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardBombPlanted}}));
 
   // Two defenders each keep their own progress.
   r.pawns = {{pawn(1), kAllies, {0, 0, 0}, false, "att"},
@@ -390,6 +461,9 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.o.result_team, kAxis) << "the first to finish defuses";
   EXPECT_EQ(r.o.result_key, "MP_BOMB_DEFUSED");
   EXPECT_EQ(r.out.logs.back(), "sd: d1 defused the bomb");
+  EXPECT_EQ(r.out.awards.back(), (ui::progression::Award{pawn(2), ui::progression::kAwardBombDefused}))
+      << "the defuser is awarded, not the other defender";
+  EXPECT_EQ(r.out.awards.size(), 2u);
 }
 
 TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {

@@ -20,6 +20,7 @@
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/records.hpp"
 
@@ -128,6 +129,44 @@ TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
   ASSERT_TRUE(m.world().has<combat::Dead>(m.named("You")));
   EXPECT_TRUE(std::isinf(m.world().get<combat::Dead>(m.named("You"))->respawn_at));
   EXPECT_TRUE(combat::respawn_held(0)) << "past 15 s a class choice waits too";
+}
+
+struct AwardsSeen {
+  std::vector<ui::progression::Award> list;
+};
+void collect_awards(eng::World& w) {
+  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) w.resource_mut<AwardsSeen>().list.push_back(a);
+}
+
+TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {
+  ModeMatch m(tdm::kDomination, 200);
+  m.app.init_resource<AwardsSeen>();
+  m.app.add_systems(eng::Last, collect_awards);
+  const eng::Entity you = m.named("You"), dask = m.named("Dask");
+  const glm::vec3 at_you = m.world().get<eng::Transform>(you)->translation;
+  const glm::vec3 at_dask = m.world().get<eng::Transform>(dask)->translation;
+  ASSERT_GT(glm::distance(at_you, at_dask), 10.0f);
+  std::vector<Flag> flags(2);
+  flags[0].label = 'A';
+  flags[0].position = at_you;
+  flags[1].label = 'B';
+  flags[1].position = at_dask;
+  flags[1].owner = kAxis;  // Dask stands on his own team's flag
+  m.world().resource_mut<Objectives>().flags = flags;
+  auto seen = [&] { return m.world().resource<AwardsSeen>().list; };
+
+  m.until(m.now() + 10.5f);
+  ASSERT_EQ(m.objectives().flags[0].owner, kAllies);
+  EXPECT_EQ(seen(), (std::vector<ui::progression::Award>{{you, ui::progression::kAwardCapture}}));
+
+  m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
+  m.world().send(combat::Killed{you, "m16_mp", dask, combat::HitLocation::Torso});
+  m.world().send(combat::Killed{you, "falling", std::nullopt, combat::HitLocation::Torso});
+  m.world().send(combat::Killed{dask, "frag_grenade_mp", dask, combat::HitLocation::Torso});
+  m.app.update();
+  ASSERT_EQ(seen().size(), 3u) << "no award for a death without a killer or by the victim himself";
+  EXPECT_EQ(seen()[1], (ui::progression::Award{you, ui::progression::kAwardDefenceKill})) << "Dask died on his own flag";
+  EXPECT_EQ(seen()[2], (ui::progression::Award{dask, ui::progression::kAwardDefenceKill})) << "You died on a flag now yours";
 }
 
 TEST(ModesInAMatch, WithMenusTheEndRaisesTheReturnToTheLobbyOnce) {

@@ -21,6 +21,7 @@
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes {
 
@@ -149,6 +150,7 @@ void insert_announcer_prefixes(eng::World& world) {
 
 void ModesPlugin::build(eng::App& app) {
   app.init_resource<Objectives>();
+  app.add_message<ui::progression::Award>();
   app.world().init_resource<session::MatchResources>().add<AnnouncerPrefixes>();
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes).in_set(MatchStartSet::Spawn);
   app.add_plugin<sd::SdPlugin>();

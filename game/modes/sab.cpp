@@ -23,6 +23,7 @@
 #include "game/session/session.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes::sab {
 namespace {
@@ -273,6 +274,7 @@ void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombM
 
 void SabPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<SabState>();
+  app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects);

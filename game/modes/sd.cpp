@@ -25,6 +25,7 @@
 #include "game/state/game_state.hpp"
 #include "game/target_practice/target_practice.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace modes::sd {
 namespace {
@@ -287,6 +288,7 @@ void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombMo
 
 void SdPlugin::build(eng::App& app) {
   app.world().init_resource<session::MatchResources>().add<SdState>();
+  app.add_message<ui::progression::Award>();
   app.add_systems(eng::Update, add_use_objective);
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
