@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "game/combat/pawn.hpp"
 #include "engine/core/time.hpp"
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 
 namespace netplay {
@@ -42,8 +44,15 @@ void host_world_inbox(eng::World& world) {
   std::vector<InboxEntry> entries = world.resource_mut<HostInbox>().take();
   if (entries.empty()) return;
   const std::vector<GuestPawn> pawns = guest_pawns(world);
+  const float now = engine_now(world);
   std::vector<ChatLine> raised;
   for (InboxEntry& e : entries) {
+    // Guests send only call-ins, pings, streak choices, the laptop state and chat.
+    if (e.message.index() < 9) {
+      eng::log::debug("netplay: ignoring a host's message from player {}", e.player);
+      continue;
+    }
+    if (host_streak_request(world, e.player, e.message, now)) continue;
     if (auto* ping = std::get_if<msg::Ping>(&e.message)) {
       world.resource_mut<NetStats>().peer_ping[e.player] = ping->ms;
     } else if (auto* chat = std::get_if<msg::Chat>(&e.message)) {

@@ -36,7 +36,8 @@ struct ChatEcho {
 };
 inline constexpr std::size_t kMaxGuestEcho = 16;
 
-// Host: game messages from guests (chat lines and ping reports).
+// Host: game messages from guests (chat lines, ping reports and streak
+// requests).
 void host_world_inbox(eng::World& world);
 void host_chat_relay(eng::World& world);
 // Guest: game messages from the host (chat lines) and the guest's own lines.

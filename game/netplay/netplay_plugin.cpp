@@ -38,6 +38,7 @@
 #include "game/netplay/graph.hpp"
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/relays.hpp"
+#include "game/netplay/streaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/movement/mover.hpp"
@@ -844,6 +845,11 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, net_graph_update).after(net_shot_counter).run_if(networked);
   app.add_systems(eng::Update, log_pawn_roster).run_if([](const eng::World& w) { return is_host(w) || is_guest(w); });
   app.add_systems(eng::Update, {guest_world_inbox, guest_chat_out}).chain().after(guest_message_loop).run_if(guest);
+  // A guest's streak keys become requests to the host once the streak input has read them.
+  app.add_systems(eng::Update, guest_streak_requests)
+      .after(killstreaks::streak_input)
+      .after(guest_world_inbox)
+      .run_if(guest);
   app.add_systems(eng::Update, world_state_apply).after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
       .chain()

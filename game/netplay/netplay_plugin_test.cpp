@@ -29,6 +29,9 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
+#include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/heli.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
@@ -52,7 +55,7 @@ void hear(eng::World& world) {
 struct Game {
   eng::App app;
   eng::Entity me;
-  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at) {
+  Game(std::uint16_t player, std::vector<mp::Member> members, glm::vec3 at, bool streaks = false) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
     app.add_plugin<eng::TaskPoolPlugin>();
     app.add_plugin<eng::TransformPlugin>();
@@ -60,6 +63,7 @@ struct Game {
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<movement::MovementPlugin>();
     app.add_plugin<NetplayPlugin>();
+    if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
     app.insert_resource(NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
@@ -89,11 +93,12 @@ struct NetMatch {
   std::vector<std::unique_ptr<Game>> guests;
   LoopbackLink link;
   // `host_games`: the host's installed-games mask in its lobby profile.
-  explicit NetMatch(std::uint8_t host_games = 0) {
+  // `streaks`: both games run the kill streaks.
+  explicit NetMatch(std::uint8_t host_games = 0, bool streaks = false) {
     std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty")};
     members[0].profile.games = host_games;
-    host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5));
-    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0)));
+    host = std::make_unique<Game>(0, members, glm::vec3(0, 0, 5), streaks);
+    guests.push_back(std::make_unique<Game>(1, members, glm::vec3(10, 0, 0), streaks));
     link.host = &host->world();
     link.guests.push_back({1, &guests[0]->world()});
   }
@@ -609,6 +614,73 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
     EXPECT_EQ(taps, 1) << c.name;
   }
   ::unsetenv("TARNWICK_COVER_AUTOKEY");
+}
+
+TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
+  using K = killstreaks::StreakKind;
+  eng::log::Capture log;
+  NetMatch m(0, true);
+  Game& guest = *m.guests[0];
+  eng::World& hw = m.host->world();
+  eng::World& gw = guest.world();
+  m.frames(10);
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  ASSERT_NE(hw.get<killstreaks::Killstreak>(*remote), nullptr);
+  ASSERT_NE(gw.get<killstreaks::Killstreak>(guest.me), nullptr);
+
+  // The guest's choice becomes its pawn's on the host.
+  gw.get_mut<killstreaks::Killstreak>(guest.me)->chosen = {K::Uav, K::CarePackage, K::Airstrike};
+  m.frames(3);
+  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->chosen,
+            (std::vector<K>{K::Uav, K::CarePackage, K::Airstrike}));
+
+  const std::uint8_t held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
+  hw.get_mut<killstreaks::Killstreak>(*remote)->held = held;
+  gw.get_mut<killstreaks::Killstreak>(guest.me)->held = held;
+  const auto request = [&](std::optional<glm::vec3> target, K kind) {
+    *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{target, true, kind};
+    m.frames(3);
+  };
+
+  // Forged call-ins: a streak the guest does not hold and a kind that does
+  // not exist (each with a good target, which the held airstrike would
+  // take), an airstrike off the map, in the sky and without a target.
+  for (const msg::CallIn& forged : {msg::CallIn{4, true, {3, 0, -4}}, msg::CallIn{9, true, {3, 0, -4}},
+                                    msg::CallIn{2, true, {5000, 0, 5000}}, msg::CallIn{2, true, {3, 60, -4}},
+                                    msg::CallIn{2, false, {}}})
+    online_send_lobby_message(gw, 0, mp::lobby::Game{encode_game_message(forged)});
+  m.frames(3);
+  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->held, held);
+  EXPECT_EQ(hw.count<killstreaks::helicopter::Helicopter>(), 0u);
+  EXPECT_TRUE(hw.resource<killstreaks::helicopter::Calls>().list.empty());
+  EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
+  EXPECT_TRUE(hw.resource<killstreaks::uav::Radar>().sweeps.empty());
+
+  // The UAV: the guest calls it, the host starts it for the guest's team.
+  request(std::nullopt, K::Uav);
+  EXPECT_TRUE(log.contains("netplay: calling in UAV"));
+  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps[0].owner,
+            killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
+  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Uav));
+
+  // The airstrike: the first press opens the laptop on the guest and raises
+  // it on the host; nothing is called in yet.
+  request(std::nullopt, K::Airstrike);
+  EXPECT_TRUE(gw.has_resource<killstreaks::airstrike::Selecting>());
+  ASSERT_NE(hw.get<killstreaks::hands::CallingIn>(*remote), nullptr);
+  EXPECT_EQ(hw.get<killstreaks::hands::CallingIn>(*remote)->step, 1);
+  EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
+  // The point chosen on the laptop: the host strikes the ground below it.
+  request(glm::vec3(3, 0.5f, -4), K::Airstrike);
+  EXPECT_FALSE(gw.has_resource<killstreaks::airstrike::Selecting>());
+  const auto& strikes = hw.resource<killstreaks::airstrike::Airstrikes>().strikes;
+  ASSERT_EQ(strikes.size(), 1u);
+  EXPECT_EQ(strikes[0].target, glm::vec3(3, 0, -4));
+  EXPECT_EQ(strikes[0].owner, *remote);
+  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Airstrike));
+  EXPECT_EQ(m.link.dropped, 0u);
 }
 
 }  // namespace
