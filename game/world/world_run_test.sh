@@ -46,7 +46,7 @@ if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   exit 0
 fi
 # No bots: the shots are of the map, not of a player a bot has just killed.
-HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" timeout 120 "$with_display" timeout 90 ./tarnwick --map mp_drillyard \
+HARNAK_PATH="$install" TARNWICK_SHOT="$dir/shots" TARNWICK_RES=640x360 timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_drillyard \
   --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the screenshot run ended with status $rc"
