@@ -1,5 +1,6 @@
 #include "reel/video/bundles.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "reel/tables/tables.hpp"
@@ -101,7 +102,8 @@ void Bundles::start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t
   }
 }
 
-std::uint8_t Bundles::colour_from_bits(BitReader& r, const CodeLookup& lookup) {
+template <class Reader>
+std::uint8_t Bundles::colour_from_bits(Reader& r, const CodeLookup& lookup) {
   const std::uint8_t high = tree_value(r, lookup, colour_high[colour_context]);
   colour_context = high;
   const std::uint8_t low = tree_value(r, lookup, b[kColours].tree);
@@ -110,10 +112,16 @@ std::uint8_t Bundles::colour_from_bits(BitReader& r, const CodeLookup& lookup) {
 
 namespace {
 
-base::Result<void> fill_block_kinds(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+// Each fill stores exactly n values (or fails part way), written straight into
+// the bundle's room for them.
+
+template <class Reader>
+base::Result<void> fill_block_kinds(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     const auto v = static_cast<std::int32_t>(r.bits(4));
-    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
+    std::fill(out, out + n, v);
+    bundle.decoded += n;
     return {};
   }
   static constexpr std::uint32_t kRuns[4] = {4, 8, 12, 32};
@@ -122,52 +130,66 @@ base::Result<void> fill_block_kinds(Bundle& bundle, BitReader& r, const CodeLook
   while (stored < n) {
     const std::uint8_t s = tree_value(r, lookup, bundle.tree);
     if (s <= 11) {
-      bundle.store(s);
+      out[stored++] = s;
       last = s;
-      ++stored;
       continue;
     }
     const std::uint32_t run = kRuns[s - 12];
-    if (n - stored < run) return base::fail("block type run past the row");
-    for (std::uint32_t i = 0; i < run; ++i) bundle.store(last);
+    if (n - stored < run) {
+      bundle.decoded += stored;
+      return base::fail("block type run past the row");
+    }
+    std::fill(out + stored, out + stored + run, last);
     stored += run;
   }
+  bundle.decoded += n;
   return {};
 }
 
-void fill_colours(Bundles& bs, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+template <class Reader>
+void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
   Bundle& bundle = bs.b[kColours];
+  std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     const std::uint8_t c = bs.colour_from_bits(r, lookup);
-    for (std::uint32_t i = 0; i < n; ++i) bundle.store(c);
-    return;
+    std::fill(out, out + n, c);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = bs.colour_from_bits(r, lookup);
   }
-  for (std::uint32_t i = 0; i < n; ++i) bundle.store(bs.colour_from_bits(r, lookup));
+  bundle.decoded += n;
 }
 
-void fill_patterns(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+template <class Reader>
+void fill_patterns(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  std::int32_t* out = bundle.room(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint8_t low = tree_value(r, lookup, bundle.tree);
     const std::uint8_t high = tree_value(r, lookup, bundle.tree);
-    bundle.store(high * 16 + low);
+    out[i] = high * 16 + low;
   }
+  bundle.decoded += n;
 }
 
-void fill_signed_nibbles(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+template <class Reader>
+void fill_signed_nibbles(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     auto v = static_cast<std::int32_t>(r.bits(4));
     if (v != 0 && r.bit()) v = -v;
-    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
-    return;
+    std::fill(out, out + n, v);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::int32_t v = tree_value(r, lookup, bundle.tree);
+      if (v != 0 && r.bit()) v = -v;
+      out[i] = v;
+    }
   }
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::int32_t v = tree_value(r, lookup, bundle.tree);
-    if (v != 0 && r.bit()) v = -v;
-    bundle.store(v);
-  }
+  bundle.decoded += n;
 }
 
-base::Result<void> fill_dc_values(Bundle& bundle, BitReader& r, std::uint32_t n, bool signed_start) {
+template <class Reader>
+base::Result<void> fill_dc_values(Bundle& bundle, Reader& r, std::uint32_t n, bool signed_start) {
+  std::int32_t* out = bundle.room(n);
   std::int32_t prev;
   if (signed_start) {
     prev = static_cast<std::int32_t>(r.bits(10));
@@ -175,40 +197,46 @@ base::Result<void> fill_dc_values(Bundle& bundle, BitReader& r, std::uint32_t n,
   } else {
     prev = static_cast<std::int32_t>(r.bits(11));
   }
-  bundle.store(prev);
+  out[0] = prev;
   for (std::uint32_t done = 1; done < n;) {
     const std::uint32_t group = std::min<std::uint32_t>(8, n - done);
     const unsigned w = r.bits(4);
     if (w == 0) {
-      for (std::uint32_t i = 0; i < group; ++i) bundle.store(prev);
+      std::fill(out + done, out + done + group, prev);
     } else {
       for (std::uint32_t i = 0; i < group; ++i) {
         std::int32_t d = static_cast<std::int32_t>(r.bits(w));
         if (d != 0 && r.bit()) d = -d;
         prev += d;
-        if (prev < -32768 || prev > 32767) return base::fail("DC out of range");
-        bundle.store(prev);
+        if (prev < -32768 || prev > 32767) {
+          bundle.decoded += done + i;
+          return base::fail("DC out of range");
+        }
+        out[done + i] = prev;
       }
     }
     done += group;
   }
+  bundle.decoded += n;
   return {};
 }
 
-void fill_nibbles(Bundle& bundle, BitReader& r, const CodeLookup& lookup, std::uint32_t n) {
+template <class Reader>
+void fill_nibbles(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     const auto v = static_cast<std::int32_t>(r.bits(4));
-    for (std::uint32_t i = 0; i < n; ++i) bundle.store(v);
-    return;
+    std::fill(out, out + n, v);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = tree_value(r, lookup, bundle.tree);
   }
-  for (std::uint32_t i = 0; i < n; ++i) bundle.store(tree_value(r, lookup, bundle.tree));
+  bundle.decoded += n;
 }
 
-}  // namespace
-
-base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
+template <class Reader>
+base::Result<void> refill_from(Bundles& bs, Reader& r, const CodeLookup& lookup) {
   for (int i = 0; i < 9; ++i) {
-    Bundle& bundle = b[i];
+    Bundle& bundle = bs.b[i];
     if (!bundle.active || bundle.read < bundle.decoded) continue;
     const std::uint32_t n = r.bits(bundle.count_width);
     if (n == 0) {
@@ -218,7 +246,7 @@ base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
     switch (i) {
       case kBlockKinds:
       case kDoubleKinds: TW_TRY_VOID(fill_block_kinds(bundle, r, lookup, n)); break;
-      case kColours: fill_colours(*this, r, lookup, n); break;
+      case kColours: fill_colours(bs, r, lookup, n); break;
       case kPatterns: fill_patterns(bundle, r, lookup, n); break;
       case kMotionX:
       case kMotionY: fill_signed_nibbles(bundle, r, lookup, n); break;
@@ -229,5 +257,14 @@ base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
   }
   return {};
 }
+
+}  // namespace
+
+base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
+  WordScope local(r);
+  return refill_from(*this, local.r, lookup);
+}
+
+base::Result<void> Bundles::refill_plain(BitReader& r, const CodeLookup& lookup) { return refill_from(*this, r, lookup); }
 
 }  // namespace reel

@@ -31,7 +31,8 @@ Tree tree_from_bits(BitReader& r);
 
 // Decodes one value through a tree: a symbol by one table lookup, then the
 // tree's symbol map.
-inline std::uint8_t tree_value(BitReader& r, const CodeLookup& lookup, const Tree& tree) {
+template <class Reader>
+inline std::uint8_t tree_value(Reader& r, const CodeLookup& lookup, const Tree& tree) {
   const CodeEntry e = lookup[tree.table][r.peek(7)];
   r.skip(e.length);
   return tree.map[e.symbol];
@@ -51,12 +52,11 @@ struct Bundle {
     ++read;
     return v;
   }
-  void store(std::int32_t v) {
-    if (decoded < values.size())
-      values[decoded] = v;
-    else
-      values.push_back(v);
-    ++decoded;
+  // Room for the next n values at the decode position, written through the
+  // pointer; `decoded` moves on by what the caller stored.
+  std::int32_t* room(std::uint32_t n) {
+    if (values.size() - decoded < n) values.resize(std::size_t{decoded} + n);
+    return values.data() + decoded;
   }
 };
 
@@ -85,7 +85,11 @@ struct Bundles {
   void start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t block_columns);
   // Refills bundles 0 to 8 for the next block row.
   base::Result<void> refill(BitReader& r, const CodeLookup& lookup);
-  std::uint8_t colour_from_bits(BitReader& r, const CodeLookup& lookup);
+  // The same taking its bits straight from the BitReader: the reference the
+  // refill above equals on every stream.
+  base::Result<void> refill_plain(BitReader& r, const CodeLookup& lookup);
+  template <class Reader>
+  std::uint8_t colour_from_bits(Reader& r, const CodeLookup& lookup);
 };
 
 }  // namespace reel

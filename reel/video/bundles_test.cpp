@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "testing/reel/bit_writer.hpp"
 #include "testing/reel/video_writer.hpp"
@@ -151,6 +154,56 @@ struct BundleBits {
     for (int i = 0; i < 23; ++i) w.put(0, 4);
   }
 };
+
+// Random streams, some running past their end (zeros there), refilled row
+// after row: the word reader's refill leaves exactly what the plain one does.
+TEST(ReelBundles, WordRefillMatchesThePlainRefillOnRandomStreams) {
+  const auto lookup = reel::code_lookup_tables();
+  struct Shape {
+    std::uint32_t plane_width, block_columns;
+  };
+  const Shape shapes[] = {{8, 1}, {64, 8}, {640, 40}, {1280, 160}};
+  std::mt19937 rng(53);
+  for (int round = 0; round < 4000; ++round) {
+    const Shape shape = shapes[rng() % std::size(shapes)];
+    std::vector<std::uint8_t> bytes(rng() % 3 == 0 ? rng() % 16 : rng() % 600);
+    const unsigned one_in_256 = (round % 4 == 0) ? 40 : 128;
+    for (auto& b : bytes) {
+      unsigned v = 0;
+      for (int i = 0; i < 8; ++i) v |= (rng() % 256 < one_in_256 ? 1u : 0u) << i;
+      b = static_cast<std::uint8_t>(v);
+    }
+    reel::BitReader word_r(bytes), plain_r(bytes);
+    reel::Bundles word_bs, plain_bs;
+    word_bs.start_plane(word_r, shape.plane_width, shape.block_columns);
+    plain_bs.start_plane(plain_r, shape.plane_width, shape.block_columns);
+    for (int row = 0; row < 4; ++row) {
+      const std::string where = "round " + std::to_string(round) + " row " + std::to_string(row);
+      for (int i = 0; i < 9; ++i) {
+        // Everything decoded has been used: every active bundle refills.
+        word_bs.b[i].read = word_bs.b[i].decoded;
+        plain_bs.b[i].read = plain_bs.b[i].decoded;
+      }
+      const auto word_res = word_bs.refill(word_r, lookup);
+      const auto plain_res = plain_bs.refill_plain(plain_r, lookup);
+      ASSERT_EQ(word_res.has_value(), plain_res.has_value()) << where;
+      if (!word_res) {
+        ASSERT_EQ(word_res.error().message(), plain_res.error().message()) << where;
+      }
+      ASSERT_EQ(word_r.position(), plain_r.position()) << where;
+      ASSERT_EQ(word_bs.colour_context, plain_bs.colour_context) << where;
+      for (int i = 0; i < 9; ++i) {
+        const reel::Bundle& a = word_bs.b[i];
+        const reel::Bundle& b = plain_bs.b[i];
+        ASSERT_EQ(a.active, b.active) << where << " bundle " << i;
+        ASSERT_EQ(a.decoded, b.decoded) << where << " bundle " << i;
+        ASSERT_TRUE(std::equal(a.values.begin(), a.values.begin() + a.decoded, b.values.begin()))
+            << where << " bundle " << i;
+      }
+      if (!word_res) break;
+    }
+  }
+}
 
 TEST(ReelBundles, BlockKindRunsAndErrors) {
   const auto lookup = reel::code_lookup_tables();

@@ -2,6 +2,8 @@
 // integers.
 #include "reel/video/coefficients.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -84,6 +86,135 @@ bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
   return true;
 }
 
+// Walks the list for one bit plane as walk_plane does, reading from a word of
+// look-ahead and keeping the list free of empty entries: every entry between
+// the walk and the end is live, so a run of zero bits skips as many entries
+// at once (count of trailing zeros), and the entries emptied this plane are
+// closed up behind the walk.
+template <class OnValue>
+bool walk_plane_words(WordReader& r, CoefList& list, OnValue&& on_value) {
+  auto four = [&](unsigned k) {
+    for (unsigned c = k; c < k + 4; ++c) {
+      r.ensure(1);
+      if (r.take_bit())
+        list.insert_before_start(static_cast<std::uint8_t>(c));
+      else if (!on_value(c))
+        return false;
+    }
+    return true;
+  };
+  unsigned p = list.start, kept = list.start;  // entries before `kept` (from start) stay for the next plane
+  while (p < list.end) {
+    r.ensure(33);
+    const unsigned left = list.end - p;
+    const auto zeros = static_cast<unsigned>(std::countr_zero(r.word() | (std::uint64_t{1} << 32)));
+    const unsigned skip = zeros < left ? zeros : left;
+    r.consume(skip);
+    if (kept != p) std::copy(list.e.begin() + p, list.e.begin() + p + skip, list.e.begin() + kept);
+    p += skip;
+    kept += skip;
+    if (zeros >= left || zeros == 32) continue;
+    r.consume(1);  // the entry's one bit
+    CoefList::Entry& entry = list.e[p];
+    const unsigned k = entry.index;
+    switch (entry.mode) {
+      case 0:
+        // Becomes a mode-1 entry read again at once.
+        entry = {static_cast<std::uint8_t>(k + 4), 1};
+        if (!four(k)) return false;
+        break;
+      case 1:
+        entry.mode = 2;
+        list.append(static_cast<std::uint8_t>(k + 4), 2);
+        list.append(static_cast<std::uint8_t>(k + 8), 2);
+        list.append(static_cast<std::uint8_t>(k + 12), 2);
+        break;
+      case 2:
+        ++p;
+        if (!four(k)) return false;
+        break;
+      default:
+        ++p;
+        if (!on_value(k)) return false;
+        break;
+    }
+  }
+  list.end = kept;
+  return true;
+}
+
+}  // namespace
+
+base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexList& indices) {
+  WordScope local(stream);
+  WordReader& r = local.r;
+  CoefList list;
+  for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
+  for (std::uint8_t k : {1, 2, 3}) list.append(k, 3);
+  r.ensure(4);
+  const unsigned planes = r.take(4);
+  bool past_block = false;
+  for (int n = static_cast<int>(planes) - 1; n >= 0; --n) {
+    const auto bits = static_cast<unsigned>(n);
+    const std::int32_t top = 1 << n;
+    auto read_value = [&](unsigned c) {
+      if (c > 63) {
+        past_block = true;
+        return false;
+      }
+      // n magnitude bits below the top one, then the sign.
+      r.ensure(bits + 1);
+      std::int32_t v = static_cast<std::int32_t>(r.take(bits)) + top;
+      if (r.take_bit()) v = -v;
+      block[tables::kCoefficientScan[c]] = v;
+      indices.push(static_cast<std::uint8_t>(c));
+      return true;
+    };
+    walk_plane_words(r, list, read_value);
+    if (past_block) return base::fail("coefficient past the block");
+  }
+  r.ensure(4);
+  return r.take(4);
+}
+
+void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
+  WordScope local(stream);
+  WordReader& r = local.r;
+  CoefList list;
+  for (std::uint8_t k : {4, 24, 44}) list.append(k, 0);
+  list.append(0, 2);
+  std::array<std::uint8_t, 64> touched{};
+  unsigned touched_count = 0;
+  // Returns false once the budget was already spent: the residue ends there.
+  auto spend = [&] {
+    if (budget == 0) return false;
+    --budget;
+    return true;
+  };
+  r.ensure(3);
+  for (std::int32_t mask = 1 << r.take(3); mask != 0; mask >>= 1) {
+    const unsigned refine = touched_count;
+    for (unsigned i = 0; i < refine; ++i) {
+      r.ensure(1);
+      if (!r.take_bit()) continue;
+      std::int32_t& v = block[touched[i]];
+      v += v >= 0 ? mask : -mask;
+      if (!spend()) return;
+    }
+    auto place = [&](unsigned c) {
+      if (c > 63) return false;
+      const std::uint8_t pos = tables::kCoefficientScan[c];
+      if (touched_count < 64) touched[touched_count++] = pos;
+      r.ensure(1);
+      block[pos] = r.take_bit() ? -mask : mask;
+      return spend();
+    };
+    if (!walk_plane_words(r, list, place)) return;
+  }
+}
+
+namespace {
+
 // The caller's reader copied for one block: the bit position stays in a
 // register through the walk instead of going through memory at every bit,
 // and the caller gets it back on every way out.
@@ -98,7 +229,7 @@ struct LocalReader {
 
 }  // namespace
 
-base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexList& indices) {
+base::Result<unsigned> ac_from_bits_plain(BitReader& stream, CoefBlock& block, IndexList& indices) {
   LocalReader local(stream);
   BitReader& r = local.r;
   CoefList list;
@@ -129,7 +260,7 @@ base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexLi
   return r.bits(4);
 }
 
-void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
+void residue_from_bits_plain(BitReader& stream, CoefBlock& block, unsigned budget) {
   LocalReader local(stream);
   BitReader& r = local.r;
   CoefList list;

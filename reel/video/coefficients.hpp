@@ -30,6 +30,12 @@ base::Result<unsigned> ac_from_bits(BitReader& r, CoefBlock& block, IndexList& i
 // before it.
 void residue_from_bits(BitReader& r, CoefBlock& block, unsigned budget);
 
+// The same two readers taking one bit at a time: the reference the readers
+// above equal on every stream (values, order, errors and the position they
+// leave).
+base::Result<unsigned> ac_from_bits_plain(BitReader& r, CoefBlock& block, IndexList& indices);
+void residue_from_bits_plain(BitReader& r, CoefBlock& block, unsigned budget);
+
 // Dequantises the DC and the listed coefficients with the matrix for q.
 void dequantise(CoefBlock& block, const DequantMatrices& matrices, unsigned q, const IndexList& indices);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "reel/tables/tables.hpp"
 #include "testing/reel/bit_writer.hpp"
@@ -105,6 +107,57 @@ TEST(ReelCoefficients, InverseTransformPathsAgree) {
       reel::inverse_dct_8x8(fast);
       reel::inverse_dct_8x8_plain(plain);
       ASSERT_EQ(fast, plain) << c.name << " round " << round;
+    }
+  }
+}
+
+// Random streams of several bit densities and lengths (short ones run past
+// the end, where bits read as zero), read from a random start: the word
+// readers leave exactly what the one-bit-at-a-time readers leave.
+TEST(ReelCoefficients, WordReadersMatchThePlainReadersOnRandomStreams) {
+  struct Density {
+    const char* name;
+    unsigned one_in_256;  // chance of a one bit, in 256ths
+  };
+  const Density densities[] = {{"even", 128}, {"sparse ones", 24}, {"dense ones", 232}, {"nearly all zero", 3}};
+  std::mt19937 rng(41);
+  for (const Density& d : densities) {
+    for (int round = 0; round < 3000; ++round) {
+      std::vector<std::uint8_t> bytes(rng() % 2 == 0 ? rng() % 12 : 12 + rng() % 200);
+      for (auto& b : bytes) {
+        unsigned v = 0;
+        for (int i = 0; i < 8; ++i) v |= (rng() % 256 < d.one_in_256 ? 1u : 0u) << i;
+        b = static_cast<std::uint8_t>(v);
+      }
+      const std::uint64_t start = bytes.empty() ? 0 : rng() % (bytes.size() * 8);
+      const std::string where = std::string(d.name) + " round " + std::to_string(round);
+
+      reel::BitReader fast_r(bytes), plain_r(bytes);
+      fast_r.set_position(start);
+      plain_r.set_position(start);
+      reel::CoefBlock fast{}, plain{};
+      fast[0] = plain[0] = 17;
+      reel::IndexList fast_list, plain_list;
+      const auto fq = reel::ac_from_bits(fast_r, fast, fast_list);
+      const auto pq = reel::ac_from_bits_plain(plain_r, plain, plain_list);
+      ASSERT_EQ(fq.has_value(), pq.has_value()) << where;
+      if (fq)
+        ASSERT_EQ(*fq, *pq) << where;
+      else
+        ASSERT_EQ(fq.error().message(), pq.error().message()) << where;
+      ASSERT_EQ(fast, plain) << where;
+      ASSERT_EQ(fast_list.count, plain_list.count) << where;
+      ASSERT_EQ(fast_list.items, plain_list.items) << where;
+      ASSERT_EQ(fast_r.position(), plain_r.position()) << where;
+
+      const unsigned budget = rng() % 128;
+      fast_r.set_position(start);
+      plain_r.set_position(start);
+      reel::CoefBlock fast_res{}, plain_res{};
+      reel::residue_from_bits(fast_r, fast_res, budget);
+      reel::residue_from_bits_plain(plain_r, plain_res, budget);
+      ASSERT_EQ(fast_res, plain_res) << where << " budget " << budget;
+      ASSERT_EQ(fast_r.position(), plain_r.position()) << where << " budget " << budget;
     }
   }
 }
