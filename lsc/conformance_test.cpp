@@ -252,6 +252,62 @@ TEST_F(Conformance, CallsAndControlFlow) {
   run_cases(cases);
 }
 
+// Calls of script functions: the self each callee gets, arguments against
+// parameters, recursion up to the frame limit, fresh locals, values below a
+// call's arguments, callees defined after their callers, and the budget
+// running out while calls come and go.
+TEST_F(Conformance, ScriptCalls) {
+  const Case cases[] = {
+      {"a plain call shares its caller's self",
+       "main() { o = spawnstruct(); o.n = 1; o outer(); print(o.n); inner(); }\n"
+       "outer() { self.n = self.n + 1; inner(); print(self.n); }\n"
+       "inner() { if (self == level) print(\"level\"); else self.n = self.n * 10; }\n",
+       "print: lsc: 20\nprint: lsc: 20\nprint: lsc: level"},
+      {"a method call's receiver and its arguments",
+       "main() {\n"
+       "  a = []; a[0] = 5; print(a first(), a count(1, 2, 3));\n"
+       "  7 show(); undefined show(4); o = spawnstruct(); o.v = \"o\"; o show(o.v, 2, 3);\n"
+       "}\n"
+       "first() { return self[0]; }\n"
+       "count(x) { return self.size + x; }\n"
+       "show(x, y) { print(isdefined(self), x, y); }\n",
+       "print: lsc: 5 2\nprint: lsc: 1 undefined undefined\nprint: lsc: 0 4 undefined\nprint: lsc: 1 o 2"},
+      {"recursion",
+       "main() { print(fib(12), even(9), even(10), sum(50), sum(399)); print(sum(400)); }\n"
+       "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+       "even(n) { if (n == 0) return 1; return odd(n - 1); }\n"
+       "odd(n) { if (n == 0) return 0; return even(n - 1); }\n"
+       "sum(n) { if (n == 0) return 0; return n + sum(n - 1); }\n",
+       "print: lsc: 144 0 1 1275 79800\nerror: test::sum: call stack too deep"},
+      {"a callee's locals start undefined on every call",
+       "main() { f(1); f(0); g(); f(0); }\n"
+       "f(first) { if (first) y = 5; print(y); }\n"
+       "g() { a = 1; b = 2; c = 3; }\n",
+       "print: lsc: 5\nprint: lsc: undefined\nprint: lsc: undefined"},
+      {"calls inside expressions and missing return values",
+       "main() {\n"
+       "  a = []; a[twice(1)] = twice(3);\n"
+       "  print(1 + twice(2) * twice(twice(1)), a[2], max(twice(1), 1));\n"
+       "  x = none(); y = bare(); print(x, y, twice());\n"
+       "}\n"
+       "twice(v) { return v * 2; }\n"
+       "none() { }\n"
+       "bare() { return; }\n",
+       "print: lsc: 17 6 2\nerror: test::twice line 6: * of undefined and int"},
+      {"a callee defined after its caller",
+       "main() { print(later(2)); }\nlater(x) { return after(x) * 3; }\nafter(x) { return x + 1; }\n",
+       "print: lsc: 9"},
+      {"the budget runs out in a loop of calls",
+       "main() { for (;;) f(1); }\nf(x) { return x; }\n",
+       // Six instructions a round: the budget's last one is the callee's first.
+       "error: test::f line 2: too many operations without a wait (infinite loop?)"},
+      {"the budget runs out in a recursion",
+       "main() { for (;;) r(3); }\nr(n) { if (n > 0) r(n - 1); }\n",
+       "error: test::r line 2: too many operations without a wait (infinite loop?)"},
+  };
+  run_cases(cases);
+}
+
 TEST_F(Conformance, Scheduler) {
   const Case cases[] = {
       {"a thread runs before its caller goes on",
@@ -511,16 +567,25 @@ namespace {
 // and without the interpreter's shortcuts, wherever the budget falls in a
 // loop whose body the shortcuts take a few instructions at a time.
 TEST_F(Conformance, BudgetStopsAtTheSameInstruction) {
-  // A loop of plain work, and a loop of calls and returns (with and without a
-  // value, nested), so that the budget also runs out on entering or leaving a
-  // function and in a callee's first instructions.
-  for (int calls = 0; calls < 2; ++calls)
+  // A loop of plain work, a loop of calls and returns (with and without a
+  // value, nested), and a loop of method calls and recursion, so that the
+  // budget also runs out on entering or leaving a function and in a callee's
+  // first instructions.
+  for (int calls = 0; calls < 3; ++calls)
   for (int pad = 0; pad < 12; ++pad) {
     std::string source = "main() { level.n = 0; level.x = 0.0; thread b(); wait 0.05; print(level.n, level.x); }\n";
     source += "b() { i = 0; x = 0.5; o = spawnstruct(); o.v = 0;";
     std::string padding;
     for (int k = 0; k < pad; ++k) padding += " x = x + 1;";
-    if (calls) {
+    if (calls == 2) {
+      source +=
+          "\n  while (i < 1000000) {\n"
+          "    i++; o step(i); x = r(i % 4, x); level.n = i; level.x = x;\n"
+          "  }\n"
+          "}\n"
+          "step(a) { self.v = self.v + a % 5; }\n"
+          "r(k, x) {" + padding + " if (k <= 0) return x * 0.5; return r(k - 1, x) + 0.25; }\n";
+    } else if (calls) {
       source +=
           "\n  while (i < 1000000) {\n"
           "    i++; g(); x = f(i, x); level.n = i; level.x = x;\n"

@@ -82,9 +82,13 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   AssignField       one field step from any root
 //   AssignIndexField  a local's element by an index, then one field step
 //   AssignIndex       a local's element by an index
+// and the Call instructions that linking bound to a script function, without
+// `thread` (vm_link sets these):
+//   CallFunc          a plain call: the callee's self is the caller's
+//   CallMethod        a method call: the receiver below the arguments is the callee's self
 #define LSC_OTHER_RUNS(X)                                                                              \
   X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub)      \
-  X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex)
+  X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex) X(CallFunc) X(CallMethod)
 
 // The threaded loop's entries: one per instruction kind, then the runs.
 enum class Entry : std::uint16_t {

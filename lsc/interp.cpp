@@ -257,6 +257,26 @@ struct Regs {
   }
 }
 
+// Makes the locals of a frame of `fn` on top of `locals`: the first of the
+// `argc` arguments at `args` that are parameters move in (the operand stack
+// forgets all of them afterwards, the others are dropped), the other locals
+// start Undefined. Answers the first local.
+[[gnu::always_inline]] inline ScriptValue* take_arguments(ValueStack& locals, const CompiledFunction& fn,
+                                                          ScriptValue* args, std::size_t argc) {
+  const std::size_t lbase = locals.size();
+  const std::size_t lcount = fn.frame_locals;
+  const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
+  locals.ensure(lbase + lcount);
+  ScriptValue* to = locals.data() + lbase;
+  // One value at a time: a copy of unknown length would become a block copy
+  // whose start-up costs more than the few values a call has.
+  for (std::size_t i = 0; i < keep; ++i) new (to + i) ScriptValue(std::move(args[i]));
+  for (std::size_t i = keep; i < lcount; ++i) new (to + i) ScriptValue();
+  locals.set_end(to + lcount);
+  for (std::size_t i = keep; i < argc; ++i) args[i].~ScriptValue();
+  return to;
+}
+
 // A plain call of script function `func`: the arguments move straight from
 // the operand stack into the callee's locals; a method call's receiver sits
 // below them. The current frame's place is already stored.
@@ -274,16 +294,8 @@ struct Regs {
     trace_call(vm, fn, self, std::span<const ScriptValue>(args, argc));
   }
   const std::size_t lbase = t.locals.size();
-  const std::size_t lcount = std::max<std::size_t>(fn.param_count, fn.local_count);
-  const std::size_t keep = std::min<std::size_t>(argc, fn.param_count);
-  t.locals.ensure(lbase + lcount);
-  ScriptValue* callee_locals = t.locals.data() + lbase;
-  // The arguments kept are moved bit for bit (the stack forgets them below);
-  // the others are dropped.
-  std::memcpy(static_cast<void*>(callee_locals), static_cast<const void*>(args), keep * sizeof(ScriptValue));
-  for (std::size_t i = keep; i < lcount; ++i) new (callee_locals + i) ScriptValue();
-  t.locals.set_end(callee_locals + lcount);
-  for (std::size_t i = keep; i < argc; ++i) args[i].~ScriptValue();
+  const std::size_t lcount = fn.frame_locals;
+  take_arguments(t.locals, fn, args, argc);
   // The new frame's self: the receiver, moved from the stack (the stack
   // forgets it below), or a share of the caller's, taken before the frames
   // may move.
@@ -1404,37 +1416,97 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
             return run_general(vm, ip, count);
           LSC_ENTER(code);
           LSC_DISPATCH();
+        // A call that linking bound to a script function. The operand stack
+        // does not move: the arguments go into the callee's locals, the stack
+        // ends below them (and below a method's receiver), and the loop takes
+        // the callee's code and locals as its registers. One check serves the
+        // budget and the callee's limit, which is below the budget.
+#define LSC_CALL_RUN(NAME, METHOD)                                                                     \
+  run_##NAME : {                                                                                       \
+    if (t->frames.size() > kMaxFrames || vm.trace_pattern) [[unlikely]]                                \
+      goto op_Call;                                                                                    \
+    /* vm_link bound the call to a loaded function, and functions stay. */                             \
+    const FuncId func = in->n.u;                                                                       \
+    const CompiledFunction& fn = *vm.functions[func];                                                  \
+    f->pc = r.pc();                                                                                    \
+    const std::size_t argc = std::min<std::size_t>(in->a, static_cast<std::size_t>(r.sp - r.base));   \
+    ScriptValue* args = r.sp - argc;                                                                   \
+    const std::uint32_t lbase = static_cast<std::uint32_t>(t->locals.size());                          \
+    ScriptValue* callee_locals = take_arguments(t->locals, fn, args, argc);                            \
+    if constexpr (METHOD) {                                                                            \
+      /* The receiver, moved from the stack, or none when the stack ran short. */                      \
+      ScriptValue self = args != r.base ? ScriptValue(std::move(*--args)) : ScriptValue();             \
+      f = &t->frames.push_call(func, lbase, fn.frame_locals, static_cast<std::uint32_t>(args - r.base), \
+                               &fn, std::move(self));                                                  \
+    } else {                                                                                           \
+      f = &t->frames.push_call_sharing_self(func, lbase, fn.frame_locals,                              \
+                                            static_cast<std::uint32_t>(args - r.base), &fn);           \
+    }                                                                                                  \
+    r.sp = args;                                                                                       \
+    code = fn.code.data();                                                                             \
+    limit = fn.run_limit;                                                                              \
+    r.locals = callee_locals;                                                                          \
+    r.local_count = fn.frame_locals;                                                                   \
+    r.code = code;                                                                                     \
+    r.ip = code;                                                                                       \
+    if (++count >= limit) [[unlikely]] {                                                               \
+      LSC_SYNC();                                                                                      \
+      if (count >= kInstructionBudget) {                                                               \
+        report_error(vm, n, kBudgetReport);                                                            \
+        return count;                                                                                  \
+      }                                                                                                \
+      return run_general(vm, ip, count);                                                               \
+    }                                                                                                  \
+  }                                                                                                    \
+  LSC_DISPATCH();
+        LSC_CALL_RUN(CallFunc, false)
+        LSC_CALL_RUN(CallMethod, true)
+#undef LSC_CALL_RUN
+        // A return. The value returned is already on top of the stack, where
+        // the caller finds it (the stack is not cut back): only a missing one
+        // is pushed, as Undefined, once the frame is gone. The stack does not
+        // move; the loop takes the caller's code and locals as its registers.
+#define LSC_RETURN(HAS_VALUE)                                                                         \
+  {                                                                                                   \
+    t->locals.resize(f->locals_base);                                                                 \
+    t->frames.pop_back();                                                                             \
+    if (t->frames.empty()) [[unlikely]] {                                                             \
+      LSC_SYNC();                                                                                     \
+      if (HAS_VALUE) stack.pop_back();                                                                \
+      t->state = ThreadState::Done;                                                                   \
+      return count;                                                                                   \
+    }                                                                                                 \
+    if (!t->endons.empty()) [[unlikely]] {                                                            \
+      const std::size_t remaining = t->frames.size();                                                 \
+      std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });                 \
+    }                                                                                                 \
+    if (!(HAS_VALUE)) {                                                                               \
+      room(r, stack);                                                                                 \
+      new (r.sp++) ScriptValue();                                                                     \
+    }                                                                                                 \
+    f = &t->frames.back();                                                                            \
+    code = f->fn->code.data();                                                                        \
+    limit = f->fn->run_limit;                                                                         \
+    r.locals = t->locals.data() + f->locals_base;                                                     \
+    r.local_count = f->locals_count;                                                                  \
+    r.code = code;                                                                                    \
+    r.ip = code + f->pc;                                                                              \
+    if (++count >= limit) [[unlikely]] {                                                              \
+      LSC_SYNC();                                                                                     \
+      if (count >= kInstructionBudget) {                                                              \
+        report_error(vm, n, kBudgetReport);                                                           \
+        return count;                                                                                 \
+      }                                                                                               \
+      return run_general(vm, ip, count);                                                              \
+    }                                                                                                 \
+  }                                                                                                   \
+  LSC_DISPATCH();
         op_ReturnValue:
-        op_Return: {
-          // The value returned is already on top of the stack, where the
-          // caller finds it (the stack is not cut back): only a missing one is
-          // pushed, as Undefined, once the frame is gone.
-          f->pc = r.pc();
-          const bool has_value = in->op == Op::ReturnValue && r.sp != r.base;
-          LSC_SYNC();
-          t->locals.resize(f->locals_base);
-          t->frames.pop_back();
-          if (t->frames.empty()) {
-            if (has_value) stack.pop_back();
-            t->state = ThreadState::Done;
-            return count;
-          }
-          const std::size_t remaining = t->frames.size();
-          if (!t->endons.empty()) std::erase_if(t->endons, [&](const EndOn& e) { return e.depth >= remaining; });
-          if (!has_value) stack.emplace_back();
-          if (++count >= kInstructionBudget) [[unlikely]] {
-            report_error(vm, n, kBudgetReport);
-            return count;
-          }
-          // The caller's registers taken here, as the loop's top would.
-          f = &t->frames.back();
-          code = f->fn->code.data();
-          limit = f->fn->run_limit;
-          if (count >= limit) [[unlikely]]
-            return run_general(vm, ip, count);
-          LSC_ENTER(code + f->pc);
-          LSC_DISPATCH();
-        }
+          if (r.sp == r.base) goto op_Return;
+          LSC_RETURN(true)
+        op_Return:
+          LSC_RETURN(false)
+#undef LSC_RETURN
         op_other:
           goto slow;
       }

@@ -20,7 +20,8 @@ using testing_lsc::SourceFile;
 // Programs of mixed values: integers near the wrap, floats, vectors, strings,
 // undefined, plain and host entity objects, arrays of objects; fields read
 // and stored through locals, self, level and expressions; operators of every
-// kind on any of them; method calls, builtins, loops and branches.
+// kind on any of them; method calls, plain calls that pass self on, builtins,
+// loops and branches.
 class ProgramGen {
  public:
   explicit ProgramGen(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
@@ -40,8 +41,11 @@ class ProgramGen {
       out += "  print(l0, l1, l2, o.x, o.y, a[1].x, level.g);\n";
       out += "}\n";
     }
-    out += "m(p) { self.x = " + expr(2, "p") + "; return self.y " + binop() + " p; }\n";
+    out += "m(p) { self.x = " + expr(2, "p") + "; if (p) s(p); return self.y " + binop() + " p; }\n";
     out += "f(u, w) { return u " + binop() + " w; }\n";
+    // Called plainly from m (self a struct or an entity) and from the pieces
+    // (self the level), with too few or too many arguments.
+    out += "s(q, r) { self.y = self.x " + binop() + " q; return r; }\n";
     return out;
   }
 
@@ -125,7 +129,10 @@ class ProgramGen {
       }
       case 7: return "max(" + expr(depth - 1, param) + ", " + expr(0, param) + ")";
       case 8: return param ? expr(depth - 1, param) : "o m(" + expr(depth - 1) + ")";
-      case 9: return param ? expr(depth - 1, param) : "f(" + expr(depth - 1) + ", " + expr(0) + ")";
+      case 9:
+        if (param) return expr(depth - 1, param);
+        if (pick(4)) return "f(" + expr(depth - 1) + ", " + expr(0) + ")";
+        return "s(" + expr(depth - 1) + ", " + expr(0) + ", " + literal() + ")";
       case 10: return "(" + expr(depth - 1, param) + ")." + field();
       default: return expr(0, param);
     }

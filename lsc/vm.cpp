@@ -264,6 +264,14 @@ base::Result<void> lsc_compile_script(Vm& vm, std::string_view path, std::string
 }
 
 namespace {
+// A callee bound to script function `func`; a call without `thread` gets the
+// threaded loop's own entry for script calls.
+void bind_function(Instr& in, FuncId func) {
+  in.callee = CalleeKind::Func;
+  in.n.u = func;
+  if (in.op == Op::Call && !(in.flags & kThreadFlag))
+    in.xop = (in.flags & kMethodFlag) ? Entry::CallMethod : Entry::CallFunc;
+}
 // A callee that is no script function: a call of one of the language's own
 // builtins keeps its number.
 void bind_builtin(Instr& in) {
@@ -288,8 +296,7 @@ std::vector<std::string> vm_link(Vm& vm) {
           if (auto fn = f->second.functions.find(name); fn != f->second.functions.end()) found = fn->second;
         }
         if (found) {
-          in.callee = CalleeKind::Func;
-          in.n.u = *found;
+          bind_function(in, *found);
         } else {
           missing.push_back(std::string(in.path.view()) + "::" + std::string(name));
           bind_builtin(in);
@@ -306,8 +313,7 @@ std::vector<std::string> vm_link(Vm& vm) {
         }
       }
       if (found) {
-        in.callee = CalleeKind::Func;
-        in.n.u = *found;
+        bind_function(in, *found);
       } else {
         bind_builtin(in);
       }

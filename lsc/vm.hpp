@@ -156,6 +156,25 @@ class FrameStack {
     if (size_ == cap_) [[unlikely]] grow();
     return *new (data_ + size_++) Frame{std::forward<Members>(members)...};
   }
+  // The frame of a call on top, at its first instruction: its self a share
+  // of the current top frame's (there must be one), or the value given.
+  [[gnu::always_inline]] Frame& push_call_sharing_self(FuncId func, std::uint32_t locals_base,
+                                                      std::uint32_t locals_count, std::uint32_t stack_height,
+                                                      const CompiledFunction* fn) {
+    if (size_ == cap_) [[unlikely]] grow();
+    Frame* at = data_ + size_;
+    new (at) Frame{func, 0, locals_base, locals_count, at[-1].self, stack_height, fn};
+    ++size_;
+    return *at;
+  }
+  [[gnu::always_inline]] Frame& push_call(FuncId func, std::uint32_t locals_base, std::uint32_t locals_count,
+                                          std::uint32_t stack_height, const CompiledFunction* fn, ScriptValue&& self) {
+    if (size_ == cap_) [[unlikely]] grow();
+    Frame* at = data_ + size_;
+    new (at) Frame{func, 0, locals_base, locals_count, std::move(self), stack_height, fn};
+    ++size_;
+    return *at;
+  }
   [[gnu::always_inline]] void pop_back() { data_[--size_].~Frame(); }
   void resize(std::size_t n) {
     while (size_ > n) pop_back();
