@@ -2,9 +2,13 @@
 //
 // relay_load: rooms of 18 members (a host and 17 players); every player sends
 // inputs at 60 Hz and the host a snapshot to each player at 40 Hz, through a
-// relay on its own thread. Reports datagrams forwarded per second, the loss
-// seen by well-behaved peers and the relay thread's CPU time per forwarded
-// datagram. Arguments: rooms, seconds of traffic, pawns per snapshot.
+// relay on threads of its own. The members are played by load-generator
+// processes (one thread each), so that they do not share the relay's
+// process; the CPUs this program may use are split, the first ones for the
+// relay's threads and the rest for the generators. Reports datagrams
+// forwarded per second, the loss seen by well-behaved peers and the relay's
+// CPU time per forwarded datagram. Arguments: rooms, seconds of traffic,
+// pawns per snapshot, relay threads.
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
 // relay answers while twenty clients from other loopback addresses
@@ -24,7 +28,12 @@
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -94,6 +103,44 @@ struct RelayThread {
   }
 };
 
+std::vector<int> allowed_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> out;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return out;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) out.push_back(c);
+  return out;
+}
+
+void pin_to(pthread_t thread, std::span<const int> cpus) {
+  if (cpus.empty()) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
+  pthread_setaffinity_np(thread, sizeof set, &set);
+}
+
+// A relay on `threads` threads of its own, pinned to the given CPUs.
+struct RelayThreads {
+  transport::RelayIdentity id = *transport::relay_certificate();
+  relay::RelayHandle handle = relay::new_handle();
+  std::unique_ptr<relay::RelayServer> server;
+
+  RelayThreads(int threads, std::span<const int> cpus) {
+    server = *relay::RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
+                                         id.private_key, static_cast<std::size_t>(threads), handle);
+    for (std::size_t i = 0; i < server->threads(); ++i) pin_to(server->native_thread(i), cpus);
+  }
+  Udp::endpoint local_endpoint() const { return server->local_endpoint(); }
+  double cpu_now() const {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);  // the relay's threads are all this process does
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  }
+  ~RelayThreads() { server->stop(); }
+};
+
 struct ClientThread {
   asio::io_context io{1};
   asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
@@ -108,6 +155,7 @@ struct ClientThread {
   }
 };
 
+// Lives in memory shared with the generator processes: plain lock-free atomics.
 struct Counters {
   std::atomic<int> phase{0};  // 0 connecting, 1 measuring, 2 draining, 3 stopping
   std::atomic<int> connected{0};
@@ -225,61 +273,119 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
   }
 }
 
+// What the generator processes are told, in the shared block.
+struct LoadShared {
+  Counters n;
+  std::atomic<int> go{0};  // 1 once the relay listens, -1 to give up
+  std::uint16_t port = 0;
+  std::uint32_t certificate_size = 0;
+  std::array<std::uint8_t, 4096> certificate{};
+};
+
+// One generator process: the rooms r with r % processes == index, on one thread.
+[[noreturn]] void run_generator(LoadShared& shared, int index, int processes, int rooms, std::uint16_t pawns) {
+  while (shared.go.load() == 0) std::this_thread::sleep_for(5ms);
+  if (shared.go.load() < 0) _exit(0);
+  const Udp::endpoint relay_at(asio::ip::make_address("127.0.0.1"), shared.port);
+  const std::span<const std::uint8_t> cert(shared.certificate.data(), shared.certificate_size);
+  {
+    asio::io_context io(1);
+    auto work = asio::make_work_guard(io);
+    std::vector<std::shared_ptr<transport::Endpoint>> all;
+    for (int r = index; r < rooms; r += processes) {
+      // Three loopback addresses per room keep each under the per-address cap.
+      std::vector<std::shared_ptr<transport::Endpoint>> eps;
+      for (int k = 0; k < 3; ++k) {
+        const int a = r * 3 + k;
+        const auto address = asio::ip::make_address_v4(std::array<unsigned char, 4>{
+            127, 1, static_cast<unsigned char>(a / 250), static_cast<unsigned char>(1 + a % 250)});
+        auto ep = transport::client_endpoint(io, Udp::endpoint(address, 0), cert);
+        if (!ep) _exit(3);
+        eps.push_back(*ep);
+        all.push_back(*ep);
+      }
+      asio::co_spawn(io, room(eps, relay_at, shared.n, pawns), asio::detached);
+    }
+    std::thread stopper([&] {
+      while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
+      asio::post(io, [&] {
+        for (auto& e : all) e->close();
+        work.reset();
+      });
+      std::this_thread::sleep_for(2s);
+      io.stop();
+    });
+    io.run();
+    stopper.join();
+  }
+  _exit(0);
+}
+
 void relay_load(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
   const auto seconds = std::chrono::seconds(state.range(1));
   const auto pawns = static_cast<std::uint16_t>(state.range(2));
+  const int threads = static_cast<int>(state.range(3));
   for (auto _ : state) {
-    RelayThread relay;
-    const Udp::endpoint relay_at = relay.endpoint->local_endpoint();
-    Counters n;
-    // Enough load generators that the clients are not what limits the run.
-    const int client_threads = std::clamp(rooms / 4, 2, 8);
-    std::vector<std::unique_ptr<ClientThread>> clients;
-    for (int i = 0; i < client_threads; ++i) clients.push_back(std::make_unique<ClientThread>());
-    std::atomic<int> next_address{0};
-    for (int r = 0; r < rooms; ++r) {
-      auto& ct = *clients[r % client_threads];
-      std::promise<void> ready;
-      asio::post(ct.io, [&] {
-        // Three loopback addresses per room keep each under the per-address cap.
-        std::vector<std::shared_ptr<transport::Endpoint>> eps;
-        for (int k = 0; k < 3; ++k) {
-          const int a = next_address++;
-          const auto address = asio::ip::make_address_v4(
-              std::array<unsigned char, 4>{127, 1, static_cast<unsigned char>(a / 250), static_cast<unsigned char>(1 + a % 250)});
-          eps.push_back(*transport::client_endpoint(ct.io, Udp::endpoint(address, 0), relay.id.certificate));
-          ct.endpoints.push_back(eps.back());
-        }
-        asio::co_spawn(ct.io, room(eps, relay_at, n, pawns), asio::detached);
-        ready.set_value();
-      });
-      ready.get_future().wait();
+    const std::vector<int> cpus = allowed_cpus();
+    const bool split = static_cast<int>(cpus.size()) > threads + 1;
+    const std::span<const int> relay_cpus = split ? std::span(cpus).first(threads) : std::span<const int>(cpus);
+    const std::span<const int> generator_cpus = split ? std::span(cpus).subspan(threads) : std::span<const int>(cpus);
+    // Enough generators that they are not what limits the run.
+    const int processes = std::clamp(rooms / 4, 1, std::max(1, static_cast<int>(generator_cpus.size())));
+
+    void* block = mmap(nullptr, sizeof(LoadShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+      state.SkipWithError("no shared memory");
+      return;
     }
-    const int members = rooms * 18;
-    const auto connect_deadline = Clock::now() + std::chrono::seconds(10 + members / 15);
-    while (n.connected.load() < members && Clock::now() < connect_deadline) std::this_thread::sleep_for(50ms);
-    const double cpu0 = relay.cpu_now();
-    const auto t0 = Clock::now();
-    n.phase = 1;
-    std::this_thread::sleep_for(seconds);
-    n.phase = 2;
-    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::this_thread::sleep_for(500ms);  // what is in flight arrives
-    const double cpu = relay.cpu_now() - cpu0;
-    n.phase = 3;
-    const double sent = double(n.inputs_sent + n.snapshots_sent);
-    const double got = double(n.inputs_delivered + n.snapshots_received);
-    state.counters["members"] = n.connected.load();
-    state.counters["forwarded_per_s"] = got / elapsed;
-    state.counters["loss_pct"] = sent > 0 ? 100.0 * (sent - got) / sent : 0;
-    state.counters["input_loss_pct"] =
-        n.inputs_sent ? 100.0 * double(n.inputs_sent - n.inputs_delivered) / double(n.inputs_sent) : 0;
-    state.counters["snapshot_loss_pct"] =
-        n.snapshots_sent ? 100.0 * double(n.snapshots_sent - n.snapshots_received) / double(n.snapshots_sent) : 0;
-    state.counters["relay_cpu_us_per_dgram"] = got > 0 ? cpu * 1e6 / got : 0;
-    state.counters["lost_connections"] = n.lost_connections.load();
-    clients.clear();
+    auto* shared = new (block) LoadShared();
+    // The generators are forked before the relay starts any thread.
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        pin_to(pthread_self(), generator_cpus);
+        run_generator(*shared, i, processes, rooms, pawns);
+      }
+      if (pid > 0) children.push_back(pid);
+    }
+    {
+      RelayThreads relay(threads, relay_cpus);
+      shared->port = relay.local_endpoint().port();
+      shared->certificate_size = static_cast<std::uint32_t>(std::min(relay.id.certificate.size(), shared->certificate.size()));
+      std::copy_n(relay.id.certificate.begin(), shared->certificate_size, shared->certificate.begin());
+      shared->go = 1;
+      Counters& n = shared->n;
+      const int members = rooms * 18;
+      const auto connect_deadline = Clock::now() + std::chrono::seconds(20 + members / 15);
+      while (n.connected.load() < members && Clock::now() < connect_deadline) std::this_thread::sleep_for(50ms);
+      const double cpu0 = relay.cpu_now();
+      const auto t0 = Clock::now();
+      n.phase = 1;
+      std::this_thread::sleep_for(seconds);
+      n.phase = 2;
+      const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+      std::this_thread::sleep_for(500ms);  // what is in flight arrives
+      const double cpu = relay.cpu_now() - cpu0;
+      n.phase = 3;
+      const double sent = double(n.inputs_sent + n.snapshots_sent);
+      const double got = double(n.inputs_delivered + n.snapshots_received);
+      state.counters["members"] = n.connected.load();
+      state.counters["forwarded_per_s"] = got / elapsed;
+      state.counters["loss_pct"] = sent > 0 ? 100.0 * (sent - got) / sent : 0;
+      state.counters["input_loss_pct"] =
+          n.inputs_sent ? 100.0 * double(n.inputs_sent - n.inputs_delivered) / double(n.inputs_sent) : 0;
+      state.counters["snapshot_loss_pct"] =
+          n.snapshots_sent ? 100.0 * double(n.snapshots_sent - n.snapshots_received) / double(n.snapshots_sent) : 0;
+      state.counters["relay_cpu_us_per_dgram"] = got > 0 ? cpu * 1e6 / got : 0;
+      state.counters["relay_cores_busy"] = cpu / elapsed;
+      state.counters["lost_connections"] = n.lost_connections.load();
+      state.counters["generators"] = processes;
+      for (pid_t pid : children) waitpid(pid, nullptr, 0);
+    }
+    shared->~LoadShared();
+    munmap(block, sizeof(LoadShared));
   }
 }
 
@@ -489,13 +595,19 @@ void relay_flood(benchmark::State& state) {
 
 BENCHMARK(relay_snapshot_path)->ArgName("decode_encode_only")->Arg(0)->Arg(1);
 BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// The one-thread runs are the reference: the relay as it was configured
+// before it had more threads.
 BENCHMARK(relay_load)
-    ->ArgNames({"rooms", "seconds", "pawns"})
-    ->Args({1, 3, 18})
-    ->Args({8, 5, 18})
-    ->Args({32, 5, 8})
-    // 56 rooms of 18 is as many members as the relay's 1,024 connections take.
-    ->Args({56, 5, 8})
+    ->ArgNames({"rooms", "seconds", "pawns", "threads"})
+    ->Args({1, 3, 18, 1})
+    ->Args({8, 3, 18, 2})
+    ->Args({24, 5, 18, 1})
+    ->Args({32, 5, 18, 1})
+    ->Args({64, 5, 18, 4})
+    ->Args({96, 5, 18, 4})
+    // 128 rooms of 18 members: 2,304 connections.
+    ->Args({128, 5, 18, 4})
+    ->Args({128, 5, 18, 6})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -180,4 +180,115 @@ base::Result<Gameplay> decode_gameplay(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+namespace {
+
+std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get_u32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+float get_f32(const std::uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
+std::int16_t get_i16(const std::uint8_t* p) { return static_cast<std::int16_t>(get_u16(p)); }
+
+// The commands at `at`: a count and that many commands, as decode_inputs
+// reads them. Returns the offset after them.
+base::Result<std::size_t> check_commands(std::span<const std::uint8_t> body, std::size_t at) {
+  if (at >= body.size()) return base::fail("truncated packet");
+  const std::uint8_t count = body[at++];
+  if (count == 0 || count > kMaxInputs) return base::fail("invalid input count");
+  for (std::uint8_t i = 0; i < count; ++i) {
+    if (body.size() - at < kInputSize) return base::fail("truncated packet");
+    const std::uint8_t* p = body.data() + at;
+    InputCmd c;
+    c.sequence = get_u32(p);
+    c.move_x = static_cast<std::int8_t>(p[4]);
+    c.move_y = static_cast<std::int8_t>(p[5]);
+    c.yaw = get_f32(p + 6);
+    c.pitch = get_f32(p + 10);
+    c.buttons = get_u16(p + 14);
+    c.mode = p[16];
+    c.duration_ms = p[17];
+    c.aux = get_u32(p + 18);
+    TW_TRY_VOID(check_input(c));
+    at += kInputSize;
+  }
+  return at;
+}
+
+}  // namespace
+
+base::Result<GameplayView> check_gameplay(std::span<const std::uint8_t> bytes) {
+  const PacketHeader header = TW_TRY(read_packet_header(bytes, kGameplayLimit));
+  const std::span<const std::uint8_t> body = header.body;
+  GameplayView view;
+  std::size_t end = 0;
+  switch (static_cast<Kind>(header.kind)) {
+    case Kind::Inputs: {
+      view.kind = Kind::Inputs;
+      end = TW_TRY(check_commands(body, 0));
+      view.commands = body.subspan(0, end);
+      break;
+    }
+    case Kind::InputDelivery: {
+      view.kind = Kind::InputDelivery;
+      if (body.size() < 2) return base::fail("truncated packet");
+      end = TW_TRY(check_commands(body, 2));
+      view.commands = body.subspan(2, end - 2);
+      break;
+    }
+    case Kind::Snapshot: {
+      view.kind = Kind::Snapshot;
+      if (body.size() < 14) return base::fail("truncated packet");
+      const std::uint8_t* p = body.data();
+      view.target = get_u16(p);
+      view.tick = get_u32(p + 2);
+      const std::uint8_t count = p[13];
+      if (count > kMaxPawns) return base::fail("too many pawns");
+      std::array<std::uint16_t, kMaxPawns> ids{};
+      std::size_t at = 14;
+      for (std::uint8_t i = 0; i < count; ++i) {
+        if (body.size() - at < kPawnSize) return base::fail("truncated packet");
+        const std::uint8_t* q = body.data() + at;
+        PawnState s;
+        s.id = get_u16(q);
+        for (int k = 0; k < 3; ++k) s.position[k] = get_f32(q + 2 + 4 * k);
+        for (int k = 0; k < 3; ++k) s.velocity[k] = static_cast<float>(get_i16(q + 14 + 2 * k)) * kVelocityStep;
+        s.yaw = std::clamp(static_cast<float>(get_i16(q + 20)) * kAngleStep, -kPi, kPi);
+        s.pitch = std::clamp(static_cast<float>(get_i16(q + 22)) * kAngleStep, -kMaxPitch, kMaxPitch);
+        s.state_a = q[24];
+        s.state_b = q[25];
+        s.state_c = q[26];
+        s.state_d = q[27];
+        s.flags = q[28];
+        TW_TRY_VOID(check_pawn_state(s));
+        if (std::find(ids.begin(), ids.begin() + i, s.id) != ids.begin() + i) return base::fail("duplicate pawn ID");
+        ids[i] = s.id;
+        at += kPawnSize;
+      }
+      if (body.size() - at < 2) return base::fail("truncated packet");
+      const std::uint16_t extra = get_u16(body.data() + at);
+      at += 2;
+      if (body.size() - at < extra) return base::fail("truncated packet");
+      end = at + extra;
+      break;
+    }
+    default:
+      return base::fail("invalid gameplay packet");
+  }
+  if (end != body.size()) return base::fail("trailing packet bytes");
+  return view;
+}
+
+std::size_t write_input_delivery(PeerId sender, std::span<const std::uint8_t> commands,
+                                 std::span<std::uint8_t, kMaxInputDeliverySize> out) {
+  const std::size_t n = std::min(commands.size(), out.size() - kHeaderSize - 2);
+  std::copy(kMagic.begin(), kMagic.end(), out.begin());
+  out[4] = static_cast<std::uint8_t>(kVersion & 0xFF);
+  out[5] = static_cast<std::uint8_t>(kVersion >> 8);
+  out[6] = static_cast<std::uint8_t>(Kind::InputDelivery);
+  out[7] = static_cast<std::uint8_t>(sender & 0xFF);
+  out[8] = static_cast<std::uint8_t>(sender >> 8);
+  std::copy_n(commands.begin(), n, out.begin() + kHeaderSize + 2);
+  return kHeaderSize + 2 + n;
+}
+
 }  // namespace multiplayer::protocol

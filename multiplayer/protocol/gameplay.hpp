@@ -79,6 +79,24 @@ base::Result<std::vector<InputCmd>> decode_inputs(base::ByteReader& cursor);
 base::Result<Bytes> encode_gameplay(const Gameplay& message);
 base::Result<Gameplay> decode_gameplay(std::span<const std::uint8_t> bytes);
 
+// What a forwarder needs of a gameplay packet. check_gameplay accepts and
+// refuses exactly what decode_gameplay does, with the same words, but builds
+// nothing: the packet's bytes can then be passed on as they are.
+struct GameplayView {
+  Kind kind = Kind::Inputs;
+  PeerId target = 0;       // a snapshot's
+  std::uint32_t tick = 0;  // a snapshot's
+  // Inputs and InputDelivery: the command count and the commands.
+  std::span<const std::uint8_t> commands;
+};
+base::Result<GameplayView> check_gameplay(std::span<const std::uint8_t> bytes);
+
+// The InputDelivery of `sender` for the commands of an Inputs packet (as
+// check_gameplay found them), written into `out`; the packet's size.
+inline constexpr std::size_t kMaxInputDeliverySize = kHeaderSize + 2 + 1 + kMaxInputs * kInputSize;
+std::size_t write_input_delivery(PeerId sender, std::span<const std::uint8_t> commands,
+                                 std::span<std::uint8_t, kMaxInputDeliverySize> out);
+
 // Wire form of a velocity component or an angle; never fails.
 std::int16_t quantise(float value, float step);
 

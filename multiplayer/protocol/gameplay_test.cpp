@@ -231,5 +231,69 @@ TEST(Gameplay, Snapshots) {
   EXPECT_EQ(decode_gameplay(too_big).error().message(), "packet too large");
 }
 
+// The forwarder's check must accept and refuse exactly what the decoder
+// does: every cut, every byte changed to a few telling values, and a byte
+// too many, of each kind of packet.
+TEST(Gameplay, CheckAgreesWithDecode) {
+  Snapshot three;
+  three.target = 3;
+  three.tick = 0xDEADBEEF;
+  three.pawns = {pawn(1), pawn(2), pawn(9)};
+  three.extra = Bytes(5, 7);
+  Snapshot full;
+  full.target = 17;
+  for (std::uint16_t i = 0; i < kMaxPawns; ++i) full.pawns.push_back(pawn(i));
+  full.extra = Bytes(16, 1);
+  const std::vector<Gameplay> packets = {
+      gameplay::Inputs{{input(), input()}},
+      gameplay::Inputs{{input(), input(), input(), input(), input()}},
+      gameplay::InputDelivery{4, {input()}},
+      Snapshot{},
+      three,
+      full,
+  };
+  auto agree = [&](const Bytes& bytes, const std::string& what) {
+    const auto decoded = decode_gameplay(bytes);
+    const auto checked = check_gameplay(bytes);
+    ASSERT_EQ(bool(decoded), bool(checked)) << what << ": " << (decoded ? checked.error().message() : decoded.error().message());
+    if (!decoded) {
+      EXPECT_EQ(checked.error().message(), decoded.error().message()) << what;
+      return;
+    }
+    if (const auto* s = std::get_if<Snapshot>(&*decoded)) {
+      EXPECT_EQ(checked->kind, Kind::Snapshot) << what;
+      EXPECT_EQ(checked->target, s->target) << what;
+      EXPECT_EQ(checked->tick, s->tick) << what;
+    } else if (const auto* in = std::get_if<gameplay::Inputs>(&*decoded)) {
+      EXPECT_EQ(checked->kind, Kind::Inputs) << what;
+      std::array<std::uint8_t, kMaxInputDeliverySize> out{};
+      const std::size_t n = write_input_delivery(0x1234, checked->commands, out);
+      const auto delivery = decode_gameplay(std::span<const std::uint8_t>(out.data(), n));
+      ASSERT_TRUE(delivery) << what;
+      EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivery), (gameplay::InputDelivery{0x1234, in->commands})) << what;
+    } else {
+      EXPECT_EQ(checked->kind, Kind::InputDelivery) << what;
+    }
+  };
+  for (const Gameplay& g : packets) {
+    const Bytes wire = *encode_gameplay(g);
+    agree(wire, "whole");
+    for (std::size_t cut = 0; cut < wire.size(); ++cut) agree(Bytes(wire.begin(), wire.begin() + cut), "cut");
+    Bytes longer = wire;
+    longer.push_back(0);
+    agree(longer, "trailing byte");
+    for (std::size_t at = 0; at < wire.size(); ++at) {
+      for (std::uint8_t v : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0x12}, std::uint8_t{0x65},
+                             std::uint8_t{0x7F}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+        Bytes changed = wire;
+        changed[at] = v;
+        agree(changed, "byte " + std::to_string(at) + " = " + std::to_string(v));
+      }
+    }
+  }
+  Bytes too_big(kGameplayLimit + 1, 0);
+  agree(too_big, "too large");
+}
+
 }  // namespace
 }  // namespace multiplayer::protocol

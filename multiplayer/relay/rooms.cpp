@@ -31,6 +31,21 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
+// Publishes the room's members for its datagram path.
+void publish_roster(Room& room) {
+  auto next = std::make_shared<Roster>();
+  next->version = room.roster->current.load()->version + 1;
+  next->members.reserve(room.members.size());
+  for (const auto& [id, m] : room.members) next->members.emplace_back(id, m.link);
+  room.roster->current.store(std::move(next));
+}
+
+void dissolve_roster(Room& room) {
+  auto next = std::make_shared<Roster>();
+  next->version = room.roster->current.load()->version + 1;
+  room.roster->current.store(std::move(next));
+}
+
 void offer_or_close(const Member& m, protocol::RelayControl message) {
   if (!m.queue->offer(std::move(message))) m.link->close(kCloseTooSlow, "control consumer too slow");
 }
@@ -53,12 +68,13 @@ base::Result<protocol::control::Welcome> admit(Room* room, const protocol::Secre
   const PeerId id = room->next_peer++;
   room->members[id] = member;
   member.cell->store(id);
+  publish_roster(*room);
   return protocol::control::Welcome{room->id, id, room->map, std::nullopt, std::nullopt};
 }
 
 base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, RelayState& s,
                                                      const protocol::Hello& hello, const Member& member,
-                                                     Instant now) {
+                                                     Instant now, std::size_t thread) {
   auto find_room = [&](RoomId id) -> Room* {
     auto it = s.rooms.find(id);
     return it == s.rooms.end() ? nullptr : &it->second;
@@ -72,12 +88,14 @@ base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, 
             Room room;
             room.id = id;
             room.map = h.map;
+            room.thread = thread;
             room.secret = new_room_secret();
             do {
               room.code = protocol::new_lobby_code();
             } while (s.codes.contains(room.code));
             room.members[kHostPeer] = member;
             member.cell->store(kHostPeer);
+            publish_roster(room);
             s.codes[room.code] = id;
             protocol::control::Welcome w{id, kHostPeer, h.map, room.secret, room.code};
             s.rooms.emplace(id, std::move(room));
@@ -194,7 +212,8 @@ protocol::Secret new_room_secret() {
 }
 
 base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, const protocol::Hello& hello,
-                                                   const Member& member, const AddressKey& address) {
+                                                   const Member& member, const AddressKey& address,
+                                                   std::size_t thread) {
   std::lock_guard lock(handle.shared->mutex);
   RelayState& s = handle.shared->state;
   const Instant now = handle.now();
@@ -205,7 +224,7 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
       s.failed_joins.erase(it);
     }
   }
-  auto result = join_locked(handle, s, hello, member, now);
+  auto result = join_locked(handle, s, hello, member, now, thread);
   if (!result) {
     auto [it, fresh] = s.failed_joins.try_emplace(address, FailedJoins{1, now});
     if (!fresh) ++it->second.count;
@@ -214,6 +233,23 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
     }
   }
   return result;
+}
+
+std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol::Hello& hello) {
+  std::lock_guard lock(handle.shared->mutex);
+  const RelayState& s = handle.shared->state;
+  std::optional<RoomId> id;
+  if (const auto* h = std::get_if<protocol::hello::JoinCode>(&hello)) {
+    if (auto code = s.codes.find(h->code); code != s.codes.end()) id = code->second;
+  } else if (const auto* l = std::get_if<protocol::hello::JoinListed>(&hello)) {
+    id = l->room;
+  } else if (const auto* i = std::get_if<protocol::hello::JoinInvite>(&hello)) {
+    id = i->room;
+  }
+  if (!id) return std::nullopt;
+  auto room = s.rooms.find(*id);
+  if (room == s.rooms.end()) return std::nullopt;
+  return room->second.thread;
 }
 
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer) {
@@ -245,12 +281,14 @@ void leave_room(const RelayHandle& handle, RoomId room_id, const PeerCell& cell)
       if (id != kHostPeer) m.link->close(kCloseOrderly, "host left; room closed");
     }
     s.codes.erase(room.code);
+    dissolve_roster(room);
     s.rooms.erase(it);
     return;
   }
   auto member = room.members.find(peer);
   if (member == room.members.end() || member->second.cell.get() != &cell) return;
   room.members.erase(member);
+  publish_roster(room);
   if (auto host = room.members.find(kHostPeer); host != room.members.end()) offer_or_close(host->second, protocol::control::PeerLeft{peer});
 }
 
@@ -301,6 +339,7 @@ void hold_election(const RelayHandle& handle, RoomId room_id) {
     room.members[*winner] = old_host;
     old_host.cell->store(*winner);
     new_host.cell->store(kHostPeer);
+    publish_roster(room);
   }
   for (const auto& [id, m] : room.members) offer_or_close(m, protocol::control::HostSwap{winner});
 }
@@ -452,14 +491,16 @@ std::vector<protocol::control::Lobbies> lobby_pages(const BrowseAnswer& answer) 
 SessionLimits new_session_limits(bool host, Instant now) {
   const double k = host ? 3.0 : 1.0;
   return SessionLimits{
-      {},
-      host ? security::TokenBucket(kHostDatagramsPerSecond, 2 * kHostDatagramsPerSecond, now)
-           : security::TokenBucket(90, 180, now),
-      host ? security::TokenBucket(kHostDatagramBytesPerSecond, 2 * kHostDatagramBytesPerSecond, now)
-           : security::TokenBucket(12000, 24000, now),
-      security::TokenBucket(20 * k, 60 * k, now),
-      security::TokenBucket(16000 * k, 32000 * k, now),
-      host,
+      .last_tick = {},
+      .datagrams = host ? security::TokenBucket(kHostDatagramsPerSecond, 2 * kHostDatagramsPerSecond, now)
+                        : security::TokenBucket(90, 180, now),
+      .datagram_bytes = host ? security::TokenBucket(kHostDatagramBytesPerSecond, 2 * kHostDatagramBytesPerSecond, now)
+                             : security::TokenBucket(12000, 24000, now),
+      .control_messages = security::TokenBucket(20 * k, 60 * k, now),
+      .control_bytes = security::TokenBucket(16000 * k, 32000 * k, now),
+      .host = host,
+      .roster = nullptr,
+      .pruned_at = 0,
   };
 }
 
@@ -471,62 +512,61 @@ security::TokenBucket new_browse_bucket(Instant now) {
 
 namespace {
 
-base::Result<void> send_to_member(const RelayHandle& handle, RoomId room, PeerId peer,
-                                  const protocol::Gameplay& packet) {
-  std::shared_ptr<Link> link;
-  {
+// The room's published members, looked up under the lock once per session
+// (and role); none when the room is gone.
+std::shared_ptr<const Roster> roster_of(const RelayHandle& handle, RoomId room_id, SessionLimits& limits) {
+  if (!limits.roster) {
     std::lock_guard lock(handle.shared->mutex);
-    auto it = handle.shared->state.rooms.find(room);
-    if (it == handle.shared->state.rooms.end()) return {};
-    auto m = it->second.members.find(peer);
-    if (m == it->second.members.end()) return {};
-    link = m->second.link;
+    auto room = handle.shared->state.rooms.find(room_id);
+    if (room == handle.shared->state.rooms.end()) return nullptr;
+    limits.roster = room->second.roster;
   }
-  const auto bytes = TW_TRY(protocol::encode_gameplay(packet));
-  link->send_datagram(bytes);
-  return {};
-}
-
-// Where a host's snapshot goes: the target's link, or none when it is
-// dropped (the target is not a member, or the tick is not newer than the
-// last one forwarded to it). Entries of peers who left go from the
-// last-tick table. One look-up of the room under the lock serves it all.
-std::shared_ptr<Link> snapshot_target(const RelayHandle& handle, RoomId room_id, SessionLimits& limits,
-                                      const protocol::Snapshot& snapshot) {
-  std::lock_guard lock(handle.shared->mutex);
-  auto room = handle.shared->state.rooms.find(room_id);
-  if (room == handle.shared->state.rooms.end()) return nullptr;
-  const auto& members = room->second.members;
-  auto target = members.find(snapshot.target);
-  if (target == members.end()) return nullptr;
-  std::erase_if(limits.last_tick, [&](const auto& e) { return !members.contains(e.first); });
-  if (auto it = limits.last_tick.find(snapshot.target); it != limits.last_tick.end()) {
-    if (static_cast<std::int32_t>(snapshot.tick - it->second) <= 0) return nullptr;
-  }
-  limits.last_tick[snapshot.target] = snapshot.tick;
-  return target->second.link;
+  return limits.roster->current.load();
 }
 
 }  // namespace
 
+// Gameplay datagrams are checked as the decoder checks them and then passed
+// on as bytes: a snapshot unchanged, inputs behind the delivery header that
+// names the sender.
 base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, SessionLimits& limits, PeerId self,
                                    std::span<const std::uint8_t> datagram, Instant now) {
   if (!limits.datagrams.try_take(1, now) || !limits.datagram_bytes.try_take(datagram.size(), now))
     return base::fail("rate limit exceeded");
-  auto packet = TW_TRY(protocol::decode_gameplay(datagram));
-  if (auto* inputs = std::get_if<protocol::gameplay::Inputs>(&packet)) {
-    if (self == kHostPeer) return base::fail("sender not authorized for packet type");
-    return send_to_member(handle, room, kHostPeer, protocol::gameplay::InputDelivery{self, std::move(inputs->commands)});
+  const auto packet = TW_TRY(protocol::check_gameplay(datagram));
+  switch (packet.kind) {
+    case protocol::Kind::Inputs: {
+      if (self == kHostPeer) return base::fail("sender not authorized for packet type");
+      const auto roster = roster_of(handle, room, limits);
+      Link* host = roster ? roster->find(kHostPeer) : nullptr;
+      if (host == nullptr) return {};
+      std::array<std::uint8_t, protocol::kMaxInputDeliverySize> out;
+      const std::size_t n = protocol::write_input_delivery(self, packet.commands, out);
+      host->send_datagram(std::span<const std::uint8_t>(out.data(), n));
+      return {};
+    }
+    case protocol::Kind::Snapshot: {
+      if (self != kHostPeer || packet.target == kHostPeer) return base::fail("sender not authorized for packet type");
+      const auto roster = roster_of(handle, room, limits);
+      Link* target = roster ? roster->find(packet.target) : nullptr;
+      if (target == nullptr) return {};
+      // Entries of peers who left go from the last-tick table whenever the
+      // members have changed since it was last pruned.
+      if (limits.pruned_at != roster->version) {
+        std::erase_if(limits.last_tick, [&](const auto& e) { return roster->find(e.first) == nullptr; });
+        limits.pruned_at = roster->version;
+      }
+      auto [it, fresh] = limits.last_tick.try_emplace(packet.target, packet.tick);
+      if (!fresh) {
+        if (static_cast<std::int32_t>(packet.tick - it->second) <= 0) return {};
+        it->second = packet.tick;
+      }
+      target->send_datagram(datagram);
+      return {};
+    }
+    default:
+      return base::fail("sender not authorized for packet type");
   }
-  if (std::holds_alternative<protocol::gameplay::InputDelivery>(packet))
-    return base::fail("sender not authorized for packet type");
-  auto& snapshot = std::get<protocol::Snapshot>(packet);
-  if (self != kHostPeer || snapshot.target == kHostPeer) return base::fail("sender not authorized for packet type");
-  auto link = snapshot_target(handle, room, limits, snapshot);
-  if (!link) return {};
-  const auto bytes = TW_TRY(protocol::encode_gameplay(packet));
-  link->send_datagram(bytes);
-  return {};
 }
 
 base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, SessionLimits& limits,
@@ -551,10 +591,12 @@ base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, 
   return base::fail("only messages (and a host's listing) are accepted after joining");
 }
 
-void close_all_members(const RelayHandle& handle, std::string_view reason) {
+void close_all_members(const RelayHandle& handle, std::string_view reason, std::optional<std::size_t> thread) {
   std::lock_guard lock(handle.shared->mutex);
-  for (auto& [id, room] : handle.shared->state.rooms)
+  for (auto& [id, room] : handle.shared->state.rooms) {
+    if (thread && room.thread != *thread) continue;
     for (auto& [peer, m] : room.members) m.link->close(kCloseOrderly, reason);
+  }
 }
 
 }  // namespace multiplayer::relay

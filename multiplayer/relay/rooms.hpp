@@ -40,7 +40,9 @@ inline constexpr PeerId kPeerIdsSpent = 65535;
 inline constexpr std::size_t kMaxRooms = 128;
 inline constexpr std::size_t kMaxMembers = 18;
 inline constexpr std::size_t kControlQueueSize = 32;
-inline constexpr std::size_t kMaxConnections = 1024;
+// Room for every member of the 128 rooms (2,304) with browsers and
+// handshakes besides.
+inline constexpr std::size_t kMaxConnections = 4096;
 inline constexpr std::uint32_t kMaxConnectionsPerAddress = 8;
 inline constexpr std::uint32_t kMaxFailedJoins = 10;
 inline constexpr auto kFailedJoinWindow = std::chrono::seconds(60);
@@ -107,6 +109,22 @@ struct Member {
   std::shared_ptr<PeerCell> cell;
 };
 
+// The links of a room's members as its datagram path sees them: a copy
+// published whole after every change of the members (a join, a leave, a host
+// swap; empty once the room is dissolved), read without the state lock.
+struct Roster {
+  std::vector<std::pair<PeerId, std::shared_ptr<Link>>> members;
+  std::uint64_t version = 0;
+  Link* find(PeerId peer) const {
+    for (const auto& [id, link] : members)
+      if (id == peer) return link.get();
+    return nullptr;
+  }
+};
+struct RosterCell {
+  std::atomic<std::shared_ptr<const Roster>> current{std::make_shared<const Roster>()};
+};
+
 struct Room {
   RoomId id = 0;
   std::string map;
@@ -116,6 +134,10 @@ struct Room {
   PeerId next_peer = kFirstPlayerPeer;
   protocol::Secret secret{};
   protocol::LobbyCode code;
+  std::shared_ptr<RosterCell> roster = std::make_shared<RosterCell>();
+  // The relay thread the room lives on: its members' connections are all
+  // served there.
+  std::size_t thread = 0;
 };
 
 // A remote address for per-address limits: an IPv4 address, or the /64
@@ -165,9 +187,13 @@ struct RelayHandle {
 RelayHandle new_handle();
 protocol::Secret new_room_secret();
 
-// Admission of a member by its hello.
+// Admission of a member by its hello; a room a Host hello opens lives on
+// `thread`.
 base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, const protocol::Hello& hello,
-                                                   const Member& member, const AddressKey& address);
+                                                   const Member& member, const AddressKey& address,
+                                                   std::size_t thread = 0);
+// The thread of the room a join hello names, if there is such a room.
+std::optional<std::size_t> room_thread(const RelayHandle& handle, const protocol::Hello& hello);
 base::Result<void> announce_join(const RelayHandle& handle, RoomId room, PeerId peer);
 void leave_room(const RelayHandle& handle, RoomId room, const PeerCell& cell);
 bool is_member(const RelayHandle& handle, RoomId room, PeerId peer);
@@ -189,8 +215,10 @@ void release_address_slot(const RelayHandle& handle, const AddressKey& address);
 // has validated. `open` is the number of connections the relay holds now.
 // When admitted, the address slot is taken and the caller gives it back.
 enum class Admission { Admitted, AddressFull, RelayFull, RateLimited };
-inline constexpr double kAcceptsPerSecond = 20;
-inline constexpr double kAcceptBurst = 40;
+// Fills a full relay (2,304 members) in about ten seconds; one address still
+// gets no more than its eight connections.
+inline constexpr double kAcceptsPerSecond = 240;
+inline constexpr double kAcceptBurst = 480;
 security::TokenBucket new_accept_bucket(Instant now);
 Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
                            const AddressKey& address, Instant now);
@@ -222,6 +250,10 @@ struct SessionLimits {
   security::TokenBucket control_messages;
   security::TokenBucket control_bytes;
   bool host = false;
+  // The room's roster, found on the first datagram, and the roster version
+  // the last-tick table was last pruned against.
+  std::shared_ptr<RosterCell> roster;
+  std::uint64_t pruned_at = 0;
 };
 SessionLimits new_session_limits(bool host, Instant now);
 security::TokenBucket new_election_bucket(Instant now);
@@ -233,7 +265,9 @@ base::Result<void> handle_control_frame(const RelayHandle& handle, RoomId room, 
                                         security::TokenBucket& elections, PeerId self,
                                         std::span<const std::uint8_t> frame, Instant now);
 
-// Closes every member of every room (the endpoint stopped).
-void close_all_members(const RelayHandle& handle, std::string_view reason);
+// Closes every member of every room (the endpoint stopped), or of the rooms
+// of one thread.
+void close_all_members(const RelayHandle& handle, std::string_view reason,
+                       std::optional<std::size_t> thread = std::nullopt);
 
 }  // namespace multiplayer::relay

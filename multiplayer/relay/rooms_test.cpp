@@ -172,8 +172,11 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
   // The budget left after the flooder's eight is the others' to use.
   std::size_t open = kMaxConnectionsPerAddress;
   int admitted = 0;
-  for (int a = 2; a < 250 && admitted < 100; ++a) {
-    const auto r = admit_connection(handle, accepts, open, AddressKey::ipv4({127, 0, 0, std::uint8_t(a)}), now);
+  auto other = [](int a, std::uint8_t net) {
+    return AddressKey::ipv4({10, net, std::uint8_t(a >> 8), std::uint8_t(a & 0xFF)});
+  };
+  for (int a = 0; a < int(kAcceptBurst) + 50; ++a) {
+    const auto r = admit_connection(handle, accepts, open, other(a, 2), now);
     if (r != Admission::Admitted) {
       EXPECT_EQ(r, Admission::RateLimited);
       break;
@@ -190,8 +193,8 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
   EXPECT_FALSE(handle.shared->state.open_connections.contains(late));
   // A second later the budget has refilled by its rate.
   int later = 0;
-  for (int a = 0; a < 100; ++a)
-    if (admit_connection(handle, accepts, open, AddressKey::ipv4({10, 1, 0, std::uint8_t(a)}), now + 1s) ==
+  for (int a = 0; a < int(kAcceptsPerSecond) + 50; ++a)
+    if (admit_connection(handle, accepts, open, other(a, 1), now + 1s) ==
         Admission::Admitted)
       ++later;
   EXPECT_EQ(later, int(kAcceptsPerSecond));

@@ -1,5 +1,9 @@
 #include "multiplayer/relay/server.hpp"
 
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
 #include <random>
 
 #include <asio/co_spawn.hpp>
@@ -36,12 +40,17 @@ class QuicLink final : public Link {
 
 // Counts the connection tasks and knows their connections, so that a
 // shutdown can close browsers and handshakes as well as room members.
+// One per relay thread, used only there.
 struct TaskSet {
   std::size_t running = 0;
+  bool stopping = false;  // the accept loop has ended
   std::vector<std::weak_ptr<Connection>> connections;
   void add(const std::shared_ptr<Connection>& c) {
     std::erase_if(connections, [](const auto& w) { return w.expired(); });
     connections.push_back(c);
+  }
+  void forget(const std::shared_ptr<Connection>& c) {
+    std::erase_if(connections, [&](const auto& w) { return w.expired() || w.lock() == c; });
   }
   void close_all(std::string_view reason) {
     for (auto& w : connections)
@@ -50,12 +59,25 @@ struct TaskSet {
   }
 };
 
+// What the relay's threads share: their endpoints (one port), the count of
+// open connections and the accept budget.
+struct Group {
+  std::vector<std::shared_ptr<transport::Endpoint>> endpoints;
+  std::vector<asio::io_context*> ios;
+  std::vector<std::shared_ptr<TaskSet>> tasks;  // each used only on its thread
+  std::atomic<std::size_t> open{0};
+  std::mutex accept_mutex;
+  std::optional<security::TokenBucket> accepts;
+  std::atomic<std::size_t> next_host{0};
+  std::size_t threads() const { return endpoints.size(); }
+};
+
 struct Permit {
-  explicit Permit(std::shared_ptr<std::size_t> open) : open(std::move(open)) { ++*this->open; }
+  explicit Permit(std::shared_ptr<Group> group) : group(std::move(group)) { ++this->group->open; }
   Permit(const Permit&) = delete;
   Permit& operator=(const Permit&) = delete;
-  ~Permit() { --*open; }
-  std::shared_ptr<std::size_t> open;
+  ~Permit() { --group->open; }
+  std::shared_ptr<Group> group;
 };
 
 // Gives the address's connection count back when the task ends.
@@ -139,9 +161,10 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
     for (int k = 0; k < 4 && !acted; ++k) {
       switch ((first + k) % 4) {
         case 0:
-          if (auto d = c->recv_datagram()) {
+          if (auto d = c->peek_datagram()) {
             acted = true;
             auto r = handle_datagram(handle, room, limits, self, *d, handle.now());
+            c->pop_datagram();
             if (!r) co_return r;
           }
           break;
@@ -169,25 +192,28 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
           break;
       }
     }
-    if (!acted) co_await c->wait(Clock::now() + 1s);
+    // Everything the loop serves wakes the connection: no deadline needed.
+    if (!acted) co_await c->wait(Deadline::max());
   }
 }
 
-asio::awaitable<base::Result<void>> run_session(RelayHandle handle, std::shared_ptr<Connection> c) {
-  if (auto r = co_await c->accept_stream(in(kWait)); !r) co_return r;
+asio::awaitable<base::Result<protocol::Hello>> read_hello(std::shared_ptr<Connection> c) {
+  if (auto r = co_await c->accept_stream(in(kWait)); !r) co_return std::unexpected(r.error());
   auto first = co_await transport::read_control_frame(*c, in(kWait));
   if (!first) co_return std::unexpected(first.error());
-  auto hello = protocol::decode_hello(*first);
-  if (!hello) co_return std::unexpected(hello.error());
-  if (std::holds_alternative<protocol::hello::Browse>(*hello)) co_return co_await run_browser(handle, c);
+  co_return protocol::decode_hello(*first);
+}
 
+// A member's session on its room's thread.
+asio::awaitable<base::Result<void>> run_member(RelayHandle handle, std::shared_ptr<Connection> c,
+                                               protocol::Hello hello, std::size_t thread) {
   auto weak = std::weak_ptr<Connection>(c);
   auto queue = std::make_shared<ControlQueue>(kControlQueueSize, [weak] {
     if (auto conn = weak.lock()) conn->notify();
   });
   auto cell = std::make_shared<PeerCell>(0);
   Member member{link_for(c), queue, cell};
-  auto welcome = join_room(handle, *hello, member, address_key(c->remote()));
+  auto welcome = join_room(handle, hello, member, address_key(c->remote()), thread);
   if (!welcome) co_return std::unexpected(welcome.error());
   LeaveGuard guard(handle, welcome->room, cell);
   const protocol::RelayControl welcome_message = *welcome;
@@ -198,16 +224,60 @@ asio::awaitable<base::Result<void>> run_session(RelayHandle handle, std::shared_
   co_return routed;
 }
 
-asio::awaitable<void> handle_connection(RelayHandle handle, std::unique_ptr<transport::Incoming> incoming,
-                                        std::shared_ptr<Permit> permit, std::shared_ptr<AddressSlot> slot,
-                                        std::shared_ptr<TaskSet> tasks) {
+// The rest of a member's session after its connection was handed over to
+// the room's thread.
+asio::awaitable<void> continue_member(RelayHandle handle, std::shared_ptr<Group> group, std::size_t thread,
+                                      std::shared_ptr<Connection> c, protocol::Hello hello,
+                                      std::shared_ptr<Permit> permit, std::shared_ptr<AddressSlot> slot) {
+  auto result = co_await run_member(handle, c, std::move(hello), thread);
+  if (!result) c->close(kCloseRefused, "session rejected or closed");
+  slot.reset();
+  permit.reset();
+  --group->tasks[thread]->running;
+}
+
+// Which thread serves a member: its room's (a new room goes to the threads
+// in turn); none of the others touches the room's members.
+std::size_t thread_for(const RelayHandle& handle, Group& group, const protocol::Hello& hello, std::size_t here) {
+  if (group.threads() == 1) return here;
+  if (std::holds_alternative<protocol::hello::Host>(hello)) return group.next_host++ % group.threads();
+  return room_thread(handle, hello).value_or(here);  // no such room: the join fails here
+}
+
+asio::awaitable<void> handle_connection(RelayHandle handle, std::shared_ptr<Group> group, std::size_t thread,
+                                        std::unique_ptr<transport::Incoming> incoming,
+                                        std::shared_ptr<Permit> permit, std::shared_ptr<AddressSlot> slot) {
+  auto tasks = group->tasks[thread];
   auto accepted = incoming->accept();
   if (accepted) {
     auto c = *accepted;
     tasks->add(c);
     if (co_await c->handshake(in(kWait))) {
-      auto result = co_await run_session(handle, c);
-      if (!result) c->close(kCloseRefused, "session rejected or closed");
+      auto hello = co_await read_hello(c);
+      if (!hello) {
+        c->close(kCloseRefused, "session rejected or closed");
+      } else if (std::holds_alternative<protocol::hello::Browse>(*hello)) {
+        (void)co_await run_browser(handle, c);
+      } else if (const std::size_t target = thread_for(handle, *group, *hello, thread); target == thread) {
+        auto result = co_await run_member(handle, c, std::move(*hello), thread);
+        if (!result) c->close(kCloseRefused, "session rejected or closed");
+      } else {
+        tasks->forget(c);
+        transport::hand_over(c, *group->endpoints[target],
+                             [handle, group, target, hello = std::move(*hello), permit, slot](
+                                 std::shared_ptr<Connection> moved) {
+                               auto there = group->tasks[target];
+                               if (there->stopping) {
+                                 moved->close(kCloseOrderly, "relay shutdown");
+                                 return;
+                               }
+                               ++there->running;
+                               there->add(moved);
+                               asio::co_spawn(*group->ios[target],
+                                              continue_member(handle, group, target, moved, hello, permit, slot),
+                                              asio::detached);
+                             });
+      }
     } else {
       c->close(kCloseRefused, "handshake failed");
     }
@@ -215,6 +285,54 @@ asio::awaitable<void> handle_connection(RelayHandle handle, std::unique_ptr<tran
   slot.reset();
   permit.reset();
   --tasks->running;
+}
+
+// One thread's accept loop; at its end the thread's rooms, browsers and
+// handshakes are closed and their tasks waited for.
+asio::awaitable<void> serve_thread(std::shared_ptr<Group> group, std::size_t thread, RelayHandle handle) {
+  auto executor = co_await asio::this_coro::executor;
+  auto endpoint = group->endpoints[thread];
+  auto tasks = group->tasks[thread];
+  for (;;) {
+    auto incoming = co_await endpoint->accept();
+    if (!incoming) break;
+    const AddressKey address = address_key(incoming->remote());
+    Admission admission;
+    {
+      std::lock_guard lock(group->accept_mutex);
+      admission = admit_connection(handle, *group->accepts, group->open.load(), address, handle.now());
+    }
+    if (admission != Admission::Admitted) {
+      incoming->refuse();
+      continue;
+    }
+    auto permit = std::make_shared<Permit>(group);
+    auto slot = std::make_shared<AddressSlot>(handle, address);
+    ++tasks->running;
+    asio::co_spawn(executor, handle_connection(handle, group, thread, std::move(incoming), permit, slot),
+                   asio::detached);
+  }
+  tasks->stopping = true;
+  close_all_members(handle, "relay shutdown", thread);
+  // Browsers and connections still in their handshake or hello are in no
+  // room; they are closed too, so that the tasks end at once.
+  tasks->close_all("relay shutdown");
+  asio::steady_timer tick(executor);
+  while (tasks->running > 0) {
+    tick.expires_after(50ms);
+    asio::error_code ec;
+    co_await tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+}
+
+std::shared_ptr<Group> make_group(std::vector<std::shared_ptr<transport::Endpoint>> endpoints,
+                                  std::vector<asio::io_context*> ios, const RelayHandle& handle) {
+  auto group = std::make_shared<Group>();
+  group->endpoints = std::move(endpoints);
+  group->ios = std::move(ios);
+  for (std::size_t i = 0; i < group->endpoints.size(); ++i) group->tasks.push_back(std::make_shared<TaskSet>());
+  group->accepts.emplace(new_accept_bucket(handle.now()));
+  return group;
 }
 
 }  // namespace
@@ -230,34 +348,65 @@ AddressKey address_key(const transport::Udp::endpoint& remote) {
 }
 
 asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, RelayHandle handle) {
-  auto executor = co_await asio::this_coro::executor;
-  auto accepts = new_accept_bucket(handle.now());
-  auto open = std::make_shared<std::size_t>(0);
-  auto tasks = std::make_shared<TaskSet>();
-  for (;;) {
-    auto incoming = co_await endpoint->accept();
-    if (!incoming) break;
-    const AddressKey address = address_key(incoming->remote());
-    if (admit_connection(handle, accepts, *open, address, handle.now()) != Admission::Admitted) {
-      incoming->refuse();
-      continue;
-    }
-    auto permit = std::make_shared<Permit>(open);
-    auto slot = std::make_shared<AddressSlot>(handle, address);
-    ++tasks->running;
-    asio::co_spawn(executor, handle_connection(handle, std::move(incoming), permit, slot, tasks),
-                   asio::detached);
-  }
-  close_all_members(handle, "relay shutdown");
-  // Browsers and connections still in their handshake or hello are in no
-  // room; they are closed too, so that the tasks end at once.
-  tasks->close_all("relay shutdown");
-  asio::steady_timer tick(executor);
-  while (tasks->running > 0) {
-    tick.expires_after(50ms);
-    asio::error_code ec;
-    co_await tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-  }
+  auto group = make_group({std::move(endpoint)}, {nullptr}, handle);
+  co_await serve_thread(group, 0, std::move(handle));
 }
+
+struct RelayServer::Impl {
+  std::vector<std::unique_ptr<asio::io_context>> ios;
+  std::shared_ptr<Group> group;
+  std::vector<std::thread> threads;
+  std::atomic<std::size_t> serving{0};
+  bool stopped = false;
+};
+
+base::Result<std::unique_ptr<RelayServer>> RelayServer::start(const transport::Udp::endpoint& local,
+                                                              std::span<const std::uint8_t> certificate_der,
+                                                              std::span<const std::uint8_t> private_key_der,
+                                                              std::size_t threads, RelayHandle handle,
+                                                              transport::ConnectionTimers timers) {
+  std::unique_ptr<RelayServer> server(new RelayServer());
+  Impl& impl = *server->impl_;
+  std::vector<asio::io_context*> ios;
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
+    impl.ios.push_back(std::make_unique<asio::io_context>(1));
+    ios.push_back(impl.ios.back().get());
+  }
+  auto endpoints = TW_TRY(transport::server_endpoints(ios, local, certificate_der, private_key_der, timers));
+  impl.group = make_group(std::move(endpoints), ios, handle);
+  impl.serving = ios.size();
+  for (std::size_t i = 0; i < ios.size(); ++i) {
+    asio::co_spawn(*ios[i], serve_thread(impl.group, i, handle), [&impl](std::exception_ptr) { --impl.serving; });
+    impl.threads.emplace_back([io = ios[i]] {
+      pthread_setname_np(pthread_self(), "relay");
+      io->run();
+    });
+  }
+  return server;
+}
+
+RelayServer::RelayServer() : impl_(std::make_unique<Impl>()) {}
+
+transport::Udp::endpoint RelayServer::local_endpoint() const { return impl_->group->endpoints[0]->local_endpoint(); }
+
+std::size_t RelayServer::threads() const { return impl_->threads.size(); }
+
+std::thread::native_handle_type RelayServer::native_thread(std::size_t i) { return impl_->threads.at(i).native_handle(); }
+
+void RelayServer::stop() {
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  for (std::size_t i = 0; i < impl_->ios.size(); ++i)
+    asio::post(*impl_->ios[i], [endpoint = impl_->group->endpoints[i]] { endpoint->close(); });
+  // Every thread closes its own connections; a thread whose sockets still
+  // have work after that is stopped.
+  const auto give_up = Clock::now() + 10s;
+  while (impl_->serving.load() > 0 && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);  // the last close packets go out
+  for (auto& io : impl_->ios) io->stop();
+  for (auto& t : impl_->threads) t.join();
+}
+
+RelayServer::~RelayServer() { stop(); }
 
 }  // namespace multiplayer::relay

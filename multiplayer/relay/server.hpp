@@ -1,6 +1,7 @@
 #pragma once
 // The relay's accept loop and its member and browser sessions over QUIC.
 #include <memory>
+#include <thread>
 
 #include <asio/awaitable.hpp>
 
@@ -13,6 +14,32 @@ namespace multiplayer::relay {
 // connection, members, browsers and handshakes alike ("relay shutdown"), and
 // returns once every connection task ended.
 asio::awaitable<void> serve(std::shared_ptr<transport::Endpoint> endpoint, RelayHandle handle);
+
+// A relay on threads of its own, each with a socket on one shared UDP port
+// and the connections it serves. Every room lives on one thread: a member
+// whose connection arrived on another is handed over to the room's thread
+// once its hello names the room, and a new room goes to the threads in turn.
+class RelayServer {
+ public:
+  static base::Result<std::unique_ptr<RelayServer>> start(const transport::Udp::endpoint& local,
+                                                          std::span<const std::uint8_t> certificate_der,
+                                                          std::span<const std::uint8_t> private_key_der,
+                                                          std::size_t threads, RelayHandle handle,
+                                                          transport::ConnectionTimers timers = {});
+  RelayServer(const RelayServer&) = delete;
+  RelayServer& operator=(const RelayServer&) = delete;
+  ~RelayServer();
+  transport::Udp::endpoint local_endpoint() const;
+  std::size_t threads() const;
+  std::thread::native_handle_type native_thread(std::size_t i);
+  // Closes every connection ("relay shutdown") and joins the threads.
+  void stop();
+
+ private:
+  RelayServer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // A member's connection as the tables see it.
 std::shared_ptr<Link> link_for(std::shared_ptr<transport::Connection> connection);

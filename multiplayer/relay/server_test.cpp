@@ -9,6 +9,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <set>
+
 #include "multiplayer/protocol/lobby.hpp"
 #include "multiplayer/relay/server.hpp"
 
@@ -175,6 +177,163 @@ InputCmd command(std::uint32_t seq) {
   InputCmd c;
   c.sequence = seq;
   return c;
+}
+
+// The relay on three threads of its own, clients on the test's io_context.
+struct ThreadedFixture {
+  asio::io_context io;
+  transport::RelayIdentity id = *transport::relay_certificate();
+  RelayHandle handle = new_handle();
+  std::unique_ptr<RelayServer> relay;
+
+  ThreadedFixture() {
+    handle.host_rtt_bias = 1s;  // any player is the better host
+    relay = *RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
+                                id.private_key, 3, handle);
+  }
+  std::shared_ptr<transport::Endpoint> client_endpoint(const char* address) {
+    return *transport::client_endpoint(io, Udp::endpoint(asio::ip::make_address(address), 0), id.certificate);
+  }
+  template <class F>
+  void run(F body) {
+    bool done = false;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          co_await body();
+          done = true;
+          io.stop();
+        },
+        asio::detached);
+    io.run_for(60s);
+    EXPECT_TRUE(done) << "the test did not finish in time";
+  }
+  std::optional<std::size_t> thread_of(RoomId room) {
+    std::lock_guard lock(handle.shared->mutex);
+    auto it = handle.shared->state.rooms.find(room);
+    if (it == handle.shared->state.rooms.end()) return std::nullopt;
+    return it->second.thread;
+  }
+};
+
+asio::awaitable<std::shared_ptr<Connection>> join(transport::Endpoint& from, Udp::endpoint relay, const Hello& hello) {
+  auto c = co_await from.connect(relay, transport::kServerName, in(5s));
+  EXPECT_TRUE(c) << (c ? "" : c.error().to_string());
+  if (!c) co_return nullptr;
+  (*c)->open_stream();
+  auto bytes = *encode_hello(hello);
+  co_await transport::write_control_frame(**c, bytes, in(5s));
+  co_return *c;
+}
+
+// Three rooms, one on each relay thread, whose players all connect from one
+// client socket: the kernel delivers that socket's packets to one relay
+// socket, so at least two of the rooms get members whose packets arrive on
+// another thread's socket. Each room still works as a room: inputs, snapshots
+// and messages, an election that makes a player the host, a player leaving
+// and the host leaving.
+TEST(RelayServer, RoomsLiveOnOneThreadEach) {
+  ThreadedFixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Udp::endpoint relay = f.relay->local_endpoint();
+    auto hosts_from = f.client_endpoint("127.0.0.1");
+    auto players_from = f.client_endpoint("127.0.0.2");
+    struct TestRoom {
+      std::shared_ptr<Connection> host;
+      std::array<std::shared_ptr<Connection>, 2> players;
+      control::Welcome welcome;
+    };
+    std::vector<TestRoom> rooms(3);
+    std::set<std::size_t> threads;
+    for (auto& r : rooms) {
+      const Hello open_room = hello::Host{"map_01"};
+      r.host = co_await join(*hosts_from, relay, open_room);
+      if (!r.host) co_return;
+      auto w = co_await next_control(*r.host);
+      EXPECT_TRUE(w && std::holds_alternative<control::Welcome>(*w));
+      if (!w || !std::holds_alternative<control::Welcome>(*w)) co_return;
+      r.welcome = std::get<control::Welcome>(*w);
+      const auto t = f.thread_of(r.welcome.room);
+      EXPECT_TRUE(t);
+      if (t) threads.insert(*t);
+    }
+    EXPECT_EQ(threads.size(), 3u) << "each room on a thread of its own";
+    for (auto& r : rooms) {
+      for (std::size_t i = 0; i < r.players.size(); ++i) {
+        const Hello by_code = hello::JoinCode{*r.welcome.code};
+        r.players[i] = co_await join(*players_from, relay, by_code);
+        if (!r.players[i]) co_return;
+        auto w = co_await next_control(*r.players[i]);
+        EXPECT_TRUE(w && std::get<control::Welcome>(*w).peer == i + 1);
+        auto joined = co_await next_control(*r.host);
+        EXPECT_TRUE(joined && *joined == RelayControl(control::PeerJoined{PeerId(i + 1)}));
+      }
+    }
+    for (auto& r : rooms) {
+      // Inputs reach the room's host under the sender's id, snapshots their target.
+      for (std::size_t i = 0; i < r.players.size(); ++i) {
+        r.players[i]->send_datagram(*encode_gameplay(gameplay::Inputs{{command(std::uint32_t(i))}}));
+        auto delivered = co_await next_datagram(*r.host);
+        EXPECT_TRUE(delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered));
+        if (delivered && std::holds_alternative<gameplay::InputDelivery>(*delivered)) {
+          EXPECT_EQ(std::get<gameplay::InputDelivery>(*delivered).sender, i + 1);
+        }
+        Snapshot s;
+        s.target = PeerId(i + 1);
+        s.tick = 50 + std::uint32_t(i);
+        r.host->send_datagram(*encode_gameplay(s));
+        auto snap = co_await next_datagram(*r.players[i]);
+        EXPECT_TRUE(snap && std::get<Snapshot>(*snap) == s);
+      }
+      const Bytes hi = *encode_lobby_message(lobby::Start{});
+      const RelayControl to_all = control::Message{kEveryPlayer, hi};
+      co_await send_control(*r.host, to_all);
+      for (auto& p : r.players) {
+        auto m = co_await next_control(*p);
+        EXPECT_TRUE(m && *m == RelayControl(control::Message{0, hi}));
+      }
+    }
+    for (auto& r : rooms) {
+      // An election hands the host role to a player.
+      const RelayControl call = control::CallElection{};
+      co_await send_control(*r.host, call);
+      std::optional<PeerId> winner;
+      for (auto* c : {r.host.get(), r.players[0].get(), r.players[1].get()}) {
+        auto m = co_await next_control(*c);
+        EXPECT_TRUE(m && std::holds_alternative<control::HostSwap>(*m));
+        if (!m || !std::holds_alternative<control::HostSwap>(*m)) co_return;
+        winner = std::get<control::HostSwap>(*m).swap;
+      }
+      EXPECT_TRUE(winner && (*winner == 1 || *winner == 2));
+      if (!winner || (*winner != 1 && *winner != 2)) co_return;
+      auto& new_host = r.players[*winner - 1];
+      auto& other = r.players[2 - *winner];
+      const PeerId other_id = PeerId(3 - *winner);
+      for (int i = 0; i < 50 && !is_member(f.handle, r.welcome.room, *winner); ++i) co_await new_host->wait(in(20ms));
+      Snapshot s;
+      s.target = other_id;
+      s.tick = 7;
+      new_host->send_datagram(*encode_gameplay(s));
+      auto snap = co_await next_datagram(*other);
+      EXPECT_TRUE(snap && std::get<Snapshot>(*snap).tick == 7u);
+      // The old host (now a player) leaves; the new host hears it.
+      r.host->close(0, "bye");
+      auto left = co_await next_control(*new_host);
+      EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{*winner}));
+      // The new host leaves: the room is dissolved and its last player let go.
+      new_host->close(0, "bye");
+      const bool other_closed = co_await wait_closed(other.get());
+      EXPECT_TRUE(other_closed);
+      auto info = other->close_info();
+      EXPECT_TRUE(info && info->reason == "host left; room closed");
+      for (int i = 0; i < 50 && f.thread_of(r.welcome.room); ++i) co_await other->wait(in(20ms));
+      EXPECT_FALSE(f.thread_of(r.welcome.room));
+    }
+    hosts_from->close();
+    players_from->close();
+  });
+  f.relay->stop();
+  EXPECT_TRUE(f.handle.shared->state.open_connections.empty());
 }
 
 TEST(RelayServer, RoomLifecycle) {

@@ -1,6 +1,8 @@
 // QUIC on ngtcp2 with its GnuTLS crypto helpers, driven by Asio.
 #include "multiplayer/transport/quic.hpp"
 
+#include "base/panic.hpp"
+
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -11,9 +13,13 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,6 +42,7 @@ constexpr std::uint64_t kStreamWindow = 1024;
 constexpr std::uint64_t kConnectionWindow = 4096;
 constexpr std::size_t kSendWindow = 16384;
 constexpr std::size_t kDatagramBuffer = 16384;
+constexpr std::size_t kAckThreshold = 8;
 constexpr auto kRetryTokenLifetime = std::chrono::seconds(10);
 constexpr std::size_t kMaxPendingAttempts = 256;
 // Unread stream bytes we take in before holding back the peer's window.
@@ -64,8 +71,43 @@ ngtcp2_cid random_cid() {
   return cid;
 }
 
-std::string cid_key(const std::uint8_t* data, std::size_t len) { return std::string(reinterpret_cast<const char*>(data), len); }
-std::string cid_key(const ngtcp2_cid& cid) { return cid_key(cid.data, cid.datalen); }
+// A connection id as a table key: fixed size, no heap.
+struct CidKey {
+  std::uint8_t len = 0;
+  std::array<std::uint8_t, NGTCP2_MAX_CIDLEN> data{};
+  friend bool operator==(const CidKey& a, const CidKey& b) {
+    return a.len == b.len && std::memcmp(a.data.data(), b.data.data(), a.len) == 0;
+  }
+};
+
+CidKey cid_key(const std::uint8_t* data, std::size_t len) {
+  CidKey k;
+  k.len = static_cast<std::uint8_t>(std::min<std::size_t>(len, NGTCP2_MAX_CIDLEN));
+  std::memcpy(k.data.data(), data, k.len);
+  return k;
+}
+CidKey cid_key(const ngtcp2_cid& cid) { return cid_key(cid.data, cid.datalen); }
+
+// Ids a client picks reach these tables too, so the hash is keyed per table.
+struct CidHash {
+  std::uint64_t salt = 0;
+  std::size_t operator()(const CidKey& k) const {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, k.data.data(), 8);
+    std::memcpy(&b, k.data.data() + 8, 8);
+    std::uint64_t x = (a ^ salt) * 0x9E3779B97F4A7C15ull;
+    x ^= (b + k.len) * 0xC2B2AE3D27D4EB4Full;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(x ^ (x >> 32));
+  }
+};
+
+std::uint64_t random_salt() {
+  std::uint64_t v = 0;
+  gnutls_rnd(GNUTLS_RND_NONCE, &v, sizeof v);
+  return v;
+}
 
 base::Error tls_error(std::string_view what, int rv) {
   return base::Error(std::string(what), base::Error(gnutls_strerror(rv)));
@@ -73,25 +115,47 @@ base::Error tls_error(std::string_view what, int rv) {
 
 void rand_cb(std::uint8_t* dest, std::size_t destlen, const ngtcp2_rand_ctx*) { random_bytes(dest, destlen); }
 
-// Wakes every coroutine waiting on it; each waiter has its own timer, whose
-// expiry is the waiter's deadline.
+// Wakes every coroutine waiting on it. A waiter with a deadline has its own
+// timer, whose expiry is the deadline; waiters without one share a timer that
+// never expires, which the io_context keeps out of its timer heap, so such a
+// wait costs no timer of its own.
 class Signal {
  public:
   asio::awaitable<bool> wait(asio::io_context& io, Deadline deadline) {
+    asio::error_code ec;
+    if (deadline == Deadline::max()) {
+      if (!forever_ || &forever_->get_executor().context() != &io) {
+        forever_.emplace(io, Deadline::max());
+      }
+      ++forever_waiters_;
+      co_await forever_->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      --forever_waiters_;
+      co_return true;
+    }
     asio::steady_timer timer(io, deadline);
     waiters_.push_back(&timer);
     auto it = std::prev(waiters_.end());
-    asio::error_code ec;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     waiters_.erase(it);
     co_return ec == asio::error::operation_aborted;
   }
   void notify() {
     for (auto* t : waiters_) t->cancel();
+    if (forever_waiters_ > 0) forever_->cancel();
+  }
+  bool idle() const { return waiters_.empty() && forever_waiters_ == 0; }
+  // Before the owner changes threads: the shared timer belongs to the old
+  // io_context and is let go there.
+  void release(asio::io_context& old) {
+    if (!forever_) return;
+    asio::post(old, [t = std::make_shared<asio::steady_timer>(std::move(*forever_))] {});
+    forever_.reset();
   }
 
  private:
   std::list<asio::steady_timer*> waiters_;
+  std::optional<asio::steady_timer> forever_;
+  int forever_waiters_ = 0;
 };
 
 struct SockAddr {
@@ -104,6 +168,41 @@ struct SockAddr {
     return a;
   }
   ngtcp2_addr addr() { return ngtcp2_addr{reinterpret_cast<ngtcp2_sockaddr*>(&storage), len}; }
+};
+
+// Datagrams waiting in one direction, with their byte count. Buffers are
+// kept for reuse, so a steady flow allocates nothing.
+class DatagramQueue {
+ public:
+  bool empty() const { return items_.empty(); }
+  std::size_t bytes() const { return bytes_; }
+  const Bytes& front() const { return items_.front(); }
+  void push(std::span<const std::uint8_t> d) {
+    Bytes b;
+    if (!spare_.empty()) {
+      b = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    b.assign(d.begin(), d.end());
+    bytes_ += b.size();
+    items_.push_back(std::move(b));
+  }
+  Bytes take() {
+    Bytes b = std::move(items_.front());
+    items_.pop_front();
+    bytes_ -= b.size();
+    return b;
+  }
+  void pop() {
+    Bytes b = take();
+    if (spare_.size() < kSpares) spare_.push_back(std::move(b));
+  }
+
+ private:
+  static constexpr std::size_t kSpares = 16;
+  std::deque<Bytes> items_;
+  std::vector<Bytes> spare_;
+  std::size_t bytes_ = 0;
 };
 
 class EndpointImpl;
@@ -129,8 +228,15 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::optional<base::Error> stream_error() const override;
   bool send_datagram(std::span<const std::uint8_t> bytes) override;
   std::optional<Bytes> recv_datagram() override;
+  std::optional<std::span<const std::uint8_t>> peek_datagram() const override {
+    if (dgram_in_.empty()) return std::nullopt;
+    return std::span<const std::uint8_t>(dgram_in_.front());
+  }
+  void pop_datagram() override {
+    if (!dgram_in_.empty()) dgram_in_.pop();
+  }
   void close(std::uint64_t code, std::string_view reason) override;
-  bool closed() const override { return closed_; }
+  bool closed() const override { return closed_.load(std::memory_order_relaxed); }
   std::optional<CloseInfo> close_info() const override { return close_info_; }
   std::chrono::nanoseconds rtt() const override;
   std::uint64_t sent_packets() const override { return sent_packets_; }
@@ -140,7 +246,10 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   void notify() override { signal_.notify(); }
 
   void on_packet(const std::uint8_t* data, std::size_t len);
-  const std::vector<std::string>& cids() const { return cids_; }
+  // Hands the connection to a sibling endpoint (called on the current
+  // owner's thread); `then` runs on the new owner's thread once it has it.
+  void move_to(std::shared_ptr<EndpointImpl> to, std::function<void(std::shared_ptr<Connection>)> then);
+  const std::vector<CidKey>& cids() const { return cids_; }
 
  private:
   friend class EndpointImpl;
@@ -154,6 +263,8 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   void finish(CloseInfo info);
   void fail_with(int liberr);
   void send_packet(const std::uint8_t* data, std::size_t len);
+  void note_rtt();
+  void attach();
 
   // ngtcp2 callbacks.
   static int on_handshake_completed(ngtcp2_conn*, void* user);
@@ -174,7 +285,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   }
 
   std::shared_ptr<EndpointImpl> endpoint_;
-  asio::io_context& io_;
+  asio::io_context* io_;  // the owning endpoint's; changes when the connection is handed over
   Udp::endpoint remote_;
   SockAddr local_addr_, remote_addr_;
   bool server_;
@@ -182,13 +293,19 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   gnutls_session_t session_ = nullptr;
   ngtcp2_crypto_conn_ref conn_ref_{};
   std::string server_name_;
-  asio::steady_timer timer_;
+  std::unique_ptr<asio::steady_timer> timer_;
   ngtcp2_tstamp armed_at_ = UINT64_MAX;  // expiry the timer is set for
   Signal signal_;
-  std::vector<std::string> cids_;
+  std::vector<CidKey> cids_;
+  // The endpoint whose socket receives this connection's packets when it
+  // has been handed over, which passes them on; null otherwise.
+  std::shared_ptr<EndpointImpl> home_;
 
   bool handshake_done_ = false;
-  bool closed_ = false;
+  // Read from other threads (a browser asks about a room's host), so atomic;
+  // written only by the owner.
+  std::atomic<bool> closed_{false};
+  std::atomic<std::int64_t> rtt_ns_{0};
   std::optional<CloseInfo> close_info_;
   bool in_flush_ = false;
   bool flush_posted_ = false;
@@ -211,10 +328,8 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::uint64_t send_base_ = 0;  // offset of the first unacknowledged byte
   std::uint64_t written_ = 0;    // offset after the last byte handed to ngtcp2
 
-  std::deque<Bytes> dgram_in_;
-  std::size_t dgram_in_bytes_ = 0;
-  std::deque<Bytes> dgram_out_;
-  std::size_t dgram_out_bytes_ = 0;
+  DatagramQueue dgram_in_;
+  DatagramQueue dgram_out_;
   std::uint64_t dgram_id_ = 0;
 
   std::uint64_t sent_packets_ = 0;
@@ -235,10 +350,17 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     if (cred) gnutls_certificate_free_credentials(cred);
   }
 
-  base::Result<void> bind(const Udp::endpoint& local) {
+  base::Result<void> bind(const Udp::endpoint& local, bool share_port = false) {
     asio::error_code ec;
     socket.open(local.protocol(), ec);
     if (!ec && local.address().is_v6()) socket.set_option(asio::ip::v6_only(true), ec);
+    if (!ec && share_port) {
+      // Sockets of one user on one port: the kernel spreads peers over them
+      // by address.
+      const int one = 1;
+      if (::setsockopt(socket.native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0)
+        ec = asio::error_code(errno, asio::system_category());
+    }
     if (!ec) socket.bind(local, ec);
     if (!ec) {
       // A busy relay takes bursts from many peers; a larger socket buffer
@@ -273,7 +395,8 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     if (!server) {
       auto open = std::move(by_cid);
       by_cid.clear();
-      for (auto& [cid, conn] : open) conn->close(0, "endpoint closed");
+      for (auto& [cid, route] : open)
+        if (route.conn) route.conn->close(0, "endpoint closed");
     }
     close_socket_when_idle();
   }
@@ -290,7 +413,8 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   // call. A full socket buffer drops them, as the network may.
   void send_to(const std::uint8_t* data, std::size_t len, const Udp::endpoint& to) {
     if (!socket.is_open()) return;
-    outgoing.push_back(Outgoing{Bytes(data, data + len), to});
+    outgoing.push_back(Outgoing{outgoing_bytes.size(), len, to});
+    outgoing_bytes.insert(outgoing_bytes.end(), data, data + len);
     if (send_posted) return;
     send_posted = true;
     asio::post(io, [self = shared_from_this()] { self->send_outgoing(); });
@@ -306,7 +430,7 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
       const std::size_t count = std::min(kBatch, outgoing.size() - at);
       for (std::size_t i = 0; i < count; ++i) {
         Outgoing& o = outgoing[at + i];
-        iov[i] = iovec{o.bytes.data(), o.bytes.size()};
+        iov[i] = iovec{outgoing_bytes.data() + o.offset, o.size};
         msgs[i] = mmsghdr{};
         msgs[i].msg_hdr.msg_name = o.to.data();
         msgs[i].msg_hdr.msg_namelen = static_cast<socklen_t>(o.to.size());
@@ -321,20 +445,54 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
       at += static_cast<std::size_t>(sent);
     }
     outgoing.clear();
+    outgoing_bytes.clear();  // keeps its capacity
   }
 
-  void add_cid(const std::string& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid[key] = c; }
-  void remove_cid(const std::string& key) { by_cid.erase(key); }
+  void add_cid(const CidKey& key, const std::shared_ptr<ConnectionImpl>& c) { by_cid[key] = Route{c, nullptr}; }
+  void remove_cid(const CidKey& key) {
+    auto it = by_cid.find(key);
+    if (it != by_cid.end() && it->second.conn) by_cid.erase(it);
+  }
   void forget(ConnectionImpl& c) {
     for (const auto& k : c.cids()) {
       auto it = by_cid.find(k);
-      if (it != by_cid.end() && it->second.get() == &c) by_cid.erase(it);
+      if (it != by_cid.end() && it->second.conn.get() == &c) by_cid.erase(it);
     }
     close_socket_when_idle();
   }
 
+  // Ids of a connection handed over to `to`: their packets, which the kernel
+  // still delivers to this socket, are passed on. Run on this thread.
+  void add_forward(const CidKey& key, EndpointImpl* to) { by_cid[key] = Route{nullptr, to}; }
+  void remove_forward(const CidKey& key, EndpointImpl* to) {
+    auto it = by_cid.find(key);
+    if (it != by_cid.end() && !it->second.conn && it->second.forward == to) by_cid.erase(it);
+    close_socket_when_idle();
+  }
+  // From another thread: packets for this endpoint's connections.
+  void take_forwarded(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from) {
+    bool wake = false;
+    {
+      std::lock_guard lock(inbox_mutex);
+      wake = inbox.empty();
+      inbox.push_back(Outgoing{inbox_bytes.size(), len, from});
+      inbox_bytes.insert(inbox_bytes.end(), data, data + len);
+    }
+    if (wake) asio::post(io, [self = shared_from_this()] { self->drain_forwarded(); });
+  }
+  void drain_forwarded() {
+    {
+      std::lock_guard lock(inbox_mutex);
+      std::swap(inbox, draining);
+      std::swap(inbox_bytes, draining_bytes);
+    }
+    for (const Outgoing& p : draining) on_datagram(draining_bytes.data() + p.offset, p.size, p.to);
+    draining.clear();
+    draining_bytes.clear();
+  }
+
   std::unique_ptr<Incoming> make_incoming(PendingAttempt attempt);
-  void pending_done(const std::string& key) { pending_keys.erase(key); }
+  void pending_done(const CidKey& key) { pending_keys.erase(key); }
 
   asio::io_context& io;
   Udp::socket socket;
@@ -345,15 +503,29 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   ConnectionTimers timers;
   gnutls_certificate_credentials_t cred = nullptr;
   std::uint8_t retry_secret[32];
-  std::unordered_map<std::string, std::shared_ptr<ConnectionImpl>> by_cid;
+  // A connection id names a connection of this endpoint, or a sibling that
+  // a connection was handed over to.
+  struct Route {
+    std::shared_ptr<ConnectionImpl> conn;
+    EndpointImpl* forward = nullptr;
+  };
+  std::unordered_map<CidKey, Route, CidHash> by_cid{64, CidHash{random_salt()}};
+
   std::deque<PendingAttempt> attempts;
+  // Packets of this turn, one after another in one buffer.
   struct Outgoing {
-    Bytes bytes;
+    std::size_t offset = 0;
+    std::size_t size = 0;
     Udp::endpoint to;
   };
   std::vector<Outgoing> outgoing;
+  std::vector<std::uint8_t> outgoing_bytes;
+  // Packets other siblings received for our connections ("to" is the sender).
+  std::mutex inbox_mutex;
+  std::vector<Outgoing> inbox, draining;
+  std::vector<std::uint8_t> inbox_bytes, draining_bytes;
   bool send_posted = false;
-  std::unordered_set<std::string> pending_keys;
+  std::unordered_set<CidKey, CidHash> pending_keys{64, CidHash{random_salt()}};
   Signal accept_signal;
 
  private:
@@ -366,12 +538,12 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
 
 ConnectionImpl::ConnectionImpl(std::shared_ptr<EndpointImpl> endpoint, Udp::endpoint remote, bool server)
     : endpoint_(std::move(endpoint)),
-      io_(endpoint_->io),
+      io_(&endpoint_->io),
       remote_(remote),
       local_addr_(SockAddr::from(endpoint_->local_ep)),
       remote_addr_(SockAddr::from(remote)),
       server_(server),
-      timer_(io_) {
+      timer_(std::make_unique<asio::steady_timer>(*io_)) {
   conn_ref_.get_conn = &ConnectionImpl::get_conn;
   conn_ref_.user_data = this;
 }
@@ -420,6 +592,9 @@ void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, 
   settings.initial_ts = timestamp();
   settings.max_stream_window = kStreamWindow;
   settings.max_window = kConnectionWindow;
+  // Acknowledgements wait for a few packets or the ack delay: most then ride
+  // on a datagram going the same way instead of a packet of their own.
+  settings.ack_thresh = kAckThreshold;
   ngtcp2_transport_params_default(&params);
   params.initial_max_streams_bidi = server ? 1 : 0;
   params.initial_max_streams_uni = 0;
@@ -501,6 +676,40 @@ base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ng
   return {};
 }
 
+void ConnectionImpl::move_to(std::shared_ptr<EndpointImpl> to,
+                             std::function<void(std::shared_ptr<Connection>)> then) {
+  auto self = shared_from_this();
+  const std::shared_ptr<EndpointImpl> from = endpoint_;
+  flush();  // what is due leaves through the old socket (the same port)
+  // Everything bound to the old io_context is let go there.
+  timer_->cancel();
+  armed_at_ = UINT64_MAX;
+  asio::post(from->io, [t = std::shared_ptr<asio::steady_timer>(std::move(timer_))] {});
+  signal_.release(from->io);
+  // The kernel keeps delivering this connection's packets to the old socket.
+  for (const auto& k : cids_) from->add_forward(k, to.get());
+  home_ = from;
+  endpoint_ = to;
+  io_ = &to->io;
+  asio::post(to->io, [self, then = std::move(then)] {
+    self->attach();
+    then(self);
+  });
+}
+
+void ConnectionImpl::attach() {
+  timer_ = std::make_unique<asio::steady_timer>(*io_);
+  flush_posted_ = false;
+  auto self = shared_from_this();
+  for (const auto& k : cids_) endpoint_->add_cid(k, self);
+  if (closed_) {
+    endpoint_->forget(*this);
+    return;
+  }
+  arm_timer();
+  flush();
+}
+
 void ConnectionImpl::send_packet(const std::uint8_t* data, std::size_t len) {
   endpoint_->send_to(data, len, remote_);
   ++sent_packets_;
@@ -524,10 +733,7 @@ void ConnectionImpl::flush() {
       int accepted = 0;
       n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, sizeof buf, &accepted,
                                       NGTCP2_WRITE_DATAGRAM_FLAG_MORE, ++dgram_id_, &v, 1, ts);
-      if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) {
-        dgram_out_bytes_ -= d.size();
-        dgram_out_.pop_front();
-      }
+      if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) dgram_out_.pop();
       if (n == NGTCP2_ERR_WRITE_MORE || n == NGTCP2_ERR_INVALID_ARGUMENT) continue;
     } else if (stream_id_ >= 0 && unsent > 0 && !stream_blocked) {
       // The unwritten tail, chunk by chunk.
@@ -571,7 +777,9 @@ void ConnectionImpl::flush() {
 void ConnectionImpl::schedule_flush() {
   if (flush_posted_ || closed_) return;
   flush_posted_ = true;
-  asio::post(io_, [self = shared_from_this()] {
+  // A flush posted before the connection was handed over is left to the new owner.
+  asio::post(*io_, [self = shared_from_this(), owner = endpoint_.get()] {
+    if (self->endpoint_.get() != owner) return;
     self->flush_posted_ = false;
     self->flush();
   });
@@ -585,9 +793,10 @@ void ConnectionImpl::arm_timer() {
   const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
   if (expiry == UINT64_MAX || expiry >= armed_at_) return;
   armed_at_ = expiry;
-  timer_.expires_at(from_timestamp(expiry));
-  timer_.async_wait([self = shared_from_this(), expiry](const asio::error_code& ec) {
-    if (ec || self->closed_ || self->armed_at_ != expiry) return;
+  timer_->expires_at(from_timestamp(expiry));
+  timer_->async_wait([self = shared_from_this(), expiry, owner = endpoint_.get()](const asio::error_code& ec) {
+    // A timer that fired just before the connection was handed over is the new owner's business.
+    if (ec || self->endpoint_.get() != owner || self->closed_ || self->armed_at_ != expiry) return;
     self->armed_at_ = UINT64_MAX;
     const ngtcp2_tstamp now = timestamp();
     if (ngtcp2_conn_get_expiry(self->conn_) > now) {
@@ -615,9 +824,13 @@ void ConnectionImpl::finish(CloseInfo info) {
   if (closed_) return;
   closed_ = true;
   close_info_ = std::move(info);
-  timer_.cancel();
+  timer_->cancel();
   auto keep = shared_from_this();
   endpoint_->forget(*this);
+  if (auto home = std::exchange(home_, nullptr))
+    asio::post(home->io, [home, keys = cids_, to = endpoint_.get()] {
+      for (const auto& k : keys) home->remove_forward(k, to);
+    });
   signal_.notify();
 }
 
@@ -683,6 +896,7 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
     fail_with(rv);
     return;
   }
+  note_rtt();
   schedule_flush();
 }
 
@@ -762,9 +976,8 @@ int ConnectionImpl::on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uin
 int ConnectionImpl::on_recv_datagram(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t len,
                                      void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
-  if (self->dgram_in_bytes_ + len > kDatagramBuffer) return 0;  // the receive buffer is full: dropped
-  self->dgram_in_.emplace_back(data, data + len);
-  self->dgram_in_bytes_ += len;
+  if (self->dgram_in_.bytes() + len > kDatagramBuffer) return 0;  // the receive buffer is full: dropped
+  self->dgram_in_.push(std::span<const std::uint8_t>(data, len));
   self->signal_.notify();
   return 0;
 }
@@ -781,13 +994,17 @@ int ConnectionImpl::on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* toke
   random_bytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
   self->cids_.push_back(cid_key(*cid));
   self->endpoint_->add_cid(self->cids_.back(), self->shared_from_this());
+  if (auto home = self->home_)
+    asio::post(home->io, [home, key = self->cids_.back(), to = self->endpoint_.get()] { home->add_forward(key, to); });
   return 0;
 }
 
 int ConnectionImpl::on_remove_cid(ngtcp2_conn*, const ngtcp2_cid* cid, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
-  const std::string key = cid_key(*cid);
+  const CidKey key = cid_key(*cid);
   self->endpoint_->remove_cid(key);
+  if (auto home = self->home_)
+    asio::post(home->io, [home, key, to = self->endpoint_.get()] { home->remove_forward(key, to); });
   std::erase(self->cids_, key);
   return 0;
 }
@@ -799,7 +1016,7 @@ int ConnectionImpl::on_extend_stream(ngtcp2_conn*, std::int64_t, std::uint64_t, 
 
 asio::awaitable<bool> ConnectionImpl::wait(Deadline deadline) {
   auto keep = shared_from_this();
-  co_return co_await signal_.wait(io_, deadline);
+  co_return co_await signal_.wait(*io_, deadline);
 }
 
 asio::awaitable<base::Result<void>> ConnectionImpl::handshake(Deadline deadline) {
@@ -811,7 +1028,7 @@ asio::awaitable<base::Result<void>> ConnectionImpl::handshake(Deadline deadline)
       co_return base::fail(base::Error("the QUIC handshake failed", base::Error(why)));
     }
     if (Clock::now() >= deadline) co_return base::fail("the QUIC handshake timed out");
-    co_await signal_.wait(io_, deadline);
+    co_await signal_.wait(*io_, deadline);
   }
   co_return base::Result<void>{};
 }
@@ -842,7 +1059,7 @@ asio::awaitable<base::Result<void>> ConnectionImpl::accept_stream(Deadline deadl
   while (stream_id_ < 0) {
     if (closed_) co_return base::fail("connection closed");
     if (Clock::now() >= deadline) co_return base::fail("timed out waiting for the control stream");
-    co_await signal_.wait(io_, deadline);
+    co_await signal_.wait(*io_, deadline);
   }
   co_return base::Result<void>{};
 }
@@ -886,7 +1103,7 @@ asio::awaitable<base::Result<void>> ConnectionImpl::read_exact(std::span<std::ui
     }
     if (auto e = stream_error()) co_return base::fail(*e);
     if (Clock::now() >= deadline) co_return base::fail("timed out reading the control stream");
-    co_await signal_.wait(io_, deadline);
+    co_await signal_.wait(*io_, deadline);
   }
   co_return base::Result<void>{};
 }
@@ -898,7 +1115,7 @@ asio::awaitable<base::Result<void>> ConnectionImpl::write_all(std::span<const st
   while (send_end_ - send_base_ + bytes.size() > kSendWindow && send_end_ > send_base_) {
     if (closed_) co_return base::fail("connection closed");
     if (Clock::now() >= deadline) co_return base::fail("timed out writing the control stream");
-    co_await signal_.wait(io_, deadline);
+    co_await signal_.wait(*io_, deadline);
   }
   if (closed_) co_return base::fail("connection closed");
   send_.push_back(Chunk{Bytes(bytes.begin(), bytes.end()), send_end_});
@@ -909,25 +1126,23 @@ asio::awaitable<base::Result<void>> ConnectionImpl::write_all(std::span<const st
 
 bool ConnectionImpl::send_datagram(std::span<const std::uint8_t> bytes) {
   if (closed_ || !handshake_done_) return false;
-  if (dgram_out_bytes_ + bytes.size() > kDatagramBuffer) return false;
-  dgram_out_.emplace_back(bytes.begin(), bytes.end());
-  dgram_out_bytes_ += bytes.size();
+  if (dgram_out_.bytes() + bytes.size() > kDatagramBuffer) return false;
+  dgram_out_.push(bytes);
   schedule_flush();
   return true;
 }
 
 std::optional<Bytes> ConnectionImpl::recv_datagram() {
   if (dgram_in_.empty()) return std::nullopt;
-  Bytes d = std::move(dgram_in_.front());
-  dgram_in_.pop_front();
-  dgram_in_bytes_ -= d.size();
-  return d;
+  return dgram_in_.take();
 }
 
-std::chrono::nanoseconds ConnectionImpl::rtt() const {
+std::chrono::nanoseconds ConnectionImpl::rtt() const { return std::chrono::nanoseconds(rtt_ns_.load(std::memory_order_relaxed)); }
+
+void ConnectionImpl::note_rtt() {
   ngtcp2_conn_stat stat;
   ngtcp2_conn_get_conn_stat(conn_, &stat);
-  return std::chrono::nanoseconds(stat.smoothed_rtt);
+  rtt_ns_.store(static_cast<std::int64_t>(stat.smoothed_rtt), std::memory_order_relaxed);
 }
 
 std::uint64_t ConnectionImpl::lost_packets() const {
@@ -978,32 +1193,64 @@ asio::awaitable<void> EndpointImpl::receive_loop(std::shared_ptr<EndpointImpl> s
       ep.by_cid.clear();
     }
   } release{*self};
-  std::vector<std::uint8_t> buf(65536);
+  // Datagrams are taken in batches, one system call for up to kBatch of
+  // them; a datagram larger than a slot is cut by the kernel and dropped here.
+  constexpr std::size_t kBatch = 64, kSlot = 2048;
+  std::vector<std::uint8_t> buf(kBatch * kSlot);
+  std::array<mmsghdr, kBatch> msgs{};
+  std::array<iovec, kBatch> iov{};
+  std::array<sockaddr_storage, kBatch> names{};
   while (self->socket.is_open()) {
-    Udp::endpoint from;
     asio::error_code ec;
-    const std::size_t n =
-        co_await self->socket.async_receive_from(asio::buffer(buf), from, asio::redirect_error(asio::use_awaitable, ec));
+    co_await self->socket.async_wait(Udp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (ec == asio::error::operation_aborted || !self->socket.is_open()) break;
-      continue;  // e.g. an ICMP error reported on the socket
+      continue;
     }
-    self->on_datagram(buf.data(), n, from);
-    // Take what else is already waiting without going back to the reactor.
-    for (int more = 0; more < 64 && self->socket.is_open(); ++more) {
-      const std::size_t m = self->socket.receive_from(asio::buffer(buf), from, 0, ec);
-      if (ec) break;
-      self->on_datagram(buf.data(), m, from);
+    // What is already waiting is taken without going back to the reactor,
+    // up to a bound so that timers and other work get their turn.
+    for (int round = 0; round < 8 && self->socket.is_open(); ++round) {
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        iov[i] = iovec{buf.data() + i * kSlot, kSlot};
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_name = &names[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+      }
+      const int n = ::recvmmsg(self->socket.native_handle(), msgs.data(), kBatch, MSG_DONTWAIT, nullptr);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        continue;  // e.g. an ICMP error reported on the socket
+      }
+      for (int i = 0; i < n && self->socket.is_open(); ++i) {
+        const mmsghdr& m = msgs[static_cast<std::size_t>(i)];
+        if (m.msg_hdr.msg_flags & MSG_TRUNC) continue;
+        const socklen_t namelen = m.msg_hdr.msg_namelen;
+        if (namelen == 0 || namelen > sizeof(sockaddr_storage)) continue;
+        Udp::endpoint from;
+        std::memcpy(from.data(), &names[static_cast<std::size_t>(i)], std::min<std::size_t>(namelen, from.capacity()));
+        from.resize(std::min<std::size_t>(namelen, from.capacity()));
+        self->on_datagram(buf.data() + static_cast<std::size_t>(i) * kSlot, m.msg_len, from);
+      }
+      if (static_cast<std::size_t>(n) < kBatch) break;
     }
   }
 }
 
 void EndpointImpl::on_datagram(const std::uint8_t* data, std::size_t len, const Udp::endpoint& from) {
+  // An empty datagram is nothing to us (and trips an assertion in the decoder).
+  if (len == 0) return;
   ngtcp2_version_cid vc;
   if (ngtcp2_pkt_decode_version_cid(&vc, data, len, kCidLen) != 0) return;
   auto it = by_cid.find(cid_key(vc.dcid, vc.dcidlen));
   if (it != by_cid.end()) {
-    auto conn = it->second;
+    if (it->second.forward != nullptr) {
+      it->second.forward->take_forwarded(data, len, from);
+      return;
+    }
+    auto conn = it->second.conn;
     if (conn->remote() == from) conn->on_packet(data, len);
     return;
   }
@@ -1041,7 +1288,7 @@ void EndpointImpl::on_new_attempt(const std::uint8_t* data, std::size_t len, con
     if (n > 0) send_to(out, static_cast<std::size_t>(n), from);
     return;
   }
-  const std::string key = cid_key(hd.dcid);
+  const CidKey key = cid_key(hd.dcid);
   if (pending_keys.contains(key) || attempts.size() >= kMaxPendingAttempts) return;  // a resend, or too many waiting
   pending_keys.insert(key);
   PendingAttempt attempt;
@@ -1058,7 +1305,7 @@ asio::awaitable<std::unique_ptr<Incoming>> EndpointImpl::accept() {
   auto self = shared_from_this();
   while (attempts.empty()) {
     if (stopped) co_return nullptr;
-    co_await accept_signal.wait(io, Clock::now() + std::chrono::hours(24));
+    co_await accept_signal.wait(io, Deadline::max());
   }
   PendingAttempt a = std::move(attempts.front());
   attempts.pop_front();
@@ -1122,6 +1369,46 @@ base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, co
   TW_TRY_VOID(ep->bind(local));
   ep->start();
   return std::shared_ptr<Endpoint>(ep);
+}
+
+base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<asio::io_context* const> ios,
+                                                                     const Udp::endpoint& local,
+                                                                     std::span<const std::uint8_t> certificate_der,
+                                                                     std::span<const std::uint8_t> private_key_der,
+                                                                     ConnectionTimers timers) {
+  if (ios.empty()) return base::fail("no threads for the QUIC endpoints");
+  if (timers.keep_alive <= std::chrono::milliseconds::zero() || timers.keep_alive >= timers.idle_timeout)
+    return base::fail("the keep-alive interval must be shorter than the idle timeout");
+  std::vector<std::shared_ptr<EndpointImpl>> group;
+  Udp::endpoint at = local;
+  for (asio::io_context* io : ios) {
+    auto ep = std::make_shared<EndpointImpl>(*io, true);
+    ep->timers = timers;
+    int rv = gnutls_certificate_allocate_credentials(&ep->cred);
+    if (rv < 0) return base::fail(tls_error("couldn't make the TLS server configuration", rv));
+    gnutls_datum_t cert{const_cast<unsigned char*>(certificate_der.data()), static_cast<unsigned>(certificate_der.size())};
+    gnutls_datum_t key{const_cast<unsigned char*>(private_key_der.data()), static_cast<unsigned>(private_key_der.size())};
+    rv = gnutls_certificate_set_x509_key_mem2(ep->cred, &cert, &key, GNUTLS_X509_FMT_DER, nullptr, GNUTLS_PKCS_PLAIN);
+    if (rv < 0) return base::fail(tls_error("the relay certificate and key don't fit", rv));
+    TW_TRY_VOID(ep->bind(at, true));
+    at = ep->local_endpoint();  // the others take the port the first was given
+    if (!group.empty()) std::memcpy(ep->retry_secret, group[0]->retry_secret, sizeof ep->retry_secret);
+    group.push_back(ep);
+  }
+  std::vector<std::shared_ptr<Endpoint>> out;
+  for (auto& ep : group) {
+    ep->start();
+    out.push_back(ep);
+  }
+  return out;
+}
+
+void hand_over(std::shared_ptr<Connection> connection, Endpoint& to,
+               std::function<void(std::shared_ptr<Connection>)> then) {
+  auto* quic = dynamic_cast<ConnectionImpl*>(connection.get());
+  auto* target = dynamic_cast<EndpointImpl*>(&to);
+  if (quic == nullptr || target == nullptr) base::panic("hand_over: not a QUIC connection and endpoint");
+  quic->move_to(target->shared_from_this(), std::move(then));
 }
 
 base::Result<void> open_extra_stream(Connection& connection) {

@@ -6,6 +6,7 @@
 // used only from that context's thread.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +60,10 @@ class Connection {
   // Unreliable datagrams. A datagram that cannot be sent is dropped (false).
   virtual bool send_datagram(std::span<const std::uint8_t> bytes) = 0;
   virtual std::optional<Bytes> recv_datagram() = 0;
+  // The oldest received datagram, left in place (valid until the next call
+  // on this connection), and dropping it: the same without a copy.
+  virtual std::optional<std::span<const std::uint8_t>> peek_datagram() const = 0;
+  virtual void pop_datagram() = 0;
 
   // Closes with an application code and reason; no effect once closed.
   virtual void close(std::uint64_t code, std::string_view reason) = 0;
@@ -71,7 +76,8 @@ class Connection {
   virtual Udp::endpoint remote() const = 0;
 
   // Resumes when anything happens on the connection (data, datagram, close,
-  // notify()) or at the deadline; true when woken before it.
+  // notify()) or at the deadline; true when woken before it. Deadline::max()
+  // waits without a deadline, which is cheaper.
   virtual asio::awaitable<bool> wait(Deadline deadline) = 0;
   virtual void notify() = 0;
 };
@@ -129,6 +135,21 @@ base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, co
                                                         std::span<const std::uint8_t> certificate_der,
                                                         std::span<const std::uint8_t> private_key_der,
                                                         ConnectionTimers timers = {});
+
+// Server endpoints sharing one UDP port, one on each io_context (each run
+// by a thread of its own); the kernel spreads peers over their sockets by
+// address. A connection can be handed from one to another.
+base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<asio::io_context* const> ios,
+                                                                     const Udp::endpoint& local,
+                                                                     std::span<const std::uint8_t> certificate_der,
+                                                                     std::span<const std::uint8_t> private_key_der,
+                                                                     ConnectionTimers timers = {});
+// Hands a server connection over to a sibling endpoint of its own. Called
+// on the connection's thread while nothing waits on it; from then on the
+// connection belongs to `to`'s thread, where `then` runs once it is there.
+// Packets still arriving at the old socket are passed on to it.
+void hand_over(std::shared_ptr<Connection> connection, Endpoint& to,
+               std::function<void(std::shared_ptr<Connection>)> then);
 
 // Asks the peer for a bidirectional stream beside the control stream. Both
 // ends allow only the control stream, so this fails; only tests want it.

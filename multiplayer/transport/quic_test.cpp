@@ -6,6 +6,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -116,6 +117,70 @@ TEST(Quic, HandshakeStreamAndDatagrams) {
       EXPECT_EQ(info->code, 0u);
       EXPECT_EQ(info->reason, std::string("session ended"));
     }
+    (*server)->close();
+    (*client)->close();
+  });
+}
+
+// Datagrams are read in batches: junk of every kind arriving among a
+// connection's packets (empty, one byte, a short header naming no
+// connection, a long header that parses to nothing, one larger than a read
+// slot) is dropped alone, and every good datagram still arrives.
+TEST(Quic, BatchedReceiveDropsJunkAmongGoodPackets) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+    EXPECT_TRUE(server);
+    if (!server) co_return;
+    asio::co_spawn(io, echo_server(*server), asio::detached);
+    auto client = client_endpoint(io, kLoopback, id->certificate);
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    if (!conn) co_return;
+    auto c = *conn;
+    EXPECT_TRUE(c->open_stream());
+    const Bytes hello = {'h', 'i'};
+    co_await write_control_frame(*c, hello, in(5s));
+    auto back = co_await read_control_frame(*c, in(5s));
+    EXPECT_TRUE(back);
+
+    Udp::socket junk(io, kLoopback);
+    const Bytes short_header = [] {
+      Bytes b(60, 0x5A);
+      b[0] = 0x41;  // short header, an 18-byte id nobody has
+      return b;
+    }();
+    const Bytes long_header = [] {
+      Bytes b(40, 0);
+      b[0] = 0xC3;  // long header, version 1, then lengths that run past the end
+      b[4] = 1;
+      b[5] = 20;
+      return b;
+    }();
+    const std::vector<Bytes> junks = {{}, {0x40}, short_header, long_header, Bytes(3000, 0x40), Bytes(1400, 0xFF)};
+    constexpr int kGood = 12;
+    for (int i = 0; i < kGood; ++i) {
+      asio::error_code ec;
+      const Bytes& j = junks[static_cast<std::size_t>(i) % junks.size()];
+      junk.send_to(asio::buffer(j), (*server)->local_endpoint(), 0, ec);
+      EXPECT_TRUE(c->send_datagram(Bytes(200, static_cast<std::uint8_t>(i))));
+      if (i % 3 == 2) co_await asio::post(io, asio::use_awaitable);  // the client's packets go out
+    }
+    std::vector<bool> seen(kGood, false);
+    int got = 0;
+    for (int turn = 0; turn < 100 && got < kGood; ++turn) {
+      while (auto d = c->recv_datagram()) {
+        EXPECT_EQ(d->size(), 200u);
+        if (d->size() == 200 && (*d)[0] < kGood && !seen[(*d)[0]]) {
+          seen[(*d)[0]] = true;
+          ++got;
+        }
+      }
+      if (got < kGood) co_await c->wait(in(100ms));
+    }
+    EXPECT_EQ(got, kGood);
+    EXPECT_FALSE(c->closed());
     (*server)->close();
     (*client)->close();
   });
