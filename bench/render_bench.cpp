@@ -3,10 +3,12 @@
 // time per frame (recording and submission, not the driver's execution).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -93,12 +95,15 @@ void BM_TexturedMeshes(benchmark::State& state) {
 
 BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A map-like scene at 1280x720: 10,000 static boxes of 40 shapes over 300
+// A map-like scene at 1280x720: 10,000 boxes of 40 shapes over 300
 // materials (8 materials a shape), 64 point lights and a sun with four
-// shadow cascades, seen from
-// above one side of the map. Reports the renderer's own CPU time per frame
-// (culling, sorting, recording), the driver's time (the rest of the frame,
-// waited for), the draw calls reaching the driver and the meshes drawn.
+// shadow cascades, seen from above one side of the map. Reports the
+// renderer's own CPU time per frame (culling, sorting, recording), the
+// driver's time (the rest of the frame, waited for), the draw calls reaching
+// the driver and the meshes drawn. The argument is how many of the boxes move
+// every frame: 0 is the static map, whose kept draw lists the renderer
+// reuses; 10,000 is the case where the whole world changes every frame, the
+// reference the static figures stand beside.
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -156,8 +161,18 @@ void BM_MapScene(benchmark::State& state) {
     return;
   }
   MapScene s = make_map_scene(*r);
+  const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
+  // One frame first: pipelines are made when first drawn.
+  if (auto ok = r->render(s.frame); !ok) {
+    state.SkipWithError(ok.error().to_string().c_str());
+    return;
+  }
+  r->wait_idle();
   double record = 0, driver = 0;
+  float lift = 0.01f;
   for (auto _ : state) {
+    for (std::size_t i = 0; i < moving; ++i) s.frame.draws[i].world_from_local[3].y += lift;
+    lift = -lift;
     const auto start = std::chrono::steady_clock::now();
     if (auto ok = r->render(s.frame); !ok) {
       state.SkipWithError(ok.error().to_string().c_str());
@@ -178,7 +193,7 @@ void BM_MapScene(benchmark::State& state) {
   r->destroy_image(s.target);
 }
 
-BENCHMARK(BM_MapScene)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MapScene)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
@@ -237,7 +252,9 @@ namespace {
 // The map-like scene as entities: the whole app frame, the main thread's
 // engine work (the frame less the renderer's render call, which waits for
 // the GPU's previous frame: transform propagation, extraction, asset
-// resolution), the extraction alone, and the renderer's own CPU time.
+// resolution), the extraction alone, and the renderer's own CPU time. The
+// argument is how many of the boxes move every frame (their transforms
+// written before the frame), as for BM_MapScene.
 void BM_MapScenePlugin(benchmark::State& state) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
@@ -272,8 +289,14 @@ void BM_MapScenePlugin(benchmark::State& state) {
             eng::Transform::from_xyz(x, 0.5f, z).with_rotation(glm::angleAxis(0.7f * float(i % 13), glm::vec3(0, 1, 0))));
   }
   app.update();  // uploads
+  std::vector<eng::Entity> boxes;
+  for (auto [e, mesh] : w.query<const eng::Mesh3d>()) boxes.push_back(e);
+  boxes.resize(std::min<std::size_t>(boxes.size(), static_cast<std::size_t>(state.range(0))));
   double frame = 0, engine = 0, record = 0, extract = 0;
+  float lift = 0.01f;
   for (auto _ : state) {
+    for (eng::Entity e : boxes) w.get_mut<eng::Transform>(e)->translation.y += lift;
+    lift = -lift;
     const auto start = std::chrono::steady_clock::now();
     app.update();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -291,6 +314,6 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
 }
 
-BENCHMARK(BM_MapScenePlugin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MapScenePlugin)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -82,7 +82,7 @@ layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives sh
 layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
 layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
 // The standard vertex stage reads its draw's placement from the frame's
-// instance records (one per drawn mesh, gl_InstanceIndex); a material's own
+// instance record (one per draw, found through gl_InstanceIndex); a material's own
 // vertex stage gets the same values as push constants, one draw at a time.
 struct MeshInstance {
   mat4 world_from_local;
@@ -96,8 +96,13 @@ layout(push_constant) uniform MeshPush {
   uvec4 skin;
 } mesh;
 #ifdef MESH_VERTEX_STAGE
+// Every draw's record, kept from frame to frame; an instanced call's
+// instances name theirs through the frame's index list.
 layout(set = 0, binding = 3, std430) readonly buffer MeshInstances {
   MeshInstance mesh_instances[];
+};
+layout(set = 0, binding = 9, std430) readonly buffer MeshInstanceIndices {
+  uint mesh_instance_indices[];
 };
 #endif
 )glsl";
@@ -133,7 +138,7 @@ layout(location = 5) in vec4 a_color;
 layout(location = 6) in uvec4 a_joints;
 layout(location = 7) in vec4 a_weights;
 void main() {
-  MeshInstance inst = mesh_instances[gl_InstanceIndex];
+  MeshInstance inst = mesh_instances[mesh_instance_indices[gl_InstanceIndex]];
   mat4 model = inst.world_from_local;
   mat3 nm = mat3(inst.normal_matrix[0].xyz, inst.normal_matrix[1].xyz, inst.normal_matrix[2].xyz);
   if (inst.skin.y > 0u) {

@@ -233,24 +233,27 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_VK(vkCreateSemaphore(device_, &sci, nullptr, &present_semaphore_));
 
   // Set 0: the view block and the light block, both at per-camera offsets,
-  // the frame's joint matrices and the frame's instance records.
-  VkDescriptorSetLayoutBinding bindings[9]{};
-  for (std::uint32_t i = 0; i < 9; ++i) {
+  // the frame's joint matrices, the draws' instance records and (binding 9)
+  // the record indices of each instanced call.
+  constexpr std::uint32_t kViewBindings = 10;
+  VkDescriptorSetLayoutBinding bindings[kViewBindings]{};
+  for (std::uint32_t i = 0; i < kViewBindings; ++i) {
     bindings[i].binding = i;
     bindings[i].descriptorType = i < 2   ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC
                                  : i < 4 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
                                  : i < 6 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
                                  : i < 7 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
-                                         : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+                                 : i < 9 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
+                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : i == 8 ? kMaxIrradianceVolumes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
   VkDescriptorSetLayoutCreateInfo lci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
-  lci.bindingCount = 9;
+  lci.bindingCount = kViewBindings;
   lci.pBindings = bindings;
   TW_VK(vkCreateDescriptorSetLayout(device_, &lci, nullptr, &view_layout_));
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
-                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2},
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3},
                                        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
                                         2 + kMaxReflectionProbes + kMaxIrradianceVolumes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
@@ -279,7 +282,9 @@ base::Result<void> VulkanRenderer::create_device() {
   vkUpdateDescriptorSets(device_, 2, writes, 0, nullptr);
   joints_ = TW_TRY(make_buffer(kMaxJoints * sizeof(glm::mat4), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   write_joints_binding();
-  instances_ = TW_TRY(make_buffer(1024 * sizeof(InstanceRecord), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  records_ = TW_TRY(make_buffer(1024 * sizeof(InstanceRecord), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  write_records_binding();
+  instances_ = TW_TRY(make_buffer(1024 * sizeof(std::uint32_t), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   write_instances_binding();
   // Shadow maps are compared against with linear filtering; both arrays start
   // with one small layer so set 0 is whole before any light casts a shadow.
@@ -383,6 +388,7 @@ void VulkanRenderer::shutdown() {
   free_shadow_array(local_shadow_maps_);
   if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);
   free_buffer(instances_);
+  free_buffer(records_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);
   vkDestroySemaphore(device_, present_semaphore_, nullptr);
   vkDestroyFence(device_, frame_fence_, nullptr);

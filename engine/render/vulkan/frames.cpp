@@ -154,15 +154,21 @@ base::Result<std::uint32_t> VulkanRenderer::push_clusters(const PackedLights& li
 
 void VulkanRenderer::write_instances_binding() {
   VkDescriptorBufferInfo info{instances_.buffer, 0, VK_WHOLE_SIZE};
+  const VkWriteDescriptorSet w = descriptor_write(view_set_, 9, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
+void VulkanRenderer::write_records_binding() {
+  VkDescriptorBufferInfo info{records_.buffer, 0, VK_WHOLE_SIZE};
   const VkWriteDescriptorSet w = descriptor_write(view_set_, 3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
 }
 
-// Room for `count` instance records this frame (every camera may draw every
+// Room for `count` record indices this frame (every view may draw every
 // mesh once), made before recording since the set is bound while recording.
 base::Result<void> VulkanRenderer::reserve_instances(std::size_t count) {
   instance_cursor_ = 0;
-  const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(InstanceRecord);
+  const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(std::uint32_t);
   if (bytes <= instances_.size) return {};
   Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * instances_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
   free_buffer(instances_);
@@ -493,20 +499,47 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
   }
   const bool same_assets = resolved_generation_ == assets_generation_;
   const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
+  if (frame.draws.size() != infos_.size()) orders_dirty_ = true;
   infos_.resize(frame.draws.size());
+  draw_flags_.resize(frame.draws.size());
   resolved_draws_.resize(frame.draws.size());
   resolved_generation_ = assets_generation_;
+  auto* records = static_cast<InstanceRecord*>(records_.mapped);
   for (std::size_t i = 0; i < frame.draws.size(); ++i) {
     const DrawItem& d = frame.draws[i];
     if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i])) continue;
     resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
+    // What the views' orders depend on; a change rebuilds them.
+    const GpuMesh* old_mesh = info.mesh;
+    const GpuMaterial* old_material = info.material;
+    const std::uint64_t old_key = info.sort_key;
+    const std::uint32_t old_flags = draw_flags_[i];
     info = DrawInfo{};
+    draw_flags_[i] = 0;
+    // A change of what the orders hold rebuilds them; other changes rewrite the draw's entries.
+    auto note_order = [&] {
+      if (info.mesh != old_mesh || info.material != old_material || info.sort_key != old_key ||
+          (draw_flags_[i] & kCastsShadows) != (old_flags & kCastsShadows)) {
+        orders_dirty_ = true;
+      } else if (!orders_dirty_ && i < order_at_.size() && info.mesh != nullptr) {
+        const OrderedDraw entry = ordered(static_cast<std::uint32_t>(i));
+        std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
+        for (int k = 0; k < 3; ++k)
+          if (order_at_[i][k] != ~0u) (*lists[k])[order_at_[i][k]] = entry;
+      }
+    };
     auto mi = meshes_.find(d.mesh.value);
     auto ma = materials_.find(d.material.value);
-    if (mi == meshes_.end() || ma == materials_.end()) continue;
+    if (mi == meshes_.end() || ma == materials_.end()) {
+      note_order();
+      continue;
+    }
     const bool skinned = d.skin_joints > 0;
-    if (skinned && !skin_fits(frame, d, mi->second)) continue;
+    if (skinned && !skin_fits(frame, d, mi->second)) {
+      note_order();
+      continue;
+    }
     info.mesh = &mi->second;
     info.material = &ma->second;
     // Skinned draws sort by where their first joint puts the bounds' centre.
@@ -531,24 +564,80 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
                     (std::uint64_t(d.material.value & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
                     std::uint64_t(d.mesh.value & 0xfffff);
+    draw_flags_[i] = (info.cull ? kCullBySphere : 0u) | (d.visible_range ? kHasRange : 0u) |
+                     (d.casts_shadows ? kCastsShadows : 0u) | (d.frustum_culled && !skinned ? kShadowSphere : 0u);
+    note_order();
+    records[i] = info.record;
+  }
+  if (orders_dirty_) build_orders();
+}
+
+// Room for every draw's record (made before resolving, which writes them);
+// a grown buffer starts empty, so every draw is resolved and written again.
+base::Result<void> VulkanRenderer::reserve_records(std::size_t count) {
+  const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(InstanceRecord);
+  if (bytes <= records_.size) return {};
+  Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * records_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  free_buffer(records_);
+  records_ = grown;
+  write_records_binding();
+  resolved_generation_ = 0;
+  return {};
+}
+
+OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
+  const DrawInfo& info = infos_[i];
+  return {info.center, info.radius, resolved_draws_[i].render_layers, info.mesh, info.material, i, draw_flags_[i],
+          info.record.skin.z};
+}
+
+void VulkanRenderer::build_orders() {
+  orders_dirty_ = false;
+  std::vector<std::uint32_t> opaque, transparent, casters;
+  for (std::uint32_t i = 0; i < infos_.size(); ++i) {
+    const DrawInfo& info = infos_[i];
+    if (info.mesh == nullptr) continue;
+    if (info.material->alpha.transparent()) {
+      transparent.push_back(i);
+      continue;
+    }
+    opaque.push_back(i);
+    if (draw_flags_[i] & kCastsShadows) casters.push_back(i);
+  }
+  std::sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return infos_[a].sort_key != infos_[b].sort_key ? infos_[a].sort_key < infos_[b].sort_key : a < b;
+  });
+  std::stable_sort(casters.begin(), casters.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return infos_[a].mesh < infos_[b].mesh; });
+  order_at_.assign(infos_.size(), {~0u, ~0u, ~0u});
+  const std::vector<std::uint32_t>* sources[3] = {&opaque, &transparent, &casters};
+  std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
+  for (int k = 0; k < 3; ++k) {
+    lists[k]->clear();
+    for (std::uint32_t i : *sources[k]) {
+      order_at_[i][k] = static_cast<std::uint32_t>(lists[k]->size());
+      lists[k]->push_back(ordered(i));
+    }
   }
 }
 
+// Walks the kept orders, so opaque draws come out grouped without sorting.
 void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
                                    std::vector<DrawRef>& opaque, std::vector<DrawRef>& transparent) {
   const Frustum planes = frustum_planes(vb.clip_from_world);
-  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
-    const DrawItem& d = frame.draws[i];
-    const DrawInfo& info = infos_[i];
-    if (info.mesh == nullptr || (d.render_layers & cam.render_layers) == 0) continue;
-    if (info.cull && sphere_outside(planes, info.center, info.radius)) continue;
-    if (out_of_range(d, info, glm::vec3(cam.world_from_view[3]))) continue;
-    const float z = (vb.view_from_world * glm::vec4(info.center, 1)).z;  // negative in front
-    DrawRef item{&d, info.mesh, info.material, d.material, z, static_cast<std::uint32_t>(i)};
-    (info.material->alpha.transparent() ? transparent : opaque).push_back(item);
+  const glm::vec3 eye(cam.world_from_view[3]);
+  auto visible = [&](const OrderedDraw& o) {
+    if ((o.layers & cam.render_layers) == 0) return false;
+    if ((o.flags & kCullBySphere) && sphere_outside(planes, o.center, o.radius)) return false;
+    return !(o.flags & kHasRange) || !out_of_range(frame.draws[o.index], infos_[o.index], eye);
+  };
+  for (const OrderedDraw& o : opaque_order_)
+    if (visible(o)) opaque.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+  for (const OrderedDraw& o : transparent_order_) {
+    if (!visible(o)) continue;
+    const float z = (vb.view_from_world * glm::vec4(o.center, 1)).z;  // negative in front
+    transparent.push_back({o.mesh, o.material, z, o.index, o.mesh_flags});
   }
-  std::sort(opaque.begin(), opaque.end(),
-            [&](const DrawRef& a, const DrawRef& b) { return infos_[a.index].sort_key < infos_[b.index].sort_key; });
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
 }
@@ -588,7 +677,7 @@ void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool stand
 base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
                                                 VkFormat color_format, const ViewOffsets& offsets,
                                                 BoundState& bound, bool prepass, bool depth_loaded) {
-  auto* records = static_cast<InstanceRecord*>(instances_.mapped);
+  auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
     const std::uint32_t program =
@@ -601,7 +690,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     std::size_t run = 1;
     if (prog.standard_vertex)
       while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
-             infos_[items[i + run].index].record.skin.z == infos_[it.index].record.skin.z)
+             items[i + run].mesh_flags == it.mesh_flags)
         ++run;
     if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
       VkPipeline pipeline = TW_TRY(pipeline_for(
@@ -632,10 +721,10 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
     }
     if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
     const std::uint32_t first = instance_cursor_;
-    for (std::size_t k = 0; k < run; ++k) records[instance_cursor_++] = infos_[items[i + k].index].record;
+    for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = items[i + k].index;
     if (!prog.standard_vertex)
       vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                         sizeof(MeshPush), &records[first]);
+                         sizeof(MeshPush), &infos_[it.index].record);
     const auto count = static_cast<std::uint32_t>(run);
     if (it.mesh->indexed)
       vkCmdDrawIndexed(cmd, it.mesh->count, count, 0, 0, first);
@@ -661,7 +750,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
   const Program& prog = programs_[shadow_program_];
   const VkPipeline pipeline =
       TW_TRY(pipeline_for({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true}));
-  auto* records = static_cast<InstanceRecord*>(instances_.mapped);
+  auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
   for (const ShadowView& v : shadow_views_) {
     ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
     if (v.layer >= array.layers) continue;
@@ -675,16 +764,13 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
     const Frustum planes = frustum_planes(v.clip_from_world);
     casters_.clear();
-    for (std::size_t i = 0; i < frame.draws.size(); ++i) {
-      const DrawItem& d = frame.draws[i];
-      const DrawInfo& info = infos_[i];
-      if (info.mesh == nullptr || !d.casts_shadows || (d.render_layers & v.light_layers) == 0) continue;
-      if (info.material->alpha.transparent()) continue;
-      if (out_of_range(d, info, shadow_eye_)) continue;
-      if (d.frustum_culled && d.skin_joints == 0 && sphere_outside(planes, info.center, info.radius)) continue;
-      casters_.push_back({&d, info.mesh, info.material, d.material, 0, static_cast<std::uint32_t>(i)});
+    // The kept caster order is grouped by mesh already.
+    for (const OrderedDraw& o : caster_order_) {
+      if ((o.layers & v.light_layers) == 0) continue;
+      if ((o.flags & kHasRange) && out_of_range(frame.draws[o.index], infos_[o.index], shadow_eye_)) continue;
+      if ((o.flags & kShadowSphere) && sphere_outside(planes, o.center, o.radius)) continue;
+      casters_.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
     }
-    std::sort(casters_.begin(), casters_.end(), [](const DrawRef& a, const DrawRef& b) { return a.mesh < b.mesh; });
     PassDraws* counted = nullptr;
     if (view_stats_ && camera_view_ < recording_views_.size()) {
       ViewDraws sv;
@@ -730,7 +816,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
       if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
       const std::uint32_t first = instance_cursor_;
-      for (std::size_t k = 0; k < run; ++k) records[instance_cursor_++] = infos_[casters_[i + k].index].record;
+      for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters_[i + k].index;
       const auto count = static_cast<std::uint32_t>(run);
       if (mesh->indexed)
         vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
@@ -1033,6 +1119,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   if (shadowed_local) TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, kLocalShadowMapSize, kLocalShadowLayers, 5));
   write_probe_bindings(frame.reflection_probes);
   write_volume_bindings(frame.irradiance_volumes);
+  TW_TRY_VOID(reserve_records(frame.draws.size()));
   resolve_draws(frame);
   TW_TRY_VOID(reserve_instances(frame.draws.size() * frame.cameras.size() * (2 + shadow_views)));
   // A render-target overlay is drawn right after the last camera drawing

@@ -169,15 +169,28 @@ struct GpuMaterial {
   VkDescriptorPool ext_pool = VK_NULL_HANDLE;
 };
 
-// A draw a camera sees, with what it draws resolved.
+// A draw a view sees, with what it draws resolved.
 struct DrawRef {
-  const DrawItem* draw;
   const GpuMesh* mesh;
   const GpuMaterial* material;
-  MaterialId material_id;
-  float depth;  // view-space z of the bounds' centre (negative in front)
+  float depth;  // view-space z of the bounds' centre (negative in front; blended draws only)
   std::uint32_t index = 0;  // into the frame's draws
+  std::uint32_t mesh_flags = 0;  // its record's flags (shadow receiving, probe, volume)
 };
+
+// A draw in a kept order, with what culling and recording read of it, so a
+// view walks one packed list.
+struct OrderedDraw {
+  glm::vec3 center{0};
+  float radius = 0;
+  std::uint64_t layers = 0;
+  const GpuMesh* mesh = nullptr;
+  const GpuMaterial* material = nullptr;
+  std::uint32_t index = 0;
+  std::uint32_t flags = 0;  // kCullBySphere, kHasRange, kShadowSphere
+  std::uint32_t mesh_flags = 0;
+};
+inline constexpr std::uint32_t kCullBySphere = 1, kHasRange = 2, kCastsShadows = 4, kShadowSphere = 8;
 
 // What every view of a frame needs of a draw, worked out once a frame: its
 // mesh and material, its bounding sphere in the world, its instance record
@@ -381,6 +394,8 @@ class VulkanRenderer final : public Renderer {
   void write_joints_binding();
   base::Result<void> reserve_instances(std::size_t count);
   void write_instances_binding();
+  void write_records_binding();
+  base::Result<void> reserve_records(std::size_t count);
   // Whether a skinned draw's joint range and mesh agree (logged once per mesh when not).
   bool skin_fits(const Frame& frame, const DrawItem& d, const GpuMesh& mesh);
   std::unordered_map<std::uint32_t, bool> skin_warned_;
@@ -483,7 +498,11 @@ class VulkanRenderer final : public Renderer {
   Buffer ring_;
   VkDeviceSize ring_cursor_ = 0;
   Buffer joints_;  // the frame's joint matrices (set 0, binding 2), grown as needed
-  Buffer instances_;  // the frame's instance records (set 0, binding 3), sized before recording
+  // Every draw's instance record (set 0, binding 3), by its place in the
+  // frame's draws, rewritten only for draws that changed; and the frame's
+  // record indices of the instanced calls (binding 9), sized before recording.
+  Buffer records_;
+  Buffer instances_;
   std::uint32_t instance_cursor_ = 0;
   // Each camera's clustered lights (set 0, binding 6, at a per-camera offset).
   Buffer clusters_;
@@ -496,6 +515,19 @@ class VulkanRenderer final : public Renderer {
                                             const ViewRect& rect);
   std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
   std::vector<DrawInfo> infos_;  // one per frame draw
+  // The drawn draws in the orders views walk them, kept while no draw's mesh,
+  // material, sort key or shadow switch changes: opaque and masked ones by
+  // sort key, blended ones by place (sorted by depth per view), shadow
+  // casters by mesh. A draw that changes otherwise (it moved) is rewritten
+  // in place: order_at_ gives its places in the three lists (~0: not there).
+  // The flags of each draw (kCullBySphere, ...; kShadowSphere: shadow views
+  // cull it by its sphere) are what the orders are built from.
+  std::vector<OrderedDraw> opaque_order_, transparent_order_, caster_order_;
+  std::vector<std::array<std::uint32_t, 3>> order_at_;
+  std::vector<std::uint32_t> draw_flags_;
+  bool orders_dirty_ = true;
+  void build_orders();
+  OrderedDraw ordered(std::uint32_t i) const;
   // The cube maps set 0's probe array holds (black where none), and the probes last resolved for.
   std::array<ImageId, kMaxReflectionProbes> probe_images_{};
   std::vector<ReflectionProbe> resolved_probes_;
