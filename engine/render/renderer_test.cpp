@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -185,6 +186,59 @@ TEST_F(RendererTest, UnchangedFramesFollowMeshAndMaterialChanges) {
   expect_rgb(render(f, t), kSize / 2, kSize / 2, to_srgb8({0, 0, 0.5f}), 2, "now blended");
   r().destroy_mesh(mesh);
   expect_rgb(render(f, t), kSize / 2, kSize / 2, {0, 0, 0}, 0, "mesh gone");
+  r().destroy_image(t);
+}
+
+TEST_F(RendererTest, KeptDrawListsFollowDrawsThatChange) {
+  // Draws equal to last frame's keep their place in the sorted lists and
+  // their instance records on the GPU; each step changes the frame the way
+  // a world does and every quad must be drawn where its draw now says.
+  ImageId t = target(64, 64);
+  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
+  MeshId small = *r().create_mesh(Mesh::quad(0.5f, 0.5f));
+  const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
+  auto at = [](float x, float y) { return glm::translate(glm::mat4(1), glm::vec3(x, y, 0)); };
+  auto px = [&](float x, float y) {
+    return glm::uvec2(std::uint32_t(32 + x * per_unit), std::uint32_t(32 - y * per_unit));
+  };
+  Frame f;
+  f.cameras.push_back(camera(t, 8.0f));
+  f.draws.push_back(draw(small, red, at(-1.5f, 0)));
+  f.draws.push_back(draw(small, red, at(1.5f, 0)));
+  f.draws.push_back(draw(small, green, at(0, -1.5f)));
+  struct Step {
+    const char* what;
+    std::function<void(Frame&)> change;
+    std::vector<std::pair<glm::vec2, glm::ivec3>> expect;  // a place and the colour there
+  };
+  const glm::ivec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+  const std::vector<Step> steps = {
+      {"first frame", [](Frame&) {}, {{{-1.5f, 0}, kRed}, {{1.5f, 0}, kRed}, {{0, -1.5f}, kGreen}}},
+      {"unchanged", [](Frame&) {}, {{{-1.5f, 0}, kRed}, {{1.5f, 0}, kRed}, {{0, -1.5f}, kGreen}}},
+      {"one moves", [&](Frame& fr) { fr.draws[0].world_from_local = at(0, 1.5f); },
+       {{{-1.5f, 0}, kBlack}, {{0, 1.5f}, kRed}, {{1.5f, 0}, kRed}}},
+      {"one takes the other material", [&](Frame& fr) { fr.draws[1].material = green; },
+       {{{1.5f, 0}, kGreen}, {{0, 1.5f}, kRed}, {{0, -1.5f}, kGreen}}},
+      {"the first goes, the rest shift down", [&](Frame& fr) { fr.draws.erase(fr.draws.begin()); },
+       {{{0, 1.5f}, kBlack}, {{1.5f, 0}, kGreen}, {{0, -1.5f}, kGreen}}},
+      {"two come, sharing a call", [&](Frame& fr) {
+         fr.draws.push_back(draw(small, red, at(-1.5f, 1.5f)));
+         fr.draws.push_back(draw(small, red, at(1.5f, 1.5f)));
+       },
+       {{{-1.5f, 1.5f}, kRed}, {{1.5f, 1.5f}, kRed}, {{1.5f, 0}, kGreen}}},
+      {"one leaves the camera's layers", [&](Frame& fr) { fr.draws[2].render_layers = 1ull << 3; },
+       {{{-1.5f, 1.5f}, kBlack}, {{1.5f, 1.5f}, kRed}, {{0, -1.5f}, kGreen}}},
+  };
+  for (const Step& step : steps) {
+    step.change(f);
+    const Image img = render(f, t);
+    for (const auto& [place, colour] : step.expect) {
+      const glm::uvec2 p = px(place.x, place.y);
+      expect_rgb(img, p.x, p.y, colour, 0, step.what);
+    }
+  }
+  EXPECT_EQ(r().stats().draws, 2u);  // the two reds in one call, the green in another
+  r().destroy_mesh(small);
   r().destroy_image(t);
 }
 
