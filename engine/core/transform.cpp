@@ -89,10 +89,14 @@ void propagate_transforms(World& world) {
     glm::mat4 m;
     bool dirty;
   };
-  std::vector<Root> roots;
-  for (auto [e, local, global] : world.query<const Transform, const GlobalTransform*>()) {
-    if (!is_transform_root(world, e)) continue;
+  // Kept from frame to frame; an unchanged root without children has nothing to pass on.
+  auto& roots = world.local<std::vector<Root>>();
+  roots.clear();
+  for (auto [e, local, global, link, children] :
+       world.query<const Transform, const GlobalTransform*, const ChildOf*, const Children*>()) {
+    if (link && !is_transform_root(world, e)) continue;
     bool dirty = !global || world.is_changed<Transform>(e);
+    if (!dirty && (!children || children->empty())) continue;
     roots.push_back({e, dirty ? local.to_matrix() : global->matrix, dirty});
   }
   for (auto& r : roots) {
@@ -137,9 +141,10 @@ void visibility_down(World& w, Entity parent, bool parent_visible) {
 }  // namespace
 
 void propagate_visibility(World& world) {
-  std::vector<std::pair<Entity, bool>> roots;
-  for (auto [e, v] : world.query<const Visibility>())
-    if (is_visibility_root(world, e)) roots.emplace_back(e, resolve(v, true));
+  auto& roots = world.local<std::vector<std::pair<Entity, bool>>>();
+  roots.clear();
+  for (auto [e, v, link] : world.query<const Visibility, const ChildOf*>())
+    if (!link || is_visibility_root(world, e)) roots.emplace_back(e, resolve(v, true));
   for (auto& [e, visible] : roots) {
     world.set_if_changed(e, InheritedVisibility{visible});
     visibility_down(world, e, visible);

@@ -117,6 +117,9 @@ struct GpuMaterial {
   MaterialId id;
   std::vector<ImageId> textures;  // the GPU images it was written with
   bool dirty = false;
+  // The images' generation its textures were looked up at: while neither it
+  // nor the material changes, the copy is used without looking again.
+  std::uint64_t images = 0;
 };
 
 struct RendererState {
@@ -140,7 +143,26 @@ struct RendererState {
   // Assets that failed to upload, by kind: not tried again until they change.
   enum Kind { kMesh, kImage, kStandard, kCustom, kDirect, kDirectImage, kExtended };
   std::set<std::pair<int, std::uint64_t>> broken;
+  // Counts changes of what a material's textures may resolve to: an image
+  // asset loaded, changed or removed, a GPU image made or destroyed.
+  std::uint64_t images_generation = 1;
 };
+
+// The GPU copy under `key` when nothing it was written from has changed since.
+std::optional<MaterialId> unchanged_material(const RendererState& st,
+                                             const std::unordered_map<std::uint64_t, GpuMaterial>& map,
+                                             std::uint64_t key) {
+  auto it = map.find(key);
+  if (it == map.end() || it->second.dirty || it->second.images != st.images_generation) return std::nullopt;
+  return it->second.id;
+}
+
+// Notes the images' generation a GPU copy was resolved at.
+MaterialId resolved_at(const RendererState& st, std::unordered_map<std::uint64_t, GpuMaterial>& map,
+                       std::uint64_t key, MaterialId id) {
+  if (auto it = map.find(key); id && it != map.end()) it->second.images = st.images_generation;
+  return id;
+}
 
 render::PresentMode to_render(PresentMode m) {
   switch (m) {
@@ -222,6 +244,7 @@ void follow_events(World& world, RendererState& st, int kind, Map& map, Destroy 
   for (const AssetEvent<T>& ev : world.read<AssetEvent<T>>()) {
     const std::uint64_t key = key_of(ev.id);
     st.broken.erase({kind, key});
+    if (kind == RendererState::kImage) ++st.images_generation;
     if (ev.kind == AssetEvent<T>::Kind::Added) continue;
     auto it = map.find(key);
     if (it == map.end()) continue;
@@ -244,6 +267,7 @@ ImageId gpu_image(World& world, RendererState& st, AssetId id) {
     return ImageId{};
   }
   st.images[key] = *made;
+  ++st.images_generation;
   return *made;
 }
 
@@ -357,12 +381,13 @@ MaterialId upload_custom(World& world, RendererState& st, const CustomMaterial& 
 
 MaterialId gpu_standard(World& world, RendererState& st, AssetId id) {
   const std::uint64_t key = key_of(id);
+  if (auto kept = unchanged_material(st, st.materials, key)) return *kept;
   if (st.broken.count({RendererState::kStandard, key})) return MaterialId{};
   const StandardMaterial* m = world.resource<const Assets<StandardMaterial>>().get(id);
   if (m == nullptr) return MaterialId{};
-  return upload_standard(world, st, *m, st.materials, key, [&](std::string e) {
+  return resolved_at(st, st.materials, key, upload_standard(world, st, *m, st.materials, key, [&](std::string e) {
     report_asset(world, st, RendererState::kStandard, key, std::move(e));
-  });
+  }));
 }
 
 MaterialId upload_extended(World& world, RendererState& st, const ExtendedMaterial& m,
@@ -392,22 +417,26 @@ MaterialId upload_extended(World& world, RendererState& st, const ExtendedMateri
 
 MaterialId gpu_extended(World& world, RendererState& st, AssetId id) {
   const std::uint64_t key = key_of(id);
+  if (auto kept = unchanged_material(st, st.extended_materials, key)) return *kept;
   if (st.broken.count({RendererState::kExtended, key})) return MaterialId{};
   const ExtendedMaterial* m = world.resource<const Assets<ExtendedMaterial>>().get(id);
   if (m == nullptr) return MaterialId{};
-  return upload_extended(world, st, *m, st.extended_materials, key, [&](std::string e) {
-    report_asset(world, st, RendererState::kExtended, key, std::move(e));
-  });
+  return resolved_at(st, st.extended_materials, key,
+                     upload_extended(world, st, *m, st.extended_materials, key, [&](std::string e) {
+                       report_asset(world, st, RendererState::kExtended, key, std::move(e));
+                     }));
 }
 
 MaterialId gpu_custom(World& world, RendererState& st, AssetId id) {
   const std::uint64_t key = key_of(id);
+  if (auto kept = unchanged_material(st, st.custom_materials, key)) return *kept;
   if (st.broken.count({RendererState::kCustom, key})) return MaterialId{};
   const CustomMaterial* m = world.resource<const Assets<CustomMaterial>>().get(id);
   if (m == nullptr) return MaterialId{};
-  return upload_custom(world, st, *m, st.custom_materials, key, [&](std::string e) {
-    report_asset(world, st, RendererState::kCustom, key, std::move(e));
-  });
+  return resolved_at(st, st.custom_materials, key,
+                     upload_custom(world, st, *m, st.custom_materials, key, [&](std::string e) {
+                       report_asset(world, st, RendererState::kCustom, key, std::move(e));
+                     }));
 }
 
 // A RenderAssets material, made or rewritten when used.
@@ -450,12 +479,14 @@ void flush_direct(World& world, RendererState& st) {
         // Materials sampling the old image see the new id when next used.
         if (auto it = st.direct_images.find(op.id); it != st.direct_images.end()) r.destroy_image(it->second);
         st.direct_images[op.id] = *made;
+        ++st.images_generation;
         break;
       }
       case Kind::RemoveImage:
         if (auto it = st.direct_images.find(op.id); it != st.direct_images.end()) {
           r.destroy_image(it->second);
           st.direct_images.erase(it);
+          ++st.images_generation;
         }
         break;
       case Kind::Material:

@@ -403,6 +403,22 @@ TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
 }
 
+TEST_F(RenderPluginTest, TexturesArrivingLaterReachTheirMaterials) {
+  // Materials are looked up again only when they or the images change: one
+  // first drawn while its texture is still loading draws without it, and
+  // shows the texture once it is there, though the material never changes.
+  Handle<Image> tex = world().resource_mut<Assets<Image>>().reserve_handle();
+  StandardMaterial m;
+  m.unlit = true;
+  m.base_color_texture = tex;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 255, 255));
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 255, 255, 255));
+  world().resource_mut<Assets<Image>>().insert(tex.id(), Image::solid(1, 1, {255, 0, 0, 255}));
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+}
+
 TEST_F(RenderPluginTest, RenderAssetsIdsWorkBesideAssetHandles) {
   // A target and a texture by RenderAssets id, the material and mesh as assets.
   auto& direct = world().resource_mut<RenderAssets>();
