@@ -348,11 +348,11 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
       blit_rect(cmd, *color, *load_from, rect);
       transition(cmd, *load_from, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     }
-    transition(cmd, *draw_color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    transition(cmd, *draw_depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+    attachment_barrier(cmd, *draw_color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    attachment_barrier(cmd, *draw_depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
   }
-  transition(cmd, *color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  attachment_barrier(cmd, *color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  attachment_barrier(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
 
   VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   ca.imageView = draw_color->view;
@@ -885,12 +885,12 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
       draws[k] = msaa_image(target.width, target.height, kHdrFormat, samples,
                             k == 0 ? MsaaUse::PrepassNormal : MsaaUse::PrepassMotion, err);
       if (!draws[k]) return err;
-      transition(cmd, *draws[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+      attachment_barrier(cmd, *draws[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     }
   }
   VkRenderingAttachmentInfo ca[2]{};
   for (int k = 0; k < 2; ++k) {
-    transition(cmd, *outs[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    attachment_barrier(cmd, *outs[k], VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     ca[k] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     ca[k].imageView = draws[k]->view;
     ca[k].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
@@ -902,7 +902,7 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
       ca[k].resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     }
   }
-  transition(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  attachment_barrier(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
   VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   da.imageView = depth->view;
   da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;

@@ -191,6 +191,30 @@ void VulkanRenderer::transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayou
   img.layout = layout;
 }
 
+// A pass about to use an attachment an earlier pass of the frame may have
+// written (the depth image cameras of one target size share, the colour a
+// camera draws over): a layout change orders the two already; an image in
+// the layout still gets a barrier, so the passes' writes do not race.
+void VulkanRenderer::attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout) {
+  if (img.layout != layout || img.layout == VK_IMAGE_LAYOUT_UNDEFINED) {
+    transition(cmd, img, layout);
+    return;
+  }
+  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.oldLayout = b.newLayout = layout;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = img.image;
+  b.subresourceRange = {img.aspect, 0, img.mips, 0, img.layers};
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.imageMemoryBarrierCount = 1;
+  di.pImageMemoryBarriers = &b;
+  vkCmdPipelineBarrier2(cmd, &di);
+}
+
 VkSampler VulkanRenderer::sampler_for(const ImageSampler& s) {
   const float aniso = std::clamp(s.anisotropy, 1.0f, info_.max_anisotropy);
   auto key = std::make_tuple(int(s.address_u), int(s.address_v), int(s.address_w), int(s.mag_filter),

@@ -364,6 +364,7 @@ class VulkanRenderer final : public Renderer {
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
   void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
+  void attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
                                           std::uint32_t textures);
