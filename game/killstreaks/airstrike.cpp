@@ -19,6 +19,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/quake/quake.hpp"
 
 namespace killstreaks::airstrike {
@@ -143,8 +144,9 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
   auto* sfx = world.try_resource_mut<audio::Sfx>();
 
   std::vector<PawnAt> pawns;
-  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
-    pawns.push_back({e, tf.translation});
+  if (modes::not_net_guest(world))
+    for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+      pawns.push_back({e, tf.translation});
 
   auto commands = world.commands();
   for (Strike& s : strikes.strikes) {

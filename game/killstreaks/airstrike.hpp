@@ -54,7 +54,7 @@ struct StrikeJet {
 
 struct Strike {
   std::vector<StrikeJet> jets;
-  eng::Entity owner;
+  std::optional<eng::Entity> owner;  // none on a guest when the host's caller is unknown here
   glm::vec3 target{0.0f};
   glm::vec3 heading{1.0f, 0.0f, 0.0f};
   float start = 0.0f;
@@ -111,7 +111,9 @@ std::vector<BombletHit> bomblet_damage(const eng::physics::SpatialQuery& space, 
 std::vector<weapons::StrikeRun> strike_runs(const Airstrikes& strikes);
 
 // One run of the strikes at `now` (the system's body, with the world for
-// spawning, messages and queries).
+// spawning, messages and queries). On a network guest the strikes are the
+// host's, shown here: their bomblets hurt nobody, as the host sends the
+// damage its own strike does.
 void airstrike_update(eng::World& world);
 void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& draws);
 

@@ -789,6 +789,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<explosives::Exploded>();
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
+  app.add_message<killstreaks::StreakNotice>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };

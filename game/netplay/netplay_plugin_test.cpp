@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
@@ -680,6 +681,89 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
   EXPECT_EQ(strikes[0].target, glm::vec3(3, 0, -4));
   EXPECT_EQ(strikes[0].owner, *remote);
   EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Airstrike));
+  EXPECT_EQ(m.link.dropped, 0u);
+}
+
+struct NoticesSeen {
+  std::vector<killstreaks::StreakNotice> notices;
+};
+void see_notices(eng::World& w) {
+  std::vector<killstreaks::StreakNotice> got;
+  for (const killstreaks::StreakNotice& n : w.read<killstreaks::StreakNotice>()) got.push_back(n);
+  auto& seen = w.resource_mut<NoticesSeen>().notices;
+  seen.insert(seen.end(), got.begin(), got.end());
+}
+
+TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
+  using K = killstreaks::StreakKind;
+  using killstreaks::StreakNotice;
+  eng::log::Capture log;
+  NetMatch m(0, true);
+  Game& guest = *m.guests[0];
+  eng::World& hw = m.host->world();
+  eng::World& gw = guest.world();
+  guest.app.init_resource<NoticesSeen>();
+  guest.app.add_systems(eng::Last, see_notices);
+  const eng::Entity foe = hw.spawn(eng::Transform::from_xyz(-20, 0, -20), combat::Pawn{"Foe", 0, 0, 0, 900, tdm::Team::Axis},
+                                   eng::Name{"Foe"}, movement::Mover{}, movement::ViewAngles{});
+  m.frames(10);
+  auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  hw.get_mut<combat::Pawn>(*remote)->name = "Guesty";
+  const auto& mine = [&]() -> const killstreaks::Killstreak& { return *gw.get<killstreaks::Killstreak>(guest.me); };
+
+  // Five kills on the host earn the UAV and the airstrike; the guest hears
+  // its count and each kind as it is earned.
+  for (int i = 0; i < 5; ++i) {
+    hw.send(combat::Killed{foe, "sample_rifle_mp", *remote, combat::HitLocation::Torso});
+    m.frames(2);
+  }
+  m.frames(2);
+  EXPECT_EQ(mine().kills, 5u);
+  EXPECT_EQ(mine().held, killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike));
+  auto& notices = gw.resource_mut<NoticesSeen>().notices;
+  EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::Earned{3, K::Uav}}, {StreakNotice::Earned{5, K::Airstrike}}}));
+  notices.clear();
+
+  // The UAV: called on the guest, run by the host, in the guest's radar.
+  *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{std::nullopt, true, K::Uav};
+  m.frames(8);
+  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
+  const auto& radar = gw.resource<killstreaks::uav::Radar>().sweeps;
+  ASSERT_EQ(radar.size(), 1u);
+  EXPECT_EQ(radar[0].owner, killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
+  const float now = gw.resource<eng::Time>().elapsed_secs();
+  EXPECT_GT(radar[0].end, now + 29.0f);
+  EXPECT_LT(radar[0].end, now + 30.5f);
+  EXPECT_FALSE(mine().holds(K::Uav));
+  EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::CalledIn{"Guesty", 0, K::Uav}}}));
+  notices.clear();
+
+  // The airstrike: the laptop's point; the host's strike is announced to the
+  // guest, whose copy of it belongs to its own pawn.
+  *gw.get_mut<killstreaks::HardpointInput>(guest.me) =
+      killstreaks::HardpointInput{glm::vec3(3, 0, -4), true, K::Airstrike};
+  m.frames(8);
+  ASSERT_EQ(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.size(), 1u);
+  const auto& copies = gw.resource<killstreaks::airstrike::Airstrikes>().strikes;
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].target, glm::vec3(3, 0, -4));
+  EXPECT_EQ(copies[0].owner, std::optional<eng::Entity>(guest.me));
+  EXPECT_LT(glm::distance(copies[0].heading, hw.resource<killstreaks::airstrike::Airstrikes>().strikes[0].heading), 1e-5f);
+  EXPECT_TRUE(log.contains("netplay: an airstrike on Wrenfall [118.0, 157.0, 0.0]"));
+  EXPECT_EQ(mine().held, 0);
+  EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::CalledIn{"Guesty", 0, K::Airstrike}}}));
+
+  // The strike runs on both; only the host's bomblets hurt (the guest's
+  // pawn hears of its damage from the host).
+  guest.app.init_resource<DamageSeen>();
+  guest.app.add_systems(eng::Last, see_damage);
+  m.frames(700);
+  EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
+  EXPECT_TRUE(gw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
+  const auto& hits = gw.resource<DamageSeen>().hits;
+  EXPECT_FALSE(hits.empty());
+  EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const combat::Damage& d) { return d.weapon == "artillery_mp"; }), 0);
   EXPECT_EQ(m.link.dropped, 0u);
 }
 

@@ -13,6 +13,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/netplay/relays.hpp"
@@ -38,10 +39,47 @@ struct HostEventState {
   std::uint8_t round_winner = modes::kNone;
   bool winner_sent = false;
   std::map<std::int16_t, DamageAccumulator> damage;
+  std::vector<float> announced_strikes;
+  std::map<std::int16_t, std::pair<std::uint16_t, std::uint8_t>> streak_states;  // count, held bits
   HostEventState() { flag_owners.fill(255); }
 };
 
+std::int16_t pawn_id_of(const eng::World& world, std::optional<eng::Entity> pawn) {
+  if (!pawn) return -1;
+  const NetIdentity* id = world.get<NetIdentity>(*pawn);
+  return id ? static_cast<std::int16_t>(id->id) : std::int16_t{-1};
+}
+
 }  // namespace
+
+std::vector<msg::Airstrike> airstrike_announcements(std::vector<float>& announced,
+                                                    std::span<const killstreaks::airstrike::Strike> strikes, float now,
+                                                    const std::function<std::int16_t(std::optional<eng::Entity>)>& pawn_id) {
+  std::erase_if(announced, [&](float t) { return !(t > now - 30.0f); });
+  std::vector<msg::Airstrike> out;
+  for (const killstreaks::airstrike::Strike& s : strikes) {
+    if (std::any_of(announced.begin(), announced.end(), [&](float t) { return std::fabs(t - s.start) <= 0.001f; }))
+      continue;
+    announced.push_back(s.start);
+    out.push_back(msg::Airstrike{pawn_id(s.owner), s.target, s.heading, s.jet_times[0] - now, s.jet_times[1] - now,
+                                 s.jet_times[2] - now});
+  }
+  return out;
+}
+
+killstreaks::airstrike::Strike strike_from_announcement(const msg::Airstrike& m, std::optional<eng::Entity> owner,
+                                                        float now) {
+  killstreaks::airstrike::Strike s;
+  s.owner = owner;
+  s.target = m.target;
+  const glm::vec2 flat(m.second.x, m.second.z);
+  const float length = std::sqrt(flat.x * flat.x + flat.y * flat.y);
+  s.heading = length > 1e-3f ? glm::vec3(flat.x / length, 0.0f, flat.y / length) : glm::vec3(1.0f, 0.0f, 0.0f);
+  s.start = now;
+  const float times[3] = {m.time1, m.time2, m.time3};
+  for (std::size_t i = 0; i < 3; ++i) s.jet_times[i] = now + std::clamp(times[i], 0.0f, 30.0f);
+  return s;
+}
 
 std::vector<std::pair<std::int16_t, msg::Damaged>> damage_feedback(std::map<std::int16_t, DamageAccumulator>& sums,
                                                                    const std::vector<DamageHit>& hits, float now) {
@@ -97,6 +135,12 @@ void host_world_events(eng::World& world) {
   } else {
     st.winner_sent = false;
   }
+  // 5. Named streak notices go to everyone.
+  std::vector<msg::StreakNotice> notices;
+  for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>())
+    if (const auto* c = std::get_if<killstreaks::StreakNotice::CalledIn>(&n.value))
+      notices.push_back({0, static_cast<std::uint8_t>(c->kind), mp::sanitize_player_name(c->name), c->team});
+  for (const msg::StreakNotice& n : notices) send_game(world, kEveryone, n);
   // 6. Damage feedback to the guests whose pawns were hit.
   std::vector<DamageHit> hits;
   for (const combat::Damage& d : world.read<combat::Damage>()) {
@@ -108,6 +152,25 @@ void host_world_events(eng::World& world) {
     hits.push_back({rp->id, d.amount, attacker, wire_hit_location(d.location)});
   }
   for (auto& [player, m] : damage_feedback(st.damage, hits, now)) send_game(world, player, m);
+  // 7. Airstrikes, each once.
+  if (const auto* strikes = world.try_resource<killstreaks::airstrike::Airstrikes>()) {
+    const auto announced = airstrike_announcements(
+        st.announced_strikes, strikes->strikes, now,
+        [&world](std::optional<eng::Entity> pawn) { return pawn_id_of(world, pawn); });
+    for (const msg::Airstrike& a : announced) send_game(world, kEveryone, a);
+  }
+  // 8. Each guest's streak count and held kinds, when they change.
+  std::vector<std::pair<std::int16_t, msg::StreakState>> states;
+  for (auto [e, rp, ks, pawn] : world.query<const RemotePlayer, const killstreaks::Killstreak, const combat::Pawn>()) {
+    const std::pair<std::uint16_t, std::uint8_t> state{static_cast<std::uint16_t>(std::min<std::uint32_t>(ks.kills, 65535)),
+                                                       static_cast<std::uint8_t>(ks.held & 0x1f)};
+    auto last = st.streak_states.find(rp.id);
+    if (last != st.streak_states.end() && last->second == state) continue;
+    st.streak_states[rp.id] = state;
+    eng::log::debug("netplay: {}'s streak {} (held {:05b})", pawn.name, state.first, state.second);
+    states.push_back({rp.id, msg::StreakState{state.first, state.second, {}}});
+  }
+  for (const auto& [player, m] : states) send_game(world, player, m);
 }
 
 void guest_apply_world_event(eng::World& world, const GameMessage& message, float now) {
@@ -140,8 +203,45 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
     if (x->state == explosives::State::Triggered) return;
     x->state = explosives::State::Triggered;
     x->timer = now;
+  } else if (auto* n = std::get_if<msg::StreakNotice>(&message)) {
+    if (n->zero != 0 || n->kind >= killstreaks::kKindCount || n->flag >= 2) return;
+    world.send(killstreaks::StreakNotice{
+        killstreaks::StreakNotice::CalledIn{n->name, n->flag, static_cast<killstreaks::StreakKind>(n->kind)}});
+  } else if (auto* s = std::get_if<msg::StreakState>(&message)) {
+    std::optional<eng::Entity> me;
+    std::size_t count = 0;
+    for (auto [e, ks] : world.query<const killstreaks::Killstreak>(eng::With<player::LocalPlayer>{})) {
+      me = e;
+      ++count;
+    }
+    if (count != 1) return;
+    const killstreaks::Killstreak& before = *world.get<killstreaks::Killstreak>(*me);
+    killstreaks::Killstreak after = before;
+    after.kills = s->count;
+    std::vector<killstreaks::StreakKind> earned;
+    for (killstreaks::StreakKind k : killstreaks::kAllKinds) {
+      const std::uint8_t bit = killstreaks::streak_bit(k);
+      const bool now_set = (s->held & bit) != 0;
+      if (now_set && !before.holds(k)) {
+        after.held |= bit;
+        earned.push_back(k);
+      } else if (!now_set && before.holds(k)) {
+        after.held &= static_cast<std::uint8_t>(~bit);
+      }
+    }
+    if (after != before) *world.get_mut<killstreaks::Killstreak>(*me) = std::move(after);
+    for (killstreaks::StreakKind k : earned) world.send(killstreaks::StreakNotice{killstreaks::StreakNotice::Earned{s->count, k}});
+  } else if (auto* a = std::get_if<msg::Airstrike>(&message)) {
+    std::optional<eng::Entity> owner;
+    if (a->owner >= 0) owner = pawn_entity_by_id_or_own(world, static_cast<std::uint16_t>(a->owner));
+    eng::log::info("netplay: an airstrike on Wrenfall {}", killstreaks::wrenfall_point(a->target));
+    if (auto* strikes = world.try_resource_mut<killstreaks::airstrike::Airstrikes>())
+      strikes->strikes.push_back(strike_from_announcement(*a, owner, now));
+  } else if (auto* sig = std::get_if<msg::StreakSignal>(&message)) {
+    if (sig->kind < 1 || sig->kind > killstreaks::kKindCount) return;
+    world.send(killstreaks::StreakNotice{
+        killstreaks::StreakNotice::NotAvailable{static_cast<killstreaks::StreakKind>(sig->kind - 1)}});
   }
-  // Awards and kill-streak messages have nothing to reach on this side yet.
 }
 
 }  // namespace netplay

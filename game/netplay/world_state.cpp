@@ -12,6 +12,7 @@
 #include "game/bots/bot.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/message.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -334,6 +335,23 @@ WorldSource host_world_source(const eng::World& world) {
     const NetIdentity* id = world.get<NetIdentity>(e);
     return id ? static_cast<std::int16_t>(id->id) : std::int16_t{-1};
   };
+  // The UAVs in the air. Sweeps that ran out stay in the radar's list; they
+  // are left out so that they never crowd running ones out of the block.
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>()) {
+    for (const killstreaks::uav::Sweep& sweep : radar->sweeps) {
+      if (!(sweep.end > s.now)) continue;
+      WorldUav u;
+      if (const auto* team = std::get_if<killstreaks::uav::TeamOwner>(&sweep.owner)) {
+        u.owner_kind = team->team <= 1 ? team->team : 1;
+      } else {
+        u.owner_kind = 2;
+        u.owner = s.pawn_id(std::get<killstreaks::uav::PawnOwner>(sweep.owner).pawn);
+      }
+      u.start = sweep.start;
+      u.end = sweep.end;
+      s.uavs.push_back(u);
+    }
+  }
   return s;
 }
 
@@ -454,8 +472,23 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
     const ObjectiveTriple after = objective_triple(*o);
     if (after != before) eng::log::info("{}", objective_triple_line(after));
   }
-  // UAVs: the game keeps no radar of its own yet, so the list is read and
-  // checked but not shown.
+  // UAVs: the received list replaces the radar's; a pawn's own UAV whose
+  // pawn is unknown here is left out.
+  if (b.reached >= WorldBlock::kUavs) {
+    if (auto* radar = world.try_resource<killstreaks::uav::Radar>()) {
+      killstreaks::uav::Radar next;
+      for (const WorldUav& u : b.uavs) {
+        killstreaks::uav::Owner owner = killstreaks::uav::TeamOwner{u.owner_kind};
+        if (u.owner_kind >= 2) {
+          const std::optional<eng::Entity> pawn = guest_pawn(world, u.owner);
+          if (!pawn) continue;
+          owner = killstreaks::uav::PawnOwner{*pawn};
+        }
+        next.sweeps.push_back({owner, u.start + now, u.end + now});
+      }
+      if (next != *radar) world.resource_mut<killstreaks::uav::Radar>() = std::move(next);
+    }
+  }
   if (b.reached == WorldBlock::kDone) {
     std::vector<PingEntry> pings = b.pings;
     const auto* g = world.try_resource<GuestState>();
