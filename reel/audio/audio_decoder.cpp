@@ -20,11 +20,16 @@ std::vector<Complex> fft_twiddles(std::size_t size) {
 void fft_in_place(std::span<Complex> z, std::span<const Complex> twiddles) {
   const std::size_t t = z.size();
   if (t < 2) return;
-  const unsigned bits = static_cast<unsigned>(std::countr_zero(t));
-  for (std::size_t i = 0; i < t; ++i) {
-    std::size_t rev = 0;
-    for (unsigned b = 0; b < bits; ++b) rev |= ((i >> b) & 1) << (bits - 1 - b);
+  // The bit-reversal permutation: `rev` is i with its bits reversed, kept by
+  // adding one at the top bit and carrying downwards.
+  for (std::size_t i = 0, rev = 0; i < t; ++i) {
     if (rev > i) std::swap(z[i], z[rev]);
+    std::size_t bit = t >> 1;
+    while (rev & bit) {
+      rev ^= bit;
+      bit >>= 1;
+    }
+    rev |= bit;
   }
   for (std::size_t s = 2; s <= t; s <<= 1) {
     const std::size_t half = s / 2, step = t / s;
