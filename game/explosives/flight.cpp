@@ -12,6 +12,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/fx/fx.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/lookups.hpp"
@@ -150,8 +151,10 @@ void fly_explosives(eng::World& world) {
     const ExplosiveDef* def = defs.find(x.weapon);
     if (!def) continue;
     eng::Transform tf = *world.get<eng::Transform>(e);
-    // Trails have no effects runtime to play in; the request is only marked.
-    x.trail_started = true;
+    if (!x.trail_started) {
+      x.trail_started = true;
+      fx::fx_queue_play(world, def->trail_effect, fx::AttachedPlacement{e});
+    }
     if (x.state == State::Dud) {
       if (x.timer <= now) world.commands().despawn(e);
       world.set_if_changed(e, x);

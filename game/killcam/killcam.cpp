@@ -22,6 +22,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/audio/audio.hpp"
+#include "game/fx/fx.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
@@ -404,7 +405,10 @@ void killcam_replay(eng::World& world) {
     sfx->requests.push_back(std::move(req));
   }
   for (const record::BlastRecord& b : history.blasts) {
-    if (!(b.time > r.cursor && b.time <= t) || !sfx || b.blast.sound.empty()) continue;
+    if (!(b.time > r.cursor && b.time <= t)) continue;
+    fx::fx_queue_play(world, b.blast.effect,
+                      fx::placement_from_transform(eng::Transform::from_translation(b.blast.position).to_matrix()));
+    if (!sfx || b.blast.sound.empty()) continue;
     audio::SfxRequest req;
     req.name = b.blast.sound;
     req.position = b.blast.position;

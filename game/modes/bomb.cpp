@@ -11,6 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "game/audio/audio.hpp"
+#include "game/fx/fx.hpp"
 #include "game/combat/combat.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -211,6 +212,7 @@ void bomb_step(Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput&
       if (!sabotage)
         out.logs.push_back(
             fmt::format("sd: the bomb went off at {}", s ? fmt::format("Some('{}')", site_letter(s->label)) : "None"));
+      out.effects.emplace_back("explosions/tanker_explosion", o.bomb_position);
       out.sounds.emplace_back("exp_suitcase_bomb_main", o.bomb_position);
       for (const BombPawn& p : in.living)
         if (auto amount = blast_damage(glm::distance(p.position, o.bomb_position) / 0.0254f))
@@ -299,6 +301,8 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
   for (const auto& a : out.awards) world.send(a);
   for (const auto& [victim, amount] : out.damage)
     world.send(combat::Damage{victim, kBombWeapon, core.planter, amount, combat::HitLocation::Torso});
+  for (const auto& [name, at] : out.effects)
+    fx::fx_queue_play(world, name, fx::placement_from_transform(eng::Transform::from_translation(at).to_matrix()));
   if (auto* sfx = world.try_resource_mut<audio::Sfx>())
     for (const auto& [name, at] : out.sounds) sfx->play(name, at);
   play_team_announcer(out.notices, local_team(world), world.try_resource<AnnouncerPrefixes>(),

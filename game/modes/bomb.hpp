@@ -76,6 +76,7 @@ struct BombStepOutput {
   std::vector<std::string> logs;
   std::vector<Notice> notices;
   std::vector<std::pair<std::string, std::optional<glm::vec3>>> sounds;
+  std::vector<std::pair<std::string, glm::vec3>> effects;  // name, position (unrotated)
   std::vector<std::pair<eng::Entity, float>> damage;  // victim, amount
   std::vector<ui::progression::Award> awards;
 };

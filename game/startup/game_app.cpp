@@ -24,6 +24,7 @@
 #include "game/tdm/match.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/fx/fx.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
 #include "game/pickups/pickups.hpp"
@@ -221,6 +222,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<scope_shadows::ScopeShadowsPlugin>();
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
+  app.add_plugin<fx::FxPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();

@@ -1,0 +1,332 @@
+#pragma once
+// The effects runtime: named effect definitions of the loaded zones played
+// on the game's own particles. Gameplay code queues a request by name with a
+// placement (fx_queue_play); fx_update turns requests into instances, spawns
+// and moves their particles and writes the frame's sprite quads into one
+// mesh per (material, view, slot) batch, drawn with the effect material.
+// Everything lives in the one resource FxState, made afresh at every match.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "drelk/fx/effect.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/fx/bullet_impact.hpp"
+
+namespace content {
+struct Content;
+}
+
+namespace fx {
+
+inline constexpr float kInch = 0.0254f;
+
+// A world frame (metres, engine axes): forward is the effect's direction,
+// left and up complete a right-handed frame with it.
+struct WorldPlacement {
+  glm::vec3 origin{0.0f};
+  glm::vec3 forward{1.0f, 0.0f, 0.0f};
+  glm::vec3 left{0.0f, 0.0f, -1.0f};
+  glm::vec3 up{0.0f, 1.0f, 0.0f};
+  friend bool operator==(const WorldPlacement&, const WorldPlacement&) = default;
+};
+// Follows the entity's global transform.
+struct AttachedPlacement {
+  eng::Entity entity;
+  friend bool operator==(const AttachedPlacement&, const AttachedPlacement&) = default;
+};
+using FxPlacement = std::variant<WorldPlacement, AttachedPlacement>;
+
+struct Now {
+  friend bool operator==(const Now&, const Now&) = default;
+};
+struct At {
+  double ms = 0;
+  friend bool operator==(const At&, const At&) = default;
+};
+using When = std::variant<Now, At>;
+
+// One queued effect: a name (leading commas removed) or a loaded definition id.
+struct FxRequest {
+  When when = Now{};
+  std::variant<std::string, std::uint32_t> name;
+  FxPlacement placement = WorldPlacement{};
+  glm::vec3 tint{1.0f};
+  float scale = 1.0f;
+  std::uint8_t view = 0;  // 0 every camera; 1 only slot's first-person view; 2 every camera but that view
+  std::uint8_t slot = 0;
+  bool endless = false;
+};
+
+// The resolved visual of one element.
+struct VisualNone {};
+struct VisualMaterial {
+  std::uint16_t index = 0;
+};
+struct VisualModel {
+  std::uint16_t index = 0;
+};
+struct VisualEffect {
+  std::uint32_t def = 0;
+};
+struct VisualDecal {
+  drelk::fx::DecalVisual marks;
+};
+using ElemVisual = std::variant<VisualNone, VisualMaterial, VisualModel, VisualEffect, VisualDecal>;
+
+struct FxDef {
+  std::string name;
+  std::vector<drelk::fx::ElemDef> elems;  // looping, then one-shot, then emission elements
+  std::uint32_t looping_count = 0, one_shot_count = 0, emission_count = 0;
+  std::uint32_t flags = 0;
+  std::uint32_t looping_life_msec = 0;
+  std::vector<std::vector<ElemVisual>> visuals;  // per element, per named visual
+};
+
+// The effect material's values: params x 1 additive / 0 alpha-blended, y
+// brightness (times the camera's exposure), z feather distance (metres), w 0.
+struct FxMaterial {
+  glm::vec4 params{0.0f, 1000.0f, 0.0f, 0.0f};
+  eng::ImageRef texture;
+};
+// The engine material drawing these values with the effect shader.
+eng::CustomMaterial fx_custom_material(const FxMaterial& m);
+inline constexpr const char* kFxShaderPath = "embedded://tarnwick/fx.frag";
+inline constexpr const char* kFxVertexPath = "embedded://tarnwick/fx.vert";
+std::string_view fx_vertex_source();
+std::string_view fx_fragment_source();
+
+// Marker of every batch entity and of every effect-model entity.
+struct FxBatch {};
+struct FxModel {};
+
+// A sprite quad: corners in order around the quad (world metres).
+struct Quad {
+  std::array<glm::vec3, 4> corners{};
+  std::array<glm::vec2, 4> uvs{};
+  std::array<glm::vec4, 4> colors{};
+  float depth = 0.0f;
+  bool lit = false;
+};
+
+struct BatchKey {
+  std::uint16_t material = 0;
+  std::uint8_t view = 0;
+  std::uint8_t slot = 0;  // 0 for view 0
+  friend auto operator<=>(const BatchKey&, const BatchKey&) = default;
+};
+// The key as batches compare it: slots only count for views 1 and 2.
+BatchKey batch_key(std::uint16_t material, std::uint8_t view, std::uint8_t slot);
+// The render layer of a view and slot: 0; 1 or 27 + slot; 31 + slot.
+unsigned fx_render_layer(std::uint8_t view, std::uint8_t slot);
+
+struct Batch {
+  eng::Handle<eng::Mesh> mesh;
+  eng::Entity entity;
+  bool emptied = true;
+};
+
+struct FxSound {
+  std::string alias;
+  glm::vec3 position{0.0f};
+};
+
+struct FxInstance {
+  std::optional<std::vector<std::pair<std::uint16_t, std::uint32_t>>> counters;  // absent: free slot
+  std::optional<eng::Entity> follow;
+  WorldPlacement placement;
+  double start_ms = 0;
+  std::uint32_t def = 0;
+  std::uint32_t live = 0;
+  glm::vec3 tint{1.0f};
+  float scale = 1.0f;
+  std::uint8_t view = 0, slot = 0;
+  bool endless = false;
+};
+
+struct RestingPose {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+};
+struct CasePhysics {
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 velocity{0.0f};
+  glm::vec3 spin{0.0f};
+  std::uint8_t bounces = 0;
+};
+struct Sample {
+  glm::vec3 position{0.0f};
+  double ms = 0;
+};
+struct Puff {
+  glm::vec3 offset{0.0f};
+  float angle = 0.0f;
+};
+
+enum class Rest : std::uint8_t { NoModel, Moving, Resting };
+
+struct FxParticle {
+  Rest rest = Rest::NoModel;
+  RestingPose resting;
+  std::optional<CasePhysics> physics;
+  std::optional<Sample> last_sample;
+  std::vector<eng::Entity> models;
+  std::optional<float> ground;
+  std::optional<glm::vec3> prev;
+  WorldPlacement frame;
+  std::vector<Puff> puffs;
+  double spawn_ms = 0;
+  std::uint32_t slot = 0;
+  std::uint16_t elem = 0, visual_index = 0, ordinal = 0;
+  std::uint32_t seed = 0;
+  float life_ms = 1.0f;
+  glm::vec3 offset{0.0f};  // inches, in the frame's axes
+  float emit_acc = 0.0f, emit_dist = 0.0f;
+  bool follow = false, updated = false, collided = false;
+};
+
+struct CameraRecord {
+  bool valid = false;
+  glm::vec3 position{0.0f};
+  glm::vec3 forward{0.0f, 0.0f, -1.0f};
+  glm::vec3 right{1.0f, 0.0f, 0.0f};
+  glm::vec3 up{0.0f, 1.0f, 0.0f};
+};
+
+struct PreloadEntry {
+  std::string name;
+  std::uint8_t view = 0, slot = 0;
+};
+
+inline constexpr std::size_t kMaxParticles = 4096;
+inline constexpr std::uint64_t kMaxModelParticles = 96;
+inline constexpr std::int64_t kMaxOneShotCount = 256;
+
+struct FxState {
+  // Definitions and their lookups (a cached none is final for the match).
+  std::vector<FxDef> defs;
+  std::unordered_map<std::string, std::optional<std::uint32_t>> def_cache;
+  std::vector<FxRequest> requests;
+  // Element materials and effect models.
+  std::vector<eng::Handle<eng::CustomMaterial>> elem_materials;
+  std::vector<FxMaterial> elem_material_values;
+  std::vector<bool> blended;
+  std::unordered_map<std::string, std::optional<std::uint16_t>> material_cache;
+  std::vector<std::vector<std::pair<eng::Handle<eng::Mesh>, eng::Handle<eng::StandardMaterial>>>> effect_models;
+  std::unordered_map<std::string, std::optional<std::uint16_t>> model_cache;
+  // Sprite batches.
+  std::map<BatchKey, Batch> batches;
+  std::map<BatchKey, std::vector<Quad>> frame_batches;
+  std::vector<FxSound> sounds;
+  // The simulation.
+  double now_ms = 0;
+  std::vector<FxInstance> instances;
+  std::vector<std::uint32_t> free_slots;
+  std::uint32_t seed_counter = 0;
+  CameraRecord camera;
+  bool warmed_up = false;
+  std::vector<PreloadEntry> preload;
+  std::vector<FxParticle> particles;
+  std::uint64_t model_particles = 0;
+  // Frame statistics (seconds) and the frames they cover.
+  double perf_total = 0, perf_clouds = 0, perf_lighting = 0, perf_meshes = 0;
+  std::uint32_t perf_frames = 0;
+};
+
+// The asset stores the runtime writes; any may be absent (headless runs
+// without a renderer still simulate).
+struct FxAssets {
+  eng::Assets<eng::Mesh>* meshes = nullptr;
+  eng::Assets<eng::CustomMaterial>* fx_materials = nullptr;
+  eng::Assets<eng::StandardMaterial>* materials = nullptr;
+  eng::Assets<eng::Image>* images = nullptr;
+};
+FxAssets fx_assets(eng::World& world);
+
+// `World` placement at `origin` facing `direction` ((0, 1, 0) when it has no
+// length), turned by `spin` radians about it.
+WorldPlacement effect_transform(glm::vec3 origin, glm::vec3 direction, float spin);
+// A placement from a global transform: translation, and the normalised
+// rotation applied to the outside game's x, y and z axes.
+WorldPlacement placement_from_transform(const glm::mat4& m);
+// Queues one play of a named effect now (tint and scale 1, not endless);
+// leading commas are removed and an empty name queues nothing.
+void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
+                   std::uint8_t slot = 0);
+// The same for a world that may have no effects state yet (nothing then).
+void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
+                   std::uint8_t slot = 0);
+std::string_view trim_commas(std::string_view name);
+
+// The definition id of an effect name, loading it on first use.
+std::optional<std::uint32_t> fx_def_lookup(FxState& state, content::Content* content, const FxAssets& assets,
+                                           std::string_view name);
+
+// Pure samplers of a particle's look and motion.
+float fx_draw(std::uint32_t seed, std::uint32_t k);
+float hash01(std::uint32_t seed);
+struct Segment {
+  std::size_t i = 0;
+  float f = 0.0f;
+};
+Segment segment_of(std::size_t n, float t);
+struct Displacement {
+  glm::vec3 local{0.0f}, world{0.0f};  // inches
+};
+Displacement sample_displacement(const drelk::fx::ElemDef& e, glm::vec3 draws, float t, float life_ms);
+glm::vec3 sample_velocity(const drelk::fx::ElemDef& e, glm::vec3 draws, float t, const WorldPlacement& frame,
+                          float gravity, float age_s);
+struct VisualSample {
+  glm::vec3 color{1.0f};  // linear
+  float alpha = 1.0f;
+  float width = 0.0f, height = 0.0f;  // inches
+  float rotation = 0.0f;
+  float model_scale = 1.0f;
+};
+VisualSample sample_visual(const drelk::fx::ElemDef& e, std::uint32_t seed, float t, float life_ms);
+glm::quat sample_model_rotation(const drelk::fx::ElemDef& e, std::uint32_t seed, const WorldPlacement& frame,
+                                float time_ms);
+struct AtlasFrame {
+  glm::vec2 offset{0.0f}, size{1.0f};
+};
+AtlasFrame atlas_frame(const drelk::fx::ElemDef& e, std::uint32_t seed, std::uint16_t ordinal, float t, float age_ms);
+Quad build_quad(glm::vec3 centre, glm::vec3 a, glm::vec3 b, float width, float height, float rotation,
+                const AtlasFrame& uv);
+std::vector<Puff> cloud_puffs(std::uint32_t seed);
+glm::vec3 outside_to_engine(glm::vec3 v);
+
+// Sprite batch meshes: quads in the given (depth, index) order, corners
+// relative to `origin`, padded with degenerate quads to a power of two (at least 16).
+eng::Mesh quads_mesh(const std::vector<Quad>& quads, const std::vector<std::pair<float, std::uint32_t>>& order,
+                     glm::vec3 origin);
+
+// The one-shot count of an element for the instance draw u and density d.
+std::int64_t one_shot_count(const drelk::fx::ElemDef& e, float u, float density);
+// The looping emissions of numbers 0, 1, ... that density d keeps.
+bool density_keeps(float density, std::uint32_t n);
+
+struct FxPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// Systems (registered by the plugin; public for tests).
+void fx_reset_state(eng::World& world);
+void fx_play_sounds(eng::World& world);
+void fx_update(eng::World& world);
+void fx_place_map_effects(eng::World& world);
+
+}  // namespace fx

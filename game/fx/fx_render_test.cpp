@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/fx/fx.hpp"
+#include "game/player/main_camera.hpp"
+
+namespace fx {
+namespace {
+
+// One red additive sprite in front of a camera that renders offscreen over
+// black: its pixels show the sprite where it stands and nothing elsewhere.
+TEST(FxRender, ASpriteShowsInTheFrame) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::RenderPlugin render;
+  render.validation = true;
+  app.add_plugin(render);
+  eng::World& w = app.world();
+  auto& shaders = w.resource_mut<eng::RenderAssets>();
+  shaders.add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+  shaders.add_shader(kFxShaderPath, std::string(fx_fragment_source()));
+  app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
+
+  constexpr std::uint32_t kW = 64, kH = 64;
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+  w.spawn(cam, player::MainCamera{}, eng::Transform::from_xyz(0, 0, 2));
+
+  FxState state;
+  FxMaterial m;
+  m.params = {1.0f, 1000.0f, 0.0f, 0.0f};
+  m.texture = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(4, 4, {255, 255, 255, 255}));
+  state.elem_materials.push_back(w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(fx_custom_material(m)));
+  state.elem_material_values.push_back(m);
+  state.blended.push_back(false);
+  drelk::fx::ElemDef e;
+  e.kind = drelk::fx::ElemKind::BillboardSprite;
+  e.spawn = drelk::fx::SpawnOneShot{{1, 0}};
+  e.life_span_msec = {100000, 0};
+  drelk::fx::VisualSample vs;
+  vs.base.size = {6, 6};  // inches: a sprite about a quarter of the view across
+  vs.base.color = vs.amplitude.color = {255, 40, 40, 255};
+  e.vis_samples = {vs};
+  FxDef d;
+  d.name = "sprite";
+  d.elems = {e};
+  d.one_shot_count = 1;
+  d.visuals = {{VisualMaterial{0}}};
+  state.defs.push_back(d);
+  state.def_cache["sprite"] = 0;
+  fx_queue_play(state, "sprite", WorldPlacement{{0, 0, 0}});
+  w.insert_resource(std::move(state));
+
+  app.update();
+  app.update();
+  app.update();
+  for (const eng::RenderError& err : w.read<eng::RenderError>()) ADD_FAILURE() << err.message;
+  auto img = eng::read_render_target(w, target);
+  ASSERT_TRUE(img);
+  auto px = [&](std::uint32_t x, std::uint32_t y) { return &img->data[(y * kW + x) * 4]; };
+  const std::uint8_t* centre = px(kW / 2, kH / 2);
+  EXPECT_GT(centre[0], 150);
+  EXPECT_LT(centre[1], centre[0] / 2);
+  const std::uint8_t* corner = px(2, 2);
+  EXPECT_LT(corner[0], 10);
+  EXPECT_EQ(w.resource<FxState>().batches.size(), 1u);
+}
+
+}  // namespace
+}  // namespace fx

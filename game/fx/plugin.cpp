@@ -1,0 +1,31 @@
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "game/fx/fx.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace fx {
+
+void FxPlugin::build(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+    assets->add_shader(kFxShaderPath, std::string(fx_fragment_source()));
+  }
+  eng::init_asset<eng::Mesh>(app);
+  eng::init_asset<eng::Image>(app);
+  eng::init_asset<eng::StandardMaterial>(app);
+  eng::init_asset<eng::CustomMaterial>(app);
+  app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
+  app.add_message<BulletImpact>();
+  app.add_systems(eng::Update, {fx_place_map_effects, fx_play_sounds})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::PostUpdate, fx_update)
+      .after(eng::TransformSystems::Propagate)
+      .before(eng::VisibilitySystems::Propagate)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace fx

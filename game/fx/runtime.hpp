@@ -1,0 +1,39 @@
+#pragma once
+// The parts of one effect pass shared by the simulation, the element
+// spawner and the particle update (private to the effects module).
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/fx/fx.hpp"
+
+namespace fx {
+
+// What the particle update needs beyond the state.
+struct UpdateContext {
+  const eng::physics::SpatialQuery* spatial = nullptr;
+  eng::World* world = nullptr;  // model entities: spawned through commands, moved in place
+  bool showcase = false;
+  std::vector<std::uint32_t> deaths;  // instance slot of every particle that died
+  double clouds_seconds = 0;
+};
+
+// Creates what one emission of an element makes: particles, child effects.
+void spawn_element(FxState& state, std::uint32_t slot, std::uint16_t elem, const WorldPlacement& placement,
+                   double time_ms, std::uint16_t ordinal);
+// One particle's frame; false removes it.
+bool update_particle(FxState& state, UpdateContext& ctx, FxParticle& p);
+
+// A request that starts now at a world placement (name with leading commas removed).
+FxRequest request_at(std::string_view name, const WorldPlacement& placement, std::uint8_t view, std::uint8_t slot);
+
+// The mesh and batch upkeep of a frame: every batch gets this frame's quads.
+void update_batches(FxState& state, eng::World& world, const FxAssets& assets);
+// The batch of a key, its entity spawned on first use.
+Batch& fx_batch_for(FxState& state, eng::World& world, const FxAssets& assets, const BatchKey& key);
+
+bool fx_showcase_on();
+
+}  // namespace fx
