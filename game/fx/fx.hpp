@@ -30,6 +30,12 @@
 namespace content {
 struct Content;
 }
+namespace eng::physics {
+class SpatialQuery;
+}
+namespace weapons {
+struct WeaponStats;
+}
 
 namespace fx {
 
@@ -212,6 +218,25 @@ struct PreloadEntry {
   std::uint8_t view = 0, slot = 0;
 };
 
+// The effect names a weapon definition gives its shots.
+struct WeaponFxNames {
+  std::optional<std::string> view_flash, world_flash, view_shell_eject, world_shell_eject;
+};
+// A spent shell's effect waiting for the shell to land.
+struct RestingEffect {
+  double due_ms = 0;
+  glm::vec3 position{0.0f};
+  std::string name;
+};
+// A flesh hit waiting for its victim's death at the shooter's hand.
+struct PendingFleshHit {
+  eng::Entity victim, shooter;
+  double expires_ms = 0;
+  glm::vec3 point{0.0f}, direction{0.0f};
+  std::int32_t impact_type = 0;
+  bool head = false;
+};
+
 inline constexpr std::size_t kMaxParticles = 4096;
 inline constexpr std::uint64_t kMaxModelParticles = 96;
 inline constexpr std::int64_t kMaxOneShotCount = 256;
@@ -232,6 +257,13 @@ struct FxState {
   std::map<BatchKey, Batch> batches;
   std::map<BatchKey, std::vector<Quad>> frame_batches;
   std::vector<FxSound> sounds;
+  // Weapon and bullet impact effects.
+  std::unordered_map<std::string, std::pair<WeaponFxNames, bool>> weapon_fx_names;  // names, view effects preloaded
+  bool impact_table_tried = false;
+  std::optional<drelk::fx::ImpactTable> impact_table;
+  std::vector<std::int32_t> impact_types_seen;
+  std::vector<RestingEffect> resting_effects;
+  std::vector<PendingFleshHit> pending_flesh_hits;
   // The simulation.
   double now_ms = 0;
   std::vector<FxInstance> instances;
@@ -245,6 +277,9 @@ struct FxState {
   // Frame statistics (seconds) and the frames they cover.
   double perf_total = 0, perf_clouds = 0, perf_lighting = 0, perf_meshes = 0;
   std::uint32_t perf_frames = 0;
+  // The same for the effects log, taken out every two seconds.
+  double log_total = 0, log_clouds = 0, log_lighting = 0, log_meshes = 0;
+  std::uint32_t log_frames = 0;
 };
 
 // The asset stores the runtime writes; any may be absent (headless runs
@@ -319,6 +354,16 @@ std::int64_t one_shot_count(const drelk::fx::ElemDef& e, float u, float density)
 // The looping emissions of numbers 0, 1, ... that density d keeps.
 bool density_keeps(float density, std::uint32_t n);
 
+// The entry and exit entries of the impact table for a weapon impact type (none for 0 and above 8).
+std::optional<std::pair<std::size_t, std::size_t>> impact_entries(std::int32_t impact_type);
+// The match's impact table, looked up once in the loaded zones.
+const drelk::fx::ImpactTable* fx_impact_table(FxState& state, const content::Content* content);
+// A weapon's effect names from its definition (or a substitute of its class), cached for the match.
+WeaponFxNames weapon_effect_names(FxState& state, const content::Content* content, const weapons::WeaponStats& w);
+// The surface type index (of the 29 names) under a bullet's end point, from a short ray along its path.
+std::optional<std::size_t> impact_surface(const eng::physics::SpatialQuery& spatial, const eng::World& world,
+                                          glm::vec3 from, glm::vec3 to);
+
 struct FxPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
@@ -328,5 +373,8 @@ void fx_reset_state(eng::World& world);
 void fx_play_sounds(eng::World& world);
 void fx_update(eng::World& world);
 void fx_place_map_effects(eng::World& world);
+void play_weapon_effects(eng::World& world);
+void fx_impact_effects(eng::World& world);
+void fx_test_log(eng::World& world);
 
 }  // namespace fx

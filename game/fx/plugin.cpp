@@ -1,3 +1,4 @@
+#include "base/env.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -18,7 +19,7 @@ void FxPlugin::build(eng::App& app) {
   eng::init_asset<eng::CustomMaterial>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), fx_reset_state).in_set(MatchStartSet::Spawn);
   app.add_message<BulletImpact>();
-  app.add_systems(eng::Update, {fx_place_map_effects, fx_play_sounds})
+  app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
@@ -26,6 +27,7 @@ void FxPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_FXLOG")) app.add_systems(eng::Last, fx_test_log).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace fx

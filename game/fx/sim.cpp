@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_access.hpp>
 
 #include "base/env.hpp"
+#include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
@@ -340,9 +341,15 @@ void fx_update(eng::World& world) {
 
   const auto meshes_start = Clock::now();
   update_batches(state, world, assets);
-  state.perf_meshes += seconds_since(meshes_start);
+  const double meshes = seconds_since(meshes_start);
+  state.perf_meshes += meshes;
+  state.log_meshes += meshes;
 
-  state.perf_total += seconds_since(started);
+  const double total = seconds_since(started);
+  state.perf_total += total;
+  state.log_total += total;
+  state.log_clouds += ctx.clouds_seconds;
+  ++state.log_frames;
   if (++state.perf_frames > 299) {
     static const bool perf = base::env_present("TARNWICK_PERF");
     if (perf) {
@@ -356,6 +363,31 @@ void fx_update(eng::World& world) {
     state.perf_total = state.perf_clouds = state.perf_lighting = state.perf_meshes = 0;
     state.perf_frames = 0;
   }
+}
+
+void fx_test_log(eng::World& world) {
+  auto* sp = world.try_resource_mut<FxState>();
+  if (!sp) return;
+  const double now = world.resource<eng::Time>().elapsed_secs_f64();
+  double& last = world.local<double>();
+  if (now - last < 2.0) return;
+  last = now;
+  FxState& st = *sp;
+  const double frames = std::max<double>(st.log_frames, 1);
+  std::size_t models = 0, playing = 0, drawing = 0;
+  for (auto [e, m] : world.query<const FxModel>()) ++models;
+  for (const auto& i : st.instances) playing += i.counters.has_value();
+  for (const auto& [k, b] : st.batches) drawing += !b.emptied;
+  double fps = 0;
+  if (const auto* d = world.try_resource<eng::FrameTimeDiagnostics>()) fps = d->fps.smoothed.value_or(0.0);
+  eng::log::info("fx: {} particles ({} models), {} effects playing, {} effects and {} materials loaded, {}/{} batches "
+                 "drawing, {} marks, {:.2f} ms a frame, {:.0f} fps",
+                 st.particles.size(), models, playing, st.defs.size(), st.elem_materials.size(), drawing,
+                 st.batches.size(), 0, st.log_total * 1000.0 / frames, fps);
+  eng::log::info("fx: of that, lighting {:.2f} ms, meshes {:.2f} ms, cloud specks {:.2f} ms a frame",
+                 st.log_lighting * 1000.0 / frames, st.log_meshes * 1000.0 / frames, st.log_clouds * 1000.0 / frames);
+  st.log_total = st.log_clouds = st.log_lighting = st.log_meshes = 0;
+  st.log_frames = 0;
 }
 
 }  // namespace fx

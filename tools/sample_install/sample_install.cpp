@@ -19,6 +19,7 @@
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
+#include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/heli_routes.hpp"
 #include "tools/sample_install/laser_unit.hpp"
@@ -584,6 +585,8 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   w.script_strings(strings);
   std::vector<tw::AssetEntry> entries = {{22}, {22}, {32}};
   entries.insert(entries.end(), common_aliases().size(), tw::AssetEntry{7});
+  const std::size_t first_effect = entries.size();
+  for (const tw::AssetEntry& e : effect_asset_entries()) entries.push_back(e);
   const std::size_t guns = entries.size();
   for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
   const std::size_t first_weapon = entries.size();
@@ -593,8 +596,10 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
   tw::write_string_table(w, "mp/mapsTable.csv", 2, {"mp_drillyard", "MPUI_DRILLYARD"});
   for (const auto& a : common_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
+  const auto effect_slots = std::span(slots).subspan(first_effect, guns - first_effect);
+  write_effect_assets(w, effect_slots);
   write_gun_assets(w, std::span(slots).subspan(guns, first_weapon - guns), strings);
-  write_sample_weapons(w, std::span(slots).subspan(first_weapon));
+  write_sample_weapons(w, std::span(slots).subspan(first_weapon), effect_slots);
   return w.image();
 }
 
@@ -615,6 +620,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : body_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : laser_unit_archive_entries()) entries.push_back(std::move(e));
+  for (auto& e : effect_archive_entries()) entries.push_back(std::move(e));
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",

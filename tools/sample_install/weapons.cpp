@@ -3,6 +3,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
+#include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
@@ -78,7 +79,8 @@ std::vector<tw::AssetEntry> sample_weapon_entries() {
   return e;
 }
 
-void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slots) {
+void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slots,
+                          std::span<const std::uint32_t> effect_slots) {
   tw::write_material(w, tw::named_material("hud_icon_weapons"));
   const std::string& table = sample_penetration_text();
   tw::write_raw_file(w, "info/bullet_penetration_mp", std::vector<std::uint8_t>(table.begin(), table.end()));
@@ -93,6 +95,10 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
       add_vm_anim_names(def);
       add_vm_motion_values(def);
+    }
+    if (g.explosion_radius == 0 && !effect_slots.empty()) {
+      def.u32("viewFlashEffect", tw::ref(effect_slots[effect_slot_index("muzzleflashes/sample_view_flash")]));
+      def.u32("worldFlashEffect", tw::ref(effect_slots[effect_slot_index("muzzleflashes/sample_world_flash")]));
     }
     if (g.explosion_radius > 0)
       def.i32("iExplosionRadius", g.explosion_radius).i32("iExplosionInnerDamage", g.inner).i32("iExplosionOuterDamage", g.outer);

@@ -25,6 +25,8 @@ inline constexpr const char* kWeaponBoneName = "tag_origin";
 // The asset entries the weapons add to a zone's list, and the writer of
 // those assets: `slots` are the slot addresses of those entries, in order.
 std::vector<testing::drelk::AssetEntry> sample_weapon_entries();
-void write_sample_weapons(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots);
+// `effect_slots`: the slots of effect_asset_entries() (the guns' muzzle flashes).
+void write_sample_weapons(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots,
+                          std::span<const std::uint32_t> effect_slots = {});
 
 }  // namespace sample_install

@@ -1,0 +1,401 @@
+// The weapon effects of every shot: the muzzle flash and shell ejection on
+// the gun in view or in the world, the shell landing on the floor, the
+// impact where the bullet stopped, and the exit effect and blood splat of a
+// killing hit.
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "drelk/fx/convert.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/fx/runtime.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/terrain/surfaces.hpp"
+#include "game/terrain/terrain_index.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+
+namespace fx {
+namespace {
+
+constexpr std::uint32_t kWeaponAssetType = 23;
+constexpr std::uint32_t kImpactTableAssetType = 26;
+constexpr std::uint32_t kWorldMask = 2;
+constexpr float kTwoPi = 6.2831853f;
+
+float random_spin() {
+  thread_local std::mt19937 rng{std::random_device{}()};
+  return std::uniform_real_distribution<float>(0.0f, kTwoPi)(rng);
+}
+
+std::optional<glm::vec3> normalized(glm::vec3 v) {
+  const float l = glm::length(v);
+  if (!(l > 1e-12f) || !std::isfinite(l)) return std::nullopt;
+  return v / l;
+}
+
+const char* class_fallback(std::int32_t weapon_class) {
+  switch (weapon_class) {
+    case 1: return "rpd_mp";
+    case 2: return "mp5_mp";
+    case 3: return "winchester1200_mp";
+    case 4: return "colt45_mp";
+    default: return "ak47_mp";
+  }
+}
+
+// Rotation of the view: yaw about Y, then pitch about X (degrees; forward -Z).
+glm::quat view_rotation(const movement::ViewAngles& a) {
+  return glm::angleAxis(glm::radians(a.yaw), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(a.pitch), glm::vec3(1, 0, 0));
+}
+
+std::optional<eng::Entity> bone_of(const eng::World& world, std::optional<eng::Entity> model, std::string_view name) {
+  if (!model) return std::nullopt;
+  const auto* sk = world.get<models::Skeleton>(*model);
+  return sk ? models::skeleton_bone_entity(*sk, name) : std::nullopt;
+}
+
+std::optional<glm::vec3> world_position(const eng::World& world, std::optional<eng::Entity> e) {
+  if (!e) return std::nullopt;
+  const auto* g = world.get<eng::GlobalTransform>(*e);
+  return g ? std::optional(g->translation()) : std::nullopt;
+}
+
+void queue_world(FxState& state, const std::optional<std::string>& name, glm::vec3 at, glm::vec3 forward,
+                 std::uint8_t view = 0, std::uint8_t slot = 0) {
+  if (name) fx_queue_play(state, *name, effect_transform(at, forward, random_spin()), view, slot);
+}
+
+const std::optional<std::string>* element(const std::vector<std::optional<std::string>>& list, std::size_t i) {
+  return i < list.size() ? &list[i] : nullptr;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> impact_entries(std::int32_t impact_type) {
+  switch (impact_type) {
+    case 1: return std::pair<std::size_t, std::size_t>{0, 1};
+    case 2: return std::pair<std::size_t, std::size_t>{2, 3};
+    case 3: return std::pair<std::size_t, std::size_t>{6, 7};
+    case 4: return std::pair<std::size_t, std::size_t>{4, 5};
+    default:
+      if (impact_type >= 5 && impact_type <= 8)
+        return std::pair<std::size_t, std::size_t>{std::size_t(impact_type + 3), std::size_t(impact_type + 3)};
+      return std::nullopt;
+  }
+}
+
+const drelk::fx::ImpactTable* fx_impact_table(FxState& state, const content::Content* content) {
+  if (!state.impact_table_tried && content) {
+    state.impact_table_tried = true;
+    for (std::size_t z = 0; z < content->zone_count() && !state.impact_table; ++z)
+      for (const auto& a : content->zone(z).assets)
+        if (a.type == kImpactTableAssetType)
+          if (const auto* g = std::get_if<drelk::GenericAsset>(&a.value)) {
+            state.impact_table = drelk::fx::convert_fx_impact_table(content->zone(z), g->value);
+            break;
+          }
+  }
+  return state.impact_table ? &*state.impact_table : nullptr;
+}
+
+WeaponFxNames weapon_effect_names(FxState& state, const content::Content* content, const weapons::WeaponStats& w) {
+  if (auto it = state.weapon_fx_names.find(w.name); it != state.weapon_fx_names.end()) return it->second.first;
+  const std::string base = w.name.substr(0, std::min(w.name.find('_'), w.name.size()));
+  std::vector<std::string> candidates;
+  if (w.name.find("_silencer") != std::string::npos) candidates.push_back(base + "_silencer_mp");
+  candidates.push_back(base + "_mp");
+  candidates.push_back(class_fallback(w.weapon_class));
+  WeaponFxNames names;
+  bool found = false;
+  if (content)
+    for (const std::string& c : candidates) {
+      for (std::size_t z = 0; z < content->zone_count() && !found; ++z) {
+        const auto& zone = content->zone(z);
+        for (const auto& a : zone.assets)
+          if (a.type == kWeaponAssetType && drelk::asset_name(a) == c)
+            if (const auto* g = std::get_if<drelk::GenericAsset>(&a.value)) {
+              auto read = [&](const char* member) { return drelk::generic_asset_ref_name(zone, g->value, member); };
+              names = {read("viewFlashEffect"), read("worldFlashEffect"), read("viewShellEjectEffect"),
+                       read("worldShellEjectEffect")};
+              found = true;
+              break;
+            }
+      }
+      if (found) break;
+    }
+  state.weapon_fx_names[w.name] = {names, false};
+  return names;
+}
+
+void play_weapon_effects(eng::World& world) {
+  auto* sp = world.try_resource_mut<FxState>();
+  if (!sp) return;
+  FxState& state = *sp;
+  const content::Content* content = world.try_resource<content::Content>();
+  const auto* tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
+  const std::uint32_t views = std::clamp<std::uint32_t>(splitscreen::local_player_count(), 1, 4);
+  const double now = state.now_ms;
+  auto first_person = [&](std::uint64_t slot) { return !tpv || slot >= 4 || !tpv->third(slot); };
+
+  // Preload what the weapons in hand may need.
+  for (auto [e, ws, local] : world.query<const weapons::WeaponState, const splitscreen::LocalSlot*>()) {
+    if (!ws.stats) continue;
+    const weapons::WeaponStats& w = *ws.stats;
+    const auto it = state.weapon_fx_names.find(w.name);
+    if (it == state.weapon_fx_names.end() || (local && !it->second.second)) {
+      const WeaponFxNames n = weapon_effect_names(state, content, w);
+      if (n.world_flash) state.preload.push_back({*n.world_flash, 0, 0});
+      if (n.world_shell_eject) state.preload.push_back({*n.world_shell_eject, 0, 0});
+      if (local) {
+        for (std::uint8_t s = 0; s < views; ++s) {
+          if (n.view_flash) state.preload.push_back({*n.view_flash, 1, s});
+          if (n.view_shell_eject) state.preload.push_back({*n.view_shell_eject, 1, s});
+        }
+        state.weapon_fx_names[w.name].second = true;
+      }
+    }
+    if (std::find(state.impact_types_seen.begin(), state.impact_types_seen.end(), w.impact_type) ==
+        state.impact_types_seen.end()) {
+      state.impact_types_seen.push_back(w.impact_type);
+      const auto* table = fx_impact_table(state, content);
+      const auto entries = impact_entries(w.impact_type);
+      if (table && entries) {
+        std::vector<std::string> names;
+        for (std::size_t idx : {entries->first, entries->second})
+          if (idx < table->entries.size())
+            for (const auto* list : {&table->entries[idx].nonflesh, &table->entries[idx].flesh})
+              for (const auto& n : *list)
+                if (n) names.push_back(*n);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (auto& n : names) state.preload.push_back({std::move(n), 0, 0});
+      }
+    }
+  }
+
+  // The shots.
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  std::vector<weapons::ShotFired> shots;
+  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) shots.push_back(s);
+  for (const weapons::ShotFired& shot : shots) {
+    if (!world.is_alive(shot.shooter) || !world.has<weapons::WeaponState>(shot.shooter)) continue;
+    const weapons::WeaponRef& stats = shot.weapon ? shot.weapon : world.get<weapons::WeaponState>(shot.shooter)->stats;
+    if (!stats) continue;
+    const WeaponFxNames names = weapon_effect_names(state, content, *stats);
+    const auto* local = world.get<splitscreen::LocalSlot>(shot.shooter);
+    const auto* body = world.get<thirdperson::Body>(shot.shooter);
+    const bool fp = local && first_person(local->slot);
+    std::optional<eng::Entity> gun;
+    std::uint8_t view = 0, slot = 0;
+    if (fp) {
+      for (auto [e, sk, vis, vslot] :
+           world.query<const models::Skeleton, const eng::InheritedVisibility, const viewmodel::ViewModelSlot>(
+               eng::With<viewmodel::ViewModelRoot>{}))
+        if (!gun && vis.visible && vslot.slot == local->slot) gun = e;
+      view = 1;
+      slot = static_cast<std::uint8_t>(local->slot);
+    } else if (body && world.is_alive(body->root) && world.has<models::Skeleton>(body->root)) {
+      gun = body->root;
+    }
+    const auto& flash = fp ? names.view_flash : names.world_flash;
+    const auto& shell = fp ? names.view_shell_eject : names.world_shell_eject;
+    for (const auto& [bone, name] : {std::pair{"tag_flash", &flash}, std::pair{"tag_brass", &shell}})
+      if (*name)
+        if (auto b = bone_of(world, gun, bone)) fx_queue_play(state, **name, AttachedPlacement{*b}, view, slot);
+
+    const auto* tf = world.get<eng::Transform>(shot.shooter);
+    const auto* angles = world.get<movement::ViewAngles>(shot.shooter);
+    const auto* mover = world.get<movement::Mover>(shot.shooter);
+    if (fp) {
+      // The spent shell lands beside the shooter and rests there.
+      if (names.view_shell_eject && tf && angles && mover && spatial) {
+        const std::string& v = *names.view_shell_eject;
+        if (const std::size_t at = v.find("_view"); at != std::string::npos) {
+          std::string world_name = v.substr(0, at);
+          if (world_name.ends_with("saw")) world_name += "_link";
+          const std::uint32_t seed = static_cast<std::uint32_t>(std::clamp(now, 0.0, 4294967295.0)) ^
+                                     (shot.shooter.index * 7919u);
+          const glm::quat rot = view_rotation(*angles);
+          const glm::vec3 right = rot * glm::vec3(1, 0, 0);
+          const glm::vec3 fwd = rot * glm::vec3(0, 0, -1);
+          const glm::vec3 h = normalized({fwd.x, 0.0f, fwd.z}).value_or(glm::vec3(0.0f));
+          const float d = (30.0f + 25.0f * fx_draw(seed, 0x9e3779b9)) * kInch;
+          const float b = 12.0f * fx_draw(seed, 0x3c6ef372) * kInch;
+          const glm::vec3 probe = tf->translation + glm::vec3(0, mover->eye_height, 0) + right * (0.2032f + d) +
+                                  h * (0.254f - b) + glm::vec3(0, -0.0508f, 0);
+          if (auto hit = spatial->cast_ray({probe, {0, -1, 0}, 4.064f}, eng::physics::QueryFilter::layers(kWorldMask)))
+            state.resting_effects.push_back(
+                {now + 450.0 + 200.0 * fx_draw(seed, 0xdaa66d2b), hit->point + glm::vec3(0, 0.0127f, 0), world_name + "_resting"});
+        }
+      }
+      // The other views see the flash on the shooter's body.
+      if (body && views >= 2 && names.world_flash)
+        if (auto b = bone_of(world, body->root, "tag_flash"))
+          fx_queue_play(state, *names.world_flash, AttachedPlacement{*b}, 2, slot);
+    }
+
+    // The impact where the bullet stopped.
+    const auto* table = fx_impact_table(state, content);
+    const auto entries = impact_entries(stats->impact_type);
+    if (!table || !entries) continue;
+    const glm::vec3 along = shot.impact - shot.origin;
+    const glm::vec3 dir =
+        normalized(shot.normal).value_or(normalized(-along).value_or(glm::vec3(0, 1, 0)));
+    if (entries->first >= table->entries.size()) continue;
+    const drelk::fx::ImpactEntry& entry = table->entries[entries->first];
+    auto flesh = [&](std::size_t i) { return element(entry.flesh, i); };
+    if (shot.hit_world) {
+      const auto surface = spatial ? impact_surface(*spatial, world, shot.origin, shot.impact) : std::nullopt;
+      const std::optional<std::string>* name = nullptr;
+      if (surface) {
+        name = element(entry.nonflesh, *surface);
+        if (!name || !*name) name = element(entry.nonflesh, 5);
+      } else {
+        name = element(entry.nonflesh, 6);
+      }
+      if (name) queue_world(state, *name, shot.impact, dir);
+    } else if (shot.hit_body) {
+      const float len = glm::length(along);
+      if (!(len > 0.0f)) {
+        if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+        continue;
+      }
+      std::optional<combat::Hitbox> hit;
+      if (spatial) {
+        eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(combat::kHitboxLayer);
+        const eng::Entity shooter = shot.shooter;
+        filter.predicate = [&world, shooter](eng::physics::BodyEntity b) {
+          const auto* hb = world.get<combat::Hitbox>(b);
+          return hb && hb->pawn != shooter;
+        };
+        if (auto h = spatial->cast_ray({shot.origin, along / len, len + 0.1016f}, filter))
+          if (const auto* hb = world.get<combat::Hitbox>(h->entity)) hit = *hb;
+      }
+      if (!hit) {
+        if (auto* n = flesh(0)) queue_world(state, *n, shot.impact, dir);
+        continue;
+      }
+      const eng::Entity owner = hit->pawn;
+      if (!world.is_alive(owner) || !world.has<combat::Pawn>(owner)) {
+        if (auto* n = element(entry.nonflesh, 13)) queue_world(state, *n, shot.impact, dir);
+        continue;
+      }
+      if (const auto* ol = world.get<splitscreen::LocalSlot>(owner);
+          ol && world.has<weapons::WeaponState>(owner) && first_person(ol->slot) && views == 1)
+        continue;
+      if (const auto* sp_pawn = world.get<combat::Pawn>(shot.shooter);
+          sp_pawn && sp_pawn->team == world.get<combat::Pawn>(owner)->team)
+        continue;
+      const bool head = hit->location == combat::HitLocation::Head;
+      if (auto* n = flesh(head ? 2 : 0)) queue_world(state, *n, shot.impact, dir);
+      state.pending_flesh_hits.push_back({owner, shot.shooter, now + 300.0, shot.impact, along / len,
+                                          stats->impact_type, head});
+    }
+  }
+
+  // Shells that have landed.
+  std::vector<RestingEffect> due;
+  std::erase_if(state.resting_effects, [&](const RestingEffect& r) {
+    if (r.due_ms > now) return false;
+    due.push_back(r);
+    return true;
+  });
+  for (const RestingEffect& r : due) {
+    fx_queue_play(state, r.name, effect_transform(r.position, {0, 1, 0}, random_spin()));
+    state.sounds.push_back({r.name.find("pistol") != std::string::npos ? "shell_eject_pistol" : "shell_eject_rifle",
+                            r.position});
+  }
+
+  // Kills that a pending flesh hit led to.
+  for (const combat::Killed& k : world.read<combat::Killed>()) {
+    if (!k.attacker) continue;
+    auto& hits = state.pending_flesh_hits;
+    for (std::size_t i = hits.size(); i-- > 0;) {
+      if (hits[i].victim != k.victim || hits[i].shooter != *k.attacker) continue;
+      const PendingFleshHit h = hits[i];
+      hits[i] = hits.back();
+      hits.pop_back();
+      const glm::vec3 at = h.point + 0.2032f * h.direction;
+      const glm::vec3 fwd = normalized(h.direction).value_or(glm::vec3(0, 1, 0));
+      const auto* table = fx_impact_table(state, content);
+      if (const auto entries = impact_entries(h.impact_type); table && entries && entries->second < table->entries.size())
+        if (auto* n = element(table->entries[entries->second].flesh, 2 * h.head + 1)) queue_world(state, *n, at, fwd);
+      fx_queue_play(state, "impacts/flesh_hit_splat_large", effect_transform(at, fwd, random_spin()));
+      break;
+    }
+  }
+  std::erase_if(state.pending_flesh_hits, [&](const PendingFleshHit& h) { return h.expires_ms <= now; });
+}
+
+std::optional<std::size_t> impact_surface(const eng::physics::SpatialQuery& spatial, const eng::World& world,
+                                          glm::vec3 from, glm::vec3 to) {
+  const auto dir = normalized(to - from);
+  if (!dir) return std::nullopt;
+  const auto hit = spatial.cast_ray({to - 0.1016f * *dir, *dir, 0.2032f}, eng::physics::QueryFilter::layers(kWorldMask));
+  if (!hit) return std::nullopt;
+  std::optional<std::string_view> name;
+  if (const auto* s = world.get<collision::Surfaces>(hit->entity)) name = collision::surface_name_for_hit(*s, hit->normal);
+  else name = terrain::terrain_surface_at(to);
+  if (!name) return std::nullopt;
+  for (std::size_t i = 0; i < terrain::kSurfaceNames.size(); ++i)
+    if (terrain::kSurfaceNames[i] == *name) return i;
+  return std::nullopt;
+}
+
+}  // namespace fx
+
+namespace fx {
+
+void fx_impact_effects(eng::World& world) {
+  auto* sp = world.try_resource_mut<FxState>();
+  const content::Content* content = world.try_resource<content::Content>();
+  std::vector<BulletImpact> impacts;
+  for (const BulletImpact& b : world.read<BulletImpact>()) impacts.push_back(b);
+  if (!sp || impacts.empty()) return;
+  FxState& state = *sp;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  for (const BulletImpact& b : impacts) {
+    const auto* table = fx_impact_table(state, content);
+    if (!table) return;
+    if (b.impact_type < 1 || b.impact_type > 8) continue;
+    const std::size_t idx = impact_entries(b.impact_type)->first;
+    if (idx >= table->entries.size()) continue;
+    const drelk::fx::ImpactEntry& entry = table->entries[idx];
+    const std::optional<std::string>* name = nullptr;
+    switch (b.kind) {
+      case 0:
+      case 3: name = element(entry.flesh, 0); break;
+      case 1: name = element(entry.flesh, 2); break;
+      case 2: {
+        const auto surface = spatial ? impact_surface(*spatial, world, b.from, b.point) : std::nullopt;
+        if (surface) {
+          name = element(entry.nonflesh, *surface);
+          if (!name || !*name) name = element(entry.nonflesh, 5);
+        } else {
+          name = element(entry.nonflesh, 6);
+        }
+        break;
+      }
+      default: name = element(entry.nonflesh, 13); break;
+    }
+    if (name) queue_world(state, *name, b.point, b.normal);
+  }
+}
+
+}  // namespace fx

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/fx/fx.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/thirdperson/body.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+
+namespace fx {
+namespace {
+
+// An impact table whose every name tells its place: "<entry>/nonflesh/<surface>" and "<entry>/flesh/<i>".
+drelk::fx::ImpactTable numbered_table() {
+  drelk::fx::ImpactTable t;
+  t.name = "table";
+  for (int e = 0; e < 12; ++e) {
+    drelk::fx::ImpactEntry entry;
+    for (int s = 0; s < 29; ++s) entry.nonflesh.push_back(std::to_string(e) + "/nonflesh/" + std::to_string(s));
+    for (int f = 0; f < 4; ++f) entry.flesh.push_back(std::to_string(e) + "/flesh/" + std::to_string(f));
+    t.entries.push_back(entry);
+  }
+  return t;
+}
+
+struct Shots {
+  eng::World world;
+  eng::Entity shooter, victim;
+  Shots() {
+    world.insert_resource(FxState{});
+    auto& s = world.resource_mut<FxState>();
+    s.impact_table_tried = true;
+    s.impact_table = numbered_table();
+    s.weapon_fx_names["gun_mp"] = {{"view_flash", "world_flash", std::nullopt, "world_shell"}, true};
+    world.add_message<weapons::ShotFired>();
+    world.add_message<combat::Killed>();
+    world.add_message<BulletImpact>();
+    shooter = pawn("Shooter", combat::Team::Allies, 2);
+    victim = pawn("Victim", combat::Team::Axis, 2);
+  }
+  eng::Entity pawn(const char* name, combat::Team team, std::int32_t impact_type) {
+    auto stats = std::make_shared<weapons::WeaponStats>();
+    stats->name = "gun_mp";
+    stats->impact_type = impact_type;
+    weapons::WeaponState ws;
+    ws.stats = stats;
+    combat::Pawn p;
+    p.name = name;
+    p.team = team;
+    return world.spawn(p, ws, eng::Transform{});
+  }
+  // A model with the two gun bones.
+  eng::Entity gun_model() {
+    models::Skeleton sk;
+    for (const char* bone : {"tag_flash", "tag_brass"}) {
+      sk.by_name[bone] = sk.bones.size();
+      sk.bones.push_back({eng::Transform{}, world.spawn(eng::GlobalTransform{}), bone});
+    }
+    return world.spawn(sk);
+  }
+  void fire(glm::vec3 to, bool world_hit, bool body_hit, glm::vec3 normal = {0, 0, 1}) {
+    weapons::ShotFired s;
+    s.weapon = world.get<weapons::WeaponState>(shooter)->stats;
+    s.shooter = shooter;
+    s.origin = {0, 1, 0};
+    s.impact = to;
+    s.normal = normal;
+    s.hit_world = world_hit;
+    s.hit_body = body_hit;
+    world.send(s);
+  }
+  std::vector<FxRequest> take() {
+    play_weapon_effects(world);
+    fx_impact_effects(world);
+    world.update_messages();
+    return std::exchange(world.resource_mut<FxState>().requests, {});
+  }
+  static std::vector<std::string> names(const std::vector<FxRequest>& r) {
+    std::vector<std::string> out;
+    for (const auto& q : r) out.push_back(std::get<std::string>(q.name));
+    return out;
+  }
+};
+
+TEST(WeaponEffects, ImpactsByWhatTheShotHit) {
+  struct Case {
+    const char* what;
+    std::int32_t impact_type;
+    bool world_hit, body_hit;
+    std::vector<std::string> played;
+  } cases[] = {
+      {"an unidentified surface plays dirt", 2, true, false, {"2/nonflesh/6"}},
+      {"type 3 uses entry 6", 3, true, false, {"6/nonflesh/6"}},
+      {"type 5 uses entry 8", 5, true, false, {"8/nonflesh/6"}},
+      {"type 0 plays nothing", 0, true, false, {}},
+      {"a body hit without a hit volume plays the body effect", 1, false, true, {"0/flesh/0"}},
+      {"nothing hit plays nothing", 2, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shots s;
+    s.world.get_mut<weapons::WeaponState>(s.shooter)->stats =
+        std::const_pointer_cast<const weapons::WeaponStats>([&] {
+          auto w = std::make_shared<weapons::WeaponStats>();
+          w->name = "gun_mp";
+          w->impact_type = c.impact_type;
+          return w;
+        }());
+    s.fire({0, 0, -5}, c.world_hit, c.body_hit);
+    const auto r = s.take();
+    EXPECT_EQ(Shots::names(r), c.played);
+    for (const auto& q : r) {
+      const auto& p = std::get<WorldPlacement>(q.placement);
+      EXPECT_EQ(p.origin, glm::vec3(0, 0, -5));
+      EXPECT_NEAR(glm::distance(p.forward, glm::vec3(0, 0, 1)), 0.0f, 1e-6f);
+      EXPECT_EQ(q.view, 0);
+    }
+    EXPECT_TRUE(s.world.resource<FxState>().pending_flesh_hits.empty());
+  }
+}
+
+TEST(WeaponEffects, FlashAndShellOnTheGunInViewOrInTheWorld) {
+  Shots s;
+  const eng::Entity view_model = s.gun_model();
+  s.world.insert(view_model, viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{1}, eng::InheritedVisibility{true});
+  const eng::Entity body = s.gun_model();
+  s.world.insert(s.shooter, splitscreen::LocalSlot{1}, thirdperson::Body{body});
+  const auto* sk = s.world.get<models::Skeleton>(view_model);
+  const eng::Entity view_flash_bone = sk->bones[0].entity;
+  const auto* bsk = s.world.get<models::Skeleton>(body);
+  const eng::Entity body_flash = bsk->bones[0].entity, body_brass = bsk->bones[1].entity;
+
+  // First person: the view flash on the view model, for slot 1's view only (there is no view shell).
+  s.fire({0, 0, -5}, false, false);
+  auto r = s.take();
+  ASSERT_EQ(Shots::names(r), (std::vector<std::string>{"view_flash"}));
+  EXPECT_EQ(std::get<AttachedPlacement>(r[0].placement).entity, view_flash_bone);
+  EXPECT_EQ(r[0].view, 1);
+  EXPECT_EQ(r[0].slot, 1);
+
+  // Seen in third person: the world effects on the body's gun bones, for every view.
+  wardrobe::camera::ThirdPersonView tpv;
+  tpv.flags[1] = true;
+  s.world.insert_resource(tpv);
+  s.fire({0, 0, -5}, false, false);
+  r = s.take();
+  ASSERT_EQ(Shots::names(r), (std::vector<std::string>{"world_flash", "world_shell"}));
+  EXPECT_EQ(std::get<AttachedPlacement>(r[0].placement).entity, body_flash);
+  EXPECT_EQ(std::get<AttachedPlacement>(r[1].placement).entity, body_brass);
+  EXPECT_EQ(r[0].view, 0);
+}
+
+TEST(WeaponEffects, AKillingHitPlaysTheExitAndSplatOnlyForItsShooterWithinItsTime) {
+  struct Case {
+    const char* what;
+    bool head;
+    bool killed_by_shooter;
+    double kill_after_ms;
+    std::vector<std::string> played;
+  } cases[] = {
+      // Type 2: entry 2 at the hit, entry 3 at the exit.
+      {"a body hit that kills", false, true, 100, {"3/flesh/1", "impacts/flesh_hit_splat_large"}},
+      {"a head hit that kills", true, true, 100, {"3/flesh/3", "impacts/flesh_hit_splat_large"}},
+      {"killed by somebody else", false, false, 100, {}},
+      {"killed too late", false, true, 400, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shots s;
+    auto& st = s.world.resource_mut<FxState>();
+    st.now_ms = 1000;
+    st.pending_flesh_hits.push_back({s.victim, s.shooter, 1300, {0, 1, -4}, {0, 0, -1}, 2, c.head});
+    s.take();
+    s.world.resource_mut<FxState>().now_ms = 1000 + c.kill_after_ms - 1;  // the frame before
+    s.take();
+    s.world.resource_mut<FxState>().now_ms = 1000 + c.kill_after_ms;
+    s.world.send(combat::Killed{s.victim, "gun", c.killed_by_shooter ? s.shooter : s.victim});
+    const auto r = s.take();
+    EXPECT_EQ(Shots::names(r), c.played);
+    for (const auto& q : r)
+      EXPECT_NEAR(glm::distance(std::get<WorldPlacement>(q.placement).origin, glm::vec3(0, 1, -4.2032f)), 0.0f, 1e-5f);
+  }
+}
+
+TEST(WeaponEffects, BulletImpactsFromTheTable) {
+  struct Case {
+    std::int32_t type, kind;
+    std::vector<std::string> played;
+  } cases[] = {{3, 2, {"6/nonflesh/6"}}, {5, 2, {"8/nonflesh/6"}}, {9, 2, {}},    {0, 2, {}},
+               {2, 0, {"2/flesh/0"}},    {2, 1, {"2/flesh/2"}},    {2, 3, {"2/flesh/0"}}, {8, 4, {"11/nonflesh/13"}}};
+  for (const Case& c : cases) {
+    Shots s;
+    BulletImpact b;
+    b.from = {0, 1, 0};
+    b.point = {0, 0, -5};
+    b.impact_type = c.type;
+    b.kind = c.kind;
+    s.world.send(b);
+    const auto r = s.take();
+    EXPECT_EQ(Shots::names(r), c.played) << c.type << " " << c.kind;
+    for (const auto& q : r)  // no normal: facing up
+      EXPECT_NEAR(glm::distance(std::get<WorldPlacement>(q.placement).forward, glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
+  }
+}
+
+}  // namespace
+}  // namespace fx
