@@ -93,8 +93,11 @@ struct Stores {
   world::WorldStores view() { return {meshes, materials, world_materials, images}; }
 };
 
-// The world builder: groups, materials, meshes, shadow proxy.
+// The world builder: groups, materials, meshes, shadow proxy; its textures
+// read and decoded at once (second argument 1) or one by one as the
+// materials are converted (0, the serial reference).
 void BM_BuildWorld(benchmark::State& state) {
+  const bool prefetch = state.range(1) != 0;
   const Loaded& l = loaded(map_of(state));
   for (auto _ : state) {
     state.PauseTiming();
@@ -106,13 +109,13 @@ void BM_BuildWorld(benchmark::State& state) {
     auto lightmaps = world::harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), stores.images);
     auto probes = world::probe_cube_textures(gfx->reflection_probes, ctx.zone(0), stores.images);
     state.ResumeTiming();
-    auto report = world::build_world(cmds, ctx, lightmaps, probes, stores.view(), false);
+    auto report = world::build_world(cmds, ctx, lightmaps, probes, stores.view(), false, prefetch);
     benchmark::DoNotOptimize(report);
     state.PauseTiming();
     world.apply_commands();
     state.ResumeTiming();
   }
-  state.SetLabel(map_of(state));
+  state.SetLabel(std::string(map_of(state)) + (prefetch ? ", textures at once" : ", textures one by one"));
 }
 
 // The static-model batcher.
@@ -172,7 +175,7 @@ void BM_LoadWorld(benchmark::State& state) {
 
 BENCHMARK(BM_ReadZone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lightmaps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWorld)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticModels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

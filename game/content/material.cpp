@@ -1,6 +1,7 @@
 #include "game/content/material.hpp"
 
 #include <mutex>
+#include <set>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +12,7 @@
 #include "base/panic.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/textures/texture_requests.hpp"
 #include "game/tune/store.hpp"
 
 namespace content {
@@ -58,46 +60,75 @@ bool roughness_maps_on() {
   return tune::tune_get("upscale.on", 0.0f) > 0.5f;
 }
 
-ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
-                          eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images) {
-  const drelk::Zone& zone = content.zone(zi);
-  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[ai].value);
-  if (m == nullptr) return {};
-  std::string technique;
-  if (!m->technique_set.empty() && *m->technique_set.index < zone.assets.size())
-    technique = drelk::asset_name(zone.assets[*m->technique_set.index]);
-  const std::string_view t = technique;
+std::string technique_of(const drelk::Zone& zone, const drelk::MaterialAsset& m) {
+  if (!m.technique_set.empty() && *m.technique_set.index < zone.assets.size())
+    return drelk::asset_name(zone.assets[*m.technique_set.index]);
+  return std::string();
+}
+
+// Shadow-caster techniques and the names TARNWICK_HIDEMAT lists convert to nothing.
+bool left_out(const drelk::MaterialAsset& m, std::string_view t) {
   {
     const std::string_view bare = strip_commas(t);
-    if (bare.size() >= 13 && bare.ends_with("_shadowcaster")) return {};
+    if (bare.size() >= 13 && bare.ends_with("_shadowcaster")) return true;
   }
   if (auto hide = base::env_text("TARNWICK_HIDEMAT")) {
     std::string_view rest = *hide;
     while (true) {
       const auto comma = rest.find(',');
       const std::string_view item = rest.substr(0, comma);
-      if (!item.empty() && contains(m->name, item)) return {};
+      if (!item.empty() && contains(m.name, item)) return true;
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
   }
-  const bool is_sky = contains(t, "sky");
+  return false;
+}
 
-  // The colour image: the first colour texture, else the first function or plain 2D one.
+// The colour image: the first colour texture, else the first function or plain 2D one.
+std::optional<std::string> colour_image_of(const drelk::Zone& zone, const drelk::MaterialAsset& m) {
   std::optional<std::string> colour_image;
-  for (const auto& tex : m->textures)
+  for (const auto& tex : m.textures)
     if (TextureRole::of(tex.semantic).kind == TextureRole::Kind::Color) {
       if (const auto* img = image_of(zone, tex.image)) colour_image = img->name;
       break;
     }
   if (!colour_image)
-    for (const auto& tex : m->textures) {
+    for (const auto& tex : m.textures) {
       const auto role = TextureRole::of(tex.semantic);
       if (role.kind == TextureRole::Kind::Function || (role.kind == TextureRole::Kind::Other && role.other == 0)) {
         if (const auto* img = image_of(zone, tex.image)) colour_image = img->name;
         break;
       }
     }
+  return colour_image;
+}
+
+// The first specular texture's image, unless it is a built-in "$" one.
+std::optional<std::string> specular_image_of(const drelk::Zone& zone, const drelk::MaterialAsset& m) {
+  for (const auto& tex : m.textures)
+    if (TextureRole::of(tex.semantic).kind == TextureRole::Kind::Specular) {
+      if (const auto* img = image_of(zone, tex.image); img && !strip_commas(img->name).starts_with("$"))
+        return img->name;
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
+std::string rough_image_name(std::string_view colour_image) {
+  return fmt::format("{}.rough", strip_commas(colour_image));
+}
+
+ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
+                          eng::Assets<eng::StandardMaterial>& materials, eng::Assets<eng::Image>& images) {
+  const drelk::Zone& zone = content.zone(zi);
+  const auto* m = std::get_if<drelk::MaterialAsset>(&zone.assets[ai].value);
+  if (m == nullptr) return {};
+  const std::string technique = technique_of(zone, *m);
+  const std::string_view t = technique;
+  if (left_out(*m, t)) return {};
+  const bool is_sky = contains(t, "sky");
+  const std::optional<std::string> colour_image = colour_image_of(zone, *m);
 
   std::optional<std::pair<std::uint32_t, std::uint32_t>> bits;
   for (std::size_t slot : {7u, 8u, 4u, 5u}) {
@@ -132,7 +163,7 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
                  colour_image ? "Some(" + base::debug_quote(*colour_image) + ")" : std::string("None"), names);
   }
   if (roughness_maps_on() && colour_image) {
-    const std::string rough = fmt::format("{}.rough", strip_commas(*colour_image));
+    const std::string rough = rough_image_name(*colour_image);
     if (auto h = textures::load_game_texture(content.texture_cache, rough, false, content.archives.get(), images)) {
       out.metallic_roughness_texture = *h;
       out.perceptual_roughness = 1.0f;
@@ -210,15 +241,9 @@ ConvertedMaterial convert(Content& content, std::size_t zi, std::size_t ai,
       info.env_params = c.literal;
       break;
     }
-  for (const auto& tex : m->textures)
-    if (TextureRole::of(tex.semantic).kind == TextureRole::Kind::Specular) {
-      if (const auto* img = image_of(zone, tex.image); img && !strip_commas(img->name).starts_with("$")) {
-        if (auto h = textures::load_game_texture(content.texture_cache, img->name, false, content.archives.get(),
-                                                 images))
-          info.specular = std::make_pair(img->name, *h);
-      }
-      break;
-    }
+  if (const auto specular = specular_image_of(zone, *m))
+    if (auto h = textures::load_game_texture(content.texture_cache, *specular, false, content.archives.get(), images))
+      info.specular = std::make_pair(*specular, *h);
   info.name = base::to_ascii_lower(m->name);
   info.technique = base::to_ascii_lower(technique);
   auto& table = material_info_table();
@@ -236,6 +261,27 @@ std::vector<eng::AssetId> objective_materials() {
 void clear_objective_materials() {
   std::lock_guard l(objective_list().lock);
   objective_list().ids.clear();
+}
+
+void prefetch_material_textures(Content& content, std::size_t zone, std::span<const std::size_t> assets,
+                                eng::Assets<eng::Image>& images) {
+  // The textures in the order the conversions would load them one by one.
+  std::vector<textures::TextureRequest> wanted;
+  std::set<RecordRef> seen;
+  const bool rough_maps = roughness_maps_on();
+  for (const std::size_t asset : assets) {
+    if (zone >= content.zone_count() || asset >= content.zone(zone).assets.size()) continue;
+    const RecordRef ref = resolve_material_ref(*content.zones, zone, asset);
+    if (content.material_cache.contains(ref) || !seen.insert(ref).second) continue;
+    const drelk::Zone& z = content.zone(ref.first);
+    const auto* m = std::get_if<drelk::MaterialAsset>(&z.assets[ref.second].value);
+    if (m == nullptr || left_out(*m, technique_of(z, *m))) continue;
+    const auto colour = colour_image_of(z, *m);
+    if (colour) wanted.push_back({*colour, true});
+    if (colour && rough_maps) wanted.push_back({rough_image_name(*colour), false});
+    if (const auto specular = specular_image_of(z, *m)) wanted.push_back({*specular, false});
+  }
+  textures::load_game_textures(content.texture_cache, wanted, content.archives.get(), images);
 }
 
 ConvertedMaterial convert_zone_material(Content& content, std::size_t zone, std::size_t asset,

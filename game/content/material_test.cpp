@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <tuple>
 
+#include "drelk/qzd/archive.hpp"
+#include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/zone_routines.hpp"
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
+#include "testing/drelk/wavelet/encoder.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace content {
 namespace {
@@ -176,6 +184,152 @@ TEST(ZoneMaterial, CachedOnceWithItsSideRecord) {
     EXPECT_EQ(info.technique, "l_objective");
     EXPECT_EQ(info.env_params, (std::array<float, 4>{1, 2, 3, 4}));
   });
+}
+
+// Prefetching reads and decodes every texture the conversions will load at
+// once; the conversions after it read no image again, and the image store,
+// the texture cache and each material come out as converting alone makes
+// them. An image that fails to decode is reported as before and the others
+// still load.
+TEST(ZoneMaterial, PrefetchedTexturesMatchConvertingAlone) {
+  testing::ScratchDir dir("material_test");
+  std::vector<testing::QzdEntry> entries;
+  for (int i = 0; i < 8; ++i) {
+    const int variant = i % 5;
+    const std::uint32_t side = 8u << (i % 3);
+    const auto levels = testing::wavelet_test_levels(variant, side, side, static_cast<std::uint32_t>(i) + 40);
+    testing::QziHeader hd{.version = 6, .format = static_cast<std::uint8_t>(6 + variant), .flags = 0,
+                          .width = static_cast<std::uint16_t>(side), .height = static_cast<std::uint16_t>(side)};
+    entries.push_back({.name = "images/t" + std::to_string(i) + ".qzi",
+                       .data = testing::write_qzi(hd, testing::encode_qzi_wavelet(variant, side, side, levels))});
+  }
+  entries.push_back({.name = "images/broken.qzi", .data = {'Q', 'Z', 'x'}});
+  testing::write_qzd_file(dir.path() / "images.qzd", entries);
+  auto archives = drelk::qzd_mount_archives(std::vector{dir.path() / "images.qzd"});
+  ASSERT_TRUE(archives);
+
+  // Materials: colour images (one shared, one missing, one broken, one
+  // built-in, one written with a leading comma), some with a specular image
+  // (one of them also another material's colour), and a shadow caster that
+  // loads nothing.
+  auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+  auto& z = (*zones)[0];
+  auto image = [&](std::string name) {
+    drelk::ImageAsset img;
+    img.name = std::move(name);
+    z.assets.push_back({6, img});
+    return drelk::AssetLink{static_cast<std::uint32_t>(z.assets.size() - 1)};
+  };
+  struct Spec {
+    std::string colour, specular, technique;
+  };
+  const Spec specs[] = {{"t0", "t5", "l"},      {"t1", "", "l"},      {"t0", "t6", "l"},
+                        {"missing", "", "l"},   {"broken", "t1", "l"}, {"$white", "t7", "l"},
+                        {"t2", "", "l_shadowcaster"}, {",t3", "t4", "l"}, {"t4", "", "l"}};
+  std::vector<std::size_t> material_assets;
+  for (const Spec& sp : specs) {
+    drelk::TechniqueSetAsset ts;
+    ts.name = sp.technique;
+    z.assets.push_back({5, ts});
+    drelk::MaterialAsset m;
+    m.name = "m" + std::to_string(material_assets.size());
+    m.state_bits_entry.fill(255);
+    m.technique_set = drelk::AssetLink{static_cast<std::uint32_t>(z.assets.size() - 1)};
+    auto texture = [&](std::uint8_t semantic, const std::string& name) {
+      drelk::MaterialTexture t;
+      t.semantic = semantic;
+      t.image = image(name);
+      m.textures.push_back(t);
+    };
+    texture(2, sp.colour);
+    if (!sp.specular.empty()) texture(8, sp.specular);
+    z.assets.push_back({4, m});
+    material_assets.push_back(z.assets.size() - 1);
+  }
+  // A material asked for twice converts once.
+  material_assets.push_back(material_assets[1]);
+
+  // A material's specular image as its side record gives it (read before the
+  // next run's materials, which get the same ids, replace the records).
+  using Specular = std::optional<std::pair<std::string, eng::AssetId>>;
+  auto specular_of = [](const ConvertedMaterial& m) {
+    Specular out;
+    if (!m.material) return out;
+    material_info_table().with([&](MaterialInfoTable& table) {
+      if (auto it = table.find(m.material->id()); it != table.end() && it->second.specular)
+        out = std::pair{it->second.specular->first, it->second.specular->second.id()};
+    });
+    return out;
+  };
+  struct Run {
+    eng::Assets<eng::StandardMaterial> materials;
+    eng::Assets<eng::Image> images;
+    std::vector<ConvertedMaterial> converted;
+    std::vector<Specular> speculars;
+    std::size_t cached_textures = 0;
+    std::size_t broken_reports = 0;
+  };
+  auto run = [&](Run& r, bool prefetch) {
+    testing::ScratchDir log_dir("material_test_log");
+    eng::log::init();
+    ASSERT_TRUE(eng::log::add_file_layer(log_dir.path() / "log.txt"));
+    Content c = new_model_spawn_ctx(zones, *archives);
+    if (prefetch) {
+      prefetch_material_textures(c, 0, material_assets, r.images);
+      EXPECT_GT(r.images.size(), 0u);
+    }
+    const std::size_t before = r.images.size();
+    for (std::size_t a : material_assets) r.converted.push_back(convert_zone_material(c, 0, a, r.materials, r.images));
+    if (prefetch) {
+      EXPECT_EQ(r.images.size(), before) << "a conversion read an image again";
+    }
+    for (const ConvertedMaterial& m : r.converted) r.speculars.push_back(specular_of(m));
+    r.cached_textures = c.texture_cache.size();
+    eng::log::flush();
+    std::ifstream in(log_dir.path() / "log.txt");
+    for (std::string line; std::getline(in, line);) r.broken_reports += line.find("bad qzi broken") != std::string::npos;
+    eng::log::remove_extra_layers();
+  };
+  Run alone, prefetched;
+  run(alone, false);
+  run(prefetched, true);
+
+  // The same images under the same ids.
+  auto images_of = [](const Run& r) {
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, eng::ImageFormat, std::vector<std::uint8_t>>> out;
+    r.images.for_each([&](eng::AssetId id, const eng::Image& img) {
+      out.emplace_back(id.index, img.width, img.height, img.format, img.data);
+    });
+    return out;
+  };
+  EXPECT_EQ(images_of(prefetched), images_of(alone));
+  // Colour t0, t1, t3, t4 and the built-in white; specular t5, t6, t1, t7 and
+  // t4, linear and so apart from the colour ones. t2 belongs to the shadow
+  // caster; broken and missing are remembered failures.
+  EXPECT_EQ(alone.images.size(), 10u);
+  EXPECT_EQ(prefetched.cached_textures, alone.cached_textures);
+  EXPECT_EQ(alone.broken_reports, 1u);
+  EXPECT_EQ(prefetched.broken_reports, 1u);
+
+  ASSERT_EQ(alone.converted.size(), prefetched.converted.size());
+  for (std::size_t i = 0; i < alone.converted.size(); ++i) {
+    SCOPED_TRACE("material " + std::to_string(i));
+    ASSERT_EQ(alone.converted[i].material.has_value(), prefetched.converted[i].material.has_value());
+    if (!alone.converted[i].material) continue;
+    const auto* a = alone.materials.get(*alone.converted[i].material);
+    const auto* b = prefetched.materials.get(*prefetched.converted[i].material);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->base_color_texture.asset.valid(), b->base_color_texture.asset.valid());
+    if (a->base_color_texture.asset.valid()) {
+      EXPECT_EQ(a->base_color_texture.asset.id(), b->base_color_texture.asset.id());
+    }
+    EXPECT_EQ(alone.speculars[i], prefetched.speculars[i]);
+  }
+  // The broken colour image leaves its material without a colour texture but with its specular image.
+  const auto* broken = prefetched.materials.get(*prefetched.converted[4].material);
+  ASSERT_TRUE(broken);
+  EXPECT_FALSE(broken->base_color_texture.valid());
+  EXPECT_TRUE(prefetched.speculars[4]);
 }
 
 }  // namespace

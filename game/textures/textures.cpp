@@ -11,6 +11,7 @@
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/dev.hpp"
+#include "game/textures/texture_requests.hpp"
 #include "game/tune/store.hpp"
 
 namespace textures {
@@ -213,6 +214,16 @@ std::vector<std::optional<CpuImage>> read_game_textures(std::span<const std::str
   std::vector<std::optional<CpuImage>> out(names.size());
   tbb::parallel_for(std::size_t{0}, names.size(), [&](std::size_t i) {
     out[i] = read_game_texture(names[i], srgb, archives, upscale);
+  });
+  return out;
+}
+
+std::vector<std::optional<CpuImage>> read_game_textures(std::span<const TextureRequest> trimmed,
+                                                        const drelk::QzdArchiveSet* archives,
+                                                        const UpscaleSource& upscale) {
+  std::vector<std::optional<CpuImage>> out(trimmed.size());
+  tbb::parallel_for(std::size_t{0}, trimmed.size(), [&](std::size_t i) {
+    out[i] = read_game_texture(trimmed[i].name, trimmed[i].srgb, archives, upscale);
   });
   return out;
 }

@@ -216,7 +216,8 @@ eng::Mesh world_group_mesh(const drelk::GfxWorldAsset& gfx, std::span<const std:
 }
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
-                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag) {
+                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
+                             bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
@@ -423,6 +424,14 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
     if (water_box) ec.insert(*water_box);
     if (!brush && alpha != eng::AlphaModeKind::Mask) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
   };
+  if (prefetch_textures) {
+    // Every group's textures are read and decoded at once, in parallel;
+    // the conversions below then find them cached.
+    std::vector<std::size_t> group_materials;
+    for (const auto& [key, list] : world_groups) group_materials.push_back(std::get<0>(key));
+    for (const auto& [bk, list] : brush_groups) group_materials.push_back(std::get<0>(bk.first));
+    content::prefetch_material_textures(content, 0, group_materials, stores.images);
+  }
   for (const auto& [key, list] : world_groups) setup_and_spawn(key, list, std::nullopt);
   for (const auto& [bk, list] : brush_groups) setup_and_spawn(bk.first, list, bk.second);
 

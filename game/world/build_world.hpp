@@ -77,7 +77,12 @@ struct WorldBuildReport {
   bool shadow_proxy = false;
 };
 
+// With `prefetch_textures` the groups' material textures are read and decoded
+// at once on the task pool before the materials are converted; without, each
+// loads as its material is converted (the serial reference of world_bench).
+// Either way the materials get the same images.
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
-                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag);
+                             std::span<const OptImage> probes, WorldStores stores, bool lighting_flag,
+                             bool prefetch_textures = true);
 
 }  // namespace world

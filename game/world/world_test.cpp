@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "base/debug_text.hpp"
+#include "drelk/fastfile/fastfile.hpp"
+#include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -370,6 +372,61 @@ class SampleMapLoad : public ::testing::Test {
   eng::App app;
 };
 fs::path* SampleMapLoad::dir_ = nullptr;
+
+// The world built with its textures read and decoded at once gives every
+// world material the images that loading them one by one gives.
+TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  for (const char* name : {sample_install::kMapKey, "common_mp"}) {
+    auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(*dir_, name));
+    ASSERT_TRUE(image) << name;
+    auto zone = drelk::drelk_read_zone(*image);
+    ASSERT_TRUE(zone) << name;
+    zones->push_back(std::move(*zone));
+  }
+  auto list = drelk::drelk_map_archives(*dir_, sample_install::kMapKey);
+  ASSERT_TRUE(list);
+  auto archives = drelk::qzd_mount_archives(*list);
+  ASSERT_TRUE(archives);
+  struct Build {
+    eng::Assets<eng::Mesh> meshes;
+    eng::Assets<eng::StandardMaterial> materials;
+    eng::Assets<WorldMaterial> world_materials;
+    eng::Assets<eng::Image> images;
+    WorldBuildReport report;
+  };
+  auto build = [&](Build& b, bool prefetch) {
+    content::Content ctx = content::new_model_spawn_ctx(zones, *archives);
+    eng::World world;
+    auto cmds = world.commands();
+    b.report = build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images}, false, prefetch);
+    world.apply_commands();
+  };
+  Build serial, at_once;
+  build(serial, false);
+  build(at_once, true);
+  EXPECT_EQ(at_once.report.draws, serial.report.draws);
+  EXPECT_EQ(at_once.report.materials, serial.report.materials);
+  EXPECT_EQ(at_once.images.size(), serial.images.size());
+  ASSERT_GT(serial.report.materials, 0u);
+  // Each world material's images as bytes: its colour, then its own textures.
+  auto textures_of = [](const Build& b) {
+    std::vector<std::vector<std::vector<std::uint8_t>>> out;
+    auto bytes = [&](const eng::ImageRef& r) {
+      const eng::Image* img = r.asset.valid() ? b.images.get(r.asset.id()) : nullptr;
+      return img ? img->data : std::vector<std::uint8_t>{};
+    };
+    b.world_materials.for_each([&](eng::AssetId, const WorldMaterial& m) {
+      std::vector<std::vector<std::uint8_t>> images = {bytes(m.standard.base_color_texture)};
+      for (const auto& t : m.textures) images.push_back(bytes(t.image));
+      out.push_back(std::move(images));
+    });
+    return out;
+  };
+  const auto want = textures_of(serial);
+  EXPECT_EQ(textures_of(at_once), want);
+  EXPECT_TRUE(std::any_of(want.begin(), want.end(), [](const auto& m) { return !m[0].empty(); }));
+}
 
 TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
