@@ -19,6 +19,16 @@ namespace {
 using namespace eng;
 using namespace eng::render;
 
+// The middle value of per-frame times in milliseconds (0 for none): on a
+// shared machine a frame now and then waits for the processor, and the
+// mean alone would show that wait rather than the work.
+double median_ms(std::vector<double> seconds) {
+  if (seconds.empty()) return 0;
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  return 1000.0 * (n % 2 ? seconds[n / 2] : 0.5 * (seconds[n / 2 - 1] + seconds[n / 2]));
+}
+
 Renderer* shared_renderer() {
   static std::unique_ptr<Renderer> r = [] {
     auto made = Renderer::create({});
@@ -169,6 +179,7 @@ void BM_MapScene(benchmark::State& state) {
   }
   r->wait_idle();
   double record = 0, driver = 0;
+  std::vector<double> records;
   float lift = 0.01f;
   for (auto _ : state) {
     for (std::size_t i = 0; i < moving; ++i) s.frame.draws[i].world_from_local[3].y += lift;
@@ -181,10 +192,12 @@ void BM_MapScene(benchmark::State& state) {
     r->wait_idle();
     const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     record += r->stats().record_seconds;
+    records.push_back(r->stats().record_seconds);
     driver += frame - r->stats().record_seconds;
   }
   const double iters = state.iterations() ? double(state.iterations()) : 1.0;
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
+  state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["driver_ms"] = 1000.0 * driver / iters;
   state.counters["draws"] = r->stats().draws;
   state.counters["meshes_drawn"] = r->stats().instances;
@@ -193,7 +206,7 @@ void BM_MapScene(benchmark::State& state) {
   r->destroy_image(s.target);
 }
 
-BENCHMARK(BM_MapScene)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MapScene)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 }  // namespace
 
@@ -293,6 +306,7 @@ void BM_MapScenePlugin(benchmark::State& state) {
   for (auto [e, mesh] : w.query<const eng::Mesh3d>()) boxes.push_back(e);
   boxes.resize(std::min<std::size_t>(boxes.size(), static_cast<std::size_t>(state.range(0))));
   double frame = 0, engine = 0, record = 0, extract = 0;
+  std::vector<double> engines, records;
   float lift = 0.01f;
   for (auto _ : state) {
     for (eng::Entity e : boxes) w.get_mut<eng::Transform>(e)->translation.y += lift;
@@ -303,17 +317,21 @@ void BM_MapScenePlugin(benchmark::State& state) {
     const auto& stats = w.resource<eng::RenderStats>();
     frame += seconds;
     engine += seconds - stats.render_seconds;
+    engines.push_back(seconds - stats.render_seconds);
+    records.push_back(stats.record_seconds);
     record += stats.record_seconds;
     extract += stats.extract_seconds;
   }
   const double iters = state.iterations() ? double(state.iterations()) : 1.0;
   state.counters["frame_ms"] = 1000.0 * frame / iters;
   state.counters["engine_main_ms"] = 1000.0 * engine / iters;
+  state.counters["engine_main_median_ms"] = median_ms(engines);
   state.counters["extract_ms"] = 1000.0 * extract / iters;
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
+  state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
 }
 
-BENCHMARK(BM_MapScenePlugin)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MapScenePlugin)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 }  // namespace
