@@ -278,7 +278,15 @@ bool update_particle(FxState& state, UpdateContext& ctx, FxParticle& p) {
       ctx.clouds_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       break;
     }
-    default: break;  // trail ribbons are not built by this runtime yet
+    case ElemKind::Trail: {
+      auto& group = ctx.trails[{p.slot, p.elem}];
+      group.def = inst.def;
+      group.elem = p.elem;
+      group.batch = batch_key(material->index, inst.view, inst.slot);
+      group.points.push_back({glm::vec4(vs.color, vs.alpha), p.spawn_ms, pos, vs.width});
+      break;
+    }
+    default: break;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "game/fx/fx.hpp"
+#include "game/fx/test_harness.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -27,6 +28,7 @@ void FxPlugin::build(eng::App& app) {
       .after(eng::TransformSystems::Propagate)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
+  test::add_test_harness(app);
   if (base::env_present("TARNWICK_FXLOG")) app.add_systems(eng::Last, fx_test_log).run_if(eng::in_state(GameState::InGame));
 }
 

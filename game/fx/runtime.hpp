@@ -2,6 +2,7 @@
 // The parts of one effect pass shared by the simulation, the element
 // spawner and the particle update (private to the effects module).
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -11,12 +12,30 @@
 
 namespace fx {
 
+// One live trail particle's point for the ribbon builder.
+struct TrailPoint {
+  glm::vec4 color{1.0f};
+  double ms = 0;  // the particle's birth time
+  glm::vec3 position{0.0f};
+  float size = 0.0f;  // inches
+};
+struct TrailGroup {
+  std::uint32_t def = 0;
+  std::uint16_t elem = 0;
+  BatchKey batch;
+  std::vector<TrailPoint> points;
+};
+using TrailGroups = std::map<std::pair<std::uint32_t, std::uint16_t>, TrailGroup>;  // by (instance slot, element)
+// The frame's trail ribbons as sprite quads of their batches.
+void build_trails(FxState& state, const TrailGroups& groups);
+
 // What the particle update needs beyond the state.
 struct UpdateContext {
   const eng::physics::SpatialQuery* spatial = nullptr;
   eng::World* world = nullptr;  // model entities: spawned through commands, moved in place
   bool showcase = false;
   std::vector<std::uint32_t> deaths;  // instance slot of every particle that died
+  TrailGroups trails;
   double clouds_seconds = 0;
 };
 

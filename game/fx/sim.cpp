@@ -337,6 +337,7 @@ void fx_update(eng::World& world) {
     if (state.instances[slot].live > 0) --state.instances[slot].live;
     fx_try_retire(state, slot);
   }
+  build_trails(state, ctx.trails);
   state.perf_clouds += ctx.clouds_seconds;
 
   const auto meshes_start = Clock::now();
