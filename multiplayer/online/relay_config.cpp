@@ -153,7 +153,7 @@ base::Result<Udp::endpoint> parse_socket_address(std::string_view text) {
   return Udp::endpoint(address, static_cast<std::uint16_t>(*port));
 }
 
-base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::endpoint& default_bind) {
+base::Result<RelaySetup> prepare_relay(const Udp::endpoint& default_bind) {
   Udp::endpoint bind = default_bind;
   if (auto v = base::env_text("TARNWICK_RELAY_BIND")) {
     const std::string_view trimmed = base::trim_unicode(*v);
@@ -169,7 +169,13 @@ base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::e
     if (written) written = base::atomic_write_file(*path, identity.certificate);
     if (!written) return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
   }
-  auto endpoint = TW_TRY(transport::server_endpoint(io, bind, identity.certificate, identity.private_key));
+  return RelaySetup{bind, std::move(identity)};
+}
+
+base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::endpoint& default_bind) {
+  auto setup = TW_TRY(prepare_relay(default_bind));
+  auto endpoint =
+      TW_TRY(transport::server_endpoint(io, setup.bind, setup.identity.certificate, setup.identity.private_key));
   spdlog::info("online: started a relay on {} for testing", format_endpoint(endpoint->local_endpoint()));
   return RelayServer{std::move(endpoint), relay::new_handle()};
 }

@@ -52,6 +52,15 @@ struct RelayServer {
   relay::RelayHandle handle;
 };
 
+// Where a relay started here listens (TARNWICK_RELAY_BIND, else the
+// default) and a fresh certificate for it, first written to the shared
+// certificate file.
+struct RelaySetup {
+  asio::ip::udp::endpoint bind;
+  transport::RelayIdentity identity;
+};
+base::Result<RelaySetup> prepare_relay(const asio::ip::udp::endpoint& default_bind);
+
 // Opens the test relay's endpoint with a fresh certificate, which is first
 // written to the shared certificate file.
 base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const asio::ip::udp::endpoint& default_bind);

@@ -1,42 +1,44 @@
 // A relay as a process of its own, for tests and for people who host one.
 // The bind address comes from TARNWICK_RELAY_BIND (default 0.0.0.0:7777) and
 // the certificate, made fresh at every start, is written to the path from
-// TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin.
-#include <csignal>
-#include <cstdio>
+// TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin. It
+// serves on several threads (half the machine's cores, two to eight).
+#include <pthread.h>
+#include <signal.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
-#include <asio/signal_set.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
 
 #include "multiplayer/online/relay_config.hpp"
 #include "multiplayer/relay/server.hpp"
 
 int main() {
   using namespace multiplayer;
-  asio::io_context io(1);
+  // Only this thread takes the stop signals; the relay's threads inherit the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
   const asio::ip::udp::endpoint fallback(asio::ip::address_v4::any(), 7777);
-  auto server = online::bind_relay_endpoint(io, fallback);
+  auto setup = online::prepare_relay(fallback);
+  if (!setup) {
+    std::fprintf(stderr, "tarnwick-relay: %s\n", setup.error().to_string().c_str());
+    return 1;
+  }
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8);
+  auto server = relay::RelayServer::start(setup->bind, setup->identity.certificate, setup->identity.private_key,
+                                          threads, relay::new_handle());
   if (!server) {
     std::fprintf(stderr, "tarnwick-relay: %s\n", server.error().to_string().c_str());
     return 1;
   }
-  std::printf("tarnwick-relay: listening on port %u\n", static_cast<unsigned>(server->endpoint->local_endpoint().port()));
+  std::printf("tarnwick-relay: listening on port %u\n", static_cast<unsigned>((*server)->local_endpoint().port()));
   std::fflush(stdout);
-  asio::signal_set stop(io, SIGINT, SIGTERM);
-  stop.async_wait([&](const asio::error_code& ec, int) {
-    if (!ec) server->endpoint->close();
-  });
-  bool done = false;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        co_await relay::serve(server->endpoint, server->handle);
-        done = true;
-        stop.cancel();
-      },
-      asio::detached);
-  io.run();
-  return done ? 0 : 1;
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  (*server)->stop();
+  return 0;
 }
