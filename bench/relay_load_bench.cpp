@@ -199,7 +199,8 @@ asio::awaitable<void> receive(std::shared_ptr<Connection> c, Counters& n, bool h
       if (!f || !*f) break;
       any = true;
     }
-    if (!any) co_await c->wait(Clock::now() + 200ms);
+    // Every datagram, frame and the close wake the connection.
+    if (!any) co_await c->wait(transport::Deadline::max());
   }
   if (c->closed() && n.phase.load() < 3) n.lost_connections++;
 }
