@@ -367,8 +367,8 @@ void relay_load(benchmark::State& state) {
       std::this_thread::sleep_for(seconds);
       n.phase = 2;
       const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-      std::this_thread::sleep_for(500ms);  // what is in flight arrives
       const double cpu = relay.cpu_now() - cpu0;
+      std::this_thread::sleep_for(500ms);  // what is in flight arrives
       n.phase = 3;
       const double sent = double(n.inputs_sent + n.snapshots_sent);
       const double got = double(n.inputs_delivered + n.snapshots_received);
@@ -604,6 +604,7 @@ BENCHMARK(relay_load)
     ->Args({8, 3, 18, 2})
     ->Args({24, 5, 18, 1})
     ->Args({32, 5, 18, 1})
+    ->Args({32, 5, 18, 4})
     ->Args({64, 5, 18, 4})
     ->Args({96, 5, 18, 4})
     // 128 rooms of 18 members: 2,304 connections.

@@ -42,6 +42,10 @@ constexpr std::uint64_t kStreamWindow = 1024;
 constexpr std::uint64_t kConnectionWindow = 4096;
 constexpr std::size_t kSendWindow = 16384;
 constexpr std::size_t kDatagramBuffer = 16384;
+// Received datagrams not yet read: a host's snapshots to 17 players come in
+// bursts of some 10 KB, and a busy relay may read two or three bursts before
+// the host's session runs.
+constexpr std::size_t kDatagramReceiveBuffer = 65536;
 constexpr std::size_t kAckThreshold = 8;
 constexpr auto kRetryTokenLifetime = std::chrono::seconds(10);
 constexpr std::size_t kMaxPendingAttempts = 256;
@@ -976,7 +980,7 @@ int ConnectionImpl::on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uin
 int ConnectionImpl::on_recv_datagram(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t len,
                                      void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
-  if (self->dgram_in_.bytes() + len > kDatagramBuffer) return 0;  // the receive buffer is full: dropped
+  if (self->dgram_in_.bytes() + len > kDatagramReceiveBuffer) return 0;  // the receive buffer is full: dropped
   self->dgram_in_.push(std::span<const std::uint8_t>(data, len));
   self->signal_.notify();
   return 0;
