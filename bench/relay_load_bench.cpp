@@ -217,31 +217,39 @@ protocol::Snapshot make_snapshot(std::uint16_t pawns) {
   return s;
 }
 
-asio::awaitable<void> player(transport::Endpoint& ep, Udp::endpoint relay, protocol::LobbyCode code, Counters& n) {
+// A room's members as the generator drives them: every connection that got
+// its welcome.
+struct RoomMembers {
+  std::shared_ptr<Connection> host;
+  std::vector<std::shared_ptr<Connection>> players;
+};
+
+asio::awaitable<void> player(transport::Endpoint& ep, Udp::endpoint relay, protocol::LobbyCode code, Counters& n,
+                             std::shared_ptr<RoomMembers> members) {
   const protocol::Hello hello = protocol::hello::JoinCode{code};
   auto c = co_await connect(ep, relay, hello);
   if (!c) co_return;
   auto welcome = co_await transport::read_control_frame(*c, Clock::now() + 5s);
   if (!welcome) co_return;
   n.connected++;
-  asio::co_spawn(co_await asio::this_coro::executor, receive(c, n, false), asio::detached);
-  protocol::gameplay::Inputs inputs;
-  inputs.commands.resize(2);
-  auto next = Clock::now();
-  std::uint32_t seq = 0;
-  while (n.phase.load() < 2 && !c->closed()) {
-    next += std::chrono::microseconds(16667);
-    if (n.phase.load() == 1) {
-      inputs.commands[0].sequence = seq++;
-      inputs.commands[1].sequence = seq++;
-      const auto bytes = *protocol::encode_gameplay(inputs);
-      if (c->send_datagram(bytes)) n.inputs_sent++;
-    }
-    asio::steady_timer t(co_await asio::this_coro::executor, next);
-    co_await t.async_wait(asio::use_awaitable);
+  members->players.push_back(c);
+}
+
+// Counts what arrived on a member's connection; drops its control frames.
+void drain(Connection& c, Counters& n, bool host) {
+  while (c.peek_datagram()) {
+    c.pop_datagram();
+    if (n.phase.load() >= 1) (host ? n.inputs_delivered : n.snapshots_received)++;
+  }
+  while (true) {
+    auto f = transport::take_buffered_frame(c);
+    if (!f || !*f) break;
   }
 }
 
+// One coroutine and one timer drive a whole room: the players' inputs at
+// 60 Hz, the host's snapshots at 40 Hz, and what arrived is counted at each
+// of those instants, so the generator spends little beside its QUIC work.
 asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps, Udp::endpoint relay, Counters& n,
                            std::uint16_t pawns) {
   const protocol::Hello hello = protocol::hello::Host{"load"};
@@ -254,24 +262,58 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
   const auto code = *std::get<protocol::control::Welcome>(*welcome).code;
   n.connected++;
   auto ex = co_await asio::this_coro::executor;
-  asio::co_spawn(ex, receive(host, n, true), asio::detached);
+  auto members = std::make_shared<RoomMembers>();
+  members->host = host;
   // 8 connections per address: players spread over the room's endpoints.
-  for (int i = 0; i < 17; ++i) asio::co_spawn(ex, player(*eps[(i + 1) / 8], relay, code, n), asio::detached);
-  protocol::Snapshot snapshot = make_snapshot(pawns);
-  auto next = Clock::now();
-  while (n.phase.load() < 2 && !host->closed()) {
-    next += 25ms;
-    if (n.phase.load() == 1) {
-      ++snapshot.tick;
-      for (std::uint16_t target = 1; target <= 17; ++target) {
-        snapshot.target = target;
-        const auto bytes = *protocol::encode_gameplay(snapshot);
-        if (host->send_datagram(bytes)) n.snapshots_sent++;
+  for (int i = 0; i < 17; ++i) asio::co_spawn(ex, player(*eps[(i + 1) / 8], relay, code, n, members), asio::detached);
+  // The 17 snapshots of a round, encoded once; each round writes its tick in
+  // place (little-endian, after the target).
+  std::vector<protocol::Bytes> snapshots;
+  {
+    protocol::Snapshot snapshot = make_snapshot(pawns);
+    for (std::uint16_t target = 1; target <= 17; ++target) {
+      snapshot.target = target;
+      snapshots.push_back(*protocol::encode_gameplay(snapshot));
+    }
+  }
+  protocol::gameplay::Inputs inputs;
+  inputs.commands.resize(2);
+  std::uint32_t tick = 0, seq = 0;
+  auto next_inputs = Clock::now(), next_snapshots = Clock::now();
+  asio::steady_timer timer(ex);
+  while (n.phase.load() < 3 && !host->closed()) {
+    const auto now = Clock::now();
+    drain(*host, n, true);
+    for (auto& p : members->players) drain(*p, n, false);
+    const bool sending = n.phase.load() == 1;
+    if (now >= next_inputs) {
+      next_inputs += std::chrono::microseconds(16667);
+      if (sending) {
+        for (auto& p : members->players) {
+          inputs.commands[0].sequence = seq++;
+          inputs.commands[1].sequence = seq++;
+          const auto bytes = *protocol::encode_gameplay(inputs);
+          if (p->send_datagram(bytes)) n.inputs_sent++;
+        }
       }
     }
-    asio::steady_timer t(ex, next);
-    co_await t.async_wait(asio::use_awaitable);
+    if (now >= next_snapshots) {
+      next_snapshots += 25ms;
+      if (sending) {
+        ++tick;
+        for (auto& bytes : snapshots) {
+          std::memcpy(bytes.data() + protocol::kHeaderSize + 2, &tick, 4);
+          if (host->send_datagram(bytes)) n.snapshots_sent++;
+        }
+      }
+    }
+    timer.expires_at(std::min(next_inputs, next_snapshots));
+    asio::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
+  for (auto& p : members->players)
+    if (p->closed() && n.phase.load() < 3) n.lost_connections++;
+  if (host->closed() && n.phase.load() < 3) n.lost_connections++;
 }
 
 // What the generator processes are told, in the shared block.
