@@ -179,11 +179,38 @@ PairTable pair_table(const SymbolCode& c) {
   return out;
 }
 
+// A group's three codes read in one lookup: indexed by the kTripleBits bits
+// after its sign bit; an entry holds the three codes' bits (low six bits),
+// bit 6 set, and the three values as bytes 1 to 3. 0 where the three codes do
+// not all lie in those bits, one is the escape, or a value needs more than a
+// byte.
+constexpr int kTripleBits = 10;
+using TripleTable = std::array<std::uint32_t, std::size_t{1} << kTripleBits>;
+
+TripleTable triple_table(const SymbolCode& c) {
+  TripleTable out{};
+  for (std::uint32_t i = 0; i < out.size(); ++i) {
+    // Bits past the window read as zero; a code inside it does not depend on them.
+    std::uint32_t used = 0, entry = 64;
+    bool fits = true;
+    for (int k = 0; k < 3 && fits; ++k) {
+      const WaveletLookupEntry& e = (*c.table)[(i >> used) & 0xFFFu];
+      fits = e.length != 0 && e.value != kWaveletEscape && used + e.length <= kTripleBits && e.value >= -128 &&
+             e.value <= 127;
+      used += e.length;
+      entry |= std::uint32_t{static_cast<std::uint8_t>(e.value)} << (8 * (k + 1));
+    }
+    if (fits) out[i] = entry | used;
+  }
+  return out;
+}
+
 struct Codes {
   SymbolCode first, difference, last;
   std::size_t most_first, most_difference, most_last;
   PackedCode packed_first, packed_difference, packed_last;
   PairTable pair_first, pair_difference, pair_last;
+  TripleTable triple_first, triple_difference, triple_last;
 };
 
 // Unchecked reads from a 64-bit buffer refilled from the body without
@@ -258,6 +285,32 @@ struct RegisterBits {
     return false;
   }
 
+  // A sign bit and the three symbols after it, in one lookup when all three
+  // are short (as the triple table says), else one at a time. False for the
+  // latter.
+  template <const EscapeForm& E>
+  [[gnu::always_inline]] bool signed_triple(const TripleTable& triples, const PackedTable& table, std::int32_t& sign,
+                                            std::int32_t (&v)[3]) {
+    static_assert(sizeof(triples[0]) == 4);
+    constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << (kTripleBits + 1)) - 2;
+    std::uint32_t e;
+    // Bits 1 to kTripleBits masked in place, doubled, are the byte offset of a 4-byte entry.
+    std::memcpy(&e, reinterpret_cast<const char*>(triples.data()) + (buf & kIndexMask) * 2, 4);
+    if (__builtin_expect(e != 0, 1)) {
+      sign = static_cast<std::int32_t>(buf & 1u);
+      buf = (buf >> 1) >> (e & 63u);
+      count -= 1 + std::uint64_t{e};
+      v[0] = static_cast<std::int8_t>(e >> 8);
+      v[1] = static_cast<std::int8_t>(e >> 16);
+      v[2] = static_cast<std::int8_t>(e >> 24);
+      return true;
+    }
+    v[0] = signed_symbol<E>(table, sign);
+    v[1] = symbol<E>(table);
+    v[2] = symbol<E>(table);
+    return false;
+  }
+
  private:
   template <const EscapeForm& E>
   [[gnu::always_inline]] std::int32_t take(std::int32_t p, std::uint64_t from) {
@@ -275,7 +328,7 @@ const Codes& codes() {
     Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
               {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
               {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
-              0, 0, 0, {}, {}, {}, {}, {}, {}};
+              0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     out.most_first = most_symbol_bits(out.first);
     out.most_difference = most_symbol_bits(out.difference);
     out.most_last = most_symbol_bits(out.last);
@@ -285,6 +338,9 @@ const Codes& codes() {
     out.pair_first = pair_table(out.first);
     out.pair_difference = pair_table(out.difference);
     out.pair_last = pair_table(out.last);
+    out.triple_first = triple_table(out.first);
+    out.triple_difference = triple_table(out.difference);
+    out.triple_last = triple_table(out.last);
     return out;
   }();
   return c;
@@ -380,26 +436,38 @@ template <int V>
 // symbols of one table; each read returns false when the stream ends inside it.
 enum class Table { First, Difference, Last };
 
-// `Pairs`: the first two symbols of a group in one lookup where they are
-// short; `misses` counts the groups where they were not.
-template <bool Pairs>
+// How a fast reader takes a group's three symbols of one table: one at a
+// time, the first two in one lookup where they are short, or all three in one
+// lookup where they are short.
+enum class Lookups : std::uint8_t { Single, Pairs, Triples };
+
+// Each table's way of reading stays fixed for a row, so its branch is
+// predicted; `misses` counts, per table, the groups where the wide lookup did
+// not serve.
 struct FastReader {
   RegisterBits& bits;
   const Codes& c;
-  std::uint32_t misses = 0;
+  const Lookups (&lookups)[3];
+  std::uint32_t misses[3] = {0, 0, 0};
   template <Table T>
   [[gnu::always_inline]] bool group(std::int32_t& s, std::int32_t (&v)[3]) {
     bits.refill();
-    if constexpr (T == Table::First) read<kFirstEscape>(c.pair_first, c.packed_first.table, s, v);
-    if constexpr (T == Table::Difference) read<kDifferenceEscape>(c.pair_difference, c.packed_difference.table, s, v);
-    if constexpr (T == Table::Last) read<kLastEscape>(c.pair_last, c.packed_last.table, s, v);
+    if constexpr (T == Table::First)
+      read<kFirstEscape, 0>(c.triple_first, c.pair_first, c.packed_first.table, s, v);
+    if constexpr (T == Table::Difference)
+      read<kDifferenceEscape, 1>(c.triple_difference, c.pair_difference, c.packed_difference.table, s, v);
+    if constexpr (T == Table::Last) read<kLastEscape, 2>(c.triple_last, c.pair_last, c.packed_last.table, s, v);
     return true;
   }
-  template <const EscapeForm& E>
-  [[gnu::always_inline]] void read(const PairTable& pairs, const PackedTable& table, std::int32_t& s,
-                                   std::int32_t (&v)[3]) {
-    if constexpr (Pairs) {
-      misses += bits.signed_pair<E>(pairs, table, s, v[0], v[1]) ? 0 : 1;
+  template <const EscapeForm& E, int t>
+  [[gnu::always_inline]] void read(const TripleTable& triples, const PairTable& pairs, const PackedTable& table,
+                                   std::int32_t& s, std::int32_t (&v)[3]) {
+    if (lookups[t] == Lookups::Triples) {
+      misses[t] += bits.signed_triple<E>(triples, table, s, v) ? 0 : 1;
+      return;
+    }
+    if (lookups[t] == Lookups::Pairs) {
+      misses[t] += bits.signed_pair<E>(pairs, table, s, v[0], v[1]) ? 0 : 1;
     } else {
       v[0] = bits.signed_symbol<E>(table, s);
       v[1] = bits.symbol<E>(table);
@@ -463,8 +531,15 @@ bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low
   fast = fast && bits.pos() <= fast_end;
   RegisterBits reg = fast ? RegisterBits(bits.data(), bits.pos()) : RegisterBits();
   CheckedReader checked{bits, c};
-  constexpr std::uint32_t kGroups = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
-  std::uint32_t single_rows = 0;
+  // Groups of each table in one block.
+  constexpr std::uint32_t kTableGroups[3] = {V <= 2 ? 1u : 0u, V <= 1 ? 2u : 0u, V != 1 ? 1u : 0u};
+  // Each table's widest lookup that served well lately; a narrower one is
+  // held for a few rows after the wider one missed often, then the widest is
+  // tried again.
+  Lookups lookups[3] = {Lookups::Triples, Lookups::Triples, Lookups::Triples};
+  std::uint32_t hold_rows[3] = {0, 0, 0};
+  constexpr std::uint32_t kPairRows = 16, kFewestSingleRows = 8, kMostSingleRows = 256;
+  std::uint32_t single_rows[3] = {kFewestSingleRows, kFewestSingleRows, kFewestSingleRows};
   for (std::uint32_t y = 0; y < h; y += 2) {
     const std::uint8_t* l = low + std::size_t{y / 2} * lw * 4;
     std::uint8_t* out = level + std::size_t{y} * row;
@@ -476,16 +551,30 @@ bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low
       const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room, w / 2));
       // A local copy, so the buffer stays in registers across the stores.
       RegisterBits local = reg;
-      if (single_rows > 0) {
-        // Pairs seldom served lately: one symbol at a time, without the
-        // pair lookup's branch; pairs are tried again after a few rows.
-        --single_rows;
-        FastReader<false> rd{local, c};
-        for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
-      } else {
-        FastReader<true> rd{local, c};
-        for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
-        if (rd.misses * 8 > run * kGroups) single_rows = 8;
+      for (int t = 0; t < 3; ++t) {
+        if (hold_rows[t] > 0)
+          --hold_rows[t];
+        else
+          lookups[t] = Lookups::Triples;
+      }
+      FastReader rd{local, c, lookups};
+      for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+      for (int t = 0; t < 3; ++t) {
+        if (lookups[t] == Lookups::Single) continue;
+        if (rd.misses[t] * 8 > run * kTableGroups[t]) {
+          if (lookups[t] == Lookups::Triples) {
+            lookups[t] = Lookups::Pairs;
+            hold_rows[t] = kPairRows;
+          } else {
+            // Every failed try of the wide lookups doubles the rows read one
+            // symbol at a time before the next try.
+            lookups[t] = Lookups::Single;
+            hold_rows[t] = single_rows[t];
+            single_rows[t] = std::min(2 * single_rows[t], kMostSingleRows);
+          }
+        } else {
+          single_rows[t] = kFewestSingleRows;
+        }
       }
       reg = local;
       x = 2 * run;

@@ -335,6 +335,31 @@ TEST(WaveletDecode, FastDecoderMatchesThePlainDecoderOnManyShapes) {
     }
 }
 
+// Smooth pictures with noisy bands across them: the fast decoder changes how
+// wide a lookup each table takes as the rows change, and still matches the
+// pictures and the plain decoder.
+TEST(WaveletDecode, FastDecoderFollowsPicturesThatChangeAlongTheRows) {
+  constexpr std::uint32_t kSide = 512;
+  for (int variant = 0; variant < 5; ++variant) {
+    auto levels = testing::wavelet_smooth_test_levels(variant, kSide, kSide);
+    const auto noisy = testing::wavelet_test_levels(variant, kSide, kSide, 77 + variant);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+      const std::size_t row = std::size_t{std::max<std::uint32_t>(kSide >> k, 1)} * 4;
+      const std::size_t rows = levels[k].size() / row;
+      // Noisy from an eighth to a quarter of the height and past seven eighths.
+      for (std::size_t y = 0; y < rows; ++y)
+        if ((y >= rows / 8 && y < rows / 4) || y >= rows - rows / 8)
+          std::copy_n(noisy[k].begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                      levels[k].begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    const auto body = testing::encode_qzi_wavelet(variant, kSide, kSide, levels);
+    const auto fast = drelk::decode_qzi_wavelet(variant, kSide, kSide, body);
+    ASSERT_TRUE(fast.has_value()) << "variant " << variant;
+    EXPECT_EQ(*fast, levels) << "variant " << variant;
+    EXPECT_EQ(fast, testing::decode_qzi_wavelet_reference(variant, kSide, kSide, body)) << "variant " << variant;
+  }
+}
+
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {
   // 256x64: the 1x1, 2x1 and 4x1 levels are one pixel tall and raw; 8x2 is
   // the first coded level.
