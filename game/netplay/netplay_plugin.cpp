@@ -811,7 +811,7 @@ void NetplayPlugin::build(eng::App& app) {
       .run_if(host);
   app.add_systems(eng::Update, {host_world_inbox, host_chat_relay}).chain().after(send_snapshots).run_if(host);
   app.add_systems(eng::Update, {host_ping_gatherer, relay_kills, relay_throws_and_launches, announce_match_over, host_world_events,
-                                  relay_charge_explosions})
+                                  relay_charge_explosions, nettest_give_streaks})
       .after(send_snapshots)
       .run_if(host);
   app.add_systems(eng::Update, {guest_message_loop, send_class_to_host}).before(player::InputSet::Read).run_if(guest);

@@ -767,5 +767,29 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   EXPECT_EQ(m.link.dropped, 0u);
 }
 
+TEST(NetMatch, TheTestSwitchGivesAFriendEveryStreak) {
+  struct Case {
+    const char* value;  // null: unset
+    std::uint8_t held;
+  } cases[] = {{"1", 0x1f}, {"true", 0}, {"", 0}, {" 1", 0}, {nullptr, 0}};
+  for (const Case& c : cases) {
+    if (c.value) ::setenv("TARNWICK_NETTEST_GIVE", c.value, 1);
+    else ::unsetenv("TARNWICK_NETTEST_GIVE");
+    eng::log::Capture log;
+    NetMatch m(0, true);
+    m.frames(12);
+    const char* what = c.value ? c.value : "unset";
+    auto remote = m.remote_pawn(1);
+    ASSERT_TRUE(remote) << what;
+    ASSERT_NE(m.host->world().get<killstreaks::Killstreak>(*remote), nullptr) << what;
+    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(*remote)->held, c.held) << what;
+    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
+    EXPECT_EQ(log.contains("netplay: test: a friend holds every kill streak"), c.held != 0) << what;
+    // The guest hears it through its streak state.
+    EXPECT_EQ(m.guests[0]->world().get<killstreaks::Killstreak>(m.guests[0]->me)->held, c.held) << what;
+  }
+  ::unsetenv("TARNWICK_NETTEST_GIVE");
+}
+
 }  // namespace
 }  // namespace netplay
