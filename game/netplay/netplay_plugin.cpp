@@ -39,6 +39,7 @@
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
+#include "game/ui/progression/award.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/movement/mover.hpp"
@@ -790,6 +791,7 @@ void NetplayPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_message<killstreaks::StreakNotice>();
+  app.add_message<ui::progression::Award>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup);
   const eng::Condition host = [](const eng::World& w) { return is_host(w); };

@@ -33,6 +33,7 @@
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/ui/progression/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
@@ -694,6 +695,16 @@ void see_notices(eng::World& w) {
   seen.insert(seen.end(), got.begin(), got.end());
 }
 
+struct AwardsSeen {
+  std::vector<ui::progression::Award> awards;
+};
+void see_awards(eng::World& w) {
+  std::vector<ui::progression::Award> got;
+  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) got.push_back(a);
+  auto& seen = w.resource_mut<AwardsSeen>().awards;
+  seen.insert(seen.end(), got.begin(), got.end());
+}
+
 TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   using K = killstreaks::StreakKind;
   using killstreaks::StreakNotice;
@@ -704,6 +715,8 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   eng::World& gw = guest.world();
   guest.app.init_resource<NoticesSeen>();
   guest.app.add_systems(eng::Last, see_notices);
+  guest.app.init_resource<AwardsSeen>();
+  guest.app.add_systems(eng::Last, see_awards);
   const eng::Entity foe = hw.spawn(eng::Transform::from_xyz(-20, 0, -20), combat::Pawn{"Foe", 0, 0, 0, 900, tdm::Team::Axis},
                                    eng::Name{"Foe"}, movement::Mover{}, movement::ViewAngles{});
   m.frames(10);
@@ -738,6 +751,9 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   EXPECT_FALSE(mine().holds(K::Uav));
   EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::CalledIn{"Guesty", 0, K::Uav}}}));
   notices.clear();
+  // The host's award for the used streak reaches the guest's own pawn.
+  EXPECT_EQ(gw.resource<AwardsSeen>().awards,
+            (std::vector<ui::progression::Award>{{guest.me, ui::progression::kAwardStreakCalled}}));
 
   // The airstrike: the laptop's point; the host's strike is announced to the
   // guest, whose copy of it belongs to its own pawn.

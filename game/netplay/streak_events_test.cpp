@@ -8,6 +8,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/player/local_player.hpp"
+#include "game/ui/progression/award.hpp"
 
 namespace netplay {
 namespace {
@@ -112,6 +113,50 @@ TEST(GuestStreakEvents, NoticesSignalsAndTheHeldKinds) {
     if (auto* s = std::get_if<msg::StreakState>(&c.message)) {
       EXPECT_EQ(app.world().get<killstreaks::Killstreak>(me)->kills, s->count) << c.what;
     }
+  }
+}
+
+struct AwardsSeen {
+  std::vector<ui::progression::Award> awards;
+};
+void collect_awards(eng::World& w) {
+  std::vector<ui::progression::Award> got;
+  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) got.push_back(a);
+  auto& seen = w.resource_mut<AwardsSeen>().awards;
+  seen.insert(seen.end(), got.begin(), got.end());
+}
+
+TEST(GuestStreakEvents, AwardsReachTheOneLocalPawn) {
+  struct Case {
+    const char* what;
+    std::uint8_t kind;
+    int local_pawns;
+    bool raised;
+  } cases[] = {
+      {"a capture", 0, 1, true},
+      {"a called streak", 5, 1, true},
+      {"kind 6", 6, 1, false},
+      {"kind 255", 255, 1, false},
+      {"no local pawn", 5, 0, false},
+      {"two local pawns", 5, 2, false},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.add_message<ui::progression::Award>();
+    app.init_resource<AwardsSeen>();
+    app.add_systems(eng::Last, collect_awards);
+    std::optional<eng::Entity> me;
+    for (int i = 0; i < c.local_pawns; ++i) me = app.world().spawn(combat::Pawn{}, player::LocalPlayer{});
+    app.world().spawn(combat::Pawn{});  // someone else's
+    guest_apply_world_event(app.world(), msg::AwardEarned{c.kind}, 1.0f);
+    app.update();
+    const auto& seen = app.world().resource<AwardsSeen>().awards;
+    if (!c.raised) {
+      EXPECT_TRUE(seen.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(seen.size(), 1u) << c.what;
+    EXPECT_EQ(seen[0], (ui::progression::Award{*me, c.kind})) << c.what;
   }
 }
 

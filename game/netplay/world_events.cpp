@@ -21,6 +21,7 @@
 #include "game/netplay/world_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tdm/match.hpp"
+#include "game/ui/progression/award.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
 namespace netplay {
@@ -135,6 +136,11 @@ void host_world_events(eng::World& world) {
   } else {
     st.winner_sent = false;
   }
+  // 4. The awards of guests' pawns go to their players.
+  std::vector<std::pair<std::int16_t, std::uint8_t>> awards;
+  for (const ui::progression::Award& a : world.read<ui::progression::Award>())
+    if (const RemotePlayer* rp = world.get<RemotePlayer>(a.player)) awards.push_back({rp->id, a.kind});
+  for (const auto& [player, kind] : awards) send_game(world, player, msg::AwardEarned{kind});
   // 5. Named streak notices go to everyone.
   std::vector<msg::StreakNotice> notices;
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>())
@@ -203,6 +209,10 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
     if (x->state == explosives::State::Triggered) return;
     x->state = explosives::State::Triggered;
     x->timer = now;
+  } else if (auto* award = std::get_if<msg::AwardEarned>(&message)) {
+    const std::optional<eng::Entity> me = sole_local_pawn(world);
+    if (!me || award->kind > ui::progression::kAwardStreakCalled) return;
+    world.send(ui::progression::Award{*me, award->kind});
   } else if (auto* n = std::get_if<msg::StreakNotice>(&message)) {
     if (n->zero != 0 || n->kind >= killstreaks::kKindCount || n->flag >= 2) return;
     world.send(killstreaks::StreakNotice{

@@ -1,7 +1,8 @@
 #pragma once
 // One-off match events the host sends in game messages: the end of a round,
 // the match winner's name, the damage a guest's pawn took (summed, at most
-// ten messages a second), a placed charge going off, a called streak's
+// ten messages a second), a placed charge going off, the XP awards of a
+// guest's pawn, a called streak's
 // notice, each guest's streak count and held kinds, and every airstrike;
 // and what a guest does with them.
 #include <cstdint>
