@@ -38,6 +38,7 @@
 #include "game/netplay/graph.hpp"
 #include "game/netplay/netlook.hpp"
 #include "game/netplay/relays.hpp"
+#include "game/netplay/mirrors.hpp"
 #include "game/netplay/streaks.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/netplay/world_events.hpp"
@@ -468,11 +469,11 @@ void send_snapshots(eng::World& world) {
     eng::log::info("netplay: {} pawn(s) in cover in the snapshot", cover);
     host.cover_count = cover;
   }
-  // Extra: the world-state block, then the mirror section (no kill-streak
-  // objects are listed yet: a count of 0 within the budget).
+  // Extra: the world-state block, then the kill-streak objects as far as
+  // the budget goes.
   std::vector<std::uint8_t> extra;
   append_world_state(extra, host_world_source(world));
-  write_mirror_section(extra, {}, mirror_budget(extra.size() - 2, states.size()));
+  write_mirror_section(extra, streaks::streak_mirrors_build(world), mirror_budget(extra.size() - 2, states.size()));
   const std::uint32_t tick = tick_of(now);
   std::vector<std::pair<std::int16_t, Snapshot>> out;
   for (const RosterRecord& r : host.players) {
@@ -854,6 +855,7 @@ void NetplayPlugin::build(eng::App& app) {
       .after(guest_world_inbox)
       .run_if(guest);
   app.add_systems(eng::Update, world_state_apply).after(guest_message_loop).run_if(guest);
+  app.add_systems(eng::Update, streaks::streak_mirror_apply).after(guest_message_loop).run_if(guest);
   app.add_systems(eng::Update, {sync_puppets, guest_player_sync, guest_leave_match})
       .chain()
       .after(movement::MovementSet::Move)

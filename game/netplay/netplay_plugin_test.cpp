@@ -27,6 +27,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/loopback.hpp"
+#include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -541,6 +542,25 @@ TEST(SnapshotRate, ComesFromTheTestVariableWithinTenToSixty) {
   }
   unsetenv("TARNWICK_NETTEST_SNAPHZ");
   EXPECT_EQ(snapshot_hz(40), 40.0f);
+}
+
+TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(10);
+  killstreaks::helicopter::Helicopter heli;
+  heli.model = &killstreaks::helicopter::heli_model(true);
+  const eng::Entity h = m.host->world().spawn(heli, eng::Transform::from_xyz(3, 40, -8));
+  m.frames(6);
+  std::vector<std::pair<std::string, glm::vec3>> seen;
+  for (auto [e, mirror, name, tf] : guest.world().query<const streaks::Mirrored, const eng::Name, const eng::Transform>())
+    seen.emplace_back(name.value, tf.translation);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "mirrored Hind");
+  EXPECT_LT(glm::distance(seen[0].second, glm::vec3(3, 40, -8)), 1e-3f);
+  m.host->world().despawn(h);
+  m.frames(6);
+  EXPECT_EQ(guest.world().count<streaks::Mirrored>(), 0u);
 }
 
 }  // namespace
