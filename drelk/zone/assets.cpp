@@ -297,7 +297,7 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
     if (!v) return base::fail(std::move(v).error());
     value = std::move(*v);
   } else if (std::string_view st = schema_type_of_asset(type); !st.empty()) {
-    GenericStruct g = TW_TRY(generic_read_asset_struct(r, st));
+    GenericStruct g = TW_TRY(r.asset_struct_reader ? r.asset_struct_reader(r, st) : generic_read_asset_struct(r, st));
     std::string name = generic_asset_name(g);
     value = GenericAsset{std::move(name), std::move(g)};
   } else {

@@ -346,8 +346,15 @@ void zone_trace(const ZoneReader& r, const std::string& line) {
 base::Result<Zone> drelk_read_zone(std::span<const std::uint8_t> image) { return drelk_read_zone_with(image, nullptr); }
 
 base::Result<Zone> drelk_read_zone_with(std::span<const std::uint8_t> image, const zone::schema::Schema* schema) {
+  return drelk_read_zone_via(image, schema, nullptr);
+}
+
+base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, const zone::schema::Schema* schema,
+                                       base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&,
+                                                                                          std::string_view type)) {
   if (image.size() < 60) return base::fail("zone too small");
   ZoneReader r(image, schema);
+  r.asset_struct_reader = asset_struct_reader;
   r.position_map.reserve(std::min<std::size_t>(image.size() / 64, 1u << 20));
   const std::uint32_t script_count = rec_u32(image, 44);
   const std::uint32_t script_word = rec_u32(image, 48);

@@ -126,6 +126,10 @@ struct ZoneReader {
   // shared data that would outgrow what the zone could hold.
   std::uint32_t depth = 0;
   std::uint64_t copy_budget = 0;
+
+  // Reads the struct of a schema-read asset; null means the schema-driven
+  // reader of this library (tests put a second reader here to compare).
+  base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type) = nullptr;
 };
 
 // Raises the reader's nesting depth for one scope; too deep is an error.
@@ -237,6 +241,12 @@ std::vector<std::string> collect_script_strings(const ZoneReader& r, std::span<c
 // A GenericStruct per record: the type name, the record's bytes, no members.
 std::vector<GenericStruct> collect_raw_structs(std::span<const std::uint8_t> slice, std::size_t size,
                                                std::string_view type, RecordRange range = {});
+
+// Reads a whole zone image with the given schema (null: the embedded one),
+// schema-read asset structs through `asset_struct_reader` when it is given.
+base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, const zone::schema::Schema* schema,
+                                       base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&,
+                                                                                          std::string_view type));
 
 // Trace lines to standard error, switched on by DRELK_TRACE.
 void zone_trace(const ZoneReader& r, const std::string& line);

@@ -5,6 +5,7 @@
 #include "drelk/zone/path_nodes.hpp"
 #include "drelk/zone/walk.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/reference_reader.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace drelk {
@@ -61,6 +62,7 @@ TEST(SchemaAssets, SoundAliasWithNestedLoadedSound) {
   end_temp(w);
 
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   ASSERT_EQ(z->assets.size(), 3u);
@@ -102,6 +104,7 @@ TEST(SchemaAssets, MenuNamedByItsWindow) {
   end_temp(w);
   end_temp(w);
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   ASSERT_EQ(z->assets.size(), 2u);
@@ -125,6 +128,7 @@ TEST(SchemaAssets, EffectVisualsFollowTheElementType) {
   w.string("fx/smoke");  // the runner's effect name, through the union's string member
   end_temp(w);
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   const GenericStruct& def = std::get<GenericAsset>(z->assets.at(0).value).value;
@@ -165,6 +169,7 @@ TEST(SchemaAssets, AnimationTrailingArraysAndReorder) {
   w.data(frames, 1);
   end_temp(w);
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   const GenericStruct& a = std::get<GenericAsset>(z->assets.at(0).value).value;
@@ -194,6 +199,7 @@ TEST(SchemaAssets, FontReadsItsMembersInBlockFour) {
   w.data(glyphs, 4);
   end_temp(w);
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   EXPECT_EQ(asset_name(z->assets[0]), "fonts/normal");
@@ -237,6 +243,7 @@ TEST(SchemaAssets, LevelPathNodes) {
   w.pop_block();
   w.pop_block();
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   auto path = game_world_path_nodes(*z);
@@ -287,6 +294,7 @@ TEST(SchemaAssets, WeaponDefinitionMembersAndReorder) {
   w.pop_block();
   w.pop_block();
   auto image = w.image();
+  EXPECT_EQ(testing::drelk::reference::reader_difference(image), "");
   auto z = drelk_read_zone(image);
   ASSERT_TRUE(z) << z.error().to_string();
   ASSERT_EQ(z->assets.size(), 2u);

@@ -1,0 +1,47 @@
+// Every zone of the sample install read by the schema-driven reader and by
+// the reference walk: the results are equal, also when a zone is cut short.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/reference_reader.hpp"
+#include "tools/sample_install/laser_unit.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
+#include "tools/sample_install/warren.hpp"
+#include "tools/sample_install/world.hpp"
+
+namespace {
+using testing::drelk::reference::cut_short_difference;
+using testing::drelk::reference::reader_difference;
+
+struct SampleZone {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> image;
+};
+
+TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
+  const SampleZone zones[] = {
+      {"map", sample_install::map_zone_image},
+      {"common_mp", sample_install::common_mp_zone_image},
+      {"localized_common_mp", sample_install::localized_common_mp_zone_image},
+      {"sp_sample", sample_install::sample_level_zone_image},
+      {"code_post_gfx_mp", sample_install::ui_code_post_gfx_zone_image},
+      {"localized_code_post_gfx_mp", sample_install::ui_localized_zone_image},
+      {"ui_mp", sample_install::ui_mp_zone_image},
+      {"warren", sample_install::warren_zone_image},
+      {"laser unit", sample_install::laser_unit_zone_image},
+      {"small large map", [] { return sample_install::large_map_zone_image({8, 4, 20, 10}); }},
+  };
+  for (const SampleZone& z : zones) {
+    const auto image = z.image();
+    auto read = drelk::drelk_read_zone(image);
+    ASSERT_TRUE(read) << z.name << ": " << read.error().to_string();
+    EXPECT_EQ(reader_difference(image), "") << z.name;
+    EXPECT_EQ(cut_short_difference(image, 24), "") << z.name;
+  }
+}
+
+}  // namespace
