@@ -1,7 +1,9 @@
 // Opening synthetic fastfiles: inflation alone beside the whole open-and-read
 // (inflate, then walk every asset), in the same run, for each kind of zone:
-// the mixed zone (mostly raw files), each hand-read kind alone, and the
-// schema-read kinds (weapons with their sounds, menus with their items).
+// the mixed zone (mostly raw files), each hand-read kind alone (raw files,
+// map entities, a map's models, clip map and world), and the schema-read
+// kinds (string tables, weapons with their sounds, menus with their items,
+// effects with their elements, sound aliases, localized texts).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace {
@@ -82,6 +85,94 @@ void menus(ZoneWriter& w, int count) {
   }
 }
 
+GenStruct fx_elem(std::uint8_t type, int k) {
+  GenStruct e("FxElemDef");
+  e.u8("elemType", type).u8("visualCount", 1).i32("spawn::looping::count", 2).u8("velIntervalCount", 1);
+  e.point("velSamples", GenData::of_structs({GenStruct("FxElemVelStateSample"), GenStruct("FxElemVelStateSample")}));
+  e.point("visSamples", GenData::of_structs({GenStruct("FxElemVisStateSample")}));
+  if (type == 8) e.text("visuals::instance::soundName", "snd_boom" + std::to_string(k));
+  if (type == 10) e.text("visuals::instance::effectDef::name", "fx/child" + std::to_string(k));
+  e.text("effectOnDeath::name", "fx/after");
+  return e;
+}
+void effects(ZoneWriter& w, int count) {
+  for (int i = 0; i < count; ++i) {
+    GenStruct fx("FxEffectDef");
+    fx.text("name", "fx/effect" + std::to_string(i)).i32("elemDefCountLooping", 2).i32("elemDefCountOneShot", 2);
+    fx.point("elemDefs", GenData::of_structs({fx_elem(8, i), fx_elem(10, i), fx_elem(3, i), fx_elem(5, i)}));
+    write_generic_asset(w, {25, fx});
+  }
+}
+void sounds(ZoneWriter& w, int count) {
+  for (int i = 0; i < count; ++i) {
+    std::vector<GenStruct> heads;
+    for (int k = 0; k < 4; ++k) {
+      GenStruct file("SoundFile");
+      file.u8("type", 2).text("u::streamSnd::dir", "sound/amb").text("u::streamSnd::name", "wind" + std::to_string(k) + ".mp3");
+      GenStruct alias("snd_alias_t");
+      alias.text("aliasName", "amb_wind" + std::to_string(i)).text("subtitle", "SUB").f32("volMax", 0.8f)
+          .point("soundFile", GenData::of_structs({file}));
+      heads.push_back(alias);
+    }
+    GenStruct list("snd_alias_list_t");
+    list.text("aliasName", "amb_wind" + std::to_string(i)).i32("count", 4).point("head", GenData::of_structs(heads));
+    write_generic_asset(w, {7, list});
+  }
+}
+void localized(ZoneWriter& w, int count) {
+  for (int i = 0; i < count; ++i) {
+    GenStruct e("LocalizeEntry");
+    e.text("name", "MENU_TEXT_" + std::to_string(i)).text("value", "A line of menu text number " + std::to_string(i));
+    write_generic_asset(w, {22, e});
+  }
+}
+// A map's hand-read kinds: models over shared-looking materials, a clip map
+// of brushes, a world of surfaces.
+void map_kinds(ZoneWriter& w, int models, int surfaces, int brushes) {
+  for (int m = 0; m < models; ++m) {
+    ModelSpec model;
+    model.name = "model" + std::to_string(m);
+    SurfaceSpec s;
+    s.vertices.resize(2000);
+    s.triangles.resize(3000);
+    model.surfaces = {s, s};
+    MaterialSpec mat;
+    mat.name = "model_mtl" + std::to_string(m);
+    model.materials = {mat, mat};
+    model.lods = {{0, 2, 0}};
+    write_model(w, model);
+  }
+  ClipMapSpec clip;
+  clip.name = "clip";
+  for (int i = 0; i < 6 * brushes; ++i) clip.planes.push_back({{1, 0, 0}, float(i)});
+  for (std::uint32_t i = 0; i < 6u * brushes; ++i) clip.sides.push_back(clip_side(i, 0));
+  for (std::uint32_t b = 0; b < static_cast<std::uint32_t>(brushes); ++b)
+    clip.brushes.push_back(clip_brush({0, 0, 0}, {1, 1, 1}, 6 * b, 6));
+  write_clip_map(w, clip);
+  WorldSpec world;
+  world.name = "world";
+  for (int m = 0; m < 100; ++m) {
+    MaterialSpec mat;
+    mat.name = "mtl" + std::to_string(m);
+    ImageSpec img;
+    img.name = "img" + std::to_string(m);
+    mat.textures = {texture(2, img)};
+    world.materials.push_back(mat);
+  }
+  world.vertices.resize(4 * static_cast<std::size_t>(surfaces));
+  world.indices.resize(6 * static_cast<std::size_t>(surfaces));
+  for (int s = 0; s < surfaces; ++s) {
+    WorldSurfaceSpec surf;
+    surf.material = static_cast<std::size_t>(s % 100);
+    surf.first_vertex = 4 * s;
+    surf.vertex_count = 4;
+    surf.tri_count = 2;
+    surf.base_index = 6 * s;
+    world.surfaces.push_back(surf);
+  }
+  write_world(w, world);
+}
+
 // A zone of the given (type, count) entries written by `fill` in that order.
 std::vector<std::uint8_t> zone_fastfile(const std::vector<std::pair<std::uint32_t, int>>& entries,
                                         const std::function<void(ZoneWriter&, Rng&)>& fill) {
@@ -117,6 +208,14 @@ const std::vector<std::uint8_t>& fastfile_of(const std::string& kind) {
     ff = zone_fastfile({{23, 3000}}, [](ZoneWriter& w, Rng&) { weapons(w, 3000); });
   else if (kind == "menus")
     ff = zone_fastfile({{20, 3000}}, [](ZoneWriter& w, Rng&) { menus(w, 3000); });
+  else if (kind == "effects")
+    ff = zone_fastfile({{25, 3000}}, [](ZoneWriter& w, Rng&) { effects(w, 3000); });
+  else if (kind == "sounds")
+    ff = zone_fastfile({{7, 6000}}, [](ZoneWriter& w, Rng&) { sounds(w, 6000); });
+  else if (kind == "localized")
+    ff = zone_fastfile({{22, 40000}}, [](ZoneWriter& w, Rng&) { localized(w, 40000); });
+  else if (kind == "map_kinds")
+    ff = zone_fastfile({{3, 50}, {10, 1}, {16, 1}}, [](ZoneWriter& w, Rng&) { map_kinds(w, 50, 20000, 4000); });
   else if (kind == "weapons_and_menus")
     ff = zone_fastfile({{23, 3000}, {20, 1500}}, [](ZoneWriter& w, Rng&) {
       weapons(w, 3000);
@@ -149,7 +248,8 @@ void open_and_read(benchmark::State& state, const std::string& kind) {
 }
 
 const bool registered = [] {
-  for (const char* kind : {"mixed", "raw_files", "string_tables", "map_ents", "weapons", "menus", "weapons_and_menus"}) {
+  for (const char* kind : {"mixed", "raw_files", "string_tables", "map_ents", "map_kinds", "weapons", "menus", "effects",
+                           "sounds", "localized", "weapons_and_menus"}) {
     benchmark::RegisterBenchmark((std::string("InflateOnly/") + kind).c_str(), inflate_only, std::string(kind))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("OpenAndRead/") + kind).c_str(), open_and_read, std::string(kind))

@@ -19,41 +19,54 @@
 namespace drelk {
 using zone::schema::Schema;
 
-MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t> b) {
-  auto need = [&](std::size_t n) { return b.size() >= n; };
-  if (t == "int" || t == "long" || t == "int32_t") {
-    if (!need(4)) return MemberValue::absent();
-    return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(b.data())));
+PrimCode prim_code_of(std::string_view t) {
+  if (t == "int" || t == "long" || t == "int32_t") return PrimCode::I32;
+  if (t == "uint" || t == "uint32_t") return PrimCode::U32;
+  if (t == "short" || t == "int16_t") return PrimCode::I16;
+  if (t == "ushort" || t == "uint16_t") return PrimCode::U16;
+  if (t == "char" || t == "int8_t") return PrimCode::I8;
+  if (t == "uchar" || t == "bool" || t == "uint8_t") return PrimCode::U8;
+  if (t == "float") return PrimCode::F32;
+  if (t == "void" || t == "double" || t == "int64_t" || t == "uint64_t" || t == "__int64") return PrimCode::Zero;
+  return PrimCode::Other;
+}
+
+MemberValue prim_decode(PrimCode code, std::span<const std::uint8_t> b) {
+  switch (code) {
+    case PrimCode::I32:
+      if (b.size() < 4) return MemberValue::absent();
+      return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(b.data())));
+    case PrimCode::U32:
+      if (b.size() < 4) return MemberValue::absent();
+      return MemberValue::of_int(base::load_le<std::uint32_t>(b.data()));
+    case PrimCode::I16:
+      if (b.size() < 2) return MemberValue::absent();
+      return MemberValue::of_int(static_cast<std::int16_t>(base::load_le<std::uint16_t>(b.data())));
+    case PrimCode::U16:
+      if (b.size() < 2) return MemberValue::absent();
+      return MemberValue::of_int(base::load_le<std::uint16_t>(b.data()));
+    case PrimCode::I8:
+      if (b.empty()) return MemberValue::absent();
+      return MemberValue::of_int(static_cast<std::int8_t>(b[0]));
+    case PrimCode::U8:
+      if (b.empty()) return MemberValue::absent();
+      return MemberValue::of_int(b[0]);
+    case PrimCode::F32:
+      if (b.size() < 4) return MemberValue::absent();
+      return MemberValue::of_float(base::load_le<float>(b.data()));
+    case PrimCode::Zero:
+      return MemberValue::of_int(0);
+    case PrimCode::Other:
+      break;
   }
-  if (t == "uint" || t == "uint32_t") {
-    if (!need(4)) return MemberValue::absent();
-    return MemberValue::of_int(base::load_le<std::uint32_t>(b.data()));
-  }
-  if (t == "short" || t == "int16_t") {
-    if (!need(2)) return MemberValue::absent();
-    return MemberValue::of_int(static_cast<std::int16_t>(base::load_le<std::uint16_t>(b.data())));
-  }
-  if (t == "ushort" || t == "uint16_t") {
-    if (!need(2)) return MemberValue::absent();
-    return MemberValue::of_int(base::load_le<std::uint16_t>(b.data()));
-  }
-  if (t == "char" || t == "int8_t") {
-    if (!need(1)) return MemberValue::absent();
-    return MemberValue::of_int(static_cast<std::int8_t>(b[0]));
-  }
-  if (t == "uchar" || t == "bool" || t == "uint8_t") {
-    if (!need(1)) return MemberValue::absent();
-    return MemberValue::of_int(b[0]);
-  }
-  if (t == "float") {
-    if (!need(4)) return MemberValue::absent();
-    return MemberValue::of_float(base::load_le<float>(b.data()));
-  }
-  if (t == "void" || t == "double" || t == "int64_t" || t == "uint64_t" || t == "__int64") return MemberValue::of_int(0);
   if (b.empty()) return MemberValue::of_int(0);
   std::uint8_t word[4] = {0, 0, 0, 0};
   std::memcpy(word, b.data(), std::min<std::size_t>(b.size(), 4));
   return MemberValue::of_int(static_cast<std::int32_t>(base::load_le<std::uint32_t>(word)));
+}
+
+MemberValue generic_prim_value(std::string_view t, std::span<const std::uint8_t> b) {
+  return prim_decode(prim_code_of(t), b);
 }
 
 std::int64_t member_value_to_int(const MemberValue& v) {
@@ -80,20 +93,8 @@ float member_value_to_float(const MemberValue& v) {
   return 0.0f;
 }
 
-namespace {
-
-// Where a member path leads in a type: its byte offset and how to read it.
-struct MemberPath {
-  bool found = false;
-  std::uint32_t offset = 0;
-  const zone::schema::Member* last = nullptr;
-  std::uint32_t last_ptr = 0;
-  std::string running;  // the last member's resolved type
-  std::uint32_t size = 0;
-};
-
-MemberPath resolve_member_path(const Schema& schema, std::string_view type, std::string_view path) {
-  MemberPath out;
+CompiledPath compile_member_path(const Schema& schema, std::string_view type, std::string_view path) {
+  CompiledPath out;
   std::string running = std::string(type);
   std::uint32_t offset = 0;
   const zone::schema::Member* last = nullptr;
@@ -137,17 +138,54 @@ MemberPath resolve_member_path(const Schema& schema, std::string_view type, std:
   }
   out.found = true;
   out.offset = offset;
-  out.last = last;
-  out.last_ptr = last_ptr;
+  out.prim = prim_code_of(running);
   out.size = zone::schema::schema_type_layout(schema.types, running).size;
-  out.running = std::move(running);
+  if (last->bits) {
+    out.mode = CompiledPath::Mode::BitField;
+    out.bits = *last->bits;
+    out.bit_offset = last->bit_offset;
+    out.wide = running == "uint64_t" || running == "int64_t" || running == "__int64";
+  } else if (last_ptr != 0) {
+    out.mode = CompiledPath::Mode::Pointer;
+  }
   return out;
 }
 
+MemberValue read_compiled_path(const CompiledPath& p, std::span<const std::uint8_t> raw, bool wide_bit_fields) {
+  if (!p.found) return MemberValue::absent();
+  if (p.offset > raw.size()) return MemberValue::absent();
+  std::span<const std::uint8_t> rest = raw.subspan(p.offset);
+  switch (p.mode) {
+    case CompiledPath::Mode::BitField: {
+      MemberValue v = MemberValue::absent();
+      if (p.wide && wide_bit_fields) {
+        if (rest.size() < 8) return MemberValue::absent();
+        v = MemberValue::of_int(static_cast<std::int64_t>(base::load_le<std::uint64_t>(rest.data())));
+      } else {
+        v = prim_decode(p.prim, rest);
+      }
+      if (!v.present()) return v;
+      auto u = static_cast<std::uint64_t>(member_value_to_int(v));
+      u >>= (p.bit_offset % 64);
+      if (p.bits < 64) u &= (std::uint64_t{1} << p.bits) - 1;
+      return MemberValue::of_int(static_cast<std::int64_t>(u));
+    }
+    case CompiledPath::Mode::Pointer:
+      if (rest.size() < 4) return MemberValue::absent();
+      return MemberValue::of_int(base::load_le<std::uint32_t>(rest.data()));
+    case CompiledPath::Mode::Value:
+      break;
+  }
+  if (rest.size() < p.size) return MemberValue::absent();
+  return prim_decode(p.prim, rest.first(p.size));
+}
+
+namespace {
+
 // Paths resolved once per thread, by schema, type and path; a schema's
 // serial is unique, so a later schema never sees an earlier one's entries.
-const MemberPath& cached_member_path(const Schema& schema, std::string_view type, std::string_view path) {
-  thread_local zone::schema::NameMap<MemberPath> cache;
+const CompiledPath& cached_member_path(const Schema& schema, std::string_view type, std::string_view path) {
+  thread_local zone::schema::NameMap<CompiledPath> cache;
   thread_local std::string key;
   key.clear();
   key.append(reinterpret_cast<const char*>(&schema.serial), sizeof schema.serial);
@@ -156,7 +194,7 @@ const MemberPath& cached_member_path(const Schema& schema, std::string_view type
   key.append(path);
   if (auto it = cache.find(std::string_view(key)); it != cache.end()) return it->second;
   if (cache.size() > 65536) cache.clear();
-  return cache.emplace(key, resolve_member_path(schema, type, path)).first->second;
+  return cache.emplace(key, compile_member_path(schema, type, path)).first->second;
 }
 
 }  // namespace
@@ -164,34 +202,8 @@ const MemberPath& cached_member_path(const Schema& schema, std::string_view type
 MemberValue generic_member_value(const Schema& schema, std::string_view type, std::span<const std::uint8_t> raw,
                                  std::string_view path, bool wide_bit_fields) {
   // A schema never prepared has no serial: resolve each time.
-  MemberPath uncached;
-  const MemberPath& p = schema.serial != 0 ? cached_member_path(schema, type, path)
-                                           : (uncached = resolve_member_path(schema, type, path), uncached);
-  if (!p.found) return MemberValue::absent();
-  if (p.offset > raw.size()) return MemberValue::absent();
-  std::span<const std::uint8_t> rest = raw.subspan(p.offset);
-  if (p.last->bits) {
-    bool wide = p.running == "uint64_t" || p.running == "int64_t" || p.running == "__int64";
-    MemberValue v = MemberValue::absent();
-    if (wide && wide_bit_fields) {
-      if (rest.size() < 8) return MemberValue::absent();
-      v = MemberValue::of_int(static_cast<std::int64_t>(base::load_le<std::uint64_t>(rest.data())));
-    } else {
-      v = generic_prim_value(p.running, rest);
-    }
-    if (!v.present()) return v;
-    auto u = static_cast<std::uint64_t>(member_value_to_int(v));
-    u >>= (p.last->bit_offset % 64);
-    std::uint32_t bits = *p.last->bits;
-    if (bits < 64) u &= (std::uint64_t{1} << bits) - 1;
-    return MemberValue::of_int(static_cast<std::int64_t>(u));
-  }
-  if (p.last_ptr != 0) {
-    if (rest.size() < 4) return MemberValue::absent();
-    return MemberValue::of_int(base::load_le<std::uint32_t>(rest.data()));
-  }
-  if (rest.size() < p.size) return MemberValue::absent();
-  return generic_prim_value(p.running, rest.first(p.size));
+  if (schema.serial == 0) return read_compiled_path(compile_member_path(schema, type, path), raw, wide_bit_fields);
+  return read_compiled_path(cached_member_path(schema, type, path), raw, wide_bit_fields);
 }
 
 std::int64_t generic_get_int_in(const Schema& schema, const GenericStruct& s, std::string_view path) {
@@ -508,6 +520,288 @@ base::Result<std::int64_t> eval_rule_expr(const Schema& schema, std::string_view
   }
   Evaluator e(schema, slot->text, slot->tokens, context, current, hooks);
   return e.run();
+}
+
+// ---------------------------------------------------------------------------
+// Compiled rule expressions.
+
+namespace {
+
+using Op = CompiledRuleExpr::Op;
+
+std::int64_t wrapping_add(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+std::int64_t wrapping_sub(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+std::int64_t wrapping_mul(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+// The same arithmetic as the interpreter's.
+std::int64_t apply_op(Op op, std::int64_t a, std::int64_t b) {
+  switch (op) {
+    case Op::Or: return (a != 0 || b != 0) ? 1 : 0;
+    case Op::And: return (a != 0 && b != 0) ? 1 : 0;
+    case Op::BitOr: return a | b;
+    case Op::Xor: return a ^ b;
+    case Op::BitAnd: return a & b;
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Lt: return a < b;
+    case Op::Le: return a <= b;
+    case Op::Gt: return a > b;
+    case Op::Ge: return a >= b;
+    case Op::Shl: return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (static_cast<std::uint64_t>(b) & 63));
+    case Op::Shr: return a >> (static_cast<std::uint64_t>(b) & 63);
+    case Op::Add: return wrapping_add(a, b);
+    case Op::Sub: return wrapping_sub(a, b);
+    case Op::Mul: return wrapping_mul(a, b);
+    case Op::Div:
+      if (b == 0) return 0;
+      if (a == std::numeric_limits<std::int64_t>::min() && b == -1) return a;
+      return a / b;
+    case Op::Mod:
+      if (b == 0 || b == -1) return 0;
+      return a % b;
+    default: return 0;
+  }
+}
+
+std::optional<Op> binary_op(int level, std::string_view t) {
+  switch (level) {
+    case 1: if (t == "||") return Op::Or; break;
+    case 2: if (t == "&&") return Op::And; break;
+    case 3: if (t == "|") return Op::BitOr; break;
+    case 4: if (t == "^") return Op::Xor; break;
+    case 5: if (t == "&") return Op::BitAnd; break;
+    case 6: if (t == "==") return Op::Eq; if (t == "!=") return Op::Ne; break;
+    case 7:
+      if (t == "<") return Op::Lt;
+      if (t == "<=") return Op::Le;
+      if (t == ">") return Op::Gt;
+      if (t == ">=") return Op::Ge;
+      break;
+    case 8: if (t == "<<") return Op::Shl; if (t == ">>") return Op::Shr; break;
+    case 9: if (t == "+") return Op::Add; if (t == "-") return Op::Sub; break;
+    case 10: if (t == "*") return Op::Mul; if (t == "/") return Op::Div; if (t == "%") return Op::Mod; break;
+  }
+  return std::nullopt;
+}
+
+// Recursive descent over the interpreter's grammar, emitting postfix steps.
+// Any text the interpreter would fail on syntactically fails here, and the
+// expression is then left to the interpreter.
+struct ExprCompiler {
+  const Schema& schema;
+  std::span<const std::string_view> tokens;
+  std::vector<CompiledRuleExpr::Step>& program;
+  std::vector<std::string_view>& ident_texts;
+  std::size_t pos = 0;
+  int depth = 0;
+  std::size_t height = 0, max_height = 0;
+
+  void emit(Op op, std::int64_t value = 0, std::uint32_t ident = 0) {
+    program.push_back({op, ident, value});
+    if (op == Op::Const || op == Op::Ident) max_height = std::max(max_height, ++height);
+    else if (op != Op::Neg && op != Op::Not && op != Op::BitNot) --height;
+  }
+
+  bool binary(int level) {
+    if (level > 10) return unary();
+    if (!binary(level + 1)) return false;
+    while (pos < tokens.size()) {
+      auto op = binary_op(level, tokens[pos]);
+      if (!op) break;
+      ++pos;
+      if (!binary(level + 1)) return false;
+      emit(*op);
+    }
+    return true;
+  }
+
+  bool unary() {
+    if (pos < tokens.size()) {
+      std::string_view t = tokens[pos];
+      if (t == "!" || t == "-" || t == "~") {
+        ++pos;
+        if (++depth > 200) return false;
+        if (!unary()) return false;
+        --depth;
+        emit(t == "!" ? Op::Not : t == "-" ? Op::Neg : Op::BitNot);
+        return true;
+      }
+    }
+    return primary();
+  }
+
+  bool primary() {
+    if (pos >= tokens.size()) return false;
+    if (++depth > 200) return false;
+    std::string_view t = tokens[pos++];
+    bool ok = primary_token(t);
+    --depth;
+    return ok;
+  }
+
+  static std::optional<std::int64_t> parse(std::string_view digits, int radix) {
+    if (digits.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, radix);
+    if (ec != std::errc() || p != digits.data() + digits.size()) return std::nullopt;
+    return v;
+  }
+
+  bool primary_token(std::string_view t) {
+    if (t == "(") {
+      if (!binary(1)) return false;
+      if (pos >= tokens.size() || tokens[pos] != ")") return false;
+      ++pos;
+      return true;
+    }
+    if (t.starts_with("0x")) {
+      auto v = parse(t.substr(2), 16);
+      if (!v) return false;
+      emit(Op::Const, *v);
+      return true;
+    }
+    if (is_digit(t[0])) {
+      while (!t.empty() && t.back() == 'u') t.remove_suffix(1);
+      auto v = parse(t, 10);
+      if (!v) return false;
+      emit(Op::Const, *v);
+      return true;
+    }
+    if (auto e = schema.enum_value(t)) {
+      emit(Op::Const, *e);
+      return true;
+    }
+    std::uint32_t k = 0;
+    while (k < ident_texts.size() && ident_texts[k] != t) ++k;
+    if (k == ident_texts.size()) ident_texts.push_back(t);
+    emit(Op::Ident, 0, k);
+    return true;
+  }
+};
+
+}  // namespace
+
+CompiledRuleExpr::CompiledRuleExpr(const Schema& schema, std::string_view text,
+                                   const zone::schema::NameMap<std::uint32_t>& type_ids,
+                                   const zone::schema::NameMap<std::vector<std::uint32_t>>* types_with_member)
+    : schema_(&schema), type_ids_(&type_ids), text_(text) {
+  auto tokens = tokenize(text_);
+  if (!tokens) return;
+  std::vector<std::string_view> ident_texts;
+  ExprCompiler c{schema, *tokens, program_, ident_texts};
+  if (!c.binary(1) || c.pos != tokens->size()) {
+    program_.clear();
+    return;
+  }
+  stack_ = c.max_height;
+  for (std::string_view t : ident_texts) {
+    Ident id;
+    id.text = std::string(t);
+    if (std::size_t sep = t.find("::"); sep != std::string_view::npos) {
+      std::string_view head = t.substr(0, sep);
+      if (auto it = type_ids.find(head); it != type_ids.end()) {
+        id.head_type = it->second;
+        id.head_path = compile_member_path(schema, head, t.substr(sep + 2));
+      }
+    }
+    // The first segment's member name decides which types can hold the path.
+    std::string_view first = t.substr(0, std::min(t.find("::"), t.size()));
+    first = first.substr(0, std::min(first.find('['), first.size()));
+    auto try_type = [&](std::string_view name, std::uint32_t tid) {
+      CompiledPath p = compile_member_path(schema, name, t);
+      if (p.found) id.by_type.emplace_back(tid, p);
+    };
+    if (types_with_member) {
+      if (auto it = types_with_member->find(first); it != types_with_member->end())
+        for (auto& [name, tid] : type_ids)
+          if (std::find(it->second.begin(), it->second.end(), tid) != it->second.end()) try_type(name, tid);
+    } else {
+      for (auto& [name, tid] : type_ids) try_type(name, tid);
+    }
+    idents_.push_back(std::move(id));
+  }
+  compiled_ = true;
+}
+
+std::uint32_t CompiledRuleExpr::id_of(const ContextEntry& e) const {
+  if (e.type_id != UINT32_MAX) return e.type_id;
+  auto it = type_ids_->find(e.type);
+  return it == type_ids_->end() ? UINT32_MAX : it->second;
+}
+
+std::optional<MemberValue> CompiledRuleExpr::resolve(const Ident& id, std::span<const ContextEntry> context,
+                                                     std::size_t current) const {
+  if (id.head_type != UINT32_MAX) {
+    for (std::size_t i = context.size(); i-- > 0;) {
+      if (id_of(context[i]) != id.head_type) continue;
+      MemberValue v = read_compiled_path(id.head_path, context[i].bytes);
+      if (v.present()) return v;
+      break;
+    }
+  }
+  auto in_entry = [&](const ContextEntry& e) -> std::optional<MemberValue> {
+    const std::uint32_t t = id_of(e);
+    if (t == UINT32_MAX) return std::nullopt;
+    for (const auto& [tid, path] : id.by_type)
+      if (tid == t) {
+        MemberValue v = read_compiled_path(path, e.bytes);
+        if (v.present()) return v;
+        return std::nullopt;
+      }
+    return std::nullopt;
+  };
+  if (current < context.size())
+    if (auto v = in_entry(context[current])) return v;
+  for (std::size_t i = context.size(); i-- > 0;)
+    if (auto v = in_entry(context[i])) return v;
+  return std::nullopt;
+}
+
+base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> context, std::size_t current) const {
+  if (!compiled_) return eval_rule_expr(*schema_, text_, context, current);
+  std::int64_t small[32];
+  std::vector<std::int64_t> large;
+  std::int64_t* st = small;
+  if (stack_ > 32) {
+    large.resize(stack_);
+    st = large.data();
+  }
+  std::size_t sp = 0;
+  for (const Step& s : program_) {
+    switch (s.op) {
+      case Op::Const:
+        st[sp++] = s.value;
+        break;
+      case Op::Ident: {
+        const Ident& id = idents_[s.ident];
+        auto v = resolve(id, context, current);
+        if (!v) {
+          std::string names;
+          for (std::size_t i = 0; i < context.size(); ++i) {
+            if (i) names += ", ";
+            names += "\"" + std::string(context[i].type) + "\"";
+          }
+          return base::fail("cannot resolve " + id.text + " in [" + names + "]");
+        }
+        st[sp++] = member_value_to_int(*v);
+        break;
+      }
+      case Op::Neg: st[sp - 1] = wrapping_sub(0, st[sp - 1]); break;
+      case Op::Not: st[sp - 1] = st[sp - 1] == 0 ? 1 : 0; break;
+      case Op::BitNot: st[sp - 1] = ~st[sp - 1]; break;
+      default: {
+        std::int64_t b = st[--sp];
+        st[sp - 1] = apply_op(s.op, st[sp - 1], b);
+      }
+    }
+  }
+  return st[0];
 }
 
 }  // namespace drelk

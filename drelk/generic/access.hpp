@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
@@ -27,6 +29,28 @@ struct MemberValue {
 };
 
 MemberValue generic_prim_value(std::string_view type, std::span<const std::uint8_t> bytes);
+
+// How a primitive type name decodes, found once so that a read need not
+// compare names.
+enum class PrimCode : std::uint8_t { I32, U32, I16, U16, I8, U8, F32, Zero, Other };
+PrimCode prim_code_of(std::string_view type);
+MemberValue prim_decode(PrimCode code, std::span<const std::uint8_t> bytes);
+
+// A member path of one type resolved once: where its value lies in the
+// struct's bytes and how it decodes. Reading it gives what
+// `generic_member_value` gives for that type and path.
+struct CompiledPath {
+  enum class Mode : std::uint8_t { Value, Pointer, BitField };
+  bool found = false;
+  Mode mode = Mode::Value;
+  PrimCode prim = PrimCode::Other;  // of the last member's resolved type
+  bool wide = false;                // that type is a 64-bit integer
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;  // the resolved type's layout size
+  std::uint32_t bit_offset = 0, bits = 0;
+};
+CompiledPath compile_member_path(const zone::schema::Schema& schema, std::string_view type, std::string_view path);
+MemberValue read_compiled_path(const CompiledPath& path, std::span<const std::uint8_t> raw, bool wide_bit_fields = false);
 // `wide_bit_fields`: a bit-field in a 64-bit storage unit is read from all
 // eight bytes (otherwise such fields read as 0, as the base game's reader has them).
 MemberValue generic_member_value(const zone::schema::Schema& schema, std::string_view type,
@@ -49,6 +73,9 @@ float generic_get_float(const GenericStruct& s, std::string_view path);
 struct ContextEntry {
   std::string_view type;
   std::span<const std::uint8_t> bytes;
+  // The type's index in the schema's type list when the reader knows it
+  // (compiled rule expressions compare indices, not names).
+  std::uint32_t type_id = UINT32_MAX;
 };
 
 // What a reader that keeps element cursors and recent arrays adds to name
@@ -67,5 +94,50 @@ struct RuleExprHooks {
 base::Result<std::int64_t> eval_rule_expr(const zone::schema::Schema& schema, std::string_view expr,
                                           std::span<const ContextEntry> context, std::size_t current,
                                           const RuleExprHooks* hooks = nullptr);
+
+// A rule expression compiled once against a schema: enumeration constants
+// folded, each identifier's member path resolved per type beforehand.
+// Evaluation gives exactly what `eval_rule_expr` gives without hooks (texts
+// that do not compile cleanly are handed to it unchanged).
+class CompiledRuleExpr {
+ public:
+  // `type_ids` numbers the schema's types; `types_with_member`, when given,
+  // lists for a member name the types where it may be found (the rest are
+  // not tried).
+  CompiledRuleExpr(const zone::schema::Schema& schema, std::string_view text,
+                   const zone::schema::NameMap<std::uint32_t>& type_ids,
+                   const zone::schema::NameMap<std::vector<std::uint32_t>>* types_with_member = nullptr);
+  base::Result<std::int64_t> eval(std::span<const ContextEntry> context, std::size_t current) const;
+  const std::string& text() const { return text_; }
+  bool compiled() const { return compiled_; }
+
+  enum class Op : std::uint8_t {
+    Const, Ident, Neg, Not, BitNot,
+    Or, And, BitOr, Xor, BitAnd, Eq, Ne, Lt, Le, Gt, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod,
+  };
+  struct Step {
+    Op op = Op::Const;
+    std::uint32_t ident = 0;
+    std::int64_t value = 0;
+  };
+  struct Ident {
+    std::string text;
+    std::uint32_t head_type = UINT32_MAX;  // the type before the first "::", when the schema has it
+    CompiledPath head_path;                // the rest, in that type
+    std::vector<std::pair<std::uint32_t, CompiledPath>> by_type;  // the whole text, in each type it names a member of
+  };
+
+ private:
+  std::uint32_t id_of(const ContextEntry& e) const;
+  std::optional<MemberValue> resolve(const Ident& id, std::span<const ContextEntry> context, std::size_t current) const;
+
+  const zone::schema::Schema* schema_;
+  const zone::schema::NameMap<std::uint32_t>* type_ids_;
+  std::string text_;
+  bool compiled_ = false;
+  std::size_t stack_ = 0;
+  std::vector<Step> program_;  // postfix, in the interpreter's order of evaluation
+  std::vector<Ident> idents_;
+};
 
 }  // namespace drelk

@@ -6,6 +6,7 @@
 
 #include "base/bytes.hpp"
 #include "drelk/generic/access.hpp"
+#include "drelk/schema/types.hpp"
 #include "drelk/zone/embedded_schema.hpp"
 
 namespace drelk {
@@ -165,6 +166,77 @@ TEST(RuleExpressions, IdentifiersReadTheContext) {
   ContextEntry ctx2[] = {{"Anim", a2}};
   EXPECT_EQ(*eval("frames < 256", ctx2, 0), 1);
   EXPECT_EQ(*eval("Anim::numframes < 256", ctx2, 0), 0);
+}
+
+// The compiled form of a rule text gives what the interpreter gives: the
+// same value, or the same error message.
+std::string outcome(const base::Result<std::int64_t>& r) {
+  return r ? std::to_string(*r) : "error: " + r.error().message();
+}
+
+zone::schema::NameMap<std::uint32_t> type_ids(const Schema& s) {
+  zone::schema::NameMap<std::uint32_t> ids;
+  for (const auto& [name, def] : s.types) ids.emplace(name, static_cast<std::uint32_t>(ids.size()));
+  return ids;
+}
+
+TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
+  const auto ids = type_ids(schema());
+  base::ByteWriter anim, bones, elem;
+  anim.u16(255).u16(3).i32(-2);
+  bones.i32(10).i32(1).i32(20);
+  elem.u8(9).zeros(3);
+  auto a = anim.take(), b = bones.take(), e = elem.take();
+  const std::vector<std::uint8_t> short_bones = {5, 0};
+  const ContextEntry full[] = {{"Anim", a}, {"Bones", b}, {"Elem", e}, {"Bones", short_bones}, {"Unknown", b}};
+  const char* texts[] = {
+      "7 / 0", "7 % 0", "-7 / 2", "-7 % 2", "1 << 65", "-8 >> 1", "0x1000", "31u", "08", "1 + 2 * 3", "(1 + 2) * 3",
+      "!0 + ~0", "- - 5", "1 < 2 == 1", "3 & 5 | 8 ^ 1", "1 || 0 && 0", "FX_DECAL == 9", "-9223372036854775807 - 1",
+      "(-9223372036854775807 - 1) / -1", "(-9223372036854775807 - 1) % -1", "", "(1 + 2", "1 2", "1.5", "1 || x",
+      "0X10", "1_000", "99999999999999999999", "0x", "maxs[rowAxis", "maxs[rowAxis] - 1", "(numBones - numRootBones) * 4",
+      "((3 * triCount + 31) / 32) * 4", "Anim::numframes < 256", "Elem::elemType == FX_DECAL", "numframes", "numBones",
+      "nothing", "frames < 256", "Bones::numBones + Anim::frames", "Unknown::numBones", "Bones::missing + 1",
+      "x + (1", "numBones >= 10 && Elem::elemType != 3 || !frames", "numRootBones * -numBones % 7"};
+  for (const char* text : texts) {
+    CompiledRuleExpr compiled(schema(), text, ids);
+    for (std::size_t n : {0u, 1u, 3u, 5u})
+      for (std::size_t cur : {0u, 1u, 2u, 4u, 99u}) {
+        std::span<const ContextEntry> ctx(full, n);
+        EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(eval_rule_expr(schema(), text, ctx, cur)))
+            << text << " with " << n << " entries, current " << cur;
+      }
+  }
+}
+
+TEST(RuleExpressions, EmbeddedRulesCompileAndAgree) {
+  const Schema& s = zone::zone_schema();
+  const auto ids = type_ids(s);
+  std::size_t texts = 0;
+  for (const auto& [type, rules] : s.rules)
+    for (const auto& [key, mr] : rules.members)
+      for (const auto* text : {&mr.count, &mr.condition, &mr.arraysize}) {
+        if (!*text || zone::schema::is_never(**text)) continue;
+        ++texts;
+        CompiledRuleExpr compiled(s, **text, ids);
+        // Every embedded rule compiles, except the one whose index is a member's value.
+        if (**text != "maxs[rowAxis] - mins[rowAxis] + 1") EXPECT_TRUE(compiled.compiled()) << **text;
+        // Contexts: the rule's type, and each type the text names, with patterned bytes.
+        std::vector<std::vector<std::uint8_t>> bytes;
+        std::vector<std::string> names{type};
+        for (const auto& [name, def] : s.types)
+          if ((**text).find(name + "::") != std::string::npos) names.push_back(name);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          const auto* def = s.type(names[k]);
+          std::vector<std::uint8_t> b(def ? def->size : 4);
+          for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>((i * 37 + k * 11) % 7);
+          bytes.push_back(std::move(b));
+        }
+        std::vector<ContextEntry> ctx;
+        for (std::size_t k = names.size(); k-- > 0;) ctx.push_back({names[k], bytes[k]});
+        for (std::size_t cur = 0; cur < ctx.size(); ++cur)
+          EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(eval_rule_expr(s, **text, ctx, cur))) << **text;
+      }
+  EXPECT_GT(texts, 150u);
 }
 
 TEST(MemberAccess, EmbeddedSchemaBitFields) {

@@ -4,6 +4,7 @@
 // One model serves every outside game's reader; each carries its own text.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,10 @@ struct MemberInfo {
   bool pointee_holds_pointers = false;
 };
 
+// What the zone reader derives from a schema once: per type, the members to
+// walk with their rules and compiled expressions (drelk/zone/generic_read.cpp).
+struct ReadPlan;
+
 struct Schema {
   NameMap<TypeDef> types;
   NameMap<std::int64_t> enums;
@@ -117,6 +122,8 @@ struct Schema {
   // Set when the derived tables are filled, unique in the process: caches
   // of what follows from the types key on it.
   std::uint64_t serial = 0;
+  // Points into the tables above: a schema is moved, never copied, once prepared.
+  std::shared_ptr<const ReadPlan> read_plan;
 
   const TypeDef* type(std::string_view name) const;
   std::optional<std::int64_t> enum_value(std::string_view name) const;
@@ -130,6 +137,8 @@ Kind kind_of(std::string_view kind);
 // 32-bit fields in range, integers only, nothing but white space after the
 // top-level object. Records may also be written as arrays of their fields.
 base::Result<Schema> parse_schema(std::string_view text);
+
+std::shared_ptr<const ReadPlan> build_read_plan(const Schema& schema);
 
 // Loads an embedded text once; a text that does not load is a broken build
 // and ends the program with "valid schema.json: " and the reason.

@@ -227,6 +227,7 @@ void schema_prepare(Schema& schema) {
     schema.walk_order.emplace(name, std::move(walk));
     schema.member_info.emplace(name, std::move(infos));
   }
+  schema.read_plan = build_read_plan(schema);
 }
 
 bool schema_holds_pointers(const Schema& schema, std::string_view type) {

@@ -1,19 +1,329 @@
 // Schema-driven reading: a struct's bytes are taken whole; its pointers (and
 // nested structs holding pointers) are followed in the schema's reading
 // order, with the counts, conditions, blocks and alignments of its rules.
+//
+// Everything a walk asks of the schema is answered once, when the schema
+// loads, in a read plan: per type, the members to walk with their offsets,
+// element counts and pointee facts, the rules that govern each member (the
+// scope lookup through enclosing structs done beforehand, for every chain
+// of nested members) and the rule expressions compiled. A read then only
+// follows the plan.
 #include <algorithm>
+#include <deque>
+
+#include <fmt/format.h>
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
 #include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/walk.hpp"
 
+namespace drelk::zone::schema {
+
+// The rules of one member key, prepared.
+struct RulesPlan {
+  bool string = false;
+  bool reusable = false;
+  bool has_condition = false;
+  bool never = false;
+  const CompiledRuleExpr* count = nullptr;      // null: one element
+  const CompiledRuleExpr* condition = nullptr;  // null with has_condition: "never"
+  std::optional<std::uint32_t> block;
+  std::optional<std::uint32_t> allocalign;
+};
+
+struct NodePlan;
+
+// What a pointer leads to.
+struct PointeePlan {
+  std::uint32_t type_id = UINT32_MAX;
+  std::string_view name;
+  bool is_char = false;
+  std::optional<std::uint32_t> asset_type;
+  std::uint64_t element_size = 0;  // the type's size times its typedef and pointee dimensions
+  std::uint32_t align = 1;         // forced by the typedef chain, else the type's own
+  bool compound = false;
+  bool sized = false;          // its rules give some member an `arraysize`
+  bool walk_elements = false;  // holds pointers and no dimensions are added
+  const NodePlan* root = nullptr;  // reading its members afresh (behind a pointer)
+};
+
+// One member of a walk.
+struct StepPlan {
+  const Member* member = nullptr;
+  std::string_view name;
+  std::uint32_t offset = 0;
+  std::uint32_t depth = 0;
+  bool walk = false;
+  const RulesPlan* rules = nullptr;  // null: no rules anywhere in the scope
+  std::uint32_t rules_up = 0;        // the struct the rules read from, counted outward from this one
+  // Nested struct members (depth 0).
+  std::uint64_t elements = 1;
+  std::uint64_t element_size = 0;
+  std::uint32_t nested_type = UINT32_MAX;
+  std::string_view nested_name;
+  const NodePlan* nested = nullptr;  // null: the schema nests without end
+  // Pointer members.
+  std::uint64_t slots = 1;
+  bool is_array = false;
+  std::vector<const RulesPlan*> element_rules;  // per slot; empty when no element has its own
+  const Rules* served = nullptr;  // rules of the type that answered, for element keys beyond the table
+  PointeePlan pointee;
+};
+
+// A struct or union walked with a given chain of enclosing structs.
+struct NodePlan {
+  std::uint32_t type_id = UINT32_MAX;
+  std::string_view type_name;
+  bool is_union = false;
+  bool holds_pointers = false;
+  std::vector<StepPlan> steps;  // a struct: the walked members; a union: every member, reading order
+};
+
+struct ReadPlan {
+  NameMap<std::uint32_t> type_ids;
+  std::vector<std::string_view> type_names;
+  NameMap<std::vector<std::uint32_t>> types_with_member;
+  std::vector<const NodePlan*> roots;  // by type id; null for types without pointers
+  std::deque<NodePlan> nodes;
+  std::deque<RulesPlan> rules;
+  std::deque<CompiledRuleExpr> exprs;
+  std::unordered_map<const MemberRules*, const RulesPlan*> rules_of;
+  std::unordered_map<std::string, const CompiledRuleExpr*> expr_of;
+  std::size_t node_budget = 1u << 18;
+};
+
+namespace {
+
+std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b = {}) {
+  std::uint64_t p = 1;
+  for (std::uint32_t d : a) p = std::min<std::uint64_t>(p * d, 1ull << 40);
+  for (std::uint32_t d : b) p = std::min<std::uint64_t>(p * d, 1ull << 40);
+  return p == 0 ? 1 : p;
+}
+
+std::string_view name_of(const Member& m) { return m.name ? std::string_view(*m.name) : std::string_view(); }
+
+std::string join(std::string_view prefix, std::string_view name) {
+  if (prefix.empty()) return std::string(name);
+  std::string out(prefix);
+  out += "::";
+  out += name;
+  return out;
+}
+
+class PlanBuilder {
+ public:
+  PlanBuilder(const Schema& s, ReadPlan& p) : s_(s), p_(p) {}
+
+  void build() {
+    for (const auto& [name, def] : s_.types) {
+      p_.type_ids.emplace(name, static_cast<std::uint32_t>(p_.type_names.size()));
+      p_.type_names.push_back(name);
+    }
+    for (const auto& [name, def] : s_.types) collect_member_names(name, def);
+    for (const auto& [name, rules] : s_.rules)
+      for (const auto& [key, mr] : rules.members) rules_plan(&mr);
+    p_.roots.assign(p_.type_names.size(), nullptr);
+    // Roots first, filled after, so that pointees can name any root.
+    std::vector<NodePlan*> pending(p_.type_names.size(), nullptr);
+    for (std::uint32_t id = 0; id < p_.type_names.size(); ++id) {
+      const TypeDef* def = s_.type(p_.type_names[id]);
+      if (!def || !schema_holds_pointers(s_, p_.type_names[id])) continue;
+      NodePlan& n = p_.nodes.emplace_back();
+      pending[id] = &n;
+      p_.roots[id] = &n;
+    }
+    for (std::uint32_t id = 0; id < p_.type_names.size(); ++id) {
+      if (!pending[id]) continue;
+      std::vector<Link> chain{{id, std::string()}};
+      fill(*pending[id], chain);
+    }
+  }
+
+ private:
+  struct Link {
+    std::uint32_t type_id;
+    std::string prefix;
+  };
+
+  void collect_member_names(std::string_view root, const TypeDef& def, int depth = 0) {
+    if (depth > 32) return;
+    const std::uint32_t id = p_.type_ids.find(root)->second;
+    for (const Member& m : def.members) {
+      if (m.name) {
+        auto& list = p_.types_with_member[*m.name];
+        if (list.empty() || list.back() != id) list.push_back(id);
+      }
+      if (!m.name || m.anon) {
+        ResolvedType r = schema_resolve_type(s_.types, m.type);
+        if (const TypeDef* inner = s_.type(r.name)) collect_inner(id, *inner, depth + 1);
+      }
+    }
+  }
+  void collect_inner(std::uint32_t id, const TypeDef& def, int depth) {
+    if (depth > 32) return;
+    for (const Member& m : def.members) {
+      if (m.name) {
+        auto& list = p_.types_with_member[*m.name];
+        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+      }
+      if (!m.name || m.anon) {
+        ResolvedType r = schema_resolve_type(s_.types, m.type);
+        if (const TypeDef* inner = s_.type(r.name)) collect_inner(id, *inner, depth + 1);
+      }
+    }
+  }
+
+  const CompiledRuleExpr* expr(const std::string& text) {
+    if (auto it = p_.expr_of.find(text); it != p_.expr_of.end()) return it->second;
+    const CompiledRuleExpr* e = &p_.exprs.emplace_back(s_, text, p_.type_ids, &p_.types_with_member);
+    p_.expr_of.emplace(text, e);
+    return e;
+  }
+
+  const RulesPlan* rules_plan(const MemberRules* mr) {
+    if (!mr) return nullptr;
+    if (auto it = p_.rules_of.find(mr); it != p_.rules_of.end()) return it->second;
+    RulesPlan& rp = p_.rules.emplace_back();
+    rp.string = mr->string;
+    rp.reusable = mr->reusable;
+    if (mr->count) rp.count = expr(*mr->count);
+    if (mr->condition) {
+      rp.has_condition = true;
+      rp.never = is_never(*mr->condition);
+      if (!rp.never) rp.condition = expr(*mr->condition);
+    }
+    if (mr->block) rp.block = block_number_of_name(*mr->block);
+    if (mr->allocalign) rp.allocalign = base::parse_u32(*mr->allocalign);
+    p_.rules_of.emplace(mr, &rp);
+    return &rp;
+  }
+
+  std::uint32_t id_of(std::string_view name) const {
+    auto it = p_.type_ids.find(name);
+    return it == p_.type_ids.end() ? UINT32_MAX : it->second;
+  }
+
+  // The scope lookup: innermost link first, the key made of its prefix and the name.
+  void scoped_rules(const std::vector<Link>& chain, std::string_view member, StepPlan& step) {
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      const Rules* rules = s_.rules_of(p_.type_names[chain[i].type_id]);
+      if (!rules || rules->members.empty()) continue;
+      auto it = rules->members.find(join(chain[i].prefix, member));
+      if (it == rules->members.end()) continue;
+      step.rules = rules_plan(&it->second);
+      step.rules_up = static_cast<std::uint32_t>(chain.size() - 1 - i);
+      step.served = rules;
+      return;
+    }
+    step.served = s_.rules_of(p_.type_names[chain.back().type_id]);
+  }
+
+  void pointee_plan(const ResolvedType& rt, const Member& m, PointeePlan& pp) {
+    pp.type_id = id_of(rt.name);
+    pp.name = pp.type_id == UINT32_MAX ? std::string_view() : p_.type_names[pp.type_id];
+    pp.is_char = rt.name == "char";
+    pp.asset_type = schema_asset_type(s_, rt.name);
+    const Layout layout = schema_type_layout(s_.types, rt.name);
+    pp.element_size = layout.size * product_at_least_1(rt.dims, m.pointee_arr);
+    pp.align = rt.force_align.value_or(layout.align);
+    pp.compound = schema_is_compound(s_.types, rt.name);
+    pp.sized = schema_has_arraysize(s_, rt.name);
+    pp.walk_elements = schema_holds_pointers(s_, rt.name) && rt.dims.empty() && m.pointee_arr.empty();
+    if (pp.type_id != UINT32_MAX) pp.root = p_.roots[pp.type_id];
+  }
+
+  void fill(NodePlan& node, std::vector<Link>& chain) {
+    const std::uint32_t id = chain.back().type_id;
+    const std::string_view name = p_.type_names[id];
+    const TypeDef& def = *s_.type(name);
+    node.type_id = id;
+    node.type_name = name;
+    node.is_union = def.kind_tag == Kind::Union;
+    node.holds_pointers = true;
+    const std::vector<std::uint32_t>* order =
+        node.is_union ? schema_reading_order_indices(s_, name) : &s_.walk_order.at(std::string(name));
+    const std::vector<MemberInfo>& infos = *schema_member_info(s_, name);
+    for (std::uint32_t mi : *order) {
+      const Member& m = def.members[mi];
+      const MemberInfo& info = infos[mi];
+      StepPlan& step = node.steps.emplace_back();
+      step.member = &m;
+      step.name = name_of(m);
+      step.offset = m.offset;
+      step.depth = info.depth;
+      step.walk = info.walk;
+      scoped_rules(chain, step.name, step);
+      if (!step.walk) continue;
+      const ResolvedType& rt = info.resolved;
+      if (step.depth == 0) {
+        step.elements = product_at_least_1(m.arr, rt.dims);
+        step.element_size = schema_type_layout(s_.types, rt.name).size;
+        step.nested_type = id_of(rt.name);
+        step.nested_name = step.nested_type == UINT32_MAX ? std::string_view() : p_.type_names[step.nested_type];
+        if (step.nested_type != UINT32_MAX && chain.size() < 48 && p_.node_budget > 0) {
+          --p_.node_budget;
+          std::vector<Link> inner = chain;
+          if (!m.anon)
+            for (Link& l : inner) l.prefix = join(l.prefix, step.name);
+          inner.push_back({step.nested_type, std::string()});
+          NodePlan& child = p_.nodes.emplace_back();
+          fill(child, inner);
+          step.nested = &child;
+        }
+        continue;
+      }
+      step.slots = product_at_least_1(m.arr);
+      step.is_array = !m.arr.empty();
+      if (step.is_array && step.served) {
+        // Element keys ("name[i]") of the type whose rules answered; the
+        // struct's own rules serve them for named arrays of up to 4096 slots.
+        const bool own = step.served == s_.rules_of(name);
+        const bool table = own ? (m.name && step.slots <= 4096) : step.slots <= (1u << 16);
+        if (table) {
+          std::vector<const RulesPlan*> per(static_cast<std::size_t>(step.slots), nullptr);
+          bool any = false;
+          for (std::size_t i = 0; i < per.size(); ++i)
+            if (auto it = step.served->members.find(std::string(step.name) + "[" + std::to_string(i) + "]");
+                it != step.served->members.end())
+              per[i] = rules_plan(&it->second), any = true;
+          if (any) step.element_rules = std::move(per);
+        }
+        // Beyond a table, an outer type's element keys are looked up by name.
+        if (own || table) step.served = nullptr;
+      } else {
+        step.served = nullptr;
+      }
+      pointee_plan(rt, m, step.pointee);
+    }
+  }
+
+  const Schema& s_;
+  ReadPlan& p_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ReadPlan> build_read_plan(const Schema& schema) {
+  auto plan = std::make_shared<ReadPlan>();
+  PlanBuilder(schema, *plan).build();
+  return plan;
+}
+
+}  // namespace drelk::zone::schema
+
 namespace drelk {
 using zone::schema::Kind;
 using zone::schema::Member;
 using zone::schema::MemberRules;
+using zone::schema::NodePlan;
+using zone::schema::PointeePlan;
+using zone::schema::ReadPlan;
 using zone::schema::ResolvedType;
+using zone::schema::RulesPlan;
 using zone::schema::Schema;
+using zone::schema::StepPlan;
 using zone::schema::TypeDef;
 
 namespace {
@@ -24,31 +334,26 @@ const TypeDef& type_or_die(const Schema& s, std::string_view name) {
   return *t;
 }
 
-const MemberRules& no_rules() {
-  static const MemberRules empty;
+const RulesPlan& no_rules() {
+  static const RulesPlan empty;
   return empty;
 }
 
-std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b = {}) {
-  std::uint64_t p = 1;
-  for (std::uint32_t d : a) p = std::min<std::uint64_t>(p * d, 1ull << 40);
-  for (std::uint32_t d : b) p = std::min<std::uint64_t>(p * d, 1ull << 40);
-  return p == 0 ? 1 : p;
+const ReadPlan& plan_of(ZoneReader& r) {
+  if (r.schema->read_plan) return *r.schema->read_plan;
+  // A schema made without the loader: planned once for this reader.
+  if (!r.own_plan) r.own_plan = zone::schema::build_read_plan(*r.schema);
+  return *r.own_plan;
 }
 
 bool has_arraysize_rule(const Schema& s, std::string_view type) { return zone::schema::schema_has_arraysize(s, type); }
 
 // Count rule: absent 1, negative 0.
-base::Result<std::uint64_t> eval_count(const Schema& s, const MemberRules& rules, bool use_count,
-                                       const ReadContext& ctx, std::size_t index) {
+base::Result<std::uint64_t> eval_count(const RulesPlan& rules, bool use_count, const ReadContext& ctx,
+                                       std::size_t index) {
   if (!use_count || !rules.count) return 1;
-  std::int64_t v = TW_TRY(eval_rule_expr(s, *rules.count, ctx, index));
+  std::int64_t v = TW_TRY(rules.count->eval(ctx, index));
   return v < 0 ? 0 : static_cast<std::uint64_t>(v);
-}
-
-std::optional<std::uint32_t> parse_allocalign(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return base::parse_u32(*text);
 }
 
 std::string join_path(std::string_view prefix, std::string_view name) {
@@ -60,6 +365,14 @@ std::string join_path(std::string_view prefix, std::string_view name) {
 }
 
 std::string_view member_name(const Member& m) { return m.name ? std::string_view(*m.name) : std::string_view(); }
+
+base::Result<void> nested_too_deeply() {
+  return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
+}
+
+// ---------------------------------------------------------------------------
+// Instance extent of structs with rule-sized trailing arrays (few types, read
+// seldom: their rules are looked up and interpreted by name).
 
 // Union member choice: the first member whose condition holds, else the
 // first without a condition; "never" members are never chosen.
@@ -175,238 +488,116 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
   return extent_over(r, st, order, base, prefix, fallback, depth);
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// The planned walk.
 
-ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint32_t offset) {
-  return {is_addressable_block(block), block, position, offset};
-}
+base::Result<GenericStruct> read_node(ZoneReader& r, const NodePlan& node, std::vector<std::uint8_t> raw,
+                                      const ZoneLocation& loc, ReadContext& ctx);
 
-ScopedRules member_rules_in_scope(const Schema& schema, const RuleScope& scope, std::string_view member,
-                                  std::size_t innermost_context) {
-  (void)schema;
-  // The key is built in one buffer per thread: no allocation per lookup.
-  thread_local std::string key;
-  for (std::size_t i = scope.size(); i-- > 0;) {
-    const auto* rules = scope[i].rules;
-    if (!rules || rules->members.empty()) continue;
-    key.assign(scope[i].prefix);
-    if (!key.empty()) key += "::";
-    key += member;
-    auto it = rules->members.find(std::string_view(key));
-    if (it != rules->members.end()) return {&it->second, scope[i].context_index, scope[i].type};
-  }
-  return {nullptr, innermost_context, scope.empty() ? std::string_view() : scope.back().type};
-}
+base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
+                                        const RulesPlan& rules, bool use_count, std::size_t ci,
+                                        const ZoneLocation& slot, ReadContext& ctx);
 
-base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string_view type, std::uint32_t alignment,
-                                                      ReadContext& ctx) {
-  Aligned a = zone_align(r, alignment);
-  InlineStruct out{a.block, a.position, a.offset, {}};
-  // In a runtime block nothing is stored, so no trailing array can be sized
-  // from the bytes: the instance counts as its schema size.
-  if (has_arraysize_rule(*r.schema, type) && !is_runtime_block(a.block)) {
-    ExtentState st{r.schema, type, r.schema->rules_of(type), &out.raw, &ctx};
-    std::uint64_t extent = TW_TRY(extent_of(r, st, type, 0, std::string(), 0));
-    TW_TRY_VOID(fill_to(r, out.raw, extent));
-  } else {
-    std::uint32_t size = zone::schema::schema_type_layout((*r.schema).types, type).size;
-    auto bytes = TW_TRY(zone_take_bytes(r, size));
-    out.raw.assign(bytes.begin(), bytes.end());
-    if (is_runtime_block(a.block)) out.raw.resize(size, 0);
-  }
-  return out;
-}
-
-base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
-                                                 const ZoneLocation& loc, ReadContext& ctx, const RuleScope& scope) {
-  GenericStruct out;
-  out.type_name = std::string(type);
-  out.raw = std::move(raw);
-  if (!zone::schema::schema_holds_pointers(*r.schema, type)) return out;
-  ZoneDepth guard(r);
-  TW_TRY_VOID(guard.check());
-
-  const TypeDef& def = type_or_die(*r.schema, type);
-  ctx.push_back(ContextEntry{out.type_name, out.raw});
-  const std::size_t my_index = ctx.size() - 1;
-  RuleScope my_scope = scope;
-  my_scope.push_back({std::string_view(out.type_name), std::string(), my_index, r.schema->rules_of(type)});
-
-  const std::vector<zone::schema::MemberInfo>* infos = zone::schema::schema_member_info(*r.schema, type);
-  // A struct walks only the members that lead to more data; a union
-  // chooses among all of its members.
-  const std::vector<std::uint32_t>* order_idx = nullptr;
-  if (def.kind_tag != Kind::Union)
-    if (auto it = r.schema->walk_order.find(type); it != r.schema->walk_order.end()) order_idx = &it->second;
-  if (!order_idx) order_idx = zone::schema::schema_reading_order_indices(*r.schema, type);
-  std::vector<const Member*> order;
-  if (order_idx) {
-    order.reserve(order_idx->size());
-    for (std::uint32_t i : *order_idx) order.push_back(&def.members[i]);
-  } else {
-    order = zone::schema::schema_reading_order(*r.schema, type);
-  }
-  const Member* chosen = nullptr;
-  if (def.kind_tag == Kind::Union) {
-    struct Found {
-      const MemberRules* rules;
-      ReadContext* c;
-      std::size_t index;
-    };
-    auto pick = choose_union_member(*r.schema, order, [&](const Member& m) {
-      ScopedRules sr = member_rules_in_scope((*r.schema), my_scope, member_name(m), my_index);
-      return Found{sr.rules, &ctx, sr.context_index};
-    });
-    if (!pick) {
-      ctx.pop_back();
-      return base::fail(std::move(pick).error());
-    }
-    chosen = *pick;
-    order.clear();
-    if (chosen) order.push_back(chosen);
-  }
-
-  if (infos) {
-    std::size_t walked = 0;
-    for (const Member* m : order) walked += (*infos)[static_cast<std::size_t>(m - def.members.data())].walk;
-    out.members.reserve(walked);
-  }
-  auto body = [&]() -> base::Result<void> {
-    for (const Member* m : order) {
-      const zone::schema::MemberInfo* info =
-          infos ? &(*infos)[static_cast<std::size_t>(m - def.members.data())] : nullptr;
-      ResolvedType resolved_here;
-      if (!info) resolved_here = zone::schema::schema_resolve_type((*r.schema).types, m->type);
-      const ResolvedType& rt = info ? info->resolved : resolved_here;
-      const std::uint32_t depth = m->ptr + rt.ptr;
-      if (info ? !info->walk
-               : depth == 0 && (!zone::schema::schema_is_compound((*r.schema).types, rt.name) ||
-                                !zone::schema::schema_holds_pointers(*r.schema, rt.name)))
-        continue;
-      // The struct's own rules answer first; outer entries only when they do not.
-      ScopedRules sr = info && info->own_rules
-                           ? ScopedRules{info->own_rules, my_index, out.type_name}
-                           : (my_scope.size() == 1 && info
-                                  ? ScopedRules{nullptr, my_index, out.type_name}
-                                  : member_rules_in_scope((*r.schema), my_scope, member_name(*m), my_index));
-      if (sr.rules && sr.rules->condition && m != chosen) {
-        if (zone::schema::is_never(*sr.rules->condition)) continue;
-        std::int64_t v = TW_TRY(eval_rule_expr((*r.schema), *sr.rules->condition, ctx, sr.context_index));
-        if (v == 0) continue;
-      }
-      ZoneLocation mloc = loc.plus(m->offset);
-      GenericValue value;
-      if (depth == 0) {
-        const std::uint64_t elements = product_at_least_1(m->arr, rt.dims);
-        const std::uint64_t esize = zone::schema::schema_type_layout((*r.schema).types, rt.name).size;
-        RuleScope inner = my_scope;
-        if (!m->anon)
-          for (ScopeEntry& e : inner) e.prefix = join_path(e.prefix, member_name(*m));
-        gv::Structs list;
-        for (std::uint64_t i = 0; i < elements; ++i) {
-          std::vector<std::uint8_t> bytes(esize, 0);
-          std::uint64_t from = m->offset + i * esize;
-          if (from < out.raw.size()) {
-            std::uint64_t n = std::min<std::uint64_t>(esize, out.raw.size() - from);
-            std::copy_n(out.raw.begin() + static_cast<std::ptrdiff_t>(from), n, bytes.begin());
-          }
-          list.items.push_back(TW_TRY(generic_read_members(r, rt.name, std::move(bytes), mloc.plus(i * esize), ctx, inner)));
-        }
-        value = std::move(list);
-      } else {
-        value = TW_TRY(generic_read_pointer_member(r, *m, sr, out.raw, mloc, ctx, &rt, info, out.type_name));
-      }
-      out.members.push_back({std::string(member_name(*m)), std::move(value)});
-    }
-    return {};
-  };
-  auto done = body();
-  ctx.pop_back();
-  if (!done) return base::fail(std::move(done).error());
-  return out;
-}
-
-base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const Member& member, const ScopedRules& sr,
-                                                       std::span<const std::uint8_t> raw, const ZoneLocation& loc,
-                                                       ReadContext& ctx, const ResolvedType* resolved,
-                                                       const zone::schema::MemberInfo* info, std::string_view owner) {
-  ResolvedType resolved_here;
-  if (!resolved) resolved_here = zone::schema::schema_resolve_type((*r.schema).types, member.type);
-  const ResolvedType& rt = resolved ? *resolved : resolved_here;
-  const std::uint32_t depth = member.ptr + rt.ptr;
-  const std::uint64_t n = product_at_least_1(member.arr);
-  // The element rules of the struct's own type are precomputed; other
-  // serving types are looked up by name.
-  const bool own = info != nullptr && !owner.empty() && sr.served_type == owner;
-  const auto* served = member.arr.empty() || own ? nullptr : (*r.schema).rules_of(sr.served_type);
-  std::vector<GenericValue> values;
-  values.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, 4096)));
-  for (std::uint64_t i = 0; i < n; ++i) {
-    std::uint64_t at = member.offset + 4 * i;
-    std::uint32_t word = at + 4 <= raw.size() ? rec_u32(raw, at) : 0;
-    const MemberRules* rules = sr.rules ? sr.rules : &no_rules();
-    if (own) {
-      if (i < info->element_rules.size() && info->element_rules[i]) rules = info->element_rules[i];
-    } else if (!member.arr.empty() && served) {
-      auto it = served->members.find(std::string(member_name(member)) + "[" + std::to_string(i) + "]");
-      if (it != served->members.end()) rules = &it->second;
-    }
-    values.push_back(TW_TRY(generic_read_pointer(r, decode_zone_pointer(word), depth, rt, member, *rules, true,
-                                                 sr.context_index, loc.plus(4 * i), ctx, info)));
-  }
-  if (member.arr.empty()) return std::move(values.front());
-  if (std::holds_alternative<gv::String>(values.front())) {
-    gv::Strings out;
-    for (auto& v : values) out.items.push_back(std::holds_alternative<gv::String>(v) ? std::get<gv::String>(v).value : std::nullopt);
+// A struct of the pointee's type read afresh (its own rules only).
+base::Result<GenericStruct> read_fresh(ZoneReader& r, const PointeePlan& pointee, std::vector<std::uint8_t> raw,
+                                       const ZoneLocation& loc, ReadContext& ctx) {
+  if (!pointee.root) {
+    GenericStruct out;
+    out.type_name = std::string(pointee.name);
+    out.raw = std::move(raw);
     return out;
   }
-  if (std::holds_alternative<gv::Asset>(values.front())) {
+  return read_node(r, *pointee.root, std::move(raw), loc, ctx);
+}
+
+const RulesPlan* element_rules_beyond_table(const ReadPlan& plan, const StepPlan& step, std::uint64_t i) {
+  if (!step.served) return nullptr;
+  auto it = step.served->members.find(std::string(step.name) + "[" + std::to_string(i) + "]");
+  if (it == step.served->members.end()) return nullptr;
+  auto found = plan.rules_of.find(&it->second);
+  return found == plan.rules_of.end() ? nullptr : found->second;
+}
+
+base::Result<GenericValue> read_pointer_member(ZoneReader& r, const StepPlan& step, std::span<const std::uint8_t> raw,
+                                               const ZoneLocation& loc, ReadContext& ctx, std::size_t ci) {
+  const RulesPlan& member_rules = step.rules ? *step.rules : no_rules();
+  auto slot_rules = [&](std::uint64_t i) -> const RulesPlan& {
+    if (i < step.element_rules.size() && step.element_rules[i]) return *step.element_rules[i];
+    if (step.element_rules.empty() && step.served)
+      if (const RulesPlan* e = element_rules_beyond_table(plan_of(r), step, i)) return *e;
+    return member_rules;
+  };
+  auto one = [&](std::uint64_t i) -> base::Result<GenericValue> {
+    const std::uint64_t at = step.offset + 4 * i;
+    const std::uint32_t word = at + 4 <= raw.size() ? rec_u32(raw, at) : 0;
+    return read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee, slot_rules(i), true, ci,
+                        loc.plus(4 * i), ctx);
+  };
+  if (!step.is_array) return one(0);
+  GenericValue first = TW_TRY(one(0));
+  // Combined by the kind of the first element.
+  if (auto* s = std::get_if<gv::String>(&first)) {
+    gv::Strings out;
+    out.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
+    out.items.push_back(std::move(s->value));
+    for (std::uint64_t i = 1; i < step.slots; ++i) {
+      GenericValue v = TW_TRY(one(i));
+      auto* e = std::get_if<gv::String>(&v);
+      out.items.push_back(e ? std::move(e->value) : std::nullopt);
+    }
+    return out;
+  }
+  if (auto* a = std::get_if<gv::Asset>(&first)) {
     gv::Assets out;
-    for (auto& v : values) out.links.push_back(std::holds_alternative<gv::Asset>(v) ? std::get<gv::Asset>(v).link : AssetLink{});
+    out.links.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
+    out.links.push_back(a->link);
+    for (std::uint64_t i = 1; i < step.slots; ++i) {
+      GenericValue v = TW_TRY(one(i));
+      auto* e = std::get_if<gv::Asset>(&v);
+      out.links.push_back(e ? e->link : AssetLink{});
+    }
     return out;
   }
   gv::Structs out;
-  for (auto& v : values)
+  if (auto* s = std::get_if<gv::Structs>(&first)) out.items = std::move(s->items);
+  for (std::uint64_t i = 1; i < step.slots; ++i) {
+    GenericValue v = TW_TRY(one(i));
     if (auto* s = std::get_if<gv::Structs>(&v))
       for (auto& item : s->items) out.items.push_back(std::move(item));
+  }
   return out;
 }
 
-base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth,
-                                                const ResolvedType& pointee, const Member& member,
-                                                const MemberRules& rules, bool use_count, std::size_t ci,
-                                                const ZoneLocation& slot, ReadContext& ctx,
-                                                const zone::schema::MemberInfo* info) {
-  // The pointed-to type's facts: precomputed for a member read from its
-  // struct, looked up by name otherwise.
-  const bool is_char = info ? info->pointee_is_char : pointee.name == "char";
-  const std::optional<std::uint32_t> pointee_asset =
-      info ? info->pointee_asset_type : zone::schema::schema_asset_type((*r.schema), pointee.name);
+base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
+                                        const RulesPlan& rules, bool use_count, std::size_t ci,
+                                        const ZoneLocation& slot, ReadContext& ctx) {
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   // Strings.
-  if (is_char && rules.string) {
+  if (pointee.is_char && rules.string) {
     if (depth == 1) return gv::String{TW_TRY(zone_read_string(r, p))};
     if (!p.is_inline()) return gv::Strings{};
-    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     gv::Strings out;
+    out.items.reserve(words.bytes.size() / 4);
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i)
       out.items.push_back(TW_TRY(zone_read_string(r, decode_zone_pointer(words.bytes, i * 4))));
     return out;
   }
   // Assets.
-  if (const auto& asset_type = pointee_asset) {
+  if (pointee.asset_type) {
     if (depth == 1) {
-      AssetLink link = TW_TRY(drelk_read_asset(r, p, *asset_type, slot.has_address, slot.address()));
+      AssetLink link = TW_TRY(drelk_read_asset(r, p, *pointee.asset_type, slot.has_address, slot.address()));
       return gv::Asset{link};
     }
     if (!p.is_inline()) return gv::Assets{};
-    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
     gv::Assets out;
+    out.links.reserve(words.bytes.size() / 4);
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
-      AssetLink link = TW_TRY(drelk_read_asset(r, decode_zone_pointer(words.bytes, i * 4), *asset_type,
+      AssetLink link = TW_TRY(drelk_read_asset(r, decode_zone_pointer(words.bytes, i * 4), *pointee.asset_type,
                                                words.addressable(), words.slot(4 * i)));
       out.links.push_back(link);
     }
@@ -432,40 +623,35 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
       break;
   }
   const bool pushed = rules.block.has_value();
-  if (pushed) zone_push_block(r, zone::schema::block_number_of_name(*rules.block));
+  if (pushed) zone_push_block(r, *rules.block);
   auto body = [&]() -> base::Result<GenericValue> {
-    std::uint64_t count = TW_TRY(eval_count(*r.schema, rules, use_count, ctx, ci));
+    std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     if (depth >= 2) {
       ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
       gv::Structs out;
+      out.items.reserve(words.bytes.size() / 4);
       for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
-        GenericValue v = TW_TRY(generic_read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, member,
-                                                     rules, false, ci, location_of(words.block, words.position + 4 * i,
-                                                                                   words.offset + 4 * i),
-                                                     ctx, info));
+        GenericValue v = TW_TRY(read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, rules, false, ci,
+                                             location_of(words.block, words.position + 4 * i, words.offset + 4 * i),
+                                             ctx));
         if (auto* s = std::get_if<gv::Structs>(&v))
           for (auto& item : s->items) out.items.push_back(std::move(item));
       }
       return out;
     }
-    const zone::schema::Layout layout = info ? zone::schema::Layout{info->pointee_size, info->pointee_align}
-                                             : zone::schema::schema_type_layout((*r.schema).types, pointee.name);
-    const std::uint64_t dims = product_at_least_1(pointee.dims, member.pointee_arr);
-    const std::uint64_t esize = layout.size * dims;
-    std::uint32_t align = pointee.force_align.value_or(layout.align);
-    if (auto a = parse_allocalign(rules.allocalign)) align = *a;
+    const std::uint64_t esize = pointee.element_size;
+    std::uint32_t align = pointee.align;
+    if (rules.allocalign) align = *rules.allocalign;
     if (align == 0) align = 1;
     if (is_runtime_block(r.current_block)) {
       zone_align(r, align);
       TW_TRY(zone_take_bytes(r, count * esize));
       return gv::Bytes{};
     }
-    const bool compound = info ? info->pointee_compound : zone::schema::schema_is_compound((*r.schema).types, pointee.name);
-    const bool sized = info ? info->pointee_has_arraysize : has_arraysize_rule(*r.schema, pointee.name);
-    if (count == 1 && compound && sized) {
+    if (count == 1 && pointee.compound && pointee.sized) {
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
-      GenericStruct g = TW_TRY(generic_read_members(r, pointee.name, std::move(st.raw),
-                                                    location_of(st.block, st.position, st.offset), ctx, {}));
+      GenericStruct g =
+          TW_TRY(read_fresh(r, pointee, std::move(st.raw), location_of(st.block, st.position, st.offset), ctx));
       gv::Structs list;
       list.items.push_back(std::move(g));
       GenericValue v = std::move(list);
@@ -474,22 +660,20 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
     }
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
     GenericValue v;
-    if (compound) {
-      const bool holds = info ? info->pointee_holds_pointers : zone::schema::schema_holds_pointers(*r.schema, pointee.name);
-      const bool walk = holds && pointee.dims.empty() && member.pointee_arr.empty();
+    if (pointee.compound) {
       gv::Structs list;
       // Zero-sized elements take nothing from the image, so their count
       // cannot be trusted to bound the work.
       const std::uint64_t n = esize == 0 ? 0 : count;
+      list.items.reserve(static_cast<std::size_t>(n));
       for (std::uint64_t i = 0; i < n; ++i) {
         auto bytes = arr.bytes.subspan(i * esize, esize);
         std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
-        if (walk) {
-          list.items.push_back(TW_TRY(generic_read_members(
-              r, pointee.name, std::move(raw), location_of(arr.block, arr.position + i * esize, arr.offset + i * esize),
-              ctx, {})));
+        if (pointee.walk_elements) {
+          list.items.push_back(TW_TRY(read_fresh(
+              r, pointee, std::move(raw), location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx)));
         } else {
-          list.items.push_back(GenericStruct{pointee.name, std::move(raw), {}, {}});
+          list.items.push_back(GenericStruct{std::string(pointee.name), std::move(raw), {}, {}});
         }
       }
       v = std::move(list);
@@ -502,6 +686,122 @@ base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, st
   auto out = body();
   if (pushed) zone_pop_block(r);
   return out;
+}
+
+// Union member choice over the plan: the first member whose condition holds,
+// else the first without a condition; "never" members are never chosen.
+base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std::size_t my_index) {
+  const StepPlan* fallback = nullptr;
+  for (const StepPlan& step : node.steps) {
+    if (!step.rules || !step.rules->has_condition) {
+      if (!fallback) fallback = &step;
+      continue;
+    }
+    if (step.rules->never) continue;
+    std::int64_t v = TW_TRY(step.rules->condition->eval(ctx, my_index - step.rules_up));
+    if (v != 0) return &step;
+  }
+  return fallback;
+}
+
+base::Result<void> read_step(ZoneReader& r, const StepPlan& step, GenericStruct& out, const ZoneLocation& loc,
+                             ReadContext& ctx, std::size_t my_index, bool chosen) {
+  const std::size_t ci = my_index - step.rules_up;
+  if (step.rules && step.rules->has_condition && !chosen) {
+    if (step.rules->never) return {};
+    std::int64_t v = TW_TRY(step.rules->condition->eval(ctx, ci));
+    if (v == 0) return {};
+  }
+  const ZoneLocation mloc = loc.plus(step.offset);
+  // The member is built in place; a failed read discards the whole struct.
+  GenericMember& member = out.members.emplace_back();
+  member.name = step.name;
+  if (step.depth == 0) {
+    if (!step.nested) return nested_too_deeply();
+    gv::Structs& list = member.value.emplace<gv::Structs>();
+    list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.elements, 4096)));
+    const std::uint64_t esize = step.element_size;
+    for (std::uint64_t i = 0; i < step.elements; ++i) {
+      std::vector<std::uint8_t> bytes(esize, 0);
+      const std::uint64_t from = step.offset + i * esize;
+      if (from < out.raw.size()) {
+        const std::uint64_t n = std::min<std::uint64_t>(esize, out.raw.size() - from);
+        std::copy_n(out.raw.begin() + static_cast<std::ptrdiff_t>(from), n, bytes.begin());
+      }
+      list.items.push_back(TW_TRY(read_node(r, *step.nested, std::move(bytes), mloc.plus(i * esize), ctx)));
+    }
+    return {};
+  }
+  member.value = TW_TRY(read_pointer_member(r, step, out.raw, mloc, ctx, ci));
+  return {};
+}
+
+base::Result<GenericStruct> read_node(ZoneReader& r, const NodePlan& node, std::vector<std::uint8_t> raw,
+                                      const ZoneLocation& loc, ReadContext& ctx) {
+  GenericStruct out;
+  out.type_name = std::string(node.type_name);
+  out.raw = std::move(raw);
+  ZoneDepth guard(r);
+  TW_TRY_VOID(guard.check());
+  ctx.push_back(ContextEntry{node.type_name, out.raw, node.type_id});
+  const std::size_t my_index = ctx.size() - 1;
+  auto body = [&]() -> base::Result<void> {
+    if (node.is_union) {
+      const StepPlan* chosen = TW_TRY(choose(node, ctx, my_index));
+      if (chosen && chosen->walk) {
+        out.members.reserve(1);
+        TW_TRY_VOID(read_step(r, *chosen, out, loc, ctx, my_index, true));
+      }
+      return {};
+    }
+    out.members.reserve(node.steps.size());
+    for (const StepPlan& step : node.steps) TW_TRY_VOID(read_step(r, step, out, loc, ctx, my_index, false));
+    return {};
+  };
+  auto done = body();
+  ctx.pop_back();
+  if (!done) return base::fail(std::move(done).error());
+  return out;
+}
+
+}  // namespace
+
+ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint32_t offset) {
+  return {is_addressable_block(block), block, position, offset};
+}
+
+base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string_view type, std::uint32_t alignment,
+                                                      ReadContext& ctx) {
+  Aligned a = zone_align(r, alignment);
+  InlineStruct out{a.block, a.position, a.offset, {}};
+  // In a runtime block nothing is stored, so no trailing array can be sized
+  // from the bytes: the instance counts as its schema size.
+  if (has_arraysize_rule(*r.schema, type) && !is_runtime_block(a.block)) {
+    ExtentState st{r.schema, type, r.schema->rules_of(type), &out.raw, &ctx};
+    std::uint64_t extent = TW_TRY(extent_of(r, st, type, 0, std::string(), 0));
+    TW_TRY_VOID(fill_to(r, out.raw, extent));
+  } else {
+    std::uint32_t size = zone::schema::schema_type_layout((*r.schema).types, type).size;
+    auto bytes = TW_TRY(zone_take_bytes(r, size));
+    out.raw.assign(bytes.begin(), bytes.end());
+    if (is_runtime_block(a.block)) out.raw.resize(size, 0);
+  }
+  return out;
+}
+
+base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
+                                                 const ZoneLocation& loc, ReadContext& ctx) {
+  const ReadPlan& plan = plan_of(r);
+  auto it = plan.type_ids.find(type);
+  const NodePlan* node = it == plan.type_ids.end() ? nullptr : plan.roots[it->second];
+  if (!node) {
+    if (it == plan.type_ids.end() && zone::schema::schema_holds_pointers(*r.schema, type)) type_or_die(*r.schema, type);
+    GenericStruct out;
+    out.type_name = std::string(type);
+    out.raw = std::move(raw);
+    return out;
+  }
+  return read_node(r, *node, std::move(raw), loc, ctx);
 }
 
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
@@ -519,7 +819,7 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
   }
   if (temp) zone_push_block(r, 4);
   auto out = generic_read_members(r, type, std::move(header->raw),
-                                  location_of(header->block, header->position, header->offset), ctx, {});
+                                  location_of(header->block, header->position, header->offset), ctx);
   if (temp) {
     zone_pop_block(r);
     zone_pop_block(r);

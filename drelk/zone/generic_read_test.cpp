@@ -57,7 +57,7 @@ struct Fixture {
   base::Result<GenericStruct> read(std::string_view type) {
     auto st = generic_read_inline_struct(r, type, 4, ctx);
     if (!st) return base::fail(st.error());
-    return generic_read_members(r, type, std::move(st->raw), location_of(st->block, st->position, st->offset), ctx, {});
+    return generic_read_members(r, type, std::move(st->raw), location_of(st->block, st->position, st->offset), ctx);
   }
 };
 
@@ -162,7 +162,7 @@ TEST(GenericRead, NestedElementsPastTheRawBytesAreZero) {
   base::ByteWriter stream;
   stream.i32(42);
   Fixture f(stream.take());
-  auto g = generic_read_members(f.r, "Two", raw.take(), location_of(4, 60, 0), f.ctx, {});
+  auto g = generic_read_members(f.r, "Two", raw.take(), location_of(4, 60, 0), f.ctx);
   ASSERT_TRUE(g) << g.error().message();
   const auto& a = std::get<gv::Structs>(g->members[0].value);
   ASSERT_EQ(a.items.size(), 2u);
@@ -177,7 +177,7 @@ TEST(GenericRead, NestingTooDeepIsAnError) {
   ReadContext ctx;
   base::ByteWriter raw;
   raw.u32(kIn);
-  auto g = generic_read_members(r, "TailHolder", raw.take(), location_of(4, 0, 0), ctx, {});
+  auto g = generic_read_members(r, "TailHolder", raw.take(), location_of(4, 0, 0), ctx);
   ASSERT_FALSE(g);
   EXPECT_NE(g.error().message().find("nested deeper"), std::string::npos);
 }

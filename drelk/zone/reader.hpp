@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -106,6 +107,7 @@ struct ZoneReader {
 
   std::span<const std::uint8_t> image;
   const zone::schema::Schema* schema;
+  std::shared_ptr<const zone::schema::ReadPlan> own_plan;  // for a schema that carries none
   std::uint64_t position = 44;
   std::uint32_t current_block = 4;
   std::array<std::uint32_t, 9> block_sizes{};

@@ -44,23 +44,8 @@ struct ZoneLocation {
 };
 ZoneLocation location_of(std::uint32_t block, std::uint64_t position, std::uint32_t offset);
 
-// The structs being read (outermost first) and the rule scope.
-struct ScopeEntry {
-  std::string_view type;  // names a struct that stays alive while it is read
-  std::string prefix;
-  std::size_t context_index = 0;
-  const zone::schema::Rules* rules = nullptr;  // the type's rules, looked up once
-};
+// The structs being read, outermost first.
 using ReadContext = std::vector<ContextEntry>;
-using RuleScope = std::vector<ScopeEntry>;
-
-struct ScopedRules {
-  const zone::schema::MemberRules* rules = nullptr;  // null: no rules anywhere
-  std::size_t context_index = 0;
-  std::string_view served_type;  // the type whose rules answered (innermost when none)
-};
-ScopedRules member_rules_in_scope(const zone::schema::Schema& schema, const RuleScope& scope, std::string_view member,
-                                  std::size_t innermost_context);
 
 struct InlineStruct {
   std::uint32_t block = 0;
@@ -70,22 +55,10 @@ struct InlineStruct {
 };
 base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string_view type, std::uint32_t alignment,
                                                       ReadContext& ctx);
+// Walks one struct whose bytes are already read, as behind a pointer (its
+// own rules only), following the schema's read plan.
 base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
-                                                 const ZoneLocation& loc, ReadContext& ctx, const RuleScope& scope);
-base::Result<GenericValue> generic_read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth,
-                                                const zone::schema::ResolvedType& pointee,
-                                                const zone::schema::Member& member,
-                                                const zone::schema::MemberRules& rules, bool use_count,
-                                                std::size_t context_index, const ZoneLocation& slot, ReadContext& ctx,
-                                                const zone::schema::MemberInfo* info = nullptr);
-// `info`, when given, is the member's precomputed information in the struct
-// being read; its element rules serve when that struct's own rules answer.
-base::Result<GenericValue> generic_read_pointer_member(ZoneReader& r, const zone::schema::Member& member,
-                                                       const ScopedRules& rules, std::span<const std::uint8_t> raw,
-                                                       const ZoneLocation& loc, ReadContext& ctx,
-                                                       const zone::schema::ResolvedType* resolved = nullptr,
-                                                       const zone::schema::MemberInfo* info = nullptr,
-                                                       std::string_view owner = {});
+                                                 const ZoneLocation& loc, ReadContext& ctx);
 
 // Reads one asset struct of a schema type: its header, then its members.
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
