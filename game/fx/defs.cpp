@@ -279,7 +279,7 @@ std::optional<std::uint32_t> fx_def_lookup(FxState& state, content::Content* con
   for (std::size_t i = 0; i < def.elems.size(); ++i)
     for (const auto& v : def.elems[i].visuals) def.visuals[i].push_back(resolve_visual(state, content, assets, def.elems[i], v));
   eng::log::debug("effect {}: {} elements", name, def.elems.size());
-  if (const auto& f = dump_filter(); f && def.name.find(*f) != std::string::npos) dump_elements(def);
+  if (const auto& f = dump_filter(); f && name.find(*f) != std::string::npos) dump_elements(def);
   const auto id = static_cast<std::uint32_t>(state.defs.size());
   state.defs.push_back(std::move(def));
   state.def_cache[name] = id;

@@ -12,6 +12,7 @@
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
+#include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
@@ -244,6 +245,56 @@ TEST(FxSimulation, ChainsResolveEightGenerationsAFrame) {
   EXPECT_FALSE(s.state().requests.empty());
   s.at(10);
   EXPECT_EQ(s.particles(), 1u);
+}
+
+TEST(FxSimulation, EmittedEffectsByDistanceTravelledAndBoundedPerFrame) {
+  struct Case {
+    float emit_dist;       // inches
+    std::size_t requests;  // queued in the frame the particle moves 25 inches
+    float left;            // inches kept towards the next one
+  } cases[] = {{10, 2, 5}, {24, 1, 1}, {30, 0, 25}, {0.001f, 64, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.emit_dist);
+    ElemDef e = sprite(SpawnOneShot{{1, 0}}, 100000, 0x2000000u);
+    drelk::fx::VelocitySample v;
+    v.world_velocity.base = {0.025f, 0.0f, 0.0f};  // 25 inches a second
+    e.vel_samples = {v, v};
+    e.life_span_msec = {2000, 0};
+    e.effect_emitted = "trail/puff";
+    e.emit_dist = {c.emit_dist, 0.0f};
+    Scene s;
+    s.add(def_of("mover", {}, {e}));
+    fx_queue_play(s.state(), "mover", WorldPlacement{});
+    s.at(0);
+    s.at(1000);
+    std::size_t emitted = 0;
+    for (const auto& r : s.state().requests) emitted += std::get<std::string>(r.name) == "trail/puff";
+    EXPECT_EQ(emitted, c.requests);
+    ASSERT_EQ(s.particles(), 1u);
+    if (c.left >= 0) EXPECT_NEAR(s.state().particles[0].emit_acc, c.left, 0.05f);
+    else EXPECT_LT(s.state().particles[0].emit_acc, c.emit_dist);
+  }
+}
+
+TEST(FxMapEffects, PlacedEffectsPlayEndlesslyAfterTheirDelay) {
+  eng::World w;
+  FxState st;
+  st.now_ms = 1000;
+  w.insert_resource(std::move(st));
+  mapfx::MapEffects placed;
+  placed.effects = {{",,fx/smoke", eng::Transform::from_xyz(1, 2, 3), 500.0},
+                    {"fx/fire", eng::Transform::from_xyz(0, 0, 0), -9000.0},
+                    {",", eng::Transform{}, 0.0}};
+  w.insert_resource(std::move(placed));
+  fx_place_map_effects(w);
+  EXPECT_FALSE(w.has_resource<mapfx::MapEffects>());
+  const auto& r = w.resource<FxState>().requests;
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(r[0].name), "fx/smoke");
+  EXPECT_EQ(std::get<At>(r[0].when).ms, 1500.0);
+  EXPECT_EQ(std::get<WorldPlacement>(r[0].placement).origin, glm::vec3(1, 2, 3));
+  EXPECT_TRUE(r[0].endless);
+  EXPECT_EQ(std::get<At>(r[1].when).ms, 1000.0 - 4000.0);  // delays below -4000 ms count as -4000
 }
 
 TEST(FxSimulation, MotionFollowsVelocityAndGravity) {
