@@ -7,6 +7,7 @@
 #include "engine/core/time.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/local_player.hpp"
@@ -303,6 +304,33 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_TRUE(log.contains("netplay: a bad snapshot state: trailing game bytes"));
   EXPECT_EQ(g.world.resource<tdm::MatchState>().allies_score, 4u);
   EXPECT_EQ(ping_cell(4), "80");
+  publish_ping_table({});
+  combat::set_respawn_held(0, false);
+}
+
+TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
+  namespace uav = killstreaks::uav;
+  // Host, at 0 s: a team's UAV in the air, one that ran out (the radar keeps
+  // it), a pawn's own UAV and one of a pawn the guest does not know.
+  eng::World host;
+  host.insert_resource(eng::Time{});
+  const eng::Entity known = host.spawn(combat::Pawn{}, NetIdentity{4});
+  const eng::Entity unknown = host.spawn(combat::Pawn{}, NetIdentity{77});
+  uav::Radar radar;
+  radar.sweeps = {{uav::TeamOwner{1}, -5.0f, 25.0f},
+                  {uav::TeamOwner{0}, -40.0f, -10.0f},
+                  {uav::PawnOwner{known}, -1.0f, 29.0f},
+                  {uav::PawnOwner{unknown}, 0.0f, 30.0f}};
+  host.insert_resource(radar);
+  const WorldSource s = host_world_source(host);
+  EXPECT_EQ(s.uavs, (std::vector<WorldUav>{{1, 0, -5.0f, 25.0f}, {2, 4, -1.0f, 29.0f}, {2, 77, 0.0f, 30.0f}}));
+
+  // Guest, at its own 0 s: the team's UAV and the one of its puppet 4.
+  Guest g;
+  g.world.insert_resource(uav::Radar{{{uav::TeamOwner{0}, 0.0f, 1.0f}}});  // replaced whole
+  g.receive(encode_world_state(s), 200);
+  EXPECT_EQ(g.world.resource<uav::Radar>().sweeps,
+            (std::vector<uav::Sweep>{{uav::TeamOwner{1}, -5.0f, 25.0f}, {uav::PawnOwner{g.puppet}, -1.0f, 29.0f}}));
   publish_ping_table({});
   combat::set_respawn_held(0, false);
 }
