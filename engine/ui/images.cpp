@@ -54,6 +54,7 @@ CustomMaterial to_custom(const UiMaterial& m) {
   c.fragment_shader = m.fragment_shader;
   c.uniform_data = m.uniform_data;
   c.textures = {m.texture};
+  c.textures.insert(c.textures.end(), m.more_textures.begin(), m.more_textures.end());
   c.alpha_mode = AlphaMode::blend();
   c.cull_mode = CullMode::None;
   return c;

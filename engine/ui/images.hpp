@@ -46,11 +46,13 @@ class UiImages {
 
 // A UI material: its own fragment stage (an embedded:// path whose source
 // includes "embedded://eng/render/overlay_io.glsl"), a std140 uniform block
-// at set 1 binding 0 when not empty, and a texture at binding 1.
+// at set 1 binding 0 when not empty, a texture at binding 1 and any further
+// textures at bindings 2 onwards.
 struct UiMaterial {
   std::string fragment_shader;
   std::vector<std::uint8_t> uniform_data;
   ImageId texture;
+  std::vector<ImageId> more_textures;
 };
 MaterialId add_ui_material(RenderAssets& assets, const UiMaterial& material);
 void set_ui_material(RenderAssets& assets, MaterialId id, const UiMaterial& material);

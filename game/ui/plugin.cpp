@@ -21,6 +21,8 @@
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/previews.hpp"
+#include "game/ui/scope/scope.hpp"
+#include "game/ui/scope3d/scope3d.hpp"
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
@@ -431,6 +433,8 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update).after(MenuSet::MenuInput).run_if(ui_exists);
   app.add_plugin<pad::PadPlugin>();
+  scope::scope_lens_register(app);
+  scope3d::scope3d_register(app);
   if (shot::shot_enabled()) shot::add_shot_driver(app);
 }
 

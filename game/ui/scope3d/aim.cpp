@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "base/env.hpp"
+#include "base/number.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -69,6 +73,41 @@ float blended_fov(float hip, float aim, const weapons::WeaponState& state, float
   const float l = state.laser * laser_zoom;
   const float m = std::isnan(l) ? state.ads : std::max(state.ads, l);
   return hip + m * (aim - hip);
+}
+
+namespace {
+std::optional<float> env_number(const char* name) {
+  const auto text = base::env_text(name);
+  if (!text) return std::nullopt;
+  return base::parse_f32(*text);
+}
+}  // namespace
+
+float scope_tune(const weapons::WeaponStats& record, std::string_view key, float default_value) {
+  const std::string_view kind = record.overlay ? "sniper" : "acog";
+  std::string_view base = record.name;
+  while (base.ends_with("_mp")) base.remove_suffix(3);
+  const float k1 = tune::tune_get(std::string("scope.") + std::string(kind) + "." + std::string(key), default_value);
+  return tune::tune_get(std::string("scope.") + std::string(base) + "." + std::string(key), k1);
+}
+
+Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
+  const bool sniper = record.overlay.has_value();
+  float relief = sniper ? 1.5f : 2.0f;
+  const std::string_view name = record.name;
+  if (name.substr(0, 8) == "dragunov") relief += 2.5f;
+  if (name.substr(0, 7) == "barrett" && name.find("acog") != std::string_view::npos) relief -= 2.0f;
+  const auto re = env_number("TARNWICK_SCOPE_RELIEF");
+  const float rv = re ? *re : scope_tune(record, "relief", relief);
+  const auto ee = env_number("TARNWICK_SCOPE_EYEPIECE");
+  const float e = ee ? *ee : scope_tune(record, "eyepiece", sniper ? 4.5f : 6.0f);
+  const float x = std::clamp(ads, 0.0f, 1.0f);
+  Relief out;
+  out.relief_now = rv * x * x * (3.0f - 2.0f * x);
+  const float floor = 0.4f * e;
+  const float divisor = std::isnan(floor) ? out.relief_now + e : std::max(out.relief_now + e, floor);
+  out.eyepiece_scale = e / divisor;
+  return out;
 }
 
 std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state) {

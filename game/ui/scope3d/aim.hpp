@@ -3,6 +3,7 @@
 // view moves to while aiming and the look speed per mouse count. They read
 // the applied settings and the scope style flags and write nothing.
 #include <atomic>
+#include <string_view>
 #include <utility>
 
 #include "game/weapons/state.hpp"
@@ -30,6 +31,19 @@ float laser_tune_zoom();
 // The current field of view of a hip/aim pair and a weapon state: the blend
 // by max(ads, laser x zoom) (ads when that product is not a number).
 float blended_fov(float hip, float aim, const weapons::WeaponState& state, float laser_zoom);
+
+// A scope tunable: "scope.<weapon name without its trailing _mp>.<key>",
+// else "scope.<sniper or acog>.<key>", else the default.
+float scope_tune(const weapons::WeaponStats& record, std::string_view key, float default_value);
+
+// The eye relief now (inches) and the eyepiece's apparent scale at aim
+// fraction `ads` (TARNWICK_SCOPE_RELIEF and TARNWICK_SCOPE_EYEPIECE win over
+// the tunables when they read as numbers).
+struct Relief {
+  float relief_now = 0;
+  float eyepiece_scale = 1;
+};
+Relief scope_relief_settings(const weapons::WeaponStats& record, float ads);
 
 // (radians of turn per mouse count, the plain sensitivity).
 std::pair<float, float> aim_look_scale(bool body_camera, const weapons::WeaponState& state);

@@ -1,0 +1,235 @@
+// The scope overlay's rules (style, per-slot picture, gun and lens, the
+// lens fade and camera field of view, split-screen placement) and, in a
+// small match, the lens camera following aim and weapon switches.
+#include "game/ui/scope/scope.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/scope3d/aim.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::scope {
+namespace {
+
+TEST(ScopeStyle, SettingText) {
+  struct Case {
+    std::optional<std::string_view> text;
+    ScopeStyle want;
+  };
+  const Case cases[] = {
+      {"lens", ScopeStyle::Lens},    {"LENS", ScopeStyle::Lens},       {"lens ", ScopeStyle::Classic},
+      {"3d", ScopeStyle::ThreeD},    {"3D", ScopeStyle::ThreeD},       {"classic", ScopeStyle::Classic},
+      {"", ScopeStyle::Classic},     {std::nullopt, ScopeStyle::Classic}, {" 3d", ScopeStyle::Classic},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scope_style_of(c.text), c.want) << (c.text ? *c.text : "(none)");
+}
+
+TEST(ScopeOverlay, SlotDecisions) {
+  struct Case {
+    const char* what;
+    std::uint64_t slot;
+    std::optional<SlotWeapon> weapon;
+    bool picture_off, lens_style, resolved, fly;
+    SlotDecision want;
+  };
+  const SlotWeapon sniper{true, false, 1.0f};
+  const Case cases[] = {
+      {"classic at full aim", 0, sniper, false, false, true, false, {true, true, false}},
+      {"classic just short of full aim", 0, SlotWeapon{true, false, 0.9989f}, false, false, true, false, {}},
+      {"classic at 0.999", 0, SlotWeapon{true, false, 0.999f}, false, false, true, false, {true, true, false}},
+      {"picture that does not resolve", 0, sniper, false, false, false, false, {true, false, false}},
+      {"lens style at full aim", 0, sniper, true, true, false, false, {false, true, true}},
+      {"lens at exactly 0.6 is hidden", 0, SlotWeapon{true, false, 0.6f}, true, true, false, false, {}},
+      {"lens just above 0.6", 0, SlotWeapon{true, false, 0.61f}, true, true, false, false, {false, false, true}},
+      {"foreign gun keeps the gun in the lens", 0, SlotWeapon{true, true, 1.0f}, true, true, false, false,
+       {false, false, true}},
+      {"3d style shows no picture", 0, sniper, true, false, true, false, {}},
+      {"no overlay never hides", 0, SlotWeapon{false, false, 1.0f}, false, true, true, false, {}},
+      {"lens only for slot 0", 1, sniper, true, true, false, false, {false, true, false}},
+      {"fly camera hides slot 0's gun", 0, SlotWeapon{false, false, 0.0f}, false, false, false, true, {false, true, false}},
+      {"no pawn, fly camera", 0, std::nullopt, false, false, false, true, {false, true, false}},
+      {"no pawn", 1, std::nullopt, false, false, false, true, {}},
+  };
+  for (const Case& c : cases) {
+    const SlotDecision d = decide_slot(c.slot, c.weapon, c.picture_off, c.lens_style, c.resolved, c.fly);
+    EXPECT_EQ(d.picture_wanted, c.want.picture_wanted) << c.what;
+    EXPECT_EQ(d.hide_gun, c.want.hide_gun) << c.what;
+    EXPECT_EQ(d.lens, c.want.lens) << c.what;
+  }
+}
+
+TEST(ScopeOverlay, LensFadePictureAndCamera) {
+  struct Fade {
+    bool picture;
+    float aim;
+    glm::vec4 want;
+  };
+  const Fade fades[] = {{true, 0.6f, {1, 0, 0, 0}}, {true, 0.8f, {1, 0.5f, 0, 0}}, {false, 1.0f, {0, 1, 0, 0}},
+                        {true, 1.2f, {1, 1, 0, 0}}, {false, 0.0f, {0, 0, 0, 0}}};
+  for (const Fade& f : fades) {
+    const glm::vec4 p = lens_params(f.picture, f.aim);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i], f.want[i], 1e-5f) << f.aim;
+  }
+  struct Zoom {
+    float zoom, want_degrees;
+  };
+  // 2 atan(0.42 tan(zoom / 2)); a zoom of 0 counts as 1 degree.
+  const Zoom zooms[] = {{0.0f, 0.42001f}, {1.0f, 0.42001f}, {20.0f, 8.47088f}, {65.0f, 29.9594f}};
+  for (const Zoom& z : zooms) EXPECT_NEAR(lens_camera_fov(z.zoom) * 57.29578f, z.want_degrees, 2e-3f) << z.zoom;
+  struct Size {
+    float w, h, pct, aspect;
+  };
+  const Size sizes[] = {{640, 480, 100, 4.0f / 3.0f}, {480, 480, 100, 1}, {320, 240, 50, 4.0f / 3.0f}, {100, 0, 0, 100}};
+  for (const Size& s : sizes) {
+    const auto [pct, aspect] = picture_size(s.w, s.h);
+    EXPECT_NEAR(pct, s.pct, 1e-4f);
+    EXPECT_NEAR(aspect, s.aspect, 1e-4f);
+  }
+}
+
+TEST(ScopeOverlay, SplitScreenPlaces) {
+  using R = std::array<float, 4>;
+  struct Case {
+    std::uint32_t players;
+    std::uint64_t slot;
+    std::optional<R> want;
+  };
+  const Case cases[] = {
+      {1, 0, std::nullopt},         {2, 0, R{0, 0, 1, 0.5f}},       {2, 1, R{0, 0.5f, 1, 1}},
+      {2, 2, std::nullopt},         {3, 1, R{0, 0.5f, 0.5f, 1}},    {3, 2, R{0.5f, 0.5f, 1, 1}},
+      {4, 1, R{0.5f, 0, 1, 0.5f}},  {4, 2, R{0, 0.5f, 0.5f, 1}},    {4, 3, R{0.5f, 0.5f, 1, 1}},
+      {4, 4, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_scope_rect(c.players, c.slot), c.want) << c.players << " " << c.slot;
+}
+
+TEST(ScopeOverlay, ForeignNames) {
+  EXPECT_TRUE(foreign_weapon("tosvik_m4_mp"));
+  EXPECT_TRUE(foreign_weapon("peskar_kar98_mp"));
+  EXPECT_TRUE(foreign_weapon("ulkor_svt_mp"));
+  EXPECT_FALSE(foreign_weapon("m40a3_mp"));
+  EXPECT_FALSE(foreign_weapon("xtosvik_mp"));
+}
+
+// One local player in a match with a main camera, a view-model camera and
+// the scope's systems; time moves by 0.1 s a frame.
+struct LensMatch {
+  eng::App app;
+  eng::Entity pawn, main, vm_camera;
+  std::shared_ptr<weapons::WeaponStats> sniper = std::make_shared<weapons::WeaponStats>();
+  std::shared_ptr<weapons::WeaponStats> rifle = std::make_shared<weapons::WeaponStats>();
+  LensMatch() {
+    ::unsetenv("TARNWICK_SCOPE");
+    scope3d::scope_lens_on().store(false);
+    scope3d::scope_3d_on().store(false);
+    sniper->name = "sample_sniper_mp";
+    sniper->overlay = weapons::AdsOverlay{"scope_overlay_sample", 640, 480};
+    sniper->ads_zoom_fov = 20;
+    rifle->name = "ak47_mp";
+    rifle->ads_zoom_fov = 50;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.init_state<GameState>(GameState::InGame);
+    UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
+    dvar_set(ui, "cg_scopestyle", "lens");
+    app.insert_resource(std::move(ui));
+    scope_lens_register(app);
+    eng::World& w = app.world();
+    main = w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{}, eng::Skybox{});
+    vm_camera = w.spawn(splitscreen::SlotViewModelCamera{0}, eng::Camera{}, eng::RenderLayers::layer(1));
+    pawn = w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(sniper));
+  }
+  void aim(float ads) {
+    app.world().get_mut<weapons::WeaponState>(pawn)->ads = ads;
+    app.update();
+  }
+  std::vector<eng::Entity> cameras() {
+    std::vector<eng::Entity> out;
+    for (auto [e] : app.world().query<>(eng::With<ScopeCamera>{})) out.push_back(e);
+    return out;
+  }
+  bool lens_camera_active() {
+    auto c = cameras();
+    return c.size() == 1 && app.world().get<eng::Camera>(c[0])->is_active;
+  }
+  eng::RenderLayers vm_layers() { return *app.world().get<eng::RenderLayers>(vm_camera); }
+};
+
+TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
+  LensMatch m;
+  // The flags are written after the camera's system looks at them: the camera follows a frame later.
+  m.app.update();
+  EXPECT_TRUE(m.cameras().empty());
+  m.app.update();
+  EXPECT_TRUE(scope3d::scope_lens_on().load());
+  EXPECT_FALSE(scope3d::scope_3d_on().load());
+  // Made once the lens style applies, under the main camera, rendering first into the lens target.
+  auto cams = m.cameras();
+  ASSERT_EQ(cams.size(), 1u);
+  const eng::World& w = m.app.world();
+  EXPECT_EQ(w.get<eng::ChildOf>(cams[0])->parent, m.main);
+  EXPECT_EQ(w.get<eng::Camera>(cams[0])->order, -1);
+  EXPECT_FALSE(w.get<eng::Camera>(cams[0])->target.window);
+  EXPECT_EQ(w.get<eng::Name>(cams[0])->value, "scope camera");
+  EXPECT_TRUE(w.get<eng::Skybox>(cams[0]));
+  EXPECT_NEAR(w.get<eng::PerspectiveProjection>(cams[0])->fov_y, 10.0f * 0.017453292f, 1e-6f);
+  // Hip fire: the warm-up keeps it rendering for 1.5 s, then it stops.
+  EXPECT_TRUE(m.lens_camera_active());
+  for (int i = 0; i < 16; ++i) m.aim(0.0f);
+  EXPECT_FALSE(m.lens_camera_active());
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+  // Aiming: the lens comes on above 0.6, the camera narrows to the weapon's zoom.
+  m.aim(0.6f);
+  EXPECT_FALSE(m.lens_camera_active());
+  m.aim(0.7f);
+  EXPECT_TRUE(m.lens_camera_active());
+  EXPECT_NEAR(w.get<eng::PerspectiveProjection>(m.cameras()[0])->fov_y, lens_camera_fov(20), 1e-6f);
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+  m.aim(1.0f);
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::none());  // the gun hides at full aim
+  // A switch to a gun without a scope: the lens goes, the gun comes back; still one camera.
+  m.app.world().get_mut<weapons::WeaponState>(m.pawn)->stats = m.rifle;
+  m.aim(1.0f);
+  EXPECT_FALSE(m.lens_camera_active());
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+  m.app.world().get_mut<weapons::WeaponState>(m.pawn)->stats = m.sniper;
+  m.aim(1.0f);
+  EXPECT_TRUE(m.lens_camera_active());
+  EXPECT_EQ(m.cameras().size(), 1u);
+  // An open menu suppresses the slot.
+  m.app.world().resource_mut<UiState>().open.push_back({});
+  m.aim(1.0f);
+  EXPECT_FALSE(m.lens_camera_active());
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+  m.app.world().resource_mut<UiState>().open.clear();
+  // The main camera goes (the match ends): the lens camera goes with it.
+  m.app.world().despawn(m.main);
+  EXPECT_TRUE(m.cameras().empty());
+}
+
+TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
+  LensMatch m;
+  dvar_set(m.app.world().resource_mut<UiState>(), "cg_scopestyle", "classic");
+  m.aim(1.0f);
+  EXPECT_TRUE(m.cameras().empty());
+  EXPECT_FALSE(scope3d::scope_lens_on().load());
+  // Without a picture that resolves the classic root stays hidden and the gun shows.
+  for (auto [e, root, vis] : m.app.world().query<Scope, eng::Visibility>()) EXPECT_EQ(vis, eng::Visibility::Hidden);
+  EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+}
+
+}  // namespace
+}  // namespace ui::scope
