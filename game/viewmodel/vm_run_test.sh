@@ -6,6 +6,7 @@
 # The rifle's clips move the gun between the steps. The player's own body is
 # built beside the gun in hand.
 # The match has no bots, so nothing walks into the pictures or shoots.
+# A third run holds the sample sniper rifle and checks its aimed scope picture.
 set -u
 exe=$1
 image_check=$2
@@ -55,4 +56,13 @@ gun=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0.5 
 world=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0 0 0.3 0.3) || fail "no comparison"
 awk -v g="$gun" -v w="$world" 'BEGIN { exit !(g > 4 && g > 2 * w) }' ||
   fail "the gun does not show: lower right differs by $gun, upper left by $world"
-echo "view-model run: ok (gun region $gun, world $world)"
+# The sample sniper rifle in the classic scope style: aimed, its scope
+# picture covers the view with black bars at the sides, where the idle shot
+# shows the world.
+run sniper TARNWICK_LOADOUT=sample_sniper TARNWICK_SCOPE=classic
+rc=$?
+[ "$rc" -eq 0 ] || fail "the sniper view-model run ended with status $rc"
+grep -q "viewmodel: .* + sample_sniper camo 0 (" out.txt || fail "no sniper view model was built"
+bars=$("$image_check" "$dir/sniper/vm_0_idle.png" "$dir/sniper/vm_2_ads.png" 0 0 0.1 1) || fail "no comparison"
+awk -v b="$bars" 'BEGIN { exit !(b > 40) }' || fail "the aimed sniper shows no scope picture: its left edge differs by $bars"
+echo "view-model run: ok (gun region $gun, world $world, scope bars $bars)"

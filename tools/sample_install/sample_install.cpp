@@ -21,6 +21,8 @@
 #include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/hardpoints.hpp"
+#include "tools/sample_install/sniper.hpp"
 #include "tools/sample_install/heli_routes.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/world.hpp"
@@ -591,6 +593,10 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   for (const tw::AssetEntry& e : gun_asset_entries()) entries.push_back(e);
   const std::size_t first_weapon = entries.size();
   for (const tw::AssetEntry& e : sample_weapon_entries()) entries.push_back(e);
+  const std::size_t sniper = entries.size();
+  for (const tw::AssetEntry& e : sniper_asset_entries()) entries.push_back(e);
+  const std::size_t items = entries.size();
+  for (const tw::AssetEntry& e : hardpoint_asset_entries()) entries.push_back(e);
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
@@ -599,7 +605,9 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   const auto effect_slots = std::span(slots).subspan(first_effect, guns - first_effect);
   write_effect_assets(w, effect_slots);
   write_gun_assets(w, std::span(slots).subspan(guns, first_weapon - guns), strings);
-  write_sample_weapons(w, std::span(slots).subspan(first_weapon), effect_slots);
+  write_sample_weapons(w, std::span(slots).subspan(first_weapon, sniper - first_weapon), effect_slots);
+  write_sniper_assets(w, std::span(slots).subspan(sniper, items - sniper), strings);
+  write_hardpoint_assets(w, std::span(slots).subspan(items), strings);
   return w.image();
 }
 
@@ -618,6 +626,7 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   entries.push_back({"sound/weapons/sample_fire.wav", testing::audio::wav(1, kSoundRate, sound_tone(180.0f, 0.3f)), true});
   entries.push_back({"sound/ambient/drillyard_wind.mp3", testing::audio::mp3(1, kSoundRate, sound_tone(90.0f, 2.0f)), true});
   for (auto& e : gun_archive_entries()) entries.push_back(std::move(e));
+  for (auto& e : sniper_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : body_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : laser_unit_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : effect_archive_entries()) entries.push_back(std::move(e));

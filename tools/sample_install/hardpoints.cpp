@@ -1,0 +1,81 @@
+#include "tools/sample_install/hardpoints.hpp"
+
+#include <algorithm>
+
+#include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
+#include "tools/sample_install/guns.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+
+tw::MaterialSpec material(std::string name, std::string colour) {
+  tw::MaterialSpec s;
+  s.name = std::move(name);
+  s.sort_key = 1;
+  tw::TechniqueSetSpec ts;
+  ts.name = "sample_lit";
+  s.technique_set = ts;
+  tw::ImageSpec image;
+  image.name = std::move(colour);
+  image.width = 16;
+  image.height = 16;
+  image.semantic = 2;
+  s.textures = {tw::texture(2, image, 0xA0EC0ED7u)};
+  return s;
+}
+
+// One box on j_gun (inches, x forward): a phone upright in the hand, or an
+// open laptop lying flat.
+tw::ModelSpec item_model(const std::vector<std::string>& strings, const char* name, bool laptop) {
+  const auto j_gun = static_cast<std::uint16_t>(std::find(strings.begin(), strings.end(), "j_gun") - strings.begin());
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {j_gun};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  const drelk::Vec3f lo = laptop ? drelk::Vec3f{-2, -7, -0.5f} : drelk::Vec3f{-0.3f, -1.2f, -0.5f};
+  const drelk::Vec3f hi = laptop ? drelk::Vec3f{8, 7, 0.5f} : drelk::Vec3f{0.3f, 1.2f, 4.5f};
+  m.surfaces = {gun_box(lo, hi, 0)};
+  m.materials = {material(laptop ? "mc/mtl_sample_laptop" : "mc/mtl_sample_phone", "sample_pistol_col")};
+  m.lods = {{0, 1, 0}};
+  m.mins = lo;
+  m.maxs = hi;
+  return m;
+}
+
+struct Item {
+  const char* name;
+  const char* model;
+  bool laptop;
+};
+constexpr Item kItems[] = {{"radar_mp", "viewmodel_sample_phone", false},
+                           {"helicopter_mp", "viewmodel_sample_phone_heli", false},
+                           {"airstrike_mp", "viewmodel_sample_laptop", true}};
+
+}  // namespace
+
+std::vector<tw::AssetEntry> hardpoint_asset_entries() {
+  std::vector<tw::AssetEntry> e;
+  for (std::size_t i = 0; i < std::size(kItems); ++i) {
+    e.push_back({3});
+    e.push_back({23});
+  }
+  return e;
+}
+
+void write_hardpoint_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, const std::vector<std::string>& strings) {
+  for (std::size_t i = 0; i < std::size(kItems); ++i) {
+    tw::write_model(w, item_model(strings, kItems[i].model, kItems[i].laptop));
+    tw::GunNumbers n;
+    n.damage = 0, n.min_damage = 0, n.clip = 1, n.max_ammo = 0, n.start_ammo = 0, n.fire_type = 1;
+    tw::GenStruct def = tw::weapon_def(kItems[i].name, n, tw::ref(slots[2 * i]), tw::ref(slots[2 * i]));
+    def.i32("iDropTime", 500).i32("iRaiseTime", 700);
+    tw::write_generic_asset(w, {23, def});
+  }
+}
+
+}  // namespace sample_install
