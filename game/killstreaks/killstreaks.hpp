@@ -9,6 +9,7 @@
 // HUD hears of each step through StreakNotice.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/killstreaks/air_support.hpp"
+#include "game/weapons/stats.hpp"
 
 namespace audio::bank {
 struct SoundBank;
@@ -231,10 +233,17 @@ struct CallingIn {
   friend bool operator==(const CallingIn&, const CallingIn&) = default;
 };
 enum class HandsPhase : std::uint8_t { LowerGun, RaiseItem, Hold, Press, PutAway, RaiseGun, GunDown };
-// The hand-held streak item; the key hold-back reads `hold` and the phase.
+// The hand-held streak item while a call-in's hand sequence runs (match
+// times in seconds); the key hold-back reads `hold` and the phase.
 struct HardpointHands {
+  weapons::WeaponRef weapon;  // the item, or the gun of a gun-only sequence
+  float phase_start = 0.0f;
+  float phase_end = 0.0f;
+  float released_at = std::numeric_limits<float>::infinity();  // when a laptop selection ended
   HandsPhase phase = HandsPhase::LowerGun;
-  bool hold = false;
+  bool press = false;     // the streak was called in: press the item
+  bool hold = false;      // an airstrike target is being chosen: keep the item up
+  bool gun_only = false;  // no item: the gun only goes down and up (sentry carry)
 };
 }  // namespace hands
 

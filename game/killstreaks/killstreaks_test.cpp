@@ -12,6 +12,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -284,6 +285,11 @@ TEST(CallingIn, EachKindAndItsRules) {
   const eng::Entity foe = m.pawn("Foe", combat::Team::Axis);
   const eng::Entity foe2 = m.pawn("Foe2", combat::Team::Axis);
   m.app.update();
+  // The call-in items, so that a call-in lasts as long as its hands.
+  auto phone = std::make_shared<weapons::WeaponStats>();
+  phone->name = "helicopter_mp";
+  phone->raise_time = 0.5f;
+  m.world().resource_mut<hands::HardpointDefs>().helicopter = phone;
   m.world().get_mut<Killstreak>(me)->held = 0x1f;
   m.world().get_mut<Killstreak>(foe)->held = streak_bit(K::Uav) | streak_bit(K::Helicopter);
 

@@ -6,6 +6,7 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/test.hpp"
@@ -89,6 +90,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(splitscreen::InputGathered::Gather)
       .after(splitscreen::gather_player_input)
       .run_if(in_match);
+
+  // 6. The call-in hands.
+  hands::add_hand_systems(app);
 
   // The streak test harness, when its switch is set now.
   if (auto dir = base::env_text("TARNWICK_STREAKTEST")) test::build_streak_test(app, *dir);

@@ -84,6 +84,11 @@ void ensure_view_model_camera(eng::World& world, eng::Entity world_camera, std::
 
 }  // namespace
 
+bool item_in_hand(killstreaks::hands::HandsPhase phase) {
+  using P = killstreaks::hands::HandsPhase;
+  return phase == P::RaiseItem || phase == P::Hold || phase == P::Press || phase == P::PutAway;
+}
+
 unsigned view_model_layer(std::uint64_t slot) { return slot == 0 ? 1u : static_cast<unsigned>(27 + slot); }
 
 std::string spec_of_internal_name(std::string_view name) {
@@ -114,16 +119,19 @@ void assemble_view_models(eng::World& world) {
     FirstClipInputs first;
   };
   std::vector<Pawn> pawns;
-  for (auto [e, ws, local_slot, lo, offhand] :
+  for (auto [e, ws, local_slot, lo, offhand, hands] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const loadout::Loadout*,
-                   const grenades::Offhand*>(eng::With<player::LocalPlayer>{})) {
+                   const grenades::Offhand*, const killstreaks::hands::HardpointHands*>(eng::With<player::LocalPlayer>{})) {
     if (!ws.stats) continue;
     Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}};
     using grenades::Phase;
     const bool grenade = offhand && offhand->weapon &&
                          (offhand->phase == Phase::Pin || offhand->phase == Phase::Hold || offhand->phase == Phase::Throw);
     if (grenade) p.shown = offhand->weapon;
-    const loadout::ClassGun* gun = lo && !grenade ? loadout::loadout_slot_of_def(*lo, ws.stats.get()) : nullptr;
+    // A call-in's item (phone or laptop) while it is up.
+    const bool item = !grenade && hands && hands->weapon && !hands->gun_only && item_in_hand(hands->phase);
+    if (item) p.shown = hands->weapon;
+    const loadout::ClassGun* gun = lo && !grenade && !item ? loadout::loadout_slot_of_def(*lo, ws.stats.get()) : nullptr;
     if (gun) {
       p.spec = gun->spec;
       p.camo = gunmodel::GunCamo{static_cast<std::uint32_t>(gun->camo)};

@@ -10,6 +10,7 @@
 #include "engine/core/app.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
@@ -31,6 +32,9 @@ struct ViewModelSlot {
 struct BuiltFor {
   const void* weapon = nullptr;
 };
+
+// Whether a call-in's hand phase shows the item (else the pawn's gun).
+bool item_in_hand(killstreaks::hands::HandsPhase phase);
 
 // Layer 1 for slot 0, 27 plus the slot for the others.
 unsigned view_model_layer(std::uint64_t slot);

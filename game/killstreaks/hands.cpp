@@ -1,0 +1,277 @@
+#include "game/killstreaks/hands.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/melee/melee.hpp"
+#include "game/netplay/mixed_content.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tune/store.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/world.hpp"
+
+namespace killstreaks::hands {
+
+namespace {
+
+float now_of(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+const weapons::WeaponStats* gun_of(const eng::World& world, eng::Entity e) {
+  const auto* ws = world.get<weapons::WeaponState>(e);
+  return ws ? ws->stats.get() : nullptr;
+}
+
+float drop_of(const weapons::WeaponStats* w) { return w ? w->drop_time : 0.0f; }
+float raise_of(const weapons::WeaponStats* w) { return w ? w->raise_time : 0.0f; }
+
+void change(HardpointHands& h, HandsPhase p, float u, float now) {
+  h.phase = p;
+  h.phase_start = now;
+  h.phase_end = now + hardpoint_phase_duration(h.weapon.get(), p, u);
+}
+
+void fill_hardpoint_defs(eng::World& world) {
+  auto& defs = world.resource_mut<HardpointDefs>();
+  if (defs.radar) return;
+  const auto* content = world.try_resource<content::Content>();
+  defs.radar = find_hardpoint_weapon(content, "radar");
+  defs.laptop = find_hardpoint_weapon(content, "briefcase_bomb");
+  if (!defs.laptop) defs.laptop = find_hardpoint_weapon(content, "airstrike");
+  defs.helicopter = find_hardpoint_weapon(content, "helicopter");
+  if (!defs.radar) eng::log::warn("hardpoint hands: no radar_mp weapon file; calling in shows no hands");
+}
+
+void start_hands_from_selection_and_notices(eng::World& world) {
+  const float now = now_of(world);
+  const HardpointDefs defs = world.resource<HardpointDefs>();
+  std::optional<eng::Entity>& remembered = world.local<std::optional<eng::Entity>>();
+  const auto* selecting = world.try_resource<airstrike::Selecting>();
+  if (selecting && (!remembered || *remembered != selecting->pawn)) {
+    const eng::Entity p = selecting->pawn;
+    const weapons::WeaponStats* gun = world.is_alive(p) ? gun_of(world, p) : nullptr;
+    if (defs.laptop && gun && !world.has<HardpointHands>(p)) {
+      HardpointHands h = start_hands(defs.laptop, gun, now);
+      h.hold = true;
+      world.insert(p, std::move(h));
+    }
+    remembered = p;
+  } else if (!selecting && remembered) {
+    if (world.is_alive(*remembered))
+      if (auto* h = world.get_mut<HardpointHands>(*remembered)) {
+        h->hold = false;
+        h->released_at = now;
+      }
+    remembered.reset();
+  }
+  std::vector<StreakNotice::CalledIn> calls;
+  for (const StreakNotice& n : world.read<StreakNotice>())
+    if (const auto* c = std::get_if<StreakNotice::CalledIn>(&n.value)) calls.push_back(*c);
+  for (const StreakNotice::CalledIn& c : calls) {
+    weapons::WeaponRef item = c.kind == StreakKind::Uav          ? defs.radar
+                              : c.kind == StreakKind::Airstrike  ? defs.laptop
+                              : c.kind == StreakKind::Helicopter ? defs.helicopter
+                                                                 : nullptr;
+    if (!item) continue;
+    std::vector<eng::Entity> callers;
+    for (auto [e, pawn] : world.query<combat::Pawn>())
+      if (pawn.name == c.name) callers.push_back(e);
+    for (eng::Entity e : callers) {
+      if (auto* h = world.get_mut<HardpointHands>(e)) {
+        if (h->weapon && h->weapon->name == item->name) {
+          h->press = true;
+          h->hold = false;
+        }
+        continue;
+      }
+      HardpointHands h = start_hands(item, gun_of(world, e), now);
+      h.press = true;
+      world.insert(e, std::move(h));
+    }
+  }
+}
+
+void lower_gun_while_carrying(eng::World& world) {
+  const float now = now_of(world);
+  std::vector<eng::Entity> carriers;
+  for (auto [e] : world.query<>(eng::With<sentry::Carrying>{}, eng::Without<HardpointHands>{})) carriers.push_back(e);
+  for (eng::Entity e : carriers) {
+    const auto* ws = world.get<weapons::WeaponState>(e);
+    HardpointHands h = start_hands(ws ? ws->stats : nullptr, ws ? ws->stats.get() : nullptr, now);
+    h.gun_only = true;
+    world.insert(e, std::move(h));
+  }
+}
+
+void advance_hardpoint_hands(eng::World& world) {
+  const float now = now_of(world);
+  std::vector<eng::Entity> done;
+  for (auto [e, h, ws, dead, carrying] :
+       world.query<eng::Mut<HardpointHands>, const weapons::WeaponState*, const combat::Dead*, const sentry::Carrying*>()) {
+    if (dead || !advance_hands(h, ws ? ws->stats.get() : nullptr, carrying != nullptr, now)) done.push_back(e);
+  }
+  for (eng::Entity e : done) world.remove<HardpointHands>(e);
+}
+
+void end_calling_in(eng::World& world) {
+  const float now = now_of(world);
+  const HardpointDefs& defs = world.resource<HardpointDefs>();
+  std::vector<eng::Entity> ended;
+  for (auto [e, call, ws, remote, input, grenade, melee, sw] :
+       world.query<hands::CallingIn, const weapons::WeaponState*, const netplay::RemotePlayer*,
+                   eng::Mut<weapons::WeaponInput>*, eng::Mut<grenades::GrenadeInput>*, eng::Mut<melee::MeleeInput>*,
+                   eng::Mut<loadout::SwitchInput>*>()) {
+    const float length = calling_in_length(call, defs, ws ? ws->stats.get() : nullptr) - (remote ? 0.15f : 0.0f);
+    if (now >= call.started + length) {
+      ended.push_back(e);
+      continue;
+    }
+    if (input) *input = weapons::WeaponInput{};
+    if (grenade) *grenade = grenades::GrenadeInput{};
+    if (melee) melee->held = false;
+    if (sw) sw->slot.reset();
+  }
+  for (eng::Entity e : ended) world.remove<hands::CallingIn>(e);
+}
+
+struct HandShots {
+  std::string folder;
+};
+
+void hand_screenshots(eng::World& world) {
+  struct State {
+    float next = 0;
+    std::uint32_t count = 0;
+  };
+  State& st = world.local<State>();
+  bool any = false;
+  for (auto [e] : world.query<>(eng::With<HardpointHands>{})) any = true;
+  if (!any) return;
+  const float now = now_of(world);
+  if (now < st.next) return;
+  st.next = now + 0.1f;
+  const std::string& folder = world.resource<HandShots>().folder;
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  world.send(eng::ScreenshotRequest{dir / fmt::format("h{:03}.png", st.count++), {}});
+}
+
+bool in_match(const eng::World& world) {
+  const auto* s = world.try_resource<eng::State<GameState>>();
+  return s && s->get() == GameState::InGame;
+}
+
+}  // namespace
+
+weapons::WeaponRef find_hardpoint_weapon(const content::Content* content, std::string_view base) {
+  weapons::WeaponRef w = netplay::build_weapon_from_spec(content, std::string(base) + ":");
+  if (!w || w->name != std::string(base) + "_mp") return nullptr;
+  return w;
+}
+
+bool is_laptop(std::string_view weapon_name) {
+  return weapon_name == "airstrike_mp" || weapon_name == "briefcase_bomb_mp";
+}
+
+float hardpoint_phase_duration(const weapons::WeaponStats* weapon, HandsPhase phase, float u) {
+  const bool phone_phase = phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
+  if ((weapon && is_laptop(weapon->name)) || !phone_phase) return std::max(u, 0.05f);
+  // The phone: its motion-captured clips would set u here (tunable
+  // hands.phone.mocap); this build ships none, so the default stands.
+  (void)tune::tune_get("hands.phone.mocap", 1.0f);
+  const float speed = tune::tune_get("hands.phone.speed", 1.8f);
+  const float s = std::isnan(speed) ? 0.1f : std::clamp(speed, 0.1f, 5.0f);
+  return std::max(u / s, 0.05f);
+}
+
+HardpointHands start_hands(weapons::WeaponRef item, const weapons::WeaponStats* gun, float now) {
+  HardpointHands h;
+  h.weapon = std::move(item);
+  h.phase = HandsPhase::LowerGun;
+  h.phase_start = now;
+  h.phase_end = now + std::max(drop_of(gun), 0.05f);
+  h.released_at = std::numeric_limits<float>::infinity();
+  return h;
+}
+
+bool advance_hands(HardpointHands& h, const weapons::WeaponStats* gun, bool carrying, float now) {
+  const weapons::WeaponStats* item = h.weapon.get();
+  switch (h.phase) {
+    case HandsPhase::Hold:
+      if (h.hold) return true;
+      if (h.press) change(h, HandsPhase::Press, 0.6f, now);
+      else if (now - h.released_at > 0.2f) change(h, HandsPhase::PutAway, std::min(drop_of(item), 1.0f), now);
+      return true;
+    case HandsPhase::GunDown:
+      if (!carrying) change(h, HandsPhase::RaiseGun, raise_of(gun), now);
+      return true;
+    default: break;
+  }
+  if (now < h.phase_end) return true;
+  switch (h.phase) {
+    case HandsPhase::LowerGun:
+      if (h.gun_only) change(h, HandsPhase::GunDown, 0.0f, now);
+      else change(h, HandsPhase::RaiseItem, std::min(raise_of(item), 1.4f), now);
+      return true;
+    case HandsPhase::RaiseItem:
+      if (h.hold || !h.press) change(h, HandsPhase::Hold, 0.0f, now);
+      else change(h, HandsPhase::Press, 0.6f, now);
+      return true;
+    case HandsPhase::Press: change(h, HandsPhase::PutAway, std::min(drop_of(item), 1.0f), now); return true;
+    case HandsPhase::PutAway: change(h, HandsPhase::RaiseGun, raise_of(gun), now); return true;
+    case HandsPhase::RaiseGun: return false;
+    default: return true;
+  }
+}
+
+float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const weapons::WeaponStats* gun) {
+  const weapons::WeaponStats* item = call.kind == StreakKind::Uav          ? defs.radar.get()
+                                     : call.kind == StreakKind::Airstrike  ? defs.laptop.get()
+                                     : call.kind == StreakKind::Helicopter ? defs.helicopter.get()
+                                                                           : nullptr;
+  if (!item) return 0.0f;
+  const float s = hardpoint_phase_duration(item, HandsPhase::RaiseItem, std::min(item->raise_time, 1.4f));
+  const float u = hardpoint_phase_duration(item, HandsPhase::Press, 0.6f);
+  const float w = hardpoint_phase_duration(item, HandsPhase::PutAway, std::min(item->drop_time, 1.0f));
+  const float r = std::max(raise_of(gun), 0.05f) + w;
+  switch (call.step) {
+    case 0: return std::max(drop_of(gun), 0.05f) + s + u + r;
+    case 2: return u + r;
+    case 3: return r;
+    default: return 60.0f;
+  }
+}
+
+void add_hand_systems(eng::App& app) {
+  app.init_resource<HardpointDefs>();
+  app.add_systems(eng::OnEnter(GameState::InGame), fill_hardpoint_defs)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::Update, {start_hands_from_selection_and_notices, lower_gun_while_carrying, advance_hardpoint_hands})
+      .chain()
+      .after(call_in_streaks)
+      .run_if(in_match);
+  app.add_systems(eng::Update, end_calling_in).in_set(StreakSet::CallInGate).run_if(in_match);
+  if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
+    app.insert_resource(HandShots{*folder});
+    app.add_systems(eng::Update, hand_screenshots).after(advance_hardpoint_hands);
+  }
+}
+
+}  // namespace killstreaks::hands
