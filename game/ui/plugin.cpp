@@ -1,6 +1,8 @@
 #include "game/ui/plugin.hpp"
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -98,6 +100,35 @@ void ui_start(eng::World& world) {
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
+  world.insert_resource(std::move(state));
+}
+
+// A match started without the front end has no menu state: the menus'
+// content is read on a background thread and the state made from it once
+// the read is done, without waiting for it; a failed read is not tried again.
+void match_ui_content_load(eng::World& world) {
+  struct Job {
+    std::future<base::Result<UiContent>> read;
+    bool over = false;
+  };
+  Job& job = world.local<Job>();
+  if (job.over || world.try_resource<UiState>()) return;
+  if (!job.read.valid()) {
+    job.read = std::async(std::launch::async, [] { return assets::ui_content_load(); });
+    return;
+  }
+  if (job.read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  job.over = true;
+  auto content = job.read.get();
+  if (!content) {
+    spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
+    return;
+  }
+  UiState state = ui_state_new(std::make_shared<const UiContent>(std::move(*content)), default_setting_pages(),
+                               stats_file_load(stats_use_profile()));
+  camos::custom_camos_load(state);
+  state.in_match = true;
+  if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   world.insert_resource(std::move(state));
 }
 
@@ -421,6 +452,7 @@ void UiPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, loading_screen).run_if(eng::in_state(GameState::Loading));
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites).run_if(not_in_game);
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match);
+  app.add_systems(eng::Update, match_ui_content_load).run_if(eng::in_state(GameState::InGame));
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(MenuSet::MenuInput)
