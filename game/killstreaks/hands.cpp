@@ -1,5 +1,9 @@
 #include "game/killstreaks/hands.hpp"
 
+#include "engine/core/transform.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/models/anim_player.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -159,9 +163,7 @@ void hand_screenshots(eng::World& world) {
     std::uint32_t count = 0;
   };
   State& st = world.local<State>();
-  bool any = false;
-  for (auto [e] : world.query<>(eng::With<HardpointHands>{})) any = true;
-  if (!any) return;
+  if (world.count<HardpointHands>() == 0) return;
   const float now = now_of(world);
   if (now < st.next) return;
   st.next = now + 0.1f;
@@ -268,6 +270,10 @@ void add_hand_systems(eng::App& app) {
       .after(call_in_streaks)
       .run_if(in_match);
   app.add_systems(eng::Update, end_calling_in).in_set(StreakSet::CallInGate).run_if(in_match);
+  app.add_systems(eng::PostUpdate, follow_prop_anchors)
+      .after(models::animate_skeletons)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(in_match);
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
     app.add_systems(eng::Update, hand_screenshots).after(advance_hardpoint_hands);

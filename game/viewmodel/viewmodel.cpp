@@ -1,5 +1,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 
+#include "game/killstreaks/props.hpp"
+
 #include "game/viewmodel/inspect.hpp"
 
 #include <array>
@@ -117,13 +119,14 @@ void assemble_view_models(eng::World& world) {
     std::string spec;
     gunmodel::GunCamo camo{0};
     FirstClipInputs first;
+    bool item = false;  // a call-in's item, not a gun
   };
   std::vector<Pawn> pawns;
   for (auto [e, ws, local_slot, lo, offhand, hands] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const loadout::Loadout*,
                    const grenades::Offhand*, const killstreaks::hands::HardpointHands*>(eng::With<player::LocalPlayer>{})) {
     if (!ws.stats) continue;
-    Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}};
+    Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}, false};
     using grenades::Phase;
     const bool grenade = offhand && offhand->weapon &&
                          (offhand->phase == Phase::Pin || offhand->phase == Phase::Hold || offhand->phase == Phase::Throw);
@@ -131,6 +134,7 @@ void assemble_view_models(eng::World& world) {
     // A call-in's item (phone or laptop) while it is up.
     const bool item = !grenade && hands && hands->weapon && !hands->gun_only && item_in_hand(hands->phase);
     if (item) p.shown = hands->weapon;
+    p.item = item;
     const loadout::ClassGun* gun = lo && !grenade && !item ? loadout::loadout_slot_of_def(*lo, ws.stats.get()) : nullptr;
     if (gun) {
       p.spec = gun->spec;
@@ -187,6 +191,11 @@ void assemble_view_models(eng::World& world) {
                                         eng::ChildOf{*camera});
     HandsAndGun built =
         spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content);
+    // A call-in's item gets the phone or laptop it holds.
+    if (pawn.item)
+      killstreaks::hands::build_hardpoint_hand_props(
+          cmds, *content, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes}, built.skeleton,
+          pawn.shown->name, layers);
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
     // The weapon's clips, and the first one fitted to the raise it stands for.
     WeaponAnims anims = load_weapon_anims(gun_content ? *gun_content : *content, pawn.shown->anims);

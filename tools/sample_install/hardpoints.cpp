@@ -56,6 +56,23 @@ constexpr Item kItems[] = {{"radar_mp", "viewmodel_sample_phone", false},
                            {"helicopter_mp", "viewmodel_sample_phone_heli", false},
                            {"airstrike_mp", "viewmodel_sample_laptop", true}};
 
+// The props the hands hold: a phone and an open laptop, world models on one bone.
+tw::ModelSpec prop_model(const std::vector<std::string>& strings, const char* name, bool laptop) {
+  tw::ModelSpec m = item_model(strings, name, laptop);
+  const drelk::Vec3f lo = laptop ? drelk::Vec3f{-8, -7, 0} : drelk::Vec3f{-0.2f, -1.0f, -0.2f};
+  const drelk::Vec3f hi = laptop ? drelk::Vec3f{2, 7, 0.8f} : drelk::Vec3f{0.2f, 1.0f, 4.0f};
+  m.surfaces = {gun_box(lo, hi, 0)};
+  m.materials = {material(laptop ? "mc/mtl_sample_laptop_prop" : "mc/mtl_sample_phone_prop", "sample_grip_col")};
+  if (laptop) {
+    m.surfaces.push_back(gun_box({-8, -7, 0.8f}, {-7, 7, 10}, 0));  // the open lid
+    m.materials.push_back(material("mc/mtl_sample_laptop_prop", "sample_grip_col"));
+  }
+  m.lods = {{0, static_cast<std::uint16_t>(m.surfaces.size()), 0}};
+  m.mins = lo;
+  m.maxs = laptop ? drelk::Vec3f{2, 7, 10} : hi;
+  return m;
+}
+
 }  // namespace
 
 std::vector<tw::AssetEntry> hardpoint_asset_entries() {
@@ -64,6 +81,8 @@ std::vector<tw::AssetEntry> hardpoint_asset_entries() {
     e.push_back({3});
     e.push_back({23});
   }
+  e.push_back({3});
+  e.push_back({3});
   return e;
 }
 
@@ -76,6 +95,8 @@ void write_hardpoint_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> sl
     def.i32("iDropTime", 500).i32("iRaiseTime", 700);
     tw::write_generic_asset(w, {23, def});
   }
+  tw::write_model(w, prop_model(strings, "com_cellphone_on", false));
+  tw::write_model(w, prop_model(strings, "com_laptop_2_open", true));
 }
 
 }  // namespace sample_install

@@ -2,7 +2,9 @@
 // The sample install's call-in items in the shared zone: the weapon
 // definitions "radar_mp", "helicopter_mp" (a phone) and "airstrike_mp" (a
 // laptop), each with a small first-person model the hands hold while a
-// kill streak is called in, and their drop and raise times.
+// kill streak is called in, their drop and raise times, and the phone
+// and laptop world models the hands hold ("com_cellphone_on",
+// "com_laptop_2_open").
 #include <cstdint>
 #include <span>
 #include <string>

@@ -1,0 +1,91 @@
+#include "game/killstreaks/props.hpp"
+
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "game/tune/store.hpp"
+
+namespace killstreaks::hands {
+
+namespace {
+
+constexpr float kInch = 0.0254f;
+constexpr float kDeg = 0.017453292f;
+
+float tune(bool laptop, const char* name, float default_value) {
+  return tune::tune_get(std::string(laptop ? "hands.laptop." : "hands.phone.") + name, default_value);
+}
+
+}  // namespace
+
+PropRow prop_row(std::string_view item_weapon) {
+  if (item_weapon == "briefcase_bomb_mp") return {"j_gun", "tag_weapon", "j_gun", "com_laptop_2_open", true};
+  if (item_weapon == "airstrike_mp") return {"tag_clip2", "j_gun", "tag_clip2", "com_laptop_2_open", true};
+  return {"tag_clip2", "j_gun", "tag_clip2", "com_cellphone_on", false};
+}
+
+eng::Transform anchor_transform(const eng::Transform* base, bool laptop) {
+  const float x = tune(laptop, "x", 0.0f), y = tune(laptop, "y", laptop ? 0.0f : 0.5f),
+              z = tune(laptop, "z", laptop ? 0.0f : -2.0f);
+  const float yaw = tune(laptop, "yaw", laptop ? 180.0f : 190.0f), pitch = tune(laptop, "pitch", laptop ? 0.0f : -20.0f),
+              roll = tune(laptop, "roll", 0.0f), scale = tune(laptop, "scale", laptop ? 1.0f : 0.9f);
+  const glm::vec3 offset = kInch * glm::vec3(x, z, -y);
+  const glm::quat turn = glm::angleAxis(yaw * kDeg, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch * kDeg, glm::vec3(1, 0, 0)) *
+                         glm::angleAxis(roll * kDeg, glm::vec3(0, 0, 1));
+  const glm::quat base_rotation = base ? base->rotation : glm::quat(1, 0, 0, 0);
+  const glm::vec3 base_translation = base ? base->translation : glm::vec3(0);
+  eng::Transform out;
+  out.translation = base_translation + base_rotation * offset;
+  out.rotation = base_rotation * turn;
+  out.scale = glm::vec3(scale);
+  return out;
+}
+
+void build_hardpoint_hand_props(eng::Commands& commands, content::Content& content, models::ModelAssets assets,
+                                models::Skeleton& skeleton, std::string_view item_weapon,
+                                const eng::RenderLayers& layers) {
+  const PropRow row = prop_row(item_weapon);
+  models::skeleton_hide_bone(skeleton, row.hidden);
+  auto model = models::spawn_zone_model(content, row.model, assets);
+  const auto parent = models::skeleton_bone_entity(skeleton, row.parent);
+  if (!model || !parent) {
+    eng::log::warn("hardpoint hands: no {} (or no {}) to hold", row.model, row.parent);
+    return;
+  }
+  const auto follow = models::skeleton_bone_entity(skeleton, row.follow);
+  const eng::Entity anchor =
+      commands.spawn(PropAnchor{follow.value_or(eng::Entity{}), row.laptop}, eng::Transform{}, eng::Visibility::Inherited,
+                     eng::Name{"hand prop"}, eng::ChildOf{*parent})
+          .id();
+  models::Skeleton prop;
+  models::SkeletonSpawnRequest req;
+  req.render_layers = std::vector<std::uint64_t>{layers.mask};
+  req.model = model;
+  req.parent = anchor;
+  req.casts_shadows = false;
+  models::spawn_skeleton(commands, prop, req);
+}
+
+void follow_prop_anchors(eng::World& world) {
+  std::vector<std::pair<eng::Entity, eng::Transform>> writes;
+  for (auto [e, anchor, tf] : world.query<PropAnchor, eng::Transform>()) {
+    std::optional<eng::Transform> base;
+    if (world.is_alive(anchor.follow))
+      if (const auto* b = world.get<eng::Transform>(anchor.follow)) {
+        eng::Transform t;
+        t.translation = b->translation;
+        t.rotation = b->rotation;
+        base = t;
+      }
+    const eng::Transform want = anchor_transform(base ? &*base : nullptr, anchor.laptop);
+    if (!(want == tf)) writes.emplace_back(e, want);
+  }
+  for (auto& [e, t] : writes)
+    if (auto* tf = world.get_mut<eng::Transform>(e)) *tf = t;
+}
+
+}  // namespace killstreaks::hands
