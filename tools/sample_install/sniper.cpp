@@ -112,7 +112,7 @@ void write_sniper_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots
   n.damage = 70, n.min_damage = 50, n.fire_type = 1, n.clip = 5, n.max_ammo = 20, n.start_ammo = 10;
   n.ads_zoom_fov = 20, n.hip_min = 4, n.hip_max = 10;
   tw::GenStruct def = tw::weapon_def(std::string(kSampleSniper) + "_mp", n, tw::ref(slots[1]), tw::ref(slots[2]));
-  def.u32("overlayMaterial", tw::ref(slots[0])).f32("overlayWidth", 640).f32("overlayHeight", 480);
+  def.u32("overlayMaterial", tw::ref(slots[0])).f32("overlayWidth", 480).f32("overlayHeight", 480);  // round
   add_vm_anim_names(def);
   add_vm_motion_values(def);
   tw::write_generic_asset(w, {23, def});
