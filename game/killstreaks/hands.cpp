@@ -1,6 +1,8 @@
 #include "game/killstreaks/hands.hpp"
 
 #include "engine/core/transform.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
+#include "game/killstreaks/mocap.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/models/anim_player.hpp"
 
@@ -194,9 +196,14 @@ bool is_laptop(std::string_view weapon_name) {
 float hardpoint_phase_duration(const weapons::WeaponStats* weapon, HandsPhase phase, float u) {
   const bool phone_phase = phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
   if ((weapon && is_laptop(weapon->name)) || !phone_phase) return std::max(u, 0.05f);
-  // The phone: its motion-captured clips would set u here (tunable
-  // hands.phone.mocap); this build ships none, so the default stands.
-  (void)tune::tune_get("hands.phone.mocap", 1.0f);
+  // The phone: its motion-captured clip sets the length, unless switched off.
+  if (!(tune::tune_get("hands.phone.mocap", 1.0f) < 0.5f)) {
+    const PhoneClips& clips = phone_clips();
+    const MocapClip& clip = phase == HandsPhase::RaiseItem ? clips.raise
+                            : phase == HandsPhase::Press   ? clips.press
+                                                           : clips.put_away;
+    if (clip) u = mocap_clip_seconds(*clip);
+  }
   const float speed = tune::tune_get("hands.phone.speed", 1.8f);
   const float s = std::isnan(speed) ? 0.1f : std::clamp(speed, 0.1f, 5.0f);
   return std::max(u / s, 0.05f);
@@ -270,7 +277,8 @@ void add_hand_systems(eng::App& app) {
       .after(call_in_streaks)
       .run_if(in_match);
   app.add_systems(eng::Update, end_calling_in).in_set(StreakSet::CallInGate).run_if(in_match);
-  app.add_systems(eng::PostUpdate, follow_prop_anchors)
+  app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
+      .chain()
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match);
