@@ -172,15 +172,16 @@ base::Result<void> VulkanRenderer::end_one_shot(VkCommandBuffer cmd) {
   return {};
 }
 
-void VulkanRenderer::transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout) {
-  if (img.layout == layout) return;
+namespace {
+// One full barrier on the whole image, from one layout to another (or to the same).
+void image_barrier(VkCommandBuffer cmd, const GpuImage& img, VkImageLayout from, VkImageLayout to) {
   VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
   b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
   b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
   b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
   b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.oldLayout = img.layout;
-  b.newLayout = layout;
+  b.oldLayout = from;
+  b.newLayout = to;
   b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   b.image = img.image;
   b.subresourceRange = {img.aspect, 0, img.mips, 0, img.layers};
@@ -188,6 +189,12 @@ void VulkanRenderer::transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayou
   di.imageMemoryBarrierCount = 1;
   di.pImageMemoryBarriers = &b;
   vkCmdPipelineBarrier2(cmd, &di);
+}
+}  // namespace
+
+void VulkanRenderer::transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout) {
+  if (img.layout == layout) return;
+  image_barrier(cmd, img, img.layout, layout);
   img.layout = layout;
 }
 
@@ -200,19 +207,7 @@ void VulkanRenderer::attachment_barrier(VkCommandBuffer cmd, GpuImage& img, VkIm
     transition(cmd, img, layout);
     return;
   }
-  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.oldLayout = b.newLayout = layout;
-  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = img.image;
-  b.subresourceRange = {img.aspect, 0, img.mips, 0, img.layers};
-  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  di.imageMemoryBarrierCount = 1;
-  di.pImageMemoryBarriers = &b;
-  vkCmdPipelineBarrier2(cmd, &di);
+  image_barrier(cmd, img, layout, layout);
 }
 
 VkSampler VulkanRenderer::sampler_for(const ImageSampler& s) {
