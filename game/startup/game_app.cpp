@@ -299,15 +299,20 @@ int run_program(int argc, char** argv) {
   inputs->append_log = append_log;
   tune::quiet_test_run() = !inputs->engine_audio;
 
-  eng::App app;
-  // SDL is asked only when the environment names a display at all.
-  const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  inputs->windowed = display_named && eng::display_available();
-  build_game_app(app, *inputs);
-  app.insert_resource(std::move(warmup));
-  // Without a window the frame loop runs at a steady 60 frames a second.
-  if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
-  int code = app.run();
+  int code = 0;
+  {
+    eng::App app;
+    // SDL is asked only when the environment names a display at all.
+    const bool display_named = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    inputs->windowed = display_named && eng::display_available();
+    build_game_app(app, *inputs);
+    app.insert_resource(std::move(warmup));
+    // Without a window the frame loop runs at a steady 60 frames a second.
+    if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
+    code = app.run();
+  }
+  // The app goes first: its background work (reads still running when the
+  // match ends) finishes while the loggers it writes to still exist.
   spdlog::shutdown();
   return code;
 }
