@@ -1,6 +1,7 @@
 #include "game/autoshot/sim_log.hpp"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,6 +24,10 @@ namespace {
 struct SimLogState {
   float next_report = 0.0f;
   SimTally tally;
+  // The last match's score and kill feed: a match that ends on the run's last
+  // frame still has its result in the closing lines.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> last_score;
+  std::vector<std::string> last_feed;
 };
 
 void count(eng::World& world, SimTally& tally, eng::Entity who, bool hit) {
@@ -66,15 +71,22 @@ void sim_log(eng::World& world) {
   for (eng::Entity e : shots) count(world, state.tally, e, false);
   for (eng::Entity e : hits) count(world, state.tally, e, true);
 
+  if (const auto* match = world.try_resource<tdm::MatchState>()) {
+    state.last_score = std::pair(match->allies_score, match->axis_score);
+    if (const auto* feed = world.try_resource<combat::KillFeed>();
+        feed && (feed->entries.size() != state.last_feed.size() ||
+                 (!feed->entries.empty() && feed->entries.back().text != state.last_feed.back()))) {
+      state.last_feed.clear();
+      for (const combat::KillFeedEntry& entry : feed->entries) state.last_feed.push_back(entry.text);
+    }
+  }
+
   const float t = world.resource<eng::Time>().elapsed_secs();
   if (t < state.next_report) return;
   eng::log::info_to("autoshot", "{}", sim_tally_line(state.tally));
   state.next_report = t + 5.0f;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> score;
-  if (const auto* match = world.try_resource<tdm::MatchState>()) score = std::pair(match->allies_score, match->axis_score);
-  const auto* feed = world.try_resource<combat::KillFeed>();
-  const std::size_t entries = feed ? feed->entries.size() : 0;
-  eng::log::info_to("autoshot", "{}", sim_summary_line(t, score, entries));
+  const std::size_t entries = state.last_feed.size();
+  eng::log::info_to("autoshot", "{}", sim_summary_line(t, state.last_score, entries));
   for (auto [e, pawn, tf, mover, weapon] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const weapons::WeaponState>()) {
     SimPawn p;
@@ -91,9 +103,8 @@ void sim_log(eng::World& world) {
     eng::log::info_to("autoshot", "{}", sim_pawn_line(p));
   }
   if (!(t > world.resource<SimLimit>().seconds)) return;
-  if (feed)
-    for (std::size_t i = 0; i < entries && i < 8; ++i)
-      eng::log::info_to("autoshot", "  feed: {}", feed->entries[entries - 1 - i].text);
+  for (std::size_t i = 0; i < entries && i < 8; ++i)
+    eng::log::info_to("autoshot", "  feed: {}", state.last_feed[entries - 1 - i]);
   world.send(eng::AppExit::success());
 }
 

@@ -26,7 +26,7 @@ std::optional<float> parse_sim_seconds(std::string_view text);
 using SimTally = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
 // "shots/hits by team: {"Allies": (3, 1)}".
 std::string sim_tally_line(const SimTally& tally);
-// "t=35s allies 2 axis 1 feed=3"; no scores without a match state.
+// "t=35s allies 2 axis 1 feed=3"; no scores when no match has been seen.
 std::string sim_summary_line(float t, std::optional<std::pair<std::uint32_t, std::uint32_t>> score,
                              std::size_t feed);
 struct SimPawn {

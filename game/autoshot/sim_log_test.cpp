@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/combat.hpp"
+#include "game/tdm/match.hpp"
+#include "game/weapons/shot.hpp"
+
 namespace autoshot {
 namespace {
 
@@ -34,6 +40,32 @@ TEST(SimLog, LineFormats) {
        "  Longer Name Bot Axis pos (   0.00,  0.00,   0.00) ground true speed 12.3 ammo 5/60 k/d 10/0"},
   };
   for (const Case& c : cases) EXPECT_EQ(sim_pawn_line(c.pawn), c.line);
+}
+
+// A match that ends and clears its state just before the run's last frame:
+// the closing lines still carry its score and kill feed.
+TEST(SimLog, TheLastLinesKeepTheScoreOfAMatchThatJustEnded) {
+  eng::log::Capture log;
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+  app.insert_resource(SimLimit{5.0f});
+  app.add_message<weapons::ShotFired>();
+  app.add_message<weapons::HitConfirmed>();
+  app.add_systems(eng::Update, sim_log);
+  tdm::MatchState match;
+  match.allies_score = 3;
+  match.axis_score = 1;
+  app.insert_resource(match);
+  combat::KillFeed feed;
+  feed.entries.push_back({"Dask killed You", 1.0f});
+  app.insert_resource(feed);
+  const auto now = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
+  while (now() < 4.5f) app.update();
+  app.world().remove_resource<tdm::MatchState>();
+  app.world().remove_resource<combat::KillFeed>();
+  while (now() < 5.5f) app.update();
+  EXPECT_TRUE(log.contains("t=5s allies 3 axis 1 feed=1"));
+  EXPECT_TRUE(log.contains("  feed: Dask killed You"));
 }
 
 }  // namespace
