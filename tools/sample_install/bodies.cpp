@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/bodies.hpp"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace {
 namespace tw = testing::drelk;
 using Vec3f = drelk::Vec3f;
 
-constexpr std::uint32_t kColourHash = 0xA0EC0ED7u;
 constexpr std::uint32_t kModelType = 3, kAnimType = 2;
 
 // The rig, parents before children, with each bone's position in the
@@ -111,25 +111,7 @@ void add_box(tw::SurfaceSpec& s, Vec3f lo, Vec3f hi, std::uint16_t bone) {
                            static_cast<std::uint16_t>(s.triangles.size() - first_triangle)});
 }
 
-tw::MaterialSpec material(std::string name, std::string colour) {
-  tw::MaterialSpec s;
-  s.name = std::move(name);
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::TextureSpec c;
-  c.semantic = 2;
-  c.name_hash = kColourHash;
-  tw::ImageSpec image;
-  image.name = std::move(colour);
-  image.width = 8;
-  image.height = 8;
-  image.semantic = 2;
-  c.image = image;
-  s.textures = {c};
-  return s;
-}
+tw::MaterialSpec material(std::string name, std::string colour) { return lit_material(std::move(name), std::move(colour), 8); }
 
 std::string image_of(bool axis) { return axis ? "sample_body_arab_c" : "sample_body_usmc_c"; }
 

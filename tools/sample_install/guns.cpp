@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/guns.hpp"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace tw = testing::drelk;
 using Vec3f = drelk::Vec3f;
 
 constexpr std::uint32_t kDetailHash = 0xEB529B4D;
-constexpr std::uint32_t kColourHash = 0xA0EC0ED7u;
 
 // Bone names of the guns and hands, after the zone's own strings.
 const std::vector<std::string> kBoneNames = {"j_gun", "tag_flash", "tag_reflex", "tag_view", "tag_weapon", "j_wrist_le"};
@@ -79,28 +79,10 @@ tw::SurfaceSpec box(Vec3f lo, Vec3f hi, std::uint16_t bone) {
   return s;
 }
 
-tw::ImageSpec image(std::string name, std::uint8_t semantic = 2) {
-  tw::ImageSpec s;
-  s.name = std::move(name);
-  s.width = 16;
-  s.height = 16;
-  s.semantic = semantic;
-  return s;
-}
+tw::ImageSpec image(std::string name, std::uint8_t semantic = 2) { return colour_image(std::move(name), 16, semantic); }
 
 tw::MaterialSpec material(std::string name, std::string colour, std::string technique = "sample_lit") {
-  tw::MaterialSpec s;
-  s.name = std::move(name);
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = std::move(technique);
-  s.technique_set = ts;
-  tw::TextureSpec c;
-  c.semantic = 2;
-  c.name_hash = kColourHash;
-  c.image = image(std::move(colour));
-  s.textures = {c};
-  return s;
+  return lit_material(std::move(name), std::move(colour), 16, std::move(technique));
 }
 
 // A gun body that takes camos: a detail map tiled by detailScale, and a specular map.

@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/hardpoints.hpp"
 
 #include <algorithm>
@@ -11,21 +12,7 @@ namespace {
 
 namespace tw = testing::drelk;
 
-tw::MaterialSpec material(std::string name, std::string colour) {
-  tw::MaterialSpec s;
-  s.name = std::move(name);
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::ImageSpec image;
-  image.name = std::move(colour);
-  image.width = 16;
-  image.height = 16;
-  image.semantic = 2;
-  s.textures = {tw::texture(2, image, 0xA0EC0ED7u)};
-  return s;
-}
+tw::MaterialSpec material(std::string name, std::string colour) { return lit_material(std::move(name), std::move(colour), 16); }
 
 // One box on j_gun (inches, x forward): a phone upright in the hand, or an
 // open laptop lying flat.

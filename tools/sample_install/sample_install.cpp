@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 #include <algorithm>
@@ -137,29 +138,7 @@ struct WorldBuilder {
   }
 };
 
-tw::ImageSpec zone_image(const char* name) {
-  tw::ImageSpec s;
-  s.name = name;
-  s.width = 64;
-  s.height = 64;
-  s.semantic = 2;
-  return s;  // pixels come from the archive
-}
-
-tw::MaterialSpec material(Material m) {
-  tw::MaterialSpec s;
-  s.name = kMaterialNames[m];
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::TextureSpec colour;
-  colour.semantic = 2;
-  colour.name_hash = 0xA0EC0ED7u;
-  colour.image = zone_image(kImageNames[m]);
-  s.textures = {colour};
-  return s;
-}
+tw::MaterialSpec material(Material m) { return lit_material(kMaterialNames[m], kImageNames[m], 64); }
 
 tw::ImageSpec lightmap_image(const char* name, std::uint32_t format, std::size_t texel_bytes, std::uint8_t value) {
   tw::ImageSpec s;
@@ -215,20 +194,7 @@ drelk::PackedVertex model_vertex(Vec3f p, Vec3f n, float u, float v) {
   return pv;
 }
 
-tw::MaterialSpec model_material(const char* name, const char* image) {
-  tw::MaterialSpec s;
-  s.name = name;
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::TextureSpec colour;
-  colour.semantic = 2;
-  colour.name_hash = 0xA0EC0ED7u;
-  colour.image = zone_image(image);
-  s.textures = {colour};
-  return s;
-}
+tw::MaterialSpec model_material(const char* name, const char* image) { return lit_material(name, image, 64); }
 
 // A flat panel facing Harnak -y from `lo` to `hi` (x and z), its vertices on one bone.
 tw::SurfaceSpec panel(Vec3f lo, Vec3f hi, std::uint16_t bone) {

@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/sniper.hpp"
 
 #include <algorithm>
@@ -16,27 +17,10 @@ namespace {
 
 namespace tw = testing::drelk;
 
-constexpr std::uint32_t kColourHash = 0xA0EC0ED7u;
 
-tw::ImageSpec image(std::string name) {
-  tw::ImageSpec s;
-  s.name = std::move(name);
-  s.width = 16;
-  s.height = 16;
-  s.semantic = 2;
-  return s;
-}
+tw::ImageSpec image(std::string name) { return colour_image(std::move(name), 16); }
 
-tw::MaterialSpec material(std::string name, std::string colour) {
-  tw::MaterialSpec s;
-  s.name = std::move(name);
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  s.textures = {tw::texture(2, image(std::move(colour)), kColourHash)};
-  return s;
-}
+tw::MaterialSpec material(std::string name, std::string colour) { return lit_material(std::move(name), std::move(colour), 16); }
 
 std::uint16_t bone_index(const std::vector<std::string>& strings, const char* name) {
   auto it = std::find(strings.begin(), strings.end(), name);

@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/warren.hpp"
 
 #include <algorithm>
@@ -24,24 +25,7 @@ constexpr float kCorridor = 112.0f;  // the middle row's corridor, between two l
 
 float room_centre(int i) { return -kHalf + (static_cast<float>(i) + 0.5f) * kRoom; }
 
-tw::MaterialSpec material(const char* name, const char* image) {
-  tw::MaterialSpec s;
-  s.name = name;
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::ImageSpec colour_image;
-  colour_image.name = image;
-  colour_image.width = colour_image.height = 64;
-  colour_image.semantic = 2;
-  tw::TextureSpec colour;
-  colour.semantic = 2;
-  colour.name_hash = 0xA0EC0ED7u;
-  colour.image = colour_image;
-  s.textures = {colour};
-  return s;
-}
+tw::MaterialSpec material(const char* name, const char* image) { return lit_material(name, image, 64); }
 
 // Packed unit normals of the axis directions: component c as c x 127 + 127.
 constexpr std::uint32_t pack_axis(int axis, int sign) {

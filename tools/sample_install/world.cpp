@@ -1,3 +1,4 @@
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/world.hpp"
 
 #include <fmt/format.h>
@@ -13,28 +14,8 @@ namespace {
 namespace tw = testing::drelk;
 using drelk::Vec3f;
 
-tw::ImageSpec zone_image(const std::string& name) {
-  tw::ImageSpec s;
-  s.name = name;
-  s.width = 64;
-  s.height = 64;
-  s.semantic = 2;
-  return s;  // pixels from the archive
-}
-
 tw::MaterialSpec lit_material(const std::string& name, const std::string& image) {
-  tw::MaterialSpec s;
-  s.name = name;
-  s.sort_key = 1;
-  tw::TechniqueSetSpec ts;
-  ts.name = "sample_lit";
-  s.technique_set = ts;
-  tw::TextureSpec colour;
-  colour.semantic = 2;
-  colour.name_hash = 0xA0EC0ED7u;
-  colour.image = zone_image(image);
-  s.textures = {colour};
-  return s;
+  return sample_install::lit_material(name, image, 64);
 }
 
 std::uint16_t half(float f) {
