@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Unattended matches on the sample map, one per mode, headless and side by
-# side: TARNWICK_SIM=30 with a 20-second time limit. Each run ends its match
-# by the clock and exits by itself with status 0; its simulation log has the
-# tally, summary and pawn lines in their exact forms and the match's own
-# lines.
+# side: TARNWICK_SIM=35 with a 20-second time limit. Each run ends its match
+# by the clock, goes back to the lobby after the end screen (about 30 s in)
+# and exits by itself with status 0; its simulation log has the tally,
+# summary and pawn lines in their exact forms and the match's own lines.
+# The run outlasts the match on purpose: a run ending as the match leaves
+# would race the two.
 set -u
 exe=$1
 install=$(cd "$2" && pwd)
@@ -36,7 +38,7 @@ for mode in $modes; do
     dm) record=(TARNWICK_RECORD=rec/dm.csv TARNWICK_RECORD_WHO=all) ;;
   esac
   (cd "$dir/$mode" && env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/$mode/data" \
-    HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_TIMELIMIT=20 ${seed:+TARNWICK_LOBBY_SEED=$seed} "${record[@]}" \
+    HARNAK_PATH="$install" TARNWICK_SIM=35 TARNWICK_TIMELIMIT=20 ${seed:+TARNWICK_LOBBY_SEED=$seed} "${record[@]}" \
     timeout 120 ./tarnwick --map mp_drillyard --mode "$mode" --bots 2 "${flags[@]}" >out.txt 2>&1; echo $? >rc.txt) &
   pids+=($!)
 done
@@ -56,7 +58,8 @@ for mode in $modes; do
   grep -Eq '^shots/hits by team: \{("(Allies|Axis)": \([0-9]+, [0-9]+\)(, )?)*\}$' "$lines" || fail "$mode: no tally line" "$mode"
   grep -Eq '^t=0s allies 0 axis 0 feed=0$' "$lines" || fail "$mode: no first summary line" "$mode"
   grep -Eq '^t=(3[0-9])s allies [0-9]+ axis [0-9]+ feed=[0-9]+$' "$lines" || fail "$mode: no summary after 30 s" "$mode"
-  [ "$(grep -Ec "$pawn" "$lines")" -ge 28 ] || fail "$mode: too few pawn lines in their form" "$mode"
+  # Four pawns in each summary from t=0 to t=25, while the match surely runs.
+  [ "$(grep -Ec "$pawn" "$lines")" -ge 24 ] || fail "$mode: too few pawn lines in their form" "$mode"
   grep -Eq '^  You        Allies pos ' "$lines" || fail "$mode: no line for the player" "$mode"
   if [ "$mode" = dm ]; then
     grep -Eq '^match: .+ wins with [0-9]+$' "$lines" || fail "$mode: no free-for-all result" "$mode"
