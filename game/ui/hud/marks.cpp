@@ -1,0 +1,95 @@
+#include "game/ui/hud/marks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/tune/store.hpp"
+
+namespace ui::hud {
+
+namespace {
+constexpr float kInch = 0.0254f;
+
+float pop_size(float size, float s, float p) {
+  const float i = 1 - s;
+  return size * i * i * i + size * 0.06f * i * -std::sin(std::numbers::pi_v<float> * s) / p;
+}
+}  // namespace
+
+std::optional<HitmarkerLook> hitmarker_look(const HitTimes& t, float now) {
+  const float dh = now - t.last_hit, dk = now - t.last_kill, dp = now - t.pop_time;
+  const bool kill = dh + 0.0001f >= dk;
+  const float hold = kill ? tune::tune_get("hitmarker.kill_hold", 0.35f) : tune::tune_get("hitmarker.hold", 0.18f);
+  const float fade = tune::tune_get("hitmarker.fade", 0.3f);
+  if (!(dh >= 0 && dh < hold + fade)) return std::nullopt;
+  const float pop = tune::tune_get("hitmarker.pop", 0.5f);
+  const float pop_time = tune::tune_get("hitmarker.pop_time", 0.11f);
+  const float repop = tune::tune_get("hitmarker.repop", 0.05f);
+  const float length = tune::tune_get("hitmarker.length", 2.5f);
+  const float width = tune::tune_get("hitmarker.width", 1.0f);
+  const float gap = tune::tune_get("hitmarker.gap", 7.0f);
+  const float outline = tune::tune_get("hitmarker.outline", 0.8f);
+  const float taper = tune::tune_get("hitmarker.taper", 0.8f);
+  const float p = std::max(pop, 0.001f);
+  const float pop1 = pop_size(pop, std::min(dp / pop_time, 1.0f), p);
+  const float pop2 = dp - dh > 0.0001f ? pop_size(repop, std::min(dh / pop_time, 1.0f), p) : 0.0f;
+  const float e = std::max(pop1, pop2);
+  HitmarkerLook look;
+  look.kill = kill;
+  look.half_size = (length + gap + width + outline + 1) * (1 + e);
+  look.alpha = dh < hold ? 1.0f : 1 - (dh - hold) / fade;
+  auto whole = [](float v) { return static_cast<long long>(100 * v); };
+  look.image = fmt::format("tarnwick_hitmarker_{}_{}_{}_{}_{}", whole(length), whole(width), whole(gap),
+                           whole(outline), whole(taper));
+  return look;
+}
+
+float mark_angle(glm::vec3 source, glm::vec3 player, float yaw) {
+  const float dx = (source.x - player.x) / kInch, dy = (player.z - source.z) / kInch;
+  const float fx = std::cos(yaw + std::numbers::pi_v<float> / 2), fy = std::sin(yaw + std::numbers::pi_v<float> / 2);
+  return std::atan2(dx * fy - dy * fx, dx * fx + dy * fy);
+}
+
+bool grenade_indicated(const GrenadeNear& g, glm::vec3 player, bool hardcore) {
+  if (g.excluded) return false;
+  const glm::vec3 d = (g.position - player) / kInch;
+  const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (g.kind == 0) return !hardcore && dist <= 250;
+  if (g.kind == 1) return dist <= 500;
+  return false;
+}
+
+std::vector<NearExplosive> hud_explosives_near(const eng::World& world, glm::vec3 viewer, eng::Entity viewer_entity,
+                                               tdm::Team viewer_team) {
+  const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+  std::vector<NearExplosive> out;
+  for (auto [e, ex, tf] : world.query<explosives::Explosive, eng::GlobalTransform>()) {
+    if (ex.weapon != "claymore_mp" && ex.weapon != "c4_mp") continue;
+    if (ex.owner == viewer_entity) continue;
+    const combat::Pawn* owner = world.get<combat::Pawn>(ex.owner);
+    if (!owner) continue;
+    if (!ffa && owner->team == viewer_team) continue;
+    const glm::vec3 at = tf.translation();
+    const glm::vec3 d = (at - viewer) / kInch;
+    const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
+    if (horizontal > 512 || std::abs(d.y) > 128) continue;
+    out.push_back({horizontal, at});
+  }
+  return out;
+}
+
+std::vector<NearExplosive> nearest_explosives(std::vector<NearExplosive> found) {
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
+  if (found.size() > 4) found.resize(4);
+  return found;
+}
+
+}  // namespace ui::hud

@@ -1,0 +1,146 @@
+#include "game/ui/hud/scoreboard.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ui::hud {
+namespace {
+
+ScoreboardPlayer player(std::string name, std::uint8_t side, std::uint32_t kills, std::uint32_t deaths,
+                        std::uint32_t assists = 0, bool dead = false) {
+  ScoreboardPlayer p;
+  p.entity = eng::Entity{static_cast<std::uint32_t>(name.size()), 0};
+  p.side = side;
+  p.record = {std::move(name), kills, deaths, assists, 0};
+  p.dead = dead;
+  return p;
+}
+
+std::vector<std::string> names(const ScoreboardBlock& b) {
+  std::vector<std::string> out;
+  for (const ScoreboardPlayer* p : b.rows) out.push_back(p->record.name);
+  return out;
+}
+
+TEST(ScoreboardSort, ScoreKillsDeathsThenNameBytes) {
+  const std::vector<ScoreboardPlayer> players = {
+      player("bob", 0, 3, 2),      player("Bob", 0, 3, 2),   player("Ann", 0, 3, 5),
+      player("Cid", 0, 2, 0, 5),   // 2 kills and 5 assists score 30 like 3 kills
+      player("Dee", 0, 4, 9),      player("Bo", 0, 3, 2),    player("Eve", 0, 0, 0),
+  };
+  const auto blocks = scoreboard_blocks(players, 0, 0, {});
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(names(blocks[0]), (std::vector<std::string>{"Dee", "Bo", "Bob", "bob", "Ann", "Cid", "Eve"}));
+}
+
+TEST(ScoreboardSort, LongListsSortTheSameWay) {
+  std::vector<ScoreboardPlayer> players;
+  for (int i = 0; i < 30; ++i)
+    players.push_back(player("p" + std::to_string(100 + (i * 7) % 30), 0, static_cast<std::uint32_t>(i % 4),
+                             static_cast<std::uint32_t>(i % 3)));
+  std::vector<const ScoreboardPlayer*> long_rows, short_rows;
+  for (const auto& p : players) long_rows.push_back(&p);
+  scoreboard_sort(long_rows);
+  // More than 20 rows take the general sort; each neighbour pair must be in order.
+  for (std::size_t i = 1; i < long_rows.size(); ++i) {
+    const auto& a = long_rows[i - 1]->record;
+    const auto& b = long_rows[i]->record;
+    const auto sa = scoreboard_score(a), sb = scoreboard_score(b);
+    ASSERT_GE(sa, sb);
+    if (sa != sb) continue;
+    ASSERT_GE(a.kills, b.kills);
+    if (a.kills != b.kills) continue;
+    ASSERT_LE(a.deaths, b.deaths);
+    if (a.deaths == b.deaths) {
+      ASSERT_LT(a.name, b.name);
+    }
+  }
+}
+
+TEST(ScoreboardBlocks, SidesOwnFirstAndFreeForAll) {
+  const std::vector<ScoreboardPlayer> players = {
+      player("a0", 0, 1, 0), player("x0", 1, 5, 0, 0, true), player("a1", 0, 2, 0, 0, true), player("x1", 1, 0, 0),
+  };
+  HudMatchView view;
+  view.team_scores[0] = 100;
+  view.team_scores[1] = 250;
+  struct Case {
+    std::uint8_t mode, local_side;
+    std::vector<BlockKind> kinds;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::int64_t> scores;
+    std::vector<std::uint32_t> alive;
+  };
+  const Case cases[] = {
+      {0, 0, {BlockKind::Own, BlockKind::Other}, {{"a1", "a0"}, {"x0", "x1"}}, {100, 250}, {1, 1}},
+      {2, 1, {BlockKind::Own, BlockKind::Other}, {{"x0", "x1"}, {"a1", "a0"}}, {250, 100}, {1, 1}},
+      {1, 1, {BlockKind::FreeForAll}, {{"x0", "a1", "a0", "x1"}}, {50}, {2}},
+  };
+  for (const Case& c : cases) {
+    const auto blocks = scoreboard_blocks(players, c.mode, c.local_side, view);
+    ASSERT_EQ(blocks.size(), c.kinds.size()) << int(c.mode);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].kind, c.kinds[i]);
+      EXPECT_EQ(names(blocks[i]), c.rows[i]);
+      EXPECT_EQ(blocks[i].score, c.scores[i]);
+      EXPECT_EQ(blocks[i].alive, c.alive[i]);
+    }
+  }
+  EXPECT_EQ(scoreboard_blocks({}, 1, 0, view)[0].score, 0);
+}
+
+TEST(ScoreboardCells, RatioAndTeamCells) {
+  EXPECT_EQ(scoreboard_kd_text({"a", 3, 0, 0, 0}), "3.00");
+  EXPECT_EQ(scoreboard_kd_text({"a", 5, 2, 0, 0}), "2.50");
+  EXPECT_EQ(scoreboard_kd_text({"a", 1, 3, 0, 0}), "0.33");
+  EXPECT_EQ(scoreboard_score({"a", 4, 1, 3, 0}), 46);
+
+  HudMatchView teams;
+  teams.team_scores[0] = 7;
+  teams.team_scores[1] = 9;
+  HudMatchView ffa = teams;
+  ffa.free_for_all = true;
+  struct Case {
+    const char* column;
+    bool team_row;
+    std::int32_t team;
+    const HudMatchView* view;
+    ScoreboardCell want;
+  };
+  const Case cases[] = {
+      {"score", true, 0, &teams, 7},
+      {"score", true, 1, &teams, 9},
+      {"score", false, 1, &teams, 0},
+      {"name", true, 0, &teams, std::string("TEAM_ALLIES")},
+      {"name", true, 1, &teams, std::string("TEAM_AXIS")},
+      {"name", true, 1, &ffa, std::string("TEAM_FREE")},
+      {"name", false, 0, &teams, std::string("TEAM_SPECTATOR")},
+      {"kills", true, 0, &teams, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hud_scoreboard_cell(c.column, c.team_row, c.team, *c.view), c.want) << c.column << c.team;
+}
+
+TEST(ScoreboardFactions, KeysEmblemsAndTints) {
+  struct Case {
+    BlockKind kind;
+    std::uint8_t side;
+    std::optional<std::string_view> faction;
+    std::string_view key, emblem;
+  };
+  const Case cases[] = {
+      {BlockKind::Own, 0, "dez", "MPUI_DEZ", "dez"},
+      {BlockKind::Other, 1, "soviet", "MPUI_SPETSNAZ", "ussr"},
+      {BlockKind::Own, 0, "marines", "MPUI_MARINES", "usmc"},
+      {BlockKind::Other, 1, std::nullopt, "MPUI_OPFOR", "arab"},
+      {BlockKind::Own, 1, "opfor", "MPUI_OPFOR", "arab"},
+      {BlockKind::FreeForAll, 0, "soviet", "", ""},
+  };
+  for (const Case& c : cases) {
+    const FactionLook look = faction_look(c.kind, c.side, c.faction);
+    EXPECT_EQ(look.key, c.key);
+    EXPECT_EQ(look.emblem, c.emblem);
+  }
+}
+
+}  // namespace
+}  // namespace ui::hud
