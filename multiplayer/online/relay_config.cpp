@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -170,6 +172,31 @@ base::Result<RelaySetup> prepare_relay(const Udp::endpoint& default_bind) {
     if (!written) return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
   }
   return RelaySetup{bind, std::move(identity)};
+}
+
+std::size_t default_relay_threads(unsigned hardware_threads) {
+  return std::clamp<std::size_t>(hardware_threads / 2, 2, 8);
+}
+
+base::Result<std::size_t> relay_program_threads(std::span<const std::string_view> args, unsigned hardware_threads) {
+  std::size_t threads = default_relay_threads(hardware_threads);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view value;
+    if (args[i] == "--threads") {
+      if (i + 1 == args.size()) return base::fail("--threads needs a value");
+      value = args[++i];
+    } else if (args[i].starts_with("--threads=")) {
+      value = args[i].substr(10);
+    } else {
+      return base::fail(fmt::format("unknown argument \"{}\"", args[i]));
+    }
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc{} || end != value.data() + value.size() || n < 1 || n > kMaxRelayThreads)
+      return base::fail(fmt::format("--threads takes a whole number from 1 to {}", kMaxRelayThreads));
+    threads = n;
+  }
+  return threads;
 }
 
 base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::endpoint& default_bind) {

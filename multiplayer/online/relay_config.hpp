@@ -61,6 +61,12 @@ struct RelaySetup {
 };
 base::Result<RelaySetup> prepare_relay(const asio::ip::udp::endpoint& default_bind);
 
+// The relay program's command line: "--threads N" (1 to 64) sets how many
+// threads serve; without it, half the cores, two to eight.
+inline constexpr std::size_t kMaxRelayThreads = 64;
+std::size_t default_relay_threads(unsigned hardware_threads);
+base::Result<std::size_t> relay_program_threads(std::span<const std::string_view> args, unsigned hardware_threads);
+
 // Opens the test relay's endpoint with a fresh certificate, which is first
 // written to the shared certificate file.
 base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const asio::ip::udp::endpoint& default_bind);

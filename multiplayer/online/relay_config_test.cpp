@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "base/fs.hpp"
 #include "multiplayer/online/relay_config.hpp"
 
@@ -192,6 +194,48 @@ TEST(RelayConfig, TestRelayStartsOnce) {
   EXPECT_FALSE(std::filesystem::exists(cert));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+TEST(RelayProgram, ThreadOption) {
+  struct Case {
+    std::vector<std::string_view> args;
+    unsigned hardware;
+    std::optional<std::size_t> threads;  // none: refused
+  };
+  const Case cases[] = {
+      {{}, 16, 8},  // half the cores, at most eight
+      {{}, 64, 8},
+      {{}, 6, 3},
+      {{}, 2, 2},  // at least two
+      {{}, 0, 2},  // the core count is unknown
+      {{"--threads", "1"}, 16, 1},
+      {{"--threads", "12"}, 4, 12},
+      {{"--threads=5"}, 16, 5},
+      {{"--threads", "64"}, 16, 64},
+      {{"--threads", "2", "--threads", "3"}, 16, 3},  // the last one holds
+      {{"--threads", "0"}, 16, std::nullopt},
+      {{"--threads", "65"}, 16, std::nullopt},
+      {{"--threads", "-1"}, 16, std::nullopt},
+      {{"--threads", "4x"}, 16, std::nullopt},
+      {{"--threads", " 4"}, 16, std::nullopt},
+      {{"--threads", ""}, 16, std::nullopt},
+      {{"--threads="}, 16, std::nullopt},
+      {{"--threads", "99999999999999999999999"}, 16, std::nullopt},
+      {{"--threads"}, 16, std::nullopt},  // no value
+      {{"--thread", "4"}, 16, std::nullopt},
+      {{"4"}, 16, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (auto a : c.args) shown += fmt::format("[{}] ", a);
+    auto got = relay_program_threads(c.args, c.hardware);
+    if (c.threads) {
+      ASSERT_TRUE(got) << shown << got.error().to_string();
+      EXPECT_EQ(*got, *c.threads) << shown;
+    } else {
+      EXPECT_FALSE(got) << shown << "gave " << *got;
+    }
+  }
 }
 
 }  // namespace

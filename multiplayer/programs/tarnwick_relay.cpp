@@ -2,19 +2,28 @@
 // The bind address comes from TARNWICK_RELAY_BIND (default 0.0.0.0:7777) and
 // the certificate, made fresh at every start, is written to the path from
 // TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin. It
-// serves on several threads (half the machine's cores, two to eight).
+// serves on several threads: "--threads N", else half the machine's cores,
+// two to eight.
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "multiplayer/online/relay_config.hpp"
 #include "multiplayer/relay/server.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace multiplayer;
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  const auto threads = online::relay_program_threads(args, std::thread::hardware_concurrency());
+  if (!threads) {
+    std::fprintf(stderr, "tarnwick-relay: %s\n", threads.error().to_string().c_str());
+    return 2;
+  }
   // Only this thread takes the stop signals; the relay's threads inherit the mask.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -28,9 +37,8 @@ int main() {
     std::fprintf(stderr, "tarnwick-relay: %s\n", setup.error().to_string().c_str());
     return 1;
   }
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 2, 8);
   auto server = relay::RelayServer::start(setup->bind, setup->identity.certificate, setup->identity.private_key,
-                                          threads, relay::new_handle());
+                                          *threads, relay::new_handle());
   if (!server) {
     std::fprintf(stderr, "tarnwick-relay: %s\n", server.error().to_string().c_str());
     return 1;

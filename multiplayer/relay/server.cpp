@@ -377,10 +377,9 @@ base::Result<std::unique_ptr<RelayServer>> RelayServer::start(const transport::U
   impl.serving = ios.size();
   for (std::size_t i = 0; i < ios.size(); ++i) {
     asio::co_spawn(*ios[i], serve_thread(impl.group, i, handle), [&impl](std::exception_ptr) { --impl.serving; });
-    impl.threads.emplace_back([io = ios[i]] {
-      pthread_setname_np(pthread_self(), "relay");
-      io->run();
-    });
+    impl.threads.emplace_back([io = ios[i]] { io->run(); });
+    // Named here, so the name is there once start returns.
+    pthread_setname_np(impl.threads.back().native_handle(), "relay");
   }
   return server;
 }
