@@ -92,8 +92,8 @@ bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
 // at once (count of trailing zeros), and the entries emptied this plane are
 // closed up behind the walk.
 template <class OnValue>
-bool walk_plane_words(WordReader& r, CoefList& list, OnValue&& on_value) {
-  auto four = [&](unsigned k) {
+[[gnu::always_inline]] inline bool walk_plane_words(WordReader& r, CoefList& list, OnValue&& on_value) {
+  auto four = [&](unsigned k) [[gnu::always_inline]] {
     for (unsigned c = k; c < k + 4; ++c) {
       r.ensure(1);
       if (r.take_bit())

@@ -69,27 +69,49 @@ inline void convert_8(const std::uint8_t* y, const std::uint8_t* cb, const std::
 #endif
 
 #if defined(REEL_X86)
-// Eight pixels of one row from their luma and the chroma products.
-__attribute__((target("avx2"))) inline void pixels_8_avx2(__m128i ys, __m256 rr, __m256 rg, __m256 bg, __m256 bb,
-                                                          std::uint8_t* dst) {
+// Sixteen pixels of one row as truncated 32-bit channel values, from their
+// luma and the chroma products of the eight chroma samples they share. The
+// operations and their order are those of convert_pixel.
+struct Channels16 {
+  __m256i r[2], g[2], b[2];
+};
+
+__attribute__((target("avx2"))) inline Channels16 channels_16_avx2(__m128i ys, const __m256 (&rr)[2],
+                                                                   const __m256 (&rg)[2], const __m256 (&bg)[2],
+                                                                   const __m256 (&bb)[2]) {
   const __m256 k16 = _mm256_set1_ps(16.0f), k1164 = _mm256_set1_ps(1.164f);
-  const __m256 lo = _mm256_setzero_ps(), hi = _mm256_set1_ps(255.0f);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256 l = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(ys)), k16), k1164);
-  const __m256 r = _mm256_add_ps(rr, l);
-  const __m256 g = _mm256_add_ps(rg, _mm256_add_ps(bg, l));
-  const __m256 b = _mm256_add_ps(bb, l);
-  const __m256i r8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(r, lo), hi));
-  const __m256i g8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(g, lo), hi));
-  const __m256i b8 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(b, lo), hi));
-  const __m256i px =
-      _mm256_or_si256(_mm256_or_si256(r8, _mm256_slli_epi32(g8, 8)), _mm256_or_si256(_mm256_slli_epi32(b8, 16), alpha));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), px);
+  Channels16 c;
+  for (int half = 0; half < 2; ++half) {
+    const __m128i y8 = half ? _mm_srli_si128(ys, 8) : ys;
+    const __m256 l = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(y8)), k16), k1164);
+    c.r[half] = _mm256_cvttps_epi32(_mm256_add_ps(rr[half], l));
+    c.g[half] = _mm256_cvttps_epi32(_mm256_add_ps(rg[half], _mm256_add_ps(bg[half], l)));
+    c.b[half] = _mm256_cvttps_epi32(_mm256_add_ps(bb[half], l));
+  }
+  return c;
+}
+
+// Clamping each channel to 0..255 before truncation, as convert_pixel does,
+// gives the same byte as truncating first and then saturating: a value in
+// (-1, 0) truncates to 0, and every sum here lies far inside the 32-bit
+// range. So the saturating packs clamp, and the unpacks interleave the
+// channels into RGBA order for pixels 0 to 15.
+__attribute__((target("avx2"))) inline void store_16_avx2(const Channels16& c, std::uint8_t* dst) {
+  const __m256i alpha = _mm256_set1_epi16(255);
+  // Lane 0 holds pixels 0-3 and 8-11, lane 1 pixels 4-7 and 12-15.
+  const __m256i r16 = _mm256_packs_epi32(c.r[0], c.r[1]);
+  const __m256i g16 = _mm256_packs_epi32(c.g[0], c.g[1]);
+  const __m256i b16 = _mm256_packs_epi32(c.b[0], c.b[1]);
+  const __m256i rb = _mm256_packus_epi16(r16, b16);    // per lane: r x8, b x8
+  const __m256i ga = _mm256_packus_epi16(g16, alpha);  // per lane: g x8, a x8
+  const __m256i rg = _mm256_unpacklo_epi8(rb, ga);     // r g pairs
+  const __m256i ba = _mm256_unpackhi_epi8(rb, ga);     // b a pairs
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_unpacklo_epi16(rg, ba));       // pixels 0-7
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_unpackhi_epi16(rg, ba));  // pixels 8-15
 }
 
 // Sixteen pixels of two rows that share one chroma row: the chroma products
-// are formed once for both rows. The operations and their order are those of
-// convert_pixel, so the bytes are equal.
+// are formed once for both rows.
 __attribute__((target("avx2"))) inline void convert_16x2_avx2(const std::uint8_t* y0, const std::uint8_t* y1,
                                                               const std::uint8_t* cb, const std::uint8_t* cr,
                                                               std::uint8_t* dst0, std::uint8_t* dst1) {
@@ -97,21 +119,24 @@ __attribute__((target("avx2"))) inline void convert_16x2_avx2(const std::uint8_t
   const __m128i cr8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr));
   const __m128i cb16 = _mm_unpacklo_epi8(cb8, cb8);  // each sample twice
   const __m128i cr16 = _mm_unpacklo_epi8(cr8, cr8);
-  const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
-  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
   const __m256 k128 = _mm256_set1_ps(128.0f);
   const __m256 krr = _mm256_set1_ps(1.596f), kgr = _mm256_set1_ps(-0.813f), kgb = _mm256_set1_ps(-0.392f),
                kbb = _mm256_set1_ps(2.017f);
+  __m256 rr[2], rg[2], bg[2], bb[2];
   for (int half = 0; half < 2; ++half) {
     const __m128i bs = half ? _mm_srli_si128(cb16, 8) : cb16;
     const __m128i rs = half ? _mm_srli_si128(cr16, 8) : cr16;
     const __m256 fb = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bs)), k128);
     const __m256 fr = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(rs)), k128);
-    const __m256 rr = _mm256_mul_ps(fr, krr), rg = _mm256_mul_ps(fr, kgr);
-    const __m256 bg = _mm256_mul_ps(fb, kgb), bb = _mm256_mul_ps(fb, kbb);
-    pixels_8_avx2(half ? _mm_srli_si128(ya, 8) : ya, rr, rg, bg, bb, dst0 + 32 * half);
-    pixels_8_avx2(half ? _mm_srli_si128(yb, 8) : yb, rr, rg, bg, bb, dst1 + 32 * half);
+    rr[half] = _mm256_mul_ps(fr, krr);
+    rg[half] = _mm256_mul_ps(fr, kgr);
+    bg[half] = _mm256_mul_ps(fb, kgb);
+    bb[half] = _mm256_mul_ps(fb, kbb);
   }
+  const __m128i ya = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y0));
+  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y1));
+  store_16_avx2(channels_16_avx2(ya, rr, rg, bg, bb), dst0);
+  store_16_avx2(channels_16_avx2(yb, rr, rg, bg, bb), dst1);
 }
 
 bool cpu_has_avx2() {

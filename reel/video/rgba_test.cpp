@@ -52,4 +52,27 @@ TEST(ReelRgba, EveryChromaPairAndLumaExtremeAgree) {
   EXPECT_EQ(fast, plain);
 }
 
+TEST(ReelRgba, EveryLumaAndChromaTripleAgrees) {
+  // Two rows 131072 pixels wide share one chroma row holding every (Cb, Cr)
+  // pair once; each pair covers four pixels, so 64 rounds of luma offsets
+  // run all 256 luma values under every pair: every input the conversion can
+  // see, including the sums that fall below 0 or above 255.
+  const std::uint32_t w = 131072, h = 2;
+  reel::PlaneSet planes = reel::frame_planes(w, h, false);
+  for (std::uint32_t x = 0; x < w / 2; ++x) {
+    planes[1].data[x] = static_cast<std::uint8_t>(x & 0xFF);
+    planes[2].data[x] = static_cast<std::uint8_t>(x >> 8);
+  }
+  std::vector<std::uint8_t> fast, plain;
+  for (std::uint32_t round = 0; round < 64; ++round) {
+    for (std::uint32_t row = 0; row < h; ++row)
+      for (std::uint32_t x = 0; x < w; ++x)
+        planes[0].data[std::size_t{row} * planes[0].stride + x] =
+            static_cast<std::uint8_t>(4 * round + 2 * row + (x & 1) + 37 * (x >> 1));
+    reel::planes_to_rgba(planes, w, h, fast, reel::ConvertPath::Fastest);
+    reel::planes_to_rgba(planes, w, h, plain, reel::ConvertPath::Plain);
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/panic.hpp"
 #include "reel/tables/tables.hpp"
+#include "reel/video/block_pixels.hpp"
 
 namespace reel {
 
@@ -157,8 +158,7 @@ base::Result<void> VideoDecoder::intra(PlaneContext& ctx, std::uint8_t* dst, std
   const unsigned q = TW_TRY(ac_from_bits(ctx.r, block, indices));
   dequantise(block, intra_matrices_, q, indices);
   inverse_dct_8x8(block);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) dst[y * stride + x] = static_cast<std::uint8_t>(block[y * 8 + x]);
+  store_block_8x8(dst, stride, block);
   return {};
 }
 
@@ -173,10 +173,9 @@ base::Result<void> VideoDecoder::decode_small(PlaneContext& ctx, unsigned kind, 
       const auto c0 = static_cast<std::uint8_t>(colours.next());
       const auto c1 = static_cast<std::uint8_t>(colours.next());
       Bundle& patterns = bundles_.b[kPatterns];
-      for (int y = 0; y < 8; ++y) {
-        const auto bits = static_cast<std::uint32_t>(patterns.next());
-        for (int x = 0; x < 8; ++x) dst[y * stride + x] = (bits >> x) & 1 ? c1 : c0;
-      }
+      std::uint8_t rows[8];
+      for (auto& row : rows) row = static_cast<std::uint8_t>(patterns.next());
+      two_colour_8x8(dst, stride, rows, c0, c1);
       return {};
     }
     case BlockKind::Raw:
@@ -228,9 +227,7 @@ base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, 
       const unsigned budget = ctx.r.bits(7);
       CoefBlock residue{};
       residue_from_bits(ctx.r, residue, budget);
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          dst[y * stride + x] = static_cast<std::uint8_t>(dst[y * stride + x] + residue[y * 8 + x]);
+      add_block_8x8(dst, stride, residue);
       return {};
     }
     case BlockKind::Fill: fill_rows(dst, stride, static_cast<std::uint8_t>(bundles_.b[kColours].next()), 8); return {};
@@ -243,9 +240,7 @@ base::Result<void> VideoDecoder::decode_block(PlaneContext& ctx, unsigned kind, 
       const unsigned q = TW_TRY(ac_from_bits(ctx.r, block, indices));
       dequantise(block, inter_matrices_, q, indices);
       inverse_dct_8x8(block);
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          dst[y * stride + x] = static_cast<std::uint8_t>(dst[y * stride + x] + block[y * 8 + x]);
+      add_block_8x8(dst, stride, block);
       return {};
     }
     case BlockKind::Runs:
