@@ -6,9 +6,13 @@
 // processes (one thread each), so that they do not share the relay's
 // process; the CPUs this program may use are split, the first ones for the
 // relay's threads and the rest for the generators. Reports datagrams
-// forwarded per second, the loss seen by well-behaved peers and the relay's
-// CPU time per forwarded datagram. Arguments: rooms, seconds of traffic,
-// pawns per snapshot, relay threads.
+// forwarded per second, the loss seen by well-behaved peers, and the relay's
+// and the generators' CPU time per forwarded datagram; a table of every run,
+// with the one-thread relay's figure at the same room count beside it, is
+// printed at the end. The generators count arrivals as they come (no
+// queue), each into counters of its own. Arguments: rooms, seconds of
+// traffic, pawns per snapshot, relay threads. Every room and thread count:
+//   build/bin/relay_load --benchmark_filter=relay_load/
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
 // relay answers while twenty clients from other loopback addresses
@@ -38,6 +42,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -155,6 +160,15 @@ struct ClientThread {
   }
 };
 
+// What one load generator counts, on a cache line of its own so that the
+// generators do not contend for it.
+struct alignas(64) Tally {
+  std::atomic<std::uint64_t> inputs_sent{0}, inputs_delivered{0};
+  std::atomic<std::uint64_t> snapshots_sent{0}, snapshots_received{0};
+  std::atomic<double> cpu_seconds{0};  // the generator's CPU time while the clients send
+  void count(std::atomic<std::uint64_t>& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+};
+
 // Lives in memory shared with the generator processes: plain lock-free atomics.
 struct Counters {
   std::atomic<int> phase{0};  // 0 connecting, 1 measuring, 2 draining, 3 stopping
@@ -224,23 +238,28 @@ struct RoomMembers {
   std::vector<std::shared_ptr<Connection>> players;
 };
 
+// Counts the datagrams a member receives as they arrive, without queueing them.
+void count_arrivals(Connection& c, Counters& n, Tally& tally, bool host) {
+  std::atomic<std::uint64_t>& counter = host ? tally.inputs_delivered : tally.snapshots_received;
+  c.set_datagram_handler([&n, &tally, &counter](std::span<const std::uint8_t>) {
+    if (n.phase.load(std::memory_order_relaxed) >= 1) tally.count(counter);
+  });
+}
+
 asio::awaitable<void> player(transport::Endpoint& ep, Udp::endpoint relay, protocol::LobbyCode code, Counters& n,
-                             std::shared_ptr<RoomMembers> members) {
+                             Tally& tally, std::shared_ptr<RoomMembers> members) {
   const protocol::Hello hello = protocol::hello::JoinCode{code};
   auto c = co_await connect(ep, relay, hello);
   if (!c) co_return;
   auto welcome = co_await transport::read_control_frame(*c, Clock::now() + 5s);
   if (!welcome) co_return;
+  count_arrivals(*c, n, tally, false);
   n.connected++;
   members->players.push_back(c);
 }
 
-// Counts what arrived on a member's connection; drops its control frames.
-void drain(Connection& c, Counters& n, bool host) {
-  while (c.peek_datagram()) {
-    c.pop_datagram();
-    if (n.phase.load() >= 1) (host ? n.inputs_delivered : n.snapshots_received)++;
-  }
+// Drops a member's control frames (joins and leaves).
+void drain(Connection& c) {
   while (true) {
     auto f = transport::take_buffered_frame(c);
     if (!f || !*f) break;
@@ -251,7 +270,7 @@ void drain(Connection& c, Counters& n, bool host) {
 // 60 Hz, the host's snapshots at 40 Hz, and what arrived is counted at each
 // of those instants, so the generator spends little beside its QUIC work.
 asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps, Udp::endpoint relay, Counters& n,
-                           std::uint16_t pawns) {
+                           Tally& tally, std::uint16_t pawns) {
   const protocol::Hello hello = protocol::hello::Host{"load"};
   auto host = co_await connect(*eps[0], relay, hello);
   if (!host) co_return;
@@ -260,12 +279,13 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
   auto welcome = protocol::decode_relay_control(*frame);
   if (!welcome) co_return;
   const auto code = *std::get<protocol::control::Welcome>(*welcome).code;
+  count_arrivals(*host, n, tally, true);
   n.connected++;
   auto ex = co_await asio::this_coro::executor;
   auto members = std::make_shared<RoomMembers>();
   members->host = host;
   // 8 connections per address: players spread over the room's endpoints.
-  for (int i = 0; i < 17; ++i) asio::co_spawn(ex, player(*eps[(i + 1) / 8], relay, code, n, members), asio::detached);
+  for (int i = 0; i < 17; ++i) asio::co_spawn(ex, player(*eps[(i + 1) / 8], relay, code, n, tally, members), asio::detached);
   // The 17 snapshots of a round, encoded once; each round writes its tick in
   // place (little-endian, after the target).
   std::vector<protocol::Bytes> snapshots;
@@ -283,8 +303,8 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
   asio::steady_timer timer(ex);
   while (n.phase.load() < 3 && !host->closed()) {
     const auto now = Clock::now();
-    drain(*host, n, true);
-    for (auto& p : members->players) drain(*p, n, false);
+    drain(*host);
+    for (auto& p : members->players) drain(*p);
     const bool sending = n.phase.load() == 1;
     if (now >= next_inputs) {
       next_inputs += std::chrono::microseconds(16667);
@@ -293,7 +313,7 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
           inputs.commands[0].sequence = seq++;
           inputs.commands[1].sequence = seq++;
           const auto bytes = *protocol::encode_gameplay(inputs);
-          if (p->send_datagram(bytes)) n.inputs_sent++;
+          if (p->send_datagram(bytes)) tally.count(tally.inputs_sent);
         }
       }
     }
@@ -303,7 +323,7 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
         ++tick;
         for (auto& bytes : snapshots) {
           std::memcpy(bytes.data() + protocol::kHeaderSize + 2, &tick, 4);
-          if (host->send_datagram(bytes)) n.snapshots_sent++;
+          if (host->send_datagram(bytes)) tally.count(tally.snapshots_sent);
         }
       }
     }
@@ -317,8 +337,11 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
 }
 
 // What the generator processes are told, in the shared block.
+inline constexpr int kMaxGenerators = 64;
+
 struct LoadShared {
   Counters n;
+  std::array<Tally, kMaxGenerators> tallies;
   std::atomic<int> go{0};  // 1 once the relay listens, -1 to give up
   std::uint16_t port = 0;
   std::uint32_t certificate_size = 0;
@@ -347,9 +370,20 @@ struct LoadShared {
         eps.push_back(*ep);
         all.push_back(*ep);
       }
-      asio::co_spawn(io, room(eps, relay_at, shared.n, pawns), asio::detached);
+      asio::co_spawn(io, room(eps, relay_at, shared.n, shared.tallies[static_cast<std::size_t>(index)], pawns),
+                     asio::detached);
     }
     std::thread stopper([&] {
+      // The generator's own CPU time over the sending window, as the relay's.
+      auto process_cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+      };
+      while (shared.n.phase.load() < 1) std::this_thread::sleep_for(1ms);
+      const double cpu0 = process_cpu();
+      while (shared.n.phase.load() < 2) std::this_thread::sleep_for(1ms);
+      shared.tallies[static_cast<std::size_t>(index)].cpu_seconds = process_cpu() - cpu0;
       while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
       asio::post(io, [&] {
         for (auto& e : all) e->close();
@@ -364,6 +398,39 @@ struct LoadShared {
   _exit(0);
 }
 
+struct LoadRow {
+  int rooms = 0, threads = 0;
+  double loss_pct = 0, per_second = 0, relay_us = 0, generator_us = 0;
+};
+
+// Printed when the program ends: every relay_load run, with the one-thread
+// relay's CPU per datagram at the same room count beside it.
+struct LoadSummary {
+  std::vector<LoadRow> rows;
+  void add(const LoadRow& r) { rows.push_back(r); }
+  ~LoadSummary() {
+    if (rows.empty()) return;
+    std::printf("\nrelay_load: rooms of 18, CPU in microseconds per forwarded datagram\n");
+    std::printf("%6s %8s %8s %12s %10s %16s %14s\n", "rooms", "threads", "loss_%", "datagrams/s", "relay_us",
+                "1-thread relay_us", "generators_us");
+    for (const LoadRow& r : rows) {
+      const LoadRow* single = nullptr;
+      for (const LoadRow& o : rows)
+        if (o.rooms == r.rooms && o.threads == 1) single = &o;
+      char reference[32] = "-";
+      if (single) std::snprintf(reference, sizeof reference, "%.1f", single->relay_us);
+      std::printf("%6d %8d %8.2f %12.0f %10.1f %16s %14.1f\n", r.rooms, r.threads, r.loss_pct, r.per_second,
+                  r.relay_us, reference, r.generator_us);
+    }
+    std::fflush(stdout);
+  }
+};
+
+LoadSummary& summary() {
+  static LoadSummary s;
+  return s;
+}
+
 void relay_load(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
   const auto seconds = std::chrono::seconds(state.range(1));
@@ -375,7 +442,8 @@ void relay_load(benchmark::State& state) {
     const std::span<const int> relay_cpus = split ? std::span(cpus).first(threads) : std::span<const int>(cpus);
     const std::span<const int> generator_cpus = split ? std::span(cpus).subspan(threads) : std::span<const int>(cpus);
     // Enough generators that they are not what limits the run.
-    const int processes = std::clamp(rooms / 4, 1, std::max(1, static_cast<int>(generator_cpus.size())));
+    const int processes =
+        std::clamp(rooms / 4, 1, std::min(kMaxGenerators, std::max(1, static_cast<int>(generator_cpus.size()))));
 
     void* block = mmap(nullptr, sizeof(LoadShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
@@ -412,6 +480,14 @@ void relay_load(benchmark::State& state) {
       const double cpu = relay.cpu_now() - cpu0;
       std::this_thread::sleep_for(500ms);  // what is in flight arrives
       n.phase = 3;
+      double generator_cpu = 0;
+      for (int i = 0; i < processes; ++i) {
+        const Tally& t = shared->tallies[static_cast<std::size_t>(i)];
+        n.inputs_sent += t.inputs_sent.load();
+        n.inputs_delivered += t.inputs_delivered.load();
+        n.snapshots_sent += t.snapshots_sent.load();
+        n.snapshots_received += t.snapshots_received.load();
+      }
       const double sent = double(n.inputs_sent + n.snapshots_sent);
       const double got = double(n.inputs_delivered + n.snapshots_received);
       state.counters["members"] = n.connected.load();
@@ -426,6 +502,12 @@ void relay_load(benchmark::State& state) {
       state.counters["lost_connections"] = n.lost_connections.load();
       state.counters["generators"] = processes;
       for (pid_t pid : children) waitpid(pid, nullptr, 0);
+      // Each generator wrote its CPU time before the end of the run.
+      for (int i = 0; i < processes; ++i) generator_cpu += shared->tallies[static_cast<std::size_t>(i)].cpu_seconds.load();
+      state.counters["generator_cpu_us_per_dgram"] = got > 0 ? generator_cpu * 1e6 / got : 0;
+      state.counters["generator_cores_busy"] = generator_cpu / elapsed;
+      summary().add(LoadRow{rooms, threads, state.counters["loss_pct"], got / elapsed,
+                            got > 0 ? cpu * 1e6 / got : 0, got > 0 ? generator_cpu * 1e6 / got : 0});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));
@@ -639,17 +721,17 @@ void relay_flood(benchmark::State& state) {
 BENCHMARK(relay_snapshot_path)->ArgName("decode_encode_only")->Arg(0)->Arg(1);
 BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 // The one-thread runs are the reference: the relay as it was configured
-// before it had more threads.
+// before it had more threads. 128 rooms of 18 members: 2,304 connections.
 BENCHMARK(relay_load)
     ->ArgNames({"rooms", "seconds", "pawns", "threads"})
     ->Args({1, 3, 18, 1})
     ->Args({8, 3, 18, 2})
-    ->Args({24, 5, 18, 1})
+    ->Args({16, 5, 18, 1})
     ->Args({32, 5, 18, 1})
     ->Args({32, 5, 18, 4})
+    ->Args({64, 5, 18, 1})
     ->Args({64, 5, 18, 4})
-    ->Args({96, 5, 18, 4})
-    // 128 rooms of 18 members: 2,304 connections.
+    ->Args({128, 5, 18, 1})
     ->Args({128, 5, 18, 4})
     ->Args({128, 5, 18, 6})
     ->Iterations(1)

@@ -151,24 +151,37 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
   const Instant start = handle.now();
   auto elections = new_election_bucket(start);
   auto limits = new_session_limits(cell->load() == kHostPeer, start);
+  // Datagrams are forwarded as they arrive, inside the connection's receive
+  // path: no queue and no wake of this task for each. The first one refused
+  // ends the session here, and the ones after it are dropped.
+  std::optional<base::Error> refused;
+  Connection* conn = c.get();
+  c->set_datagram_handler([&handle, &limits, &refused, room, conn, peer = cell.get()](std::span<const std::uint8_t> d) {
+    if (refused) return;
+    const PeerId self = peer->load();
+    const bool host = self == kHostPeer;
+    const Instant now = handle.now();
+    if (host != limits.host) limits = new_session_limits(host, now);
+    if (auto r = handle_datagram(handle, room, limits, self, d, now); !r) {
+      refused = std::move(r.error());
+      conn->notify();
+    }
+  });
+  struct Unhook {
+    Connection& c;
+    ~Unhook() { c.set_datagram_handler(nullptr); }
+  } unhook{*c};
   thread_local std::minstd_rand order{std::random_device{}()};
   for (;;) {
+    if (refused) co_return std::unexpected(*refused);
     const PeerId self = cell->load();
     const bool host = self == kHostPeer;
     if (host != limits.host) limits = new_session_limits(host, handle.now());
     bool acted = false;
-    const int first = static_cast<int>(order() % 4);
-    for (int k = 0; k < 4 && !acted; ++k) {
-      switch ((first + k) % 4) {
+    const int first = static_cast<int>(order() % 3);
+    for (int k = 0; k < 3 && !acted; ++k) {
+      switch ((first + k) % 3) {
         case 0:
-          if (auto d = c->peek_datagram()) {
-            acted = true;
-            auto r = handle_datagram(handle, room, limits, self, *d, handle.now());
-            c->pop_datagram();
-            if (!r) co_return r;
-          }
-          break;
-        case 1:
           if (auto m = queue->try_pop()) {
             acted = true;
             auto r = co_await write_control(*c, *m);
@@ -177,7 +190,7 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
             co_return base::Result<void>{};  // the room was dissolved
           }
           break;
-        case 2: {
+        case 1: {
           auto frame = transport::take_buffered_frame(*c);
           if (!frame) co_return base::Result<void>{};  // the control stream ended or failed
           if (*frame) {
@@ -187,13 +200,13 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
           }
           break;
         }
-        case 3:
+        case 2:
           if (c->closed()) co_return base::Result<void>{};
           break;
       }
     }
     // Everything the loop serves wakes the connection: no deadline needed.
-    if (!acted) co_await c->wait(Deadline::max());
+    if (!acted && !refused) co_await c->wait(Deadline::max());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <set>
 
 #include "multiplayer/protocol/lobby.hpp"
@@ -328,6 +329,80 @@ TEST(RelayServer, RoomsLiveOnOneThreadEach) {
       EXPECT_TRUE(info && info->reason == "host left; room closed");
       for (int i = 0; i < 50 && f.thread_of(r.welcome.room); ++i) co_await other->wait(in(20ms));
       EXPECT_FALSE(f.thread_of(r.welcome.room));
+    }
+    hosts_from->close();
+    players_from->close();
+  });
+  f.relay->stop();
+  EXPECT_TRUE(f.handle.shared->state.open_connections.empty());
+}
+
+// Datagrams are forwarded as they arrive: a malformed one among a member's
+// good ones ends that member's session (code 1) and drops what it sent after
+// it, while what it sent before and every other member's datagrams still go
+// through. Three rooms, one on each relay thread, with their players on one
+// client socket, so some arrive on another thread's socket.
+TEST(RelayServer, MalformedDatagramAmongGoodOnes) {
+  ThreadedFixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Udp::endpoint relay = f.relay->local_endpoint();
+    auto hosts_from = f.client_endpoint("127.0.0.1");
+    auto players_from = f.client_endpoint("127.0.0.2");
+    const Bytes cut = [] {
+      Bytes b = *encode_gameplay(gameplay::Inputs{{command(5)}});
+      b.pop_back();
+      return b;
+    }();
+    for (int room = 0; room < 3; ++room) {
+      const Hello open_room = hello::Host{"map_01"};
+      auto host = co_await join(*hosts_from, relay, open_room);
+      if (!host) co_return;
+      auto w = co_await next_control(*host);
+      if (!w || !std::holds_alternative<control::Welcome>(*w)) co_return;
+      const Hello by_code = hello::JoinCode{*std::get<control::Welcome>(*w).code};
+      auto a = co_await join(*players_from, relay, by_code);
+      auto b = co_await join(*players_from, relay, by_code);
+      if (!a || !b) co_return;
+      co_await next_control(*a);
+      co_await next_control(*b);
+      co_await next_control(*host);
+      co_await next_control(*host);
+
+      // In one turn: two good inputs, the cut one, one more good.
+      a->send_datagram(*encode_gameplay(gameplay::Inputs{{command(1)}}));
+      a->send_datagram(*encode_gameplay(gameplay::Inputs{{command(2)}}));
+      a->send_datagram(cut);
+      a->send_datagram(*encode_gameplay(gameplay::Inputs{{command(3)}}));
+      b->send_datagram(*encode_gameplay(gameplay::Inputs{{command(10)}}));
+      const bool a_closed = co_await wait_closed(a.get());
+      EXPECT_TRUE(a_closed);
+      auto info = a->close_info();
+      EXPECT_TRUE(info && info->application && info->code == kCloseRefused);
+      auto left = co_await next_control(*host);
+      EXPECT_TRUE(left && *left == RelayControl(control::PeerLeft{1}));
+
+      // b goes on both ways.
+      b->send_datagram(*encode_gameplay(gameplay::Inputs{{command(11)}}));
+      Snapshot s;
+      s.target = 2;
+      s.tick = 9;
+      host->send_datagram(*encode_gameplay(s));
+      auto snap = co_await next_datagram(*b);
+      EXPECT_TRUE(snap && std::get<Snapshot>(*snap) == s);
+
+      std::vector<std::pair<PeerId, std::uint32_t>> delivered;
+      while (delivered.size() < 4) {
+        auto d = co_await next_datagram(*host);
+        if (!d || !std::holds_alternative<gameplay::InputDelivery>(*d)) break;
+        for (const auto& c : std::get<gameplay::InputDelivery>(*d).commands)
+          delivered.emplace_back(std::get<gameplay::InputDelivery>(*d).sender, c.sequence);
+      }
+      std::sort(delivered.begin(), delivered.end());
+      const std::vector<std::pair<PeerId, std::uint32_t>> want = {{1, 1}, {1, 2}, {2, 10}, {2, 11}};
+      EXPECT_EQ(delivered, want) << "room " << room;
+      EXPECT_FALSE(host->recv_datagram()) << "nothing of a's after the cut one";
+      host->close(0, "bye");
+      co_await wait_closed(b.get());
     }
     hosts_from->close();
     players_from->close();

@@ -239,6 +239,13 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   void pop_datagram() override {
     if (!dgram_in_.empty()) dgram_in_.pop();
   }
+  void set_datagram_handler(DatagramHandler handler) override {
+    dgram_handler_ = std::move(handler);
+    while (dgram_handler_ && !dgram_in_.empty()) {
+      dgram_handler_(dgram_in_.front());
+      dgram_in_.pop();
+    }
+  }
   void close(std::uint64_t code, std::string_view reason) override;
   bool closed() const override { return closed_.load(std::memory_order_relaxed); }
   std::optional<CloseInfo> close_info() const override { return close_info_; }
@@ -250,6 +257,9 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   void notify() override { signal_.notify(); }
 
   void on_packet(const std::uint8_t* data, std::size_t len);
+  // The endpoint's batched flush reaching this connection; `owner` is the
+  // endpoint that queued it.
+  void scheduled_flush(const EndpointImpl* owner);
   // Hands the connection to a sibling endpoint (called on the current
   // owner's thread); `then` runs on the new owner's thread once it has it.
   void move_to(std::shared_ptr<EndpointImpl> to, std::function<void(std::shared_ptr<Connection>)> then);
@@ -264,6 +274,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   // acknowledgements produced in one turn share packets.
   void schedule_flush();
   void arm_timer();
+  void arm_at(ngtcp2_tstamp expiry);
   void finish(CloseInfo info);
   void fail_with(int liberr);
   void send_packet(const std::uint8_t* data, std::size_t len);
@@ -333,6 +344,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::uint64_t written_ = 0;    // offset after the last byte handed to ngtcp2
 
   DatagramQueue dgram_in_;
+  DatagramHandler dgram_handler_;
   DatagramQueue dgram_out_;
   std::uint64_t dgram_id_ = 0;
 
@@ -419,10 +431,21 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
     if (!socket.is_open()) return;
     outgoing.push_back(Outgoing{outgoing_bytes.size(), len, to});
     outgoing_bytes.insert(outgoing_bytes.end(), data, data + len);
-    if (send_posted) return;
+    if (send_posted || flushing_all) return;  // the batched flush sends when it ends
     send_posted = true;
     asio::post(io, [self = shared_from_this()] { self->send_outgoing(); });
   }
+
+  // Connections with something to send flush together once the handlers
+  // already queued have run (the rest of this receive batch), in one posted
+  // handler for the whole endpoint, and their packets leave in one sendmmsg.
+  void want_flush(std::shared_ptr<ConnectionImpl> c) {
+    to_flush.push_back(std::move(c));
+    if (flush_posted) return;
+    flush_posted = true;
+    asio::post(io, [self = shared_from_this()] { self->flush_all(); });
+  }
+  void flush_all();
 
   void send_outgoing() {
     send_posted = false;
@@ -524,6 +547,9 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   };
   std::vector<Outgoing> outgoing;
   std::vector<std::uint8_t> outgoing_bytes;
+  std::vector<std::shared_ptr<ConnectionImpl>> to_flush, flushing;
+  bool flush_posted = false;
+  bool flushing_all = false;
   // Packets other siblings received for our connections ("to" is the sender).
   std::mutex inbox_mutex;
   std::vector<Outgoing> inbox, draining;
@@ -781,12 +807,25 @@ void ConnectionImpl::flush() {
 void ConnectionImpl::schedule_flush() {
   if (flush_posted_ || closed_) return;
   flush_posted_ = true;
-  // A flush posted before the connection was handed over is left to the new owner.
-  asio::post(*io_, [self = shared_from_this(), owner = endpoint_.get()] {
-    if (self->endpoint_.get() != owner) return;
-    self->flush_posted_ = false;
-    self->flush();
-  });
+  endpoint_->want_flush(shared_from_this());
+}
+
+void ConnectionImpl::scheduled_flush(const EndpointImpl* owner) {
+  // A flush queued before the connection was handed over is left to the new
+  // owner (the hand-over ran on this thread, so endpoint_ is current here).
+  if (endpoint_.get() != owner) return;
+  flush_posted_ = false;
+  flush();
+}
+
+void EndpointImpl::flush_all() {
+  flush_posted = false;
+  std::swap(to_flush, flushing);
+  flushing_all = true;
+  for (auto& c : flushing) c->scheduled_flush(this);
+  flushing_all = false;
+  flushing.clear();
+  if (!outgoing.empty()) send_outgoing();
 }
 
 // The timer is moved only when the connection needs it earlier than it is
@@ -794,7 +833,10 @@ void ConnectionImpl::schedule_flush() {
 // every packet would cost a cancelled wait per packet.
 void ConnectionImpl::arm_timer() {
   if (closed_) return;
-  const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
+  arm_at(ngtcp2_conn_get_expiry(conn_));
+}
+
+void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
   if (expiry == UINT64_MAX || expiry >= armed_at_) return;
   armed_at_ = expiry;
   timer_->expires_at(from_timestamp(expiry));
@@ -803,8 +845,8 @@ void ConnectionImpl::arm_timer() {
     if (ec || self->endpoint_.get() != owner || self->closed_ || self->armed_at_ != expiry) return;
     self->armed_at_ = UINT64_MAX;
     const ngtcp2_tstamp now = timestamp();
-    if (ngtcp2_conn_get_expiry(self->conn_) > now) {
-      self->arm_timer();
+    if (const ngtcp2_tstamp due = ngtcp2_conn_get_expiry(self->conn_); due > now) {
+      self->arm_at(due);
       return;
     }
     const int rv = ngtcp2_conn_handle_expiry(self->conn_, now);
@@ -980,6 +1022,10 @@ int ConnectionImpl::on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uin
 int ConnectionImpl::on_recv_datagram(ngtcp2_conn*, std::uint32_t, const std::uint8_t* data, std::size_t len,
                                      void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  if (self->dgram_handler_) {
+    self->dgram_handler_(std::span<const std::uint8_t>(data, len));
+    return 0;
+  }
   if (self->dgram_in_.bytes() + len > kDatagramReceiveBuffer) return 0;  // the receive buffer is full: dropped
   self->dgram_in_.push(std::span<const std::uint8_t>(data, len));
   self->signal_.notify();
@@ -1254,7 +1300,7 @@ void EndpointImpl::on_datagram(const std::uint8_t* data, std::size_t len, const 
       it->second.forward->take_forwarded(data, len, from);
       return;
     }
-    auto conn = it->second.conn;
+    ConnectionImpl* conn = it->second.conn.get();  // on_packet keeps it alive
     if (conn->remote() == from) conn->on_packet(data, len);
     return;
   }

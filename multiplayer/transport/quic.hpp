@@ -64,6 +64,13 @@ class Connection {
   // on this connection), and dropping it: the same without a copy.
   virtual std::optional<std::span<const std::uint8_t>> peek_datagram() const = 0;
   virtual void pop_datagram() = 0;
+  // Hands each received datagram to `handler` as it arrives, on the
+  // connection's thread and inside its receive path, instead of queueing it;
+  // datagrams already queued go to it first. The bytes are valid during the
+  // call only, and the handler must not replace itself. An empty handler
+  // queues again.
+  using DatagramHandler = std::function<void(std::span<const std::uint8_t>)>;
+  virtual void set_datagram_handler(DatagramHandler handler) = 0;
 
   // Closes with an application code and reason; no effect once closed.
   virtual void close(std::uint64_t code, std::string_view reason) = 0;

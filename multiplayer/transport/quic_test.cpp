@@ -186,6 +186,67 @@ TEST(Quic, BatchedReceiveDropsJunkAmongGoodPackets) {
   });
 }
 
+// A connection with a datagram handler hands over every datagram as it
+// arrives, the ones already queued first, and queues none; without the
+// handler it queues again. Order holds on loopback.
+TEST(Quic, DatagramHandlerTakesArrivals) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+    EXPECT_TRUE(server);
+    if (!server) co_return;
+    asio::co_spawn(io, echo_server(*server), asio::detached);
+    auto client = client_endpoint(io, kLoopback, id->certificate);
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    if (!conn) co_return;
+    auto c = *conn;
+    EXPECT_TRUE(c->open_stream());
+    const Bytes hello = {'h', 'i'};
+    co_await write_control_frame(*c, hello, in(5s));
+    auto back = co_await read_control_frame(*c, in(5s));
+    EXPECT_TRUE(back);
+
+    auto settle = [&]() -> asio::awaitable<void> {
+      for (int i = 0; i < 5; ++i) {
+        asio::steady_timer t(io, 20ms);
+        co_await t.async_wait(asio::use_awaitable);
+      }
+    };
+    // The echoes of 0 to 3 arrive with nobody reading: they are queued.
+    for (std::uint8_t i = 0; i < 4; ++i) EXPECT_TRUE(c->send_datagram(Bytes(100 + i, i)));
+    for (int i = 0; i < 100 && !c->peek_datagram(); ++i) co_await c->wait(in(100ms));
+    EXPECT_TRUE(c->peek_datagram());
+
+    std::vector<Bytes> got;
+    c->set_datagram_handler([&](std::span<const std::uint8_t> d) { got.emplace_back(d.begin(), d.end()); });
+    EXPECT_GE(got.size(), 1u) << "the queued datagrams go to the handler at once";
+    EXPECT_FALSE(c->peek_datagram());
+    for (std::uint8_t i = 4; i < 8; ++i) EXPECT_TRUE(c->send_datagram(Bytes(100 + i, i)));
+    for (int i = 0; i < 50 && got.size() < 8; ++i) co_await settle();
+    EXPECT_EQ(got.size(), 8u);
+    if (got.size() != 8) co_return;
+    for (std::uint8_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(got[i].size(), 100u + i);
+      EXPECT_EQ(got[i][0], i);
+    }
+    EXPECT_FALSE(c->recv_datagram()) << "nothing is queued while the handler takes them";
+
+    c->set_datagram_handler(nullptr);
+    EXPECT_TRUE(c->send_datagram(Bytes(50, 9)));
+    std::optional<Bytes> last;
+    for (int i = 0; i < 50 && !last; ++i) {
+      last = c->recv_datagram();
+      if (!last) co_await c->wait(in(100ms));
+    }
+    EXPECT_TRUE(last && last->size() == 50 && (*last)[0] == 9);
+    EXPECT_EQ(got.size(), 8u);
+    (*server)->close();
+    (*client)->close();
+  });
+}
+
 // Each side allows only the control stream: the relay cannot open one
 // toward the client, and the client is not granted a second one.
 TEST(Quic, OnlyTheControlStream) {
