@@ -22,6 +22,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/update.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/ui/scope3d/scope3d.hpp"
@@ -227,6 +229,14 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
+  if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
+    std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
+    hud->draw_entries.clear();
+    const auto content = world.resource<UiState>().content;
+    auto& caches = world.resource_mut<UiImageCaches>();
+    draw::ImageSource images{*content, caches.cache, add};
+    draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
+  }
   const std::uint32_t players = splitscreen::local_player_count();
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
   if (world.resource<UiState>().open.empty() && !split) return;
@@ -456,6 +466,11 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<draw::NodePool>();
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+  hud::hud_register(app);
+  app.add_systems(eng::Update, hud::hud_update)
+      .after(MenuSet::MenuInput)
+      .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::Update, ui_draw_system)
       .after(MenuSet::MenuInput)

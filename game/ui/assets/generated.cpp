@@ -1,5 +1,7 @@
 #include "game/ui/assets/generated.hpp"
 
+#include "game/ui/hud/crosshair.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -312,7 +314,11 @@ std::optional<GeneratedImage> generated_ui_image(std::string_view key) {
     };
     return GeneratedImage{rgba_image(128, 128, minimap_icon_pixels(pieces[0], number(1), number(2))), true};
   }
-  if (key.starts_with("tarnwick_xhairtick_")) return std::nullopt;  // the HUD's generator
+  if (key.starts_with("tarnwick_xhairtick_")) {
+    const auto v = hud::parse_tick_image_name(key);
+    if (!v) return std::nullopt;
+    return GeneratedImage{hud::hud_procedural_image((*v)[0], (*v)[1], (*v)[2], (*v)[3]), true};
+  }
   if (key.starts_with("next:reticle_"))
     if (auto code = parse_reticle_code(key.substr(13)))
       return GeneratedImage{rgba_image(256, 256, reticle_glow_pixels(*code)), true};

@@ -1,0 +1,224 @@
+#include "game/ui/hud/events.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/explosives/defs.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/netplay/mixed_content.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tune/store.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::hud {
+namespace {
+
+constexpr std::array<float, 3> kFriendly{0.6f, 0.85f, 1.0f}, kEnemy{1.0f, 0.45f, 0.4f}, kWhite{1, 1, 1};
+
+struct Viewer {
+  eng::Entity entity;
+  std::string name;
+  std::uint32_t id = 0;
+  std::uint8_t team = 0;
+};
+
+void add_text(HudState& hud, std::string text, float now) {
+  hud.notices.push_back(Notice{{NoticePart{NoticePart::Text{std::move(text), kWhite}}}, now});
+}
+
+std::string_view kind_name(std::uint8_t kind) {
+  static constexpr std::string_view kNames[] = {"UAV", "Care Package", "Airstrike", "Sentry Gun", "Helicopter"};
+  return kind < 5 ? kNames[kind] : std::string_view{};
+}
+
+glm::vec3 position_of(const eng::World& world, eng::Entity e) {
+  if (const auto* g = world.get<eng::GlobalTransform>(e)) return g->translation();
+  if (const auto* t = world.get<eng::Transform>(e)) return t->translation;
+  return glm::vec3(0.0f);
+}
+
+std::string current_slot_name(const eng::World& world, eng::Entity e) {
+  const auto* l = world.get<loadout::Loadout>(e);
+  if (!l || l->live_slot >= l->weapons.size()) return {};
+  return l->weapons[l->live_slot].spec;
+}
+
+NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, eng::Entity attacker) {
+  if (label == "Flashbang") return {"hud_us_flashgrenade", 1};
+  if (label == "Frag Grenade") return {"hud_us_grenade", 1};
+  if (label == "Stun Grenade") return {"hud_us_stungrenade", 1};
+  if (label == "Smoke Grenade") return {"hud_us_smokegrenade", 1};
+  if (const auto* defs = world.try_resource<explosives::ExplosiveDefs>())
+    for (const auto& [key, def] : defs->defs)
+      if (def.display_name == label) return {def.kill_icon, 1};
+  if (label == "knife") return {"killiconmelee", 1};
+  std::string icon = "hud_icon_ak47";
+  std::int32_t ratio = 2;
+  if (const auto* ws = world.get<weapons::WeaponState>(attacker); ws && ws->stats) {
+    icon = ws->stats->kill_icon;
+    ratio = ws->stats->kill_icon_ratio;
+  }
+  ratio = std::clamp(ratio, 0, 2);
+  return {icon, ratio == 0 ? 1.0f : ratio == 1 ? 2.0f : 4.0f};
+}
+
+}  // namespace
+
+void hud_notices_expire(std::vector<Notice>& notices, float now) {
+  std::erase_if(notices, [&](const Notice& n) { return !(now - n.time < 5); });
+}
+
+void hud_collect_events(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::uint8_t mode = combat::match_mode();
+  const bool ffa = mode == combat::kModeFreeForAll;
+  std::optional<Viewer> viewer;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+    viewer = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
+    break;
+  }
+  auto friendly = [&](const combat::Pawn& other) {
+    if (!viewer) return static_cast<std::uint8_t>(other.team) == 0;
+    if (ffa) return other.id == viewer->id;
+    return static_cast<std::uint8_t>(other.team) == viewer->team;
+  };
+  auto& hud = world.resource_mut<HudState>();
+
+  for (std::string& text : netplay::take_mixed_content_notices()) add_text(hud, std::move(text), now);
+
+  for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
+    using SN = killstreaks::StreakNotice;
+    if (const auto* earned = std::get_if<SN::Earned>(&n.value)) {
+      hud.earned_kills = earned->kills;
+      hud.earned_kind = static_cast<std::uint8_t>(earned->kind);
+      hud.earned_time = now;
+    } else if (const auto* na = std::get_if<SN::NotAvailable>(&n.value)) {
+      hud.unavailable_kind = static_cast<std::uint8_t>(na->kind);
+      hud.unavailable_time = now;
+    } else if (std::holds_alternative<SN::AirstrikeWarning>(n.value)) {
+      add_text(hud, "Airstrike inbound near your position!", now);
+    } else if (const auto* crate = std::get_if<SN::CrateOpened>(&n.value)) {
+      const auto* kind = std::get_if<killstreaks::StreakKind>(&crate->contents);
+      add_text(hud, "Care Package: " + std::string(kind ? kind_name(static_cast<std::uint8_t>(*kind)) : "Ammo"), now);
+    } else if (const auto* call = std::get_if<SN::CalledIn>(&n.value)) {
+      const bool ours = ffa ? (viewer && call->name == viewer->name) : call->team == (viewer ? viewer->team : 0);
+      using K = killstreaks::StreakKind;
+      NoticePart::Localized loc;
+      switch (call->kind) {
+        case K::Uav:
+          if (ours) loc = {{call->name, "30"}, "MP_WAR_RADAR_ACQUIRED", "UAV Recon called in by &&1 for &&2 seconds"};
+          else loc = {{"30"}, "MP_WAR_RADAR_ACQUIRED_ENEMY", "Enemy acquired UAV Recon for &&1 seconds"};
+          break;
+        case K::CarePackage: loc = {{call->name}, "MP_CAREPACKAGE_INBOUND", "Care Package called in by &&1"}; break;
+        case K::Airstrike: loc = {{call->name}, "MP_WAR_AIRSTRIKE_INBOUND", "Airstrike called in by &&1"}; break;
+        case K::Sentry: loc = {{call->name}, "MP_SENTRY_INBOUND", "Sentry Gun called in by &&1"}; break;
+        case K::Helicopter: loc = {{call->name}, "MP_HELICOPTER_INBOUND", "Helicopter called in by &&1"}; break;
+      }
+      if (ours || call->kind == K::Uav) hud.notices.push_back(Notice{{NoticePart{std::move(loc)}}, now});
+    }
+  }
+
+  // The UAV sweep of the viewer's side.
+  if (viewer) {
+    const killstreaks::uav::Sweep* first = nullptr;
+    if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
+      for (const auto& s : radar->sweeps) {
+        const bool mine = ffa ? (std::holds_alternative<killstreaks::uav::PawnOwner>(s.owner) &&
+                                 std::get<killstreaks::uav::PawnOwner>(s.owner).pawn == viewer->entity)
+                              : (std::holds_alternative<killstreaks::uav::TeamOwner>(s.owner) &&
+                                 std::get<killstreaks::uav::TeamOwner>(s.owner).team == viewer->team);
+        if (mine) {
+          first = &s;
+          break;
+        }
+      }
+    if (!first || !(first->start <= now && now < first->end)) {
+      hud.sweep_active = false;
+    } else {
+      const double k = std::floor((static_cast<double>(now) - first->start) * 0.25);
+      const auto index = static_cast<std::uint32_t>(std::clamp(k, 0.0, double(std::numeric_limits<std::uint32_t>::max())));
+      if (!(hud.sweep_active && hud.sweep_index == index)) {
+        hud.sweep_active = true;
+        hud.sweep_index = index;
+        hud.sweep_time = first->start + 4.0f * static_cast<float>(index);
+        hud.uav_pings.clear();
+        for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+          if (e == viewer->entity) continue;
+          if (!ffa && static_cast<std::uint8_t>(pawn.team) == viewer->team) continue;
+          if (const auto* l = world.get<loadout::Loadout>(e); l && l->has_perk("specialty_gpsjammer")) continue;
+          hud.uav_pings.push_back(TimedPoint{position_of(world, e), hud.sweep_time});
+        }
+      }
+    }
+  }
+
+  for (const combat::Damage& d : world.read<combat::Damage>()) {
+    hud.damage_records[d.victim] = DamageRecord{static_cast<std::uint8_t>(d.location), d.weapon};
+    if (!viewer || d.victim != viewer->entity || !d.attacker || *d.attacker == viewer->entity) continue;
+    const auto* attacker = world.get<combat::Pawn>(*d.attacker);
+    if (!attacker) continue;
+    if (!friendly(*attacker) || combat::match_hardcore())
+      hud.damage_directions.push_back(TimedPoint{position_of(world, *d.attacker), now});
+  }
+
+  // Every confirmed hit is read each run (messages left unread would be lost
+  // with the frame); the viewer's hits mark the hitmarker once.
+  bool viewer_hit = false;
+  for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
+    if (viewer && h.shooter == viewer->entity) viewer_hit = true;
+  if (viewer_hit) {
+    if (now - hud.hit_time > 0.7f) hud.hit_start_time = now;
+    hud.hit_time = now;
+  }
+
+  for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
+    const auto* shooter = world.get<combat::Pawn>(s.shooter);
+    if (!shooter) continue;
+    const bool silenced = current_slot_name(world, s.shooter).find("silencer") != std::string::npos;
+    if (!friendly(*shooter) && !silenced) hud.fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), now};
+  }
+
+  for (const combat::Killed& k : world.read<combat::Killed>()) {
+    const auto* victim = world.get<combat::Pawn>(k.victim);
+    const combat::Pawn* attacker = nullptr;
+    if (k.attacker && *k.attacker != k.victim) attacker = world.get<combat::Pawn>(*k.attacker);
+    if (attacker && viewer && *k.attacker == viewer->entity) hud.hit_time = hud.kill_time = hud.hit_start_time = now;
+    std::string label;
+    std::uint8_t location = 255;
+    if (auto it = hud.damage_records.find(k.victim); it != hud.damage_records.end()) {
+      location = it->second.location;
+      if (location != 255) label = it->second.weapon;
+      hud.damage_records.erase(it);
+    }
+    Notice notice;
+    notice.time = now;
+    auto colour_of = [&](const combat::Pawn& p) { return friendly(p) ? kFriendly : kEnemy; };
+    if (!attacker) {
+      notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
+    } else {
+      notice.parts.push_back({NoticePart::Text{attacker->name, colour_of(*attacker)}});
+      notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
+      if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
+    }
+    if (victim) notice.parts.push_back({NoticePart::Text{victim->name, colour_of(*victim)}});
+    hud.notices.push_back(std::move(notice));
+  }
+
+  std::erase_if(hud.damage_directions, [&](const TimedPoint& t) { return !(now - t.time < 2); });
+  const float ping_time = tune::tune_get("minimap.enemy_ping_time", 2.0f);
+  std::erase_if(hud.fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
+  const float uav_time = tune::tune_get("minimap.uav_ping_time", 4.0f);
+  std::erase_if(hud.uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
+  hud_notices_expire(hud.notices, now);
+  if (hud.notices.size() > 4) hud.notices.erase(hud.notices.begin(), hud.notices.end() - 4);
+}
+
+}  // namespace ui::hud

@@ -1,0 +1,628 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/player/local_player.hpp"
+#include "game/ui/draw/text.hpp"
+#include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/crosshair.hpp"
+#include "game/ui/hud/draw.hpp"
+#include "game/ui/hud/events.hpp"
+#include "game/ui/hud/notices.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace ui::hud {
+namespace {
+
+using draw::DrawCommand;
+using draw::HudImage;
+using draw::Text;
+
+draw::Font font(std::string name, std::uint32_t h) {
+  draw::Font f;
+  f.name = std::move(name);
+  f.pixel_height = h;
+  for (char c : std::string(" 0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ:-()"))
+    f.glyphs.push_back({0, 0, 1, 1, std::uint16_t(c), 0, 0, 5, 4, 10});
+  return f;
+}
+
+struct Painted {
+  std::vector<DrawCommand> items;
+  UiState state;
+  Painted() {
+    auto content = std::make_shared<UiContent>();
+    content->fonts = {font("fonts/normalFont", 16), font("fonts/smallFont", 10), font("fonts/objectiveFont", 20),
+                      font("fonts/consoleFont", 12), font("fonts/bigFont", 24)};
+    state.content = content;
+  }
+  HudPainter painter(float w = 640, float h = 480) { return HudPainter{items, state, screen_map(w, h)}; }
+  std::vector<std::string> images() const {
+    std::vector<std::string> out;
+    for (const auto& c : items)
+      if (const auto* i = std::get_if<HudImage>(&c)) out.push_back(i->image);
+    return out;
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& c : items)
+      if (const auto* t = std::get_if<Text>(&c)) out.push_back(t->text);
+    return out;
+  }
+  // Position of the first item with that image or text; -1 when absent.
+  int index_of(std::string_view what) const {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (const auto* im = std::get_if<HudImage>(&items[i]); im && im->image.starts_with(what)) return int(i);
+      if (const auto* t = std::get_if<Text>(&items[i]); t && t->text.starts_with(what)) return int(i);
+    }
+    return -1;
+  }
+  bool has(std::string_view what) const { return index_of(what) >= 0; }
+};
+
+weapons::WeaponRef rifle() {
+  auto w = std::make_shared<weapons::WeaponStats>();
+  w->name = "m16_mp";
+  w->reticle_side = "reticle_side_small";
+  w->reticle_side_size = 32;
+  w->reticle_center = "reticle_center_cross";
+  w->reticle_center_size = 8;
+  w->kill_icon = "hud_icon_m16";
+  w->clip_size = 30;
+  w->hip_spread_min = {2, 1.5f, 1};
+  w->hip_spread_max = {6, 5, 4};
+  w->ads_spread = 0.5f;
+  return w;
+}
+
+HudInputs alive_inputs(const HudState& view) {
+  HudInputs in;
+  ViewedPlayer p;
+  p.health = 50;
+  p.weapon = weapons::weapon_state_for(rifle());
+  p.weapon.clip = 27;
+  p.weapon.reserve = 90;
+  p.grenades = GrenadeCounts{2, 1, 1};
+  in.player = p;
+  in.view = &view;
+  in.shared = &view;
+  in.camera = ViewCamera{};
+  in.now = 100;
+  return in;
+}
+
+constexpr const char* kTick = "tarnwick_xhairtick_";
+
+TEST(HudDraw, ShowAndHideConditions) {
+  struct Case {
+    const char* name;
+    void (*change)(HudInputs&);
+    bool crosshair, ammo, low_health;
+    const char* notice;  // a death notice line, or null for none
+  };
+  const std::vector<Case> cases = {
+      {"alive", [](HudInputs&) {}, true, true, true, nullptr},
+      {"dead", [](HudInputs& in) { in.player->death = DeathRecord{"Ann", 102.2f}; }, false, false, false,
+       "Respawning in 3"},
+      {"dead, waiting", [](HudInputs& in) { in.player->death = DeathRecord{std::nullopt, INFINITY}; }, false, false,
+       false, "Waiting for next round"},
+      {"dead in a killcam", [](HudInputs& in) { in.player->death = DeathRecord{"Ann", 102}; in.killcam = true; },
+       false, false, false, nullptr},
+      {"match over", [](HudInputs& in) { in.match = tdm::MatchState{}; in.match->outcome = 1; }, false, false, false,
+       nullptr},
+      {"free-for-all winner", [](HudInputs& in) { in.match = tdm::MatchState{}; in.match->winner = "Bo"; }, false,
+       false, false, nullptr},
+      {"match running", [](HudInputs& in) { in.match = tdm::MatchState{}; }, true, true, true, nullptr},
+      {"waiting for a class", [](HudInputs& in) { in.player->hold = true; }, false, false, false, nullptr},
+      {"hardcore", [](HudInputs& in) { in.switches.hardcore = true; in.player->health = 20; }, false, false, true, nullptr},
+      {"hardcore, 30 of 30", [](HudInputs& in) { in.switches.hardcore = true; in.player->health = 30; }, false, false, false, nullptr},
+      {"sprite-sheet style", [](HudInputs& in) { in.switches.modern = true; }, true, false, true, nullptr},
+      {"crosshair setting off", [](HudInputs& in) { in.switches.crosshair = false; }, false, true, true, nullptr},
+      {"no camera", [](HudInputs& in) { in.camera.reset(); }, false, true, true, nullptr},
+      {"suppressed", [](HudInputs& in) { in.suppress_crosshair = true; }, false, true, true, nullptr},
+      {"laptop up, slot 0", [](HudInputs& in) { in.switches.laptop_up = true; }, false, true, true, nullptr},
+      {"laptop up, slot 1", [](HudInputs& in) { in.switches.laptop_up = true; in.slot = 1; }, true, true, true, nullptr},
+      {"aimed", [](HudInputs& in) { in.player->weapon.ads = 1; }, false, true, true, nullptr},
+      {"full health", [](HudInputs& in) { in.player->health = 100; }, true, true, false, nullptr},
+      {"campaign", [](HudInputs& in) { in.switches.campaign = true; }, true, false, true, nullptr},
+      {"no player", [](HudInputs& in) { in.player.reset(); }, false, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    Painted p;
+    HudState view;
+    HudInputs in = alive_inputs(view);
+    c.change(in);
+    HudPainter painter = p.painter();
+    hud_draw(painter, in);
+    EXPECT_EQ(p.has(kTick), c.crosshair) << c.name;
+    EXPECT_EQ(p.has("27"), c.ammo) << c.name;  // the modern panel's clip number
+    EXPECT_EQ(p.has("overlay_low_health"), c.low_health) << c.name;
+    if (c.notice) EXPECT_TRUE(p.has(c.notice)) << c.name;
+    EXPECT_EQ(p.has("Respawning in") || p.has("Waiting for next round"), c.notice != nullptr) << c.name;
+  }
+}
+
+TEST(HudDraw, PanelOrderAndTheFrameRateLast) {
+  Painted p;
+  HudState view;
+  view.frame_ms = 16.7f;
+  HudInputs in = alive_inputs(view);
+  in.switches.drawfps = 2;
+  in.night_vision = {99.0f, true};  // switched on 1 s ago: goggles on
+  HudPainter painter = p.painter();
+  hud_draw(painter, in);
+  const int goggles = p.index_of("nightvision_overlay_goggles"), low = p.index_of("overlay_low_health");
+  const int ammo = p.index_of("27"), cross = p.index_of(kTick), fps = p.index_of("60 FPS  16.7 ms");
+  ASSERT_GE(goggles, 0);
+  EXPECT_LT(goggles, low);
+  EXPECT_LT(low, ammo);
+  EXPECT_LT(ammo, cross);
+  EXPECT_LT(cross, fps);
+}
+
+TEST(HudDraw, OverlaysAndCounters) {
+  // Night vision: the black fade peaks at 0.1 s, the goggles come at 0.1 s (on) and stay 0.1 s (off).
+  struct Nv {
+    bool on;
+    float since;
+    int goggles;
+    float black;
+  };
+  for (const Nv& c : std::vector<Nv>{{true, 0.05f, 0, 0.5f}, {true, 0.13f, 2, 0.9f}, {true, 0.25f, 2, 0.5f},
+                                     {true, 1, 2, 0}, {false, 0.05f, 2, 0.5f}, {false, 0.15f, 0, 0.5f}}) {
+    Painted p;
+    HudState view;
+    HudInputs in = alive_inputs(view);
+    in.player->health = 100;
+    in.night_vision = {in.now - c.since, c.on};
+    HudPainter painter = p.painter();
+    hud_draw(painter, in);
+    const auto images = p.images();
+    EXPECT_EQ(std::count(images.begin(), images.end(), "nightvision_overlay_goggles"), c.goggles) << c.on << c.since;
+    float black = 0;
+    for (const auto& item : p.items)
+      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "white" && im->colour[0] == 0)
+        black = im->colour[3];
+    EXPECT_NEAR(black, c.black, 1e-4f) << c.on << c.since;
+  }
+  // Low health pulses twice as fast below a third.
+  EXPECT_NEAR(low_health_alpha(20, false, 0), low_health_alpha(20, false, 0.5f), 1e-5f);
+  EXPECT_GT(std::fabs(low_health_alpha(20, false, 0) - low_health_alpha(20, false, 0.25f)), 0.1f);
+  EXPECT_NEAR(low_health_alpha(40, false, 0), low_health_alpha(40, false, 1.0f), 1e-5f);
+  EXPECT_GT(std::fabs(low_health_alpha(40, false, 0) - low_health_alpha(40, false, 0.5f)), 0.1f);
+  EXPECT_FLOAT_EQ(low_health_alpha(30, true, 0), 0);  // hardcore counts health out of 30
+  EXPECT_GT(low_health_alpha(29, true, 0), 0);
+  struct Fps {
+    float setting, ms;
+    const char* text;
+  };
+  for (const Fps& c : std::vector<Fps>{{0.9f, 16.7f, ""}, {1.5f, 16.7f, "60 FPS"}, {300, 16.7f, "60 FPS  16.7 ms"},
+                                       {2, 0, ""}, {1, 8, "125 FPS"}})
+    EXPECT_EQ(hud_fps_text(c.setting, c.ms), c.text) << c.setting;
+}
+
+TEST(HudDraw, UavCoverage) {
+  struct Case {
+    std::uint8_t mode;
+    ActiveUav uav;
+    bool visible;
+  };
+  const std::vector<Case> cases = {
+      {0, {0, 0, 90, 130}, true},  {0, {0, 1, 90, 130}, false},  // the other team's
+      {0, {0, 0, 100.5f, 130}, false}, {0, {0, 0, 90, 100}, false},  // not yet, already over
+      {0, {7, 0, 90, 130}, false},  // a player's own UAV does not count in team modes
+      {1, {7, 3, 90, 130}, true},  {1, {7, 4, 90, 130}, false}, {1, {0, 0, 90, 130}, false},
+  };
+  for (const auto& c : cases) {
+    HudState view;
+    HudInputs in = alive_inputs(view);
+    in.player->id = 7;
+    in.player->generation = 3;
+    in.switches.mode = c.mode;
+    in.uavs = {c.uav};
+    EXPECT_EQ(hud_flags(in).uav_visible, c.visible) << int(c.mode) << " " << c.uav.owner << " " << c.uav.start;
+  }
+}
+
+TEST(HudCrosshair, FadeSpreadTintAndObstruction) {
+  struct Case {
+    const char* name;
+    float ads, laser;
+    std::array<float, 3> tint;
+    bool obstructed;
+    int ticks, sides;
+    float alpha;  // of the ticks
+  };
+  const std::vector<Case> cases = {
+      {"hip", 0, 0, {1, 1, 1}, false, 4, 0, 0.9f},
+      {"quarter aimed", 0.25f, 0, {1, 1, 1}, false, 4, 0, 0.45f},
+      {"half aimed", 0.5f, 0, {1, 1, 1}, false, 0, 0, 0},
+      {"laser half up", 0, 0.5f, {1, 1, 1}, false, 0, 0, 0},
+      {"aimed", 1, 0, {1, 1, 1}, false, 0, 0, 0},
+      {"obstructed while aimed", 1, 0, {1, 1, 1}, true, 0, 4, 0},
+  };
+  for (const auto& c : cases) {
+    Painted p;
+    auto ws = weapons::weapon_state_for(rifle());
+    ws.ads = c.ads;
+    ws.laser = c.laser;
+    HudPainter painter = p.painter();
+    hud_crosshair(painter, ws, 0, 1.0f, c.tint, c.obstructed);
+    int ticks = 0, sides = 0;
+    for (const auto& item : p.items) {
+      const auto& im = std::get<HudImage>(item);
+      if (im.image.starts_with(kTick)) {
+        ++ticks;
+        EXPECT_NEAR(im.colour[3], c.alpha, 1e-5f) << c.name;
+      }
+      if (im.image == "reticle_side_small") {
+        ++sides;
+        EXPECT_FLOAT_EQ(im.colour[1], 0.15f) << c.name;
+      }
+    }
+    EXPECT_EQ(ticks, c.ticks) << c.name;
+    EXPECT_EQ(sides, c.sides) << c.name;
+  }
+  // A red tint survives and colours the centre reticle; the ticks sit at gap + minimum offset at zero spread.
+  Painted p;
+  auto ws = weapons::weapon_state_for(rifle());
+  auto flat = std::make_shared<weapons::WeaponStats>(*rifle());
+  flat->hip_spread_min = {0, 0, 0};
+  flat->hip_spread_max = {0, 0, 0};
+  flat->reticle_min_offset = 3;
+  ws.stats = flat;
+  HudPainter painter = p.painter();
+  hud_crosshair(painter, ws, 0, 1.0f, {1, 0, 0}, false);
+  ASSERT_EQ(p.items.size(), 5u);
+  const auto& top = std::get<HudImage>(p.items[0]);
+  EXPECT_EQ(top.image, "tarnwick_xhairtick_350_120_80_100");
+  EXPECT_FLOAT_EQ(top.colour[0], 1);
+  EXPECT_FLOAT_EQ(top.colour[1], 0);
+  // Top tick centre: 240 - (L/2 + 5 + 3) in a 640x480 view.
+  EXPECT_NEAR(top.y + top.h / 2, 240 - (1.75f + 8), 1e-3f);
+  EXPECT_NEAR(top.x + top.w / 2, 320, 1e-3f);
+  const auto& centre = std::get<HudImage>(p.items[4]);
+  EXPECT_EQ(centre.image, "reticle_center_cross");
+  EXPECT_FLOAT_EQ(centre.colour[1], 0);
+  EXPECT_FLOAT_EQ(centre.colour[3], 1);
+}
+
+TEST(HudCrosshair, TickNamesAndPictures) {
+  EXPECT_EQ(tick_image_name(0.5f, 1.2f, 0.8f, 0), "tarnwick_xhairtick_50_120_80_0");
+  EXPECT_EQ(tick_image_name(NAN, 1e30f, -1e30f, 1), "tarnwick_xhairtick_0_2147483647_-2147483648_100");
+  struct Name {
+    const char* name;
+    bool ok;
+  };
+  for (const Name& c : std::vector<Name>{{"tarnwick_xhairtick_350_120_80_100", true},
+                                         {"tarnwick_xhairtick_350_120_80", false},
+                                         {"tarnwick_xhairtick_350_120_80_100_1", false},
+                                         {"tarnwick_xhairtick_350__80_100", false},
+                                         {"tarnwick_xhairtick_a_120_80_100", false}})
+    EXPECT_EQ(parse_tick_image_name(c.name).has_value(), c.ok) << c.name;
+  const auto def = hud_procedural_image(3.5f, 1.2f, 0.8f, 1);
+  EXPECT_EQ(def.width, 39u);
+  EXPECT_EQ(def.height, 57u);
+  auto at = [](const textures::CpuImage& im, std::uint32_t x, std::uint32_t y) {
+    return std::array<int, 2>{im.data[(y * im.width + x) * 4], im.data[(y * im.width + x) * 4 + 3]};
+  };
+  EXPECT_EQ(at(def, 19, 28), (std::array<int, 2>{255, 255}));  // white inside
+  EXPECT_EQ(at(def, 0, 0)[1], 0);                               // clear margin
+  EXPECT_EQ(at(def, 19, 9)[0], 0);                              // black outline above the tick
+  EXPECT_GT(at(def, 19, 9)[1], 200);
+  const auto empty = hud_procedural_image(0, 0, 0, 0);
+  EXPECT_EQ(empty.width, 16u);
+  EXPECT_EQ(empty.height, 16u);
+  EXPECT_TRUE(std::all_of(empty.data.begin(), empty.data.end(), [](std::uint8_t b) { return b == 0; }));
+  // A rounded square tick is a disc: its corners are clear.
+  const auto disc = hud_procedural_image(4, 4, 0, 1);
+  EXPECT_EQ(at(disc, 9, 9)[1], 0);
+  EXPECT_EQ(at(disc, 24, 24)[1], 255);
+}
+
+TEST(HudAmmo, EntriesByDevice) {
+  auto launcher = std::make_shared<weapons::WeaponStats>();
+  struct Case {
+    const char* item;
+    const char* image;
+  };
+  for (const Case& c : std::vector<Case>{{"Claymore_C4_mp", "oh:claymore"}, {"c4_mp", "oh:c4"},
+                                         {"RPG_mp", "oh:rpg"}, {"gl_ak47_mp", "oh:gl"}, {"m16_gl_mp", "oh:gl"},
+                                         {"m4_m203_mp", "oh:gl"}, {"stinger_mp", "hud_icon_stinger"}}) {
+    launcher->name = c.item;
+    launcher->kill_icon = "hud_icon_stinger";
+    EXPECT_EQ(inventory_item_image(*launcher), c.image) << c.item;
+  }
+  launcher->name = "rpg_mp";
+  const auto pad = ammo_panel_entries(GrenadeCounts{0, 2, 0}, launcher.get(), 3, 1);
+  ASSERT_EQ(pad.size(), 3u);
+  EXPECT_EQ(pad[0], (AmmoPanelEntry{"oh:rpg", 3, "D-PAD"}));
+  EXPECT_EQ(pad[1], (AmmoPanelEntry{"oh:frag", 0, "R1"}));
+  EXPECT_EQ(pad[2], (AmmoPanelEntry{"oh:frag", 2, "L1"}));  // kind 0 is a second frag column
+  const auto xbox = ammo_panel_entries(GrenadeCounts{1, 1, 3}, nullptr, 0, 0);
+  ASSERT_EQ(xbox.size(), 2u);
+  EXPECT_EQ(xbox[1], (AmmoPanelEntry{"oh:smoke", 1, "LB"}));
+  const auto keys = ammo_panel_entries(GrenadeCounts{1, 0, 255}, launcher.get(), 1, 2);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].key, "3");  // the default binding of the third action slot
+  EXPECT_EQ(keys[1].key, "G");
+  EXPECT_TRUE(ammo_panel_entries(std::nullopt, nullptr, 0, 2).empty());
+}
+
+TEST(HudAmmo, ModernPanelLowClipAndDimmedColumns) {
+  struct Case {
+    std::uint32_t clip;
+    bool low;
+  };
+  for (const Case& c : std::vector<Case>{{7, true}, {8, false}, {0, true}, {30, false}}) {
+    Painted p;
+    auto ws = weapons::weapon_state_for(rifle());
+    ws.clip = c.clip;
+    HudPainter painter = p.painter();
+    hud_ammo_counter(painter, ws, WeaponName{"M16A4", 0}, 1, GrenadeCounts{0, 0, 255}, nullptr, 0, 2);
+    bool found = false;
+    for (const auto& item : p.items)
+      if (const auto* t = std::get_if<Text>(&item); t && t->text == std::to_string(c.clip) && t->scale > 0.8f) {
+        found = true;
+        EXPECT_EQ(t->colour[1] < 0.5f, c.low) << c.clip;
+      }
+    EXPECT_TRUE(found) << c.clip;
+    // The frag column at a count of 0 is dimmed.
+    for (const auto& item : p.items)
+      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "oh:frag")
+        EXPECT_FLOAT_EQ(im->colour[3], 0.3f);
+    EXPECT_TRUE(p.has("hud_icon_m16"));
+    EXPECT_TRUE(p.has("M16A4"));
+  }
+}
+
+TEST(HudAmmo, ClassicCounterLayouts) {
+  struct Case {
+    std::int32_t kind;
+    std::uint32_t clip_size;
+    std::size_t images;
+    const char* image;
+    float name_y;
+  };
+  const std::vector<Case> cases = {
+      {5, 100, 100, "ammo_counter_beltbullet", -48},
+      {0, 7, 7, "ammo_counter_bullet", -17},
+      {2, 30, 30, "ammo_counter_riflebullet", -58},  // 3 stacks of 10
+      {4, 0, 0, "ammo_counter_rocket", -17},  // an empty stack counts one image high
+      {1, 0, 0, "ammo_counter_bullet", -16},
+  };
+  for (const auto& c : cases) {
+    Painted p;
+    auto w = std::make_shared<weapons::WeaponStats>(*rifle());
+    w->ammo_counter_clip = c.kind;
+    w->clip_size = c.clip_size;
+    auto ws = weapons::weapon_state_for(w);
+    ws.clip = c.clip_size / 2;
+    HudPainter painter = p.painter();
+    hud_ammo_counter_classic(painter, ws, WeaponName{"Gun", 0}, 1);
+    std::size_t n = 0, loaded = 0;
+    for (const auto& item : p.items)
+      if (const auto* im = std::get_if<HudImage>(&item)) {
+        ++n;
+        if (c.clip_size > 0) EXPECT_EQ(im->image, c.image);
+        if (im->colour[3] > 0.5f) ++loaded;
+      }
+    EXPECT_EQ(n, c.images) << c.kind;
+    EXPECT_EQ(loaded, c.clip_size / 2) << c.kind;
+    // The name's baseline: y virtual units up from the bottom edge.
+    for (const auto& item : p.items)
+      if (const auto* t = std::get_if<Text>(&item); t && t->text == "Gun") EXPECT_FLOAT_EQ(t->y, 480 + c.name_y);
+  }
+}
+
+TEST(HudNotices, DeathSwapAndSlotPrompts) {
+  struct Case {
+    DeathRecord death;
+    std::uint8_t mode;
+    bool networked;
+    std::vector<std::string> lines;
+  };
+  watched_player_names().with([](auto& names) { names[0] = "Cy"; });
+  const std::vector<Case> cases = {
+      {{"Ann", 102.2f}, 0, false, {"Killed by Ann", "Respawning in 3"}},
+      {{std::nullopt, 99}, 0, false, {"Respawning in 0"}},
+      {{"Ann", INFINITY}, 0, false, {"Killed by Ann", "Waiting for next round  -  watching Cy (Fire: next)"}},
+      {{"Ann", INFINITY}, 1, false, {"Killed by Ann"}},
+      {{"Ann", INFINITY}, 0, true, {"Killed by Ann"}},
+  };
+  for (const auto& c : cases) {
+    Painted p;
+    HudPainter painter = p.painter();
+    hud_death_notices(painter, c.death, 0, 100, c.mode, c.networked);
+    EXPECT_EQ(p.texts(), c.lines);
+  }
+  watched_player_names().with([](auto& names) { names[0].reset(); });
+  {
+    Painted p;
+    HudPainter painter = p.painter();
+    hud_swap_prompt(painter, 1, "WEAPON_AK47");
+    EXPECT_EQ(p.texts(), std::vector<std::string>{"Press Square to swap for WEAPON_AK47"});
+  }
+  struct Bar {
+    float progress;
+    std::size_t fills;  // track interior, four border strips, then the fill
+  };
+  for (const Bar& c : std::vector<Bar>{{0.5f, 6}, {1.5f, 6}, {-1, 5}}) {
+    sentry_slot_table().with([&](auto& s) { s[2] = SlotEntry{"Hold to place", 1, c.progress}; });
+    Painted p;
+    HudPainter painter = p.painter();
+    hud_slot_prompts(painter, 2, true, false);
+    EXPECT_EQ(p.texts(), std::vector<std::string>{"Hold to place"});
+    EXPECT_EQ(p.images().size(), c.fills) << c.progress;
+    if (c.progress > 1) EXPECT_FLOAT_EQ(std::get<HudImage>(p.items.back()).w, 120);
+    Painted dead;
+    HudPainter dp = dead.painter();
+    hud_slot_prompts(dp, 2, false, false);
+    EXPECT_TRUE(dead.items.empty());
+  }
+  sentry_slot_table().with([](auto& s) { s[2].reset(); });
+}
+
+TEST(HudViews, SplitScreenShares) {
+  using S = std::array<float, 4>;
+  EXPECT_EQ(hud_view_share(1, 0), (S{0, 0, 1, 1}));
+  EXPECT_EQ(hud_view_share(3, 0), (S{0, 0, 1, 0.5f}));
+  EXPECT_EQ(hud_view_share(3, 1), (S{0, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(hud_view_share(3, 2), (S{0.5f, 0.5f, 1, 1}));
+  EXPECT_EQ(hud_view_share(4, 3), (S{0.5f, 0.5f, 1, 1}));
+  EXPECT_EQ(hud_view_share(2, 2), std::nullopt);
+  HudState first;
+  ExtraHuds extra;
+  hud_view_state(first, extra, 3).hit_time = 5;
+  EXPECT_EQ(extra.views.size(), 3u);
+  EXPECT_EQ(hud_view_state(first, extra, 1).hit_time, kNever);
+  EXPECT_EQ(&hud_view_state(first, extra, 0), &first);
+}
+
+// The intake in a small world: a local pawn, an enemy and a teammate.
+struct Intake {
+  eng::App app;
+  eng::Entity me, enemy, mate;
+  explicit Intake(std::uint8_t mode = 0) {
+    combat::set_match_mode(mode);
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_message<killstreaks::StreakNotice>();
+    app.add_message<combat::Damage>();
+    app.add_message<combat::Killed>();
+    app.add_message<weapons::HitConfirmed>();
+    app.add_message<weapons::ShotFired>();
+    app.init_resource<HudState>();
+    app.add_systems(eng::Update, hud_collect_events);
+    auto& w = app.world();
+    me = w.spawn(combat::Pawn{"Ann", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{},
+                 eng::Transform::from_xyz(0, 0, 0));
+    enemy = w.spawn(combat::Pawn{"Bo", 0, 0, 0, 2, combat::Team::Axis}, eng::Transform::from_xyz(5, 0, 0));
+    mate = w.spawn(combat::Pawn{"Cy", 0, 0, 0, 3, combat::Team::Allies}, eng::Transform::from_xyz(0, 0, 5));
+    app.update();
+  }
+  ~Intake() {
+    combat::set_match_mode(0);
+    combat::set_match_hardcore(false);
+  }
+  HudState& hud() { return app.world().resource_mut<HudState>(); }
+  float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
+};
+
+TEST(HudIntake, StreakNoticesBySide) {
+  using SN = killstreaks::StreakNotice;
+  using K = killstreaks::StreakKind;
+  struct Case {
+    std::uint8_t mode;
+    SN notice;
+    std::string_view key;  // empty: no notice
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {0, SN{SN::CalledIn{"Ann", 0, K::Uav}}, "MP_WAR_RADAR_ACQUIRED", {"Ann", "30"}},
+      {0, SN{SN::CalledIn{"Bo", 1, K::Uav}}, "MP_WAR_RADAR_ACQUIRED_ENEMY", {"30"}},
+      {0, SN{SN::CalledIn{"Bo", 1, K::Helicopter}}, "", {}},
+      {0, SN{SN::CalledIn{"Cy", 0, K::Sentry}}, "MP_SENTRY_INBOUND", {"Cy"}},
+      {1, SN{SN::CalledIn{"Ann", 0, K::Airstrike}}, "MP_WAR_AIRSTRIKE_INBOUND", {"Ann"}},
+      {1, SN{SN::CalledIn{"Cy", 0, K::Uav}}, "MP_WAR_RADAR_ACQUIRED_ENEMY", {"30"}},
+  };
+  for (const auto& c : cases) {
+    Intake t(c.mode);
+    t.app.world().send(c.notice);
+    t.app.update();
+    if (c.key.empty()) {
+      EXPECT_TRUE(t.hud().notices.empty());
+      continue;
+    }
+    ASSERT_EQ(t.hud().notices.size(), 1u) << c.key;
+    const auto& loc = std::get<NoticePart::Localized>(t.hud().notices[0].parts.at(0).value);
+    EXPECT_EQ(loc.key, c.key);
+    EXPECT_EQ(loc.args, c.args) << c.key;
+  }
+  Intake t;
+  t.app.world().send(SN{SN::CrateOpened{killstreaks::CrateAmmo{}}});
+  t.app.world().send(SN{SN::Earned{5, K::Airstrike}});
+  t.app.update();
+  ASSERT_EQ(t.hud().notices.size(), 1u);
+  EXPECT_EQ(std::get<NoticePart::Text>(t.hud().notices[0].parts[0].value).text, "Care Package: Ammo");
+  EXPECT_EQ(t.hud().earned_kind, 2);
+  EXPECT_EQ(t.hud().earned_kills, 5u);
+}
+
+TEST(HudIntake, KillLinesHitsAndDamage) {
+  Intake t;
+  auto& w = t.app.world();
+  w.send(combat::Damage{t.mate, "Frag Grenade", t.me, 200, combat::HitLocation::Head});
+  w.send(combat::Killed{t.mate, "Frag Grenade", t.me, combat::HitLocation::Head});
+  w.send(combat::Damage{t.me, "ak47_mp", t.enemy, 20, combat::HitLocation::Torso});
+  w.send(combat::Damage{t.me, "ak47_mp", t.mate, 20, combat::HitLocation::Torso});  // friendly fire: no indicator
+  w.send(weapons::HitConfirmed{t.enemy, false});
+  w.send(weapons::HitConfirmed{t.me, false});
+  w.send(weapons::HitConfirmed{t.me, true});
+  t.app.update();
+  ASSERT_EQ(t.hud().notices.size(), 1u);
+  const auto& parts = t.hud().notices[0].parts;
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(std::get<NoticePart::Text>(parts[0].value).text, "Ann");
+  EXPECT_EQ(std::get<NoticePart::Icon>(parts[1].value).image, "hud_us_grenade");
+  EXPECT_EQ(std::get<NoticePart::Icon>(parts[2].value).image, "killiconheadshot");
+  EXPECT_EQ(std::get<NoticePart::Text>(parts[3].value).text, "Cy");
+  EXPECT_FLOAT_EQ(std::get<NoticePart::Text>(parts[3].value).colour[0], 0.6f);  // a teammate's colour
+  ASSERT_EQ(t.hud().damage_directions.size(), 1u);
+  EXPECT_FLOAT_EQ(t.hud().damage_directions[0].at.x, 5);
+  const float first = t.now();
+  EXPECT_FLOAT_EQ(t.hud().kill_time, first);
+  EXPECT_FLOAT_EQ(t.hud().hit_start_time, first);
+  // Hits 0.5 s apart keep the start; 0.8 s apart start anew. Each frame is 0.1 s.
+  for (int i = 0; i < 5; ++i) t.app.update();
+  w.send(weapons::HitConfirmed{t.me, false});
+  t.app.update();
+  EXPECT_FLOAT_EQ(t.hud().hit_start_time, first);
+  EXPECT_FLOAT_EQ(t.hud().hit_time, t.now());
+  for (int i = 0; i < 8; ++i) t.app.update();
+  w.send(weapons::HitConfirmed{t.me, false});
+  t.app.update();
+  EXPECT_FLOAT_EQ(t.hud().hit_start_time, t.now());
+  // A fall and a death without an attacker.
+  w.send(combat::Damage{t.enemy, "falling", std::nullopt, 200, combat::HitLocation::Legs});
+  w.send(combat::Killed{t.enemy, "falling", std::nullopt, combat::HitLocation::Legs});
+  w.send(combat::Killed{t.mate, "ak47_mp", std::nullopt, combat::HitLocation::Legs});
+  t.app.update();
+  const auto& n = t.hud().notices;
+  ASSERT_GE(n.size(), 2u);
+  EXPECT_EQ(std::get<NoticePart::Icon>(n[n.size() - 2].parts[0].value).image, "killiconfalling");
+  EXPECT_EQ(std::get<NoticePart::Icon>(n.back().parts[0].value).image, "killiconsuicide");
+  // Damage directions age out after 2 s; in hardcore a teammate's damage counts too.
+  for (int i = 0; i < 25; ++i) t.app.update();
+  EXPECT_TRUE(t.hud().damage_directions.empty());
+  combat::set_match_hardcore(true);
+  w.send(combat::Damage{t.me, "ak47_mp", t.mate, 20, combat::HitLocation::Torso});
+  t.app.update();
+  EXPECT_EQ(t.hud().damage_directions.size(), 1u);
+}
+
+TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {
+  std::vector<Notice> list;
+  for (int i = 0; i < 3; ++i) list.push_back(Notice{{}, float(i)});
+  hud_notices_expire(list, 5);  // the first is exactly 5 s old
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FLOAT_EQ(list[0].time, 1);
+  Intake t;
+  for (int i = 0; i < 5; ++i) t.app.world().send(combat::Killed{t.enemy, "ak47_mp", std::nullopt, combat::HitLocation::Torso});
+  t.app.update();
+  EXPECT_EQ(t.hud().notices.size(), 4u);
+  for (int i = 0; i < 50; ++i) t.app.update();
+  EXPECT_TRUE(t.hud().notices.empty());
+}
+
+}  // namespace
+}  // namespace ui::hud

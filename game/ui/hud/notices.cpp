@@ -1,0 +1,90 @@
+#include "game/ui/hud/notices.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "game/tdm/match.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/hud/ammo.hpp"
+
+namespace ui::hud {
+namespace {
+
+constexpr Colour kHeadline{236.0f / 255, 234.0f / 255, 226.0f / 255, 1};
+constexpr Colour kNotice{169.0f / 255, 170.0f / 255, 159.0f / 255, 1};
+
+void line(HudPainter& p, std::string_view text, float base, float y, std::uint8_t weight, const Colour& colour) {
+  const float s = tune::tune_get("notice.scale", 0.58f) * base;
+  hud_draw_label(p, text, 0, y - 0.38f * s, 2, 2, s, weight, colour, 0.5f, true);
+}
+
+}  // namespace
+
+std::string hud_localized_format(const UiState& state, std::string_view key, std::string_view fallback) {
+  if (!state.content) return std::string(fallback);
+  std::string text = localize_text(*state.content, "@" + std::string(key));
+  if (text == key) return std::string(fallback);
+  return text;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names() {
+  static base::Guarded<std::array<std::optional<std::string>, 4>> names;
+  return names;
+}
+
+std::optional<std::string> watched_name_lookup(std::uint32_t slot) {
+  if (slot > 3) return std::nullopt;
+  return watched_player_names().get_or({})[slot];
+}
+
+void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
+                       bool networked) {
+  if (death.killer)
+    line(p, replace_all(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), "&&1", *death.killer),
+         21.9984f, 150, 1, kHeadline);
+  const float r = std::ceil(std::max(death.respawn_at - now, 0.0f));
+  if (std::isfinite(r)) {
+    line(p, fmt::format("Respawning in {}", static_cast<long long>(r)), 16.4988f, 171.9984f, 0, kNotice);
+    return;
+  }
+  if (mode == tdm::kFreeForAll || networked) return;
+  const auto watched = watched_name_lookup(slot);
+  hud_draw_notice(p, watched ? "Waiting for next round  -  watching " + *watched + " (Fire: next)"
+                             : std::string("Waiting for next round"));
+}
+
+void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate) {
+  const std::string label = use_button_label(device);
+  std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
+  t = replace_all(replace_all(std::move(t), "[{+activate}]", label), "&&1", label);
+  const std::string name = p.state.content ? localize_text(*p.state.content, "@" + std::string(candidate))
+                                           : std::string(candidate);
+  line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
+}
+
+void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam) {
+  auto entry = hud_slot_entry(sentry_slot_table(), slot);
+  if (!entry) entry = hud_slot_entry(care_package_slot_table(), slot);
+  if (!entry || !alive || killcam) return;
+  line(p, entry->prompt, 19.2f, 70, 1, kHeadline);
+  if (entry->flags & 1u) {
+    hud_draw_frame(p, UiRect{-60, 80, 120, 6, 2, 2}, {14.0f / 255, 18.0f / 255, 19.0f / 255, 0.78f}, 1,
+                   {1, 1, 1, 0.2f});
+    const float f = std::isnan(entry->progress) ? 0.0f : std::clamp(entry->progress, 0.0f, 1.0f);
+    // An empty bar would still snap to one pixel: draw no fill at all.
+    if (f > 0)
+      hud_draw_frame(p, UiRect{-60, 80, 120 * f, 6, 2, 2}, {115.0f / 255, 217.0f / 255, 89.0f / 255, 1}, 0,
+                   {0, 0, 0, 0});
+  }
+}
+
+}  // namespace ui::hud

@@ -1,0 +1,32 @@
+#pragma once
+// Centred lines of the view: who killed the player and the respawn
+// countdown (or the wait for the next round), the weapon-swap prompt and the
+// sentry-gun and care-package prompts with their progress bar. And the
+// shared records they read.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/guarded.hpp"
+#include "game/ui/hud/draw.hpp"
+#include "game/ui/hud/painter.hpp"
+
+namespace ui::hud {
+
+// "@" + key localised; the fallback when the table has no entry.
+std::string hud_localized_format(const UiState& state, std::string_view key, std::string_view fallback);
+// Every `from` in `text` replaced by `to`.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
+
+// The name each local slot's spectator camera follows (written by the player code).
+base::Guarded<std::array<std::optional<std::string>, 4>>& watched_player_names();
+std::optional<std::string> watched_name_lookup(std::uint32_t slot);
+
+void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
+                       bool networked);
+void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate);
+void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam);
+
+}  // namespace ui::hud

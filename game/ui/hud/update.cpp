@@ -1,0 +1,254 @@
+#include "game/ui/hud/update.hpp"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/movement/mover.hpp"
+#include "game/perf/perf.hpp"
+#include "game/pickups/pickups.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/hud/draw.hpp"
+#include "game/ui/hud/events.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/panels.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/state.hpp"
+#include "game/vision/night_vision.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::hud {
+namespace {
+
+bool photo_switch() {
+  static const bool on = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
+  return on;
+}
+
+std::pair<float, float> logical_window_size(const eng::World& world) {
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+    const float k = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+    return {static_cast<float>(w.size.x) / k, static_cast<float>(w.size.y) / k};
+  }
+  if (auto size = eng::ui_default_target_size(world)) return {size->x, size->y};
+  return {640, 480};
+}
+
+void move_all(std::vector<draw::DrawCommand>& commands, float dx, float dy) {
+  for (auto& c : commands) draw::move_command(c, dx, dy);
+}
+
+HudSwitches read_switches(const eng::World& world) {
+  const auto& s = settings_apply::applied_settings();
+  HudSwitches sw;
+  sw.modern = s.hud_modern.load(std::memory_order_relaxed);
+  sw.crosshair = s.crosshair.load(std::memory_order_relaxed);
+  sw.hitmarkers = s.hitmarkers.load(std::memory_order_relaxed);
+  sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
+  sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
+  sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
+  sw.hardcore = combat::match_hardcore();
+  sw.mode = combat::match_mode();
+  const auto campaign = campaign::campaign_flags();
+  sw.campaign = campaign.level_running;
+  sw.no_weapons = campaign.weapons_taken;
+  (void)world;
+  return sw;
+}
+
+std::optional<ViewedPlayer> viewed_player(const eng::World& world, std::uint64_t slot, const HudState& view) {
+  for (auto [e, ls, pawn, health, weapon, mover, tf, angles] :
+       world.query<const splitscreen::LocalSlot, const combat::Pawn, const combat::Health, const weapons::WeaponState,
+                   const movement::Mover, const eng::Transform, const movement::ViewAngles>()) {
+    if (ls.slot != slot) continue;
+    ViewedPlayer p;
+    p.entity = e;
+    p.id = pawn.id;
+    p.generation = static_cast<std::uint8_t>(e.generation);
+    p.team = static_cast<std::uint8_t>(pawn.team);
+    p.name = pawn.name;
+    p.health = health.hp;
+    p.weapon = weapon;
+    p.stance = mover.stance;
+    p.position = tf.translation;
+    p.yaw = angles.yaw;
+    if (const auto* dead = world.get<combat::Dead>(e)) p.death = DeathRecord{dead->killer, dead->respawn_at};
+    p.hold = world.has<loadout::AwaitingClass>(e);
+    if (const auto* in = world.get<splitscreen::PlayerInput>(e)) p.device = in->device;
+    if (const auto* g = world.get<grenades::Grenades>(e)) p.grenades = GrenadeCounts{g->frags, g->specials, g->special_kind};
+    if (const auto* f = world.get<grenades::Flashed>(e)) p.flash = FlashRecord{f->until, f->duration};
+    if (const auto* s = world.get<grenades::Stunned>(e)) p.tint_end = s->until;
+    if (const auto* l = world.get<loadout::Loadout>(e)) {
+      p.loadout = l;
+      if (l->alt_kind == loadout::kAltInventory && l->alt_slot < l->stats.size() && l->stats[l->alt_slot]) {
+        p.inventory = l->stats[l->alt_slot].get();
+        if (l->alt_slot == l->live_slot) p.inventory_total = weapon.clip + weapon.reserve;
+        else if (l->alt_slot < l->stored.size() && l->stored[l->alt_slot])
+          p.inventory_total = l->stored[l->alt_slot]->clip + l->stored[l->alt_slot]->reserve;
+      }
+    }
+    (void)view;
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<ViewCamera> view_camera(const eng::World& world, std::uint64_t slot) {
+  for (auto [e, sc, proj, g] :
+       world.query<const splitscreen::SlotCamera, const eng::PerspectiveProjection, const eng::GlobalTransform>()) {
+    if (sc.slot != slot) continue;
+    ViewCamera c;
+    c.fov_y = proj.fov_y;
+    c.position = g.translation();
+    return c;
+  }
+  return std::nullopt;
+}
+
+// Weapon label of the view: the loadout's current entry, else the held weapon's display name.
+void update_weapon_label(const UiState& ui, HudState& view, const ViewedPlayer& p, float now) {
+  std::string label;
+  if (p.loadout) {
+    if (p.loadout->live_slot < p.loadout->weapons.size()) label = p.loadout->weapons[p.loadout->live_slot].label;
+  } else if (p.weapon.stats && ui.content) {
+    label = localize_text(*ui.content, "@" + p.weapon.stats->display_name);
+  }
+  if (label != view.weapon_label) {
+    view.weapon_label = std::move(label);
+    view.label_time = now;
+  }
+}
+
+}  // namespace
+
+std::optional<std::array<float, 4>> hud_view_share(std::uint32_t players, std::uint32_t view) {
+  players = std::clamp<std::uint32_t>(players, 1, 4);
+  if (view >= players) return std::nullopt;
+  if (players == 1) return std::array<float, 4>{0, 0, 1, 1};
+  if (players == 2) return view == 0 ? std::array<float, 4>{0, 0, 1, 0.5f} : std::array<float, 4>{0, 0.5f, 1, 1};
+  if (players == 3) {
+    if (view == 0) return std::array<float, 4>{0, 0, 1, 0.5f};
+    if (view == 1) return std::array<float, 4>{0, 0.5f, 0.5f, 1};
+    return std::array<float, 4>{0.5f, 0.5f, 1, 1};
+  }
+  const float x = static_cast<float>(view % 2) * 0.5f, y = static_cast<float>(view / 2) * 0.5f;
+  return std::array<float, 4>{x, y, x + 0.5f, y + 0.5f};
+}
+
+HudState& hud_view_state(HudState& first, ExtraHuds& extra, std::size_t v) {
+  if (v == 0) return first;
+  if (extra.views.size() < v) extra.views.resize(v);
+  return extra.views[v - 1];
+}
+
+void hud_update(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs();
+  {
+    auto& hud = world.resource_mut<HudState>();
+    const float ms = time.delta_secs() * 1000.0f;
+    hud.frame_ms = (hud.frame_ms > 0 || std::isnan(hud.frame_ms)) ? hud.frame_ms + (ms - hud.frame_ms) * 0.05f : ms;
+    hud.minimap.reset();
+    for (auto& v : world.resource_mut<ExtraHuds>().views) v.minimap.reset();
+  }
+  auto clear_all = [&] {
+    world.resource_mut<HudState>().draw_entries.clear();
+    for (auto& v : world.resource_mut<ExtraHuds>().views) v.draw_entries.clear();
+  };
+  if (photo_switch() || flycam::flycam_active().load() || perf::perf_hide_hud()) return clear_all();
+  const UiState& ui = world.resource<UiState>();
+  if (!ui.open.empty()) {
+    world.resource_mut<HudState>().draw_entries.clear();
+    return;
+  }
+  const auto [win_w, win_h] = logical_window_size(world);
+  const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(), 1);
+  const HudSwitches switches = read_switches(world);
+  const auto* match = world.try_resource<tdm::MatchState>();
+  const auto* killcam = world.try_resource<killcam::Killcam>();
+  const auto* minimap = world.try_resource<Minimap>();
+  const auto* night = world.try_resource<vision::NightVisions>();
+  std::vector<ActiveUav> uavs;
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
+    for (const auto& s : radar->sweeps) {
+      ActiveUav u;
+      if (const auto* t = std::get_if<killstreaks::uav::TeamOwner>(&s.owner)) u.team_or_generation = t->team;
+      if (const auto* pw = std::get_if<killstreaks::uav::PawnOwner>(&s.owner)) {
+        if (const auto* pawn = world.get<combat::Pawn>(pw->pawn)) u.owner = pawn->id;
+        u.team_or_generation = static_cast<std::uint8_t>(pw->pawn.generation);
+      }
+      u.start = s.start;
+      u.end = s.end;
+      uavs.push_back(u);
+    }
+  std::vector<draw::DrawCommand> combined;
+  for (std::uint32_t v = 0; v < players; ++v) {
+    const auto share = hud_view_share(players, v);
+    if (!share) break;
+    if (v < ui.local_player_uis.size() && !ui.local_player_uis[v].open.empty() && players > 1) continue;
+    const float ox = players == 1 ? 0 : (*share)[0] * win_w, oy = players == 1 ? 0 : (*share)[1] * win_h;
+    const float vw = ((*share)[2] - (*share)[0]) * win_w, vh = ((*share)[3] - (*share)[1]) * win_h;
+    HudState& view = hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v);
+    HudInputs in;
+    in.slot = v;
+    in.player = viewed_player(world, v, view);
+    for (auto [e, ls, hint] : world.query<const splitscreen::LocalSlot, const pickups::PickupHint>())
+      if (ls.slot == v) {
+        view.swap_offer = hint.name;
+        break;
+      }
+    if (in.player) update_weapon_label(ui, view, *in.player, now);
+    in.view = &view;
+    in.shared = &world.resource<HudState>();
+    in.minimap = minimap;
+    in.camera = view_camera(world, v);
+    in.uavs = uavs;
+    in.killcam = killcam && killcam->replay.has_value();
+    if (match) in.match = *match;
+    if (night && v < night->slots.size()) in.night_vision = {night->slots[v].time, night->slots[v].on};
+    in.now = now;
+    in.switches = switches;
+    in.world = &world;
+    std::vector<draw::DrawCommand> items;
+    HudPainter painter{items, ui, screen_map(vw, vh)};
+    auto mm = hud_draw(painter, in);
+    if (players > 1) move_all(items, ox, oy);
+    combined.insert(combined.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    if (mm) {
+      mm->x += ox;
+      mm->y += oy;
+    }
+    hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
+  }
+  world.resource_mut<HudState>().draw_entries = std::move(combined);
+}
+
+void hud_register(eng::App& app) {
+  app.init_resource<HudState>();
+  app.init_resource<ExtraHuds>();
+  app.add_systems(eng::Update, hud_collect_events).run_if(eng::in_state(GameState::InGame));
+  laptop_screen_register(app);
+}
+
+}  // namespace ui::hud
