@@ -92,6 +92,8 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     tw::write_model(w, tw::gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length, icon));
     tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
     def.u32("killIcon", icon);
+    // A side reticle, so the HUD draws its crosshair for the sample guns.
+    def.u32("reticleSide", icon).i32("iReticleSideSize", 8);
     if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
       add_vm_anim_names(def);
       add_vm_motion_values(def);

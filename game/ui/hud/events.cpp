@@ -70,6 +70,12 @@ NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, en
   return {icon, ratio == 0 ? 1.0f : ratio == 1 ? 2.0f : 4.0f};
 }
 
+// Apps without the producers of a message (menu tests) have no queue for it.
+template <class M>
+bool has_queue(const eng::World& world) {
+  return world.has_resource<eng::Messages<M>>();
+}
+
 }  // namespace
 
 void hud_notices_expire(std::vector<Notice>& notices, float now) {
@@ -94,6 +100,7 @@ void hud_collect_events(eng::World& world) {
 
   for (std::string& text : netplay::take_mixed_content_notices()) add_text(hud, std::move(text), now);
 
+  if (has_queue<killstreaks::StreakNotice>(world))
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
     using SN = killstreaks::StreakNotice;
     if (const auto* earned = std::get_if<SN::Earned>(&n.value)) {
@@ -160,6 +167,7 @@ void hud_collect_events(eng::World& world) {
     }
   }
 
+  if (has_queue<combat::Damage>(world))
   for (const combat::Damage& d : world.read<combat::Damage>()) {
     hud.damage_records[d.victim] = DamageRecord{static_cast<std::uint8_t>(d.location), d.weapon};
     if (!viewer || d.victim != viewer->entity || !d.attacker || *d.attacker == viewer->entity) continue;
@@ -172,6 +180,7 @@ void hud_collect_events(eng::World& world) {
   // Every confirmed hit is read each run (messages left unread would be lost
   // with the frame); the viewer's hits mark the hitmarker once.
   bool viewer_hit = false;
+  if (has_queue<weapons::HitConfirmed>(world))
   for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
     if (viewer && h.shooter == viewer->entity) viewer_hit = true;
   if (viewer_hit) {
@@ -179,6 +188,7 @@ void hud_collect_events(eng::World& world) {
     hud.hit_time = now;
   }
 
+  if (has_queue<weapons::ShotFired>(world))
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
     const auto* shooter = world.get<combat::Pawn>(s.shooter);
     if (!shooter) continue;
@@ -186,6 +196,7 @@ void hud_collect_events(eng::World& world) {
     if (!friendly(*shooter) && !silenced) hud.fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), now};
   }
 
+  if (has_queue<combat::Killed>(world))
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     const auto* victim = world.get<combat::Pawn>(k.victim);
     const combat::Pawn* attacker = nullptr;

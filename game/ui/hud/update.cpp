@@ -30,6 +30,7 @@
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
+#include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/plugin.hpp"
@@ -247,7 +248,12 @@ void hud_update(eng::World& world) {
 void hud_register(eng::App& app) {
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
-  app.add_systems(eng::Update, hud_collect_events).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update})
+      .run_if(eng::in_state(GameState::InGame));
+  if (base::env_text("TARNWICK_HITMARKERTEST"))
+    app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
+  if (base::env_text("TARNWICK_HUDTEST"))
+    app.add_systems(eng::Update, hud_test_hit_log).run_if(eng::in_state(GameState::InGame));
   laptop_screen_register(app);
 }
 

@@ -1,0 +1,172 @@
+#include "game/ui/hud/feedback.hpp"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace ui::hud {
+namespace {
+
+constexpr float kCrosshairRange = 8192 * combat::kInch;
+constexpr std::uint32_t kCrosshairMask = 42;  // layers 1, 3 and 5
+
+template <class M>
+bool has_queue(const eng::World& world) {
+  return world.has_resource<eng::Messages<M>>();
+}
+
+}  // namespace
+
+bool is_enemy(std::uint8_t mode, std::uint8_t viewer_team, std::uint32_t viewer_id, std::uint8_t other_team,
+              std::uint32_t other_id) {
+  if (mode == combat::kModeFreeForAll) return viewer_id != other_id;
+  return viewer_team != other_team;
+}
+
+void hud_extra_view_feedback(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::uint8_t mode = combat::match_mode();
+  const bool hardcore = combat::match_hardcore();
+  auto& extra = world.resource_mut<ExtraHuds>();
+  auto record = [&](std::uint64_t slot) -> HudState& {
+    if (extra.views.size() < slot) extra.views.resize(slot);
+    return extra.views[slot - 1];
+  };
+  if (has_queue<combat::Damage>(world))
+    for (const combat::Damage& d : world.read<combat::Damage>()) {
+    const auto* slot = world.get<splitscreen::LocalSlot>(d.victim);
+    if (!slot || slot->slot < 1 || slot->slot > 3) continue;
+    if (!d.attacker || *d.attacker == d.victim) continue;
+    const auto* tf = world.get<eng::Transform>(*d.attacker);
+    const auto* attacker = world.get<combat::Pawn>(*d.attacker);
+    if (!tf || !attacker) continue;
+    const auto* victim = world.get<combat::Pawn>(d.victim);
+    const bool enemy = victim && is_enemy(mode, static_cast<std::uint8_t>(victim->team), victim->id,
+                                          static_cast<std::uint8_t>(attacker->team), attacker->id);
+    if (enemy || hardcore) record(slot->slot).damage_directions.push_back(TimedPoint{tf->translation, now});
+  }
+  if (has_queue<weapons::HitConfirmed>(world))
+    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>()) {
+    const auto* slot = world.get<splitscreen::LocalSlot>(h.shooter);
+    if (!slot || slot->slot < 1 || slot->slot > 3) continue;
+    record(slot->slot).hit_time = now;
+  }
+  for (HudState& v : extra.views)
+    std::erase_if(v.damage_directions, [&](const TimedPoint& t) { return now - t.time >= 2; });
+}
+
+void crosshair_target_update(eng::World& world) {
+  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+  if (!space) return;
+  const std::uint8_t mode = combat::match_mode();
+  struct Result {
+    std::uint64_t slot;
+    bool on_enemy;
+  };
+  std::vector<Result> results;
+  for (auto [cam, sc, g] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>()) {
+    std::optional<std::pair<eng::Entity, combat::Pawn>> own;
+    for (auto [e, ls, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>())
+      if (ls.slot == sc.slot) {
+        own = {e, pawn};
+        break;
+      }
+    if (!own) continue;
+    const eng::Entity self = own->first;
+    glm::vec3 forward = -glm::vec3(g.matrix[2]);
+    const float len = glm::length(forward);
+    if (!(len > 0)) continue;
+    forward /= len;
+    eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(kCrosshairMask);
+    filter.predicate = [&](eng::physics::BodyEntity b) {
+      if (b == self) return false;
+      const auto* hb = world.get<combat::Hitbox>(b);
+      return !(hb && hb->pawn == self);
+    };
+    bool on_enemy = false;
+    if (auto hit = space->cast_ray({g.translation(), forward, kCrosshairRange, true}, filter))
+      if (const auto* hb = world.get<combat::Hitbox>(hit->entity))
+        if (const auto* pawn = world.get<combat::Pawn>(hb->pawn); pawn && !world.has<combat::Dead>(hb->pawn))
+          on_enemy = is_enemy(mode, static_cast<std::uint8_t>(own->second.team), own->second.id,
+                              static_cast<std::uint8_t>(pawn->team), pawn->id);
+    results.push_back({sc.slot, on_enemy});
+  }
+  for (const Result& r : results) {
+    if (r.slot == 0) {
+      if (world.resource<HudState>().on_enemy != r.on_enemy) world.resource_mut<HudState>().on_enemy = r.on_enemy;
+      continue;
+    }
+    auto& extra = world.resource_mut<ExtraHuds>();
+    if (extra.views.size() < r.slot) extra.views.resize(r.slot);
+    extra.views[r.slot - 1].on_enemy = r.on_enemy;
+  }
+}
+
+std::string hitmarker_capture_name(std::uint32_t e) {
+  return fmt::format("{}_{}.png", e < 7 ? "hit" : "kill", e % 7);
+}
+float hitmarker_capture_delay(std::uint32_t e) {
+  static constexpr std::array<float, 7> kDelays = {0, 0.017f, 0.035f, 0.06f, 0.1f, 0.2f, 0.4f};
+  return kDelays[e % 7];
+}
+
+void hud_hitmarker_test(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::uint32_t& e = world.local<std::uint32_t>();
+  if (e < 14) {
+    const std::filesystem::path folder = base::env_text("TARNWICK_HITMARKERTEST").value_or("");
+    const bool kill = e >= 7;
+    const float start = kill ? 8.0f : 6.0f;
+    auto& hud = world.resource_mut<HudState>();
+    if (e % 7 == 0 && now >= start && start > hud.hit_time) {
+      hud.hit_time = hud.hit_start_time = now;
+      if (kill) {
+        hud.kill_time = now;
+        hud.kill_points = now - hud.kill_chain_time < 1.75f ? hud.kill_points + 10 : 10;
+        hud.kill_chain_time = now;
+      }
+    }
+    if (start <= hud.hit_time && now - hud.hit_time >= hitmarker_capture_delay(e)) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      if (has_queue<eng::ScreenshotRequest>(world))
+        world.send(eng::ScreenshotRequest{folder / hitmarker_capture_name(e), {}});
+      ++e;
+    }
+  }
+  if (e >= 14 && now > 9) world.send(eng::AppExit::success());
+}
+
+void hud_test_hit_log(eng::World& world) {
+  std::optional<eng::Entity> local;
+  std::size_t count = 0;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+    local = e;
+    ++count;
+  }
+  const bool one = count == 1;
+  if (has_queue<weapons::ShotFired>(world))
+    for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
+    if (one && s.shooter == *local) spdlog::info("hud test: player shot, hit a pawn: {}", s.hit_body ? "true" : "false");
+  if (has_queue<weapons::HitConfirmed>(world))
+    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
+      if (one && h.shooter == *local) spdlog::info("hud test: hit confirmed");
+}
+
+}  // namespace ui::hud

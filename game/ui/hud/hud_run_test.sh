@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The match HUD on the sample map. Headless: a match with bots runs and logs
+# no HUD error. In a virtual display: the screenshot tour of a match with the
+# HUD and of one with the HUD switched off ("nohud") differ at the crosshair
+# in the middle of the view and at the ammunition counter in the lower right
+# corner, and nowhere in the open sky.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; cat "${2:-tarnwick.log}" 2>/dev/null; exit 1; }
+
+# 1. Headless, with bots shooting: the HUD builds its items every frame and logs no error.
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
+  ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "ui: [0-9]* menus" tarnwick.log 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "the headless match ended early"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+grep -q "ui: [0-9]* menus" tarnwick.log || fail "the match never loaded the menus' content the HUD draws with"
+if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" tarnwick.log; then fail "the HUD logged an error"; fi
+mv tarnwick.log headless.log
+
+# 2. Screenshots with and without the HUD.
+if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
+  echo "hud run: headless ok; no display, screenshots skipped"
+  exit 0
+fi
+for run in on off; do
+  mkdir -p "$run"
+  cp tarnwick "$run/"
+  extra=TARNWICK_HUD_RUN=1
+  [ "$run" = off ] && extra=TARNWICK_PERF=nohud
+  (cd "$run" && env "$extra" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_SHOT="$dir/$run/shots" \
+    TARNWICK_RES=640x360 timeout 240 "$with_display" timeout 210 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1)
+  rc=$?
+  [ "$rc" -eq 0 ] || fail "the $run run ended with status $rc" "$run/tarnwick.log"
+  [ -f "$run/shots/shot0.png" ] || fail "no screenshot in the $run run" "$run/tarnwick.log"
+done
+# The tour is deterministic: without a HUD difference a region compares equal.
+differs() { awk -v d="$1" 'BEGIN { exit !(d > 0.05) }'; }
+crosshair=$("$check" on/shots/shot0.png off/shots/shot0.png 0.45 0.42 0.55 0.58) || fail "unreadable screenshots"
+ammo=$("$check" on/shots/shot0.png off/shots/shot0.png 0.8 0.85 1 1)
+sky=$("$check" on/shots/shot0.png off/shots/shot0.png 0.05 0.05 0.3 0.25)
+differs "$crosshair" || fail "no crosshair: the middle of the view is the same with the HUD off ($crosshair)" on/tarnwick.log
+differs "$ammo" || fail "no ammunition counter: the lower right corner is the same with the HUD off ($ammo)" on/tarnwick.log
+differs "$sky" && fail "the HUD changed the open sky ($sky)" on/tarnwick.log
+echo "hud run: ok (crosshair $crosshair, ammunition $ammo, sky $sky)"
