@@ -380,9 +380,9 @@ struct LoadShared {
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
       };
-      while (shared.n.phase.load() < 1) std::this_thread::sleep_for(1ms);
+      while (shared.n.phase.load() < 1) std::this_thread::sleep_for(5ms);
       const double cpu0 = process_cpu();
-      while (shared.n.phase.load() < 2) std::this_thread::sleep_for(1ms);
+      while (shared.n.phase.load() < 2) std::this_thread::sleep_for(5ms);
       shared.tallies[static_cast<std::size_t>(index)].cpu_seconds = process_cpu() - cpu0;
       while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
       asio::post(io, [&] {
