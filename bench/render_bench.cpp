@@ -111,9 +111,9 @@ BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 // renderer's own CPU time per frame (culling, sorting, recording), the
 // driver's time (the rest of the frame, waited for), the draw calls reaching
 // the driver and the meshes drawn. The argument is how many of the boxes move
-// every frame: 0 is the static map, whose kept draw lists the renderer
-// reuses; 10,000 is the case where the whole world changes every frame, the
-// reference the static figures stand beside.
+// every frame (each frame names them): 0 is the static map, whose kept draw
+// lists the renderer reuses; 10,000 is the case where the whole world
+// changes every frame, the reference the static figures stand beside.
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -178,6 +178,9 @@ void BM_MapScene(benchmark::State& state) {
     return;
   }
   r->wait_idle();
+  // The frame names the draws that moved, as the render plugin does.
+  s.frame.draws_listed = true;
+  for (std::size_t i = 0; i < moving; ++i) s.frame.changed_draws.push_back(static_cast<std::uint32_t>(i));
   double record = 0, driver = 0;
   std::vector<double> records;
   float lift = 0.01f;
@@ -306,7 +309,7 @@ void BM_MapScenePlugin(benchmark::State& state) {
   for (auto [e, mesh] : w.query<const eng::Mesh3d>()) boxes.push_back(e);
   boxes.resize(std::min<std::size_t>(boxes.size(), static_cast<std::size_t>(state.range(0))));
   double frame = 0, engine = 0, record = 0, extract = 0;
-  std::vector<double> engines, records;
+  std::vector<double> engines, records, extracts;
   float lift = 0.01f;
   for (auto _ : state) {
     for (eng::Entity e : boxes) w.get_mut<eng::Transform>(e)->translation.y += lift;
@@ -319,6 +322,7 @@ void BM_MapScenePlugin(benchmark::State& state) {
     engine += seconds - stats.render_seconds;
     engines.push_back(seconds - stats.render_seconds);
     records.push_back(stats.record_seconds);
+    extracts.push_back(stats.extract_seconds);
     record += stats.record_seconds;
     extract += stats.extract_seconds;
   }
@@ -327,6 +331,7 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["engine_main_ms"] = 1000.0 * engine / iters;
   state.counters["engine_main_median_ms"] = median_ms(engines);
   state.counters["extract_ms"] = 1000.0 * extract / iters;
+  state.counters["extract_median_ms"] = median_ms(extracts);
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
   state.counters["renderer_cpu_median_ms"] = median_ms(records);
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;

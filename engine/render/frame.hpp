@@ -290,6 +290,14 @@ struct Frame {
   float delta_seconds = 1.0f / 60.0f;
   // Drawn after every camera: render-target overlays first, in order, then the window's.
   std::vector<Overlay> overlays;
+  // The caller's word on which draws changed: when `draws_listed` is set,
+  // the previous render call had as many draws and only those at the places
+  // in `changed_draws` may differ from it (skinned draws are listed whenever
+  // their joints may have moved), so the renderer looks at no others. The
+  // renderer still compares every draw when its previous call did not get as
+  // far as the draws.
+  bool draws_listed = false;
+  std::vector<std::uint32_t> changed_draws;
 };
 
 }  // namespace eng::render

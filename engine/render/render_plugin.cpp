@@ -1,5 +1,6 @@
 #include "engine/render/render_plugin.hpp"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -146,6 +147,10 @@ struct RendererState {
   // Counts changes of what a material's textures may resolve to: an image
   // asset loaded, changed or removed, a GPU image made or destroyed.
   std::uint64_t images_generation = 1;
+  // Counts asset events of meshes, images and materials; with the images'
+  // generation, noted when the draws were last resolved.
+  std::uint64_t asset_changes = 0;
+  std::uint64_t draws_asset_changes = 0, draws_images_generation = 0;
 };
 
 // The GPU copy under `key` when nothing it was written from has changed since.
@@ -244,6 +249,7 @@ void follow_events(World& world, RendererState& st, int kind, Map& map, Destroy 
   for (const AssetEvent<T>& ev : world.read<AssetEvent<T>>()) {
     const std::uint64_t key = key_of(ev.id);
     st.broken.erase({kind, key});
+    ++st.asset_changes;
     if (kind == RendererState::kImage) ++st.images_generation;
     if (ev.kind == AssetEvent<T>::Kind::Added) continue;
     auto it = map.find(key);
@@ -536,18 +542,232 @@ struct SkinRanges {
   }
 };
 
+// The draw list kept from frame to frame: one place per drawn entity and
+// material kind, reused once freed. Each frame only the entities whose draw
+// may have changed are looked at again: a changed mesh, material, transform,
+// visibility, layers, visibility range or skin (change ticks); a marker or
+// optional part added or removed (observers); skinned ones (their joints
+// move); and, while a camera draws motion vectors, those that changed last
+// frame (their previous transform catches up).
+struct DrawSlots {
+  static constexpr int kKinds = 3;  // standard, custom, extended material
+  std::array<std::vector<std::uint32_t>, kKinds> slot_of;  // by entity index: place + 1 (0: none)
+  std::vector<Entity> entity_of;      // by place; null: free
+  std::vector<std::uint8_t> kind_of;  // by place
+  std::vector<std::uint8_t> drawn;    // by place: holds a drawn entity's draw
+  std::vector<std::uint8_t> skinned;  // by place: the entity has a SkinnedMesh
+  std::vector<std::uint32_t> seen;    // by place: the pass that last looked at it
+  std::vector<std::uint32_t> free;
+  std::vector<std::uint32_t> skinned_places;
+  std::vector<std::uint32_t> last_changed;
+  std::vector<Entity> touched;  // gained or lost a part that changes its draw
+  std::uint32_t pass = 0;
+  bool started = false;
+  bool motion = false;  // last frame's
+};
+
+template <class C>
+void touch_on_change(App& app, bool on_add) {
+  auto touch = [](World& w, Entity e) {
+    if (auto* slots = w.try_resource_mut<DrawSlots>()) slots->touched.push_back(e);
+  };
+  app.add_observer([touch](World& w, const OnRemove<C>& ev) { touch(w, ev.entity); });
+  if (on_add) app.add_observer([touch](World& w, const OnAdd<C>& ev) { touch(w, ev.entity); });
+}
+
+bool same_draw_item(const render::DrawItem& a, const render::DrawItem& b) {
+  return a.world_from_local == b.world_from_local && a.render_layers == b.render_layers &&
+         a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints && a.casts_shadows == b.casts_shadows &&
+         a.receives_shadows == b.receives_shadows && a.frustum_culled == b.frustum_culled &&
+         a.previous_world_from_local == b.previous_world_from_local && a.visible_range == b.visible_range &&
+         a.range_to_bounds == b.range_to_bounds;
+}
+
+void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
+  DrawSlots& slots = world.resource_mut<DrawSlots>();
+  render::Frame& f = out.frame;
+  f.joint_matrices.clear();
+  out.changed_draws.clear();
+  const bool all = !slots.started || any_motion != slots.motion;
+  const bool motion_last = slots.motion && !all;
+  slots.started = true;
+  slots.motion = any_motion;
+  const std::uint32_t pass = ++slots.pass;
+  SkinRanges skins;
+  auto note_changed = [&](std::uint32_t place) { out.changed_draws.push_back(place); };
+  auto free_place = [&](std::uint32_t place) {
+    const Entity old = slots.entity_of[place];
+    slots.slot_of[slots.kind_of[place]][old.index] = 0;
+    slots.entity_of[place] = Entity::null();
+    slots.drawn[place] = 0;
+    slots.skinned[place] = 0;
+    f.draws[place] = render::DrawItem{};
+    out.draw_assets[place] = {};
+    slots.free.push_back(place);
+    note_changed(place);
+  };
+  // What a draw is made from, as a query hands it out.
+  struct Parts {
+    const Mesh3d* mesh = nullptr;
+    AssetId material;
+    const GlobalTransform* gt = nullptr;
+    const InheritedVisibility* visible = nullptr;
+    const RenderLayers* layers = nullptr;
+  };
+  auto parts_of = [&](Entity e, int kind) -> std::optional<Parts> {
+    if (!world.is_alive(e)) return std::nullopt;
+    Parts p;
+    p.mesh = world.get<const Mesh3d>(e);
+    p.gt = p.mesh ? world.get<const GlobalTransform>(e) : nullptr;
+    if (p.gt == nullptr) return std::nullopt;
+    if (kind == 0) {
+      const auto* m = world.get<const MeshMaterial3d>(e);
+      if (m == nullptr) return std::nullopt;
+      p.material = m->material.id();
+    } else if (kind == 1) {
+      const auto* m = world.get<const CustomMaterial3d>(e);
+      if (m == nullptr) return std::nullopt;
+      p.material = m->material.id();
+    } else {
+      const auto* m = world.get<const ExtendedMaterial3d>(e);
+      if (m == nullptr) return std::nullopt;
+      p.material = m->material.id();
+    }
+    p.visible = world.get<const InheritedVisibility>(e);
+    p.layers = world.get<const RenderLayers>(e);
+    return p;
+  };
+  // Writes one entity's draw of one material kind into its place, or frees
+  // the place when the entity no longer has such a draw (no parts).
+  auto write = [&](Entity e, int kind, const Parts* parts) {
+    auto& index = slots.slot_of[kind];
+    std::uint32_t place = e.index < index.size() ? index[e.index] : 0;
+    if (place != 0 && slots.entity_of[place - 1] != e) {
+      free_place(place - 1);  // an earlier entity of this index, despawned
+      place = 0;
+    }
+    if (parts == nullptr) {
+      if (place != 0) free_place(place - 1);
+      return;
+    }
+    if (place == 0) {
+      if (!slots.free.empty()) {
+        place = slots.free.back() + 1;
+        slots.free.pop_back();
+      } else {
+        place = static_cast<std::uint32_t>(slots.entity_of.size()) + 1;
+        slots.entity_of.push_back(Entity::null());
+        slots.kind_of.push_back(0);
+        slots.drawn.push_back(0);
+        slots.skinned.push_back(0);
+        slots.seen.push_back(0);
+        f.draws.emplace_back();
+        out.draw_assets.emplace_back();
+      }
+      if (index.size() <= e.index) index.resize(std::size_t(e.index) + 1, 0);
+      index[e.index] = place;
+      slots.entity_of[place - 1] = e;
+      slots.kind_of[place - 1] = static_cast<std::uint8_t>(kind);
+    }
+    const std::uint32_t at = place - 1;
+    if (slots.seen[at] == pass) return;
+    slots.seen[at] = pass;
+    const SkinnedMesh* skin = world.get<const SkinnedMesh>(e);
+    if (skin && !slots.skinned[at]) slots.skinned_places.push_back(at);
+    slots.skinned[at] = skin != nullptr;
+    render::DrawItem d;
+    ExtractedFrame::DrawAssets assets;
+    const glm::mat4& matrix = parts->gt->matrix;
+    bool drawn = !parts->visible || parts->visible->visible;
+    if (drawn) {
+      d.world_from_local = matrix;
+      d.render_layers = parts->layers ? parts->layers->mask : 1ull;
+      // Where the mesh was last frame, kept while some camera draws motion vectors.
+      if (any_motion)
+        d.previous_world_from_local = motion_last && slots.drawn[at] ? f.draws[at].world_from_local : matrix;
+      d.casts_shadows = !world.has<NotShadowCaster>(e);
+      d.receives_shadows = !world.has<NotShadowReceiver>(e);
+      d.frustum_culled = !world.has<NoFrustumCulling>(e);
+      if (const VisibilityRange* range = world.get<const VisibilityRange>(e)) {
+        d.visible_range = glm::vec2(0.5f * (range->start_margin.x + range->start_margin.y),
+                                    0.5f * (range->end_margin.x + range->end_margin.y));
+        d.range_to_bounds = range->use_aabb;
+      }
+      if (skin) {
+        const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
+        if (range) {
+          d.skin_offset = range->first;
+          d.skin_joints = range->second;
+        } else {
+          drawn = false;
+        }
+      }
+    }
+    if (drawn) assets = {parts->mesh->mesh.id(), parts->material, kind == 1, kind == 2};
+    else d = render::DrawItem{};
+    const ExtractedFrame::DrawAssets& was = out.draw_assets[at];
+    const bool same = !skin && slots.drawn[at] == drawn && was.mesh == assets.mesh &&
+                      was.material == assets.material && was.custom == assets.custom &&
+                      was.extended == assets.extended && same_draw_item(f.draws[at], d);
+    slots.drawn[at] = drawn;
+    if (same) return;
+    f.draws[at] = d;
+    out.draw_assets[at] = assets;
+    note_changed(at);
+  };
+  auto refresh = [&](Entity e, int kind) {
+    const std::optional<Parts> parts = parts_of(e, kind);
+    write(e, kind, parts ? &*parts : nullptr);
+  };
+  std::vector<Entity> touched = std::move(slots.touched);
+  slots.touched.clear();
+  for (Entity e : touched)
+    for (int kind = 0; kind < DrawSlots::kKinds; ++kind) refresh(e, kind);
+  // Every draw entity of a material kind, or those whose parts changed.
+  auto walk = [&]<class M, class... Filters>(int kind, Filters... filters) {
+    for (auto [e, mesh, material, gt, visible, layers] :
+         world.query<const Mesh3d, const M, const GlobalTransform, const InheritedVisibility*, const RenderLayers*>(
+             filters...)) {
+      const Parts parts{&mesh, material.material.id(), &gt, visible, layers};
+      write(e, kind, &parts);
+    }
+  };
+  if (all) {
+    walk.template operator()<MeshMaterial3d>(0);
+    walk.template operator()<CustomMaterial3d>(1);
+    walk.template operator()<ExtendedMaterial3d>(2);
+  } else {
+    using Edits = Or<Changed<GlobalTransform>, Changed<InheritedVisibility>, Changed<Mesh3d>, Changed<RenderLayers>,
+                     Changed<VisibilityRange>, Changed<SkinnedMesh>>;
+    walk.template operator()<MeshMaterial3d>(0, Or<Edits, Changed<MeshMaterial3d>>{});
+    walk.template operator()<CustomMaterial3d>(1, Or<Edits, Changed<CustomMaterial3d>>{});
+    walk.template operator()<ExtendedMaterial3d>(2, Or<Edits, Changed<ExtendedMaterial3d>>{});
+    if (any_motion)
+      for (std::uint32_t at : slots.last_changed)
+        if (at < slots.entity_of.size() && !slots.entity_of[at].is_null()) refresh(slots.entity_of[at], slots.kind_of[at]);
+  }
+  // Skinned draws follow their joints every frame.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < slots.skinned_places.size(); ++k) {
+    const std::uint32_t at = slots.skinned_places[k];
+    if (!slots.skinned[at] || slots.entity_of[at].is_null()) continue;
+    if (slots.seen[at] != pass) refresh(slots.entity_of[at], slots.kind_of[at]);
+    if (slots.skinned[at] && !slots.entity_of[at].is_null()) slots.skinned_places[kept++] = at;
+  }
+  slots.skinned_places.resize(kept);
+  slots.last_changed = out.changed_draws;
+  out.all_draws_changed = all;
+}
+
 void extract_render_world(World& world) {
   const auto start = std::chrono::steady_clock::now();
   ExtractedFrame& out = world.resource_mut<ExtractedFrame>();
   // Emptied, keeping the lists' storage from frame to frame.
   out.frame.cameras.clear();
-  out.frame.draws.clear();
   out.frame.lights.clear();
-  out.frame.joint_matrices.clear();
   out.frame.overlays.clear();
   out.frame.ambient_color = {1, 1, 1};
   out.frame.ambient_brightness = 0;
-  out.draw_assets.clear();
   out.camera_targets.clear();
   out.camera_skyboxes.clear();
   out.camera_normal_targets.clear();
@@ -616,51 +836,7 @@ void extract_render_world(World& world) {
   f.fog_volumes.clear();
   for (auto [e, volume, gt] : world.query<const FogVolume, const GlobalTransform>())
     f.fog_volumes.push_back({volume, gt.matrix});
-  // Last frame's mesh transforms and this frame's (entities gone are dropped at the swap).
-  struct Previous {
-    std::unordered_map<std::uint64_t, glm::mat4> last, next;
-  };
-  Previous& moved = world.local<Previous>();
-  SkinRanges skins;
-  auto add_draw = [&](Entity e, AssetId mesh, AssetId material, int kind, const GlobalTransform& gt,
-                      const InheritedVisibility* visible, const RenderLayers* layers) {
-    if (visible && !visible->visible) return;
-    render::DrawItem d{MeshId{}, MaterialId{}, gt.matrix, layers ? layers->mask : 1ull};
-    if (any_motion) {
-      // Where the mesh was last frame, kept while some camera draws motion vectors.
-      auto it = moved.last.find(e.to_bits());
-      d.previous_world_from_local = it != moved.last.end() ? it->second : gt.matrix;
-      moved.next[e.to_bits()] = gt.matrix;
-    }
-    d.casts_shadows = !world.has<NotShadowCaster>(e);
-    d.receives_shadows = !world.has<NotShadowReceiver>(e);
-    d.frustum_culled = !world.has<NoFrustumCulling>(e);
-    if (const VisibilityRange* range = world.get<const VisibilityRange>(e)) {
-      d.visible_range = glm::vec2(0.5f * (range->start_margin.x + range->start_margin.y),
-                                  0.5f * (range->end_margin.x + range->end_margin.y));
-      d.range_to_bounds = range->use_aabb;
-    }
-    if (const SkinnedMesh* skin = world.get<const SkinnedMesh>(e)) {
-      const auto range = skins.range_of(world, e, *skin, f.joint_matrices);
-      if (!range) return;
-      d.skin_offset = range->first;
-      d.skin_joints = range->second;
-    }
-    f.draws.push_back(d);
-    out.draw_assets.push_back({mesh, material, kind == 1, kind == 2});
-  };
-  for (auto [e, mesh, material, gt, visible, layers] :
-       world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, const InheritedVisibility*,
-                   const RenderLayers*>())
-    add_draw(e, mesh.mesh.id(), material.material.id(), 0, gt, visible, layers);
-  for (auto [e, mesh, material, gt, visible, layers] :
-       world.query<const Mesh3d, const CustomMaterial3d, const GlobalTransform, const InheritedVisibility*,
-                   const RenderLayers*>())
-    add_draw(e, mesh.mesh.id(), material.material.id(), 1, gt, visible, layers);
-  for (auto [e, mesh, material, gt, visible, layers] :
-       world.query<const Mesh3d, const ExtendedMaterial3d, const GlobalTransform, const InheritedVisibility*,
-                   const RenderLayers*>())
-    add_draw(e, mesh.mesh.id(), material.material.id(), 2, gt, visible, layers);
+  extract_draws(world, out, any_motion);
   for (auto [e, light, gt, layers, cascades] :
        world.query<const DirectionalLight, const GlobalTransform, const RenderLayers*, const CascadeShadowConfig*>()) {
     render::LightData l;
@@ -705,8 +881,6 @@ void extract_render_world(World& world) {
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
-  std::swap(moved.last, moved.next);
-  moved.next.clear();
   f.directional_shadow_map_size = world.resource<const DirectionalLightShadowMap>().size;
   const AmbientLight& ambient = world.resource<const AmbientLight>();
   f.ambient_color = ambient.color;
@@ -728,6 +902,7 @@ void render_frame(World& world) {
   follow_events<Image>(world, st, RendererState::kImage, st.images, [&](ImageId id) { r.destroy_image(id); });
   for (const auto& ev : world.read<AssetEvent<StandardMaterial>>()) {
     st.broken.erase({RendererState::kStandard, key_of(ev.id)});
+    ++st.asset_changes;
     auto it = st.materials.find(key_of(ev.id));
     if (it == st.materials.end()) continue;
     if (ev.kind == AssetEvent<StandardMaterial>::Kind::Removed) {
@@ -739,6 +914,7 @@ void render_frame(World& world) {
   }
   for (const auto& ev : world.read<AssetEvent<ExtendedMaterial>>()) {
     st.broken.erase({RendererState::kExtended, key_of(ev.id)});
+    ++st.asset_changes;
     auto it = st.extended_materials.find(key_of(ev.id));
     if (it == st.extended_materials.end()) continue;
     if (ev.kind == AssetEvent<ExtendedMaterial>::Kind::Removed) {
@@ -750,6 +926,7 @@ void render_frame(World& world) {
   }
   for (const auto& ev : world.read<AssetEvent<CustomMaterial>>()) {
     st.broken.erase({RendererState::kCustom, key_of(ev.id)});
+    ++st.asset_changes;
     auto it = st.custom_materials.find(key_of(ev.id));
     if (it == st.custom_materials.end()) continue;
     if (ev.kind == AssetEvent<CustomMaterial>::Kind::Removed) {
@@ -772,7 +949,6 @@ void render_frame(World& world) {
   const ExtractedFrame& extracted = world.resource<ExtractedFrame>();
   render::Frame& frame = st.frame;
   frame.cameras.clear();
-  frame.draws.clear();
   frame.overlays.clear();
   frame.lights = extracted.frame.lights;
   frame.joint_matrices = extracted.frame.joint_matrices;
@@ -800,15 +976,25 @@ void render_frame(World& world) {
     c.post.lit_copy_target = resolve_image(world, st, extracted.camera_lit_copy_targets[i]).value;
     frame.cameras.push_back(c);
   }
-  // Each material is resolved (its images looked up, its GPU copy checked) once a frame, not once a draw.
+  // The draws follow the extracted ones place for place. Only the places
+  // written this frame are resolved again, unless an asset or image changed
+  // since the last frame (then every place is, and the renderer compares
+  // them all). Each material is resolved (its images looked up, its GPU copy
+  // checked) once a frame, not once a draw.
   st.frame_standard.clear();
   st.frame_custom.clear();
   st.frame_extended.clear();
-  for (std::size_t i = 0; i < extracted.frame.draws.size(); ++i) {
+  const bool every_draw = extracted.all_draws_changed || st.asset_changes != st.draws_asset_changes ||
+                          st.images_generation != st.draws_images_generation ||
+                          frame.draws.size() != extracted.frame.draws.size();
+  frame.draws.resize(extracted.frame.draws.size());
+  auto resolve_draw = [&](std::size_t i) {
     const auto& a = extracted.draw_assets[i];
-    render::DrawItem d = extracted.frame.draws[i];
-    d.mesh = gpu_mesh(world, st, a.mesh);
-    if (!d.mesh) continue;
+    render::DrawItem& d = frame.draws[i];
+    d = extracted.frame.draws[i];
+    d.mesh = a.mesh.valid() ? gpu_mesh(world, st, a.mesh) : MeshId{};
+    d.material = MaterialId{};
+    if (!d.mesh) return;
     auto& resolved = a.extended ? st.frame_extended : a.custom ? st.frame_custom : st.frame_standard;
     auto [it, added] = resolved.try_emplace(key_of(a.material));
     if (added)
@@ -816,8 +1002,19 @@ void render_frame(World& world) {
                    : a.custom ? gpu_custom(world, st, a.material)
                               : gpu_standard(world, st, a.material);
     d.material = it->second;
-    if (d.material) frame.draws.push_back(d);
+    if (!d.material) d.mesh = MeshId{};  // not drawn
+  };
+  frame.draws_listed = !every_draw;
+  frame.changed_draws.clear();
+  if (every_draw) {
+    for (std::size_t i = 0; i < frame.draws.size(); ++i) resolve_draw(i);
+  } else {
+    for (std::uint32_t i : extracted.changed_draws)
+      if (i < frame.draws.size()) resolve_draw(i);
+    frame.changed_draws = extracted.changed_draws;
   }
+  st.draws_asset_changes = st.asset_changes;
+  st.draws_images_generation = st.images_generation;
   for (const render::Overlay& source : extracted.frame.overlays) {
     if (source.window_target && !window_alive) continue;
     render::Overlay o = source;
@@ -938,6 +1135,19 @@ void RenderPlugin::build(App& app) {
   app.init_resource<AmbientLight>();
   app.init_resource<DirectionalLightShadowMap>();
   app.init_resource<ExtractedFrame>();
+  app.insert_resource(DrawSlots{});
+  touch_on_change<Mesh3d>(app, false);
+  touch_on_change<MeshMaterial3d>(app, false);
+  touch_on_change<CustomMaterial3d>(app, false);
+  touch_on_change<ExtendedMaterial3d>(app, false);
+  touch_on_change<GlobalTransform>(app, false);
+  touch_on_change<InheritedVisibility>(app, false);
+  touch_on_change<RenderLayers>(app, false);
+  touch_on_change<VisibilityRange>(app, false);
+  touch_on_change<SkinnedMesh>(app, false);
+  touch_on_change<NotShadowCaster>(app, true);
+  touch_on_change<NotShadowReceiver>(app, true);
+  touch_on_change<NoFrustumCulling>(app, true);
   app.init_resource<RenderStats>();
   app.init_resource<RenderDiagnostics>();
   RendererState state;

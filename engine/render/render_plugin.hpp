@@ -1,7 +1,7 @@
 #pragma once
 // The render plugin: mesh, image and material assets, cameras, lights, fog
-// and skyboxes. Each frame the Extract schedule copies what is visible into
-// the render world (ExtractedFrame) and draws it on the main thread; assets
+// and skyboxes. Each frame the Extract schedule brings the render world
+// (ExtractedFrame) up to date with what changed and draws it on the main thread; assets
 // reach the GPU when something first draws them and follow their
 // Modified/Removed events. Runs offscreen when there is no window.
 #include <cstdint>
@@ -395,6 +395,13 @@ struct ExtractedFrame {
     bool extended = false;
   };
   std::vector<DrawAssets> draw_assets;   // one per frame.draws entry
+  // frame.draws and draw_assets are kept from frame to frame, a place per
+  // drawn entity: a place whose entity is gone or hidden holds an empty
+  // draw (no mesh) until it is reused. The places written this frame, and
+  // whether every place may have changed (the first frame, a camera's motion
+  // vectors switched on or off).
+  std::vector<std::uint32_t> changed_draws;
+  bool all_draws_changed = true;
   std::vector<ImageRef> camera_targets;  // one per camera; empty for the window
   std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
   std::vector<ImageRef> camera_normal_targets;  // one per camera; empty without a normal prepass

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -378,6 +379,63 @@ TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   world().get_mut<Camera>(camera)->is_active = false;
   app.update();
   EXPECT_EQ(world().resource<const RenderStats>().draws, 0u);
+}
+
+TEST_F(RenderPluginTest, KeptDrawsFollowWhatChangesInTheWorld) {
+  // The draw list is kept between frames and only what changed is written
+  // again: each step edits the world as a game does, and every spot must
+  // show what the world now says.
+  auto red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1}), blue = unlit({0, 0, 1, 1});
+  auto& meshes = world().resource_mut<Assets<Mesh>>();
+  Handle<Mesh> small = meshes.add(Mesh::quad(0.3f, 0.3f));
+  Handle<Mesh> bar = meshes.add(Mesh::quad(2.0f, 0.3f));
+  const Entity a = world().spawn(Mesh3d{small}, MeshMaterial3d{red}, Transform::from_xyz(-0.4f, 0.4f, 0));
+  const Entity b = world().spawn(Mesh3d{small}, MeshMaterial3d{green}, Transform::from_xyz(0.4f, 0.4f, 0));
+  const Entity c = world().spawn(Mesh3d{small}, MeshMaterial3d{blue}, Transform::from_xyz(-0.4f, -0.4f, 0));
+  Entity d;
+  const glm::vec2 kTopLeft{-0.4f, 0.4f}, kTopRight{0.4f, 0.4f}, kBottomLeft{-0.4f, -0.4f},
+      kBottomRight{0.4f, -0.4f}, kMiddle{0, 0};
+  const glm::ivec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::pair<glm::vec2, glm::ivec3>> expect;  // a place in the world and the colour there
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}, {{kTopLeft, kRed}, {kTopRight, kGreen}, {kBottomLeft, kBlue}, {kBottomRight, kBlack}}},
+      {"unchanged", [] {}, {{kTopLeft, kRed}, {kTopRight, kGreen}, {kBottomLeft, kBlue}, {kMiddle, kBlack}}},
+      {"one moves", [&] { world().get_mut<Transform>(a)->translation = {0, 0, 0}; },
+       {{kTopLeft, kBlack}, {kMiddle, kRed}, {kTopRight, kGreen}}},
+      {"one takes another material", [&] { world().insert(b, MeshMaterial3d{blue}); },
+       {{kTopRight, kBlue}, {kMiddle, kRed}}},
+      {"one takes another mesh", [&] { world().insert(c, Mesh3d{bar}); },
+       {{kBottomLeft, kBlue}, {kBottomRight, kBlue}, {kMiddle, kRed}}},
+      {"one despawned", [&] { world().despawn(b); }, {{kTopRight, kBlack}, {kBottomRight, kBlue}}},
+      {"one spawned", [&] { d = world().spawn(Mesh3d{small}, MeshMaterial3d{green}, Transform::from_xyz(0.4f, 0.4f, 0)); },
+       {{kTopRight, kGreen}, {kMiddle, kRed}}},
+      {"one hidden", [&] { *world().get_mut<Visibility>(d) = Visibility::Hidden; }, {{kTopRight, kBlack}}},
+      {"shown on another layer", [&] {
+         *world().get_mut<Visibility>(d) = Visibility::Visible;
+         world().insert(d, RenderLayers::layer(2));
+       },
+       {{kTopRight, kBlack}}},
+      {"its layers removed", [&] { world().remove<RenderLayers>(d); }, {{kTopRight, kGreen}}},
+      {"a material removed from its entity", [&] { world().remove<MeshMaterial3d>(a); },
+       {{kMiddle, kBlack}, {kTopRight, kGreen}, {kBottomLeft, kBlue}}},
+      {"a mesh removed from its entity", [&] { world().remove<Mesh3d>(c); },
+       {{kBottomLeft, kBlack}, {kBottomRight, kBlack}, {kTopRight, kGreen}}},
+  };
+  const float per_unit = 32 / (2 * 2.0f * std::tan(0.7853982f / 2));
+  for (const Step& step : steps) {
+    step.change();
+    const Image img = frame();
+    ASSERT_EQ(img.data.size(), 32u * 32u * 4u) << step.what;
+    for (const auto& [place, colour] : step.expect) {
+      const int x = int(16 + place.x * per_unit), y = int(16 - place.y * per_unit);
+      const std::uint8_t* p = &img.data[(y * 32 + x) * 4];
+      EXPECT_EQ(glm::ivec3(p[0], p[1], p[2]), colour) << step.what << " at " << place.x << ", " << place.y;
+    }
+  }
 }
 
 TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {

@@ -242,6 +242,62 @@ TEST_F(RendererTest, KeptDrawListsFollowDrawsThatChange) {
   r().destroy_image(t);
 }
 
+TEST_F(RendererTest, AFrameNamingItsChangedDrawsIsDrawnAsItSays) {
+  // A caller that knows which draws changed names them, and the renderer
+  // looks at no others: named changes show, an unnamed one waits until a
+  // frame is compared whole again.
+  ImageId t = target(64, 64);
+  const MaterialId red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
+  MeshId small = *r().create_mesh(Mesh::quad(0.5f, 0.5f));
+  const float per_unit = 64 / (2 * 8.0f * std::tan(0.7853982f / 2));
+  auto at = [](float x, float y) { return glm::translate(glm::mat4(1), glm::vec3(x, y, 0)); };
+  Frame f;
+  f.cameras.push_back(camera(t, 8.0f));
+  f.draws.push_back(draw(small, red, at(-1.5f, 0)));
+  f.draws.push_back(draw(small, red, at(1.5f, 0)));
+  f.draws.push_back(draw(small, green, at(0, -1.5f)));
+  struct Step {
+    const char* what;
+    bool listed;
+    std::vector<std::uint32_t> changed;
+    std::function<void(Frame&)> change;
+    std::vector<std::pair<glm::vec2, glm::ivec3>> expect;  // a place and the colour there
+  };
+  const glm::ivec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
+  const std::vector<Step> steps = {
+      {"first frame, compared", false, {}, [](Frame&) {},
+       {{{-1.5f, 0}, kRed}, {{1.5f, 0}, kRed}, {{0, -1.5f}, kGreen}}},
+      {"nothing named", true, {}, [](Frame&) {}, {{{-1.5f, 0}, kRed}, {{1.5f, 0}, kRed}, {{0, -1.5f}, kGreen}}},
+      {"a named move", true, {0}, [&](Frame& fr) { fr.draws[0].world_from_local = at(0, 1.5f); },
+       {{{-1.5f, 0}, kBlack}, {{0, 1.5f}, kRed}, {{1.5f, 0}, kRed}}},
+      {"a named material swap and layer change", true, {2, 1},
+       [&](Frame& fr) {
+         fr.draws[1].material = green;
+         fr.draws[2].render_layers = 1ull << 3;
+       },
+       {{{1.5f, 0}, kGreen}, {{0, 1.5f}, kRed}, {{0, -1.5f}, kBlack}}},
+      {"a named draw emptied, a place past the end ignored", true, {1, 7},
+       [&](Frame& fr) { fr.draws[1].mesh = MeshId{}; }, {{{1.5f, 0}, kBlack}, {{0, 1.5f}, kRed}}},
+      {"an unnamed move is not seen", true, {},
+       [&](Frame& fr) { fr.draws[0].world_from_local = at(-1.5f, 1.5f); }, {{{0, 1.5f}, kRed}, {{-1.5f, 1.5f}, kBlack}}},
+      {"compared again", false, {}, [](Frame&) {}, {{{0, 1.5f}, kBlack}, {{-1.5f, 1.5f}, kRed}}},
+      {"a draw added: compared whatever is named", true, {},
+       [&](Frame& fr) { fr.draws.push_back(draw(small, green, at(1.5f, 1.5f))); },
+       {{{1.5f, 1.5f}, kGreen}, {{-1.5f, 1.5f}, kRed}}},
+  };
+  for (const Step& step : steps) {
+    step.change(f);
+    f.draws_listed = step.listed;
+    f.changed_draws = step.changed;
+    const Image img = render(f, t);
+    for (const auto& [place, colour] : step.expect)
+      expect_rgb(img, std::uint32_t(32 + place.x * per_unit), std::uint32_t(32 - place.y * per_unit), colour, 0,
+                 step.what);
+  }
+  r().destroy_mesh(small);
+  r().destroy_image(t);
+}
+
 TEST_F(RendererTest, RepeatedMeshesShareOneCallPerMaterial) {
   ImageId t = target(64, 64);
   Frame f;

@@ -499,13 +499,21 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
   }
   const bool same_assets = resolved_generation_ == assets_generation_;
   const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
+  // The caller's list of changed draws stands in for comparing them all
+  // while the draws resolved last are the previous call's.
+  const bool listed = frame.draws_listed && previous_call_resolved_ && same_assets &&
+                      frame.draws.size() == resolved_draws_.size();
+  resolved_this_call_ = true;
   if (frame.draws.size() != infos_.size()) orders_dirty_ = true;
   infos_.resize(frame.draws.size());
   draw_flags_.resize(frame.draws.size());
   resolved_draws_.resize(frame.draws.size());
   resolved_generation_ = assets_generation_;
   auto* records = static_cast<InstanceRecord*>(records_.mapped);
-  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+  const std::size_t walked = listed ? frame.changed_draws.size() : frame.draws.size();
+  for (std::size_t at = 0; at < walked; ++at) {
+    const std::size_t i = listed ? frame.changed_draws[at] : at;
+    if (i >= frame.draws.size()) continue;
     const DrawItem& d = frame.draws[i];
     if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i])) continue;
     resolved_draws_[i] = d;
@@ -1078,6 +1086,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
 }
 
 base::Result<void> VulkanRenderer::render(const Frame& frame) {
+  previous_call_resolved_ = resolved_this_call_;
+  resolved_this_call_ = false;
   if (lost_) return fail_lost();
   wait_frame();
   const auto start = std::chrono::steady_clock::now();

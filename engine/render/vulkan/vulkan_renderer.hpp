@@ -541,6 +541,9 @@ class VulkanRenderer final : public Renderer {
   // generation then: a draw equal to last frame's keeps its info.
   std::vector<DrawItem> resolved_draws_;
   std::uint64_t assets_generation_ = 1, resolved_generation_ = 0;
+  // Whether the previous render call (and this one, so far) resolved its
+  // draws: a frame's list of changed draws is trusted only after one that did.
+  bool previous_call_resolved_ = false, resolved_this_call_ = false;
   void resolve_draws(const Frame& frame);
 
   std::vector<VkDescriptorPool> material_pools_;
