@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "reel/tables/tables.hpp"
 
 namespace reel {
@@ -17,11 +21,12 @@ std::vector<Complex> fft_twiddles(std::size_t size) {
   return w;
 }
 
-void fft_in_place(std::span<Complex> z, std::span<const Complex> twiddles) {
+namespace {
+
+// The bit-reversal permutation: `rev` is i with its bits reversed, kept by
+// adding one at the top bit and carrying downwards.
+void bit_reverse(std::span<Complex> z) {
   const std::size_t t = z.size();
-  if (t < 2) return;
-  // The bit-reversal permutation: `rev` is i with its bits reversed, kept by
-  // adding one at the top bit and carrying downwards.
   for (std::size_t i = 0, rev = 0; i < t; ++i) {
     if (rev > i) std::swap(z[i], z[rev]);
     std::size_t bit = t >> 1;
@@ -31,18 +36,84 @@ void fft_in_place(std::span<Complex> z, std::span<const Complex> twiddles) {
     }
     rev |= bit;
   }
-  for (std::size_t s = 2; s <= t; s <<= 1) {
+}
+
+// The butterflies of the stage whose groups are s long, from group g on.
+inline void butterflies(std::span<Complex> z, std::span<const Complex> twiddles, std::size_t s, std::size_t from) {
+  const std::size_t t = z.size(), half = s / 2, step = t / s;
+  for (std::size_t g = from; g < t; g += s) {
+    for (std::size_t i = 0; i < half; ++i) {
+      const Complex w = twiddles[i * step];
+      const Complex a = z[g + i], b = z[g + i + half];
+      const Complex c{w.re * b.re + w.im * b.im, w.re * b.im - w.im * b.re};
+      z[g + i] = Complex{a.re + c.re, a.im + c.im};
+      z[g + i + half] = Complex{a.re - c.re, a.im - c.im};
+    }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+bool cpu_has_avx() {
+  static const bool yes = __builtin_cpu_supports("avx");
+  return yes;
+}
+
+// The stages with at least four butterflies per group, four butterflies at a
+// time: each lane does the scalar butterfly's multiplies, adds and subtracts
+// in the same pairs, so every result is the same float.
+__attribute__((target("avx"))) void wide_stages(std::span<Complex> z, std::span<const Complex> twiddles) {
+  static_assert(sizeof(Complex) == 8);
+  const std::size_t t = z.size();
+  float* f = &z[0].re;
+  const float* tw = &twiddles[0].re;
+  const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(0x80000000u)));
+  for (std::size_t s = 8; s <= t; s <<= 1) {
     const std::size_t half = s / 2, step = t / s;
     for (std::size_t g = 0; g < t; g += s) {
-      for (std::size_t i = 0; i < half; ++i) {
-        const Complex w = twiddles[i * step];
-        const Complex a = z[g + i], b = z[g + i + half];
-        const Complex c{w.re * b.re + w.im * b.im, w.re * b.im - w.im * b.re};
-        z[g + i] = Complex{a.re + c.re, a.im + c.im};
-        z[g + i + half] = Complex{a.re - c.re, a.im - c.im};
+      for (std::size_t i = 0; i < half; i += 4) {
+        __m256 w;
+        if (step == 1) {
+          w = _mm256_loadu_ps(tw + 2 * i);
+        } else {
+          const double* wd = reinterpret_cast<const double*>(tw);
+          w = _mm256_castpd_ps(_mm256_setr_pd(wd[i * step], wd[(i + 1) * step], wd[(i + 2) * step],
+                                              wd[(i + 3) * step]));
+        }
+        const __m256 a = _mm256_loadu_ps(f + 2 * (g + i));
+        const __m256 b = _mm256_loadu_ps(f + 2 * (g + i + half));
+        const __m256 t1 = _mm256_mul_ps(_mm256_moveldup_ps(w), b);  // re: w.re b.re, im: w.re b.im
+        const __m256 t2 = _mm256_mul_ps(_mm256_movehdup_ps(w), _mm256_permute_ps(b, 0xB1));  // w.im b.im, w.im b.re
+        // re: t1 + t2, im: t1 - t2 (subtracting the negated product adds it exactly).
+        const __m256 c = _mm256_addsub_ps(t1, _mm256_xor_ps(t2, sign));
+        _mm256_storeu_ps(f + 2 * (g + i), _mm256_add_ps(a, c));
+        _mm256_storeu_ps(f + 2 * (g + i + half), _mm256_sub_ps(a, c));
       }
     }
   }
+}
+#endif
+
+}  // namespace
+
+void fft_in_place_plain(std::span<Complex> z, std::span<const Complex> twiddles) {
+  const std::size_t t = z.size();
+  if (t < 2) return;
+  bit_reverse(z);
+  for (std::size_t s = 2; s <= t; s <<= 1) butterflies(z, twiddles, s, 0);
+}
+
+void fft_in_place(std::span<Complex> z, std::span<const Complex> twiddles) {
+  const std::size_t t = z.size();
+#if defined(__x86_64__) || defined(__i386__)
+  if (t >= 8 && cpu_has_avx()) {
+    bit_reverse(z);
+    butterflies(z, twiddles, 2, 0);
+    butterflies(z, twiddles, 4, 0);
+    wide_stages(z, twiddles);
+    return;
+  }
+#endif
+  fft_in_place_plain(z, twiddles);
 }
 
 AudioDecoder::AudioDecoder(std::uint32_t sample_rate, unsigned channels, bool dct)

@@ -22,7 +22,10 @@ struct Complex {
 std::vector<Complex> fft_twiddles(std::size_t size);
 // Unscaled inverse-direction radix-2 transform in place:
 // Z'[n] = sum over k of Z[k] e^(+2 pi i k n / T), T = z.size(), a power of two.
+// Takes the widest vector path this processor has; the plain form is the
+// reference it equals bit for bit.
 void fft_in_place(std::span<Complex> z, std::span<const Complex> twiddles);
+void fft_in_place_plain(std::span<Complex> z, std::span<const Complex> twiddles);
 
 class AudioDecoder {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -79,6 +80,25 @@ TEST(ReelAudio, TransformMatchesTheDirectSum) {
     for (std::size_t n = 0; n < size; ++n) {
       EXPECT_NEAR(z[n].re, ref[n].real(), 1e-4 * static_cast<double>(size)) << size << " " << n;
       EXPECT_NEAR(z[n].im, ref[n].imag(), 1e-4 * static_cast<double>(size)) << size << " " << n;
+    }
+  }
+}
+
+TEST(ReelAudio, VectorTransformEqualsThePlainOneBitForBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1000, 1000);
+  for (std::size_t size : {1u, 2u, 4u, 8u, 16u, 32u, 128u, 512u, 2048u, 4096u}) {
+    const auto tw = reel::fft_twiddles(size);
+    for (int round = 0; round < 4; ++round) {
+      std::vector<reel::Complex> fast(size);
+      for (auto& v : fast) v = {u(rng), round == 3 ? 0.0f : u(rng)};
+      auto plain = fast;
+      reel::fft_in_place(fast, tw);
+      reel::fft_in_place_plain(plain, tw);
+      for (std::size_t i = 0; i < size; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[i].re), std::bit_cast<std::uint32_t>(plain[i].re)) << size << " " << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[i].im), std::bit_cast<std::uint32_t>(plain[i].im)) << size << " " << i;
+      }
     }
   }
 }

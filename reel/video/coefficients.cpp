@@ -22,12 +22,14 @@ namespace {
 // plane. Mode 0: twenty coefficients from the index; mode 1: sixteen; mode 2:
 // four; mode 3: one. Index 0 with mode 0 marks an empty entry.
 struct CoefList {
+  // No initial values: only the entries from start to end are ever read,
+  // and each is written before that.
   struct Entry {
-    std::uint8_t index = 0;
-    std::uint8_t mode = 0;
+    std::uint8_t index;
+    std::uint8_t mode;
     bool empty() const { return index == 0 && mode == 0; }
   };
-  std::array<Entry, 128> e{};
+  std::array<Entry, 128> e;
   unsigned start = 64;
   unsigned end = 64;
 
