@@ -31,6 +31,9 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/feedback.hpp"
+#include "game/ui/hud/hud_test_sequence.hpp"
+#include "game/player/input_set.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/plugin.hpp"
@@ -253,7 +256,10 @@ void hud_register(eng::App& app) {
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
   if (base::env_text("TARNWICK_HUDTEST"))
-    app.add_systems(eng::Update, hud_test_hit_log).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
+        .after(player::InputSet::Read)
+        .before(weapons::WeaponSet::Fire)
+        .run_if(eng::in_state(GameState::InGame));
   laptop_screen_register(app);
 }
 

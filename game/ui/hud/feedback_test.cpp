@@ -1,0 +1,110 @@
+#include "game/ui/hud/feedback.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/hud_test_sequence.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace ui::hud {
+namespace {
+
+TEST(HudFeedback, EnemiesByMode) {
+  struct Case {
+    std::uint8_t mode, team_a;
+    std::uint32_t id_a;
+    std::uint8_t team_b;
+    std::uint32_t id_b;
+    bool enemy;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, 1, 1, 2, true}, {0, 0, 1, 0, 2, false}, {1, 0, 1, 0, 2, true},
+                                         {1, 0, 1, 1, 1, false}, {3, 1, 5, 0, 5, true}})
+    EXPECT_EQ(is_enemy(c.mode, c.team_a, c.id_a, c.team_b, c.id_b), c.enemy) << int(c.mode);
+  EXPECT_EQ(hitmarker_capture_name(0), "hit_0.png");
+  EXPECT_EQ(hitmarker_capture_name(13), "kill_6.png");
+  EXPECT_FLOAT_EQ(hitmarker_capture_delay(10), 0.06f);
+}
+
+TEST(HudTestSequence, AimAnglesAndStageTimes) {
+  struct Case {
+    glm::vec3 to;
+    float yaw, pitch;
+  };
+  const float q = 1.5707964f;
+  for (const Case& c : std::vector<Case>{{{0, 0, -1}, 0, 0}, {{-1, 0, 0}, q, 0}, {{1, 0, 0}, -q, 0},
+                                         {{0, 1, -1}, 0, q / 2}}) {
+    const AimAngles a = figure_aim_angles({0, 0, 0}, c.to);
+    EXPECT_NEAR(a.yaw, c.yaw, 1e-5f);
+    EXPECT_NEAR(a.pitch, c.pitch, 1e-5f);
+  }
+  EXPECT_FLOAT_EQ(hud_test_stage_time(0), 5.0f);
+  EXPECT_FLOAT_EQ(hud_test_stage_time(4), 6.4f);
+  EXPECT_TRUE(std::isinf(hud_test_stage_time(5)));
+}
+
+struct Views {
+  eng::App app;
+  eng::Entity first, second, fourth, enemy, mate;
+  Views() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_message<combat::Damage>();
+    app.add_message<weapons::HitConfirmed>();
+    app.init_resource<ExtraHuds>();
+    app.add_systems(eng::Update, hud_extra_view_feedback);
+    auto& w = app.world();
+    auto pawn = [&](const char* name, std::uint32_t id, combat::Team team, glm::vec3 at) {
+      return w.spawn(combat::Pawn{name, 0, 0, 0, id, team}, eng::Transform::from_translation(at));
+    };
+    first = pawn("P1", 1, combat::Team::Allies, {});
+    second = pawn("P2", 2, combat::Team::Allies, {});
+    fourth = pawn("P4", 4, combat::Team::Allies, {});
+    w.insert(first, splitscreen::LocalSlot{0});
+    w.insert(second, splitscreen::LocalSlot{1});
+    w.insert(fourth, splitscreen::LocalSlot{3});
+    enemy = pawn("E", 9, combat::Team::Axis, {3, 0, 4});
+    mate = pawn("M", 8, combat::Team::Allies, {1, 0, 0});
+    app.update();
+  }
+  ~Views() { combat::set_match_hardcore(false); }
+  ExtraHuds& extra() { return app.world().resource_mut<ExtraHuds>(); }
+  void damage(eng::Entity victim, std::optional<eng::Entity> attacker) {
+    app.world().send(combat::Damage{victim, "ak47_mp", attacker, 10, combat::HitLocation::Torso});
+  }
+};
+
+TEST(HudFeedback, SplitScreenDamageAndHits) {
+  Views v;
+  v.damage(v.first, v.enemy);   // slot 0: not this system's
+  v.damage(v.second, v.second);  // self-inflicted
+  v.damage(v.second, v.mate);    // a teammate outside hardcore
+  v.damage(v.second, std::nullopt);
+  v.app.update();
+  EXPECT_TRUE(v.extra().views.empty());
+  v.damage(v.second, v.enemy);
+  v.app.world().send(weapons::HitConfirmed{v.fourth, false});
+  v.app.update();
+  ASSERT_EQ(v.extra().views.size(), 3u);  // grown to slot 3
+  ASSERT_EQ(v.extra().views[0].damage_directions.size(), 1u);
+  EXPECT_FLOAT_EQ(v.extra().views[0].damage_directions[0].at.z, 4);
+  const float at = v.app.world().resource<eng::Time>().elapsed_secs();
+  EXPECT_FLOAT_EQ(v.extra().views[2].hit_time, at);
+  combat::set_match_hardcore(true);
+  v.damage(v.second, v.mate);
+  v.app.update();
+  EXPECT_EQ(v.extra().views[0].damage_directions.size(), 2u);
+  // Entries go 2 s after they came (frames of 0.1 s).
+  for (int i = 0; i < 19; ++i) v.app.update();
+  EXPECT_EQ(v.extra().views[0].damage_directions.size(), 1u);
+  v.app.update();
+  EXPECT_TRUE(v.extra().views[0].damage_directions.empty());
+}
+
+}  // namespace
+}  // namespace ui::hud

@@ -1,0 +1,127 @@
+#include "game/ui/hud/hud_test_sequence.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/tdm/match.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::hud {
+namespace {
+
+struct TestState {
+  std::uint8_t stage = 0;
+  eng::Entity second;
+};
+
+template <class M>
+bool has_queue(const eng::World& world) {
+  return world.has_resource<eng::Messages<M>>();
+}
+
+}  // namespace
+
+AimAngles figure_aim_angles(glm::vec3 from, glm::vec3 to) {
+  const glm::vec3 d = to - from;
+  return {std::atan2(-d.x, -d.z), std::atan2(d.y, std::hypot(d.x, d.z))};
+}
+
+float hud_test_stage_time(std::uint8_t stage) {
+  static constexpr std::array<float, 5> kTimes = {5.0f, 5.3f, 5.6f, 6.1f, 6.4f};
+  return stage < kTimes.size() ? kTimes[stage] : INFINITY;
+}
+
+void hud_test_sequence(eng::World& world) {
+  TestState& st = world.local<TestState>();
+  if (st.stage > 4 || splitscreen::local_player_count() != 1) return;
+  const float t = world.resource<eng::Time>().elapsed_secs();
+  std::optional<eng::Entity> local;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+    local = e;
+    break;
+  }
+  if (!local) return;
+  const auto* local_tf = world.get<eng::Transform>(*local);
+  if (!local_tf) return;
+  const glm::vec3 here = local_tf->translation;
+  auto set_fire = [&](bool fire) {
+    if (auto* in = world.get_mut<weapons::WeaponInput>(*local)) in->fire = fire;
+  };
+  auto aim_at = [&](glm::vec3 target) {
+    const AimAngles a = figure_aim_angles(here, target);
+    if (auto* v = world.get_mut<movement::ViewAngles>(*local)) {
+      v->yaw = a.yaw;
+      v->pitch = a.pitch;
+    }
+  };
+  if (t < hud_test_stage_time(st.stage)) {
+    if (st.stage == 1 || st.stage == 4) set_fire(true);  // held until the release
+    return;
+  }
+  std::vector<std::pair<eng::Entity, glm::vec3>> pawns;
+  std::optional<glm::vec3> team0;
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>()) {
+    pawns.emplace_back(e, tf.translation);
+    if (!team0 && pawn.team == combat::Team::Allies) team0 = tf.translation;
+  }
+  switch (st.stage) {
+    case 0:
+      if (!team0) return;
+      aim_at(*team0);
+      set_fire(true);
+      st.stage = 1;
+      return;
+    case 1:
+      set_fire(false);
+      st.stage = 2;
+      return;
+    case 2: {
+      if (pawns.size() < 2) return;
+      const auto [a, a_at] = pawns[0];
+      const eng::Entity b = pawns[1].first;
+      if (auto* m = world.try_resource_mut<tdm::MatchState>()) m->axis_score += 3;
+      if (has_queue<combat::Damage>(world)) {
+        world.send(combat::Damage{*local, "ak47_mp", a, 65, combat::HitLocation::Torso});
+        world.send(combat::Damage{b, "ak47_mp", *local, 500, combat::HitLocation::Head});
+      }
+      if (has_queue<weapons::ShotFired>(world)) {
+        weapons::ShotFired shot;
+        shot.shooter = a;
+        shot.origin = a_at;
+        shot.impact = a_at;
+        world.send(shot);
+      }
+      if (has_queue<weapons::HitConfirmed>(world)) world.send(weapons::HitConfirmed{*local, true});
+      const float yaw = world.get<movement::ViewAngles>(*local) ? world.get<movement::ViewAngles>(*local)->yaw : 0;
+      if (auto* tf = world.get_mut<eng::Transform>(b))
+        tf->translation = here + glm::vec3(-std::sin(yaw), 0, -std::cos(yaw)) * 2.0f;
+      st.second = b;
+      st.stage = 3;
+      return;
+    }
+    case 3:
+      if (const auto* tf = world.get<eng::Transform>(st.second)) {
+        aim_at(tf->translation);
+        set_fire(true);
+        st.stage = 4;
+      }
+      return;
+    case 4:
+      set_fire(false);
+      st.stage = 5;
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace ui::hud

@@ -1,0 +1,25 @@
+#pragma once
+// The scripted HUD test (TARNWICK_HUDTEST): five stages timed from the
+// program's start that make the HUD react as soon as a match runs: a shot
+// at a team-0 pawn, damage taken, a score change, a confirmed hit and a
+// second real shot at a pawn moved in front of the player.
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/world.hpp"
+
+namespace ui::hud {
+
+// Yaw and pitch (radians) that look from `from` to `to`.
+struct AimAngles {
+  float yaw = 0, pitch = 0;
+};
+AimAngles figure_aim_angles(glm::vec3 from, glm::vec3 to);
+
+// The stage's start time in seconds since the program started.
+float hud_test_stage_time(std::uint8_t stage);
+
+void hud_test_sequence(eng::World& world);
+
+}  // namespace ui::hud
