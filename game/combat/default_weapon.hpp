@@ -10,7 +10,8 @@
 namespace combat {
 
 using WeaponStateMaker = weapons::WeaponState (*)();
-void set_default_weapon_state_maker(WeaponStateMaker maker);
+// Registers the maker (null: none) and answers the one it replaces.
+WeaponStateMaker set_default_weapon_state_maker(WeaponStateMaker maker);
 weapons::WeaponState default_weapon_state();
 
 // Reserve of a fresh weapon: three magazines, no more than the maximum

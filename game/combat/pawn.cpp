@@ -39,7 +39,7 @@ eng::physics::Shape location_shape(const LocationShape& s) {
 
 }  // namespace
 
-void set_default_weapon_state_maker(WeaponStateMaker maker) { g_weapon_maker.store(maker); }
+WeaponStateMaker set_default_weapon_state_maker(WeaponStateMaker maker) { return g_weapon_maker.exchange(maker); }
 
 weapons::WeaponState default_weapon_state() {
   if (WeaponStateMaker maker = g_weapon_maker.load()) return maker();

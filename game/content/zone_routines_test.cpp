@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace content {
 namespace {
@@ -225,16 +226,29 @@ TEST(ZoneRoutines, MaterialImagesByName) {
   EXPECT_FALSE(load_material_image_by_name(ctx, "missing", images));
 }
 
+// The material table is process-wide and an earlier test's match may have
+// left entries in it: the test starts from an empty table and puts the
+// entries back at the end.
+struct EmptyMaterialInfoTable {
+  MaterialInfoTable saved = material_info_table().with([](MaterialInfoTable& m) { return std::exchange(m, {}); });
+  ~EmptyMaterialInfoTable() {
+    material_info_table().with([&](MaterialInfoTable& m) { m = std::move(saved); });
+  }
+};
+
 TEST(ZoneRoutines, RegistryCopiesAndAttributeRows) {
-  const eng::AssetId a{1, 0}, b{2, 0}, c{3, 0};
-  material_info_table().with([&](MaterialInfoTable& m) { m[a].name = "mtl_a"; });
-  copy_material_info(a, b);
-  copy_material_info(c, a);  // no entry: nothing changes
-  material_info_table().with([&](MaterialInfoTable& m) {
-    EXPECT_EQ(m.at(b).name, "mtl_a");
-    EXPECT_EQ(m.at(a).name, "mtl_a");
-    m.clear();
-  });
+  {
+    EmptyMaterialInfoTable empty;
+    const eng::AssetId a{1, 0}, b{2, 0}, c{3, 0};
+    material_info_table().with([&](MaterialInfoTable& m) { m[a].name = "mtl_a"; });
+    copy_material_info(a, b);
+    copy_material_info(c, a);  // no entry: nothing changes
+    material_info_table().with([&](MaterialInfoTable& m) {
+      EXPECT_EQ(m.at(b).name, "mtl_a");
+      EXPECT_EQ(m.at(a).name, "mtl_a");
+      EXPECT_EQ(m.size(), 2u);
+    });
+  }
 
   struct Case {
     std::vector<std::string> fields;

@@ -1,7 +1,6 @@
 #include "game/cover/cover.hpp"
 
 #include <atomic>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -51,12 +50,10 @@ bool cover_enabled() {
   return forced || combat::match_mode() == kThirdPersonMode;
 }
 
-bool cover_autokey_due(double now) {
-  static const bool wanted = base::env_present("TARNWICK_COVER_AUTOKEY");
-  static std::mutex lock;
-  static std::optional<double> last;
-  if (!wanted || !cover_enabled() || !cover_hint_available() || cover_hint_engaged()) return false;
-  std::lock_guard guard(lock);
+bool cover_autokey_due(double now, std::optional<double>& last) {
+  if (!base::env_present("TARNWICK_COVER_AUTOKEY") || !cover_enabled() || !cover_hint_available() ||
+      cover_hint_engaged())
+    return false;
   if (last && now - *last < 3.0) return false;
   last = now;
   return true;

@@ -83,8 +83,9 @@ void set_cover_shot_blocked(bool v);
 bool cover_enabled();
 // A networked guest's automatic cover key: true at most once every 3 s while
 // TARNWICK_COVER_AUTOKEY is present, cover is enabled and available, and the
-// pawn is not engaged. `now` is a monotonic time in seconds.
-bool cover_autokey_due(double now);
+// pawn is not engaged. `now` is a monotonic time in seconds; `last` is the
+// guest's time of the last key, kept by the caller and set here.
+bool cover_autokey_due(double now, std::optional<double>& last);
 
 // The networked-guest flag (the host decides who is in cover).
 bool cover_guest();

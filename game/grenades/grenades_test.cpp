@@ -16,6 +16,7 @@
 #include "game/audio/audio.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/default_weapon.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/exploded.hpp"
@@ -67,7 +68,16 @@ void collect(eng::World& world) {
 }
 
 // A match with 1/64 s frames, grenade definitions for all four kinds.
+// A range runs without the weapons code, so its pawns hold no gun and the
+// off-hand phases take their shortest times; the weapon maker another test's
+// app registered process-wide is put aside for the range's life.
+struct NoDefaultWeapon {
+  combat::WeaponStateMaker saved = combat::set_default_weapon_state_maker(nullptr);
+  ~NoDefaultWeapon() { combat::set_default_weapon_state_maker(saved); }
+};
+
 struct Range {
+  NoDefaultWeapon no_weapon;
   eng::App app;
   Range() {
     combat::set_match_mode(0);

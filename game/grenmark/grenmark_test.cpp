@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <chrono>
 #include <thread>
@@ -81,6 +83,32 @@ TEST(GrenmarkWeaponRecord, AmmunitionTimesAndWords) {
   EXPECT_EQ(empty.label, "");
 }
 
+// Points GRENMARK_PATH at `dir` and has the process-wide reads start over
+// from it; the variable and fresh reads come back at the end, so tests
+// before and after see the process as they would alone.
+class GrenmarkPathFor {
+ public:
+  explicit GrenmarkPathFor(const fs::path& dir) {
+    if (const char* v = std::getenv("GRENMARK_PATH")) saved_ = v;
+    ::setenv("GRENMARK_PATH", dir.c_str(), 1);
+    forget();
+  }
+  ~GrenmarkPathFor() {
+    if (saved_) ::setenv("GRENMARK_PATH", saved_->c_str(), 1);
+    else ::unsetenv("GRENMARK_PATH");
+    forget();
+  }
+  GrenmarkPathFor(const GrenmarkPathFor&) = delete;
+  GrenmarkPathFor& operator=(const GrenmarkPathFor&) = delete;
+
+ private:
+  static void forget() {
+    grenmark::forget_grenmark_tables();
+    grenmark::forget_grenmark_zones();
+  }
+  std::optional<std::string> saved_;
+};
+
 class GrenmarkInstall : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -88,15 +116,19 @@ class GrenmarkInstall : public ::testing::Test {
     fs::remove_all(*dir_);
     auto written = sample_install::write_grenmark_install(*dir_);
     ASSERT_TRUE(written) << written.error().to_string();
-    ::setenv("GRENMARK_PATH", dir_->c_str(), 1);
+    path_ = new GrenmarkPathFor(*dir_);
   }
   static void TearDownTestSuite() {
+    delete path_;
+    path_ = nullptr;
     fs::remove_all(*dir_);
     delete dir_;
   }
   static fs::path* dir_;
+  static GrenmarkPathFor* path_;
 };
 fs::path* GrenmarkInstall::dir_ = nullptr;
+GrenmarkPathFor* GrenmarkInstall::path_ = nullptr;
 
 TEST_F(GrenmarkInstall, TablesFromTheInstall) {
   auto t = grenmark::read_grenmark_tables_from(*dir_);

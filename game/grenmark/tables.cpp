@@ -1,4 +1,6 @@
 #include "game/grenmark/tables.hpp"
+
+#include "base/built_once.hpp"
 #include "base/debug_text.hpp"
 
 #include <algorithm>
@@ -180,8 +182,17 @@ base::Result<GrenmarkTables> read_grenmark_tables() {
   return read_grenmark_tables_from(*install);
 }
 
+namespace {
+base::BuiltOnce<std::unique_ptr<const GrenmarkTables>>& tables_once() {
+  static base::BuiltOnce<std::unique_ptr<const GrenmarkTables>> once;
+  return once;
+}
+}  // namespace
+
+void forget_grenmark_tables() { tables_once().forget(); }
+
 const GrenmarkTables* grenmark_tables() {
-  static const std::unique_ptr<const GrenmarkTables> tables = []() -> std::unique_ptr<const GrenmarkTables> {
+  const auto& tables = tables_once().get([]() -> std::unique_ptr<const GrenmarkTables> {
     auto built = read_grenmark_tables();
     if (!built) {
       eng::log::info_to("tarnwick::grenmark", "grenmark: Grenmark guns unavailable: {}", built.error().to_string());
@@ -190,7 +201,7 @@ const GrenmarkTables* grenmark_tables() {
     eng::log::info_to("tarnwick::grenmark", "grenmark: {} guns, {} attachments, {} camos", built->guns.size(),
                       built->attachments.size(), built->camos.size());
     return std::make_unique<const GrenmarkTables>(std::move(*built));
-  }();
+  });
   return tables.get();
 }
 

@@ -59,8 +59,10 @@ struct GrenmarkTables {
   std::shared_ptr<base::Guarded<TextMap>> overlay_images = std::make_shared<base::Guarded<TextMap>>();
 };
 
-// The process-wide tables; null when Grenmark is not usable in this run.
+// The process-wide tables, read on first use; null when Grenmark is not usable in this run.
 const GrenmarkTables* grenmark_tables();
+// Forgets the tables so the next use reads the install again (for tests).
+void forget_grenmark_tables();
 base::Result<GrenmarkTables> read_grenmark_tables();
 base::Result<GrenmarkTables> read_grenmark_tables_from(const std::filesystem::path& install);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "base/built_once.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
@@ -41,35 +42,55 @@ std::unique_ptr<GrenmarkRigZone> load_grenmark_rig_zone(const std::filesystem::p
   return rig;
 }
 
+namespace {
+base::BuiltOnce<std::unique_ptr<GrenmarkRigZone>>& rig_once() {
+  static base::BuiltOnce<std::unique_ptr<GrenmarkRigZone>> once;
+  return once;
+}
+base::BuiltOnce<std::optional<drelk::Zone>>& common_mp_once() {
+  static base::BuiltOnce<std::optional<drelk::Zone>> once;
+  return once;
+}
+base::BuiltOnce<std::shared_ptr<const drelk::QzdArchiveSet>>& archives_once() {
+  static base::BuiltOnce<std::shared_ptr<const drelk::QzdArchiveSet>> once;
+  return once;
+}
+}  // namespace
+
+void forget_grenmark_zones() {
+  rig_once().forget();
+  common_mp_once().forget();
+  archives_once().forget();
+}
+
 const GrenmarkRigZone* grenmark_rig_zone() {
-  static const std::unique_ptr<GrenmarkRigZone> rig = [] {
+  const auto& rig = rig_once().get([] {
     auto install = drelk::peskar_install_dir();
     return install ? load_grenmark_rig_zone(*install) : nullptr;
-  }();
+  });
   return rig.get();
 }
 
 const drelk::Zone* grenmark_common_mp_zone() {
-  static const std::optional<drelk::Zone> zone = []() -> std::optional<drelk::Zone> {
+  const auto& zone = common_mp_once().get([]() -> std::optional<drelk::Zone> {
     auto install = drelk::peskar_install_dir();
     if (!install) return std::nullopt;
     auto converted = peskar::peskar_load_zone(*install, "common_mp");
     if (!converted) return std::nullopt;
     return std::move(*converted);
-  }();
+  });
   return zone ? &*zone : nullptr;
 }
 
 std::shared_ptr<const drelk::QzdArchiveSet> grenmark_main_archives() {
-  static const std::shared_ptr<const drelk::QzdArchiveSet> set = []() -> std::shared_ptr<const drelk::QzdArchiveSet> {
+  return archives_once().get([]() -> std::shared_ptr<const drelk::QzdArchiveSet> {
     auto install = drelk::peskar_install_dir();
     if (!install) return nullptr;
     auto listed = drelk::peskar_list_main_archives(*install);
     if (!listed) return nullptr;
     auto mounted = drelk::qzd_mount_archives(*listed);
     return mounted ? *mounted : nullptr;
-  }();
-  return set;
+  });
 }
 
 models::Clip grenmark_rig_animation(const GrenmarkRigZone* rig, std::string_view name) {

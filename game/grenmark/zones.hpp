@@ -49,5 +49,8 @@ models::Clip grenmark_rig_animation(const GrenmarkRigZone* rig, std::string_view
 // when the install or the zone cannot be read.
 const drelk::Zone* grenmark_common_mp_zone();
 std::shared_ptr<const drelk::QzdArchiveSet> grenmark_main_archives();
+// Forgets the record, the zone and the archives so the next use reads the
+// install again (for tests).
+void forget_grenmark_zones();
 
 }  // namespace grenmark

@@ -80,6 +80,17 @@ struct KillcamApp {
     world.insert(victim, combat::Dead{"Bot1", now() + 2.0f, false});
   }
   const Killcam& kc() { return app.world().resource<Killcam>(); }
+  // The busy flag and a queued round end are process-wide: the app leaves
+  // its match and starts another, whose start clears them as the program's
+  // next match would, so later tests do not find a killcam still running.
+  ~KillcamApp() {
+    set_match_reader(nullptr);
+    combat::set_match_hardcore(false);
+    for (GameState s : {GameState::Frontend, GameState::InGame}) {
+      app.world().resource_mut<eng::NextState<GameState>>().set(s);
+      app.update();
+    }
+  }
 };
 
 TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {

@@ -116,6 +116,11 @@ std::size_t weapon_stats_cache_size() {
   return cache().records.size();
 }
 
+void clear_weapon_stats_cache() {
+  std::lock_guard lock(cache().lock);
+  cache().records.clear();
+}
+
 weapons::WeaponState weapon_slot_from_stats(weapons::WeaponRef stats, bool extra_ammo) {
   weapons::WeaponState s;
   if (stats) {

@@ -39,6 +39,8 @@ std::string weapon_stats_key(const ClassGun& gun, std::span<const std::string> p
 // (guests choose the texts of their requests).
 inline constexpr std::size_t kWeaponStatsCacheLimit = 2048;
 std::size_t weapon_stats_cache_size();
+// Empties the cache (for tests: it is process-wide and other tests fill it).
+void clear_weapon_stats_cache();
 
 // The fresh state of a loadout slot holding `stats`.
 weapons::WeaponState weapon_slot_from_stats(weapons::WeaponRef stats, bool extra_ammo);

@@ -17,7 +17,15 @@ ClassGun gun(std::string spec, std::string label = "G", std::optional<std::strin
   return {std::move(spec), std::move(label), std::move(extra), 0};
 }
 
-TEST(WeaponStats, AttachmentsMergeSightsLast) {
+// The record cache is process-wide: each test starts with it empty, so no
+// record an earlier test built from other zones answers, and leaves it empty.
+class WeaponStats : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_weapon_stats_cache(); }
+  void TearDown() override { clear_weapon_stats_cache(); }
+};
+
+TEST_F(WeaponStats, AttachmentsMergeSightsLast) {
   const auto& zones = test_zones();
   auto both = class_weapon_stats(zones, gun("m16:acog+grip"), {});
   ASSERT_TRUE(both);
@@ -50,7 +58,7 @@ TEST(WeaponStats, AttachmentsMergeSightsLast) {
   EXPECT_EQ(missing_attachment->damage, 40.0f);
 }
 
-TEST(WeaponStats, PerksScaleTheirStats) {
+TEST_F(WeaponStats, PerksScaleTheirStats) {
   struct Case {
     std::vector<std::string> perks;
     float damage, min_damage, reload, fire_time, hip_min, hip_max;
@@ -79,7 +87,7 @@ TEST(WeaponStats, PerksScaleTheirStats) {
   }
 }
 
-TEST(WeaponStats, VariantsApplyOnTheirOwnWeaponOnly) {
+TEST_F(WeaponStats, VariantsApplyOnTheirOwnWeaponOnly) {
   const auto& zones = test_zones();
   // m16/longbow: damage +1, fire rate -1.
   auto v = class_weapon_stats(zones, gun("m16:", "M16", "M16/Longbow"), {});
@@ -95,7 +103,7 @@ TEST(WeaponStats, VariantsApplyOnTheirOwnWeaponOnly) {
   EXPECT_FLOAT_EQ(unknown->damage, 40.0f);
 }
 
-TEST(WeaponStats, CacheSharesEqualRequests) {
+TEST_F(WeaponStats, CacheSharesEqualRequests) {
   const auto& zones = test_zones();
   const std::vector<std::string> ab = {"specialty_rof", "specialty_fastreload"};
   const std::vector<std::string> ba = {"specialty_fastreload", "specialty_rof"};
@@ -110,7 +118,7 @@ TEST(WeaponStats, CacheSharesEqualRequests) {
   EXPECT_EQ(weapon_stats_key(gun("m16:"), {}), "m16: - ");
 }
 
-TEST(WeaponStats, CacheStaysBounded) {
+TEST_F(WeaponStats, CacheStaysBounded) {
   const auto& zones = test_zones();
   std::vector<std::string> perks{""};
   for (std::size_t i = 0; i < kWeaponStatsCacheLimit + 10; ++i) {
@@ -120,7 +128,7 @@ TEST(WeaponStats, CacheStaysBounded) {
   EXPECT_EQ(weapon_stats_cache_size(), kWeaponStatsCacheLimit);
 }
 
-TEST(WeaponStats, FreshSlotAmmunition) {
+TEST_F(WeaponStats, FreshSlotAmmunition) {
   struct Case {
     std::uint32_t clip, max, start;
     bool extra;
@@ -142,7 +150,7 @@ TEST(WeaponStats, FreshSlotAmmunition) {
   }
 }
 
-TEST(WeaponStats, AttachmentMergeGroups) {
+TEST_F(WeaponStats, AttachmentMergeGroups) {
   weapons::WeaponStats base, att, cur;
   att.hip_spread_max = {8, 9, 10};  // differs in all
   base.hip_spread_max = {8, 0, 0};

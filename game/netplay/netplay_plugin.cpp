@@ -577,7 +577,9 @@ void send_guest_inputs(eng::World& world) {
                         {}};
   }
   if (count != 1) return;
-  if (!(local->buttons & button::kCoverTap) && cover::cover_autokey_due(now)) local->buttons |= button::kCoverTap;
+  if (!(local->buttons & button::kCoverTap) &&
+      cover::cover_autokey_due(now, world.resource_mut<GuestState>().last_cover_autokey))
+    local->buttons |= button::kCoverTap;
   local->render_tick = world.resource<GuestState>().clock.render_tick;
   auto packet = sample_guest_input(world.resource_mut<predict::Prediction>(), *local, now, dt);
   if (packet) session_send_inputs(world, std::move(*packet));

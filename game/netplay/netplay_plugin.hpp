@@ -86,6 +86,7 @@ struct GuestState {
   std::optional<std::string> killer_name;
   PuppetClock clock;
   SnapshotRing ring;
+  std::optional<double> last_cover_autokey;  // real time of the last automatic cover key
 };
 
 // Network figures for the net graph, and the host's per-player maps.

@@ -603,9 +603,8 @@ TEST(CoverTapFrom, TapsFromAnyInputSinceTheLastFrame) {
 }
 
 TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
-  // TARNWICK_COVER_AUTOKEY is read once, at a guest's first input (ctest
-  // runs each test in a process of its own); it is removed again at the end,
-  // as other tests look for stray TARNWICK_ variables.
+  // TARNWICK_COVER_AUTOKEY is read at each guest input; it is removed again
+  // at the end, as other tests look for stray TARNWICK_ variables.
   ::setenv("TARNWICK_COVER_AUTOKEY", "1", 1);
   struct Case {
     const char* name;

@@ -1,4 +1,5 @@
 #include "game/ostvald/catalog.hpp"
+#include "base/built_once.hpp"
 #include "base/debug_text.hpp"
 
 #include <algorithm>
@@ -189,8 +190,17 @@ base::Result<OstvaldCatalog> ostvald_build_catalog() {
   return ostvald_build_catalog_from(*install);
 }
 
+namespace {
+base::BuiltOnce<std::unique_ptr<const OstvaldCatalog>>& catalog_once() {
+  static base::BuiltOnce<std::unique_ptr<const OstvaldCatalog>> once;
+  return once;
+}
+}  // namespace
+
+void forget_ostvald_catalog() { catalog_once().forget(); }
+
 const OstvaldCatalog* ostvald_catalog() {
-  static const std::unique_ptr<const OstvaldCatalog> catalog = []() -> std::unique_ptr<const OstvaldCatalog> {
+  const auto& catalog = catalog_once().get([]() -> std::unique_ptr<const OstvaldCatalog> {
     auto built = ostvald_build_catalog();
     if (!built) {
       eng::log::info_to("tarnwick::ostvald", "ostvald: Ostvald guns unavailable: {}", built.error().to_string());
@@ -199,7 +209,7 @@ const OstvaldCatalog* ostvald_catalog() {
     eng::log::info_to("tarnwick::ostvald", "ostvald: {} guns, {} attachments", built->guns.size(),
                           built->attachments.size());
     return std::make_unique<const OstvaldCatalog>(std::move(*built));
-  }();
+  });
   return catalog.get();
 }
 

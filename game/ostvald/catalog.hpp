@@ -61,6 +61,8 @@ struct OstvaldCatalog {
 // The process-wide catalogue; null when Ostvald is not installed or its
 // tables cannot be read (the reason is logged once).
 const OstvaldCatalog* ostvald_catalog();
+// Forgets the catalogue so the next use reads the install again (for tests).
+void forget_ostvald_catalog();
 base::Result<OstvaldCatalog> ostvald_build_catalog();
 base::Result<OstvaldCatalog> ostvald_build_catalog_from(const std::filesystem::path& install);
 

@@ -23,8 +23,13 @@ std::mutex& cache_lock() {
   static std::mutex m;
   return m;
 }
-std::optional<audio::bank::SoundAliasGroups>& cache() {
-  static std::optional<audio::bank::SoundAliasGroups> c;
+// The groups and the catalogue they were computed for.
+struct Cached {
+  const OstvaldCatalog* catalog = nullptr;
+  audio::bank::SoundAliasGroups groups;
+};
+std::optional<Cached>& cache() {
+  static std::optional<Cached> c;
   return c;
 }
 
@@ -97,7 +102,7 @@ std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) 
 base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog) {
   {
     std::lock_guard lock(cache_lock());
-    if (cache()) return audio::bank::sound_alias_groups_clone(*cache());
+    if (cache() && cache()->catalog == &catalog) return audio::bank::sound_alias_groups_clone(cache()->groups);
   }
   const auto start = std::chrono::steady_clock::now();
   std::optional<ulkor::SoundDriverGlobals> globals;
@@ -112,8 +117,8 @@ base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCata
   eng::log::info_to("tarnwick::ostvald", "ostvald: {} gun sound aliases in {}", groups.size(),
                     base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   std::lock_guard lock(cache_lock());
-  if (!cache()) cache() = std::move(groups);
-  return audio::bank::sound_alias_groups_clone(*cache());
+  if (!cache() || cache()->catalog != &catalog) cache() = Cached{&catalog, std::move(groups)};
+  return audio::bank::sound_alias_groups_clone(cache()->groups);
 }
 
 }  // namespace ostvald

@@ -23,7 +23,7 @@ audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulko
 // The alias names the catalogue's guns and attachment variants name.
 std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog);
 
-// Computed once (errors are not kept); every call answers a fresh copy.
+// Computed once per catalogue (errors are not kept); every call answers a fresh copy.
 base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog);
 
 }  // namespace ostvald

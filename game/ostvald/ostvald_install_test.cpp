@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/audio/decode.hpp"
 #include "game/audio/bank.hpp"
@@ -20,6 +22,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Points OSTVALD_PATH at `dir` and has the process-wide catalogue start over
+// from it; the variable and a fresh read come back at the end, so tests
+// before and after see the process as they would alone.
+class OstvaldPathFor {
+ public:
+  explicit OstvaldPathFor(const fs::path& dir) {
+    if (const char* v = std::getenv("OSTVALD_PATH")) saved_ = v;
+    ::setenv("OSTVALD_PATH", dir.c_str(), 1);
+    ostvald::forget_ostvald_catalog();
+  }
+  ~OstvaldPathFor() {
+    if (saved_) ::setenv("OSTVALD_PATH", saved_->c_str(), 1);
+    else ::unsetenv("OSTVALD_PATH");
+    ostvald::forget_ostvald_catalog();
+  }
+  OstvaldPathFor(const OstvaldPathFor&) = delete;
+  OstvaldPathFor& operator=(const OstvaldPathFor&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 class OstvaldInstall : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -28,15 +52,19 @@ class OstvaldInstall : public ::testing::Test {
     auto written = sample_install::write_ostvald_install(*dir_);
     ASSERT_TRUE(written) << written.error().to_string();
     // The process-wide catalogue finds the install through its variable.
-    ::setenv("OSTVALD_PATH", dir_->c_str(), 1);
+    path_ = new OstvaldPathFor(*dir_);
   }
   static void TearDownTestSuite() {
+    delete path_;
+    path_ = nullptr;
     fs::remove_all(*dir_);
     delete dir_;
   }
   static fs::path* dir_;
+  static OstvaldPathFor* path_;
 };
 fs::path* OstvaldInstall::dir_ = nullptr;
+OstvaldPathFor* OstvaldInstall::path_ = nullptr;
 
 TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
   auto cat = ostvald::ostvald_build_catalog_from(*dir_);

@@ -461,12 +461,15 @@ void apply_timed_settings(eng::World& world) {
   }
 }
 
+// TARNWICK_HOLDVIEW as the app read it when the plugin was added.
+struct HeldView {
+  HoldView view;
+};
+
 void hold_view(eng::World& world) {
-  static const std::optional<HoldView> hold = [] {
-    auto v = base::env_text("TARNWICK_HOLDVIEW");
-    return v ? parse_holdview(*v) : std::nullopt;
-  }();
-  if (!hold) return;
+  const auto* held = world.try_resource<HeldView>();
+  if (!held) return;
+  const HoldView* hold = &held->view;
   const float t = world.resource<eng::Time>().elapsed_secs();
   for (auto [e, tf, angles] : world.query<eng::Mut<eng::Transform>, eng::Mut<movement::ViewAngles>>(
            eng::With<player::LocalPlayer>{})) {
@@ -678,6 +681,8 @@ void PerfPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(perf_ads_enabled);
+  if (auto text = base::env_text("TARNWICK_HOLDVIEW"))
+    if (auto view = parse_holdview(*text)) app.insert_resource(HeldView{*view});
   app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate);
 }
 

@@ -185,6 +185,13 @@ bool offer_stock_weapon(WeaponRef record) {
   return true;
 }
 
+WeaponRef swap_stock_weapon_for_tests(WeaponRef record) {
+  Stock& s = stock();
+  std::lock_guard guard(s.lock);
+  std::swap(s.record, record);
+  return record;
+}
+
 std::string stock_weapon_line(const WeaponStats& w) {
   return fmt::format("weapon {}: {} dmg, {:.0f} rpm, {} rounds, view {}, world {}", w.name, w.damage,
                      60.0f / w.fire_time, w.clip_size, w.view_model, w.world_model);

@@ -38,6 +38,9 @@ std::optional<FoundDef> find_weapon_def(std::span<const drelk::Zone> zones, std:
 WeaponRef stock_weapon_stats();
 // Offers a record; true when it became the stock record.
 bool offer_stock_weapon(WeaponRef record);
+// Puts `record` (null: unset) in place of the stock record and answers the
+// one it replaces, so a test can start unset and put the old one back.
+WeaponRef swap_stock_weapon_for_tests(WeaponRef record);
 
 // Match-start system: finds "ak47_mp" in the loaded zones and offers it.
 void install_stock_weapon(eng::World& world);

@@ -165,8 +165,18 @@ TEST(WeaponRecord, FindsTheFirstDefinitionOfAName) {
   EXPECT_FALSE(find_weapon_def(std::span(&zone, 1), "viewmodel_ak"));  // a model, not a weapon
 }
 
-// Each test runs in its own process, so the stock record starts unset here.
-TEST(StockWeapon, TheFirstMatchInstallsItForGood) {
+// The stock record is process-wide: each test starts with it unset and puts
+// back what earlier tests left.
+class StockWeapon : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = swap_stock_weapon_for_tests(nullptr); }
+  void TearDown() override { swap_stock_weapon_for_tests(std::move(saved_)); }
+
+ private:
+  WeaponRef saved_;
+};
+
+TEST_F(StockWeapon, TheFirstMatchInstallsItForGood) {
   auto zones_with_damage = [](std::int32_t damage) {
     auto zone = weapon_zone({[&](const std::vector<std::uint32_t>& s) {
       tw::GunNumbers n;
@@ -185,7 +195,7 @@ TEST(StockWeapon, TheFirstMatchInstallsItForGood) {
   EXPECT_EQ(stock_weapon_stats()->damage, 25);
 }
 
-TEST(StockWeapon, AnEarlyAskTakesTheTemplate) {
+TEST_F(StockWeapon, AnEarlyAskTakesTheTemplate) {
   EXPECT_EQ(stock_weapon_stats()->label, "AK-47");
   EXPECT_FALSE(offer_stock_weapon(std::make_shared<const WeaponStats>()));
   EXPECT_EQ(stock_weapon_stats()->label, "AK-47");
