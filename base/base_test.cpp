@@ -144,6 +144,34 @@ TEST(Utf8, DecodesWithReplacementOfMaximalSubparts) {
   EXPECT_EQ(base::encode_utf8(U"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+// Validity is checked several bytes at a time through ASCII runs: a bad or
+// multi-byte sequence at any place within or across those steps must be seen.
+TEST(Utf8, SequencesAnywhereInAsciiRunsAreChecked) {
+  struct Piece {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+  };
+  const Piece pieces[] = {
+      {"\xFF", false, "\xEF\xBF\xBD"},
+      {"\x80", false, "\xEF\xBF\xBD"},
+      {"\xC3\xA9", true, "\xC3\xA9"},
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
+      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Piece& piece : pieces)
+    for (std::size_t before = 0; before <= 17; ++before)
+      for (std::size_t after : {0, 1, 7, 8, 9}) {
+        const std::string head(before, 'a'), tail(after, 'z');
+        const std::string text = head + piece.bytes + tail;
+        EXPECT_EQ(base::is_valid_utf8(text), piece.valid) << before << " " << after << " " << piece.lossy;
+        EXPECT_EQ(base::utf8_lossy(text), head + piece.lossy + tail) << before << " " << after;
+      }
+  for (std::size_t n = 0; n <= 24; ++n) EXPECT_TRUE(base::is_valid_utf8(std::string(n, 'q'))) << n;
+}
+
 TEST(Utf8, CaseMappingAndWhiteSpaceAreUnicode) {
   EXPECT_EQ(base::utf8_lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(base::trim_unicode("\xE3\x80\x80 x \xC2\xA0"), "x");

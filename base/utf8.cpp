@@ -1,5 +1,7 @@
 #include "base/utf8.hpp"
 
+#include <cstring>
+
 #include <utf8proc.h>
 
 namespace base {
@@ -51,8 +53,22 @@ char32_t decode_utf8_at(std::string_view s, std::size_t& pos) {
 }
 
 bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t pos = 0;
-  while (pos < s.size()) {
+  while (pos < n) {
+    // ASCII runs, 8 bytes at a time.
+    while (n - pos >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + pos, 8);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos == n) break;
+    if (p[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
     std::size_t start = pos;
     char32_t cp = decode_utf8_at(s, pos);
     if (cp == kReplacementChar) {

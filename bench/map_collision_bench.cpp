@@ -75,7 +75,7 @@ ClipMapAsset sample_map() {
   auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
   if (zone)
     for (const auto& a : zone->assets)
-      if (const auto* clip = std::get_if<ClipMapAsset>(&a.value)) return *clip;
+      if (const auto* clip = asset_if<ClipMapAsset>(&a.value)) return *clip;
   return {};
 }
 

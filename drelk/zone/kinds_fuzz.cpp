@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto zone = drelk::drelk_read_zone(z);
   if (!zone) return 0;
   for (const drelk::ZoneAsset& a : zone->assets)
-    if (const auto* clip = std::get_if<drelk::ClipMapAsset>(&a.value)) {
+    if (const auto* clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) {
       (void)drelk::submodel_brush_set(*clip);
       for (std::size_t s = 0; s < clip->submodels.size() && s < 8; ++s) (void)drelk::submodel_brushes(*clip, s);
     }

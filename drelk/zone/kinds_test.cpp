@@ -19,7 +19,7 @@ using tw::ref;
 template <class T>
 const T& only(const Zone& z, std::uint32_t type) {
   for (const ZoneAsset& a : z.assets)
-    if (a.type == type) return std::get<T>(a.value);
+    if (a.type == type) return asset_get<T>(a.value);
   throw std::runtime_error("no asset of that type");
 }
 
@@ -92,7 +92,7 @@ TEST(MaterialReading, FullMaterialRoundTrip) {
   EXPECT_EQ(mat.state_bits, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}, {3, 4}}));
 
   ASSERT_FALSE(mat.technique_set.empty());
-  const auto& set = std::get<TechniqueSetAsset>(z->assets[*mat.technique_set.index].value);
+  const auto& set = asset_get<TechniqueSetAsset>(z->assets[*mat.technique_set.index].value);
   EXPECT_EQ(set.name, "ts_lit");
   EXPECT_EQ(set.world_vertex_format, 3);
   for (std::size_t t = 0; t < kTechniqueSlots; ++t) EXPECT_EQ(set.techniques[t].has_value(), t == 2 || t == 5) << t;
@@ -247,6 +247,36 @@ TEST(ModelReading, SkeletonCounts) {
   z = read(w2);
   ASSERT_TRUE(z) << z.error().to_string();
   EXPECT_TRUE(only<XModelAsset>(*z, 3).parents.empty());
+}
+
+// The large kinds live behind a box: a copied zone owns copies of them, a
+// moved-from value reads as no kind and no name, and an asset stays small.
+TEST(ModelReading, BoxedKindsCopyAndMoveWithTheirContents) {
+  tw::ZoneWriter w;
+  w.script_strings({"tag_origin", "j_head", "j_neck"});
+  w.asset_list({{3}});
+  tw::write_model(w, skeleton_model());
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  Zone copy = *z;
+  asset_get<XModelAsset>(z->assets[0].value).bone_names.clear();
+  const auto* m = asset_if<XModelAsset>(&copy.assets[0].value);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->bone_names.size(), 10u);
+  EXPECT_EQ(m->bone_names[1], "j_head");
+  EXPECT_TRUE(asset_holds<XModelAsset>(copy.assets[0].value));
+  EXPECT_FALSE(asset_holds<ClipMapAsset>(copy.assets[0].value));
+  EXPECT_EQ(asset_if<GenericAsset>(&copy.assets[0].value), nullptr);
+
+  ZoneAsset moved = std::move(copy.assets[0]);
+  EXPECT_EQ(asset_get<XModelAsset>(moved.value).bone_names[2], "j_neck");
+  EXPECT_EQ(asset_name(moved), asset_name(z->assets[0]));
+  EXPECT_EQ(asset_if<XModelAsset>(&copy.assets[0].value), nullptr);
+  EXPECT_EQ(asset_name(copy.assets[0]), "");
+  copy.assets[0] = moved;  // a moved-from box takes a copy again
+  EXPECT_EQ(asset_get<XModelAsset>(copy.assets[0].value).bone_names.size(), 10u);
+
+  EXPECT_LE(sizeof(ZoneAsset), 256u);
 }
 
 TEST(ModelReading, SurfacesMaterialsLodsAndCollision) {

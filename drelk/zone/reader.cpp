@@ -40,8 +40,19 @@ std::string_view asset_type_name(std::uint32_t type) {
 }
 
 const std::string& asset_name(const AssetValue& value) {
-  return std::visit([](const auto& v) -> const std::string& { return v.name; }, value);
+  static const std::string kNone;
+  return std::visit(
+      [](const auto& v) -> const std::string& {
+        if constexpr (requires { v.get(); }) {
+          return v.get() ? v.get()->name : kNone;
+        } else {
+          return v.name;
+        }
+      },
+      value);
 }
+
+void asset_kind_mismatch() { base::panic("asset value holds another kind", "drelk/zone"); }
 
 ZoneReader::ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::schema::Schema* schema_in)
     : image(image_bytes),

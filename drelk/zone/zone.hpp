@@ -3,10 +3,12 @@
 // order reading finished them) and the top-level asset list.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -83,10 +85,76 @@ struct GenericAsset {
   GenericStruct value;
 };
 
-// One alternative per kind.
-using AssetValue = std::variant<GenericAsset, XModelPiecesAsset, PhysPresetAsset, ComWorldAsset, GameWorldMpAsset,
-                                MapEntsAsset, LightDefAsset, RawFileAsset, MaterialAsset, TechniqueSetAsset,
-                                ImageAsset, XModelAsset, ClipMapAsset, GfxWorldAsset>;
+// A value held on the heap, copied deeply: keeps the large kinds out of
+// every ZoneAsset, so a zone of many small assets stays small. Only a
+// moved-from box is empty.
+template <class T>
+class Boxed {
+ public:
+  Boxed() : p_(std::make_unique<T>()) {}
+  Boxed(const T& v) : p_(std::make_unique<T>(v)) {}        // NOLINT: converts like T
+  Boxed(T&& v) : p_(std::make_unique<T>(std::move(v))) {}  // NOLINT: converts like T
+  Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Boxed(Boxed&&) noexcept = default;
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Boxed& operator=(Boxed&&) noexcept = default;
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// One alternative per kind; the large hand-read kinds are boxed.
+using AssetValue =
+    std::variant<GenericAsset, XModelPiecesAsset, PhysPresetAsset, ComWorldAsset, GameWorldMpAsset, MapEntsAsset,
+                 LightDefAsset, RawFileAsset, MaterialAsset, Boxed<TechniqueSetAsset>, ImageAsset, Boxed<XModelAsset>,
+                 Boxed<ClipMapAsset>, Boxed<GfxWorldAsset>>;
+
+namespace detail {
+template <class T, class V>
+inline constexpr bool kHoldsInline = false;
+template <class T, class... A>
+inline constexpr bool kHoldsInline<T, std::variant<A...>> = (std::is_same_v<T, A> || ...);
+}  // namespace detail
+
+// The kind T behind an asset value, boxed or not: null when the value is
+// another kind (the std::get_if of the unboxed kinds).
+template <class T>
+const T* asset_if(const AssetValue* v) {
+  if (!v) return nullptr;
+  if constexpr (detail::kHoldsInline<T, AssetValue>) {
+    return std::get_if<T>(v);
+  } else {
+    const auto* box = std::get_if<Boxed<T>>(v);
+    return box ? box->get() : nullptr;
+  }
+}
+template <class T>
+T* asset_if(AssetValue* v) {
+  return const_cast<T*>(asset_if<T>(static_cast<const AssetValue*>(v)));
+}
+template <class T>
+bool asset_holds(const AssetValue& v) {
+  return asset_if<T>(&v) != nullptr;
+}
+// The kind T behind an asset value; a fatal error when it holds another.
+[[noreturn]] void asset_kind_mismatch();
+template <class T>
+const T& asset_get(const AssetValue& v) {
+  const T* p = asset_if<T>(&v);
+  if (!p) asset_kind_mismatch();
+  return *p;
+}
+template <class T>
+T& asset_get(AssetValue& v) {
+  T* p = asset_if<T>(&v);
+  if (!p) asset_kind_mismatch();
+  return *p;
+}
 
 struct ZoneAsset {
   std::uint32_t type = 0;

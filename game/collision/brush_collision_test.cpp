@@ -65,7 +65,7 @@ ClipMapAsset sample_clip_map() {
   auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
   EXPECT_TRUE(zone) << zone.error().to_string();
   for (const auto& a : zone->assets)
-    if (const auto* clip = std::get_if<ClipMapAsset>(&a.value)) return *clip;
+    if (const auto* clip = asset_if<ClipMapAsset>(&a.value)) return *clip;
   ADD_FAILURE() << "the sample map has no clip map";
   return {};
 }

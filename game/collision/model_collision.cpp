@@ -92,7 +92,7 @@ StaticModelCounts build_static_model_collision(eng::Commands& commands, const dr
   StaticModelCounts counts;
   for (const drelk::ClipStaticModel& instance : clip.static_models) {
     if (instance.model.empty() || *instance.model.index >= zone.assets.size()) continue;
-    const auto* model = std::get_if<drelk::XModelAsset>(&zone.assets[*instance.model.index].value);
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[*instance.model.index].value);
     if (!model) continue;
     if (world::layout_removes_model(model->name, instance.origin)) continue;
     const auto model_contents = static_cast<std::uint32_t>(model->contents);

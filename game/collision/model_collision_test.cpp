@@ -39,7 +39,7 @@ class ModelCollision : public ::testing::Test {
     ASSERT_TRUE(read) << read.error().to_string();
     zone = *std::move(read);
     for (const auto& a : zone.assets)
-      if (const auto* c = std::get_if<drelk::ClipMapAsset>(&a.value)) clip = *c;
+      if (const auto* c = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) clip = *c;
     hq::set_current_map("mp_no_layout_here");
   }
   void apply() {

@@ -18,7 +18,7 @@ bool has_any(std::string_view s, std::initializer_list<std::string_view> words) 
 }
 
 const drelk::XModelAsset* lod_model(const drelk::ZoneAsset& a) {
-  const auto* m = std::get_if<drelk::XModelAsset>(&a.value);
+  const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value);
   return m && !m->lods.empty() ? m : nullptr;
 }
 
@@ -129,7 +129,7 @@ std::optional<EditorModel> editor_model_preview(Content& content, std::string_vi
   auto parts = resolve_editor_model(content, name, assets);
   if (!parts) return std::nullopt;
   const auto ref = find_model(content, name);
-  const auto* m = std::get_if<drelk::XModelAsset>(&content.zone(ref->first).assets[ref->second].value);
+  const auto* m = drelk::asset_if<drelk::XModelAsset>(&content.zone(ref->first).assets[ref->second].value);
   if (m == nullptr) return std::nullopt;
   EditorModel out;
   out.parts = std::move(*parts);

@@ -111,7 +111,7 @@ TEST(EditorModels, PreviewsFromReferencesWithBoxes) {
   EXPECT_TRUE(flat->solid);
   EXPECT_NEAR(flat->bounds.first.z, -0.254f, 1e-6f);
 
-  auto& crate = std::get<drelk::XModelAsset>((*z)[1].assets[2].value);
+  auto& crate = drelk::asset_get<drelk::XModelAsset>((*z)[1].assets[2].value);
   crate.maxs[2] = 20;
   drelk::CollSurface cs;
   cs.mins = {0, 0, 0};

@@ -5,7 +5,7 @@ namespace content {
 TeamFactions team_factions_of_zone(const drelk::Zone& zone) {
   bool british = false, russian = false;
   for (const auto& a : zone.assets) {
-    const auto* m = std::get_if<drelk::XModelAsset>(&a.value);
+    const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value);
     if (m == nullptr) continue;
     const std::string_view n = m->name;
     if (n.size() < 8 || !n.starts_with("body_mp_")) continue;

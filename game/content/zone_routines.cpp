@@ -28,19 +28,19 @@ const drelk::ZoneAsset& record_at(ZoneList zones, std::size_t zone, std::size_t 
 template <class T>
 const T* linked(std::span<const drelk::ZoneAsset> records, const drelk::AssetLink& link) {
   if (link.empty() || *link.index >= records.size()) return nullptr;
-  return std::get_if<T>(&records[*link.index].value);
+  return ::drelk::asset_if<T>(&records[*link.index].value);
 }
 
 template <class T, class Accept>
 RecordRef resolve_ref(ZoneList zones, std::size_t zone, std::size_t record, Accept&& accept) {
-  const auto* v = std::get_if<T>(&record_at(zones, zone, record).value);
+  const auto* v = ::drelk::asset_if<T>(&record_at(zones, zone, record).value);
   if (v == nullptr || v->name.empty() || v->name[0] != ',') return {zone, record};
   const std::string_view wanted = std::string_view(v->name).substr(1);
   for (std::size_t i = 0; i < zones.size(); ++i) {
     if (i == zone) continue;
     auto found = drelk::zone_find_asset(zones[i], wanted);
     if (!found) continue;
-    if (const auto* t = std::get_if<T>(&zones[i].assets[*found].value); t && accept(*t)) return {i, *found};
+    if (const auto* t = ::drelk::asset_if<T>(&zones[i].assets[*found].value); t && accept(*t)) return {i, *found};
   }
   return {zone, record};
 }
@@ -191,7 +191,7 @@ std::vector<std::string> referenced_material_zones(const drelk::Zone& zone,
     for (const std::string& name : names) {
       auto found = drelk::zone_find_asset(zone, name);
       if (!found) continue;
-      const auto* model = std::get_if<drelk::XModelAsset>(&zone.assets[*found].value);
+      const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[*found].value);
       if (model == nullptr) continue;
       for (const drelk::AssetLink& link : model->materials) {
         const auto* m = linked<drelk::MaterialAsset>(zone.assets, link);

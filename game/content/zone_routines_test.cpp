@@ -52,7 +52,7 @@ TEST(ZoneRoutines, ModelAndMaterialReferences) {
   zones[2].assets.push_back({4, named_material("N")});
   zones[2].assets.push_back({3, model("N", 2)});
   EXPECT_EQ(resolve_model_ref(zones, 1, 0), (RecordRef{0, 0}));
-  std::get<drelk::XModelAsset>(zones[0].assets[0].value).lods.clear();
+  drelk::asset_get<drelk::XModelAsset>(zones[0].assets[0].value).lods.clear();
   // Zone 2's first "N" is a material: the lookup finds it first and it is no model.
   EXPECT_EQ(resolve_model_ref(zones, 1, 0), (RecordRef{1, 0}));
   std::swap(zones[2].assets[0], zones[2].assets[1]);

@@ -45,7 +45,7 @@ void spawn_fixture_lamps(eng::World& world) {
     if (!inst.model.index) continue;
     const auto [z, a] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
     if (z >= content.zone_count() || a >= content.zone(z).assets.size()) continue;
-    const auto* model = std::get_if<drelk::XModelAsset>(&content.zone(z).assets[a].value);
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&content.zone(z).assets[a].value);
     if (model == nullptr) continue;
     const auto kind = lamp_kind(model->name);
     if (!kind) continue;

@@ -203,7 +203,7 @@ ElemVisual resolve_model(FxState& state, content::Content* content, const FxAsse
   if (content && assets.meshes && assets.materials && assets.images && state.effect_models.size() < 0xFFFF)
     if (const auto at = find_asset(*content, name, kModelAssetType)) {
       const auto& zone = content->zone(at->first);
-      if (const auto* m = std::get_if<drelk::XModelAsset>(&zone.assets[at->second].value); m && !m->lods.empty()) {
+      if (const auto* m = drelk::asset_if<drelk::XModelAsset>(&zone.assets[at->second].value); m && !m->lods.empty()) {
         const auto& lod = m->lods.front();
         for (std::size_t s = lod.first_surf; s < std::size_t(lod.first_surf) + lod.surf_count; ++s) {
           if (s >= m->materials.size() || !m->materials[s].index) continue;

@@ -194,7 +194,7 @@ std::vector<Character> gallery_collect_character_scripts(const drelk::Zone& zone
   };
   std::map<std::string, Parts> keys;  // byte order
   for (const drelk::ZoneAsset& a : zone.assets) {
-    const auto* m = std::get_if<drelk::XModelAsset>(&a.value);
+    const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value);
     if (!m || !m->name.starts_with("c_")) continue;
     const std::size_t mp = m->name.find("_mp_", 2);
     if (mp == std::string::npos) continue;
@@ -248,7 +248,7 @@ std::vector<std::string> gallery_unique_model_names(const drelk::Zone& zone, std
     for (const std::string& model_name : c.models) {
       auto found = drelk::zone_find_asset(zone, model_name);
       if (!found) continue;
-      const auto* model = std::get_if<drelk::XModelAsset>(&zone.assets[*found].value);
+      const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[*found].value);
       if (!model) continue;
       for (const drelk::AssetLink& link : model->materials) {
         if (!link.index || *link.index >= zone.assets.size()) continue;

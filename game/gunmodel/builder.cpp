@@ -60,7 +60,7 @@ std::optional<ModelAt> find_model(ZoneList zones, std::string_view name) {
   for (std::size_t z = 0; z < zones.size(); ++z) {
     auto i = drelk::zone_find_asset(zones[z], name);
     if (!i) continue;
-    const auto* m = std::get_if<drelk::XModelAsset>(&zones[z].assets[*i].value);
+    const auto* m = drelk::asset_if<drelk::XModelAsset>(&zones[z].assets[*i].value);
     if (!m || m->lods.empty()) return std::nullopt;
     return ModelAt{z, *i, m};
   }

@@ -28,7 +28,7 @@ const drelk::XModelAsset* first_model(ZoneList zones, std::string_view name, std
     auto i = drelk::zone_find_asset(zones[z], name);
     if (!i) continue;
     if (zone_out) *zone_out = z;
-    return std::get_if<drelk::XModelAsset>(&zones[z].assets[*i].value);
+    return drelk::asset_if<drelk::XModelAsset>(&zones[z].assets[*i].value);
   }
   return nullptr;
 }

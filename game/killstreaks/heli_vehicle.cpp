@@ -24,7 +24,7 @@ std::optional<eng::Entity> streak_model_from_zone(eng::World& world, std::string
     const auto asset = drelk::zone_find_asset(zones[zi], name);
     if (!asset) continue;
     // The first zone that has the name decides.
-    const auto* model = std::get_if<drelk::XModelAsset>(&zones[zi].assets[*asset].value);
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zones[zi].assets[*asset].value);
     if (!model || model->lods.empty()) return std::nullopt;
     const std::size_t first = model->lods[0].first_surf, count = model->lods[0].surf_count;
     eng::Commands cmd = world.commands();

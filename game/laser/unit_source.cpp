@@ -22,7 +22,7 @@ std::mutex& slot_mutex() {
 std::optional<UnitSource> laser_emitter_mesh(const drelk::Zone& zone, std::string_view name) {
   const drelk::XModelAsset* model = nullptr;
   for (const drelk::ZoneAsset& a : zone.assets)
-    if (const auto* m = std::get_if<drelk::XModelAsset>(&a.value); m && m->name == name) {
+    if (const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value); m && m->name == name) {
       model = m;
       break;
     }

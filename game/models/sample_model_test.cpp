@@ -109,7 +109,7 @@ TEST(SampleModel, TheMapPlacesAStaticModel) {
   SampleContent sample;
   const drelk::GfxWorldAsset* world = nullptr;
   for (const auto& a : sample.content.zone(0).assets)
-    if (const auto* gw = std::get_if<drelk::GfxWorldAsset>(&a.value)) world = gw;
+    if (const auto* gw = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) world = gw;
   ASSERT_NE(world, nullptr);
   ASSERT_FALSE(world->static_models.empty());  // the barrel comes first
   const auto& placed = world->static_models[0];

@@ -83,7 +83,7 @@ std::shared_ptr<const ZoneModel> spawn_zone_model(content::Content& content, std
   bool found = false;
   for (std::size_t zi = 0; zi < content.zone_count() && !found; ++zi) {
     for (const auto& a : content.zone(zi).assets) {
-      const auto* m = std::get_if<drelk::XModelAsset>(&a.value);
+      const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value);
       if (m == nullptr || !base::iequals(m->name, name)) continue;
       found = true;
       result = prepare(content, zi, *m, name, assets);
@@ -108,7 +108,7 @@ std::optional<eng::Handle<eng::Mesh>> build_model_meshes(content::Content& conte
   if (zone >= content.zone_count() || asset >= content.zone(zone).assets.size())
     base::panic("build_model_meshes: asset outside the loaded zones");
   std::optional<eng::Handle<eng::Mesh>> result;
-  if (const auto* m = std::get_if<drelk::XModelAsset>(&content.zone(zone).assets[asset].value)) {
+  if (const auto* m = drelk::asset_if<drelk::XModelAsset>(&content.zone(zone).assets[asset].value)) {
     if (auto mesh = surface_to_mesh(*m, surface, false)) {
       const auto& s = m->surfaces[surface];
       if (prop_tangents_on() && mesh->positions.size() == s.vertices.size())

@@ -32,7 +32,7 @@ class SampleCourse : public ::testing::Test {
     auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
     ASSERT_TRUE(zone);
     for (const auto& a : zone->assets)
-      if (const auto* clip = std::get_if<drelk::ClipMapAsset>(&a.value)) {
+      if (const auto* clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) {
         auto commands = app.world().commands();
         collision::build_brush_collision(commands, *clip);
       }

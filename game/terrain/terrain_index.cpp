@@ -35,7 +35,7 @@ float volume(const SurfaceBox& b) {
 
 const drelk::ClipMapAsset* clip_map_of(const drelk::Zone& zone) {
   for (const drelk::ZoneAsset& a : zone.assets)
-    if (const auto* clip = std::get_if<drelk::ClipMapAsset>(&a.value)) return clip;
+    if (const auto* clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) return clip;
   return nullptr;
 }
 

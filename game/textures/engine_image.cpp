@@ -96,7 +96,7 @@ namespace textures {
 
 std::optional<std::string> sky_cube_image_name(const drelk::Zone& map_zone) {
   for (const auto& a : map_zone.assets) {
-    const auto* world = std::get_if<drelk::GfxWorldAsset>(&a.value);
+    const auto* world = drelk::asset_if<drelk::GfxWorldAsset>(&a.value);
     if (world == nullptr) continue;
     const auto& link = world->sky_image.index;
     if (!link || *link >= map_zone.assets.size()) return std::nullopt;

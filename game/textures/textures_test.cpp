@@ -123,9 +123,9 @@ TEST_F(TextureLoaderTest, SkyCubeOfTheMapZone) {
   drelk::GfxWorldAsset world;
   zone.assets.push_back({16, world});  // sky reference unset
   EXPECT_FALSE(textures::sky_cube_image_name(zone));
-  std::get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 1;
+  drelk::asset_get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 1;
   EXPECT_FALSE(textures::sky_cube_image_name(zone));  // not an image asset
-  std::get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 0;
+  drelk::asset_get<drelk::GfxWorldAsset>(zone.assets[2].value).sky_image.index = 0;
   EXPECT_EQ(textures::sky_cube_image_name(zone), ",cube");
   eng::Assets<eng::Image> images;
   auto cube = textures::material_cube_texture(zone, true, set_.get(), images);

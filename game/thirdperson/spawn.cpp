@@ -54,7 +54,7 @@ TeamModels team_default_models(std::span<const std::string> model_names, std::ui
 std::vector<std::string> zone_model_names(const drelk::Zone& zone) {
   std::vector<std::string> out;
   for (const auto& a : zone.assets)
-    if (const auto* m = std::get_if<drelk::XModelAsset>(&a.value)) out.push_back(m->name);
+    if (const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value)) out.push_back(m->name);
   return out;
 }
 

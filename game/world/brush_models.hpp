@@ -34,7 +34,7 @@ std::vector<BrushPlacement> brush_model_placements_from_map(const drelk::ClipMap
 template <class T>
 const T* first_asset(const drelk::Zone& zone) {
   for (const auto& a : zone.assets)
-    if (const T* v = std::get_if<T>(&a.value)) return v;
+    if (const T* v = ::drelk::asset_if<T>(&a.value)) return v;
   return nullptr;
 }
 // The map-entity list of a map zone (empty without a map-entity asset).

@@ -31,7 +31,7 @@ TEST(SorrelMapZone, LoadsConvertedWithAliasesAndTweaks) {
   bool world = false;
   for (const auto& a : zone->assets) {
     if (const auto* r = std::get_if<drelk::RawFileAsset>(&a.value)) raw_names.push_back(r->name);
-    world |= std::holds_alternative<drelk::GfxWorldAsset>(a.value);
+    world |= drelk::asset_holds<drelk::GfxWorldAsset>(a.value);
   }
   EXPECT_TRUE(world);
   EXPECT_EQ(raw_names, (std::vector<std::string>{"maps/mp/mp_gantry.lsc", "maps/mp/sorrel_mp_gantry.lsc"}));

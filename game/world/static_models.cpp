@@ -138,7 +138,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     const auto [mz, ma] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
     const drelk::XModelAsset* model =
         mz < content.zone_count() && ma < content.zone(mz).assets.size()
-            ? std::get_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value)
+            ? drelk::asset_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value)
             : nullptr;
     if (model == nullptr) {
       record(std::to_string(*inst.model.index), "no model", 1, 0);

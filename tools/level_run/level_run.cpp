@@ -33,7 +33,7 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
   const drelk::ClipMapAsset* clip = nullptr;
   const drelk::MapEntsAsset* ents = nullptr;
   for (const drelk::ZoneAsset& a : zone->assets) {
-    if (!clip) clip = std::get_if<drelk::ClipMapAsset>(&a.value);
+    if (!clip) clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value);
     if (!ents) ents = std::get_if<drelk::MapEntsAsset>(&a.value);
     if (const auto* raw = std::get_if<drelk::RawFileAsset>(&a.value))
       if (base::iends_with(raw->name, ".lsc"))

@@ -15,7 +15,7 @@ TEST(SampleCollision, TheClipMapCarriesItAll) {
   ASSERT_TRUE(zone) << zone.error().to_string();
   const drelk::ClipMapAsset* clip = nullptr;
   for (const auto& a : zone->assets)
-    if (const auto* c = std::get_if<drelk::ClipMapAsset>(&a.value)) clip = c;
+    if (const auto* c = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) clip = c;
   ASSERT_TRUE(clip);
   ASSERT_GE(clip->materials.size(), 7u);
   EXPECT_EQ((clip->materials[0].surface_flags >> 20) & 0x1F, 5);  // concrete
@@ -38,14 +38,14 @@ TEST(SampleCollision, TheClipMapCarriesItAll) {
   ASSERT_EQ(clip->static_models.size(), 2u);
   const auto& bags = clip->static_models[0];
   ASSERT_FALSE(bags.model.empty());
-  const auto* model = std::get_if<drelk::XModelAsset>(&zone->assets[*bags.model.index].value);
+  const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*bags.model.index].value);
   ASSERT_TRUE(model);
   EXPECT_EQ(model->name, kSandbagsModel);
   EXPECT_EQ(model->contents, 1);
   ASSERT_EQ(model->coll_surfs.size(), 1u);
   EXPECT_TRUE(model->coll_surfs[0].triangles.empty());
   EXPECT_EQ(bags.origin, (drelk::Vec3f{288, 144, 0}));
-  const auto* shrub = std::get_if<drelk::XModelAsset>(&zone->assets[*clip->static_models[1].model.index].value);
+  const auto* shrub = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*clip->static_models[1].model.index].value);
   ASSERT_TRUE(shrub);
   EXPECT_EQ(shrub->name, kShrubModel);
   ASSERT_EQ(shrub->coll_surfs.size(), 1u);

@@ -35,13 +35,13 @@ class SampleInstall : public ::testing::Test {
   template <class T>
   static const T* first(const drelk::Zone& z) {
     for (const auto& a : z.assets)
-      if (const T* v = std::get_if<T>(&a.value)) return v;
+      if (const T* v = ::drelk::asset_if<T>(&a.value)) return v;
     return nullptr;
   }
   template <class T>
   static const T* linked(const drelk::Zone& z, const drelk::AssetLink& link) {
     if (link.empty() || *link.index >= z.assets.size()) return nullptr;
-    return std::get_if<T>(&z.assets[*link.index].value);
+    return ::drelk::asset_if<T>(&z.assets[*link.index].value);
   }
 
   fs::path dir_;

@@ -29,7 +29,7 @@ TEST(SampleSorrelInstall, FoundThroughItsVariableAndLoads) {
   auto map = tosvik::tosvik_load_map(dir, testing::tosvik::kSampleSorrelMap);
   ASSERT_TRUE(map) << map.error().to_string();
   bool has_world = false;
-  for (const auto& a : map->zone.assets) has_world |= std::holds_alternative<drelk::GfxWorldAsset>(a.value);
+  for (const auto& a : map->zone.assets) has_world |= drelk::asset_holds<drelk::GfxWorldAsset>(a.value);
   EXPECT_TRUE(has_world);
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -20,7 +20,7 @@ TEST(Warren, ReadsBackWithEveryBoxAsABrush) {
   ASSERT_TRUE(zone) << zone.error().to_string();
   const drelk::ClipMapAsset* clip = nullptr;
   for (const auto& a : zone->assets)
-    if (const auto* c = std::get_if<drelk::ClipMapAsset>(&a.value)) clip = c;
+    if (const auto* c = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) clip = c;
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->brushes.size(), layout.floor_and_walls.size() + layout.crates.size());
 }

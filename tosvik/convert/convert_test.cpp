@@ -26,7 +26,7 @@ TosvikZone read(const std::vector<std::uint8_t>& image) {
 template <class T>
 const T* find_kind(const drelk::Zone& zone, std::size_t* at = nullptr) {
   for (std::size_t i = 0; i < zone.assets.size(); ++i)
-    if (const T* v = std::get_if<T>(&zone.assets[i].value)) {
+    if (const T* v = ::drelk::asset_if<T>(&zone.assets[i].value)) {
       if (at) *at = i;
       return v;
     }
@@ -267,7 +267,7 @@ TEST(SorrelConvert, RawFilesAndTechniqueSets) {
   const auto& raw = std::get<drelk::RawFileAsset>(z.assets[0].value);
   EXPECT_EQ(raw.name, "vision/x.vision");
   EXPECT_EQ(std::string(raw.bytes.begin(), raw.bytes.end()), "r_glow 1");
-  const auto& tech = std::get<drelk::TechniqueSetAsset>(z.assets[1].value);
+  const auto& tech = drelk::asset_get<drelk::TechniqueSetAsset>(z.assets[1].value);
   EXPECT_EQ(tech.name, "lit");
   EXPECT_EQ(tech.world_vertex_format, 0xA3);
   EXPECT_EQ(std::get<drelk::MapEntsAsset>(z.assets[2].value).entity_string, text);
@@ -298,7 +298,7 @@ TEST(SorrelConvert, ModelsWithTheirSurfaces) {
   ASSERT_EQ(zone.assets.size(), 2u);
   drelk::Zone z = tosvik_convert_zone(zone);
   ASSERT_EQ(z.assets.size(), 2u);
-  const auto& m = std::get<drelk::XModelAsset>(z.assets[1].value);
+  const auto& m = drelk::asset_get<drelk::XModelAsset>(z.assets[1].value);
   EXPECT_EQ(m.name, "barrel");
   EXPECT_EQ(m.num_bones, 1);
   ASSERT_EQ(m.lods.size(), 1u);

@@ -66,7 +66,7 @@ TEST(UlkorConvert, ZoneSelectsFiveTypesAndRemapsReferences) {
   const auto* image = std::get_if<drelk::ImageAsset>(&zone.assets[0].value);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->name, "first_image");
-  const auto* ts = std::get_if<drelk::TechniqueSetAsset>(&zone.assets[1].value);
+  const auto* ts = drelk::asset_if<drelk::TechniqueSetAsset>(&zone.assets[1].value);
   ASSERT_NE(ts, nullptr);
   EXPECT_EQ(ts->world_vertex_format, 3);
   const auto* mat = std::get_if<drelk::MaterialAsset>(&zone.assets[2].value);
