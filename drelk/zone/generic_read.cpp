@@ -491,23 +491,23 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
 // ---------------------------------------------------------------------------
 // The planned walk.
 
-base::Result<GenericStruct> read_node(ZoneReader& r, const NodePlan& node, std::vector<std::uint8_t> raw,
-                                      const ZoneLocation& loc, ReadContext& ctx);
+// Structs are read in the place they end up in (their list's slot), raw
+// bytes already set: nothing is moved after reading.
+base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
+                                  ReadContext& ctx);
 
 base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
                                         const RulesPlan& rules, bool use_count, std::size_t ci,
                                         const ZoneLocation& slot, ReadContext& ctx);
 
 // A struct of the pointee's type read afresh (its own rules only).
-base::Result<GenericStruct> read_fresh(ZoneReader& r, const PointeePlan& pointee, std::vector<std::uint8_t> raw,
-                                       const ZoneLocation& loc, ReadContext& ctx) {
+base::Result<void> read_fresh_into(ZoneReader& r, const PointeePlan& pointee, GenericStruct& out,
+                                   const ZoneLocation& loc, ReadContext& ctx) {
   if (!pointee.root) {
-    GenericStruct out;
-    out.type_name = std::string(pointee.name);
-    out.raw = std::move(raw);
-    return out;
+    out.type_name = pointee.name;
+    return {};
   }
-  return read_node(r, *pointee.root, std::move(raw), loc, ctx);
+  return read_node_into(r, *pointee.root, out, loc, ctx);
 }
 
 const RulesPlan* element_rules_beyond_table(const ReadPlan& plan, const StepPlan& step, std::uint64_t i) {
@@ -650,33 +650,32 @@ base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint3
     }
     if (count == 1 && pointee.compound && pointee.sized) {
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
-      GenericStruct g =
-          TW_TRY(read_fresh(r, pointee, std::move(st.raw), location_of(st.block, st.position, st.offset), ctx));
-      gv::Structs list;
-      list.items.push_back(std::move(g));
-      GenericValue v = std::move(list);
+      GenericValue v = gv::Structs{};
+      GenericStruct& g = std::get<gv::Structs>(v).items.emplace_back();
+      g.raw = std::move(st.raw);
+      TW_TRY_VOID(read_fresh_into(r, pointee, g, location_of(st.block, st.position, st.offset), ctx));
       zone_remember_value(r, rules.reusable, st.block, st.offset, v);
       return v;
     }
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
     GenericValue v;
     if (pointee.compound) {
-      gv::Structs list;
+      auto& items = v.emplace<gv::Structs>().items;
       // Zero-sized elements take nothing from the image, so their count
       // cannot be trusted to bound the work.
       const std::uint64_t n = esize == 0 ? 0 : count;
-      list.items.reserve(static_cast<std::size_t>(n));
+      items.reserve(static_cast<std::size_t>(n));
       for (std::uint64_t i = 0; i < n; ++i) {
         auto bytes = arr.bytes.subspan(i * esize, esize);
-        std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+        GenericStruct& g = items.emplace_back();
+        g.raw.assign(bytes.begin(), bytes.end());
         if (pointee.walk_elements) {
-          list.items.push_back(TW_TRY(read_fresh(
-              r, pointee, std::move(raw), location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx)));
+          TW_TRY_VOID(read_fresh_into(r, pointee, g,
+                                      location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx));
         } else {
-          list.items.push_back(GenericStruct{std::string(pointee.name), std::move(raw), {}, {}});
+          g.type_name = pointee.name;
         }
       }
-      v = std::move(list);
     } else {
       v = gv::Bytes{std::vector<std::uint8_t>(arr.bytes.begin(), arr.bytes.end())};
     }
@@ -722,13 +721,14 @@ base::Result<void> read_step(ZoneReader& r, const StepPlan& step, GenericStruct&
     list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.elements, 4096)));
     const std::uint64_t esize = step.element_size;
     for (std::uint64_t i = 0; i < step.elements; ++i) {
-      std::vector<std::uint8_t> bytes(esize, 0);
+      GenericStruct& g = list.items.emplace_back();
+      g.raw.assign(esize, 0);
       const std::uint64_t from = step.offset + i * esize;
       if (from < out.raw.size()) {
         const std::uint64_t n = std::min<std::uint64_t>(esize, out.raw.size() - from);
-        std::copy_n(out.raw.begin() + static_cast<std::ptrdiff_t>(from), n, bytes.begin());
+        std::copy_n(out.raw.begin() + static_cast<std::ptrdiff_t>(from), n, g.raw.begin());
       }
-      list.items.push_back(TW_TRY(read_node(r, *step.nested, std::move(bytes), mloc.plus(i * esize), ctx)));
+      TW_TRY_VOID(read_node_into(r, *step.nested, g, mloc.plus(i * esize), ctx));
     }
     return {};
   }
@@ -736,11 +736,9 @@ base::Result<void> read_step(ZoneReader& r, const StepPlan& step, GenericStruct&
   return {};
 }
 
-base::Result<GenericStruct> read_node(ZoneReader& r, const NodePlan& node, std::vector<std::uint8_t> raw,
-                                      const ZoneLocation& loc, ReadContext& ctx) {
-  GenericStruct out;
-  out.type_name = std::string(node.type_name);
-  out.raw = std::move(raw);
+base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
+                                  ReadContext& ctx) {
+  out.type_name = node.type_name;
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   ctx.push_back(ContextEntry{node.type_name, out.raw, node.type_id});
@@ -760,8 +758,7 @@ base::Result<GenericStruct> read_node(ZoneReader& r, const NodePlan& node, std::
   };
   auto done = body();
   ctx.pop_back();
-  if (!done) return base::fail(std::move(done).error());
-  return out;
+  return done;
 }
 
 }  // namespace
@@ -801,7 +798,10 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
     out.raw = std::move(raw);
     return out;
   }
-  return read_node(r, *node, std::move(raw), loc, ctx);
+  GenericStruct out;
+  out.raw = std::move(raw);
+  TW_TRY_VOID(read_node_into(r, *node, out, loc, ctx));
+  return out;
 }
 
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
@@ -829,9 +829,9 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
 
 std::string generic_asset_name(const GenericStruct& s) {
   for (std::string_view m : {"name", "aliasName", "szInternalName", "fontName", "filename"})
-    if (auto v = generic_get_string(s, m)) return *v;
+    if (auto v = generic_get_string(s, m)) return std::move(*v);
   if (const GenericStruct* w = generic_get_struct(s, "window"))
-    if (auto v = generic_get_string(*w, "name")) return *v;
+    if (auto v = generic_get_string(*w, "name")) return std::move(*v);
   return std::string();
 }
 
