@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "game/tune/store.hpp"
+#include "game/ui/hud/modern.hpp"
+#include "game/ui/hud/panel_text.hpp"
+
 namespace ui::hud {
 
 float kill_feed_row_alpha(float age) {
@@ -13,13 +17,75 @@ float kill_feed_row_alpha(float age) {
 }
 
 std::string replace_numbered_args(std::string text, std::span<const std::string> args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string mark = "&&" + std::to_string(i + 1);
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + args[i].size())) {
-      text.replace(at, mark.size(), args[i]);
-    }
-  }
+  for (std::size_t i = 0; i < args.size(); ++i) replace_every(text, "&&" + std::to_string(i + 1), args[i]);
   return text;
+}
+
+namespace {
+
+float paint_text(HudPainter& painter, std::string_view text, const std::array<float, 3>& rgb, float x, float y,
+                 float size, float alpha, bool label) {
+  if (label)
+    return hud_draw_label(painter, text, x, y - 0.36f * size, 1, 3, size, 1,
+                          {rgb[0], rgb[1], rgb[2], std::max(alpha, 0.0001f)}, 0, true);
+  return hud_draw_text(painter, text, x, y, 1, 3, size, 0, {rgb[0], rgb[1], rgb[2], alpha}, 0, true);
+}
+
+}  // namespace
+
+float hud_kill_feed(HudPainter& painter, std::span<const KillFeedSegment> segments, float x, float y, float size,
+                    float alpha) {
+  const bool label = tune::tune_get("killfeed.hd", 1) > 0.5f;
+  float at = x;
+  for (const KillFeedSegment& segment : segments) {
+    float width = 0;
+    if (const auto* t = std::get_if<FeedText>(&segment)) {
+      width = paint_text(painter, t->text, t->colour, at, y, size, alpha, label);
+    } else if (const auto* icon = std::get_if<FeedIcon>(&segment)) {
+      const float h = 1.25f * size, w = icon->aspect * h;
+      hud_draw_image(painter, icon->image, {at, y - h + 2, w, h, 1, 3}, {1, 1, 1, alpha}, std::nullopt, 0, true);
+      width = w;
+    } else if (const auto* loc = std::get_if<FeedLocalised>(&segment)) {
+      const std::string text = replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
+      width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
+    }
+    at += width + 3;
+  }
+  return at - x;
+}
+
+void hud_kill_feed_step(HudPainter& painter, std::span<const KillFeedRow> rows, float now, bool classic) {
+  if (classic) {
+    const float row = tune::tune_get("killfeed.row", 15);
+    const float size = tune::tune_get("killfeed.text_size", 11);
+    float y = tune::tune_get("killfeed.y", -64);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+      const float x = tune::tune_get("killfeed.x", 6);
+      hud_kill_feed(painter, it->segments, x, y, size, kill_feed_row_alpha(now - it->time));
+      y -= row;
+    }
+    return;
+  }
+  float y = -38;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const float alpha = kill_feed_row_alpha(now - it->time);
+    // Measured first (invisibly) so the plate fits the row.
+    const float width = hud_kill_feed(painter, it->segments, 0, y, 13, 0);
+    hud_modern_plate(painter, 6, y - 19.24f, width + 16, alpha);
+    hud_kill_feed(painter, it->segments, 14, y, 13, alpha);
+    y -= 29;
+  }
+}
+
+std::vector<draw::DrawCommand> hud_ammo_icon_text(const UiState& state, const ScreenMap& screen,
+                                                  std::string_view label) {
+  std::vector<draw::DrawCommand> items;
+  HudPainter p{items, state, screen};
+  constexpr float k = 1.0f / 255;
+  hud_draw_fill(p, {-112, 4, 104, 22, 3, 1}, {14 * k, 18 * k, 19 * k, 0.78f});
+  hud_draw_fill(p, {-112, 4, 2, 22, 3, 1}, {115 * k, 217 * k, 89 * k, 1});
+  hud_draw_label(p, label, -58, 15, 3, 1, 32.0f / 3, 1, {236 * k, 234 * k, 226 * k, 1}, 0.5f, true);
+  return items;
 }
 
 }  // namespace ui::hud

@@ -11,16 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "game/ui/draw/placement.hpp"
-
-namespace ui {
-struct UiState;
-}
+#include "game/ui/hud/painter.hpp"
 
 namespace ui::hud {
-
-struct HudPainter;
-struct ScreenMap;
 
 // A text in its own colour.
 struct FeedText {

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "game/ui/hud/panel_test_support.hpp"
+
 namespace ui::hud {
 namespace {
 
@@ -36,6 +38,90 @@ TEST(KillFeedText, NumberedArgumentsReplaceEveryOccurrence) {
       {"&&3 stays", {"A"}, "&&3 stays"},
   };
   for (const Case& c : cases) EXPECT_EQ(replace_numbered_args(c.text, c.args), c.want) << c.text;
+}
+
+using testing_support::PanelFixture;
+
+std::vector<KillFeedSegment> kill_row(std::string killer, std::string victim) {
+  return {FeedText{std::move(killer), {0.4f, 0.7f, 1}}, FeedIcon{"killiconheadshot", 2},
+          FeedText{std::move(victim), {1, 0.3f, 0.2f}}};
+}
+
+TEST(KillFeedRows, IconSizeAndRowWidthInBothTextPaths) {
+  for (float hd : {1.0f, 0.0f}) {
+    PanelFixture f;
+    f.tune("killfeed.hd", hd);
+    auto p = f.painter();
+    const float width = hud_kill_feed(p, kill_row("ab", "cd"), 6, -64, 11, 1);
+    const auto icons = f.images_named("killiconheadshot");
+    ASSERT_EQ(icons.size(), 1u) << hd;
+    EXPECT_FLOAT_EQ(icons[0].w, 27.5f);
+    EXPECT_FLOAT_EQ(icons[0].h, 13.75f);
+    // Two 2-letter texts (label: objective font 20 px, 5 px a glyph; text: small font 10 px) and the icon, 3 apart.
+    const float text_w = hd > 0.5f ? 2 * 5 * 11.0f / 20 : 2 * 5 * 11.0f / 10;
+    EXPECT_FLOAT_EQ(width, text_w + 3 + 27.5f + 3 + text_w + 3) << hd;
+    EXPECT_FLOAT_EQ(icons[0].x, 6 + text_w + 3) << hd;
+    // The icon stands on the row's line: bottom-aligned, 2 units below it.
+    EXPECT_FLOAT_EQ(icons[0].y + icons[0].h, 480 - 64 + 2) << hd;
+
+    PanelFixture hidden;
+    hidden.tune("killfeed.hd", hd);
+    auto q = hidden.painter();
+    EXPECT_FLOAT_EQ(hud_kill_feed(q, kill_row("ab", "cd"), 0, -38, 11, 0), width) << hd;
+    EXPECT_TRUE(hidden.images().empty()) << hd;
+    for (const auto& t : hidden.texts()) EXPECT_LE(t.colour[3], 0.0001f) << hd;
+  }
+}
+
+TEST(KillFeedRows, ClassicStepStacksNewestLowestAndFades) {
+  PanelFixture f;
+  auto p = f.painter();
+  const std::vector<KillFeedRow> rows = {
+      {{FeedText{"old", {1, 1, 1}}}, 10.0f},
+      {{FeedText{"mid", {1, 1, 1}}}, 11.0f},
+      {{FeedText{"new", {1, 1, 1}}}, 14.4f},
+  };
+  hud_kill_feed_step(p, rows, 14.5f, true);
+  ASSERT_EQ(f.text_strings(), (std::vector<std::string>{"new", "mid", "old"}));
+  const auto texts = f.texts();
+  EXPECT_FLOAT_EQ(texts[1].y - texts[0].y, -15);
+  EXPECT_FLOAT_EQ(texts[2].y - texts[1].y, -15);
+  EXPECT_NEAR(texts[0].colour[3], 0.4f, 1e-5);  // 0.1 s old: fading in
+  EXPECT_FLOAT_EQ(texts[1].colour[3], 1);       // 3.5 s
+  EXPECT_FLOAT_EQ(texts[2].colour[3], 1);       // 4.5 s: still fully visible
+  EXPECT_FLOAT_EQ(texts[0].x, 6);
+}
+
+TEST(KillFeedRows, LocalisedSegmentsTakeTheirArguments) {
+  PanelFixture f;
+  f.localize("MP_CALLED_IN", "&&1 called in an airstrike, &&1!");
+  auto p = f.painter();
+  const std::vector<KillFeedSegment> row = {FeedLocalised{"MP_CALLED_IN", "&&1 called", {"Ann", "unused"}},
+                                            FeedLocalised{"MP_MISSING", "&&1 by &&2", {"x", "y"}}};
+  hud_kill_feed(p, row, 6, -64, 11, 1);
+  EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"Ann called in an airstrike, Ann!", "x by y"}));
+  for (const auto& t : f.texts()) {
+    EXPECT_FLOAT_EQ(t.colour[0], 1);
+    EXPECT_FLOAT_EQ(t.colour[1], 1);
+    EXPECT_FLOAT_EQ(t.colour[2], 1);
+  }
+}
+
+TEST(KillFeedRows, SplitScreenPlayerPlate) {
+  PanelFixture f;
+  const auto items = hud_ammo_icon_text(f.state, screen_map(640, 480), "PLAYER 2");
+  std::vector<draw::HudImage> images;
+  std::vector<draw::Text> texts;
+  for (const auto& c : items) {
+    if (const auto* i = std::get_if<draw::HudImage>(&c)) images.push_back(*i);
+    if (const auto* t = std::get_if<draw::Text>(&c)) texts.push_back(*t);
+  }
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_FLOAT_EQ(images[0].x, 640 - 112);
+  EXPECT_FLOAT_EQ(images[0].w, 104);
+  EXPECT_FLOAT_EQ(images[1].w, 2);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "PLAYER 2");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "game/ui/hud/panel_test_support.hpp"
+
 namespace ui::hud {
 namespace {
 
@@ -64,6 +66,104 @@ TEST(ScorePanelFill, DenominatorFromLimitOrScores) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(score_fill_denominator(c.limit, c.ours, c.theirs), c.want) << c.limit << " " << c.ours;
+}
+
+using testing_support::PanelFixture;
+
+HudMatchView team_view(std::int32_t allies, std::int32_t axis, float seconds) {
+  HudMatchView v;
+  v.on_side = true;
+  v.side = 0;
+  v.team_scores[0] = allies;
+  v.team_scores[1] = axis;
+  v.seconds_left = seconds;
+  return v;
+}
+
+TEST(ScorePanelDraw, ClassicDefaultsBottomLeftWithBarsAndTimer) {
+  PanelFixture f;
+  dvar_set(f.state, "ui_scorelimit", "100");
+  auto p = f.painter();
+  hud_score_panel(p, team_view(25, 50, 245), true);
+  // Panel 110 x 39.5, its bottom edge 325 above the bottom: top at 480 - 325 - 39.5.
+  const float top = 480 - 325 - 39.5f;
+  const auto whites = f.images_named("white");
+  // Per row: background, fill, accent strip.
+  ASSERT_EQ(whites.size(), 6u);
+  EXPECT_FLOAT_EQ(whites[0].x, 2);
+  EXPECT_FLOAT_EQ(whites[0].y, top);
+  EXPECT_FLOAT_EQ(whites[0].w, 110);
+  EXPECT_FLOAT_EQ(whites[0].h, 11);
+  EXPECT_FLOAT_EQ(whites[1].w, 0.25f * 110);  // 25 of 100
+  EXPECT_FLOAT_EQ(whites[4].w, 0.5f * 110);   // 50 of 100
+  EXPECT_FLOAT_EQ(whites[3].y, top + 13.5f);  // second row
+  EXPECT_FLOAT_EQ(whites[1].colour[0], 0.35f);
+  EXPECT_FLOAT_EQ(whites[4].colour[0], 0.95f);
+  EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"25", "50", "4:05"}));
+}
+
+TEST(ScorePanelDraw, TimerWarningAndHiddenTimer) {
+  struct Case {
+    float seconds;
+    std::optional<std::string> text;
+    bool warning;
+  };
+  const Case cases[] = {{30, "0:30", true}, {31, "0:31", false}, {0.2f, "0:01", true},
+                        {std::numeric_limits<float>::infinity(), std::nullopt, false}};
+  for (const Case& c : cases) {
+    PanelFixture f;
+    auto p = f.painter();
+    hud_score_panel(p, team_view(0, 0, c.seconds), true);
+    const auto strings = f.text_strings();
+    ASSERT_EQ(strings.size(), c.text ? 3u : 2u) << c.seconds;
+    if (!c.text) continue;
+    EXPECT_EQ(strings[2], *c.text);
+    EXPECT_FLOAT_EQ(f.texts()[2].colour[0], c.warning ? 0.95f : 1.0f) << c.seconds;
+  }
+}
+
+TEST(ScorePanelDraw, FreeForAllLabelsAndTopAlignment) {
+  PanelFixture f;
+  f.tune("score.v", 1);
+  f.tune("score.y", 40);
+  HudMatchView v;
+  v.free_for_all = true;
+  v.own_score = 3;
+  v.all_scores = {3, 3};
+  auto p = f.painter();
+  hud_score_panel(p, v, true);
+  EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"YOU", "3", "LEADER", "3"}));
+  EXPECT_FLOAT_EQ(f.images_named("white")[0].y, 40);
+  // No limit: bars fill against the larger score (3 of 3).
+  EXPECT_FLOAT_EQ(f.images_named("white")[1].w, 110);
+}
+
+TEST(ScorePanelDraw, SwitchedOffAndSpriteSheetStyle) {
+  PanelFixture off;
+  off.tune("score.enabled", 0);
+  auto p = off.painter();
+  hud_score_panel(p, team_view(1, 2, 60), true);
+  EXPECT_TRUE(off.items.empty());
+  // The sprite-sheet style ignores score.enabled and draws only from the sheet, which is not carried.
+  auto q = off.painter();
+  hud_score_panel(q, team_view(1, 2, 60), false);
+  EXPECT_TRUE(off.items.empty());
+}
+
+TEST(ScorePanelDraw, TeamIconsWhenSwitchedOn) {
+  PanelFixture f;
+  f.tune("score.icons", 1);
+  dvar_set(f.state, "g_TeamIcon_Allies", "faction_allies");
+  dvar_set(f.state, "g_TeamIcon_Axis", "faction_axis");
+  HudMatchView v = team_view(1, 2, 60);
+  v.side = 1;
+  auto p = f.painter();
+  hud_score_panel(p, v, true);
+  const auto images = f.images();
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images[0].image, "faction_axis");
+  EXPECT_FLOAT_EQ(f.images_named("white")[0].x, 2 + 11 + 2.5f);  // the bar starts after the icon
+  EXPECT_EQ(f.images_named("faction_allies").size(), 1u);
 }
 
 }  // namespace

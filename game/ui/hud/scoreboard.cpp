@@ -4,6 +4,12 @@
 
 #include <fmt/format.h>
 
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/draw/text.hpp"
+#include "game/ui/hud/panel_text.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::hud {
@@ -81,6 +87,245 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
 std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige) {
   std::string icon = ui_table_lookup(state, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
   return icon.empty() ? std::string("rank_pvt1") : icon;
+}
+
+namespace {
+
+constexpr float k255 = 1.0f / 255;
+constexpr Colour kIvory{236 * k255, 234 * k255, 226 * k255, 1};
+constexpr Colour kWhite{1, 1, 1, 1};
+
+Colour rgba(const Rgb& c, float a) { return {c[0], c[1], c[2], a}; }
+Colour with_alpha(Colour c, float a) {
+  c[3] = a;
+  return c;
+}
+
+float score_limit(const UiState& state) {
+  const auto v = base::parse_f32(dvar_get(state, "ui_scorelimit"));
+  return v && std::isfinite(*v) ? *v : 0.0f;
+}
+
+std::optional<std::string_view> faction_of(const ScoreboardInputs& in, const ScoreboardBlock& b) {
+  if (!in.factions || b.kind == BlockKind::FreeForAll) return std::nullopt;
+  return std::string_view((*in.factions)[b.side <= 1 ? b.side : 0]);
+}
+
+// The side title before upper-casing: the faction key with "_SHORT", the side's fallback.
+std::string side_title(const UiState& state, const ScoreboardInputs& in, const ScoreboardBlock& b) {
+  const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
+  return panel_localized(state, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
+}
+
+struct LocalRank {
+  std::int32_t rank = 0, prestige = 0;
+  std::string icon;
+};
+LocalRank local_rank(const UiState& state) {
+  LocalRank r;
+  r.rank = std::max(player_stats_table_int(state, "rank"), 0);
+  r.prestige = std::max(player_stats_table_int(state, "plevel"), 0);
+  r.icon = rank_icon_name(state, r.rank, r.prestige);
+  return r;
+}
+
+// The rank icon and the rank number of a row.
+std::pair<std::string, std::int32_t> row_rank(const UiState& state, const ScoreboardPlayer& p, bool own,
+                                              const LocalRank& local) {
+  if (own) return {local.icon, local.rank + 1};
+  if (p.bot) return {rank_icon_name(state, p.bot->rank, p.bot->prestige), p.bot->rank + 1};
+  return {"rank_pvt1", 1};
+}
+
+std::string ping_text(const ScoreboardInputs& in, const ScoreboardPlayer& p, bool classic) {
+  if (in.ping_of)
+    if (auto t = in.ping_of(p.record.net_id)) return *t;
+  return classic && p.bot ? "BOT" : "0";
+}
+
+bool is_local(const ScoreboardInputs& in, const ScoreboardPlayer& p) { return in.local && *in.local == p.entity; }
+
+void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
+  const UiState& state = painter.state;
+  const float W = std::max(tune::tune_get("scoreboard.width", 520), 100.0f);
+  const float L = -W / 2, R = W / 2;
+  const float P = std::max(tune::tune_get("scoreboard.header_height", 22), 6.0f);
+  const float H = std::max(tune::tune_get("scoreboard.row_height", 18), 6.0f);
+  const float T = std::max(tune::tune_get("scoreboard.text_size", 9.5f), 3.0f);
+  const float S = std::max(tune::tune_get("scoreboard.score_size", 30), 3.0f);
+  const float Q = std::max(tune::tune_get("scoreboard.title_size", 14), 3.0f);
+  const float a = std::clamp(tune::tune_get("scoreboard.opacity", 1), 0.0f, 1.0f);
+  const float gap = tune::tune_get("scoreboard.team_gap", 30);
+  const bool ping = in.networked && tune::tune_get("scoreboard.ping", 1) > 0.5f;
+  const float bar_share = tune::tune_get("scoreboard.bar_width", 0.3f);
+  const bool emblems = tune::tune_get("scoreboard.emblems", 1) > 0.5f;
+  const float emblem_alpha = tune::tune_get("scoreboard.emblem_alpha", 0.35f);
+  const float band_alpha = tune::tune_get("scoreboard.band_alpha", 0.4f);
+  const float row_alpha = tune::tune_get("scoreboard.row_alpha", 0.6f);
+  const float own_alpha = tune::tune_get("scoreboard.own_alpha", 0.8f);
+  const bool bot_tag = tune::tune_get("scoreboard.bot_tag", 1) > 0.5f;
+  const Rgb friendly = hud_scoreboard_color("friendly", {92 * k255, 184 * k255, 1});
+  const Rgb enemy = hud_scoreboard_color("enemy", {1, 90 * k255, 71 * k255});
+  const Rgb ffa = hud_scoreboard_color("ffa", {242 * k255, 201 * k255, 76 * k255});
+  const float limit = score_limit(state);
+  const LocalRank local = local_rank(state);
+
+  static constexpr std::string_view kTitles[] = {"SCORE", "KILLS", "ASSISTS", "DEATHS", "K/D RATIO", "PING"};
+  static constexpr float kShares[2][6] = {{0.62f, 0.71f, 0.8f, 0.89f, 0.985f, 0}, {0.55f, 0.63f, 0.71f, 0.79f, 0.885f, 0.985f}};
+  const float* shares = kShares[ping ? 1 : 0];
+  const int columns = ping ? 6 : 5;
+
+  float Y = tune::tune_get("scoreboard.y", 40);
+  if (in.end_screen_up) Y += tune::tune_get("endscreen.push", 46);
+  for (const ScoreboardBlock& b : blocks) {
+    const Rgb& C = b.kind == BlockKind::Own ? friendly : b.kind == BlockKind::Other ? enemy : ffa;
+    const std::string title =
+        (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL") : base::utf8_upper(side_title(state, in, b))) +
+        fmt::format("  [{}/{}]", b.alive, b.rows.size());
+    hud_draw_label(painter, title, L, Y + 0.8f * S, 2, 1, Q, 1, rgba(C, a), 0, true);
+    hud_draw_label(painter, std::to_string(b.score), R, Y + 0.55f * S, 2, 1, S, 2, rgba(C, a), 1, true);
+    Y += 1.15f * S;
+    const float B = W * bar_share;
+    hud_draw_image(painter, "white", {R - B, Y, B, 3.5f, 2, 1}, {14 * k255, 18 * k255, 19 * k255, 0.6f * a},
+                   std::nullopt, 0, true);
+    const float fill = limit > 0 ? B * std::clamp(static_cast<float>(b.score) / limit, 0.0f, 1.0f) : B;
+    hud_draw_image(painter, "white", {R - B, Y, fill, 3.5f, 2, 1}, rgba(C, a), std::nullopt, 0, true);
+    Y += 5;
+    if (b.kind != BlockKind::FreeForAll && emblems) {
+      const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
+      const float E = P + H * static_cast<float>(std::max<std::size_t>(b.rows.size(), 1));
+      hud_draw_image(painter, "faction_128_" + std::string(look.emblem), {R - 0.45f * E, Y, E, E, 2, 1},
+                     {1, 1, 1, a * emblem_alpha}, std::nullopt, 0, false);
+    }
+    hud_draw_image(painter, "white", {L, Y, W, P, 2, 1}, rgba(C, a * band_alpha), std::nullopt, 0, true);
+    for (int c = 0; c < columns; ++c)
+      hud_draw_label(painter, kTitles[c], L + W * shares[c], Y + P / 2, 2, 1, T, 1, rgba(C, a), 1, true);
+    Y += P;
+    std::size_t counter = 0;
+    for (const ScoreboardPlayer* p : b.rows) {
+      const bool own = is_local(in, *p);
+      const Colour back = own ? Colour{115 * k255, 217 * k255, 89 * k255, 0.3f * own_alpha * a}
+                        : counter % 2 == 0 ? Colour{14 * k255, 18 * k255, 19 * k255, row_alpha * a}
+                                           : Colour{23 * k255, 28 * k255, 29 * k255, row_alpha * a};
+      if (back[3] > 0) hud_draw_image(painter, "white", {L, Y, W, H, 2, 1}, back, std::nullopt, 0, true);
+      if (own)
+        hud_draw_image(painter, "white", {L, Y, 2, H, 2, 1}, {115 * k255, 217 * k255, 89 * k255, a}, std::nullopt, 0,
+                       true);
+      const float r = p->dead ? a / 2 : a;
+      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      const float mid = Y + H / 2;
+      hud_draw_image(painter, icon, {L + 10, mid - 0.425f * H, 0.85f * H, 0.85f * H, 2, 1}, {1, 1, 1, r},
+                     std::nullopt, 0, true);
+      hud_draw_label(painter, std::to_string(rank_number), L + 14 + 0.85f * H, mid, 2, 1, T, 0,
+                     own ? with_alpha(kIvory, r) : rgba(C, r), 0, true);
+      const float name_x = L + 22 + 0.85f * H + 2.2f * T;
+      const float name_w =
+          hud_draw_label(painter, p->record.name, name_x, mid, 2, 1, T, 0, with_alpha(kIvory, r), 0, true);
+      if (p->bot && bot_tag)
+        hud_draw_label(painter, "BOT", name_x + name_w + 5, mid, 2, 1, 0.7f * T, 1, with_alpha(kIvory, 0.45f * r), 0,
+                       true);
+      if (p->dead)
+        hud_draw_image(painter, "hud_status_dead", {L - 0.7f * H - 3, mid - 0.35f * H, 0.7f * H, 0.7f * H, 2, 1},
+                       {1, 1, 1, 0.8f * a}, std::nullopt, 0, true);
+      const std::string cells[6] = {std::to_string(scoreboard_score(p->record)), std::to_string(p->record.kills),
+                                    std::to_string(p->record.assists), std::to_string(p->record.deaths),
+                                    scoreboard_kd_text(p->record), ping ? ping_text(in, *p, false) : std::string()};
+      for (int c = 0; c < columns; ++c)
+        hud_draw_label(painter, cells[c], L + W * shares[c], mid, 2, 1, T, 0, with_alpha(kIvory, r), 1, true);
+      Y += H;
+      ++counter;
+    }
+    Y += gap;
+  }
+}
+
+// A text of the classic look in the menu font for `size` virtual pixels,
+// at a point relative to the screen centre and the top; anchor 0 left, 1 right.
+float classic_text(HudPainter& painter, std::string_view text, float x, float y, float size, float anchor,
+                   float alpha) {
+  const UiState& state = painter.state;
+  if (!state.content || state.content->fonts.empty()) return 0;
+  const float pixels = size * painter.map.scale;
+  const std::uint64_t index = draw::ui_font_for_scale(state, -1, pixels);
+  if (index >= state.content->fonts.size()) return 0;
+  const auto& font = state.content->fonts[index];
+  const float glyph_scale = font.pixel_height > 0 ? pixels / static_cast<float>(font.pixel_height) : 0.0f;
+  const float width = draw::text_measure_utf8(font, text, glyph_scale);
+  const draw::PlacedRect at = ui_rect_to_screen(painter.map, {x, y, 0, 0, 2, 1});
+  painter.items.push_back(draw::Text{std::string(text), index, {1, 1, 1, alpha}, at.x - anchor * width, at.y,
+                                     glyph_scale, 0});
+  return width / painter.map.scale;
+}
+
+void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
+  const UiState& state = painter.state;
+  const LocalRank local = local_rank(state);
+  static constexpr std::string_view kKeys[] = {"CGAME_SB_SCORE", "CGAME_SB_KILLS", "CGAME_SB_ASSISTS",
+                                               "CGAME_SB_DEATHS", "CGAME_SB_PING"};
+  static constexpr std::string_view kFallbacks[] = {"Score", "Kills", "Assists", "Deaths", "Ping"};
+  static constexpr float kX[] = {236, 272, 316, 358, 396};
+  float t = 44;
+  for (const ScoreboardBlock& b : blocks) {
+    const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
+    hud_draw_image(painter, "line_horizontal_scorebar", {-200, t, 400, 35, 2, 1},
+                   {look.tint[0], look.tint[1], look.tint[2], 0.8f}, std::nullopt, 0, true);
+    if (b.kind != BlockKind::FreeForAll) {
+      hud_draw_image(painter, "faction_128_" + std::string(look.emblem), {-200, t, 35, 35, 2, 1}, kWhite,
+                     std::nullopt, 0, true);
+      const float w = hud_draw_text(painter, side_title(state, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
+      hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
+    } else {
+      hud_draw_text(painter, panel_localized(state, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1, 19.2f, 0,
+                    kWhite, 0, true);
+    }
+    for (int c = 0; c < 5; ++c)
+      classic_text(painter, panel_localized(state, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);
+    float y = t + 35;
+    std::size_t counter = 0;
+    for (const ScoreboardPlayer* p : b.rows) {
+      const bool own = is_local(in, *p);
+      const Colour back = own ? Colour{0.9f, 0.8f, 0.3f, 0.35f}
+                        : counter % 2 == 0 ? Colour{0, 0, 0, 0.5f}
+                                           : Colour{0.12f, 0.12f, 0.12f, 0.5f};
+      hud_draw_image(painter, "white", {-200, y, 400, 18, 2, 1}, back, std::nullopt, 0, true);
+      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      hud_draw_image(painter, icon, {-198, y + 1, 16, 16, 2, 1}, kWhite, std::nullopt, 0, true);
+      classic_text(painter, std::to_string(rank_number), -168, y + 14, 12, 1, 1);
+      const float alpha = p->dead ? 0.6f : 1.0f;
+      if (p->dead) hud_draw_image(painter, "hud_status_dead", {-165, y + 2, 14, 14, 2, 1}, kWhite, std::nullopt, 0, true);
+      classic_text(painter, p->record.name, -148, y + 14, 14.4f, 0, alpha);
+      const std::string cells[5] = {std::to_string(scoreboard_score(p->record)), std::to_string(p->record.kills),
+                                    std::to_string(p->record.assists), std::to_string(p->record.deaths),
+                                    ping_text(in, *p, true)};
+      for (int c = 0; c < 5; ++c) classic_text(painter, cells[c], kX[c] - 200, y + 14, 14.4f, 1, alpha);
+      y += 18;
+      ++counter;
+    }
+    t = y + 6;
+  }
+}
+
+}  // namespace
+
+void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
+  if (in.campaign_or_hub) return;
+  const UiState& state = painter.state;
+  const bool panel = tune::tune_get("scoreboard.style", 1) > 0.5f;
+  const bool shows = state.scoreboard_visible && !in.killcam;
+  const draw::ScreenPlacement placement = painter.map;
+  for (const OpenMenu& entry : state.open) {
+    if (entry.name == "scoreboard") {
+      if (!panel && shows) draw::menu_draw_open_menu(state, entry, placement, painter.items);
+    } else if (in.classic_style) {
+      draw::menu_draw_open_menu(state, entry, placement, painter.items);
+    }
+  }
+  if (!shows) return;
+  const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);
+  if (panel)
+    panel_board(painter, in, blocks);
+  else
+    classic_board(painter, in, blocks);
 }
 
 }  // namespace ui::hud

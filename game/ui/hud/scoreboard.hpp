@@ -16,13 +16,9 @@
 #include "engine/core/entity.hpp"
 #include "game/ui/hud/score_panel.hpp"
 
-namespace ui {
-struct UiState;
-}
+#include "game/ui/hud/painter.hpp"
 
 namespace ui::hud {
-
-struct HudPainter;
 
 struct ScoreRecord {
   std::string name;

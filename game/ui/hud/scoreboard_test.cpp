@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game/ui/hud/panel_test_support.hpp"
+
 namespace ui::hud {
 namespace {
 
@@ -140,6 +144,155 @@ TEST(ScoreboardFactions, KeysEmblemsAndTints) {
     EXPECT_EQ(look.key, c.key);
     EXPECT_EQ(look.emblem, c.emblem);
   }
+}
+
+using testing_support::PanelFixture;
+
+struct Board {
+  std::vector<ScoreboardPlayer> players;
+  ScoreboardInputs in;
+  Board() {
+    players = {player("Ann", 0, 3, 0), player("Bob", 0, 1, 2, 0, true), player("Cy", 1, 5, 1), player("Bot1", 1, 0, 4)};
+    players[3].bot = BotRank{54, 0};
+    players[3].record.net_id = 9;
+    in.local = players[1].entity;
+    in.local_side = 0;
+    in.view.team_scores[0] = 40;
+    in.view.team_scores[1] = 50;
+  }
+  ScoreboardInputs inputs() {
+    ScoreboardInputs i = in;
+    i.players = players;
+    return i;
+  }
+};
+
+bool has_text(const PanelFixture& f, std::string_view s) { return f.text(s) != nullptr; }
+
+TEST(ScoreboardDraw, ShowsOnlyWhileHeldAndNeverInAKillcam) {
+  struct Case {
+    bool held, killcam, campaign;
+    bool shown;
+  };
+  const Case cases[] = {{true, false, false, true}, {false, false, false, false}, {true, true, false, false},
+                        {true, false, true, false}};
+  for (const Case& c : cases) {
+    PanelFixture f;
+    f.state.scoreboard_visible = c.held;
+    Board b;
+    b.in.killcam = c.killcam;
+    b.in.campaign_or_hub = c.campaign;
+    auto p = f.painter();
+    hud_scoreboard_step(p, b.inputs());
+    EXPECT_EQ(has_text(f, "SCORE"), c.shown) << c.held << c.killcam << c.campaign;
+  }
+}
+
+TEST(ScoreboardDraw, PanelTitlesColumnsAndCellsPerMode) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    bool networked;
+    float ping_switch;
+    std::vector<std::string> titles;
+    bool ping_column;
+  };
+  const Case cases[] = {
+      {"teams", 0, false, 1, {"MARINES  [1/2]", "OPFOR  [2/2]"}, false},
+      {"networked teams", 0, true, 1, {"MARINES  [1/2]", "OPFOR  [2/2]"}, true},
+      {"networked, ping switched off", 0, true, 0, {"MARINES  [1/2]", "OPFOR  [2/2]"}, false},
+      {"free-for-all", 1, false, 1, {"FREE-FOR-ALL  [3/4]"}, false},
+  };
+  for (const Case& c : cases) {
+    PanelFixture f;
+    f.tune("scoreboard.ping", c.ping_switch);
+    f.state.scoreboard_visible = true;
+    Board b;
+    b.in.mode = c.mode;
+    b.in.networked = c.networked;
+    b.in.ping_of = [](std::int32_t id) -> std::optional<std::string> {
+      if (id == 9) return std::string("BOT");
+      return std::nullopt;
+    };
+    auto p = f.painter();
+    hud_scoreboard_step(p, b.inputs());
+    for (const auto& t : c.titles) EXPECT_TRUE(has_text(f, t)) << c.what << ": " << t;
+    EXPECT_EQ(has_text(f, "PING"), c.ping_column) << c.what;
+    const auto strings = f.text_strings();
+    EXPECT_EQ(std::count(strings.begin(), strings.end(), "K/D RATIO"), static_cast<long>(c.titles.size())) << c.what;
+    // Cy: 5 kills, 1 death.
+    EXPECT_TRUE(has_text(f, "5.00")) << c.what;
+    EXPECT_TRUE(has_text(f, "50")) << c.what;
+    // The bot's persona rank 54 shows as 55, with its tag.
+    EXPECT_TRUE(has_text(f, "55")) << c.what;
+    EXPECT_TRUE(has_text(f, "BOT")) << c.what;
+  }
+}
+
+TEST(ScoreboardDraw, OwnRowTintedAndDeadRowsHalved) {
+  PanelFixture f;
+  f.state.scoreboard_visible = true;
+  Board b;
+  auto p = f.painter();
+  hud_scoreboard_step(p, b.inputs());
+  constexpr float k = 1.0f / 255;
+  const auto whites = f.images_named("white");
+  const auto own = std::find_if(whites.begin(), whites.end(), [&](const draw::HudImage& i) {
+    return std::abs(i.colour[0] - 115 * k) < 1e-5 && std::abs(i.colour[3] - 0.3f * 0.8f) < 1e-5;
+  });
+  EXPECT_NE(own, whites.end()) << "the local (dead) player's row keeps its green tint";
+  const draw::Text* bob = f.text("Bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_FLOAT_EQ(bob->colour[3], 0.5f);
+  const draw::Text* ann = f.text("Ann");
+  ASSERT_NE(ann, nullptr);
+  EXPECT_FLOAT_EQ(ann->colour[3], 1);
+  EXPECT_EQ(f.images_named("hud_status_dead").size(), 1u);
+  // Own side first: Ann (30) above Bob (10), then the other block.
+  EXPECT_LT(ann->y, bob->y);
+  ASSERT_NE(f.text("Cy"), nullptr);
+  EXPECT_LT(bob->y, f.text("Cy")->y);
+  // Emblems of the default factions, pushed with the flag cleared.
+  EXPECT_EQ(f.images_named("faction_128_usmc").size(), 1u);
+  EXPECT_EQ(f.images_named("faction_128_arab").size(), 1u);
+}
+
+TEST(ScoreboardDraw, EndScreenPushesTheBoardDown) {
+  float first_y[2] = {};
+  for (int up = 0; up < 2; ++up) {
+    PanelFixture f;
+    f.state.scoreboard_visible = true;
+    Board b;
+    b.in.end_screen_up = up == 1;
+    auto p = f.painter();
+    hud_scoreboard_step(p, b.inputs());
+    ASSERT_NE(f.text("Ann"), nullptr);
+    first_y[up] = f.text("Ann")->y;
+  }
+  EXPECT_FLOAT_EQ(first_y[1] - first_y[0], 46);
+}
+
+TEST(ScoreboardDraw, ClassicLookOverTheMenu) {
+  PanelFixture f;
+  f.tune("scoreboard.style", 0);
+  f.state.scoreboard_visible = true;
+  Board b;
+  b.in.networked = false;
+  auto p = f.painter();
+  hud_scoreboard_step(p, b.inputs());
+  EXPECT_EQ(f.images_named("line_horizontal_scorebar").size(), 2u);
+  EXPECT_TRUE(has_text(f, "Marines"));
+  EXPECT_TRUE(has_text(f, "Score"));
+  EXPECT_TRUE(has_text(f, "Ping"));
+  // A bot without a ping entry reads BOT, anyone else 0.
+  const auto strings = f.text_strings();
+  EXPECT_EQ(std::count(strings.begin(), strings.end(), "BOT"), 1);
+  const draw::Text* bob = f.text("Bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_FLOAT_EQ(bob->colour[3], 0.6f);
+  const auto rows = f.images_named("white");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_FLOAT_EQ(rows[1].colour[0], 0.9f);  // the local player's row, second in its block
 }
 
 }  // namespace
