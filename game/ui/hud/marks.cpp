@@ -52,6 +52,47 @@ std::optional<HitmarkerLook> hitmarker_look(const HitTimes& t, float now) {
   return look;
 }
 
+void hud_hitmarker(HudPainter& painter, const HitTimes& times, float ads, float now) {
+  const auto look = hitmarker_look(times, now);
+  if (!look) return;
+  const float a = std::min(1.0f, std::max(ads, 0.0f));
+  const float offset = tune::tune_get("hitmarker.ads_offset_y", 2.2f);
+  const float S = look->half_size;
+  const Colour colour = look->kill ? Colour{1, 0.13f, 0.1f, look->alpha} : Colour{1, 1, 1, look->alpha};
+  hud_draw_image(painter, look->image, {-S, a * offset - S, 2 * S, 2 * S, 2, 2}, colour, std::nullopt, 0, true);
+}
+
+void hud_damage_directions(HudPainter& painter, std::span<const DamageFrom> list, glm::vec3 player, float yaw,
+                           float now) {
+  for (const DamageFrom& d : list) {
+    const float theta = mark_angle(d.source, player, yaw);
+    const float alpha = std::min(2 * (d.time + 2 - now), 1.0f);
+    hud_draw_image(painter, "hit_direction",
+                   {128 * std::sin(theta) - 64, -128 * std::cos(theta) - 32, 128, 64, 2, 2}, {1, 1, 1, alpha},
+                   std::nullopt, theta, true);
+  }
+}
+
+void hud_grenade_indicators(HudPainter& painter, std::span<const GrenadeNear> grenades, glm::vec3 player, float yaw,
+                            bool hardcore) {
+  for (const GrenadeNear& g : grenades) {
+    if (!grenade_indicated(g, player, hardcore)) continue;
+    const float theta = mark_angle(g.position, player, yaw);
+    const float s = std::sin(theta), c = std::cos(theta);
+    hud_draw_image(painter, g.kind == 0 ? "grenadeicon" : "flashbangicon", {50 * s - 12.5f, -50 * c - 12.5f, 25, 25, 2, 2},
+                   {1, 1, 1, 1}, std::nullopt, 0, true);
+    hud_draw_image(painter, "grenadepointer", {70.5f * s - 12.5f, -70.5f * c - 6, 25, 12, 2, 2}, {1, 1, 1, 1},
+                   std::nullopt, theta, true);
+  }
+}
+
+void hud_explosive_marker_at(HudPainter& painter, glm::vec2 pixel) {
+  const float w = std::max(painter.map.width, 1.0f), h = std::max(painter.map.height, 1.0f);
+  const float r = 14 * (640 / w) * (h / 480);
+  hud_draw_image(painter, "waypoint_bombsquad", {640 * pixel.x / w - r / 2, 480 * pixel.y / h - 7, r, 14, 4, 4},
+                 {1, 1, 1, 1}, std::nullopt, 0, true);
+}
+
 float mark_angle(glm::vec3 source, glm::vec3 player, float yaw) {
   const float dx = (source.x - player.x) / kInch, dy = (player.z - source.z) / kInch;
   const float fx = std::cos(yaw + std::numbers::pi_v<float> / 2), fy = std::sin(yaw + std::numbers::pi_v<float> / 2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
@@ -18,9 +19,9 @@ namespace eng {
 class World;
 }
 
-namespace ui::hud {
+#include "game/ui/hud/painter.hpp"
 
-struct HudPainter;
+namespace ui::hud {
 
 // The view record's hit times (seconds on the draw pass's clock).
 struct HitTimes {
@@ -72,5 +73,16 @@ std::vector<NearExplosive> hud_explosives_near(const eng::World& world, glm::vec
                                                tdm::Team viewer_team);
 // Nearest first, at most four.
 std::vector<NearExplosive> nearest_explosives(std::vector<NearExplosive> found);
+// The bomb-squad markers over the marked explosives; `project` maps a world point to view pixels.
+template <class Project>
+void hud_explosive_markers(HudPainter& painter, std::span<const NearExplosive> marked, const Project& project);
+void hud_explosive_marker_at(HudPainter& painter, glm::vec2 pixel);
+
+template <class Project>
+void hud_explosive_markers(HudPainter& painter, std::span<const NearExplosive> marked, const Project& project) {
+  for (const NearExplosive& e : marked)
+    if (const std::optional<glm::vec2> px = project(e.position + glm::vec3(0, 0.6096f, 0)))
+      hud_explosive_marker_at(painter, *px);
+}
 
 }  // namespace ui::hud

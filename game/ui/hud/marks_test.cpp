@@ -11,6 +11,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/panel_test_support.hpp"
 
 namespace ui::hud {
 namespace {
@@ -148,6 +149,91 @@ TEST(ExplosivesScan, NearestFourFirst) {
   EXPECT_EQ(marked[1].distance, 50);
   EXPECT_EQ(marked[2].distance, 200);
   EXPECT_EQ(marked[3].distance, 300);
+}
+
+using testing_support::PanelFixture;
+
+glm::vec2 centre(const draw::HudImage& i) { return {i.x + i.w / 2, i.y + i.h / 2}; }
+
+TEST(MarksDraw, HitmarkerAtTheCentreShiftedWhenAimed) {
+  struct Case {
+    float ads, dy;
+    bool kill;
+  };
+  const Case cases[] = {{0, 0, false}, {1, 2.2f, false}, {3, 2.2f, true}, {0.5f, 1.1f, true}};
+  for (const Case& c : cases) {
+    PanelFixture f;
+    auto p = f.painter();
+    hud_hitmarker(p, {10, c.kill ? 10.0f : -1000.0f, 10}, c.ads, 10.2f);
+    const auto images = f.images();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_NEAR(centre(images[0]).x, 320, 1e-4);
+    EXPECT_NEAR(centre(images[0]).y, 240 + c.dy, 1e-4);
+    EXPECT_FLOAT_EQ(images[0].colour[1], c.kill ? 0.13f : 1.0f);
+  }
+}
+
+TEST(MarksDraw, DamageDirectionsAroundTheCentre) {
+  struct Case {
+    const char* what;
+    glm::vec3 source;
+    float now;
+    glm::vec2 at;
+    float rotation, alpha;
+  };
+  const float pi = std::numbers::pi_v<float>;
+  const Case cases[] = {
+      {"ahead", {0, 0, -3}, 10, {320, 240 - 128}, 0, 1},
+      {"right, fading", {3, 0, 0}, 11.75f, {320 + 128, 240}, pi / 2, 0.5f},
+      {"behind", {0, 0, 3}, 10, {320, 240 + 128}, pi, 1},
+  };
+  for (const Case& c : cases) {
+    PanelFixture f;
+    auto p = f.painter();
+    const DamageFrom from{c.source, 10};
+    hud_damage_directions(p, {&from, 1}, {0, 0, 0}, 0, c.now);
+    const auto images = f.images();
+    ASSERT_EQ(images.size(), 1u) << c.what;
+    EXPECT_NEAR(centre(images[0]).x, c.at.x, 1e-3) << c.what;
+    EXPECT_NEAR(centre(images[0]).y, c.at.y, 1e-3) << c.what;
+    EXPECT_NEAR(std::abs(images[0].rotation), c.rotation, 1e-5) << c.what;
+    EXPECT_NEAR(images[0].colour[3], c.alpha, 1e-5) << c.what;
+  }
+  PanelFixture old;
+  auto p = old.painter();
+  const DamageFrom from{{0, 0, -3}, 10};
+  hud_damage_directions(p, {&from, 1}, {0, 0, 0}, 0, 12.1f);
+  EXPECT_TRUE(old.images().empty()) << "gone 2 s after the damage";
+}
+
+TEST(MarksDraw, GrenadeIconAndPointer) {
+  PanelFixture f;
+  auto p = f.painter();
+  const GrenadeNear g[] = {{1, false, {0, 0, -260 * 0.0254f}}, {0, false, {0, 0, -260 * 0.0254f}}};
+  hud_grenade_indicators(p, g, {0, 0, 0}, 0, false);
+  const auto images = f.images();
+  ASSERT_EQ(images.size(), 2u);  // the frag is out of range
+  EXPECT_EQ(images[0].image, "flashbangicon");
+  EXPECT_NEAR(centre(images[0]).y, 240 - 50, 1e-3);
+  EXPECT_EQ(images[1].image, "grenadepointer");
+  EXPECT_NEAR(centre(images[1]).y, 240 - 70.5f, 1e-3);
+}
+
+TEST(MarksDraw, ExplosiveMarkersSquareInPixels) {
+  PanelFixture f(1280, 720);
+  auto p = f.painter();
+  const std::vector<NearExplosive> marked = {{10, {0, 0, 0}}, {20, {1, 0, 0}}};
+  hud_explosive_markers(p, std::span<const NearExplosive>(marked), [](glm::vec3 at) -> std::optional<glm::vec2> {
+    if (at.x > 0.5f) return std::nullopt;  // behind the camera
+    EXPECT_NEAR(at.y, 0.6096f, 1e-6);
+    return glm::vec2(640, 360);
+  });
+  const auto images = f.images();
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].image, "waypoint_bombsquad");
+  EXPECT_NEAR(images[0].w, images[0].h, 1e-3);
+  EXPECT_NEAR(images[0].h, 14 * 720.0f / 480, 1e-3);
+  EXPECT_NEAR(images[0].x + images[0].w / 2, 640, 1e-3);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "game/ui/hud/killcam_overlay.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/utf8.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/hud/painter.hpp"
+#include "game/ui/hud/panel_text.hpp"
+
+namespace ui::hud {
+
+namespace {
+constexpr float k255 = 1.0f / 255;
+Colour rgb255(float r, float g, float b, float a = 1) { return {r * k255, g * k255, b * k255, a}; }
+
+}  // namespace
+
+std::string killcam_kill_line(const KillcamCaption& c) {
+  return c.killer + "  [" + c.weapon + (c.headshot ? " HS" : "") + "]  " + c.victim;
+}
+
+void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
+                         std::optional<std::string_view> use_label) {
+  const Colour text = rgb255(236, 234, 226);
+  const float title = tune::tune_get("killcam.title_size", 18);
+  const float size = tune::tune_get("killcam.text_size", 12);
+  const std::string line = killcam_kill_line(caption);
+  if (caption.skippable) {
+    hud_draw_label(painter, caption.caption, 0, 70, 2, 1, title, 2, text, 0.5f, true);
+    hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
+    hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
+    std::string prompt = panel_localized(painter.state, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
+    replace_every(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
+    hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
+    return;
+  }
+  const float bars = std::clamp(tune::tune_get("killcam.bars", 54), 0.0f, 200.0f);
+  const float bar_alpha = std::clamp(tune::tune_get("killcam.bar_alpha", 0.88f), 0.0f, 1.0f);
+  if (bars > 0) {
+    hud_draw_image(painter, "white", {0, 0, 640, bars, 4, 4}, rgb255(7, 9, 10, bar_alpha), std::nullopt, 0, true);
+    hud_draw_image(painter, "white", {0, 480 - bars, 640, bars, 4, 4}, rgb255(7, 9, 10, bar_alpha), std::nullopt, 0,
+                   true);
+  }
+  hud_draw_label(painter, caption.caption, 0, bars / 2, 2, 1, title, 2, text, 0.5f, false);
+  hud_draw_label(painter, line, 0, -bars / 2, 2, 3, size, 1, text, 0.5f, false);
+}
+
+EndWord end_screen_word(const MatchResult& result, const std::optional<LocalViewer>& viewer) {
+  if (!viewer || result.outcome == 2 || (result.free_for_all && !result.winner)) return EndWord::Draw;
+  if (result.free_for_all) return *result.winner == viewer->name ? EndWord::Victory : EndWord::Defeat;
+  return result.outcome == viewer->side ? EndWord::Victory : EndWord::Defeat;
+}
+
+std::string_view end_word_text(EndWord word) {
+  switch (word) {
+    case EndWord::Victory: return "VICTORY";
+    case EndWord::Defeat: return "DEFEAT";
+    case EndWord::Draw: break;
+  }
+  return "DRAW";
+}
+
+float end_screen_progress(float end_time, float final_killcam_end, float now) {
+  const float start = std::max(end_time, final_killcam_end);
+  const float p = std::clamp((now - start - tune::tune_get("endscreen.delay", 0)) / 0.4f, 0.0f, 1.0f);
+  return 1 - (1 - p) * (1 - p) * (1 - p);
+}
+
+std::string end_word_display(const UiState& state, EndWord word) {
+  const std::string_view w = end_word_text(word);
+  std::string text = base::utf8_upper(panel_localized(state, "MP_" + std::string(w), w));
+  while (!text.empty() && text.back() == '!') text.pop_back();
+  return text;
+}
+
+void hud_end_screen(HudPainter& painter, const MatchResult& result, const std::optional<LocalViewer>& viewer,
+                    float final_killcam_end, float now) {
+  const EndWord word = end_screen_word(result, viewer);
+  Rgb c{};
+  switch (word) {
+    case EndWord::Victory: c = hud_scoreboard_color("friendly", {92 * k255, 184 * k255, 1}); break;
+    case EndWord::Defeat: c = hud_scoreboard_color("enemy", {1, 90 * k255, 71 * k255}); break;
+    case EndWord::Draw: c = hud_scoreboard_color("ffa", {242 * k255, 201 * k255, 76 * k255}); break;
+  }
+  const float q = end_screen_progress(result.end_time, final_killcam_end, now);
+  const float y = tune::tune_get("endscreen.y", 22), h = tune::tune_get("endscreen.height", 50);
+  const float dim = tune::tune_get("endscreen.dim", 0.35f);
+  hud_draw_image(painter, "white", {0, 0, 640, 480, 4, 4}, {0, 0, 0, q * dim}, std::nullopt, 0, false);
+  hud_draw_image(painter, "white", {0, y, 640, h, 4, 1}, {0, 0, 0, 0.55f * q}, std::nullopt, 0, true);
+  hud_draw_fill(painter, {0, y, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.8f * q});
+  hud_draw_fill(painter, {0, y + h - 0.6f, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.35f * q});
+  hud_draw_label(painter, "MATCH OVER", -18 * (1 - q), y + 0.27f * h, 2, 1, tune::tune_get("endscreen.label_size", 8),
+                 1, {1, 1, 1, 0.75f * q}, 0.5f, true);
+  hud_draw_label(painter, end_word_display(painter.state, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
+                 tune::tune_get("endscreen.size", 30), 2, {c[0], c[1], c[2], q}, 0.5f, true);
+}
+
+}  // namespace ui::hud

@@ -1,0 +1,70 @@
+#pragma once
+// The kill-streak panel: a column of boxes at the lower right, one per
+// chosen streak (the dearest on top), lit once earned, with the key or pad
+// glyph that calls it in and a column of pips counting kills towards it.
+// And its two notices: the streak earned (typed out a character every
+// 0.1 s) and the streak not available.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+struct UiState;
+}
+namespace killstreaks {
+struct Killstreak;
+}
+
+namespace ui::hud {
+
+struct HudPainter;
+
+// What the panel reads of the player's streak record.
+struct StreakPanelRecord {
+  std::vector<std::uint8_t> chosen;  // kind indices 0..4, ascending
+  std::uint8_t ready = 0;            // bit k: kind k earned and unused
+  std::optional<std::size_t> selection;  // index into the ready kinds
+  std::uint32_t kills = 0;
+};
+StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k);
+
+// The selected kind: the ready kinds' entry at the selection, or none.
+std::optional<std::uint8_t> streak_picked(const StreakPanelRecord& r);
+
+// One pip of a box: its top, height and whether it is earned.
+struct StreakPip {
+  float y = 0, h = 0;
+  bool earned = false;
+};
+// The pips of the box of `cost` whose next cheaper slot costs `next_cost` (0 for the lowest box).
+std::vector<StreakPip> streak_pips(float box_top, float box, std::uint32_t cost, std::uint32_t next_cost,
+                                   std::uint32_t kills, float pip_gap);
+
+// Device kinds: 0 a pad of the common layout, 1 a PlayStation pad, 2 keyboard and mouse.
+void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device);
+
+// The first `count` code points of a UTF-8 text.
+std::string utf8_prefix(std::string_view text, std::size_t count);
+
+// The earned notice's two lines at age `age` (typed out, line 1 upper-cased)
+// and its alpha; `key_label` is the call-in key's label.
+struct EarnedNotice {
+  std::string line1, line2;
+  float alpha = 0;
+};
+std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint8_t kind, std::int32_t kills,
+                                                 std::string_view key_label, float age);
+
+struct StreakNotices {
+  std::optional<std::uint8_t> earned_kind;
+  std::int32_t earned_kills = 0;
+  float earned_time = 0;
+  std::optional<std::uint8_t> refused_kind;
+  float refused_time = 0;
+};
+void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float now);
+
+}  // namespace ui::hud
