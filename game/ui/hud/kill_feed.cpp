@@ -33,19 +33,19 @@ float paint_text(HudPainter& painter, std::string_view text, const std::array<fl
 
 }  // namespace
 
-float hud_kill_feed(HudPainter& painter, std::span<const KillFeedSegment> segments, float x, float y, float size,
+float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, float x, float y, float size,
                     float alpha) {
   const bool label = tune::tune_get("killfeed.hd", 1) > 0.5f;
   float at = x;
-  for (const KillFeedSegment& segment : segments) {
+  for (const NoticePart& segment : segments) {
     float width = 0;
-    if (const auto* t = std::get_if<FeedText>(&segment)) {
+    if (const auto* t = std::get_if<NoticePart::Text>(&segment.value)) {
       width = paint_text(painter, t->text, t->colour, at, y, size, alpha, label);
-    } else if (const auto* icon = std::get_if<FeedIcon>(&segment)) {
-      const float h = 1.25f * size, w = icon->aspect * h;
+    } else if (const auto* icon = std::get_if<NoticePart::Icon>(&segment.value)) {
+      const float h = 1.25f * size, w = icon->width_scale * h;
       hud_draw_image(painter, icon->image, {at, y - h + 2, w, h, 1, 3}, {1, 1, 1, alpha}, std::nullopt, 0, true);
       width = w;
-    } else if (const auto* loc = std::get_if<FeedLocalised>(&segment)) {
+    } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text = replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     }
@@ -54,14 +54,14 @@ float hud_kill_feed(HudPainter& painter, std::span<const KillFeedSegment> segmen
   return at - x;
 }
 
-void hud_kill_feed_step(HudPainter& painter, std::span<const KillFeedRow> rows, float now, bool classic) {
+void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float now, bool classic) {
   if (classic) {
     const float row = tune::tune_get("killfeed.row", 15);
     const float size = tune::tune_get("killfeed.text_size", 11);
     float y = tune::tune_get("killfeed.y", -64);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
       const float x = tune::tune_get("killfeed.x", 6);
-      hud_kill_feed(painter, it->segments, x, y, size, kill_feed_row_alpha(now - it->time));
+      hud_kill_feed(painter, it->parts, x, y, size, kill_feed_row_alpha(now - it->time));
       y -= row;
     }
     return;
@@ -70,9 +70,9 @@ void hud_kill_feed_step(HudPainter& painter, std::span<const KillFeedRow> rows, 
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     const float alpha = kill_feed_row_alpha(now - it->time);
     // Measured first (invisibly) so the plate fits the row.
-    const float width = hud_kill_feed(painter, it->segments, 0, y, 13, 0);
+    const float width = hud_kill_feed(painter, it->parts, 0, y, 13, 0);
     hud_modern_plate(painter, 6, y - 19.24f, width + 16, alpha);
-    hud_kill_feed(painter, it->segments, 14, y, 13, alpha);
+    hud_kill_feed(painter, it->parts, 14, y, 13, alpha);
     y -= 29;
   }
 }

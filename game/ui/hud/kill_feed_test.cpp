@@ -42,10 +42,11 @@ TEST(KillFeedText, NumberedArgumentsReplaceEveryOccurrence) {
 
 using testing_support::PanelFixture;
 
-std::vector<KillFeedSegment> kill_row(std::string killer, std::string victim) {
-  return {FeedText{std::move(killer), {0.4f, 0.7f, 1}}, FeedIcon{"killiconheadshot", 2},
-          FeedText{std::move(victim), {1, 0.3f, 0.2f}}};
+std::vector<NoticePart> kill_row(std::string killer, std::string victim) {
+  return {{NoticePart::Text{std::move(killer), {0.4f, 0.7f, 1}}}, {NoticePart::Icon{"killiconheadshot", 2}},
+          {NoticePart::Text{std::move(victim), {1, 0.3f, 0.2f}}}};
 }
+NoticePart text_part(std::string text) { return {NoticePart::Text{std::move(text), {1, 1, 1}}}; }
 
 TEST(KillFeedRows, IconSizeAndRowWidthInBothTextPaths) {
   for (float hd : {1.0f, 0.0f}) {
@@ -76,10 +77,10 @@ TEST(KillFeedRows, IconSizeAndRowWidthInBothTextPaths) {
 TEST(KillFeedRows, ClassicStepStacksNewestLowestAndFades) {
   PanelFixture f;
   auto p = f.painter();
-  const std::vector<KillFeedRow> rows = {
-      {{FeedText{"old", {1, 1, 1}}}, 10.0f},
-      {{FeedText{"mid", {1, 1, 1}}}, 11.0f},
-      {{FeedText{"new", {1, 1, 1}}}, 14.4f},
+  const std::vector<Notice> rows = {
+      {{text_part("old")}, 10.0f},
+      {{text_part("mid")}, 11.0f},
+      {{text_part("new")}, 14.4f},
   };
   hud_kill_feed_step(p, rows, 14.5f, true);
   ASSERT_EQ(f.text_strings(), (std::vector<std::string>{"new", "mid", "old"}));
@@ -96,8 +97,8 @@ TEST(KillFeedRows, LocalisedSegmentsTakeTheirArguments) {
   PanelFixture f;
   f.localize("MP_CALLED_IN", "&&1 called in an airstrike, &&1!");
   auto p = f.painter();
-  const std::vector<KillFeedSegment> row = {FeedLocalised{"MP_CALLED_IN", "&&1 called", {"Ann", "unused"}},
-                                            FeedLocalised{"MP_MISSING", "&&1 by &&2", {"x", "y"}}};
+  const std::vector<NoticePart> row = {{NoticePart::Localized{{"Ann", "unused"}, "MP_CALLED_IN", "&&1 called"}},
+                                       {NoticePart::Localized{{"x", "y"}, "MP_MISSING", "&&1 by &&2"}}};
   hud_kill_feed(p, row, 6, -64, 11, 1);
   EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"Ann called in an airstrike, Ann!", "x by y"}));
   for (const auto& t : f.texts()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drelk/entity/entity.hpp"
+#include "game/ui/hud/hud_state.hpp"
 
 namespace drelk {
 struct ZoneAsset;
@@ -21,16 +22,6 @@ class World;
 }
 
 namespace ui::hud {
-
-// Resource. Outside-game inches and axes (x, y horizontal), unconverted.
-struct Minimap {
-  std::string material;
-  std::array<float, 2> northwest{};
-  std::array<float, 2> east{};   // (sin yaw, -cos yaw)
-  std::array<float, 2> north{};  // (cos yaw, sin yaw)
-  std::array<float, 2> size{};   // along east, then along north
-  friend bool operator==(const Minimap&, const Minimap&) = default;
-};
 
 // The record in debug form, for the log.
 std::string minimap_debug_text(const Minimap& m);
