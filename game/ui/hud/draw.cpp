@@ -149,35 +149,35 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
           if (in.view && in.view->on_enemy) tint = {1, 0, 0};
           hud_crosshair(p, pl.weapon, pl.stance, in.camera->fov_y, tint, sw.obstructed);
         }
-        if (sw.hitmarkers) hud_hitmarkers(p, in);
+        if (sw.hitmarkers) hitmarkers_step(p, in);
       }
-      if (sw.damage_direction) hud_damage_directions(p, in);
-      if (in.objectives && in.camera && !f.killcam) hud_objective_waypoints(p, in);
-      hud_grenade_indicators(p, in);
+      if (sw.damage_direction) damage_directions_step(p, in);
+      if (in.objectives && in.camera && !f.killcam) objective_waypoints_step(p, in);
+      grenade_indicators_step(p, in);
       if (in.camera && !f.killcam && !sw.campaign && !(in.slot == 0 && sw.laptop_up)) hud_bot_labels(p, in);
-      if (pl.loadout && pl.loadout->has_perk("specialty_detectexplosive") && in.camera) hud_explosive_markers(p, in);
+      if (pl.loadout && pl.loadout->has_perk("specialty_detectexplosive") && in.camera) explosive_markers_step(p, in);
     }
     // Objective texts and prompts, alive or not.
-    if (in.objectives && !f.killcam) hud_objective_texts(p, in, use_button_label(pl.device));
+    if (in.objectives && !f.killcam) objective_texts_step(p, in, use_button_label(pl.device));
     if (in.view && in.view->swap_offer && !sw.hardcore && f.alive && !f.killcam)
       hud_swap_prompt(p, pl.device, *in.view->swap_offer);
     hud_slot_prompts(p, in.slot, f.alive, f.killcam);
   }
-  if (!sw.campaign && !sw.hub && sw.killfeed) hud_kill_feed(p, in);
+  if (!sw.campaign && !sw.hub && sw.killfeed) kill_feed_step(p, in);
   const std::string fps = hud_fps_text(sw.drawfps, in.shared ? in.shared->frame_ms : 0.0f);
   if (!fps.empty()) hud_draw_text(p, fps, -6, 16, 3, 1, 12, 0, {1, 1, 0.6f, 0.9f}, 1, true);
-  hud_score_panel(p, in);
-  hud_scoreboard(p, in);
-  if (in.slot == 0) hud_killcam_overlay(p, in);
-  hud_end_screen(p, in);
+  score_panel_step(p, in);
+  scoreboard_step(p, in);
+  if (in.slot == 0) killcam_overlay_step(p, in);
+  end_screen_step(p, in);
   if (in.slot == 0 && !sw.campaign) {
     hud_xp_popup(p, in);
     hud_xp_bar(p, in);
     hud_award_notices(p, in);
-    hud_streak_notices_draw(p, in);
+    streak_notices_step(p, in);
     hud_airstrike_map(p, in);
   }
-  hud_killstreak_panel(p, in);
+  killstreak_panel_step(p, in);
   return minimap;
 }
 

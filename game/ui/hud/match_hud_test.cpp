@@ -1,0 +1,92 @@
+// The match HUD of a headless match on the sample map: the HUD update draws
+// the score panel and, once a line arrives, the kill feed into the frame's
+// HUD items.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/state.hpp"
+#include "game/startup/game_app.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+
+namespace ui::hud {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Env {
+  Env(const char* name, std::string value) : name(name) {
+    if (const char* old = std::getenv(name)) kept = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Env() {
+    if (kept) ::setenv(name, kept->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  const char* name;
+  std::optional<std::string> kept;
+};
+
+std::vector<std::string> hud_texts(const eng::World& w) {
+  std::vector<std::string> out;
+  for (const auto& c : w.resource<HudState>().draw_entries)
+    if (const auto* t = std::get_if<draw::Text>(&c)) out.push_back(t->text);
+  return out;
+}
+
+bool has(const std::vector<std::string>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().string());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+  auto in = startup::read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(in);
+  startup::build_game_app(app, *in);
+  auto& w = app.world();
+  // The frame's HUD items are handed to the UI draw list within the frame;
+  // the HUD update is run once more by hand to read them.
+  auto hud_frame = [&] {
+    app.update();
+    hud_update(w);
+  };
+  bool drawn = false;
+  for (int frame = 0; frame < 600 && !drawn; ++frame) {
+    hud_frame();
+    drawn = w.has_resource<HudState>() && has(hud_texts(w), "0");
+  }
+  ASSERT_TRUE(drawn) << "no score panel in the HUD items: " << w.has_resource<HudState>() << " "
+                     << (w.has_resource<HudState>() ? w.resource<HudState>().draw_entries.size() : 0) << " "
+                     << (w.try_resource<UiState>() ? w.resource<UiState>().open.size() : 99) << " "
+                     << (w.try_resource<tdm::MatchState>() != nullptr) << " " << hud_texts(w).size();
+  // The classic score panel: two rows of scores and the timer line.
+  const auto before = hud_texts(w);
+  EXPECT_GE(std::count(before.begin(), before.end(), "0"), 2);
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& s) { return s.find(':') != std::string::npos; }));
+
+  const float now = w.resource<eng::Time>().elapsed_secs();
+  w.resource_mut<HudState>().notices.push_back(
+      Notice{{NoticePart{NoticePart::Text{"Alpha", {1, 1, 1}}}, NoticePart{NoticePart::Icon{"killiconheadshot", 1}},
+              NoticePart{NoticePart::Text{"Bravo", {1, 1, 1}}}},
+             now});
+  for (int frame = 0; frame < 30; ++frame) hud_frame();
+  const auto after = hud_texts(w);
+  EXPECT_TRUE(has(after, "Alpha"));
+  EXPECT_TRUE(has(after, "Bravo"));
+  bool icon = false;
+  for (const auto& c : w.resource<HudState>().draw_entries)
+    if (const auto* i = std::get_if<draw::HudImage>(&c); i && i->image == "killiconheadshot") icon = true;
+  EXPECT_TRUE(icon);
+}
+
+}  // namespace
+}  // namespace ui::hud

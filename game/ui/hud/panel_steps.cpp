@@ -1,0 +1,233 @@
+#include "game/ui/hud/panel_steps.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/factions.hpp"
+#include "game/grenades/live.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/modes/objectives.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/kill_feed.hpp"
+#include "game/ui/hud/killcam_overlay.hpp"
+#include "game/ui/hud/marks.hpp"
+#include "game/ui/hud/objectives.hpp"
+#include "game/ui/hud/streak_panel.hpp"
+
+namespace ui::hud {
+
+namespace {
+
+std::int32_t saturate(std::uint64_t v) {
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(v, std::numeric_limits<std::int32_t>::max()));
+}
+
+// Projects a world point into the view's own pixels with the slot's camera.
+struct ViewProjector {
+  const eng::World* world = nullptr;
+  std::uint32_t slot = 0;
+  glm::uvec2 size{1, 1};
+  std::optional<glm::vec2> operator()(glm::vec3 point) const {
+    if (!world) return std::nullopt;
+    for (auto [e, sc, cam, tf, proj] : world->query<const splitscreen::SlotCamera, const eng::Camera,
+                                                    const eng::GlobalTransform, const eng::PerspectiveProjection>()) {
+      if (sc.slot != slot) continue;
+      eng::Camera view = cam;
+      view.viewport.reset();  // the painter's pixels are the view's own
+      return eng::world_to_viewport(view, tf, proj, size, point);
+    }
+    return std::nullopt;
+  }
+};
+
+ViewProjector projector(const HudPainter& p, const HudInputs& in) {
+  return {in.world, in.slot,
+          {static_cast<std::uint32_t>(std::max(p.map.width, 1.0f)), static_cast<std::uint32_t>(std::max(p.map.height, 1.0f))}};
+}
+
+std::optional<glm::vec3> camera_forward(const HudInputs& in) {
+  if (!in.world) return std::nullopt;
+  for (auto [e, sc, tf] : in.world->query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
+    if (sc.slot == in.slot) return tf.forward();
+  return std::nullopt;
+}
+
+bool match_over(const HudInputs& in) {
+  return in.match && (in.match->outcome != tdm::kRunning || in.match->winner.has_value());
+}
+bool alive(const HudInputs& in) {
+  return in.player && !in.player->hold && !match_over(in) && !in.player->death;
+}
+
+}  // namespace
+
+HudMatchView hud_match_view(const eng::World& world, const HudInputs& in) {
+  HudMatchView v;
+  if (in.player) {
+    v.on_side = true;
+    v.side = in.player->team <= 1 ? in.player->team : 0;
+  }
+  if (in.match) {
+    v.team_scores[0] = saturate(in.match->allies_score);
+    v.team_scores[1] = saturate(in.match->axis_score);
+    v.free_for_all = in.match->mode == tdm::kFreeForAll;
+    const float left = in.match->time_limit - (in.now - in.match->start_time);
+    v.seconds_left = std::isfinite(in.match->time_limit) ? left : std::numeric_limits<float>::infinity();
+  }
+  if (v.free_for_all) {
+    for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+      v.all_scores.push_back(saturate(pawn.kills));
+      if (in.player && e == in.player->entity) v.own_score = saturate(pawn.kills);
+    }
+  }
+  return v;
+}
+
+std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
+  std::vector<ScoreboardPlayer> out;
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+    ScoreboardPlayer p;
+    p.entity = e;
+    p.side = static_cast<std::uint8_t>(pawn.team);
+    p.record = {pawn.name, pawn.kills, pawn.deaths, 0, saturate(pawn.id)};
+    p.dead = world.has<combat::Dead>(e);
+    if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
+      p.bot = BotRank{bot->persona->rank, bot->persona->prestige};
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void kill_feed_step(HudPainter& p, const HudInputs& in) {
+  if (!in.shared) return;
+  hud_kill_feed_step(p, in.shared->notices, in.now, !in.switches.modern);
+}
+
+void score_panel_step(HudPainter& p, const HudInputs& in) {
+  const HudSwitches& sw = in.switches;
+  if (in.killcam || sw.hardcore || sw.campaign || sw.hub || !in.world || !in.match) return;
+  hud_score_panel(p, hud_match_view(*in.world, in), !sw.modern);
+}
+
+void scoreboard_step(HudPainter& p, const HudInputs& in) {
+  if (!in.world) return;
+  const eng::World& world = *in.world;
+  const std::vector<ScoreboardPlayer> players = scoreboard_players(world);
+  ScoreboardInputs s;
+  s.mode = in.match ? in.match->mode : in.switches.mode;
+  if (in.player) {
+    s.local = in.player->entity;
+    s.local_side = in.player->team;
+  }
+  if (const auto* f = world.try_resource<content::TeamFactions>())
+    s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};
+  s.end_screen_up = match_over(in) && !in.killcam;
+  s.killcam = in.killcam;
+  s.campaign_or_hub = in.switches.campaign || in.switches.hub;
+  s.classic_style = !in.switches.modern;
+  s.players = players;
+  s.view = hud_match_view(world, in);
+  hud_scoreboard_step(p, s);
+}
+
+void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
+  if (!in.world || in.slot != 0) return;
+  const auto* kc = in.world->try_resource<killcam::Killcam>();
+  if (!kc || !kc->replay) return;
+  const killcam::Replay& r = *kc->replay;
+  KillcamCaption c{r.title, r.killer_name, r.victim_name, r.kill.weapon, r.kill.headshot, r.skippable};
+  std::optional<std::string> use;
+  if (in.player) use = use_button_label(in.player->device);
+  hud_killcam_overlay(p, c, use ? std::optional<std::string_view>(*use) : std::nullopt);
+}
+
+void end_screen_step(HudPainter& p, const HudInputs& in) {
+  if (in.killcam || !in.match || !match_over(in)) return;
+  float final_end = -std::numeric_limits<float>::infinity();
+  if (in.world) {
+    if (const auto* kc = in.world->try_resource<killcam::Killcam>();
+        kc && (kc->final_queued || kc->pending == killcam::Pending::Final))
+      return;
+    const float finished = killcam::killcam_finish_time();
+    if (finished > in.match->end_time) final_end = finished;
+  }
+  MatchResult r{in.match->outcome, in.match->mode == tdm::kFreeForAll, in.match->winner, in.match->end_time};
+  std::optional<LocalViewer> viewer;
+  if (in.player) viewer = LocalViewer{in.player->team, in.player->name};
+  hud_end_screen(p, r, viewer, final_end, in.now);
+}
+
+void streak_notices_step(HudPainter& p, const HudInputs& in) {
+  if (!in.shared || in.slot != 0 || in.switches.campaign || in.switches.laptop_up) return;
+  StreakNotices n;
+  if (in.shared->earned_kind != 255) n.earned_kind = in.shared->earned_kind;
+  n.earned_kills = saturate(in.shared->earned_kills);
+  n.earned_time = in.shared->earned_time;
+  if (in.shared->unavailable_kind != 255) n.refused_kind = in.shared->unavailable_kind;
+  n.refused_time = in.shared->unavailable_time;
+  hud_streak_notices(p, n, in.now);
+}
+
+void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
+  const HudSwitches& sw = in.switches;
+  if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
+  const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity);
+  if (!k) return;
+  hud_killstreak_panel(p, streak_panel_record(*k), in.player->device);
+}
+
+void hitmarkers_step(HudPainter& p, const HudInputs& in) {
+  if (!in.view || !in.player) return;
+  hud_hitmarker(p, {in.view->hit_time, in.view->kill_time, in.view->hit_start_time}, in.player->weapon.ads, in.now);
+}
+
+void damage_directions_step(HudPainter& p, const HudInputs& in) {
+  if (!in.view || !in.player) return;
+  std::vector<DamageFrom> list;
+  for (const TimedPoint& t : in.view->damage_directions) list.push_back({t.at, t.time});
+  hud_damage_directions(p, list, in.player->position, in.player->yaw, in.now);
+}
+
+void grenade_indicators_step(HudPainter& p, const HudInputs& in) {
+  if (!in.world || !in.player) return;
+  std::vector<GrenadeNear> near;
+  for (auto [e, g, tf] : in.world->query<const grenades::LiveGrenade, const eng::GlobalTransform>())
+    near.push_back({g.kind, g.went_off, tf.translation()});
+  hud_grenade_indicators(p, near, in.player->position, in.player->yaw, in.switches.hardcore);
+}
+
+void explosive_markers_step(HudPainter& p, const HudInputs& in) {
+  if (!in.world || !in.player) return;
+  const auto found = hud_explosives_near(*in.world, in.player->position, in.player->entity,
+                                         in.player->team == 1 ? tdm::Team::Axis : tdm::Team::Allies);
+  const auto marked = nearest_explosives(found);
+  hud_explosive_markers(p, std::span<const NearExplosive>(marked), projector(p, in));
+}
+
+void objective_waypoints_step(HudPainter& p, const HudInputs& in) {
+  if (!in.world || !in.player || !in.camera) return;
+  const auto* o = in.world->try_resource<modes::Objectives>();
+  const auto forward = camera_forward(in);
+  if (!o || !forward) return;
+  hud_waypoint_icon(p, *o, in.player->team, p.map.width, p.map.height, in.camera->position, *forward,
+                    projector(p, in));
+}
+
+void objective_texts_step(HudPainter& p, const HudInputs& in, std::string_view use_label) {
+  if (!in.world || !in.player) return;
+  const auto* o = in.world->try_resource<modes::Objectives>();
+  if (!o) return;
+  hud_objective_text(p, *o, in.player->entity, in.player->team, in.player->position, alive(in), use_label,
+                     in.switches.hardcore, in.now);
+}
+
+}  // namespace ui::hud
