@@ -128,7 +128,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
       } else if (sw.hub) {
         classic_counter_with_offhand(p, in, pl);
       } else {
-        if (in.minimap && (!sw.hardcore || f.uav_visible)) minimap = hud_minimap(p, in);
+        if (in.minimap && (!sw.hardcore || f.uav_visible)) minimap = minimap_step(p, in);
         if (!sw.hardcore && tune::tune_get("compass.enabled", 1) >= 0.5f) hud_compass(p, in);
         if (!sw.hardcore) {
           if (sw.modern) {

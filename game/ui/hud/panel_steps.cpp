@@ -15,11 +15,16 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/movement/mover.hpp"
+#include "base/env.hpp"
+#include "game/target_practice/target_practice.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
 #include "game/ui/hud/marks.hpp"
+#include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
 
@@ -105,6 +110,39 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     out.push_back(std::move(p));
   }
   return out;
+}
+
+std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
+  if (!in.minimap || !in.player || !in.world) return std::nullopt;
+  const eng::World& world = *in.world;
+  const bool ffa = in.switches.mode == 1;
+  MinimapInputs mi;
+  mi.player = in.player->position;
+  mi.yaw = in.player->yaw;
+  for (auto [e, pawn, tf, angles] :
+       world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles>()) {
+    MinimapPawn mp;
+    mp.position = tf.translation;
+    mp.yaw = angles.yaw;
+    mp.viewer = e == in.player->entity;
+    mp.enemy = ffa || static_cast<std::uint8_t>(pawn.team) != in.player->team;
+    mp.dead = world.has<combat::Dead>(e);
+    mi.pawns.push_back(mp);
+  }
+  if (in.shared) {
+    for (const auto& [e, ping] : in.shared->fire_pings) mi.enemy_pings.push_back({ping, world.has<combat::Dead>(e)});
+    mi.uav_pings = in.shared->uav_pings;
+    mi.sweep_active = in.shared->sweep_active;
+    mi.sweep_start = in.shared->sweep_time;
+  }
+  if (const auto targets = base::env_text("TARNWICK_TARGETS"))
+    mi.targets = !target_practice::parse_distances(*targets).empty();
+  mi.modern = in.switches.modern;
+  mi.rotate = settings_apply::applied_settings().minimap_rotates.load(std::memory_order_relaxed);
+  mi.now = in.now;
+  if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
+  mi.team = in.player->team;
+  return hud_minimap_draw(p, *in.minimap, mi);
 }
 
 void kill_feed_step(HudPainter& p, const HudInputs& in) {

@@ -13,8 +13,6 @@ class App;
 
 namespace ui::hud {
 
-// The minimap's marks; returns the map node's values when drawn.
-std::optional<MinimapView> hud_minimap(HudPainter& p, const HudInputs& in);
 void hud_compass(HudPainter& p, const HudInputs& in);
 // The bottom heading tape of campaign missions.
 void hud_heading_tape(HudPainter& p, const HudInputs& in);
