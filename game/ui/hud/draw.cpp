@@ -123,13 +123,13 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         hud_death_notices(p, *pl.death, in.slot, in.now, sw.mode, sw.networked);
     } else {
       if (sw.campaign) {
-        if (!sw.hide_compass && !sw.hub) hud_heading_tape(p, in);
+        if (!sw.hide_compass && !sw.hub) heading_tape_step(p, in);
         if (!sw.no_weapons) classic_counter_with_offhand(p, in, pl);
       } else if (sw.hub) {
         classic_counter_with_offhand(p, in, pl);
       } else {
         if (in.minimap && (!sw.hardcore || f.uav_visible)) minimap = minimap_step(p, in);
-        if (!sw.hardcore && tune::tune_get("compass.enabled", 1) >= 0.5f) hud_compass(p, in);
+        if (!sw.hardcore && tune::tune_get("compass.enabled", 1) >= 0.5f) compass_step(p, in);
         if (!sw.hardcore) {
           if (sw.modern) {
             // The sprite-sheet ammunition panel draws nothing until its sheet is loaded.

@@ -23,10 +23,12 @@
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
+#include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
+#include "game/tune/store.hpp"
 
 namespace ui::hud {
 
@@ -71,6 +73,14 @@ bool match_over(const HudInputs& in) {
 }
 bool alive(const HudInputs& in) {
   return in.player && !in.player->hold && !match_over(in) && !in.player->death;
+}
+
+bool practice_targets() {
+  const auto targets = base::env_text("TARNWICK_TARGETS");
+  return targets && !target_practice::parse_distances(*targets).empty();
+}
+glm::vec2 north_of(const HudInputs& in) {
+  return in.minimap ? glm::vec2(in.minimap->north[0], in.minimap->north[1]) : glm::vec2(1, 0);
 }
 
 }  // namespace
@@ -135,14 +145,43 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
     mi.sweep_active = in.shared->sweep_active;
     mi.sweep_start = in.shared->sweep_time;
   }
-  if (const auto targets = base::env_text("TARNWICK_TARGETS"))
-    mi.targets = !target_practice::parse_distances(*targets).empty();
+  mi.targets = practice_targets();
   mi.modern = in.switches.modern;
   mi.rotate = settings_apply::applied_settings().minimap_rotates.load(std::memory_order_relaxed);
   mi.now = in.now;
   if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
   mi.team = in.player->team;
   return hud_minimap_draw(p, *in.minimap, mi);
+}
+
+void compass_step(HudPainter& p, const HudInputs& in) {
+  if (!in.player || !in.world) return;
+  const eng::World& world = *in.world;
+  CompassInputs c;
+  c.north = north_of(in);
+  c.player = in.player->position;
+  c.yaw = in.player->yaw;
+  if (in.shared) {
+    const float ping_time = tune::tune_get("minimap.enemy_ping_time", 2);
+    for (const auto& [e, ping] : in.shared->fire_pings)
+      if (!world.has<combat::Dead>(e)) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / ping_time});
+    const float uav_time = tune::tune_get("minimap.uav_ping_time", 4);
+    for (const TimedPoint& ping : in.shared->uav_pings) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / uav_time});
+  }
+  if (practice_targets() || tune::tune_get("compass.show_enemies", 0) > 0.5f) {
+    const bool ffa = in.switches.mode == 1;
+    for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>()) {
+      if (e == in.player->entity || world.has<combat::Dead>(e)) continue;
+      if (ffa || static_cast<std::uint8_t>(pawn.team) != in.player->team) c.enemies.push_back({tf.translation, 1});
+    }
+  }
+  hud_compass_draw(p, c);
+}
+
+void heading_tape_step(HudPainter& p, const HudInputs& in) {
+  if (!in.player) return;
+  // No campaign objective point is published yet, so the tape carries no objective mark.
+  hud_heading_tape_draw(p, north_of(in), in.player->yaw, in.player->position, std::nullopt);
 }
 
 void kill_feed_step(HudPainter& p, const HudInputs& in) {

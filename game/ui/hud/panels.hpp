@@ -13,9 +13,6 @@ class App;
 
 namespace ui::hud {
 
-void hud_compass(HudPainter& p, const HudInputs& in);
-// The bottom heading tape of campaign missions.
-void hud_heading_tape(HudPainter& p, const HudInputs& in);
 void hud_bot_labels(HudPainter& p, const HudInputs& in);
 void hud_xp_popup(HudPainter& p, const HudInputs& in);
 void hud_xp_bar(HudPainter& p, const HudInputs& in);
