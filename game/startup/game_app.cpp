@@ -31,6 +31,7 @@
 #include "game/cover/cover_plugin.hpp"
 #include "game/melee/melee.hpp"
 #include "game/bipod/bipod.hpp"
+#include "game/hud/hint.hpp"
 #include "game/first_person/first_person.hpp"
 #include "game/photo/photo.hpp"
 #include "game/cinematic/cinematic.hpp"
@@ -236,6 +237,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<cover::CoverPlugin>();
   app.add_plugin<melee::MeleePlugin>();
   app.add_plugin<bipod::BipodPlugin>();
+  app.add_plugin<hud::HudPlugin>();
   app.add_plugin<first_person::FirstPersonPlugin>();
   app.add_plugin<combat::CombatPlugin>();
   app.add_plugin<loadout::LoadoutPlugin>();

@@ -626,3 +626,19 @@ TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {
 
 }  // namespace
 }  // namespace ui::hud
+
+namespace ui::hud {
+namespace {
+
+TEST(HudKeyLabels, ActionKeysAndTheUseButton) {
+  killstreaks::set_action_key_labels({});
+  EXPECT_EQ(action_key_name(17), "4");
+  EXPECT_EQ(action_key_name(23), "F");
+  EXPECT_EQ(action_key_name(16), "G");
+  EXPECT_EQ(action_key_name(27), "");  // not an action
+  EXPECT_EQ(use_button_label(0), "X");
+  EXPECT_EQ(use_button_label(1), "Square");
+}
+
+}  // namespace
+}  // namespace ui::hud

@@ -1,0 +1,37 @@
+#pragma once
+// The hint overlay of every match, apart from the outside game's HUD: the
+// controls hint for a keyboard-and-mouse player while the mouse is free,
+// and the context hints for a possible mantle and for cover to take.
+#include <string_view>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+
+namespace hud {
+
+struct HintText {};
+struct MantleHint {};
+struct CoverHint {};
+
+inline constexpr std::string_view kControlsText =
+    "Click to play  |  WASD move, Shift sprint, Space jump, C crouch, Ctrl prone\n"
+    "LMB fire, RMB aim, R reload, Tab scores, Esc release mouse\n"
+    "B switch Bodycam / Harnak gunplay";
+
+// What decides the controls hint.
+struct ControlsHintFacts {
+  bool cursor_grabbed = false, menu_open = false, pad_active = false, selecting_airstrike = false;
+  unsigned local_players = 1;
+  bool hub = false, campaign = false, shot_run = false;
+};
+bool controls_hint_shown(const ControlsHintFacts& f);
+
+void hud_controls_hint(eng::World& world);
+void hud_hint_update(eng::World& world);
+void hud_hint_mantle_update(eng::World& world);
+
+struct HudPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace hud
