@@ -245,6 +245,11 @@ void hud_update(eng::World& world) {
     }
     hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
   }
+  // The headquarters hub's labels, over the whole window after the views.
+  std::vector<draw::DrawCommand> hub;
+  HudPainter whole{hub, ui, screen_map(win_w, win_h)};
+  hud_hub_labels(whole, world, now);
+  combined.insert(combined.end(), std::make_move_iterator(hub.begin()), std::make_move_iterator(hub.end()));
   world.resource_mut<HudState>().draw_entries = std::move(combined);
 }
 
