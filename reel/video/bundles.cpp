@@ -154,7 +154,17 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
     const std::uint8_t c = bs.colour_from_bits(r, lookup);
     std::fill(out, out + n, c);
   } else {
-    for (std::uint32_t i = 0; i < n; ++i) out[i] = bs.colour_from_bits(r, lookup);
+    // The context in a local: the stores of the values cannot touch it.
+    std::uint8_t context = bs.colour_context;
+    const CodeEntry* low_table = lookup[bs.b[kColours].tree.table].data();
+    const std::uint8_t* low_map = bs.b[kColours].tree.map.data();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint8_t high = tree_value(r, lookup, bs.colour_high[context]);
+      context = high;
+      const std::uint8_t low = tree_value_in(r, low_table, low_map);
+      out[i] = high * 16 + low;
+    }
+    bs.colour_context = context;
   }
   bundle.decoded += n;
 }

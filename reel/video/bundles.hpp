@@ -38,6 +38,22 @@ inline std::uint8_t tree_value(Reader& r, const CodeLookup& lookup, const Tree& 
   return tree.map[e.symbol];
 }
 
+// The same from the word reader with the table and map already looked up:
+// one look-ahead check covers the lookup and the code it consumes (codes are
+// at most 8 bits).
+inline std::uint8_t tree_value_in(WordReader& r, const CodeEntry* table, const std::uint8_t* map) {
+  r.ensure(8);
+  const CodeEntry e = table[r.word() & 127];
+  r.consume(e.length);
+  return map[e.symbol];
+}
+template <class Reader>
+inline std::uint8_t tree_value_in(Reader& r, const CodeEntry* table, const std::uint8_t* map) {
+  const CodeEntry e = table[r.peek(7)];
+  r.skip(e.length);
+  return map[e.symbol];
+}
+
 struct Bundle {
   Tree tree;
   unsigned count_width = 0;
