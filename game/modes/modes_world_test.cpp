@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
@@ -16,6 +17,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/sd.hpp"
+#include "game/session/session.hpp"
 #include "game/movement/mover.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
@@ -27,15 +29,19 @@
 namespace modes {
 namespace {
 
+const std::vector<combat::SpawnPoint> kTwoPoints = {{glm::vec3(-10, 0, 0), 0.0f, combat::SpawnKind::Tdm},
+                                                    {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}};
+
 struct ModeMatch {
   eng::App app;
-  ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false) {
+  ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false,
+            std::vector<combat::SpawnPoint> points = kTwoPoints) {
     ::unsetenv("TARNWICK_TIMELIMIT");
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
-    app.insert_resource(world::MapInfo{{{glm::vec3(-10, 0, 0), 0.0f, combat::SpawnKind::Tdm},
-                                        {glm::vec3(10, 0, 0), 0.0f, combat::SpawnKind::Tdm}}});
+    app.add_plugin<session::SessionPlugin>();
+    app.insert_resource(world::MapInfo{std::move(points)});
     startup::MatchConfig config;
     config.mode = mode;
     config.score_limit = score_limit;
@@ -72,6 +78,21 @@ struct ModeMatch {
     world().insert(e, combat::Dead{std::nullopt, now() + 2.0f, false}, movement::Frozen{});
   }
   const Objectives& objectives() { return world().resource<Objectives>(); }
+  // Leaves the match for the front end and starts the next one.
+  void next_match() {
+    for (GameState s : {GameState::Frontend, GameState::InGame}) {
+      world().resource_mut<eng::NextState<GameState>>().set(s);
+      app.update();
+    }
+  }
+  // Plays a search-and-destroy round to its end by wiping out the Axis, and
+  // waits for the next round's start.
+  void wipe_out_the_axis() {
+    const std::uint32_t round = world().resource<sd::SdState>().round;
+    until(world().resource<sd::SdState>().round_start + 0.5f);
+    kill("Dask");
+    while (world().resource<sd::SdState>().round == round) app.update();
+  }
 };
 
 TEST(ModesInAMatch, ATeamDeathmatchLeavesTheObjectivesAtRest) {
@@ -114,6 +135,26 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
   EXPECT_TRUE(log.contains("sd: round 1 to Allies (Enemies Eliminated)"));
   EXPECT_TRUE(log.contains("sd: round 4, Axis attacking"));
   EXPECT_EQ(combat::sd_attacking_side(), kAxis);
+}
+
+// The sides switch after the third round; the next match starts again with
+// the Allies attacking, and its first spawns put each side at its own points.
+TEST(ModesInAMatch, ASecondSearchAndDestroyMatchStartsWithTheAlliesAttacking) {
+  const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
+  ModeMatch m(tdm::kSearchDestroy, 10, false,
+              {{attackers, 0.0f, combat::SpawnKind::SdAttacker}, {defenders, 0.0f, combat::SpawnKind::SdDefender}});
+  auto at = [&](std::string_view name) { return m.world().get<eng::Transform>(m.named(name))->translation; };
+  for (int match = 0; match < 2; ++match) {
+    SCOPED_TRACE(match == 0 ? "first match" : "second match");
+    EXPECT_EQ(m.objectives().attacking_team, kAllies);
+    EXPECT_EQ(combat::sd_attacking_side(), kAllies);
+    EXPECT_LT(glm::distance(at("You"), attackers), 1.0f) << "the Allies start at the attackers' points";
+    EXPECT_LT(glm::distance(at("Dask"), defenders), 1.0f) << "the Axis start at the defenders' points";
+    for (int round = 0; round < 3; ++round) m.wipe_out_the_axis();
+    ASSERT_EQ(m.objectives().attacking_team, kAxis);
+    ASSERT_EQ(combat::sd_attacking_side(), kAxis);
+    if (match == 0) m.next_match();
+  }
 }
 
 TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {

@@ -194,6 +194,9 @@ void match_setup(eng::World& world) {
                  team_name(config.local_team), bot_list(config.friendly_bots), bot_list(config.enemy_bots),
                  minutes_text(time_limit), config.score_limit);
   combat::set_match_mode(config.mode);
+  // Every match starts with the Allies attacking in search and destroy: the
+  // last match's side switch must not place this match's first spawns.
+  combat::set_sd_attacking_side(0);
   combat::set_respawn_held(0, false);
   combat::set_respawn_held(1, false);
   combat::set_match_start_time(now);
