@@ -15,7 +15,10 @@ cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1; }
 
-run TARNWICK_MOVETEST=1
+# The movement test starts at the south allied spawn (of two the match may
+# pick): from the north one, its strafes under load can end in line with
+# something solid, and the sprint runs into it.
+run TARNWICK_MOVETEST=1 TARNWICK_SPAWN=-384,-64,0,0
 rc=$?
 [ "$rc" -eq 0 ] || fail "the movement test ended with status $rc"
 for phase in "settle" "strafe left" "diagonal" "run forward" "sprint" "backpedal" "strafe" "crouch walk" \
