@@ -269,12 +269,16 @@ namespace {
 // engine work (the frame less the renderer's render call, which waits for
 // the GPU's previous frame: transform propagation, extraction, asset
 // resolution), the extraction alone, and the renderer's own CPU time. The
-// argument is how many of the boxes move every frame (their transforms
-// written before the frame), as for BM_MapScene.
+// first argument is how many of the boxes move every frame (their transforms
+// written before the frame), as for BM_MapScene; the second is 1 to draw on
+// the render thread (the main thread's engine work is then the frame less
+// its wait for the previous frame), 0 to draw within the frame.
 void BM_MapScenePlugin(benchmark::State& state) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
-  app.add_plugin<eng::RenderPlugin>();
+  eng::RenderPlugin render;
+  render.render_thread = state.range(1) != 0;
+  app.add_plugin(render);
   eng::World& w = app.world();
   auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(1280, 720));
   std::vector<eng::Handle<eng::Mesh>> meshes;
@@ -337,6 +341,6 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
 }
 
-BENCHMARK(BM_MapScenePlugin)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_MapScenePlugin)->Args({0, 0})->Args({10000, 0})->Args({0, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -123,6 +126,66 @@ struct GpuMaterial {
   std::uint64_t images = 0;
 };
 
+// The render thread: records and submits one frame while the main thread
+// goes on with the next. The main thread waits for it before it uses the
+// renderer again (uploads, destroys, reads, the next frame), so the renderer
+// is only ever used by one thread at a time.
+class RenderWorker {
+ public:
+  RenderWorker() : thread_([this] { run(); }) {}
+  ~RenderWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();  // after the frame in flight
+  }
+  RenderWorker(const RenderWorker&) = delete;
+  RenderWorker& operator=(const RenderWorker&) = delete;
+
+  // The renderer and the frame are the thread's until wait() returns.
+  void submit(render::Renderer& renderer, const render::Frame& frame) {
+    {
+      std::lock_guard lock(mutex_);
+      renderer_ = &renderer;
+      frame_ = &frame;
+      busy_ = true;
+    }
+    wake_.notify_all();
+  }
+  // Waits for the frame handed over last; its render call's result (none
+  // when no frame was handed over since the last wait).
+  std::optional<base::Result<void>> wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return !busy_; });
+    return std::exchange(result_, std::nullopt);
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      base::Result<void> ok = renderer_->render(*frame_);
+      lock.lock();
+      result_ = std::move(ok);
+      busy_ = false;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  render::Renderer* renderer_ = nullptr;
+  const render::Frame* frame_ = nullptr;
+  bool busy_ = false, stop_ = false;
+  std::optional<base::Result<void>> result_;
+  std::thread thread_;  // last: started once the rest is made
+};
+
 struct RendererState {
   // The frame handed to the renderer and the materials resolved for it, kept
   // from frame to frame so their storage is reused.
@@ -151,6 +214,15 @@ struct RendererState {
   // generation, noted when the draws were last resolved.
   std::uint64_t asset_changes = 0;
   std::uint64_t draws_asset_changes = 0, draws_images_generation = 0;
+  // Rendering on the render thread (RenderPlugin::render_thread). Declared
+  // after the renderer and the frame: it is stopped before they go.
+  bool threaded = false;
+  std::unique_ptr<RenderWorker> worker;
+  bool in_flight = false;
+  // A frame waited for before the main world could hear of it (a window
+  // closing), with the seconds waited: passed on at the next chance.
+  std::optional<base::Result<void>> waited;
+  double waited_seconds = 0;
 };
 
 // The GPU copy under `key` when nothing it was written from has changed since.
@@ -889,10 +961,100 @@ void extract_render_world(World& world) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the main world hears of a frame the renderer has drawn: its error (to
+// the handler), GPU spans, shader and validation messages, statistics (with
+// the seconds the main thread spent in or waiting for its render call) and
+// the screenshots asked of it.
+void after_render(World& world, RendererState& st, const base::Result<void>& ok, double render_seconds,
+                  const std::vector<ScreenshotRequest>& shots) {
+  render::Renderer& r = *st.renderer;
+  auto& diagnostics = world.resource_mut<RenderDiagnostics>();
+  if (!ok) report(world, st, ok.error().to_string(), r.last_error_kind());
+  // Spans of the frame the GPU finished before this one was recorded.
+  if (diagnostics.gpu_timing && r.stats().frames != st.spans_frame) {
+    st.spans_frame = r.stats().frames;
+    for (const render::GpuSpan& span : r.stats().gpu_spans)
+      diagnostics.series["render/" + span.name + "/elapsed_gpu"].add(span.milliseconds);
+  }
+  // Material shaders that failed: each reported once; their materials draw as standard ones.
+  for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});
+  for (std::string& m : r.take_validation_messages()) {
+    if (st.failed) break;
+    report(world, st, std::move(m), render::RenderErrorKind::Validation);
+  }
+  auto& stats = world.resource_mut<RenderStats>();
+  stats.frames = r.stats().frames;
+  stats.record_seconds = r.stats().record_seconds;
+  stats.render_seconds = render_seconds;
+  stats.draws = r.stats().draws;
+  stats.validation_errors = r.stats().validation_errors;
+  if (diagnostics.view_stats) stats.views = r.stats().views;
+  else stats.views.clear();
+  if (st.failed) return;
+
+  for (const ScreenshotRequest& s : shots) {
+    base::Result<Image> pixels = base::fail("render: the screenshot's image is not a render target");
+    if (!s.image.valid()) {
+      pixels = r.read_window();
+    } else if (const ImageId id = existing_image(st, s.image)) {
+      pixels = r.read_target(id);
+    }
+    ScreenshotSaved saved{s.path, false, {}};
+    if (pixels) {
+      if (!s.path.empty()) {
+        auto written = write_png(s.path, pixels->width, pixels->height, pixels->data);
+        saved.ok = written.has_value();
+        if (!written) saved.error = written.error().to_string();
+      }
+      world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
+    } else {
+      saved.error = pixels.error().to_string();
+    }
+    if (s.path.empty()) continue;
+    if (saved.ok)
+      spdlog::info("render: screenshot saved to {}", s.path.string());
+    else
+      spdlog::warn("render: screenshot {} failed: {}", s.path.string(), saved.error);
+    world.send(std::move(saved));
+  }
+}
+
+
+// Waits for the frame on the render thread, if one is in flight, and passes
+// on what it gave. From here the renderer is the main thread's.
+void finish_in_flight(World& world, RendererState& st) {
+  std::optional<base::Result<void>> ok = std::move(st.waited);
+  double seconds = st.waited_seconds;
+  st.waited.reset();
+  st.waited_seconds = 0;
+  if (st.in_flight) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = st.worker->wait();
+    seconds += seconds_since(start);
+    st.in_flight = false;
+  }
+  if (ok) after_render(world, st, *ok, seconds, {});
+}
+
+// Waits for the frame in flight without the main world (an observer's
+// moment); what it gave is passed on later.
+void wait_in_flight(RendererState& st) {
+  if (!st.in_flight) return;
+  const auto start = std::chrono::steady_clock::now();
+  st.waited = st.worker->wait();
+  st.waited_seconds = seconds_since(start);
+  st.in_flight = false;
+}
+
 void render_frame(World& world) {
   auto& st = world.resource_mut<RendererState>();
   std::vector<ScreenshotRequest> shots;
   for (const ScreenshotRequest& s : world.read<ScreenshotRequest>()) shots.push_back(s);
+  finish_in_flight(world, st);
   if (st.failed) return;
   if (!st.renderer && !create_renderer(world, st)) return;
   render::Renderer& r = *st.renderer;
@@ -1037,57 +1199,16 @@ void render_frame(World& world) {
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
   r.set_view_stats(diagnostics.view_stats);
+  if (st.threaded && shots.empty()) {
+    if (!st.worker) st.worker = std::make_unique<RenderWorker>();
+    st.worker->submit(r, frame);
+    st.in_flight = true;
+    return;
+  }
+  // A frame with screenshots is waited for, so they are taken this frame.
   const auto render_start = std::chrono::steady_clock::now();
-  if (auto ok = r.render(frame); !ok) report(world, st, ok.error().to_string(), r.last_error_kind());
-  const double render_seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - render_start).count();
-  // Spans of the frame the GPU finished before this one was recorded.
-  if (diagnostics.gpu_timing && r.stats().frames != st.spans_frame) {
-    st.spans_frame = r.stats().frames;
-    for (const render::GpuSpan& span : r.stats().gpu_spans)
-      diagnostics.series["render/" + span.name + "/elapsed_gpu"].add(span.milliseconds);
-  }
-  // Material shaders that failed: each reported once; their materials draw as standard ones.
-  for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});
-  for (std::string& m : r.take_validation_messages()) {
-    if (st.failed) break;
-    report(world, st, std::move(m), render::RenderErrorKind::Validation);
-  }
-  auto& stats = world.resource_mut<RenderStats>();
-  stats.frames = r.stats().frames;
-  stats.record_seconds = r.stats().record_seconds;
-  stats.render_seconds = render_seconds;
-  stats.draws = r.stats().draws;
-  stats.validation_errors = r.stats().validation_errors;
-  if (diagnostics.view_stats) stats.views = r.stats().views;
-  else stats.views.clear();
-  if (st.failed) return;
-
-  for (const ScreenshotRequest& s : shots) {
-    base::Result<Image> pixels = base::fail("render: the screenshot's image is not a render target");
-    if (!s.image.valid()) {
-      pixels = r.read_window();
-    } else if (const ImageId id = existing_image(st, s.image)) {
-      pixels = r.read_target(id);
-    }
-    ScreenshotSaved saved{s.path, false, {}};
-    if (pixels) {
-      if (!s.path.empty()) {
-        auto written = write_png(s.path, pixels->width, pixels->height, pixels->data);
-        saved.ok = written.has_value();
-        if (!written) saved.error = written.error().to_string();
-      }
-      world.send(ScreenshotCaptured{s.path, std::move(*pixels)});
-    } else {
-      saved.error = pixels.error().to_string();
-    }
-    if (s.path.empty()) continue;
-    if (saved.ok)
-      spdlog::info("render: screenshot saved to {}", s.path.string());
-    else
-      spdlog::warn("render: screenshot {} failed: {}", s.path.string(), saved.error);
-    world.send(std::move(saved));
-  }
+  const base::Result<void> ok = r.render(frame);
+  after_render(world, st, ok, seconds_since(render_start), shots);
 }
 
 }  // namespace
@@ -1111,12 +1232,14 @@ std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTra
 }
 
 void destroy_render_device(World& world) {
-  auto* st = world.try_resource<RendererState>();
+  auto* st = world.try_resource_mut<RendererState>();
+  if (st) finish_in_flight(world, *st);
   if (st && st->renderer) st->renderer->destroy_device();
 }
 
 base::Result<Image> read_render_target(World& world, const ImageRef& image) {
-  auto* st = world.try_resource<RendererState>();
+  auto* st = world.try_resource_mut<RendererState>();
+  if (st) finish_in_flight(world, *st);
   if (!st || !st->renderer) return base::fail("render: the renderer has not started");
   const ImageId id = existing_image(*st, image);
   if (!id) return base::fail("render: not a render target on the GPU");
@@ -1152,11 +1275,16 @@ void RenderPlugin::build(App& app) {
   app.init_resource<RenderDiagnostics>();
   RendererState state;
   state.validation = validation;
+  state.threaded = render_thread;
   app.insert_resource(std::move(state));
   app.add_message<ScreenshotRequest>();
   app.add_message<ScreenshotSaved>();
   app.add_message<ScreenshotCaptured>();
   app.add_message<RenderError>();
+  // A window closing waits for the frame that may be presenting to it.
+  app.add_observer([](World& w, const OnRemove<Window>&) {
+    if (auto* st = w.try_resource_mut<RendererState>()) wait_in_flight(*st);
+  });
   app.add_systems(Extract, extract_render_world).in_set(RenderSystems::Extract);
   app.add_systems(Extract, render_frame).in_set(RenderSystems::Render).after(RenderSystems::Extract);
 }

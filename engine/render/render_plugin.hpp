@@ -1,7 +1,8 @@
 #pragma once
 // The render plugin: mesh, image and material assets, cameras, lights, fog
 // and skyboxes. Each frame the Extract schedule brings the render world
-// (ExtractedFrame) up to date with what changed and draws it on the main thread; assets
+// (ExtractedFrame) up to date with what changed and draws it, on the main
+// thread or on the render thread (RenderPlugin::render_thread); assets
 // reach the GPU when something first draws them and follow their
 // Modified/Removed events. Runs offscreen when there is no window.
 #include <cstdint>
@@ -378,6 +379,14 @@ struct RenderDiagnostics {
 
 struct RenderPlugin : Plugin {
   bool validation = false;  // Vulkan validation layers, when installed
+  // Records and submits each frame on a render thread of its own, one frame
+  // behind the main world: the main thread extracts and resolves the next
+  // frame while the last one is drawn, and hears of a frame's errors,
+  // statistics and shader messages when it next waits for it (the next
+  // frame, read_render_target, destroy_render_device, a window closing).
+  // Frames with screenshot requests are waited for at once. Off (the
+  // default): each frame is drawn on the main thread within its update.
+  bool render_thread = false;
   void build(App& app) override;
   // Registers the PNG loader for images with the asset server, when there is one.
   void finish(App& app) override;

@@ -29,6 +29,7 @@ class RenderPluginTest : public ::testing::Test {
     app.add_plugin<TransformPlugin>();
     RenderPlugin plugin;
     plugin.validation = true;
+    plugin.render_thread = render_thread;
     app.add_plugin(plugin);
     target = world().resource_mut<Assets<Image>>().add(Image::target(32, 32));
     quad = world().resource_mut<Assets<Mesh>>().add(Mesh::quad(2, 2));
@@ -58,10 +59,20 @@ class RenderPluginTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
+  // The table of world edits KeptDrawsFollowWhatChangesInTheWorld runs.
+  void run_world_edits();
+
+  bool render_thread = false;
   App app;
   Handle<Image> target;
   Handle<Mesh> quad;
   Entity camera;
+};
+
+// The same, drawing on the render thread.
+class RenderThreadTest : public RenderPluginTest {
+ protected:
+  RenderThreadTest() { render_thread = true; }
 };
 
 TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
@@ -381,10 +392,10 @@ TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   EXPECT_EQ(world().resource<const RenderStats>().draws, 0u);
 }
 
-TEST_F(RenderPluginTest, KeptDrawsFollowWhatChangesInTheWorld) {
-  // The draw list is kept between frames and only what changed is written
-  // again: each step edits the world as a game does, and every spot must
-  // show what the world now says.
+// The draw list is kept between frames and only what changed is written
+// again: each step edits the world as a game does, and every spot must show
+// what the world now says.
+void RenderPluginTest::run_world_edits() {
   auto red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1}), blue = unlit({0, 0, 1, 1});
   auto& meshes = world().resource_mut<Assets<Mesh>>();
   Handle<Mesh> small = meshes.add(Mesh::quad(0.3f, 0.3f));
@@ -436,6 +447,42 @@ TEST_F(RenderPluginTest, KeptDrawsFollowWhatChangesInTheWorld) {
       EXPECT_EQ(glm::ivec3(p[0], p[1], p[2]), colour) << step.what << " at " << place.x << ", " << place.y;
     }
   }
+}
+
+TEST_F(RenderPluginTest, KeptDrawsFollowWhatChangesInTheWorld) { run_world_edits(); }
+
+// Each frame is drawn while the next is extracted; a read waits for it.
+TEST_F(RenderThreadTest, KeptDrawsFollowWhatChangesInTheWorld) { run_world_edits(); }
+
+TEST_F(RenderThreadTest, ScreenshotsAreTakenOfTheFrameThatAskedForThem) {
+  world().get_mut<Camera>(camera)->clear_color = ClearColorConfig::custom({1, 0, 1, 1});
+  app.update();  // in flight while the next update starts
+  world().get_mut<Camera>(camera)->clear_color = ClearColorConfig::custom({0, 1, 0, 1});
+  world().send(ScreenshotRequest{"", target});
+  app.update();
+  std::vector<Image> shots;
+  for (const ScreenshotCaptured& c : world().read<ScreenshotCaptured>()) shots.push_back(c.image);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(centre(shots[0]), glm::ivec4(0, 255, 0, 255));
+}
+
+TEST_F(RenderThreadTest, AFrameOnTheRenderThreadThatFailsReachesTheHandlerOnce) {
+  std::vector<render::RenderErrorKind> seen;
+  world().insert_resource(RenderErrorHandler{[&](World&, const RenderError& e) {
+    seen.push_back(e.kind);
+    return RenderErrorAnswer::StopRendering;
+  }});
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
+  app.update();
+  destroy_render_device(world());  // waits for the frame in flight first
+  EXPECT_TRUE(seen.empty());
+  app.update();  // handed to the render thread, which fails
+  app.update();  // heard of when the next frame waits for it
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], render::RenderErrorKind::DeviceLost);
+  app.update();  // stopped: nothing more is drawn or reported
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(read_render_target(world(), target));
 }
 
 TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {
@@ -624,7 +671,8 @@ TEST(RenderPluginAssets, PngImagesLoadThroughTheAssetServer) {
 }
 
 // Needs a display (for example Xvfb); skips without one.
-TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
+// Draws to a window, reads it back, resizes it and closes it.
+void draw_to_a_window(bool render_thread) {
   if (!display_available()) {
     // Under the suite's virtual X server a missing display is a failure.
     if (base::env_present("TW_REQUIRE_DISPLAY")) FAIL() << "no display under the virtual X server";
@@ -637,6 +685,7 @@ TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
   app.add_plugin(window);
   RenderPlugin render;
   render.validation = true;
+  render.render_thread = render_thread;
   app.add_plugin(render);
   World& w = app.world();
   Camera cam;
@@ -655,8 +704,17 @@ TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) {
   for (auto [e, win] : w.query<eng::Mut<Window>>(With<PrimaryWindow>{})) win.size = {80, 60};
   for (int i = 0; i < 3; ++i) app.update();
   for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
+  // Closing the window while a frame may still be presenting to it.
+  std::vector<Entity> windows;
+  for (auto [e, win] : w.query<const Window>(With<PrimaryWindow>{})) windows.push_back(e);
+  for (Entity e : windows) w.despawn(e);
+  for (int i = 0; i < 2; ++i) app.update();
+  for (const RenderError& e : w.read<RenderError>()) ADD_FAILURE() << e.message;
   EXPECT_EQ(w.resource<const RenderStats>().validation_errors, 0u);
 }
+
+TEST(RenderPluginWindow, DrawsToTheWindowSwapchain) { draw_to_a_window(false); }
+TEST(RenderPluginWindow, DrawsToTheWindowSwapchainFromTheRenderThread) { draw_to_a_window(true); }
 
 }  // namespace
 }  // namespace eng
