@@ -21,9 +21,15 @@ for attempt in 1 2 3; do
     timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
-  for line in "streak test: the HUD is up at " "streak test: uav_earned at 5.6 s" "streak test: uav_called at 7.4 s" \
-    "streak test: airstrike_earned at 11.6 s" "streak test: airstrike_after at 23.7 s"; do
-    grep -qF "$line" tarnwick.log || fail "no line '$line'"
+  grep -qF "streak test: the HUD is up at " tarnwick.log || fail "no line 'streak test: the HUD is up at '"
+  # A mark logs the test time of the frame that takes it: its scheduled time,
+  # or up to a frame later (frames are at most 0.25 s long).
+  for mark in "uav_earned 5.6" "uav_called 7.4" "airstrike_earned 11.6" "airstrike_after 23.7"; do
+    set -- $mark
+    at=$(sed -nE "s/.*streak test: $1 at ([0-9]+\.[0-9]) s$/\1/p" tarnwick.log | head -n 1)
+    [ -n "$at" ] || fail "no line 'streak test: $1 at ... s'"
+    awk -v at="$at" -v want="$2" 'BEGIN { exit !(at >= want - 0.01 && at <= want + 0.31) }' ||
+      fail "the mark $1 came at $at s, not at $2 s or a frame later"
   done
   [ -d "$dir/shots" ] || fail "the first mark did not make the screenshot folder"
   if grep -Eq "airstrike: called at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], starting in 0\.0 s$" tarnwick.log;
