@@ -18,6 +18,23 @@
 #include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/walk.hpp"
 
+namespace drelk {
+namespace {
+
+std::string_view name_of(const zone::schema::Member& m) { return m.name ? std::string_view(*m.name) : std::string_view(); }
+
+// A member's path below its enclosing struct: "outer::inner".
+std::string join(std::string_view prefix, std::string_view name) {
+  if (prefix.empty()) return std::string(name);
+  std::string out(prefix);
+  out += "::";
+  out += name;
+  return out;
+}
+
+}  // namespace
+}  // namespace drelk
+
 namespace drelk::zone::schema {
 
 // The rules of one member key, prepared.
@@ -102,15 +119,6 @@ std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<con
   return p == 0 ? 1 : p;
 }
 
-std::string_view name_of(const Member& m) { return m.name ? std::string_view(*m.name) : std::string_view(); }
-
-std::string join(std::string_view prefix, std::string_view name) {
-  if (prefix.empty()) return std::string(name);
-  std::string out(prefix);
-  out += "::";
-  out += name;
-  return out;
-}
 
 class PlanBuilder {
  public:
@@ -356,15 +364,7 @@ base::Result<std::uint64_t> eval_count(const RulesPlan& rules, bool use_count, c
   return v < 0 ? 0 : static_cast<std::uint64_t>(v);
 }
 
-std::string join_path(std::string_view prefix, std::string_view name) {
-  if (prefix.empty()) return std::string(name);
-  std::string out(prefix);
-  out += "::";
-  out += name;
-  return out;
-}
 
-std::string_view member_name(const Member& m) { return m.name ? std::string_view(*m.name) : std::string_view(); }
 
 base::Result<void> nested_too_deeply() {
   return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
@@ -439,7 +439,7 @@ base::Result<std::uint64_t> extent_over(ZoneReader& r, ExtentState& st, const st
                                         std::uint64_t base, const std::string& prefix, std::uint64_t fallback,
                                         int depth) {
   for (const Member* m : members) {
-    std::string path = join_path(prefix, member_name(*m));
+    std::string path = join(prefix, name_of(*m));
     if (!has_rule_under(st, path)) continue;
     std::uint64_t start = base + m->offset;
     const MemberRules* own = top_rule(st, path);
@@ -474,13 +474,13 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
     // Conditions read the instance's bytes so far as the current struct.
     st.ctx->push_back(ContextEntry{st.top_type, *st.buf});
     auto chosen = choose_union_member(*st.schema, order, [&](const Member& m) {
-      return Found{top_rule(st, join_path(prefix, member_name(m))), st.ctx, st.ctx->size() - 1};
+      return Found{top_rule(st, join(prefix, name_of(m))), st.ctx, st.ctx->size() - 1};
     });
     st.ctx->pop_back();
     if (!chosen) return base::fail(std::move(chosen).error());
     const Member* c = *chosen;
     if (!c) return base;
-    std::string path = join_path(prefix, member_name(*c));
+    std::string path = join(prefix, name_of(*c));
     if (has_rule_under(st, path)) return extent_over(r, st, {c}, base, prefix, base + c->offset + c->size, depth);
     return base + c->offset + c->size;
   }

@@ -1,5 +1,6 @@
 #include "game/dev/list_filters.hpp"
 
+#include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "peskar/zone/fastfile.hpp"
 
@@ -60,22 +61,7 @@ std::vector<ui::KeyBinding> bindings_without(std::span<const std::optional<ui::K
 }
 
 std::optional<std::int32_t> parse_signed_int_token(std::string_view cell) {
-  std::string_view s = base::trim_unicode(cell);
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 2147483648LL) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > 2147483647LL) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  return base::parse_i32(base::trim_unicode(cell));
 }
 
 std::optional<std::vector<std::int32_t>> attribute_row_ints(std::span<const std::string> cells) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/number.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/stats.hpp"
@@ -175,22 +176,7 @@ Rgb hud_killstreaks_color(std::string_view name, const Rgb& defaults) {
 
 std::optional<std::int32_t> parse_stat_index(std::string_view text) {
   if (text.empty()) return 0;
-  std::string_view digits = text;
-  bool negative = false;
-  if (digits.front() == '+' || digits.front() == '-') {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 2147483648LL) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value > 2147483647LL) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  return base::parse_i32(text);
 }
 
 std::int32_t player_stats_table_int(const UiState& state, std::string_view name) {
