@@ -6,12 +6,16 @@
 // processes (one thread each), so that they do not share the relay's
 // process; the CPUs this program may use are split, the first ones for the
 // relay's threads and the rest for the generators. Reports datagrams
-// forwarded per second, the loss seen by well-behaved peers, and the relay's
-// and the generators' CPU time per forwarded datagram; a table of every run,
-// with the one-thread relay's figure at the same room count beside it, is
-// printed at the end. The generators count arrivals as they come (no
-// queue), each into counters of its own. Arguments: rooms, seconds of
-// traffic, pawns per snapshot, relay threads. Every room and thread count:
+// forwarded per second, the loss seen by well-behaved peers, the relay's and
+// the generators' CPU time per forwarded datagram, and the QUIC packets the
+// relay took in and sent per forwarded datagram; a table of every run, with
+// the one-thread relay's figure at the same room count and the figure
+// without held acknowledgements beside it, and the most rooms carried under
+// 0.1% loss, are printed at the end. The generators count arrivals as they
+// come (no queue), each into counters of its own. Arguments: rooms, seconds
+// of traffic, pawns per snapshot, relay threads, and how long the relay and
+// the members hold acknowledgements (ConnectionTimers::ack_hold; 0 sends
+// them as soon as the QUIC library asks). Every run:
 //   build/bin/relay_load --benchmark_filter=relay_load/
 //
 // relay_flood: one address (127.0.0.1) opens connections as fast as the
@@ -132,9 +136,9 @@ struct RelayThreads {
   relay::RelayHandle handle = relay::new_handle();
   std::unique_ptr<relay::RelayServer> server;
 
-  RelayThreads(int threads, std::span<const int> cpus) {
+  RelayThreads(int threads, std::span<const int> cpus, transport::ConnectionTimers timers = {}) {
     server = *relay::RelayServer::start(Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), id.certificate,
-                                         id.private_key, static_cast<std::size_t>(threads), handle);
+                                         id.private_key, static_cast<std::size_t>(threads), handle, timers);
     for (std::size_t i = 0; i < server->threads(); ++i) pin_to(server->native_thread(i), cpus);
   }
   Udp::endpoint local_endpoint() const { return server->local_endpoint(); }
@@ -166,6 +170,9 @@ struct alignas(64) Tally {
   std::atomic<std::uint64_t> inputs_sent{0}, inputs_delivered{0};
   std::atomic<std::uint64_t> snapshots_sent{0}, snapshots_received{0};
   std::atomic<double> cpu_seconds{0};  // the generator's CPU time while the clients send
+  // QUIC packets its connections sent and received while the clients send:
+  // what the relay received and sent for it.
+  std::atomic<std::uint64_t> packets_sent{0}, packets_received{0};
   void count(std::atomic<std::uint64_t>& c) { c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 };
 
@@ -238,6 +245,13 @@ struct RoomMembers {
   std::vector<std::shared_ptr<Connection>> players;
 };
 
+// The member connections of this generator process (which has one thread),
+// for their packet counts.
+std::vector<std::shared_ptr<Connection>>& generator_connections() {
+  static std::vector<std::shared_ptr<Connection>> all;
+  return all;
+}
+
 // Counts the datagrams a member receives as they arrive, without queueing them.
 void count_arrivals(Connection& c, Counters& n, Tally& tally, bool host) {
   std::atomic<std::uint64_t>& counter = host ? tally.inputs_delivered : tally.snapshots_received;
@@ -256,6 +270,7 @@ asio::awaitable<void> player(transport::Endpoint& ep, Udp::endpoint relay, proto
   count_arrivals(*c, n, tally, false);
   n.connected++;
   members->players.push_back(c);
+  generator_connections().push_back(c);
 }
 
 // Drops a member's control frames (joins and leaves).
@@ -280,6 +295,7 @@ asio::awaitable<void> room(std::vector<std::shared_ptr<transport::Endpoint>> eps
   if (!welcome) co_return;
   const auto code = *std::get<protocol::control::Welcome>(*welcome).code;
   count_arrivals(*host, n, tally, true);
+  generator_connections().push_back(host);
   n.connected++;
   auto ex = co_await asio::this_coro::executor;
   auto members = std::make_shared<RoomMembers>();
@@ -344,6 +360,7 @@ struct LoadShared {
   std::array<Tally, kMaxGenerators> tallies;
   std::atomic<int> go{0};  // 1 once the relay listens, -1 to give up
   std::uint16_t port = 0;
+  transport::ConnectionTimers timers;  // the members' and the relay's alike
   std::uint32_t certificate_size = 0;
   std::array<std::uint8_t, 4096> certificate{};
 };
@@ -365,7 +382,7 @@ struct LoadShared {
         const int a = r * 3 + k;
         const auto address = asio::ip::make_address_v4(std::array<unsigned char, 4>{
             127, 1, static_cast<unsigned char>(a / 250), static_cast<unsigned char>(1 + a % 250)});
-        auto ep = transport::client_endpoint(io, Udp::endpoint(address, 0), cert);
+        auto ep = transport::client_endpoint(io, Udp::endpoint(address, 0), cert, shared.timers);
         if (!ep) _exit(3);
         eps.push_back(*ep);
         all.push_back(*ep);
@@ -381,10 +398,30 @@ struct LoadShared {
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
       };
       while (shared.n.phase.load() < 1) std::this_thread::sleep_for(5ms);
+      // Packets sent and received by the connections, counted on their thread.
+      auto packets = [&] {
+        std::promise<std::pair<std::uint64_t, std::uint64_t>> p;
+        auto f = p.get_future();
+        asio::post(io, [&p] {
+          std::uint64_t sent = 0, received = 0;
+          for (const auto& c : generator_connections()) {
+            sent += c->sent_packets();
+            received += c->received_packets();
+          }
+          p.set_value({sent, received});
+        });
+        return f.get();
+      };
+      const auto packets0 = packets();
       const double cpu0 = process_cpu();
       while (shared.n.phase.load() < 2) std::this_thread::sleep_for(5ms);
-      shared.tallies[static_cast<std::size_t>(index)].cpu_seconds = process_cpu() - cpu0;
+      Tally& tally = shared.tallies[static_cast<std::size_t>(index)];
+      tally.cpu_seconds = process_cpu() - cpu0;
       while (shared.n.phase.load() < 3) std::this_thread::sleep_for(20ms);
+      // Over the same span as the arrivals counted: the sending and what was in flight.
+      const auto packets1 = packets();
+      tally.packets_sent = packets1.first - packets0.first;
+      tally.packets_received = packets1.second - packets0.second;
       asio::post(io, [&] {
         for (auto& e : all) e->close();
         work.reset();
@@ -399,28 +436,56 @@ struct LoadShared {
 }
 
 struct LoadRow {
-  int rooms = 0, threads = 0;
+  int rooms = 0, threads = 0, hold_ms = 0;
   double loss_pct = 0, per_second = 0, relay_us = 0, generator_us = 0;
+  double packets_in = 0, packets_out = 0;  // the relay's, per forwarded datagram
 };
 
-// Printed when the program ends: every relay_load run, with the one-thread
-// relay's CPU per datagram at the same room count beside it.
+// Printed when the program ends: every relay_load run, with two references
+// beside it: the one-thread relay at the same room count, and the same run
+// with acknowledgements sent as soon as the QUIC library asks (no hold, the
+// relay as it was before it held them). Then, for each thread count and
+// hold, the most rooms carried with under 0.1% loss.
 struct LoadSummary {
   std::vector<LoadRow> rows;
   void add(const LoadRow& r) { rows.push_back(r); }
+  const LoadRow* find(int rooms, int threads, int hold_ms) const {
+    for (const LoadRow& o : rows)
+      if (o.rooms == rooms && o.threads == threads && o.hold_ms == hold_ms) return &o;
+    return nullptr;
+  }
   ~LoadSummary() {
     if (rows.empty()) return;
-    std::printf("\nrelay_load: rooms of 18, CPU in microseconds per forwarded datagram\n");
-    std::printf("%6s %8s %8s %12s %10s %16s %14s\n", "rooms", "threads", "loss_%", "datagrams/s", "relay_us",
-                "1-thread relay_us", "generators_us");
+    std::printf("\nrelay_load: rooms of 18, CPU in microseconds and the relay's packets per forwarded datagram\n");
+    std::printf("%6s %8s %8s %8s %12s %10s %8s %8s %18s %16s %14s\n", "rooms", "threads", "hold_ms", "loss_%",
+                "datagrams/s", "relay_us", "pkts_in", "pkts_out", "1-thread relay_us", "no-hold relay_us",
+                "generators_us");
+    auto cell = [](const LoadRow* r, char (&out)[32]) {
+      if (r) std::snprintf(out, sizeof out, "%.1f", r->relay_us);
+      else std::snprintf(out, sizeof out, "-");
+    };
     for (const LoadRow& r : rows) {
-      const LoadRow* single = nullptr;
+      char single[32], unheld[32];
+      cell(find(r.rooms, 1, r.hold_ms), single);
+      cell(r.hold_ms != 0 ? find(r.rooms, r.threads, 0) : nullptr, unheld);
+      std::printf("%6d %8d %8d %8.2f %12.0f %10.1f %8.2f %8.2f %18s %16s %14.1f\n", r.rooms, r.threads, r.hold_ms,
+                  r.loss_pct, r.per_second, r.relay_us, r.packets_in, r.packets_out, single, unheld, r.generator_us);
+    }
+    std::printf("\nmost rooms with under 0.1%% loss\n%8s %8s %6s %12s %10s\n", "threads", "hold_ms", "rooms",
+                "datagrams/s", "relay_us");
+    std::vector<std::pair<int, int>> seen;
+    for (const LoadRow& r : rows) {
+      const std::pair key{r.threads, r.hold_ms};
+      if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+      seen.push_back(key);
+      const LoadRow* best = nullptr;
       for (const LoadRow& o : rows)
-        if (o.rooms == r.rooms && o.threads == 1) single = &o;
-      char reference[32] = "-";
-      if (single) std::snprintf(reference, sizeof reference, "%.1f", single->relay_us);
-      std::printf("%6d %8d %8.2f %12.0f %10.1f %16s %14.1f\n", r.rooms, r.threads, r.loss_pct, r.per_second,
-                  r.relay_us, reference, r.generator_us);
+        if (o.threads == r.threads && o.hold_ms == r.hold_ms && o.loss_pct < 0.1 && (!best || o.rooms > best->rooms))
+          best = &o;
+      if (best)
+        std::printf("%8d %8d %6d %12.0f %10.1f\n", r.threads, r.hold_ms, best->rooms, best->per_second, best->relay_us);
+      else
+        std::printf("%8d %8d %6s\n", r.threads, r.hold_ms, "none");
     }
     std::fflush(stdout);
   }
@@ -436,6 +501,8 @@ void relay_load(benchmark::State& state) {
   const auto seconds = std::chrono::seconds(state.range(1));
   const auto pawns = static_cast<std::uint16_t>(state.range(2));
   const int threads = static_cast<int>(state.range(3));
+  transport::ConnectionTimers timers;
+  timers.ack_hold = std::chrono::milliseconds(state.range(4));
   for (auto _ : state) {
     const std::vector<int> cpus = allowed_cpus();
     const bool split = static_cast<int>(cpus.size()) > threads + 1;
@@ -451,6 +518,7 @@ void relay_load(benchmark::State& state) {
       return;
     }
     auto* shared = new (block) LoadShared();
+    shared->timers = timers;
     // The generators are forked before the relay starts any thread.
     std::vector<pid_t> children;
     for (int i = 0; i < processes; ++i) {
@@ -462,7 +530,7 @@ void relay_load(benchmark::State& state) {
       if (pid > 0) children.push_back(pid);
     }
     {
-      RelayThreads relay(threads, relay_cpus);
+      RelayThreads relay(threads, relay_cpus, timers);
       shared->port = relay.local_endpoint().port();
       shared->certificate_size = static_cast<std::uint32_t>(std::min(relay.id.certificate.size(), shared->certificate.size()));
       std::copy_n(relay.id.certificate.begin(), shared->certificate_size, shared->certificate.begin());
@@ -503,11 +571,21 @@ void relay_load(benchmark::State& state) {
       state.counters["generators"] = processes;
       for (pid_t pid : children) waitpid(pid, nullptr, 0);
       // Each generator wrote its CPU time before the end of the run.
-      for (int i = 0; i < processes; ++i) generator_cpu += shared->tallies[static_cast<std::size_t>(i)].cpu_seconds.load();
+      double relay_in = 0, relay_out = 0;
+      for (int i = 0; i < processes; ++i) {
+        const Tally& t = shared->tallies[static_cast<std::size_t>(i)];
+        generator_cpu += t.cpu_seconds.load();
+        relay_in += double(t.packets_sent.load());
+        relay_out += double(t.packets_received.load());
+      }
       state.counters["generator_cpu_us_per_dgram"] = got > 0 ? generator_cpu * 1e6 / got : 0;
+      // QUIC packets the relay took in and sent out per forwarded datagram.
+      state.counters["relay_packets_in_per_dgram"] = got > 0 ? relay_in / got : 0;
+      state.counters["relay_packets_out_per_dgram"] = got > 0 ? relay_out / got : 0;
       state.counters["generator_cores_busy"] = generator_cpu / elapsed;
-      summary().add(LoadRow{rooms, threads, state.counters["loss_pct"], got / elapsed,
-                            got > 0 ? cpu * 1e6 / got : 0, got > 0 ? generator_cpu * 1e6 / got : 0});
+      summary().add(LoadRow{rooms, threads, static_cast<int>(state.range(4)), state.counters["loss_pct"], got / elapsed,
+                            got > 0 ? cpu * 1e6 / got : 0, got > 0 ? generator_cpu * 1e6 / got : 0,
+                            got > 0 ? relay_in / got : 0, got > 0 ? relay_out / got : 0});
     }
     shared->~LoadShared();
     munmap(block, sizeof(LoadShared));
@@ -720,20 +798,17 @@ void relay_flood(benchmark::State& state) {
 
 BENCHMARK(relay_snapshot_path)->ArgName("decode_encode_only")->Arg(0)->Arg(1);
 BENCHMARK(relay_flood)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-// The one-thread runs are the reference: the relay as it was configured
-// before it had more threads. 128 rooms of 18 members: 2,304 connections.
+// The one-thread runs and the runs without the hold are the references: the
+// relay as it was configured before it had more threads, and before it held
+// acknowledgements. 128 rooms of 18 members: 2,304 connections.
 BENCHMARK(relay_load)
-    ->ArgNames({"rooms", "seconds", "pawns", "threads"})
-    ->Args({1, 3, 18, 1})
-    ->Args({8, 3, 18, 2})
-    ->Args({16, 5, 18, 1})
-    ->Args({32, 5, 18, 1})
-    ->Args({32, 5, 18, 4})
-    ->Args({64, 5, 18, 1})
-    ->Args({64, 5, 18, 4})
-    ->Args({128, 5, 18, 1})
-    ->Args({128, 5, 18, 4})
-    ->Args({128, 5, 18, 6})
+    ->ArgNames({"rooms", "seconds", "pawns", "threads", "ack_hold_ms"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      const std::pair<int, int> runs[] = {{1, 1},  {8, 2},  {16, 1}, {32, 1},  {32, 4},  {64, 1},
+                                          {64, 2}, {64, 4}, {96, 4}, {128, 1}, {128, 4}, {128, 6}};
+      for (int hold : {0, 30})
+        for (auto [rooms, threads] : runs) b->Args({rooms, 5, 18, threads, hold});
+    })
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -47,6 +47,10 @@ constexpr std::size_t kDatagramBuffer = 16384;
 // the host's session runs.
 constexpr std::size_t kDatagramReceiveBuffer = 65536;
 constexpr std::size_t kAckThreshold = 8;
+constexpr std::chrono::milliseconds kAckHoldMargin{10};
+// Packets whose acknowledgement may be held at once: beyond that the sender
+// would soon wait on its congestion window.
+constexpr std::uint32_t kAckHoldPackets = 20;
 constexpr auto kRetryTokenLifetime = std::chrono::seconds(10);
 constexpr std::size_t kMaxPendingAttempts = 256;
 // Unread stream bytes we take in before holding back the peer's window.
@@ -251,6 +255,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::optional<CloseInfo> close_info() const override { return close_info_; }
   std::chrono::nanoseconds rtt() const override;
   std::uint64_t sent_packets() const override { return sent_packets_; }
+  std::uint64_t received_packets() const override { return received_packets_; }
   std::uint64_t lost_packets() const override;
   Udp::endpoint remote() const override { return remote_; }
   asio::awaitable<bool> wait(Deadline deadline) override;
@@ -269,12 +274,21 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   friend class EndpointImpl;
   static ngtcp2_callbacks callbacks(bool server);
   base::Result<void> make_tls(bool server, std::string_view server_name);
+  void take_ack_settings(const ngtcp2_transport_params& params);
   void flush();
   // Flushes once the handlers already queued have run, so that datagrams and
   // acknowledgements produced in one turn share packets.
   void schedule_flush();
   void arm_timer();
   void arm_at(ngtcp2_tstamp expiry);
+  // When the timer has to run next: the library's expiry, but not before a
+  // held acknowledgement is due.
+  ngtcp2_tstamp next_wake() const;
+  void end_ack_hold() {
+    ack_since_ = UINT64_MAX;
+    ack_held_ = false;
+    held_packets_ = 0;
+  }
   void finish(CloseInfo info);
   void fail_with(int liberr);
   void send_packet(const std::uint8_t* data, std::size_t len);
@@ -310,6 +324,16 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::string server_name_;
   std::unique_ptr<asio::steady_timer> timer_;
   ngtcp2_tstamp armed_at_ = UINT64_MAX;  // expiry the timer is set for
+  // Acknowledgements: the arrival of the first packet not yet answered by a
+  // packet of ours, and whether its acknowledgement is held (see
+  // ConnectionTimers::ack_hold). A read that brings anything beyond
+  // datagrams answers at once.
+  ngtcp2_duration ack_hold_ = 0;
+  ngtcp2_duration max_ack_delay_ = 0;  // as we told the peer
+  ngtcp2_tstamp ack_since_ = UINT64_MAX;
+  bool ack_held_ = false;
+  std::uint32_t held_packets_ = 0;  // received since ack_since_
+  bool urgent_ = false;  // set by the callbacks of the packet being read
   Signal signal_;
   std::vector<CidKey> cids_;
   // The endpoint whose socket receives this connection's packets when it
@@ -349,6 +373,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   std::uint64_t dgram_id_ = 0;
 
   std::uint64_t sent_packets_ = 0;
+  std::uint64_t received_packets_ = 0;
   std::uint64_t lost_datagrams_ = 0;
 };
 
@@ -634,8 +659,16 @@ void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, 
   params.initial_max_data = kConnectionWindow;
   params.max_idle_timeout = nanoseconds(timers.idle_timeout);
   params.max_datagram_frame_size = 65535;
+  // A held acknowledgement leaves well inside the delay the peer allows for.
+  if (timers.ack_hold > std::chrono::milliseconds::zero())
+    params.max_ack_delay = std::max(params.max_ack_delay, nanoseconds(timers.ack_hold + kAckHoldMargin));
 }
 }  // namespace
+
+void ConnectionImpl::take_ack_settings(const ngtcp2_transport_params& params) {
+  ack_hold_ = nanoseconds(endpoint_->timers.ack_hold);
+  max_ack_delay_ = params.max_ack_delay;
+}
 
 base::Result<void> ConnectionImpl::make_tls(bool server, std::string_view server_name) {
   int rv = gnutls_init(&session_, server ? GNUTLS_SERVER : GNUTLS_CLIENT);
@@ -677,6 +710,7 @@ base::Result<void> ConnectionImpl::init_client(const ngtcp2_cid& dcid, std::stri
                                   this);
   if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
   ngtcp2_conn_set_keep_alive_timeout(conn_, nanoseconds(endpoint_->timers.keep_alive));
+  take_ack_settings(params);
   TW_TRY_VOID(make_tls(false, server_name));
   cids_.push_back(cid_key(scid));
   endpoint_->add_cid(cids_.back(), shared_from_this());
@@ -699,6 +733,7 @@ base::Result<void> ConnectionImpl::init_server(const ngtcp2_pkt_hd& hd, const ng
   int rv = ngtcp2_conn_server_new(&conn_, &hd.scid, &scid, &path, hd.version, &cb, &settings, &params, nullptr, this);
   if (rv != 0) return base::fail(base::Error("couldn't make a QUIC connection", base::Error(ngtcp2_strerror(rv))));
   ngtcp2_conn_set_keep_alive_timeout(conn_, nanoseconds(endpoint_->timers.keep_alive));
+  take_ack_settings(params);
   TW_TRY_VOID(make_tls(true, {}));
   cids_.push_back(cid_key(scid));
   cids_.push_back(cid_key(hd.dcid));
@@ -751,6 +786,7 @@ void ConnectionImpl::flush() {
   std::uint8_t buf[kMaxPacket];
   const ngtcp2_tstamp ts = timestamp();
   bool stream_blocked = false;
+  const std::uint64_t sent_before = sent_packets_;
   for (int guard = 0; guard < 4096; ++guard) {
     ngtcp2_path_storage ps;
     ngtcp2_path_storage_zero(&ps);
@@ -798,6 +834,14 @@ void ConnectionImpl::flush() {
     send_packet(buf, static_cast<std::size_t>(n));
   }
   in_flush_ = false;
+  // The library puts the acknowledgement into the packets it writes once its
+  // own ack delay (the smaller of the delay we allow and an eighth of the
+  // round trip) has passed since the first unacknowledged arrival, or once
+  // enough packets came; sooner than that it is still to come.
+  if (sent_packets_ != sent_before && ack_since_ != UINT64_MAX) {
+    const auto eighth = static_cast<ngtcp2_duration>(rtt_ns_.load(std::memory_order_relaxed) / 8);
+    if (ts >= ack_since_ + std::min(max_ack_delay_, eighth) || held_packets_ >= kAckHoldPackets) end_ack_hold();
+  }
   arm_timer();
 }
 
@@ -833,7 +877,13 @@ void EndpointImpl::flush_all() {
 // every packet would cost a cancelled wait per packet.
 void ConnectionImpl::arm_timer() {
   if (closed_) return;
-  arm_at(ngtcp2_conn_get_expiry(conn_));
+  arm_at(next_wake());
+}
+
+ngtcp2_tstamp ConnectionImpl::next_wake() const {
+  const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
+  if (!ack_held_ || ack_since_ == UINT64_MAX) return expiry;
+  return std::max(expiry, ack_since_ + ack_hold_);
 }
 
 void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
@@ -845,10 +895,15 @@ void ConnectionImpl::arm_at(ngtcp2_tstamp expiry) {
     if (ec || self->endpoint_.get() != owner || self->closed_ || self->armed_at_ != expiry) return;
     self->armed_at_ = UINT64_MAX;
     const ngtcp2_tstamp now = timestamp();
-    if (const ngtcp2_tstamp due = ngtcp2_conn_get_expiry(self->conn_); due > now) {
+    // The hold is over whether or not the library has anything due: what
+    // arrives next starts a new one.
+    if (self->ack_since_ != UINT64_MAX && now >= self->ack_since_ + self->ack_hold_) self->end_ack_hold();
+    if (const ngtcp2_tstamp due = self->next_wake(); due > now) {
       self->arm_at(due);
       return;
     }
+    // Whatever acknowledgement is due goes in the flush below.
+    self->end_ack_hold();
     const int rv = ngtcp2_conn_handle_expiry(self->conn_, now);
     if (rv == NGTCP2_ERR_IDLE_CLOSE) {
       self->finish(CloseInfo{false, false, 0, "idle timeout"});
@@ -924,9 +979,12 @@ void ConnectionImpl::close(std::uint64_t code, std::string_view reason) {
 void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
   if (closed_) return;
   auto keep = shared_from_this();
+  ++received_packets_;
   ngtcp2_path path{local_addr_.addr(), remote_addr_.addr(), nullptr};
   ngtcp2_pkt_info pi{};
-  const int rv = ngtcp2_conn_read_pkt(conn_, &path, &pi, data, len, timestamp());
+  const ngtcp2_tstamp ts = timestamp();
+  urgent_ = false;
+  const int rv = ngtcp2_conn_read_pkt(conn_, &path, &pi, data, len, ts);
   if (rv == NGTCP2_ERR_DRAINING) {
     ngtcp2_connection_close_error ccerr;
     ngtcp2_conn_get_connection_close_error(conn_, &ccerr);
@@ -943,11 +1001,26 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
     return;
   }
   note_rtt();
-  schedule_flush();
+  if (ack_since_ == UINT64_MAX) {
+    ack_since_ = ts;
+    ack_held_ = ack_hold_ > 0;
+  }
+  if (urgent_ || !handshake_done_ || (stream_id_ >= 0 && send_end_ > written_) || ++held_packets_ >= kAckHoldPackets)
+    ack_held_ = false;
+  if (!ack_held_) {
+    schedule_flush();
+    return;
+  }
+  // Only datagrams came: the acknowledgement waits for a packet of ours (a
+  // flush already due takes it along) or for the hold to end. Any earlier
+  // expiry of the library's waits until then as well, so the timer need not
+  // be asked for it.
+  if (!flush_posted_) arm_at(ack_since_ + ack_hold_);
 }
 
 int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   gnutls_datum_t proto{};
   const std::string& want = self->endpoint_->alpn;
   if (gnutls_alpn_get_selected_protocol(self->session_, &proto) != 0 || proto.size != want.size() ||
@@ -962,6 +1035,7 @@ int ConnectionImpl::on_handshake_completed(ngtcp2_conn*, void* user) {
 int ConnectionImpl::on_recv_stream_data(ngtcp2_conn* conn, std::uint32_t flags, std::int64_t id, std::uint64_t,
                                         const std::uint8_t* data, std::size_t len, void* user, void*) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   if (id != self->stream_id_) {
     // Only the one control stream carries data; anything else is ignored
     // but its credit is returned so the connection window stays open.
@@ -984,6 +1058,7 @@ int ConnectionImpl::on_recv_stream_data(ngtcp2_conn* conn, std::uint32_t flags, 
 
 int ConnectionImpl::on_stream_open(ngtcp2_conn*, std::int64_t id, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   if (self->stream_id_ < 0) self->stream_id_ = id;
   self->signal_.notify();
   return 0;
@@ -991,6 +1066,7 @@ int ConnectionImpl::on_stream_open(ngtcp2_conn*, std::int64_t id, void* user) {
 
 int ConnectionImpl::on_stream_close(ngtcp2_conn*, std::uint32_t, std::int64_t id, std::uint64_t, void* user, void*) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   if (id == self->stream_id_) {
     self->stream_fin_ = true;
     self->signal_.notify();
@@ -1000,6 +1076,7 @@ int ConnectionImpl::on_stream_close(ngtcp2_conn*, std::uint32_t, std::int64_t id
 
 int ConnectionImpl::on_stream_reset(ngtcp2_conn*, std::int64_t id, std::uint64_t, std::uint64_t, void* user, void*) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   if (id == self->stream_id_) {
     self->stream_reset_ = true;
     self->signal_.notify();
@@ -1011,6 +1088,7 @@ int ConnectionImpl::on_acked_stream_data(ngtcp2_conn*, std::int64_t id, std::uin
                                          void* user, void*) {
   auto* self = static_cast<ConnectionImpl*>(user);
   if (id != self->stream_id_) return 0;
+  self->urgent_ = true;
   // ngtcp2 reports acknowledged data in order; a chunk goes once all of it is.
   self->send_base_ = std::max(self->send_base_, offset + len);
   while (!self->send_.empty() && self->send_.front().offset + self->send_.front().data.size() <= self->send_base_)
@@ -1039,6 +1117,7 @@ int ConnectionImpl::on_lost_datagram(ngtcp2_conn*, std::uint64_t, void* user) {
 
 int ConnectionImpl::on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t cidlen, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   cid->datalen = cidlen;
   random_bytes(cid->data, cidlen);
   random_bytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
@@ -1051,6 +1130,7 @@ int ConnectionImpl::on_new_cid(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* toke
 
 int ConnectionImpl::on_remove_cid(ngtcp2_conn*, const ngtcp2_cid* cid, void* user) {
   auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
   const CidKey key = cid_key(*cid);
   self->endpoint_->remove_cid(key);
   if (auto home = self->home_)
@@ -1060,7 +1140,9 @@ int ConnectionImpl::on_remove_cid(ngtcp2_conn*, const ngtcp2_cid* cid, void* use
 }
 
 int ConnectionImpl::on_extend_stream(ngtcp2_conn*, std::int64_t, std::uint64_t, void* user, void*) {
-  static_cast<ConnectionImpl*>(user)->signal_.notify();
+  auto* self = static_cast<ConnectionImpl*>(user);
+  self->urgent_ = true;
+  self->signal_.notify();
   return 0;
 }
 
@@ -1378,18 +1460,21 @@ asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect
   co_return std::shared_ptr<Connection>(conn);
 }
 
-}  // namespace
-
-base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
-                                                        std::span<const std::uint8_t> relay_certificate_der) {
-  return client_endpoint_offering(io, local, relay_certificate_der, kAlpn);
+base::Result<void> check_timers(const ConnectionTimers& timers) {
+  if (timers.keep_alive <= std::chrono::milliseconds::zero() || timers.keep_alive >= timers.idle_timeout)
+    return base::fail("the keep-alive interval must be shorter than the idle timeout");
+  if (timers.ack_hold < std::chrono::milliseconds::zero() || timers.ack_hold > std::chrono::milliseconds(200))
+    return base::fail("an acknowledgement may be held for 0 to 200 ms");
+  return {};
 }
 
-base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_context& io, const Udp::endpoint& local,
-                                                                 std::span<const std::uint8_t> relay_certificate_der,
-                                                                 std::string_view alpn) {
+base::Result<std::shared_ptr<Endpoint>> make_client_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                             std::span<const std::uint8_t> relay_certificate_der,
+                                                             std::string_view alpn, const ConnectionTimers& timers) {
+  TW_TRY_VOID(check_timers(timers));
   auto ep = std::make_shared<EndpointImpl>(io, false);
   ep->alpn = std::string(alpn);
+  ep->timers = timers;
   int rv = gnutls_certificate_allocate_credentials(&ep->cred);
   if (rv < 0) return base::fail(tls_error("couldn't make the TLS client configuration", rv));
   gnutls_datum_t der{const_cast<unsigned char*>(relay_certificate_der.data()),
@@ -1402,12 +1487,25 @@ base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_contex
   return std::shared_ptr<Endpoint>(ep);
 }
 
+}  // namespace
+
+base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
+                                                        std::span<const std::uint8_t> relay_certificate_der,
+                                                        ConnectionTimers timers) {
+  return make_client_endpoint(io, local, relay_certificate_der, kAlpn, timers);
+}
+
+base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_context& io, const Udp::endpoint& local,
+                                                                 std::span<const std::uint8_t> relay_certificate_der,
+                                                                 std::string_view alpn) {
+  return make_client_endpoint(io, local, relay_certificate_der, alpn, {});
+}
+
 base::Result<std::shared_ptr<Endpoint>> server_endpoint(asio::io_context& io, const Udp::endpoint& local,
                                                         std::span<const std::uint8_t> certificate_der,
                                                         std::span<const std::uint8_t> private_key_der,
                                                         ConnectionTimers timers) {
-  if (timers.keep_alive <= std::chrono::milliseconds::zero() || timers.keep_alive >= timers.idle_timeout)
-    return base::fail("the keep-alive interval must be shorter than the idle timeout");
+  TW_TRY_VOID(check_timers(timers));
   auto ep = std::make_shared<EndpointImpl>(io, true);
   ep->timers = timers;
   int rv = gnutls_certificate_allocate_credentials(&ep->cred);
@@ -1427,8 +1525,7 @@ base::Result<std::vector<std::shared_ptr<Endpoint>>> server_endpoints(std::span<
                                                                      std::span<const std::uint8_t> private_key_der,
                                                                      ConnectionTimers timers) {
   if (ios.empty()) return base::fail("no threads for the QUIC endpoints");
-  if (timers.keep_alive <= std::chrono::milliseconds::zero() || timers.keep_alive >= timers.idle_timeout)
-    return base::fail("the keep-alive interval must be shorter than the idle timeout");
+  TW_TRY_VOID(check_timers(timers));
   std::vector<std::shared_ptr<EndpointImpl>> group;
   Udp::endpoint at = local;
   for (asio::io_context* io : ios) {

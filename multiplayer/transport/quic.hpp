@@ -78,7 +78,9 @@ class Connection {
   virtual std::optional<CloseInfo> close_info() const = 0;
 
   virtual std::chrono::nanoseconds rtt() const = 0;
+  // QUIC packets sent and received on this connection.
   virtual std::uint64_t sent_packets() const = 0;
+  virtual std::uint64_t received_packets() const = 0;
   virtual std::uint64_t lost_packets() const = 0;
   virtual Udp::endpoint remote() const = 0;
 
@@ -117,9 +119,17 @@ class Endpoint {
 // and how long it stays quiet before sending a keep-alive. The defaults are
 // the relay's; tests pass shorter ones to see a vanished peer quickly. The
 // keep-alive must come before the idle timeout.
+//
+// Received packets that carried only datagrams are acknowledged on the next
+// packet going back, or after `ack_hold` when none goes: at 40 and 60
+// datagrams a second each way, nearly every acknowledgement then rides on a
+// datagram instead of a packet of its own. The connection tells its peer it
+// may wait 10 ms longer than that. Zero acknowledges as soon as the QUIC
+// library asks (on loopback almost at once); at most 200 ms.
 struct ConnectionTimers {
   std::chrono::milliseconds idle_timeout{15000};
   std::chrono::milliseconds keep_alive{3000};
+  std::chrono::milliseconds ack_hold{30};
 };
 
 struct RelayIdentity {
@@ -133,7 +143,8 @@ base::Result<RelayIdentity> relay_certificate();
 base::Result<RelayIdentity> self_signed_certificate(std::string_view dns_name);
 
 base::Result<std::shared_ptr<Endpoint>> client_endpoint(asio::io_context& io, const Udp::endpoint& local,
-                                                        std::span<const std::uint8_t> relay_certificate_der);
+                                                        std::span<const std::uint8_t> relay_certificate_der,
+                                                        ConnectionTimers timers = {});
 // The same with another application protocol; only tests want this.
 base::Result<std::shared_ptr<Endpoint>> client_endpoint_offering(asio::io_context& io, const Udp::endpoint& local,
                                                                  std::span<const std::uint8_t> relay_certificate_der,

@@ -247,6 +247,119 @@ TEST(Quic, DatagramHandlerTakesArrivals) {
   });
 }
 
+// Packets that bring only datagrams are acknowledged by one packet once the
+// hold ends, or on a datagram going back; a long burst is acknowledged every
+// twenty packets so that the sender's window keeps moving. Counts are taken
+// on the server's side; where the run was too slow to tell (the hold may
+// have ended), a count is left unchecked rather than misread.
+TEST(Quic, AcknowledgementsRideOnDatagrams) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  const ConnectionTimers timers{15000ms, 3000ms, 200ms};
+  run_bounded([&](asio::io_context& io) -> asio::awaitable<void> {
+    auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key, timers);
+    EXPECT_TRUE(server);
+    if (!server) co_return;
+    std::shared_ptr<Connection> s;
+    int arrived = 0;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto incoming = co_await (*server)->accept();
+          auto conn = incoming ? incoming->accept() : base::fail("no attempt");
+          if (!conn || !co_await (*conn)->handshake(in(5s)) || !co_await (*conn)->accept_stream(in(5s))) co_return;
+          s = *conn;
+          // Datagrams starting with 'E' are echoed at once.
+          s->set_datagram_handler([&](std::span<const std::uint8_t> d) {
+            ++arrived;
+            if (d[0] == 'E') s->send_datagram(d);
+          });
+          (void)co_await read_control_frame(*s, in(5s));
+        },
+        asio::detached);
+    auto client = client_endpoint(io, kLoopback, id->certificate, timers);
+    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
+    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+    if (!conn) co_return;
+    auto c = *conn;
+    EXPECT_TRUE(c->open_stream());
+    const Bytes hello = {'h', 'i'};
+    co_await write_control_frame(*c, hello, in(5s));
+    auto pause = [&](std::chrono::milliseconds d) -> asio::awaitable<void> {
+      asio::steady_timer t(io, d);
+      co_await t.async_wait(asio::use_awaitable);
+    };
+    for (int i = 0; i < 5000 && !s; ++i) co_await pause(1ms);
+    EXPECT_TRUE(s);
+    if (!s) co_return;
+    co_await pause(400ms);  // what the handshake and the frame left to acknowledge is sent
+
+    // Each datagram in a packet of its own: the client flushes before the next.
+    auto burst = [&](int n, std::uint8_t first) -> asio::awaitable<void> {
+      const int until = arrived + n;
+      for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(c->send_datagram(Bytes(40, first)));
+        co_await asio::post(io, asio::use_awaitable);
+      }
+      for (int i = 0; i < 5000 && arrived < until; ++i) co_await pause(1ms);
+      EXPECT_EQ(arrived, until);
+    };
+    struct Case {
+      const char* what;
+      int datagrams;
+      std::uint8_t first;
+      int least, most;  // server packets once they all arrived, while the hold lasts
+    };
+    const Case cases[] = {
+        {"a short burst is held", 12, 'd', 0, 0},
+        {"a long burst is acknowledged every twenty packets", 45, 'd', 2, 45},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.what);
+      const std::uint64_t before = s->sent_packets();
+      const auto start = Clock::now();
+      co_await burst(k.datagrams, k.first);
+      const auto sent = static_cast<int>(s->sent_packets() - before);
+      EXPECT_GE(sent, k.least);
+      if (Clock::now() - start < 150ms) EXPECT_LE(sent, k.most);
+      co_await pause(400ms);
+    }
+
+    // The short burst's acknowledgement: one packet once the hold ended.
+    {
+      const std::uint64_t before = s->sent_packets();
+      const auto start = Clock::now();
+      co_await burst(12, 'd');
+      const bool quick = Clock::now() - start < 150ms;
+      for (int i = 0; i < 5000 && s->sent_packets() == before; ++i) co_await pause(1ms);
+      if (quick) EXPECT_EQ(s->sent_packets() - before, 1u) << "one packet acknowledges the burst";
+    }
+
+    // A datagram going back takes the acknowledgement along: nothing else is
+    // sent. (One sent at once after the arrival may leave before the library
+    // writes acknowledgements, so it goes a little later.)
+    for (int round = 0; round < 3; ++round) {
+      co_await pause(400ms);
+      const std::uint64_t before = s->sent_packets();
+      const auto start = Clock::now();
+      EXPECT_TRUE(c->send_datagram(Bytes(40, 'd')));
+      co_await pause(20ms);
+      EXPECT_TRUE(c->send_datagram(Bytes(40, 'E')));
+      std::optional<Bytes> echo;
+      for (int i = 0; i < 5000 && !echo; ++i) {
+        echo = c->recv_datagram();
+        if (!echo) co_await pause(1ms);
+      }
+      EXPECT_TRUE(echo);
+      const bool quick = Clock::now() - start < 150ms;
+      co_await pause(400ms);
+      if (quick) EXPECT_EQ(s->sent_packets() - before, 1u) << "the echo carries the acknowledgement";
+    }
+    (*server)->close();
+    (*client)->close();
+  });
+}
+
 // Each side allows only the control stream: the relay cannot open one
 // toward the client, and the client is not granted a second one.
 TEST(Quic, OnlyTheControlStream) {
