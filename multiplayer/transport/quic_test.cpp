@@ -66,6 +66,17 @@ asio::awaitable<void> echo_server(std::shared_ptr<Endpoint> server) {
   }
 }
 
+// Connects to `server`, opens the control stream and sends the frame "hi".
+asio::awaitable<std::shared_ptr<Connection>> connect_and_greet(Endpoint& client, Endpoint& server) {
+  auto conn = co_await client.connect(server.local_endpoint(), kServerName, in(5s));
+  EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+  if (!conn) co_return nullptr;
+  EXPECT_TRUE((*conn)->open_stream());
+  const Bytes hello = {'h', 'i'};
+  co_await write_control_frame(**conn, hello, in(5s));
+  co_return *conn;
+}
+
 TEST(Quic, HandshakeStreamAndDatagrams) {
   auto id = relay_certificate();
   ASSERT_TRUE(id) << id.error().to_string();
@@ -135,13 +146,8 @@ TEST(Quic, BatchedReceiveDropsJunkAmongGoodPackets) {
     if (!server) co_return;
     asio::co_spawn(io, echo_server(*server), asio::detached);
     auto client = client_endpoint(io, kLoopback, id->certificate);
-    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
-    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-    if (!conn) co_return;
-    auto c = *conn;
-    EXPECT_TRUE(c->open_stream());
-    const Bytes hello = {'h', 'i'};
-    co_await write_control_frame(*c, hello, in(5s));
+    auto c = co_await connect_and_greet(**client, **server);
+    if (!c) co_return;
     auto back = co_await read_control_frame(*c, in(5s));
     EXPECT_TRUE(back);
 
@@ -198,13 +204,8 @@ TEST(Quic, DatagramHandlerTakesArrivals) {
     if (!server) co_return;
     asio::co_spawn(io, echo_server(*server), asio::detached);
     auto client = client_endpoint(io, kLoopback, id->certificate);
-    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
-    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-    if (!conn) co_return;
-    auto c = *conn;
-    EXPECT_TRUE(c->open_stream());
-    const Bytes hello = {'h', 'i'};
-    co_await write_control_frame(*c, hello, in(5s));
+    auto c = co_await connect_and_greet(**client, **server);
+    if (!c) co_return;
     auto back = co_await read_control_frame(*c, in(5s));
     EXPECT_TRUE(back);
 
@@ -278,13 +279,8 @@ TEST(Quic, AcknowledgementsRideOnDatagrams) {
         },
         asio::detached);
     auto client = client_endpoint(io, kLoopback, id->certificate, timers);
-    auto conn = co_await (*client)->connect((*server)->local_endpoint(), kServerName, in(5s));
-    EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-    if (!conn) co_return;
-    auto c = *conn;
-    EXPECT_TRUE(c->open_stream());
-    const Bytes hello = {'h', 'i'};
-    co_await write_control_frame(*c, hello, in(5s));
+    auto c = co_await connect_and_greet(**client, **server);
+    if (!c) co_return;
     auto pause = [&](std::chrono::milliseconds d) -> asio::awaitable<void> {
       asio::steady_timer t(io, d);
       co_await t.async_wait(asio::use_awaitable);
