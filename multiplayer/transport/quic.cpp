@@ -183,6 +183,7 @@ struct SockAddr {
 class DatagramQueue {
  public:
   bool empty() const { return items_.empty(); }
+  std::size_t count() const { return items_.size(); }
   std::size_t bytes() const { return bytes_; }
   const Bytes& front() const { return items_.front(); }
   void push(std::span<const std::uint8_t> d) {
@@ -797,8 +798,11 @@ void ConnectionImpl::flush() {
       const Bytes& d = dgram_out_.front();
       ngtcp2_vec v{const_cast<std::uint8_t*>(d.data()), d.size()};
       int accepted = 0;
-      n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, sizeof buf, &accepted,
-                                      NGTCP2_WRITE_DATAGRAM_FLAG_MORE, ++dgram_id_, &v, 1, ts);
+      // The last thing waiting closes its packet at once instead of in one more call.
+      const std::uint32_t flags =
+          dgram_out_.count() > 1 || (stream_id_ >= 0 && unsent > 0 && !stream_blocked) ? NGTCP2_WRITE_DATAGRAM_FLAG_MORE
+                                                                                      : NGTCP2_WRITE_DATAGRAM_FLAG_NONE;
+      n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, sizeof buf, &accepted, flags, ++dgram_id_, &v, 1, ts);
       if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) dgram_out_.pop();
       if (n == NGTCP2_ERR_WRITE_MORE || n == NGTCP2_ERR_INVALID_ARGUMENT) continue;
     } else if (stream_id_ >= 0 && unsent > 0 && !stream_blocked) {
