@@ -125,17 +125,20 @@ base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {
   free_buffer(clusters_);
   clusters_ = grown;
   cluster_region_ = region;
+  ++cluster_epoch_;  // every camera's region is written again
   VkDescriptorBufferInfo info{clusters_.buffer, 0, region};
   const VkWriteDescriptorSet w = descriptor_write(view_set_, 6, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
   return {};
 }
 
-// Writes a camera's local lights and their clusters into its region; the offset of the region.
+// Writes a camera's local lights and their clusters into its region (unless
+// the region `kept` them from last frame); the offset of the region.
 base::Result<std::uint32_t> VulkanRenderer::push_clusters(const PackedLights& lights, const ViewBlock& vb,
-                                                          const CameraView& cam, const ViewRect& rect) {
+                                                          const CameraView& cam, const ViewRect& rect, bool kept) {
   if (VkDeviceSize{cluster_cursor_ + 1} * cluster_region_ > clusters_.size)
     return base::fail("render: too many cameras in one frame");
+  if (kept) return static_cast<std::uint32_t>(VkDeviceSize{cluster_cursor_++} * cluster_region_);
   cluster_lights(lights.local, vb.view_from_world, vb.clip_from_view, cam.near, cam.far, rect.position, rect.size,
                  grid_);
   if (grid_.overflowed && !std::exchange(cluster_overflow_warned_, true))
@@ -408,7 +411,8 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
   return a.mesh == b.mesh && a.material == b.material && a.world_from_local == b.world_from_local &&
          a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
          a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
-         a.previous_world_from_local == b.previous_world_from_local;
+         a.previous_world_from_local == b.previous_world_from_local && a.frustum_culled == b.frustum_culled &&
+         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds;
 }
 
 // The names of the colour formats cameras draw into.
@@ -534,7 +538,10 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
         const OrderedDraw entry = ordered(static_cast<std::uint32_t>(i));
         std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
         for (int k = 0; k < 3; ++k)
-          if (order_at_[i][k] != ~0u) (*lists[k])[order_at_[i][k]] = entry;
+          if (order_at_[i][k] != ~0u) {
+            (*lists[k])[order_at_[i][k]] = entry;
+            ++order_versions_[k];
+          }
       }
     };
     auto mi = meshes_.find(d.mesh.value);
@@ -601,6 +608,7 @@ OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
 
 void VulkanRenderer::build_orders() {
   orders_dirty_ = false;
+  for (std::uint64_t& v : order_versions_) ++v;
   std::vector<std::uint32_t> opaque, transparent, casters;
   for (std::uint32_t i = 0; i < infos_.size(); ++i) {
     const DrawInfo& info = infos_[i];
@@ -749,7 +757,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
 // opaque and masked meshes that cast shadows, on the light's layers and
 // inside its view, grouped by mesh into instanced calls.
 base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame,
-                                                    const ViewOffsets& camera_offsets) {
+                                                    const ViewOffsets& camera_offsets, ViewCache& cache) {
   if (shadow_views_.empty()) return {};
   bool any_directional = false, any_local = false;
   for (const ShadowView& v : shadow_views_) (v.directional ? any_directional : any_local) = true;
@@ -759,7 +767,9 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
   const VkPipeline pipeline =
       TW_TRY(pipeline_for({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true}));
   auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
-  for (const ShadowView& v : shadow_views_) {
+  cache.casters.resize(shadow_views_.size());
+  for (std::size_t sv_index = 0; sv_index < shadow_views_.size(); ++sv_index) {
+    const ShadowView& v = shadow_views_[sv_index];
     ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
     if (v.layer >= array.layers) continue;
     ViewBlock vb{};
@@ -770,15 +780,35 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vb.misc = {1, 1, float(array.size), float(array.size)};
     const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
     const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
-    const Frustum planes = frustum_planes(v.clip_from_world);
-    casters_.clear();
-    // The kept caster order is grouped by mesh already.
-    for (const OrderedDraw& o : caster_order_) {
-      if ((o.layers & v.light_layers) == 0) continue;
-      if ((o.flags & kHasRange) && out_of_range(frame.draws[o.index], infos_[o.index], shadow_eye_)) continue;
-      if ((o.flags & kShadowSphere) && sphere_outside(planes, o.center, o.radius)) continue;
-      casters_.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+    // The casters culled last for this map, while the map's view, the
+    // light's layers and the caster order are as then (and the eye, when a
+    // visibility range was measured from it).
+    CasterCache& kept = cache.casters[sv_index];
+    const bool reuse = kept.valid && kept.version == order_versions_[2] && kept.light_layers == v.light_layers &&
+                       std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
+                       (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
+    if (!reuse) {
+      kept.valid = false;
+      kept.casters.clear();
+      kept.uses_eye = false;
+      const Frustum planes = frustum_planes(v.clip_from_world);
+      // The kept caster order is grouped by mesh already.
+      for (const OrderedDraw& o : caster_order_) {
+        if ((o.layers & v.light_layers) == 0) continue;
+        if (o.flags & kHasRange) {
+          kept.uses_eye = true;
+          if (out_of_range(frame.draws[o.index], infos_[o.index], shadow_eye_)) continue;
+        }
+        if ((o.flags & kShadowSphere) && sphere_outside(planes, o.center, o.radius)) continue;
+        kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+      }
+      kept.clip_from_world = v.clip_from_world;
+      kept.light_layers = v.light_layers;
+      kept.eye = shadow_eye_;
+      kept.version = order_versions_[2];
+      kept.valid = true;
     }
+    const std::vector<DrawRef>& casters = kept.casters;
     PassDraws* counted = nullptr;
     if (view_stats_ && camera_view_ < recording_views_.size()) {
       ViewDraws sv;
@@ -812,10 +842,10 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
     vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
     vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
-    for (std::size_t i = 0; i < casters_.size();) {
-      const GpuMesh* mesh = casters_[i].mesh;
+    for (std::size_t i = 0; i < casters.size();) {
+      const GpuMesh* mesh = casters[i].mesh;
       std::size_t run = 1;
-      while (i + run < casters_.size() && casters_[i + run].mesh == mesh) ++run;
+      while (i + run < casters.size() && casters[i + run].mesh == mesh) ++run;
       if (counted) {
         ++counted->sets;
         counted->bins += static_cast<std::uint32_t>(run);
@@ -824,7 +854,7 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
       vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
       if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
       const std::uint32_t first = instance_cursor_;
-      for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters_[i + k].index;
+      for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters[i + k].index;
       const auto count = static_cast<std::uint32_t>(run);
       if (mesh->indexed)
         vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
@@ -929,7 +959,7 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
   vkCmdSetViewport(cmd, 0, 1, &viewport);
   vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
   BoundState bound;
-  TW_TRY_VOID(record_draws(cmd, opaque_, kHdrFormat, offsets, bound, true, false));
+  TW_TRY_VOID(record_draws(cmd, *opaque_, kHdrFormat, offsets, bound, true, false));
   vkCmdEndRendering(cmd);
   // The main pass reads the depth just written.
   VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
@@ -1002,25 +1032,57 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   // Temporal anti-aliasing moves the projection by a sub-pixel step each frame.
   if (cam.post.taa) jitter_view(vb, taa_jitter(stats_.frames), rect.size);
   const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
-  shadow_views_.clear();
-  const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size,
-                              cam.max_cascades};
-  PackedLights lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
-                                    frame.ambient_color * frame.ambient_brightness, &shadows, &shadow_views_);
+  // What this camera slot worked out last frame is reused while the camera,
+  // its view and the frame's lights are as then.
+  const std::uint32_t slot = cluster_cursor_;
+  if (view_caches_.size() <= slot) view_caches_.resize(slot + 1);
+  ViewCache& cache = view_caches_[slot];
+  ViewKey key;
+  key.layers = cam.render_layers;
+  key.lights_version = lights_version_;
+  key.vb = vb;
+  key.world_from_view = cam.world_from_view;
+  key.fov_y = cam.fov_y;
+  key.near = cam.near;
+  key.far = cam.far;
+  key.max_cascades = cam.max_cascades;
+  key.shadow_map_size = directional_shadow_maps_.size;
+  key.rect_position = rect.position;
+  key.rect_size = rect.size;
+  key.min_depth = rect.min_depth;
+  key.max_depth = rect.max_depth;
+  const bool same_view = cache.lights_valid && std::memcmp(&cache.key, &key, sizeof key) == 0;
+  const bool lights_kept = same_view && cache.cluster_epoch == cluster_epoch_;
+  if (!lights_kept) {
+    cache.lights_valid = false;
+    cache.shadow_views.clear();
+    const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size,
+                                cam.max_cascades};
+    cache.lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
+                               frame.ambient_color * frame.ambient_brightness, &shadows, &cache.shadow_views);
+  }
+  shadow_views_ = cache.shadow_views;
+  LightsBlock& block = block_scratch_;
+  block = cache.lights.block;
   for (std::uint32_t i = 0; i < kMaxReflectionProbes && i < frame.reflection_probes.size(); ++i) {
     const ReflectionProbe& p = frame.reflection_probes[i];
     const GpuImage* img = image(probe_images_[i]);
-    lights.block.probes[i] = {glm::inverse(p.world_from_local), glm::vec4(glm::vec3(p.world_from_local[3]), 1),
-                              glm::vec4(p.intensity, float(img->mips - 1), p.box_projection ? 1 : 0, 0)};
-    lights.block.counts.z = i + 1;
+    block.probes[i] = {glm::inverse(p.world_from_local), glm::vec4(glm::vec3(p.world_from_local[3]), 1),
+                       glm::vec4(p.intensity, float(img->mips - 1), p.box_projection ? 1 : 0, 0)};
+    block.counts.z = i + 1;
   }
   for (std::uint32_t i = 0; i < kMaxIrradianceVolumes && i < frame.irradiance_volumes.size(); ++i) {
     const IrradianceVolume& v = frame.irradiance_volumes[i];
-    lights.block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, 0, 0, 0)};
-    lights.block.counts.w = i + 1;
+    block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, 0, 0, 0)};
+    block.counts.w = i + 1;
   }
-  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&lights.block, sizeof lights.block));
-  const std::uint32_t clusters_offset = TW_TRY(push_clusters(lights, vb, cam, rect));
+  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&block, sizeof block));
+  const std::uint32_t clusters_offset = TW_TRY(push_clusters(cache.lights, vb, cam, rect, lights_kept));
+  if (!lights_kept) {
+    cache.key = key;
+    cache.cluster_epoch = cluster_epoch_;
+    cache.lights_valid = true;
+  }
   const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
                                clusters_offset};
   // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
@@ -1031,13 +1093,28 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     pending_spans_.push_back(fmt::format("cam{}/shadows", cam.order));
   }
   shadow_eye_ = glm::vec3(cam.world_from_view[3]);
-  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets));
+  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
   if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
-  camera_features_ = (lights.local.empty() ? 0u : kLocalLighting) | (shadow_views_.empty() ? 0u : kShadowLighting) |
-                     (lights.block.counts.z ? kProbeLighting : 0u) | (lights.block.counts.w ? kVolumeLighting : 0u);
-  opaque_.clear();
-  transparent_.clear();
-  collect_draws(frame, cam, vb, opaque_, transparent_);
+  camera_features_ = (cache.lights.local.empty() ? 0u : kLocalLighting) |
+                     (shadow_views_.empty() ? 0u : kShadowLighting) | (block.counts.z ? kProbeLighting : 0u) |
+                     (block.counts.w ? kVolumeLighting : 0u);
+  // The draws culled last, while the view and the kept orders are as then.
+  ViewKey cull_key = key;
+  cull_key.lights_version = 0;
+  cull_key.shadow_map_size = 0;
+  if (!(cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0 &&
+        cache.opaque_version == order_versions_[0] && cache.transparent_version == order_versions_[1])) {
+    cache.culled = false;
+    cache.opaque.clear();
+    cache.transparent.clear();
+    collect_draws(frame, cam, vb, cache.opaque, cache.transparent);
+    cache.opaque_version = order_versions_[0];
+    cache.transparent_version = order_versions_[1];
+    cache.cull_key = cull_key;
+    cache.culled = true;
+  }
+  opaque_ = &cache.opaque;
+  transparent_ = &cache.transparent;
   // Motion blur and temporal anti-aliasing read the prepass's motion vectors.
   const bool prepass =
       cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
@@ -1052,11 +1129,11 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
   counting_ = Counting::Main;
-  TW_TRY_VOID(record_draws(cmd, opaque_, color->format, offsets, bound, false, prepass));
+  TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass));
   counting_ = Counting::None;
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
   counting_ = Counting::Transparent;
-  TW_TRY_VOID(record_draws(cmd, transparent_, color->format, offsets, bound, false, prepass));
+  TW_TRY_VOID(record_draws(cmd, *transparent_, color->format, offsets, bound, false, prepass));
   counting_ = Counting::None;
   if (view_stats_ && camera_view_ < recording_views_.size()) {
     ViewDraws& v = recording_views_[camera_view_];
@@ -1085,6 +1162,36 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   return {};
 }
 
+namespace {
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+// Bit for bit (so what is packed from them is too); LightData has padding.
+bool same_light(const LightData& a, const LightData& b) {
+  const CascadeSettings &ca = a.cascades, &cb = b.cascades;
+  return a.kind == b.kind && same_bits(a.color, b.color) && same_bits(a.intensity, b.intensity) &&
+         same_bits(a.position, b.position) && same_bits(a.direction, b.direction) && same_bits(a.range, b.range) &&
+         same_bits(a.inner_angle, b.inner_angle) && same_bits(a.outer_angle, b.outer_angle) &&
+         a.render_layers == b.render_layers && a.shadows == b.shadows &&
+         same_bits(a.shadow_depth_bias, b.shadow_depth_bias) && same_bits(a.shadow_normal_bias, b.shadow_normal_bias) &&
+         ca.count == cb.count && same_bits(ca.min_distance, cb.min_distance) &&
+         same_bits(ca.max_distance, cb.max_distance) && same_bits(ca.first_cascade_far_bound, cb.first_cascade_far_bound) &&
+         same_bits(ca.overlap_proportion, cb.overlap_proportion) && a.volumetric == b.volumetric;
+}
+}  // namespace
+
+// A change of the frame's lights or ambient light makes every camera pack its lights again.
+void VulkanRenderer::note_lights(const Frame& frame) {
+  const glm::vec3 ambient = frame.ambient_color * frame.ambient_brightness;
+  if (same_bits(ambient, kept_ambient_) &&
+      std::equal(frame.lights.begin(), frame.lights.end(), kept_lights_.begin(), kept_lights_.end(), same_light))
+    return;
+  kept_lights_ = frame.lights;
+  kept_ambient_ = ambient;
+  ++lights_version_;
+}
+
 base::Result<void> VulkanRenderer::render(const Frame& frame) {
   previous_call_resolved_ = resolved_this_call_;
   resolved_this_call_ = false;
@@ -1110,6 +1217,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   TW_TRY_VOID(upload_overlay_vertices(frame));
   TW_TRY_VOID(upload_joints(frame));
   TW_TRY_VOID(reserve_clusters(frame.cameras.size()));
+  note_lights(frame);
   // Shadow maps: what this frame's shadowed lights need, made before recording.
   std::uint32_t shadowed_directional = 0, shadow_views = 0;
   bool shadowed_local = false;

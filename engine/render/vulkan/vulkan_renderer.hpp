@@ -264,6 +264,50 @@ struct PostState {
 };
 constexpr std::uint32_t kMaxBloomMips = 8;
 
+// What a camera's lights, clusters and culled draws are worked out from,
+// compared bit for bit: its view block (after any jitter), its place and
+// settings, and the frame's lights then (lights_version).
+struct ViewKey {
+  std::uint64_t layers = 0;
+  std::uint64_t lights_version = 0;
+  ViewBlock vb{};
+  glm::mat4 world_from_view{0.0f};
+  float fov_y = 0, near = 0, far = 0;
+  std::uint32_t max_cascades = 0, shadow_map_size = 0;
+  glm::uvec2 rect_position{0}, rect_size{0};
+  float min_depth = 0, max_depth = 0;
+  std::uint32_t unused = 0;  // no padding: keys compare as bytes
+};
+static_assert(sizeof(ViewKey) == 8 + 8 + sizeof(ViewBlock) + 64 + 12 + 8 + 16 + 8 + 4);
+
+// One shadow map's casters as culled last, with what they were culled by.
+struct CasterCache {
+  bool valid = false;
+  glm::mat4 clip_from_world{0.0f};
+  std::uint64_t light_layers = 0;
+  std::uint64_t version = 0;  // caster_version_ then
+  bool uses_eye = false;      // a caster with a visibility range was looked at
+  glm::vec3 eye{0.0f};
+  std::vector<DrawRef> casters;
+};
+
+// What one camera slot (a camera's place in the frame's order of drawing)
+// worked out last frame: its lights, shadow views and cluster region (valid
+// for `key`), and its culled draws (also for the kept orders' versions).
+// A camera drawn as then reuses them.
+struct ViewCache {
+  bool lights_valid = false;
+  ViewKey key;
+  std::uint64_t cluster_epoch = 0;  // the cluster buffer its region was written in
+  PackedLights lights;
+  std::vector<ShadowView> shadow_views;
+  bool culled = false;
+  ViewKey cull_key;  // the key without the lights
+  std::uint64_t opaque_version = 0, transparent_version = 0;
+  std::vector<DrawRef> opaque, transparent;
+  std::vector<CasterCache> casters;  // one per shadow view
+};
+
 struct PipelineKey {
   std::uint32_t program;
   AlphaModeKind blend;
@@ -511,10 +555,23 @@ class VulkanRenderer final : public Renderer {
   std::uint32_t cluster_cursor_ = 0;
   ClusterGrid grid_;
   bool cluster_overflow_warned_ = false;
+  std::uint64_t cluster_epoch_ = 1;  // counts cluster buffers made
   base::Result<void> reserve_clusters(std::size_t cameras);
   base::Result<std::uint32_t> push_clusters(const PackedLights& lights, const ViewBlock& vb, const CameraView& cam,
-                                            const ViewRect& rect);
-  std::vector<DrawRef> opaque_, transparent_;  // reused from camera to camera
+                                            const ViewRect& rect, bool kept);
+  // Per camera slot: what its lights, clusters and culling gave last (see ViewCache).
+  std::vector<ViewCache> view_caches_;
+  // The frame's lights and ambient light as last packed, and a count of their changes.
+  std::vector<LightData> kept_lights_;
+  glm::vec3 kept_ambient_{0.0f};
+  std::uint64_t lights_version_ = 1;
+  void note_lights(const Frame& frame);
+  LightsBlock block_scratch_{};  // the camera being drawn's light block, with its probes and volumes
+  // Counts changes of the kept opaque, transparent and caster orders (rebuilt
+  // or an entry rewritten): culled lists are kept while theirs is unchanged.
+  std::array<std::uint64_t, 3> order_versions_{1, 1, 1};
+  const std::vector<DrawRef>* opaque_ = nullptr;  // the camera being drawn's culled draws
+  const std::vector<DrawRef>* transparent_ = nullptr;
   std::vector<DrawInfo> infos_;  // one per frame draw
   // The drawn draws in the orders views walk them, kept while no draw's mesh,
   // material, sort key or shadow switch changes: opaque and masked ones by
@@ -568,11 +625,11 @@ class VulkanRenderer final : public Renderer {
   ShadowArray directional_shadow_maps_, local_shadow_maps_;
   VkSampler shadow_sampler_ = VK_NULL_HANDLE;
   std::vector<ShadowView> shadow_views_;
-  std::vector<DrawRef> casters_;
   glm::vec3 shadow_eye_{0.0f};  // the camera whose shadow maps are drawn, for visibility ranges
   base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
   void free_shadow_array(ShadowArray& array);
-  base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets);
+  base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets,
+                                      ViewCache& cache);
   std::uint32_t skybox_program_ = 0;
 
   std::uint32_t next_id_ = 1;
