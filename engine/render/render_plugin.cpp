@@ -1,5 +1,6 @@
 #include "engine/render/render_plugin.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <spdlog/spdlog.h>
@@ -210,10 +212,12 @@ struct RendererState {
   // Counts changes of what a material's textures may resolve to: an image
   // asset loaded, changed or removed, a GPU image made or destroyed.
   std::uint64_t images_generation = 1;
-  // Counts asset events of meshes, images and materials; with the images'
-  // generation, noted when the draws were last resolved.
-  std::uint64_t asset_changes = 0;
-  std::uint64_t draws_asset_changes = 0, draws_images_generation = 0;
+  // The mesh and material assets with events since the draws were last
+  // resolved (materials by kind: standard, custom, extended), and the
+  // images' generation then: only the draws naming them are resolved again.
+  std::unordered_set<std::uint64_t> changed_meshes;
+  std::array<std::unordered_set<std::uint64_t>, 3> changed_materials;
+  std::uint64_t draws_images_generation = 0;
   // Rendering on the render thread (RenderPlugin::render_thread). Declared
   // after the renderer and the frame: it is stopped before they go.
   bool threaded = false;
@@ -321,7 +325,7 @@ void follow_events(World& world, RendererState& st, int kind, Map& map, Destroy 
   for (const AssetEvent<T>& ev : world.read<AssetEvent<T>>()) {
     const std::uint64_t key = key_of(ev.id);
     st.broken.erase({kind, key});
-    ++st.asset_changes;
+    if (kind == RendererState::kMesh) st.changed_meshes.insert(key);
     if (kind == RendererState::kImage) ++st.images_generation;
     if (ev.kind == AssetEvent<T>::Kind::Added) continue;
     auto it = map.find(key);
@@ -685,6 +689,9 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     const GlobalTransform* gt = nullptr;
     const InheritedVisibility* visible = nullptr;
     const RenderLayers* layers = nullptr;
+    const SkinnedMesh* skin = nullptr;
+    const VisibilityRange* range = nullptr;
+    bool casts_shadows = true, receives_shadows = true, frustum_culled = true;
   };
   auto parts_of = [&](Entity e, int kind) -> std::optional<Parts> {
     if (!world.is_alive(e)) return std::nullopt;
@@ -707,6 +714,11 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     }
     p.visible = world.get<const InheritedVisibility>(e);
     p.layers = world.get<const RenderLayers>(e);
+    p.skin = world.get<const SkinnedMesh>(e);
+    p.range = world.get<const VisibilityRange>(e);
+    p.casts_shadows = !world.has<NotShadowCaster>(e);
+    p.receives_shadows = !world.has<NotShadowReceiver>(e);
+    p.frustum_culled = !world.has<NoFrustumCulling>(e);
     return p;
   };
   // Writes one entity's draw of one material kind into its place, or frees
@@ -744,7 +756,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     const std::uint32_t at = place - 1;
     if (slots.seen[at] == pass) return;
     slots.seen[at] = pass;
-    const SkinnedMesh* skin = world.get<const SkinnedMesh>(e);
+    const SkinnedMesh* skin = parts->skin;
     if (skin && !slots.skinned[at]) slots.skinned_places.push_back(at);
     slots.skinned[at] = skin != nullptr;
     render::DrawItem d;
@@ -757,10 +769,10 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
       // Where the mesh was last frame, kept while some camera draws motion vectors.
       if (any_motion)
         d.previous_world_from_local = motion_last && slots.drawn[at] ? f.draws[at].world_from_local : matrix;
-      d.casts_shadows = !world.has<NotShadowCaster>(e);
-      d.receives_shadows = !world.has<NotShadowReceiver>(e);
-      d.frustum_culled = !world.has<NoFrustumCulling>(e);
-      if (const VisibilityRange* range = world.get<const VisibilityRange>(e)) {
+      d.casts_shadows = parts->casts_shadows;
+      d.receives_shadows = parts->receives_shadows;
+      d.frustum_culled = parts->frustum_culled;
+      if (const VisibilityRange* range = parts->range) {
         d.visible_range = glm::vec2(0.5f * (range->start_margin.x + range->start_margin.y),
                                     0.5f * (range->end_margin.x + range->end_margin.y));
         d.range_to_bounds = range->use_aabb;
@@ -795,12 +807,15 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
   slots.touched.clear();
   for (Entity e : touched)
     for (int kind = 0; kind < DrawSlots::kKinds; ++kind) refresh(e, kind);
-  // Every draw entity of a material kind, or those whose parts changed.
+  // Every draw entity of a material kind, or those whose parts changed: one
+  // walk handing out every part a draw is made from.
   auto walk = [&]<class M, class... Filters>(int kind, Filters... filters) {
-    for (auto [e, mesh, material, gt, visible, layers] :
-         world.query<const Mesh3d, const M, const GlobalTransform, const InheritedVisibility*, const RenderLayers*>(
-             filters...)) {
-      const Parts parts{&mesh, material.material.id(), &gt, visible, layers};
+    for (auto [e, mesh, material, gt, visible, layers, skin, range, no_cast, no_receive, no_cull] :
+         world.query<const Mesh3d, const M, const GlobalTransform, const InheritedVisibility*, const RenderLayers*,
+                     const SkinnedMesh*, const VisibilityRange*, const NotShadowCaster*, const NotShadowReceiver*,
+                     const NoFrustumCulling*>(filters...)) {
+      const Parts parts{&mesh,  material.material.id(), &gt,          visible,          layers, skin, range,
+                        !no_cast, !no_receive,           !no_cull};
       write(e, kind, &parts);
     }
   };
@@ -1064,7 +1079,7 @@ void render_frame(World& world) {
   follow_events<Image>(world, st, RendererState::kImage, st.images, [&](ImageId id) { r.destroy_image(id); });
   for (const auto& ev : world.read<AssetEvent<StandardMaterial>>()) {
     st.broken.erase({RendererState::kStandard, key_of(ev.id)});
-    ++st.asset_changes;
+    st.changed_materials[0].insert(key_of(ev.id));
     auto it = st.materials.find(key_of(ev.id));
     if (it == st.materials.end()) continue;
     if (ev.kind == AssetEvent<StandardMaterial>::Kind::Removed) {
@@ -1076,7 +1091,7 @@ void render_frame(World& world) {
   }
   for (const auto& ev : world.read<AssetEvent<ExtendedMaterial>>()) {
     st.broken.erase({RendererState::kExtended, key_of(ev.id)});
-    ++st.asset_changes;
+    st.changed_materials[2].insert(key_of(ev.id));
     auto it = st.extended_materials.find(key_of(ev.id));
     if (it == st.extended_materials.end()) continue;
     if (ev.kind == AssetEvent<ExtendedMaterial>::Kind::Removed) {
@@ -1088,7 +1103,7 @@ void render_frame(World& world) {
   }
   for (const auto& ev : world.read<AssetEvent<CustomMaterial>>()) {
     st.broken.erase({RendererState::kCustom, key_of(ev.id)});
-    ++st.asset_changes;
+    st.changed_materials[1].insert(key_of(ev.id));
     auto it = st.custom_materials.find(key_of(ev.id));
     if (it == st.custom_materials.end()) continue;
     if (ev.kind == AssetEvent<CustomMaterial>::Kind::Removed) {
@@ -1139,16 +1154,17 @@ void render_frame(World& world) {
     frame.cameras.push_back(c);
   }
   // The draws follow the extracted ones place for place. Only the places
-  // written this frame are resolved again, unless an asset or image changed
-  // since the last frame (then every place is, and the renderer compares
-  // them all). Each material is resolved (its images looked up, its GPU copy
-  // checked) once a frame, not once a draw.
+  // written this frame are resolved again, and those naming a mesh or
+  // material with asset events since the last frame (every place when an
+  // image changed, as any material's images may resolve otherwise); the
+  // renderer hears of those whose GPU mesh or material changed. Each
+  // material is resolved (its images looked up, its GPU copy checked) once a
+  // frame, not once a draw.
   st.frame_standard.clear();
   st.frame_custom.clear();
   st.frame_extended.clear();
-  const bool every_draw = extracted.all_draws_changed || st.asset_changes != st.draws_asset_changes ||
-                          st.images_generation != st.draws_images_generation ||
-                          frame.draws.size() != extracted.frame.draws.size();
+  const bool every_draw = extracted.all_draws_changed || frame.draws.size() != extracted.frame.draws.size();
+  const bool images_changed = st.images_generation != st.draws_images_generation;
   frame.draws.resize(extracted.frame.draws.size());
   auto resolve_draw = [&](std::size_t i) {
     const auto& a = extracted.draw_assets[i];
@@ -1174,8 +1190,24 @@ void render_frame(World& world) {
     for (std::uint32_t i : extracted.changed_draws)
       if (i < frame.draws.size()) resolve_draw(i);
     frame.changed_draws = extracted.changed_draws;
+    const bool materials_changed = std::any_of(st.changed_materials.begin(), st.changed_materials.end(),
+                                               [](const auto& keys) { return !keys.empty(); });
+    if (images_changed || materials_changed || !st.changed_meshes.empty()) {
+      for (std::uint32_t i = 0; i < frame.draws.size(); ++i) {
+        const auto& a = extracted.draw_assets[i];
+        const int kind = a.extended ? 2 : a.custom ? 1 : 0;
+        if (!images_changed && !st.changed_meshes.contains(key_of(a.mesh)) &&
+            !st.changed_materials[kind].contains(key_of(a.material)))
+          continue;
+        const MeshId mesh = frame.draws[i].mesh;
+        const MaterialId material = frame.draws[i].material;
+        resolve_draw(i);
+        if (frame.draws[i].mesh != mesh || frame.draws[i].material != material) frame.changed_draws.push_back(i);
+      }
+    }
   }
-  st.draws_asset_changes = st.asset_changes;
+  st.changed_meshes.clear();
+  for (auto& keys : st.changed_materials) keys.clear();
   st.draws_images_generation = st.images_generation;
   for (const render::Overlay& source : extracted.frame.overlays) {
     if (source.window_target && !window_alive) continue;

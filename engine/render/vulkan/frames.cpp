@@ -491,7 +491,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
   if (!std::equal(frame.reflection_probes.begin(), frame.reflection_probes.end(), resolved_probes_.begin(),
                   resolved_probes_.end(), same_probe)) {
     resolved_probes_ = frame.reflection_probes;
-    resolved_generation_ = 0;  // every draw looks for its probe again
+    resolve_all_ = true;  // every draw looks for its probe again
   }
   const auto same_volume = [](const IrradianceVolume& a, const IrradianceVolume& b) {
     return a.volume == b.volume && a.world_from_local == b.world_from_local && a.intensity == b.intensity;
@@ -499,27 +499,33 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
   if (!std::equal(frame.irradiance_volumes.begin(), frame.irradiance_volumes.end(), resolved_volumes_.begin(),
                   resolved_volumes_.end(), same_volume)) {
     resolved_volumes_ = frame.irradiance_volumes;
-    resolved_generation_ = 0;
+    resolve_all_ = true;
   }
-  const bool same_assets = resolved_generation_ == assets_generation_;
-  const std::size_t kept = same_assets ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
+  const bool fresh = !resolve_all_;
+  const std::size_t kept = fresh ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
   // The caller's list of changed draws stands in for comparing them all
   // while the draws resolved last are the previous call's.
-  const bool listed = frame.draws_listed && previous_call_resolved_ && same_assets &&
+  const bool listed = frame.draws_listed && previous_call_resolved_ && fresh &&
                       frame.draws.size() == resolved_draws_.size();
   resolved_this_call_ = true;
+  resolve_all_ = false;
   if (frame.draws.size() != infos_.size()) orders_dirty_ = true;
   infos_.resize(frame.draws.size());
   draw_flags_.resize(frame.draws.size());
   resolved_draws_.resize(frame.draws.size());
-  resolved_generation_ = assets_generation_;
   auto* records = static_cast<InstanceRecord*>(records_.mapped);
-  const std::size_t walked = listed ? frame.changed_draws.size() : frame.draws.size();
-  for (std::size_t at = 0; at < walked; ++at) {
-    const std::size_t i = listed ? frame.changed_draws[at] : at;
-    if (i >= frame.draws.size()) continue;
+  // Whether a draw names (or named) a mesh or material that changed since the last call.
+  const auto names_changed = [&](std::size_t i) {
+    const DrawItem& now = frame.draws[i];
+    const DrawItem& was = resolved_draws_[i];
+    return changed_assets_.contains(now.mesh.value) || changed_assets_.contains(now.material.value) ||
+           changed_assets_.contains(was.mesh.value) || changed_assets_.contains(was.material.value);
+  };
+  const auto resolve_one = [&](std::size_t i) {
     const DrawItem& d = frame.draws[i];
-    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i])) continue;
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) &&
+        (changed_assets_.empty() || !names_changed(i)))
+      return;
     resolved_draws_[i] = d;
     DrawInfo& info = infos_[i];
     // What the views' orders depend on; a change rebuilds them.
@@ -548,12 +554,12 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     auto ma = materials_.find(d.material.value);
     if (mi == meshes_.end() || ma == materials_.end()) {
       note_order();
-      continue;
+      return;
     }
     const bool skinned = d.skin_joints > 0;
     if (skinned && !skin_fits(frame, d, mi->second)) {
       note_order();
-      continue;
+      return;
     }
     info.mesh = &mi->second;
     info.material = &ma->second;
@@ -583,7 +589,17 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                      (d.casts_shadows ? kCastsShadows : 0u) | (d.frustum_culled && !skinned ? kShadowSphere : 0u);
     note_order();
     records[i] = info.record;
+  };
+  if (listed) {
+    for (const std::uint32_t i : frame.changed_draws)
+      if (i < frame.draws.size()) resolve_one(i);
+    if (!changed_assets_.empty())
+      for (std::size_t i = 0; i < frame.draws.size(); ++i)
+        if (names_changed(i)) resolve_one(i);
+  } else {
+    for (std::size_t i = 0; i < frame.draws.size(); ++i) resolve_one(i);
   }
+  changed_assets_.clear();
   if (orders_dirty_) build_orders();
 }
 
@@ -596,7 +612,7 @@ base::Result<void> VulkanRenderer::reserve_records(std::size_t count) {
   free_buffer(records_);
   records_ = grown;
   write_records_binding();
-  resolved_generation_ = 0;
+  resolve_all_ = true;
   return {};
 }
 

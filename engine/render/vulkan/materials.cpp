@@ -270,7 +270,6 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
     return std::unexpected(set.error());
   }
   m.set = *set;
-  ++assets_generation_;
   if (const Program& p = programs_[m.program]; p.ext_layout != VK_NULL_HANDLE) {
     auto ext = allocate_material_set(p.ext_layout, m.ext_pool);
     if (!ext) {
@@ -283,6 +282,7 @@ base::Result<MaterialId> VulkanRenderer::register_material(GpuMaterial m, const 
   }
   const MaterialId id{next_id_++};
   materials_[id.value] = m;
+  note_asset(id.value);
   if (auto r = update_material(id, desc); !r) {
     destroy_material(id);
     return std::unexpected(r.error());
@@ -305,12 +305,12 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Standard
   if (it == materials_.end() || it->second.custom || it->second.extended)
     return base::fail("render: not a standard material");
   wait_frame();
+  note_asset(id.value);  // its alpha mode may move its draws
   return write_standard_part(it->second, desc);
 }
 
 // The standard block and set 1 of a standard or extended material (after wait_frame).
 base::Result<void> VulkanRenderer::write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc) {
-  ++assets_generation_;  // its alpha mode may move its draws
   m.alpha = desc.params.alpha_mode;
   m.cull = desc.params.cull_mode;
   m.depth_bias = desc.params.depth_bias;
@@ -344,7 +344,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   if (program != m.program || desc.uniform_data.size() != m.ubo.size)
     return base::fail("render: a custom material's shaders and block size are fixed at creation");
   wait_frame();
-  ++assets_generation_;
+  note_asset(id.value);
   m.alpha = desc.alpha_mode;
   m.cull = desc.cull_mode;
   m.depth_bias = desc.depth_bias;
@@ -493,6 +493,7 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Extended
       return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   }
   wait_frame();
+  note_asset(id.value);
   TW_TRY_VOID(write_standard_part(m, desc.standard));
   if (m.fallback) return {};
   if (!desc.uniform_data.empty()) std::memcpy(m.ext_ubo.mapped, desc.uniform_data.data(), desc.uniform_data.size());
@@ -509,7 +510,7 @@ void VulkanRenderer::destroy_material(MaterialId id) {
   free_buffer(it->second.ext_ubo);
   free_buffer(it->second.ubo);
   materials_.erase(it);
-  ++assets_generation_;
+  note_asset(id.value);
 }
 
 }  // namespace eng::render::vulkan

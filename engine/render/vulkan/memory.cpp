@@ -309,7 +309,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   }
   const MeshId id{next_id_++};
   meshes_[id.value] = gm;
-  ++assets_generation_;
+  note_asset(id.value);
   return id;
 }
 
@@ -320,7 +320,7 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
   wait_frame();
   free_buffer(it->second.buffer);
   meshes_.erase(it);
-  ++assets_generation_;
+  note_asset(id.value);
 }
 
 base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {

@@ -594,10 +594,14 @@ class VulkanRenderer final : public Renderer {
   ImageId black_volume_;
   void write_volume_bindings(std::span<const IrradianceVolume> volumes);
   void write_probe_bindings(std::span<const ReflectionProbe> probes);
-  // The draws infos_ was worked out for, and the mesh and material set's
-  // generation then: a draw equal to last frame's keeps its info.
+  // The draws infos_ was worked out for: a draw equal to last frame's keeps
+  // its info unless it names a mesh or material made, changed or destroyed
+  // since (changed_assets_, by id), or every draw is to be worked out again
+  // (resolve_all_: the records buffer was made anew, the probes or volumes changed).
   std::vector<DrawItem> resolved_draws_;
-  std::uint64_t assets_generation_ = 1, resolved_generation_ = 0;
+  std::unordered_set<std::uint32_t> changed_assets_;
+  bool resolve_all_ = true;
+  void note_asset(std::uint32_t id) { changed_assets_.insert(id); }
   // Whether the previous render call (and this one, so far) resolved its
   // draws: a frame's list of changed draws is trusted only after one that did.
   bool previous_call_resolved_ = false, resolved_this_call_ = false;
