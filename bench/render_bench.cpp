@@ -272,7 +272,10 @@ namespace {
 // first argument is how many of the boxes move every frame (their transforms
 // written before the frame), as for BM_MapScene; the second is 1 to draw on
 // the render thread (the main thread's engine work is then the frame less
-// its wait for the previous frame), 0 to draw within the frame.
+// its wait for the previous frame), 0 to draw within the frame; the third is
+// 1 for a game making an effect every frame (a new mesh asset drawn by a new
+// entity, last frame's effect despawned) beside the static map, whose
+// reference is the same run's static map without it.
 void BM_MapScenePlugin(benchmark::State& state) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
@@ -315,9 +318,16 @@ void BM_MapScenePlugin(benchmark::State& state) {
   double frame = 0, engine = 0, record = 0, extract = 0;
   std::vector<double> engines, records, extracts;
   float lift = 0.01f;
+  const bool effects = state.range(2) != 0;
+  eng::Entity effect;
   for (auto _ : state) {
     for (eng::Entity e : boxes) w.get_mut<eng::Transform>(e)->translation.y += lift;
     lift = -lift;
+    if (effects) {
+      if (!effect.is_null()) w.despawn(effect);
+      auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(0.3f, 0.3f, 0.3f));
+      effect = w.spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{materials[0]}, eng::Transform::from_xyz(0, 2, 0));
+    }
     const auto start = std::chrono::steady_clock::now();
     app.update();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -341,6 +351,14 @@ void BM_MapScenePlugin(benchmark::State& state) {
   state.counters["draws"] = w.resource<eng::RenderStats>().draws;
 }
 
-BENCHMARK(BM_MapScenePlugin)->Args({0, 0})->Args({10000, 0})->Args({0, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_MapScenePlugin)
+    ->Args({0, 0, 0})
+    ->Args({10000, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({10000, 1, 0})
+    ->Args({0, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -413,6 +414,65 @@ TEST(Transforms, VisibilityInherits) {
   *w.get_mut<eng::Visibility>(root) = eng::Visibility::Inherited;
   app.update();
   EXPECT_TRUE(vis(leaf));
+}
+
+// Only subtrees that may have changed are worked out again; after every
+// edit of the table, each entity's inherited visibility must be what the
+// whole hierarchy, walked afresh, says.
+TEST(Transforms, VisibilityFollowsEveryKindOfEdit) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::World& w = app.world();
+  using eng::Visibility;
+  const eng::Entity r1 = w.spawn(Visibility::Inherited), r2 = w.spawn(Visibility::Hidden);
+  const eng::Entity a = w.spawn(Visibility::Inherited, eng::ChildOf{r1});
+  const eng::Entity a1 = w.spawn(Visibility::Inherited, eng::ChildOf{a});
+  const eng::Entity a2 = w.spawn(Visibility::Visible, eng::ChildOf{a});
+  const eng::Entity b = w.spawn(Visibility::Hidden, eng::ChildOf{r1});
+  const eng::Entity b1 = w.spawn(Visibility::Inherited, eng::ChildOf{b});
+  const eng::Entity c = w.spawn(Visibility::Inherited, eng::ChildOf{r2});
+  const eng::Entity c1 = w.spawn(Visibility::Inherited, eng::ChildOf{c});
+  std::vector<eng::Entity> all = {r1, r2, a, a1, a2, b, b1, c, c1};
+  // The inherited visibility the hierarchy gives, worked out from the roots down.
+  std::function<bool(eng::Entity)> expected = [&](eng::Entity e) {
+    const Visibility v = *w.get<const Visibility>(e);
+    const eng::ChildOf* link = w.get<const eng::ChildOf>(e);
+    bool parent = true;
+    if (link && w.has<Visibility>(link->parent) && w.has<eng::InheritedVisibility>(link->parent))
+      parent = expected(link->parent);
+    return v == Visibility::Hidden ? false : v == Visibility::Visible ? true : parent;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  const std::vector<Step> steps = {
+      {"first frame", [] {}},
+      {"unchanged", [] {}},
+      {"a root hidden", [&] { *w.get_mut<Visibility>(r1) = Visibility::Hidden; }},
+      {"a child forced visible under it", [&] { *w.get_mut<Visibility>(a) = Visibility::Visible; }},
+      {"the root shown again", [&] { *w.get_mut<Visibility>(r1) = Visibility::Inherited; }},
+      {"a leaf moved under the hidden root", [&] { w.insert(a1, eng::ChildOf{r2}); }},
+      {"a subtree moved under a hidden child", [&] { w.insert(c, eng::ChildOf{b}); }},
+      {"a subtree detached", [&] { w.remove<eng::ChildOf>(c); }},
+      {"a parent loses its visibility", [&] { w.remove<Visibility>(b); }},
+      {"and gets it back", [&] { w.insert(b, Visibility::Hidden); }},
+      {"a child spawned under a hidden parent",
+       [&] { all.push_back(w.spawn(Visibility::Inherited, eng::ChildOf{b1})); }},
+      {"a subtree despawned",
+       [&] {
+         w.despawn(a);
+         std::erase_if(all, [&](eng::Entity e) { return !w.is_alive(e); });
+       }},
+      {"a hidden root made inherited", [&] { *w.get_mut<Visibility>(r2) = Visibility::Inherited; }},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    app.update();
+    for (eng::Entity e : all)
+      if (w.has<Visibility>(e))
+        EXPECT_EQ(w.get<const eng::InheritedVisibility>(e)->visible, expected(e)) << step.what << ": entity " << e.index;
+  }
 }
 
 struct StepCount {

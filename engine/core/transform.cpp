@@ -140,12 +140,31 @@ void visibility_down(World& w, Entity parent, bool parent_visible) {
 
 }  // namespace
 
+// Entities whose parent link went or whose parent stopped passing a
+// visibility down: their subtrees are worked out again at the next run.
+struct VisibilityDetached {
+  std::vector<Entity> entities;
+};
+
 void propagate_visibility(World& world) {
-  auto& roots = world.local<std::vector<std::pair<Entity, bool>>>();
-  roots.clear();
-  for (auto [e, v, link] : world.query<const Visibility, const ChildOf*>())
-    if (!link || is_visibility_root(world, e)) roots.emplace_back(e, resolve(v, true));
-  for (auto& [e, visible] : roots) {
+  // Only subtrees that may have changed are worked out again: under an
+  // entity whose Visibility changed, that was added (its InheritedVisibility
+  // is new), that moved in the hierarchy, or that was detached (above).
+  auto& dirty = world.local<std::vector<Entity>>();
+  dirty.clear();
+  if (auto* detached = world.try_resource_mut<VisibilityDetached>(); detached && !detached->entities.empty())
+    dirty.swap(detached->entities);
+  for (auto [e, v] : world.query<const Visibility>(
+           Or<Changed<Visibility>, Added<InheritedVisibility>, Changed<ChildOf>>{}))
+    dirty.push_back(e);
+  for (Entity e : dirty) {
+    if (!world.is_alive(e)) continue;
+    const Visibility* v = world.get<const Visibility>(e);
+    if (!v) continue;
+    bool parent_visible = true;
+    if (!is_visibility_root(world, e))
+      parent_visible = world.get<const InheritedVisibility>(world.get<const ChildOf>(e)->parent)->visible;
+    const bool visible = resolve(*v, parent_visible);
     world.set_if_changed(e, InheritedVisibility{visible});
     visibility_down(world, e, visible);
   }
@@ -155,6 +174,21 @@ void TransformPlugin::build(App& app) {
   app.register_required<Visibility, InheritedVisibility>();
   app.add_systems(PostUpdate, propagate_transforms).in_set(TransformSystems::Propagate);
   app.add_systems(PostUpdate, propagate_visibility).in_set(VisibilitySystems::Propagate);
+  // A child leaving its parent, and the children of a parent that loses its
+  // visibility, are roots now.
+  app.init_resource<VisibilityDetached>();
+  app.add_observer([](World& w, const OnRemove<ChildOf>& ev) {
+    w.resource_mut<VisibilityDetached>().entities.push_back(ev.entity);
+  });
+  auto children_detached = [](World& w, Entity parent) {
+    if (const Children* ch = w.get<const Children>(parent)) {
+      auto& detached = w.resource_mut<VisibilityDetached>().entities;
+      detached.insert(detached.end(), ch->list.begin(), ch->list.end());
+    }
+  };
+  app.add_observer([children_detached](World& w, const OnRemove<Visibility>& ev) { children_detached(w, ev.entity); });
+  app.add_observer(
+      [children_detached](World& w, const OnRemove<InheritedVisibility>& ev) { children_detached(w, ev.entity); });
 }
 
 }  // namespace eng

@@ -193,6 +193,10 @@ struct RendererState {
   // from frame to frame so their storage is reused.
   render::Frame frame;
   std::unordered_map<std::uint64_t, MaterialId> frame_standard, frame_custom, frame_extended;
+  // What each place of frame.draws was resolved from: a place written again
+  // with the same assets keeps its GPU mesh and material while no asset
+  // event names them.
+  std::vector<ExtractedFrame::DrawAssets> resolved_assets;
   bool validation = false;
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
@@ -1166,10 +1170,12 @@ void render_frame(World& world) {
   const bool every_draw = extracted.all_draws_changed || frame.draws.size() != extracted.frame.draws.size();
   const bool images_changed = st.images_generation != st.draws_images_generation;
   frame.draws.resize(extracted.frame.draws.size());
+  st.resolved_assets.resize(frame.draws.size());
   auto resolve_draw = [&](std::size_t i) {
     const auto& a = extracted.draw_assets[i];
     render::DrawItem& d = frame.draws[i];
     d = extracted.frame.draws[i];
+    st.resolved_assets[i] = a;
     d.mesh = a.mesh.valid() ? gpu_mesh(world, st, a.mesh) : MeshId{};
     d.material = MaterialId{};
     if (!d.mesh) return;
@@ -1187,8 +1193,24 @@ void render_frame(World& world) {
   if (every_draw) {
     for (std::size_t i = 0; i < frame.draws.size(); ++i) resolve_draw(i);
   } else {
-    for (std::uint32_t i : extracted.changed_draws)
-      if (i < frame.draws.size()) resolve_draw(i);
+    // A place written with the assets it was resolved from keeps their GPU
+    // copies (those with events are resolved again below).
+    for (std::uint32_t i : extracted.changed_draws) {
+      if (i >= frame.draws.size()) continue;
+      const auto& a = extracted.draw_assets[i];
+      const auto& was = st.resolved_assets[i];
+      if (a.mesh.valid() && a.mesh == was.mesh && a.material == was.material && a.custom == was.custom &&
+          a.extended == was.extended) {
+        render::DrawItem& d = frame.draws[i];
+        const MeshId mesh = d.mesh;
+        const MaterialId material = d.material;
+        d = extracted.frame.draws[i];
+        d.mesh = mesh;
+        d.material = material;
+      } else {
+        resolve_draw(i);
+      }
+    }
     frame.changed_draws = extracted.changed_draws;
     const bool materials_changed = std::any_of(st.changed_materials.begin(), st.changed_materials.end(),
                                                [](const auto& keys) { return !keys.empty(); });

@@ -508,6 +508,74 @@ TEST_F(RenderPluginTest, AssetChangesShowNextFrame) {
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
 }
 
+TEST_F(RenderPluginTest, AssetEventsResolveOnlyTheDrawsNamingThem) {
+  // Twenty small red quads down the left side and a green bar in the middle.
+  // Only the draws naming the asset an event is about are resolved again:
+  // each event of the table must show in the picture, and the others must
+  // not change it.
+  auto& meshes = world().resource_mut<Assets<Mesh>>();
+  Handle<Mesh> dot = meshes.add(Mesh::quad(0.06f, 0.06f));
+  Handle<Mesh> bar = meshes.add(Mesh::quad(0.3f, 0.3f));
+  Handle<Mesh> late_mesh = meshes.reserve_handle();
+  auto red = unlit({1, 0, 0, 1}), green = unlit({0, 1, 0, 1});
+  for (int i = 0; i < 20; ++i)
+    world().spawn(Mesh3d{dot}, MeshMaterial3d{red}, Transform::from_xyz(-0.7f, -0.7f + 0.07f * float(i), 0));
+  world().spawn(Mesh3d{bar}, MeshMaterial3d{green});
+  frame();
+  frame();
+  // Pixels: the centre, 0.3 to its right, and a red quad's.
+  auto rgb = [](const Image& img, int x, int y) {
+    const std::uint8_t* p = &img.data[(std::size_t(y) * 32 + std::size_t(x)) * 4];
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  const float per_unit = 32 / (2 * 2.0f * std::tan(0.7853982f / 2));
+  const int right = int(16 + 0.3f * per_unit), dot_x = int(16 - 0.7f * per_unit), dot_y = 16,
+            late_x = int(16 + 0.7f * per_unit);
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    glm::ivec3 centre, beside, dot, late;
+  };
+  const glm::ivec3 kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kWhite{255, 255, 255},
+      kYellow{255, 255, 0};
+  const std::vector<Step> steps = {
+      {"unchanged", [] {}, kGreen, kBlack, kRed, kBlack},
+      {"a mesh added that nothing draws", [&] { world().resource_mut<Assets<Mesh>>().add(Mesh::cuboid(1, 1, 1)); },
+       kGreen, kBlack, kRed, kBlack},
+      {"a material added that nothing draws", [&] { unlit({1, 1, 1, 1}); }, kGreen, kBlack, kRed, kBlack},
+      {"an image added that no material samples",
+       [&] { world().resource_mut<Assets<Image>>().add(Image::solid(1, 1, {9, 9, 9, 255})); }, kGreen, kBlack,
+       kRed, kBlack},
+      {"the bar's material changed colour",
+       [&] { world().resource_mut<Assets<StandardMaterial>>().get_mut(green)->base_color = {0, 0, 1, 1}; }, kBlue,
+       kBlack, kRed, kBlack},
+      {"the bar's mesh made larger",
+       [&] { world().resource_mut<Assets<Mesh>>().insert(bar.id(), Mesh::quad(1.0f, 1.0f)); }, kBlue, kBlue,
+       kRed, kBlack},
+      {"the quads' material changed colour",
+       [&] { world().resource_mut<Assets<StandardMaterial>>().get_mut(red)->base_color = {1, 1, 1, 1}; }, kBlue,
+       kBlue, kWhite, kBlack},
+      {"a quad spawned whose mesh is still loading",
+       [&] {
+         world().spawn(Mesh3d{late_mesh}, MeshMaterial3d{unlit({1, 1, 0, 1})}, Transform::from_xyz(0.7f, 0, 0));
+       },
+       kBlue, kBlue, kWhite, kBlack},
+      {"its mesh arrived", [&] { world().resource_mut<Assets<Mesh>>().insert(late_mesh.id(), Mesh::quad(0.2f, 0.2f)); },
+       kBlue, kBlue, kWhite, kYellow},
+      {"the bar's material removed", [&] { world().resource_mut<Assets<StandardMaterial>>().remove(green.id()); },
+       kBlack, kBlack, kWhite, kYellow},
+  };
+  for (const Step& step : steps) {
+    step.edit();
+    const Image img = frame();
+    ASSERT_EQ(img.data.size(), 32u * 32u * 4u) << step.what;
+    EXPECT_EQ(rgb(img, 16, 16), step.centre) << step.what;
+    EXPECT_EQ(rgb(img, right, 16), step.beside) << step.what;
+    EXPECT_EQ(rgb(img, dot_x, dot_y), step.dot) << step.what;
+    EXPECT_EQ(rgb(img, late_x, 16), step.late) << step.what;
+  }
+}
+
 TEST_F(RenderPluginTest, TexturesArrivingLaterReachTheirMaterials) {
   // Materials are looked up again only when they or the images change: one
   // first drawn while its texture is still loading draws without it, and
