@@ -112,8 +112,9 @@ BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 // driver's time (the rest of the frame, waited for), the draw calls reaching
 // the driver and the meshes drawn. The argument is how many of the boxes move
 // every frame (each frame names them): 0 is the static map, whose kept draw
-// lists the renderer reuses; 10,000 is the case where the whole world
-// changes every frame, the reference the static figures stand beside.
+// lists the renderer reuses; 10 a map where a few things move (the culled
+// lists are patched); 10,000 is the case where the whole world changes every
+// frame, the reference the static figures stand beside.
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -209,7 +210,7 @@ void BM_MapScene(benchmark::State& state) {
   r->destroy_image(s.target);
 }
 
-BENCHMARK(BM_MapScene)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_MapScene)->Arg(0)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 }  // namespace
 
@@ -353,6 +354,7 @@ void BM_MapScenePlugin(benchmark::State& state) {
 
 BENCHMARK(BM_MapScenePlugin)
     ->Args({0, 0, 0})
+    ->Args({10, 0, 0})
     ->Args({10000, 0, 0})
     ->Args({0, 1, 0})
     ->Args({10000, 1, 0})

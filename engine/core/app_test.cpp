@@ -469,9 +469,10 @@ TEST(Transforms, VisibilityFollowsEveryKindOfEdit) {
   for (const Step& step : steps) {
     step.edit();
     app.update();
-    for (eng::Entity e : all)
-      if (w.has<Visibility>(e))
-        EXPECT_EQ(w.get<const eng::InheritedVisibility>(e)->visible, expected(e)) << step.what << ": entity " << e.index;
+    for (eng::Entity e : all) {
+      if (!w.has<Visibility>(e)) continue;
+      EXPECT_EQ(w.get<const eng::InheritedVisibility>(e)->visible, expected(e)) << step.what << ": entity " << e.index;
+    }
   }
 }
 

@@ -546,7 +546,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
         for (int k = 0; k < 3; ++k)
           if (order_at_[i][k] != ~0u) {
             (*lists[k])[order_at_[i][k]] = entry;
-            ++order_versions_[k];
+            log_order_entry(k, order_at_[i][k]);
           }
       }
     };
@@ -622,9 +622,21 @@ OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
           info.record.skin.z};
 }
 
+void VulkanRenderer::log_order_entry(int k, std::uint32_t place) {
+  // Past this many, culling afresh costs less than looking at each again.
+  constexpr std::size_t kMaxLogged = 1024;
+  if (order_logs_[k].size() >= kMaxLogged) {
+    ++order_epochs_[k];
+    order_logs_[k].clear();
+    return;
+  }
+  order_logs_[k].push_back(place);
+}
+
 void VulkanRenderer::build_orders() {
   orders_dirty_ = false;
-  for (std::uint64_t& v : order_versions_) ++v;
+  for (std::uint64_t& e : order_epochs_) ++e;
+  for (auto& log : order_logs_) log.clear();
   std::vector<std::uint32_t> opaque, transparent, casters;
   for (std::uint32_t i = 0; i < infos_.size(); ++i) {
     const DrawInfo& info = infos_[i];
@@ -653,24 +665,86 @@ void VulkanRenderer::build_orders() {
   }
 }
 
+namespace {
+// Whether a camera sees a draw of the kept orders.
+struct CameraSees {
+  const Frame& frame;
+  const std::vector<DrawInfo>& infos;
+  Frustum planes;
+  glm::vec3 eye;
+  std::uint64_t layers;
+  bool operator()(const OrderedDraw& o) const {
+    if ((o.layers & layers) == 0) return false;
+    if ((o.flags & kCullBySphere) && sphere_outside(planes, o.center, o.radius)) return false;
+    return !(o.flags & kHasRange) || !out_of_range(frame.draws[o.index], infos[o.index], eye);
+  }
+};
+// Whether a shadow map's view takes a caster; notes when a visibility range was measured from the eye.
+struct MapTakes {
+  const Frame& frame;
+  const std::vector<DrawInfo>& infos;
+  Frustum planes;
+  glm::vec3 eye;
+  std::uint64_t layers;
+  bool* uses_eye;
+  bool operator()(const OrderedDraw& o) const {
+    if ((o.layers & layers) == 0) return false;
+    if (o.flags & kHasRange) {
+      *uses_eye = true;
+      if (out_of_range(frame.draws[o.index], infos[o.index], eye)) return false;
+    }
+    return !(o.flags & kShadowSphere) || !sphere_outside(planes, o.center, o.radius);
+  }
+};
+}  // namespace
+
+template <class Visible>
+bool VulkanRenderer::patch_culled(std::vector<DrawRef>& list, int k, std::uint64_t epoch, std::size_t seen,
+                                  const Visible& visible) {
+  if (epoch != order_epochs_[k]) return false;
+  const std::vector<std::uint32_t>& log = order_logs_[k];
+  if (seen == log.size()) return true;
+  if (seen > log.size() || log.size() - seen > 256) return false;
+  patch_places_.assign(log.begin() + static_cast<std::ptrdiff_t>(seen), log.end());
+  std::sort(patch_places_.begin(), patch_places_.end());
+  patch_places_.erase(std::unique(patch_places_.begin(), patch_places_.end()), patch_places_.end());
+  // One merge: the list is in order of place, as culling walks the order.
+  const std::vector<OrderedDraw>& order = k == 0 ? opaque_order_ : caster_order_;
+  patched_.clear();
+  auto take = [&](std::uint32_t place) {
+    const OrderedDraw& o = order[place];
+    if (visible(o)) patched_.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+  };
+  auto next = patch_places_.begin();
+  for (const DrawRef& r : list) {
+    const std::uint32_t place = order_at_[r.index][k];
+    while (next != patch_places_.end() && *next < place) take(*next++);
+    if (next != patch_places_.end() && *next == place) {
+      take(*next++);
+      continue;
+    }
+    patched_.push_back(r);
+  }
+  while (next != patch_places_.end()) take(*next++);
+  list.swap(patched_);
+  return true;
+}
+
 // Walks the kept orders, so opaque draws come out grouped without sorting.
 void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
-                                   std::vector<DrawRef>& opaque, std::vector<DrawRef>& transparent) {
-  const Frustum planes = frustum_planes(vb.clip_from_world);
-  const glm::vec3 eye(cam.world_from_view[3]);
-  auto visible = [&](const OrderedDraw& o) {
-    if ((o.layers & cam.render_layers) == 0) return false;
-    if ((o.flags & kCullBySphere) && sphere_outside(planes, o.center, o.radius)) return false;
-    return !(o.flags & kHasRange) || !out_of_range(frame.draws[o.index], infos_[o.index], eye);
-  };
-  for (const OrderedDraw& o : opaque_order_)
-    if (visible(o)) opaque.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+                                   std::vector<DrawRef>* opaque, std::vector<DrawRef>* transparent) {
+  const CameraSees visible{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
+                           cam.render_layers};
+  if (opaque)
+    for (const OrderedDraw& o : opaque_order_)
+      if (visible(o)) opaque->push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+  if (!transparent) return;
   for (const OrderedDraw& o : transparent_order_) {
     if (!visible(o)) continue;
     const float z = (vb.view_from_world * glm::vec4(o.center, 1)).z;  // negative in front
-    transparent.push_back({o.mesh, o.material, z, o.index, o.mesh_flags});
+    transparent->push_back({o.mesh, o.material, z, o.index, o.mesh_flags});
   }
-  std::stable_sort(transparent.begin(), transparent.end(),
+  std::stable_sort(transparent->begin(), transparent->end(),
                    [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
 }
 
@@ -799,31 +873,27 @@ base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const F
     // The casters culled last for this map, while the map's view, the
     // light's layers and the caster order are as then (and the eye, when a
     // visibility range was measured from it).
+    // Casters moved since are looked at again.
     CasterCache& kept = cache.casters[sv_index];
-    const bool reuse = kept.valid && kept.version == order_versions_[2] && kept.light_layers == v.light_layers &&
-                       std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
-                       (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
-    if (!reuse) {
+    const bool same_map = kept.valid && kept.light_layers == v.light_layers &&
+                          std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
+                          (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
+    const MapTakes takes{frame, infos_, frustum_planes(v.clip_from_world), shadow_eye_, v.light_layers,
+                         &kept.uses_eye};
+    if (!(same_map && patch_culled(kept.casters, 2, kept.epoch, kept.seen, takes))) {
       kept.valid = false;
       kept.casters.clear();
       kept.uses_eye = false;
-      const Frustum planes = frustum_planes(v.clip_from_world);
       // The kept caster order is grouped by mesh already.
-      for (const OrderedDraw& o : caster_order_) {
-        if ((o.layers & v.light_layers) == 0) continue;
-        if (o.flags & kHasRange) {
-          kept.uses_eye = true;
-          if (out_of_range(frame.draws[o.index], infos_[o.index], shadow_eye_)) continue;
-        }
-        if ((o.flags & kShadowSphere) && sphere_outside(planes, o.center, o.radius)) continue;
-        kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
-      }
+      for (const OrderedDraw& o : caster_order_)
+        if (takes(o)) kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
       kept.clip_from_world = v.clip_from_world;
       kept.light_layers = v.light_layers;
-      kept.eye = shadow_eye_;
-      kept.version = order_versions_[2];
       kept.valid = true;
     }
+    kept.eye = shadow_eye_;
+    kept.epoch = order_epochs_[2];
+    kept.seen = order_logs_[2].size();
     const std::vector<DrawRef>& casters = kept.casters;
     PassDraws* counted = nullptr;
     if (view_stats_ && camera_view_ < recording_views_.size()) {
@@ -1118,17 +1188,27 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   ViewKey cull_key = key;
   cull_key.lights_version = 0;
   cull_key.shadow_map_size = 0;
-  if (!(cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0 &&
-        cache.opaque_version == order_versions_[0] && cache.transparent_version == order_versions_[1])) {
+  // Opaque draws moved since are looked at again; blended ones, sorted by
+  // depth, are culled afresh when any of them changed.
+  const bool same_cull = cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0;
+  const CameraSees sees{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
+                        cam.render_layers};
+  const bool opaque_kept = same_cull && patch_culled(cache.opaque, 0, cache.opaque_epoch, cache.opaque_seen, sees);
+  const bool transparent_kept = same_cull && cache.transparent_epoch == order_epochs_[1] &&
+                                cache.transparent_seen == order_logs_[1].size();
+  if (!opaque_kept || !transparent_kept) {
     cache.culled = false;
-    cache.opaque.clear();
-    cache.transparent.clear();
-    collect_draws(frame, cam, vb, cache.opaque, cache.transparent);
-    cache.opaque_version = order_versions_[0];
-    cache.transparent_version = order_versions_[1];
+    if (!opaque_kept) cache.opaque.clear();
+    if (!transparent_kept) cache.transparent.clear();
+    collect_draws(frame, cam, vb, opaque_kept ? nullptr : &cache.opaque,
+                  transparent_kept ? nullptr : &cache.transparent);
     cache.cull_key = cull_key;
     cache.culled = true;
   }
+  cache.opaque_epoch = order_epochs_[0];
+  cache.opaque_seen = order_logs_[0].size();
+  cache.transparent_epoch = order_epochs_[1];
+  cache.transparent_seen = order_logs_[1].size();
   opaque_ = &cache.opaque;
   transparent_ = &cache.transparent;
   // Motion blur and temporal anti-aliasing read the prepass's motion vectors.

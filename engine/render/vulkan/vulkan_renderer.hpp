@@ -285,7 +285,8 @@ struct CasterCache {
   bool valid = false;
   glm::mat4 clip_from_world{0.0f};
   std::uint64_t light_layers = 0;
-  std::uint64_t version = 0;  // caster_version_ then
+  std::uint64_t epoch = 0;  // the caster order's epoch then
+  std::size_t seen = 0;     // the entries of its log then
   bool uses_eye = false;      // a caster with a visibility range was looked at
   glm::vec3 eye{0.0f};
   std::vector<DrawRef> casters;
@@ -303,7 +304,8 @@ struct ViewCache {
   std::vector<ShadowView> shadow_views;
   bool culled = false;
   ViewKey cull_key;  // the key without the lights
-  std::uint64_t opaque_version = 0, transparent_version = 0;
+  std::uint64_t opaque_epoch = 0, transparent_epoch = 0;  // the orders' epochs then
+  std::size_t opaque_seen = 0, transparent_seen = 0;      // and the entries of their logs
   std::vector<DrawRef> opaque, transparent;
   std::vector<CasterCache> casters;  // one per shadow view
 };
@@ -448,8 +450,8 @@ class VulkanRenderer final : public Renderer {
   void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
   base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
                                             const ViewRect& rect, bool depth_loaded);
-  void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>& opaque,
-                     std::vector<DrawRef>& transparent);
+  void collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb, std::vector<DrawRef>* opaque,
+                     std::vector<DrawRef>* transparent);
   base::Result<void> record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items, VkFormat color_format,
                                   const ViewOffsets& offsets, BoundState& bound, bool prepass = false,
                                   bool depth_loaded = false);
@@ -567,9 +569,20 @@ class VulkanRenderer final : public Renderer {
   std::uint64_t lights_version_ = 1;
   void note_lights(const Frame& frame);
   LightsBlock block_scratch_{};  // the camera being drawn's light block, with its probes and volumes
-  // Counts changes of the kept opaque, transparent and caster orders (rebuilt
-  // or an entry rewritten): culled lists are kept while theirs is unchanged.
-  std::array<std::uint64_t, 3> order_versions_{1, 1, 1};
+  // The places of the kept opaque, transparent and caster orders' entries
+  // rewritten in place since each order's epoch began (it was built, or its
+  // log grew too long): a list culled from an order in the same epoch looks
+  // again at only the entries logged since.
+  std::array<std::vector<std::uint32_t>, 3> order_logs_;
+  std::array<std::uint64_t, 3> order_epochs_{1, 1, 1};
+  void log_order_entry(int k, std::uint32_t place);
+  // Brings `list`, culled from order `k` (0 opaque, 2 casters) in `epoch`
+  // with its log read to `seen`, up to date by looking again at the entries
+  // logged since; false when it must be culled afresh.
+  template <class Visible>
+  bool patch_culled(std::vector<DrawRef>& list, int k, std::uint64_t epoch, std::size_t seen, const Visible& visible);
+  std::vector<std::uint32_t> patch_places_;
+  std::vector<DrawRef> patched_;
   const std::vector<DrawRef>* opaque_ = nullptr;  // the camera being drawn's culled draws
   const std::vector<DrawRef>* transparent_ = nullptr;
   std::vector<DrawInfo> infos_;  // one per frame draw
