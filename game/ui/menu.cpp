@@ -9,6 +9,8 @@
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
 #include "base/env.hpp"
+#include "game/campaign/missions.hpp"
+#include "game/campaign/progress.hpp"
 #include "game/startup/options.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/camos/class_slot.hpp"
@@ -400,7 +402,18 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   } else if (word == "closemenuondvar" || word == "closemenuondvarnot") {
     if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
   } else if ((word == "startcampaign" || word == "startsingleplayer") && test_features()) {
-    // The campaign's missions come with the campaign: until then there is nothing to start.
+    if (tok(1).empty() && state.content && ui_menu_find(*state.content, "sp:main")) {
+      // The campaign's own menu, with the player's progress in the settings.
+      for (const auto& [name, value] : campaign::campaign_progress_dvars()) dvar_set(state, name, value);
+      dvar_set(state, "com_playerProfile", "player");
+      dvar_set(state, "ui_playerProfileCount", "1");
+      dvar_set(state, "ui_playerProfileAlreadyChosen", "1");
+      menu_open(state, "sp:main");
+    } else if (const auto& missions = campaign::campaign_missions(); !missions.empty()) {
+      const campaign::Mission* m = campaign::mission_lookup(missions, tok(1));
+      state.pending_map = (m ? m : &missions.front())->level;
+      state.start_campaign = true;
+    }
   } else if (word.size() >= 6 && word.starts_with("supply")) {
     if (!supply::supply_command(state, tokens)) unhandled("uiScript ", tokens);
   } else if (word.size() >= 6 && word.starts_with("combat")) {

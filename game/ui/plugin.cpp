@@ -14,6 +14,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -160,6 +161,16 @@ void ui_input_update(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   MenuInputFrame frame = input_frame(world);
   MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
+  if (result.start_campaign) {
+    // A mission of the table (the first for a name it does not hold), with a match of no bots.
+    const auto& missions = campaign::campaign_missions();
+    const campaign::Mission* m = result.start_map ? campaign::mission_lookup(missions, *result.start_map) : nullptr;
+    if (!m && !missions.empty()) m = &missions.front();
+    if (m) {
+      world.insert_resource(campaign::campaign_match_config());
+      world.insert_resource(campaign::campaign_script_runner_new(*m));
+    }
+  }
   if (result.start_map) {
     world.insert_resource(startup::SelectedMap{hq::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);

@@ -29,19 +29,25 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
   if (!image) return base::fail(base::Error("cannot load " + ff.string(), image.error()));
   auto zone = drelk::drelk_read_zone(image->bytes());
   if (!zone) return base::fail(base::Error("cannot read the zone of " + std::string(map), zone.error()));
+  auto out = map_from_zone(*zone);
+  if (!out.has_entities) return base::fail("map " + std::string(map) + " has no entities");
+  return out;
+}
+
+LoadedMap map_from_zone(const drelk::Zone& zone) {
   LoadedMap out;
   const drelk::ClipMapAsset* clip = nullptr;
   const drelk::MapEntsAsset* ents = nullptr;
-  for (const drelk::ZoneAsset& a : zone->assets) {
+  for (const drelk::ZoneAsset& a : zone.assets) {
     if (!clip) clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value);
     if (!ents) ents = std::get_if<drelk::MapEntsAsset>(&a.value);
     if (const auto* raw = std::get_if<drelk::RawFileAsset>(&a.value))
       if (base::iends_with(raw->name, ".lsc"))
         out.scripts.push_back({raw->name, std::string(raw->bytes.begin(), raw->bytes.end())});
   }
-  if (!ents) return base::fail("map " + std::string(map) + " has no entities");
-  out.entities = lsc::level::parse_entity_pairs(ents->entity_string);
-  for (const drelk::PathNode& n : drelk::game_world_path_nodes(*zone)) {
+  out.has_entities = ents != nullptr;
+  if (ents) out.entities = lsc::level::parse_entity_pairs(ents->entity_string);
+  for (const drelk::PathNode& n : drelk::game_world_path_nodes(zone)) {
     lsc::level::PathGraphNode g;
     g.position = {n.origin[0], n.origin[1], n.origin[2]};
     g.type = n.node_type;
@@ -71,6 +77,32 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
     }
   }
   return out;
+}
+
+std::optional<std::uint64_t> brush_model_number(std::string_view model) {
+  if (model.size() < 2 || model[0] != '*') return std::nullopt;
+  std::string_view digits = model.substr(1);
+  if (digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+lsc::level::LevelState level_state_from_map(const LoadedMap& map) {
+  lsc::level::LevelState state = lsc::level::level_load_map_entities(map.entities, map.brush_boxes);
+  for (lsc::level::LevelEntity& e : state.entities) {
+    const auto n = brush_model_number(e.model);
+    if (n && *n > 0 && *n < map.brush_shapes.size() && !map.brush_shapes[*n]->pieces.empty())
+      e.brush = map.brush_shapes[*n];
+  }
+  state.path_graph = map.path_graph;
+  return state;
 }
 
 std::optional<lsc::level::TraceHit> BoxTrace::trace(const Vec3& s, const Vec3& e, std::uint8_t) {
@@ -123,18 +155,7 @@ std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Scrip
   for (const Script& s : map.scripts) compile(s);
   for (const std::string& m : vm::vm_link(machine)) out.push_back("missing " + m);
 
-  level::LevelState state = level::level_load_map_entities(map.entities, map.brush_boxes);
-  for (level::LevelEntity& e : state.entities) {
-    if (e.model.size() < 2 || e.model[0] != '*') continue;
-    std::size_t n = 0;
-    bool ok = true;
-    for (char c : std::string_view(e.model).substr(e.model[1] == '+' ? 2 : 1)) {
-      if (c < '0' || c > '9' || n > 1000000) ok = false;
-      else n = n * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (ok && n > 0 && n < map.brush_shapes.size() && !map.brush_shapes[n]->pieces.empty()) e.brush = map.brush_shapes[n];
-  }
-  state.path_graph = map.path_graph;
+  level::LevelState state = level_state_from_map(map);
   state.actor_think = true;
   BoxTrace tracer(map.world_boxes);
   auto flush_requests = [&] {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "drelk/zone/zone.hpp"
 #include "lsc/level/level.hpp"
 
 namespace level_run {
@@ -30,11 +31,21 @@ struct LoadedMap {
   std::vector<lsc::level::Box> world_boxes;
   std::vector<Script> scripts;  // the zone's level scripts (raw files ending ".lsc")
   std::vector<lsc::level::PathGraphNode> path_graph;  // the world's path nodes and links
+  bool has_entities = false;  // the zone has a map-entities asset
 };
 
 // A map key must be a plain name: no separators, no "..".
 bool valid_map_key(std::string_view map);
 base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::string_view map);
+// What the level start takes from an already read zone (parts it lacks stay empty).
+LoadedMap map_from_zone(const drelk::Zone& zone);
+
+// The brush model number of a model text "*N" (a plus sign may stand before
+// the digits); none for anything else or a number beyond 64 bits.
+std::optional<std::uint64_t> brush_model_number(std::string_view model);
+// The level state of a map: its entity records with their brush shapes and
+// the path graph.
+lsc::level::LevelState level_state_from_map(const LoadedMap& map);
 
 // Traces against axis-aligned boxes: enough for a level without the game's
 // collision world.

@@ -596,12 +596,17 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   for (auto& e : body_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : laser_unit_archive_entries()) entries.push_back(std::move(e));
   for (auto& e : effect_archive_entries()) entries.push_back(std::move(e));
+  {
+    const std::string table = mission_table_text();
+    entries.push_back({"campaign/missions.txt", std::vector<std::uint8_t>(table.begin(), table.end()), true});
+  }
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "common_mp.ff", tw::make_harnak_fastfile(common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",
                                       tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
+  TW_TRY_VOID(write_sample_campaign(english));
   TW_TRY_VOID(write_sample_laser_unit(english));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kWarrenKey) + ".ff"), tw::make_harnak_fastfile(warren_zone_image())));
   TW_TRY_VOID(write_sample_ui(dir));

@@ -42,6 +42,17 @@ enum class SoundZone : std::uint8_t { Map, CommonMp, LocalizedCommonMp };
 const std::vector<std::string>& sound_alias_names(SoundZone zone);
 
 std::vector<std::uint8_t> sample_level_zone_image();
+
+// The sample campaign: one mission on the level "sp_outpost" (a floor, the
+// player's start, an enemy spawner and a level script that spawns the guard,
+// waits, tells the player and wins the mission), its row of the mission table
+// ("campaign/missions.txt" in the archive) and the base game's "common" zone
+// with the utility script the level includes.
+inline constexpr const char* kCampaignLevelKey = "sp_outpost";
+std::string mission_table_text();
+std::vector<std::uint8_t> campaign_level_zone_image();
+std::vector<std::uint8_t> common_zone_image();
+base::Result<void> write_sample_campaign(const std::filesystem::path& english);
 base::Result<void> write_sample_level(const std::filesystem::path& english);
 
 // Writes main/<archive>, zone/english/common_mp.ff, localized_common_mp.ff and <map>.ff

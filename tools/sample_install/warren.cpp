@@ -1,5 +1,6 @@
 #include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/warren.hpp"
+#include "tools/sample_install/world_builder.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,72 +27,6 @@ constexpr float kCorridor = 112.0f;  // the middle row's corridor, between two l
 float room_centre(int i) { return -kHalf + (static_cast<float>(i) + 0.5f) * kRoom; }
 
 tw::MaterialSpec material(const char* name, const char* image) { return lit_material(name, image, 64); }
-
-// Packed unit normals of the axis directions: component c as c x 127 + 127.
-constexpr std::uint32_t pack_axis(int axis, int sign) {
-  std::uint32_t out = 63u << 24;
-  for (int k = 0; k < 3; ++k) out |= std::uint32_t(k == axis ? 127 + sign * 127 : 127) << (8 * k);
-  return out;
-}
-
-struct Builder {
-  tw::WorldSpec spec;
-  // A quad from p along u then v; its normal is the given axis direction.
-  void quad(std::size_t m, Vec3f p, Vec3f u, Vec3f v, std::uint32_t normal, std::uint32_t tangent) {
-    const auto first = static_cast<std::int32_t>(spec.vertices.size());
-    const auto base = static_cast<std::int32_t>(spec.indices.size());
-    Vec3f lo = p, hi = p;
-    const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (const auto& c : st) {
-      drelk::WorldVertex wv;
-      Vec3f pos = p;
-      for (int k = 0; k < 3; ++k) {
-        pos[k] += c[0] * u[k] + c[1] * v[k];
-        lo[k] = std::min(lo[k], pos[k]);
-        hi[k] = std::max(hi[k], pos[k]);
-      }
-      wv.position = pos;
-      wv.binormal_sign = 1.0f;
-      wv.color = {255, 255, 255, 255};
-      wv.tex_coord = {c[0], c[1]};
-      wv.lmap_coord = {0.05f + 0.9f * c[0], 0.05f + 0.9f * c[1]};
-      wv.normal = normal;
-      wv.tangent = tangent;
-      spec.vertices.push_back(wv);
-    }
-    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
-    tw::WorldSurfaceSpec s;
-    s.material = m;
-    s.first_vertex = first;
-    s.vertex_count = 4;
-    s.tri_count = 2;
-    s.base_index = base;
-    s.mins = lo;
-    s.maxs = hi;
-    spec.surfaces.push_back(s);
-  }
-  // The top and the four sides of a box.
-  void box(std::size_t m, const WarrenBox& b) {
-    const Vec3f lo = b.mins, hi = b.maxs;
-    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
-    quad(m, {lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0}, pack_axis(2, 1), pack_axis(0, 1));
-    quad(m, {lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, pack_axis(1, -1), pack_axis(0, 1));
-    quad(m, {hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz}, pack_axis(0, 1), pack_axis(1, 1));
-    quad(m, {hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz}, pack_axis(1, 1), pack_axis(0, -1));
-    quad(m, {lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz}, pack_axis(0, -1), pack_axis(1, -1));
-  }
-};
-
-tw::ImageSpec lightmap(const char* name, std::uint32_t format, std::size_t texel_bytes, std::uint8_t value) {
-  tw::ImageSpec s;
-  s.name = name;
-  s.width = s.height = 16;
-  s.pixels = tw::ImagePixelsSpec{};
-  s.pixels->dimensions = {16, 16, 1};
-  s.pixels->format = format;
-  s.pixels->data.assign(16 * 16 * texel_bytes, value);
-  return s;
-}
 
 std::string entity_text(const WarrenLayout& layout) {
   using Entity = std::vector<std::pair<std::string, std::string>>;
@@ -174,14 +109,15 @@ WarrenLayout warren_layout() {
 std::vector<std::uint8_t> warren_zone_image() {
   const WarrenLayout layout = warren_layout();
   const std::string bsp = fmt::format("maps/mp/{}.d3dbsp", kWarrenKey);
-  Builder b;
+  WorldBuilder b;
   b.spec.name = bsp;
   b.spec.base_name = kWarrenKey;
   b.spec.materials = {material("warren/concrete", "sample_concrete_c"), material("warren/brick", "sample_brick_c"),
                       material("warren/crate", "sample_crate_c")};
   b.quad(0, {-kHalf, -kHalf, 0}, {2 * kHalf, 0, 0}, {0, 2 * kHalf, 0}, pack_axis(2, 1), pack_axis(0, 1));
-  for (std::size_t i = 1; i < layout.floor_and_walls.size(); ++i) b.box(1, layout.floor_and_walls[i]);
-  for (const WarrenBox& c : layout.crates) b.box(2, c);
+  for (std::size_t i = 1; i < layout.floor_and_walls.size(); ++i)
+    b.box(1, layout.floor_and_walls[i].mins, layout.floor_and_walls[i].maxs);
+  for (const WarrenBox& c : layout.crates) b.box(2, c.mins, c.maxs);
   const Vec3f lo = {-kHalf - kWall, -kHalf - kWall, -32}, hi = {kHalf + kWall, kHalf + kWall, 256};
   b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
   b.spec.mins = lo;

@@ -1,0 +1,99 @@
+#pragma once
+// The campaign's mission state and the values it shares with the rest of
+// the game: the running mission (`campaign::Campaign`), the hand-over
+// records between two missions, the start override, and the process-wide
+// flags and slots that the HUD, the world loader and the vision read.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/world.hpp"
+#include "game/campaign/missions.hpp"
+#include "game/startup/options.hpp"
+
+namespace campaign {
+
+enum class MissionState : std::uint8_t { Complete = 0, Failed = 1, Playing = 2 };
+
+// An objective as the level scripts keep it (position in the level's inches).
+struct ScriptObjective {
+  std::string state;
+  std::string text;
+  std::optional<Vec3> position;
+  friend bool operator==(const ScriptObjective&, const ScriptObjective&) = default;
+};
+
+// The mission being played (a resource, one per running campaign).
+struct Campaign {
+  Mission mission;
+  MissionState state = MissionState::Playing;
+  bool started = false;
+  std::optional<float> start_time;  // engine seconds at the first objective frame
+  float end_time = 0;               // engine seconds when the state left Playing
+  std::size_t objective = 0;        // the current waypoint objective
+  std::size_t waypoint = 0;         // its next waypoint
+  std::uint32_t kills = 0;
+  std::optional<std::string> next_level;
+  bool level_actors = true;  // the level scripts run the mission
+  // Written by the level scripts' runner.
+  std::optional<std::string> use_hint;
+  std::vector<std::pair<std::string, float>> messages;  // printed lines and engine time
+  std::optional<std::string> dead_quote;
+  std::map<std::int32_t, ScriptObjective> objectives;
+  std::int32_t current_objective = -1;
+};
+
+// The mission to start once the current match has been left.
+struct NextMission {
+  Mission mission;
+};
+// The hop through the menus' state between two missions.
+struct Advancing {};
+// Replaces the mission's start pose: x, y, z (inches) and yaw (degrees).
+struct CampaignStartOverride {
+  std::array<float, 4> pose{};
+};
+
+// A new mission state for the row: Playing, no objective progress; the
+// scripts run when the row says so, or when TARNWICK_CAMPAIGN_SCRIPT is set
+// to anything but "0". Publishes the row's title as the current mission title.
+Campaign campaign_script_runner_new(const Mission& mission);
+
+// The match a mission runs in: no bots, no time or score limit.
+startup::MatchConfig campaign_match_config();
+
+// Process-wide values, written and read by the main schedule.
+bool campaign_active_flag();
+void set_campaign_active(bool on);
+bool campaign_gun_hidden();
+void set_campaign_gun_hidden(bool on);
+bool campaign_player_linked();
+void set_campaign_player_linked(bool on);
+bool campaign_ammo_counter_hidden();
+void set_campaign_ammo_counter_hidden(bool on);
+bool hud_hidden_by_script();
+void set_hud_hidden_by_script(bool on);
+// The current mission's title, read by the front-end screens.
+std::optional<std::string> campaign_title();
+void set_campaign_title(std::optional<std::string> title);
+
+// The vision file the level scripts asked for, with a serial that grows by
+// one with every request (1 after the record was emptied).
+struct ScriptVision {
+  std::string name;
+  std::uint32_t serial = 0;
+  float time = 0;
+  friend bool operator==(const ScriptVision&, const ScriptVision&) = default;
+};
+std::optional<ScriptVision> script_vision();
+void script_vision_request(std::string name, float time);
+void script_vision_clear();
+
+// Run condition: a campaign mission is loaded.
+bool campaign_active(const eng::World& world);
+
+}  // namespace campaign

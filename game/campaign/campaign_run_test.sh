@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The sample campaign mission in a headless run: TARNWICK_CAMPAIGN starts
+# "sp_outpost", the level start compiles the common zone's and the level's
+# scripts, the level script spawns its guard (a pawn in the game), waits,
+# tells the player, sets the progress it reached and wins the mission; the
+# progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
+# per-user folder), and the automatic run ends the program after the end.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
+  TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the run ended with status $rc"
+for line in "campaign: Outpost (sp_outpost)" \
+    "campaign: 2 scripts (0 unreadable) compiled and linked in " \
+    "script: lsc: sp_outpost start" \
+    "campaign: actor 100000 (actor_axis_rifle, axis) spawned" \
+    "script: lsc: guard axis (256, 0, 0)" \
+    "campaign: mission complete (MissionSuccess)" \
+    "campaign: progress saved to $dir/progress/campaign.txt" \
+    "script: lsc: sp_outpost end"; do
+  grep -qF -- "$line" tarnwick.log || fail "no line '$line'"
+done
+# The script's wait of one second lies between its start and the mission's end.
+start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cut -d: -f1)
+done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
+[ "$start" -lt "$done_at" ] || fail "the mission ended before its script started"
+grep -qx "mis_01=2" "$dir/progress/campaign.txt" || fail "the progress file does not hold mis_01=2: $(cat "$dir/progress/campaign.txt")"
+[ "$(wc -l < "$dir/progress/campaign.txt")" = 4 ] || fail "the progress file does not hold four lines"
+[ ! -e "$dir/data/tarnwick/campaign.txt" ] || fail "the run wrote the per-user progress file"
+echo "campaign run: ok"

@@ -1,0 +1,344 @@
+#include "game/campaign/flow.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/split.hpp"
+#include "base/number.hpp"
+#include "drelk/entity/entity.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/script.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/campaign_lookups.hpp"
+#include "game/content/content.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/startup/options.hpp"
+#include "lsc/level/level.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/tune/store.hpp"
+#include "game/ui/state.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/world/records.hpp"
+
+namespace campaign {
+namespace {
+
+constexpr float kInch = 0.0254f;
+constexpr float kDegToRad = 0.017453292f;
+
+float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+std::string entity_text(std::optional<eng::Entity> e) {
+  return e ? fmt::format("Some({})", *e) : std::string("None");
+}
+
+std::vector<std::vector<std::pair<std::string, std::string>>> map_entities(const eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || content->zone_count() == 0) return {};
+  for (const auto& a : content->zone(0).assets)
+    if (const auto* ents = std::get_if<drelk::MapEntsAsset>(&a.value))
+      return lsc::level::parse_entity_pairs(ents->entity_string);
+  return {};
+}
+
+}  // namespace
+
+content::SpawnPoint spawn_point_at(const std::array<float, 3>& p, float yaw_degrees, content::SpawnKind kind) {
+  content::SpawnPoint s;
+  s.position = {p[0] * kInch, p[2] * kInch, -p[1] * kInch};
+  s.yaw = (yaw_degrees - 90.0f) * kDegToRad;
+  s.kind = kind;
+  return s;
+}
+
+std::array<float, 4> mission_start_pose(const Mission& mission, const CampaignStartOverride* override_pose,
+                                        std::optional<std::pair<std::array<float, 3>, float>> map_start) {
+  if (override_pose) return override_pose->pose;
+  if (mission.has_start()) return mission.start;
+  if (map_start) return {map_start->first[0], map_start->first[1], map_start->first[2], map_start->second};
+  return {0, 0, 0, 0};
+}
+
+std::vector<content::SpawnPoint> mission_spawn_points(
+    const std::array<float, 4>& pose, const std::vector<std::vector<std::pair<std::string, std::string>>>& entities) {
+  std::vector<content::SpawnPoint> out;
+  for (std::uint8_t k = 0; k <= 12; ++k)
+    out.push_back(spawn_point_at({pose[0], pose[1], pose[2]}, pose[3], static_cast<content::SpawnKind>(k)));
+  for (const auto& e : entities) {
+    std::string classname, origin;
+    for (const auto& [key, value] : e) {
+      if (key == "classname") classname = base::to_ascii_lower(value);
+      if (key == "origin") origin = value;
+    }
+    if (classname.size() <= 5 || !classname.starts_with("actor_")) continue;
+    const auto parts = base::split(origin, ' ');
+    if (parts.size() != 3) continue;
+    std::array<float, 3> p{};
+    bool ok = true;
+    for (std::size_t i = 0; i < 3 && ok; ++i) {
+      const auto v = base::parse_f32(parts[i]);
+      ok = v.has_value();
+      if (ok) p[i] = *v;
+    }
+    if (!ok) continue;
+    content::SpawnPoint s = spawn_point_at(p, 90.0f, static_cast<content::SpawnKind>(10));
+    s.yaw = 0;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<std::string> objectives_step(Campaign& c, const glm::vec3& player, float reach, float now) {
+  std::vector<std::string> lines;
+  if (c.state != MissionState::Playing || c.level_actors || c.objective >= c.mission.objectives.size()) return lines;
+  const float x = player.x / kInch, y = player.z / -kInch, z = player.y / kInch;
+  const auto& points = c.mission.objectives[c.objective].waypoints;
+  std::optional<std::size_t> reached;
+  for (std::size_t i = c.waypoint; i < points.size(); ++i) {
+    const float dx = points[i][0] - x, dy = points[i][1] - y, dz = points[i][2] - z;
+    if (std::sqrt(dx * dx + dy * dy) < reach && std::fabs(dz) < 160.0f) reached = i;
+  }
+  if (!reached) return lines;
+  c.waypoint = *reached + 1;
+  if (c.waypoint == points.size()) {
+    lines.push_back(fmt::format("campaign: objective {} done", c.objective + 1));
+    ++c.objective;
+    c.waypoint = 0;
+  }
+  if (c.objective == c.mission.objectives.size()) {
+    c.state = MissionState::Complete;
+    c.end_time = now;
+    lines.push_back("campaign: mission complete");
+  }
+  return lines;
+}
+
+void campaign_active_mark(eng::World& world) { set_campaign_active(world.has_resource<Campaign>()); }
+
+void campaign_mission_start(eng::World& world) {
+  const auto* c = world.try_resource<Campaign>();
+  if (!c) {
+    set_campaign_active(false);
+    return;
+  }
+  set_campaign_active(true);
+  const Mission& m = c->mission;
+  const auto pose = mission_start_pose(m, world.try_resource<CampaignStartOverride>(),
+                                       content::find_player_start(world.try_resource<content::Content>()));
+  auto points = mission_spawn_points(pose, map_entities(world));
+  if (auto* info = world.try_resource_mut<world::MapInfo>()) info->spawn_points = std::move(points);
+  else world.insert_resource(world::MapInfo{std::move(points)});
+  set_campaign_gun_hidden(m.level_actors && m.start_weapons.empty());
+  eng::log::info("campaign: {} ({})", m.title, m.level);
+}
+
+void campaign_player_death(eng::World& world) {
+  std::optional<eng::Entity> player;
+  for (auto [e, lp] : world.query<const player::LocalPlayer>()) player = e;
+  auto& c = world.resource_mut<Campaign>();
+  for (const combat::Killed& k : world.read<combat::Killed>()) {
+    if (player && k.victim == *player) {
+      eng::log::info("campaign: the player was killed by {} ({})", entity_text(k.attacker), k.weapon);
+    } else if (player && k.attacker == player) {
+      const auto* pawn = world.get<combat::Pawn>(k.victim);
+      if (pawn && pawn->team == combat::Team::Axis) ++c.kills;
+    }
+  }
+  std::vector<eng::Entity> died;
+  for (auto [e, dead] : world.query<const combat::Dead>(eng::Added<combat::Dead>{})) died.push_back(e);
+  for (eng::Entity e : died) {
+    world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+    if (player && e == *player && c.state == MissionState::Playing) {
+      c.state = MissionState::Failed;
+      c.end_time = now_secs(world);
+      eng::log::info("campaign: mission failed");
+    }
+  }
+}
+
+void campaign_objectives_update(eng::World& world) {
+  const float now = now_secs(world);
+  auto& c = world.resource_mut<Campaign>();
+  if (!c.started) {
+    c.started = true;
+    c.start_time = now;
+  }
+  std::optional<glm::vec3> at;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) at = tf.translation;
+  if (!at) return;
+  for (const std::string& line : objectives_step(c, *at, tune::tune_get("campaign.waypoint_reach", 220.0f), now))
+    eng::log::info("{}", line);
+}
+
+void campaign_mission_end(eng::World& world) {
+  bool& latch = world.local<bool>();
+  auto& c = world.resource_mut<Campaign>();
+  if (c.state == MissionState::Playing) {
+    latch = false;
+    return;
+  }
+  if (c.next_level && !latch) {
+    if (const Mission* next = mission_lookup(campaign_missions(), *c.next_level)) {
+      latch = true;
+      eng::log::info("campaign: on to {}", next->level);
+      world.insert_resource(NextMission{*next});
+      world.insert_resource(startup::SelectedMap{hq::set_current_map(next->level)});
+      world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+      return;
+    }
+  }
+  bool confirmed = false;
+  if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
+    confirmed = keys->just_pressed(eng::KeyCode::Enter) || keys->just_pressed(eng::KeyCode::Space) ||
+                keys->just_pressed(eng::KeyCode::Escape);
+  for (auto [e, pad] : world.query<const eng::Gamepad>())
+    confirmed = confirmed || pad.buttons.just_pressed(eng::GamepadButton::South) ||
+                pad.buttons.just_pressed(eng::GamepadButton::Start);
+  if (!confirmed) return;
+  if (now_secs(world) - world.resource<Campaign>().end_time < 2.5f) return;
+  if (latch) return;
+  latch = true;
+  if (!world.has_resource<ui::UiState>()) {
+    latch = false;
+    return;
+  }
+  eng::log::info("campaign: back to the menus");
+  world.insert_resource(tdm::MatchOver{});
+}
+
+void campaign_mission_exit(eng::World& world) {
+  set_campaign_active(false);
+  set_campaign_gun_hidden(false);
+  set_campaign_player_linked(false);
+  set_campaign_ammo_counter_hidden(false);
+  set_hud_hidden_by_script(false);
+  set_campaign_title(std::nullopt);
+  script_vision_clear();
+  if (const auto* next = world.try_resource<NextMission>()) {
+    world.insert_resource(campaign_script_runner_new(next->mission));
+    world.remove_resource<NextMission>();
+    world.insert_resource(Advancing{});
+  } else {
+    world.remove_resource<Campaign>();
+  }
+}
+
+void campaign_advance_to_loading(eng::World& world) {
+  world.remove_resource<Advancing>();
+  if (auto* ui = world.try_resource_mut<ui::UiState>()) {
+    ui->open.clear();
+    ui->pending_map.reset();
+  }
+  world.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+}
+
+void campaign_exit_cleanup(eng::World& world) {
+  script::campaign_script_reset(world);
+  script_vision_clear();
+}
+
+void view_model_hide_update(eng::World& world) {
+  const bool hidden = (campaign_active_flag() && campaign_gun_hidden()) || campaign_player_linked();
+  const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+  std::vector<eng::Entity> change;
+  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<viewmodel::ViewModelRoot>{}))
+    if (vis != want) change.push_back(e);
+  for (eng::Entity e : change) *world.get_mut<eng::Visibility>(e) = want;
+}
+
+void campaign_autorun(eng::World& world) {
+  const auto folder = base::env_text("TARNWICK_CAMPAIGN_SHOTS");
+  if (!folder) return;
+  struct Run {
+    float next_shot = 0;
+    std::uint32_t shot_count = 0;
+    bool end_shot_taken = false;
+  };
+  Run& run = world.local<Run>();
+  const float now = now_secs(world);
+  // Aim at the nearest other pawn.
+  std::optional<eng::Entity> player;
+  glm::vec3 eye{0};
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    eye = tf.translation;
+  }
+  if (player) {
+    std::optional<glm::vec3> target;
+    float best = std::numeric_limits<float>::infinity();
+    for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>(eng::Without<player::LocalPlayer>{})) {
+      const glm::vec3 d = tf.translation - eye;
+      const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      if (dist < best) {
+        best = dist;
+        target = tf.translation;
+      }
+    }
+    if (target) {
+      const glm::vec3 d = (*target + glm::vec3(0, 1.143f, 0)) - (eye + glm::vec3(0, 1.524f, 0));
+      if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
+        view->yaw = std::atan2(-d.x, -d.z);
+        view->pitch = std::atan(d.y / std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.01f));
+      }
+    }
+  }
+  const Campaign& c = world.resource<Campaign>();
+  if (!c.started) return;
+  const float start = c.start_time.value_or(now);
+  if (run.next_shot > now + 1000.0f || (run.next_shot > 0 && start > run.next_shot)) run = Run{};
+  auto number_or = [](const char* name, float fallback) {
+    const auto v = base::env_text(name);
+    const auto n = v ? base::parse_f32(*v) : std::nullopt;
+    return n ? *n : fallback;
+  };
+  const float every = number_or("TARNWICK_CAMPAIGN_EVERY", 3.0f);
+  auto shot = [&](const std::string& name) {
+    if (!world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
+    (void)base::create_folders(*folder);
+    world.send(eng::ScreenshotRequest{std::filesystem::path(*folder) / name, {}});
+  };
+  auto time_limit = [&] {
+    if (now - start > number_or("TARNWICK_CAMPAIGN_MAXTIME", 90.0f)) {
+      world.send(eng::AppExit::success());
+      return true;
+    }
+    return false;
+  };
+  if (c.state == MissionState::Playing) {
+    if (time_limit()) return;
+    if (now >= run.next_shot && now - start >= 0.5f) {
+      run.next_shot = now + every;
+      shot(fmt::format("{}_t{:03}.png", c.mission.level, run.shot_count));
+      ++run.shot_count;
+    }
+    return;
+  }
+  if (c.next_level) return;
+  const float d = now - c.end_time;
+  if (d <= 3.5f) {
+    time_limit();
+  } else if (!run.end_shot_taken) {
+    run.end_shot_taken = true;
+    shot("end.png");
+  } else if (d > 4.5f) {
+    world.send(eng::AppExit::success());
+  }
+}
+
+}  // namespace campaign

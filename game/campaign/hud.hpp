@@ -1,0 +1,65 @@
+#pragma once
+// The mission HUD over the match HUD: the mission's title for the first
+// seconds, the current objective with the latest script messages and the use
+// hint, the current objective's point for the match HUD, and at the end a
+// darkened screen with "MISSION COMPLETE" or "MISSION FAILED", the mission's
+// time and kills. Everything shown is worked out from `campaign::Campaign`
+// each frame; the texts come from the pure functions below.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/world.hpp"
+#include "game/campaign/campaign.hpp"
+
+namespace campaign::hud {
+
+// The HUD's nodes.
+struct Title {};
+struct ObjectiveText {};
+struct Marker {};
+struct EndScreen {};
+struct EndHeading {};
+struct EndBody {};
+
+struct CurrentObjective {
+  std::string key;
+  std::string text;  // the default text
+  std::optional<Vec3> position;  // inches, the base game's axes
+};
+// The scripts' current objective when it is "active" or "current", else the
+// first such one; for missions without scripts, the row's objective with its
+// next waypoint.
+std::optional<CurrentObjective> current_objective(const Campaign& c);
+
+// (key, default) -> the localized text, or the default.
+using Localize = std::function<std::string(std::string_view key, std::string_view fallback)>;
+
+// "OBJECTIVE\n<text>", the messages of the last 5 s and the use hint.
+std::string objective_text(const Campaign& c, float now, const Localize& localize);
+// The title's opacity: in over 1 s, out from 4.5 s to 6 s; 0 for scripted or ended missions.
+float title_alpha(const Campaign& c, float now);
+// The end screen: heading, body and background opacity; `localize` is null
+// when no zones are loaded.
+std::string end_heading(const Campaign& c);
+std::string end_body(const Campaign& c, float now, const Localize* localize);
+float end_background_alpha(const Campaign& c, float now);
+
+// The current objective's point for the match HUD (present 0 when there is none).
+struct ObjectiveMarker {
+  std::uint32_t present = 0;
+  Vec3 position{};
+  friend bool operator==(const ObjectiveMarker&, const ObjectiveMarker&) = default;
+};
+ObjectiveMarker objective_marker_slot();
+
+// The systems (registered by the campaign plugin).
+void campaign_hud_spawn(eng::World& world);
+void objective_text_update(eng::World& world);
+void objective_marker_update(eng::World& world);
+void title_fade(eng::World& world);
+void end_screen_update(eng::World& world);
+
+}  // namespace campaign::hud

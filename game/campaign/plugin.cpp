@@ -1,0 +1,74 @@
+#include "game/campaign/plugin.hpp"
+
+#include <limits>
+
+#include "base/env.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/campaign/flow.hpp"
+#include "game/campaign/hud.hpp"
+#include "game/campaign/missions.hpp"
+#include "game/campaign/script.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/startup/options.hpp"
+#include "game/state/game_state.hpp"
+#include "game/world/world.hpp"
+
+namespace campaign {
+namespace {
+
+// A mission is loaded and its state exists.
+bool campaign_running(const eng::World& world) { return campaign_active(world) && world.has_resource<Campaign>(); }
+
+bool advancing_in_menus(const eng::World& world) {
+  const auto* s = world.try_resource<eng::State<GameState>>();
+  return s && s->get() == GameState::Frontend && world.has_resource<Advancing>();
+}
+
+void start_from_switch(eng::App& app) {
+  const auto value = base::env_text("TARNWICK_CAMPAIGN");
+  if (!value) return;
+  const CampaignSwitch sw = parse_campaign_switch(*value);
+  const Mission* m = mission_for_switch(campaign_missions(), sw);
+  if (!m) {
+    eng::log::warn("campaign: TARNWICK_CAMPAIGN is set, but the install has no missions");
+    return;
+  }
+  app.insert_resource(startup::SelectedMap{hq::set_current_map(m->level)});
+  app.insert_resource(campaign_match_config());
+  app.insert_resource(campaign_script_runner_new(*m));
+  if (sw.start) app.insert_resource(CampaignStartOverride{*sw.start});
+}
+
+}  // namespace
+
+void CampaignPlugin::build(eng::App& app) {
+  start_from_switch(app);
+  app.init_resource<script::ScriptRunnerState>();
+  app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
+      .in_set(MatchStartSet::Content)
+      .before(world::load_world);
+  app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
+  app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
+  app.add_systems(eng::Update, {script::campaign_level_start, script::run_level_scripts})
+      .chain()
+      .in_set(CampaignSet::Ticked)
+      .run_if(campaign_running);
+  app.add_systems(eng::Update, {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
+      .chain()
+      .after(CampaignSet::Ticked)
+      .run_if(campaign_running);
+  app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update,
+                  {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
+      .after(CampaignSet::Ticked)
+      .run_if(campaign_running);
+  app.add_systems(eng::PostUpdate, view_model_hide_update).run_if(campaign_running);
+}
+
+}  // namespace campaign

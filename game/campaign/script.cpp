@@ -1,0 +1,541 @@
+#include "game/campaign/script.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "drelk/fastfile/fastfile.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/generic/access.hpp"
+#include "drelk/generic/value.hpp"
+#include "drelk/install/paths.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/campaign_lookups.hpp"
+#include "game/content/content.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/tune/store.hpp"
+#include "game/weapons/record.hpp"
+#include "game/weapons/weapons.hpp"
+#include "tools/level_run/level_run.hpp"
+
+namespace campaign::script {
+namespace {
+
+namespace lvl = lsc::level;
+constexpr float kInch = 0.0254f;
+constexpr float kRadToDeg = 57.29578f;
+constexpr float kDegToRad = 0.017453292f;
+
+// Ray masks of the level's trace kinds: sight, physics, ground and the rest.
+std::uint32_t trace_mask(std::uint8_t kind) {
+  switch (kind) {
+    case 1: return 98;
+    case 2: return 6;
+    case 3: return 2;
+    default: return 34;
+  }
+}
+
+// The physics' ray casts lent to the level while it steps.
+class PhysicsTrace : public lvl::TraceService {
+ public:
+  explicit PhysicsTrace(const eng::physics::SpatialQuery& spatial) : spatial_(spatial) {}
+  std::optional<lvl::TraceHit> trace(const lvl::Vec3& start, const lvl::Vec3& end, std::uint8_t kind) override {
+    const glm::vec3 a = level_to_game(start), b = level_to_game(end);
+    const float dist = glm::length(b - a);
+    if (!(dist > 0.0f) || !std::isfinite(dist)) return std::nullopt;
+    const auto hit = spatial_.cast_ray({a, (b - a) / dist, dist, true}, eng::physics::QueryFilter::layers(trace_mask(kind)));
+    if (!hit) return std::nullopt;
+    lvl::TraceHit h;
+    h.fraction = hit->distance / dist;
+    h.position = game_to_level(hit->point);
+    h.normal = {hit->normal.x, -hit->normal.z, hit->normal.y};
+    return h;
+  }
+
+ private:
+  const eng::physics::SpatialQuery& spatial_;
+};
+
+std::optional<drelk::Zone> read_named_zone(const std::filesystem::path& install, std::string_view name) {
+  const auto path = drelk::drelk_map_fastfile_path(install, name);
+  auto image = drelk::drelk_load_fastfile(path);
+  if (!image) return std::nullopt;
+  auto zone = drelk::drelk_read_zone(image->bytes());
+  if (!zone) return std::nullopt;
+  return std::move(*zone);
+}
+
+void append_zone_scripts(const drelk::Zone& zone, std::vector<LevelScript>& out) {
+  for (const drelk::ZoneAsset& a : zone.assets)
+    if (auto s = zone_rawfile_lsc(a)) out.push_back(std::move(*s));
+}
+
+std::string elapsed_text(double seconds) {
+  return seconds >= 1.0 ? fmt::format("{:.2f}s", seconds) : fmt::format("{:.2f}ms", seconds * 1000.0);
+}
+
+lvl::Vec3 level_angles_of(const movement::ViewAngles& v) {
+  return {-v.pitch * kRadToDeg, v.yaw * kRadToDeg + 90.0f, 0.0f};
+}
+
+std::int32_t saturate_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<std::int32_t>(std::lround(v));
+}
+
+// Poses and health of the game into the level, and the game's kills as deaths.
+void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
+  if (const auto* tf = world.get<eng::Transform>(player)) {
+    lvl::Vec3 p = game_to_level(tf->translation);
+    p[2] -= 1.0f;
+    const auto* view = world.get<movement::ViewAngles>(player);
+    lvl::level_set_entity_pose(r.level, lvl::PLAYER_ID, p, view ? level_angles_of(*view) : lvl::Vec3{});
+  }
+  for (auto [e, tf, view, health] :
+       world.query<const eng::Transform, const movement::ViewAngles, const combat::Health>()) {
+    const auto it = r.script_ents.find(e);
+    if (it == r.script_ents.end()) continue;
+    // While the level runs its actors itself, their records lead and the pawns follow.
+    if (!r.level_actors)
+      lvl::level_set_entity_pose(r.level, it->second, game_to_level(tf.translation), level_angles_of(view));
+    const auto last = r.last_health.find(e);
+    const float previous = last == r.last_health.end() ? health.hp : last->second;
+    r.last_health[e] = health.hp;
+    if (!world.has<combat::Dead>(e) && previous > health.hp)
+      lvl::level_damage_torso_upper(r.level, r.vm, it->second, saturate_i32(previous - health.hp), lvl::PLAYER_ID,
+                                    {}, {});
+  }
+  for (const combat::Killed& k : world.read<combat::Killed>()) {
+    const auto it = r.script_ents.find(k.victim);
+    if (it == r.script_ents.end()) continue;
+    const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, it->second);
+    const std::int32_t amount = rec ? std::max(rec->health, 1) : 0;
+    std::optional<std::uint64_t> attacker;
+    if (k.attacker && *k.attacker == player) attacker = lvl::PLAYER_ID;
+    if (amount > 0) lvl::level_damage_torso_upper(r.level, r.vm, it->second, amount, attacker, {}, {});
+  }
+}
+
+// The level's sight questions answered with ray casts, eye to eye.
+void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery* spatial) {
+  if (!r.level.actor_think) return;
+  decltype(r.level.sight_results) results;
+  for (const auto& pair : lvl::level_sight_pairs(r.level, r.vm)) {
+    const lvl::LevelEntity* a = lvl::level_entity_record(r.level, pair.first);
+    const lvl::LevelEntity* b = lvl::level_entity_record(r.level, pair.second);
+    if (!a || !b) continue;
+    auto eye = [](const lvl::LevelEntity& e) {
+      lvl::Vec3 p = e.origin;
+      p[2] += e.id == lvl::PLAYER_ID ? 60.0f : 56.0f;
+      return level_to_game(p);
+    };
+    const glm::vec3 from = eye(*a), to = eye(*b);
+    const float dist = glm::length(to - from);
+    bool visible = false;
+    if (dist > 0.0f && std::isfinite(dist))
+      visible = !spatial || !spatial->cast_ray({from, (to - from) / dist, dist, true},
+                                               eng::physics::QueryFilter::layers(98));
+    results[pair] = visible;
+  }
+  r.level.sight_results = std::move(results);
+}
+
+void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s) {
+  const combat::Team team = s.team == "allies" ? combat::Team::Allies : combat::Team::Axis;
+  const glm::vec3 at = level_to_game(s.origin);
+  const float yaw = (s.angles[1] - 90.0f) * kDegToRad;
+  eng::Commands commands = world.commands();
+  const std::string name = fmt::format("{} {}", s.classname, s.ai % 1000);
+  const eng::Entity pawn = combat::spawn_pawn(commands, name, team, {at.x, at.y, at.z, yaw});
+  commands.insert(pawn, ScriptEnt{s.ai}, weapons::WeaponInput{});
+  r.ent_by_id[s.ai] = pawn;
+  r.script_ents[pawn] = s.ai;
+  eng::log::info("campaign: actor {} ({}, {}) spawned", s.ai, s.classname, s.team);
+}
+
+void delete_actor(eng::World& world, LevelRunner& r, std::uint64_t id) {
+  const auto it = r.ent_by_id.find(id);
+  if (it == r.ent_by_id.end()) return;
+  r.script_ents.erase(it->second);
+  r.last_health.erase(it->second);
+  if (world.is_alive(it->second)) world.commands().despawn(it->second);
+  r.ent_by_id.erase(it);
+}
+
+// An actor's shot: the hit roll, then damage to the player's pawn or to the
+// level's target record.
+void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
+  const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
+  const lvl::Vec3 from = shooter ? shooter->origin : s.at;
+  const float chance = std::clamp(s.accuracy * tune::tune_get("campaign.ai_hit", 0.18f), 0.0f, 0.95f);
+  const float roll = static_cast<float>(r.rng.next_u32() >> 8) * (1.0f / 16777216.0f);
+  const bool hit = chance > roll;
+  const float damage = tune::tune_get("campaign.ai_damage", 20.0f);
+  if (hit && s.target) {
+    if (*s.target == lvl::PLAYER_ID) {
+      world.send(combat::Damage{player, "ak47_mp", std::nullopt, damage, combat::HitLocation::Torso});
+    } else {
+      const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
+      lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
+    }
+  }
+  eng::log::debug("script: {} shoots {} with {} (hit {})", s.ai,
+                  s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
+}
+
+// The player's gun builtins: the script gun list and the unarmed flag.
+void player_call(LevelRunner& r, const lvl::req::Call& c) {
+  const auto text = [&](std::size_t i) {
+    if (i >= c.args.size()) return std::string();
+    return base::to_ascii_lower(lsc::vm_value_to_text(c.args[i]));
+  };
+  auto unarmed = [&](bool v) {
+    CampaignFlags f = campaign_flags();
+    f.weapons_taken = v;
+    set_campaign_flags(f);
+  };
+  if (c.name == "giveweapon" || c.name == "takeweapon" || c.name == "switchtoweapon") {
+    const std::string gun = text(0);
+    if (gun.empty()) return;
+    const auto at = std::find(r.guns.begin(), r.guns.end(), gun);
+    if (c.name == "giveweapon" && at == r.guns.end()) r.guns.push_back(gun);
+    if (c.name == "takeweapon" && at != r.guns.end()) r.guns.erase(at);
+    if (c.name == "switchtoweapon" && at != r.guns.end()) std::rotate(r.guns.begin(), at, at + 1);
+    r.guns_changed = true;
+    unarmed(r.guns.empty());
+  } else if (c.name == "takeallweapons") {
+    r.guns.clear();
+    unarmed(true);
+  } else if (c.name == "playerlinkto") {
+    r.player_link_target.reset();
+  } else if (c.name == "unlink") {
+    r.player_link_target.reset();
+  }
+}
+
+// Carries one request out; true when the mission was won.
+bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& campaign,
+               const lvl::LevelRequest& request, float now) {
+  using namespace lvl::req;
+  if (const auto* shot = std::get_if<Shoot>(&request)) {
+    actor_shot(world, r, player, *shot);
+  } else if (const auto* s = std::get_if<SpawnAi>(&request)) {
+    spawn_actor(world, r, *s);
+  } else if (const auto* d = std::get_if<Delete>(&request)) {
+    delete_actor(world, r, d->id);
+  } else if (const auto* v = std::get_if<Vision>(&request)) {
+    script_vision_request(v->name, v->time);
+  } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
+    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->alias, level_to_game(snd->at));
+  } else if (const auto* m = std::get_if<Music>(&request)) {
+    if (m->alias)
+      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
+  } else if (const auto* c = std::get_if<Call>(&request)) {
+    eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
+                    c->name, c->args.size());
+    if (c->ent == lvl::PLAYER_ID) player_call(r, *c);
+  }
+  return apply_mission_request(campaign, request, r.level, now);
+}
+
+std::string trimmed_ref(const drelk::Zone& zone, const drelk::GenericStruct& d, std::string_view member) {
+  std::string name = drelk::generic_asset_ref_name(zone, d, member).value_or(std::string());
+  return name.substr(std::min(name.find_first_not_of(','), name.size()));
+}
+
+std::string first_ref(const drelk::Zone& zone, const drelk::GenericStruct& d, std::string_view member) {
+  const auto links = drelk::generic_get_items(d, member);
+  if (links.empty()) return {};
+  return drelk::asset_ref_names(zone, std::span(links).first(1)).front().value_or(std::string());
+}
+
+float distance_or(float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; }
+
+}  // namespace
+
+ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
+  ActorWeapons out;
+  for (std::size_t z = 0; z < zones.size(); ++z) {
+    if (z == 1) continue;
+    const drelk::Zone& zone = zones[z];
+    for (const drelk::ZoneAsset& a : zone.assets) {
+      const auto* g = a.type == 23 ? std::get_if<drelk::GenericAsset>(&a.value) : nullptr;
+      if (!g || g->name.empty() || g->name.front() == ',') continue;
+      const std::string key = base::to_ascii_lower(g->name);
+      if (out.defs.contains(key)) continue;
+      const weapons::WeaponStats stats = weapons::weapon_stats_from_def(zone, g->value);
+      const drelk::GenericStruct& d = g->value;
+      out.fire_sounds[key] = stats.sounds[0];
+      if (std::string fx = trimmed_ref(zone, d, "worldFlashEffect"); !fx.empty()) out.flash_fx[key] = fx;
+      lvl::WeaponDef w;
+      w.weapon_class = lvl::weapon_class_name(drelk::generic_get_int(d, "weapClass"));
+      w.fire_time = std::max(static_cast<float>(drelk::generic_get_int(d, "iFireTime")) / 1000.0f, 0.01f);
+      w.fire_type = static_cast<std::int32_t>(drelk::generic_get_int(d, "fireType"));
+      w.clip_size = static_cast<std::int32_t>(std::clamp<std::int64_t>(drelk::generic_get_int(d, "iClipSize"), 1, INT32_MAX));
+      w.bolt_action = drelk::generic_get_int(d, "bBoltAction") != 0;
+      w.fight_dist = distance_or(drelk::generic_get_float(d, "fightDist"), 768);
+      w.max_dist = distance_or(drelk::generic_get_float(d, "maxDist"), 4096);
+      w.model = trimmed_ref(zone, d, "worldModel");
+      w.max_ammo = static_cast<std::int32_t>(std::clamp<std::int64_t>(drelk::generic_get_int(d, "maxAmmo"), INT32_MIN, INT32_MAX));
+      const std::int64_t radius = drelk::generic_get_int(d, "iExplosionRadius");
+      if (radius >= 1)
+        w.explosion = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), first_ref(zone, d, "projExplosionSound"),
+                                     static_cast<float>(radius), drelk::generic_get_float(d, "iExplosionInnerDamage"),
+                                     drelk::generic_get_float(d, "iExplosionOuterDamage")};
+      out.defs.emplace(key, std::move(w));
+    }
+  }
+  return out;
+}
+
+glm::vec3 level_to_game(const lvl::Vec3& p) { return {p[0] * kInch, p[2] * kInch, -p[1] * kInch}; }
+lvl::Vec3 game_to_level(const glm::vec3& p) { return {p.x / kInch, -p.z / kInch, p.y / kInch}; }
+
+std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset) {
+  const auto* raw = std::get_if<drelk::RawFileAsset>(&asset.value);
+  if (!raw || !raw->name.ends_with(".lsc")) return std::nullopt;
+  return LevelScript{raw->name, base::utf8_lossy(raw->bytes)};
+}
+
+base::Result<CommonZoneScripts> campaign_common_zone_load() {
+  const auto install = TW_TRY(drelk::drelk_install_dir());
+  const auto path = drelk::drelk_map_fastfile_path(install, "common");
+  auto image = drelk::drelk_load_fastfile(path);
+  if (!image) return base::fail(base::Error("cannot load " + path.string(), image.error()));
+  auto zone = drelk::drelk_read_zone(image->bytes());
+  if (!zone) return base::fail(base::Error("cannot read the zone of " + path.string(), zone.error()));
+  CommonZoneScripts out;
+  append_zone_scripts(*zone, out.scripts);
+  out.string_tables = drelk::zone::generic::zone_string_tables(*zone);
+  if (auto post = read_named_zone(install, "code_post_gfx")) append_zone_scripts(*post, out.scripts);
+  return out;
+}
+
+base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_level_runner(
+    const LevelStartInputs& in, float start_time) {
+  auto runner = std::make_unique<LevelRunner>(start_time, in.level_actors);
+  LevelStartReport report;
+  std::vector<LevelScript> scripts = in.common.scripts;
+  level_run::LoadedMap map;
+  if (in.level_zone) {
+    append_zone_scripts(*in.level_zone, scripts);
+    map = level_run::map_from_zone(*in.level_zone);
+  }
+  report.scripts = scripts.size();
+  for (const LevelScript& s : scripts)
+    if (!lsc::vm::lsc_compile_script(runner->vm, s.path, s.source)) ++report.unreadable;
+  report.missing_calls = lsc::vm::vm_link(runner->vm).size();
+
+  runner->level = level_run::level_state_from_map(map);
+  auto add_tables = [&](const std::vector<drelk::zone::generic::StringTable>& tables) {
+    for (const auto& t : tables) {
+      std::string key = base::to_ascii_lower(t.name);
+      std::replace(key.begin(), key.end(), '\\', '/');
+      std::vector<std::vector<std::string>> rows;
+      // The counts come from the zone: no more rows or columns than the stored cells fill.
+      const std::uint64_t columns = std::min<std::uint64_t>(t.column_count, t.values.size());
+      const std::uint64_t row_end = columns ? std::min<std::uint64_t>(t.row_count, t.values.size() / columns) : 0;
+      for (std::uint64_t row = 0; row < row_end; ++row) {
+        std::vector<std::string> cells;
+        for (std::uint64_t col = 0; col < columns; ++col) {
+          const std::string* cell = t.cell(row, col);
+          cells.push_back(cell ? *cell : std::string());
+        }
+        rows.push_back(std::move(cells));
+      }
+      runner->level.string_tables[key] = std::move(rows);
+    }
+  };
+  add_tables(in.common.string_tables);
+  if (in.level_zone) add_tables(drelk::zone::generic::zone_string_tables(*in.level_zone));
+  runner->level.actor_think = in.level_actors;
+  if (in.start_point) {
+    runner->level.dvars["jumpto"] = *in.start_point;
+    runner->level.dvars["start"] = *in.start_point;
+  }
+  runner->level.dvars["mapname"] = in.level;
+  for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
+  {
+    ActorWeapons weapons = actor_weapons_from_zones(in.zones);
+    runner->level.weapon_defs = std::move(weapons.defs);
+    runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
+    runner->weapon_flash_fx = std::move(weapons.flash_fx);
+  }
+  if (in.level_zone)
+    for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
+      runner->shellshocks[base::to_ascii_lower(name)] = text;
+  lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
+
+  const auto main = lsc::vm::vm_find_function(runner->vm, "maps/" + in.level, "main");
+  if (!main) return base::fail(fmt::format("maps/{}.lsc has no main", in.level));
+  lsc::vm::vm_thread_function(runner->vm, *main, lsc::ScriptValue::of_object(runner->vm.level_obj), {});
+  return std::pair{std::move(runner), report};
+}
+
+bool apply_mission_request(Campaign& c, const lvl::LevelRequest& request, const lvl::LevelState& level, float now) {
+  using namespace lvl::req;
+  if (const auto* p = std::get_if<Print>(&request)) {
+    c.messages.emplace_back(p->text, now);
+  } else if (const auto* o = std::get_if<lvl::req::Objective>(&request)) {
+    c.objectives[o->index] = ScriptObjective{o->state, o->text, o->at};
+  } else if (const auto* cur = std::get_if<ObjectiveCurrent>(&request)) {
+    c.current_objective = cur->index;
+  } else if (std::holds_alternative<MissionFailed>(request)) {
+    if (c.state != MissionState::Playing) return false;
+    c.state = MissionState::Failed;
+    c.end_time = now;
+    const auto q = level.dvars.find("ui_deadquote");
+    c.dead_quote.reset();
+    if (q != level.dvars.end() && !q->second.empty()) c.dead_quote = q->second;
+    eng::log::info("campaign: the scripts failed the mission ({})",
+                   c.dead_quote ? fmt::format("Some(\"{}\")", *c.dead_quote) : std::string("None"));
+  } else if (std::holds_alternative<MissionSuccess>(request) || std::holds_alternative<ChangeLevel>(request)) {
+    if (c.state != MissionState::Playing) return false;
+    const auto* change = std::get_if<ChangeLevel>(&request);
+    eng::log::info("campaign: mission complete ({})",
+                   change ? fmt::format("ChangeLevel(\"{}\")", change->level) : std::string("MissionSuccess"));
+    if (change) c.next_level = change->level;
+    c.state = MissionState::Complete;
+    c.end_time = now;
+    return true;
+  }
+  return false;
+}
+
+void campaign_script_reset(eng::World& world) {
+  auto& host = world.resource_mut<ScriptRunnerState>();
+  host.job.reset();  // the thread holds its own share of the slot and ends on its own
+  host.runner.reset();
+}
+
+void campaign_common_zone_start(eng::World& world) {
+  campaign_script_reset(world);
+  const auto* c = world.try_resource<Campaign>();
+  if (!c || !c->level_actors) return;
+  auto job = std::make_shared<CommonZoneJob>();
+  world.resource_mut<ScriptRunnerState>().job = job;
+  std::thread([job] {
+    base::Result<CommonZoneScripts> r = base::fail("the common zone's loader stopped");
+    try {
+      r = campaign_common_zone_load();
+    } catch (...) {
+    }
+    std::lock_guard lock(job->lock);
+    job->result = std::move(r);
+  }).detach();
+}
+
+void campaign_level_start(eng::World& world) {
+  auto& host = world.resource_mut<ScriptRunnerState>();
+  if (!host.job) return;
+  std::optional<base::Result<CommonZoneScripts>> done;
+  {
+    std::lock_guard lock(host.job->lock);
+    if (!host.job->result) return;
+    done = std::move(host.job->result);
+  }
+  host.job.reset();
+  if (!*done) {
+    eng::log::warn("campaign: common.ff's scripts: {}", done->error().to_string());
+    return;
+  }
+  const auto* campaign = world.try_resource<Campaign>();
+  if (!campaign) return;
+  const auto* content = world.try_resource<content::Content>();
+  LevelStartInputs in;
+  in.level_zone = content && content->zone_count() > 0 ? &content->zones->front() : nullptr;
+  if (in.level_zone) in.zones = *content->zones;
+  in.common = std::move(**done);
+  in.level = campaign->mission.level;
+  in.level_actors = campaign->mission.level_actors;
+  in.progress = campaign_progress_dvars();
+  in.start_point = base::env_text("TARNWICK_CAMPAIGN_START");
+  const auto began = std::chrono::steady_clock::now();
+  auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs());
+  if (!built) {
+    eng::log::warn("campaign: {}", built.error().to_string());
+    return;
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const LevelStartReport& rep = built->second;
+  eng::log::info("campaign: {} scripts ({} unreadable) compiled and linked in {}; {} calls into missing scripts",
+                 rep.scripts, rep.unreadable, elapsed_text(took), rep.missing_calls);
+  built->first->vm.print_sink = [](std::string_view line) { eng::log::info("script: {}", line); };
+  world.resource_mut<ScriptRunnerState>().runner = std::move(built->first);
+}
+
+void run_level_scripts(eng::World& world) {
+  auto& host = world.resource_mut<ScriptRunnerState>();
+  if (!host.runner) return;
+  LevelRunner& r = *host.runner;
+  std::optional<eng::Entity> player;
+  std::size_t players = 0;
+  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    ++players;
+  }
+  if (players != 1) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const double t = static_cast<double>(now) - static_cast<double>(r.start_time);
+
+  mirror_into_level(world, r, *player);
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  answer_sight_tests(r, spatial);
+  {
+    std::optional<PhysicsTrace> tracer;
+    if (spatial) tracer.emplace(*spatial);
+    lvl::TraceLend lend(tracer ? &*tracer : nullptr);
+    lvl::level_think_frame(r.level, r.vm, t);
+    lsc::vm::vm_run_frame(r.vm, r.level, t);
+  }
+  auto* campaign = world.try_resource_mut<Campaign>();
+  if (campaign) campaign->use_hint = lvl::level_use_trigger_hint(r.level);
+  {
+    const auto& d = r.level.dvars;
+    const auto compass = d.find("compass"), ammo = d.find("ammocounterhide");
+    set_hud_hidden_by_script(compass != d.end() && compass->second == "0" && ammo != d.end() && ammo->second == "1");
+    set_campaign_ammo_counter_hidden(ammo != d.end() && ammo->second == "1");
+  }
+
+  std::vector<lvl::LevelRequest> requests = std::move(r.level.requests);
+  r.level.requests.clear();
+  bool won = false;
+  for (const lvl::LevelRequest& request : requests) {
+    eng::log::debug("script: {}", lvl::level_request_debug(request));
+    if (campaign && carry_out(world, r, *player, *campaign, request, now)) won = true;
+  }
+  if (won) campaign_progress_save(r.level.dvars);
+  // Linked actors, and every actor while the level moves them, stand where their records are.
+  for (const auto& [id, pawn] : r.ent_by_id) {
+    const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);
+    if (!rec || !(rec->link || r.level_actors)) continue;
+    if (auto* tf = world.get_mut<eng::Transform>(pawn)) {
+      tf->translation = level_to_game(rec->origin);
+      tf->translation.y += kInch;
+    }
+    if (r.level_actors)
+      if (auto* view = world.get_mut<movement::ViewAngles>(pawn)) view->yaw = (rec->angles[1] - 90.0f) * kDegToRad;
+  }
+}
+
+}  // namespace campaign::script

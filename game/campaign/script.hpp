@@ -1,0 +1,132 @@
+#pragma once
+// The level scripts of a campaign mission: the common-zone job started at the
+// mission start, the level start that compiles the scripts and builds the
+// level state once the job has finished, the per-frame runner that mirrors
+// the player and the actors into the level, steps the level and the script
+// machine, and carries the level's requests out in the game world.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "base/error.hpp"
+#include "base/random.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/campaign/progress.hpp"
+#include "lsc/level/level.hpp"
+
+namespace campaign::script {
+
+// The level id of a pawn that stands for a level actor.
+struct ScriptEnt {
+  std::uint64_t id = 0;
+};
+
+struct LevelScript {
+  std::string path;
+  std::string source;
+};
+
+// What the common-zone job hands over.
+struct CommonZoneScripts {
+  std::vector<LevelScript> scripts;  // "common", then "code_post_gfx"
+  std::vector<drelk::zone::generic::StringTable> string_tables;  // "common"'s, in asset order
+};
+
+// The job's result slot, shared with its thread.
+struct CommonZoneJob {
+  std::mutex lock;
+  std::optional<base::Result<CommonZoneScripts>> result;  // set once, when the thread ends
+};
+
+// The (path, text) of a raw file named "*.lsc", its text with invalid UTF-8 replaced.
+std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset);
+
+// The job's work: the base game's "common" zone's level scripts (an error
+// when it cannot be read), then "code_post_gfx"'s when that can be read.
+base::Result<CommonZoneScripts> campaign_common_zone_load();
+
+// One running level.
+struct LevelRunner {
+  LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {}
+  lsc::vm::Vm vm;
+  lsc::level::LevelState level;
+  float start_time = 0;  // engine seconds when the scripts started
+  bool level_actors = true;
+  std::map<std::string, std::string> shellshocks;
+  std::map<std::string, std::string> weapon_fire_sounds, weapon_flash_fx;
+  std::map<std::uint64_t, eng::Entity> ent_by_id;
+  std::map<eng::Entity, std::uint64_t> script_ents;
+  std::map<eng::Entity, float> last_health;
+  std::vector<std::string> guns;
+  bool guns_changed = false;
+  std::optional<std::uint64_t> player_link_target;
+  base::ChaCha12Rng rng{0x5eed};  // the actors' hit rolls
+};
+
+// The campaign's script host (a resource): the pending job and the running level.
+struct ScriptRunnerState {
+  std::shared_ptr<CommonZoneJob> job;
+  std::unique_ptr<LevelRunner> runner;  // none: no level script runs
+};
+
+// The actors' weapon records of the zones (zone 1, the shared multiplayer
+// zone, is never read), keyed by the lower-cased definition name, the first
+// definition of a name winning; with their fire sounds and muzzle flashes.
+struct ActorWeapons {
+  std::map<std::string, lsc::level::WeaponDef> defs;
+  std::map<std::string, std::string> fire_sounds, flash_fx;
+};
+ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones);
+
+// What a level start needs.
+struct LevelStartInputs {
+  const drelk::Zone* level_zone = nullptr;
+  std::span<const drelk::Zone> zones;  // every loaded zone (the level's first), for the weapons
+  CommonZoneScripts common;
+  std::string level;
+  bool level_actors = true;
+  Settings progress;                      // the progress settings merged into the level's settings
+  std::optional<std::string> start_point;  // TARNWICK_CAMPAIGN_START
+};
+struct LevelStartReport {
+  std::size_t scripts = 0, unreadable = 0, missing_calls = 0;
+};
+// Compiles the scripts (common ones first, then the level's raw files),
+// builds the level state from the level zone (string tables under their
+// lower-cased, slash-separated names, the level's replacing the common
+// zone's) and queues "main" of "maps/<level>"; an error when the level
+// script has no main.
+base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_level_runner(
+    const LevelStartInputs& in, float start_time);
+
+// A level request that changes the mission state (Print, Objective,
+// ObjectiveCurrent, MissionFailed, MissionSuccess, ChangeLevel), applied to
+// the campaign; true when it won the mission (the progress is to be saved).
+// Other kinds change nothing here.
+bool apply_mission_request(Campaign& campaign, const lsc::level::LevelRequest& request,
+                           const lsc::level::LevelState& level, float now);
+
+// Unit conversions between the level (inches, z up) and the game (metres, y up).
+glm::vec3 level_to_game(const lsc::level::Vec3& p);
+lsc::level::Vec3 game_to_level(const glm::vec3& p);
+
+// The systems (registered by the campaign plugin).
+void campaign_common_zone_start(eng::World& world);
+void campaign_level_start(eng::World& world);
+void run_level_scripts(eng::World& world);
+void campaign_script_reset(eng::World& world);
+
+}  // namespace campaign::script

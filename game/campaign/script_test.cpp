@@ -1,0 +1,191 @@
+#include "game/campaign/script.hpp"
+
+#include <gtest/gtest.h>
+
+#include "drelk/zone/zone.hpp"
+#include "tools/sample_install/sample_install.hpp"
+
+namespace campaign::script {
+namespace {
+
+namespace lvl = lsc::level;
+
+Campaign playing() {
+  Campaign c;
+  c.mission.level = "sp_test";
+  c.mission.title = "Test";
+  return c;
+}
+
+TEST(MissionRequests, EndsOfTheMission) {
+  struct Case {
+    const char* name;
+    std::vector<lvl::LevelRequest> requests;
+    MissionState state;
+    int saves;
+    std::optional<std::string> next_level;
+    std::optional<std::string> dead_quote;
+  };
+  using namespace lvl::req;
+  const Case cases[] = {
+      {"success", {MissionSuccess{}}, MissionState::Complete, 1, std::nullopt, std::nullopt},
+      {"change level", {ChangeLevel{"sp_next"}}, MissionState::Complete, 1, "sp_next", std::nullopt},
+      {"failure", {MissionFailed{}}, MissionState::Failed, 0, std::nullopt, "Stay low."},
+      {"failed first", {MissionFailed{}, MissionSuccess{}}, MissionState::Failed, 0, std::nullopt, "Stay low."},
+      {"won first", {MissionSuccess{}, MissionFailed{}, ChangeLevel{"sp_next"}}, MissionState::Complete, 1,
+       std::nullopt, std::nullopt},
+      {"others change nothing", {Music{}, Fog{}, Show{3, true}}, MissionState::Playing, 0, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Campaign m = playing();
+    lvl::LevelState level;
+    level.dvars["ui_deadquote"] = "Stay low.";
+    int saves = 0;
+    for (const auto& r : c.requests) saves += apply_mission_request(m, r, level, 7.5f);
+    EXPECT_EQ(m.state, c.state) << c.name;
+    EXPECT_EQ(saves, c.saves) << c.name;
+    EXPECT_EQ(m.next_level, c.next_level) << c.name;
+    EXPECT_EQ(m.dead_quote, c.dead_quote) << c.name;
+    EXPECT_EQ(m.end_time, c.state == MissionState::Playing ? 0.0f : 7.5f) << c.name;
+  }
+}
+
+TEST(MissionRequests, AnEmptyDeadQuoteIsNone) {
+  Campaign m = playing();
+  lvl::LevelState level;
+  level.dvars["ui_deadquote"] = "";
+  apply_mission_request(m, lvl::req::MissionFailed{}, level, 1);
+  EXPECT_EQ(m.state, MissionState::Failed);
+  EXPECT_FALSE(m.dead_quote);
+}
+
+TEST(MissionRequests, MessagesAndObjectives) {
+  using namespace lvl::req;
+  Campaign m = playing();
+  lvl::LevelState level;
+  apply_mission_request(m, Print{"one", false}, level, 2);
+  apply_mission_request(m, Print{"two", true}, level, 2);
+  apply_mission_request(m, Objective{3, "active", "Third", lvl::Vec3{1, 2, 3}}, level, 2);
+  apply_mission_request(m, Objective{1, "active", "First", std::nullopt}, level, 2);
+  apply_mission_request(m, Objective{1, "done", "First again", std::nullopt}, level, 2);
+  apply_mission_request(m, ObjectiveCurrent{5}, level, 2);
+  EXPECT_EQ(m.messages, (std::vector<std::pair<std::string, float>>{{"one", 2.0f}, {"two", 2.0f}}));
+  ASSERT_EQ(m.objectives.size(), 2u);
+  EXPECT_EQ(m.objectives.begin()->first, 1);
+  EXPECT_EQ(m.objectives.at(1), (ScriptObjective{"done", "First again", std::nullopt}));
+  EXPECT_EQ(m.objectives.at(3).position, (lvl::Vec3{1, 2, 3}));
+  EXPECT_EQ(m.current_objective, 5);
+}
+
+TEST(LevelScripts, RawFilesOfLevelScriptsOnly) {
+  drelk::ZoneAsset lsc_file, other, bad_text;
+  lsc_file.value = drelk::RawFileAsset{"maps/a.lsc", {'m', 'a', 'i', 'n'}};
+  other.value = drelk::RawFileAsset{"maps/a.shock", {'x'}};
+  bad_text.value = drelk::RawFileAsset{"maps/b.lsc", {'a', 0xff, 'b'}};
+  EXPECT_EQ(zone_rawfile_lsc(lsc_file)->source, "main");
+  EXPECT_FALSE(zone_rawfile_lsc(other));
+  EXPECT_EQ(zone_rawfile_lsc(bad_text)->source, "a\xef\xbf\xbd" "b");
+}
+
+// The sample campaign level started the way the mission start does, and
+// stepped without a game world: the scripts spawn the guard, wait, tell the
+// player through the common zone's helper and win the mission.
+TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
+  auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  auto common_zone = drelk::drelk_read_zone(sample_install::common_zone_image());
+  ASSERT_TRUE(common_zone);
+  LevelStartInputs in;
+  in.level_zone = &*zone;
+  for (const auto& a : common_zone->assets)
+    if (auto s = zone_rawfile_lsc(a)) in.common.scripts.push_back(*s);
+  in.common.string_tables = drelk::zone::generic::zone_string_tables(*common_zone);
+  in.level = sample_install::kCampaignLevelKey;
+  in.progress = campaign_progress_defaults();
+  in.start_point = "gate";
+  auto built = build_level_runner(in, 4.0f);
+  ASSERT_TRUE(built) << built.error().to_string();
+  EXPECT_EQ(built->second.scripts, 2u);
+  EXPECT_EQ(built->second.unreadable, 0u);
+  EXPECT_EQ(built->second.missing_calls, 0u);
+  LevelRunner& r = *built->first;
+  EXPECT_EQ(r.start_time, 4.0f);
+  EXPECT_EQ(r.level.dvars.at("mapname"), "sp_outpost");
+  EXPECT_EQ(r.level.dvars.at("jumpto"), "gate");
+  EXPECT_EQ(r.level.dvars.at("g_gameskill"), "1");
+  // The level's own table replaces the common zone's of the same name.
+  EXPECT_EQ(r.level.string_tables.at("sp/outpost_lines.csv"),
+            (std::vector<std::vector<std::string>>{{"held", "the outpost is held"}}));
+
+  Campaign m = playing();
+  std::vector<std::string> kinds;
+  int saves = 0;
+  for (int frame = 0; frame < 40 && m.state == MissionState::Playing; ++frame) {
+    const double t = frame * 0.05;
+    lvl::level_think_frame(r.level, r.vm, t);
+    lsc::vm::vm_run_frame(r.vm, r.level, t);
+    for (const auto& req : r.level.requests) {
+      const std::string text = lvl::level_request_debug(req);
+      kinds.push_back(text.substr(0, text.find_first_of(" ({")));
+      saves += apply_mission_request(m, req, r.level, static_cast<float>(t));
+    }
+    r.level.requests.clear();
+  }
+  EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Print", "Objective", "MissionSuccess"}));
+  EXPECT_EQ(m.state, MissionState::Complete);
+  EXPECT_EQ(saves, 1);
+  ASSERT_EQ(m.messages.size(), 1u);
+  EXPECT_EQ(m.messages[0].first, "the outpost is held");
+  EXPECT_GE(m.messages[0].second, 1.0f);
+  EXPECT_EQ(r.level.dvars.at("mis_01"), "2");
+}
+
+TEST(LevelScripts, ALevelWithoutMainIsAnError) {
+  LevelStartInputs in;
+  in.common.scripts.push_back({"maps/sp_other.lsc", "helper() {}"});
+  in.level = "sp_other";
+  const auto built = build_level_runner(in, 0);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().to_string(), "maps/sp_other.lsc has no main");
+}
+
+TEST(LevelScripts, UnitsBetweenLevelAndGame) {
+  const glm::vec3 g = level_to_game({100, 200, 300});
+  EXPECT_FLOAT_EQ(g.x, 2.54f);
+  EXPECT_FLOAT_EQ(g.y, 7.62f);
+  EXPECT_FLOAT_EQ(g.z, -5.08f);
+  const lvl::Vec3 back = game_to_level(g);
+  EXPECT_NEAR(back[0], 100, 1e-3);
+  EXPECT_NEAR(back[1], 200, 1e-3);
+  EXPECT_NEAR(back[2], 300, 1e-3);
+}
+
+}  // namespace
+}  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+// The sample's shared zone holds its weapons: read as a level's zone they
+// become actor weapons; in the shared zone's own place (1) they are not read.
+TEST(ActorWeapons, FromEveryZoneButTheSharedOne) {
+  auto shared = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(shared) << shared.error().to_string();
+  std::vector<drelk::Zone> as_level{*shared};
+  const ActorWeapons read = actor_weapons_from_zones(as_level);
+  ASSERT_TRUE(read.defs.contains("ak47_mp"));
+  const lsc::level::WeaponDef& w = read.defs.at("ak47_mp");
+  EXPECT_EQ(w.weapon_class, "rifle");
+  EXPECT_GE(w.clip_size, 1);
+  EXPECT_GE(w.fire_time, 0.01f);
+  EXPECT_GT(w.fight_dist, 0.0f);
+  EXPECT_GT(w.max_dist, 0.0f);
+  EXPECT_EQ(read.defs.size(), read.fire_sounds.size());
+
+  std::vector<drelk::Zone> as_shared{drelk::Zone{}, *shared};
+  EXPECT_TRUE(actor_weapons_from_zones(as_shared).defs.empty());
+}
+
+}  // namespace
+}  // namespace campaign::script

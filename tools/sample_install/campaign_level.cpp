@@ -1,0 +1,119 @@
+// The sample campaign: the mission table (one mission, "sp_outpost"), the
+// mission's level (a lit floor, the player's start, an enemy spawner and the
+// level script) and the base game's common zone with a utility script the
+// level script includes.
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "base/fs.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/lit_material.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/world_builder.hpp"
+
+namespace sample_install {
+namespace {
+
+// The guard is spawned, the script waits a second, tells the player (a line
+// of the level's string table, which replaces the common zone's of that
+// name), sets the progress the mission reached and wins the mission.
+constexpr std::string_view kScript = R"(#include common_scripts\utility;
+
+main()
+{
+	print("sp_outpost start");
+	spawner = getent("outpost_guard", "targetname");
+	guard = spawner dospawn();
+	print("guard", guard.team, guard.origin);
+	wait 1;
+	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
+	objective_add(1, "done", "Hold the outpost", (256, 0, 0));
+	setdvar("mis_01", "2");
+	missionsuccess();
+	print("sp_outpost end");
+}
+)";
+
+constexpr std::string_view kUtility = R"(// Shared helpers of the level scripts.
+announce(text)
+{
+	iprintln(text);
+	level notify("announced", text);
+}
+)";
+
+constexpr float kHalf = 512;
+
+std::string entities() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Entity> ents;
+  ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
+  ents.push_back({{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}});
+  ents.push_back({{"classname", "actor_axis_rifle"}, {"targetname", "outpost_guard"}, {"count", "1"},
+                  {"origin", "256 0 0"}, {"angles", "0 180 0"}, {"model", kDummyModel}});
+  return tw::build_entity_string(ents);
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+std::string mission_table_text() {
+  // level, title, scripted, start weapons, offhand, failure text, start, objectives
+  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\t\n", kCampaignLevelKey);
+}
+
+std::vector<std::uint8_t> campaign_level_zone_image() {
+  const std::string bsp = fmt::format("maps/{}.d3dbsp", kCampaignLevelKey);
+  WorldBuilder b;
+  b.spec.name = bsp;
+  b.spec.base_name = kCampaignLevelKey;
+  b.spec.materials = {lit_material("outpost/concrete", "sample_concrete_c", 64)};
+  b.quad(0, {-kHalf, -kHalf, 0}, {2 * kHalf, 0, 0}, {0, 2 * kHalf, 0}, pack_axis(2, 1), pack_axis(0, 1));
+  const Vec3f lo = {-kHalf, -kHalf, -32}, hi = {kHalf, kHalf, 256};
+  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
+  b.spec.mins = lo;
+  b.spec.maxs = hi;
+  b.spec.lightmaps = {{lightmap("outpost_lightmap_primary", 50, 1, 200), lightmap("outpost_lightmap_secondary", 21, 4, 160)}};
+  b.spec.sun_name = "outpost_sun";
+  b.spec.sun_angles = {-50, 30, 0};
+
+  tw::ClipMapSpec clip;
+  clip.name = bsp;
+  clip.materials = {{"outpost/concrete", 5 << 20, 1}};
+  tw::ClipBrushSpec floor = tw::clip_brush({-kHalf, -kHalf, -32}, {kHalf, kHalf, 0});
+  floor.contents = 0x1;
+  floor.axial_materials = {0, 0, 0, 0, 0, 0};
+  clip.brushes.push_back(floor);
+  clip.leaf_brush_nodes = {{{0}, {}}};
+  clip.submodels = {{lo, hi, 0, 0}};
+  clip.map_ents = std::pair<std::string, std::string>{bsp, entities()};
+
+  tw::ZoneWriter w;
+  w.script_strings({"", "tag_origin"});
+  w.asset_list({{11}, {16}, {31}, {32}});
+  tw::write_clip_map(w, clip);
+  tw::write_world(w, b.spec);
+  tw::write_raw_file(w, fmt::format("maps/{}.lsc", kCampaignLevelKey), bytes_of(kScript));
+  tw::write_string_table(w, "SP\\Outpost_Lines.csv", 2, {"held", "the outpost is held"});
+  return w.image();
+}
+
+std::vector<std::uint8_t> common_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list({{31}, {32}});
+  tw::write_raw_file(w, "common_scripts/utility.lsc", bytes_of(kUtility));
+  tw::write_string_table(w, "sp/outpost_lines.csv", 2, {"held", "the outpost is quiet"});
+  return w.image();
+}
+
+base::Result<void> write_sample_campaign(const std::filesystem::path& english) {
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kCampaignLevelKey) + ".ff"),
+                                      tw::make_harnak_fastfile(campaign_level_zone_image())));
+  return base::atomic_write_file(english / "common.ff", tw::make_harnak_fastfile(common_zone_image()));
+}
+
+}  // namespace sample_install

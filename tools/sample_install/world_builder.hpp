@@ -1,0 +1,78 @@
+#pragma once
+// Small builders of a generated map's world: quads and boxes as world
+// surfaces, and flat lightmap images.
+#include <algorithm>
+#include <cstdint>
+
+#include "testing/drelk/zone/kinds_writer.hpp"
+
+namespace sample_install {
+namespace tw = testing::drelk;
+using drelk::Vec3f;
+
+// Packed unit normals of the axis directions: component c as c x 127 + 127.
+constexpr std::uint32_t pack_axis(int axis, int sign) {
+  std::uint32_t out = 63u << 24;
+  for (int k = 0; k < 3; ++k) out |= std::uint32_t(k == axis ? 127 + sign * 127 : 127) << (8 * k);
+  return out;
+}
+
+struct WorldBuilder {
+  tw::WorldSpec spec;
+  // A quad from p along u then v; its normal is the given axis direction.
+  void quad(std::size_t m, Vec3f p, Vec3f u, Vec3f v, std::uint32_t normal, std::uint32_t tangent) {
+    const auto first = static_cast<std::int32_t>(spec.vertices.size());
+    const auto base = static_cast<std::int32_t>(spec.indices.size());
+    Vec3f lo = p, hi = p;
+    const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : st) {
+      drelk::WorldVertex wv;
+      Vec3f pos = p;
+      for (int k = 0; k < 3; ++k) {
+        pos[k] += c[0] * u[k] + c[1] * v[k];
+        lo[k] = std::min(lo[k], pos[k]);
+        hi[k] = std::max(hi[k], pos[k]);
+      }
+      wv.position = pos;
+      wv.binormal_sign = 1.0f;
+      wv.color = {255, 255, 255, 255};
+      wv.tex_coord = {c[0], c[1]};
+      wv.lmap_coord = {0.05f + 0.9f * c[0], 0.05f + 0.9f * c[1]};
+      wv.normal = normal;
+      wv.tangent = tangent;
+      spec.vertices.push_back(wv);
+    }
+    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
+    tw::WorldSurfaceSpec s;
+    s.material = m;
+    s.first_vertex = first;
+    s.vertex_count = 4;
+    s.tri_count = 2;
+    s.base_index = base;
+    s.mins = lo;
+    s.maxs = hi;
+    spec.surfaces.push_back(s);
+  }
+  // The top and the four sides of a box.
+  void box(std::size_t m, const Vec3f& lo, const Vec3f& hi) {
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    quad(m, {lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0}, pack_axis(2, 1), pack_axis(0, 1));
+    quad(m, {lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, pack_axis(1, -1), pack_axis(0, 1));
+    quad(m, {hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz}, pack_axis(0, 1), pack_axis(1, 1));
+    quad(m, {hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz}, pack_axis(1, 1), pack_axis(0, -1));
+    quad(m, {lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz}, pack_axis(0, -1), pack_axis(1, -1));
+  }
+};
+
+inline tw::ImageSpec lightmap(const char* name, std::uint32_t format, std::size_t texel_bytes, std::uint8_t value) {
+  tw::ImageSpec s;
+  s.name = name;
+  s.width = s.height = 16;
+  s.pixels = tw::ImagePixelsSpec{};
+  s.pixels->dimensions = {16, 16, 1};
+  s.pixels->format = format;
+  s.pixels->data.assign(16 * 16 * texel_bytes, value);
+  return s;
+}
+
+}  // namespace sample_install
