@@ -22,12 +22,15 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/bank.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
+#include "game/fx/fx.hpp"
+#include "game/mapfx/mapfx.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tune/store.hpp"
@@ -233,6 +236,45 @@ void player_call(LevelRunner& r, const lvl::req::Call& c) {
   }
 }
 
+// A script sound on its entity (an actor's pawn, the player without a place)
+// or at its point; the level learns when a sound it waits for ends.
+void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& s) {
+  if (s.ent && s.notify) {
+    auto* bank = world.try_resource_mut<audio::SoundBank>();
+    auto* sources = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
+    if (bank && sources)
+      if (const auto length = audio::bank::sound_bank_resolve_timed(*bank, s.alias, *sources)) {
+        if (base::env_present("TARNWICK_SOUND_TRACE"))
+          eng::log::info("campaign: sound {} on {} lasts {:.2f} s ({})", s.alias, *s.ent, *length, *s.notify);
+        lvl::level_set_sound_end(r.level, *s.ent, *s.notify, *length);
+      }
+  }
+  std::optional<glm::vec3> place = level_to_game(s.at);
+  if (s.ent) {
+    if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
+      if (const auto* tf = world.get<eng::Transform>(it->second)) place = tf->translation;
+    } else if (*s.ent == lvl::PLAYER_ID) {
+      place.reset();
+    }
+  }
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(s.alias, place);
+}
+
+// A one-shot script effect facing its direction; fog effects that the map's
+// tunable switches off are not played.
+void script_effect(eng::World& world, const Campaign& campaign, const lvl::req::PlayFx& f) {
+  const std::string lower = base::to_ascii_lower(f.fx);
+  if (mapfx::is_fog_effect_name(lower) && tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f) return;
+  if (base::env_present("TARNWICK_FX_TRACE"))
+    eng::log::info("script fx: {} at ({}, {}, {}) facing ({}, {}, {})", f.fx, std::lround(f.at[0]), std::lround(f.at[1]),
+                   std::lround(f.at[2]), std::lround(f.forward[0]), std::lround(f.forward[1]), std::lround(f.forward[2]));
+  glm::vec3 d{f.forward[0], f.forward[2], -f.forward[1]};
+  d = glm::length(d) > 0 ? glm::normalize(d) : glm::vec3(0, 1, 0);
+  const glm::vec3 up = std::fabs(d.y) >= 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+  const glm::vec3 left = glm::normalize(glm::cross(up, d));
+  fx::fx_queue_play(world, f.fx, fx::WorldPlacement{level_to_game(f.at), d, left, glm::cross(d, left)});
+}
+
 // Carries one request out; true when the mission was won.
 bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& campaign,
                const lvl::LevelRequest& request, float now) {
@@ -246,7 +288,9 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   } else if (const auto* v = std::get_if<Vision>(&request)) {
     script_vision_request(v->name, v->time);
   } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->alias, level_to_game(snd->at));
+    script_sound(world, r, *snd);
+  } else if (const auto* fx = std::get_if<PlayFx>(&request)) {
+    script_effect(world, campaign, *fx);
   } else if (const auto* m = std::get_if<Music>(&request)) {
     if (m->alias)
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
