@@ -206,8 +206,14 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
                   s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
 }
 
-// The player's gun builtins: the script gun list and the unarmed flag.
-void player_call(LevelRunner& r, const lvl::req::Call& c) {
+// The player's builtins: his script gun list and the unarmed flag, his
+// position and view, and his link (which holds him still).
+void player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Call& c) {
+  const auto vector_arg = [&](std::size_t i) -> std::optional<lvl::Vec3> {
+    if (i >= c.args.size() || !c.args[i].is(lsc::ValueTag::Vector)) return std::nullopt;
+    const float* v = c.args[i].vec();
+    return lvl::Vec3{v[0], v[1], v[2]};
+  };
   const auto text = [&](std::size_t i) {
     if (i >= c.args.size()) return std::string();
     return base::to_ascii_lower(lsc::vm_value_to_text(c.args[i]));
@@ -229,10 +235,27 @@ void player_call(LevelRunner& r, const lvl::req::Call& c) {
   } else if (c.name == "takeallweapons") {
     r.guns.clear();
     unarmed(true);
+  } else if (c.name == "setorigin") {
+    if (const auto p = vector_arg(0))
+      if (auto* tf = world.get_mut<eng::Transform>(player)) {
+        tf->translation = level_to_game(*p);
+        tf->translation.y += kInch;
+      }
+  } else if (c.name == "setplayerangles") {
+    if (const auto a = vector_arg(0))
+      if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
+        view->yaw = ((*a)[1] - 90.0f) * kDegToRad;
+        view->pitch = -(*a)[0] * kDegToRad;
+      }
   } else if (c.name == "playerlinkto") {
     r.player_link_target.reset();
+    if (!c.args.empty()) r.player_link_target = lsc::vm::value_entity_id(r.vm, c.args[0]);
+    world.commands().insert(player, movement::Frozen{});
+    set_campaign_player_linked(true);
   } else if (c.name == "unlink") {
     r.player_link_target.reset();
+    set_campaign_player_linked(false);
+    world.commands().remove<movement::Frozen>(player);
   }
 }
 
@@ -297,7 +320,7 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   } else if (const auto* c = std::get_if<Call>(&request)) {
     eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
                     c->name, c->args.size());
-    if (c->ent == lvl::PLAYER_ID) player_call(r, *c);
+    if (c->ent == lvl::PLAYER_ID) player_call(world, r, player, *c);
   }
   return apply_mission_request(campaign, request, r.level, now);
 }
