@@ -6,28 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "base/fs.hpp"
+#include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace campaign {
 namespace {
 
-// Sets (or unsets, with null) one environment variable for a test's lifetime.
-class ScopedVar {
- public:
-  ScopedVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedVar() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedVar = testing::ScopedEnv;
 
 std::string read_back(const std::filesystem::path& p) { return base::read_text_file(p).value_or("<missing>"); }
 

@@ -457,6 +457,9 @@ using EntityPairs = std::vector<std::pair<std::string, std::string>>;
 // A map's entity string as ordered key/value pairs per entity.
 std::vector<EntityPairs> parse_entity_pairs(std::string_view text);
 LevelState level_load_map_entities(const std::vector<EntityPairs>& ents, const std::vector<Box>& brush_boxes);
+// The brush model number of a model text "*N" (a plus sign may stand before
+// the digits); none for anything else or a number that does not fit.
+std::optional<std::size_t> brush_model_number(std::string_view model);
 void level_spawn_map_objects(LevelState& s, vm::Vm& vm, const std::vector<EntityPairs>& ents);
 void level_spawn_actor(LevelState& s, vm::Vm& vm, std::uint64_t actor, std::uint64_t source_id,
                        const LevelEntity& source, const std::string& team, bool force);

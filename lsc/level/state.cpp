@@ -231,20 +231,6 @@ float trimmed_float(const std::optional<std::string>& text) {
   return f ? *f : 0.0f;
 }
 
-std::optional<std::size_t> brush_model_number(std::string_view model) {
-  if (model.size() < 2 || model[0] != '*') return std::nullopt;
-  std::string_view digits = model.substr(1);
-  if (digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::size_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
-    n = n * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return n;
-}
-
 bool is_string_key(std::string_view key) {
   static const std::set<std::string, std::less<>> keys = {
       "target", "classname", "targetname", "model", "script_linkname", "script_noteworthy", "script_noteworthy2",
@@ -283,6 +269,20 @@ const char* node_type_of_class(std::string_view cls) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> brush_model_number(std::string_view model) {
+  if (model.size() < 2 || model[0] != '*') return std::nullopt;
+  std::string_view digits = model.substr(1);
+  if (digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (n > (std::numeric_limits<std::size_t>::max() - 9) / 10) return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
 
 std::string team_of_actor_classname(std::string_view cls) {
   if (cls.starts_with("actor_enemy") || cls.starts_with("actor_axis")) return "axis";

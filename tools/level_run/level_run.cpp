@@ -79,25 +79,10 @@ LoadedMap map_from_zone(const drelk::Zone& zone) {
   return out;
 }
 
-std::optional<std::uint64_t> brush_model_number(std::string_view model) {
-  if (model.size() < 2 || model[0] != '*') return std::nullopt;
-  std::string_view digits = model.substr(1);
-  if (digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto d = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
-    n = n * 10 + d;
-  }
-  return n;
-}
-
 lsc::level::LevelState level_state_from_map(const LoadedMap& map) {
   lsc::level::LevelState state = lsc::level::level_load_map_entities(map.entities, map.brush_boxes);
   for (lsc::level::LevelEntity& e : state.entities) {
-    const auto n = brush_model_number(e.model);
+    const auto n = lsc::level::brush_model_number(e.model);
     if (n && *n > 0 && *n < map.brush_shapes.size() && !map.brush_shapes[*n]->pieces.empty())
       e.brush = map.brush_shapes[*n];
   }

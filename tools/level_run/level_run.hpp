@@ -40,9 +40,6 @@ base::Result<LoadedMap> load_map(const std::filesystem::path& install, std::stri
 // What the level start takes from an already read zone (parts it lacks stay empty).
 LoadedMap map_from_zone(const drelk::Zone& zone);
 
-// The brush model number of a model text "*N" (a plus sign may stand before
-// the digits); none for anything else or a number beyond 64 bits.
-std::optional<std::uint64_t> brush_model_number(std::string_view model);
 // The level state of a map: its entity records with their brush shapes and
 // the path graph.
 lsc::level::LevelState level_state_from_map(const LoadedMap& map);
