@@ -129,6 +129,11 @@ std::vector<std::string> objectives_step(Campaign& c, const glm::vec3& player, f
   return lines;
 }
 
+const Mission* next_mission(const Campaign& c, const std::vector<Mission>& table) {
+  if (c.state == MissionState::Playing || !c.next_level) return nullptr;
+  return mission_lookup(table, *c.next_level);
+}
+
 void campaign_active_mark(eng::World& world) { set_campaign_active(world.has_resource<Campaign>()); }
 
 void campaign_mission_start(eng::World& world) {
@@ -193,8 +198,8 @@ void campaign_mission_end(eng::World& world) {
     latch = false;
     return;
   }
-  if (c.next_level && !latch) {
-    if (const Mission* next = mission_lookup(campaign_missions(), *c.next_level)) {
+  if (!latch) {
+    if (const Mission* next = next_mission(c, campaign_missions())) {
       latch = true;
       eng::log::info("campaign: on to {}", next->level);
       world.insert_resource(NextMission{*next});

@@ -32,6 +32,11 @@ std::vector<content::SpawnPoint> mission_spawn_points(const std::array<float, 4>
 // it. Answers the log lines of what happened.
 std::vector<std::string> objectives_step(Campaign& campaign, const glm::vec3& player, float reach, float now);
 
+// The mission a won mission hands over to: the row its next level names;
+// none while it is played, without a next level, or for a level the table
+// does not hold (then the player goes back to the menus).
+const Mission* next_mission(const Campaign& campaign, const std::vector<Mission>& table);
+
 // Engine position (metres, y up) and yaw (radians) of a level pose.
 content::SpawnPoint spawn_point_at(const std::array<float, 3>& inches, float yaw_degrees, content::SpawnKind kind);
 

@@ -108,3 +108,38 @@ TEST(CampaignStart, SpawnPoints) {
 
 }  // namespace
 }  // namespace campaign
+
+namespace campaign {
+namespace {
+
+TEST(CampaignHandOver, NextMission) {
+  const std::vector<Mission> table = parse_mission_table("sp_a\tA\t1\t\t\t\t\t\nsp_b\tB\t1\t\t\t\t\t\n").missions;
+  struct Case {
+    const char* name;
+    MissionState state;
+    std::optional<std::string> next_level;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"won, next in the table", MissionState::Complete, "SP_B", "sp_b"},
+      {"won, next not in the table", MissionState::Complete, "sp_gone", nullptr},
+      {"won without a next level", MissionState::Complete, std::nullopt, nullptr},
+      {"still played", MissionState::Playing, "sp_b", nullptr},
+      {"failed", MissionState::Failed, "sp_b", "sp_b"},
+  };
+  for (const Case& c : cases) {
+    Campaign m;
+    m.state = c.state;
+    m.next_level = c.next_level;
+    const Mission* got = next_mission(m, table);
+    if (c.want) {
+      ASSERT_NE(got, nullptr) << c.name;
+      EXPECT_EQ(got->level, c.want) << c.name;
+    } else {
+      EXPECT_EQ(got, nullptr) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace campaign
