@@ -33,6 +33,7 @@ done
 start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cut -d: -f1)
 done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
 [ "$start" -lt "$done_at" ] || fail "the mission ended before its script started"
+[ "$(grep -c -F "campaign: actor " tarnwick.log)" = 1 ] || fail "not exactly one actor spawned"
 grep -qx "mis_01=2" "$dir/progress/campaign.txt" || fail "the progress file does not hold mis_01=2: $(cat "$dir/progress/campaign.txt")"
 [ "$(wc -l < "$dir/progress/campaign.txt")" = 4 ] || fail "the progress file does not hold four lines"
 [ ! -e "$dir/data/tarnwick/campaign.txt" ] || fail "the run wrote the per-user progress file"

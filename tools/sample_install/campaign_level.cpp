@@ -51,7 +51,7 @@ std::string entities() {
   std::vector<Entity> ents;
   ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
   ents.push_back({{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}});
-  ents.push_back({{"classname", "actor_axis_rifle"}, {"targetname", "outpost_guard"}, {"count", "1"},
+  ents.push_back({{"classname", "actor_axis_rifle"}, {"targetname", "outpost_guard"}, {"spawnflags", "1"}, {"count", "1"},
                   {"origin", "256 0 0"}, {"angles", "0 180 0"}, {"model", kDummyModel}});
   return tw::build_entity_string(ents);
 }
