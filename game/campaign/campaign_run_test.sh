@@ -10,7 +10,8 @@ exe=$1
 install=$(cd "$2" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
+# A hard link where the file system allows (the log goes beside the program), else a copy.
+ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || exit 1
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 

@@ -86,7 +86,7 @@ TEST(CampaignStart, PoseChoice) {
 TEST(CampaignStart, SpawnPoints) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> ents = {
       {{"classname", "Actor_Axis_Rifle"}, {"origin", "100 0 0"}},
-      {{"classname", "actor_"}, {"origin", "1 1 1"}},
+      {{"classname", "actor"}, {"origin", "1 1 1"}},
       {{"classname", "actor_ally"}},
       {{"classname", "script_origin"}, {"origin", "5 5 5"}},
       {{"classname", "actor_ally_smg"}, {"origin", "0 -100 8"}},
