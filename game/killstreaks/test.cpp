@@ -252,6 +252,10 @@ void streak_test_driver(eng::World& world) {
     t = t - h.sorrel_start + 4.0f;
     for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
       if (health.hp < 5000.0f) health.hp = 5000.0f;
+  } else if (script == Script::Default) {
+    // The enemy bot must not end the player's streak before the scripted
+    // kills reach the call-ins: a death resets the count.
+    if (auto* health = world.get_mut<combat::Health>(*player); health && health->hp < 5000.0f) health->hp = 5000.0f;
   }
 
   // Per-frame behaviour before the due steps.
