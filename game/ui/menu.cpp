@@ -17,6 +17,11 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/main_menu.hpp"
+#include "game/ui/next/color.hpp"
+#include "game/ui/next/home.hpp"
+#include "game/ui/next/join.hpp"
+#include "game/ui/next/kit.hpp"
+#include "game/ui/next/maps.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/stats.hpp"
@@ -187,8 +192,8 @@ void menu_open(UiState& state, std::string_view name) {
   }
   const bool new_style = menu_style_setting(state);
   if (new_style && lower == "pc_join_unranked") {
-    // The new-style join screen comes with the front-end screens; until then
-    // the base game's menu opens under its own name.
+    // Nothing fills Find Match's lobby list yet, so the base game's menu
+    // opens under its own name unless the content brings a "next_join".
     if (ui_menu_find(*state.content, "next_join")) return menu_open(state, "next_join");
   }
   if (new_style && lower.ends_with("attachment_popup_fake")) return;
@@ -196,14 +201,37 @@ void menu_open(UiState& state, std::string_view name) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
     if (ui_menu_find(*state.content, page)) return menu_open(state, page);
   }
+  // The front end's colour picker and Find Match are built, not loaded.
+  if (new_style && (lower == "next_camo_color" || lower == "next_join")) {
+    auto built = std::make_shared<const Menu>(lower == "next_join" ? next::build_next_join_menu()
+                                                                   : next::build_color_picker_items());
+    OpenMenu entry = make_entry(lower, built);
+    state.open.push_back(std::move(entry));
+    run_open_script(state, built, lower);
+    return;
+  }
   std::shared_ptr<const Menu> menu = ui_menu_find(*state.content, lower);
   if (!menu) {
     spdlog::warn("ui: no menu {}", name);
     return;
   }
-  if (lower == "main_text")
+  if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
+    // The new style shows the home screen in its place, under the same name.
+    if (new_style)
+      if (auto home = next::build_next_home_menu(state, *menu, test_features())) {
+        menu = std::make_shared<const Menu>(std::move(*home));
+        state.next_opened.home = next::next_now_ms(state);
+      }
+  }
+  if (new_style && lower == "private_match_maps") {
+    const auto& maps = dev::multiplayer_maps();
+    const std::optional<std::uint64_t> current =
+        state.lobby.selected_map < maps.size() ? std::optional(state.lobby.selected_map) : std::nullopt;
+    if (auto grid = next::build_next_maps_menu(state, *menu, maps, current))
+      menu = std::make_shared<const Menu>(std::move(*grid));
+  }
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)

@@ -4,6 +4,7 @@
 // every reader and writer of a setting goes through (dvar_get, dvar_set).
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -135,6 +136,7 @@ struct UiState {
   bool cursor_inside = false;
   float cursor_x = 0, cursor_y = 0;
   bool cursor_hidden = false;
+  bool pad_playstation = false;  // the pad used last is a PlayStation one (its glyphs in prompts)
   bool escape_handled = false;
   bool capture_armed = false;
   bool click_by_mouse = false;
@@ -174,6 +176,10 @@ struct UiState {
   std::uint8_t emblem_colour = 6;
   std::vector<Emblem> emblem_undo;  // at most 32, newest last
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+  // When the new-style screens were last built (milliseconds since `created`), for their open animations.
+  struct NextOpenTimes {
+    std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN;
+  } next_opened;
 };
 
 // The default settings written before the settings pages and the stats file's.

@@ -385,6 +385,23 @@ std::vector<MenuSpec> menus() {
   main.items.push_back(button("quit", "@MENU_QUIT", "open popmenu_quit", r[0], r[1] + 100, r[2], r[3]));
   out.push_back(main);
 
+  // The base game's button list of the main menu, which the new style shows as its home screen.
+  MenuSpec text;
+  text.name = "main_text";
+  text.back = rgb(kMainBackground);
+  text.on_esc = "open popmenu_quit";
+  {
+    static constexpr std::pair<const char*, const char*> kRows[] = {
+        {"Start New Server", "\"createserver\""}, {"Create a Class", "open pc_cac_popup"},
+        {"Options", "open options"}, {"Controls", "open options"}, {"Quit", "open popmenu_quit"}};
+    float y = 160;
+    for (auto [label, action] : kRows) {
+      text.items.push_back(button("", label, action, 60, y, 240, 36));
+      y += 44;
+    }
+  }
+  out.push_back(text);
+
   MenuSpec options;
   options.name = "options";
   options.back = Colour{0.06f, 0.08f, 0.12f, 1};

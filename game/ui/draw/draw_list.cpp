@@ -7,6 +7,7 @@
 #include "game/ui/draw/panels.hpp"
 #include "base/env.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/next/screens.hpp"
 
 namespace ui::draw {
 namespace {
@@ -190,8 +191,8 @@ void menu_draw_pass(const UiState& state, const ScreenPlacement& placement, std:
   for (std::size_t i = first; i < state.open.size(); ++i) {
     const OpenMenu& entry = state.open[i];
     if (!entry.menu) continue;
-    if (!menu_draw_open_menu(state, entry, placement, commands)) continue;
-    menu_draw_panels(state, entry, placement, commands);
+    if (menu_draw_open_menu(state, entry, placement, commands)) menu_draw_panels(state, entry, placement, commands);
+    next::draw_next_screens(state, entry, placement.width, placement.height, commands);
   }
 }
 

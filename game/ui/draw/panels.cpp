@@ -389,7 +389,7 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
   if (entry.name == "private_match" && menu_name != "next_lobby") lobby_panel(state, placement, commands);
-  else if (entry.name == "private_match_maps" && menu_name != "next_maps") map_preview_panel(state, placement, commands);
+  else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps")) map_preview_panel(state, placement, commands);
   if ((entry.name == "tarnwick_camo_picker" || entry.name == "tarnwick_camo_editor") &&
       !menu_name.starts_with("next_pick|") && menu_name != "next_camo_edit")
     camo_panel(state, entry, placement, commands);

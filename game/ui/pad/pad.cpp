@@ -344,6 +344,8 @@ void menu_pad_input(eng::World& world) {
 
   if (!world.try_resource<UiState>()) return;
   const bool pad_active = device.pad;
+  if (const bool ps = device.family == gamepad::PadFamily::PlayStation; world.resource<UiState>().pad_playstation != ps)
+    world.resource_mut<UiState>().pad_playstation = ps;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
   draw::ScreenPlacement placement;

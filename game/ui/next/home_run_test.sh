@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Starts the program without --map in a virtual display with the sample
+# install and the UI screenshot driver, opens the base game's main menu
+# (shown as the front end's home screen) and the colour picker, and checks
+# that both screenshots show a painted screen that differs from the classic
+# main menu, with no menu reported missing.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
+command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+dir=$(mktemp -d)
+trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
+  TARNWICK_UIMENUS="main_text,next_camo_color@ccamo_pick_h=120" \
+  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+rc=$?
+fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
+grep -Eq "ui: no menu (main_text|next_camo_color)" tarnwick.log && fail "a front-end menu was missing"
+for shot in 0_main 2_main_text 3_next_camo_color_ccamo_pick_h_120; do
+  [ -f "shots/$shot.png" ] || fail "no screenshot $shot.png (exit status $rc)"
+  read -r width height colours <<<"$("$check" "shots/$shot.png")"
+  [ "${colours:-0}" -ge 50 ] || fail "the screenshot $shot.png is blank or uniform (${width:-?}x${height:-?}, ${colours:-0} colours)"
+done
+cmp -s shots/0_main.png shots/2_main_text.png && fail "the home screen did not change the picture"
+cmp -s shots/2_main_text.png shots/3_next_camo_color_ccamo_pick_h_120.png && fail "the colour picker looks like the home screen"
+echo "home run: ok (exit status $rc)"

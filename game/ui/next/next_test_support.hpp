@@ -1,0 +1,54 @@
+#pragma once
+// For the front end's tests: a UI state whose content has two bitmap fonts
+// with fixed advances ("fonts/normalFont" 16 pixels high, 10 per glyph, and
+// "fonts/bigFont" 32 high, 20 per glyph), and helpers that pick entries of
+// one kind out of a command list.
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next::testing_support {
+
+inline drelk::zone::generic::Font fixed_font(const char* name, std::uint32_t height, std::uint8_t advance) {
+  drelk::zone::generic::Font f;
+  f.name = name;
+  f.pixel_height = height;
+  for (char32_t c = 32; c < 127; ++c) {
+    drelk::zone::generic::Glyph g;
+    g.letter = static_cast<std::uint16_t>(c);
+    g.dx = advance;
+    g.pixel_width = advance;
+    g.pixel_height = static_cast<std::uint8_t>(height);
+    f.glyphs.push_back(g);
+  }
+  return f;
+}
+
+inline UiState fixed_font_state(std::shared_ptr<UiContent> content = std::make_shared<UiContent>()) {
+  content->fonts = {fixed_font("fonts/normalFont", 16, 10), fixed_font("fonts/bigFont", 32, 20)};
+  UiState state;
+  state.content = std::move(content);
+  return state;
+}
+
+template <class T>
+std::vector<T> entries_of(const std::vector<draw::DrawCommand>& list) {
+  std::vector<T> out;
+  for (const auto& c : list)
+    if (const T* t = std::get_if<T>(&c)) out.push_back(*t);
+  return out;
+}
+
+// Quads of one image.
+inline std::vector<draw::HudImage> quads_of(const std::vector<draw::DrawCommand>& list, const std::string& image) {
+  std::vector<draw::HudImage> out;
+  for (const auto& q : entries_of<draw::HudImage>(list))
+    if (q.image == image) out.push_back(q);
+  return out;
+}
+
+}  // namespace ui::next::testing_support

@@ -1,0 +1,45 @@
+#include "game/ui/next/screens.hpp"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/env.hpp"
+#include "game/ui/next/color.hpp"
+#include "game/ui/next/home.hpp"
+#include "game/ui/next/join.hpp"
+#include "game/ui/next/maps.hpp"
+
+namespace ui::next {
+namespace {
+
+// TARNWICK_UINEXT, read once for the run.
+const std::optional<std::string>& uinext() {
+  static const std::optional<std::string> value = base::env_text("TARNWICK_UINEXT");
+  return value;
+}
+
+HomeMemory& home_memory() {
+  static HomeMemory memory;
+  return memory;
+}
+
+}  // namespace
+
+void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, float height,
+                       std::vector<draw::DrawCommand>& list) {
+  if (!entry.menu) return;
+  const std::string& name = entry.menu->window.name;
+  const std::optional<std::string_view> forced = uinext() ? std::optional<std::string_view>(*uinext()) : std::nullopt;
+  if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, home_memory(), forced);
+  draw_next_color_picker(ui, entry, width, height, list);
+  if (name.starts_with("next_maps|")) {
+    const auto& maps = dev::multiplayer_maps();
+    const std::string_view selected = ui.lobby.selected_map < maps.size() ? std::string_view(maps[ui.lobby.selected_map].key)
+                                                                          : std::string_view();
+    draw_next_maps(ui, entry, width, height, list, maps, selected);
+  }
+  if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
+}
+
+}  // namespace ui::next

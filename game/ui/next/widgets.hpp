@@ -1,0 +1,53 @@
+#pragma once
+// The front end's composite pieces built from the kit: backdrops, framed
+// panels, section headers, list and settings rows, buttons, the player card,
+// the supply-drop counter, and the frame most screens share (the standard
+// header and footer, the open animation).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "game/ui/next/kit.hpp"
+
+namespace ui::next {
+
+// The visible part of the window in canvas units.
+NextRect next_visible_area(const NextCanvas& c);
+
+void next_draw_backdrop(NextCanvas& c, float overlay_alpha);
+void next_draw_loadout_backdrop(NextCanvas& c);
+void next_draw_frame_panel(NextCanvas& c, const NextRect& r, float corner, float strength);
+void next_draw_box_square(NextCanvas& c, const NextRect& r);
+// "next:panels/divider" in three pieces (ends at most `end` wide).
+void next_draw_divider(NextCanvas& c, const NextRect& r, float end);
+void next_draw_section_header(NextCanvas& c, float x, float y, float width, std::string_view title, bool with_icon,
+                              std::uint32_t icon);
+void next_draw_label_divider(NextCanvas& c, float x, float y, float width, std::string_view label);
+void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view label, bool focused);
+void next_draw_list_row(NextCanvas& c, const NextRect& r, std::string_view label, bool focused,
+                        std::optional<std::string_view> badge);
+void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label, std::string_view value, bool focused);
+void next_draw_footer(NextCanvas& c, std::string_view note, std::span<const Prompt> prompts);
+void next_draw_player_card(NextCanvas& c);
+void next_draw_supply_counter(NextCanvas& c, float right_x);
+// The number of unopened supply drops (0 when the record is unreadable).
+std::uint32_t next_unopened_drops();
+
+// The footer's Back button over (96, 984, 150, 44).
+void next_draw_back_button(NextCanvas& c, bool focused);
+
+// The standard header: back chevron, breadcrumb, title, player card, supply counter, rule.
+void next_draw_standard_header(NextCanvas& c, std::string_view breadcrumb, std::string_view title);
+// The standard footer: Back (focused when this menu's focused item is "cac_back"), the rule, the prompts.
+void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<const Prompt> prompts);
+
+// The open animation's fade (0 to 1, a cubic ease-out over 0.32 s) at `now` for a screen built at `opened`.
+float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms);
+
+// The focused item's index when the focus names this entry.
+std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu& entry);
+// The focused item's name when the focus names this entry.
+std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenMenu& entry);
+
+}  // namespace ui::next
