@@ -319,8 +319,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
   const MouseButton left = MouseButton::left(), right = MouseButton::right();
 
   auto finish = [&] {
-    if (auto saved = stats_save_if_dirty(state.stats); !saved)
-      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+    (void)stats_save_if_dirty(state.stats);  // a failure is logged by the save
     result.quit = state.quit_requested;
     return result;
   };

@@ -144,7 +144,7 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   EXPECT_EQ(dvar_get(state, "r_texfilter"), "16");  // from trilinear to the next choice
 
   // The step saved the changed settings; a new state reads them back.
-  StatsStore reread = stats_store_load(std::nullopt, dir / "stats.txt");
+  StatsStore reread = stats_store_load(content.get(), std::nullopt, dir / "stats.txt", false);
   UiState again = ui_state_new(content, default_setting_pages(), std::move(reread));
   EXPECT_EQ(dvar_get(again, "sensitivity"), "15.5");
   EXPECT_EQ(dvar_get(again, "ui_invertmouse"), "1");

@@ -26,6 +26,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/previews.hpp"
+#include "game/ui/progression/progression.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/ui/scope3d/scope3d.hpp"
 #include "game/world/world.hpp"
@@ -97,8 +98,9 @@ void ui_start(eng::World& world) {
     request_state(world, GameState::Loading);
     return;
   }
-  UiState state = ui_state_new(std::make_shared<const UiContent>(std::move(*content)), default_setting_pages(),
-                               stats_file_load(stats_use_profile()));
+  auto shared = std::make_shared<const UiContent>(std::move(*content));
+  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
+  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   camos::custom_camos_load(state);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
@@ -127,8 +129,9 @@ void match_ui_content_load(eng::World& world) {
     spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
     return;
   }
-  UiState state = ui_state_new(std::make_shared<const UiContent>(std::move(*content)), default_setting_pages(),
-                               stats_file_load(stats_use_profile()));
+  auto shared = std::make_shared<const UiContent>(std::move(*content));
+  StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
+  UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   camos::custom_camos_load(state);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
@@ -202,8 +205,7 @@ void ui_enter_match(eng::World& world) {
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
-    if (auto saved = stats_save_if_dirty(state->stats); !saved)
-      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+    (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
   }
   auto& pool = world.resource_mut<draw::SpritePool>();
   std::vector<eng::Entity> sprites = std::move(pool.sprites);
@@ -217,11 +219,9 @@ void ui_leave_match(eng::World& world) {
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
   state->in_match = false;
-  if (auto saved = stats_save_if_dirty(state->stats); !saved)
-    spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
-  for (LocalPlayerUi& slot : state->local_player_uis)
-    if (auto saved = stats_save_if_dirty(slot.stats); !saved)
-      spdlog::warn("ui: can't save the stats: {}", saved.error().to_string());
+  // Failures are logged by the saves.
+  (void)stats_save_if_dirty(state->stats);
+  for (LocalPlayerUi& slot : state->local_player_uis) (void)stats_save_if_dirty(slot.stats);
   state->local_player_uis.clear();
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
@@ -479,6 +479,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   hud::hud_register(app);
+  progression::progression_register(app);
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
       .before(ui_draw_system)

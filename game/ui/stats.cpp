@@ -7,11 +7,74 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/utf8.hpp"
 #include "game/startup/options.hpp"
+#include "game/ui/challenges/challenges.hpp"
 #include "game/ui/script.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui {
 namespace {
+
+using drelk::zone::generic::StringTable;
+
+// A cell that the table's grid holds; null past its columns or values.
+const std::string* grid_cell(const StringTable& table, std::uint64_t row, std::uint64_t column) {
+  if (column >= table.column_count) return nullptr;
+  return table.cell(row, column);
+}
+
+std::optional<std::int32_t> cell_i32(const StringTable& table, std::uint64_t row, std::uint64_t column) {
+  const std::string* c = grid_cell(table, row, column);
+  if (!c) return std::nullopt;
+  return base::parse_i32(base::trim_unicode(*c));
+}
+
+// The class table's defaults into the store, then the stats table's, which
+// are also the unlock defaults returned.
+std::vector<std::pair<std::int32_t, std::int32_t>> table_defaults(const UiContent& content, StatsStore& store) {
+  if (const StringTable* classes = find_string_table(content, "mp/classtable.csv"))
+    for (std::uint64_t r = 0; r < classes->row_count; ++r) {
+      auto index = cell_i32(*classes, r, 1), value = cell_i32(*classes, r, 5);
+      if (index && value) store.stats[*index] = *value;
+    }
+  std::vector<std::pair<std::int32_t, std::int32_t>> unlocks;
+  if (const StringTable* items = find_string_table(content, "mp/statstable.csv"))
+    for (std::uint64_t r = 0; r < items->row_count; ++r) {
+      const std::string* marked = grid_cell(*items, r, 3);
+      auto index = cell_i32(*items, r, 1);
+      if (!marked || marked->empty() || !index) continue;
+      const std::int32_t value = *index < 3000 ? 1 : *index < 3400 ? 0x1F3F : 0xFFEFFFF;
+      store.stats[*index] = value;
+      unlocks.emplace_back(*index, value);
+    }
+  return unlocks;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The first two pieces of a line split at runs of blanks.
+std::pair<std::string_view, std::string_view> first_two_pieces(std::string_view line) {
+  std::string_view pieces[2];
+  std::size_t i = 0;
+  for (auto& piece : pieces) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    piece = line.substr(start, i - start);
+  }
+  return {pieces[0], pieces[1]};
+}
+
+// A free name beside `path` for a file that could not be read.
+std::filesystem::path aside_name(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (int n = 0;; ++n) {
+    std::filesystem::path p = path;
+    p += n == 0 ? std::string(".unreadable") : ".unreadable." + std::to_string(n);
+    if (!std::filesystem::exists(p, ec) || n >= 1000) return p;
+  }
+}
 
 std::string escape_value(std::string_view v) {
   std::string out;
@@ -72,36 +135,105 @@ void stats_file_parse(StatsStore& store, std::string_view text) {
       store.dvars[base::to_ascii_lower(name)] = unescape_value(value);
       continue;
     }
-    std::size_t sp = line.find(' ');
-    if (sp == std::string_view::npos) continue;
-    auto index = base::parse_i32(base::trim_ascii(line.substr(0, sp)));
-    auto value = base::parse_i32(base::trim_ascii(line.substr(sp + 1)));
+    auto [first, second] = first_two_pieces(line);
+    auto index = base::parse_i32(first);
+    auto value = base::parse_i32(second);
     if (index && value) store.stats[*index] = *value;
   }
 }
 
-StatsStore stats_store_load(std::optional<std::filesystem::path> save_path,
-                            const std::optional<std::filesystem::path>& read_path) {
+const StringTable* find_string_table(const UiContent& content, std::string_view name) {
+  auto it = content.string_tables.find(base::to_ascii_lower(name));
+  return it == content.string_tables.end() ? nullptr : &it->second;
+}
+
+bool stats_unlock_mode_is_harnak(const StatsStore& store) {
+  auto it = store.dvars.find("tarnwick_unlocks");
+  return it != store.dvars.end() && it->second == "harnak";
+}
+
+StatsStore stats_store_load(const UiContent* content, std::optional<std::filesystem::path> save_path,
+                            const std::optional<std::filesystem::path>& read_path, bool persistent) {
   StatsStore store;
-  store.save_path = std::move(save_path);
+  store.stats[260] = 1;
+  std::vector<std::pair<std::int32_t, std::int32_t>> unlock_defaults;
+  if (content) unlock_defaults = table_defaults(*content, store);
+  bool read = false;
   if (read_path) {
     std::error_code ec;
     if (std::filesystem::exists(*read_path, ec)) {
-      if (auto text = base::read_text_file(*read_path))
+      auto text = base::read_text_file(*read_path);
+      if (text && base::is_valid_utf8(*text)) {
         stats_file_parse(store, *text);
-      else
-        spdlog::warn("ui: can't read the stats file ({})", text.error().message());
+        read = true;
+      } else {
+        spdlog::warn("ui: can't read the stats file {} ({}); starting from the defaults", read_path->string(),
+                     text ? std::string("not UTF-8 text") : text.error().message());
+        // Never replace a file that could not be read without keeping it.
+        if (save_path && *save_path == *read_path) store.keep_old_file = true;
+      }
     }
   }
+  store.save_path = std::move(save_path);
+  store.changed = false;
+
+  std::string mode;
+  auto env = base::env_text("TARNWICK_UNLOCKS");
+  auto file_mode = store.dvars.find("tarnwick_unlocks");
+  if (env && (*env == "harnak" || *env == "all"))
+    mode = *env;
+  else if (read && file_mode != store.dvars.end())
+    mode = file_mode->second;
+  else
+    mode = persistent && !read ? "harnak" : "all";
+  stats_set_dvar(store, "tarnwick_unlocks", mode);
+  if (mode != "harnak")
+    for (auto [index, value] : unlock_defaults) {
+      auto [it, added] = store.stats.try_emplace(index, value);
+      const std::int32_t want = value | (it->second & 0x10000);
+      if (added || it->second != want) {
+        it->second = want;
+        store.changed = true;
+      }
+    }
+  if (content) challenges::apply_unlocks(store, *content);
+  spdlog::info("ui: unlocks: {}", mode);
   return store;
 }
 
+std::optional<StatsStore> stats_store_for_path(const StatsStore& current, const UiContent* content,
+                                               const std::filesystem::path& path) {
+  if (!current.save_path) return std::nullopt;
+  return stats_store_load(content, path, path, true);
+}
+
 base::Result<void> stats_save_if_dirty(StatsStore& store) {
-  if (!store.changed || !store.save_path) return {};
-  if (store.save_path->has_parent_path())
-    if (auto made = base::create_folders(store.save_path->parent_path()); !made) return made;
-  if (auto written = base::atomic_write_file(*store.save_path, stats_file_text(store)); !written) return written;
+  if (!store.changed) return {};
+  if (!store.save_path) {
+    store.changed = false;
+    return {};
+  }
+  const std::filesystem::path& path = *store.save_path;
+  auto failed = [&](const base::Error& e) -> base::Result<void> {
+    if (!store.save_failed) spdlog::warn("ui: can't save stats to {}: {}", path.string(), e.to_string());
+    store.save_failed = true;
+    return std::unexpected(e);
+  };
+  if (path.has_parent_path())
+    if (auto made = base::create_folders(path.parent_path()); !made) return failed(made.error());
+  if (store.keep_old_file) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+      const auto aside = aside_name(path);
+      std::filesystem::rename(path, aside, ec);
+      if (ec) return failed(base::Error{"can't move the unreadable stats file aside: " + ec.message()});
+      spdlog::warn("ui: the unreadable stats file was kept as {}", aside.string());
+    }
+    store.keep_old_file = false;
+  }
+  if (auto written = base::atomic_write_file(path, stats_file_text(store)); !written) return failed(written.error());
   store.changed = false;
+  store.save_failed = false;
   return {};
 }
 
@@ -134,15 +266,15 @@ bool stats_use_profile() {
   return true;
 }
 
-StatsStore stats_file_load(bool use_profile) {
+StatsStore stats_file_load(const UiContent* content, bool use_profile) {
   auto dir = stats_data_dir();
   if (use_profile && dir) {
     auto path = profile_stats_path(*dir, profile_file_path(*dir));
-    return stats_store_load(path, path);
+    return stats_store_load(content, path, path, true);
   }
   std::optional<std::filesystem::path> read;
   if (auto file = base::env_text("TARNWICK_STATSFILE")) read = std::filesystem::path(*file);
-  return stats_store_load(std::nullopt, read);
+  return stats_store_load(content, std::nullopt, read, false);
 }
 
 std::optional<std::pair<std::int32_t, std::string>> stat_set_using_table(std::string_view script) {

@@ -1,6 +1,7 @@
 #pragma once
 // The player's stats as the menus see them: a store of numbered stats and
-// persistent named settings read from a stats file and written back to it
+// persistent named settings, started from the string tables' defaults and
+// the unlock mode, read from a stats file and written back to it
 // (atomically) when changed; where the file comes from; and the attachment
 // choice recognised in a "statsetusingtable" script.
 #include <cstdint>
@@ -13,14 +14,31 @@
 
 #include "base/error.hpp"
 
+namespace drelk::zone::generic {
+struct StringTable;
+}
+
 namespace ui {
+
+struct UiContent;
 
 struct StatsStore {
   std::optional<std::filesystem::path> save_path;  // none: never written
   std::map<std::int32_t, std::int32_t> stats;
   std::map<std::string, std::string> dvars;  // persistent named settings
   bool changed = false;
+  // The file at the save path was there but could not be read (unreadable
+  // or not UTF-8): the first save moves it aside before writing a new one.
+  bool keep_old_file = false;
+  // The last save failed and its warning was logged; the store stays
+  // changed, so the next save tries again, without a second warning.
+  bool save_failed = false;
 };
+
+// The loaded table of that name (ASCII case-insensitive), or null.
+const drelk::zone::generic::StringTable* find_string_table(const UiContent& content, std::string_view name);
+// Whether the store's "tarnwick_unlocks" is exactly "harnak" (the base game's unlock progression).
+bool stats_unlock_mode_is_harnak(const StatsStore& store);
 
 std::int32_t stat_get(const StatsStore& store, std::int32_t index);
 // Stores a persistent setting; marks the store changed only when the value differs.
@@ -32,10 +50,21 @@ void stats_set_dvar(StatsStore& store, std::string_view name, std::string_view v
 std::string stats_file_text(const StatsStore& store);
 // Reads the lines written above; lines that do not read are skipped.
 void stats_file_parse(StatsStore& store, std::string_view text);
-// A fresh store reading `read_path` (a missing file leaves it empty) and saving to `save_path`.
-StatsStore stats_store_load(std::optional<std::filesystem::path> save_path,
-                            const std::optional<std::filesystem::path>& read_path);
-// Writes the file when the store is marked changed and has a save path; clears the mark on success.
+// A fresh store: stat 260 = 1, the class table's and the stats table's
+// defaults (when `content` has them), then the file at `read_path` (a
+// missing or unreadable one counts as absent), the unlock mode
+// (TARNWICK_UNLOCKS "harnak" or "all", else the file's, else "harnak" for a
+// new `persistent` profile and "all" otherwise), the all-unlocked defaults
+// outside "harnak" mode and the unlocks of the rank and the challenges.
+StatsStore stats_store_load(const UiContent* content, std::optional<std::filesystem::path> save_path,
+                            const std::optional<std::filesystem::path>& read_path, bool persistent);
+// The store of another stats file beside a persistent `current` one; none
+// (and no file touched) when `current` is never saved.
+std::optional<StatsStore> stats_store_for_path(const StatsStore& current, const UiContent* content,
+                                               const std::filesystem::path& path);
+// Writes the file when the store is marked changed and has a save path;
+// clears the mark on success. A failure logs "ui: can't save stats to
+// <path>: <error>" once and keeps the mark, so nothing changed is lost.
 base::Result<void> stats_save_if_dirty(StatsStore& store);
 
 // The per-user data folder the stats live in: TARNWICK_PROFILEDIR when set, else base::user_data_dir.
@@ -52,7 +81,7 @@ std::filesystem::path profile_stats_path(const std::filesystem::path& data_dir, 
 bool stats_use_profile();
 // Where the store reads and saves: the profile's file, or with test switches
 // the file of TARNWICK_STATSFILE, read only.
-StatsStore stats_file_load(bool use_profile);
+StatsStore stats_file_load(const UiContent* content, bool use_profile);
 
 // The stat and attachment key chosen by "statsetusingtable <stat> tablelookup
 // mp/attachmenttable.csv 4 <key> 9" (stat ending in 2 or 4), else none.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/fs.hpp"
+#include "game/ui/state.hpp"
 
 namespace ui {
 namespace {
@@ -58,23 +59,185 @@ TEST(UiStats, FileRoundTrip) {
   EXPECT_EQ(stat_get(junk, 6), 0);
 }
 
+TEST(UiStats, LinesOfTheFile) {
+  struct Case {
+    const char* text;
+    std::map<std::int32_t, std::int32_t> stats;
+    std::map<std::string, std::string> dvars;
+  };
+  const std::vector<Case> cases = {
+      {"2301 1500\n2301 1600\n", {{2301, 1600}}, {}},                      // the later line wins
+      {"dvar n  both \ndvar e \n", {}, {{"n", " both "}, {"e", ""}}},       // values kept as written
+      {"1 2\ndvar lonely\n3 x\n4 5", {{1, 2}, {4, 5}}, {}},               // bad lines skipped, last line counts
+      {"+7 +8\n9 10 11\n12\n\t13 \t 14\n", {{7, 8}, {9, 10}, {13, 14}}, {}},  // signs, extra pieces, blanks
+      {"2147483648 1\n1 -2147483649\n-2147483648 2147483647\n", {{INT32_MIN, INT32_MAX}}, {}},
+  };
+  for (const Case& c : cases) {
+    StatsStore s;
+    stats_file_parse(s, c.text);
+    EXPECT_EQ(s.stats, c.stats) << c.text;
+    EXPECT_EQ(s.dvars, c.dvars) << c.text;
+  }
+  StatsStore order;
+  order.stats = {{260, 1}, {5, 2}, {-3, 3}};
+  order.dvars = {{"b", "2"}, {"a", "1"}};
+  EXPECT_EQ(stats_file_text(order), "-3 3\n5 2\n260 1\ndvar a 1\ndvar b 2\n");
+  EXPECT_EQ(stats_file_text(StatsStore{}), "");
+}
+
+// Menu content with a class table and a stats table.
+UiContent table_content() {
+  UiContent c;
+  drelk::zone::generic::StringTable classes;
+  classes.column_count = 6;
+  classes.row_count = 3;
+  classes.values = {"", " 200 ", "", "", "", " 7 ",  //
+                    "", "201", "", "", "", "x",      // value not a number: skipped
+                    "", "260", "", "", "", "5"};     // overrides the built-in 260
+  c.string_tables["mp/classtable.csv"] = classes;
+  drelk::zone::generic::StringTable items;
+  items.column_count = 4;
+  items.row_count = 5;
+  items.values = {"", "10", "", "gun",    "", "3000", "", "camo", "", "3400", "", " ",  // a blank counts as marked
+                  "", "-4", "", "perk",   "", "11",   "", ""};                           // not marked
+  c.string_tables["mp/statstable.csv"] = items;
+  return c;
+}
+
+TEST(UiStats, DefaultsFromTheTables) {
+  CleanEnv env;
+  const UiContent content = table_content();
+  ASSERT_TRUE(find_string_table(content, "MP/ClassTable.csv"));
+  EXPECT_FALSE(find_string_table(content, "mp/ranktable.csv"));
+  StatsStore s = stats_store_load(&content, std::nullopt, std::nullopt, false);
+  EXPECT_EQ(stat_get(s, 200), 7);
+  EXPECT_FALSE(s.stats.contains(201));
+  EXPECT_EQ(stat_get(s, 260), 5);
+  EXPECT_EQ(stat_get(s, 10), 1);
+  EXPECT_EQ(stat_get(s, 3000), 7999);
+  EXPECT_EQ(stat_get(s, 3400), 268369919);
+  EXPECT_EQ(stat_get(s, -4), 1) << "negative indices are below 3000";
+  EXPECT_FALSE(s.stats.contains(11));
+  EXPECT_EQ(stat_get(stats_store_load(nullptr, std::nullopt, std::nullopt, false), 260), 1);
+}
+
+TEST(UiStats, UnlockModes) {
+  const UiContent content = table_content();
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // none: no file
+    bool persistent;
+    std::optional<std::string> env;
+    std::string mode;
+    bool dirty;
+  };
+  const std::vector<Case> cases = {
+      {"new profile", std::nullopt, true, std::nullopt, "harnak", true},
+      {"no profile", std::nullopt, false, std::nullopt, "all", true},
+      {"file without the setting", "dvar x 1\n", true, std::nullopt, "all", true},
+      {"file says harnak", "dvar tarnwick_unlocks harnak\n", true, std::nullopt, "harnak", false},
+      {"file says something else", "dvar tarnwick_unlocks maybe\n10 1\n3000 7999\n3400 268369919\n-4 1\n", true,
+       std::nullopt, "maybe", false},
+      {"environment over the file", "dvar tarnwick_unlocks harnak\n", true, "all", "all", true},
+      {"upper-case environment ignored", "dvar tarnwick_unlocks harnak\n", true, "ALL", "harnak", false},
+  };
+  for (const Case& c : cases) {
+    CleanEnv env;
+    TempDir dir;
+    const fs::path file = dir.path / "stats.txt";
+    if (c.file) ASSERT_TRUE(base::atomic_write_file(file, *c.file));
+    if (c.env) ::setenv("TARNWICK_UNLOCKS", c.env->c_str(), 1);
+    StatsStore s = stats_store_load(&content, file, file, c.persistent);
+    EXPECT_EQ(s.dvars.at("tarnwick_unlocks"), c.mode) << c.name;
+    EXPECT_EQ(s.changed, c.dirty) << c.name;
+    EXPECT_EQ(stats_unlock_mode_is_harnak(s), c.mode == "harnak") << c.name;
+  }
+  // Outside "harnak" mode the unlock defaults apply, keeping the new bit.
+  CleanEnv env;
+  TempDir dir;
+  const fs::path file = dir.path / "stats.txt";
+  ASSERT_TRUE(base::atomic_write_file(file, "dvar tarnwick_unlocks all\n10 65536\n3000 7999\n"));
+  StatsStore all = stats_store_load(&content, file, file, true);
+  EXPECT_EQ(stat_get(all, 10), 65537);
+  EXPECT_EQ(stat_get(all, 3400), 268369919) << "an index absent from the file gets its default";
+  EXPECT_TRUE(all.changed);
+  ASSERT_TRUE(base::atomic_write_file(file, "dvar tarnwick_unlocks harnak\n10 0\n"));
+  EXPECT_EQ(stat_get(stats_store_load(&content, file, file, true), 10), 0) << "harnak mode keeps the file's value";
+}
+
+TEST(UiStats, DamagedFilesAreKeptAndFailedSavesRetried) {
+  CleanEnv env;
+  TempDir dir;
+  const fs::path file = dir.path / "stats.txt";
+  const std::string bad = "2301 1500\n\xff\xfe not text\n";
+  ASSERT_TRUE(base::atomic_write_file(file, bad));
+  StatsStore s = stats_store_load(nullptr, file, file, true);
+  EXPECT_FALSE(s.stats.contains(2301)) << "a file that is not UTF-8 counts as absent";
+  EXPECT_EQ(s.dvars.at("tarnwick_unlocks"), "harnak");
+  EXPECT_TRUE(s.keep_old_file);
+  s.stats[2301] = 5;
+  ASSERT_TRUE(stats_save_if_dirty(s));
+  EXPECT_EQ(base::read_text_file(dir.path / "stats.txt.unreadable").value_or(""), bad) << "the old file is kept";
+  EXPECT_EQ(stat_get(stats_store_load(nullptr, std::nullopt, file, false), 2301), 5);
+  // A second damaged file does not replace the first one kept.
+  ASSERT_TRUE(base::atomic_write_file(file, "\xc3"));
+  StatsStore again = stats_store_load(nullptr, file, file, true);
+  ASSERT_TRUE(stats_save_if_dirty(again));
+  EXPECT_EQ(base::read_text_file(dir.path / "stats.txt.unreadable.1").value_or(""), "\xc3");
+  EXPECT_EQ(base::read_text_file(dir.path / "stats.txt.unreadable").value_or(""), bad);
+
+  // A folder that cannot be made: the store stays changed, so a later save still writes it.
+  ASSERT_TRUE(base::atomic_write_file(dir.path / "blocker", "x"));
+  StatsStore blocked;
+  blocked.save_path = dir.path / "blocker" / "stats.txt";
+  blocked.stats[1] = 2;
+  blocked.changed = true;
+  EXPECT_FALSE(stats_save_if_dirty(blocked));
+  EXPECT_TRUE(blocked.changed);
+  EXPECT_TRUE(blocked.save_failed);
+  EXPECT_EQ(base::read_text_file(dir.path / "blocker").value_or(""), "x") << "nothing else is touched";
+  blocked.save_path = dir.path / "free" / "stats.txt";
+  ASSERT_TRUE(stats_save_if_dirty(blocked));
+  EXPECT_FALSE(blocked.changed);
+  EXPECT_FALSE(blocked.save_failed);
+  EXPECT_EQ(base::read_text_file(dir.path / "free" / "stats.txt").value_or(""), "1 2\n");
+}
+
+TEST(UiStats, StoresBesideAPersistentOne) {
+  CleanEnv env;
+  TempDir dir;
+  const fs::path other = dir.path / "profiles" / "bob" / "stats.txt";
+  ASSERT_TRUE(base::create_folders(other.parent_path()));
+  ASSERT_TRUE(base::atomic_write_file(other, "5 6\n"));
+  StatsStore transient;
+  EXPECT_FALSE(stats_store_for_path(transient, nullptr, other));
+  StatsStore persistent;
+  persistent.save_path = dir.path / "stats.txt";
+  auto bob = stats_store_for_path(persistent, nullptr, other);
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(stat_get(*bob, 5), 6);
+  EXPECT_EQ(bob->save_path, other);
+}
+
 TEST(UiStats, SavesOnlyWhenChangedAndWithAPath) {
   TempDir dir;
   fs::path file = dir.path / "sub" / "stats.txt";
-  StatsStore store = stats_store_load(file, file);
-  EXPECT_TRUE(store.stats.empty());
+  StatsStore store = stats_store_load(nullptr, file, file, true);
+  EXPECT_EQ(store.stats, (std::map<std::int32_t, std::int32_t>{{260, 1}}));
+  store.changed = false;
   ASSERT_TRUE(stats_save_if_dirty(store));
   EXPECT_FALSE(fs::exists(file));
   stats_set_dvar(store, "cg_fov", "70");
   store.stats[12] = 3;
   ASSERT_TRUE(stats_save_if_dirty(store));
   EXPECT_FALSE(store.changed);
-  StatsStore again = stats_store_load(std::nullopt, file);
+  StatsStore again = stats_store_load(nullptr, std::nullopt, file, false);
   EXPECT_EQ(again.dvars.at("cg_fov"), "70");
   EXPECT_EQ(stat_get(again, 12), 3);
   stats_set_dvar(again, "cg_fov", "71");
   ASSERT_TRUE(stats_save_if_dirty(again));
-  EXPECT_EQ(stats_store_load(std::nullopt, file).dvars.at("cg_fov"), "70") << "a store without a save path never writes";
+  EXPECT_EQ(stats_store_load(nullptr, std::nullopt, file, false).dvars.at("cg_fov"), "70")
+      << "a store without a save path never writes";
 }
 
 TEST(UiStats, WhereTheStatsComeFrom) {
@@ -88,18 +251,18 @@ TEST(UiStats, WhereTheStatsComeFrom) {
   fs::path test_file = dir.path / "test_stats.txt";
   ASSERT_TRUE(base::atomic_write_file(test_file, "5 6\n"));
   ::setenv("TARNWICK_STATSFILE", test_file.c_str(), 1);
-  StatsStore read_only = stats_file_load(stats_use_profile());
+  StatsStore read_only = stats_file_load(nullptr, stats_use_profile());
   EXPECT_EQ(stat_get(read_only, 5), 6);
   EXPECT_FALSE(read_only.save_path);
   ::unsetenv("TARNWICK_STATSFILE");
-  EXPECT_TRUE(stats_file_load(stats_use_profile()).stats.empty());
+  EXPECT_EQ(stats_file_load(nullptr, stats_use_profile()).stats.size(), 1u) << "stat 260 alone";
 
   ::setenv("TARNWICK_PROFILEDIR", dir.path.c_str(), 1);
   EXPECT_TRUE(stats_use_profile());
   ASSERT_TRUE(base::create_folders(dir.path / "profiles" / "alice"));
   ASSERT_TRUE(base::atomic_write_file(dir.path / "profiles" / "alice" / "stats.txt", "1 2\n"));
   ASSERT_TRUE(base::atomic_write_file(dir.path / "profile.txt", " alice \n"));
-  StatsStore profile = stats_file_load(true);
+  StatsStore profile = stats_file_load(nullptr, true);
   EXPECT_EQ(stat_get(profile, 1), 2);
   EXPECT_EQ(profile.save_path, dir.path / "profiles" / "alice" / "stats.txt");
 }

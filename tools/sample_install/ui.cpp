@@ -514,6 +514,14 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_SILENCER", "Silencer"},
       {"MENU_ACOG", "ACOG Scope"},
       {"MENU_NONE", "None"},
+      {"RANK_PROMOTED", "Promoted!"},
+      {"CHALLENGE_COMPLETED", "Challenge Completed!"},
+      {"RANK_PVT1", "Private"},
+      {"RANK_PVT2", "Private First Class"},
+      {"RANK_PVT3", "Lance Corporal"},
+      {"RANK_CPL1", "Corporal"},
+      {"CH_RIVAL", "Rival"},
+      {"CH_RIVAL_DESC", "Kill the same enemy 5 times."},
   };
   tw::ZoneWriter w;
   w.script_strings({});
@@ -527,9 +535,22 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  entries.push_back({32});
+  for (int t = 0; t < 3; ++t) entries.push_back({32});
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
+  // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
+  // challenges opened (10) and displayed level (14).
+  std::vector<std::string> ranks;
+  for (auto [id, from, key, to, opens, level] :
+       {std::tuple{"0", "0", "RANK_PVT1", "30", "tier_1_rival", "1"}, {"1", "30", "RANK_PVT2", "120", "", "2"},
+        {"2", "120", "RANK_PVT3", "270", "", "3"}, {"3", "270", "RANK_CPL1", "270", "", "4"}})
+    for (const char* c : {id, "", from, "", "", key, "", to, "", "", opens, "", "", "", level, ""})
+      ranks.push_back(c);
+  tw::write_string_table(w, "mp/rankTable.csv", 16, ranks);
+  // One challenge of one tier: the fifth kill of the same enemy, 25 XP.
+  std::vector<std::string> challenge = {"0",  "", "3100",   "3101", "1",  "", "1",  "ch_rival",
+                                        "CH_RIVAL", "", "25", "CH_RIVAL_DESC", "", "", "rival"};
+  tw::write_string_table(w, "mp/challengeTable_tier1.csv", 15, challenge);
   // The attachment table's columns the check items read: key (4), row (9) and bit (10).
   std::vector<std::string> cells;
   for (auto [key, row, bit] : {std::tuple{"none", "0", "0"}, {"acog", "1", "2"}, {"silencer", "3", "8"}})

@@ -96,6 +96,7 @@ struct HudSwitches {
   bool laptop_up = false;
   bool networked = false;
   bool obstructed = false;  // the first local player's line of fire is blocked
+  bool xp_popups = true, xp_bar = true;  // cg_xp_popups, cg_xpbar
 };
 
 // Everything the HUD update hands the draw for one view.

@@ -113,7 +113,7 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     ScoreboardPlayer p;
     p.entity = e;
     p.side = static_cast<std::uint8_t>(pawn.team);
-    p.record = {pawn.name, pawn.kills, pawn.deaths, 0, saturate(pawn.id)};
+    p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, saturate(pawn.id)};  // spare: the assists
     p.dead = world.has<combat::Dead>(e);
     if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
       p.bot = BotRank{bot->persona->rank, bot->persona->prestige};

@@ -71,6 +71,8 @@ HudSwitches read_switches(const eng::World& world) {
   sw.killfeed = s.kill_feed.load(std::memory_order_relaxed);
   sw.damage_direction = s.damage_direction.load(std::memory_order_relaxed);
   sw.drawfps = s.fps_counter.load(std::memory_order_relaxed);
+  sw.xp_popups = s.xp_popups.load(std::memory_order_relaxed);
+  sw.xp_bar = s.xp_bar.load(std::memory_order_relaxed);
   sw.hardcore = combat::match_hardcore();
   sw.mode = combat::match_mode();
   const auto campaign = campaign::campaign_flags();

@@ -1,0 +1,191 @@
+#include "game/ui/challenges/challenges.hpp"
+#include "game/ui/challenges/tracking.hpp"
+
+#include <algorithm>
+
+#include <spdlog/spdlog.h>
+
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/progression/popups.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace ui::challenges {
+namespace {
+
+using drelk::zone::generic::StringTable;
+
+std::string trimmed_cell(const StringTable& t, std::uint64_t row, std::uint64_t column) {
+  const std::string* c = column < t.column_count ? t.cell(row, column) : nullptr;
+  return c ? std::string(base::trim_unicode(*c)) : std::string();
+}
+
+std::optional<std::int32_t> int_cell(const StringTable& t, std::uint64_t row, std::uint64_t column) {
+  return base::parse_i32(trimmed_cell(t, row, column));
+}
+
+// An unsigned decimal with an optional leading plus sign.
+bool unsigned_number(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string base_name_of(const std::string& full_name, const std::string& tiers_cell) {
+  const auto tiers = base::parse_u64(tiers_cell);
+  if (!tiers || tiers_cell.starts_with('-') || *tiers < 2) return full_name;
+  const std::size_t cut = full_name.rfind('_');
+  if (cut == std::string::npos || !unsigned_number(std::string_view(full_name).substr(cut + 1))) return full_name;
+  return full_name.substr(0, cut);
+}
+
+std::optional<std::pair<std::string, std::string>> reward_of(const std::string& cell13, const std::string& cell12) {
+  const std::string& used = cell13.empty() ? cell12 : cell13;
+  const std::size_t blank = used.find(' ');
+  if (used.empty() || blank == std::string::npos) return std::nullopt;
+  return std::pair{used.substr(0, blank), used.substr(blank + 1)};
+}
+
+void set_stat(StatsStore& store, std::int32_t index, std::int32_t value) { progression::stat_set(store, index, value); }
+
+bool systems_run(const eng::World&) { return !campaign::campaign_flags().level_running && !hq::hub_flags().running; }
+
+void challenge_completion(eng::World& world) {
+  auto* ui_view = world.try_resource<UiState>();
+  auto& counts = world.resource_mut<Counts>();
+  if (!ui_view || !ui_view->content) {
+    counts.events.clear();
+    return;
+  }
+  if (counts.events.empty()) return;
+  auto& catalogue = world.local<std::optional<std::vector<Challenge>>>();
+  if (!catalogue) catalogue = load_challenge_tables(*ui_view->content);
+  const std::vector<ChallengeEvent> events = std::move(counts.events);
+  counts.events.clear();
+  auto& ui = world.resource_mut<UiState>();
+  const std::vector<Completed> done = challenge_events_apply(ui.stats, *catalogue, events, *ui.content);
+  if (done.empty()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  auto* hud = world.try_resource_mut<hud::HudState>();
+  for (const Completed& c : done) {
+    spdlog::info("progression: challenge completed: {} (+{} XP)", c.text, c.xp);
+    if (hud) {
+      progression::queue_notice(*hud, localize_text(*ui.content, "@CHALLENGE_COMPLETED"), c.text, "", now);
+      if (!c.description.empty()) progression::queue_award_popup(*hud, c.description, now);
+    }
+    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
+    progression::grant_award_xp(ui.stats, hud, c.xp, now);
+  }
+  apply_unlocks(ui.stats, *ui.content);
+  (void)stats_save_if_dirty(ui.stats);
+}
+
+void reset_counts(eng::World& world) { world.insert_resource(Counts{}); }
+
+}  // namespace
+
+std::vector<Challenge> load_challenge_tables(const UiContent& content) {
+  std::vector<Challenge> out;
+  for (int t = 1; t <= 10; ++t) {
+    const StringTable* table = find_string_table(content, "mp/challengeTable_tier" + std::to_string(t) + ".csv");
+    if (!table) continue;
+    for (std::uint64_t r = 0; r < table->row_count; ++r) {
+      auto progress = int_cell(*table, r, 3), target = int_cell(*table, r, 4);
+      if (!progress || !target) continue;
+      if (auto state = int_cell(*table, r, 2)) {
+        Challenge c;
+        c.full_name = trimmed_cell(*table, r, 7);
+        c.state_stat = *state;
+        c.tier_key = "tier_" + std::to_string(t) + "_" + trimmed_cell(*table, r, 14);
+        c.base_name = base_name_of(c.full_name, trimmed_cell(*table, r, 6));
+        out.push_back(std::move(c));
+      } else if (out.empty()) {
+        continue;
+      }
+      ChallengeTier tier;
+      tier.name_key = trimmed_cell(*table, r, 8);
+      tier.description_key = trimmed_cell(*table, r, 11);
+      tier.reward = reward_of(trimmed_cell(*table, r, 13), trimmed_cell(*table, r, 12));
+      tier.progress_stat = *progress;
+      tier.target = *target;
+      tier.xp = int_cell(*table, r, 10).value_or(0);
+      out.back().tiers.push_back(std::move(tier));
+    }
+  }
+  return out;
+}
+
+std::vector<Completed> challenge_events_apply(StatsStore& store, std::span<const Challenge> catalogue,
+                                              std::span<const ChallengeEvent> events, const UiContent& content) {
+  std::vector<Completed> done;
+  for (const ChallengeEvent& e : events) {
+    auto found = std::find_if(catalogue.begin(), catalogue.end(), [&](const Challenge& c) { return c.base_name == e.name; });
+    if (found == catalogue.end()) continue;
+    const Challenge& c = *found;
+    auto state_it = store.stats.find(c.state_stat);
+    if (state_it == store.stats.end()) continue;
+    const std::int32_t state = state_it->second;
+    const auto tiers = static_cast<std::int64_t>(c.tiers.size());
+    if (state < 1 || state > tiers) continue;
+    spdlog::debug("challenges: {} +{}", e.name, e.amount);
+    const ChallengeTier& tier = c.tiers[static_cast<std::size_t>(state - 1)];
+    progression::stat_add(store, tier.progress_stat, e.amount);
+    if (stat_get(store, tier.progress_stat) < tier.target) continue;
+    set_stat(store, c.state_stat, state < tiers ? state + 1 : kAllTiersDone);
+    Completed out;
+    out.text = localize_text(content, "@" + tier.name_key);
+    if (!tier.description_key.empty()) out.description = localize_text(content, "@" + tier.description_key);
+    out.xp = tier.xp;
+    done.push_back(std::move(out));
+  }
+  return done;
+}
+
+void apply_unlocks(StatsStore& store, const UiContent& content) {
+  const bool harnak = stats_unlock_mode_is_harnak(store);
+  std::vector<std::string> tokens;
+  if (harnak)
+    if (const StringTable* ranks = find_string_table(content, "mp/rankTable.csv")) {
+      const std::int32_t rank = stat_get(store, progression::kRankStat);
+      for (std::uint64_t r = 0; r < ranks->row_count; ++r) {
+        auto id = int_cell(*ranks, r, 0);
+        if (!id || *id > rank) continue;
+        const std::string list = trimmed_cell(*ranks, r, 10);
+        std::size_t start = 0;
+        while (start <= list.size()) {
+          std::size_t end = list.find(';', start);
+          if (end == std::string::npos) end = list.size();
+          std::string part(base::trim_unicode(std::string_view(list).substr(start, end - start)));
+          if (!part.empty()) tokens.push_back(std::move(part));
+          start = end + 1;
+        }
+      }
+    }
+  for (const Challenge& c : load_challenge_tables(content)) {
+    if (auto it = store.stats.find(c.state_stat); it != store.stats.end() && it->second != 0) continue;
+    const bool open = !harnak || std::find_if(tokens.begin(), tokens.end(), [&](const std::string& t) {
+                                   return t == c.tier_key || t == c.full_name;
+                                 }) != tokens.end();
+    if (open) set_stat(store, c.state_stat, 1);
+  }
+}
+
+void challenges_register(eng::App& app) {
+  app.init_resource<Counts>();
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_counts);
+  challenge_tracking_register(app);
+  app.add_systems(eng::Update, challenge_completion)
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), systems_run));
+}
+
+}  // namespace ui::challenges

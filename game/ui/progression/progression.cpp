@@ -1,0 +1,341 @@
+#include "game/ui/progression/progression.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <spdlog/spdlog.h>
+
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/perks/last_stand.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/challenges/challenges.hpp"
+#include "game/ui/progression/award.hpp"
+#include "game/ui/progression/popups.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/weapons.hpp"
+
+namespace ui::progression {
+namespace {
+
+using drelk::zone::generic::StringTable;
+
+constexpr float kRecentXpSeconds = 1.75f;
+
+float now_of(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
+// The side rule: free-for-all compares the player numbers, other modes the teams.
+bool same_side(const combat::Pawn& a, const combat::Pawn& b) {
+  return combat::match_mode() == combat::kModeFreeForAll ? a.id == b.id : a.team == b.team;
+}
+
+// The pawn's assist count (the record's fourth field).
+std::int32_t assists_of(const combat::Pawn& pawn) { return static_cast<std::int32_t>(pawn.spare); }
+
+std::vector<eng::Entity> local_pawns(const eng::World& world) {
+  std::vector<eng::Entity> out;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) out.push_back(e);
+  return out;
+}
+
+void track_assists(eng::World& world) {
+  auto& progress = world.resource_mut<Progress>();
+  const float full = combat::max_health_for(combat::match_hardcore());
+  std::erase_if(progress.attackers, [&](const auto& entry) {
+    if (!world.is_alive(entry.first)) return true;
+    const auto* health = world.get<combat::Health>(entry.first);
+    return !health || !(health->hp < full);
+  });
+  for (const combat::Damage& d : world.read<combat::Damage>()) {
+    progress.last_hit[d.victim] = static_cast<std::uint8_t>(d.location);
+    if (!d.attacker || *d.attacker == d.victim) continue;
+    auto& list = progress.attackers[d.victim];
+    if (std::find(list.begin(), list.end(), *d.attacker) == list.end()) list.push_back(*d.attacker);
+  }
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  for (const combat::Killed& k : kills) {
+    auto found = progress.attackers.find(k.victim);
+    if (found == progress.attackers.end()) continue;
+    std::vector<eng::Entity> listed = std::move(found->second);
+    progress.attackers.erase(found);
+    if (combat::match_mode() == combat::kModeFreeForAll || !world.is_alive(k.victim)) continue;
+    const auto* victim = world.get<combat::Pawn>(k.victim);
+    if (!victim) continue;
+    const combat::Team victim_team = victim->team;
+    for (eng::Entity a : listed) {
+      if (k.attacker && *k.attacker == a) continue;
+      if (!world.is_alive(a)) continue;
+      auto* pawn = world.get_mut<combat::Pawn>(a);
+      if (pawn && pawn->team != victim_team) pawn->spare += 1;
+    }
+  }
+}
+
+void add_to_hud(eng::World& world, std::int32_t xp, float now) {
+  if (auto* hud = world.try_resource_mut<hud::HudState>()) add_recent_xp(*hud, xp, now);
+}
+
+void award_player_xp(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  const std::vector<eng::Entity> locals = local_pawns(world);
+  if (locals.empty()) return;
+  const eng::Entity me = locals.front();
+  std::vector<combat::Killed> kills;
+  for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
+  std::vector<Award> awards;
+  for (const Award& a : world.read<Award>()) awards.push_back(a);
+  auto& progress = world.resource_mut<Progress>();
+  bool downed = false;
+  if (locals.size() == 1) {
+    if (!world.has<loadout::AwaitingClass>(me)) progress.played += world.resource<eng::Time>().delta_secs();
+    downed = world.has<perks::Downed>(me);
+  }
+  const std::uint8_t mode = combat::match_mode();
+  const std::int32_t per_kill = kill_xp(mode) * (downed ? 2 : 1);
+  const std::int32_t per_assist = assist_xp(mode);
+  const combat::Pawn mine = *world.get<combat::Pawn>(me);
+  StatsStore& store = world.resource_mut<UiState>().stats;
+  std::int64_t xp = 0;
+  for (const combat::Killed& k : kills) {
+    if (k.victim == me) {
+      stat_add(store, kDeathsStat, 1);
+      progress.streak = 0;
+      continue;
+    }
+    const auto* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
+    if (!victim || same_side(*victim, mine) || !k.attacker || *k.attacker != me) continue;
+    xp += per_kill;
+    stat_add(store, kKillsStat, 1);
+    if (auto hit = progress.last_hit.find(k.victim); hit != progress.last_hit.end() && hit->second == 0)
+      stat_add(store, kHeadshotsStat, 1);
+    progress.streak += 1;
+    if (stat_get(store, kBestStreakStat) < progress.streak) stat_set(store, kBestStreakStat, progress.streak);
+  }
+  const std::int32_t count = assists_of(mine);
+  if (const std::int32_t fresh = count - progress.assists_seen; fresh >= 1) {
+    stat_add(store, kAssistsStat, fresh);
+    xp += static_cast<std::int64_t>(fresh) * per_assist;
+  }
+  progress.assists_seen = count;
+  for (const Award& a : awards)
+    if (a.player == me) xp += award_xp(a.kind, mode);
+  if (mode == combat::kModeSearchDestroy) xp *= 10;
+  if (xp < 1) return;
+  const auto gained = static_cast<std::int32_t>(std::min<std::int64_t>(xp, std::numeric_limits<std::int32_t>::max()));
+  spdlog::info("progression: +{} XP", gained);
+  stat_add(store, kXpStat, gained);
+  stat_add(store, kScoreStat, gained);
+  add_to_hud(world, gained, now_of(world));
+}
+
+void award_match_bonus(eng::World& world) {
+  if (!world.try_resource<UiState>()) return;
+  const auto* match = world.try_resource<tdm::MatchState>();
+  if (!match) return;
+  auto& progress = world.resource_mut<Progress>();
+  if (match->outcome == tdm::kRunning) {
+    progress.bonus_given = false;
+    return;
+  }
+  const std::vector<eng::Entity> locals = local_pawns(world);
+  if (progress.bonus_given || locals.size() != 1) return;
+  progress.bonus_given = true;
+  const combat::Pawn mine = *world.get<combat::Pawn>(locals.front());
+  const std::uint8_t mode = combat::match_mode();
+  auto& ui = world.resource_mut<UiState>();
+  StatsStore& store = ui.stats;
+  const BonusFactor f =
+      bonus_factor(mode, match->outcome, match->winner, mine.name, static_cast<std::uint8_t>(mine.team));
+  if (f.result == MatchResult::Win) stat_add(store, kWinsStat, 1);
+  if (f.result == MatchResult::Loss) stat_add(store, kLossesStat, 1);
+  std::optional<std::int32_t> rank;
+  if (auto it = store.stats.find(kRankStat); it != store.stats.end()) rank = it->second;
+  const std::int32_t bonus = match_bonus(f.factor, rank, progress.played);
+  const char* result = f.result == MatchResult::Win ? "a win" : f.result == MatchResult::Loss ? "a loss" : "no result";
+  spdlog::info("progression: match bonus {} ({}, {:.0f}s played)", bonus, result, progress.played);
+  if (bonus > 0) {
+    stat_add(store, kXpStat, bonus);
+    stat_add(store, kScoreStat, bonus);
+    const float now = now_of(world);
+    if (auto* hud = world.try_resource_mut<hud::HudState>()) {
+      add_recent_xp(*hud, bonus, now);
+      queue_award_popup(*hud, "Match Bonus: +" + std::to_string(bonus), now);
+    }
+  }
+  (void)stats_save_if_dirty(store);
+}
+
+void update_rank(eng::World& world) {
+  const auto* ui_view = world.try_resource<UiState>();
+  if (!ui_view || !ui_view->content) return;
+  const StringTable* table = find_string_table(*ui_view->content, "mp/rankTable.csv");
+  if (!table) return;
+  const std::int32_t xp = stat_get(ui_view->stats, kXpStat);
+  const std::int32_t stored = stat_get(ui_view->stats, kRankStat);
+  const RankLookup found = rank_for_xp(*table, xp);
+  if (found.rank == stored) return;
+  spdlog::info("progression: {} XP is rank {} (was {}), {} table rows", xp, found.rank, stored, table->row_count);
+  if (!found.row) return;
+  auto& ui = world.resource_mut<UiState>();
+  StatsStore& store = ui.stats;
+  const RankRow& row = *found.row;
+  stat_set(store, kRankStat, found.rank);
+  stat_set(store, kRankStartStat, row.start);
+  stat_set(store, kRankEndStat, row.end);
+  stat_set(store, kRankChangeXpStat, xp);
+  challenges::apply_unlocks(store, *ui.content);
+  if (found.rank < stored) return;
+  const std::string title = localize_text(*ui.content, "@" + row.title_key);
+  spdlog::info("progression: promoted to {} (level {}, {} XP)", title, row.level, xp);
+  const float now = now_of(world);
+  if (auto* hud = world.try_resource_mut<hud::HudState>())
+    queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_level_up");
+  (void)stats_save_if_dirty(store);
+}
+
+void reset_progress(eng::World& world) { world.insert_resource(Progress{}); }
+
+bool progression_runs(const eng::World&) {
+  return !campaign::campaign_flags().level_running && !hq::hub_flags().running;
+}
+
+}  // namespace
+
+void stat_set(StatsStore& store, std::int32_t index, std::int32_t value) {
+  auto [it, added] = store.stats.try_emplace(index, value);
+  if (added || it->second != value) {
+    it->second = value;
+    store.changed = true;
+  }
+}
+
+void stat_add(StatsStore& store, std::int32_t index, std::int32_t delta) {
+  const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(stat_get(store, index)) +
+                                             static_cast<std::uint32_t>(delta));
+  stat_set(store, index, sum);
+}
+
+std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64_t row, std::uint64_t column) {
+  if (column >= table.column_count) return std::nullopt;
+  const std::string* cell = table.cell(row, column);
+  if (!cell) return std::nullopt;
+  return base::parse_i32(*cell);
+}
+
+RankLookup rank_for_xp(const StringTable& table, std::int32_t xp) {
+  std::map<std::int32_t, std::uint64_t> rows;  // rank id -> its last row
+  RankLookup out;
+  for (std::uint64_t r = 0; r < table.row_count; ++r) {
+    auto id = table_cell_int(table, r, 0), start = table_cell_int(table, r, 2);
+    if (!id || !start) continue;
+    rows[*id] = r;
+    if (*start <= xp && *id > out.rank) out.rank = *id;
+  }
+  auto it = rows.find(out.rank);
+  if (it == rows.end()) return out;
+  const std::uint64_t r = it->second;
+  auto text = [&](std::uint64_t c) {
+    const std::string* cell = c < table.column_count ? table.cell(r, c) : nullptr;
+    return cell ? *cell : std::string();
+  };
+  RankRow row;
+  row.id = out.rank;
+  row.start = table_cell_int(table, r, 2).value_or(0);
+  row.end = table_cell_int(table, r, 7).value_or(0);
+  row.title_key = text(5);
+  row.icon = text(6);
+  row.level = table_cell_int(table, r, 14).value_or(static_cast<std::int32_t>(static_cast<std::uint32_t>(out.rank) + 1));
+  out.row = std::move(row);
+  return out;
+}
+
+std::int32_t kill_xp(std::uint8_t mode) {
+  switch (mode) {
+    case 1: case 2: case 3: case 4: return 5;
+    default: return 10;
+  }
+}
+
+std::int32_t assist_xp(std::uint8_t mode) {
+  switch (mode) {
+    case 1: return 0;
+    case 2: case 4: return 1;
+    default: return 2;
+  }
+}
+
+std::int32_t award_xp(std::uint8_t kind, std::uint8_t mode) {
+  switch (kind) {
+    case kAwardCapture: return 15;
+    case kAwardObjectiveKill:
+    case kAwardDefenceKill: return 5;
+    case kAwardBombPlanted: return mode == combat::kModeSabotage ? 20 : 10;
+    case kAwardBombDefused: return mode == combat::kModeSabotage ? 15 : 10;
+    case kAwardStreakCalled: return 10;
+    default: return 0;
+  }
+}
+
+std::string_view mode_title(std::uint8_t mode) {
+  static constexpr std::string_view kTitles[] = {"Team Deathmatch", "Free-for-all", "Domination",    "Search and Destroy",
+                                                 "Headquarters",    "Sabotage",     "3rd Person TDM"};
+  return mode < std::size(kTitles) ? kTitles[mode] : std::string_view();
+}
+
+std::int32_t match_bonus(double factor, std::optional<std::int32_t> rank, float played) {
+  const double rank_factor = rank ? ((*rank % 61) + 1) * 0.5 + 3.0 : 3.5;
+  const double bonus = factor * rank_factor * static_cast<double>(played) / 60.0;
+  if (std::isnan(bonus)) return 0;
+  if (bonus >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (bonus <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(bonus);
+}
+
+BonusFactor bonus_factor(std::uint8_t mode, std::uint8_t outcome, const std::optional<std::string>& winner,
+                         std::string_view player_name, std::uint8_t player_team) {
+  if (mode == combat::kModeFreeForAll) {
+    if (!winner) return {MatchResult::None, 0.75};
+    return *winner == player_name ? BonusFactor{MatchResult::Win, 1.0} : BonusFactor{MatchResult::Loss, 0.5};
+  }
+  const double sd = mode == combat::kModeSearchDestroy ? 2.0 : 1.0;
+  if (outcome == 2) return {MatchResult::None, 0.75 * sd};
+  if (outcome == player_team) return {MatchResult::Win, 1.0 * sd};
+  return {MatchResult::Loss, 0.5 * sd};
+}
+
+void grant_award_xp(StatsStore& store, hud::HudState* hud, std::int32_t xp, float now) {
+  if (campaign::campaign_flags().level_running) return;
+  stat_add(store, kXpStat, xp);
+  stat_add(store, kScoreStat, xp);
+  if (hud) add_recent_xp(*hud, xp, now);
+}
+
+void progression_register(eng::App& app) {
+  app.add_message<Award>();
+  app.add_message<combat::Damage>();
+  app.add_message<combat::Killed>();
+  app.init_resource<Progress>();
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_progress);
+  app.add_systems(eng::Update, {track_assists, award_player_xp, award_match_bonus, update_rank})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
+  challenges::challenges_register(app);
+}
+
+}  // namespace ui::progression

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# XP, ranks and a challenge in a headless match on the generated warren with
+# one enemy bot, a fresh profile folder and a 25-second time limit: the
+# streak harness credits the player's kills (three, then two more of the
+# same bot), the kills and the UAV call give XP, 30 XP is the promotion to
+# rank 1, the fifth kill of the bot completes the sample's one challenge,
+# the match ends by the clock with its bonus, and the profile's stats file
+# holds the counts and the XP the log gave.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; grep -E "progression|ui: |challenges" tarnwick.log 2>/dev/null | tail -60; exit 1; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data" TARNWICK_SIM=40 \
+  TARNWICK_TIMELIMIT=25 TARNWICK_STREAKTEST="$dir/shots" timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the run ended with status $rc"
+log=tarnwick.log
+for line in "ui: unlocks: harnak" "progression: +30 XP" "progression: 30 XP is rank 1 (was 0), 4 table rows" \
+  "progression: promoted to Private First Class (level 2, 30 XP)" "progression: challenge completed: Rival (+25 XP)"; do
+  grep -qF "$line" "$log" || fail "no line '$line'"
+done
+grep -Eq "progression: match bonus [0-9]+ \((a win|a loss|no result), [0-9]+s played\)$" "$log" ||
+  fail "no match bonus line"
+
+stats="$dir/data/stats.txt"
+[ -f "$stats" ] || fail "no stats file at the match end"
+stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" "$stats"; }
+grep -qx "dvar tarnwick_unlocks harnak" "$stats" || fail "the stats file lacks the unlock mode"
+kills=$(stat 2303)
+[ -n "$kills" ] && [ "$kills" -ge 5 ] || fail "the stats file has ${kills:-no} kills, not 5 or more"
+[ "$(stat 3100)" = 255 ] || fail "the challenge's state is $(stat 3100), not 255 (done)"
+rank=$(stat 2350)
+[ -n "$rank" ] && [ "$rank" -ge 1 ] || fail "the stats file's rank is ${rank:-none}"
+# Every XP the log gave: the gains, the challenge and the bonus.
+want=$(sed -nE 's/.*progression: \+([0-9]+) XP$/\1/p; s/.*progression: challenge completed: .* \(\+([0-9]+) XP\)$/\1/p;
+  s/.*progression: match bonus ([0-9]+) .*/\1/p' "$log" | awk '{ s += $1 } END { print s + 0 }')
+[ "$(stat 2301)" = "$want" ] || fail "the stats file has $(stat 2301) XP, the log gave $want"
+[ "$(stat 2302)" = "$want" ] || fail "the score total is $(stat 2302), not $want"
+echo "progression run: ok ($kills kills, $want XP, rank $rank)"
