@@ -24,25 +24,19 @@ const std::string* grid_cell(const StringTable& table, std::uint64_t row, std::u
   return table.cell(row, column);
 }
 
-std::optional<std::int32_t> cell_i32(const StringTable& table, std::uint64_t row, std::uint64_t column) {
-  const std::string* c = grid_cell(table, row, column);
-  if (!c) return std::nullopt;
-  return base::parse_i32(base::trim_unicode(*c));
-}
-
 // The class table's defaults into the store, then the stats table's, which
 // are also the unlock defaults returned.
 std::vector<std::pair<std::int32_t, std::int32_t>> table_defaults(const UiContent& content, StatsStore& store) {
   if (const StringTable* classes = find_string_table(content, "mp/classtable.csv"))
     for (std::uint64_t r = 0; r < classes->row_count; ++r) {
-      auto index = cell_i32(*classes, r, 1), value = cell_i32(*classes, r, 5);
+      auto index = table_cell_trimmed_i32(*classes, r, 1), value = table_cell_trimmed_i32(*classes, r, 5);
       if (index && value) store.stats[*index] = *value;
     }
   std::vector<std::pair<std::int32_t, std::int32_t>> unlocks;
   if (const StringTable* items = find_string_table(content, "mp/statstable.csv"))
     for (std::uint64_t r = 0; r < items->row_count; ++r) {
       const std::string* marked = grid_cell(*items, r, 3);
-      auto index = cell_i32(*items, r, 1);
+      auto index = table_cell_trimmed_i32(*items, r, 1);
       if (!marked || marked->empty() || !index) continue;
       const std::int32_t value = *index < 3000 ? 1 : *index < 3400 ? 0x1F3F : 0xFFEFFFF;
       store.stats[*index] = value;
@@ -145,6 +139,15 @@ void stats_file_parse(StatsStore& store, std::string_view text) {
 const StringTable* find_string_table(const UiContent& content, std::string_view name) {
   auto it = content.string_tables.find(base::to_ascii_lower(name));
   return it == content.string_tables.end() ? nullptr : &it->second;
+}
+
+std::string table_cell_trimmed(const StringTable& table, std::uint64_t row, std::uint64_t column) {
+  const std::string* c = grid_cell(table, row, column);
+  return c ? std::string(base::trim_unicode(*c)) : std::string();
+}
+
+std::optional<std::int32_t> table_cell_trimmed_i32(const StringTable& table, std::uint64_t row, std::uint64_t column) {
+  return base::parse_i32(table_cell_trimmed(table, row, column));
 }
 
 bool stats_unlock_mode_is_harnak(const StatsStore& store) {

@@ -11,8 +11,6 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
-#include "game/campaign/campaign_flags.hpp"
-#include "game/hq/hub_flags.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/progression/popups.hpp"
@@ -24,15 +22,6 @@ namespace ui::challenges {
 namespace {
 
 using drelk::zone::generic::StringTable;
-
-std::string trimmed_cell(const StringTable& t, std::uint64_t row, std::uint64_t column) {
-  const std::string* c = column < t.column_count ? t.cell(row, column) : nullptr;
-  return c ? std::string(base::trim_unicode(*c)) : std::string();
-}
-
-std::optional<std::int32_t> int_cell(const StringTable& t, std::uint64_t row, std::uint64_t column) {
-  return base::parse_i32(trimmed_cell(t, row, column));
-}
 
 // An unsigned decimal with an optional leading plus sign.
 bool unsigned_number(std::string_view s) {
@@ -56,8 +45,6 @@ std::optional<std::pair<std::string, std::string>> reward_of(const std::string& 
 }
 
 void set_stat(StatsStore& store, std::int32_t index, std::int32_t value) { progression::stat_set(store, index, value); }
-
-bool systems_run(const eng::World&) { return !campaign::campaign_flags().level_running && !hq::hub_flags().running; }
 
 void challenge_completion(eng::World& world) {
   auto* ui_view = world.try_resource<UiState>();
@@ -99,25 +86,25 @@ std::vector<Challenge> load_challenge_tables(const UiContent& content) {
     const StringTable* table = find_string_table(content, "mp/challengeTable_tier" + std::to_string(t) + ".csv");
     if (!table) continue;
     for (std::uint64_t r = 0; r < table->row_count; ++r) {
-      auto progress = int_cell(*table, r, 3), target = int_cell(*table, r, 4);
+      auto progress = table_cell_trimmed_i32(*table, r, 3), target = table_cell_trimmed_i32(*table, r, 4);
       if (!progress || !target) continue;
-      if (auto state = int_cell(*table, r, 2)) {
+      if (auto state = table_cell_trimmed_i32(*table, r, 2)) {
         Challenge c;
-        c.full_name = trimmed_cell(*table, r, 7);
+        c.full_name = table_cell_trimmed(*table, r, 7);
         c.state_stat = *state;
-        c.tier_key = "tier_" + std::to_string(t) + "_" + trimmed_cell(*table, r, 14);
-        c.base_name = base_name_of(c.full_name, trimmed_cell(*table, r, 6));
+        c.tier_key = "tier_" + std::to_string(t) + "_" + table_cell_trimmed(*table, r, 14);
+        c.base_name = base_name_of(c.full_name, table_cell_trimmed(*table, r, 6));
         out.push_back(std::move(c));
       } else if (out.empty()) {
         continue;
       }
       ChallengeTier tier;
-      tier.name_key = trimmed_cell(*table, r, 8);
-      tier.description_key = trimmed_cell(*table, r, 11);
-      tier.reward = reward_of(trimmed_cell(*table, r, 13), trimmed_cell(*table, r, 12));
+      tier.name_key = table_cell_trimmed(*table, r, 8);
+      tier.description_key = table_cell_trimmed(*table, r, 11);
+      tier.reward = reward_of(table_cell_trimmed(*table, r, 13), table_cell_trimmed(*table, r, 12));
       tier.progress_stat = *progress;
       tier.target = *target;
-      tier.xp = int_cell(*table, r, 10).value_or(0);
+      tier.xp = table_cell_trimmed_i32(*table, r, 10).value_or(0);
       out.back().tiers.push_back(std::move(tier));
     }
   }
@@ -157,9 +144,9 @@ void apply_unlocks(StatsStore& store, const UiContent& content) {
     if (const StringTable* ranks = find_string_table(content, "mp/rankTable.csv")) {
       const std::int32_t rank = stat_get(store, progression::kRankStat);
       for (std::uint64_t r = 0; r < ranks->row_count; ++r) {
-        auto id = int_cell(*ranks, r, 0);
+        auto id = table_cell_trimmed_i32(*ranks, r, 0);
         if (!id || *id > rank) continue;
-        const std::string list = trimmed_cell(*ranks, r, 10);
+        const std::string list = table_cell_trimmed(*ranks, r, 10);
         std::size_t start = 0;
         while (start <= list.size()) {
           std::size_t end = list.find(';', start);
@@ -185,7 +172,7 @@ void challenges_register(eng::App& app) {
   challenge_tracking_register(app);
   app.add_systems(eng::Update, challenge_completion)
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), systems_run));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));
 }
 
 }  // namespace ui::challenges

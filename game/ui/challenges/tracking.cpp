@@ -5,16 +5,15 @@
 #include "base/ascii.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
-#include "game/campaign/campaign_flags.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/hq/hub_flags.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/challenges/challenges.hpp"
+#include "game/ui/progression/progression.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -82,8 +81,6 @@ void challenge_state_tracking(eng::World& world) {
 
 void reset_tracking(eng::World& world) { world.insert_resource(Tracking{}); }
 
-bool systems_run(const eng::World&) { return !campaign::campaign_flags().level_running && !hq::hub_flags().running; }
-
 }  // namespace
 
 std::string weapon_short_name(std::string_view internal_name) {
@@ -96,7 +93,7 @@ void challenge_tracking_register(eng::App& app) {
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking})
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), systems_run));
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs));
 }
 
 }  // namespace ui::challenges

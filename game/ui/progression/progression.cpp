@@ -210,11 +210,11 @@ void update_rank(eng::World& world) {
 
 void reset_progress(eng::World& world) { world.insert_resource(Progress{}); }
 
+}  // namespace
+
 bool progression_runs(const eng::World&) {
   return !campaign::campaign_flags().level_running && !hq::hub_flags().running;
 }
-
-}  // namespace
 
 void stat_set(StatsStore& store, std::int32_t index, std::int32_t value) {
   auto [it, added] = store.stats.try_emplace(index, value);

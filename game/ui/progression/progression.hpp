@@ -17,6 +17,7 @@
 
 namespace eng {
 class App;
+class World;
 }
 namespace drelk::zone::generic {
 struct StringTable;
@@ -84,6 +85,10 @@ BonusFactor bonus_factor(std::uint8_t mode, std::uint8_t outcome, const std::opt
 // XP granted outside the kill road (challenges, mastery): added to stats
 // 2301 and 2302 and the HUD's recent-XP counter; nothing in a campaign.
 void grant_award_xp(StatsStore& store, hud::HudState* hud, std::int32_t xp, float now);
+
+// The run condition of the progression and challenge systems: no campaign
+// mission and not in the headquarters hub (the match state is checked apart).
+bool progression_runs(const eng::World& world);
 
 // The systems, the resource and the reset on entering a match.
 void progression_register(eng::App& app);
