@@ -124,8 +124,9 @@ void stats_file_parse(StatsStore& store, std::string_view text) {
       std::string_view rest = line.substr(5);
       std::size_t sp = rest.find(' ');
       std::string_view name = rest.substr(0, sp);
-      if (name.empty()) continue;
-      std::string_view value = sp == std::string_view::npos ? std::string_view{} : rest.substr(sp + 1);
+      // A name without the blank that ends it is not a setting line.
+      if (name.empty() || sp == std::string_view::npos) continue;
+      std::string_view value = rest.substr(sp + 1);
       store.dvars[base::to_ascii_lower(name)] = unescape_value(value);
       continue;
     }

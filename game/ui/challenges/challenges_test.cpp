@@ -165,9 +165,11 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.init_state<GameState>(GameState::InGame);
   auto content = std::make_shared<UiContent>(catalogue_content());
+  content->string_tables["mp/challengetable_tier4.csv"] = table(
+      "mp/challengeTable_tier4.csv", {{"3060", "3061", "1", "1", "ch_rival", "RIVAL", "0", "", "", "", "rival"}});
   UiState ui;
   ui.content = content;
-  ui.stats.stats = {{3000, 1}, {3020, 1}};
+  ui.stats.stats = {{3000, 1}, {3060, 1}};
   app.insert_resource(std::move(ui));
   app.init_resource<hud::HudState>();
   progression::progression_register(app);
@@ -192,7 +194,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   const StatsStore& s = w.resource<UiState>().stats;
   EXPECT_EQ(stat_get(s, 3000), 2) << "ten marksman kills complete tier 1";
   EXPECT_EQ(stat_get(s, 3001), 10);
-  EXPECT_EQ(stat_get(s, 3020), kAllTiersDone) << "the fifth kill of one enemy";
+  EXPECT_EQ(stat_get(s, 3060), kAllTiersDone) << "the fifth kill of one enemy";
   EXPECT_EQ(stat_get(s, progression::kXpStat), 10 * 10 + 50) << "kills and the tier's XP";
   const auto& hud = w.resource<hud::HudState>();
   ASSERT_EQ(hud.awards.size(), 2u);

@@ -190,7 +190,8 @@ TEST(HudDraw, OverlaysAndCounters) {
     EXPECT_EQ(std::count(images.begin(), images.end(), "nightvision_overlay_goggles"), c.goggles) << c.on << c.since;
     float black = 0;
     for (const auto& item : p.items)
-      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "white" && im->colour[0] == 0)
+      // The whole-view fade (the XP bar's thin black strips are not it).
+      if (const auto* im = std::get_if<HudImage>(&item); im && im->image == "white" && im->colour[0] == 0 && im->h > 100)
         black = im->colour[3];
     EXPECT_NEAR(black, c.black, 1e-4f) << c.on << c.since;
   }

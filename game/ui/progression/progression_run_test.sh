@@ -11,7 +11,8 @@ exe=$1
 install=$(cd "$2" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
+# A hard link where it can be (the program is large); the log file is written beside it.
+ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || { echo "no room for the program"; exit 1; }
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; grep -E "progression|ui: |challenges" tarnwick.log 2>/dev/null | tail -60; exit 1; }
 
