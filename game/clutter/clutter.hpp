@@ -1,91 +1,142 @@
 #pragma once
-// Loose objects that tumble and settle: a body (its box collider in the
-// model's frame, mass and contact values) and, while it moves, its linear
-// and angular velocity. The simulation falls, bounces off the world's
-// static geometry and comes to rest, then drops `Moving`.
-#include <algorithm>
+// Loose bodies: the map's dynamic objects, their broken pieces, dropped
+// weapons and falling crates. A body is a box (its centre and half extents
+// in the entity's frame) with mass and contact values; while it moves it
+// carries `Moving`. The simulation is the game's own light rigid-body step
+// (gravity, a swept box against the world, bounce, friction, spin, settling
+// onto a face, sleep); the physics engine only provides box casts.
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 
 namespace clutter {
 
-// Component.
+// The index of the object's definition in the map's dynamic-entity list;
+// broken pieces carry kPieceIndex.
+struct Clutter {
+  std::uint64_t index = 0;
+};
+inline constexpr std::uint64_t kPieceIndex = std::numeric_limits<std::uint64_t>::max();
+
+// A piece a breaking object leaves: its model (zone, asset) and its offset
+// from the object's origin in the outside game's inches and axes.
+struct PieceSpec {
+  std::uint64_t zone = 0;
+  std::uint64_t asset = 0;
+  std::array<float, 3> offset{};
+  friend bool operator==(const PieceSpec&, const PieceSpec&) = default;
+};
+
+// Component: what a body is. Lengths in metres, engine axes.
 struct Body {
-  std::string name;
-  std::vector<std::string> parts;
-  std::optional<std::string> option;
-  glm::vec3 half_extents{0.1f};  // box, metres
-  glm::vec3 center{0.0f};        // box centre in the model's frame
-  float mass = 1.0f;
-  float restitution = 0.2f;
+  std::string sound_prefix;
+  std::vector<PieceSpec> pieces;
+  std::optional<std::string> destroy_effect;
+  std::uint32_t breakable = 0;  // 1: takes damage and breaks instead of being pushed
+  std::int32_t health = 0;
+  glm::vec3 center{0.0f};
+  glm::vec3 half_extents{0.01f};
+  float mass = 5.0f;
+  float bounce = 0.2f;
   float friction = 0.6f;
-  // The remaining tuning values, at the clutter defaults.
-  std::array<float, 4> tuning{1.0f, 1.0f, 0.3f, 60.0f};
+  float bullet_force_scale = 1.0f;
+  float explosive_force_scale = 1.0f;
+  float pieces_spread_fraction = 0.3f;
+  float pieces_upward_velocity = 60.0f;  // inches per second
 };
 
-// Component while the body moves.
+// Component while the body is awake; its absence means asleep.
 struct Moving {
-  glm::vec3 velocity{0.0f};  // m/s
-  glm::vec3 angular{0.0f};   // rad/s
-  std::uint8_t state = 0;    // 0 fresh, 1 has touched the ground
+  std::uint32_t grounded = 0;
+  glm::vec3 ground_normal{0.0f};
+  glm::vec3 linear_velocity{0.0f};   // m/s
+  glm::vec3 angular_velocity{0.0f};  // rad/s, world frame
+  float rest_time = 0.0f;
+  float last_knock = 0.0f;
 };
 
-inline constexpr float kGravity = 9.81f;
-inline constexpr float kRestSpeed = 0.05f;  // m/s: slower than this on the ground is at rest
-inline constexpr std::uint32_t kWorldMask = 0x2;
+struct BrokenPiece {};
 
-// One step of a body at `position` (its box centre): gravity, then the move
-// against `ground`, a ray query (origin, unit direction, length) giving the
-// hit distance and normal. Returns the new position; `moving.state` becomes
-// 2 when the body has come to rest.
-struct GroundHit {
+// Resource: the live broken pieces, oldest first (at most kMaxPieces).
+struct Pieces {
+  std::deque<eng::Entity> entities;
+};
+inline constexpr std::size_t kMaxPieces = 100;
+
+// The body's box centre in the world.
+glm::vec3 box_centre(const eng::Transform& tf, const Body& body);
+
+// Push along `dir` with strength `s` (inches per second) at `point`: only
+// the speed still missing along the lifted direction is added.
+void clutter_push(Moving& m, const eng::Transform& tf, const Body& body, glm::vec3 point, glm::vec3 dir, float s);
+// Impulse `j` in kilogram-inches per second at `point`.
+void clutter_apply_impulse(Moving& m, const eng::Transform& tf, const Body& body, glm::vec3 point, glm::vec3 j);
+// Where a ray (unit direction) enters the body's box within `max_distance`
+// (0 from inside); none when it misses.
+std::optional<float> ray_box_entry(glm::vec3 origin, glm::vec3 dir, float max_distance, const eng::Transform& tf,
+                                   const Body& body);
+
+// A box cast against the world: hit distance along the unit direction, the
+// contact point, the outward normal of the surface hit and its entity.
+struct CastHit {
   float distance = 0.0f;
+  glm::vec3 point{0.0f};
   glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  eng::Entity entity{};
 };
-template <class Cast>
-glm::vec3 clutter_step(const Body& body, Moving& moving, glm::vec3 position, float dt, const Cast& cast);
+// (box centre, rotation, half extents, unit direction, distance, ignore
+// shapes overlapping at the start)
+using BoxCast = std::function<std::optional<CastHit>(glm::vec3, glm::quat, glm::vec3, glm::vec3, float, bool)>;
 
-void simulate_clutter(eng::World& world);
+// What one step of one body asks of the world afterwards.
+struct StepOutcome {
+  std::vector<CastHit> knocks;  // contacts hard enough for a knock sound
+  bool sleep = false;
+  bool fell_out = false;
+};
+// One simulation step of an awake body; `dt` is capped at 0.05 s by the caller.
+StepOutcome clutter_step(eng::Transform& tf, const Body& body, Moving& m, float dt, float now, const BoxCast& cast);
+
+// The knock-sound candidates for a prefix and a surface, in order.
+std::vector<std::string> knock_candidates(std::string_view prefix, std::string_view surface);
+
+// A float damage as the whole number the health loses: at least 1,
+// saturating at the 32-bit range, not-a-number as 0.
+std::int32_t whole_damage(float damage);
+// Blast damage at distance d of radius R (the caller checks R > 0).
+float blast_damage(float d, float radius, float centre_damage, float edge_damage);
+
+// The shared 32-bit generator of pushes and pieces: each draw is uniform in [-1, 1).
+float lcg_draw(std::uint32_t& state);
+
+// Process-wide: the "Clutter Physics" setting (shots and blasts react only while on).
+bool clutter_physics_enabled();
 
 struct ClutterPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-// Definition of the template above.
-template <class Cast>
-glm::vec3 clutter_step(const Body& body, Moving& m, glm::vec3 p, float dt, const Cast& cast) {
-  if (!(dt > 0.0f)) return p;
-  m.velocity.y -= kGravity * dt;
-  const glm::vec3 move = m.velocity * dt;
-  const float len = glm::length(move);
-  // The box's smallest half extent keeps it off the surface it lands on.
-  const float skin = std::min(body.half_extents.y, std::min(body.half_extents.x, body.half_extents.z));
-  if (!(len > 0.0f)) return p;
-  const glm::vec3 dir = move / len;
-  const std::optional<GroundHit> hit = cast(p, dir, len + skin);
-  if (!hit) return p + move;
-  const glm::vec3 n = hit->normal;
-  p += dir * std::max(hit->distance - skin, 0.0f);
-  const float vn = glm::dot(m.velocity, n);
-  glm::vec3 normal_part = vn * n;
-  glm::vec3 tangent = m.velocity - normal_part;
-  if (vn < 0.0f) normal_part *= -body.restitution;
-  tangent *= std::max(0.0f, 1.0f - body.friction);
-  m.velocity = normal_part + tangent;
-  m.angular *= std::max(0.0f, 1.0f - body.friction);
-  m.state = 1;
-  if (n.y > 0.5f && glm::length(m.velocity) < kRestSpeed + kGravity * dt) m.state = 2;
-  return p;
-}
+// Systems (registered by the plugin; public for tests that drive a world).
+void spawn_clutter(eng::World& world);
+void clutter_shots(eng::World& world);
+void clutter_melee(eng::World& world);
+void clutter_blasts(eng::World& world);
+void clutter_simulate(eng::World& world);
+
+// Breaks one object now (a command applied to the world).
+void clutter_break(eng::World& world, eng::Entity object, glm::vec3 point, glm::vec3 dir);
 
 }  // namespace clutter

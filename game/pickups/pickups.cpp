@@ -157,15 +157,15 @@ std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef re
   }
   const float half = pickup_box_half_length(record->weapon_class);
   clutter::Body body;
-  body.name = "physics_weapon";
+  body.sound_prefix = "physics_weapon";
   body.half_extents = {half, 0.0762f, 0.0381f};
   body.center = {0.4f * half, 0.0f, 0.0f};
   body.mass = 3.0f;
-  body.restitution = 0.2f;
+  body.bounce = 0.2f;
   body.friction = 0.6f;
   clutter::Moving moving;
-  moving.velocity = velocity;
-  moving.angular = {thread_uniform(-2, 2), thread_uniform(-2, 2), thread_uniform(-2, 2)};
+  moving.linear_velocity = velocity;
+  moving.angular_velocity = {thread_uniform(-2, 2), thread_uniform(-2, 2), thread_uniform(-2, 2)};
   Pickup p;
   p.entry = entry;
   p.expires_at = expires_at;
@@ -368,7 +368,7 @@ void expire_pickups(eng::World& world) {
 
 void PickupsPlugin::build(eng::App& app) {
   app.world().insert_resource(PickupModels{&build_world_gun});
-  app.add_plugin<clutter::ClutterPlugin>();
+  if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
   app.add_systems(eng::Update, {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
       .chain()
       .after(weapons::WeaponSet::Fire)

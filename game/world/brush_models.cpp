@@ -50,20 +50,24 @@ BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campa
   return set;
 }
 
+glm::quat dyn_entity_rotation(const std::array<float, 4>& quat) {
+  // The pose's quaternion (x, y, z, w) as the three columns of its matrix.
+  glm::quat q(quat[3], quat[0], quat[1], quat[2]);
+  const float len = glm::length(q);
+  q = len > 0 && std::isfinite(len) ? q / len : glm::quat(1, 0, 0, 0);  // a zero pose turns nothing
+  const glm::mat3 m = glm::mat3_cast(q);
+  const std::array<float, 9> axis = {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
+  return models::game_axis_to_quat(axis);
+}
+
 std::vector<BrushPlacement> dyn_entity_brush_placements(const drelk::ClipMapAsset& clip) {
   std::vector<BrushPlacement> out;
   for (const auto& d : clip.dyn_entities) {
     if (!d.model.empty() || d.brush_model == 0) continue;
-    // The pose's quaternion (x, y, z, w) as the three columns of its matrix.
-    glm::quat q(d.quat[3], d.quat[0], d.quat[1], d.quat[2]);
-    const float len = glm::length(q);
-    q = len > 0 && std::isfinite(len) ? q / len : glm::quat(1, 0, 0, 0);  // a zero pose turns nothing
-    const glm::mat3 m = glm::mat3_cast(q);
-    const std::array<float, 9> axis = {m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
     BrushPlacement p;
     p.brush_model = d.brush_model;
     p.position = models::game_pos_to_engine(d.origin);
-    p.rotation = models::game_axis_to_quat(axis);
+    p.rotation = dyn_entity_rotation(d.quat);
     out.push_back(p);
   }
   return out;

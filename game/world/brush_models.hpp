@@ -1,12 +1,15 @@
 #pragma once
 // Brush-model placements from the map entities and the clip map's dynamic
 // entities, and the set of brush models that keep an entity of their own.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "drelk/entity/entity.hpp"
 #include "drelk/zone/zone.hpp"
@@ -26,6 +29,9 @@ void collect_script_brush_models(std::span<const drelk::MapEntity> entities, Bru
 // which this build does not have); empty with TARNWICK_STATIC_BRUSHES set.
 BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campaign = false);
 
+// A dynamic entity's pose quaternion (x, y, z, w) in engine axes; a zero
+// quaternion turns nothing.
+glm::quat dyn_entity_rotation(const std::array<float, 4>& quat);
 std::vector<BrushPlacement> dyn_entity_brush_placements(const drelk::ClipMapAsset& clip);
 std::vector<BrushPlacement> brush_model_placements_from_map(const drelk::ClipMapAsset& clip,
                                                             std::span<const drelk::MapEntity> entities);

@@ -51,7 +51,9 @@ base::Result<drelk::Zone> load_sorrel_map_zone(std::string_view key) {
   light_grid_tweaks().with([&](LightGridTweaks& t) { t = tweaks; });
   std::vector<GlassPane> panes;
   panes.reserve(converted.glass.size());
-  for (tosvik::GlassPiece& g : converted.glass) panes.push_back(GlassPane{std::move(g.positions)});
+  for (tosvik::GlassPiece& g : converted.glass)
+    panes.push_back(GlassPane{std::move(g.positions), g.material, std::move(g.texture_coordinates), g.normal,
+                              g.half_thickness});
   auto centres = glass_pane_centres(panes);
   sorrel_glass_centres().with([&](std::vector<std::array<float, 3>>& c) { c = std::move(centres); });
   sorrel_glass_panes().with([&](std::vector<GlassPane>& p) { p = std::move(panes); });

@@ -4,6 +4,7 @@
 // lock; a Harnak map load leaves them as they are (readers check
 // current_map_is_sorrel).
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,15 @@ struct LightGridTweaks {
 };
 base::Guarded<LightGridTweaks>& light_grid_tweaks();
 
-// A glass pane of a Sorrel map: its outline in Harnak inches.
+// A glass pane of a Sorrel map: its outline in Harnak inches and axes, the
+// level-zone material, one texture coordinate per outline point, the plane's
+// normal (Harnak axes) and its thickness in inches.
 struct GlassPane {
   std::vector<std::array<float, 3>> outline;
+  std::optional<std::uint32_t> material;
+  std::vector<std::array<float, 2>> texture_coordinates;
+  std::array<float, 3> normal{};
+  float thickness = 0.0f;
 };
 base::Guarded<std::vector<GlassPane>>& sorrel_glass_panes();
 base::Guarded<std::vector<std::array<float, 3>>>& sorrel_glass_centres();

@@ -242,6 +242,23 @@ tw::ModelSpec barrel_model() {
   return m;
 }
 
+// "sample_can" and "sample_jar": loose clutter of one bone and one panel
+// (the map's dynamic entities); the can is also placed as a prop.
+tw::ModelSpec clutter_model(const char* name, float half, float height) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 1;
+  m.num_root_bones = 1;
+  m.bone_names = {kTagOrigin};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
+  m.surfaces = {panel({-half, -half, 0}, {half, -half, height}, 0)};
+  m.materials = {model_material("sample/barrel", kImageNames[kMetal])};
+  m.lods = {{0, 1, 0}};
+  m.mins = {-half, -half, 0};
+  m.maxs = {half, half, height};
+  return m;
+}
+
 // The dummy's clips: j_arm held at its rest offset (idle), or raised 30
 // inches and swung forward over a second (wave, looping).
 testing::WrittenXAnim dummy_clip(bool wave) {
@@ -345,6 +362,11 @@ std::string entity_text() {
   ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_allies"}, {"origin", "-300 -300 8"}});
   ents.push_back({{"classname", "trigger_use_touch"}, {"targetname", "sab_bomb_axis"}, {"origin", "300 300 8"}});
   ents.push_back({{"classname", "script_origin"}, {"targetname", "sab_bomb"}, {"origin", "0 -128 8"}});
+  // Props: two barrels (one half as large again) and a can, in two batch cells.
+  ents.push_back({{"classname", "script_model"}, {"model", "sample_barrel"}, {"origin", "-200 -300 0"}});
+  ents.push_back({{"classname", "script_model"}, {"model", "sample_barrel"}, {"origin", "250 350 0"},
+                  {"angles", "0 45 0"}, {"modelscale", "1.5"}});
+  ents.push_back({{"classname", "script_model"}, {"model", "sample_can"}, {"origin", "-200 -340 0"}});
   add_heli_routes(ents);
   return tw::build_entity_string(ents);
 }
@@ -366,6 +388,19 @@ tw::ClipMapSpec clip_spec() {
   c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
   c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
   c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
+  // Loose clutter in front of the allied start: a pushable can and a
+  // breakable jar, each with its physics preset.
+  tw::DynEntitySpec can;
+  can.origin = {-250, 64, 0};
+  can.model = clutter_model("sample_can", 3, 10);
+  can.phys_preset = tw::PhysPresetSpec{"sample_can_preset", "sample_can", 0.5f, 0.4f, 0.5f};
+  tw::DynEntitySpec jar;
+  jar.type = 2;
+  jar.health = 50;
+  jar.origin = {-250, -64, 0};
+  jar.model = clutter_model("sample_jar", 4, 12);
+  jar.phys_preset = tw::PhysPresetSpec{"sample_jar_preset", "", 2.0f, 0.1f, 0.7f};
+  c.dyn_entities = {can, jar};
   add_collision_content(c);
   add_movement_course(c);
   add_yard_cover(c);

@@ -464,6 +464,24 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   end_asset(w);
 }
 
+void write_phys_preset(ZoneWriter& w, const PhysPresetSpec& s) {
+  namespace pp = layout::phys_preset;
+  Rec p(pp::kSize);
+  p.u32(pp::kName, kInline)
+      .u32(pp::kSoundAliasPrefix, s.sound_alias_prefix.empty() ? kNull : kInline)
+      .f32(pp::kMass, s.mass)
+      .f32(pp::kBounce, s.bounce)
+      .f32(pp::kFriction, s.friction)
+      .f32(pp::kBulletForceScale, s.bullet_force_scale)
+      .f32(pp::kExplosiveForceScale, s.explosive_force_scale)
+      .f32(pp::kPiecesSpreadFraction, s.pieces_spread_fraction)
+      .f32(pp::kPiecesUpwardVelocity, s.pieces_upward_velocity);
+  begin_asset(w, p);
+  w.string(s.name);
+  if (!s.sound_alias_prefix.empty()) w.string(s.sound_alias_prefix);
+  end_asset(w);
+}
+
 ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   namespace l = layout::clip_map;
   Rec h(l::kSize);
@@ -490,7 +508,9 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
       .u32(l::kSubModels, list_word(!s.submodels.empty()))
       .u16(l::kBrushCount, static_cast<std::uint16_t>(s.brushes.size()))
       .u32(l::kBrushes, list_word(!s.brushes.empty()))
-      .u32(l::kMapEnts, list_word(s.map_ents.has_value()));
+      .u32(l::kMapEnts, list_word(s.map_ents.has_value()))
+      .u16(l::kDynEntityCounts, static_cast<std::uint16_t>(s.dyn_entities.size()))
+      .u32(l::kDynEntityDefs, list_word(!s.dyn_entities.empty()));
   begin_asset(w, h);
   w.string(s.name);
   std::uint32_t planes_at = 0;
@@ -605,6 +625,22 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
     w.data(b, l::brush::kAlignment);
   }
   if (s.map_ents) write_map_ents(w, s.map_ents->first, s.map_ents->second);
+  if (!s.dyn_entities.empty()) {
+    namespace de = l::dyn_entity;
+    std::vector<std::uint8_t> b;
+    for (const DynEntitySpec& d : s.dyn_entities) {
+      Rec r(de::kSize);
+      r.u32(de::kType, d.type).vec3(de::kOrigin, d.origin).i32(de::kHealth, d.health);
+      for (int k = 0; k < 4; ++k) r.f32(de::kQuat + 4 * k, d.quat[k]);
+      r.u32(de::kModel, d.model ? kInline : kNull).u32(de::kPhysPreset, d.phys_preset ? kInline : kNull);
+      b.insert(b.end(), r.view().begin(), r.view().end());
+    }
+    w.data(b, 4);
+    for (const DynEntitySpec& d : s.dyn_entities) {
+      if (d.model) write_model(w, *d.model);
+      if (d.phys_preset) write_phys_preset(w, *d.phys_preset);
+    }
+  }
   end_asset(w);
   return {planes_at, sides_at};
 }

@@ -200,6 +200,23 @@ struct ClipStaticModelSpec {
   std::array<float, 9> inv_scaled_axis{1, 0, 0, 0, 1, 0, 0, 0, 1};
   Vec3f abs_mins{}, abs_maxs{};
 };
+// A physics preset written inline.
+struct PhysPresetSpec {
+  std::string name, sound_alias_prefix;
+  float mass = 10.0f, bounce = 0.2f, friction = 0.5f, bullet_force_scale = 1.0f, explosive_force_scale = 1.0f;
+  float pieces_spread_fraction = 0.3f, pieces_upward_velocity = 60.0f;
+};
+void write_phys_preset(ZoneWriter& w, const PhysPresetSpec& spec);
+// A dynamic entity of the clip map: its model and preset written inline
+// after the definitions (none: a null link).
+struct DynEntitySpec {
+  std::uint32_t type = 1;
+  std::array<float, 4> quat{0, 0, 0, 1};  // x, y, z, w
+  Vec3f origin{};
+  std::optional<ModelSpec> model;
+  std::optional<PhysPresetSpec> phys_preset;
+  std::int32_t health = 0;
+};
 struct ClipMapSpec {
   std::string name;
   std::vector<::drelk::ClipPlane> planes;
@@ -215,6 +232,7 @@ struct ClipMapSpec {
   std::vector<ClipSubModelSpec> submodels;
   std::vector<ClipBrushSpec> brushes;
   std::optional<std::pair<std::string, std::string>> map_ents;  // (name, entity text) inline
+  std::vector<DynEntitySpec> dyn_entities;  // the first of the two lists
 };
 struct ClipMapWritten {
   std::uint32_t planes = 0, sides = 0;  // addresses of the plane and side arrays
