@@ -101,7 +101,7 @@ std::vector<std::uint8_t> sample_sorrel_map_zone() {
   // One window pane of glass standing on the box's edge, facing +x.
   FxWorldSpec fx;
   fx.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
-  fx.defs = {{.half_thickness = 0.25f, .tex_vecs = {1.0f / 1024, 0, 0, 1.0f / 1024}}};
+  fx.defs = {{.half_thickness = 0.25f, .tex_vecs = {1.0f / 1024, 0, 0, 1.0f / 1024}, .material_pointer = ref(fields[0])}};
   const float half = 0.70710678f;
   fx.pieces = {{.frame = {0, half, 0, half}, .origin = {64, 0, 48}, .def_index = 0, .vert_count = 4}};
   fx.geo = {{0, -1024}, {-1536, -1024}, {-1536, 1024}, {0, 1024}};
