@@ -28,7 +28,9 @@
 #include "game/fx/fx.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
+#include "game/glass/glass.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/props/props.hpp"
 #include "game/cover/cover_plugin.hpp"
 #include "game/melee/melee.hpp"
 #include "game/bipod/bipod.hpp"
@@ -235,6 +237,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<atmos::godrays::GodRaysPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();
+  app.add_plugin<glass::GlassPlugin>();
   app.add_plugin<cover::CoverPlugin>();
   app.add_plugin<melee::MeleePlugin>();
   app.add_plugin<bipod::BipodPlugin>();
@@ -258,9 +261,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<autoshot::ViewModelTestPlugin>();
   app.add_plugin<walktest::WalkTestPlugin>();
   app.add_plugin<autoshot::SimLogPlugin>();
-  // The surface index of the map's terrain and the camera shakes (the world
-  // props' plugin would add these; until it exists they join here).
-  app.add_plugin<terrain::TerrainPlugin>();
+  // The map's props; their plugin brings the surface index of the map's terrain.
+  app.add_plugin<props::PropsPlugin>();
   app.add_plugin<quake::QuakePlugin>();
   app.add_plugin<ostvald::OstvaldPlugin>();
   app.add_plugin<grenmark::GrenmarkPlugin>();

@@ -1,0 +1,303 @@
+#include "game/props/props.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/clutter/clutter.hpp"
+#include "game/content/content.hpp"
+#include "game/content/editor_models.hpp"
+#include "game/mapfx/mapfx.hpp"
+#include "game/models/model_mesh.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/units.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/state/game_state.hpp"
+#include "game/terrain/terrain_index.hpp"
+#include "game/textures/engine_image.hpp"
+#include "game/tune/map_look.hpp"
+#include "game/world/brush_models.hpp"
+#include "game/world/layout_removal.hpp"
+
+namespace props {
+
+namespace {
+
+bool ends_with_obj(std::string_view model) {
+  if (model.size() < 4) return false;
+  std::string tail(model.substr(model.size() - 4));
+  for (char& c : tail)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return tail == "_obj";
+}
+
+}  // namespace
+
+std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, LayoutRemoves removed) {
+  if (drelk::ent_classname(e) != "script_model") return std::nullopt;
+  const auto model = drelk::ent_get(e, "model");
+  if (!model || model->empty() || model->front() == '*' || *model == "fx") return std::nullopt;
+  if (e.contains("script_gameobjectname")) return std::nullopt;
+  const auto target = drelk::ent_get(e, "targetname");
+  if (target && (*target == "exploder" || *target == "oldschool_pickup")) return std::nullopt;
+  if (campaign && ((target && !target->empty()) || ends_with_obj(*model))) return std::nullopt;
+  const auto origin = drelk::ent_origin(e);
+  if (!origin) return std::nullopt;
+  if (removed && removed(*model, *origin)) return std::nullopt;
+  PropPlacement p;
+  p.model = *model;
+  const auto scale_text = drelk::ent_get(e, "modelscale");
+  const auto scale = scale_text ? drelk::parse_f32_word(*scale_text) : std::nullopt;
+  p.scale = scale.value_or(1.0f);
+  p.translation = models::game_pos_to_engine(*origin);
+  const drelk::EntVec3 a = drelk::ent_angles(e);
+  p.rotation = models::angles_to_quat(a[0], a[1], a[2]);
+  return p;
+}
+
+glm::ivec3 prop_cell(glm::vec3 translation) {
+  glm::ivec3 out;
+  for (int a = 0; a < 3; ++a) {
+    const float v = std::floor(translation[a] / 32.0f);
+    if (std::isnan(v)) out[a] = 0;
+    else if (v >= 2147483647.0f) out[a] = std::numeric_limits<int>::max();
+    else if (v <= -2147483648.0f) out[a] = std::numeric_limits<int>::min();
+    else out[a] = static_cast<int>(v);
+  }
+  return out;
+}
+
+std::optional<std::size_t> nearest_probe(std::span<const world::MapProbe> probes, glm::vec3 centre) {
+  if (probes.empty()) return std::nullopt;
+  std::size_t best = 0;
+  float best_d = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    const glm::vec3 d = probes[i].origin - centre;
+    const float d2 = glm::dot(d, d);
+    if (d2 < best_d) {
+      best_d = d2;
+      best = i;
+    }
+  }
+  return best;
+}
+
+std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances, const eng::Assets<eng::Mesh>& meshes) {
+  std::vector<const eng::Mesh*> sources;
+  for (const Instance& inst : instances) {
+    const eng::Mesh* m = meshes.get(inst.mesh.id());
+    if (m == nullptr) return std::nullopt;
+    sources.push_back(m);
+  }
+  bool colours = true, tangents = true;
+  for (const eng::Mesh* m : sources) {
+    colours = colours && !m->colors.empty() && m->colors.size() == m->positions.size();
+    tangents = tangents && !m->tangents.empty() && m->tangents.size() == m->positions.size();
+  }
+  eng::Mesh out;
+  std::vector<std::uint32_t> indices;
+  for (std::size_t k = 0; k < instances.size(); ++k) {
+    const Instance& inst = instances[k];
+    const eng::Mesh& m = *sources[k];
+    const std::size_t n = m.positions.size();
+    if (n == 0 || m.normals.size() != n || m.uv0.size() != n) return std::nullopt;
+    const auto base = static_cast<std::uint32_t>(out.positions.size());
+    for (const glm::vec3& p : m.positions) out.positions.push_back(inst.rotation * (inst.scale * p) + inst.translation);
+    for (const glm::vec3& v : m.normals) out.normals.push_back(inst.rotation * v);
+    out.uv0.insert(out.uv0.end(), m.uv0.begin(), m.uv0.end());
+    if (tangents)
+      for (const glm::vec4& t : m.tangents) out.tangents.emplace_back(inst.rotation * glm::vec3(t), t.w);
+    if (colours) out.colors.insert(out.colors.end(), m.colors.begin(), m.colors.end());
+    if (const auto* i16 = std::get_if<std::vector<std::uint16_t>>(&m.indices)) {
+      for (auto i : *i16) indices.push_back(base + i);
+    } else if (const auto* i32 = std::get_if<std::vector<std::uint32_t>>(&m.indices)) {
+      for (auto i : *i32) indices.push_back(base + i);
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) indices.push_back(base + i);
+    }
+  }
+  if (indices.empty()) return std::nullopt;
+  out.indices = std::move(indices);
+  return out;
+}
+
+ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
+                                      bool local_probes) {
+  ModelMaterialFill f;
+  if (probe && local_probes) {
+    f.probe = {1.0f, probe->last_mip, 0.0f, 0.0f};
+    f.probe_center = {probe->origin, 2.0f};
+    f.reflection_probe = probe->texture;
+  } else {
+    f.probe = {0.0f, 0.0f, cube ? 1.0f : 0.0f, 0.0f};
+    f.reflection_probe = std::move(cube);
+  }
+  return f;
+}
+
+world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
+                                              std::optional<eng::Handle<eng::Image>> cube,
+                                              const world::MapProbe* probe,
+                                              eng::Assets<world::WorldMaterial>& materials) {
+  const auto probes_env = base::env_text("TARNWICK_MODELPROBES");
+  const ModelMaterialFill fill = model_material_fill(std::move(cube), probe, probes_env && *probes_env == "1");
+  world::WorldLighting lighting;
+  lighting.params.probe = fill.probe;
+  lighting.params.probe_center = fill.probe_center;
+  if (fill.reflection_probe) lighting.reflection_probe = *fill.reflection_probe;
+  return materials.add(world::make_world_material(base ? *base : eng::StandardMaterial{}, lighting));
+}
+
+std::string props_report(std::size_t placed, std::size_t batches, std::size_t missing) {
+  std::string line = fmt::format("props: {} map props ({} batches)", placed, batches);
+  if (missing > 0) line += fmt::format(", {} models not found", missing);
+  return line;
+}
+
+namespace {
+
+struct BatchKey {
+  eng::AssetId material;
+  glm::ivec3 cell;
+  friend bool operator==(const BatchKey&, const BatchKey&) = default;
+};
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& k) const noexcept {
+    std::size_t h = std::hash<eng::AssetId>{}(k.material);
+    for (int a = 0; a < 3; ++a) h = h * 1000003u ^ std::hash<int>{}(k.cell[a]);
+    return h;
+  }
+};
+struct Batch {
+  eng::Handle<eng::StandardMaterial> material;
+  std::vector<Instance> instances;
+};
+
+}  // namespace
+
+void spawn_map_props(eng::World& world) {
+  auto* content = world.try_resource_mut<content::Content>();
+  if (!content || content->zone_count() == 0) return;
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  eng::Commands cmds = world.commands();
+  const eng::Entity root = cmds.spawn(eng::Name{"map props"}, eng::Transform{}, eng::Visibility::Inherited).id();
+  std::size_t placed = 0, batch_entities = 0, missing = 0;
+  if (!meshes || !materials || !images || !bindposes) {
+    spdlog::info("{}", props_report(0, 0, 0));
+    return;
+  }
+  const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
+  const bool campaign = campaign::campaign_flags().level_running;
+  std::unordered_map<BatchKey, Batch, BatchKeyHash> batches;
+
+  for (const drelk::MapEntity& e : world::map_entities(content->zone(0))) {
+    const auto prop = prop_from_entity(e, campaign, &world::layout_removes_model);
+    if (!prop) continue;
+    eng::Transform tf;
+    tf.translation = prop->translation;
+    tf.rotation = prop->rotation;
+    tf.scale = glm::vec3(prop->scale);
+    std::optional<std::vector<models::ModelPart>> parts;
+    if (!base::env_present("TARNWICK_SKINNEDPROPS")) parts = content::resolve_editor_model(*content, prop->model, assets);
+    if (!parts) {
+      const auto model = models::spawn_zone_model(*content, prop->model, assets);
+      if (!model) {
+        ++missing;
+        continue;
+      }
+      const eng::Entity entity =
+          cmds.spawn(eng::Name{"prop " + prop->model}, tf, eng::Visibility::Visible, MapProp{}, eng::ChildOf{root})
+              .id();
+      models::Skeleton skeleton;
+      models::spawn_skeleton(cmds, skeleton, {std::nullopt, model, entity, std::nullopt, true});
+      ++placed;
+      continue;
+    }
+    for (const models::ModelPart& part : *parts) {
+      Batch& b = batches[BatchKey{part.material.id(), prop_cell(prop->translation)}];
+      b.material = part.material;
+      b.instances.push_back({part.mesh, tf.rotation, tf.translation, tf.scale});
+    }
+    ++placed;
+  }
+
+  // Wet props: world materials with the map's cube, while a showcase preset runs.
+  const bool wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
+  auto* world_materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
+  std::optional<eng::Handle<eng::Image>> cube;
+  if (wet && world_materials)
+    cube = textures::material_cube_texture(content->zone(0), world::current_map_is_sorrel(), content->archives.get(),
+                                           *images);
+  const auto* probes = world.try_resource<world::MapProbes>();
+  std::map<std::pair<std::uint64_t, std::int64_t>, world::WorldMaterialHandle> wet_cache;
+
+  for (auto& [key, b] : batches) {
+    glm::vec3 centre(0.0f);
+    for (const Instance& i : b.instances) centre += i.translation;
+    centre /= static_cast<float>(b.instances.size());
+    std::optional<std::size_t> probe;
+    if (probes) probe = nearest_probe(probes->probes, centre);
+    std::optional<world::WorldMaterialHandle> lit;
+    if (wet && world_materials) {
+      const std::pair<std::uint64_t, std::int64_t> ck{
+          (std::uint64_t(key.material.generation) << 32) | key.material.index,
+          probe ? static_cast<std::int64_t>(*probe) : -1};
+      auto it = wet_cache.find(ck);
+      if (it == wet_cache.end())
+        it = wet_cache
+                 .emplace(ck, model_material_add(materials->get(b.material.id()), cube,
+                                                 probe ? &probes->probes[*probe] : nullptr, *world_materials))
+                 .first;
+      lit = it->second;
+    }
+    auto give_material = [&](eng::EntityCommands& ec) {
+      if (lit) ec.insert(eng::ExtendedMaterial3d{*lit});
+      else ec.insert(eng::MeshMaterial3d{b.material});
+    };
+    if (auto merged = xmodel_surface_mesh(b.instances, *meshes)) {
+      auto ec = cmds.spawn(eng::Name{"map props batch"}, eng::Transform{},
+                           eng::Mesh3d{models::add_mesh_with_bounds(*meshes, std::move(*merged))},
+                           eng::Visibility::Inherited, eng::ChildOf{root});
+      give_material(ec);
+      ++batch_entities;
+      continue;
+    }
+    for (const Instance& i : b.instances) {
+      eng::Transform tf;
+      tf.translation = i.translation;
+      tf.rotation = i.rotation;
+      tf.scale = i.scale;
+      auto ec = cmds.spawn(eng::Name{"map prop"}, tf, eng::Mesh3d{i.mesh}, eng::Visibility::Inherited,
+                           eng::ChildOf{root});
+      give_material(ec);
+      ++batch_entities;
+    }
+  }
+  spdlog::info("{}", props_report(placed, batch_entities, missing));
+}
+
+void PropsPlugin::build(eng::App& app) {
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props).in_set(MatchStartSet::Spawn);
+  // The loose bodies, the terrain's surface index and the map's ambient
+  // effects come with the props (another feature may have added one already).
+  if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
+  if (!app.has_plugin<terrain::TerrainPlugin>()) app.add_plugin<terrain::TerrainPlugin>();
+  if (!app.has_plugin<mapfx::MapFxPlugin>()) app.add_plugin<mapfx::MapFxPlugin>();
+}
+
+}  // namespace props

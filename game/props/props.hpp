@@ -1,0 +1,91 @@
+#pragma once
+// The map's decorative models ("script_model" entities) as drawable props:
+// by default every surface of every prop goes into a batch by material and
+// 32-metre cell, and each batch is drawn as one merged mesh; with
+// TARNWICK_SKINNEDPROPS each prop is a full model with its skeleton.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "drelk/entity/entity.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/world/records.hpp"
+#include "game/world/world_material.hpp"
+
+namespace content {
+struct Content;
+}
+
+namespace props {
+
+// Marker on the root of a prop spawned with its skeleton.
+struct MapProp {};
+
+// One placed model surface: its mesh and the prop's transform.
+struct Instance {
+  eng::Handle<eng::Mesh> mesh;
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 translation{0.0f};
+  glm::vec3 scale{1.0f};
+};
+
+// A map entity accepted as a prop: its model name and transform.
+struct PropPlacement {
+  std::string model;
+  glm::quat rotation{1, 0, 0, 0};
+  glm::vec3 translation{0.0f};
+  float scale = 1.0f;
+};
+// The entity as a prop, or none when it is not one. `campaign` is whether a
+// campaign mission runs; `removed` asks the map layout whether it removes
+// this model at this origin (Harnak units).
+using LayoutRemoves = bool (*)(std::string_view model, const std::array<float, 3>& origin);
+std::optional<PropPlacement> prop_from_entity(const drelk::MapEntity& e, bool campaign, LayoutRemoves removed);
+
+// The batch cell of an engine position: floor(v / 32 m) per axis, saturating,
+// not-a-number as 0.
+glm::ivec3 prop_cell(glm::vec3 translation);
+
+// The probe for a batch centre: none without probes; the only one; else the
+// nearest (first in list order among equals).
+std::optional<std::size_t> nearest_probe(std::span<const world::MapProbe> probes, glm::vec3 centre);
+
+// The instances' meshes merged in world space into one mesh; none when a
+// mesh is missing, lacks positions, normals or first texture coordinates,
+// or the result has no indices.
+std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances, const eng::Assets<eng::Mesh>& meshes);
+
+// A world material for a model surface: a copy of `base` (the default
+// standard material without one), the map's cube and, with
+// TARNWICK_MODELPROBES "1", the local probe.
+world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
+                                              std::optional<eng::Handle<eng::Image>> cube,
+                                              const world::MapProbe* probe,
+                                              eng::Assets<world::WorldMaterial>& materials);
+// The parameters and probe slot `model_material_add` gives.
+struct ModelMaterialFill {
+  glm::vec4 probe{0.0f}, probe_center{0.0f};
+  std::optional<eng::Handle<eng::Image>> reflection_probe;
+};
+ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
+                                      bool local_probes);
+
+// "props: 312 map props (57 batches), 3 models not found"
+std::string props_report(std::size_t placed, std::size_t batches, std::size_t missing);
+
+void spawn_map_props(eng::World& world);
+
+struct PropsPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace props
