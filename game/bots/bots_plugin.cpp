@@ -4,6 +4,7 @@
 #include "engine/core/task.hpp"
 #include "game/bots/behaviour_stats.hpp"
 #include "game/bots/brain.hpp"
+#include "game/bots/chat.hpp"
 #include "game/bots/class_issue.hpp"
 #include "game/bots/demos.hpp"
 #include "game/bots/equipment.hpp"
@@ -46,6 +47,7 @@ bool looksrc_enabled(const eng::World&) { return base::env_present("TARNWICK_LOO
 void BotsPlugin::build(eng::App& app) {
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
+  chat::chat_register(app);
   app.init_resource<NavTrouble>();
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
