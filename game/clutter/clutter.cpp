@@ -27,10 +27,9 @@
 #include "game/content/zone_routines.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/fx/fx.hpp"
-#include "game/melee/melee.hpp"
+#include "game/melee/swings.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/movement/mover.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/terrain/terrain_index.hpp"
@@ -510,32 +509,18 @@ void clutter_melee(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& handled = world.local<std::unordered_map<eng::Entity, float>>();
   eng::Commands cmds = world.commands();
-  struct Swing {
-    glm::vec3 eye, dir;
-  };
-  std::vector<Swing> swings;
-  for (auto [pawn, melee, tf, mover, view] :
-       world.query<melee::Melee, eng::Transform, movement::Mover, movement::ViewAngles>()) {
-    if (now < melee.hit_at) continue;
-    auto it = handled.find(pawn);
-    if (it != handled.end() && it->second == melee.started_at) continue;
-    handled[pawn] = melee.started_at;
-    swings.push_back({tf.translation + glm::vec3(0, mover.eye_height, 0), movement::view_direction(view.yaw, view.pitch)});
-  }
-  for (const Swing& s : swings) {
-    const auto dir = direction_of(s.dir);
-    if (!dir) continue;
-    const auto hit = nearest_on_ray(world, s.eye, *dir, 1.6256f, false);
+  for (const melee::StruckSwing& s : melee::struck_swings(world, handled, now)) {
+    const auto hit = nearest_on_ray(world, s.eye, s.dir, 1.6256f, false);
     if (!hit) continue;
     Body* body = world.get_mut<Body>(hit->e);
     const eng::Transform& tf = *world.get<eng::Transform>(hit->e);
-    const glm::vec3 point = s.eye + hit->t * *dir;
+    const glm::vec3 point = s.eye + hit->t * s.dir;
     if (body->breakable == 0) {
-      cmds.entity(hit->e).insert(pushed(tf, *body, world.get<Moving>(hit->e), point, *dir, 1000.0f));
+      cmds.entity(hit->e).insert(pushed(tf, *body, world.get<Moving>(hit->e), point, s.dir, 1000.0f));
       continue;
     }
     lower_health(*body, 135);
-    if (body->health <= 0) queue_break(cmds, {hit->e, point, *dir});
+    if (body->health <= 0) queue_break(cmds, {hit->e, point, s.dir});
   }
 }
 

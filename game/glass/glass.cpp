@@ -23,8 +23,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/explosives/exploded.hpp"
-#include "game/melee/melee.hpp"
-#include "game/movement/mover.hpp"
+#include "game/melee/swings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
@@ -265,23 +264,8 @@ void glass_blast_breaks(eng::World& world) {
 void glass_melee_breaks(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& handled = world.local<std::unordered_map<eng::Entity, float>>();
-  struct Swing {
-    glm::vec3 eye, dir;
-  };
-  std::vector<Swing> swings;
-  for (auto [pawn, tf, melee, mover, view] :
-       world.query<eng::Transform, melee::Melee, movement::Mover, movement::ViewAngles>()) {
-    if (now < melee.hit_at) continue;
-    auto it = handled.find(pawn);
-    if (it != handled.end() && it->second == melee.started_at) continue;
-    handled[pawn] = melee.started_at;
-    glm::vec3 dir = movement::view_direction(view.yaw, view.pitch);
-    const float l = glm::length(dir);
-    dir = l > 0.0f && std::isfinite(l) ? dir / l : glm::vec3(0, 0, -1);
-    swings.push_back({tf.translation + glm::vec3(0, mover.eye_height, 0), dir});
-  }
   std::vector<Break> breaks;
-  for (const Swing& s : swings) {
+  for (const melee::StruckSwing& s : melee::struck_swings(world, handled, now)) {
     std::optional<Break> best;
     float best_t = 0.0f;
     for (auto [e, pane] : world.query<Pane>())
