@@ -53,7 +53,7 @@ TEST(ClutterStep, LandingBouncesOnlyWhenHardEnough) {
     Moving m;
     m.linear_velocity = {0, -c.speed, 0};
     eng::Transform tf;
-    tf.translation = {0, 0.1005f, 0};
+    tf.translation = {0, 0.1002f, 0};
     clutter_step(tf, b, m, 0.001f, 1.0f, floor_cast());  // a short step: gravity adds 2 cm/s
     EXPECT_NEAR(m.linear_velocity.y, c.expect_up, c.tolerance) << "speed " << c.speed;
     EXPECT_EQ(m.grounded, 1u);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sample Sorrel map in a headless match with the timed glass test: its
-# one pane is built with its slab, and every pane breaks at two seconds.
+# one pane is built with its slab, and every pane breaks at two seconds
+# (read from the console: the run is stopped once the line is there).
 set -u
 exe=$1
 harnak=$(cd "$2" && pwd)
@@ -9,18 +10,18 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$exe" "$dir/tarnwick"
 cd "$dir"
-fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+fail() { echo "$1"; echo "--- output:"; tail -80 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" \
   TARNWICK_GLASSBREAK=2 ./tarnwick --map sorrel_mp_gantry --bots 0 >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 600); do
-  grep -q "glass: breaking " tarnwick.log 2>/dev/null && break
+  grep -q "glass: breaking " out.txt 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-grep -qF "glass: 1 of 1 panes" tarnwick.log || fail "no line 'glass: 1 of 1 panes'"
-grep -qF "glass: breaking 1 panes" tarnwick.log || fail "no line 'glass: breaking 1 panes'"
+grep -qF "glass: 1 of 1 panes" out.txt || fail "no line 'glass: 1 of 1 panes'"
+grep -qF "glass: breaking 1 panes" out.txt || fail "no line 'glass: breaking 1 panes'"
 echo "glass run: ok"
