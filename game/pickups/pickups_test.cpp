@@ -15,6 +15,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/clutter/clutter.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
@@ -209,6 +210,8 @@ struct SwapScene {
                  std::nullopt, 0.0f, std::nullopt);
     f.app.world().apply_commands();
     for (const auto& g : f.ground()) lying = g.e;
+    // The weapon stays where it was put (the offer distance is measured, not a fall).
+    f.app.world().remove<clutter::Moving>(lying);
     f.frames(2);
   }
   void hold_use(bool down) {
