@@ -61,21 +61,8 @@ ZoneReader::ZoneReader(std::span<const std::uint8_t> image_bytes, const zone::sc
       // stay within a multiple of what the zone itself holds.
       copy_budget(image_bytes.size() * 16 + (64u << 20)) {}
 
-ZonePointer decode_zone_pointer(std::uint32_t word) {
-  if (word == 0) return {PointerKind::Null, 0, 0};
-  if (word == 0xFFFFFFFFu) return {PointerKind::Inline, 0, 0};
-  if (word == 0xFFFFFFFEu) return {PointerKind::Insert, 0, 0};
-  std::uint32_t v = word - 1;
-  return {PointerKind::Reference, v >> 28, v & 0x0FFFFFFFu};
-}
-
-ZonePointer decode_zone_pointer(std::span<const std::uint8_t> record, std::size_t offset) {
-  return decode_zone_pointer(rec_u32(record, offset));
-}
-
-base::Result<void> ZoneDepth::check() const {
-  if (r_.depth > kMaxZoneDepth) return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
-  return {};
+base::Result<void> ZoneDepth::too_deep() {
+  return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
 }
 
 base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n) {
@@ -225,7 +212,6 @@ std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at) {
   return rec[at];
 }
 std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint16_t>(rec, at); }
-std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint32_t>(rec, at); }
 std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::int32_t>(rec, at); }
 std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<std::uint64_t>(rec, at); }
 float rec_f32(std::span<const std::uint8_t> rec, std::size_t at) { return base::load_le<float>(rec, at); }

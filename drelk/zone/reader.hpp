@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/error.hpp"
 #include "drelk/generic/value.hpp"
 #include "drelk/schema/schema.hpp"
@@ -42,9 +43,18 @@ struct ZonePointer {
   bool is_inline() const { return kind == PointerKind::Inline || kind == PointerKind::Insert; }
 };
 
-ZonePointer decode_zone_pointer(std::uint32_t word);
+// Inline: every pointer of every walk goes through these.
+inline ZonePointer decode_zone_pointer(std::uint32_t word) {
+  if (word == 0) return {PointerKind::Null, 0, 0};
+  if (word == 0xFFFFFFFFu) return {PointerKind::Inline, 0, 0};
+  if (word == 0xFFFFFFFEu) return {PointerKind::Insert, 0, 0};
+  const std::uint32_t v = word - 1;
+  return {PointerKind::Reference, v >> 28, v & 0x0FFFFFFFu};
+}
 // The pointer word at `offset` of a raw record (the walk's own offsets).
-ZonePointer decode_zone_pointer(std::span<const std::uint8_t> record, std::size_t offset);
+inline ZonePointer decode_zone_pointer(std::span<const std::uint8_t> record, std::size_t offset) {
+  return decode_zone_pointer(base::load_le<std::uint32_t>(record, offset));
+}
 
 inline constexpr bool is_runtime_block(std::uint32_t b) { return b >= 1 && b <= 3; }
 inline constexpr bool is_addressable_block(std::uint32_t b) { return b >= 4 && b <= 8; }
@@ -134,19 +144,25 @@ struct ZoneReader {
   base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&, std::string_view type) = nullptr;
 };
 
+inline constexpr std::uint32_t kMaxZoneDepth = 192;
+
 // Raises the reader's nesting depth for one scope; too deep is an error.
 class ZoneDepth {
  public:
   explicit ZoneDepth(ZoneReader& r) : r_(r) { ++r_.depth; }
   ~ZoneDepth() { --r_.depth; }
-  base::Result<void> check() const;
+  base::Result<void> check() const {
+    if (r_.depth > kMaxZoneDepth) [[unlikely]]
+      return too_deep();
+    return {};
+  }
   ZoneDepth(const ZoneDepth&) = delete;
   ZoneDepth& operator=(const ZoneDepth&) = delete;
 
  private:
+  static base::Result<void> too_deep();
   ZoneReader& r_;
 };
-inline constexpr std::uint32_t kMaxZoneDepth = 192;
 
 base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n);
 Aligned zone_align(ZoneReader& r, std::uint32_t alignment);
@@ -170,7 +186,9 @@ void zone_remember_value(ZoneReader& r, bool reusable, std::uint32_t block, std:
 // fault of the walk, not of the zone).
 std::uint8_t rec_u8(std::span<const std::uint8_t> rec, std::size_t at);
 std::uint16_t rec_u16(std::span<const std::uint8_t> rec, std::size_t at);
-std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at);
+inline std::uint32_t rec_u32(std::span<const std::uint8_t> rec, std::size_t at) {
+  return base::load_le<std::uint32_t>(rec, at);
+}
 std::int32_t rec_i32(std::span<const std::uint8_t> rec, std::size_t at);
 std::uint64_t rec_u64(std::span<const std::uint8_t> rec, std::size_t at);
 float rec_f32(std::span<const std::uint8_t> rec, std::size_t at);
