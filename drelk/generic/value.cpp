@@ -1,6 +1,44 @@
 #include "drelk/generic/value.hpp"
 
+#include <cstring>
+
 namespace drelk {
+
+namespace detail {
+void storage_retain(GenericStorage* s) noexcept { s->refs_.fetch_add(1, std::memory_order_relaxed); }
+void storage_release(GenericStorage* s) noexcept {
+  if (s->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete s;
+}
+}  // namespace detail
+
+GenericStorageRef GenericStorage::make() { return GenericStorageRef(new GenericStorage()); }
+
+GenericStorage::~GenericStorage() = default;
+
+void* GenericStorage::allocate(std::size_t n, std::size_t align) {
+  std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+  if (!cursor_ || pad + n > left_) {
+    // Blocks grow with the storage, so a big zone takes few of them.
+    constexpr std::size_t kMin = 64 * 1024, kMax = 8 * 1024 * 1024;
+    std::size_t size = std::clamp<std::size_t>(blocks_.size() * kMin * 2, kMin, kMax);
+    if (n + align > size) size = n + align;
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    cursor_ = blocks_.back().get();
+    left_ = size;
+    pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
+  }
+  std::byte* p = cursor_ + pad;
+  cursor_ = p + n;
+  left_ -= pad + n;
+  return p;
+}
+
+std::span<const std::uint8_t> GenericStorage::adopt_image(std::span<const std::uint8_t> image) {
+  image_bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(image.size() == 0 ? 1 : image.size());
+  if (!image.empty()) std::memcpy(image_bytes_.get(), image.data(), image.size());
+  image_ = {image_bytes_.get(), image.size()};
+  return image_;
+}
 
 const GenericValue* generic_struct_member(const GenericStruct& s, std::string_view name) {
   for (const GenericMember& m : s.members)

@@ -2,15 +2,310 @@
 // Generic zone values: a struct read through a schema keeps its raw bytes;
 // only the data behind its pointers (and nested structs holding pointers)
 // is walked and stored as members. Numbers are read from the bytes on demand.
+//
+// Storage: the lists of a value (raw bytes, members, nested structs) either
+// own their elements or borrow them from a `GenericStorage`, the block
+// storage a zone read fills (the zone image and everything walked from it)
+// without one allocation per value. A borrowed list outside the storage
+// keeps the storage alive; lists inside it do not (the storage owns them).
+// Copies share borrowed elements and never change them: changing a list
+// makes it own its elements first.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/panic.hpp"
+
 namespace drelk {
+
+class GenericStorage;
+namespace detail {
+void storage_retain(GenericStorage* s) noexcept;
+void storage_release(GenericStorage* s) noexcept;
+}  // namespace detail
+
+// A shared reference to a storage (held by a zone and by borrowed lists).
+class GenericStorageRef {
+ public:
+  GenericStorageRef() = default;
+  explicit GenericStorageRef(GenericStorage* s) noexcept : s_(s) {
+    if (s_) detail::storage_retain(s_);
+  }
+  GenericStorageRef(const GenericStorageRef& o) noexcept : GenericStorageRef(o.s_) {}
+  GenericStorageRef(GenericStorageRef&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+  GenericStorageRef& operator=(GenericStorageRef o) noexcept {
+    std::swap(s_, o.s_);
+    return *this;
+  }
+  ~GenericStorageRef() {
+    if (s_) detail::storage_release(s_);
+  }
+  GenericStorage* get() const { return s_; }
+  GenericStorage* operator->() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  GenericStorage* s_ = nullptr;
+};
+
+// A vector of T that may borrow its elements from a storage (see above).
+template <class T>
+class GenericList {
+ public:
+  using value_type = T;
+  using size_type = std::size_t;
+  using iterator = T*;
+  using const_iterator = const T*;
+  using reference = T&;
+  using const_reference = const T&;
+
+  GenericList() = default;
+  GenericList(std::initializer_list<T> init) { assign(init.begin(), init.end()); }
+  GenericList(const std::vector<T>& v) { assign(v.begin(), v.end()); }  // NOLINT: converts like a vector
+  GenericList(std::vector<T>&& v) {                                      // NOLINT: converts like a vector
+    reserve(v.size());
+    for (T& e : v) push_back(std::move(e));
+  }
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  GenericList(It first, It last) {
+    assign(first, last);
+  }
+  explicit GenericList(size_type n, const T& v = T()) { assign(n, v); }
+
+  GenericList(const GenericList& o) {
+    if (o.store_) {
+      share_from(o, true);
+    } else {
+      assign(o.begin(), o.end());
+    }
+  }
+  GenericList(GenericList&& o) noexcept {
+    if (o.store_ && !o.counted_) {
+      share_from(o, true);  // out of the storage: now holds it
+    } else {
+      data_ = std::exchange(o.data_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+      cap_ = std::exchange(o.cap_, 0);
+      store_ = std::exchange(o.store_, nullptr);
+      counted_ = std::exchange(o.counted_, false);
+    }
+  }
+  GenericList& operator=(const GenericList& o) {
+    if (this != &o) {
+      GenericList copy(o);
+      swap(copy);
+    }
+    return *this;
+  }
+  GenericList& operator=(GenericList&& o) noexcept {
+    if (this != &o) {
+      GenericList moved(std::move(o));
+      swap(moved);
+    }
+    return *this;
+  }
+  GenericList& operator=(const std::vector<T>& v) { return *this = GenericList(v); }
+  GenericList& operator=(std::vector<T>&& v) { return *this = GenericList(std::move(v)); }
+  GenericList& operator=(std::initializer_list<T> init) { return *this = GenericList(init); }
+  ~GenericList() { reset(); }
+
+  void swap(GenericList& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+    std::swap(store_, o.store_);
+    std::swap(counted_, o.counted_);
+  }
+
+  // Reading a const list never copies.
+  size_type size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T* data() const { return data_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  const T* cbegin() const { return data_; }
+  const T* cend() const { return data_ + size_; }
+  const T& operator[](size_type i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+  const T& at(size_type i) const {
+    if (i >= size_) throw std::out_of_range("GenericList::at");
+    return data_[i];
+  }
+  std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+  operator std::vector<T>() const { return to_vector(); }  // NOLINT: a copy, as a vector's would be
+  bool borrowed() const { return store_ != nullptr; }
+
+  // Reaching a list's elements for writing (any non-const access) owns first.
+  T* data() { return own(); }
+  T* begin() { return own(); }
+  T* end() { return own() + size_; }
+  T& operator[](size_type i) { return own()[i]; }
+  T& front() { return own()[0]; }
+  T& back() { return own()[size_ - 1]; }
+  size_type capacity() const { return store_ ? size_ : cap_; }
+
+  void reserve(size_type n) {
+    own();
+    if (n > cap_) grow_to(n);
+  }
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    own();
+    if (size_ == cap_) grow_to(std::max<size_type>(4, cap_ * 2));
+    T* p = ::new (static_cast<void*>(data_ + size_)) T(std::forward<A>(a)...);
+    ++size_;
+    return *p;
+  }
+  void push_back(const T& v) {
+    if (size_ == cap_ && !store_ && &v >= data_ && &v < data_ + size_) {
+      T copy(v);
+      emplace_back(std::move(copy));
+    } else {
+      emplace_back(v);
+    }
+  }
+  void push_back(T&& v) { emplace_back(std::move(v)); }
+  void pop_back() {
+    own();
+    data_[--size_].~T();
+  }
+  void clear() {
+    if (store_) {
+      reset();
+      return;
+    }
+    std::destroy_n(data_, size_);
+    size_ = 0;
+  }
+  void resize(size_type n) { resize_with(n, [](T* p) { ::new (static_cast<void*>(p)) T(); }); }
+  void resize(size_type n, const T& v) { resize_with(n, [&v](T* p) { ::new (static_cast<void*>(p)) T(v); }); }
+  void assign(size_type n, const T& v) {
+    clear();
+    resize(n, v);
+  }
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  void assign(It first, It last) {
+    GenericList out;
+    if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                                    typename std::iterator_traits<It>::iterator_category>)
+      out.reserve(static_cast<size_type>(std::distance(first, last)));
+    for (; first != last; ++first) out.emplace_back(*first);
+    swap(out);
+  }
+  void assign(std::initializer_list<T> init) { assign(init.begin(), init.end()); }
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  T* insert(const T* pos, It first, It last) {
+    const size_type at = static_cast<size_type>(pos - data_);
+    T* d = own();
+    std::vector<T> tail(std::make_move_iterator(d + at), std::make_move_iterator(d + size_));
+    while (size_ > at) pop_back();
+    for (; first != last; ++first) emplace_back(*first);
+    for (T& e : tail) emplace_back(std::move(e));
+    return data_ + at;
+  }
+  T* insert(const T* pos, const T& v) { return insert(pos, &v, &v + 1); }
+  T* erase(const T* first, const T* last) {
+    const size_type a = static_cast<size_type>(first - data_), b = static_cast<size_type>(last - data_);
+    own();
+    std::move(data_ + b, data_ + size_, data_ + a);
+    for (size_type k = 0; k < b - a; ++k) pop_back();
+    return data_ + a;
+  }
+  T* erase(const T* pos) { return erase(pos, pos + 1); }
+
+  friend bool operator==(const GenericList& a, const GenericList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const GenericList& a, const std::vector<T>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+  // For the storage's own walks, on lists inside `store` only: these
+  // elements, which stay where they are while the storage lives (the list
+  // does not hold the storage, so no list inside it keeps it alive).
+  void set_borrowed(const T* data, size_type n, GenericStorage* store) {
+    TW_ASSERT(store != nullptr);
+    reset();
+    data_ = const_cast<T*>(data);
+    size_ = n;
+    store_ = store;
+  }
+  // The elements of another list of the same storage, shared the same way.
+  void share_weak_from(const GenericList& o, GenericStorage* store) {
+    set_borrowed(o.data_, o.size_, o.store_ ? o.store_ : store);
+  }
+
+ private:
+  void share_from(const GenericList& o, bool counted) {
+    data_ = o.data_;
+    size_ = o.size_;
+    cap_ = 0;
+    store_ = o.store_;
+    counted_ = counted;
+    if (counted_) detail::storage_retain(store_);
+  }
+  void reset() noexcept {
+    if (store_) {
+      if (counted_) detail::storage_release(store_);
+    } else if (data_) {
+      std::destroy_n(data_, size_);
+      std::allocator<T>().deallocate(data_, cap_);
+    }
+    data_ = nullptr;
+    size_ = cap_ = 0;
+    store_ = nullptr;
+    counted_ = false;
+  }
+  T* own() {
+    if (!store_) return data_;
+    GenericList copy;
+    copy.grow_to(size_);
+    for (size_type i = 0; i < size_; ++i) copy.emplace_back(data_[i]);
+    swap(copy);
+    return data_;
+  }
+  void grow_to(size_type n) {
+    T* fresh = std::allocator<T>().allocate(n);
+    std::uninitialized_move_n(data_, size_, fresh);
+    std::destroy_n(data_, size_);
+    if (data_) std::allocator<T>().deallocate(data_, cap_);
+    data_ = fresh;
+    cap_ = n;
+  }
+  template <class F>
+  void resize_with(size_type n, F&& make) {
+    own();
+    while (size_ > n) pop_back();
+    if (n > cap_) grow_to(n);
+    while (size_ < n) {
+      make(data_ + size_);
+      ++size_;
+    }
+  }
+
+  T* data_ = nullptr;
+  size_type size_ = 0;
+  size_type cap_ = 0;  // owned elements only
+  GenericStorage* store_ = nullptr;
+  bool counted_ = false;
+};
 
 // The outcome of reading one asset pointer: nothing, or the index of an
 // asset in the zone's asset list.
@@ -24,10 +319,10 @@ struct GenericStruct;
 
 namespace gv {
 struct Structs {
-  std::vector<GenericStruct> items;
+  GenericList<GenericStruct> items;
 };
 struct Bytes {
-  std::vector<std::uint8_t> data;
+  GenericList<std::uint8_t> data;
 };
 struct String {
   std::optional<std::string> value;
@@ -53,11 +348,92 @@ struct GenericMember {
 
 struct GenericStruct {
   std::string type_name;
-  std::vector<std::uint8_t> raw;
-  std::vector<GenericMember> members;
+  GenericList<std::uint8_t> raw;
+  GenericList<GenericMember> members;
   // Where the data behind pointer members lies (block << 28 | offset); the
   // readers that keep it fill it, the base game's reader leaves it empty.
   std::vector<std::pair<std::string, std::uint32_t>> pointer_targets;
+};
+
+// Block storage for the values of one zone read: arrays of values made in
+// place and destroyed together, and byte blocks (a copy of the zone image
+// that raw bytes borrow from, and zero-filled or assembled bytes). Shared
+// by the zone and by every borrowed list outside it.
+class GenericStorage {
+ public:
+  static GenericStorageRef make();
+  GenericStorage(const GenericStorage&) = delete;
+  GenericStorage& operator=(const GenericStorage&) = delete;
+  ~GenericStorage();
+
+  // n default-made values that stay where they are until the storage goes.
+  template <class T>
+  T* make_array(std::size_t n) {
+    if constexpr (std::is_same_v<T, GenericStruct>) {
+      return structs_.make(*this, n);
+    } else if constexpr (std::is_same_v<T, GenericMember>) {
+      return members_.make(*this, n);
+    } else {
+      static_assert(std::is_trivially_destructible_v<T>, "kept in a pool of its own");
+      if (n == 0) return nullptr;
+      T* p = static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
+      std::uninitialized_value_construct_n(p, n);
+      return p;
+    }
+  }
+  std::uint8_t* make_bytes(std::size_t n) {
+    auto* p = static_cast<std::uint8_t*>(allocate(n == 0 ? 1 : n, 1));
+    std::fill_n(p, n, std::uint8_t{0});
+    return p;
+  }
+  // Keeps a copy of the image; raw bytes taken from it are borrowed, not copied.
+  std::span<const std::uint8_t> adopt_image(std::span<const std::uint8_t> image);
+  std::span<const std::uint8_t> image() const { return image_; }
+
+ private:
+  friend void detail::storage_retain(GenericStorage*) noexcept;
+  friend void detail::storage_release(GenericStorage*) noexcept;
+  GenericStorage() = default;
+  void* allocate(std::size_t n, std::size_t align);
+
+  // Values of one type in blocks of the storage, made as asked for,
+  // destroyed with it.
+  template <class T>
+  class Pool {
+   public:
+    T* make(GenericStorage& s, std::size_t n) {
+      if (n == 0) return nullptr;
+      if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) {
+        const std::size_t grow = blocks_.empty() ? 256 : std::min<std::size_t>(blocks_.back().cap * 2, 1u << 16);
+        const std::size_t cap = std::max(n, grow);
+        blocks_.push_back({static_cast<T*>(s.allocate(sizeof(T) * cap, alignof(T))), 0, cap});
+      }
+      Block& b = blocks_.back();
+      T* p = b.p + b.used;
+      std::uninitialized_value_construct_n(p, n);
+      b.used += n;
+      return p;
+    }
+    ~Pool() {
+      for (Block& b : blocks_) std::destroy_n(b.p, b.used);
+    }
+
+   private:
+    struct Block {
+      T* p;
+      std::size_t used, cap;
+    };
+    std::vector<Block> blocks_;
+  };
+  std::atomic<std::size_t> refs_{0};
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* cursor_ = nullptr;
+  std::size_t left_ = 0;
+  // After the blocks: destroyed first.
+  Pool<GenericStruct> structs_;
+  Pool<GenericMember> members_;
+  std::unique_ptr<std::uint8_t[]> image_bytes_;
+  std::span<const std::uint8_t> image_;
 };
 
 // Member accessors: each looks at the first member of that name only.

@@ -97,8 +97,19 @@ struct NodePlan {
   std::vector<StepPlan> steps;  // a struct: the walked members; a union: every member, reading order
 };
 
+// How an asset's own struct of a type is read: its header bytes (block,
+// alignment, size) and the walk of its members.
+struct HeadPlan {
+  const TypeDef* def = nullptr;
+  bool temp = false;   // read in the temp block, its members in the virtual one
+  bool sized = false;  // a rule sizes a trailing array
+  std::uint32_t align = 1;
+  std::uint32_t size = 0;
+};
+
 struct ReadPlan {
   NameMap<std::uint32_t> type_ids;
+  std::vector<HeadPlan> heads;  // by type id
   std::vector<std::string_view> type_names;
   NameMap<std::vector<std::uint32_t>> types_with_member;
   std::vector<const NodePlan*> roots;  // by type id; null for types without pointers
@@ -146,6 +157,19 @@ class PlanBuilder {
       if (!pending[id]) continue;
       std::vector<Link> chain{{id, std::string()}};
       fill(*pending[id], chain);
+    }
+    p_.heads.resize(p_.type_names.size());
+    for (std::uint32_t id = 0; id < p_.type_names.size(); ++id) {
+      const std::string_view name = p_.type_names[id];
+      HeadPlan& h = p_.heads[id];
+      h.def = s_.type(name);
+      if (!h.def) continue;
+      const Rules* rules = s_.rules_of(name);
+      h.temp = rules && rules->type.block && block_number_of_name(*rules->type.block) == 0;
+      h.align = std::max<std::uint32_t>(h.def->align, 1);
+      if (rules && rules->type.allocalign) h.align = std::max<std::uint32_t>(*rules->type.allocalign, 1);
+      h.sized = schema_has_arraysize(s_, name);
+      h.size = schema_type_layout(s_.types, name).size;
     }
   }
 
@@ -325,6 +349,7 @@ namespace drelk {
 using zone::schema::Kind;
 using zone::schema::Member;
 using zone::schema::MemberRules;
+using zone::schema::HeadPlan;
 using zone::schema::NodePlan;
 using zone::schema::PointeePlan;
 using zone::schema::ReadPlan;
@@ -489,16 +514,87 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
 }
 
 // ---------------------------------------------------------------------------
-// The planned walk.
+// The planned walk. Every value it makes lives in the reader's storage and
+// is made in the place it ends up in: lists inside the storage borrow their
+// elements there (raw bytes from the image copy when the storage has it),
+// so nothing is moved or copied after reading.
 
-// Structs are read in the place they end up in (their list's slot), raw
-// bytes already set: nothing is moved after reading.
+GenericStorage& storage_of(ZoneReader& r) {
+  if (!r.storage) r.storage = GenericStorage::make();
+  return *r.storage.get();
+}
+
+// Bytes read from the image, kept for a value inside the storage.
+void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
+  GenericStorage& s = storage_of(r);
+  const std::uint8_t* image = r.image.data();
+  if (r.image_in_storage && !bytes.empty() && bytes.data() >= image &&
+      bytes.data() + bytes.size() <= image + r.image.size()) {
+    out.set_borrowed(bytes.data(), bytes.size(), &s);
+    return;
+  }
+  std::uint8_t* p = s.make_bytes(bytes.size());
+  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), p);
+  out.set_borrowed(p, bytes.size(), &s);
+}
+
+// `n` bytes of which the first `have` come from `from`, the rest zero.
+void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::uint64_t n,
+                       GenericList<std::uint8_t>& out) {
+  if (from.size() >= n) return keep_bytes(r, from.first(static_cast<std::size_t>(n)), out);
+  GenericStorage& s = storage_of(r);
+  std::uint8_t* p = s.make_bytes(static_cast<std::size_t>(n));
+  std::copy(from.begin(), from.end(), p);
+  out.set_borrowed(p, static_cast<std::size_t>(n), &s);
+}
+
+// A value inside the storage naming the same elements as `src` (shared data
+// read again through a reference).
+void share_struct(const GenericStruct& src, GenericStruct& dst, GenericStorage& s) {
+  dst.type_name = src.type_name;
+  dst.raw.share_weak_from(src.raw, &s);
+  dst.members.share_weak_from(src.members, &s);
+  dst.pointer_targets = src.pointer_targets;
+}
+void share_value(const GenericValue& src, GenericValue& dst, GenericStorage& s) {
+  if (const auto* st = std::get_if<gv::Structs>(&src)) {
+    dst.emplace<gv::Structs>().items.share_weak_from(st->items, &s);
+  } else if (const auto* b = std::get_if<gv::Bytes>(&src)) {
+    dst.emplace<gv::Bytes>().data.share_weak_from(b->data, &s);
+  } else {
+    dst = src;  // strings and links: no lists
+  }
+}
+
+// Structs of several reads as one list, in order.
+void join_structs(ZoneReader& r, const std::vector<GenericValue>& parts, GenericList<GenericStruct>& out) {
+  GenericStorage& s = storage_of(r);
+  std::size_t n = 0, lists = 0;
+  const gv::Structs* last = nullptr;
+  for (const GenericValue& v : parts)
+    if (const auto* st = std::get_if<gv::Structs>(&v); st && !st->items.empty()) {
+      n += st->items.size();
+      ++lists;
+      last = st;
+    }
+  if (lists == 1) {
+    out.share_weak_from(last->items, &s);
+    return;
+  }
+  GenericStruct* items = s.make_array<GenericStruct>(n);
+  std::size_t at = 0;
+  for (const GenericValue& v : parts)
+    if (const auto* st = std::get_if<gv::Structs>(&v))
+      for (const GenericStruct& g : st->items) share_struct(g, items[at++], s);
+  out.set_borrowed(items, n, &s);
+}
+
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx);
 
-base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
-                                        const RulesPlan& rules, bool use_count, std::size_t ci,
-                                        const ZoneLocation& slot, ReadContext& ctx);
+base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
+                                const RulesPlan& rules, bool use_count, std::size_t ci, const ZoneLocation& slot,
+                                ReadContext& ctx, GenericValue& out);
 
 // A struct of the pointee's type read afresh (its own rules only).
 base::Result<void> read_fresh_into(ZoneReader& r, const PointeePlan& pointee, GenericStruct& out,
@@ -518,8 +614,8 @@ const RulesPlan* element_rules_beyond_table(const ReadPlan& plan, const StepPlan
   return found == plan.rules_of.end() ? nullptr : found->second;
 }
 
-base::Result<GenericValue> read_pointer_member(ZoneReader& r, const StepPlan& step, std::span<const std::uint8_t> raw,
-                                               const ZoneLocation& loc, ReadContext& ctx, std::size_t ci) {
+base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std::span<const std::uint8_t> raw,
+                                       const ZoneLocation& loc, ReadContext& ctx, std::size_t ci, GenericValue& out) {
   const RulesPlan& member_rules = step.rules ? *step.rules : no_rules();
   auto slot_rules = [&](std::uint64_t i) -> const RulesPlan& {
     if (i < step.element_rules.size() && step.element_rules[i]) return *step.element_rules[i];
@@ -527,94 +623,102 @@ base::Result<GenericValue> read_pointer_member(ZoneReader& r, const StepPlan& st
       if (const RulesPlan* e = element_rules_beyond_table(plan_of(r), step, i)) return *e;
     return member_rules;
   };
-  auto one = [&](std::uint64_t i) -> base::Result<GenericValue> {
+  auto one = [&](std::uint64_t i, GenericValue& v) -> base::Result<void> {
     const std::uint64_t at = step.offset + 4 * i;
     const std::uint32_t word = at + 4 <= raw.size() ? rec_u32(raw, at) : 0;
     return read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee, slot_rules(i), true, ci,
-                        loc.plus(4 * i), ctx);
+                        loc.plus(4 * i), ctx, v);
   };
-  if (!step.is_array) return one(0);
-  GenericValue first = TW_TRY(one(0));
+  if (!step.is_array) return one(0, out);
+  GenericValue first;
+  TW_TRY_VOID(one(0, first));
   // Combined by the kind of the first element.
   if (auto* s = std::get_if<gv::String>(&first)) {
-    gv::Strings out;
-    out.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
-    out.items.push_back(std::move(s->value));
+    gv::Strings& list = out.emplace<gv::Strings>();
+    list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
+    list.items.push_back(std::move(s->value));
     for (std::uint64_t i = 1; i < step.slots; ++i) {
-      GenericValue v = TW_TRY(one(i));
+      GenericValue v;
+      TW_TRY_VOID(one(i, v));
       auto* e = std::get_if<gv::String>(&v);
-      out.items.push_back(e ? std::move(e->value) : std::nullopt);
+      list.items.push_back(e ? std::move(e->value) : std::nullopt);
     }
-    return out;
+    return {};
   }
   if (auto* a = std::get_if<gv::Asset>(&first)) {
-    gv::Assets out;
-    out.links.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
-    out.links.push_back(a->link);
+    gv::Assets& list = out.emplace<gv::Assets>();
+    list.links.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
+    list.links.push_back(a->link);
     for (std::uint64_t i = 1; i < step.slots; ++i) {
-      GenericValue v = TW_TRY(one(i));
+      GenericValue v;
+      TW_TRY_VOID(one(i, v));
       auto* e = std::get_if<gv::Asset>(&v);
-      out.links.push_back(e ? e->link : AssetLink{});
+      list.links.push_back(e ? e->link : AssetLink{});
     }
-    return out;
+    return {};
   }
-  gv::Structs out;
-  if (auto* s = std::get_if<gv::Structs>(&first)) out.items = std::move(s->items);
-  for (std::uint64_t i = 1; i < step.slots; ++i) {
-    GenericValue v = TW_TRY(one(i));
-    if (auto* s = std::get_if<gv::Structs>(&v))
-      for (auto& item : s->items) out.items.push_back(std::move(item));
-  }
-  return out;
+  std::vector<GenericValue> parts;
+  parts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
+  parts.push_back(std::move(first));
+  for (std::uint64_t i = 1; i < step.slots; ++i) TW_TRY_VOID(one(i, parts.emplace_back()));
+  join_structs(r, parts, out.emplace<gv::Structs>().items);
+  return {};
 }
 
-base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
-                                        const RulesPlan& rules, bool use_count, std::size_t ci,
-                                        const ZoneLocation& slot, ReadContext& ctx) {
+base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t depth, const PointeePlan& pointee,
+                                const RulesPlan& rules, bool use_count, std::size_t ci, const ZoneLocation& slot,
+                                ReadContext& ctx, GenericValue& out) {
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   // Strings.
   if (pointee.is_char && rules.string) {
-    if (depth == 1) return gv::String{TW_TRY(zone_read_string(r, p))};
-    if (!p.is_inline()) return gv::Strings{};
+    if (depth == 1) {
+      out.emplace<gv::String>().value = TW_TRY(zone_read_string(r, p));
+      return {};
+    }
+    gv::Strings& list = out.emplace<gv::Strings>();
+    if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
-    gv::Strings out;
-    out.items.reserve(words.bytes.size() / 4);
+    list.items.reserve(words.bytes.size() / 4);
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i)
-      out.items.push_back(TW_TRY(zone_read_string(r, decode_zone_pointer(words.bytes, i * 4))));
-    return out;
+      list.items.push_back(TW_TRY(zone_read_string(r, decode_zone_pointer(words.bytes, i * 4))));
+    return {};
   }
   // Assets.
   if (pointee.asset_type) {
     if (depth == 1) {
       AssetLink link = TW_TRY(drelk_read_asset(r, p, *pointee.asset_type, slot.has_address, slot.address()));
-      return gv::Asset{link};
+      out.emplace<gv::Asset>().link = link;
+      return {};
     }
-    if (!p.is_inline()) return gv::Assets{};
+    gv::Assets& list = out.emplace<gv::Assets>();
+    if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
-    gv::Assets out;
-    out.links.reserve(words.bytes.size() / 4);
+    list.links.reserve(words.bytes.size() / 4);
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
       AssetLink link = TW_TRY(drelk_read_asset(r, decode_zone_pointer(words.bytes, i * 4), *pointee.asset_type,
                                                words.addressable(), words.slot(4 * i)));
-      out.links.push_back(link);
+      list.links.push_back(link);
     }
-    return out;
+    return {};
   }
   // Everything else.
   switch (p.kind) {
     case PointerKind::Null:
-      return gv::Structs{};
+      out.emplace<gv::Structs>();
+      return {};
     case PointerKind::Reference: {
-      if (!rules.reusable) return gv::Structs{};
+      out.emplace<gv::Structs>();
+      if (!rules.reusable) return {};
       auto it = r.reuse_map.find(p.address());
-      if (it == r.reuse_map.end()) return gv::Structs{};
+      if (it == r.reuse_map.end()) return {};
       std::uint64_t weight = generic_value_weight(it->second);
       if (weight > r.copy_budget) return base::fail("shared zone data copied beyond what the zone can hold");
       r.copy_budget -= weight;
-      return it->second;
+      share_value(it->second, out, storage_of(r));
+      return {};
     }
     case PointerKind::Insert:
       zone_insert_slot(r);
@@ -624,20 +728,17 @@ base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint3
   }
   const bool pushed = rules.block.has_value();
   if (pushed) zone_push_block(r, *rules.block);
-  auto body = [&]() -> base::Result<GenericValue> {
+  auto body = [&]() -> base::Result<void> {
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     if (depth >= 2) {
       ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
-      gv::Structs out;
-      out.items.reserve(words.bytes.size() / 4);
-      for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
-        GenericValue v = TW_TRY(read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, rules, false, ci,
-                                             location_of(words.block, words.position + 4 * i, words.offset + 4 * i),
-                                             ctx));
-        if (auto* s = std::get_if<gv::Structs>(&v))
-          for (auto& item : s->items) out.items.push_back(std::move(item));
-      }
-      return out;
+      std::vector<GenericValue> parts(words.bytes.size() / 4);
+      for (std::uint64_t i = 0; i < parts.size(); ++i)
+        TW_TRY_VOID(read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, rules, false, ci,
+                                 location_of(words.block, words.position + 4 * i, words.offset + 4 * i), ctx,
+                                 parts[i]));
+      join_structs(r, parts, out.emplace<gv::Structs>().items);
+      return {};
     }
     const std::uint64_t esize = pointee.element_size;
     std::uint32_t align = pointee.align;
@@ -646,29 +747,29 @@ base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint3
     if (is_runtime_block(r.current_block)) {
       zone_align(r, align);
       TW_TRY(zone_take_bytes(r, count * esize));
-      return gv::Bytes{};
+      out.emplace<gv::Bytes>();
+      return {};
     }
+    GenericStorage& s = storage_of(r);
     if (count == 1 && pointee.compound && pointee.sized) {
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
-      GenericValue v = gv::Structs{};
-      GenericStruct& g = std::get<gv::Structs>(v).items.emplace_back();
-      g.raw = std::move(st.raw);
-      TW_TRY_VOID(read_fresh_into(r, pointee, g, location_of(st.block, st.position, st.offset), ctx));
-      zone_remember_value(r, rules.reusable, st.block, st.offset, v);
-      return v;
+      GenericStruct* g = s.make_array<GenericStruct>(1);
+      keep_bytes(r, st.raw, g->raw);
+      out.emplace<gv::Structs>().items.set_borrowed(g, 1, &s);
+      TW_TRY_VOID(read_fresh_into(r, pointee, *g, location_of(st.block, st.position, st.offset), ctx));
+      zone_remember_value(r, rules.reusable, st.block, st.offset, out);
+      return {};
     }
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
-    GenericValue v;
     if (pointee.compound) {
-      auto& items = v.emplace<gv::Structs>().items;
       // Zero-sized elements take nothing from the image, so their count
       // cannot be trusted to bound the work.
       const std::uint64_t n = esize == 0 ? 0 : count;
-      items.reserve(static_cast<std::size_t>(n));
+      GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(n));
+      out.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(n), &s);
       for (std::uint64_t i = 0; i < n; ++i) {
-        auto bytes = arr.bytes.subspan(i * esize, esize);
-        GenericStruct& g = items.emplace_back();
-        g.raw.assign(bytes.begin(), bytes.end());
+        GenericStruct& g = items[i];
+        keep_bytes(r, arr.bytes.subspan(i * esize, esize), g.raw);
         if (pointee.walk_elements) {
           TW_TRY_VOID(read_fresh_into(r, pointee, g,
                                       location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx));
@@ -677,14 +778,14 @@ base::Result<GenericValue> read_pointer(ZoneReader& r, ZonePointer p, std::uint3
         }
       }
     } else {
-      v = gv::Bytes{std::vector<std::uint8_t>(arr.bytes.begin(), arr.bytes.end())};
+      keep_bytes(r, arr.bytes, out.emplace<gv::Bytes>().data);
     }
-    zone_remember_value(r, rules.reusable, arr.block, arr.offset, v);
-    return v;
+    zone_remember_value(r, rules.reusable, arr.block, arr.offset, out);
+    return {};
   };
-  auto out = body();
+  auto done = body();
   if (pushed) zone_pop_block(r);
-  return out;
+  return done;
 }
 
 // Union member choice over the plan: the first member whose condition holds,
@@ -703,37 +804,35 @@ base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std
   return fallback;
 }
 
-base::Result<void> read_step(ZoneReader& r, const StepPlan& step, GenericStruct& out, const ZoneLocation& loc,
-                             ReadContext& ctx, std::size_t my_index, bool chosen) {
+// Reads one member of `out` into `member`; false when its condition leaves it out.
+base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericStruct& out, GenericMember& member,
+                             const ZoneLocation& loc, ReadContext& ctx, std::size_t my_index, bool chosen) {
   const std::size_t ci = my_index - step.rules_up;
   if (step.rules && step.rules->has_condition && !chosen) {
-    if (step.rules->never) return {};
+    if (step.rules->never) return false;
     std::int64_t v = TW_TRY(step.rules->condition->eval(ctx, ci));
-    if (v == 0) return {};
+    if (v == 0) return false;
   }
   const ZoneLocation mloc = loc.plus(step.offset);
-  // The member is built in place; a failed read discards the whole struct.
-  GenericMember& member = out.members.emplace_back();
+  const std::span<const std::uint8_t> raw(out.raw);
   member.name = step.name;
   if (step.depth == 0) {
-    if (!step.nested) return nested_too_deeply();
-    gv::Structs& list = member.value.emplace<gv::Structs>();
-    list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.elements, 4096)));
+    if (!step.nested) TW_TRY_VOID(nested_too_deeply());
+    GenericStorage& s = storage_of(r);
     const std::uint64_t esize = step.element_size;
+    GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(step.elements));
+    member.value.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(step.elements), &s);
     for (std::uint64_t i = 0; i < step.elements; ++i) {
-      GenericStruct& g = list.items.emplace_back();
-      g.raw.assign(esize, 0);
+      GenericStruct& g = items[i];
       const std::uint64_t from = step.offset + i * esize;
-      if (from < out.raw.size()) {
-        const std::uint64_t n = std::min<std::uint64_t>(esize, out.raw.size() - from);
-        std::copy_n(out.raw.begin() + static_cast<std::ptrdiff_t>(from), n, g.raw.begin());
-      }
+      keep_bytes_padded(r, from < raw.size() ? raw.subspan(static_cast<std::size_t>(from)) : raw.subspan(0, 0),
+                        esize, g.raw);
       TW_TRY_VOID(read_node_into(r, *step.nested, g, mloc.plus(i * esize), ctx));
     }
-    return {};
+    return true;
   }
-  member.value = TW_TRY(read_pointer_member(r, step, out.raw, mloc, ctx, ci));
-  return {};
+  TW_TRY_VOID(read_pointer_member(r, step, raw, mloc, ctx, ci, member.value));
+  return true;
 }
 
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
@@ -741,19 +840,24 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
   out.type_name = node.type_name;
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
-  ctx.push_back(ContextEntry{node.type_name, out.raw, node.type_id});
+  ctx.push_back(ContextEntry{node.type_name, std::span<const std::uint8_t>(std::as_const(out).raw), node.type_id});
   const std::size_t my_index = ctx.size() - 1;
+  GenericStorage& s = storage_of(r);
   auto body = [&]() -> base::Result<void> {
     if (node.is_union) {
       const StepPlan* chosen = TW_TRY(choose(node, ctx, my_index));
       if (chosen && chosen->walk) {
-        out.members.reserve(1);
-        TW_TRY_VOID(read_step(r, *chosen, out, loc, ctx, my_index, true));
+        GenericMember* m = s.make_array<GenericMember>(1);
+        out.members.set_borrowed(m, 1, &s);
+        TW_TRY(read_step(r, *chosen, out, *m, loc, ctx, my_index, true));
       }
       return {};
     }
-    out.members.reserve(node.steps.size());
-    for (const StepPlan& step : node.steps) TW_TRY_VOID(read_step(r, step, out, loc, ctx, my_index, false));
+    GenericMember* ms = s.make_array<GenericMember>(node.steps.size());
+    std::size_t used = 0;
+    for (const StepPlan& step : node.steps)
+      if (TW_TRY(read_step(r, step, out, ms[used], loc, ctx, my_index, false))) ++used;
+    out.members.set_borrowed(ms, used, &s);
     return {};
   };
   auto done = body();
@@ -786,45 +890,69 @@ base::Result<InlineStruct> generic_read_inline_struct(ZoneReader& r, std::string
   return out;
 }
 
-base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
-                                                 const ZoneLocation& loc, ReadContext& ctx) {
-  const ReadPlan& plan = plan_of(r);
-  auto it = plan.type_ids.find(type);
-  const NodePlan* node = it == plan.type_ids.end() ? nullptr : plan.roots[it->second];
+namespace {
+
+// The walk of one struct whose bytes are kept already (`id`: the type's,
+// UINT32_MAX when the schema has none of that name).
+base::Result<GenericStruct> read_members_of(ZoneReader& r, const ReadPlan& plan, std::uint32_t id,
+                                            std::string_view type, GenericStruct out, const ZoneLocation& loc,
+                                            ReadContext& ctx) {
+  const NodePlan* node = id == UINT32_MAX ? nullptr : plan.roots[id];
   if (!node) {
-    if (it == plan.type_ids.end() && zone::schema::schema_holds_pointers(*r.schema, type)) type_or_die(*r.schema, type);
-    GenericStruct out;
+    if (id == UINT32_MAX && zone::schema::schema_holds_pointers(*r.schema, type)) type_or_die(*r.schema, type);
     out.type_name = std::string(type);
-    out.raw = std::move(raw);
     return out;
   }
-  GenericStruct out;
-  out.raw = std::move(raw);
   TW_TRY_VOID(read_node_into(r, *node, out, loc, ctx));
   return out;
 }
 
+}  // namespace
+
+base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view type, std::vector<std::uint8_t> raw,
+                                                 const ZoneLocation& loc, ReadContext& ctx) {
+  GenericStruct out;
+  keep_bytes(r, raw, out.raw);
+  const ReadPlan& plan = plan_of(r);
+  auto it = plan.type_ids.find(type);
+  return read_members_of(r, plan, it == plan.type_ids.end() ? UINT32_MAX : it->second, type, std::move(out), loc,
+                         ctx);
+}
+
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
-  const TypeDef& def = type_or_die(*r.schema, type);
-  const auto* rules = (*r.schema).rules_of(type);
-  const bool temp = rules && rules->type.block && zone::schema::block_number_of_name(*rules->type.block) == 0;
-  if (temp) zone_push_block(r, 0);
-  std::uint32_t align = std::max<std::uint32_t>(def.align, 1);
-  if (rules && rules->type.allocalign) align = std::max<std::uint32_t>(*rules->type.allocalign, 1);
+  const ReadPlan& plan = plan_of(r);
+  auto id = plan.type_ids.find(type);
+  if (id == plan.type_ids.end() || !plan.heads[id->second].def) type_or_die(*r.schema, type);
+  const HeadPlan& head = plan.heads[id->second];
+  if (head.temp) zone_push_block(r, 0);
   ReadContext ctx;
-  auto header = generic_read_inline_struct(r, type, align, ctx);
+  // The header's bytes: borrowed from the image unless a rule sizes it.
+  GenericStruct out;
+  ZoneLocation loc;
+  auto header = [&]() -> base::Result<void> {
+    if (head.sized) {
+      InlineStruct st = TW_TRY(generic_read_inline_struct(r, type, head.align, ctx));
+      keep_bytes(r, st.raw, out.raw);
+      loc = location_of(st.block, st.position, st.offset);
+      return {};
+    }
+    Aligned a = zone_align(r, head.align);
+    auto bytes = TW_TRY(zone_take_bytes(r, head.size));
+    keep_bytes_padded(r, bytes, is_runtime_block(a.block) ? head.size : bytes.size(), out.raw);
+    loc = location_of(a.block, a.position, a.offset);
+    return {};
+  }();
   if (!header) {
-    if (temp) zone_pop_block(r);
+    if (head.temp) zone_pop_block(r);
     return base::fail(std::move(header).error());
   }
-  if (temp) zone_push_block(r, 4);
-  auto out = generic_read_members(r, type, std::move(header->raw),
-                                  location_of(header->block, header->position, header->offset), ctx);
-  if (temp) {
+  if (head.temp) zone_push_block(r, 4);
+  auto read = read_members_of(r, plan, id->second, type, std::move(out), loc, ctx);
+  if (head.temp) {
     zone_pop_block(r);
     zone_pop_block(r);
   }
-  return out;
+  return read;
 }
 
 std::string generic_asset_name(const GenericStruct& s) {

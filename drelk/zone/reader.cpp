@@ -350,7 +350,10 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
                                        base::Result<GenericStruct> (*asset_struct_reader)(ZoneReader&,
                                                                                           std::string_view type)) {
   if (image.size() < 60) return base::fail("zone too small");
+  // The zone keeps what is walked from the image in one storage.
+  GenericStorageRef storage = GenericStorage::make();
   ZoneReader r(image, schema);
+  r.storage = storage;
   r.asset_struct_reader = asset_struct_reader;
   r.position_map.reserve(std::min<std::size_t>(image.size() / 64, 1u << 20));
   const std::uint32_t script_count = rec_u32(image, 44);
@@ -407,6 +410,7 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
   zone.unresolved_pointers = r.unresolved_pointers;
   zone.unresolved_strings = r.unresolved_strings;
   zone.block_sizes = r.block_sizes;
+  zone.storage = std::move(storage);
   return zone;
 }
 

@@ -126,6 +126,11 @@ struct ZoneReader {
   ZonePositionMap position_map;
   std::unordered_map<std::uint32_t, std::uint32_t> asset_map;
   std::unordered_map<std::uint32_t, GenericValue> reuse_map;
+  // Where the schema-driven walk keeps its values; made on first use.
+  // `image_in_storage`: the image is the storage's own copy, so raw bytes
+  // may borrow from it.
+  GenericStorageRef storage;
+  bool image_in_storage = false;
   // Material texture tables read so far, by address, for later references.
   std::unordered_map<std::uint32_t, std::vector<MaterialTexture>> texture_lists;
   std::uint64_t unresolved_pointers = 0;

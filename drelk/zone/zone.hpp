@@ -178,6 +178,8 @@ struct Zone {
   std::uint64_t unresolved_pointers = 0;
   std::uint64_t unresolved_strings = 0;
   std::array<std::uint32_t, 9> block_sizes{};
+  // What the schema-read assets' values borrow from.
+  GenericStorageRef storage;
 };
 
 // Reads a whole zone image (the inflated bytes of a fastfile).

@@ -20,7 +20,7 @@ namespace {
 namespace gv = drelk::gv;
 using AddressIndex = std::unordered_map<std::uint32_t, std::optional<std::size_t>>;
 
-const std::vector<drelk::GenericStruct>* structs(const drelk::GenericStruct& s, std::string_view member) {
+const drelk::GenericList<drelk::GenericStruct>* structs(const drelk::GenericStruct& s, std::string_view member) {
   const drelk::GenericValue* v = drelk::generic_struct_member(s, member);
   const auto* list = v ? std::get_if<gv::Structs>(v) : nullptr;
   return list ? &list->items : nullptr;

@@ -3,6 +3,7 @@
 // start, the sound file behind a pointer, its union inline).
 #include "tosvik/sound/aliases.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "testing/scratch_dir.hpp"
@@ -111,7 +112,10 @@ TEST(SorrelSoundAliases, VariantFields) {
 TEST(SorrelSoundAliases, ListsKeepNamesAndDropUnusableVariants) {
   TosvikZone zone;
   GenericStruct no_file = sorrel_alias_value({});
-  std::erase_if(no_file.members, [](const drelk::GenericMember& m) { return m.name == "soundFile"; });
+  auto& members = no_file.members;
+  members.erase(std::remove_if(members.begin(), members.end(),
+                               [](const drelk::GenericMember& m) { return m.name == "soundFile"; }),
+                members.end());
   GenericStruct dangling = sorrel_alias_value({.loaded = 99});
   GenericStruct unnamed = sorrel_alias_value({});
   GenericStruct& file = std::get<gv::Structs>(unnamed.members[1].value).items[0];

@@ -1,0 +1,166 @@
+// Values of a read zone borrow their elements from the zone's storage:
+// whatever is taken out of the zone (copied or moved) stays readable after
+// the zone and its image are gone, shares what it was not changed in, and
+// owns what it was changed in, leaving the zone's value as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
+namespace drelk {
+namespace {
+using testing::drelk::GenData;
+using testing::drelk::GenStruct;
+using testing::drelk::ZoneWriter;
+
+// A sound alias list: a nested struct list two pointers deep, strings at
+// every level, raw bytes at every level.
+std::vector<std::uint8_t> alias_zone() {
+  ZoneWriter w;
+  w.asset_list({{7}});
+  std::vector<GenStruct> heads;
+  for (int k = 0; k < 3; ++k) {
+    GenStruct file("SoundFile");
+    file.u8("type", 2).text("u::streamSnd::dir", "sound/amb").text("u::streamSnd::name", "wind" + std::to_string(k));
+    GenStruct alias("snd_alias_t");
+    alias.text("aliasName", "amb_wind").text("subtitle", "SUB").f32("volMax", 0.25f * (k + 1))
+        .point("soundFile", GenData::of_structs({file}));
+    heads.push_back(alias);
+  }
+  GenStruct list("snd_alias_list_t");
+  list.text("aliasName", "amb_wind").i32("count", 3).point("head", GenData::of_structs(heads));
+  testing::drelk::write_generic_asset(w, {7, list});
+  return w.image();
+}
+
+// What a taken value must still say: every head's raw bytes, and the file
+// names two levels down.
+struct Snapshot {
+  std::vector<std::vector<std::uint8_t>> head_raw;
+  std::vector<std::string> file_names;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+Snapshot snapshot(const GenericStruct& list) {
+  Snapshot out;
+  for (const GenericStruct& head : generic_get_structs(list, "head")) {
+    out.head_raw.push_back(head.raw.to_vector());
+    const GenericStruct* file = generic_get_struct(head, "soundFile");
+    const GenericStruct* u = file ? generic_get_struct(*file, "u") : nullptr;
+    const GenericStruct* stream = u ? generic_get_struct(*u, "streamSnd") : nullptr;
+    out.file_names.push_back(stream ? generic_get_string(*stream, "name").value_or("?") : "-");
+  }
+  return out;
+}
+
+const GenericStruct& list_of(const Zone& z) { return asset_get<GenericAsset>(z.assets.at(z.top_level.at(0).link.index.value()).value).value; }
+
+TEST(ZoneStorage, ValuesTakenOutOfAZoneOutliveTheZoneAndItsImage) {
+  struct Case {
+    const char* how;
+    std::function<GenericStruct(Zone&)> take;
+  };
+  const std::vector<Case> cases = {
+      {"struct copied", [](Zone& z) { return list_of(z); }},
+      {"struct moved", [](Zone& z) { return std::move(const_cast<GenericStruct&>(list_of(z))); }},
+      {"asset copied", [](Zone& z) {
+         GenericAsset a = asset_get<GenericAsset>(z.assets.at(z.top_level.at(0).link.index.value()).value);
+         return a.value;
+       }},
+      {"whole zone moved, one struct copied", [](Zone& z) {
+         Zone moved = std::move(z);
+         return list_of(moved);
+       }},
+      {"nested list copied into a fresh struct", [](Zone& z) {
+         GenericStruct out;
+         out.type_name = "snd_alias_list_t";
+         out.members.push_back(list_of(z).members[0]);
+         for (const GenericMember& m : list_of(z).members)
+           if (m.name == "head") out.members.push_back(m);
+         return out;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::optional<GenericStruct> taken;
+    Snapshot before;
+    {
+      std::vector<std::uint8_t> image = alias_zone();
+      auto z = drelk_read_zone(image);
+      ASSERT_TRUE(z) << c.how << ": " << z.error().to_string();
+      before = snapshot(list_of(*z));
+      ASSERT_EQ(before.file_names, (std::vector<std::string>{"wind0", "wind1", "wind2"})) << c.how;
+      taken = c.take(*z);
+      image.assign(image.size(), 0xEE);  // the zone keeps its own copy
+    }
+    EXPECT_EQ(snapshot(*taken), before) << c.how;
+  }
+}
+
+TEST(ZoneStorage, CopiesShareUntilWrittenAndWritesLeaveTheZoneAlone) {
+  std::vector<std::uint8_t> image = alias_zone();
+  auto z = drelk_read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  const GenericStruct& list = list_of(*z);
+  const GenericStruct& head = generic_get_structs(list, "head")[0];
+  const std::vector<std::uint8_t> raw_before = head.raw.to_vector();
+  const std::size_t members_before = list.members.size();
+
+  GenericStruct copy = head;
+  const GenericStruct& read = copy;
+  EXPECT_EQ(read.raw.data(), head.raw.data());
+  EXPECT_EQ(read.members.data(), head.members.data());
+  copy.raw[0] ^= 0xFF;
+  EXPECT_NE(read.raw.data(), head.raw.data());
+  EXPECT_EQ(head.raw.to_vector(), raw_before);
+  EXPECT_EQ(copy.raw[0], static_cast<std::uint8_t>(raw_before[0] ^ 0xFF));
+
+  GenericStruct list_copy = list;
+  list_copy.members.push_back(GenericMember{"extra", gv::String{"x"}});
+  EXPECT_EQ(list.members.size(), members_before);
+  EXPECT_EQ(list_copy.members.size(), members_before + 1);
+  EXPECT_EQ(snapshot(list_copy), snapshot(list));
+}
+
+// Owned lists against std::vector: the same calls on both.
+enum class Ops { PushPastGrowth, InsertInMiddle, EraseRange, ResizeDownAndUp, AssignOver, PopAndClear, PushOwnElement };
+template <class V>
+void apply(Ops ops, V& v) {
+  auto push_n = [&](int n) {
+    for (int i = 0; i < n; ++i) v.push_back(std::string(1, static_cast<char>('a' + i)) + "-long-enough-to-allocate");
+  };
+  switch (ops) {
+    case Ops::PushPastGrowth: push_n(9); break;
+    case Ops::InsertInMiddle: {
+      push_n(2);
+      const std::string mid[] = {"x", "y"};
+      v.insert(v.begin() + 1, std::begin(mid), std::end(mid));
+      break;
+    }
+    case Ops::EraseRange: push_n(5), v.erase(v.begin() + 1, v.begin() + 3); break;
+    case Ops::ResizeDownAndUp: push_n(3), v.resize(1), v.resize(3, "z"); break;
+    case Ops::AssignOver: push_n(3), v.assign(2, "q"); break;
+    case Ops::PopAndClear: push_n(2), v.pop_back(), v.clear(), push_n(1); break;
+    case Ops::PushOwnElement: push_n(4), v.push_back(v[0]), v.push_back(v[4]); break;
+  }
+}
+
+TEST(GenericList, OwnedListsChangeLikeVectors) {
+  for (Ops ops : {Ops::PushPastGrowth, Ops::InsertInMiddle, Ops::EraseRange, Ops::ResizeDownAndUp, Ops::AssignOver,
+                  Ops::PopAndClear, Ops::PushOwnElement}) {
+    std::vector<std::string> want;
+    GenericList<std::string> got;
+    apply(ops, want);
+    apply(ops, got);
+    EXPECT_EQ(got.to_vector(), want) << static_cast<int>(ops);
+    const GenericList<std::string> copy = got;
+    EXPECT_TRUE(got.empty() || copy.data() != std::as_const(got).data()) << static_cast<int>(ops);
+    EXPECT_EQ(copy, got) << static_cast<int>(ops);
+  }
+}
+
+}  // namespace
+}  // namespace drelk
