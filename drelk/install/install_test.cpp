@@ -7,6 +7,7 @@
 #include "base/fs.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace drelk {
 namespace {
@@ -37,23 +38,7 @@ class TempDir {
   fs::path path_;
 };
 
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ::testing::ScopedEnv;
 
 fs::path make_harnak(const TempDir& t, const char* name) {
   t.dir(fs::path(name) / "main");

@@ -45,29 +45,14 @@
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace world {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the scope, restoring the old value.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ::testing::ScopedEnv;
 
 // Collects the log lines written while it lives (through a file layer).
 class LogCapture {
