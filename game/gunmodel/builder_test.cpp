@@ -468,7 +468,7 @@ TEST_F(GunBuilderTest, CustomCamoMaterialsArePrunedAtSixtyFour) {
 TEST_F(GunBuilderTest, CustomCamoFromATableSlot) {
   auto camo = std::make_shared<ui::camos::CustomCamo>();
   camo->pattern = 6;
-  camo->colour_count = 3;
+  camo->count = 3;
   camo->scale = 4;
   camo->rotation = 90;
   camo->finish = 2;

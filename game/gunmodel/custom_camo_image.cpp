@@ -123,7 +123,7 @@ std::uint64_t siphash13(std::span<const std::uint8_t> bytes, std::uint64_t k0, s
 std::uint64_t custom_camo_fingerprint(const ui::camos::CustomCamo& camo) {
   std::vector<std::uint8_t> bytes;
   put_u64(bytes, camo.pattern);
-  put_u64(bytes, camo.colour_count);
+  put_u64(bytes, camo.count);
   put_u64(bytes, 4);
   for (const auto& c : camo.colours) {
     put_u64(bytes, 3);
@@ -183,7 +183,7 @@ std::vector<float> camo_noise_field(std::uint32_t pattern) {
 
 std::uint32_t camo_colour_count(const ui::camos::CustomCamo& camo) {
   if (camo.pattern == 8) return 1;
-  return std::clamp<std::uint32_t>(camo.colour_count, 2, 4);
+  return std::clamp<std::uint32_t>(camo.count, 2, 4);
 }
 
 std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const ui::camos::CustomCamo& camo) {

@@ -262,7 +262,7 @@ TEST(CustomCamoImage, FingerprintsAndRankColouring) {
   EXPECT_EQ(siphash(fifteen, k0, k1, 2, 4), 0xa129ca6149be45e5ull);
   ui::camos::CustomCamo a;
   a.pattern = 7;
-  a.colour_count = 4;
+  a.count = 4;
   a.colours = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}}};
   ui::camos::CustomCamo b = a;
   b.scale = 3;
@@ -290,9 +290,9 @@ TEST(CustomCamoImage, FingerprintsAndRankColouring) {
   for (std::size_t t = 0; t < texels.size(); t += 4 * 997) EXPECT_EQ(texels[t], 255);
   EXPECT_EQ(camo_colour_count(a), 1u);
   a.pattern = 2;
-  a.colour_count = 9;
+  a.count = 9;
   EXPECT_EQ(camo_colour_count(a), 4u);
-  a.colour_count = 0;
+  a.count = 0;
   EXPECT_EQ(camo_colour_count(a), 2u);
 }
 
@@ -302,7 +302,7 @@ TEST(CustomCamoImage, NoiseTilesAndImageHasNineLevels) {
     EXPECT_NEAR(camo_value_noise(0.999999f, 0.3f, p, 7), camo_value_noise(0.0f, 0.3f, p, 7), 1e-3f);
   ui::camos::CustomCamo c;
   c.pattern = 5;
-  c.colour_count = 2;
+  c.count = 2;
   c.colours = {{{0, 0, 0}, {255, 255, 255}, {}, {}}};
   eng::Image img = custom_camo_image(c, nullptr);
   EXPECT_EQ(img.width, 256u);

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/ui/activation.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/keys.hpp"
@@ -221,7 +222,9 @@ std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPla
 
 bool setting_item_step(UiState& state, const Item& item, int direction) {
   const SettingDefault* entry = menu_item_setting_entry(state, item);
-  if (!entry || direction == 0) return false;
+  if (direction == 0) return false;
+  // Items the settings pages do not know may be the camo editor's choices.
+  if (!entry) return camos::ccamo_cycle_choice(state, item, direction);
   const std::string key = entry->key;
   const std::string value = dvar_get(state, key);
   switch (entry->kind) {

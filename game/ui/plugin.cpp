@@ -101,7 +101,7 @@ void ui_start(eng::World& world) {
   auto shared = std::make_shared<const UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  camos::custom_camos_load(state);
+  camos::custom_camo_table_load(state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -132,7 +132,7 @@ void match_ui_content_load(eng::World& world) {
   auto shared = std::make_shared<const UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  camos::custom_camos_load(state);
+  camos::custom_camo_table_load(state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   world.insert_resource(std::move(state));

@@ -98,8 +98,8 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   camos::CustomCamo camo;
   camo.name = "Saved";
   camo.pattern = 5;
-  camo.colour_count = 2;
-  camos::custom_camo_slot_stat(305, std::make_shared<const camos::CustomCamo>(camo));
+  camo.count = 2;
+  camos::custom_camo_table_store(305, camo);
   EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_+305", add));
   EXPECT_TRUE(ui_assets_load(content, cache, "tarnwick_ccamo_305", add));
   EXPECT_EQ(added, 3);  // not cached

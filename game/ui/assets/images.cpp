@@ -30,7 +30,7 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_
     camos::CustomCamo sample;
     sample.name = "Custom Camo";
     sample.pattern = 6;
-    sample.colour_count = 3;
+    sample.count = 3;
     sample.scale = 4;
     sample.finish = 0;
     sample.colours = {camos::Rgb8{96, 104, 58}, {132, 102, 66}, {24, 24, 22}, {186, 160, 116}};
@@ -40,7 +40,7 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, std::string_
     if (rest.starts_with('+')) rest.remove_prefix(1);
     if (rest.empty() || rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return std::nullopt;
-    camo = camos::custom_camo_slot_get(std::stoi(std::string(rest)));
+    camo = camos::custom_camo_table_get(std::stoi(std::string(rest)));
   }
   if (!camo) return std::nullopt;
   eng::Image full = gunmodel::custom_camo_image(*camo, content.archives.get());

@@ -41,10 +41,26 @@ void stat_set(UiState& state, std::int32_t index, std::int32_t value) {
   }
 }
 
-// Mastery camos are earned through the progression screens, which come later: none is earned yet.
-bool mastery_camo_unlocked(const UiState&, std::string_view, std::int32_t) { return false; }
-
 }  // namespace
+
+bool mastery_camo_unlocked(const UiState& state, std::string_view weapon, std::int32_t camo) {
+  (void)weapon;
+  (void)camo;
+  // With every unlock on, the mastery camos are too; the weapon mastery progress itself is not kept yet.
+  return !stats_unlock_mode_is_harnak(state.stats);
+}
+
+std::uint32_t class_slot_camo(const UiState& state, std::int32_t w) {
+  std::int32_t camo = 0;
+  if (w % 10 == 1) {
+    camo = stat_get(state.stats, w + 8);
+  } else if (stat_get(state.stats, w + 4700) == stat_get(state.stats, w)) {
+    camo = stat_get(state.stats, w + 4600);
+  }
+  if (camo == 6 || camo == 200 || camo == 201)
+    if (!mastery_camo_unlocked(state, stats_table_weapon_index(state, w), camo)) return 0;
+  return camo < 0 ? 0 : static_cast<std::uint32_t>(camo);
+}
 
 void class_slot_camo_set(UiState& state, std::int32_t w, std::int32_t camo) {
   if (!camo_slot(w)) return;

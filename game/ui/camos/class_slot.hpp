@@ -20,6 +20,12 @@ struct Reticle {
 // Writes the slot's camo (w + 8 for a primary, else w + 4600) and the
 // weapon it was chosen for (w + 4700); only for w 201..249 ending in 1, 3 or 5.
 void class_slot_camo_set(UiState& state, std::int32_t w, std::int32_t camo);
+// The camo value a class weapon slot wears: w + 8 for a primary; else
+// w + 4600 while w + 4700 still names the slot's weapon (a camo does not
+// follow another weapon into the slot); mastery camos (6, 200, 201) only
+// when earned; 0 for none.
+std::uint32_t class_slot_camo(const UiState& state, std::int32_t w);
+bool mastery_camo_unlocked(const UiState& state, std::string_view weapon, std::int32_t camo);
 Reticle reticle_stat_read(const UiState& state, std::int32_t w);
 // The weapon of a class slot: for a first-perk slot "rpg" when it holds 186,
 // else the stats table's name for the slot's value.

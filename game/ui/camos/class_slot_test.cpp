@@ -53,9 +53,14 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
   run_camo(s, {"camopick", "203", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 4803), 2);
   EXPECT_EQ(stat_get(s.stats, 4903), 25);
-  // A mastery camo needs the progression screens to be earned.
+  // A mastery camo must be earned: not in the base game's progression, yes with every unlock on.
+  s.stats.dvars["tarnwick_unlocks"] = "harnak";
   run_camo(s, {"camopick", "201", "camo_gold"});
   EXPECT_EQ(stat_get(s.stats, 209), 2);
+  s.stats.dvars["tarnwick_unlocks"] = "all";
+  run_camo(s, {"camopick", "201", "camo_gold"});
+  EXPECT_EQ(stat_get(s.stats, 209), 6);
+  run_camo(s, {"camopick", "201", "camo_brockhaurd"});
   // Not camo slots, or too few tokens: nothing.
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"camopick", "202", "camo_brockhaurd"}, {"camopick", "250", "camo_brockhaurd"}, {"camopick", "201"}}) {

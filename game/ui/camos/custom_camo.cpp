@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
-#include "base/number.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -25,12 +26,18 @@ constexpr std::array<Rgb8, 24> kPalette = {{{24, 24, 22},    {58, 58, 54},    {1
 
 std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.size() ? t[i] : std::string(); }
 
-std::optional<std::uint64_t> unsigned_number(std::string_view s) {
+// Decimal digits with an optional leading "+"; anything else, or too large for 32 bits, is none.
+std::optional<std::uint32_t> unsigned_number(std::string_view s) {
   if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty() || s.size() > 19) return std::nullopt;
-  for (char c : s)
+  if (s.empty()) return std::nullopt;
+  std::uint32_t v = 0;
+  for (char c : s) {
     if (c < '0' || c > '9') return std::nullopt;
-  return base::parse_u64(s);
+    const std::uint32_t d = static_cast<std::uint32_t>(c - '0');
+    if (v > (std::numeric_limits<std::uint32_t>::max() - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
 }
 std::optional<std::int32_t> signed32(std::string_view s) {
   if (s.starts_with('+')) s.remove_prefix(1);
@@ -40,127 +47,139 @@ std::optional<std::int32_t> signed32(std::string_view s) {
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
   return v;
 }
-std::uint64_t number_or_zero(const UiState& state, std::string_view name) {
-  return unsigned_number(dvar_get(state, name)).value_or(0);
+std::uint32_t setting_number(const UiState& state, std::string_view name, std::uint32_t unset = 0) {
+  return unsigned_number(dvar_get(state, name)).value_or(unset);
 }
 
+// Exactly six hexadecimal digits (either case) as red, green, blue.
 std::optional<Rgb8> hex_colour(std::string_view s) {
   if (s.size() != 6) return std::nullopt;
   Rgb8 out{};
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 3; ++i) {
     unsigned v = 0;
     auto [p, ec] = std::from_chars(s.data() + 2 * i, s.data() + 2 * i + 2, v, 16);
     if (ec != std::errc() || p != s.data() + 2 * i + 2) return std::nullopt;
-    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
+    out[i] = static_cast<std::uint8_t>(v);
   }
   return out;
 }
 std::string colour_hex(const Rgb8& c) { return fmt::format("{:02x}{:02x}{:02x}", c[0], c[1], c[2]); }
 std::uint32_t pack(const Rgb8& c) { return c[0] | (c[1] << 8) | (c[2] << 16); }
 
-std::string camo_name(std::string_view raw, std::uint32_t slot) {
-  std::string n = combat_record::sanitize_name_text(raw, 16);
-  return n.empty() ? "Custom Camo " + std::to_string(slot + 1) : n;
+// The colour rows the editor shows for the current settings (1 for Solid).
+std::uint32_t wanted_colour_rows(const UiState& state) {
+  if (std::min(setting_number(state, "ccamo_pattern"), 8u) == kSolidPattern) return 1;
+  const auto choice = unsigned_number(dvar_get(state, "ccamo_count"));
+  return choice ? std::min<std::uint64_t>(std::uint64_t{*choice} + 2, 4) : 3;
 }
 
-// The class slot being dressed and the custom slot chosen.
-std::int32_t ccamo_stage(const UiState& state) { return signed32(dvar_get(state, "ccamo_stat")).value_or(201); }
-std::uint32_t ccamo_slot(const UiState& state) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_slot"), 7));
+// Closes and reopens a menu, keeping the focused item index when the focus was in it.
+void reopen_keeping_focus(UiState& state, std::string_view name) {
+  std::optional<std::uint64_t> index;
+  if (state.focus_menu && *state.focus_menu == name) index = state.focus_item;
+  menu_close(state, name);
+  menu_open(state, name);
+  if (!index) return;
+  for (const auto& e : state.open)
+    if (e.name == name && !e.menu->items.empty()) {
+      menu_focus_item(state, std::pair{std::string(name), std::min<std::uint64_t>(*index, e.menu->items.size() - 1)});
+      return;
+    }
 }
 
-// The camo id a class slot wears (primary: w + 8; others w + 4600 while w + 4700 still names its weapon).
-std::int32_t cac_item_unlocked(const UiState& state, std::int32_t w) {
-  if (w % 10 == 1) return stat_get(state.stats, w + 8);
-  if (stat_get(state.stats, w + 4700) != stat_get(state.stats, w)) return 0;
-  const std::int32_t id = stat_get(state.stats, w + 4600);
-  return id == 6 || id == 200 || id == 201 ? 0 : id;  // mastery camos are not earned yet
-}
+void picker_rebuild(UiState& state) { reopen_keeping_focus(state, "tarnwick_camo_picker"); }
 
-// A fresh design: pattern Blobs, three colours, scale 4.
-CustomCamo fresh_design(std::uint32_t slot) {
-  CustomCamo c;
-  c.name = "Custom Camo " + std::to_string(slot + 1);
-  c.pattern = 6;
-  c.colour_count = 3;
-  c.scale = 4;
-  c.colours = {kPalette[6], kPalette[10], kPalette[0], kPalette[11]};
-  return c;
-}
-
-void draft_from_design(UiState& state, const CustomCamo& c) {
-  dvar_set(state, "ccamo_name", c.name);
-  dvar_set(state, "ccamo_pattern", std::to_string(c.pattern));
-  dvar_set(state, "ccamo_count", std::to_string(std::max<std::uint32_t>(c.colour_count, 2) - 2));
-  dvar_set(state, "ccamo_scale", std::to_string(c.scale));
-  dvar_set(state, "ccamo_rotation", std::to_string(c.rotation / 15));
-  dvar_set(state, "ccamo_finish", std::to_string(c.finish));
-  for (int n = 1; n <= 4; ++n) {
-    const Rgb8& col = c.colours[static_cast<std::size_t>(n - 1)];
-    auto it = std::find(kPalette.begin(), kPalette.end(), col);
-    dvar_set(state, fmt::format("ccamo_color{}", n), std::to_string(it == kPalette.end() ? 0 : it - kPalette.begin()));
-    dvar_set(state, fmt::format("ccamo_rgb{}", n), it == kPalette.end() ? colour_hex(col) : "");
-  }
-}
-
-void editor_refresh(UiState& state) {
-  custom_camo_slot_stat(308, std::make_shared<const CustomCamo>(ccamo_draft_from_dvars(state, ccamo_slot(state))));
-  menu_close(state, "tarnwick_camo_editor");
-  menu_open(state, "tarnwick_camo_editor");
-}
-
-void load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) {
-  dvar_set(state, "ccamo_slot", std::to_string(slot));
-  auto saved = fresh ? nullptr : custom_camo_slot_get(300 + static_cast<std::int32_t>(slot));
-  draft_from_design(state, saved ? *saved : fresh_design(slot));
-  editor_refresh(state);
-}
-
-void camo_picker_open(UiState& state) {
-  std::optional<std::pair<std::string, std::uint64_t>> focus;
-  if (state.focus_menu && *state.focus_menu == "tarnwick_camo_picker") focus = std::pair{*state.focus_menu, state.focus_item};
-  menu_close(state, "tarnwick_camo_picker");
-  menu_open(state, "tarnwick_camo_picker");
-  if (focus) menu_focus_item(state, focus);
-}
-
+// The free colour of the picker's row from its hue, saturation and value.
 void apply_picker(UiState& state) {
-  const auto h = expr::text_number(dvar_get(state, "ccamo_pick_h")).value_or(0.0f);
-  auto pct = [&](std::string_view name) {
-    return std::clamp(expr::text_number(dvar_get(state, name)).value_or(0.0f) / 100.0f, 0.0f, 1.0f);
-  };
-  const float hue = std::fmod(std::fmod(h, 360.0f) + 360.0f, 360.0f);
-  dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"),
-           packed_hex(hsv_to_rgb(hue, pct("ccamo_pick_s"), pct("ccamo_pick_v"))));
-  editor_refresh(state);
+  const ColourPick p = ccamo_pick_state(state);
+  dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"), colour_hex(p.colour));
+  ccamo_editor_refresh(state);
 }
 
 }  // namespace
 
 std::span<const Rgb8> camo_palette() { return kPalette; }
 
+std::uint32_t camo_palette_nearest(const Rgb8& colour) {
+  std::uint32_t best = 0;
+  std::int32_t best_d = std::numeric_limits<std::int32_t>::max();
+  for (std::uint32_t i = 0; i < kPalette.size(); ++i) {
+    std::int32_t d = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::int32_t diff = std::int32_t{colour[c]} - std::int32_t{kPalette[i][c]};
+      d += diff * diff;
+    }
+    if (d < best_d) best_d = d, best = i;
+  }
+  return best;
+}
+
+std::string camo_scale_label(std::uint32_t scale) {
+  return fmt::format("{}%", static_cast<int>(std::lround(kCamoScales[std::min(scale, 8u)] * 100)));
+}
+std::string camo_rotation_label(std::uint32_t step) { return fmt::format("{} deg", std::min(step, 23u) * 15); }
+
+CustomCamo custom_camo_default(std::uint32_t slot) {
+  CustomCamo c;
+  c.name = "Custom Camo " + std::to_string(slot + 1);
+  c.pattern = 6;
+  c.count = 3;
+  c.scale = 4;
+  c.colours = {kPalette[6], kPalette[10], kPalette[0], kPalette[11]};
+  return c;
+}
+
+std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
+
 base::SharedGuarded<CamoTable>& custom_camo_table() {
   static base::SharedGuarded<CamoTable> table;
   return table;
 }
 
-std::shared_ptr<const CustomCamo> custom_camo_slot_get(std::int32_t id) {
-  if (id < 300 || id > 308) return nullptr;
+std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value) {
+  if (value < 300 || value > 308) return nullptr;
   auto r = custom_camo_table().read();
   if (r.poisoned()) return nullptr;
-  return (*r)[static_cast<std::size_t>(id - 300)];
+  return (*r)[static_cast<std::size_t>(value - 300)];
 }
 
-void custom_camo_slot_stat(std::int32_t id, std::shared_ptr<const CustomCamo> camo) {
-  if (id < 300 || id > 308) return;
+void custom_camo_table_store(std::int32_t value, std::optional<CustomCamo> camo) {
+  if (value < 300 || value > 308) return;
+  // The new record is made before the lock is taken.
+  std::shared_ptr<const CustomCamo> fresh = camo ? std::make_shared<const CustomCamo>(std::move(*camo)) : nullptr;
   auto w = custom_camo_table().write();
-  (*w)[static_cast<std::size_t>(id - 300)] = std::move(camo);
+  if (w.poisoned()) return;
+  auto& entry = (*w)[static_cast<std::size_t>(value - 300)];
+  if (fresh && entry && *entry == *fresh) return;
+  entry = std::move(fresh);
+}
+
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot() {
+  std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
+  auto r = custom_camo_table().read();
+  if (r.poisoned()) return out;
+  for (std::size_t i = 0; i < r->size(); ++i)
+    if ((*r)[i]) out.emplace_back(300 + static_cast<std::int32_t>(i), (*r)[i]);
+  return out;
+}
+
+void custom_camo_table_load(const StatsStore& stats) {
+  for (std::int32_t slot = 0; slot < 8; ++slot) {
+    auto it = stats.dvars.find("tarnwick_ccamo_" + std::to_string(slot));
+    std::optional<CustomCamo> c;
+    if (it != stats.dvars.end()) {
+      c = custom_camo_from_text(it->second);
+      // The setting itself is left as it is: saving the slot again replaces it.
+      if (!c) spdlog::warn("ui: custom camo slot {} does not read ({}); left empty", slot, it->second);
+    }
+    custom_camo_table_store(300 + slot, std::move(c));
+  }
 }
 
 std::string custom_camo_to_text(const CustomCamo& c) {
-  return fmt::format("{},{},{}.{}.{}.{},{},{},{},{}", c.pattern, c.colour_count, colour_hex(c.colours[0]),
+  return fmt::format("{},{},{}.{}.{}.{},{},{},{},{}", c.pattern, c.count, colour_hex(c.colours[0]),
                      colour_hex(c.colours[1]), colour_hex(c.colours[2]), colour_hex(c.colours[3]), c.scale,
-                     c.rotation, c.finish, combat_record::sanitize_name_text(c.name, 16));
+                     c.rotation, c.finish, custom_camo_clean_name(c.name));
 }
 
 std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
@@ -171,53 +190,108 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
     field = text.substr(0, comma);
     text.remove_prefix(comma + 1);
   }
-  CustomCamo c;
-  auto num = [](std::string_view s) { return unsigned_number(s); };
-  auto pattern = num(f[0]), count = num(f[1]), scale = num(f[3]), rotation = num(f[4]), finish = num(f[5]);
+  const auto pattern = unsigned_number(f[0]), count = unsigned_number(f[1]), scale = unsigned_number(f[3]),
+             rotation = unsigned_number(f[4]), finish = unsigned_number(f[5]);
   if (!pattern || !count || !scale || !rotation || !finish) return std::nullopt;
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const auto dot = f[2].find('.', start);
-    auto col = hex_colour(f[2].substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (!col || (i < 3 && dot == std::string_view::npos) || (i == 3 && dot != std::string_view::npos)) return std::nullopt;
-    c.colours[static_cast<std::size_t>(i)] = *col;
-    start = dot + 1;
+  CustomCamo c;
+  // Up to four "."-separated hexadecimal colours; later ones are ignored, missing ones stay black.
+  std::string_view colours = f[2];
+  bool more = true;
+  for (std::size_t i = 0; i < 4 && more; ++i) {
+    const auto dot = colours.find('.');
+    const std::string_view piece = colours.substr(0, dot);
+    more = dot != std::string_view::npos;
+    colours = more ? colours.substr(dot + 1) : std::string_view();
+    std::uint32_t v = 0;
+    auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v, 16);
+    if (piece.empty() || ec != std::errc() || p != piece.data() + piece.size()) return std::nullopt;
+    c.colours[i] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
   }
-  c.pattern = static_cast<std::uint32_t>(std::min<std::uint64_t>(*pattern, 8));
-  c.colour_count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*count, 2, 4));
-  c.scale = static_cast<std::uint32_t>(std::min<std::uint64_t>(*scale, 8));
-  c.rotation = static_cast<std::uint16_t>((*rotation % 360) / 15 * 15);
-  c.finish = static_cast<std::uint32_t>(std::min<std::uint64_t>(*finish, 2));
-  c.name = std::string(text);
+  c.pattern = std::min(*pattern, 8u);
+  c.count = std::clamp(*count, 2u, 4u);
+  c.scale = std::min(*scale, 8u);
+  c.rotation = static_cast<std::uint16_t>(*rotation % 360 / 15 * 15);
+  c.finish = std::min(*finish, 2u);
+  c.name = custom_camo_clean_name(text);
+  if (c.name.empty()) c.name = "Custom Camo";
   return c;
 }
 
-void custom_camos_load(const UiState& state) {
-  for (std::int32_t slot = 0; slot < 8; ++slot) {
-    auto it = state.stats.dvars.find("tarnwick_ccamo_" + std::to_string(slot));
-    std::optional<CustomCamo> c;
-    if (it != state.stats.dvars.end()) c = custom_camo_from_text(it->second);
-    custom_camo_slot_stat(300 + slot, c ? std::make_shared<const CustomCamo>(*c) : nullptr);
-  }
-}
+std::int32_t ccamo_stage(const UiState& state) { return signed32(dvar_get(state, "ccamo_stat")).value_or(201); }
 
-CustomCamo ccamo_draft_from_dvars(const UiState& state, std::uint32_t slot) {
+std::uint32_t ccamo_slot(const UiState& state) { return std::min(setting_number(state, "ccamo_slot"), 7u); }
+
+CustomCamo ccamo_draft_from_dvars(const UiState& state) {
   CustomCamo c;
-  c.name = camo_name(dvar_get(state, "ccamo_name"), slot);
-  c.pattern = static_cast<std::uint32_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_pattern"), 8));
-  c.colour_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_count"), 0xFFFFFFFDu) + 2);
-  c.scale = static_cast<std::uint32_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_scale"), 8));
-  c.finish = static_cast<std::uint32_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_finish"), 2));
-  c.rotation = static_cast<std::uint16_t>(std::min<std::uint64_t>(number_or_zero(state, "ccamo_rotation"), 65535 / 15) * 15);
-  for (int n = 1; n <= 4; ++n) {
-    if (auto rgb = hex_colour(dvar_get(state, fmt::format("ccamo_rgb{}", n)))) {
-      c.colours[static_cast<std::size_t>(n - 1)] = *rgb;
+  for (std::size_t k = 1; k <= 4; ++k) {
+    const std::string rgb = dvar_get(state, fmt::format("ccamo_rgb{}", k));
+    if (auto free = hex_colour(base::trim_ascii(rgb))) {
+      c.colours[k - 1] = *free;
     } else {
-      const auto i = std::min<std::uint64_t>(number_or_zero(state, fmt::format("ccamo_color{}", n)), 23);
-      c.colours[static_cast<std::size_t>(n - 1)] = kPalette[i];
+      c.colours[k - 1] = kPalette[std::min(setting_number(state, fmt::format("ccamo_color{}", k)), 23u)];
     }
   }
+  c.name = custom_camo_clean_name(dvar_get(state, "ccamo_name"));
+  if (c.name.empty()) c.name = "Custom Camo " + std::to_string(ccamo_slot(state) + 1);
+  c.pattern = std::min(setting_number(state, "ccamo_pattern"), 8u);
+  c.scale = std::min(setting_number(state, "ccamo_scale"), 8u);
+  c.finish = std::min(setting_number(state, "ccamo_finish"), 2u);
+  c.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{setting_number(state, "ccamo_count")} + 2, 4));
+  c.rotation = static_cast<std::uint16_t>(setting_number(state, "ccamo_rotation") * 15u);
   return c;
+}
+
+void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh) {
+  slot = std::min(slot, 7u);
+  dvar_set(state, "ccamo_slot", std::to_string(slot));
+  auto saved = fresh ? nullptr : custom_camo_table_get(300 + static_cast<std::int32_t>(slot));
+  const CustomCamo c = saved ? *saved : custom_camo_default(slot);
+  dvar_set(state, "ccamo_pattern", std::to_string(c.pattern));
+  dvar_set(state, "ccamo_count", std::to_string(std::clamp(c.count, 2u, 4u) - 2));
+  for (std::size_t k = 1; k <= 4; ++k) {
+    // Both the nearest palette entry and the exact colour: a loaded camo keeps its colours.
+    dvar_set(state, fmt::format("ccamo_color{}", k), std::to_string(camo_palette_nearest(c.colours[k - 1])));
+    dvar_set(state, fmt::format("ccamo_rgb{}", k), colour_hex(c.colours[k - 1]));
+  }
+  dvar_set(state, "ccamo_scale", std::to_string(c.scale));
+  dvar_set(state, "ccamo_rotation", std::to_string(c.rotation / 15));
+  dvar_set(state, "ccamo_finish", std::to_string(c.finish));
+  dvar_set(state, "ccamo_name", c.name);
+  dvar_set(state, "ccamo_active", "1");
+  custom_camo_table_store(308, c);
+  menu_open(state, "tarnwick_camo_editor");
+}
+
+ColourPick ccamo_pick_state(const UiState& state) {
+  auto number = [&](std::string_view name) {
+    const float v = expr::text_number(dvar_get(state, name)).value_or(0.0f);
+    return std::isfinite(v) ? v : 0.0f;
+  };
+  ColourPick p;
+  p.row = unsigned_number(dvar_get(state, "ccamo_pick_row")).value_or(1);
+  p.h = std::fmod(number("ccamo_pick_h"), 360.0f);
+  if (p.h < 0) p.h += 360.0f;
+  if (p.h >= 360.0f) p.h = 0;
+  p.s = std::clamp(number("ccamo_pick_s") / 100.0f, 0.0f, 1.0f);
+  p.v = std::clamp(number("ccamo_pick_v") / 100.0f, 0.0f, 1.0f);
+  const std::uint32_t packed = hsv_to_rgb(p.h, p.s, p.v);
+  p.colour = {static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 8),
+              static_cast<std::uint8_t>(packed >> 16)};
+  return p;
+}
+
+CustomCamoPreview ccamo_preview_target(const UiState& state) {
+  CustomCamoPreview out;
+  const std::string weapon = stats_table_weapon_index(state, ccamo_stage(state));
+  out.weapon = weapon.empty() ? "ak47:" : weapon + ":";
+  out.texture = "tarnwick_ccamo_308";
+  const CustomCamo draft = ccamo_draft_from_dvars(state);
+  out.name = draft.name;
+  out.palette.assign(kPalette.begin(), kPalette.end());
+  const auto active = unsigned_number(dvar_get(state, "ccamo_active")).value_or(1);
+  out.active_row = active == 0 ? 1 : std::min(active, 4u);
+  out.colours.assign(draft.colours.begin(), draft.colours.begin() + std::clamp(draft.count, 1u, 4u));
+  return out;
 }
 
 Hsv rgb_to_hsv(std::uint32_t packed) {
@@ -235,12 +309,14 @@ Hsv rgb_to_hsv(std::uint32_t packed) {
 }
 
 std::uint32_t hsv_to_rgb(float h, float s, float v) {
-  const float c = s * v;
-  const float hue = std::fmod(std::fmod(h, 360.0f) + 360.0f, 360.0f);
-  const float x = c * (1 - std::fabs(std::fmod(hue / 60, 2.0f) - 1));
+  const float c = v * s;
+  float hue = std::fmod(h, 360.0f);
+  if (hue < 0) hue += 360.0f;
+  const float hh = hue / 60;
+  const float x = c * (1 - std::fabs(std::fmod(hh, 2.0f) - 1));
   const float m = v - c;
   float r = 0, g = 0, b = 0;
-  switch (static_cast<int>(std::floor(hue / 60))) {
+  switch (std::min(static_cast<int>(hh), 5)) {
     case 0: r = c, g = x; break;
     case 1: r = x, g = c; break;
     case 2: g = c, b = x; break;
@@ -254,14 +330,53 @@ std::uint32_t hsv_to_rgb(float h, float s, float v) {
 
 std::string packed_hex(std::uint32_t p) { return fmt::format("{:02x}{:02x}{:02x}", p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF); }
 
+void ccamo_editor_refresh(UiState& state) {
+  custom_camo_table_store(308, ccamo_draft_from_dvars(state));
+  const auto editor = std::find_if(state.open.begin(), state.open.end(),
+                                   [](const OpenMenu& e) { return e.name == "tarnwick_camo_editor"; });
+  if (editor == state.open.end()) return;
+  std::uint32_t rows = 0;
+  for (const auto& item : editor->menu->items)
+    if (base::to_ascii_lower(item.dvar).starts_with("ccamo_color")) ++rows;
+  // Switching to or from Solid, or another colour count, changes the rows: the editor is built anew.
+  if (rows != wanted_colour_rows(state)) reopen_keeping_focus(state, "tarnwick_camo_editor");
+}
+
+bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step) {
+  if (item.item_type != 12) return false;
+  const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data);
+  const std::string setting = base::to_ascii_lower(item.dvar);
+  if (!multi || setting.size() <= 5 || !setting.starts_with("ccamo_")) return false;
+  const std::size_t n = multi->dvar_str.empty() ? multi->dvar_list.size() : multi->dvar_str.size();
+  if (n == 0) return false;
+  const std::string value = dvar_get(state, setting);
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < multi->dvar_str.size(); ++i)
+    if (base::iequals(multi->dvar_str[i], value)) {
+      pos = i;
+      break;
+    }
+  const auto next = static_cast<std::size_t>(((static_cast<long long>(pos) + step) % static_cast<long long>(n) +
+                                              static_cast<long long>(n)) %
+                                             static_cast<long long>(n));
+  dvar_set(state, setting, next < multi->dvar_str.size() ? multi->dvar_str[next] : std::to_string(next));
+  if (setting.size() > 10 && setting.starts_with("ccamo_color")) {
+    const std::string row = setting.substr(11);
+    dvar_set(state, "ccamo_active", row);
+    dvar_set(state, "ccamo_rgb" + row, "");
+  }
+  if (!setting.starts_with("ccamo_ret_")) ccamo_editor_refresh(state);
+  return true;
+}
+
 void ccamo_command(UiState& state, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   if (word == "ccamoopen") {
     const auto w = signed32(arg(t, 1));
     if (!w) return;
     dvar_set(state, "ccamo_stat", std::to_string(*w));
-    const std::int32_t camo = cac_item_unlocked(state, *w);
-    const std::int32_t slot = camo >= 300 && camo <= 306 ? camo - 300 : camo == 307 || camo == 308 ? 7 : 0;
+    const std::uint32_t camo = class_slot_camo(state, *w);
+    const std::uint32_t slot = camo >= 300 && camo <= 307 ? camo - 300 : camo == 308 ? 7 : 0;
     dvar_set(state, "ccamo_slot", std::to_string(slot));
     menu_open(state, "tarnwick_camo_picker");
   } else if (word == "ccamoback") {
@@ -270,7 +385,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     const auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 8) return;
     dvar_set(state, "ccamo_slot", std::to_string(*n));
-    if (custom_camo_slot_get(300 + static_cast<std::int32_t>(*n))) {
+    if (custom_camo_table_get(300 + static_cast<std::int32_t>(*n))) {
       class_slot_camo_set(state, ccamo_stage(state), 300 + static_cast<std::int32_t>(*n));
       (void)stats_save_if_dirty(state.stats);
       menu_close(state, "tarnwick_camo_picker");
@@ -279,25 +394,25 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
         if (e.name.find("popup_cac_camo") != std::string::npos) popups.push_back(e.name);
       for (const auto& p : popups) menu_close(state, p);
     } else {
-      load_slot_into_draft(state, static_cast<std::uint32_t>(*n), true);
+      ccamo_load_slot_into_draft(state, *n, true);
     }
   } else if (word == "ccamounequip") {
     class_slot_camo_set(state, ccamo_stage(state), 0);
     (void)stats_save_if_dirty(state.stats);
-    camo_picker_open(state);
+    picker_rebuild(state);
   } else if (word == "ccamonew" || word == "ccamoedit") {
-    load_slot_into_draft(state, ccamo_slot(state), word == "ccamonew");
+    ccamo_load_slot_into_draft(state, ccamo_slot(state), word == "ccamonew");
   } else if (word == "ccamodraft") {
-    editor_refresh(state);
+    ccamo_editor_refresh(state);
   } else if (word == "ccamosave") {
     const std::uint32_t slot = ccamo_slot(state);
-    const CustomCamo camo = ccamo_draft_from_dvars(state, slot);
+    const CustomCamo camo = ccamo_draft_from_dvars(state);
     dvar_set(state, "tarnwick_ccamo_" + std::to_string(slot), custom_camo_to_text(camo));
-    custom_camo_slot_stat(300 + static_cast<std::int32_t>(slot), std::make_shared<const CustomCamo>(camo));
+    custom_camo_table_store(300 + static_cast<std::int32_t>(slot), camo);
     (void)stats_save_if_dirty(state.stats);
     state.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
-    camo_picker_open(state);
+    picker_rebuild(state);
   } else if (word == "ccamocancel") {
     state.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
@@ -306,24 +421,23 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     const std::string key = "tarnwick_ccamo_" + std::to_string(slot);
     if (state.stats.dvars.erase(key)) state.stats.changed = true;
     dvar_set(state, key, "");
-    custom_camo_slot_stat(300 + static_cast<std::int32_t>(slot), nullptr);
-    if (cac_item_unlocked(state, ccamo_stage(state)) == 300 + static_cast<std::int32_t>(slot))
-      class_slot_camo_set(state, ccamo_stage(state), 0);
+    custom_camo_table_store(300 + static_cast<std::int32_t>(slot), std::nullopt);
+    if (class_slot_camo(state, ccamo_stage(state)) == 300 + slot) class_slot_camo_set(state, ccamo_stage(state), 0);
     (void)stats_save_if_dirty(state.stats);
-    camo_picker_open(state);
+    picker_rebuild(state);
   } else if (word == "ccamoswatch") {
     const auto n = unsigned_number(arg(t, 1));
     if (!n || *n >= 24) return;
     const auto a = unsigned_number(dvar_get(state, "ccamo_active")).value_or(1);
-    const std::uint64_t active = a == 0 ? 1 : std::min<std::uint64_t>(a, 4);
+    const std::uint32_t active = a == 0 ? 1 : std::min(a, 4u);
     dvar_set(state, fmt::format("ccamo_color{}", active), std::to_string(*n));
     dvar_set(state, fmt::format("ccamo_rgb{}", active), "");
-    editor_refresh(state);
+    ccamo_editor_refresh(state);
   } else if (word == "ccamocolor") {
     const auto n = unsigned_number(arg(t, 1));
     if (!n) return;
-    const std::uint64_t row = *n == 0 ? 1 : std::min<std::uint64_t>(*n, 4);
-    const Rgb8 colour = ccamo_draft_from_dvars(state, ccamo_slot(state)).colours[row - 1];
+    const std::uint32_t row = *n == 0 ? 1 : std::min(*n, 4u);
+    const Rgb8 colour = ccamo_draft_from_dvars(state).colours[row - 1];
     const Hsv hsv = rgb_to_hsv(pack(colour));
     dvar_set(state, "ccamo_pick_row", std::to_string(row));
     dvar_set(state, "ccamo_pick_was", colour_hex(colour));
@@ -334,7 +448,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "ccamo_pick_s", std::to_string(s));
     dvar_set(state, "ccamo_pick_v", std::to_string(v));
     menu_open(state, "next_camo_color");
-    const std::string name = fmt::format("sv_{}_{}", std::clamp<std::int64_t>(s, 0, 100), std::clamp<std::int64_t>(v, 0, 100));
+    const std::string name = fmt::format("sv_{}_{}", s, v);
     if (!state.open.empty()) {
       const auto& top = state.open.back();
       for (std::size_t i = 0; i < top.menu->items.size(); ++i)
@@ -354,7 +468,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     menu_close(state, "next_camo_color");
   } else if (word == "ccamocolorcancel") {
     dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"), dvar_get(state, "ccamo_pick_was"));
-    editor_refresh(state);
+    ccamo_editor_refresh(state);
     menu_close(state, "next_camo_color");
   }
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Custom camos: up to eight designs (pattern, four colours, scale, rotation,
 // finish, name) kept in persistent settings and in a table shared with the
-// gun models, and the "uiScript ccamo..." commands of the picker, the editor
-// and the colour picker, which keep the draft in settings.
+// gun models, the working copy the editor changes (settings "ccamo_..."),
+// and the "uiScript ccamo..." commands of the picker, the editor and the
+// colour picker.
+//
+// Camo values: 300 + s is slot s (0..7), 308 the editor's working copy.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/guarded.hpp"
 #include "game/ui/state.hpp"
@@ -19,36 +23,113 @@ namespace ui::camos {
 using Rgb8 = std::array<std::uint8_t, 3>;
 
 struct CustomCamo {
-  std::string name;
-  std::uint32_t pattern = 0, colour_count = 2, scale = 0, finish = 0;
+  std::string name;          // at most 16 allowed characters (custom_camo_clean_name)
+  std::uint32_t pattern = 0;  // 0..8, kCamoPatterns
+  std::uint32_t count = 2;    // colours used, 2..4 (Solid paints the first alone)
+  std::uint32_t scale = 0;    // 0..8, kCamoScales
+  std::uint32_t finish = 0;   // 0..2, kCamoFinishes
   std::array<Rgb8, 4> colours{};
-  std::uint16_t rotation = 0;  // degrees
+  std::uint16_t rotation = 0;  // degrees, a multiple of 15 below 360
   friend bool operator==(const CustomCamo&, const CustomCamo&) = default;
 };
 
+struct CamoPattern {
+  const char* name;
+  const char* image;  // the base-game camo image it recolours; null: generated
+};
+inline constexpr CamoPattern kCamoPatterns[9] = {
+    {"Woodland", "weapon_camo_brockhaurd"},
+    {"Desert", "weapon_camo_bush_dweller"},
+    {"Marpat", "weapon_camo_black_white_marpat"},
+    {"Commando Tiger", "weapon_camo_commando_tiger_red"},
+    {"Stagger", "weapon_camo_stagger_blue"},
+    {"Digital", nullptr},
+    {"Blobs", nullptr},
+    {"Tiger Stripes", nullptr},
+    {"Solid", nullptr},
+};
+inline constexpr std::uint32_t kSolidPattern = 8;
+inline constexpr float kCamoScales[9] = {0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f};
+inline constexpr const char* kCamoFinishes[3] = {"Matte", "Satin", "Gloss"};
+inline constexpr const char* kCamoPaletteNames[24] = {
+    "Black",  "Charcoal", "Gunmetal", "Stone", "Bone",       "Olive Drab", "Field Green", "Forest",
+    "Sage",   "Earth",    "Coyote",   "Tan",   "Sand",       "Navy",       "Steel Blue",  "Sky",
+    "Crimson", "Rust",    "Orange",   "Gold",  "Jade",       "Violet",     "Pink",        "Teal"};
+
 // The 24 palette colours.
 std::span<const Rgb8> camo_palette();
+// The palette entry nearest a colour (squared channel distance; ties: lower index).
+std::uint32_t camo_palette_nearest(const Rgb8& colour);
+// "40%" .. "250%" and "0 deg" .. "345 deg".
+std::string camo_scale_label(std::uint32_t scale);
+std::string camo_rotation_label(std::uint32_t step);
 
-// Camo ids 300..307 are the slots, 308 the editor's live preview.
+// Slot s's record when it is empty or created anew: "Custom Camo s+1", Blobs,
+// three colours (Field Green, Coyote, Black; fourth Tan), 100%, 0 deg, Matte.
+CustomCamo custom_camo_default(std::uint32_t slot);
+// At most 16 of the allowed characters (letters, digits, blank, "-", ".",
+// "_"; others dropped), then trimmed.
+std::string custom_camo_clean_name(std::string_view text);
+
+// The shared table: one optional record per camo value 300..308, behind one
+// reader-writer lock; a poisoned lock reads as empty. Other values are ignored.
 using CamoTable = std::array<std::shared_ptr<const CustomCamo>, 9>;
 base::SharedGuarded<CamoTable>& custom_camo_table();
-std::shared_ptr<const CustomCamo> custom_camo_slot_get(std::int32_t camo_id);
-void custom_camo_slot_stat(std::int32_t camo_id, std::shared_ptr<const CustomCamo> camo);
+std::shared_ptr<const CustomCamo> custom_camo_table_get(std::int32_t value);
+// Clears (none) or replaces the entry; an equal record keeps the old shared one.
+void custom_camo_table_store(std::int32_t value, std::optional<CustomCamo> camo);
+// The present entries as (value, record).
+std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot();
+// Fills slots 300..307 from the persistent settings "tarnwick_ccamo_0".."7"
+// of the stats; an absent or unreadable setting leaves its slot empty.
+void custom_camo_table_load(const StatsStore& stats);
 
+// The text form kept in "tarnwick_ccamo_<slot>":
+// pattern,count,rrggbb.rrggbb.rrggbb.rrggbb,scale,rotation,finish,name
 std::string custom_camo_to_text(const CustomCamo& camo);
+// None when one of the first six fields is missing or not a number.
 std::optional<CustomCamo> custom_camo_from_text(std::string_view text);
-// Fills the table's slots from the persistent settings "tarnwick_ccamo_0".."7".
-void custom_camos_load(const UiState& state);
 
-// The draft in the settings as a design for `slot`.
-CustomCamo ccamo_draft_from_dvars(const UiState& state, std::uint32_t slot);
+// The working copy in the settings.
+std::int32_t ccamo_stage(const UiState& state);  // the class weapon slot's stat (201 when unreadable)
+std::uint32_t ccamo_slot(const UiState& state);  // 0..7
+CustomCamo ccamo_draft_from_dvars(const UiState& state);
+// The slot's saved record (its default when `fresh` or empty) into the
+// working copy and at value 308; opens the editor.
+void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh);
+
+struct ColourPick {
+  std::uint32_t row = 1;
+  float h = 0, s = 0, v = 0;  // degrees [0, 360), 0..1, 0..1
+  Rgb8 colour{};
+};
+ColourPick ccamo_pick_state(const UiState& state);
+
+struct CustomCamoPreview {
+  std::string weapon;   // weapon spec, "ak47:" when the class slot gives none
+  std::string texture;  // "tarnwick_ccamo_308"
+  std::string name;
+  std::vector<Rgb8> palette;
+  std::int32_t camo = 308;
+  std::uint32_t active_row = 1;
+  std::uint32_t figure = 2101;
+  std::vector<Rgb8> colours;  // the first `count` (at least one)
+};
+CustomCamoPreview ccamo_preview_target(const UiState& state);
 
 struct Hsv {
   float h = 0, s = 0, v = 0;
 };
+// Colours packed as red | green << 8 | blue << 16.
 Hsv rgb_to_hsv(std::uint32_t packed);
 std::uint32_t hsv_to_rgb(float h, float s, float v);
 std::string packed_hex(std::uint32_t packed);
+
+// Brings value 308 and the editor's rows up to date with the working copy.
+void ccamo_editor_refresh(UiState& state);
+// Left or right on a focused choice item whose setting begins with "ccamo_";
+// false when the item is not one.
+bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step);
 
 void ccamo_command(UiState& state, std::span<const std::string> tokens);
 

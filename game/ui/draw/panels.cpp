@@ -267,29 +267,6 @@ struct CamoPainter {
   }
 };
 
-constexpr const char* kPatterns[] = {"Woodland", "Desert", "Marpat", "Commando Tiger", "Stagger",
-                                     "Digital",  "Blobs",  "Tiger Stripes", "Solid"};
-constexpr const char* kFinishes[] = {"Matte", "Satin", "Gloss"};
-constexpr float kScaleSteps[] = {0.4f, 0.55f, 0.7f, 0.85f, 1.0f, 1.25f, 1.5f, 2.0f, 2.5f};
-
-// The custom camo slot chosen on the picker (0 to 7) and the class slot the camo screens edit.
-std::uint32_t ccamo_slot(const UiState& state) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole_number(dvar_get(state, "ccamo_slot")).value_or(0), 7));
-}
-std::int32_t ccamo_stage(const UiState& state) {
-  const std::string text = dvar_get(state, "ccamo_stat");
-  auto v = whole_number(text);
-  const std::string_view digits = std::string_view(text).substr(text.starts_with('+') ? 1 : 0);
-  if (!v || digits.size() > 7) return 201;
-  return static_cast<std::int32_t>(*v);
-}
-// The camo a class slot wears.
-std::int32_t cac_item_unlocked(const UiState& state, std::int32_t w) {
-  if (w % 10 == 1) return stat_get(state.stats, w + 8);
-  if (stat_get(state.stats, w + 4700) != stat_get(state.stats, w)) return 0;
-  return stat_get(state.stats, w + 4600);
-}
-
 void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                 std::vector<DrawCommand>& out) {
   CamoPainter p{state, placement, out};
@@ -299,23 +276,22 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
     return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1};
   };
   if (entry.name == "tarnwick_camo_picker") {
-    const std::uint32_t s = ccamo_slot(state);
-    const auto camo = camos::custom_camo_slot_get(300 + static_cast<std::int32_t>(s));
+    const std::uint32_t s = camos::ccamo_slot(state);
+    const auto camo = camos::custom_camo_table_get(300 + static_cast<std::int32_t>(s));
     p.title(camo ? camo->name : "SLOT " + std::to_string(s + 1) + " - EMPTY");
     p.preview(2100, camo ? 300 + s : 0);
     if (camo) {
       p.swatch("tarnwick_ccamo_" + std::to_string(300 + s), -422, 300, 52);
       p.text(-360, 316, 18,
-             std::string(kPatterns[std::min<std::uint32_t>(camo->pattern, 8)]) + " - " +
-                 kFinishes[std::min<std::uint32_t>(camo->finish, 2)],
+             std::string(camos::kCamoPatterns[std::min<std::uint32_t>(camo->pattern, 8)].name) + " - " +
+                 camos::kCamoFinishes[std::min<std::uint32_t>(camo->finish, 2)],
              kAccent);
-      const std::uint32_t colours = camo->pattern == 8 ? 1 : std::clamp<std::uint32_t>(camo->colour_count, 2, 4);
-      const int scale = static_cast<int>(kScaleSteps[std::min<std::uint32_t>(camo->scale, 8)] * 100 + 0.5f);
+      const std::uint32_t colours = camo->pattern == 8 ? 1 : std::clamp<std::uint32_t>(camo->count, 2, 4);
       p.text(-360, 340, 14.4f,
-             std::to_string(colours) + " colours, scale " + std::to_string(scale) + "%, " +
+             std::to_string(colours) + " colours, scale " + camos::camo_scale_label(camo->scale) + ", " +
                  std::to_string(camo->rotation) + " deg",
              kSoftWhite);
-      const bool equipped = cac_item_unlocked(state, ccamo_stage(state)) == static_cast<std::int32_t>(300 + s);
+      const bool equipped = camos::class_slot_camo(state, camos::ccamo_stage(state)) == 300 + s;
       p.text(-422, 380, 14.4f, equipped ? "Equipped on this weapon." : "Select the slot to equip it.", kGrey);
     } else {
       p.text(-422, 316, 18, "Empty slot", kAccent);
@@ -327,7 +303,7 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   // The editor.
   p.title("DESIGN YOUR CAMO");
   p.preview(2101, 308);
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state, ccamo_slot(state));
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state);
   p.swatch("tarnwick_ccamo_308", -422, 286, 40);
   p.text_fit(-370, 302, 18, draft.name, 330, kAccent);
   const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(state, "ccamo_active")).value_or(1), 1, 4);

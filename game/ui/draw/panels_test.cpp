@@ -146,7 +146,7 @@ TEST(CamoPanels, PickerAndEditor) {
   camos::CustomCamo camo;
   camo.name = "Marsh";
   camo.pattern = 1;
-  camo.colour_count = 9;  // shown limited to 4
+  camo.count = 9;  // shown limited to 4
   camo.scale = 5;
   camo.finish = 2;
   camo.rotation = 30;
@@ -178,7 +178,7 @@ TEST(CamoPanels, PickerAndEditor) {
       if (fill->colour == Colour{1, 1, 1, 0.9f}) ++outline;
     }
   EXPECT_EQ(swatches, palette.size());
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state, 2);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state);
   const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
   EXPECT_EQ(outline, in_palette ? 4u : 0u);
 }

@@ -53,26 +53,12 @@ void frame4(NextCanvas& c, const NextRect (&parts)[4]) {
   for (const NextRect& r : parts) next_draw_solid(c, r, {1, 1, 1, 0.2f});
 }
 
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 }  // namespace
 
 PickState ccamo_pick_state(const UiState& ui) {
-  PickState p;
-  p.row = base::parse_u64(dvar_get(ui, "ccamo_pick_row")).value_or(0);
-  const float h = finite_or_zero(expr::text_number(dvar_get(ui, "ccamo_pick_h")).value_or(0.0f));
-  p.h = std::fmod(std::fmod(h, 360.0f) + 360.0f, 360.0f);
-  if (p.h >= 360.0f) p.h = 0;
-  auto pct = [&](const char* name) {
-    return std::clamp(finite_or_zero(expr::text_number(dvar_get(ui, name)).value_or(0.0f)) / 100.0f, 0.0f, 1.0f);
-  };
-  p.s = pct("ccamo_pick_s");
-  p.v = pct("ccamo_pick_v");
-  const std::uint32_t packed = camos::hsv_to_rgb(p.h, p.s, p.v);
-  p.r = packed & 0xFF;
-  p.g = (packed >> 8) & 0xFF;
-  p.b = (packed >> 16) & 0xFF;
-  return p;
+  const camos::ColourPick c = camos::ccamo_pick_state(ui);
+  return {c.row, c.h, c.s, c.v, c.colour[0], c.colour[1], c.colour[2]};
 }
 
 std::string pick_hex(const PickState& p) { return fmt::format("#{:02X}{:02X}{:02X}", p.r, p.g, p.b); }
