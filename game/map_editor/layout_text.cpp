@@ -24,8 +24,9 @@ bool is_space(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The words of a line, split at runs of white space.
-std::vector<std::string_view> words_of(std::string_view line) {
+}  // namespace
+
+std::vector<std::string_view> layout_words(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t pos = 0, start = std::string_view::npos;
   while (pos < line.size()) {
@@ -41,6 +42,8 @@ std::vector<std::string_view> words_of(std::string_view line) {
   if (start != std::string_view::npos) out.push_back(line.substr(start));
   return out;
 }
+
+namespace {
 
 struct Override {
   std::optional<std::pair<std::string, std::string>> layout;
@@ -64,7 +67,7 @@ std::optional<std::string> read_utf8(const std::filesystem::path& path) {
 
 std::optional<LayoutLine> layout_parse_line(std::string_view line) {
   if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-  const std::vector<std::string_view> words = words_of(line);
+  const std::vector<std::string_view> words = layout_words(line);
   if (words.empty()) return std::nullopt;
   std::vector<float> numbers;
   for (std::size_t w = 1; w < words.size(); ++w)

@@ -24,6 +24,9 @@ struct LayoutLine {
   std::vector<float> extras;
 };
 
+// The words of a line, split at runs of Unicode white space.
+std::vector<std::string_view> layout_words(std::string_view line);
+
 // One line: none for blank and comment lines and for lines with fewer than
 // eight numbers or any number not finite.
 std::optional<LayoutLine> layout_parse_line(std::string_view line);

@@ -1,0 +1,174 @@
+#include "game/map_editor/palette.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/ascii.hpp"
+#include "game/content/content.hpp"
+#include "game/content/editor_models.hpp"
+#include "game/supply/supply.hpp"
+
+namespace map_editor {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
+
+bool has_any(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+}
+
+void underscores_to_blanks(std::string& s) { std::replace(s.begin(), s.end(), '_', ' '); }
+
+std::vector<std::string_view> blank_words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (i < s.size()) {
+    while (i < s.size() && blank(s[i])) ++i;
+    const std::size_t start = i;
+    while (i < s.size() && !blank(s[i])) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint8_t map_editor_object_kind(std::string_view name) {
+  if (name == "@light") return 6;
+  if (starts_with(name, "@fx:")) return 8;
+  if (starts_with(name, "@spawn:")) return 9;
+  if (starts_with(name, "@actor:")) return 7;
+  const std::string n = base::to_ascii_lower(name);
+  if (has_any(n, {"foliage", "tree", "bush", "grass", "plant", "shrub", "palm", "fern", "flower", "weed", "hedge", "ivy",
+                  "leaves", "cactus"}))
+    return 5;
+  if (has_any(n, {"vehicle", "_car", "car_", "truck", "bus_", "tank", "bmp", "humvee", "tractor", "sedan", "pickup",
+                  "van_", "heli", "boat", "jeep", "uaz", "bike", "blackhawk", "ch46", "hind", "cobra", "mig29", "harrier",
+                  "zpu", "bm21"}))
+    return 2;
+  if (has_any(n, {"mil_",     "military", "sandbag",  "barrier",    "hesco",  "jersey",     "barricade",
+                  "ammo",     "missile",  "mortar",   "bunker",     "camo_net", "cammo",    "plasticcase",
+                  "tent",     "radio",    "foxhole",  "tank_trap",  "hedgehog", "razor",    "concertina",
+                  "barbed",   "roadblock", "rocket",  "bomb",       "javelin",  "stinger",  "launcher",
+                  "antenna",  "army",     "ordnance", "satchel",    "flak"}))
+    return 3;
+  if (has_any(n, {"chair",    "table",    "bed",      "desk",     "shelf",    "couch",   "cabinet",  "bench",
+                  "sofa",     "locker",   "stool",    "mattress", "dresser",  "bookcase", "tv_",     "television",
+                  "computer", "monitor",  "filing",   "fridge",   "refrigerator", "stove", "sink",   "toilet",
+                  "bathtub",  "rug",      "carpet",   "curtain",  "piano",    "clock",   "picture",  "painting",
+                  "laptop",   "phone",    "fan_",     "kitchen"}))
+    return 4;
+  if (has_any(n, {"lamp", "light", "lantern", "bulb", "flood"})) return 6;
+  return 1;
+}
+
+std::string map_editor_label(std::string_view name, std::span<const supply::CharacterRow> characters) {
+  if (name == "@light") return "light";
+  if (starts_with(name, "@fx:")) {
+    std::string_view fx = name.substr(4);
+    if (auto slash = fx.rfind('/'); slash != std::string_view::npos) fx = fx.substr(slash + 1);
+    std::string out(fx);
+    underscores_to_blanks(out);
+    return out;
+  }
+  if (starts_with(name, "@spawn:")) {
+    const std::string_view rest = name.substr(7);
+    return "spawn: " + std::string(rest == "tdm" ? std::string_view("any team") : rest);
+  }
+  if (auto spec = actor_spec_parse(name)) {
+    const std::string key = base::to_ascii_lower(spec->character);
+    for (const auto& row : characters)
+      if (base::to_ascii_lower(row.key) == key) return row.display_name;
+    return spec->character;
+  }
+  std::string_view n = name;
+  for (std::initializer_list<std::string_view> group :
+       {std::initializer_list<std::string_view>{"com_"}, {"ch_", "me_", "bc_"}, {"mil_"}, {"prop_"}, {"foliage_", "vehicle_"}}) {
+    bool cut = false;
+    for (std::string_view p : group)
+      if (starts_with(n, p)) {
+        n.remove_prefix(p.size());
+        cut = true;
+        break;
+      }
+    if (cut) break;
+  }
+  std::string out(n);
+  underscores_to_blanks(out);
+  return out;
+}
+
+std::string map_editor_label(std::string_view name) { return map_editor_label(name, supply::character_catalogue()); }
+
+bool palette_search_match(std::string_view name, std::string_view search) {
+  const auto words = blank_words(search);
+  if (words.empty()) return true;
+  const std::string text = base::to_ascii_lower(name) + " " + base::to_ascii_lower(map_editor_label(name));
+  return std::all_of(words.begin(), words.end(),
+                     [&](std::string_view w) { return text.find(base::to_ascii_lower(w)) != std::string::npos; });
+}
+
+std::vector<std::string> palette_filter(std::span<const std::string> palette, std::uint8_t category,
+                                        std::string_view search) {
+  std::vector<std::string> out;
+  for (const std::string& n : palette) {
+    if (category != 0 && map_editor_object_kind(n) != category) continue;
+    if (!search.empty() && !palette_search_match(n, search)) continue;
+    out.push_back(n);
+  }
+  return out;
+}
+
+std::optional<ActorSpec> actor_spec_parse(std::string_view name) {
+  if (!starts_with(name, "@actor:")) return std::nullopt;
+  std::string_view rest = name.substr(7);
+  std::string_view parts[3];
+  for (int i = 0; i < 3; ++i) {
+    const auto slash = rest.find('/');
+    parts[i] = rest.substr(0, slash);
+    if (slash == std::string_view::npos) {
+      rest = {};
+      for (int j = i + 1; j < 3; ++j) parts[j] = {};
+      break;
+    }
+    rest.remove_prefix(slash + 1);
+  }
+  if (parts[0].empty()) return std::nullopt;
+  ActorSpec s;
+  s.character = std::string(parts[0]);
+  s.gun = parts[1].empty() ? "auto" : std::string(parts[1]);
+  s.pose = parts[2].empty() ? "at_ease" : std::string(parts[2]);
+  return s;
+}
+
+std::string actor_spec_name(const ActorSpec& spec) { return "@actor:" + spec.character + "/" + spec.gun + "/" + spec.pose; }
+
+std::vector<std::string> palette_build(std::span<const std::string> zone_models,
+                                       std::span<const supply::CharacterRow> characters,
+                                       std::span<const std::string> effects) {
+  std::vector<std::string> models(zone_models.begin(), zone_models.end());
+  std::sort(models.begin(), models.end());
+  models.erase(std::unique(models.begin(), models.end()), models.end());
+  std::vector<std::string> out = std::move(models);
+  for (const auto& row : characters)
+    if (!row.grenmark) out.push_back("@actor:" + row.key);
+  out.push_back("@light");
+  std::vector<std::string> fx(effects.begin(), effects.end());
+  std::sort(fx.begin(), fx.end());
+  fx.erase(std::unique(fx.begin(), fx.end()), fx.end());
+  out.insert(out.end(), fx.begin(), fx.end());
+  for (auto& s : content::spawn_palette_names()) out.push_back(std::move(s));
+  return out;
+}
+
+std::vector<std::string> map_editor_palette(const content::Content& content) {
+  std::vector<std::string> effects;
+  for (std::size_t zi = 0; zi < content.zone_count(); ++zi)
+    for (const auto& a : content.zone(zi).assets)
+      if (auto fx = content::palette_fx_name(a)) effects.push_back(*std::move(fx));
+  return palette_build(content::palette_model_names(content), supply::character_catalogue(), effects);
+}
+
+}  // namespace map_editor
