@@ -26,6 +26,7 @@
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
+#include "game/map_editor/plugin.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
 #include "game/glass/glass.hpp"
@@ -267,6 +268,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<ostvald::OstvaldPlugin>();
   app.add_plugin<grenmark::GrenmarkPlugin>();
   app.add_plugin<sorrelguns::SorrelGunsPlugin>();
+  app.add_plugin<map_editor::MapEditorPlugin>();
   if (in.windowed) app.insert_resource(session::LeaveTestHooks{nullptr, request_screenshot});
   app.add_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0));
   // Test harnesses: each registers nothing unless its switch is set.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The map editor's self-test in a headless match on the sample map: it places
+# models, a lamp and a spawn point, undoes and redoes that, saves into the
+# layout folder the run names and reads the file back. A second match on the
+# same map then places the saved objects at its start.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+want() { grep -qE "$1" tarnwick.log || fail "no line matching '$1'"; }
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=40 TARNWICK_MAPEDIT=1 \
+  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the self-test run ended with status $rc"
+want "dev tools enabled"
+want "map editor: [0-9]+ models to place, [0-9]+ of the map's own"
+placed=$(sed -nE 's/.*map editor test: placed ([0-9]+) \(\[.+\]\)$/\1/p' tarnwick.log | head -n 1)
+[ -n "$placed" ] || fail "the self-test placed no models"
+[ "$placed" -ge 3 ] || fail "the self-test placed only $placed objects"
+want "map editor test: undo gives 0, redo gives $placed$"
+want "map editor test: $placed placed entities$"
+want "map editor: Saved $placed objects to $dir/layouts/mp_drillyard.txt$"
+want "map editor test: mp_drillyard.txt holds $placed objects$"
+[ -f layouts/mp_drillyard.txt ] || fail "no layout file was written"
+grep -q "^@light " layouts/mp_drillyard.txt || fail "the saved layout has no lamp"
+grep -q "^@spawn:allies " layouts/mp_drillyard.txt || fail "the saved layout has no spawn point"
+
+# A hand-written line the reader refuses is reported and kept by the next save.
+echo "broken_line 1 2 3" >>layouts/mp_drillyard.txt
+mv tarnwick.log first.log
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 \
+  TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the second run ended with status $rc"
+want "map editor: $placed placed objects on mp_drillyard \(layout [0-9a-f]{16}\)$"
+want "map editor: 2 placed spawn points$"
+want "map editor: mp_drillyard.txt line [0-9]+: 3 numbers where 8 are needed: broken_line 1 2 3 \(kept as written\)$"
+echo "editor run: ok"

@@ -1,0 +1,44 @@
+#pragma once
+// The map editor in the program: every match start places the map's layout
+// (models, lamps, effects, spawn points, figure markers) under one root and
+// feeds its spawn points and effects to the match; F7 (or Select with D-pad
+// Up) opens the editor behind the developer-tools switch; the per-frame
+// chain edits, respawns and reports; leaving a match resets it all.
+// TARNWICK_MAPEDIT runs the editor's scripted self-test.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/content/editor_models.hpp"
+#include "game/map_editor/editor.hpp"
+
+namespace map_editor {
+
+// Models by exact name; none is a name with no model (final for the match).
+struct ModelCache {
+  std::unordered_map<std::string, std::optional<content::EditorModel>> models;
+};
+
+// The panel's root node and its status line.
+struct Panel {};
+struct Status {};
+
+// A box with no meshes whose size depends on the name's kind: spawn point
+// 0.8 x 1.8 x 0.8, figure 0.7 x 1.8 x 0.7, else a 0.4 cube.
+content::EditorModel map_editor_marker_model(std::string_view name);
+// The model to show for a name: a marker for "@" names, else the cache or
+// the loaded zones.
+std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, std::string_view name);
+// Spawns one record's entity under the root; false when it cannot be placed now.
+bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std::size_t index, eng::Entity root);
+// Opens or closes the editor (nothing when it already is so).
+void map_editor_toggle(eng::World& world, bool open, float now);
+
+struct MapEditorPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace map_editor
