@@ -11,12 +11,6 @@ using settings::EntryKind;
 using settings::SettingEntry;
 using settings::SettingMap;
 
-std::string_view entry_setting_key(const SettingEntry& entry) {
-  if (entry.kind != EntryKind::KeyBinding) return entry.key;
-  const auto actions = settings::binding_action_names();
-  return entry.action < actions.size() ? actions[entry.action].name : std::string_view{};
-}
-
 std::string binding_to_text(const SettingEntry& entry) {
   if (entry.kind != EntryKind::KeyBinding) return std::string(entry.default_text);
   const auto actions = settings::binding_action_names();

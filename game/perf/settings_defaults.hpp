@@ -13,8 +13,7 @@ namespace perf {
 // The default text of one entry: a key binding's default input, else the
 // entry's own default.
 std::string binding_to_text(const settings::SettingEntry& entry);
-// The setting key of an entry: its key, or its action's name for a key binding.
-std::string_view entry_setting_key(const settings::SettingEntry& entry);
+using settings::entry_setting_key;
 
 // Every entry of every page, in page and entry order, key to default.
 settings::SettingMap settings_defaults_map();

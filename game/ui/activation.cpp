@@ -1,4 +1,5 @@
 #include "game/ui/activation.hpp"
+#include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -143,7 +144,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
       std::optional<float> f = by_mouse ? slider_fraction(state, placement, item, click_x) : std::nullopt;
       if (f) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *f);
-        if (text != dvar_get(state, entry->key)) dvar_set(state, entry->key, text);
+        if (text != dvar_get(state, entry->key)) settings_menu::setting_set_synced(state, entry->key, text);
       } else if (!by_mouse) {
         setting_item_step(state, item, 1);
       }

@@ -1,4 +1,5 @@
 #include "game/ui/input.hpp"
+#include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +82,9 @@ void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
     out += key_binding_name(b);
   }
   if (it != working.end()) it->second = out;
-  else dvar_set(state, name, out);
+  else settings_menu::setting_set_synced(state, name, out);
   for (const auto& [setting, text] : working)
-    if (dvar_get(state, setting) != text) dvar_set(state, setting, text);
+    if (dvar_get(state, setting) != text) settings_menu::setting_set_synced(state, setting, text);
   state.capture_action = 255;
   menu_run_script(state, kClickSound, "");
 }
@@ -106,7 +107,7 @@ void key_capture(UiState& state, const MenuInputFrame& f) {
     for (KeyCode k : f.keys_pressed) {
       if (contains(f.pad_injected, k)) continue;
       if (k == KeyCode::Backspace || k == KeyCode::Delete) {
-        dvar_set(state, actions[state.capture_action].setting, "");
+        settings_menu::setting_set_synced(state, actions[state.capture_action].setting, "");
         state.capture_action = 255;
         return;
       }
@@ -221,37 +222,10 @@ std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPla
 }
 
 bool setting_item_step(UiState& state, const Item& item, int direction) {
-  const SettingDefault* entry = menu_item_setting_entry(state, item);
   if (direction == 0) return false;
   // Items the settings pages do not know may be the camo editor's choices.
-  if (!entry) return camos::ccamo_cycle_choice(state, item, direction);
-  const std::string key = entry->key;
-  const std::string value = dvar_get(state, key);
-  switch (entry->kind) {
-    case SettingKind::Toggle: {
-      const bool on = expr::text_number(value).value_or(0.0f) != 0.0f;
-      dvar_set(state, key, on ? "0" : "1");
-      return true;
-    }
-    case SettingKind::Choice: {
-      if (entry->choices.empty()) return false;
-      std::size_t i = 0;
-      for (std::size_t k = 0; k < entry->choices.size(); ++k)
-        if (base::iequals(entry->choices[k], value)) i = k;
-      const std::size_t n = entry->choices.size();
-      i = (i + n + static_cast<std::size_t>(direction > 0 ? 1 : n - 1)) % n;
-      dvar_set(state, key, entry->choices[i]);
-      return true;
-    }
-    case SettingKind::Slider: {
-      const float v = expr::text_number(value).value_or(entry->min);
-      const float range = entry->max - entry->min;
-      const float f = range != 0 ? (v + direction * entry->step - entry->min) / range : 0.0f;
-      dvar_set(state, key, slider_value_text(entry->min, entry->max, entry->step, std::clamp(f, 0.0f, 1.0f)));
-      return true;
-    }
-    default: return false;
-  }
+  if (!menu_item_setting_entry(state, item)) return camos::ccamo_cycle_choice(state, item, direction);
+  return settings_menu::setting_item_step(state, item, direction > 0 ? 1 : -1);
 }
 
 void menu_press_item_by_label(UiState& state, std::string_view label) {

@@ -122,7 +122,7 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   auto [x, y] = centre("sensitivity");
   hover(x, y);
   ui_input_step(state, press(KeyCode::ArrowRight));
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.5");
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.25");
   // The right button steps back.
   ui_input_step(state, click(x, y, MouseButton::right()));
   EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
@@ -134,21 +134,23 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   ASSERT_TRUE(slider);
   const float bar_start = slider->window.rect.x + slider->text_align_x + 46;
   ui_input_step(state, click(bar_start + 32, y));  // half way
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "15.5");
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "10.25");
 
-  auto [tx, ty] = centre("ui_invertmouse");
+  auto [tx, ty] = centre("m_invert");
   ui_input_step(state, click(tx, ty));
-  EXPECT_EQ(dvar_get(state, "ui_invertmouse"), "1");
+  EXPECT_EQ(dvar_get(state, "m_invert"), "1");
   auto [fx, fy] = centre("r_texfilter");
   ui_input_step(state, click(fx, fy));
-  EXPECT_EQ(dvar_get(state, "r_texfilter"), "16");  // from trilinear to the next choice
+  EXPECT_EQ(dvar_get(state, "r_texfilter"), "bilinear");  // from the default 16, the last choice, round to the first
+  EXPECT_EQ(dvar_get(state, "r_preset"), "custom");
 
   // The step saved the changed settings; a new state reads them back.
   StatsStore reread = stats_store_load(content.get(), std::nullopt, dir / "stats.txt", false);
   UiState again = ui_state_new(content, default_setting_pages(), std::move(reread));
-  EXPECT_EQ(dvar_get(again, "sensitivity"), "15.5");
-  EXPECT_EQ(dvar_get(again, "ui_invertmouse"), "1");
-  EXPECT_EQ(dvar_get(again, "r_texfilter"), "16");
+  EXPECT_EQ(dvar_get(again, "sensitivity"), "10.25");
+  EXPECT_EQ(dvar_get(again, "m_invert"), "1");
+  EXPECT_EQ(dvar_get(again, "r_texfilter"), "bilinear");
+  EXPECT_EQ(dvar_get(again, "r_preset"), "custom");
   std::filesystem::remove_all(dir);
 }
 

@@ -1,4 +1,6 @@
 #include "game/ui/menu.hpp"
+#include "game/settings/settings.hpp"
+#include "game/ui/profiles/profiles.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -403,9 +405,10 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       run_values_command(state, lower, args);
     } else if (lower == "settingsreset") {
       bool controls = base::iequals(arg(args, 0), "controls");
+      // By page group; bindings no page shows and the install folders are kept.
       for (const auto& entry : state.setting_pages) {
-        bool is_control = entry.kind == SettingKind::KeyBinding;
-        if (is_control == controls) dvar_set(state, entry.key, entry.default_text);
+        if (entry.page.empty() || entry.kind == SettingKind::GameFolder) continue;
+        if (settings::is_controls_page(entry.page) == controls) dvar_set(state, entry.key, entry.default_text);
       }
     } else {
       std::vector<std::string> words{word};
@@ -418,6 +421,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
 void menu_run_script_command(UiState& state, std::span<const std::string> tokens) {
   std::string word = tokens.empty() ? std::string{} : base::to_ascii_lower(tokens[0]);
   auto tok = [&](std::size_t i) { return arg(tokens, i); };
+  if (profiles::profiles_ui_command(state, tokens)) return;
   if (word == "quit") {
     state.quit_requested = true;
   } else if (word == "startserver") {

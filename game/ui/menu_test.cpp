@@ -36,7 +36,7 @@ struct Fixture {
     t.values = {"key", "found"};
     content->string_tables["mp/t.csv"] = t;
     content->localized["HELLO"] = "Hello";
-    state = ui_state_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}}}, {});
+    state = ui_state_new(content, {{"cg_fov", "65", SettingKind::Slider, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_graphics"}, {"bind_forward", "KeyW", SettingKind::KeyBinding, 0, "", 0, 0, 1, 0.1f, {}, {}, "options_move"}}, {});
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> names;

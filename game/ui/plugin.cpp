@@ -1,5 +1,7 @@
 #include "game/ui/plugin.hpp"
 
+#include "game/settings/settings.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -305,48 +307,49 @@ void return_to_front_end(eng::World& world, std::string message) {
 
 std::vector<SettingDefault> default_setting_pages() {
   std::vector<SettingDefault> pages;
-  auto slider = [&](const char* key, const char* def, float min, float max, float step, std::uint32_t decimals) {
-    SettingDefault d;
-    d.key = key;
-    d.default_text = def;
-    d.kind = SettingKind::Slider;
-    d.min = min;
-    d.max = max;
-    d.step = step;
-    d.decimals = decimals;
-    pages.push_back(std::move(d));
+  auto kind_of = [](settings::EntryKind k) {
+    switch (k) {
+      case settings::EntryKind::Toggle: return SettingKind::Toggle;
+      case settings::EntryKind::Choice: return SettingKind::Choice;
+      case settings::EntryKind::Slider: return SettingKind::Slider;
+      case settings::EntryKind::KeyBinding: return SettingKind::KeyBinding;
+      case settings::EntryKind::GameFolder: return SettingKind::GameFolder;
+    }
+    return SettingKind::Toggle;
   };
-  auto toggle = [&](const char* key, const char* def) {
-    SettingDefault d;
-    d.key = key;
-    d.default_text = def;
-    d.kind = SettingKind::Toggle;
-    pages.push_back(std::move(d));
-  };
-  slider("sensitivity", "5", 1, 30, 0.5f, 1);
-  slider("cg_fov", "65", 65, 80, 1, 0);
-  slider("snd_volume", "80", 0, 100, 5, 0);
-  slider("snd_music", "100", 0, 100, 5, 0);
-  slider("snd_ui", "100", 0, 100, 5, 0);
-  toggle("ui_invertmouse", "0");
-  toggle("cg_drawfps", "0");
-  {
-    SettingDefault d;
-    d.key = "r_texfilter";
-    d.default_text = "trilinear";
-    d.kind = SettingKind::Choice;
-    d.choices = {"bilinear", "trilinear", "16"};
-    pages.push_back(std::move(d));
-  }
-  const auto actions = binding_actions();
-  for (std::size_t i = 0; i < actions.size(); ++i) {
-    SettingDefault d;
-    d.key = std::string(actions[i].setting);
-    d.default_text = key_binding_name(actions[i].default_binding);
-    d.kind = SettingKind::KeyBinding;
-    d.binding = static_cast<std::uint8_t>(i);
-    pages.push_back(std::move(d));
-  }
+  std::vector<bool> shown(settings::binding_action_names().size());
+  for (const auto& page : settings::settings_pages())
+    for (const auto& entry : page.entries) {
+      SettingDefault d;
+      d.key = std::string(settings::entry_setting_key(entry));
+      d.kind = kind_of(entry.kind);
+      d.default_text = std::string(entry.kind == settings::EntryKind::KeyBinding ? settings::bind_action_default(entry.action)
+                                                                                 : entry.default_text);
+      d.decimals = entry.decimals;
+      d.unit = std::string(entry.unit);
+      d.binding = entry.action;
+      d.min = entry.min;
+      d.max = entry.max;
+      d.step = entry.step;
+      for (const auto& o : entry.options) {
+        d.choices.emplace_back(o.value);
+        d.labels.emplace_back(o.label);
+      }
+      d.page = std::string(page.id);
+      if (entry.kind == settings::EntryKind::KeyBinding && entry.action < shown.size()) shown[entry.action] = true;
+      pages.push_back(std::move(d));
+    }
+  // Bindings with a default but no row (leaning) still persist and get their default.
+  const auto actions = settings::binding_action_names();
+  for (std::size_t i = 0; i < actions.size(); ++i)
+    if (!shown[i]) {
+      SettingDefault d;
+      d.key = std::string(actions[i].name);
+      d.default_text = std::string(actions[i].default_text);
+      d.kind = SettingKind::KeyBinding;
+      d.binding = static_cast<std::uint8_t>(i);
+      pages.push_back(std::move(d));
+    }
   return pages;
 }
 

@@ -54,11 +54,11 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
   auto& state = app.world().resource_mut<UiState>();
   menu_open(state, "options");
-  dvar_set(state, "ui_invertmouse", "1");
+  dvar_set(state, "m_invert", "1");
   go(GameState::InGame);
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main"}));
-  EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "ui_invertmouse"), "1");
+  EXPECT_EQ(dvar_get(app.world().resource<UiState>(), "m_invert"), "1");
   // A match that ended reopens the private match over "main".
   app.world().resource_mut<UiState>().reopen_private_match = true;
   go(GameState::InGame);

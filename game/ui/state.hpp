@@ -69,6 +69,8 @@ struct SettingDefault {
   std::uint8_t binding = 0;
   float min = 0, max = 1, step = 0.1f;  // sliders
   std::vector<std::string> choices;     // choices: the values in order
+  std::vector<std::string> labels;      // choices: the texts shown, in the same order
+  std::string page;                     // the page's id; empty for a binding no page shows
 };
 
 // The emblem editor's grid: 16 x 16 palette indices, row by row from the top.

@@ -408,7 +408,7 @@ std::vector<MenuSpec> menus() {
   options.on_esc = "close options";
   options.items.push_back(label("@MENU_OPTIONS", 60, 40, 520, 50, 0.6f));
   options.items.push_back(setting("@MENU_SENSITIVITY", 10, "sensitivity", 110));
-  options.items.push_back(setting("@MENU_INVERT_MOUSE", 11, "ui_invertmouse", 150));
+  options.items.push_back(setting("@MENU_INVERT_MOUSE", 11, "m_invert", 150));
   {
     ItemSpec filter = setting("@MENU_TEXTURE_FILTER", 12, "r_texfilter", 190);
     filter.choices = {{"Bilinear", "bilinear"}, {"Trilinear", "trilinear"}, {"Anisotropic", "16"}};

@@ -105,6 +105,17 @@ void emblem_paint_cell(UiState& state, std::uint64_t cell) {
   state.emblem[cell] = state.emblem_colour;
 }
 
+std::string player_identity(const StatsStore& stats) {
+  auto setting = [&](const char* key) -> std::string {
+    auto it = stats.dvars.find(key);
+    return it == stats.dvars.end() ? std::string() : it->second;
+  };
+  std::string name = sanitize_name_text(setting("tarnwick_player_name"), 16);
+  if (name.empty()) name = "Player";
+  const std::string tag = sanitize_name_text(setting("tarnwick_clan_tag"), 4);
+  return tag.empty() ? name : "[" + tag + "] " + name;
+}
+
 std::string sanitize_name_text(std::string_view text, std::size_t max) {
   std::string out;
   for (char c : text) {

@@ -30,6 +30,9 @@ void emblem_paint_cell(UiState& state, std::uint64_t cell);
 
 // Letters, digits, blank, "_", "-" and "." only, at most `max` of them, then trimmed.
 std::string sanitize_name_text(std::string_view text, std::size_t max);
+// The shown identity: the cleaned player name ("Player" when empty), after
+// the cleaned clan tag in square brackets and a blank when there is one.
+std::string player_identity(const StatsStore& stats);
 // The weapon names of the weapon rows of "mp/statstable.csv" (cell 2 "weapon_...", name in cell 4), sorted, without repeats.
 std::vector<std::string> statstable_weapons(const UiState& state);
 

@@ -91,16 +91,7 @@ std::int32_t player_stat_index(const UiState& state, std::string_view name) {
   return stat_get(state.stats, static_cast<std::int32_t>(*i));
 }
 
-std::string player_identity(const UiState& state) {
-  auto setting = [&](const char* key) -> std::string {
-    auto it = state.stats.dvars.find(key);
-    return it == state.stats.dvars.end() ? std::string() : it->second;
-  };
-  std::string name = combat_record::sanitize_name_text(setting("tarnwick_player_name"), 16);
-  if (name.empty()) name = "Player";
-  const std::string tag = combat_record::sanitize_name_text(setting("tarnwick_clan_tag"), 4);
-  return tag.empty() ? name : "[" + tag + "] " + name;
-}
+std::string player_identity(const UiState& state) { return combat_record::player_identity(state.stats); }
 
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 

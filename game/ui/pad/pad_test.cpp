@@ -124,7 +124,7 @@ TEST_F(PadNavTest, HorizontalStepsChangeAFocusedSetting) {
   step(0, 0);
   ASSERT_EQ(focused_name(), "sensitivity");
   step(1, 0);
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.5");
+  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.25");
   EXPECT_EQ(focused_name(), "sensitivity");
   step(-1, 0);
   EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
