@@ -32,6 +32,7 @@ struct State {
   std::vector<std::shared_ptr<spdlog::sinks::sink>> extra;
   std::shared_ptr<spdlog::logger> logger;
   std::vector<Capture::Impl*> captures;
+  LineSink line_sink;
 
   void rebuild() {
     std::vector<spdlog::sink_ptr> sinks;
@@ -172,6 +173,14 @@ void remove_extra_layers() {
   s.rebuild();
 }
 
+bool install_line_sink(LineSink sink) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (s.line_sink) return false;
+  s.line_sink = std::move(sink);
+  return true;
+}
+
 bool enabled(Level level, std::string_view target) {
   State& s = state();
   std::lock_guard lock(s.m);
@@ -186,6 +195,7 @@ void write(Level level, std::string_view target, std::string_view text) {
     std::lock_guard cl(c->m);
     c->lines.emplace_back(text);
   }
+  if (s.line_sink) return s.line_sink(level, target, text);
   if (target.empty())
     s.logger->log(to_spd_level(level), "{}", text);
   else

@@ -45,6 +45,12 @@ base::Result<void> add_file_layer(const std::filesystem::path& path, bool trunca
 // Removes extra layers (tests).
 void remove_extra_layers();
 
+// Replaces the console and file layers with one function that receives every
+// line passing the filter (a program mode with its own output form). False,
+// and nothing changed, when one is installed already.
+using LineSink = std::function<void(Level, std::string_view target, std::string_view text)>;
+bool install_line_sink(LineSink sink);
+
 void write(Level level, std::string_view target, std::string_view text);
 bool enabled(Level level, std::string_view target = {});
 void flush();

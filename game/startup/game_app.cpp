@@ -1,5 +1,7 @@
 #include "game/startup/game_app.hpp"
 
+#include "game/bake/bake.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -279,10 +281,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 
 int run_program(int argc, char** argv) {
   // 1. Offline bake.
-  if (auto bake = base::env_text("TARNWICK_BAKE")) {
-    std::fprintf(stderr, "tarnwick: the offline light bake is not part of this build\n");
-    return 1;
-  }
+  if (auto bake = base::env_text("TARNWICK_BAKE")) return bake::bake_run_from_env(*bake);
   // 2. Character gallery.
   if (auto gallery = base::env_text("TARNWICK_GALLERY")) {
     std::fprintf(stderr, "tarnwick: the character gallery is not part of this build\n");

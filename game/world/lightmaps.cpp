@@ -1,9 +1,13 @@
 #include "game/world/lightmaps.hpp"
 
 
+#include <cstring>
+
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "game/bake/cache.hpp"
+#include "game/bake/layout.hpp"
 #include "game/content/zone_routines.hpp"
 
 namespace world {
@@ -19,13 +23,58 @@ bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::opti
   return setting && (*setting == "rebaked" || *setting == "live");
 }
 
-std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path&) {
+std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
+                                             eng::Assets<eng::Image>& images) {
   sun_drawn_live().store(false, std::memory_order_relaxed);
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, std::nullopt))
     return std::nullopt;
-  eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
-  return std::nullopt;
+  const auto profile = bake::bake_profile_from_env();
+  const auto stamp = bake::map_light_stamp(source, bake::layout_read_lights(map_key).lights_hash);
+  std::optional<bake::BakedLighting> baked;
+  const auto folder = bake::light_bin_path(map_key, profile);
+  if (folder) baked = bake::light_bin_read(*folder, stamp.first, stamp.second);
+  // A stale bake of this machine does not hide a shipped one that still fits.
+  if (!baked)
+    if (auto shipped = bake::shipped_light_bin_folder(map_key, profile); shipped && shipped != folder)
+      baked = bake::light_bin_read(*shipped, stamp.first, stamp.second);
+  if (!baked) {
+    eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
+    return std::nullopt;
+  }
+  MapLighting out;
+  std::size_t pages = 0;
+  for (const auto& page : baked->pages) {
+    eng::Image image;
+    if (page && page->width > 0 && page->height > 0) {
+      // Layer 0 above layer 1: the world shader reads the two halves.
+      image.format = eng::ImageFormat::Rgba16Float;
+      image.width = page->width;
+      image.height = page->height * 2;
+      image.data.resize(page->texels.size() * 2);
+      std::memcpy(image.data.data(), page->texels.data(), image.data.size());
+      image.sampler = eng::ImageSampler::linear_clamp();
+      ++pages;
+    } else {
+      // An empty page: no light at all.
+      image.format = eng::ImageFormat::Rgba16Float;
+      image.width = 1;
+      image.height = 2;
+      image.data.assign(16, 0);
+    }
+    out.lightmaps.push_back(images.add(std::move(image)));
+  }
+  for (const auto& g : baked->grid) {
+    std::array<std::uint8_t, 12> key{};
+    for (int k = 0; k < 3; ++k) {
+      const auto c = static_cast<std::int32_t>(g.position[k]);
+      std::memcpy(key.data() + 4 * k, &c, 4);
+    }
+    out.grid[key] = g.colours;
+  }
+  eng::log::info_to("tarnwick::lightmaps", "rebaked lighting of {}: {} of {} pages, {} grid points", map_key, pages,
+                    baked->pages.size(), baked->grid.size());
+  return out;
 }
 
 std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,

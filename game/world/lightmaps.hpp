@@ -31,10 +31,11 @@ std::atomic<bool>& sun_drawn_live();
 // "rebaked" (any case) when set; unset, the lightmap setting's value.
 bool rebaked_lighting_wanted(std::optional<std::string_view> variable, std::optional<std::string_view> setting);
 
-// The rebaked lighting of the map, or none for the map's own lightmaps. This
-// build has no light baker, so no bake file exists: when rebaked lighting is
-// wanted the "no bake" line is logged and none returned.
-std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source);
+// The rebaked lighting of the map when it is wanted and a bake of the map's
+// current sources exists, else none (the map's own lightmaps); a per-user
+// bake that is stale gives way to a shipped one.
+std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std::filesystem::path& source,
+                                             eng::Assets<eng::Image>& images);
 
 // One optional texture per lightmap entry (its A8R8G8B8 secondary image).
 std::vector<std::optional<ImageHandle>> harnak_lightmap_textures(std::span<const drelk::WorldLightmap> entries,

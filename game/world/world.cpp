@@ -262,7 +262,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   };
   // Lightmaps.
   const fs::path source = drelk::drelk_map_fastfile_path(install, key);
-  const std::optional<MapLighting> lighting = load_map_lighting(key, source);
+  const std::optional<MapLighting> lighting = load_map_lighting(key, source, images);
   map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;

@@ -1,0 +1,398 @@
+#include "game/bake/bake.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <glm/trigonometric.hpp>
+
+#include "base/ascii.hpp"
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/number.hpp"
+#include "drelk/fastfile/fastfile.hpp"
+#include "drelk/install/install.hpp"
+#include "drelk/install/paths.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
+#include "game/bake/cache.hpp"
+#include "game/bake/calibrate.hpp"
+#include "game/bake/denoise.hpp"
+#include "game/bake/integrate.hpp"
+#include "game/bake/lamps.hpp"
+#include "game/bake/layout.hpp"
+#include "game/bake/scene.hpp"
+#include "game/bake/sky.hpp"
+
+namespace bake {
+namespace {
+
+constexpr const char* kTarget = "tarnwick::bake";
+constexpr std::uint64_t kTexelBudget = 950000;
+
+using Clock = std::chrono::steady_clock;
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string float_text(float v) {
+  std::string s = base::format_shortest(v);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string vec_text(Vec3 v) { return fmt::format("[{}, {}, {}]", float_text(v.x), float_text(v.y), float_text(v.z)); }
+
+std::string json_string(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) out += fmt::format("\\u{:04x}", c);
+        else out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name) {
+  const auto path = drelk::drelk_map_fastfile_path(install, name);
+  auto image = drelk::drelk_load_fastfile(path);
+  if (!image) return std::unexpected(image.error());
+  return drelk::drelk_read_zone(image->bytes());
+}
+
+bool live_sun_enabled() {
+  auto v = base::env_text("TARNWICK_BAKE_LIVESUN");
+  return v && *v == "1";
+}
+
+std::optional<float> env_float(const char* name) {
+  auto v = base::env_text(name);
+  if (!v) return std::nullopt;
+  return base::parse_f32(*v);
+}
+
+std::uint32_t env_u32_or(const char* name, std::uint32_t fallback) {
+  auto v = base::env_text(name);
+  if (!v) return fallback;
+  auto p = base::parse_u32(*v);
+  return p ? *p : fallback;
+}
+
+const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone) {
+  for (const auto& a : zone.assets)
+    if (auto* w = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) return w;
+  return nullptr;
+}
+
+const drelk::ComWorldAsset* primary_lights_of(const drelk::Zone& zone) {
+  for (const auto& a : zone.assets)
+    if (auto* w = drelk::asset_if<drelk::ComWorldAsset>(&a.value)) return w;
+  return nullptr;
+}
+
+// The lightmap image of an entry when it is usable for the bake.
+const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry) {
+  if (!entry.secondary.index || *entry.secondary.index >= zone.assets.size()) return nullptr;
+  return drelk::asset_if<drelk::ImageAsset>(&zone.assets[*entry.secondary.index].value);
+}
+bool usable(const drelk::ImageAsset& im) {
+  return im.pixels && im.pixels->format == 21 && im.pixels->data.size() >= std::size_t(im.width) * im.height * 4;
+}
+
+}  // namespace
+
+std::string_view sky_mode_name(SkyMode m) {
+  switch (m) {
+    case SkyMode::Fit: return "Fit";
+    case SkyMode::Middle: return "Middle";
+    case SkyMode::Physical: return "Physical";
+  }
+  return "Middle";
+}
+
+Profile profile_named(const std::optional<std::string>& name) {
+  Profile p;
+  if (name == "modern") {
+    p = {1.0f, 0.06f, 0.12f, 1.2f, 1.6f, 0.9f, 1.6f, 0.25f, false, SkyMode::Physical};
+  } else if (name == "safe") {
+    p = {1.2f, 0.55f, 0.85f, 0.85f, 1.0f, 0.0f, 1.0f, 0.7f, true, std::nullopt};
+  }
+  return p;
+}
+
+std::string profile_text(const Profile& p) {
+  return fmt::format(
+      "Profile {{ sky_lift: {}, floor: {}, dark_floor: {}, lamp_scale: {}, saturation: {}, contact: {}, sun_bounce: {}, "
+      "lamp_miss_floor: {}, explained_ramp: {}, sky: {} }}",
+      float_text(p.sky_lift), float_text(p.floor), float_text(p.dark_floor), float_text(p.lamp_scale),
+      float_text(p.saturation), float_text(p.contact), float_text(p.sun_bounce), float_text(p.lamp_miss_floor),
+      p.explained_ramp, p.sky ? fmt::format("Some({})", sky_mode_name(*p.sky)) : std::string("None"));
+}
+
+BakeSettings bake_settings_from_env() {
+  BakeSettings s;
+  s.sky = SkyMode::Middle;
+  if (auto v = base::env_text("TARNWICK_BAKE_SKY")) {
+    const std::string l = base::to_ascii_lower(*v);
+    s.sky = l == "physical" ? SkyMode::Physical : l == "fit" ? SkyMode::Fit : SkyMode::Middle;
+  }
+  s.profile = profile_named(bake_profile_from_env());
+  if (!base::env_present("TARNWICK_BAKE_SKY") && s.profile.sky) s.sky = *s.profile.sky;
+  const auto scale = env_float("TARNWICK_BAKE_SCALE");
+  s.scale = std::clamp(scale && !std::isnan(*scale) ? *scale : 2.0f, 1.0f, 8.0f);
+  s.samples = std::max<std::uint32_t>(env_u32_or("TARNWICK_BAKE_SAMPLES", 512), 16);
+  s.bounces = std::clamp<std::uint32_t>(env_u32_or("TARNWICK_BAKE_BOUNCES", 3), 1, 8);
+  const auto floor = env_float("TARNWICK_BAKE_FLOOR");
+  s.floor = std::clamp(floor && !std::isnan(*floor) ? *floor : s.profile.floor, 0.0f, 1.0f);
+  return s;
+}
+
+std::string bake_json_text(const BakeReport& r) {
+  return fmt::format(
+      "{{\n  \"map\": {},\n  \"version\": {},\n  \"scale\": {:.2f},\n  \"samples\": {},\n  \"bounces\": {},\n  "
+      "\"texels\": {},\n  \"grid_points\": {},\n  \"sky_fit\": {:.4f},\n  \"sky\": \"{}\",\n  \"sky_used\": {:.4f},\n  "
+      "\"seconds\": {:.1f},\n  \"threads\": {}\n}}\n",
+      json_string(r.map), kLightBinVersion, r.scale, r.samples, r.bounces, r.texels, r.grid_points, r.sky_fit,
+      sky_mode_name(r.sky), r.sky_used, r.seconds, r.threads);
+}
+
+base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) {
+  const auto t0 = Clock::now();
+  // 1. Install and archives.
+  auto install = drelk::drelk_install_dir();
+  if (!install) return std::unexpected(install.error());
+  auto archive_paths = drelk::drelk_list_main_archives(*install);
+  if (!archive_paths) return std::unexpected(archive_paths.error());
+  auto archives = drelk::qzd_mount_archives(*archive_paths);
+  if (!archives) return std::unexpected(archives.error());
+  const auto fastfile = drelk::drelk_map_fastfile_path(*install, map);
+
+  // 2. Zones.
+  std::vector<drelk::Zone> zones;
+  for (std::string_view name : {map, std::string_view("common_mp")}) {
+    auto zone = bake_load_zone(*install, name);
+    if (!zone) return std::unexpected(zone.error());
+    zones.push_back(*std::move(zone));
+  }
+  const drelk::GfxWorldAsset* world = world_of(zones[0]);
+  if (!world) return base::fail(fmt::format("{} has no GfxWorld", map));
+  eng::log::info_to(kTarget, "bake {}: loaded in {:.1f}s", map, since(t0));
+
+  // 4. Scene.
+  auto t = Clock::now();
+  const BakeLayout layout = layout_read_lights(map);
+  BakeScene scene = bake_scene_build(zones, archives->get(), layout);
+  scene.albedo_saturation = settings.profile.saturation;
+  const auto profile_name = bake_profile_from_env();
+  eng::log::info_to(kTarget, "bake: profile {} {}",
+                    profile_name ? fmt::format("Some({})", base::debug_quote(*profile_name)) : std::string("None"),
+                    profile_text(settings.profile));
+  eng::log::info_to(kTarget, "bake: scene and BVH in {:.1f}s", since(t));
+
+  // 6. Sky.
+  std::string sky_name;
+  if (world->sky_image.index && *world->sky_image.index < zones[0].assets.size())
+    sky_name = drelk::asset_name(zones[0].assets[*world->sky_image.index]);
+  auto sky = sky_cube_load(**archives, sky_name);
+  if (!sky) {
+    while (!sky_name.empty() && sky_name.front() == ',') sky_name.erase(0, 1);
+    return base::fail(fmt::format("no sky cube {}", sky_name));
+  }
+
+  // 7. Sun and lamps.
+  BakeLights lights;
+  {
+    const auto& sp = world->sun;
+    const float f = live_sun_enabled() ? 1.0f : 1.0f - sp.diffuse_fraction;
+    const float L = std::max(0.0f, (sp.sun_light - sp.ambient_scale) * f);
+    const float S = 12000.0f * L * std::max({sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]});
+    lights.sun.colour = Vec3(sp.sun_color[0], sp.sun_color[1], sp.sun_color[2]) * S * 1.0610329e-4f *
+                        settings.profile.sun_bounce;
+    const float pitch = glm::radians(sp.angles[0]), yaw = glm::radians(sp.angles[1]);
+    lights.sun.direction = glm::normalize(Vec3(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
+    if (const auto* com = primary_lights_of(zones[0])) lights.lamps = lamps_from_primary_lights(com->lights);
+    lights.layout_lights = layout.lights;
+  }
+  eng::log::info_to(kTarget, "bake: sun {} (lightmap units), {} lamps, sky ground {}", vec_text(lights.sun.colour),
+                    lights.lamps.size(), vec_text(sky->ground));
+  const SceneContext ctx{scene, *sky, lights};
+
+  // 8. Texel budget.
+  float scale = settings.scale;
+  {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < world->lightmaps.size(); ++i) {
+      const auto* im = lightmap_image(zones[0], world->lightmaps[i]);
+      if (!im) continue;
+      total += build_texel_atlas(*world, std::uint8_t(i), std::size_t(std::lround(im->width * scale)),
+                                 std::size_t(std::lround(im->height * 0.5f * scale)))
+                   .covered();
+    }
+    if (total > kTexelBudget) {
+      const float reduced = std::max(1.0f, std::sqrt(float(kTexelBudget) / float(total)) * settings.scale);
+      eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total,
+                        float_text(settings.scale), reduced);
+      scale = reduced;
+    }
+  }
+
+  // 9. Pages.
+  std::vector<BakePage> pages;
+  std::vector<std::optional<HarnakLightmap>> images;
+  for (std::size_t i = 0; i < world->lightmaps.size(); ++i) {
+    const auto* im = lightmap_image(zones[0], world->lightmaps[i]);
+    if (!im || !usable(*im)) {
+      pages.push_back(page_from_atlas(TexelAtlas{}));
+      images.emplace_back(std::nullopt);
+      continue;
+    }
+    const std::uint32_t half = im->height / 2;
+    pages.push_back(page_from_atlas(build_texel_atlas(*world, std::uint8_t(i % 256), std::size_t(std::lround(im->width * scale)),
+                                                      std::size_t(std::lround(float(half) * scale)))));
+    images.emplace_back(HarnakLightmap{im->width, half, im->pixels->data});
+  }
+  std::uint64_t texels = 0;
+  for (const auto& p : pages) texels += p.covered();
+  eng::log::info_to(kTarget, "bake: {} atlases at {:.2f}x, {} texels", pages.size(), scale, texels);
+
+  eng::TaskPool pool("bake");
+  // 10. Direct light.
+  t = Clock::now();
+  direct_light_pages(pool, ctx, pages);
+  eng::log::info_to(kTarget, "bake: direct light in {:.1f}s", since(t));
+
+  // 11 to 13. Probe grid and the first bounces.
+  ProbeGrid grid = probe_grid_from_world(world->light_grid);
+  const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
+  bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, true);
+
+  // 15. Sky brightness.
+  const float sky_fit = fit_sky_brightness(pages, images);
+  float sky_used = sky_fit;
+  if (settings.sky == SkyMode::Middle) sky_used = std::sqrt(sky_fit * 0.26666668f) * settings.profile.sky_lift;
+  else if (settings.sky == SkyMode::Physical) sky_used = 0.26666668f;
+  eng::log::info_to(kTarget, "bake: sky brightness fitted to Harnak's x{:.3f}; baking with x{:.3f} ({})", sky_fit, sky_used,
+                    sky_mode_name(settings.sky));
+
+  // 16. Placed-model shading.
+  std::vector<std::vector<float>> page_shading;
+  std::vector<float> probe_shading;
+  if (scene.placed_tri_count > 0) {
+    t = Clock::now();
+    std::size_t shaded = 0;
+    for (const auto& page : pages) {
+      std::vector<float> v(page.texels.size(), 1.0f);
+      pool.parallel_for(page.texels.size(), [&](std::size_t i) {
+        if (page.texels[i])
+          v[i] = placed_model_visibility(scene, *sky, lights.sun, page.texels[i]->position + 0.1f * page.texels[i]->face_normal,
+                                         true, page.texels[i]->normal, lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+      });
+      for (std::size_t i = 0; i < v.size(); ++i) shaded += page.texels[i] && v[i] < 0.9f ? 1 : 0;
+      page_shading.push_back(std::move(v));
+    }
+    probe_shading.assign(grid.cells.size(), 1.0f);
+    pool.parallel_for(grid.cells.size(), [&](std::size_t i) {
+      probe_shading[i] = placed_model_visibility(scene, *sky, lights.sun, grid_point_position(grid.cells[i]), false, Vec3(0, 0, 1),
+                                                 lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+    });
+    eng::log::info_to(kTarget, "bake: {} texels shaded by placed models ({:.1f}s)", shaded, since(t));
+  }
+
+  // 17. Lamp fitting, two rounds; direct light and bounces follow each.
+  const std::size_t own_lamps = lights.lamps.size();
+  for (int round = 1; round <= 2; ++round) {
+    auto fitted = lamp_fit_round(pool, scene, zones, *world, pages, images, page_shading, sky_fit, settings.profile.lamp_scale,
+                                 round);
+    lights.lamps.resize(own_lamps);
+    lights.lamps.insert(lights.lamps.end(), fitted.begin(), fitted.end());
+    if (round == 1)
+      for (auto& page : pages) page.terms.saved_lamps = page.terms.lamps;
+    direct_light_pages(pool, ctx, pages);
+    bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, false);
+  }
+
+  // 19. Grid scale and final floors.
+  const std::vector<GridCube> cubes = harnak_grid_cubes(world->light_grid);
+  grid.scale = fit_grid_scale(cubes, grid.probes, sky_fit);
+  const Floors floors = final_floors(pages, images, sky_used, settings.floor, settings.profile.dark_floor,
+                                     settings.profile.explained_ramp);
+  eng::log::info_to(kTarget, "bake: the bake explains {:.0f}% of Harnak's light; floor {:.2f} (dim {:.2f})",
+                    floors.explained * 100.0, floors.floor, floors.dark_floor);
+
+  // 20. Final gather, denoise, calibration, packing.
+  t = Clock::now();
+  std::vector<std::optional<PackedPage>> packed(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    BakePage& page = pages[p];
+    if (page.width == 0 || page.height == 0) continue;
+    auto gathered = final_gather_page(pool, ctx, page, pages, grid, settings.samples, sky_used, settings.profile.contact);
+    for (std::uint32_t step : {1u, 2u, 4u}) denoise_pass(pool, page.texels, page.width, page.height, step, gathered);
+    if (images[p]) {
+      const std::size_t raised = apply_visibility_floor(page, *images[p], sky_used, floors, settings.profile.lamp_miss_floor,
+                                                        p < page_shading.size() ? &page_shading[p] : nullptr, gathered);
+      eng::log::info_to(kTarget, "bake: {} texels raised to the visibility floor ({:.0f}% of Harnak's)", raised,
+                        settings.floor * 100.0f);
+      restore_dropped_texels(page, *images[p], gathered);
+    }
+    packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);
+  }
+  eng::log::info_to(kTarget, "bake: final gather and denoise in {:.1f}s", since(t));
+
+  // 21. Final probes.
+  grid_store_probes(grid, grid_pass(pool, ctx, pages, grid, grid_rays, settings.bounces));
+  const auto grid_values = grid_final_values(grid, cubes, sky_used, probe_shading.empty() ? nullptr : &probe_shading,
+                                             floors.floor, floors.dark_floor);
+  eng::log::info_to(kTarget, "bake: grid scaled x{:.3f} to Harnak's units", grid.scale);
+
+  // 22. Output.
+  BakeReport report{std::string(map), scale, settings.samples, settings.bounces, texels, grid.cells.size(),
+                    sky_fit, sky_used, settings.sky, since(t0), pool.thread_count()};
+  const std::string json = bake_json_text(report);
+  std::optional<std::string> folder_profile = profile_name;
+  if (live_sun_enabled() && !folder_profile) folder_profile = "livesun";
+  const auto folder = light_bin_path(map, folder_profile);
+  if (!folder) return base::fail("no cache folder");
+  const auto stamp = map_light_stamp(fastfile, layout.lights_hash);
+  std::vector<PageOut> page_out;
+  for (const auto& p : packed) {
+    if (p) page_out.push_back({p->width, p->height, p->halves});
+    else page_out.push_back({});
+  }
+  std::vector<GridOut> grid_out;
+  for (const auto& [cell, faces] : grid_values) {
+    GridOut g;
+    g.cell = cell;
+    for (int f = 0; f < 6; ++f)
+      for (int c = 0; c < 3; ++c) g.colours[f * 3 + c] = faces[f][c];
+    grid_out.push_back(g);
+  }
+  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w) return w;
+  if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return w;
+  eng::log::info_to(kTarget, "bake {}: done in {:.1f}s, written to {}", map, report.seconds, folder->string());
+  return {};
+}
+
+int bake_run_from_env(std::string_view map) {
+  const bool installed = eng::log::install_line_sink([](eng::log::Level level, std::string_view target, std::string_view text) {
+    if (target.find("bake") == std::string_view::npos) return;
+    const char* name = level == eng::log::Level::Error ? "ERROR" : level == eng::log::Level::Warn ? "WARN" : "INFO";
+    if (level != eng::log::Level::Error && level != eng::log::Level::Warn && level != eng::log::Level::Info) return;
+    std::fprintf(stderr, "%s %.*s\n", name, int(text.size()), text.data());
+  });
+  if (installed) eng::log::set_filter(eng::log::Filter{});
+  const BakeSettings settings = bake_settings_from_env();
+  auto r = bake_map(map, settings);
+  if (r) return 0;
+  std::fprintf(stderr, "bake %.*s failed: %s\n", int(map.size()), map.data(), r.error().to_string().c_str());
+  return 1;
+}
+
+}  // namespace bake

@@ -1,0 +1,62 @@
+#pragma once
+// The offline light bake of one map, started by TARNWICK_BAKE: the settings
+// it reads from the environment, its profiles, and the driver that loads the
+// map, builds the scene, integrates light into lightmap pages and probes,
+// calibrates against Harnak's own light and writes "light.bin" and
+// "bake.json" for world loading.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace bake {
+
+enum class SkyMode : std::uint8_t { Fit = 0, Middle = 1, Physical = 2 };
+std::string_view sky_mode_name(SkyMode m);
+
+struct Profile {
+  float sky_lift = 1.0f, floor = 0.3f, dark_floor = 0.5f, lamp_scale = 1.0f, saturation = 1.35f, contact = 0.6f,
+        sun_bounce = 1.0f, lamp_miss_floor = 0.7f;
+  bool explained_ramp = true;
+  std::optional<SkyMode> sky;
+};
+// The parameter set of a profile name: "modern", "safe", or the built-in one.
+Profile profile_named(const std::optional<std::string>& name);
+// "Profile { sky_lift: 1.0, ... }"
+std::string profile_text(const Profile& p);
+
+struct BakeSettings {
+  float scale = 2.0f;
+  std::uint32_t samples = 512;
+  std::uint32_t bounces = 3;
+  float floor = 0.3f;
+  Profile profile;
+  SkyMode sky = SkyMode::Middle;
+};
+
+// The settings from the TARNWICK_BAKE_* variables.
+BakeSettings bake_settings_from_env();
+
+// The bake; errors carry the fixed messages ("{} has no GfxWorld", ...).
+base::Result<void> bake_map(std::string_view map, const BakeSettings& settings);
+
+// The whole offline bake: log sink, settings, driver; 0 on success, 1 after
+// printing "bake {} failed: {:#}".
+int bake_run_from_env(std::string_view map);
+
+// The "bake.json" text.
+struct BakeReport {
+  std::string map;
+  float scale = 0;
+  std::uint32_t samples = 0, bounces = 0;
+  std::uint64_t texels = 0, grid_points = 0;
+  float sky_fit = 0, sky_used = 0;
+  SkyMode sky = SkyMode::Middle;
+  double seconds = 0;
+  int threads = 0;
+};
+std::string bake_json_text(const BakeReport& r);
+
+}  // namespace bake

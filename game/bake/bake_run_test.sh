@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Bakes the sample map's lighting headless, checks the written files and the
+# log, has a second start load the bake, and checks that a missing map fails
+# with one line and status 1.
+set -u
+exe=$1
+install=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+mkdir user
+fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
+run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" "$@"; }
+
+# 1. The bake.
+run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 timeout 300 ./tarnwick >out.txt 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "the bake should end with status 0, got $rc"
+folder="$dir/user/tarnwick/bake/mp_drillyard/v2"
+[ -s "$folder/light.bin" ] || fail "no light.bin in $folder"
+[ ! -e "$folder/light.bin.tmp" ] || fail "light.bin.tmp left behind"
+for key in '"map": "mp_drillyard",' '"version": 2,' '"samples": 16,' '"bounces": 1,' '"sky": "Middle",' '"threads": '; do
+  grep -qF -- "$key" "$folder/bake.json" || fail "bake.json lacks $key"
+done
+at=0
+for line in "INFO bake mp_drillyard: loaded in " "INFO bake scene: .* world and .* model triangles" "INFO bake: scene and BVH in " \
+            "INFO bake: .* atlases at 2.00x, .* texels" "INFO bake: direct light in " "INFO bake: bounce 1 in " \
+            "INFO bake: sky brightness fitted to Harnak's x" "INFO bake: final gather and denoise in " \
+            "INFO bake mp_drillyard: done in .*, written to $folder"; do
+  n=$(grep -n -- "$line" out.txt | head -1 | cut -d: -f1)
+  [ -n "$n" ] || fail "missing bake line: $line"
+  [ "$n" -gt "$at" ] || fail "bake line out of order: $line"
+  at=$n
+done
+! grep -v '^INFO ' out.txt | grep -q . || fail "the bake printed lines other than its own"
+
+# 2. A second start with rebaked lighting reads the bake.
+run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+grep -q "rebaked lighting of mp_drillyard: 1 of 1 pages" out.txt || fail "the second start did not load the bake"
+
+# 3. A lamp added to the map's layout makes the per-user bake stale.
+mkdir -p layouts
+echo "@light 0 0 100 0 0 0 1 1" > layouts/mp_drillyard.txt
+run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
+
+# 4. A map that is not there: one failure line, status 1.
+run TARNWICK_BAKE=mp_nowhere timeout 120 ./tarnwick >out.txt 2>&1
+rc=$?
+[ "$rc" -eq 1 ] || fail "a failed bake should end with status 1, got $rc"
+[ "$(grep -c '^bake mp_nowhere failed: ' out.txt)" -eq 1 ] || fail "expected exactly one failure line"
+echo ok

@@ -1,0 +1,57 @@
+#pragma once
+// Measuring the bake against Harnak's own light: its lightmap sampler and
+// light-grid cubes, the sky brightness fit, the grid scale, the share of
+// Harnak's light the bake explains with the floors it gives, the per-page
+// visibility floor, and the grid values stored in the file.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "game/bake/denoise.hpp"
+#include "game/bake/integrate.hpp"
+
+namespace bake {
+
+// One of Harnak's lightmaps: BGRA, two planes of `height` rows stacked.
+struct HarnakLightmap {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+struct LightmapSample {
+  Vec3 colour{0.0f};
+  Vec3 direction{0.0f, 0.0f, 1.0f};
+};
+LightmapSample harnak_lightmap_sample(const HarnakLightmap& image, float u, float v);
+
+struct GridCube {
+  bool valid = false;
+  std::array<Vec3, 6> faces{};
+};
+std::vector<GridCube> harnak_grid_cubes(const drelk::WorldLightGrid& grid);
+
+float fit_sky_brightness(std::span<const BakePage> pages, std::span<const std::optional<HarnakLightmap>> images);
+
+std::optional<float> grid_point_ratio(const GridCube& cube, const ProbeFaces& probe, float sky);
+float fit_grid_scale(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes, float sky);
+
+struct Floors {
+  float floor = 0.3f, dark_floor = 0.5f;
+  double explained = 0.0;
+};
+Floors final_floors(std::span<const BakePage> pages, std::span<const std::optional<HarnakLightmap>> images, float sky_used,
+                    float floor_setting, float dark_floor, bool explained_ramp);
+
+// Raises gathered texels to a share of Harnak's light; returns how many.
+std::size_t apply_visibility_floor(const BakePage& page, const HarnakLightmap& image, float sky_used, const Floors& floors,
+                                   float lamp_miss_floor, const std::vector<float>* shading, std::vector<TexelGather>& gathered);
+// Texels the first bounce dropped as inside walls come back with Harnak's light.
+void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::vector<TexelGather>& gathered);
+
+// The stored grid: per cell its coordinates and six RGB faces.
+std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeGrid& grid, std::span<const GridCube> cubes,
+                                                                     float sky, const std::vector<float>* weights,
+                                                                     float floor, float dark_floor);
+
+}  // namespace bake

@@ -1,0 +1,15 @@
+#pragma once
+// The map layout as the bake sees it: placed models, removed stock models and
+// lamps in Harnak's units and axes, with a hash of the lamp lines that makes
+// a per-user bake stale when the lamps change.
+#include <string_view>
+
+#include "game/bake/scene.hpp"
+
+namespace bake {
+
+// From the layout's text; an absent layout gives an empty record.
+BakeLayout layout_from_text(std::string_view text);
+BakeLayout layout_read_lights(std::string_view map);
+
+}  // namespace bake
