@@ -30,7 +30,6 @@
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
-#include "game/weather/sound.hpp"
 #include "game/world/world.hpp"
 
 namespace audio {
@@ -359,8 +358,6 @@ void AudioPlugin::build(eng::App& app) {
       .before(eng::audio::AudioSystems::Start);
   register_events(app);
   register_matchflow(app);
-  // The rain beds belong to the weather, which has no plugin of its own yet.
-  app.add_systems(eng::Update, weather::sound::update_rain_beds).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace audio

@@ -89,6 +89,10 @@ struct Sfx {
   void play_after(std::string_view name, std::optional<glm::vec3> position, float now, float delay) {
     delayed.push_back({now + delay, {std::string(name), position, std::nullopt, 1.0f, 1.0f, false}});
   }
+  // An unpositioned sound at `volume`, starting at clock time `at`.
+  void play_at(std::string_view name, float at, float volume) {
+    delayed.push_back({at, {std::string(name), std::nullopt, std::nullopt, volume, 1.0f, false}});
+  }
 };
 
 // This thread's generator for the sounds' random draws (seeded once per thread).

@@ -240,12 +240,12 @@ TEST(RainBeds, OpenFractionUnderARoof) {
   weather::occlusion::RainMap roof;
   for (int z = -8; z <= 8; ++z)
     for (int x = -8; x <= 8; ++x)
-      roof.cells[std::uint32_t(((z % 128) + 128) % 128) * 128 + std::uint32_t(((x % 128) + 128) % 128)] = {x, z, 3.0f};
+      roof.store(x, z, 3.0f);
   EXPECT_EQ(weather::sound::open_fraction(&roof, {0, 0, 0}), 0.0f);
   EXPECT_EQ(weather::sound::open_fraction(&roof, {0, 5, 0}), 1.0f);
   EXPECT_EQ(weather::sound::open_fraction(nullptr, {0, 0, 0}), 1.0f);
   weather::occlusion::RainMap other;
-  other.cells[0] = {128, 0, 3.0f};  // another cell of the same index
+  other.store(128, 0, 3.0f);  // another cell of the same slot
   EXPECT_EQ(weather::sound::open_fraction(&other, {0, 0, 0}), 1.0f);
   EXPECT_NEAR(weather::sound::bed_level_step(0, 2.0f, 1, true, 1000), 1.6f, 1e-4f);
 }

@@ -23,6 +23,7 @@ std::string set_current_map(std::string_view key) {
   r.per_map.raining = false;
   r.per_map.generic_climate_preset = 0;
   r.per_map.daylight_factor = 1.0f;
+  r.per_map.reflection_strength = 1.0f;
   if (auto name = r.name.write(); !name.poisoned()) name->assign(key);
   std::uint32_t preset = 0;
   for (const auto& m : kShowcaseMaps)

@@ -29,6 +29,7 @@ struct PerMapValues {
   std::atomic<bool> raining{false};
   std::atomic<std::uint8_t> generic_climate_preset{0};
   std::atomic<float> daylight_factor{1.0f};
+  std::atomic<float> reflection_strength{1.0f};  // 0.05..1.5, from the daylight
 };
 PerMapValues& per_map_values();
 

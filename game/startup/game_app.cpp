@@ -11,7 +11,9 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
-#include "game/atmos/godrays.hpp"
+#include "game/atmos/atmos.hpp"
+#include "game/fog/fog.hpp"
+#include "game/weather/weather.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
@@ -237,7 +239,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<weapons::WeaponsPlugin>();
   app.add_plugin<perks::PerksPlugin>();
   app.add_plugin<player::PlayerPlugin>();
-  app.add_plugin<atmos::godrays::GodRaysPlugin>();
+  app.add_plugin<atmos::AtmosPlugin>();
+  app.add_plugin<fog::FogPlugin>();
+  app.add_plugin<weather::WeatherPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();
   app.add_plugin<glass::GlassPlugin>();

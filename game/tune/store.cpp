@@ -88,6 +88,12 @@ float tune_get(std::string_view key, float default_value) {
   return default_value;
 }
 
+bool tune_has(std::string_view key) {
+  auto r = guarded().read();
+  if (r.poisoned()) return false;
+  return r->file_values.find(key) != r->file_values.end();
+}
+
 std::optional<TuneLine> parse_tune_line(std::string_view line) {
   std::string_view content = line, comment;
   bool has_comment = false;

@@ -28,6 +28,8 @@ struct TuneStore {
 
 // The value of a tunable; callable from any thread at any time.
 float tune_get(std::string_view key, float default_value);
+// Whether the tuning file sets exactly this key (false when the store is poisoned).
+bool tune_has(std::string_view key);
 
 // Flags owned by other features, read here.
 std::atomic<bool>& stock_look_shown();

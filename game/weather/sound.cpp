@@ -17,18 +17,15 @@ namespace weather::sound {
 
 float open_fraction(const occlusion::RainMap* map, glm::vec3 p) {
   if (!map) return 1.0f;
-  auto cx = std::int32_t(std::floor(2.0f * p.x)), cz = std::int32_t(std::floor(2.0f * p.z));
+  const std::int32_t cx = occlusion::cell_of(p.x), cz = occlusion::cell_of(p.z);
   int counted = 0, open = 0;
   for (int i = -6; i <= 6; ++i)
     for (int j = -6; j <= 6; ++j) {
       if (i * i + j * j > 36) continue;
-      auto wrap = [](std::int32_t v) { return std::uint32_t(((v % 128) + 128) % 128); };
-      auto it = map->cells.find(wrap(cz + i) * 128 + wrap(cx + j));
-      if (it == map->cells.end()) continue;
-      const occlusion::RainCell& c = it->second;
-      if (c.x != cx + j || c.z != cz + i || !(c.height > -1000000.0f)) continue;
+      const occlusion::RainCell* c = map->cell(cx + j, cz + i);
+      if (!c || !(c->height > occlusion::kNoHeight)) continue;
       ++counted;
-      if (p.y + 0.3f > c.height) ++open;
+      if (p.y + 0.3f > c->height) ++open;
     }
   return counted ? float(open) / float(counted) : 1.0f;
 }

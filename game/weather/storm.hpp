@@ -1,24 +1,26 @@
 #pragma once
-// The weather inputs the rain sound reads: the storm's rain amount and the
-// rain occlusion map (cells of 0.5 m holding the height down to which rain
-// falls). Filled by the weather code.
+// The storm: the precipitation, wind and lightning that everything falling
+// from the sky reads, copied from the climate every frame while a showcase
+// preset is active.
 #include <cstdint>
-#include <unordered_map>
+#include <optional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "game/weather/occlusion.hpp"
 
 namespace weather {
 
+// Resource, replaced at every match start with these values.
 struct Storm {
-  float rain = 0.0f;  // normally 0..1
+  float rain = 0.85f;  // may exceed 1 in a heavy storm
+  float snow = 0.0f;
+  glm::vec2 wind{3, 1};  // (x, z), m/s
+  float flash = 0.0f;    // the current lightning flash, 0..1
+  std::uint32_t strikes = 0;           // grows by one with every strike (wrapping)
+  std::optional<glm::vec3> strike;     // where the last strike hit
 };
 
-namespace occlusion {
-struct RainCell {
-  std::int32_t x = 0, z = 0;
-  float height = -1000000.0f;  // at or below -1000000: no data
-};
-struct RainMap {
-  std::unordered_map<std::uint32_t, RainCell> cells;  // key (z mod 128) * 128 + (x mod 128)
-};
-}  // namespace occlusion
 
 }  // namespace weather

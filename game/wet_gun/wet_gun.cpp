@@ -27,8 +27,6 @@ namespace wet_gun {
 
 namespace {
 
-std::int32_t wrap128(std::int32_t v) { return ((v % 128) + 128) % 128; }
-
 bool showcase_active(const eng::World&) { return tune::climate_showcase_preset().has_value(); }
 
 }  // namespace
@@ -51,14 +49,7 @@ std::array<float, 8> wet_layer_uniforms(const WetLayer& layer) {
 }
 
 bool out_in_rain(const weather::occlusion::RainMap* map, glm::vec3 camera) {
-  if (!map) return false;
-  const auto x = static_cast<std::int32_t>(std::floor(2.0f * camera.x));
-  const auto z = static_cast<std::int32_t>(std::floor(2.0f * camera.z));
-  const auto key = static_cast<std::uint32_t>(wrap128(z) * 128 + wrap128(x));
-  auto it = map->cells.find(key);
-  if (it == map->cells.end()) return false;
-  const weather::occlusion::RainCell& c = it->second;
-  return c.x == x && c.z == z && c.height < camera.y + 0.3f && c.height > -1000000.0f;
+  return weather::occlusion::open_to_rain(map, camera);
 }
 
 void step_wetness(Wetness& w, float dt, float storm_rain, bool out, std::optional<float> forced) {

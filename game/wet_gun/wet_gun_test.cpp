@@ -47,10 +47,7 @@ TEST(WetGun, WetnessRampInAndOutOfTheRain) {
 
 TEST(WetGun, OutInTheRainByTheCellUnderTheCamera) {
   weather::occlusion::RainMap map;
-  auto cell = [&](std::int32_t x, std::int32_t z, float height) {
-    const auto key = static_cast<std::uint32_t>((((z % 128) + 128) % 128) * 128 + (((x % 128) + 128) % 128));
-    map.cells[key] = {x, z, height};
-  };
+  auto cell = [&](std::int32_t x, std::int32_t z, float height) { map.store(x, z, height); };
   cell(3, -5, 0.0f);     // open ground at (1.5..2, -2.5..-2)
   cell(-200, 4, 5.0f);   // a roof 5 m up at x -100
   cell(1, 1, -2000000);  // no data

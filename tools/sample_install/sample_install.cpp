@@ -526,6 +526,14 @@ const std::vector<SampleAlias>& localized_aliases() {
 std::vector<std::uint8_t> text_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 constexpr std::string_view kLevelScript = "main()\n{\n\tambientPlay(\"amb_drillyard_wind\");\n}\n";
+// The map's art script: its fog starts 500 units out and is half strong 3000 further.
+constexpr std::string_view kArtScript =
+    "main()\n"
+    "{\n"
+    "\tsetdvar(\"scr_fog_disable\", \"0\"); // fog on\n"
+    "\tsetExpFog(500, 3000, 0.5, 0.55, 0.6, 0);\n"
+    "}\n";
+
 constexpr std::string_view kEffectsScript =
     "main()\n{\n\tent = createLoopSound();\n\tent.v[ \"origin\" ] = ( 256, 128, 48 );\n"
     "\tent.v[ \"soundalias\" ] = \"emt_drillyard_hum\";\n}\n";
@@ -565,7 +573,7 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
   const std::vector<std::string> strings = with_body_script_strings(kScriptStrings);
   w.script_strings(strings);
-  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {3}, {2}, {2}};
+  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {31}, {3}, {2}, {2}};
   for (const tw::AssetEntry& e : body_asset_entries()) entries.push_back(e);
   w.asset_list(entries);
   tw::write_clip_map(w, clip_spec());
@@ -574,6 +582,7 @@ std::vector<std::uint8_t> map_zone_image() {
   for (const auto& a : map_aliases()) tw::write_generic_asset(w, {7, alias_list(a)});
   tw::write_raw_file(w, fmt::format("maps/mp/{}.lsc", kMapKey), text_bytes(kLevelScript));
   tw::write_raw_file(w, fmt::format("maps/createfx/{}_fx.lsc", kMapKey), text_bytes(kEffectsScript));
+  tw::write_raw_file(w, fmt::format("maps/createart/{}_art.lsc", kMapKey), text_bytes(kArtScript));
   tw::write_model(w, dummy_model());
   testing::write_xanim_zone_asset(w, kDummyIdle, dummy_clip(false));
   testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));

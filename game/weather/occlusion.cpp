@@ -1,0 +1,74 @@
+#include "game/weather/occlusion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/player/main_camera.hpp"
+
+namespace weather::occlusion {
+
+std::int32_t cell_of(float v) {
+  const float c = std::floor(2.0f * v);
+  if (std::isnan(c)) return 0;
+  if (c >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (c <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(c);
+}
+
+std::uint32_t slot_of(std::int32_t cx, std::int32_t cz) {
+  return (std::uint32_t(cx) & 127u) + 128u * (std::uint32_t(cz) & 127u);
+}
+
+void RainMap::store(std::int32_t cx, std::int32_t cz, float height) {
+  cells[slot_of(cx, cz)] = {cx, cz, height};
+  dirty = true;
+}
+
+const RainCell* RainMap::cell(std::int32_t cx, std::int32_t cz) const {
+  const RainCell& c = cells[slot_of(cx, cz)];
+  return c.x == cx && c.z == cz ? &c : nullptr;
+}
+
+std::vector<glm::ivec2> cast_order() {
+  std::vector<glm::ivec2> out;
+  out.reserve(kSlots);
+  for (int dz = -64; dz <= 63; ++dz)
+    for (int dx = -64; dx <= 63; ++dx) out.push_back({dx, dz});
+  std::stable_sort(out.begin(), out.end(),
+                   [](glm::ivec2 a, glm::ivec2 b) { return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y; });
+  return out;
+}
+
+bool open_to_rain(const RainMap* map, glm::vec3 p) {
+  if (!map) return false;
+  const RainCell* c = map->cell(cell_of(p.x), cell_of(p.z));
+  return c && c->height > kNoHeight && c->height < p.y + 0.3f;
+}
+
+void update_rain_map(eng::World& world) {
+  RainMap* map = world.try_resource_mut<RainMap>();
+  if (!map) {
+    RainMap fresh;
+    fresh.order = cast_order();
+    world.commands().insert_resource(std::move(fresh));
+    return;
+  }
+  std::optional<glm::vec3> camera;
+  for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
+    if (!camera) camera = g.translation();
+  if (!camera) return;
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const float top = camera->y + 60.0f;
+  fill_step(*map, *camera, [&](float x, float z) {
+    std::optional<eng::physics::RayHit> hit;
+    if (spatial)
+      hit = spatial->cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true}, eng::physics::QueryFilter::layers(6));
+    return hit ? top - hit->distance : camera->y - 160.0f;
+  });
+}
+
+}  // namespace weather::occlusion

@@ -1,0 +1,65 @@
+#include "game/weather/weather.hpp"
+
+#include <cmath>
+
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weather/sound.hpp"
+#include "game/weather/thunder.hpp"
+
+namespace weather {
+
+namespace {
+
+void reset_weather(eng::World& world) {
+  auto cmds = world.commands();
+  cmds.insert_resource(Storm{});
+  cmds.remove_resource<occlusion::RainMap>();
+}
+
+struct SeenStrike {
+  std::uint32_t number = 0;
+};
+
+void drive_storm(eng::World& world) {
+  const auto* climate = world.try_resource<atmos::climate::Weather>();
+  Storm* storm = world.try_resource_mut<Storm>();
+  if (!climate || !storm) return;
+  drive_storm_step(*storm, *climate, world.local<SeenStrike>().number);
+}
+
+}  // namespace
+
+bool weather_runs(const eng::World& world) {
+  const auto* state = world.try_resource<eng::State<GameState>>();
+  return state && state->get() == GameState::InGame && atmos::climate::climate_showcase_preset() != nullptr;
+}
+
+void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std::uint32_t& seen) {
+  if (std::isnan(climate.rain)) storm.rain = climate.downpour;
+  else if (std::isnan(climate.downpour)) storm.rain = climate.rain;
+  else storm.rain = std::max(climate.rain, climate.downpour);
+  storm.snow = climate.snow;
+  storm.wind = {climate.wind.x, climate.wind.z};
+  if (climate.lightning) {
+    storm.flash = climate.lightning->intensity;
+    if (climate.lightning->strike != seen) {
+      seen = climate.lightning->strike;
+      storm.strike = climate.lightning->position;
+      ++storm.strikes;
+    }
+  } else {
+    storm.flash = 0;
+  }
+}
+
+void WeatherPlugin::build(eng::App& app) {
+  app.init_resource<Storm>();
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_weather);
+  app.add_systems(eng::Update, drive_storm).after(atmos::climate::ClimateSet::Climate).run_if(weather_runs);
+  app.add_systems(eng::Update, occlusion::update_rain_map).run_if(weather_runs);
+  app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder}).run_if(weather_runs);
+}
+
+}  // namespace weather

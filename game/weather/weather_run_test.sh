@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The climate in a headless match on the sample map: with rain and a held
+# hour in the tuning file a generic showcase preset comes on, the map's sun
+# is placed on the day's path and the map's art-script fog is read; without
+# them the climate stays off and the fog is still read.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+
+run() {
+  rm -f tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=12 TARNWICK_TUNING="$dir/tuning.txt" \
+    timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}
+
+printf 'weather.rain = 1\ntod.hour = 16\nstorm.lightning_rate = 4\n' >tuning.txt
+run
+grep -qF "climate: showcase on (live)" tarnwick.log || fail "no line 'climate: showcase on (live)'"
+grep -Eq "climate: map sun at [0-9]+\.[0-9] h on the path \(turned -?[0-9]+ degrees\), [0-9]+ lux$" tarnwick.log ||
+  fail "no line 'climate: map sun at ... h on the path (turned ... degrees), ... lux'"
+grep -qF "fog: from 500 units, half way at 3000 more, colour [0.5, 0.55, 0.6]" tarnwick.log ||
+  fail "the art script's fog was not read"
+if grep -E "error|panic" tarnwick.log | grep -qiE "climate|fog|weather|storm"; then
+  fail "an error of the climate, fog or weather"
+fi
+
+# Without the tuning keys no preset is active on this map.
+printf '' >tuning.txt
+run
+grep -qF "climate: showcase off" tarnwick.log || fail "no line 'climate: showcase off'"
+if grep -qF "climate: showcase on" tarnwick.log; then fail "a preset came on without its tuning keys"; fi
+grep -Eq "climate: map sun at " tarnwick.log || fail "the map's sun is captured on every map"
+echo "weather run: ok"
