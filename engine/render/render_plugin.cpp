@@ -1011,6 +1011,11 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
   stats.render_seconds = render_seconds;
   stats.draws = r.stats().draws;
   stats.validation_errors = r.stats().validation_errors;
+  stats.pipelines = r.stats().pipelines;
+  const auto& labels = r.stats().pipeline_labels;
+  if (labels.size() < stats.pipeline_labels.size()) stats.pipeline_labels.clear();
+  stats.pipeline_labels.insert(stats.pipeline_labels.end(),
+                               labels.begin() + static_cast<std::ptrdiff_t>(stats.pipeline_labels.size()), labels.end());
   if (diagnostics.view_stats) stats.views = r.stats().views;
   else stats.views.clear();
   if (st.failed) return;

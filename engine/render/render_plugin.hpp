@@ -362,6 +362,10 @@ struct RenderStats {
   double render_seconds = 0;
   std::uint32_t draws = 0;
   std::uint32_t validation_errors = 0;  // with validation on
+  // The material pipelines made so far and their labels, in the order made
+  // (the list only grows: each frame appends the new ones).
+  std::uint32_t pipelines = 0;
+  std::vector<std::string> pipeline_labels;
   std::string device;
   // How each view's draws were grouped, while RenderDiagnostics::view_stats is on.
   std::vector<render::ViewDraws> views;

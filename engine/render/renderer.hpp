@@ -90,7 +90,9 @@ struct FrameStats {
   double record_seconds = 0;  // renderer CPU time of the last frame (recording, not waiting)
   std::uint32_t draws = 0;      // draw calls reaching the driver
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
-  std::uint32_t pipelines = 0;
+  std::uint32_t pipelines = 0;  // material pipelines in the cache
+  // Their labels (fragment shader and variant), in the order they were made.
+  std::vector<std::string> pipeline_labels;
   std::uint32_t validation_errors = 0;  // messages of the validation layers, when on
   // The views of the last frame in the order recorded (empty unless view
   // statistics are on).

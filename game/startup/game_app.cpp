@@ -90,6 +90,7 @@
 #include "game/sorrelguns/tables.hpp"
 #include "game/net/net_plugin.hpp"
 #include "game/quake/quake.hpp"
+#include "game/settle/settle.hpp"
 #include "game/session/session.hpp"
 #include "game/startup/log_file.hpp"
 #include "game/startup/window_settings.hpp"
@@ -222,6 +223,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   // A map started by --map that fails to load ends the program; from the menus it returns there.
   if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
   app.add_plugin<world::WorldPlugin>();
+  // Holds a freshly loaded match back (virtual clock paused) until it settled.
+  app.add_plugin<settle::SettlePlugin>();
   app.add_plugin<gunmodel::GunModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPlugin>();
   app.add_plugin<viewmodel::ViewModelPartsPlugin>();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 namespace eng::render::vulkan {
@@ -203,6 +204,9 @@ base::Result<VkPipeline> VulkanRenderer::pipeline_for(const PipelineKey& key) {
   TW_VK(vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &gpci, nullptr, &pipeline));
   pipelines_[key] = pipeline;
   stats_.pipelines = static_cast<std::uint32_t>(pipelines_.size());
+  stats_.pipeline_labels.push_back(fmt::format("{}{}{}{} x{}", p.frag_path.empty() ? "standard" : p.frag_path,
+                                               key.depth_only ? " depth" : "", key.prepass ? " prepass" : "",
+                                               key.skybox ? " sky" : "", key.samples));
   return pipeline;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
+#include "game/settle/settle.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/state.hpp"
@@ -73,6 +74,9 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   EXPECT_GE(std::count(before.begin(), before.end(), "0"), 2);
   EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& s) { return s.find(':') != std::string::npos; }));
 
+  // The match clock runs once the settle gate has let the fresh match go.
+  for (int frame = 0; frame < 600 && settle::settling().load(); ++frame) hud_frame();
+  ASSERT_FALSE(settle::settling().load());
   const float now = w.resource<eng::Time>().elapsed_secs();
   w.resource_mut<HudState>().notices.push_back(
       Notice{{NoticePart{NoticePart::Text{"Alpha", {1, 1, 1}}}, NoticePart{NoticePart::Icon{"killiconheadshot", 1}},

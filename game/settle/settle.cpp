@@ -1,0 +1,159 @@
+#include "game/settle/settle.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/debug_text.hpp"
+#include "base/env.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/killstreaks/prewarm.hpp"
+#include "game/perf/present.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/state.hpp"
+
+namespace settle {
+
+std::atomic<bool>& settling() {
+  static std::atomic<bool> v{false};
+  return v;
+}
+std::atomic<float>& settle_progress() {
+  static std::atomic<float> v{0.0f};
+  return v;
+}
+std::atomic<std::uint32_t>& pipelines_compiling() {
+  static std::atomic<std::uint32_t> v{0};
+  return v;
+}
+std::atomic<std::uint32_t>& pipeline_quiet_frames() {
+  static std::atomic<std::uint32_t> v{0};
+  return v;
+}
+
+std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float& progress) {
+  const float d = in.frame_seconds;
+  if (in.calm_rule) s.calm_frames = d * 1000.0f < 50.0f ? s.calm_frames + 1 : 0;
+  else s.calm_frames = 0;
+  s.settle_time += std::min(d, 0.05f);
+  progress = std::min(1.0f, std::max(static_cast<float>(s.calm_frames) / 10.0f, s.settle_time / 5.0f));
+  const std::uint32_t pending = in.compiling + (in.quiet_frames <= 29 && !in.perf_settle ? 1u : 0u);
+  const bool most = s.settle_time >= 5.0f;
+  const bool calm = !in.prewarm_running && s.calm_frames >= 10 && pending == 0;
+  if (!calm && !most) return std::nullopt;
+  std::string line = fmt::format("settle: match shown after {:.2f} s", s.settle_time);
+  if (most) line += fmt::format(" (the most; {} pipelines still compiling)", pending);
+  return line;
+}
+
+std::optional<std::string> pipeline_frame(std::uint32_t previous, std::uint32_t count,
+                                          std::span<const std::string> labels, bool gate_closed, bool perf_on,
+                                          bool& grew) {
+  grew = count > previous;
+  if (!grew || previous == 0 || gate_closed || !perf_on) return std::nullopt;
+  std::string names;
+  const std::size_t from = std::min<std::size_t>(previous, labels.size());
+  const std::size_t to = std::min<std::size_t>(count, labels.size());
+  for (std::size_t i = from; i < to; ++i) {
+    if (!names.empty()) names += ", ";
+    names += base::debug_quote(labels[i]);
+  }
+  return fmt::format("perf: {} new render pipelines mid-match ({} in all): {}", count - previous, count, names);
+}
+
+std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed) {
+  const long ms = std::lround(std::max(frame_seconds, 0.0f) * 1000.0f);
+  return fmt::format("{:03}_{}ms_{}.png", shot, ms, gate_closed ? "settling" : "shown");
+}
+
+void settle_begin(eng::World& world) {
+  world.insert_resource(Settle{});
+  settle_progress().store(0.0f);
+  settling().store(true);
+  world.resource_mut<eng::Time>().pause();
+}
+
+void settle_check(eng::World& world) {
+  if (!settling().load()) return;
+  const bool perf_settle = perf::perf_option_set_env("all") || perf::perf_option_set_env("settle");
+  // The menus count as loaded once the menu state holds their content.
+  const auto* menus = world.try_resource<ui::UiState>();
+  FrameInputs in;
+  in.frame_seconds = world.resource<eng::RealTime>().delta_secs();
+  in.perf_settle = perf_settle;
+  in.calm_rule = (menus && menus->content) || perf_settle;
+  in.compiling = pipelines_compiling().load();
+  in.quiet_frames = pipeline_quiet_frames().load(std::memory_order_acquire);
+  in.prewarm_running = killstreaks::prewarm::prewarm_running().load();
+  float progress = 0.0f;
+  const auto opened = settle_frame(world.resource_mut<Settle>(), in, progress);
+  settle_progress().store(progress);
+  if (!opened) return;
+  settling().store(false);
+  world.resource_mut<eng::Time>().unpause();
+  spdlog::info("{}", *opened);
+}
+
+// The renderer makes its pipelines as it records, so none is ever queued:
+// the watch counts the cache and the render frames without a new one.
+void settle_watch_pipelines(eng::World& world) {
+  const auto* stats = world.try_resource<eng::RenderStats>();
+  if (!stats) return;
+  struct Seen {
+    std::uint64_t frame = 0;
+    std::uint32_t previous = 0;
+  };
+  Seen& seen = world.local<Seen>();
+  if (stats->frames == seen.frame) return;  // no render frame since the last look
+  seen.frame = stats->frames;
+  pipelines_compiling().store(0, std::memory_order_release);
+  bool grew = false;
+  const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, settling().load(),
+                                   base::env_present("TARNWICK_PERF"), grew);
+  if (grew) pipeline_quiet_frames().store(0, std::memory_order_release);
+  else pipeline_quiet_frames().fetch_add(1, std::memory_order_acq_rel);
+  if (line) spdlog::info("{}", *line);
+  seen.previous = stats->pipelines;
+}
+
+void settle_shots(eng::World& world) {
+  const auto* shot = world.try_resource<SettleShot>();
+  if (!shot || !world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
+  struct Count {
+    std::uint32_t shot = 0;
+    std::uint32_t frames = 0;
+  };
+  Count& c = world.local<Count>();
+  if (c.frames >= 5) return;
+  const bool closed = settling().load();
+  if (!closed) ++c.frames;
+  std::error_code ignored;
+  std::filesystem::create_directories(shot->folder, ignored);
+  const float d = world.resource<eng::RealTime>().delta_secs();
+  world.send(eng::ScreenshotRequest{std::filesystem::path(shot->folder) / settle_shot_name(c.shot, d, closed), {}});
+  ++c.shot;
+}
+
+void settle_end_on_exit(eng::World& world) {
+  if (!settling().exchange(false)) return;
+  world.resource_mut<eng::Time>().unpause();
+}
+
+void SettlePlugin::build(eng::App& app) {
+  app.init_resource<Settle>();
+  app.add_systems(eng::OnEnter(GameState::InGame), settle_begin).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Last, {settle_watch_pipelines, settle_check}).chain();
+  if (auto folder = base::env_text("TARNWICK_SETTLESHOT")) {
+    app.insert_resource(SettleShot{*folder});
+    app.add_systems(eng::Last, settle_shots).after(settle_check);
+  }
+  app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit);
+}
+
+}  // namespace settle

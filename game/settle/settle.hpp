@@ -1,0 +1,71 @@
+#pragma once
+// The settle gate: from entering a match until its world has settled (a
+// steady frame rate and no render pipeline compiling, or at the latest five
+// seconds of capped frame time) the virtual clock is paused, so the first
+// slow frames of a fresh map do not advance the simulation.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+
+namespace settle {
+
+// Resource: the capped frame time since settling began and the run of calm frames.
+struct Settle {
+  float settle_time = 0.0f;
+  std::uint32_t calm_frames = 0;
+};
+
+// Process-wide: the gate is closed; how far settling has come (0 to 1); the
+// render pipelines still compiling and the render frames in a row without a
+// new one (written by the render side).
+std::atomic<bool>& settling();
+std::atomic<float>& settle_progress();
+std::atomic<std::uint32_t>& pipelines_compiling();
+std::atomic<std::uint32_t>& pipeline_quiet_frames();
+
+// One frame of the gate. `calm_rule`: menus are loaded or the perf words
+// name "all" or "settle"; `perf_settle`: they do. Returns the log line when
+// the gate opens this frame; `progress` gets the new progress.
+struct FrameInputs {
+  float frame_seconds = 0.0f;
+  bool calm_rule = false;
+  bool perf_settle = false;
+  std::uint32_t compiling = 0;
+  std::uint32_t quiet_frames = 0;
+  bool prewarm_running = false;
+};
+std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float& progress);
+
+// One render frame of the pipeline watch: `count` pipelines made so far
+// (`labels` their names in the order made) against `previous` of the frame
+// before. `grew` comes back true when new ones appeared; the answer is the
+// perf line for pipelines made mid-match (not the first population, not
+// while settling, only with the perf reports on).
+std::optional<std::string> pipeline_frame(std::uint32_t previous, std::uint32_t count,
+                                          std::span<const std::string> labels, bool gate_closed, bool perf_on,
+                                          bool& grew);
+
+// A settle screenshot's file name: "007_16ms_settling.png".
+std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed);
+
+// Present with TARNWICK_SETTLESHOT: the screenshots' folder.
+struct SettleShot {
+  std::string folder;
+};
+
+void settle_begin(eng::World& world);
+void settle_check(eng::World& world);
+void settle_watch_pipelines(eng::World& world);
+void settle_shots(eng::World& world);
+void settle_end_on_exit(eng::World& world);
+
+struct SettlePlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace settle

@@ -1,0 +1,142 @@
+#include "game/settle/settle.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "game/state/state.hpp"
+
+namespace settle {
+namespace {
+
+// Frames until the gate opens (or the cap), with the line it logs.
+struct Outcome {
+  int frames = 0;
+  std::optional<std::string> line;
+};
+Outcome run(FrameInputs in, float slow_every_nth = 0, int cap = 1000) {
+  Settle s;
+  float progress = 0;
+  for (int i = 1; i <= cap; ++i) {
+    FrameInputs f = in;
+    if (slow_every_nth > 0 && i % static_cast<int>(slow_every_nth) == 0) f.frame_seconds = 0.06f;
+    if (auto line = settle_frame(s, f, progress)) return {i, line};
+    EXPECT_LE(progress, 1.0f);
+  }
+  return {cap, std::nullopt};
+}
+
+TEST(SettleGate, WhenTheGateOpens) {
+  struct Case {
+    const char* what;
+    FrameInputs in;
+    int frames;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no menus, no perf words, 60 fps: the five-second rule", {1.0f / 60, false, false, 0, 0, false}, 300,
+       "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
+      {"10 fps, each frame counted as 0.05 s", {0.1f, false, false, 0, 0, false}, 100,
+       "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
+      {"menus loaded, quiet pipelines: ten calm frames", {1.0f / 60, true, false, 0, 30, false}, 10,
+       "settle: match shown after 0.17 s"},
+      {"menus loaded, pipelines not yet quiet for 30 frames", {1.0f / 60, true, false, 0, 29, false}, 300, nullptr},
+      {"perf words make the quiet rule moot", {1.0f / 60, true, true, 0, 0, false}, 10,
+       "settle: match shown after 0.17 s"},
+      {"a pipeline compiling", {1.0f / 60, true, false, 2, 40, false}, 300,
+       "settle: match shown after 5.00 s (the most; 2 pipelines still compiling)"},
+      {"the prewarm running", {1.0f / 60, true, false, 0, 40, true}, 300,
+       "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.in);
+    EXPECT_EQ(r.frames, c.frames) << c.what;
+    if (c.line) EXPECT_EQ(r.line.value_or(""), c.line) << c.what;
+  }
+}
+
+TEST(SettleGate, SlowFrameResetsTheCalmRunAndProgressIsTheLargerShare) {
+  // Every fifth frame slow: ten calm frames never come in a row.
+  EXPECT_GT(run({1.0f / 60, true, false, 0, 40, false}, 5).frames, 10);
+  Settle s;
+  s.settle_time = 1.0f - 0.05f;
+  s.calm_frames = 5;
+  float progress = 0;
+  EXPECT_FALSE(settle_frame(s, {0.04f, true, false, 0, 40, false}, progress));
+  EXPECT_FLOAT_EQ(progress, 0.6f);  // six calm frames beat 1 s / 5
+}
+
+TEST(SettleGate, PipelineWatchReportsOnlyMidMatchGrowth) {
+  const std::vector<std::string> labels = {"a.frag x1", "b.frag depth x1", "c.frag x4"};
+  struct Case {
+    const char* what;
+    std::uint32_t previous, count;
+    bool closed, perf;
+    bool grew;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"the first population is never mid-match", 0, 2, false, true, true, nullptr},
+      {"one new pipeline after the gate opened", 2, 3, false, true, true,
+       "perf: 1 new render pipelines mid-match (3 in all): \"c.frag x4\""},
+      {"two new ones, joined", 1, 3, false, true, true,
+       "perf: 2 new render pipelines mid-match (3 in all): \"b.frag depth x1\", \"c.frag x4\""},
+      {"while settling: counted, not reported", 2, 3, true, true, true, nullptr},
+      {"without the perf reports", 2, 3, false, false, true, nullptr},
+      {"no change: a quiet frame", 3, 3, false, true, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    bool grew = !c.grew;
+    const auto line = pipeline_frame(c.previous, c.count, labels, c.closed, c.perf, grew);
+    EXPECT_EQ(grew, c.grew) << c.what;
+    EXPECT_EQ(line.value_or("none"), c.line ? c.line : "none") << c.what;
+  }
+}
+
+// A match entered headless: the clock stays paused while the gate is
+// closed, the five-second rule opens it, and a match left while settling
+// gives the clock back.
+TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
+  ::unsetenv("TARNWICK_PERF");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<SettlePlugin>();
+  app.update();
+  EXPECT_TRUE(settling().load());
+  EXPECT_TRUE(app.world().resource<eng::Time>().is_paused());
+  int frames = 1;
+  while (settling().load() && frames < 500) {
+    app.update();
+    ++frames;
+  }
+  // Each 100 ms frame counts 0.05 s: 100 frames to five seconds.
+  EXPECT_EQ(frames, 100);
+  EXPECT_FLOAT_EQ(settle_progress().load(), 1.0f);
+  EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
+  const double shown_at = app.world().resource<eng::Time>().elapsed_secs_f64();
+  app.update();
+  EXPECT_GT(app.world().resource<eng::Time>().elapsed_secs_f64(), shown_at);
+
+  // Back into a match and out again before it settled.
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+  app.update();
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
+  app.update();
+  EXPECT_TRUE(settling().load());
+  EXPECT_TRUE(app.world().resource<eng::Time>().is_paused());
+  app.world().resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+  app.update();
+  EXPECT_FALSE(settling().load());
+  EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
+}
+
+TEST(SettleGate, ShotNames) {
+  EXPECT_EQ(settle_shot_name(0, 0.0166f, true), "000_17ms_settling.png");
+  EXPECT_EQ(settle_shot_name(12, 0.25f, false), "012_250ms_shown.png");
+}
+
+}  // namespace
+}  // namespace settle
