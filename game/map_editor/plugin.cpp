@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/number.hpp"
+#include "drelk/entity/entity.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
@@ -19,6 +23,8 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
+#include "engine/window/window.hpp"
+#include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/collision/collision.hpp"
@@ -26,8 +32,15 @@
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
+#include "game/hq/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/map_editor/palette.hpp"
+#include "game/map_editor/picking.hpp"
+#include "game/map_editor/stream.hpp"
+#include "game/content/map_entities.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/models/units.hpp"
+#include "game/world/brush_models.hpp"
 #include "game/netplay/layout_sync.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/main_camera.hpp"
@@ -45,6 +58,7 @@ using layout::ObjectKind;
 
 constexpr const char* kLog = "tarnwick::map_editor";
 constexpr std::uint32_t kSolidLayer = 2, kNonSolidLayer = 64;
+constexpr std::uint32_t kMaxBorrowed = 300;  // models from other levels per match
 
 float now_of(const eng::World& world) {
   const auto* t = world.try_resource<eng::Time>();
@@ -146,7 +160,7 @@ void layout_load_for_map(eng::World& world) {
     if (!map_editor_spawn_placed(world, lay.objects[i], i, root)) ++waiting;
   }
   editor.waiting = waiting > 0;
-  editor.stream_generation = 0;
+  editor.stream_generation = world.resource<stream::Streamer>().generation;
   editor.spawn_points_dirty = true;
   if (hidden > 0) eng::log::info_to(kLog, "map editor: {} of the map's own models hidden", hidden);
   if (!lay.objects.empty())
@@ -193,6 +207,17 @@ void layout_respawn_placed(eng::World& world) {
   if (!editor.placed_root) editor.placed_root = spawn_root(world);
   for (std::size_t i = start; i < lay.objects.size(); ++i)
     if (!map_editor_spawn_placed(world, lay.objects[i], i, *editor.placed_root)) editor.waiting = true;
+}
+
+void raise_nav_rebuild();
+
+void layout_retry_on_stream(eng::World& world) {
+  auto& editor = world.resource_mut<Editor>();
+  const auto& st = world.resource<stream::Streamer>();
+  if (!editor.waiting || st.generation == editor.stream_generation) return;
+  editor.stream_generation = st.generation;
+  editor.layout_changed = true;
+  if (!editor.open && !hq::hub_flags().running) raise_nav_rebuild();
 }
 
 void layout_register_placed_fx(eng::World& world) {
@@ -244,34 +269,291 @@ void map_editor_reset_on_exit(eng::World& world) {
   if (editor.open) map_editor_open().store(false, std::memory_order_relaxed);
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
+  stream::streamer_reset(world.resource_mut<stream::Streamer>());
   auto& lay = world.resource_mut<layout::Layout>();
   lay.objects.clear();
   lay.kept.clear();
 }
 
-// ---- Keys while the editor is open.
+// ---- Pointing, placing, dragging and the brush.
+
+struct Pointer {
+  bool camera = false;
+  std::optional<CursorRay> ray;
+};
+
+Pointer pointer_of(eng::World& world, bool pad_mode) {
+  Pointer p;
+  std::optional<glm::mat4> cam;
+  float fov = 0.7853982f;
+  int cameras = 0;
+  for (auto [e, g, proj] :
+       world.query<const eng::GlobalTransform, const eng::PerspectiveProjection>(eng::With<player::MainCamera>{})) {
+    cam = g.matrix;
+    fov = proj.fov_y;
+    ++cameras;
+  }
+  if (cameras != 1) return p;
+  p.camera = true;
+  const glm::vec3 pos((*cam)[3]);
+  const glm::quat rot = glm::normalize(glm::quat_cast(glm::mat3(glm::normalize(glm::vec3((*cam)[0])),
+                                                                 glm::normalize(glm::vec3((*cam)[1])),
+                                                                 glm::normalize(glm::vec3((*cam)[2])))));
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+    const float sf = w.scale_factor > 0.0f ? w.scale_factor : 1.0f;
+    std::optional<glm::vec2> cursor;
+    if (auto c = w.cursor_position()) cursor = *c / sf;
+    p.ray = cursor_ray(cursor, glm::vec2(w.size) / sf, pad_mode, fov, pos, rot);
+    break;
+  }
+  return p;
+}
+
+using Surface = std::pair<glm::vec3, glm::vec3>;  // point, normal
+
+std::optional<Surface> map_editor_surface_point(const eng::physics::SpatialQuery& q, bool grid, glm::vec3 origin,
+                                                glm::vec3 direction, std::span<const eng::Entity> excluded) {
+  eng::physics::QueryFilter f = eng::physics::QueryFilter::layers(34);
+  f.excluded = excluded;
+  const auto hit = q.cast_ray({origin, direction, 1000.0f, true}, f);
+  if (!hit) return std::nullopt;
+  Surface s{origin + direction * hit->distance, hit->normal};
+  if (grid) {
+    s.first = snap_to_grid(s.first);
+    const auto down = q.cast_ray({s.first + glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), 3.0f, true},
+                                 eng::physics::QueryFilter::layers(34));
+    if (down) {
+      s.first.y = s.first.y + 1.0f - down->distance;
+      s.second = down->normal;
+    }
+  }
+  return s;
+}
+
+struct PickHit {
+  std::size_t index = 0;
+  float distance = 0;
+};
+std::optional<PickHit> map_editor_pick_placed(eng::World& world, const CursorRay& ray) {
+  std::optional<PickHit> best;
+  for (auto [e, p, g, b] :
+       world.query<const layout::PlacedObject, const eng::GlobalTransform, const layout::ObjectBounds>())
+    if (auto d = ray_hits_object_box(ray.origin, ray.direction, g.matrix, b.min, b.max))
+      if (!best || *d < best->distance) best = PickHit{p.index, *d};
+  return best;
+}
+
+glm::mat4 stock_matrix(const StockModel& s) {
+  return glm::translate(glm::mat4(1.0f), s.translation) * glm::mat4_cast(s.rotation) * glm::scale(glm::mat4(1.0f), s.scale);
+}
+
+std::uint32_t random_u32() {
+  thread_local std::mt19937 gen{std::random_device{}()};
+  return static_cast<std::uint32_t>(gen());
+}
+float random_unit() { return static_cast<float>(random_u32() >> 8) * (1.0f / 16777216.0f); }
+
+// One brush step around the surface under the ray.
+void map_editor_paint(eng::World& world, Editor& editor, std::vector<LayoutObject>& objects, const CursorRay& ray,
+                      bool erase, bool stroke_start, float now) {
+  const auto* q = world.try_resource<eng::physics::SpatialQuery>();
+  if (!q) return;
+  const auto centre = map_editor_surface_point(*q, editor.grid_snap, ray.origin, ray.direction, {});
+  if (!centre) return;
+  if (erase) {
+    erase_within(editor, objects, centre->first);
+    return;
+  }
+  if (!editor.picked || editor.picked->starts_with("@")) {
+    if (stroke_start) map_editor_set_status(editor, "Pick an object to paint with", now);
+    return;
+  }
+  const std::string name = *editor.picked;
+  const auto model = map_editor_resolve_model(world, name);
+  if (!model) return;
+  const glm::vec3 extent = model->bounds.second - model->bounds.first;
+  const float f = (std::isnan(extent.z) ? extent.x : std::max(extent.z, extent.x)) * editor.ghost_scale;
+  const float a = random_unit() * 6.2831853f;
+  const float d = editor.brush_radius * std::sqrt(random_unit());
+  const glm::vec3 from = centre->first + glm::vec3(std::cos(a) * d, 0.6f, std::sin(a) * d);
+  const auto hit = q->cast_ray({from, glm::vec3(0, -1, 0), 3.0f, true}, eng::physics::QueryFilter::layers(34));
+  if (!hit) return;
+  const glm::vec3 p = from + glm::vec3(0, -hit->distance, 0);
+  const float spacing = std::max(f, 0.15f) * 0.8f;
+  for (const LayoutObject& o : objects)
+    if (o.name == name && glm::length(o.position - p) < spacing) return;
+  if (stroke_start || !editor.respawn_from) map_editor_snapshot(editor, objects);
+  const float s = editor.ghost_scale * (0.85f + 0.3f * random_unit());
+  const float yaw = random_unit() * 6.2831853f;
+  const bool plant = map_editor_object_kind(name) == 5;
+  const auto [pos, rot] = resting_transform(p, hit->normal, model->bounds.first.y, s, plant, yaw);
+  LayoutObject o;
+  o.name = name;
+  o.position = pos;
+  o.rotation = rot;
+  o.scale = s;
+  append_object(editor, objects, std::move(o));
+}
+
+void despawn_ghost(eng::World& world, Editor& editor) {
+  if (editor.ghost) world.commands().despawn(editor.ghost->second);
+  editor.ghost.reset();
+}
+
+// The preview of the picked name under the cursor; its transform, if any.
+std::optional<eng::Transform> update_ghost(eng::World& world, Editor& editor, const std::optional<CursorRay>& ray) {
+  const auto* q = world.try_resource<eng::physics::SpatialQuery>();
+  std::optional<content::EditorModel> model;
+  std::optional<Surface> surface;
+  if (editor.picked && ray && q) {
+    model = map_editor_resolve_model(world, *editor.picked);
+    if (model) surface = map_editor_surface_point(*q, editor.grid_snap, ray->origin, ray->direction, {});
+  }
+  if (!model || !surface) {
+    despawn_ghost(world, editor);
+    return std::nullopt;
+  }
+  const auto [pos, rot] = resting_transform(surface->first, surface->second, model->bounds.first.y * editor.ghost_scale,
+                                            1.0f, editor.align_to_slopes, editor.ghost_yaw);
+  eng::Transform tf;
+  tf.translation = pos;
+  tf.rotation = rot;
+  tf.scale = glm::vec3(editor.ghost_scale);
+  if (editor.ghost && editor.ghost->first == *editor.picked && world.is_alive(editor.ghost->second)) {
+    if (auto* t = world.get_mut<eng::Transform>(editor.ghost->second)) *t = tf;
+    return tf;
+  }
+  despawn_ghost(world, editor);
+  auto cmds = world.commands();
+  const eng::Entity g = cmds.spawn(eng::Name{"map editor ghost"}, tf, eng::Visibility::Inherited).id();
+  for (const models::ModelPart& part : model->parts)
+    cmds.spawn(eng::Transform{}, eng::Mesh3d{part.mesh}, eng::MeshMaterial3d{part.material}, eng::Visibility::Inherited,
+               eng::ChildOf{g});
+  editor.ghost = std::make_pair(*editor.picked, g);
+  return tf;
+}
+
+// The map's own models the editor can hide: the world's static model
+// instances, then the "script_model" entities whose model a loaded zone holds.
+std::vector<StockModel> collect_stock_models(const content::Content& content) {
+  std::vector<StockModel> out;
+  if (content.zone_count() == 0) return out;
+  auto add = [&](const drelk::XModelAsset& m, glm::vec3 origin, glm::quat rotation, glm::vec3 scale) {
+    StockModel s;
+    s.name = m.name;
+    s.origin = origin;
+    s.translation = layout::inches_to_engine(origin);
+    s.rotation = rotation;
+    s.scale = scale;
+    const glm::vec3 a = layout::inches_to_engine({m.mins[0], m.mins[1], m.mins[2]});
+    const glm::vec3 b = layout::inches_to_engine({m.maxs[0], m.maxs[1], m.maxs[2]});
+    s.bounds_min = glm::min(a, b);
+    s.bounds_max = glm::max(a, b);
+    out.push_back(std::move(s));
+  };
+  const drelk::Zone& map = content.zone(0);
+  for (const auto& asset : map.assets) {
+    const auto* gfx = drelk::asset_if<drelk::GfxWorldAsset>(&asset.value);
+    if (!gfx) continue;
+    for (const auto& inst : gfx->static_models) {
+      if (!inst.model.index) continue;
+      const auto [mz, ma] = content::resolve_model_ref(*content.zones, 0, *inst.model.index);
+      if (mz >= content.zone_count() || ma >= content.zone(mz).assets.size()) continue;
+      const auto* m = drelk::asset_if<drelk::XModelAsset>(&content.zone(mz).assets[ma].value);
+      if (!m) continue;
+      std::array<float, 9> axis{};
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) axis[r * 3 + c] = inst.axis[r][c];
+      add(*m, {inst.origin[0], inst.origin[1], inst.origin[2]}, models::game_axis_to_quat(axis), glm::vec3(inst.scale));
+    }
+    break;
+  }
+  for (const drelk::MapEntity& e : world::map_entities(map)) {
+    if (drelk::ent_classname(e) != "script_model") continue;
+    const auto origin = drelk::ent_origin(e);
+    const auto model = drelk::ent_get(e, "model");
+    if (!origin || !model) continue;
+    const drelk::XModelAsset* m = nullptr;
+    for (std::size_t z = 0; z < content.zone_count() && !m; ++z)
+      if (auto i = drelk::zone_find_asset(content.zone(z), *model))
+        m = drelk::asset_if<drelk::XModelAsset>(&content.zone(z).assets[*i].value);
+    if (!m) continue;
+    float scale = 1.0f;
+    if (auto v = drelk::ent_get(e, "modelscale"))
+      if (auto f = base::parse_f32(*v)) scale = *f;
+    const auto placement = content::entity_model_placement(e);
+    add(*m, {(*origin)[0], (*origin)[1], (*origin)[2]}, placement ? placement->rotation : glm::quat(1, 0, 0, 0),
+        glm::vec3(scale));
+  }
+  return out;
+}
 
 void map_editor_update(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
   if (!editor.open || editor.searching) return;
   const auto* keys = world.try_resource<eng::ButtonInput<KeyCode>>();
-  if (!keys) return;
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
-  if (mouse && mouse->pressed(eng::MouseButton::right())) return;  // flying
+  const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>();
+  const eng::ButtonInput<KeyCode> no_keys;
+  const eng::ButtonInput<KeyCode>& k = keys ? *keys : no_keys;
   auto& objects = world.resource_mut<layout::Layout>().objects;
   const float now = now_of(world);
-  auto down = [&](KeyCode k) { return keys->just_pressed(k); };
-  const bool ctrl = keys->pressed(KeyCode::ControlLeft) || keys->pressed(KeyCode::ControlRight);
-  const bool shift = keys->pressed(KeyCode::ShiftLeft) || keys->pressed(KeyCode::ShiftRight);
-  bool pad_y = false, pad_b = false, pad_x = false, pad_up = false, pad_down = false;
+
+  // Pads: buttons of pads whose Select is not held, any stick past 0.3.
+  bool pad_a = false, pad_b = false, pad_x = false, pad_y = false, pad_up = false, pad_down = false, pad_left = false,
+       pad_right = false, stick = false;
   for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+    for (float v : {pad.left_stick().x, pad.left_stick().y, pad.right_stick().x, pad.right_stick().y})
+      stick |= std::abs(v) > 0.3f;
     if (pad.buttons.pressed(eng::GamepadButton::Select)) continue;
-    pad_y |= pad.buttons.just_pressed(eng::GamepadButton::North);
+    pad_a |= pad.buttons.just_pressed(eng::GamepadButton::South);
     pad_b |= pad.buttons.just_pressed(eng::GamepadButton::East);
     pad_x |= pad.buttons.just_pressed(eng::GamepadButton::West);
+    pad_y |= pad.buttons.just_pressed(eng::GamepadButton::North);
     pad_up |= pad.buttons.just_pressed(eng::GamepadButton::DPadUp);
     pad_down |= pad.buttons.just_pressed(eng::GamepadButton::DPadDown);
+    pad_left |= pad.buttons.just_pressed(eng::GamepadButton::DPadLeft);
+    pad_right |= pad.buttons.just_pressed(eng::GamepadButton::DPadRight);
   }
+  const bool mouse_pressed = mouse && (mouse->just_pressed(eng::MouseButton::left()) ||
+                                       mouse->just_pressed(eng::MouseButton::right()));
+  if (pad_a || pad_b || pad_x || pad_y || pad_up || pad_down || pad_left || pad_right || stick)
+    map_editor_pad_mode().store(true, std::memory_order_relaxed);
+  else if ((motion && glm::length(motion->delta) > 2.0f) || mouse_pressed)
+    map_editor_pad_mode().store(false, std::memory_order_relaxed);
+  const bool pad_mode = map_editor_pad_mode().load(std::memory_order_relaxed);
+  const bool flying = mouse && mouse->pressed(eng::MouseButton::right());
+  const bool selected_actor = editor.selection && *editor.selection < objects.size() &&
+                              layout::layout_entry_kind(objects[*editor.selection].name).kind == ObjectKind::Actor;
+
+  // D-pad left/right: the next or previous name of the palette's filter.
+  if ((pad_left || pad_right) && !(!editor.picked && selected_actor)) {
+    const auto names = palette_filter(editor.palette, editor.category, editor.search);
+    if (!names.empty()) {
+      std::size_t i = 0;
+      const auto it = editor.picked ? std::find(names.begin(), names.end(), *editor.picked) : names.end();
+      if (it != names.end()) {
+        const std::size_t at = static_cast<std::size_t>(it - names.begin());
+        i = pad_right ? (at + 1) % names.size() : (at + names.size() - 1) % names.size();
+      }
+      editor.picked = names[i];
+      editor.selection.reset();
+      editor.page = i / kPageSize;
+      editor.panel_dirty = true;
+    }
+  }
+  const Pointer pointer = pointer_of(world, pad_mode);
+  if (!pointer.camera) return;
+  std::optional<eng::Transform> ghost;
+  if (flying) {
+    update_ghost(world, editor, pointer.ray);
+    return;
+  }
+
+  auto down = [&](KeyCode key) { return k.just_pressed(key); };
+  const bool ctrl = k.pressed(KeyCode::ControlLeft) || k.pressed(KeyCode::ControlRight);
+  const bool shift = k.pressed(KeyCode::ShiftLeft) || k.pressed(KeyCode::ShiftRight);
+  const bool alt = k.pressed(KeyCode::AltLeft) || k.pressed(KeyCode::AltRight);
   if ((ctrl && down(KeyCode::KeyS)) || pad_y) map_editor_save(editor, world.resource<layout::Layout>(), now);
   if (ctrl && down(KeyCode::KeyZ)) map_editor_history_step(editor, objects, true, now);
   if (ctrl && down(KeyCode::KeyY)) map_editor_history_step(editor, objects, false, now);
@@ -290,9 +572,23 @@ void map_editor_update(eng::World& world) {
     editor.picked.reset();
     editor.selection.reset();
   }
+  if (down(KeyCode::KeyH) && pointer.ray) {
+    std::optional<std::pair<std::size_t, float>> stock_hit;
+    for (std::size_t i = 0; i < editor.stock_models.size(); ++i) {
+      const StockModel& s = editor.stock_models[i];
+      if (auto d = ray_hits_object_box(pointer.ray->origin, pointer.ray->direction, stock_matrix(s), s.bounds_min,
+                                       s.bounds_max))
+        if (!stock_hit || *d < stock_hit->second) stock_hit = std::make_pair(i, *d);
+    }
+    const auto placed = map_editor_pick_placed(world, *pointer.ray);
+    if (stock_hit && (!placed || placed->distance > stock_hit->second)) {
+      const StockModel stock = editor.stock_models[stock_hit->first];
+      toggle_hide(editor, objects, stock, now);
+    }
+  }
   const int n = int(down(KeyCode::BracketRight)) - int(down(KeyCode::BracketLeft));
-  const int plus_minus = int(down(KeyCode::Equal) || down(KeyCode::NumpadAdd)) -
-                         int(down(KeyCode::Minus) || down(KeyCode::NumpadSubtract));
+  const int plus_minus =
+      int(down(KeyCode::Equal) || down(KeyCode::NumpadAdd)) - int(down(KeyCode::Minus) || down(KeyCode::NumpadSubtract));
   const bool lamp_selected = editor.selection && *editor.selection < objects.size() &&
                              layout::layout_entry_kind(objects[*editor.selection].name).kind == ObjectKind::Light;
   if (lamp_selected) {
@@ -303,15 +599,67 @@ void map_editor_update(eng::World& world) {
   }
   const int t = int(down(KeyCode::KeyE) || pad_up) - int(down(KeyCode::KeyQ) || pad_down);
   const int h = int(down(KeyCode::PageUp)) - int(down(KeyCode::PageDown));
-  const float step = shift ? 0.017453292f : 0.2617994f;
   if (!editor.picked && editor.selection) {
     step_selected(editor, objects, t, h, plus_minus, shift);
-    const bool del = down(KeyCode::Delete) || pad_x;
-    if (del) delete_selected(editor, objects, now);
+    if (down(KeyCode::Delete) || pad_x) delete_selected(editor, objects, now);
     else if (ctrl && down(KeyCode::KeyD)) copy_selected(editor, objects);
   } else if (editor.picked) {
-    editor.ghost_yaw += step * static_cast<float>(t);
+    editor.ghost_yaw += (shift ? 0.017453292f : 0.2617994f) * static_cast<float>(t);
     editor.ghost_scale = std::clamp(editor.ghost_scale * std::pow(1.1f, static_cast<float>(plus_minus)), 0.1f, 10.0f);
+  }
+
+  ghost = update_ghost(world, editor, pointer.ray);
+  const bool left_down = mouse && mouse->just_pressed(eng::MouseButton::left());
+  const bool left_held = mouse && mouse->pressed(eng::MouseButton::left());
+  const bool painting = (shift || alt) && left_held && pointer.ray;
+  if (painting && now >= editor.paint_next) {
+    editor.paint_next = now + 0.06f;
+    map_editor_paint(world, editor, objects, *pointer.ray, alt, left_down, now);
+  }
+  if ((left_down || pad_a) && !painting && pointer.ray) {
+    if (ghost && editor.picked) {
+      map_editor_snapshot(editor, objects);
+      LayoutObject o;
+      o.name = placed_model_name(editor, *editor.picked);
+      o.position = ghost->translation;
+      o.rotation = ghost->rotation;
+      o.scale = editor.ghost_scale;
+      if (*editor.picked == "@light") o.extras.assign(layout::kLampDefaults.begin(), layout::kLampDefaults.end());
+      append_object(editor, objects, std::move(o));
+      map_editor_set_status(editor, "Placed " + map_editor_label(*editor.picked), now);
+    } else {
+      const auto hit = map_editor_pick_placed(world, *pointer.ray);
+      editor.selection = hit ? std::optional(hit->index) : std::nullopt;
+      editor.press_pos = pointer.ray->cursor;
+      editor.drag = (pad_a && !left_down) || !hit ? 2 : 0;
+    }
+  }
+  if (mouse && mouse->just_released(eng::MouseButton::left())) editor.drag = 2;
+  if (left_held && !left_down && editor.drag != 2 && editor.selection && *editor.selection < objects.size() &&
+      pointer.ray) {
+    if (editor.drag == 0 && glm::length(pointer.ray->cursor - editor.press_pos) >= 5.0f) {
+      map_editor_snapshot(editor, objects);
+      editor.drag = 1;
+    }
+    if (editor.drag == 1) {
+      const std::size_t sel = *editor.selection;
+      std::vector<eng::Entity> own;
+      for (auto [e, p] : world.query<const layout::PlacedObject>())
+        if (p.index == sel) own.push_back(e);
+      const auto* q = world.try_resource<eng::physics::SpatialQuery>();
+      const auto surface =
+          q ? map_editor_surface_point(*q, editor.grid_snap, pointer.ray->origin, pointer.ray->direction, own)
+            : std::nullopt;
+      const auto model = map_editor_resolve_model(world, objects[sel].name);
+      if (surface && model) {
+        LayoutObject& o = objects[sel];
+        o.position = resting_transform(surface->first, surface->second, model->bounds.first.y, o.scale,
+                                       editor.align_to_slopes, 0.0f)
+                         .first;
+        for (eng::Entity e : own)
+          if (auto* tf = world.get_mut<eng::Transform>(e)) tf->translation = o.position;
+      }
+    }
   }
 }
 
@@ -326,10 +674,283 @@ void map_editor_selection(eng::World& world) {
     ++count;
   }
   if (count != 1) return;
-  const std::string text =
-      status_text(editor, world.resource<layout::Layout>().objects, now_of(world), std::nullopt, false);
+  const auto& st = world.resource<stream::Streamer>();
+  std::optional<std::string_view> loading;
+  if (st.loading) loading = st.loading->zone;
+  const std::string text = status_text(editor, world.resource<layout::Layout>().objects, now_of(world), loading,
+                                       st.low_memory_warned && !st.queue.empty());
   if (auto* current = world.get<eng::Text>(*only); current && current->text == text) return;
   if (auto* t = world.get_mut<eng::Text>(*only)) t->text = text;
+}
+
+// ---- The panel: categories, search, a page of tiles, page and edit
+// buttons, the status line and the help text.
+
+glm::vec4 rgb8(int r, int g, int b, float a) {
+  return eng::srgb_to_linear(glm::vec4(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                                       static_cast<float>(b) / 255.0f, a));
+}
+
+const glm::vec4 kLabelColour = rgb8(236, 234, 226, 1.0f);
+const glm::vec4 kDimColour = rgb8(169, 170, 159, 1.0f);
+
+eng::Entity ui_text(eng::Commands& cmds, eng::Entity parent, std::string text, float size, glm::vec4 colour) {
+  return cmds.spawn(eng::Node{}, eng::Text{std::move(text)}, eng::TextFont{{}, size}, eng::TextColor{colour},
+                    eng::ChildOf{parent})
+      .id();
+}
+
+eng::Entity ui_row(eng::Commands& cmds, eng::Entity parent) {
+  eng::Node n;
+  n.flex_direction = eng::FlexDirection::Row;
+  return cmds.spawn(n, eng::ChildOf{parent}).id();
+}
+
+void map_editor_button(eng::Commands& cmds, eng::Entity parent, std::string label, BtnAction action, bool highlighted) {
+  eng::Node n;
+  n.margin = eng::UiRect::all(eng::Val::px(1.5f));
+  n.padding = eng::UiRect::px(6, 6, 3, 3);
+  const eng::Entity b = cmds.spawn(n, Btn{std::move(action)},
+                                   eng::BackgroundColor{highlighted ? rgb8(74, 143, 58, 1.0f) : rgb8(23, 28, 29, 0.88f)},
+                                   eng::ChildOf{parent})
+                            .id();
+  ui_text(cmds, b, std::move(label), 12, kLabelColour);
+}
+
+constexpr const char* kHelp =
+    "Pick an object, click the map to place it (X stops). Click an object to select, drag to move.\n"
+    "Hold right mouse: fly (WASD, Space/Ctrl, wheel speed, Shift fast).\n"
+    "Q/E turn (Shift fine)  PgUp/PgDn height  +/- size  G grid  T align\n"
+    "Ctrl+D copy  Del remove  Ctrl+Z/Y undo/redo  Ctrl+S save  F7 close\n"
+    "Shift+drag paint  Alt+drag erase  [ ] brush  H hide map object\n"
+    "Light: C colour  +/- bright  [ ] range  V shadows\n"
+    "Person: wheel/Up/Down idle  Left/Right character  K gun\n"
+    "/ search  wheel over palette: pages\n"
+    "Pad: A place/select  B drop  X remove  Y save  D-pad objects/turn";
+
+void map_editor_panel(eng::Commands& cmds, eng::Entity parent, const PanelData& d) {
+  ui_text(cmds, parent, "MAP EDITOR  -  " + d.map_name, 19, kLabelColour);
+  eng::Entity row = ui_row(cmds, parent);
+  for (std::uint8_t c = 0; c < 10; ++c) {
+    if (c == 5) row = ui_row(cmds, parent);
+    map_editor_button(cmds, row, kCategoryLabels[c], {BtnKind::Category, c, {}}, c == d.category);
+  }
+  map_editor_button(cmds, ui_row(cmds, parent), d.search_label, {BtnKind::Search, 0, {}}, d.searching);
+  for (std::size_t i = 0; i < d.names.size() && i < d.sources.size(); ++i) {
+    if (i % 3 == 0) row = ui_row(cmds, parent);
+    eng::Node tile;
+    tile.width = eng::Val::px(98);
+    tile.border = eng::UiRect::all(eng::Val::px(2));
+    tile.flex_direction = eng::FlexDirection::Column;
+    const bool picked = d.picked && *d.picked == d.names[i];
+    const eng::Entity t =
+        cmds.spawn(tile, Btn{{BtnKind::Model, 0, d.names[i]}},
+                   eng::BackgroundColor{picked ? rgb8(74, 143, 58, 1.0f) : rgb8(14, 18, 19, 0.62f)}, eng::ChildOf{row})
+            .id();
+    eng::Node image;
+    image.width = eng::Val::px(92);
+    image.height = eng::Val::px(76);
+    cmds.spawn(image, Thumb{d.names[i]}, eng::ChildOf{t});
+    ui_text(cmds, t, map_editor_label(d.names[i]), 10, kDimColour);
+    if (d.sources[i]) ui_text(cmds, t, "from " + *d.sources[i], 9, rgb8(115, 217, 89, 1.0f));
+  }
+  row = ui_row(cmds, parent);
+  map_editor_button(cmds, row, "Prev", {BtnKind::Prev, 0, {}}, false);
+  ui_text(cmds, row, fmt::format("  {} / {}  ({} objects)  ", d.page + 1, d.page_count, d.matches), 13, kDimColour);
+  map_editor_button(cmds, row, "Next", {BtnKind::Next, 0, {}}, false);
+  row = ui_row(cmds, parent);
+  map_editor_button(cmds, row, "Save", {BtnKind::Save, 0, {}}, true);
+  map_editor_button(cmds, row, "Undo", {BtnKind::Undo, 0, {}}, false);
+  map_editor_button(cmds, row, "Redo", {BtnKind::Redo, 0, {}}, false);
+  row = ui_row(cmds, parent);
+  map_editor_button(cmds, row, d.grid_snap ? "Grid: on" : "Grid: off", {BtnKind::Grid, 0, {}}, d.grid_snap);
+  map_editor_button(cmds, row, d.align_to_slopes ? "Align: on" : "Align: off", {BtnKind::Align, 0, {}},
+                    d.align_to_slopes);
+  map_editor_button(cmds, row, "Close (F7)", {BtnKind::Close, 0, {}}, false);
+  eng::Node status;
+  status.margin = eng::UiRect::px(0, 0, 4, 4);
+  cmds.spawn(status, eng::Text{""}, eng::TextFont{{}, 13}, eng::TextColor{rgb8(240, 180, 60, 1.0f)}, Status{},
+             eng::ChildOf{parent});
+  ui_text(cmds, parent, kHelp, 11, kDimColour);
+}
+
+void map_editor_panel_refresh(eng::World& world) {
+  auto& editor = world.resource_mut<Editor>();
+  if (!editor.open || !editor.panel_dirty) return;
+  editor.panel_dirty = false;
+  std::vector<eng::Entity> old;
+  for (auto [e, p] : world.query<const Panel>()) old.push_back(e);
+  auto cmds = world.commands();
+  for (eng::Entity e : old) cmds.despawn(e);
+  const auto matches = palette_filter(editor.palette, editor.category, editor.search);
+  const std::size_t pages = std::max<std::size_t>(1, (matches.size() + kPageSize - 1) / kPageSize);
+  const std::size_t page = matches.empty() ? 0 : std::min(editor.page, pages - 1);
+  PanelData d;
+  d.map_name = hq::hub_flags().running ? std::string("HEADQUARTERS") : hq::current_map_name();
+  d.category = editor.category;
+  d.searching = editor.searching;
+  if (editor.searching) d.search_label = "Search: " + editor.search + "_";
+  else if (!editor.search.empty()) d.search_label = "Search: " + editor.search + "  (/ to change)";
+  else d.search_label = "Search (/)";
+  for (std::size_t i = page * kPageSize; i < matches.size() && i < (page + 1) * kPageSize; ++i) {
+    d.names.push_back(matches[i]);
+    std::optional<std::string> source;
+    if (!matches[i].starts_with("@") && !editor.zone_models.contains(base::to_ascii_lower(matches[i])))
+      source = model_catalogue_zone_of(model_catalogue(), matches[i]);
+    d.sources.push_back(std::move(source));
+  }
+  d.picked = editor.picked;
+  d.page = page;
+  d.page_count = pages;
+  d.matches = matches.size();
+  d.grid_snap = editor.grid_snap;
+  d.align_to_slopes = editor.align_to_slopes;
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.left = eng::Val::px(0);
+  root.top = eng::Val::px(0);
+  root.width = eng::Val::px(kPanelWidth);
+  root.height = eng::Val::percent(100);
+  root.padding = eng::UiRect::all(eng::Val::px(10));
+  root.flex_direction = eng::FlexDirection::Column;
+  root.row_gap = eng::Val::px(4);
+  root.overflow = eng::Overflow::Clip;
+  const eng::Entity panel = cmds.spawn(root, eng::BackgroundColor{rgb8(14, 18, 19, 0.78f)}, eng::GlobalZIndex{900},
+                                       Panel{}, flycam::KeepUi{}, eng::Visibility::Visible)
+                                .id();
+  map_editor_panel(cmds, panel, d);
+  editor.page = page;
+}
+
+// Clicks on the panel's buttons (hit-tested against their laid-out boxes).
+void map_editor_button_actions(eng::World& world) {
+  auto& editor = world.resource_mut<Editor>();
+  if (!editor.open) return;
+  const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
+  if (!mouse || !mouse->just_pressed(eng::MouseButton::left())) return;
+  std::optional<glm::vec2> cursor;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+    cursor = w.cursor_position();
+    break;
+  }
+  if (!cursor) return;
+  std::vector<BtnAction> pressed;
+  for (auto [e, b, n] : world.query<const Btn, const eng::ComputedNode>())
+    if (n.laid_out && cursor->x >= n.position.x && cursor->y >= n.position.y && cursor->x < n.position.x + n.size.x &&
+        cursor->y < n.position.y + n.size.y)
+      pressed.push_back(b.action);
+  const float now = now_of(world);
+  auto& lay = world.resource_mut<layout::Layout>();
+  for (const BtnAction& a : pressed) {
+    switch (a.kind) {
+      case BtnKind::Category:
+        editor.category = static_cast<std::uint8_t>(a.index);
+        editor.page = 0;
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Model:
+        if (editor.picked == a.name) editor.picked.reset();
+        else editor.picked = a.name;
+        editor.selection.reset();
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Prev:
+        if (editor.page > 0) --editor.page;
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Next:
+        ++editor.page;
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Save:
+        map_editor_save(editor, lay, now);
+        break;
+      case BtnKind::Undo:
+        map_editor_history_step(editor, lay.objects, true, now);
+        break;
+      case BtnKind::Redo:
+        map_editor_history_step(editor, lay.objects, false, now);
+        break;
+      case BtnKind::Grid:
+        editor.grid_snap = !editor.grid_snap;
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Align:
+        editor.align_to_slopes = !editor.align_to_slopes;
+        editor.panel_dirty = true;
+        break;
+      case BtnKind::Close:
+        map_editor_toggle(world, false, now);
+        return;
+      case BtnKind::Search:
+        editor.searching = !editor.searching;
+        editor.panel_dirty = true;
+        break;
+    }
+  }
+}
+
+// "/" starts a search; typed characters, Space, Backspace, Enter and Escape edit it; the wheel over the panel pages.
+void map_editor_search_input(eng::World& world) {
+  auto& editor = world.resource_mut<Editor>();
+  const auto keys_read = world.read<eng::KeyboardInput>();
+  const auto text_read = world.read<eng::TextInput>();
+  if (!editor.open) return;
+  const auto* scroll = world.try_resource<eng::AccumulatedMouseScroll>();
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+    const auto c = w.cursor_position();
+    const float sf = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+    if (c && c->x >= 0 && c->y >= 0 && c->x < w.size.x && c->y < w.size.y && c->x / sf < kPanelWidth && scroll &&
+        scroll->delta.y != 0) {
+      if (scroll->delta.y < 0) ++editor.page;
+      else if (editor.page > 0) --editor.page;
+      editor.panel_dirty = true;
+    }
+    break;
+  }
+  if (!editor.searching) {
+    const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+    if (keys && keys->just_pressed(eng::KeyCode::Slash)) {
+      editor.searching = true;
+      editor.panel_dirty = true;
+    }
+    return;
+  }
+  const std::string before = editor.search;
+  bool stopped = false;
+  for (const auto& t : text_read)
+    if (t.text != " " && editor.search.size() <= 39) editor.search += base::to_ascii_lower(t.text);
+  for (const eng::KeyboardInput& k : keys_read) {
+    if (k.state != eng::ButtonState::Pressed) continue;
+    switch (k.key) {
+      case eng::KeyCode::Enter:
+        editor.searching = false;
+        stopped = true;
+        break;
+      case eng::KeyCode::Space:
+        editor.search += ' ';
+        break;
+      case eng::KeyCode::Backspace:
+        while (!editor.search.empty()) {
+          const unsigned char c = static_cast<unsigned char>(editor.search.back());
+          editor.search.pop_back();
+          if ((c & 0xC0) != 0x80) break;
+        }
+        break;
+      case eng::KeyCode::Escape:
+        editor.searching = false;
+        editor.search.clear();
+        stopped = true;
+        break;
+      default:
+        break;
+    }
+  }
+  if (editor.search != before) {
+    editor.page = 0;
+    editor.panel_dirty = true;
+  }
+  if (stopped) editor.panel_dirty = true;
 }
 
 void map_editor_setup(eng::World& world);
@@ -345,12 +966,36 @@ content::EditorModel map_editor_marker_model(std::string_view name) {
   return m;
 }
 
+bool model_from_other_level(eng::World& world, std::string_view name) {
+  if (name.starts_with("@")) return false;
+  if (world.resource<ModelCache>().models.contains(std::string(name))) return false;
+  if (const auto* content = world.try_resource<content::Content>())
+    for (std::size_t z = 0; z < content->zone_count(); ++z)
+      if (drelk::zone_find_asset(content->zone(z), name)) return false;
+  return model_catalogue().models.contains(base::to_ascii_lower(name));
+}
+
 std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, std::string_view name) {
   if (name.starts_with("@")) return map_editor_marker_model(name);
+  const bool other_level = model_from_other_level(world, name);
   auto& cache = world.resource_mut<ModelCache>().models;
   if (auto it = cache.find(std::string(name)); it != cache.end()) return it->second;
   std::optional<content::EditorModel> built;
-  auto* content = world.try_resource_mut<content::Content>();
+  content::Content* content = world.try_resource_mut<content::Content>();
+  if (other_level) {
+    auto& st = world.resource_mut<stream::Streamer>();
+    if (st.borrowed >= kMaxBorrowed) {
+      eng::log::warn_to(kLog, "map editor: {} models from other levels already: {} left out", kMaxBorrowed, name);
+      cache.emplace(std::string(name), std::nullopt);
+      return std::nullopt;
+    }
+    content = stream::streamer_zone_for_model(st, model_catalogue(), name, now_of(world));
+    if (!content) {
+      if (auto zone = stream::streamer_pick_zone(st, model_catalogue(), name)) stream::streamer_request_zone(st, *zone);
+      return std::nullopt;
+    }
+    ++st.borrowed;
+  }
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
@@ -407,6 +1052,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
       editor.brush_radius = 2.0f;
       editor.actor_pose = "at_ease";
       editor.actor_weapon = "auto";
+      if (const auto* content = world.try_resource<content::Content>()) editor.stock_models = collect_stock_models(*content);
       eng::log::info_to(kLog, "map editor: {} models to place, {} of the map's own", editor.palette.size(),
                         editor.stock_models.size());
     }
@@ -549,13 +1195,18 @@ void MapEditorPlugin::build(eng::App& app) {
   app.init_resource<Editor>();
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();
+  app.init_resource<stream::Streamer>();
+  app.add_message<eng::KeyboardInput>();
+  app.add_message<eng::TextInput>();
   app.add_systems(eng::Startup, log_dev_tools_switch);
   app.add_systems(eng::OnEnter(GameState::InGame), {layout_load_for_map, layout_apply_spawn_points})
       .chain()
       .in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit);
-  app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_update, layout_respawn_placed,
-                                layout_register_placed_fx, layout_apply_spawn_points, map_editor_selection})
+  app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
+                                map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
+                                layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
+                                map_editor_selection})
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

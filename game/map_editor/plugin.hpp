@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
@@ -22,9 +23,33 @@ struct ModelCache {
   std::unordered_map<std::string, std::optional<content::EditorModel>> models;
 };
 
-// The panel's root node and its status line.
+// The panel's root node, its status line, its buttons and tile images.
 struct Panel {};
 struct Status {};
+enum class BtnKind : std::uint8_t { Category, Model, Prev, Next, Save, Undo, Redo, Grid, Align, Close, Search };
+struct BtnAction {
+  BtnKind kind = BtnKind::Category;
+  std::size_t index = 0;  // the category
+  std::string name;       // the palette name of a tile
+};
+struct Btn {
+  BtnAction action;
+};
+struct Thumb {
+  std::string name;
+};
+// What one build of the panel shows.
+struct PanelData {
+  std::string map_name;
+  std::uint8_t category = 0;
+  std::string search_label;
+  bool searching = false;
+  std::vector<std::string> names;                  // the page's palette names
+  std::vector<std::optional<std::string>> sources;  // the level each one comes from
+  std::optional<std::string> picked;
+  std::size_t page = 0, page_count = 1, matches = 0;
+  bool grid_snap = false, align_to_slopes = false;
+};
 
 // A box with no meshes whose size depends on the name's kind: spawn point
 // 0.8 x 1.8 x 0.8, figure 0.7 x 1.8 x 0.7, else a 0.4 cube.
@@ -32,6 +57,9 @@ content::EditorModel map_editor_marker_model(std::string_view name);
 // The model to show for a name: a marker for "@" names, else the cache or
 // the loaded zones.
 std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, std::string_view name);
+// True when the name is no model of the loaded zones but the catalogue of
+// all levels lists it.
+bool model_from_other_level(eng::World& world, std::string_view name);
 // Spawns one record's entity under the root; false when it cannot be placed now.
 bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std::size_t index, eng::Entity root);
 // Opens or closes the editor (nothing when it already is so).
