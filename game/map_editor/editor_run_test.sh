@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The map editor's self-test in a headless match on the sample map: it places
-# models, a lamp and a spawn point, undoes and redoes that, saves into the
-# layout folder the run names and reads the file back. A second match on the
-# same map then places the saved objects at its start.
+# models, a lamp, a spawn point, painted plants, a hidden map model, a
+# vehicle and figures, undoes and redoes that, saves into the layout folder
+# the run names, reads the file back and reports what blocks movement and
+# bullets. A second match on the same map then places the saved objects at
+# its start and keeps a hand-written line the reader refuses.
 set -u
 exe=$1
 install=$(cd "$2" && pwd)
@@ -13,22 +15,28 @@ cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 want() { grep -qE "$1" tarnwick.log || fail "no line matching '$1'"; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=40 TARNWICK_MAPEDIT=1 \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=60 TARNWICK_MAPEDIT="$dir/shots" \
+  TARNWICK_MAPEDIT_VEHICLE=sample_barrel \
   TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the self-test run ended with status $rc"
 want "dev tools enabled"
 want "map editor: [0-9]+ models to place, [0-9]+ of the map's own"
-placed=$(sed -nE 's/.*map editor test: placed ([0-9]+) \(\[.+\]\)$/\1/p' tarnwick.log | head -n 1)
+placed=$(sed -nE 's/.*map editor test: placed ([0-9]+) \(\[".+"\], sample_barrel\)$/\1/p' tarnwick.log | head -n 1)
 [ -n "$placed" ] || fail "the self-test placed no models"
-[ "$placed" -ge 3 ] || fail "the self-test placed only $placed objects"
-want "map editor test: undo gives 0, redo gives $placed$"
-want "map editor test: $placed placed entities$"
+[ "$placed" -ge 8 ] || fail "the self-test placed only $placed objects"
+want "map editor test: hiding sample_[a-z]+ at Vec3\("
+want "map editor test: all in at [0-9.]+ s \(missing false\), 0 models from other levels$"
+want "map editor test: undo gives 0, redo gives $placed of $placed$"
+want "map editor test: camera at Vec3\(.*\), panel nodes [0-9]+, placed entities [0-9]+$"
+want "map editor test: sample_barrel blocks movement Some\((true|false)\), bullets Some\((true|false)\)$"
 want "map editor: Saved $placed objects to $dir/layouts/mp_drillyard.txt$"
 want "map editor test: mp_drillyard.txt holds $placed objects$"
 [ -f layouts/mp_drillyard.txt ] || fail "no layout file was written"
 grep -q "^@light " layouts/mp_drillyard.txt || fail "the saved layout has no lamp"
 grep -q "^@spawn:allies " layouts/mp_drillyard.txt || fail "the saved layout has no spawn point"
+grep -q "^@hide:sample_" layouts/mp_drillyard.txt || fail "the saved layout hides no map model"
+grep -q "^@actor:" layouts/mp_drillyard.txt || fail "the saved layout has no figure"
 
 # A hand-written line the reader refuses is reported and kept by the next save.
 echo "broken_line 1 2 3" >>layouts/mp_drillyard.txt
@@ -39,5 +47,6 @@ rc=$?
 [ "$rc" = 0 ] || fail "the second run ended with status $rc"
 want "map editor: $placed placed objects on mp_drillyard \(layout [0-9a-f]{16}\)$"
 want "map editor: 2 placed spawn points$"
+want "map editor: 1 of the map's own models hidden$"
 want "map editor: mp_drillyard.txt line [0-9]+: 3 numbers where 8 are needed: broken_line 1 2 3 \(kept as written\)$"
 echo "editor run: ok"

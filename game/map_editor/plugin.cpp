@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -10,11 +11,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
+#include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "drelk/entity/entity.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/message.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -1081,28 +1084,46 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
 
 namespace {
 
-// ---- The scripted self-test (TARNWICK_MAPEDIT): in the first match it opens
-// the editor, places three of the map's models, a lamp and a spawn point on
-// the ground ahead of the camera, undoes and redoes that edit, saves, reads
-// the file back and closes. Saving needs TARNWICK_MAPLAYOUT_DIR, so a test
-// run never writes over the player's own layout.
+// ---- The scripted self-test (TARNWICK_MAPEDIT names the screenshot folder):
+// in the first match it opens the editor, places a sample of every kind of
+// object ahead of the camera (models, a lamp, an effect, a spawn point,
+// painted plants, a hidden map model, a vehicle, figures), waits for them,
+// checks undo and redo of the whole edit, saves and reads the file back,
+// photographs the editor and the map when there is a window, reports which
+// objects block movement and bullets, and quits. Saving needs
+// TARNWICK_MAPLAYOUT_DIR, so a test run never writes over the player's own
+// layout.
 
 struct SelfTest {
   std::optional<float> start;
   int step = 0;
-  std::size_t placed = 0;
+  float mark = 0;
 };
 
 std::optional<glm::vec3> ground_below(const eng::physics::SpatialQuery& q, glm::vec3 from) {
   auto hit = q.cast_ray({from + glm::vec3(0, 1, 0), glm::vec3(0, -1, 0), 5.0f, true},
                         eng::physics::QueryFilter::layers(2));
   if (!hit) return std::nullopt;
-  return hit->point;
+  return from + glm::vec3(0, 1.0f - hit->distance, 0);
+}
+
+std::string vec_text(glm::vec3 v) {
+  return fmt::format("Vec3({}, {}, {})", base::format_shortest(v.x), base::format_shortest(v.y),
+                     base::format_shortest(v.z));
+}
+
+std::string option_text(std::optional<bool> v) { return v ? (*v ? "Some(true)" : "Some(false)") : "None"; }
+
+void take_screenshot(eng::World& world, const std::filesystem::path& folder, const char* file) {
+  if (!world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;  // no renderer
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  world.send(eng::ScreenshotRequest{folder / file, {}});
 }
 
 void map_editor_setup(eng::World& world) {
-  static const bool on = base::env_present("TARNWICK_MAPEDIT");
-  if (!on) return;
+  static const std::optional<std::string> folder = base::env_text("TARNWICK_MAPEDIT");
+  if (!folder) return;
   auto& st = world.local<SelfTest>();
   const float now = now_of(world);
   if (!st.start) st.start = now;
@@ -1114,13 +1135,16 @@ void map_editor_setup(eng::World& world) {
     ++cameras;
   }
   if (cameras != 1) return;
-  const glm::vec3 pos(*cam * glm::vec4(0, 0, 0, 1));
-  glm::vec3 f(*cam * glm::vec4(0, 0, -1, 0));
+  const glm::vec3 pos((*cam)[3]);
+  glm::vec3 f(-(*cam)[2]);
   f.y = 0;
-  f = glm::length(f) > 1e-4f ? glm::normalize(f) : glm::vec3(0, 0, -1);
-  const glm::vec3 r = glm::cross(f, glm::vec3(0, 1, 0));
+  f = glm::length(f) > 1e-6f ? glm::normalize(f) : glm::vec3(0);
+  const glm::vec3 r(-f.z, 0, f.x);
+  const glm::quat face = glm::angleAxis(std::atan2(f.z, -f.x), glm::vec3(0, 1, 0));
   const auto* query = world.try_resource<eng::physics::SpatialQuery>();
   if (!query) return;
+  const auto characters = supply::character_catalogue();
+  auto character = [&](std::size_t k) { return characters.empty() ? std::string("sas") : characters[k % characters.size()].key; };
 
   if (st.step == 0 && t > 8) {
     map_editor_toggle(world, true, now);
@@ -1134,58 +1158,126 @@ void map_editor_setup(eng::World& world) {
     }
     auto& objects = world.resource_mut<layout::Layout>().objects;
     map_editor_snapshot(editor, objects);
+    auto add = [&](std::string name, glm::vec3 at, glm::quat rot, std::vector<float> extra = {}) {
+      LayoutObject o;
+      o.name = std::move(name);
+      o.position = at;
+      o.rotation = rot;
+      o.extras = std::move(extra);
+      objects.push_back(std::move(o));
+    };
     for (std::size_t i = 0; i < chosen.size(); ++i) {
       const auto model = map_editor_resolve_model(world, chosen[i]);
       if (!model) continue;
-      const auto at = ground_below(*query, pos + 3.0f * f + (static_cast<float>(i) - 1.0f) * 1.5f * r);
-      if (!at) continue;
-      LayoutObject o;
-      o.name = chosen[i];
-      o.rotation = glm::angleAxis(0.6f * static_cast<float>(i), glm::vec3(0, 1, 0));
-      o.position = *at - glm::vec3(0, model->bounds.first.y, 0);
-      append_object(editor, objects, std::move(o));
+      const auto hit = query->cast_ray({pos + 3.0f * f + (static_cast<float>(i) - 1.0f) * 1.5f * r + glm::vec3(0, 1, 0),
+                                        glm::vec3(0, -1, 0), 5.0f, true},
+                                       eng::physics::QueryFilter::layers(2));
+      if (!hit) continue;
+      const glm::vec3 p = pos + 3.0f * f + (static_cast<float>(i) - 1.0f) * 1.5f * r + glm::vec3(0, 1.0f - hit->distance, 0);
+      const auto [at, rot] =
+          resting_transform(p, hit->normal, model->bounds.first.y, 1.0f, editor.align_to_slopes, 0.6f * static_cast<float>(i));
+      add(chosen[i], at, rot);
     }
+    const glm::quat none(1, 0, 0, 0);
     if (auto p = ground_below(*query, pos + 5.0f * f)) {
-      LayoutObject lamp;
-      lamp.name = "@light";
-      lamp.position = *p + glm::vec3(0, 1.5f, 0);
-      lamp.extras = {1.0f, 0.3f, 0.1f, 3.0f, 6.0f, 0.0f};
-      append_object(editor, objects, std::move(lamp));
-      LayoutObject spawn;
-      spawn.name = "@spawn:allies";
-      spawn.position = *p - 1.5f * r;
-      append_object(editor, objects, std::move(spawn));
+      add("@light", *p + glm::vec3(0, 1.5f, 0), none, {1.0f, 0.3f, 0.1f, 3.0f, 6.0f, 0.0f});
+      for (const std::string& n : editor.palette)
+        if (n.starts_with("@fx:") && n.find("fire") != std::string::npos) {
+          add(n, *p + 1.5f * r, none);
+          break;
+        }
+      add("@spawn:allies", *p - 1.5f * r, none);
     }
+    for (const std::string& n : editor.palette)
+      if (editor.zone_models.contains(base::to_ascii_lower(n)) && map_editor_object_kind(n) == 5) {
+        editor.picked = n;
+        glm::vec3 d = 4.0f * f + glm::vec3(0, -1.2f, 0);
+        d = glm::length(d) > 1e-6f ? glm::normalize(d) : glm::vec3(0, -1, 0);
+        for (int i = 0; i < 30; ++i) map_editor_paint(world, editor, objects, CursorRay{pos, d, {}}, false, i == 0, now);
+        editor.picked.reset();
+        break;
+      }
+    const StockModel* nearest = nullptr;
+    for (const StockModel& s : editor.stock_models)
+      if (glm::length(s.translation - pos) <= 25.0f &&
+          (!nearest || glm::length(s.translation - pos) < glm::length(nearest->translation - pos)))
+        nearest = &s;
+    if (nearest) {
+      eng::log::info_to(kLog, "map editor test: hiding {} at {}", nearest->name, vec_text(nearest->translation));
+      add("@hide:" + nearest->name, layout::inches_to_engine(nearest->origin), none);
+    }
+    const std::string vehicle = base::env_text("TARNWICK_MAPEDIT_VEHICLE").value_or("vehicle_humvee_camo");
+    if (auto p = ground_below(*query, pos + 9.0f * f - 1.5f * r))
+      add(vehicle, *p, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+    for (int k = 0; k < 3; ++k)
+      if (auto p = ground_below(*query, pos + 4.0f * f + (1.1f * static_cast<float>(k) + 1.2f) * r))
+        add(fmt::format("@actor:{}/auto/at_ease", character(static_cast<std::size_t>(k))), *p, face);
     editor.layout_changed = true;
-    st.placed = objects.size();
     std::string names;
-    for (const auto& n : chosen) names += (names.empty() ? "" : ", ") + n;
-    eng::log::info_to(kLog, "map editor test: placed {} ([{}])", objects.size(), names);
+    for (const auto& n : chosen) names += (names.empty() ? "" : ", ") + base::debug_quote(n);
+    eng::log::info_to(kLog, "map editor test: placed {} ([{}], {})", objects.size(), names, vehicle);
     st.step = 1;
-  } else if (st.step == 1 && t > 9) {
+  } else if (st.step == 1 && t > 11) {
     auto& editor = world.resource_mut<Editor>();
+    const auto& streamer = world.resource<stream::Streamer>();
+    if (!(t > 70 || (!editor.waiting && streamer.queue.empty() && !streamer.loading))) return;
+    eng::log::info_to(kLog, "map editor test: all in at {:.1f} s (missing {}), {} models from other levels", t,
+                      editor.waiting, streamer.borrowed);
     auto& objects = world.resource_mut<layout::Layout>().objects;
+    const std::size_t placed = objects.size();
     map_editor_history_step(editor, objects, true, now);
     const std::size_t undone = objects.size();
     map_editor_history_step(editor, objects, false, now);
-    eng::log::info_to(kLog, "map editor test: undo gives {}, redo gives {}", undone, objects.size());
-    st.step = 2;
-  } else if (st.step == 2 && t > 10) {
-    std::size_t entities = 0;
-    for (auto [e, p] : world.query<const layout::PlacedObject>()) ++entities;
-    eng::log::info_to(kLog, "map editor test: {} placed entities", entities);
-    auto& editor = world.resource_mut<Editor>();
+    eng::log::info_to(kLog, "map editor test: undo gives {}, redo gives {} of {}", undone, objects.size(), placed);
     if (base::env_present("TARNWICK_MAPLAYOUT_DIR")) map_editor_save(editor, world.resource<layout::Layout>(), now);
     else eng::log::warn_to(kLog, "map editor test: not saving without TARNWICK_MAPLAYOUT_DIR");
     const std::string key = current_layout_key();
     std::size_t back = 0;
     if (auto text = layout::read_map_layout(key)) back = layout::layout_parse_text_keeping(*text).objects.size();
     eng::log::info_to(kLog, "map editor test: {}.txt holds {} objects", key, back);
-    map_editor_toggle(world, false, now);
+    if (!objects.empty()) editor.selection = 0;
+    editor.picked = "@actor:" + character(3);
+    editor.panel_dirty = true;
+    st.mark = t;
+    st.step = 2;
+  } else if (st.step == 2 && t > st.mark + 2.5f) {
+    std::size_t nodes = 0, placed = 0;
+    for (auto [e, n] : world.query<const eng::Node>()) ++nodes;
+    for (auto [e, p] : world.query<const layout::PlacedObject>()) ++placed;
+    eng::log::info_to(kLog, "map editor test: camera at {}, panel nodes {}, placed entities {}", vec_text(pos), nodes,
+                      placed);
+    take_screenshot(world, *folder, "edit.png");
+    auto& editor = world.resource_mut<Editor>();
+    editor.picked.reset();
+    editor.panel_dirty = true;
     st.step = 3;
-  } else if (st.step == 3 && t > 11) {
-    world.send(eng::AppExit::success());
+  } else if (st.step == 3 && t > st.mark + 5) {
+    take_screenshot(world, *folder, "people.png");
+    st.mark = t - 5;
     st.step = 4;
+  } else if (st.step == 4 && t > st.mark + 6) {
+    map_editor_toggle(world, false, now);
+    st.step = 5;
+  } else if (st.step == 5 && t > st.mark + 7) {
+    std::set<eng::Entity> placed;
+    for (auto [e, p] : world.query<const layout::PlacedObject>()) placed.insert(e);
+    for (const LayoutObject& o : world.resource<layout::Layout>().objects) {
+      const glm::vec3 to = o.position + glm::vec3(0, 0.3f, 0) - pos;
+      if (glm::length(to) < 1e-6f) continue;
+      const glm::vec3 d = glm::normalize(to);
+      auto probe = [&](std::uint32_t mask) -> std::optional<bool> {
+        const auto hit = query->cast_ray({pos + 0.6f * d, d, 50.0f, true}, eng::physics::QueryFilter::layers(mask));
+        if (!hit) return std::nullopt;
+        return placed.contains(hit->entity);
+      };
+      eng::log::info_to(kLog, "map editor test: {} blocks movement {}, bullets {}", o.name, option_text(probe(6)),
+                        option_text(probe(42)));
+    }
+    take_screenshot(world, *folder, "play.png");
+    st.step = 6;
+  } else if (st.step == 6 && t > st.mark + 9) {
+    world.send(eng::AppExit::success());
+    st.step = 7;
   }
 }
 
