@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/ascii.hpp"
+#include "base/split.hpp"
 #include "base/bytes.hpp"
 #include "base/env.hpp"
 #include "base/error.hpp"
@@ -423,3 +424,11 @@ TEST(DebugText, DurationsInTheLargestUnitWithoutTrailingZeros) {
 }
 
 }  // namespace
+
+TEST(Split, AsciiBlanks) {
+  using V = std::vector<std::string_view>;
+  const std::pair<const char*, V> cases[] = {
+      {"", {}}, {" \t\r\n", {}}, {"a", {"a"}}, {"  a\tb\r\n c  ", {"a", "b", "c"}}, {"a\xc2\xa0" "b", {"a\xc2\xa0" "b"}},
+  };
+  for (const auto& [text, words] : cases) EXPECT_EQ(base::split_ascii_blanks(text), words) << text;
+}

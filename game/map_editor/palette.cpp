@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/ascii.hpp"
+#include "base/split.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/supply/supply.hpp"
@@ -19,19 +20,6 @@ bool has_any(std::string_view s, std::initializer_list<std::string_view> words) 
 }
 
 void underscores_to_blanks(std::string& s) { std::replace(s.begin(), s.end(), '_', ' '); }
-
-std::vector<std::string_view> blank_words(std::string_view s) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (i < s.size()) {
-    while (i < s.size() && blank(s[i])) ++i;
-    const std::size_t start = i;
-    while (i < s.size() && !blank(s[i])) ++i;
-    if (i > start) out.push_back(s.substr(start, i - start));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -103,7 +91,7 @@ std::string map_editor_label(std::string_view name, std::span<const supply::Char
 std::string map_editor_label(std::string_view name) { return map_editor_label(name, supply::character_catalogue()); }
 
 bool palette_search_match(std::string_view name, std::string_view search) {
-  const auto words = blank_words(search);
+  const auto words = base::split_ascii_blanks(search);
   if (words.empty()) return true;
   const std::string text = base::to_ascii_lower(name) + " " + base::to_ascii_lower(map_editor_label(name));
   return std::all_of(words.begin(), words.end(),

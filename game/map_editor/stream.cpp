@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "game/content/content.hpp"
@@ -23,19 +24,6 @@ constexpr const char* kLog = "tarnwick::map_editor";
 // from other levels. No install's zones were walked for this build, so it
 // lists none: only the loaded map's own models are offered and placed.
 constexpr std::string_view kCatalogueText = "";
-
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t s = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > s) out.push_back(line.substr(s, i - s));
-  }
-  return out;
-}
 
 // Decimal digits with an optional leading "+"; none on anything else or overflow.
 template <class T>
@@ -73,7 +61,7 @@ ModelCatalogue model_catalogue_parse(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto w = words(line);
+    const auto w = base::split_ascii_blanks(line);
     if (w.size() == 3 && w[0] == "z") {
       c.zones.push_back({std::string(w[1]), parse_unsigned<std::uint64_t>(w[2]).value_or(UINT64_MAX)});
     } else if (w.size() == 9) {
