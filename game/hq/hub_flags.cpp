@@ -1,16 +1,14 @@
 #include "game/hq/hub_flags.hpp"
 
-#include <atomic>
+#include "game/hq/base/base.hpp"
+#include "game/hq/hub.hpp"
 
 namespace hq {
-namespace {
-std::atomic<bool> g_running{false}, g_armed{false};
-}
 
-HubFlags hub_flags() { return {g_running.load(std::memory_order_relaxed), g_armed.load(std::memory_order_relaxed)}; }
+HubFlags hub_flags() { return {hub_active().load(std::memory_order_relaxed), base::armed()}; }
 void set_hub_flags(HubFlags flags) {
-  g_running.store(flags.running, std::memory_order_relaxed);
-  g_armed.store(flags.in_armed_area, std::memory_order_relaxed);
+  hub_active().store(flags.running, std::memory_order_relaxed);
+  base::set_armed(flags.in_armed_area);
 }
 
 }  // namespace hq

@@ -9,6 +9,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/hq/base/drive.hpp"
 #include "game/combat/dead.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/player/camera.hpp"
@@ -178,6 +179,8 @@ void player_input(eng::World& world) {
     if (in.lean == 0.0f) in.lean = amount;
     move = in;
     weapon = key_weapon_input(input);
+    // The hub's developer driver fires on its own while it aims in a live-fire zone.
+    if (slot.slot == 0 && hq::base::hqrun_fire_press()) weapon.fire = true;
   }
   if (!(world.resource<StanceToggle>() == toggles)) world.resource_mut<StanceToggle>() = toggles;
 }

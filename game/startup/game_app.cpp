@@ -18,6 +18,7 @@
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/campaign/plugin.hpp"
+#include "game/hq/hub.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
@@ -266,6 +267,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<killstreaks::KillstreaksPlugin>();
   app.add_plugin<modes::ModesPlugin>();
   app.add_plugin<campaign::CampaignPlugin>();
+  app.add_plugin<hq::HqPlugin>();
   app.add_plugin<bots::BotsPlugin>();
   app.add_plugin<autoshot::MoveTestPlugin>();
   app.add_plugin<autoshot::ViewModelTestPlugin>();

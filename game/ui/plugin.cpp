@@ -18,6 +18,7 @@
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/hq/hub.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
@@ -176,7 +177,19 @@ void ui_input_update(eng::World& world) {
       world.insert_resource(campaign::campaign_script_runner_new(*m));
     }
   }
+  if (result.start_hub) {
+    // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
+    world.insert_resource(hq::hub_match_config());
+    world.insert_resource(hq::Headquarters{});
+  }
   if (result.start_map) {
+    // Leaving the hub for another match: no menu stays open over the new one.
+    if (hq::hub_active().load()) {
+      auto& state = world.resource_mut<UiState>();
+      // Bounded: a close script may open another menu.
+      for (std::size_t n = 2 * state.open.size() + 4; n > 0 && !state.open.empty(); --n)
+        menu_close(state, state.open.back().name);
+    }
     world.insert_resource(startup::SelectedMap{hq::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);
   }

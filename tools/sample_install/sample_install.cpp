@@ -343,6 +343,19 @@ std::string entity_text() {
   spawn("mp_dom_spawn", 160, -384, 90);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
   ents.push_back({{"classname", "script_brushmodel"}, {"model", "*1"}, {"origin", "0 0 0"}});
+  // The headquarters hub's obstacle course: trigger volumes of the brush
+  // model's size moved by their origins (centres 100 inches apart, in the open).
+  constexpr std::array<std::pair<const char*, std::array<int, 2>>, 6> kCourse = {{
+      {"obstacle_course_start", {-100, -100}},
+      {"start_course", {0, -100}},
+      {"obstacleTraining_mantle", {100, -100}},
+      {"obstacleTraining_prone", {200, -100}},
+      {"obstacleTraining_sprint", {300, -100}},
+      {"obstacle_course_end", {300, 0}},
+  }};
+  for (const auto& [name, centre] : kCourse)
+    ents.push_back({{"classname", "trigger_multiple"}, {"targetname", name}, {"model", "*1"},
+                    {"origin", fmt::format("{} {} 0", centre[0] + 224, centre[1] + 224)}});
   // The objective modes' places: two bomb sites and the bomb, three flags,
   // a headquarters site with its trigger, the two sabotage targets and
   // their bomb.

@@ -1,0 +1,41 @@
+#pragma once
+// The hub's developer driver (TARNWICK_HQRUN): the hub plays itself. The
+// player is moved from trigger to trigger and the view turned onto the next
+// target; the player input then fires on its own while the aim flag is set
+// in a live-fire zone. Modes: "obstacle" walks the obstacle course, "deck"
+// plays the shoot-house run, any other value stands at the rifle range.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/world.hpp"
+#include "game/hq/base/base.hpp"
+
+namespace hq::base {
+
+enum class DriveMode : std::uint8_t { Range, Obstacle, Deck };
+DriveMode drive_mode_from(std::string_view value);
+
+// The trigger the obstacle mode stands in at t seconds (t >= 8).
+const char* obstacle_trigger_at(float t);
+// The spot of a trigger box (game inches): centre in x and y at the floor, in engine metres.
+glm::vec3 trigger_spot(const Box& box);
+
+// The aim point of the nearest eligible target to `eye` (engine metres), or none.
+std::optional<glm::vec3> hqrun_aim_point(const Base& base, DriveMode mode, glm::vec3 eye);
+// Yaw and pitch (radians) that look from `eye` at `point`.
+std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point);
+
+// The driver's run text for its log line.
+std::string drive_run_text(const Base& base);
+
+// True on every other call while the driver aims at a target in a live-fire zone.
+bool hqrun_fire_press();
+bool hqrun_aim_flag();
+
+void hqrun_drive_system(eng::World& world);
+
+}  // namespace hq::base

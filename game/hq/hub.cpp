@@ -1,0 +1,349 @@
+#include "game/hq/hub.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/drive.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/hq/stations.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/models/units.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/state.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
+#include "game/world/brush_models.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/records.hpp"
+#include "game/world/world.hpp"
+
+namespace hq {
+namespace {
+
+std::atomic<bool> g_active{false};
+std::atomic<std::int32_t> g_station{-1};
+std::atomic<float> g_exposure{0.0f};
+std::atomic<bool> g_use{false};
+
+bool hub_running(const eng::World&) { return g_active.load(std::memory_order_acquire); }
+
+// The local player's pawn when there is exactly one.
+std::optional<eng::Entity> single_local_player(eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
+void start_from_switch(eng::App& app) {
+  const auto value = ::base::env_text("TARNWICK_HQ");
+  if (!value) return;
+  app.insert_resource(startup::SelectedMap{set_current_map(kHubMap)});
+  app.insert_resource(hub_match_config());
+  app.insert_resource(Headquarters{});
+  if (auto spawn = parse_hub_spawn(*value)) app.insert_resource(*spawn);
+}
+
+// ---- lifecycle ----
+
+void hub_enter_flag(eng::World& world) { g_active.store(world.has_resource<Headquarters>(), std::memory_order_release); }
+
+void hub_spawn_points(eng::World& world) {
+  const bool hub = world.has_resource<Headquarters>();
+  g_active.store(hub, std::memory_order_release);
+  if (!hub) return;
+  const HubSpawn* given = world.try_resource<HubSpawn>();
+  const auto [at, yaw] = hub_spawn_point(given ? std::optional<HubSpawn>(*given) : std::nullopt);
+  if (world.has_resource<world::MapInfo>()) {
+    auto& info = world.resource_mut<world::MapInfo>();
+    info.spawn_points.clear();
+    for (std::uint8_t k = 0; k <= static_cast<std::uint8_t>(content::SpawnKind::SabAxisStart); ++k)
+      info.spawn_points.push_back({at, yaw, static_cast<content::SpawnKind>(k)});
+  }
+  eng::log::info("headquarters: in {}", kHubMap);
+}
+
+void hub_exit(eng::World& world) {
+  g_station.store(-1);
+  g_exposure.store(0.0f);
+  if (g_active.exchange(false) && world.has_resource<wardrobe::camera::ThirdPersonView>()) {
+    auto& view = world.resource_mut<wardrobe::camera::ThirdPersonView>();
+    view.flags[0] = false;
+  }
+  if (world.has_resource<Headquarters>()) world.commands().remove_resource<Headquarters>();
+}
+
+void hub_view_switch(eng::World& world) {
+  if (!world.has_resource<wardrobe::camera::ThirdPersonView>()) return;
+  const bool third = !base::armed();
+  if (world.resource<wardrobe::camera::ThirdPersonView>().flags[0] != third)
+    world.resource_mut<wardrobe::camera::ThirdPersonView>().flags[0] = third;
+}
+
+void hub_health_guard(eng::World& world) {
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;
+}
+
+void hub_health_restore(eng::World& world) {
+  const auto* config = world.try_resource<startup::MatchConfig>();
+  const float hp = config && config->hardcore ? 30.0f : 100.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = hp;
+}
+
+void hub_loadout_refresh(eng::World& world) {
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(
+           eng::With<player::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
+    world.commands().entity(e).remove<loadout::Loadout>();
+  if (!base::armed()) return;
+  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<player::LocalPlayer>{}))
+    if (ws.stats && ws.reserve < ws.stats->max_ammo) ws.reserve = ws.stats->max_ammo;
+}
+
+// ---- stations ----
+
+// The use input (the activate key) of the first local player raises the one-shot latch.
+void hub_use_input(eng::World& world) {
+  for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
+    if (slot.slot == 0 && input.active && input.key_pressed(eng::KeyCode::KeyF)) g_use.store(true);
+}
+
+void hub_stations(eng::World& world) {
+  const bool pressed = g_use.exchange(false);
+  std::optional<glm::vec3> pos;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
+    pos = tf.translation;
+    break;
+  }
+  if (!pos) return;
+  const glm::vec2 at(pos->x / models::kInchesToMetres, -pos->z / models::kInchesToMetres);
+  const auto station = station_in_reach(at);
+  g_station.store(station.value_or(-1));
+  if (!station || !pressed) return;
+  if (!world.has_resource<ui::UiState>() || !world.resource<ui::UiState>().open.empty()) return;
+  ui::menu_run_script(world.resource_mut<ui::UiState>(), hub_stations_table()[*station].script, "hq_pause");
+}
+
+// ---- the training base ----
+
+void base_build(eng::World& world) {
+  if (!world.has_resource<Headquarters>()) return;
+  const auto* content = world.try_resource<content::Content>();
+  std::vector<drelk::MapEntity> entities;
+  std::vector<base::Box> boxes;
+  if (content && content->zones && !content->zones->empty()) {
+    const drelk::Zone& zone = content->zones->front();
+    entities = world::map_entities(zone);
+    if (const auto* clip = world::first_asset<drelk::ClipMapAsset>(zone))
+      for (const auto& m : clip->submodels)
+        boxes.push_back({{m.mins[0], m.mins[1], m.mins[2]}, {m.maxs[0], m.maxs[1], m.maxs[2]}});
+  }
+  world.insert_resource(base::base_from_entities(entities, boxes, ::base::env_present("TARNWICK_HQTARGETS")));
+}
+
+void base_remove(eng::World& world) {
+  base::set_armed(false);
+  base::set_hub_hud_share({});
+  if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
+}
+
+void base_frame(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::optional<glm::vec3> pos;
+  if (auto e = single_local_player(world))
+    if (const auto* tf = world.get<eng::Transform>(*e)) pos = base::engine_to_game(tf->translation);
+  const bool want_best = !world.resource<base::Base>().best_loaded && world.has_resource<ui::UiState>();
+  auto& b = world.resource_mut<base::Base>();
+  b.now = now;
+  b.player_pos = pos;
+  base::set_armed(pos && base::in_live_fire_zone(*pos));
+  if (want_best) {
+    const auto& stats = world.resource<ui::UiState>().stats;
+    b.house_best = base::best_times_load(stats, 0);
+    b.course_best = base::best_times_load(stats, 1);
+    b.best_loaded = true;
+  }
+}
+
+void base_shot_flag(eng::World& world) {
+  const auto local = single_local_player(world);
+  bool fired = false;
+  for (const auto& shot : world.read<weapons::ShotFired>())
+    if (local && shot.shooter == *local) fired = true;
+  if (world.has_resource<base::Base>()) world.resource_mut<base::Base>().fired = fired;
+}
+
+void base_hits(eng::World& world) {
+  const auto local = single_local_player(world);
+  std::vector<std::pair<glm::vec3, glm::vec3>> paths;
+  for (const auto& path : world.read<weapons::BulletPath>())
+    if (local && path.shooter == *local) paths.emplace_back(path.from, path.to);
+  if (!world.has_resource<base::Base>()) return;
+  auto& b = world.resource_mut<base::Base>();
+  if (!local) {
+    b.hits.clear();
+    return;
+  }
+  base::register_hits(b, paths);
+}
+
+void range_stall(eng::World& world) {
+  if (world.has_resource<base::Base>()) base::range_step(world.resource_mut<base::Base>());
+}
+
+void house_run(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  auto& b = world.resource_mut<base::Base>();
+  if (base::house_step(b, base::armed()) && world.has_resource<ui::UiState>())
+    base::best_times_store(world.resource_mut<ui::UiState>().stats, 0, world.resource<base::Base>().house_best);
+}
+
+void position_pops(eng::World& world) {
+  if (world.has_resource<base::Base>()) base::position_pops_step(world.resource_mut<base::Base>());
+}
+
+void course_timer(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  if (base::course_step(world.resource_mut<base::Base>()) && world.has_resource<ui::UiState>())
+    base::best_times_store(world.resource_mut<ui::UiState>().stats, 1, world.resource<base::Base>().course_best);
+}
+
+void targets_animate(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  const float dt = world.resource<eng::Time>().delta_secs();
+  base::targets_animate_step(world.resource_mut<base::Base>(), dt);
+}
+
+void base_apply_poses(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  const auto& b = world.resource<base::Base>();
+  std::unordered_map<std::uint64_t, base::Pose> poses;
+  for (const auto& t : b.targets) poses[t.model] = base::target_pose(t);
+  std::vector<eng::Entity> hide;
+  for (auto [e, part, tf] : world.query<const world::ScriptBrushPart, eng::Mut<eng::Transform>>()) {
+    std::optional<base::Pose> want;
+    if (auto o = b.overrides.find(part.brush_model); o != b.overrides.end()) {
+      if (!o->second.rest) {
+        hide.push_back(e);
+        continue;
+      }
+      want = base::Pose{o->second.rest->first, o->second.rest->second};
+    } else if (auto p = poses.find(part.brush_model); p != poses.end()) {
+      want = p->second;
+    }
+    if (want && (tf.translation != want->translation || tf.rotation != want->rotation)) {
+      tf.translation = want->translation;
+      tf.rotation = want->rotation;
+    }
+  }
+  for (eng::Entity e : hide) {
+    const auto* vis = world.get<eng::Visibility>(e);
+    if (vis && *vis == eng::Visibility::Hidden) continue;
+    // Hidden, and its collision switched off once with it.
+    world.commands().entity(e).insert(eng::Visibility::Hidden);
+    world.commands().entity(e).remove<eng::physics::Collider>();
+  }
+}
+
+void base_sounds(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  if (world.resource<base::Base>().sounds.empty()) return;
+  std::vector<base::SoundAt> sounds = std::move(world.resource_mut<base::Base>().sounds);
+  world.resource_mut<base::Base>().sounds.clear();
+  if (world.has_resource<audio::Sfx>()) {
+    auto& sfx = world.resource_mut<audio::Sfx>();
+    for (const auto& s : sounds) sfx.play(s.alias, s.at);
+  }
+}
+
+void base_hud_share(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  base::set_hub_hud_share(base::hud_share_step(world.resource_mut<base::Base>()));
+}
+
+void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
+
+}  // namespace
+
+std::atomic<bool>& hub_active() { return g_active; }
+std::atomic<std::int32_t>& hub_station_at() { return g_station; }
+std::atomic<float>& hub_exposure_offset() { return g_exposure; }
+std::atomic<bool>& hub_use_pressed() { return g_use; }
+
+startup::MatchConfig hub_match_config() {
+  startup::MatchConfig config;
+  config.time_limit = std::numeric_limits<float>::infinity();
+  config.score_limit = std::numeric_limits<std::uint32_t>::max();
+  config.bot_skill = 0.5f;
+  config.hardcore = false;
+  config.mode = 0;
+  return config;
+}
+
+std::optional<HubSpawn> parse_hub_spawn(std::string_view text) {
+  std::vector<float> numbers;
+  while (true) {
+    const auto comma = text.find(',');
+    const std::string_view piece = ::base::trim_ascii(text.substr(0, comma));
+    float v = 0;
+    auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    if (!piece.empty() && ec == std::errc() && p == piece.data() + piece.size()) numbers.push_back(v);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (numbers.size() != 4) return std::nullopt;
+  return HubSpawn{numbers[0], numbers[1], numbers[2], numbers[3]};
+}
+
+std::pair<glm::vec3, float> hub_spawn_point(const std::optional<HubSpawn>& spawn) {
+  const HubSpawn s = spawn.value_or(HubSpawn{-40, -1040, 16, 144});
+  return {models::game_pos_to_engine(s.x, s.y, s.z), (s.yaw - 90.0f) * models::kDegToRad};
+}
+
+float exposure_step(float current, float target, float dt) { return current + (1 - std::exp(-4 * dt)) * (target - current); }
+
+void HqPlugin::build(eng::App& app) {
+  start_from_switch(app);
+  app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag).in_set(MatchStartSet::Content).before(world::load_world);
+  app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove});
+  app.add_systems(eng::Update, hub_view_switch).run_if(hub_running);
+  app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
+  app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
+  app.add_systems(eng::Update, {hub_use_input, hub_stations})
+      .chain()
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(hub_running);
+  app.add_systems(eng::Update,
+                  {base_frame, hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
+                   targets_animate, base_apply_poses, hub_loadout_refresh, base_sounds, base_hud_share})
+      .chain()
+      .after(weapons::WeaponSet::Fire)
+      .run_if(hub_running);
+}
+
+}  // namespace hq

@@ -1,0 +1,52 @@
+#pragma once
+// The headquarters hub: an ordinary match on the training level without
+// bots or limits in which the player cannot die. `Headquarters` marks a
+// requested or running hub; the process-wide values below mirror it for code
+// without the ECS world (menus, HUD, settings, input).
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/app.hpp"
+#include "game/startup/options.hpp"
+
+namespace hq {
+
+// Present from the moment a hub match is requested until it is left.
+struct Headquarters {};
+
+// The hub spawn given by TARNWICK_HQ: game inches and yaw in degrees.
+struct HubSpawn {
+  float x = 0, y = 0, z = 0, yaw = 0;
+};
+
+// The map the hub plays on.
+inline constexpr const char* kHubMap = startup::kDefaultMap;
+
+std::atomic<bool>& hub_active();
+std::atomic<std::int32_t>& hub_station_at();  // -1 none
+std::atomic<float>& hub_exposure_offset();    // EV added to the exposure in the hub
+std::atomic<bool>& hub_use_pressed();         // one-shot latch, taken with an exchange
+
+// No bots, no time or score limit, bot skill 0.5, team deathmatch.
+startup::MatchConfig hub_match_config();
+
+// The four numbers of a TARNWICK_HQ value (pieces between commas, trimmed,
+// that read as numbers; the others skipped), or none unless exactly four.
+std::optional<HubSpawn> parse_hub_spawn(std::string_view text);
+// Engine position (metres) and yaw (radians) of the hub spawn: the given
+// one, or the built-in (-40, -1040, 16) inches at 144 degrees.
+std::pair<glm::vec3, float> hub_spawn_point(const std::optional<HubSpawn>& spawn);
+
+// The exposure offset after dt seconds easing towards `target`.
+float exposure_step(float current, float target, float dt);
+
+struct HqPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace hq

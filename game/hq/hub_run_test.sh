@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The headquarters hub on the sample map, headless, twice with one profile:
+# the hub starts from TARNWICK_HQ at the given spawn, the hub's driver walks
+# the sample's obstacle course, the timed run's notice is logged and its time
+# lands in the profile's best times; the second start reads them back and
+# keeps both. A custom camo saved in the profile and worn by a class weapon
+# is read at each start and survives the stats file being rewritten.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || { echo "no room for the program"; exit 1; }
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; grep -E "headquarters|hqrun|ui: |custom camo" tarnwick.log 2>/dev/null | tail -60; exit 1; }
+
+mkdir -p data
+camo="2,4,c44024.181816.60683a.baa074,5,90,1,Marsh"
+printf 'dvar tarnwick_ccamo_2 %s\n201 25\n209 302\n' "$camo" > data/stats.txt
+stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" data/stats.txt; }
+
+for run in 1 2; do
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data" TARNWICK_SIM=22 \
+    TARNWICK_HQ="-150, 0, 8, 0" TARNWICK_HQRUN=obstacle timeout 150 ./tarnwick >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "run $run ended with status $rc"
+  grep -qF "headquarters: in mp_drillyard" tarnwick.log || fail "run $run: the hub did not start on the sample map"
+  grep -qF "headquarters: 0 pop-up targets, 0 doors and clips moved" tarnwick.log || fail "run $run: no training base"
+  notice=$(grep -oE 'headquarters: "Obstacle course [0-9]+:[0-9]{2}\.[0-9][^"]*"' tarnwick.log | head -n 1)
+  [ -n "$notice" ] || fail "run $run: no obstacle course result in the log"
+  if grep -qF "custom camo slot" tarnwick.log; then fail "run $run: the saved custom camo did not read"; fi
+  [ -n "$(stat 7810)" ] && [ "$(stat 7810)" -gt 0 ] || fail "run $run: no best time in the stats file"
+  grep -qxF "dvar tarnwick_ccamo_2 $camo" data/stats.txt || fail "run $run: the custom camo was lost from the stats file"
+  [ "$(stat 209)" = 302 ] || fail "run $run: the class weapon's camo is $(stat 209), not 302"
+  echo "run $run: $notice"
+done
+[ -n "$(stat 7811)" ] && [ "$(stat 7811)" -gt 0 ] || fail "the second run did not keep the first run's time"
+echo "hub run: ok (best times $(stat 7810) ms and $(stat 7811) ms)"

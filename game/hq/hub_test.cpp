@@ -1,0 +1,88 @@
+// The hub's spawn switch, spawn point, exposure easing and stations.
+#include "game/hq/hub.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "game/hq/stations.hpp"
+
+namespace hq {
+namespace {
+
+TEST(HubSpawn, SwitchValues) {
+  struct Case {
+    const char* text;
+    std::optional<HubSpawn> want;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {" 100 , 200,30 ,  90 ", HubSpawn{100, 200, 30, 90}},
+      {"100,200,x,30,90", HubSpawn{100, 200, 30, 90}},  // the piece that is not a number is skipped
+      {"100,200,30", std::nullopt},
+      {"1,2,3,4,5", std::nullopt},
+      {"-1.5,2e1,0,-90", HubSpawn{-1.5f, 20, 0, -90}},
+      {"1,2,3,4abc", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = parse_hub_spawn(c.text);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
+    if (!got) continue;
+    EXPECT_FLOAT_EQ(got->x, c.want->x) << c.text;
+    EXPECT_FLOAT_EQ(got->y, c.want->y) << c.text;
+    EXPECT_FLOAT_EQ(got->z, c.want->z) << c.text;
+    EXPECT_FLOAT_EQ(got->yaw, c.want->yaw) << c.text;
+  }
+}
+
+TEST(HubSpawn, BuiltInAndGivenPoints) {
+  const auto [at, yaw] = hub_spawn_point(std::nullopt);
+  EXPECT_NEAR(at.x, -1.016f, 1e-5);
+  EXPECT_NEAR(at.y, 0.4064f, 1e-5);
+  EXPECT_NEAR(at.z, 26.416f, 1e-4);
+  EXPECT_NEAR(yaw, 0.94247776f, 1e-6);
+  const auto [at2, yaw2] = hub_spawn_point(HubSpawn{100, 200, 30, 90});
+  EXPECT_NEAR(at2.x, 2.54f, 1e-5);
+  EXPECT_NEAR(at2.y, 0.762f, 1e-5);
+  EXPECT_NEAR(at2.z, -5.08f, 1e-5);
+  EXPECT_NEAR(yaw2, 0.0f, 1e-6);
+}
+
+TEST(HubSpawn, MatchHasNoLimits) {
+  const auto config = hub_match_config();
+  EXPECT_TRUE(config.friendly_bots.empty() && config.enemy_bots.empty());
+  EXPECT_TRUE(std::isinf(config.time_limit));
+  EXPECT_EQ(config.score_limit, 4294967295u);
+  EXPECT_FLOAT_EQ(config.bot_skill, 0.5f);
+  EXPECT_FALSE(config.hardcore);
+  EXPECT_EQ(config.mode, 0);
+}
+
+TEST(HubExposure, EasesWithAQuarterSecondTimeConstant) {
+  // Under a roof from open sky: after 0.25 s the gap has shrunk by 1/e.
+  float x = -0.75f;
+  for (int i = 0; i < 25; ++i) x = exposure_step(x, 0, 0.01f);
+  EXPECT_NEAR(x, -0.75f * std::exp(-1.0f), 1e-4);
+  EXPECT_FLOAT_EQ(exposure_step(-0.75f, -0.75f, 1), -0.75f);
+}
+
+TEST(HubStations, ReachAndNearest) {
+  struct Case {
+    float x, y;
+    std::optional<std::int32_t> want;
+  };
+  const Case cases[] = {
+      {-350, -900, 2},    // stations 1 (93.9) and 2 (79.6) in reach: the nearer
+      {-400, -1000, 1},   // station 0 is 110.9 away, just out of its 110
+      {-40, -1040, std::nullopt},  // the hub spawn
+      {3198, -790, 5},
+      {560, -110, 6},     // the second weapon rack
+      {-508, -915, 0},    // exactly on station 0's radius
+  };
+  for (const Case& c : cases) EXPECT_EQ(station_in_reach({c.x, c.y}), c.want) << c.x << " " << c.y;
+  EXPECT_STREQ(hub_stations_table()[5].script, hub_stations_table()[6].script);
+  EXPECT_EQ(nearest_station(1, 93.9f, {-350, -900}), 2);
+}
+
+}  // namespace
+}  // namespace hq
