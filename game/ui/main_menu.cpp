@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 
 namespace ui {
@@ -35,16 +36,6 @@ void for_highlights(gen::Expression& e, F&& f) {
 
 gen::Expression text_expression(std::string_view text) {
   return {gen::ExprOp{Op::OP_LEFTPAREN}, gen::ExprString{std::string(text)}};
-}
-
-// The first quoted "ui_highlight" followed by a blank gets `n` in place of the digits after it.
-std::string renumber_on_focus(std::string s, std::int32_t n) {
-  constexpr std::string_view kMark = "\"ui_highlight\" ";
-  const auto at = s.find(kMark);
-  if (at == std::string::npos) return s;
-  std::size_t start = at + kMark.size(), end = start;
-  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
-  return s.substr(0, start) + std::to_string(n) + s.substr(end);
 }
 
 }  // namespace
@@ -97,7 +88,7 @@ std::optional<Menu> main_menu_add_entries(const Menu& menu, bool test_features,
       if (it.item_type == 1) {
         it.text_exp = text_expression(entry.text);
         it.action = entry.action;
-        it.on_focus = renumber_on_focus(it.on_focus, entry.highlight);
+        it.on_focus = camos::script_set_highlight_index(it.on_focus, entry.highlight);
         it.dvar_flags = 0;
       }
       copy.items.push_back(std::move(it));
