@@ -12,11 +12,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
+#include "game/hq/base/travel.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/hq/stations.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -102,6 +104,19 @@ void hub_view_switch(eng::World& world) {
     world.resource_mut<wardrobe::camera::ThirdPersonView>().flags[0] = third;
 }
 
+// Directional lights added in the hub shine at TARNWICK_HQSUN (default 0.7) of their strength, once each.
+void hub_dim_sun(eng::World& world) {
+  float factor = 0.7f;
+  if (const auto text = ::base::env_text("TARNWICK_HQSUN")) {
+    const std::string_view t = ::base::trim_ascii(*text);
+    float v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (!t.empty() && ec == std::errc() && p == t.data() + t.size()) factor = v;
+  }
+  for (auto [e, light] : world.query<eng::Mut<eng::DirectionalLight>>(eng::Added<eng::DirectionalLight>{}))
+    light.illuminance *= factor;
+}
+
 void hub_health_guard(eng::World& world) {
   for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;
 }
@@ -140,8 +155,13 @@ void hub_stations(eng::World& world) {
   const glm::vec2 at(pos->x / models::kInchesToMetres, -pos->z / models::kInchesToMetres);
   const auto station = station_in_reach(at);
   g_station.store(station.value_or(-1));
-  if (!station || !pressed) return;
-  if (!world.has_resource<ui::UiState>() || !world.resource<ui::UiState>().open.empty()) return;
+  const bool menus_closed = !world.has_resource<ui::UiState>() || world.resource<ui::UiState>().open.empty();
+  if (!station) {
+    // A use press away from every station goes to the travel pad the player stands on.
+    if (pressed && menus_closed && base::travel_current_pad().load() != -1) base::travel_request().store(true);
+    return;
+  }
+  if (!pressed || !world.has_resource<ui::UiState>() || !menus_closed) return;
   ui::menu_run_script(world.resource_mut<ui::UiState>(), hub_stations_table()[*station].script, "hq_pause");
 }
 
@@ -165,6 +185,7 @@ void base_build(eng::World& world) {
 void base_remove(eng::World& world) {
   base::set_armed(false);
   base::set_hub_hud_share({});
+  base::travel_current_pad().store(-1);
   if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
 }
 
@@ -278,6 +299,27 @@ void base_sounds(eng::World& world) {
   }
 }
 
+void travel_pads(eng::World& world) {
+  if (!world.has_resource<base::Base>()) return;
+  const auto dest = base::travel_step(world.resource<base::Base>().player_pos);
+  if (!dest) return;
+  const auto player = single_local_player(world);
+  if (!player) return;
+  glm::vec3 at = base::travel_start(*dest);
+  std::optional<float> hit;
+  if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
+    if (auto h = spatial->cast_ray({at, {0, -1, 0}, 10.16f}, eng::physics::QueryFilter::layers(6))) hit = h->distance;
+  at.y = base::travel_height(hit);
+  const base::TravelPad& pad = base::travel_pads()[*dest];
+  if (auto* tf = world.get_mut<eng::Transform>(*player)) tf->translation = at;
+  if (auto* mover = world.get_mut<movement::Mover>(*player)) mover->velocity = glm::vec3(0);
+  if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
+    view->yaw = (pad.yaw - 90.0f) * models::kDegToRad;
+    view->pitch = 0;
+  }
+  eng::log::info("headquarters: travelled to the {}", pad.name);
+}
+
 void base_hud_share(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
   base::set_hub_hud_share(base::hud_share_step(world.resource_mut<base::Base>()));
@@ -331,7 +373,7 @@ void HqPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
   app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove});
-  app.add_systems(eng::Update, hub_view_switch).run_if(hub_running);
+  app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun}).run_if(hub_running);
   app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
   app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
   app.add_systems(eng::Update, {hub_use_input, hub_stations})
@@ -340,7 +382,7 @@ void HqPlugin::build(eng::App& app) {
       .run_if(hub_running);
   app.add_systems(eng::Update,
                   {base_frame, hqrun_drive, base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
-                   targets_animate, base_apply_poses, hub_loadout_refresh, base_sounds, base_hud_share})
+                   targets_animate, base_apply_poses, travel_pads, hub_loadout_refresh, base_sounds, base_hud_share})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running);

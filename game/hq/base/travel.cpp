@@ -1,0 +1,59 @@
+#include "game/hq/base/travel.hpp"
+
+#include <cmath>
+
+#include "game/models/units.hpp"
+
+namespace hq::base {
+namespace {
+
+constexpr TravelPad kPads[] = {
+    {"Hangar", 17, -1081, 16, 144},        {"Drillyard", 622, -24, 16, 90},
+    {"Rifle Range", 3552, -905, 16, 90},   {"Frag Pit", 2150, -2100, 16, 270},
+    {"Obstacle Course", 300, -2230, 16, 270}, {"Helipad", -2750, -2700, 16, 220},
+};
+
+std::atomic<std::int64_t> g_current{-1};
+std::atomic<std::uint32_t> g_destination{0};
+std::atomic<bool> g_request{false};
+
+}  // namespace
+
+std::span<const TravelPad> travel_pads() { return kPads; }
+
+std::optional<std::int64_t> travel_pad_at(glm::vec3 p) {
+  for (std::size_t i = 0; i < std::size(kPads); ++i) {
+    const float dx = p.x - kPads[i].x, dy = p.y - kPads[i].y;
+    if (std::sqrt(dx * dx + dy * dy) <= 40 && std::fabs(p.z - 16) < 120) return static_cast<std::int64_t>(i);
+  }
+  return std::nullopt;
+}
+
+glm::vec3 travel_start(std::size_t d) {
+  const TravelPad& pad = kPads[d % std::size(kPads)];
+  const float yaw = pad.yaw * models::kDegToRad;
+  glm::vec3 at = models::game_pos_to_engine(pad.x + 60 * std::cos(yaw), pad.y + 60 * std::sin(yaw), 0);
+  at.y = 2.9464f;
+  return at;
+}
+
+float travel_height(std::optional<float> hit) { return hit ? 2.9464f - *hit + 0.0254f : 0.4318f; }
+
+std::atomic<std::int64_t>& travel_current_pad() { return g_current; }
+std::atomic<std::uint32_t>& travel_destination() { return g_destination; }
+std::atomic<bool>& travel_request() { return g_request; }
+
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos) {
+  if (!game_pos) return std::nullopt;
+  const auto pad = travel_pad_at(*game_pos);
+  if (!pad) {
+    g_current.store(-1);
+    g_request.store(false);
+    return std::nullopt;
+  }
+  if (g_current.exchange(*pad) != *pad) g_destination.store(static_cast<std::uint32_t>((*pad + 1) % 6));
+  if (!g_request.exchange(false)) return std::nullopt;
+  return g_destination.load() % 6;
+}
+
+}  // namespace hq::base

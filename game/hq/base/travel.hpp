@@ -1,0 +1,37 @@
+#pragma once
+// The hub's travel pads: six spots between which the use key moves the
+// player. Pad positions are game inches, yaws degrees.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include <glm/vec3.hpp>
+
+namespace hq::base {
+
+struct TravelPad {
+  const char* name;
+  float x, y, z, yaw;
+};
+std::span<const TravelPad> travel_pads();
+
+// The first pad within 40 inches horizontally and less than 120 inches of
+// height 16 of a game position, or none.
+std::optional<std::int64_t> travel_pad_at(glm::vec3 game_pos);
+// Where the travel to pad d starts its floor search: 60 inches out along the
+// pad's yaw, 116 inches up, in engine metres.
+glm::vec3 travel_start(std::size_t d);
+// The height of the arrival: one inch above a floor found `hit` metres
+// below the start, else 17 inches.
+float travel_height(std::optional<float> hit);
+
+std::atomic<std::int64_t>& travel_current_pad();  // -1 none
+std::atomic<std::uint32_t>& travel_destination();
+std::atomic<bool>& travel_request();
+
+// One frame of the pads for the player at `game_pos` (none: no position):
+// the destination pad to travel to, when a raised request is taken on a pad.
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos);
+
+}  // namespace hq::base

@@ -1,0 +1,62 @@
+// The travel pads: which pad the player stands on, the destination offered,
+// the request taken only on a pad, and the arrival height.
+#include "game/hq/base/travel.hpp"
+
+#include <gtest/gtest.h>
+
+namespace hq::base {
+namespace {
+
+struct Reset {
+  Reset() { clear(); }
+  ~Reset() { clear(); }
+  static void clear() {
+    travel_current_pad().store(-1);
+    travel_destination().store(0);
+    travel_request().store(false);
+  }
+};
+
+TEST(TravelPads, StandingOnAPad) {
+  const std::pair<glm::vec3, std::optional<std::int64_t>> cases[] = {
+      {{17, -1081, 16}, 0},         {{17 + 40, -1081, 16}, 0},  {{17 + 40.5f, -1081, 16}, std::nullopt},
+      {{3552, -905, 135.9f}, 2},    {{3552, -905, 136}, std::nullopt}, {{-2750, -2700, -100}, 5},
+      {{0, 0, 16}, std::nullopt},
+  };
+  for (const auto& [at, want] : cases) EXPECT_EQ(travel_pad_at(at), want) << at.x << " " << at.y << " " << at.z;
+}
+
+TEST(TravelPads, DestinationWrapsAndRequestsNeedAPad) {
+  Reset reset;
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16)));
+  EXPECT_EQ(travel_current_pad().load(), 2);
+  EXPECT_EQ(travel_destination().load(), 3u);  // the Rifle Range offers the Frag Pit
+  EXPECT_STREQ(travel_pads()[3].name, "Frag Pit");
+  travel_destination().store(4);  // scrolled
+  EXPECT_FALSE(travel_step(glm::vec3(3552, -905, 16)));
+  EXPECT_EQ(travel_destination().load(), 4u);  // the same pad keeps the choice
+  travel_request().store(true);
+  EXPECT_EQ(travel_step(glm::vec3(3552, -905, 16)), 4u);
+  EXPECT_FALSE(travel_request().load());
+  EXPECT_FALSE(travel_step(glm::vec3(-2750, -2700, 16)));
+  EXPECT_EQ(travel_destination().load(), 0u);  // the Helipad offers the Hangar
+  // Off every pad a raised request is discarded.
+  travel_request().store(true);
+  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16)));
+  EXPECT_EQ(travel_current_pad().load(), -1);
+  EXPECT_FALSE(travel_request().load());
+  EXPECT_FALSE(travel_step(std::nullopt));
+}
+
+TEST(TravelPads, ArrivalPoint) {
+  // Pad 1 faces yaw 90: 60 inches along game y.
+  const glm::vec3 start = travel_start(1);
+  EXPECT_NEAR(start.x, 622 * 0.0254f, 1e-4);
+  EXPECT_NEAR(start.z, -(-24 + 60) * 0.0254f, 1e-4);
+  EXPECT_FLOAT_EQ(start.y, 2.9464f);
+  EXPECT_NEAR(travel_height(2.9464f), 0.0254f, 1e-6);
+  EXPECT_FLOAT_EQ(travel_height(std::nullopt), 0.4318f);  // over a gap
+}
+
+}  // namespace
+}  // namespace hq::base
