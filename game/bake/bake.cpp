@@ -21,6 +21,7 @@
 #include "game/bake/cache.hpp"
 #include "game/bake/calibrate.hpp"
 #include "game/bake/denoise.hpp"
+#include "game/bake/diag.hpp"
 #include "game/bake/integrate.hpp"
 #include "game/bake/lamps.hpp"
 #include "game/bake/layout.hpp"
@@ -196,6 +197,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
                     profile_name ? fmt::format("Some({})", base::debug_quote(*profile_name)) : std::string("None"),
                     profile_text(settings.profile));
   eng::log::info_to(kTarget, "bake: scene and BVH in {:.1f}s", since(t));
+  diag_ray(scene);
 
   // 6. Sky.
   std::string sky_name;
@@ -273,6 +275,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   ProbeGrid grid = probe_grid_from_world(world->light_grid);
   const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
   bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, true);
+  diag_sun_patches(pages);
 
   // 15. Sky brightness.
   const float sky_fit = fit_sky_brightness(pages, images);
@@ -311,6 +314,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   for (int round = 1; round <= 2; ++round) {
     auto fitted = lamp_fit_round(pool, scene, zones, *world, pages, images, page_shading, sky_fit, settings.profile.lamp_scale,
                                  round);
+    diag_lamps_near(fitted);
     lights.lamps.resize(own_lamps);
     lights.lamps.insert(lights.lamps.end(), fitted.begin(), fitted.end());
     if (round == 1)
@@ -319,9 +323,20 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
     bake_bounces(pool, ctx, pages, grid, settings.samples, settings.bounces, false);
   }
 
+  // 18. Harnak's own light kept where the bake misses it.
+  const bool keep_local = base::env_present("TARNWICK_BAKE_LOCAL");
+  std::size_t kept_texels = 0;
+  if (keep_local)
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      if (images[p]) kept_texels += keep_harnak_light(pages[p], *images[p], sky_fit);
+
   // 19. Grid scale and final floors.
   const std::vector<GridCube> cubes = harnak_grid_cubes(world->light_grid);
   grid.scale = fit_grid_scale(cubes, grid.probes, sky_fit);
+  if (keep_local) {
+    const std::size_t kept_points = keep_harnak_grid_light(grid, cubes, sky_fit);
+    eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels, kept_points);
+  }
   const Floors floors = final_floors(pages, images, sky_used, settings.floor, settings.profile.dark_floor,
                                      settings.profile.explained_ramp);
   eng::log::info_to(kTarget, "bake: the bake explains {:.0f}% of Harnak's light; floor {:.2f} (dim {:.2f})",
@@ -340,7 +355,14 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
                                                         p < page_shading.size() ? &page_shading[p] : nullptr, gathered);
       eng::log::info_to(kTarget, "bake: {} texels raised to the visibility floor ({:.0f}% of Harnak's)", raised,
                         settings.floor * 100.0f);
+      diag_page_reports(zones[0], *world, page, *images[p], gathered);
+      const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages, grid, *images[p], settings.samples / 2, sky_used,
+                                               settings.profile.contact, gathered);
+      if (walls.pairs > 0)
+        eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
+                          walls.flipped);
       restore_dropped_texels(page, *images[p], gathered);
+      diag_mark(page, gathered);
     }
     packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);
   }
@@ -351,6 +373,9 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   const auto grid_values = grid_final_values(grid, cubes, sky_used, probe_shading.empty() ? nullptr : &probe_shading,
                                              floors.floor, floors.dark_floor);
   eng::log::info_to(kTarget, "bake: grid scaled x{:.3f} to Harnak's units", grid.scale);
+  const auto cmp = grid_comparison(world->light_grid, grid_values);
+  eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}", cmp[0],
+                    cmp[1], cmp[2]);
 
   // 22. Output.
   BakeReport report{std::string(map), scale, settings.samples, settings.bounces, texels, grid.cells.size(),
@@ -376,6 +401,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   }
   if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w) return w;
   if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return w;
+  if (base::env_present("TARNWICK_BAKE_PREVIEW")) preview_images(packed, images, *folder);
   eng::log::info_to(kTarget, "bake {}: done in {:.1f}s, written to {}", map, report.seconds, folder->string());
   return {};
 }

@@ -14,17 +14,20 @@ fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" "$@"; }
 
 # 1. The bake.
-run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 timeout 300 ./tarnwick >out.txt 2>&1
+run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 TARNWICK_BAKE_PREVIEW=1 \
+  TARNWICK_BAKE_RAY="0, 0, 10" timeout 300 ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the bake should end with status 0, got $rc"
 folder="$dir/user/tarnwick/bake/mp_drillyard/v2"
 [ -s "$folder/light.bin" ] || fail "no light.bin in $folder"
 [ ! -e "$folder/light.bin.tmp" ] || fail "light.bin.tmp left behind"
+[ -s "$folder/preview0.png" ] || fail "no preview image"
 for key in '"map": "mp_drillyard",' '"version": 2,' '"samples": 16,' '"bounces": 1,' '"sky": "Middle",' '"threads": '; do
   grep -qF -- "$key" "$folder/bake.json" || fail "bake.json lacks $key"
 done
 at=0
 for line in "INFO bake mp_drillyard: loaded in " "INFO bake scene: .* world and .* model triangles" "INFO bake: scene and BVH in " \
+            "INFO ray: open sky above (0, 0, 10)" \
             "INFO bake: .* atlases at 2.00x, .* texels" "INFO bake: direct light in " "INFO bake: bounce 1 in " \
             "INFO bake: sky brightness fitted to Harnak's x" "INFO bake: final gather and denoise in " \
             "INFO bake mp_drillyard: done in .*, written to $folder"; do

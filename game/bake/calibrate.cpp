@@ -5,7 +5,12 @@
 
 #include <glm/vec4.hpp>
 
+#include <fmt/format.h>
+
+#include "drelk/zone/zone.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/task.hpp"
+#include "engine/render/image.hpp"
 
 namespace bake {
 namespace {
@@ -199,6 +204,106 @@ std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeG
     out.emplace_back(grid.cells[i], faces);
   }
   return out;
+}
+
+std::size_t keep_harnak_light(BakePage& page, const HarnakLightmap& image, float sky_fit) {
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < page.texels.size(); ++j) {
+    if (!page.texels[j]) continue;
+    const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
+    const LightmapSample s = harnak_lightmap_sample(image, u, v);
+    const Vec3 kept = glm::max(s.colour - 1.5f * bake_light(page, j, sky_fit), Vec3(0.0f));
+    if (luminance(kept) > 0.01f) {
+      page.terms.kept[j] = {kept, s.direction};
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::size_t keep_harnak_grid_light(ProbeGrid& grid, std::span<const GridCube> cubes, float sky_fit) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::min({cubes.size(), grid.probes.size(), grid.local.size()}); ++i) {
+    if (!cubes[i].valid) continue;
+    bool any = false;
+    for (int f = 0; f < 6; ++f) {
+      const Vec3 probe = grid.probes[i][f].first * sky_fit + grid.probes[i][f].second;
+      const Vec3 kept = glm::max(cubes[i].faces[f] - 1.5f * grid.scale * probe, Vec3(0.0f));
+      if (luminance(kept) > 0.01f) {
+        grid.local[i][f] = kept / grid.scale;
+        any = true;
+      }
+    }
+    n += any ? 1 : 0;
+  }
+  return n;
+}
+
+ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const BakePage& page, std::span<const BakePage> pages,
+                           const ProbeGrid& grid, const HarnakLightmap& image, std::uint32_t rays, float sky_used,
+                           float contact, std::vector<TexelGather>& gathered) {
+  ThinWalls out;
+  out.pairs = page.extras.size();
+  std::vector<TexelGather> other(page.extras.size());
+  pool.parallel_for(page.extras.size(), [&](std::size_t k) {
+    const auto& [j, sample] = page.extras[k];
+    other[k] = gather_texel(ctx, pages, grid, sample, std::uint32_t(j), rays, sky_used, contact, page.terms.kept[j]);
+  });
+  for (std::size_t k = 0; k < page.extras.size(); ++k) {
+    const std::size_t j = page.extras[k].first;
+    if (!page.texels[j]) continue;
+    const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
+    const float l = luminance(harnak_lightmap_sample(image, u, v).colour);
+    if (std::fabs(luminance(other[k].light) - l) < std::fabs(luminance(gathered[j].light) - l)) {
+      gathered[j] = other[k];
+      ++out.flipped;
+    }
+  }
+  return out;
+}
+
+std::array<float, 3> grid_comparison(const drelk::WorldLightGrid& g, std::span<const std::pair<Cell, std::array<Vec3, 6>>> values) {
+  drelk::LightGridRows rows{g.row_data_start, g.raw_row_data, g.entries, g.row_axis, g.col_axis, g.mins};
+  const auto points = drelk::decode_light_grid(rows);
+  std::vector<float> ratios;
+  for (std::size_t i = 0; i < std::min(points.size(), values.size()); ++i) {
+    if (points[i].entry.colors_index >= g.colors.size()) continue;
+    double mb = 0;
+    for (const auto& c : g.colors[points[i].entry.colors_index]) mb += luminance(pow22(c));
+    mb /= 56.0;
+    if (!(mb > 0.001)) continue;
+    double bake = 0;
+    for (const auto& f : values[i].second) bake += luminance(f);
+    ratios.push_back(float(bake / 6.0 / mb));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  auto at = [&](double q) { return ratios.empty() ? 0.0f : ratios[std::size_t(std::floor(q * double(ratios.size() - 1)))]; };
+  return {at(0.1), at(0.5), at(0.9)};
+}
+
+void preview_images(std::span<const std::optional<PackedPage>> pages, std::span<const std::optional<HarnakLightmap>> images,
+                    const std::filesystem::path& folder) {
+  auto byte = [](float c) { return std::uint8_t(std::clamp(std::pow(std::max(c, 0.0f), 0.45454544f) * 255.0f, 0.0f, 255.0f)); };
+  for (std::size_t p = 0; p < std::min(pages.size(), images.size()); ++p) {
+    if (!pages[p] || !images[p]) continue;
+    const PackedPage& pk = *pages[p];
+    const std::size_t W = pk.width, H = pk.height, n = W * H;
+    std::vector<std::uint8_t> rgba(2 * W * H * 4, 255);
+    for (std::size_t y = 0; y < H; ++y)
+      for (std::size_t x = 0; x < W; ++x) {
+        const std::size_t i = y * W + x;
+        auto h = [&](std::size_t k) { return drelk::half_to_float(pk.halves[k]); };
+        const Vec3 ambient(h(i * 4), h(i * 4 + 1), h(i * 4 + 2)), directional(h((n + i) * 4), h((n + i) * 4 + 1), h((n + i) * 4 + 2));
+        const float dx = h(i * 4 + 3), dy = h((n + i) * 4 + 3);
+        const Vec3 baked = ambient + directional * std::sqrt(std::max(1.0f - dx * dx - dy * dy, 0.0f));
+        const Vec3 base = harnak_lightmap_sample(*images[p], (float(x) + 0.5f) / float(W), (float(y) + 0.5f) / float(H)).colour;
+        for (int c = 0; c < 3; ++c) {
+          rgba[(y * 2 * W + x) * 4 + c] = byte(base[c]);
+          rgba[(y * 2 * W + W + x) * 4 + c] = byte(baked[c]);
+        }
+      }
+    (void)eng::write_png(folder / fmt::format("preview{}.png", p), std::uint32_t(2 * W), std::uint32_t(H), rgba);
+  }
 }
 
 }  // namespace bake

@@ -5,6 +5,7 @@
 // visibility floor, and the grid values stored in the file.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -53,5 +54,24 @@ void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::ve
 std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeGrid& grid, std::span<const GridCube> cubes,
                                                                      float sky, const std::vector<float>* weights,
                                                                      float floor, float dark_floor);
+
+// Kept Harnak light where the bake explains too little (TARNWICK_BAKE_LOCAL).
+std::size_t keep_harnak_light(BakePage& page, const HarnakLightmap& image, float sky_fit);
+std::size_t keep_harnak_grid_light(ProbeGrid& grid, std::span<const GridCube> cubes, float sky_fit);
+
+// Texels two sides of a thin wall share: each takes the side nearer Harnak's light.
+struct ThinWalls {
+  std::size_t pairs = 0, flipped = 0;
+};
+ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const BakePage& page, std::span<const BakePage> pages,
+                           const ProbeGrid& grid, const HarnakLightmap& image, std::uint32_t rays, float sky_used,
+                           float contact, std::vector<TexelGather>& gathered);
+
+// The 10%, median and 90% of the ratio of the bake's grid light to Harnak's.
+std::array<float, 3> grid_comparison(const drelk::WorldLightGrid& g, std::span<const std::pair<Cell, std::array<Vec3, 6>>> values);
+
+// "preview{}.png" per page: Harnak's lightmap beside the baked one.
+void preview_images(std::span<const std::optional<PackedPage>> pages, std::span<const std::optional<HarnakLightmap>> images,
+                    const std::filesystem::path& folder);
 
 }  // namespace bake

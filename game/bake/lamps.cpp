@@ -89,6 +89,7 @@ std::vector<Vec3> vote_candidates(std::span<const ResidualSample> samples) {
 std::vector<Vec3> merge_candidates(std::span<const Vec3> fixtures, std::span<const Vec3> votes) {
   std::vector<Vec3> out;
   auto add = [&](Vec3 p) {
+    if (out.size() >= kMaxLampCandidates) return;
     for (const auto& q : out)
       if (glm::length(p - q) <= 64.0f) return;
     out.push_back(p);

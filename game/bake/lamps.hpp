@@ -40,7 +40,9 @@ std::vector<Vec3> fixture_points(std::span<const drelk::Zone> zones, const drelk
 // Candidate points from the residuals' light directions: local maxima of a
 // 24-inch vote grid, strongest first, at most 96.
 std::vector<Vec3> vote_candidates(std::span<const ResidualSample> samples);
-// Fixtures first, then votes, each dropped when a kept point lies within 64 inches.
+// Fixtures first, then votes, each dropped when a kept point lies within 64
+// inches; at most kMaxLampCandidates, so the fit's equations stay bounded.
+inline constexpr std::size_t kMaxLampCandidates = 256;
 std::vector<Vec3> merge_candidates(std::span<const Vec3> fixtures, std::span<const Vec3> votes);
 
 // (coefficient index, weight) pairs of one sample over the candidates.

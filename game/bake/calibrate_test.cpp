@@ -1,0 +1,148 @@
+#include "game/bake/calibrate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/bake/diag.hpp"
+#include "game/bake/lamps.hpp"
+
+namespace bake {
+namespace {
+
+// A 2 x 1 lightmap (two planes of one row): BGRA bytes per texel.
+HarnakLightmap lightmap(std::array<std::uint8_t, 4> plane0, std::array<std::uint8_t, 4> plane1) {
+  HarnakLightmap im;
+  im.width = 2;
+  im.height = 1;
+  for (int i = 0; i < 2; ++i) im.bytes.insert(im.bytes.end(), plane0.begin(), plane0.end());
+  for (int i = 0; i < 2; ++i) im.bytes.insert(im.bytes.end(), plane1.begin(), plane1.end());
+  return im;
+}
+
+TEST(HarnakLightmap, SampleDecodesColourAndDirection) {
+  // Plane 0: red 100 (B, G, R, A = 0, 0, 100, 130); plane 1: red 50, alpha 128.
+  const auto im = lightmap({0, 0, 100, 130}, {0, 0, 50, 128});
+  const LightmapSample s = harnak_lightmap_sample(im, 0.5f, 0.5f);
+  const float dx = 130 / 255.0f * 4.08f - 2.08f, dy = 128 / 255.0f * 4.064516f - 2.064516f;
+  const float k = 1.0f / std::sqrt(dx * dx + dy * dy + 1.0f);
+  EXPECT_NEAR(s.direction.z, 1.0f, 1e-3f);
+  EXPECT_NEAR(s.colour.x, std::pow(100 / 255.0f + 50 / 255.0f * k, 2.2f), 1e-5f);
+  EXPECT_EQ(s.colour.y, 0.0f);
+}
+
+TEST(Calibration, FloorsRiseWhenTheBakeExplainsLittle) {
+  // A page of one texel whose bake light is 0.45 of Harnak's.
+  TexelAtlas atlas;
+  atlas.width = atlas.height = 1;
+  TexelSample t;
+  t.normal = t.face_normal = Vec3(0, 0, 1);
+  atlas.texels = {t};
+  std::vector<BakePage> pages = {page_from_atlas(atlas)};
+  const auto im = lightmap({200, 200, 200, 130}, {0, 0, 0, 128});
+  const float base = luminance(harnak_lightmap_sample(im, 0.5f, 0.5f).colour);
+  pages[0].terms.bounce_other[0] = Vec3(0.45f * base);
+  const std::vector<std::optional<HarnakLightmap>> images = {im};
+  struct Case {
+    bool ramp;
+    float floor, dark;
+  };
+  for (const auto& c : {Case{true, 0.425f, 0.675f}, Case{false, 0.3f, 0.5f}}) {
+    const Floors f = final_floors(pages, images, 1.0f, 0.3f, 0.5f, c.ramp);
+    EXPECT_NEAR(f.explained, 0.45, 1e-4);
+    EXPECT_NEAR(f.floor, c.floor, 1e-4f);
+    EXPECT_NEAR(f.dark_floor, c.dark, 1e-4f);
+  }
+}
+
+TEST(Calibration, SkyFitAndGridScaleMedians) {
+  EXPECT_EQ(fit_sky_brightness({}, {}), 1.0f);
+  EXPECT_EQ(fit_grid_scale({}, {}, 1.0f), 1.0f);
+  GridCube cube;
+  cube.valid = true;
+  cube.faces.fill(Vec3(2.0f));
+  ProbeFaces skylit{};
+  for (auto& f : skylit) f.first = Vec3(1.0f);
+  EXPECT_NEAR(*grid_point_ratio(cube, skylit, 1.0f), 2.0f, 1e-5f);
+  ProbeFaces half = skylit;
+  for (auto& f : half) f.second = Vec3(1.0f);  // sky exactly half: does not count
+  EXPECT_FALSE(grid_point_ratio(cube, half, 1.0f));
+  cube.valid = false;
+  EXPECT_FALSE(grid_point_ratio(cube, skylit, 1.0f));
+  // Ratio 100 clamps to 20.
+  GridCube bright;
+  bright.valid = true;
+  bright.faces.fill(Vec3(100.0f));
+  const std::vector<GridCube> cubes = {bright};
+  const std::vector<ProbeFaces> probes = {skylit};
+  EXPECT_EQ(fit_grid_scale(cubes, probes, 1.0f), 20.0f);
+}
+
+TEST(Calibration, GridValuesAreRaisedToTheFloorOfHarnaksCube) {
+  ProbeGrid grid;
+  grid.cells = {{1, 2, 3}};
+  grid.probes.assign(1, ProbeFaces{});
+  grid.local.assign(1, std::array<Vec3, 6>{});
+  GridCube dark, bright;
+  dark.valid = bright.valid = true;
+  dark.faces.fill(Vec3(0.01f));
+  bright.faces.fill(Vec3(1.0f));
+  auto v = grid_final_values(grid, std::vector<GridCube>{dark}, 1.0f, nullptr, 0.3f, 0.5f);
+  EXPECT_NEAR(v[0].second[0].x, 0.5f * 0.01f, 1e-6f);
+  v = grid_final_values(grid, std::vector<GridCube>{bright}, 1.0f, nullptr, 0.3f, 0.5f);
+  EXPECT_NEAR(v[0].second[0].x, 0.3f, 1e-6f);
+  v = grid_final_values(grid, {}, 1.0f, nullptr, 0.3f, 0.5f);
+  EXPECT_EQ(v[0].second[0], Vec3(0.0f));
+  EXPECT_EQ(v[0].first, (Cell{1, 2, 3}));
+}
+
+TEST(BakeDiagnostics, PointListsStopAtTheFirstBadPiece) {
+  struct Case {
+    const char* text;
+    std::vector<float> want;
+  };
+  const Case cases[] = {{"10, 20, 30", {10, 20, 30}}, {"10,20", {10, 20}}, {"10,20,x", {10, 20}}, {"x,1", {}},
+                        {" 1 ,2,3,4,5,6,7", {1, 2, 3, 4, 5, 6, 7}}};
+  for (const auto& c : cases) EXPECT_EQ(parse_point_list(c.text), c.want) << c.text;
+}
+
+TEST(LampFit, FixtureNamesAndCandidateMerging) {
+  EXPECT_TRUE(is_fixture_name("light_hanging_on"));
+  EXPECT_TRUE(is_fixture_name("me_lantern"));
+  EXPECT_FALSE(is_fixture_name("lighthouse_beacon"));
+  EXPECT_FALSE(is_fixture_name("crate"));
+  const std::vector<Vec3> near = {Vec3(0), Vec3(60, 0, 0)}, far = {Vec3(0), Vec3(70, 0, 0)};
+  EXPECT_EQ(merge_candidates(near, {}).size(), 1u);
+  EXPECT_EQ(merge_candidates(far, {}).size(), 2u);
+  EXPECT_EQ(merge_candidates({}, far).size(), 2u);
+}
+
+TEST(LampFit, NoSamplesFitNoLampsAndExplainEverything) {
+  const LampFit f = fit_lamps({}, {}, std::vector<Vec3>{Vec3(0)}, 1.0f);
+  EXPECT_TRUE(f.lamps.empty());
+  EXPECT_DOUBLE_EQ(f.explained, 100.0);
+}
+
+TEST(LampFit, ASingleLampIsRecoveredFromItsOwnLight) {
+  // Samples on a floor lit by a linear lamp of radius 250 at one candidate.
+  const Vec3 lamp(0, 0, 100);
+  const BakeScene open = scene_from_triangles(std::vector<std::array<Vec3, 3>>{});
+  std::vector<ResidualSample> samples;
+  for (int x = -3; x <= 3; ++x)
+    for (int y = -3; y <= 3; ++y) {
+      ResidualSample s;
+      s.position = Vec3(float(x) * 20.0f, float(y) * 20.0f, 0);
+      s.normal = s.face_normal = Vec3(0, 0, 1);
+      const Vec3 o = s.position + 0.1f * s.face_normal;
+      const float d = glm::length(lamp - o);
+      s.residual = Vec3(1.0f, 0.5f, 0.25f) * ((1.0f - d / 250.0f) * glm::dot(s.normal, (lamp - o) / d));
+      samples.push_back(s);
+    }
+  const std::vector<Vec3> candidates = {lamp};
+  std::vector<std::vector<std::pair<std::size_t, float>>> pairs;
+  for (const auto& s : samples) pairs.push_back(lamp_sample_contributions(open, s, candidates, 700.0f));
+  const LampFit f = fit_lamps(samples, pairs, candidates, 1.0f);
+  EXPECT_GT(f.explained, 99.0);
+  ASSERT_FALSE(f.lamps.empty());
+}
+
+}  // namespace
+}  // namespace bake
