@@ -56,6 +56,17 @@ class SplitMix64 {
   std::uint64_t state_;
 };
 
+// lowbias32: the 32-bit integer hash x ^= x >> 16; x *= 0x7feb352d;
+// x ^= x >> 15; x *= 0x846ca68b; x ^= x >> 16.
+constexpr std::uint32_t lowbias32(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
 // The ChaCha block function: `rounds` rounds over the 16-word input.
 std::array<std::uint32_t, 16> chacha_block(const std::array<std::uint32_t, 16>& input, int rounds);
 

@@ -55,5 +55,11 @@ TEST(ChaCha, UniformIndexStaysInRange) {
   }
 }
 
+TEST(Lowbias32, KnownValues) {
+  static_assert(lowbias32(0) == 0);
+  EXPECT_EQ(lowbias32(1), 0x688990c0u);
+  EXPECT_EQ(lowbias32(0x12345678u), 0xf5e71c96u);
+}
+
 }  // namespace
 }  // namespace base

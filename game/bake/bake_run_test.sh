@@ -13,6 +13,19 @@ mkdir user
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" "$@"; }
 
+# A start of the sample map with rebaked lighting, stopped once the map is ready.
+start_rebaked() {
+  run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 300); do
+    grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 # 1. The bake.
 run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 TARNWICK_BAKE_PREVIEW=1 \
   TARNWICK_BAKE_RAY="0, 0, 10" timeout 300 ./tarnwick >out.txt 2>&1
@@ -39,29 +52,13 @@ done
 ! grep -v '^INFO ' out.txt | grep -q . || fail "the bake printed lines other than its own"
 
 # 2. A second start with rebaked lighting reads the bake.
-run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
-pid=$!
-for _ in $(seq 1 300); do
-  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+start_rebaked
 grep -q "rebaked lighting of mp_drillyard: 1 of 1 pages" out.txt || fail "the second start did not load the bake"
 
 # 3. A lamp added to the map's layout makes the per-user bake stale.
 mkdir -p layouts
 echo "@light 0 0 100 0 0 0 1 1" > layouts/mp_drillyard.txt
-run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
-pid=$!
-for _ in $(seq 1 300); do
-  grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+start_rebaked
 grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
 
 # 4. A map that is not there: one failure line, status 1.

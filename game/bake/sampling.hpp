@@ -12,6 +12,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
+#include "base/random.hpp"
+
 namespace bake {
 
 using Vec3 = glm::vec3;
@@ -21,14 +23,7 @@ inline constexpr float kTwoPi = 6.2831855f;
 // Linear-RGB luminance.
 inline float luminance(Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
-inline std::uint32_t lowbias32(std::uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352du;
-  v ^= v >> 15;
-  v *= 0x846ca68bu;
-  v ^= v >> 16;
-  return v;
-}
+using base::lowbias32;
 
 // The three-multiply variant that seeds the sun's jitter.
 inline std::uint32_t triple32(std::uint32_t v) {

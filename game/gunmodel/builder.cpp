@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "base/random.hpp"
 #include "base/env.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
@@ -204,14 +205,7 @@ eng::Image mastery_finish_image() {
   // neutral grey, so the shader's metal factors give the colour.
   constexpr std::uint32_t kSize = 512;
   eng::Image img = eng::Image::solid(kSize, kSize, {183, 183, 183, 255});
-  auto hash = [](std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-  };
+  const auto hash = base::lowbias32;
   for (std::uint32_t y = 0; y < kSize; ++y) {
     const float streak = static_cast<float>(hash(y * 7919u) & 255) / 255.0f - 0.5f;
     for (std::uint32_t x = 0; x < kSize; ++x) {
