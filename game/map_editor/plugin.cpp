@@ -84,7 +84,7 @@ eng::Entity spawn_layout_marker(eng::World& world, const LayoutObject& o, std::s
   if (kind.kind == ObjectKind::Light) {
     const layout::LampLight l = layout::lamp_light(o.extras);
     eng::PointLight p;
-    p.color = l.color;
+    p.color = glm::vec3(eng::srgb_to_linear(glm::vec4(l.color, 1.0f)));  // the file's colours are sRGB
     p.intensity = l.intensity;
     p.range = l.range;
     p.shadows_enabled = l.shadows;
