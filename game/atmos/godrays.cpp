@@ -13,7 +13,10 @@
 #include "engine/render/blocks.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "engine/ui/draw.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
+#include "game/fog/fog.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -69,11 +72,18 @@ void update_god_rays(eng::World& world) {
     GodRays rays;
   };
   std::vector<Update> updates;
+  // The map's haze tints the rays; in a showcase climate rain and night take them away.
+  std::optional<glm::vec3> haze;
+  if (const auto* fog = world.try_resource<fog::MapFog>(); fog && fog->enabled)
+    haze = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
+  const auto* tod = world.try_resource<climate::TimeOfDay>();
+  const auto* weather = world.try_resource<climate::Weather>();
+  const float factor = tod && tod->showcase ? climate_factor(weather ? weather->rain : 0.0f, tod->night) : 1.0f;
   for (auto [e, marker, cam, gt, proj] : world.query<const splitscreen::SlotCamera, const eng::Camera,
                                                      const eng::GlobalTransform, const eng::PerspectiveProjection>()) {
     const glm::mat4 clip_from_view =
         eng::render::perspective_rh_zo(proj.fov_y, camera_aspect(world, cam), proj.near, proj.far);
-    updates.push_back({e, god_rays_for(gt.matrix, clip_from_view, *sun, std::nullopt, 1.0f, god_rays_gain())});
+    updates.push_back({e, god_rays_for(gt.matrix, clip_from_view, *sun, haze, factor, god_rays_gain())});
   }
   for (const Update& u : updates) {
     if (GodRays* rays = world.get_mut<GodRays>(u.camera))
@@ -84,6 +94,10 @@ void update_god_rays(eng::World& world) {
 }
 
 }  // namespace
+
+float climate_factor(float rain, float night) {
+  return (1.0f - std::clamp(rain / 0.6f, 0.0f, 1.0f)) * (1.0f - night);
+}
 
 bool quality_gives_god_rays(std::string_view r_volumetric) { return r_volumetric == "low" || r_volumetric == "high"; }
 

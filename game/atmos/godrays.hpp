@@ -35,6 +35,10 @@ struct SunLight {
 GodRays god_rays_for(const glm::mat4& camera, const glm::mat4& clip_from_view, const SunLight& sun,
                      std::optional<glm::vec3> haze, float weather, std::optional<float> gain);
 
+// The weather's share of the rays in a showcase climate: rain of 0.6 or
+// more, or full night, removes them.
+float climate_factor(float rain, float night);
+
 // TARNWICK_GODRAYS_GAIN as a float; none when unset or not a number.
 std::optional<float> god_rays_gain();
 

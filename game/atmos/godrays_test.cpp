@@ -76,6 +76,13 @@ TEST(GodRays, ColourTakesAShareOfTheHazeAndPeaksAtOne) {
   EXPECT_NEAR(hazed.color.b, 1.0f, 1e-6f);
 }
 
+TEST(GodRays, RainAndNightTakeThemAway) {
+  struct Case {
+    float rain, night, want;
+  } cases[] = {{0, 0, 1}, {0.3f, 0, 0.5f}, {0.6f, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, 0.5f, 0.25f}};
+  for (const Case& c : cases) EXPECT_NEAR(climate_factor(c.rain, c.night), c.want, 1e-6f) << c.rain << " " << c.night;
+}
+
 TEST(GodRays, QualityComesFromTheOverrideTheEnvironmentOrTheSetting) {
   for (const char* q : {"low", "high"}) EXPECT_TRUE(quality_gives_god_rays(q)) << q;
   for (const char* q : {"off", "", "medium", "HIGH"}) EXPECT_FALSE(quality_gives_god_rays(q)) << q;

@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/rt_lighting.hpp"
 #include "game/audio/audio.hpp"
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
@@ -30,8 +31,8 @@ using settings::Settings;
 
 // Split-screen views on this machine; one until split screen can open more.
 std::uint32_t split_view_count() { return 1; }
-// The ray-traced lighting mode; 0 (baked) until live lighting exists.
-std::uint32_t rt_lighting_mode() { return 0; }
+// The ray-traced lighting mode the player chose (0 off, 1 low, 2 high).
+std::uint32_t rt_lighting_mode() { return static_cast<std::uint32_t>(atmos::rt_lighting_mode()); }
 
 // Rounded to the nearest whole number, halves away from zero.
 float round_half_away(float v) { return std::round(v); }
@@ -69,6 +70,8 @@ void apply_settings(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   AppliedSettings& a = applied_settings();
   fill_applied_settings(s, a);
+  const std::string* lighting = s.find("r_lighting");
+  atmos::apply_setting_r_lighting(lighting ? std::string_view(*lighting) : std::string_view());
   publish_key_and_pad_records(s);
   const bool ps = setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)

@@ -5,6 +5,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weather/screen.hpp"
 #include "game/weather/sound.hpp"
 #include "game/weather/thunder.hpp"
 
@@ -59,6 +60,7 @@ void WeatherPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather);
   app.add_systems(eng::Update, drive_storm).after(atmos::climate::ClimateSet::Climate).run_if(weather_runs);
   app.add_systems(eng::Update, occlusion::update_rain_map).run_if(weather_runs);
+  app.add_systems(eng::Update, screen::update_screen_drops).run_if(weather_runs);
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder}).run_if(weather_runs);
 }
 
