@@ -184,6 +184,13 @@ float fog_amount(vec3 world_position) {
   }
   return f * view.fog_color.a;
 }
+#include "embedded://eng/render/fog_apply.glsl"
+)glsl";
+
+constexpr const char* kFogApply = R"glsl(
+// The fog colour and its application, shared by every fog_amount: reproduces
+// the glow towards the first directional light and the atmospheric kind's
+// per-channel loss and gain.
 // The fog colour seen along the view towards `world_position`.
 vec3 fog_color_at(vec3 world_position) {
   vec3 c = view.fog_color.rgb;
@@ -686,6 +693,7 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/skin.glsl", kSkin},
       {"embedded://eng/render/mesh.vert", kMeshVert},
       {"embedded://eng/render/fog.glsl", kFog},
+      {"embedded://eng/render/fog_apply.glsl", kFogApply},
       {"embedded://eng/render/pbr.glsl", kPbr},
       {"embedded://eng/render/alpha.glsl", kAlpha},
       {"embedded://eng/render/standard_material.glsl", kStandardMaterial},

@@ -93,8 +93,8 @@ std::string_view fog_shader_source() {
 // Distance fog: reproduces an exponential fog that begins at a start
 // distance and is half strong a given distance further on (the linear kind:
 // y start, z the halfway distance), the engine's exponential,
-// exponential-squared and atmospheric kinds unchanged, and the fog colour's
-// glow towards the first directional light.
+// exponential-squared and atmospheric kinds unchanged; the fog colour and
+// its application are the engine's.
 float fog_amount(vec3 world_position) {
   float mode = view.fog_params.x;
   if (mode < 0.5) return 0.0;
@@ -113,31 +113,7 @@ float fog_amount(vec3 world_position) {
   }
   return f * view.fog_color.a;
 }
-// The fog colour seen along the view towards `world_position`.
-vec3 fog_color_at(vec3 world_position) {
-  vec3 c = view.fog_color.rgb;
-  if (view.fog_directional.rgb != vec3(0.0) && lights.counts.x > 0u) {
-    vec3 dir = normalize(world_position - view.camera_position.xyz);
-    float glow = pow(max(dot(dir, lights.directional[0].direction_to_light.xyz), 0.0), max(view.fog_directional.w, 0.0));
-    c += view.fog_directional.rgb * glow;
-  }
-  return c;
-}
-// The colour after the fog: c (1 - lost) + fog colour x gained, per channel.
-vec3 fog_apply(vec3 c, vec3 world_position, out vec3 lost) {
-  float mode = view.fog_params.x;
-  lost = vec3(0.0);
-  if (mode < 0.5) return c;
-  vec3 fog = fog_color_at(world_position);
-  if (mode > 3.5) {
-    float d = distance(world_position, view.camera_position.xyz);
-    lost = (1.0 - exp(-d * view.fog_extinction.rgb)) * view.fog_color.a;
-    vec3 gained = (1.0 - exp(-d * view.fog_inscattering.rgb)) * view.fog_color.a;
-    return c * (1.0 - lost) + fog * gained;
-  }
-  lost = vec3(fog_amount(world_position));
-  return mix(c, fog, lost);
-}
+#include "embedded://eng/render/fog_apply.glsl"
 )glsl";
 }
 
