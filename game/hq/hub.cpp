@@ -23,6 +23,7 @@
 #include "game/hq/stations.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
@@ -115,6 +116,21 @@ void hub_dim_sun(eng::World& world) {
   }
   for (auto [e, light] : world.query<eng::Mut<eng::DirectionalLight>>(eng::Added<eng::DirectionalLight>{}))
     light.illuminance *= factor;
+}
+
+// Brighter under a roof, darker under open sky: a ray straight up from the first view's camera.
+void hub_exposure(eng::World& world) {
+  std::optional<glm::vec3> eye;
+  for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
+    if (slot.slot == 0) {
+      eye = gt.translation();
+      break;
+    }
+  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  if (!eye || !spatial) return;
+  const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
+  const float dt = world.resource<eng::Time>().delta_secs();
+  g_exposure.store(exposure_step(g_exposure.load(), target, dt));
 }
 
 void hub_health_guard(eng::World& world) {
@@ -373,7 +389,7 @@ void HqPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
   app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove});
-  app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun}).run_if(hub_running);
+  app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun, hub_exposure}).run_if(hub_running);
   app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
   app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
   app.add_systems(eng::Update, {hub_use_input, hub_stations})

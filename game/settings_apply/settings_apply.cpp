@@ -14,6 +14,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/rt_lighting.hpp"
 #include "game/audio/audio.hpp"
+#include "game/hq/hub.hpp"
 #include "game/perf/present.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -110,7 +111,8 @@ void apply_color_grading(eng::World& world) {
   };
   Local& local = world.local<Local>();
   const Settings& s = world.resource<Settings>();
-  const float exposure = grading_exposure(s);
+  // In the headquarters hub the exposure follows open sky or cover.
+  const float exposure = grading_exposure(s) + (hq::hub_active().load() ? hq::hub_exposure_offset().load() : 0.0f);
   const float warmth = tune::map_tune_warmth("warmth", 0.0f);
   const float tint = tune::map_tune_tint("tint", 0.0f);
   const float contrast = tune::map_tune_unset("contrast", -1.0f);
