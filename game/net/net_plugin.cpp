@@ -7,6 +7,7 @@
 #include "game/hq/current_map.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/browser/browser.hpp"
 
 namespace net {
 namespace {
@@ -40,13 +41,24 @@ void browser_poll_system(eng::World& world) {
   browser_poll(world.resource_mut<Browser>());
 }
 
+// The browser menus' requests, and the rows they show.
+void browser_menu_requests(eng::World& world) {
+  if (!world.try_resource<ui::UiState>()) return;
+  const auto& state = world.resource<ui::UiState>();
+  const auto& browser = world.resource<Browser>();
+  if (state.browser_requests.empty() && state.browser_list.size() == browser.rows.size() &&
+      state.browser_rows == browser.rows.size())
+    return;
+  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>(), world.resource_mut<Browser>());
+}
+
 }  // namespace
 
 void NetPlugin::build(eng::App& app) {
   app.insert_resource(Host{});
   // Under a developer test switch the favourites file is neither read nor written.
   app.insert_resource(browser_new(startup::program_env_vars() ? std::nullopt : default_favourites_file()));
-  app.add_systems(eng::Update, browser_poll_system);
+  app.add_systems(eng::Update, {browser_menu_requests, browser_poll_system}).chain();
   app.add_systems(eng::Update, query_responder).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system);
 }

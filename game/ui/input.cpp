@@ -1,4 +1,5 @@
 #include "game/ui/input.hpp"
+#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <algorithm>
@@ -389,6 +390,13 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
   if (state.start_hub) {
     state.start_hub = false;
     result.start_hub = true;
+  }
+  // A host election the relay never answered: this game starts as host.
+  lobby::lobby_election_timed_out(state, lobby::lobby_clock_seconds(state));
+  // The private match's start: its settings and its map.
+  if (auto config = lobby::take_private_match_settings(state)) {
+    result.match_config = std::move(config);
+    if (!state.pending_map) state.pending_map = dvar_get(state, "ui_mapname");
   }
   if (state.pending_map) {
     result.start_map = std::move(state.pending_map);

@@ -6,6 +6,8 @@
 // The engine system feeds it the frame and carries out what it returns.
 #include <cstdint>
 #include <optional>
+
+#include "game/startup/options.hpp"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,7 @@ struct MenuInputFrame {
 
 struct MenuInputResult {
   std::optional<std::string> start_map;  // the level to load (state Loading)
+  std::optional<startup::MatchConfig> match_config;  // the lobby's settings for that match
   bool start_hub = false, start_campaign = false;
   bool quit = false;
 };

@@ -1,5 +1,7 @@
 #include "game/ui/menu.hpp"
 #include "game/settings/settings.hpp"
+#include "game/ui/browser/browser.hpp"
+#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/profiles/profiles.hpp"
 
 #include <spdlog/spdlog.h>
@@ -227,10 +229,12 @@ void menu_open(UiState& state, std::string_view name) {
         state.next_opened.home = next::next_now_ms(state);
       }
   }
+  // The lobby's texts are current whenever its menu is built.
+  if (lower == "private_match") lobby::lobby_publish_settings(state);
   if (new_style && lower == "private_match_maps") {
     const auto& maps = dev::multiplayer_maps();
     const std::optional<std::uint64_t> current =
-        state.lobby.selected_map < maps.size() ? std::optional(state.lobby.selected_map) : std::nullopt;
+        state.lobby.map < maps.size() ? std::optional(state.lobby.map) : std::nullopt;
     if (auto grid = next::build_next_maps_menu(state, *menu, maps, current))
       menu = std::make_shared<const Menu>(std::move(*grid));
   }
@@ -422,6 +426,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   std::string word = tokens.empty() ? std::string{} : base::to_ascii_lower(tokens[0]);
   auto tok = [&](std::size_t i) { return arg(tokens, i); };
   if (profiles::profiles_ui_command(state, tokens)) return;
+  if (browser::browser_ui_script(state, tokens)) return;
   if (word == "quit") {
     state.quit_requested = true;
   } else if (word == "startserver") {
@@ -456,9 +461,10 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     camos::reticle_command(state, tokens);
   } else if (word.size() >= 4 && word.starts_with("camo")) {
     camos::camo_command(state, tokens);
-  } else if (word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik") ||
-             (word.size() >= 5 && word.starts_with("lobby"))) {
-    // The optional games' create-a-class screens and the lobby come with later modules: taken, acting on nothing.
+  } else if (word.starts_with("lobby")) {
+    lobby::lobby_ui_script(state, tokens);
+  } else if (word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik")) {
+    // The optional games' create-a-class screens come with later modules: taken, acting on nothing.
   } else if (word.starts_with("mm")) {
     matchmaking_ui_command(tokens);
   } else if (!streak_toggle_command(state, tokens)) {

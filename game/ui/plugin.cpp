@@ -2,6 +2,7 @@
 
 #include "game/settings/settings.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -163,8 +164,25 @@ MenuInputFrame input_frame(eng::World& world) {
   return f;
 }
 
+// The input devices the lobby offers its local players: the keyboard and mouse, then each pad.
+std::vector<ConnectedDevice> connected_devices(const eng::World& world) {
+  std::vector<ConnectedDevice> out{{false, 0, "Keyboard and mouse"}};
+  for (auto [e, pad] : world.query<eng::Gamepad>())
+    out.push_back({true, static_cast<std::uint32_t>(pad.instance_id), pad.name});
+  return out;
+}
+
 void ui_input_update(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
+  {
+    auto devices = connected_devices(world);
+    const auto& known = world.resource<UiState>().connected_devices;
+    const bool same = known.size() == devices.size() &&
+                      std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
+                        return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
+                      });
+    if (!same) world.resource_mut<UiState>().connected_devices = std::move(devices);
+  }
   MenuInputFrame frame = input_frame(world);
   MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
   if (result.start_campaign) {
@@ -177,6 +195,7 @@ void ui_input_update(eng::World& world) {
       world.insert_resource(campaign::campaign_script_runner_new(*m));
     }
   }
+  if (result.match_config) world.insert_resource(std::move(*result.match_config));
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
     world.insert_resource(hq::hub_match_config());

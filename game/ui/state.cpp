@@ -1,5 +1,7 @@
 #include "game/ui/state.hpp"
 
+#include "game/ui/lobby/lobby.hpp"
+
 #include <array>
 
 #include "base/ascii.hpp"
@@ -108,6 +110,7 @@ UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<Setti
   for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
   state.settings["ui_allow_graphic_change"] = "1";
   for (const auto& [name, value] : state.stats.dvars) state.settings[base::to_ascii_lower(name)] = value;
+  state.lobby = lobby::lobby_initial();
   return state;
 }
 
@@ -181,9 +184,11 @@ std::string StateContext::team_name() const {
   return state_.chose_axis ? "TEAM_AXIS" : "TEAM_ALLIES";
 }
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
-  std::uint32_t n = 0;
+  std::uint32_t n = team < lobby.bots.size() ? static_cast<std::uint32_t>(lobby.bots[team].size()) : 0;
+  for (std::size_t s = 0; s < lobby.local_count && s < lobby.teams.size(); ++s)
+    if (lobby.teams[s] == team) ++n;
   for (const LobbyMember& m : lobby.members)
-    if (m.team == team) ++n;
+    if (m.team == team && !(lobby.in_lobby && m.peer == lobby.own_peer)) ++n;
   return n;
 }
 

@@ -102,28 +102,73 @@ struct LocalPlayerUi {
   StatsStore stats;
 };
 
-// The private-match lobby as its panel shows it (written by the lobby code).
+// A local player's input device: the keyboard and mouse, one gamepad (by its
+// device id) or any controller (whichever pad presses first).
+struct LocalDevice {
+  enum class Kind : std::uint8_t { KeyboardMouse, Gamepad, AnyController };
+  Kind kind = Kind::AnyController;
+  std::uint32_t id = 0;  // gamepads
+  friend bool operator==(const LocalDevice&, const LocalDevice&) = default;
+};
+// A connected input device as the lobby offers it.
+struct ConnectedDevice {
+  bool gamepad = false;
+  std::uint32_t id = 0;
+  std::string name;
+};
+
+// Someone in the relay lobby.
 struct LobbyMember {
   std::string name;
   std::uint8_t rank = 0, prestige = 0;
-  std::uint8_t games = 0;  // installed optional games: bit 1 Grenmark, 2 Sorrel, 3 Ostvald
-  std::uint16_t id = 0;    // 0 is the host
+  std::uint8_t games = 0;  // installed games: bit 0 the base game, 1 Grenmark, 2 Sorrel, 3 Ostvald
+  std::uint16_t peer = 0;  // 0 is the host
   std::uint8_t team = 0;
+  std::uint8_t uses = 0;  // games whose guns the member's classes use, as `games`
 };
+// The private-match lobby (written by its commands) with the online lobby's fields.
 struct LobbyState {
-  std::uint8_t phase = 0;
-  std::uint8_t online = 0, online2 = 0;
-  std::uint16_t member_id = 0;  // this machine's
-  std::uint8_t own_games = 0;   // this machine's installed optional games
+  std::array<LocalDevice, 4> devices{LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}, LocalDevice{}, LocalDevice{},
+                                     LocalDevice{}};
+  std::array<std::vector<std::string>, 2> bots;       // bot names by team, in the order added
+  std::array<std::optional<std::string>, 4> profiles;  // split-screen slots' profile folders; none a guest
+  std::uint64_t map = 0;                               // row of the offered maps
+  std::uint8_t mode = 0, time_limit = 1, score_limit = 2, bot_skill = 1;
+  std::uint8_t local_count = 1;
+  std::array<std::uint8_t, 4> teams{};  // 0 Marines, 1 OpFor
+  bool hardcore = false;
+  bool start_requested = false;
+  // Online.
   std::vector<LobbyMember> members;
-  std::uint8_t local_players = 1;
-  std::array<std::uint8_t, 4> local_teams{};
-  std::uint64_t selected_map = 0;
+  std::string status_text;
+  bool listing = false, in_lobby = false, connecting = false, switch_team_requested = false;
+  std::uint16_t own_peer = 0;
+  std::uint8_t pending_action = 255;  // 0 host, 1 join by code, 2 leave, 255 none
+  std::array<std::uint8_t, 8> pending_code{};
+  std::uint8_t own_games = 0;  // this machine's installed games, as a member's mask
   std::optional<std::string> code;
-  std::string status;
+  // Host election and the start (seconds of the lobby's clock).
+  std::optional<double> election_requested_at;
+  bool request_election = false, host_changed = false, start_as_host = false, start_now = false;
+  bool public_host = false;
+  std::vector<std::uint8_t> last_lobby_bytes;
 };
 // The members of the member list on a team.
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team);
+
+// A row of the server browser's list: address, host name, map, players,
+// game type and ping as texts, then the hardcore and password flags.
+struct BrowserRow {
+  std::array<std::string, 6> fields;
+  std::array<std::uint8_t, 2> numbers{};
+};
+// What the server browser menus ask of the match networking's browser.
+struct BrowserRequest {
+  enum class Kind : std::uint8_t { Refresh, Sort, AddFavourite, RemoveFavourite, Source };
+  Kind kind = Kind::Refresh;
+  std::uint8_t key = 0;  // sort key or source
+  std::string address;   // favourites
+};
 
 struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
@@ -167,12 +212,16 @@ struct UiState {
   std::uint64_t browser_filter = 0;  // game-type filter: 0 all, 1 to 6 the game types
   std::vector<std::optional<std::string>> browser_filter_requests;  // game-type key, none for all
   std::size_t browser_rows = 0;  // servers listed
+  std::vector<BrowserRow> browser_list;
+  std::vector<BrowserRequest> browser_requests;  // worked off by the server browser each frame
   std::optional<std::int64_t> browser_selected;
   std::optional<std::pair<std::int64_t, std::chrono::steady_clock::time_point>> browser_last_click;
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   bool teams_set_up = false, chose_axis = false;
   Figures figures;
   LobbyState lobby;
+  bool lobby_refreshing = false;  // the lobby menu is being rebuilt in place (no opening fade)
+  std::vector<ConnectedDevice> connected_devices;
   std::vector<LocalPlayerUi> local_player_uis;
   Emblem emblem = emblem_chevron();
   std::uint8_t emblem_colour = 6;

@@ -351,7 +351,31 @@ void panel_menus(std::vector<MenuSpec>& out) {
     m.items.push_back(button("back", "@MENU_BACK", std::string("close ") + name, 20, 420, 160, 36));
     return m;
   };
-  out.push_back(screen("private_match", "@MENU_PRIVATE_MATCH"));
+  {
+    // The private match's own commands: mode, limits, bots and the start.
+    MenuSpec pm = screen("private_match", "@MENU_PRIVATE_MATCH");
+    static constexpr std::pair<const char*, const char*> kLobbyRows[] = {
+        {"Next Mode", "uiScript lobbyNext mode"},     {"Next Time Limit", "uiScript lobbyNext time"},
+        {"Add Friendly Bot", "uiScript lobbyAdd 0"},  {"Add Enemy Bot", "uiScript lobbyAdd 1"},
+        {"Start Match", "uiScript lobbyStart"}};
+    float y = 170;
+    for (auto [text, action] : kLobbyRows) {
+      pm.items.push_back(button("", text, action, 440, y, 180, 30));
+      y += 36;
+    }
+    out.push_back(pm);
+  }
+  {
+    // The profile menu: a name field and the profile commands.
+    MenuSpec profiles = screen("player_profile", "@MENU_PLAYER_PROFILE");
+    ItemSpec name = setting("@MENU_PLAYER_NAME", 4, "ui_playerprofilenamenew", 80);
+    name.name = "createprofile";
+    name.max_chars = 16;
+    profiles.items.push_back(name);
+    profiles.items.push_back(button("", "Create Profile", "uiScript createplayerprofile", 60, 130, 240, 36));
+    profiles.items.push_back(button("", "Default Profile", "uiScript loadprofile", 60, 176, 240, 36));
+    out.push_back(profiles);
+  }
   out.push_back(screen("tarnwick_camo_picker", "@MENU_CUSTOM_CAMO"));
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
   static constexpr std::pair<const char*, const char*> kChecks[] = {

@@ -97,12 +97,12 @@ const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 
 void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const LobbyState& lobby = state.lobby;
-  const bool online = lobby.online != 0 || lobby.online2 != 0;
-  const bool guest = lobby.online != 0 && lobby.member_id != 0;
+  const bool online = lobby.in_lobby || lobby.connecting;
+  const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   const auto& maps = map_list();
-  if (lobby.selected_map < maps.size()) {
+  if (lobby.map < maps.size()) {
     Painter card{state, placement, out, 1};
-    name_cell(card, 6, 264, 212, maps[lobby.selected_map]);
+    name_cell(card, 6, 264, 212, maps[lobby.map]);
   }
   Painter p{state, placement, out, 3};
   // The focused right-hand button's highlight.
@@ -117,7 +117,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
       }
   static constexpr const char* kTeams[] = {"MARINES", "OPFOR"};
   static constexpr const char* kIcons[] = {"faction_128_usmc", "faction_128_arab"};
-  const std::uint32_t locals = std::min<std::uint32_t>(lobby.local_players, 4);
+  const std::uint32_t locals = std::min<std::uint32_t>(lobby.local_count, 4);
   for (std::uint8_t t = 0; t < 2; ++t) {
     const float x = t == 0 ? -420.0f : -212.0f;
     p.fill(x, 34, 196, 214, kShade);
@@ -127,10 +127,10 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
     p.text(x + 188, 50, 2, 0.27f, std::to_string(lobby_team_count(lobby, t)) + "/9", kGrey);
     std::uint32_t on_team = 0;
     for (std::uint32_t r = 0; r < locals; ++r)
-      if (lobby.local_teams[r] == t) ++on_team;
+      if (lobby.teams[r] == t) ++on_team;
     if (locals >= 2) {
       for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
-    } else if (locals == 1 && lobby.local_teams[0] == t) {
+    } else if (locals == 1 && lobby.teams[0] == t) {
       p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
       const float n = rank_cell(p, x, 60, std::max(player_stat_index(state, "rank"), 0),
                                 std::max(player_stat_index(state, "plevel"), 0), player_identity(state), kGold);
@@ -140,11 +140,11 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
     // With no local player (a lobby the lobby code does not make) the members start at the top.
     std::uint32_t g = on_team;
     for (const LobbyMember& m : lobby.members) {
-      if (m.team != t || (online && m.id == lobby.member_id)) continue;
+      if (m.team != t || (online && m.peer == lobby.own_peer)) continue;
       const float y = 60 + 20.0f * g;
       p.fill(x + 2, y, 192, 18, {1, 1, 1, 0.06f});
       const float n = rank_cell(p, x, y, m.rank, m.prestige, m.name, kWhite);
-      if (m.id == 0) p.text(x + 32 + n, y + 13, 0, 0.24f, "(host)", kGrey);
+      if (m.peer == 0) p.text(x + 32 + n, y + 13, 0, 0.24f, "(host)", kGrey);
       p.text(x + 188, y + 13, 2, 0.2f, games_tags(m.games), kGold);
       ++g;
     }
@@ -159,7 +159,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
     if (guest) {
       std::string host = "the host";
       for (const LobbyMember& m : lobby.members)
-        if (m.id == 0) {
+        if (m.peer == 0) {
           host = m.name;
           break;
         }
@@ -167,11 +167,11 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
     } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) {
       p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
     }
-    if (!lobby.status.empty()) p.text(-412, 354, 0, 0.22f, lobby.status, kGold);
+    if (!lobby.status_text.empty()) p.text(-412, 354, 0, 0.22f, lobby.status_text, kGold);
   } else {
     p.text(-412, 326, 0, 0.27f, "Lobby code:", kGrey);
     p.text(-320, 328, 0, 0.42f, *lobby.code, kGold);
-    if (!lobby.status.empty()) p.text(-412, 358, 0, 0.22f, lobby.status, kGold);
+    if (!lobby.status_text.empty()) p.text(-412, 358, 0, 0.22f, lobby.status_text, kGold);
     else p.text(-412, 354, 0, 0.22f, "Give it to friends. It only works for this lobby.", kGrey);
   }
 }
@@ -179,7 +179,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
 void map_preview_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const auto& maps = map_list();
   if (maps.empty()) return;
-  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.selected_map);
+  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.map);
   i = std::min<std::uint64_t>(i, maps.size() - 1);
   Painter p{state, placement, out, 3};
   name_cell(p, -420, 34, 404, maps[i]);

@@ -64,8 +64,8 @@ const Text* find_text(const std::vector<DrawCommand>& out, std::string_view s) {
 TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   PanelFixture f({{"private_match", "private_match"}, {"next", "next_lobby"}});
   LobbyState& lobby = f.state.lobby;
-  lobby.local_players = 1;
-  lobby.local_teams = {1, 0, 0, 0};
+  lobby.local_count = 1;
+  lobby.teams = {1, 0, 0, 0};
   lobby.members = {{"Ann", 4, 0, 0b1010, 0, 0}, {"Bo", 9, 1, 0, 3, 0}, {"Me", 0, 0, 0, 5, 1}, {"Cy", 2, 0, 0, 7, 1}};
   f.state.stats.dvars["tarnwick_player_name"] = "Rook";
   auto out = f.draw("private_match");
@@ -79,13 +79,13 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   EXPECT_FLOAT_EQ(find_text(out, "Me")->y - find_text(out, "Rook")->y, 20);
   EXPECT_FLOAT_EQ(find_text(out, "Cy")->y - find_text(out, "Me")->y, 20);
   // The map card shows the selected map.
-  lobby.selected_map = 2;
+  lobby.map = 2;
   out = f.draw("private_match");
   EXPECT_TRUE(has(texts(out), dev::multiplayer_maps()[2].title));
 
   // A guest online: its own member row is left out, the host is named, the code is shown.
-  lobby.online = 1;
-  lobby.member_id = 5;
+  lobby.in_lobby = true;
+  lobby.own_peer = 5;
   t = texts(f.draw("private_match"));
   EXPECT_FALSE(has(t, "Me"));
   EXPECT_TRUE(has(t, "The host picks the settings. Join Team asks to switch sides"));
@@ -96,7 +96,7 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   t = texts(f.draw("private_match"));
   EXPECT_TRUE(has(t, "Lobby code:") && has(t, "K7Q2"));
   EXPECT_TRUE(has(t, "Give it to friends. It only works for this lobby."));
-  lobby.status = "Waiting for the host";
+  lobby.status_text = "Waiting for the host";
   EXPECT_TRUE(has(texts(f.draw("private_match")), "Waiting for the host"));
 
   // The new-style lobby draws its own panel.
@@ -112,7 +112,7 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
   PanelFixture f({{"private_match_maps", "private_match_maps"}});
   const auto& maps = dev::multiplayer_maps();
   ASSERT_GT(maps.size(), 4u);
-  f.state.lobby.selected_map = 1;
+  f.state.lobby.map = 1;
   struct Case {
     const char* hover;
     std::size_t want;

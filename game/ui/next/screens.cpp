@@ -35,7 +35,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   draw_next_color_picker(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
-    const std::string_view selected = ui.lobby.selected_map < maps.size() ? std::string_view(maps[ui.lobby.selected_map].key)
+    const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)
                                                                           : std::string_view();
     draw_next_maps(ui, entry, width, height, list, maps, selected);
   }

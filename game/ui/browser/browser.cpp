@@ -1,0 +1,130 @@
+#include "game/ui/browser/browser.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "base/number.hpp"
+#include "base/utf8.hpp"
+#include "game/ui/menu.hpp"
+
+namespace ui::browser {
+namespace {
+
+const BrowserRow* selected_row(const UiState& state) {
+  if (!state.browser_selected || *state.browser_selected < 0) return nullptr;
+  const auto i = static_cast<std::size_t>(*state.browser_selected);
+  return i < state.browser_list.size() ? &state.browser_list[i] : nullptr;
+}
+
+void queue(UiState& state, BrowserRequest::Kind kind, std::uint8_t key = 0, std::string address = {}) {
+  state.browser_requests.push_back({kind, key, std::move(address)});
+}
+
+}  // namespace
+
+std::uint8_t sort_key_of_column(std::int32_t column) {
+  switch (column) {
+    case 0: return 0;
+    case 1: return 5;
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    default: return 5;
+  }
+}
+
+std::int32_t browser_number(std::string_view text) {
+  auto v = base::parse_f64(base::trim_unicode(text));
+  if (!v || std::isnan(*v)) return 0;
+  const double t = std::trunc(*v);
+  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(t);
+}
+
+void browser_net_source_set(UiState& state, std::uint8_t source) {
+  state.browser_source = source == 1 || source == 2 ? source : 0;
+  dvar_set(state, "ui_netSource", std::to_string(state.browser_source));
+  state.browser_selected.reset();
+  queue(state, BrowserRequest::Kind::Source, state.browser_source);
+}
+
+void browser_join_server(UiState& state) {
+  const BrowserRow* row = selected_row(state);
+  if (!row) return;
+  const BrowserRow copy = *row;
+  spdlog::info("ui: join {} ({}) asked for; there's no multiplayer yet", copy.fields[1], copy.fields[0]);
+  dvar_set(state, "com_errorMessage", "Can't join " + copy.fields[1] + " yet: multiplayer is still to come.");
+  menu_open(state, "error_popmenu");
+}
+
+bool browser_ui_script(UiState& state, std::span<const std::string> words) {
+  if (words.empty()) return false;
+  const std::string word = base::to_ascii_lower(words[0]);
+  if (word == "closejoin" || word == "serverstatus" || word == "stopserverrefresh") {
+  } else if (word == "serversort") {
+    queue(state, BrowserRequest::Kind::Sort, sort_key_of_column(words.size() > 1 ? browser_number(words[1]) : 0));
+  } else if (word == "joinserver") {
+    browser_join_server(state);
+  } else if (word == "addfavorite" || word == "deletefavorite") {
+    if (const BrowserRow* row = selected_row(state))
+      queue(state, word == "addfavorite" ? BrowserRequest::Kind::AddFavourite : BrowserRequest::Kind::RemoveFavourite, 0,
+            row->fields[0]);
+  } else if (word == "createfavorite") {
+    queue(state, BrowserRequest::Kind::AddFavourite, 0, dvar_get(state, "ui_favoriteAddress"));
+  } else if (word == "refreshfilter") {
+    queue(state, BrowserRequest::Kind::Refresh);
+  } else if (word == "updatefilter" || word == "refreshservers") {
+    const std::int32_t n = browser_number(dvar_get(state, "ui_netSource"));
+    browser_net_source_set(state, n == 1 || n == 2 ? static_cast<std::uint8_t>(n) : 0);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void browser_apply_requests(UiState& state, net::Browser& browser) {
+  std::vector<BrowserRequest> requests;
+  requests.swap(state.browser_requests);
+  for (const BrowserRequest& r : requests) switch (r.kind) {
+      case BrowserRequest::Kind::Refresh:
+        net::browser_refresh(browser, static_cast<net::Source>(state.browser_source > 2 ? 0 : state.browser_source));
+        break;
+      case BrowserRequest::Kind::Source:
+        net::browser_refresh(browser, static_cast<net::Source>(r.key > 2 ? 0 : r.key));
+        break;
+      case BrowserRequest::Kind::Sort: net::browser_sort_by(browser, r.key); break;
+      case BrowserRequest::Kind::AddFavourite:
+        net::browser_add_favourite(browser, r.address);
+        net::browser_save_favourites(browser);
+        break;
+      case BrowserRequest::Kind::RemoveFavourite:
+        net::browser_remove_favourite(browser, r.address);
+        net::browser_save_favourites(browser);
+        break;
+    }
+  if (state.browser_list.size() != browser.rows.size() || !requests.empty() || state.browser_rows != browser.rows.size()) {
+    state.browser_list.clear();
+    for (const net::ServerRow& row : browser.rows) {
+      BrowserRow out;
+      out.fields = {row.address.to_string(),
+                    row.host_name,
+                    row.map_name,
+                    std::to_string(row.clients) + "/" + std::to_string(row.max_clients),
+                    row.game_type,
+                    row.answered ? std::to_string(row.ping_ms) : std::string()};
+      out.numbers = {static_cast<std::uint8_t>(row.hardcore), static_cast<std::uint8_t>(row.password)};
+      state.browser_list.push_back(std::move(out));
+    }
+    state.browser_rows = state.browser_list.size();
+  }
+  if (state.browser_selected && (*state.browser_selected < 0 ||
+                                 static_cast<std::size_t>(*state.browser_selected) >= state.browser_list.size()))
+    state.browser_selected.reset();
+}
+
+}  // namespace ui::browser

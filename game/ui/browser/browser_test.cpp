@@ -1,0 +1,114 @@
+#include "game/ui/browser/browser.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/plugin.hpp"
+
+namespace ui::browser {
+namespace {
+
+UiState fresh() {
+  UiState s = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  BrowserRow a;
+  a.fields = {"10.0.0.1:28960", "Alpha", "mp_x", "3/18", "war", "40"};
+  s.browser_list = {a};
+  return s;
+}
+
+bool run(UiState& s, std::initializer_list<std::string> words) {
+  std::vector<std::string> w(words);
+  return browser_ui_script(s, w);
+}
+
+TEST(BrowserCommands, SortColumnsAndNumbers) {
+  struct Case {
+    std::vector<std::string> words;
+    std::uint8_t key;
+  };
+  for (const Case& c : std::vector<Case>{{{"SERVERSORT", "2"}, 1},
+                                         {{"serversort", "1"}, 5},
+                                         {{"serversort", "9"}, 5},
+                                         {{"serversort"}, 0},
+                                         {{"serversort", "x"}, 0},
+                                         {{"serversort", " 4.9 "}, 3},
+                                         {{"serversort", "-0.5"}, 0}}) {
+    UiState s = fresh();
+    EXPECT_TRUE(browser_ui_script(s, c.words));
+    ASSERT_EQ(s.browser_requests.size(), 1u);
+    EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Sort);
+    EXPECT_EQ(s.browser_requests[0].key, c.key) << c.words[0] << " " << (c.words.size() > 1 ? c.words[1] : "");
+  }
+  EXPECT_EQ(browser_number("nan"), 0);
+  EXPECT_EQ(browser_number("1e20"), 2147483647);
+  EXPECT_EQ(browser_number("-1e20"), -2147483647 - 1);
+  EXPECT_EQ(browser_number("-3.7"), -3);
+}
+
+TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
+  struct Case {
+    const char* net_source;
+    std::uint8_t want;
+  };
+  for (const Case& c : std::vector<Case>{{"1.7", 1}, {"2", 2}, {"7", 0}, {"", 0}}) {
+    UiState s = fresh();
+    s.browser_selected = 0;
+    dvar_set(s, "ui_netSource", c.net_source);
+    EXPECT_TRUE(run(s, {"updateFilter"}));
+    EXPECT_EQ(s.browser_source, c.want) << c.net_source;
+    EXPECT_EQ(dvar_get(s, "ui_netSource"), std::to_string(c.want));
+    EXPECT_FALSE(s.browser_selected);
+    ASSERT_EQ(s.browser_requests.size(), 1u);
+    EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Source);
+  }
+
+  UiState s = fresh();
+  EXPECT_TRUE(run(s, {"addfavorite"}));
+  EXPECT_TRUE(s.browser_requests.empty()) << "no selection, nothing queued";
+  s.browser_selected = 5;  // past the rows: not selected
+  run(s, {"deletefavorite"});
+  EXPECT_TRUE(s.browser_requests.empty());
+  s.browser_selected = 0;
+  run(s, {"addfavorite"});
+  run(s, {"deletefavorite"});
+  run(s, {"createfavorite"});
+  ASSERT_EQ(s.browser_requests.size(), 3u);
+  EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::AddFavourite);
+  EXPECT_EQ(s.browser_requests[0].address, "10.0.0.1:28960");
+  EXPECT_EQ(s.browser_requests[1].kind, BrowserRequest::Kind::RemoveFavourite);
+  EXPECT_EQ(s.browser_requests[2].address, "") << "an empty address is queued as it is";
+  EXPECT_TRUE(run(s, {"closejoin"}));
+  EXPECT_TRUE(run(s, {"refreshfilter"}));
+  EXPECT_EQ(s.browser_requests.back().kind, BrowserRequest::Kind::Refresh);
+  EXPECT_FALSE(run(s, {"lobbyStart"}));
+  EXPECT_FALSE(run(s, {}));
+}
+
+TEST(BrowserCommands, JoinShowsThePopupOnlyWithASelection) {
+  UiState s = fresh();
+  run(s, {"joinserver"});
+  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "");
+  s.browser_selected = 0;
+  run(s, {"joinserver"});
+  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
+}
+
+TEST(BrowserCommands, RequestsReachTheServerBrowser) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  s.browser_selected = 0;
+  run(s, {"addfavorite"});
+  dvar_set(s, "ui_favoriteAddress", " 10.0.0.2:28960 ");
+  run(s, {"createfavorite"});
+  run(s, {"createfavorite"});
+  browser_apply_requests(s, b);
+  EXPECT_EQ(b.favourites, (std::vector<std::string>{"10.0.0.1:28960", "10.0.0.2:28960"}));
+  EXPECT_TRUE(s.browser_requests.empty());
+  EXPECT_TRUE(s.browser_list.empty()) << "the rows shown are the browser's";
+  EXPECT_FALSE(s.browser_selected) << "nothing left to select";
+  run(s, {"serversort", "3"});
+  browser_apply_requests(s, b);
+  EXPECT_EQ(b.sort_column, 2);
+}
+
+}  // namespace
+}  // namespace ui::browser

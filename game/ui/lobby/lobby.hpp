@@ -1,0 +1,84 @@
+#pragma once
+// The private-match lobby: the "lobby..." menu commands that choose the
+// map, mode, limits, bot skill, hardcore, the bots of each team and the
+// local players (device, team, profile), the settings texts the lobby menus
+// show, and the hand-over of a start request as the match configuration.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "game/startup/options.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::lobby {
+
+struct ModeRow {
+  std::string_view name, key;
+  std::array<std::int32_t, 6> scores;
+  std::uint8_t default_score;
+};
+// The seven modes by position (the position is the mode id).
+std::span<const ModeRow> lobby_modes();
+inline constexpr std::array<std::uint32_t, 6> kTimeLimitMinutes = {5, 10, 15, 20, 30, 60};
+struct SkillRow {
+  std::string_view name;
+  float skill;
+};
+inline constexpr std::array<SkillRow, 4> kBotSkills = {{{"Recruit", 0.25f}, {"Regular", 0.5f}, {"Hardened", 0.7f}, {"Veteran", 0.9f}}};
+// A team holds at most this many players, bots and local players included.
+inline constexpr std::uint32_t kTeamSize = 9;
+
+// Whether the third-person mode (position 6) is offered: TARNWICK_TESTFEATURES is exactly "1" (read once).
+bool third_person_offered();
+// The mode id at the lobby's position (6 reads as 0 without the third-person mode).
+std::uint8_t lobby_selected_mode(const LobbyState& lobby);
+
+// The lobby as a new state starts it: the default map's row, Team Deathmatch, 10 minutes, Regular bots.
+LobbyState lobby_initial();
+
+// The argument at `index` as an unsigned decimal (an optional "+"), 0 when it is not one.
+std::uint64_t token_as_uint(std::span<const std::string> tokens, std::size_t index);
+
+// The game a map comes from, as a bit of a member's games mask: 0 the base
+// game, 2 Sorrel; none for a custom map.
+std::optional<std::uint8_t> map_source_game(std::string_view key);
+// The title of the game some other member lacks for that map ("that custom
+// map" for a custom one whenever anyone else is there); none when all have it.
+std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::string_view key);
+// Whether the local players may change to the other team than `from`.
+bool lobby_can_switch_team(const LobbyState& lobby, std::uint8_t from);
+
+// Seconds since the UI state was made: the clock of the election's timeout.
+double lobby_clock_seconds(const UiState& state);
+
+// Runs one "lobby..." command (the first token is the word).
+void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
+// Writes the lobby's display texts (ui_pm_map ... ui_pm_split, ui_mapname).
+void lobby_publish_settings(UiState& state);
+// Publishes, then rebuilds an open "private_match" menu in place.
+void lobby_refresh_menu(UiState& state);
+
+// Adds one bot to a team with room, named by the first free default name.
+void lobby_add_bot(LobbyState& lobby, std::uint8_t team);
+void lobby_add_local_player(LobbyState& lobby, std::span<const ConnectedDevice> connected);
+void lobby_cycle_device(LobbyState& lobby, std::span<const ConnectedDevice> connected, std::size_t slot);
+void lobby_switch_local_team(LobbyState& lobby, std::size_t slot);
+void lobby_cycle_profile(LobbyState& lobby, std::size_t slot);
+
+// The start at `now` (seconds): offline, as a guest or alone the request is
+// set at once (with the lobby's map to start); a host with others who all
+// have the games in play asks the relay to elect the host and waits.
+void lobby_request_start(UiState& state, double now);
+// Applies an election's answer: when `changed`, the new host (former peer
+// `former_peer`) and the old host swap peer numbers; a host then starts.
+void lobby_host_elected(UiState& state, bool changed, std::uint16_t former_peer);
+// The election has waited longer than 5 seconds: this game stays the host and starts.
+bool lobby_election_timed_out(UiState& state, double now);
+inline constexpr double kElectionTimeout = 5.0;
+// Takes a start request once: the match configuration of the lobby's settings.
+std::optional<startup::MatchConfig> take_private_match_settings(UiState& state);
+
+}  // namespace ui::lobby

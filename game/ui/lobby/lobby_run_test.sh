@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Two starts of the program on the sample install in a virtual display,
+# driven by the UI screenshot driver. The first creates a profile from the
+# profile menu (it becomes the active one), changes a setting in the options
+# menu, sets up the private match (mode, time limit, a bot on each team) and
+# starts it from the lobby; the second start reads the profile and its
+# setting back and changes the setting again.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
+command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+stats=profile/profiles/runtester/stats.txt
+
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
+  TARNWICK_UIMENUS="player_profile#Create Profile@ui_playerprofilenamenew=Run Tester,options#Invert Mouse,private_match#Next Mode,private_match#Next Time Limit,private_match#Add Friendly Bot,private_match#Add Enemy Bot,private_match#Start Match" \
+  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+rc=$?
+grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
+grep -qF 'ui: profile "Run Tester" created (runtester)' tarnwick.log || fail "the profile was not created (exit status $rc)"
+grep -qF 'ui: profile "Run Tester" in use' tarnwick.log || fail "the new profile was not switched to"
+[ "$(cat profile/profile.txt 2>/dev/null)" = runtester ] || fail "profile.txt does not name the new profile"
+grep -qx "dvar tarnwick_player_name Run Tester" "$stats" || fail "the profile's stats file lacks its name"
+grep -qx "dvar m_invert 1" "$stats" || fail "the changed setting was not saved with the profile"
+grep -q "ui: starting " tarnwick.log || fail "the lobby did not start the match"
+grep -qF "ui: private match: Free-for-all, 15 minutes, score limit 30, Regular bots: 1 and 1" tarnwick.log ||
+  fail "the match did not start with the lobby's settings"
+
+mv tarnwick.log first.log
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots2 TARNWICK_UIMENUS="options#Invert Mouse" \
+  timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
+rc=$?
+grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the second start did not load the menus (exit status $rc)"
+# The setting read back as 1 from the profile, so the press turned it off.
+grep -qx "dvar m_invert 0" "$stats" || fail "the second start did not read the profile's setting back"
+[ "$(cat profile/profile.txt)" = runtester ] || fail "the second start changed the active profile"
+echo "lobby run: ok"

@@ -1,0 +1,291 @@
+#include "game/ui/lobby/lobby.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/dev/dev.hpp"
+#include "game/tdm/bot_names.hpp"
+#include "game/ui/plugin.hpp"
+
+namespace ui::lobby {
+namespace {
+
+UiState fresh() { return ui_state_new(nullptr, default_setting_pages(), StatsStore{}); }
+
+void run(UiState& s, std::initializer_list<std::string> words) {
+  std::vector<std::string> w(words);
+  lobby_ui_script(s, w);
+}
+
+TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
+  UiState s = fresh();
+  run(s, {"lobbyMode", "2"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Domination");
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 200");
+  run(s, {"lobbyMode", "4"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 250");
+  run(s, {"lobbyMode", "5"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 10 Minutes");
+  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 1");
+  run(s, {"lobbyMode", "3"});
+  run(s, {"lobbyNext", "score"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 5");
+
+  // Without the third-person mode: 9 changes nothing but publishes; from 5 the next mode is 0.
+  ASSERT_FALSE(third_person_offered());
+  run(s, {"lobbyMode", "5"});
+  dvar_set(s, "ui_pm_mode", "");
+  run(s, {"lobbyMode", "9"});
+  EXPECT_EQ(s.lobby.mode, 5);
+  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Sabotage");
+  run(s, {"lobbyNext", "mode"});
+  EXPECT_EQ(s.lobby.mode, 0);
+  run(s, {"lobbyMode", "x"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Team Deathmatch");
+  s.lobby.mode = 6;
+  EXPECT_EQ(lobby_selected_mode(s.lobby), 0) << "the third-person position reads as Team Deathmatch";
+
+  run(s, {"lobbyNext", "difficulty"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_difficulty"), "Bot Difficulty: Hardened");
+  run(s, {"lobbyNext", "hardcore"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_hardcore"), "Hardcore: On");
+  for (int i = 0; i < 5; ++i) run(s, {"lobbyNext", "time"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
+}
+
+TEST(LobbyCommands, TokensReadAsUnsigned) {
+  const std::vector<std::string> t = {"w", "+7", "-1", "", "+", "12a", "99999999999999999999999", "42"};
+  const std::vector<std::uint64_t> want = {0, 7, 0, 0, 0, 0, 0, 42};
+  for (std::size_t i = 1; i < t.size(); ++i) EXPECT_EQ(token_as_uint(t, i), want[i]) << "'" << t[i] << "'";
+  EXPECT_EQ(token_as_uint(t, 99), 0u);
+}
+
+TEST(LobbyRules, BotsNamesAndTeamLimits) {
+  UiState s = fresh();
+  run(s, {"lobbyAdd", "0"});
+  run(s, {"lobbyAdd", "0"});
+  EXPECT_EQ(s.lobby.bots[0], (std::vector<std::string>{tdm::bot_default_name(0), tdm::bot_default_name(1)}));
+  run(s, {"lobbyRemove", "0", "0"});
+  run(s, {"lobbyAdd", "3"});  // any nonzero team is team 1
+  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{tdm::bot_default_name(0)}));
+  run(s, {"lobbyRemove", "5", "0"});
+  EXPECT_TRUE(s.lobby.bots[1].empty());
+  run(s, {"lobbyRemove", "0", "7"});  // beyond the bots: nothing
+  EXPECT_EQ(s.lobby.bots[0].size(), 1u);
+
+  // Team 1 full with 9 bots; team 0 holds the player and its bot.
+  for (int i = 0; i < 12; ++i) run(s, {"lobbyAdd", "1"});
+  EXPECT_EQ(s.lobby.bots[1].size(), 9u);
+  EXPECT_EQ(lobby_team_count(s.lobby, 1), 9u);
+  EXPECT_EQ(lobby_team_count(s.lobby, 0), 2u);
+  for (int i = 0; i < 12; ++i) run(s, {"lobbyAdd", "0"});
+  EXPECT_EQ(s.lobby.bots[0].size(), 8u) << "the local player counts on its team";
+  run(s, {"lobbySwitch", "0"});
+  EXPECT_EQ(s.lobby.teams[0], 0) << "no room on the full team";
+}
+
+TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
+  struct Case {
+    std::uint8_t locals;
+    std::size_t bots_on_target;
+    bool moves;
+  };
+  for (const Case& c : std::vector<Case>{{3, 7, false}, {3, 6, true}, {1, 8, true}}) {
+    UiState s = fresh();
+    s.lobby.local_count = c.locals;
+    s.lobby.bots[1].assign(c.bots_on_target, "b");
+    run(s, {"lobbyTeam"});
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
+    EXPECT_EQ(dvar_get(s, "ui_pm_team"), std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
+  }
+}
+
+TEST(LobbyRules, SplitScreenAddsPlayersThenWraps) {
+  UiState s = fresh();
+  s.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 11, "Pad A"}};
+  run(s, {"lobbyNext", "splitscreen"});
+  EXPECT_EQ(s.lobby.local_count, 2);
+  EXPECT_EQ(s.lobby.devices[1], (LocalDevice{LocalDevice::Kind::Gamepad, 11}));
+  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: 2 Players");
+  run(s, {"lobbyNext", "splitscreen"});
+  run(s, {"lobbyNext", "splitscreen"});
+  EXPECT_EQ(s.lobby.local_count, 4);
+  EXPECT_EQ(s.lobby.devices[2], LocalDevice{}) << "no free device: any controller";
+  run(s, {"lobbyNext", "splitscreen"});
+  EXPECT_EQ(s.lobby.local_count, 1);
+  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: Off");
+}
+
+TEST(LobbyRules, DeviceCycleSwapsAHeldDevice) {
+  UiState s = fresh();
+  s.connected_devices = {{false, 0, "Keyboard and mouse"}, {true, 5, "Pad"}};
+  s.lobby.local_count = 2;
+  s.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 5};
+  run(s, {"lobbyDevice", "0"});
+  EXPECT_EQ(s.lobby.devices[0], (LocalDevice{LocalDevice::Kind::Gamepad, 5}));
+  EXPECT_EQ(s.lobby.devices[1], (LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}));
+  run(s, {"lobbyDevice", "0"});
+  EXPECT_EQ(s.lobby.devices[0], LocalDevice{});
+  run(s, {"lobbyDevice", "3"});  // beyond the local players: nothing
+  EXPECT_EQ(s.lobby.devices[3], LocalDevice{});
+}
+
+TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
+  UiState s = fresh();
+  s.lobby.in_lobby = true;
+  s.lobby.own_peer = 3;
+  dvar_set(s, "ui_pm_time", "");
+  run(s, {"lobbyNext", "time"});
+  EXPECT_EQ(s.lobby.time_limit, 1);
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "") << "nothing published";
+  run(s, {"lobbyTeam"});
+  EXPECT_TRUE(s.lobby.switch_team_requested);
+  EXPECT_EQ(s.lobby.teams[0], 0);
+  run(s, {"lobbyLeave"});
+  EXPECT_EQ(s.lobby.pending_action, 2);
+}
+
+TEST(LobbyCommands, JoinCodeAndInvite) {
+  UiState s = fresh();
+  dvar_set(s, "ui_pm_code", "nope");
+  run(s, {"lobbyJoinCode"});
+  EXPECT_EQ(s.lobby.status_text, "A lobby code is 8 letters and numbers, like K7QM-2X9D.");
+  EXPECT_EQ(s.lobby.pending_action, 255);
+  dvar_set(s, "ui_pm_code", "k7qm-2x9d");
+  run(s, {"lobbyJoinCode"});
+  EXPECT_EQ(s.lobby.pending_action, 1);
+  EXPECT_EQ(s.lobby.status_text, "Joining...");
+  s.lobby.pending_action = 255;
+  s.lobby.connecting = true;
+  run(s, {"lobbyInvite"});
+  EXPECT_EQ(s.lobby.pending_action, 255) << "not while connecting";
+  s.lobby.connecting = false;
+  run(s, {"lobbyInvite"});
+  EXPECT_EQ(s.lobby.pending_action, 0);
+}
+
+TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
+  UiState s = fresh();
+  const auto& maps = dev::multiplayer_maps();
+  ASSERT_FALSE(maps.empty());
+  run(s, {"lobbyMap", "100000"});
+  EXPECT_EQ(s.lobby.map, maps.size() - 1);
+  EXPECT_EQ(dvar_get(s, "ui_mapname"), maps.back().key);
+  run(s, {"lobbyMap", "1"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_map"), "Map: " + maps[1].title);
+
+
+  // Online: a map some other member lacks is refused and the choice stays.
+  s.lobby.in_lobby = true;
+  s.lobby.own_peer = 0;
+  s.lobby.members = {{"Me", 0, 0, 0b1, 0, 0}, {"Ann", 0, 0, 0b1, 4, 1}};
+  run(s, {"lobbyMap", "2"});
+  EXPECT_EQ(s.lobby.map, 2u);
+  EXPECT_EQ(lobby_map_refused(s.lobby, "sorrel_mp_dock"), std::optional<std::string_view>("Sorrel"));
+  EXPECT_EQ(lobby_map_refused(s.lobby, "mp_custom_yard"), std::optional<std::string_view>("that custom map"));
+  s.lobby.members[1].games = 0b101;
+  EXPECT_EQ(lobby_map_refused(s.lobby, "sorrel_mp_dock"), std::nullopt);
+  s.lobby.members.pop_back();
+  EXPECT_EQ(lobby_map_refused(s.lobby, "mp_custom_yard"), std::nullopt) << "alone, any map";
+}
+
+TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
+  UiState s = fresh();
+  EXPECT_FALSE(take_private_match_settings(s));
+  run(s, {"lobbyMode", "3"});
+  run(s, {"lobbyNext", "difficulty"});
+  run(s, {"lobbyAdd", "0"});
+  run(s, {"lobbyAdd", "1"});
+  run(s, {"lobbyAdd", "1"});
+  run(s, {"lobbyStart"});
+  auto config = take_private_match_settings(s);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->friendly_bots.size(), 1u);
+  EXPECT_EQ(config->enemy_bots.size(), 2u);
+  EXPECT_EQ(config->time_limit, 600.0f);
+  EXPECT_EQ(config->score_limit, 4u);
+  EXPECT_EQ(config->bot_skill, 0.7f);
+  EXPECT_EQ(config->mode, 3);
+  EXPECT_EQ(config->local_team, tdm::Team::Allies);
+  EXPECT_FALSE(take_private_match_settings(s)) << "one start per request";
+
+  // A guest starts with no bots of its own; connecting starts nothing.
+  s.lobby.connecting = true;
+  run(s, {"lobbyStart"});
+  EXPECT_FALSE(take_private_match_settings(s));
+  s.lobby.connecting = false;
+  s.lobby.start_requested = true;
+  s.lobby.in_lobby = true;
+  s.lobby.own_peer = 2;
+  auto guest = take_private_match_settings(s);
+  ASSERT_TRUE(guest);
+  EXPECT_TRUE(guest->friendly_bots.empty());
+  EXPECT_TRUE(guest->enemy_bots.empty());
+}
+
+TEST(HostElection, WhoStartsAndHow) {
+  struct Case {
+    const char* name;
+    bool in_lobby;
+    std::uint16_t own_peer;
+    std::vector<LobbyMember> members;
+    bool election;
+    bool start_as_host;
+  };
+  const std::vector<Case> cases = {
+      {"offline", false, 0, {}, false, false},
+      {"guest", true, 2, {{"H", 0, 0, 1, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}}, false, false},
+      {"host alone", true, 0, {{"Me", 0, 0, 1, 0, 0, 0}}, false, true},
+      {"host with an equipped friend", true, 0, {{"Me", 0, 0, 0b101, 0, 0, 0b100}, {"F", 0, 0, 0b101, 3, 1, 0}}, true, false},
+      {"a friend lacks Sorrel", true, 0, {{"Me", 0, 0, 0b101, 0, 0, 0b100}, {"F", 0, 0, 0b001, 3, 1, 0}}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiState s = fresh();
+    s.lobby.in_lobby = c.in_lobby;
+    s.lobby.own_peer = c.own_peer;
+    s.lobby.members = c.members;
+    lobby_request_start(s, 10.0);
+    EXPECT_EQ(s.lobby.request_election, c.election);
+    EXPECT_EQ(s.lobby.election_requested_at.has_value(), c.election);
+    EXPECT_EQ(s.lobby.start_requested, !c.election);
+    EXPECT_EQ(s.lobby.start_as_host, c.start_as_host);
+    if (!c.election) EXPECT_TRUE(s.pending_map) << "the lobby's map is to start";
+  }
+}
+
+TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
+  UiState s = fresh();
+  s.lobby.in_lobby = true;
+  s.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}, {"B", 0, 0, 1, 3, 1, 0}};
+  lobby_request_start(s, 1.0);
+  ASSERT_TRUE(s.lobby.election_requested_at);
+  lobby_request_start(s, 2.0);
+  EXPECT_EQ(*s.lobby.election_requested_at, 1.0) << "a second request while pending is ignored";
+  s.lobby.last_lobby_bytes = {1, 2};
+  lobby_host_elected(s, true, 3);
+  EXPECT_EQ(s.lobby.members[0].peer, 3);
+  EXPECT_EQ(s.lobby.members[1].peer, 2);
+  EXPECT_EQ(s.lobby.members[2].peer, 0);
+  EXPECT_EQ(s.lobby.own_peer, 3) << "this game is a guest now";
+  EXPECT_TRUE(s.lobby.host_changed);
+  EXPECT_TRUE(s.lobby.last_lobby_bytes.empty());
+  EXPECT_FALSE(s.lobby.start_requested) << "the new host starts the match";
+  EXPECT_FALSE(s.lobby.election_requested_at);
+
+  UiState t = fresh();
+  t.lobby.in_lobby = true;
+  t.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}};
+  lobby_request_start(t, 100.0);
+  EXPECT_FALSE(lobby_election_timed_out(t, 105.0)) << "5 seconds are not yet more than 5";
+  EXPECT_FALSE(t.lobby.start_requested);
+  EXPECT_TRUE(lobby_election_timed_out(t, 105.5));
+  EXPECT_TRUE(t.lobby.start_requested);
+  EXPECT_TRUE(t.lobby.start_as_host);
+  EXPECT_EQ(t.lobby.own_peer, 0);
+  EXPECT_FALSE(lobby_election_timed_out(t, 200.0)) << "only once";
+}
+
+}  // namespace
+}  // namespace ui::lobby
