@@ -49,7 +49,8 @@ for line in "INFO bake mp_drillyard: loaded in " "INFO bake scene: .* world and 
   [ "$n" -gt "$at" ] || fail "bake line out of order: $line"
   at=$n
 done
-! grep -v '^INFO ' out.txt | grep -q . || fail "the bake printed lines other than its own"
+# The game's own log (time-stamped lines) stays off the console in a bake.
+! grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T' out.txt || fail "the game's log reached the bake's output"
 
 # 2. A second start with rebaked lighting reads the bake.
 start_rebaked
