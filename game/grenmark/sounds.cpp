@@ -27,6 +27,22 @@ std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables) 
   return wanted;
 }
 
+std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
+    const std::shared_ptr<const audio::bank::GrenmarkBank>& bank, const peskar::GrenmarkAliasVariant& v) {
+  using namespace audio::bank;
+  if (!v.sound_entry) return std::nullopt;
+  SoundAlias a;
+  a.source = source::GrenmarkEntry{bank, *v.sound_entry};
+  if (v.secondaryname && !v.secondaryname->empty()) a.secondary = lower_ascii(*v.secondaryname);
+  a.vol_min = v.volMin, a.vol_max = v.volMax;
+  a.pitch_min = v.pitchMin, a.pitch_max = v.pitchMax;
+  a.dist_min = v.distMin, a.dist_max = v.distMax;
+  a.probability = v.probability;
+  a.looping = (v.flags & 1u) != 0;
+  a.flat = (v.flags & 2u) == 0;
+  return a;
+}
+
 audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank,
                                                     const std::set<std::string>& wanted) {
   using namespace audio::bank;
@@ -34,20 +50,12 @@ audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio:
   for (const std::string& name : wanted) {
     const auto* variants = peskar::peskar_find_sound_alias(bank->set, name);
     if (!variants) continue;
+    // A name whose variants all lack sound data keeps an empty group.
     SoundAliasGroup group;
     group.name = lower_ascii(name);
-    for (const peskar::GrenmarkAliasVariant& v : *variants) {
-      if (!v.sound_entry) continue;
-      SoundAlias a;
-      a.source = source::GrenmarkEntry{bank, *v.sound_entry};
-      if (v.secondaryname) a.secondary = lower_ascii(*v.secondaryname);
-      a.vol_min = v.volMin, a.vol_max = v.volMax;
-      a.pitch_min = v.pitchMin, a.pitch_max = v.pitchMax;
-      a.dist_min = v.distMin, a.dist_max = v.distMax;
-      a.probability = v.probability;
-      group.variants.push_back(std::move(a));
-    }
-    if (!group.variants.empty()) out.push_back(std::move(group));
+    for (const peskar::GrenmarkAliasVariant& v : *variants)
+      if (auto a = alias_record_from_grenmark(bank, v)) group.variants.push_back(std::move(*a));
+    out.push_back(std::move(group));
   }
   return out;
 }

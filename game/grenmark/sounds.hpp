@@ -3,6 +3,7 @@
 // name, read from Grenmark's two multiplayer zones, each variant decoded on
 // demand from its sound entry.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +19,12 @@ struct GrenmarkBank {
 }  // namespace audio::bank
 
 namespace grenmark {
+
+// One alias record of a Grenmark alias variant: none without sound data;
+// the numbers as they are, looping from flag 1, played without position
+// unless flag 2 is set, the secondary name (lower-cased) when not empty.
+std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
+    const std::shared_ptr<const audio::bank::GrenmarkBank>& bank, const peskar::GrenmarkAliasVariant& variant);
 
 // The alias names the guns' weapon files (and their attachment variants) name.
 std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables);

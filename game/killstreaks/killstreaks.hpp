@@ -21,6 +21,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/weapons/stats.hpp"
@@ -220,8 +221,15 @@ namespace sentry {
 struct Calls {
   std::vector<eng::Entity> pawns;
 };
-// While a pawn carries a sentry gun to place it.
-struct Carrying {};
+// While a pawn carries a sentry gun to place it: the candidate spot, the
+// ghost (its green and red copies) and whether the spot takes the gun now.
+struct Carrying {
+  eng::Transform pose;
+  eng::Entity ghost;
+  std::optional<eng::Entity> ghost_ok, ghost_blocked;
+  float since = 0;
+  bool valid = false;
+};
 }  // namespace sentry
 
 namespace hands {

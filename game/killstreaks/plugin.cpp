@@ -6,9 +6,14 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/cratetest.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/prewarm.hpp"
+#include "game/killstreaks/sentry.hpp"
+#include "game/killstreaks/streak_props.hpp"
 #include "game/killstreaks/test.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -43,6 +48,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   if (!w.has_resource<helicopter::Calls>()) app.init_resource<helicopter::Calls>();
   if (!w.has_resource<carepackage::Calls>()) app.init_resource<carepackage::Calls>();
   if (!w.has_resource<sentry::Calls>()) app.init_resource<sentry::Calls>();
+  if (!w.has_resource<models::StreakProps>()) app.init_resource<models::StreakProps>();
 
   // 3. Each match starts with empty streak resources.
   app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset);
@@ -94,8 +100,18 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 6. The call-in hands.
   hands::add_hand_systems(app);
 
+  // The streak models drawn once while a fresh match settles.
+  prewarm::add_prewarm_systems(app);
+
+  // 7. The care package: the call, the courier, the fall and the opening.
+  carepackage::add_care_package_systems(app);
+  // 8. The sentry gun: carrying, planting, damage and wreck, aim and fire.
+  sentry::add_sentry_systems(app);
+
   // The streak test harness, when its switch is set now.
   if (auto dir = base::env_text("TARNWICK_STREAKTEST")) test::build_streak_test(app, *dir);
+  // The crate test, when its switch is set now.
+  if (auto dir = base::env_text("TARNWICK_CRATETEST")) cratetest::build_crate_test(app, *dir);
 }
 
 }  // namespace killstreaks

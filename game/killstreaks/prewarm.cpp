@@ -1,10 +1,192 @@
 #include "game/killstreaks/prewarm.hpp"
 
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
+#include "game/fx/fx.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/heli_vehicle.hpp"
+#include "game/killstreaks/streak_props.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/netplay/mixed_content.hpp"
+#include "game/perf/present.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settle/settle.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/stats.hpp"
+
 namespace killstreaks::prewarm {
+namespace {
+
+constexpr std::string_view kLog = "tarnwick::killstreaks::prewarm";
+
+constexpr std::array<std::string_view, 13> kEffects = {
+    "fire/jet_afterburner",          "smoke/jet_contrail",          "explosions/clusterbomb",
+    "explosions/aerial_explosion",   "explosions/aerial_explosion_large", "explosions/helicopter_explosion_cobra",
+    "smoke/smoke_trail_black_heli",  "smoke/smoke_trail_white_heli", "smoke/thin_light_smoke_m",
+    "smoke/thin_light_smoke_l",      "explosions/small_vehicle_explosion", "smoke/damaged_vehicle_smoke",
+    "muzzleflashes/saw_flash_wv"};
+
+constexpr std::array<std::string_view, 6> kVehicles = {"vehicle_mig29_desert",         "projectile_cbu97_clusterbomb",
+                                                       "vehicle_cobra_helicopter_fly", "vehicle_mi24p_hind_desert",
+                                                       "com_laptop_2_open",            "com_cellphone_on"};
+
+// The main camera's position, viewing direction and right axis.
+struct View {
+  glm::vec3 at, forward, right;
+};
+std::optional<View> main_view(const eng::World& world) {
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    const glm::vec3 forward = g.forward();
+    return View{g.translation(), forward, glm::normalize(glm::vec3(g.matrix[0]))};
+  }
+  return std::nullopt;
+}
+
+void finish(Prewarm& p) {
+  p.done = true;
+  prewarm_running().store(false);
+}
+
+}  // namespace
 
 std::atomic<bool>& prewarm_running() {
   static std::atomic<bool> flag{false};
   return flag;
+}
+
+std::span<const std::string_view> prewarm_effects() { return kEffects; }
+
+void prewarm_reset(eng::World& world) {
+  world.resource_mut<Prewarm>() = Prewarm{};
+  prewarm_running().store(true);
+}
+
+void prewarm_props(eng::World& world) {
+  if (world.resource<Prewarm>().done || world.resource<Prewarm>().models_spawned) return;
+  const auto view = main_view(world);
+  if (!view) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  auto& p = world.resource_mut<Prewarm>();
+  if (!p.started_at) p.started_at = now;
+  if (!settle::settling().load() || now - *p.started_at > 3.0f || perf::perf_option_set_env("all") ||
+      perf::perf_option_set_env("prewarm")) {
+    finish(p);
+    return;
+  }
+  if (!p.spawned.empty()) return;  // the groups are out; the vehicles come next
+  const auto* props = world.try_resource<models::StreakProps>();
+  if ((props && props->loader) || !world.has_resource<content::Content>()) return;
+  static const std::vector<std::vector<std::string_view>> groups = {
+      {"com_plasticcase_beige_big"},
+      {"com_tripod"},
+      {"weapon_m60", "weapon_saw"},
+      {"vehicle_cobra_helicopter_fly", "vehicle_mi24p_hind_desert"}};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const glm::vec3 at = view->at + view->forward * 30.0f + view->right * ((static_cast<float>(i) - 4.0f) * 6.0f);
+    const eng::Entity e = world.commands()
+                              .spawn(eng::Name{"streak prewarm"}, eng::Transform::from_translation(at),
+                                     eng::Visibility::Visible)
+                              .id();
+    carepackage::load_first_model(world, groups[i], e, true);
+    world.resource_mut<Prewarm>().spawned.push_back(e);
+  }
+}
+
+void prewarm_vehicles(eng::World& world) {
+  {
+    const auto& p = world.resource<Prewarm>();
+    if (p.done || p.models_spawned || p.spawned.empty()) return;
+  }
+  const auto view = main_view(world);
+  if (!view) return;
+  if (world.has_resource<content::Content>())
+    for (std::size_t k = 0; k < kVehicles.size(); ++k) {
+      const glm::vec3 at = view->at + view->forward * 30.0f + view->right * (6.0f * static_cast<float>(k));
+      if (auto e = streak_model_from_zone(world, kVehicles[k], eng::Transform::from_translation(at)))
+        world.resource_mut<Prewarm>().spawned.push_back(*e);
+    }
+  if (auto* fx = world.try_resource_mut<fx::FxState>()) {
+    const fx::FxAssets assets = fx::fx_assets(world);
+    auto* content = world.try_resource_mut<content::Content>();
+    for (std::string_view name : kEffects) fx::fx_def_lookup(*fx, content, assets, name);
+  }
+  auto& p = world.resource_mut<Prewarm>();
+  p.models_spawned = true;
+  eng::log::info_to(kLog, "kill streaks: drawing {} streak models once under the load screen", p.spawned.size());
+}
+
+void prewarm_hands(eng::World& world) {
+  {
+    const auto& p = world.resource<Prewarm>();
+    if (p.done || !p.models_spawned || p.frames != 0) return;
+  }
+  std::optional<eng::Entity> camera;
+  for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
+    camera = e;
+    break;
+  }
+  std::vector<std::string> names = {"com_cellphone_on", "com_laptop_2_open"};
+  const auto* content_ro = world.try_resource<content::Content>();
+  for (std::string_view item : {"radar", "briefcase_bomb", "helicopter"})
+    if (auto w = netplay::build_weapon_from_spec(content_ro, fmt::format("{}:", item)); w && !w->view_model.empty())
+      names.push_back(w->view_model);
+  auto* content = world.try_resource_mut<content::Content>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  if (!content || !meshes || !materials || !images || !bindposes) return;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    auto model = ::models::spawn_zone_model(*content, names[k], {*meshes, *materials, *images, *bindposes});
+    if (!model) continue;
+    const eng::Transform at = eng::Transform::from_xyz((static_cast<float>(k) - 2.0f) * 0.25f, 0.0f, -0.8f);
+    auto cmd = world.commands();
+    const eng::Entity e = camera ? cmd.spawn(eng::Name{"streak prewarm (hands)"}, at, eng::Visibility::Visible,
+                                             eng::ChildOf{*camera})
+                                       .id()
+                                 : cmd.spawn(eng::Name{"streak prewarm (hands)"}, at, eng::Visibility::Visible).id();
+    ::models::Skeleton skeleton;
+    ::models::spawn_skeleton(cmd, skeleton, {std::nullopt, model, e, std::nullopt, true});
+    world.resource_mut<Prewarm>().spawned.push_back(e);
+  }
+}
+
+void prewarm_cleanup(eng::World& world) {
+  auto& p = world.resource_mut<Prewarm>();
+  if (p.done || !p.models_spawned) return;
+  if (++p.frames < 8) return;
+  for (eng::Entity e : p.spawned) world.commands().despawn(e);
+  p.spawned.clear();
+  finish(p);
+}
+
+void prewarm_abort(eng::World& world) {
+  auto& p = world.resource_mut<Prewarm>();
+  for (eng::Entity e : p.spawned) world.commands().despawn(e);
+  p.spawned.clear();
+  prewarm_running().store(false);
+}
+
+void add_prewarm_systems(eng::App& app) {
+  app.init_resource<Prewarm>();
+  app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset);
+  app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup})
+      .chain()
+      .run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort);
 }
 
 }  // namespace killstreaks::prewarm

@@ -1,10 +1,43 @@
 #pragma once
-// The streak prewarm's running flag: raised while the prewarm works, so the
-// settle gate keeps a fresh match back until it has finished.
+// The streak prewarm: every streak model, the streak effects and the hand
+// props are drawn once far in front of the camera while a fresh match is
+// still held back by the settle gate, then removed eight frames later, so
+// their first real use does not stall a frame mid-match. While it works it
+// raises `prewarm_running`, which keeps the settle gate closed; it gives up
+// when the gate has opened, 3 s after its first attempt, or when the
+// TARNWICK_PERF words name "all" or "prewarm".
 #include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
 
 namespace killstreaks::prewarm {
 
+// Raised from entering a match until the prewarm is done (or gave up).
 std::atomic<bool>& prewarm_running();
+
+struct Prewarm {
+  std::vector<eng::Entity> spawned;
+  std::optional<float> started_at;
+  bool models_spawned = false;
+  std::uint32_t frames = 0;
+  bool done = false;
+};
+
+// The effects prepared by name.
+std::span<const std::string_view> prewarm_effects();
+
+void prewarm_reset(eng::World& world);
+void prewarm_props(eng::World& world);
+void prewarm_vehicles(eng::World& world);
+void prewarm_hands(eng::World& world);
+void prewarm_cleanup(eng::World& world);
+void prewarm_abort(eng::World& world);
+
+void add_prewarm_systems(eng::App& app);
 
 }  // namespace killstreaks::prewarm

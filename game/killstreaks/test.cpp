@@ -19,7 +19,10 @@
 #include "engine/window/window.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/live.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/sentry.hpp"
+#include "game/killstreaks/streak_props.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -123,6 +126,8 @@ void take_mark(eng::World& world, const std::string& name, float t) {
     world.send(eng::ScreenshotRequest{std::filesystem::path(dir) / (name + ".png"), {}});
 }
 
+float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
+
 float test_time(const eng::World& world) {
   const auto& clock = world.resource<Clock>();
   return world.resource<eng::Time>().elapsed_secs() - clock.start + 4.0f;
@@ -135,6 +140,61 @@ void start_clock(eng::World& world) {
   clock.started = true;
   clock.start = world.resource<eng::Time>().elapsed_secs();
   eng::log::info_to(kTarget, "streak test: the HUD is up at {:.1f} s; the script starts", clock.start);
+}
+
+// The player's care-package marker, once it lies on the ground.
+std::optional<glm::vec3> call_point(const eng::World& world, eng::Entity player) {
+  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>())
+    if (g.thrower == player && g.release == 5) return tf.translation;
+  return std::nullopt;
+}
+
+// Puts the player `inches` from `point` on the line from it to the player,
+// at `height`, standing still.
+void stand_near(eng::World& world, eng::Entity player, glm::vec3 point, float inches, float height) {
+  auto* tf = world.get_mut<eng::Transform>(player);
+  if (!tf) return;
+  glm::vec3 d = tf->translation - point;
+  d.y = 0.0f;
+  const float len = glm::length(d);
+  d = len > 1e-4f ? d / len : glm::vec3(1, 0, 0);
+  tf->translation = glm::vec3(point.x, height, point.z) + d * (inches * kInch);
+  if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+}
+
+// The player's planted sentry gun, if any.
+std::optional<eng::Entity> own_sentry(const eng::World& world, eng::Entity player) {
+  for (auto [e, s] : world.query<const sentry::Sentry>())
+    if (s.owner == player) return e;
+  return std::nullopt;
+}
+
+// A clear spot in front of the gun for its dummy: bearings 0, ±15, ±30, ±45°
+// and for each the distances d, 0.6 d, 0.35 d; ground within 200 in below
+// 60 in above the spot, and a free line from 48 in above the gun's base.
+glm::vec3 spot_before_sentry(const eng::World& world, const eng::Transform& gun, float d_in) {
+  const glm::vec3 facing = gun.rotation * glm::vec3(1, 0, 0);
+  const float base = std::atan2(-facing.z, facing.x);
+  const glm::vec3 from = gun.translation + glm::vec3(0, 48 * kInch, 0);
+  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+  const float bearings[] = {0, 15, -15, 30, -30, 45, -45};
+  const float shares[] = {1.0f, 0.6f, 0.35f};
+  for (float b : bearings)
+    for (float k : shares) {
+      if (!space) break;
+      const float a = base + b * 3.14159265f / 180.0f;
+      const glm::vec3 at = gun.translation + glm::vec3(std::cos(a), 0, -std::sin(a)) * (d_in * k * kInch);
+      const auto down = space->cast_ray({at + glm::vec3(0, 60 * kInch, 0), {0, -1, 0}, 200 * kInch, true},
+                                        eng::physics::QueryFilter::layers(kStreakSightMask));
+      if (!down) continue;
+      const glm::vec3 ground = down->point;
+      const glm::vec3 to = ground + glm::vec3(0, 40 * kInch, 0) - from;
+      const float len = glm::length(to);
+      if (len > 0.0f && space->cast_ray({from, to / len, len, true}, eng::physics::QueryFilter::layers(kStreakSightMask)))
+        continue;
+      return ground;
+    }
+  return gun.translation + facing * (d_in * kInch);
 }
 
 void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, float t) {
@@ -218,19 +278,73 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       h.aim = pos + glm::vec3(0, 60 * kInch, 0) + fwd * (300 * kInch) + glm::vec3(0, up * kInch, 0);
       break;
     }
-    case A::WatchMarker: h.look_mode = 3; break;
+    case A::WatchMarker:
+      h.look_mode = 3;
+      if (const auto point = call_point(world, player)) stand_near(world, player, *point, 260, pos.y);
+      break;
     case A::WatchCourier: h.look_mode = 1; break;
     case A::WatchCrate: h.look_mode = 2; break;
-    case A::WalkToCrate: h.look_mode = 0; break;
+    case A::WalkToCrate: {
+      h.look_mode = 0;
+      for (auto [e, cp, g] : world.query<const carepackage::CarePackage, const eng::GlobalTransform>()) {
+        if (cp.owner != player) continue;
+        const glm::vec3 c = g.translation();
+        stand_near(world, player, c, 60, std::max(pos.y, c.y - 10 * kInch));
+        world.resource_mut<Harness>().aim = carepackage::crate_world_center(g.compute_transform(), cp.center);
+        break;
+      }
+      break;
+    }
     case A::HoldUseOnCrate:
       world.commands().insert(player, carepackage::UseCrate{s.choice == 1});
       break;
-    case A::WalkThroughSentry:
     case A::PlaceSentry:
-    case A::DummyBeforeSentry:
-    case A::ShootSentry:
-      // Without a sentry gun in the match these steps have nothing to act on.
+      if (world.has<sentry::Carrying>(player)) world.commands().insert(player, sentry::PlaceNow{});
       break;
+    case A::WalkThroughSentry: {
+      const auto gun = own_sentry(world, player);
+      if (!gun) break;
+      const eng::Transform g = *world.get<eng::Transform>(*gun);
+      glm::vec3 facing = g.rotation * glm::vec3(1, 0, 0);
+      facing.y = 0.0f;
+      facing = glm::length(facing) > 1e-4f ? glm::normalize(facing) : glm::vec3(1, 0, 0);
+      if (auto* ptf = world.get_mut<eng::Transform>(player)) ptf->translation = g.translation - facing * (90 * kInch);
+      world.resource_mut<Nudging>() = {true, g.translation, facing, now + 1.6f};
+      world.resource_mut<Harness>().aim = g.translation + facing * (400 * kInch) + glm::vec3(0, 50 * kInch, 0);
+      break;
+    }
+    case A::DummyBeforeSentry: {
+      const auto gun = own_sentry(world, player);
+      const auto* me = world.get<combat::Pawn>(player);
+      std::optional<eng::Entity> dummy;
+      for (auto [e, pawn] : world.query<const combat::Pawn>())
+        if (me && pawn.team != me->team && pawn.name.find("dummy") != std::string::npos) {
+          dummy = e;
+          break;
+        }
+      if (!gun || !dummy) break;
+      const eng::Transform g = *world.get<eng::Transform>(*gun);
+      const glm::vec3 spot = spot_before_sentry(world, g, s.amount);
+      Harness& hh = world.resource_mut<Harness>();
+      hh.sentry_dummy = *dummy;
+      hh.dummy_spot = spot;
+      hh.dummy_hold_until = now + 2.5f;
+      const glm::vec3 facing = g.rotation * glm::vec3(1, 0, 0);
+      const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), facing));
+      if (auto* ptf = world.get_mut<eng::Transform>(player))
+        ptf->translation = g.translation - facing * (90 * kInch) + side * (70 * kInch);
+      if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+      hh.aim = spot + glm::vec3(0, 40 * kInch, 0);
+      break;
+    }
+    case A::ShootSentry: {
+      const auto gun = own_sentry(world, player);
+      if (!gun) break;
+      const std::optional<eng::Entity> from = h.sentry_dummy ? h.sentry_dummy : first_enemy(world, player);
+      if (from) world.send(combat::Damage{*gun, "RPG-7", *from, s.amount, combat::HitLocation::Torso});
+      h.aim = world.get<eng::Transform>(*gun)->translation + glm::vec3(0, 30 * kInch, 0);
+      break;
+    }
     case A::Finish: break;
   }
 }
@@ -246,7 +360,9 @@ void streak_test_driver(eng::World& world) {
   float t = test_time(world);
   if (script == Script::Sorrel) {
     if (!h.sorrel_started) {
-      h.sorrel_started = true;  // no streak props load in the background here
+      const auto* props = world.try_resource<models::StreakProps>();
+      if (props && props->loader && t <= 60.0f) return;  // the prop models are still loading
+      h.sorrel_started = true;
       h.sorrel_start = t;
     }
     t = t - h.sorrel_start + 4.0f;
@@ -267,6 +383,44 @@ void streak_test_driver(eng::World& world) {
       h.aim = htf.translation - glm::vec3(0, 250 * kInch, 0);
       break;
     }
+  }
+  // The sentry's dummy is held at its spot; the walk past the sentry.
+  if (h.sentry_dummy && world.is_alive(*h.sentry_dummy)) {
+    if (now_secs(world) < h.dummy_hold_until) {
+      if (auto* dtf = world.get_mut<eng::Transform>(*h.sentry_dummy)) dtf->translation = h.dummy_spot;
+    } else {
+      h.sentry_dummy.reset();
+    }
+  }
+  if (Nudging& walk = world.resource_mut<Nudging>(); walk.active) {
+    if (now_secs(world) < walk.until) {
+      if (auto* mover = world.get_mut<movement::Mover>(*player)) {
+        const glm::vec3 v = walk.direction * (200 * kInch);
+        mover->velocity = glm::vec3(v.x, mover->velocity.y, v.z);
+      }
+    } else {
+      walk.active = false;
+      const auto* ptf = world.get<eng::Transform>(*player);
+      const float past = ptf ? glm::dot(ptf->translation - walk.from, walk.direction) / kInch : 0.0f;
+      eng::log::info_to(kTarget, "streak test: walked through the sentry: {:.0f} units past it (started 90 before)", past);
+    }
+  }
+  if (h.sentry_mark)
+    for (auto [e, sg] : world.query<const sentry::Sentry>())
+      if (sg.firing_point && sg.target) {
+        take_mark(world, *h.sentry_mark, t);
+        h.sentry_mark.reset();
+        break;
+      }
+  if (h.look_mode != 0) {
+    std::optional<glm::vec3> look;
+    if (h.look_mode == 1)
+      for (auto [e, c, ctf] : world.query<const carepackage::Courier, const eng::Transform>()) look = ctf.translation;
+    if (h.look_mode == 2)
+      for (auto [e, cp, ctf] : world.query<const carepackage::CarePackage, const eng::Transform>())
+        if (cp.owner == *player) look = ctf.translation;
+    if (h.look_mode == 3) look = call_point(world, *player);
+    if (look) h.aim = *look;
   }
   if (h.aim) {
     const auto* ptf = world.get<eng::Transform>(*player);

@@ -105,6 +105,10 @@ struct Harness {
   float buttons_at = 0.0f;
   std::optional<eng::Entity> dummy;
   bool dummy_called = false;
+  // The sentry's test dummy, held at a spot in front of the gun until a time.
+  std::optional<eng::Entity> sentry_dummy;
+  glm::vec3 dummy_spot{0.0f};
+  float dummy_hold_until = 0.0f;
   bool sorrel_started = false;
   float sorrel_start = 0.0f;
   bool finished = false;

@@ -35,6 +35,8 @@ std::vector<SampleGun> guns() {
   frag.damage = 0, frag.min_damage = 0, frag.clip = 1, frag.max_ammo = 2, frag.start_ammo = 2, frag.fire_type = 1;
   frag.penetrate_type = 0, frag.ads_zoom_fov = 0;
   g.push_back({"frag_grenade_mp", "frag_grenade", 4, frag, 256, 300, 50});
+  // The smoke grenade also marks a care package's drop point.
+  g.push_back({"smoke_grenade_mp", "smoke_grenade", 4, frag});
   tw::GunNumbers rpg;
   rpg.damage = 200, rpg.min_damage = 200, rpg.clip = 1, rpg.max_ammo = 2, rpg.start_ammo = 2, rpg.fire_type = 1;
   rpg.penetrate_type = 0, rpg.reload_ms = 4000, rpg.reload_empty_ms = 4000;

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The care package in a headless match on the sample yard: the streak test
+# harness's care-package script earns it, calls it in and throws the marker;
+# the courier is sent to the marker, the crate falls, lands and is opened by
+# the player, who gets a streak or ammunition. The enemy bot may end the
+# player's streak early, and a crate may come down where the player cannot
+# reach it; such a run is tried again, up to three runs. The player starts
+# in the middle of the yard, so the harness's moves keep it on the ground.
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+
+for attempt in 1 2 3; do
+  rm -rf shots tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" \
+    TARNWICK_STREAKTEST_SORREL=1 TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_SPAWN=-100,0,0,0 \
+    timeout 180 ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+  if grep -Eq "care package: no model \((Allies|Axis)\) to Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], (Ammo|Streak\((Uav|Sentry)\))$" tarnwick.log;
+  then
+    grep -Eq "care package: landed at Wrenfall \[" tarnwick.log || fail "the crate never landed"
+    if grep -Eq "care package: You opened [0-9]+v[0-9]+'s (Ammo|UAV|Sentry Gun)$" tarnwick.log; then
+      echo "care run: ok"
+      exit 0
+    fi
+    echo "run $attempt: the crate was not opened; again"
+    continue
+  fi
+  grep -Eq "feed: .+\]  You$" tarnwick.log || fail "no courier came, and the player did not die"
+  echo "run $attempt: the player was killed before the call; again"
+done
+fail "no courier came in three runs"

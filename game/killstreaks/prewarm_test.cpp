@@ -1,0 +1,89 @@
+#include "game/killstreaks/prewarm.hpp"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/content/content.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settle/settle.hpp"
+
+namespace killstreaks::prewarm {
+namespace {
+
+struct Warm {
+  eng::World w;
+  Warm() {
+    ::unsetenv("TARNWICK_PERF");
+    w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
+    w.init_resource<Prewarm>();
+    w.insert_resource(content::Content{});
+    const eng::Transform cam = eng::Transform::from_xyz(0, 2, 0);
+    w.spawn(player::MainCamera{}, cam, eng::GlobalTransform::from(cam));
+    settle::settling().store(true);
+    w.run_system(prewarm_reset);
+  }
+  ~Warm() { settle::settling().store(false); }
+  void frame(float dt = 1.0f / 60) {
+    auto& time = w.resource_mut<eng::Time>();
+    time.advance_virtual(eng::from_secs(dt));
+    time.view_virtual();
+    for (auto* s : {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup}) w.run_system(s);
+  }
+  std::size_t named(std::string_view n) {
+    std::size_t c = 0;
+    for (auto [e, name] : w.query<const eng::Name>()) c += name.value == n ? 1 : 0;
+    return c;
+  }
+};
+
+TEST(Prewarm, DrawsFourGroupsForEightFramesThenLetsTheGateGo) {
+  Warm m;
+  EXPECT_TRUE(prewarm_running().load());
+  m.frame();
+  // A map without any of the models still gets its four (empty) groups.
+  EXPECT_EQ(m.named("streak prewarm"), 4u);
+  EXPECT_TRUE(m.w.resource<Prewarm>().models_spawned);
+  EXPECT_EQ(prewarm_effects().size(), 13u);
+  for (int i = 0; i < 6; ++i) m.frame();
+  EXPECT_EQ(m.named("streak prewarm"), 4u);
+  EXPECT_TRUE(prewarm_running().load());
+  m.frame();
+  EXPECT_EQ(m.named("streak prewarm"), 0u);
+  EXPECT_TRUE(m.w.resource<Prewarm>().done);
+  EXPECT_FALSE(prewarm_running().load());
+}
+
+TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
+  {
+    Warm m;
+    settle::settling().store(false);
+    m.frame();
+    EXPECT_TRUE(m.w.resource<Prewarm>().done);
+    EXPECT_EQ(m.named("streak prewarm"), 0u);
+    EXPECT_FALSE(prewarm_running().load());
+  }
+  {
+    Warm m;
+    m.w.remove_resource<content::Content>();  // waits for the content
+    m.frame();
+    EXPECT_FALSE(m.w.resource<Prewarm>().done);
+    m.frame(3.5f);
+    EXPECT_TRUE(m.w.resource<Prewarm>().done);
+    EXPECT_FALSE(prewarm_running().load());
+  }
+  {
+    Warm m;
+    m.frame();
+    EXPECT_EQ(m.named("streak prewarm"), 4u);
+    m.w.run_system(prewarm_abort);
+    EXPECT_EQ(m.named("streak prewarm"), 0u);
+    EXPECT_FALSE(prewarm_running().load());
+  }
+}
+
+}  // namespace
+}  // namespace killstreaks::prewarm

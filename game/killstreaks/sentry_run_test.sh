@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The sentry gun in a headless match on the sample yard: the streak test
+# harness's care-package and sentry script earns it, carries and plants it,
+# walks the player through it, holds a practice dummy in front of it and
+# then wrecks it with the dummy's rocket hit. (Whether the gun faces the held
+# dummy depends on where the tumbling crate put the player, so its aim and
+# fire are checked by the unit tests, not here.)
+set -u
+exe=$1
+install=$(cd "$2" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/tarnwick"
+cd "$dir"
+fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+
+check() {
+  grep -Eq "sentry: planted \((no model|tripod and gun)\) at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\]$" tarnwick.log ||
+    { echo "the sentry gun was not planted"; return 1; }
+  grep -Eq "streak test: walked through the sentry: -?[0-9]+ units past it \(started 90 before\)$" tarnwick.log ||
+    { echo "no walk past the sentry"; return 1; }
+  grep -Eq "sentry: destroyed by .+$" tarnwick.log || { echo "the gun was not wrecked"; return 1; }
+}
+
+# A run in which the crate came down out of the player's reach leaves no
+# sentry streak to plant; it is tried again.
+for attempt in 1 2 3; do
+  rm -rf shots tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" \
+    TARNWICK_STREAKTEST_SORREL=1 TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 \
+    TARNWICK_SPAWN=-100,0,0,0 timeout 180 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+  if why=$(check); then
+    echo "sentry run: ok"
+    exit 0
+  fi
+  echo "run $attempt: $why; again"
+done
+fail "$why"

@@ -1,0 +1,394 @@
+#include "game/killstreaks/sentry.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/hitbox.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/fx/bullet_impact.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/weapons/shot.hpp"
+
+namespace killstreaks::sentry {
+namespace {
+
+constexpr float kIn = 0.0254f;
+constexpr float kDeg = std::numbers::pi_v<float> / 180.0f;
+
+// Static boxes on the layers the placement rays use (2 and 4).
+struct Ground {
+  eng::World w;
+  eng::physics::SpatialQuery& sq;
+  Ground() : sq(w.init_resource<eng::physics::SpatialQuery>()) {}
+  void box(glm::vec3 centre, glm::vec3 half, glm::quat rot = glm::quat(1, 0, 0, 0), std::uint32_t layers = 6) {
+    eng::physics::BodyDesc d;
+    d.shape = eng::physics::Shape::box(half);
+    d.pose.position = centre;
+    d.pose.rotation = rot;
+    d.layers.memberships = layers;
+    ASSERT_TRUE(sq.world().add(w.spawn(eng::Transform::from_translation(centre)), d));
+  }
+  void floor() { box({0, -0.5f, 0}, {50, 0.5f, 50}); }
+};
+
+TEST(SentrySpot, PlacementTable) {
+  const glm::vec3 feet(0, 0, 0), eye(0, 1.524f, 0);
+  const glm::vec3 ahead(0, -0.3f, -1);  // looking along -Z, a little down
+  struct Case {
+    const char* what;
+    std::function<void(Ground&)> build;
+    bool placeable;
+    glm::vec3 at;
+  };
+  const Case cases[] = {
+      {"flat open ground", [](Ground& g) { g.floor(); }, true, {0, 0, -1.016f}},
+      {"a wall 1 m ahead", [](Ground& g) { g.floor(); g.box({0, 2, -1.2f}, {3, 2, 0.1f}); }, false, {0, 0, -1.016f}},
+      {"a slope steeper than 0.82",
+       [](Ground& g) { g.box({0, -0.5f, -1.016f}, {3, 0.5f, 3}, glm::angleAxis(40 * kDeg, glm::vec3(1, 0, 0))); },
+       false, {}},
+      {"a gentle slope", [](Ground& g) {
+         g.box({0, -0.5f, -1.016f}, {3, 0.5f, 3}, glm::angleAxis(20 * kDeg, glm::vec3(1, 0, 0)));
+       }, true, {}},
+      {"a ledge: nothing below", [](Ground& g) { g.box({0, -0.5f, 2}, {3, 0.5f, 1.5f}); }, false, {0, 0, -1.016f}},
+  };
+  for (const Case& c : cases) {
+    Ground g;
+    c.build(g);
+    const Spot s = placement_spot(g.sq, feet, eye, ahead);
+    EXPECT_EQ(s.placeable, c.placeable) << c.what;
+    if (c.at != glm::vec3(0.0f)) {
+      EXPECT_NEAR(glm::distance(s.pose.translation, c.at), 0, 1e-3f) << c.what;
+    }
+  }
+  // Straight down: no horizontal part, so h = (0, -1): yaw 90°.
+  Ground g;
+  g.floor();
+  const Spot s = placement_spot(g.sq, feet, eye, {0, -1, 0});
+  EXPECT_NEAR(glm::distance(s.pose.rotation * glm::vec3(1, 0, 0), glm::vec3(0, 0, -1)), 0, 1e-5f);
+  EXPECT_NEAR(s.pose.translation.z, -1.016f, 1e-4f);
+}
+
+TEST(SentrySpot, SearchTurnsAwayFromAWallAndFacingPrefersTheLongestRay) {
+  Ground g;
+  g.floor();
+  g.box({0, 2, -1.2f}, {0.8f, 2, 0.1f});  // a wall straight ahead
+  const auto s = search_spot(g.sq, {0, 0, 0}, {0, 1.524f, 0}, {0, 0, -1});
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->placeable);
+  // 45° counter-clockwise from -Z: towards -X, -Z.
+  EXPECT_LT(s->pose.translation.x, 0.0f);
+  EXPECT_LT(s->pose.translation.z, 0.0f);
+
+  struct Case {
+    const char* what;
+    std::array<float, 8> free;
+    float degrees;
+  };
+  const Case cases[] = {
+      {"all free: the last", {45.72f, 45.72f, 45.72f, 45.72f, 45.72f, 45.72f, 45.72f, 45.72f}, 315},
+      {"a corridor along 90° and 270°: the later", {2, 2, 40, 2, 2, 2, 40, 2}, 270},
+      {"one long ray", {2, 2, 2, 30, 2, 2, 2, 2}, 135},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(best_facing_of(std::span<const float, 8>(c.free)), c.degrees * kDeg, 1e-5f) << c.what;
+}
+
+TEST(SentryAim, ArcRangeAndTurning) {
+  const glm::vec3 eye(0, kEyeHeight, 0);
+  // The target point is 1.016 m above the pawn's origin.
+  const auto at = [&](float yaw_deg, float dist) {
+    return glm::vec3(std::cos(yaw_deg * kDeg) * dist, kEyeHeight - 1.016f, -std::sin(yaw_deg * kDeg) * dist);
+  };
+  struct Case {
+    const char* what;
+    glm::vec3 pawn;
+    bool engage;
+  };
+  const Case cases[] = {
+      {"45 m ahead", at(0, 45), true},        {"46 m ahead", at(0, 46), false},
+      {"59° off", at(59, 10), true},          {"61° off", at(61, 10), false},
+      {"behind", at(180, 5), false},          {"well above", {2, 5, 0}, false},
+      {"a little below", {10, -2.0f, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(in_arc(eye, 0.0f, c.pawn), c.engage) << c.what;
+
+  Sentry s;
+  for (int i = 0; i < 100; ++i) turn_gun(s, 170 * kDeg, 80 * kDeg, 0.05f);
+  EXPECT_NEAR(s.yaw, 60 * kDeg, 1e-5f);
+  EXPECT_NEAR(s.pitch, 45 * kDeg, 1e-5f);
+  Sentry t;
+  turn_gun(t, 30 * kDeg, 30 * kDeg, 0.1f);
+  EXPECT_NEAR(t.yaw, 20 * kDeg, 1e-5f);   // 200°/s
+  EXPECT_NEAR(t.pitch, 6 * kDeg, 1e-5f);  // 60°/s
+  EXPECT_NEAR(sweep_yaw(2.0f), 60 * kDeg, 1e-5f);
+  const glm::vec3 d = deflect({1, 0, 0}, 0.6f * kDeg, 1.0f);
+  EXPECT_NEAR(std::acos(std::clamp(d.x, -1.0f, 1.0f)), 0.6f * kDeg, 1e-4f);
+}
+
+TEST(SentryDamage, BlastFalloff) {
+  const glm::vec3 gun(0, 0, 0), body(0, 0.762f, 0);
+  EXPECT_EQ(blast_on_sentry(gun, body + glm::vec3(14 * kIn, 0, 0), 200, 300, 50), std::optional<float>(300.0f));
+  const auto edge = blast_on_sentry(gun, body + glm::vec3(213.9f * kIn, 0, 0), 200, 300, 50);
+  ASSERT_TRUE(edge);
+  EXPECT_NEAR(*edge, 50.0f, 0.2f);
+  EXPECT_FALSE(blast_on_sentry(gun, body + glm::vec3(215 * kIn, 0, 0), 200, 300, 50));
+  EXPECT_FALSE(blast_on_sentry(gun, body, 200, 0, 0));
+}
+
+// A world with planted guns, stepped by hand.
+struct Field {
+  eng::World w;
+  float now = 0;
+  Field() {
+    combat::set_match_mode(0);
+    w.add_message<combat::Damage>();
+    w.add_message<explosives::Exploded>();
+    w.add_message<weapons::HitConfirmed>();
+    w.add_message<fx::BulletImpact>();
+    w.init_resource<Calls>();
+    w.init_resource<audio::Sfx>();
+    w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
+  }
+  ~Field() { combat::set_match_mode(0); }
+  eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
+    combat::Pawn p;
+    p.name = name;
+    p.id = static_cast<std::uint32_t>(w.entity_count() + 1);
+    p.team = team;
+    Killstreak ks;
+    ks.chosen = {StreakKind::Uav, StreakKind::Sentry};
+    movement::Mover m;
+    m.on_ground = true;
+    return w.spawn(std::move(p), eng::Transform::from_translation(at), m, movement::ViewAngles{}, ks);
+  }
+  eng::Entity gun(eng::Entity owner, std::uint8_t team = 0) {
+    Sentry s;
+    s.owner = owner;
+    s.team = team;
+    s.expires_at = now + 90.0f;
+    s.next_ping_at = now + 3.0f;
+    const eng::Entity e = w.spawn(eng::Name{"sentry gun"}, eng::Transform{}, s);
+    w.get_mut<Sentry>(e)->pivot = e;
+    return e;
+  }
+  void tick(float dt) {
+    auto& time = w.resource_mut<eng::Time>();
+    time.advance_virtual(eng::from_secs(dt));
+    time.view_virtual();
+    now = time.elapsed_secs();
+    w.update_messages();
+  }
+  std::size_t count_named(std::string_view name) {
+    std::size_t n = 0;
+    for (auto [e, nm] : w.query<const eng::Name>())
+      if (nm.value == name) ++n;
+    return n;
+  }
+};
+
+TEST(SentryDamage, OnlyEnemiesCountAndTheGunBecomesAWreck) {
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    bool owner_left;
+    int attacker;  // 0 owner, 1 team mate, 2 enemy
+    bool counts;
+  };
+  const Case cases[] = {
+      {"the owner", 0, false, 0, false},
+      {"a team mate", 0, false, 1, false},
+      {"an enemy", 0, false, 2, true},
+      {"a team mate in free-for-all", combat::kModeFreeForAll, false, 1, true},
+      {"the owner's team after the owner left", 0, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    combat::set_match_mode(c.mode);
+    const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {5, 0, 0});
+    const eng::Entity mate = f.pawn("mate", combat::Team::Allies, {6, 0, 0});
+    const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {7, 0, 0});
+    const eng::Entity gun = f.gun(owner);
+    if (c.owner_left) f.w.despawn(owner);
+    const eng::Entity by[] = {owner, mate, foe};
+    f.tick(0.1f);
+    f.w.send(combat::Damage{gun, "m16_mp", by[c.attacker], 40, combat::HitLocation::Torso});
+    f.w.run_system(damage_sentries);
+    EXPECT_EQ(f.w.get<Sentry>(gun)->damage_taken, c.counts ? 40.0f : 0.0f) << c.what;
+  }
+
+  Field f;
+  const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {5, 0, 0});
+  const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {7, 0, 0});
+  const eng::Entity gun = f.gun(owner);
+  f.w.get_mut<Sentry>(gun)->damage_taken = 999;
+  f.tick(0.1f);
+  f.w.send(combat::Damage{gun, "m16_mp", foe, 1, combat::HitLocation::Torso});
+  f.w.send(combat::Damage{gun, "m16_mp", foe, 1, combat::HitLocation::Torso});
+  f.w.run_system(damage_sentries);
+  EXPECT_FALSE(f.w.is_alive(gun));
+  std::size_t confirmed = 0;
+  for (const auto& h : f.w.read<weapons::HitConfirmed>()) confirmed += h.shooter == foe ? 1 : 0;
+  EXPECT_EQ(confirmed, 1u);
+  EXPECT_EQ(f.count_named("sentry wreck"), 1u);
+  // The wreck smokes from 1.5 s and goes at 6 s.
+  f.tick(5.8f);
+  f.w.run_system(smoke_wrecks);
+  EXPECT_EQ(f.count_named("sentry wreck"), 1u);
+  f.tick(0.3f);
+  f.w.run_system(smoke_wrecks);
+  EXPECT_EQ(f.count_named("sentry wreck"), 0u);
+}
+
+TEST(SentryDamage, TimesOutAfterNinetySeconds) {
+  Field f;
+  const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {5, 0, 0});
+  const eng::Entity gun = f.gun(owner);
+  f.tick(89.9f);
+  f.w.run_system(damage_sentries);
+  EXPECT_TRUE(f.w.is_alive(gun));
+  f.tick(0.2f);
+  f.w.run_system(damage_sentries);
+  EXPECT_FALSE(f.w.is_alive(gun));
+}
+
+TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
+  Field f;
+  const eng::Entity person = f.pawn("person", combat::Team::Allies, {0, 0, 0});
+  const eng::Entity bot = f.pawn("bot", combat::Team::Axis, {20, 0, 0});
+  const eng::Entity dead = f.pawn("dead", combat::Team::Axis, {30, 0, 0});
+  f.w.insert(person, splitscreen::PlayerInput{}, splitscreen::LocalSlot{0});
+  f.w.insert(dead, combat::Dead{});
+  f.w.resource_mut<Calls>().pawns = {person, bot, dead};
+  f.tick(0.1f);
+  f.w.run_system(start_carrying_sentries);
+  EXPECT_TRUE(f.w.resource<Calls>().pawns.empty());
+  EXPECT_TRUE(f.w.has<Carrying>(person));
+  EXPECT_TRUE(f.w.has<Carrying>(bot));
+  EXPECT_TRUE(f.w.get<Killstreak>(dead)->holds(StreakKind::Sentry));
+  EXPECT_EQ(f.count_named("sentry ghost"), 2u);
+
+  // No ground anywhere: the person sees the red text and F does nothing.
+  const auto press_f = [&] {
+    auto& in = *f.w.get_mut<splitscreen::PlayerInput>(person);
+    in.keys.release(eng::KeyCode::KeyF);
+    in.keys.clear();
+    in.keys.press(eng::KeyCode::KeyF);
+  };
+  f.tick(0.3f);
+  press_f();
+  f.w.run_system(place_sentries);
+  EXPECT_TRUE(f.w.has<Carrying>(person));
+  EXPECT_EQ(carepackage::use_hints()[0]->text, "Can't place the Sentry Gun here");
+  // The bot plants anyway 6 s after its call.
+  for (int i = 0; i < 60; ++i) {
+    f.tick(0.1f);
+    f.w.run_system(place_sentries);
+  }
+  EXPECT_FALSE(f.w.has<Carrying>(bot));
+  std::size_t guns = 0;
+  for (auto [e, s] : f.w.query<const Sentry>()) {
+    ++guns;
+    EXPECT_EQ(s.owner, bot);
+    EXPECT_EQ(s.team, 1);
+    EXPECT_NEAR(s.expires_at - f.now, 90.0f, 0.5f);  // planted in the last frames
+  }
+  EXPECT_EQ(guns, 1u);
+  // Asked to plant (the test's request), the person still needs a valid spot.
+  f.w.insert(person, PlaceNow{});
+  f.tick(0.1f);
+  f.w.run_system(place_sentries);
+  EXPECT_TRUE(f.w.has<Carrying>(person));
+  // Killed while carrying: the ghost goes, the streak is held again.
+  f.w.insert(person, combat::Dead{});
+  f.tick(0.1f);
+  f.w.run_system(place_sentries);
+  EXPECT_FALSE(f.w.has<Carrying>(person));
+  EXPECT_TRUE(f.w.get<Killstreak>(person)->holds(StreakKind::Sentry));
+  EXPECT_FALSE(carepackage::use_hints()[0]);
+  EXPECT_EQ(f.count_named("sentry ghost"), 0u);
+}
+
+TEST(SentryFire, AcquiresSpinsUpFiresInBurstsAndOverheats) {
+  Field f;
+  f.w.init_resource<eng::physics::SpatialQuery>();
+  const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {-3, 0, 0});
+  const eng::Entity foe = f.pawn("foe", combat::Team::Axis, {10, 0, 0});
+  const eng::Entity gun = f.gun(owner);
+  f.tick(0.1f);
+  f.w.run_system(run_sentries);
+  const Sentry* s = f.w.get<Sentry>(gun);
+  EXPECT_EQ(s->target, std::optional<eng::Entity>(foe));
+  EXPECT_TRUE(s->engaged);
+  const auto& sfx = f.w.resource<audio::Sfx>();
+  ASSERT_EQ(sfx.requests.size(), 1u);
+  EXPECT_EQ(sfx.requests[0].name, "bradley_turret_spin");
+  ASSERT_EQ(sfx.delayed.size(), 3u);
+  EXPECT_NEAR(sfx.delayed[2].due - sfx.delayed[0].due, 0.2f, 1e-5f);
+  EXPECT_EQ(s->burst_left, 0u);
+  // No shot before 0.3 s; then at most 4 per frame at 10 frames a second.
+  f.tick(0.1f);
+  f.w.run_system(run_sentries);
+  EXPECT_FALSE(f.w.get<Sentry>(gun)->firing_point);
+  float heat = 0;
+  int frames = 0;
+  while (!f.w.get<Sentry>(gun)->overheated && frames < 200) {
+    f.tick(0.1f);
+    f.w.run_system(run_sentries);
+    const float h = f.w.get<Sentry>(gun)->heat;
+    if (!f.w.get<Sentry>(gun)->overheated && h > heat) {
+      EXPECT_LE(h - heat, 4 * 0.05f + 1e-4f);
+    }
+    heat = h;
+    ++frames;
+  }
+  ASSERT_TRUE(f.w.get<Sentry>(gun)->overheated);
+  // Overheated: silent until the heat is back to 0 at 1 per second.
+  int quiet = 0;
+  while (f.w.get<Sentry>(gun)->overheated && quiet < 200) {
+    f.tick(0.1f);
+    f.w.run_system(run_sentries);
+    EXPECT_FALSE(f.w.get<Sentry>(gun)->firing_point);
+    ++quiet;
+  }
+  EXPECT_GE(quiet, 80);
+  // The foe dies: the gun drops it.
+  f.w.insert(foe, combat::Dead{});
+  f.tick(0.1f);
+  f.w.run_system(run_sentries);
+  EXPECT_FALSE(f.w.get<Sentry>(gun)->target);
+  EXPECT_FALSE(f.w.get<Sentry>(gun)->engaged);
+}
+
+TEST(SentryFire, NearestEnemyWinsAndTheOwnerIsNeverATarget) {
+  Field f;
+  const eng::Entity owner = f.pawn("owner", combat::Team::Allies, {2, 0, 0});
+  const eng::Entity far_foe = f.pawn("far", combat::Team::Axis, {20, 0, 0});
+  const eng::Entity mate = f.pawn("mate", combat::Team::Allies, {3, 0, 0});
+  f.gun(owner);
+  f.tick(0.1f);
+  f.w.run_system(run_sentries);
+  const eng::Entity near_foe = f.pawn("near", combat::Team::Axis, {8, 0, 1});
+  f.tick(0.05f);
+  f.w.run_system(run_sentries);  // before the next scan
+  for (auto [e, s] : f.w.query<const Sentry>()) EXPECT_EQ(s.target, std::optional<eng::Entity>(far_foe));
+  f.tick(0.06f);
+  f.w.run_system(run_sentries);
+  for (auto [e, s] : f.w.query<const Sentry>()) EXPECT_EQ(s.target, std::optional<eng::Entity>(near_foe));
+  (void)mate;
+}
+
+}  // namespace
+}  // namespace killstreaks::sentry
