@@ -327,13 +327,11 @@ TEST(CallingIn, EachKindAndItsRules) {
   ASSERT_EQ(m.notices().size(), 1u);
   EXPECT_EQ(m.notices()[0], (StreakNotice{StreakNotice::CalledIn{"Me", 0, K::Uav}}));
 
-  // A second care package while the first is pending is ignored and kept.
+  // A care-package call is used and taken by the care-package chain in the
+  // same frame (it then waits for the marker throw).
   m.request(me, K::CarePackage);
-  EXPECT_EQ(m.world().resource<carepackage::Calls>().pawns, std::vector<eng::Entity>{me});
-  m.world().get_mut<Killstreak>(me)->held |= streak_bit(K::CarePackage);
-  m.request(me, K::CarePackage);
-  EXPECT_TRUE(m.ks(me).holds(K::CarePackage));
-  EXPECT_EQ(m.world().resource<carepackage::Calls>().pawns.size(), 1u);
+  EXPECT_FALSE(m.ks(me).holds(K::CarePackage));
+  EXPECT_TRUE(m.world().resource<carepackage::Calls>().pawns.empty());
 
   // An airstrike without a target opens the local player's selection; a
   // second request closes it; the streak stays held.
