@@ -4,12 +4,12 @@
 # test and the lean test each end the program by themselves with success
 # and log what the pawn did.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$2
 cases=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
+rt_scratch
+rt_program "$exe"
 cp "$cases" "$dir/cases.txt"
 cd "$dir"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }

@@ -4,10 +4,10 @@
 # generated warren has both teams shooting and hitting, kills in the feed,
 # and the bots' behaviour statistics in the simulation log.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+rt_scratch
 
 fail() {
   echo "$1"
@@ -18,7 +18,7 @@ fail() {
 
 run() {  # name map mode bots
   mkdir -p "$dir/$1"
-  ln "$exe" "$dir/$1/tarnwick" 2>/dev/null || cp "$exe" "$dir/$1/tarnwick" || fail "$1: no room for the program" "$1"
+  rt_program "$exe" "$dir/$1"
   (cd "$dir/$1" && env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_TIMELIMIT=45 \
     timeout 150 ./tarnwick --map "$2" --mode "$3" --bots "$4" >out.txt 2>&1; echo $? >rc.txt) &
 }

@@ -4,12 +4,10 @@
 # recorded demo is read and learnt from, and the developer dumps are
 # written; with TARNWICK_HOLDFIT the program writes its table and ends.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_NAVDUMP="$dir/nav.txt" \

@@ -6,12 +6,12 @@
 # progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
 # per-user folder), and the automatic run ends the program after the end.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+rt_scratch
 # A hard link where the file system allows (the log goes beside the program), else a copy.
-ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || exit 1
+rt_program "$exe"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 

@@ -5,14 +5,12 @@
 # and writes the marker; a start with TARNWICK_CINEMATIC and the screenshot
 # harness photographs the video as it plays and ends by itself.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
 command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 
 # 1. The intro, once per user.

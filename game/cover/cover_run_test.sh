@@ -4,12 +4,10 @@
 # peeks, fires blind, leaves and dashes, and the program ends by itself
 # (on a map without bots, which could shoot the player or block the dash).
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_COVER=1 TARNWICK_COVER_TEST="$dir/shots" \

@@ -3,13 +3,11 @@
 # one pane is built with its slab, and every pane breaks at two seconds
 # (read from the console: the run is stopped once the line is there).
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 harnak=$(cd "$2" && pwd)
 sorrel=$(cd "$3" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -80 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$harnak" SORREL_PATH="$sorrel" \

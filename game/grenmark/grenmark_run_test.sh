@@ -3,13 +3,11 @@
 # local player's class carries the Grenmark carbine, and Grenmark's gun
 # content (its models, materials and overlay) loads in the background.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 harnak=$2
 grenmark=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$harnak" GRENMARK_PATH="$grenmark" \

@@ -6,12 +6,10 @@
 # keeps both. A custom camo saved in the profile and worn by a class weapon
 # is read at each start and survives the stats file being rewritten.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || { echo "no room for the program"; exit 1; }
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; grep -E "headquarters|hqrun|ui: |custom camo" tarnwick.log 2>/dev/null | tail -60; exit 1; }
 
 mkdir -p data

@@ -7,12 +7,10 @@
 # reach it; such a run is tried again, up to three runs. The player starts
 # in the middle of the yard, so the harness's moves keep it on the ground.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
 
 for attempt in 1 2 3; do

@@ -6,12 +6,10 @@
 # dummy depends on where the tumbling crate put the player, so its aim and
 # fire are checked by the unit tests, not here.)
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
 
 check() {

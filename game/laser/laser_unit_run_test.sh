@@ -4,12 +4,10 @@
 # the laser unit is read from the sample install's campaign fastfile and
 # mounted on the gun in hand and on the gun of the player's body.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LOADOUT=sample_rifle TARNWICK_LASER=1 ./tarnwick --map mp_drillyard --bots 0 \
   >out.txt 2>&1 &

@@ -6,12 +6,10 @@
 # bullets. A second match on the same map then places the saved objects at
 # its start and keeps a hand-written line the reader refuses.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 want() { grep -qE "$1" tarnwick.log || fail "no line matching '$1'"; }
 

@@ -4,12 +4,10 @@
 # warm-up the frame, change, CPU and GPU report lines, and every 300 steps
 # the collider trees' summary, in their formats.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadows, nossao" \
   TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &

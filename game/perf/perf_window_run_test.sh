@@ -4,13 +4,11 @@
 # split and, with the third report, one line per view), and the mesh
 # census after 15 seconds.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 run() {
   HARNAK_PATH="$install" TARNWICK_PERF="" ./tarnwick --map mp_drillyard >out.txt 2>&1 &

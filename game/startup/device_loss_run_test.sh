@@ -3,17 +3,15 @@
 # device is destroyed after a moment and the game must quit with status 1,
 # logging why, without waiting on a message box.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
 command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
-dir=$(mktemp -d)
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 TARNWICK_LOSEDEVICE=0.2 timeout 60 "$with_display" timeout 40 ./tarnwick >out.txt 2>&1
 rc=$?
 cat out.txt
 log=$(cat tarnwick.log 2>/dev/null)
-rm -rf "$dir"
 [ "$rc" -eq 1 ] || { echo "expected exit status 1, got $rc"; exit 1; }
 grep -q "TARNWICK_LOSEDEVICE: destroying the GPU device" <<<"$log" || { echo "warning line missing from tarnwick.log"; exit 1; }
 grep -q "GPU device lost: " <<<"$log" || { echo "device-lost line missing from tarnwick.log"; exit 1; }

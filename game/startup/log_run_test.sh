@@ -4,11 +4,9 @@
 # be logged as an error (no crash entry, no backtrace), and a log file that
 # cannot be opened must be said on standard error.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 run() { env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ./tarnwick --bots 99999999999999 >out.txt 2>&1; }
 fail() { echo "$1"; echo "--- standard output and error:"; cat out.txt; exit 1; }
 

@@ -5,15 +5,14 @@
 # focused main menu and the menu steps must show them (not blank or uniform),
 # the built-in panels included (lobby, camo picker, attachment check boxes).
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
 command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
-dir=$(mktemp -d)
+rt_enter "$exe"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="options#Invert Mouse@sensitivity=12,popmenu_quit,private_match,tarnwick_camo_picker,cac_attachments#Silencer" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1

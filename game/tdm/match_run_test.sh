@@ -7,10 +7,10 @@
 # The run outlasts the match on purpose: a run ending as the match leaves
 # would race the two.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+rt_scratch
 modes="war dm dom sd koth sab"
 
 fail() {
@@ -23,9 +23,8 @@ fail() {
 pids=()
 for mode in $modes; do
   mkdir -p "$dir/$mode"
-  # A hard link where it can be (six copies of the program are large);
-  # each run keeps its log file beside its own program.
-  ln "$exe" "$dir/$mode/tarnwick" 2>/dev/null || cp "$exe" "$dir/$mode/tarnwick" || fail "$mode: no room for the program" "$mode"
+  # Each run keeps its log file beside its own program.
+  rt_program "$exe" "$dir/$mode"
   # Two runs share one lobby seed, written with and without its plus sign.
   seed=
   case $mode in war) seed=42 ;; dm) seed=+42 ;; esac

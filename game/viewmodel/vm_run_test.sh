@@ -8,14 +8,12 @@
 # The match has no bots, so nothing walks into the pictures or shoots.
 # A third run holds the sample sniper rifle and checks its aimed scope picture.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 image_check=$2
 install=$3
 with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -40 out.txt 2>/dev/null; exit 1; }
 if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then
   echo "view-model run: no display, skipped"

@@ -4,13 +4,11 @@
 # line of the load follows in order; the warm-up reads Sorrel's gun tables
 # and gun sounds beside it.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 harnak=$2
 sorrel=$3
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 
 # The per-user folder is the run's own: ordinary play records the match there.

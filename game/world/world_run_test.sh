@@ -4,14 +4,12 @@
 # set the program writes its four screenshots of the map (not one flat
 # colour) and ends by itself.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 image_check=$2
 install=$3
 with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 
 # 1. Headless: the stage lines, in order. The match keeps running, so the

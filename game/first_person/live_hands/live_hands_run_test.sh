@@ -3,12 +3,10 @@
 # switches: the stairs search (the yard has none), then the nearest wall is
 # faced, both phases run and the program ends by itself.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; tail -60 out.txt 2>/dev/null; exit 1; }
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LIVEHANDS_AB="$dir/shots/ab" \

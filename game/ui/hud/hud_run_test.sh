@@ -7,14 +7,12 @@
 # between two runs shows, more so under load). Large tuned ticks make the
 # crosshair stand out at the small window size.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; cat "${2:-tarnwick.log}" 2>/dev/null; exit 1; }
 
 # 1. Headless, with bots shooting: the HUD builds its items every frame and logs no error.

@@ -6,14 +6,12 @@
 # starts it from the lobby; the second start reads the profile and its
 # setting back and changes the setting again.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
 command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
+rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 stats=profile/profiles/runtester/stats.txt
 

@@ -5,15 +5,14 @@
 # that both screenshots show a painted screen that differs from the classic
 # main menu, with no menu reported missing.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
 command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
-dir=$(mktemp -d)
+rt_enter "$exe"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
-cp "$exe" "$dir/tarnwick"
-cd "$dir"
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="main_text,next_camo_color@ccamo_pick_h=120" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1

@@ -7,12 +7,12 @@
 # the match ends by the clock with its bonus, and the profile's stats file
 # holds the counts and the XP the log gave.
 set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+rt_scratch
 # A hard link where it can be (the program is large); the log file is written beside it.
-ln "$exe" "$dir/tarnwick" 2>/dev/null || cp "$exe" "$dir/tarnwick" || { echo "no room for the program"; exit 1; }
+rt_program "$exe"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; grep -E "progression|ui: |challenges" tarnwick.log 2>/dev/null | tail -60; exit 1; }
 
