@@ -16,6 +16,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killstreaks/streak_world_test_support.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -191,39 +192,21 @@ TEST(SharedTables, HintsAndGoals) {
 }
 
 // A headless world for the crate systems, stepped by hand.
-struct Yard {
-  eng::World w;
-  float now = 0;
+struct Yard : testing_support::StreakWorld {
   Yard() {
-    combat::set_match_mode(0);
-    w.add_message<combat::Damage>();
     w.add_message<StreakNotice>();
     w.init_resource<Calls>();
-    w.init_resource<audio::Sfx>();
-    w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
   }
-  ~Yard() { combat::set_match_mode(0); }
+  // A pawn with a gun whose reserve a crate can fill, and grenades.
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<K> chosen = {K::Uav, K::Sentry}) {
-    combat::Pawn p;
-    p.name = name;
-    p.id = static_cast<std::uint32_t>(w.entity_count() + 1);
-    p.team = team;
-    Killstreak ks;
-    ks.chosen = chosen;
+    const eng::Entity e = StreakWorld::pawn(std::move(name), team, at, std::move(chosen));
     weapons::WeaponState ws;
     auto gun = std::make_shared<weapons::WeaponStats>();
     gun->max_ammo = 180;
     ws.stats = gun;
     ws.reserve = 10;
-    return w.spawn(std::move(p), eng::Transform::from_translation(at), movement::Mover{}, movement::ViewAngles{},
-                   ks, HardpointInput{}, ws, grenades::Grenades{});
-  }
-  void tick(float dt) {
-    auto& time = w.resource_mut<eng::Time>();
-    time.advance_virtual(eng::from_secs(dt));
-    time.view_virtual();
-    now = time.elapsed_secs();
-    w.update_messages();
+    w.insert(e, HardpointInput{}, std::move(ws), grenades::Grenades{});
+    return e;
   }
   // A landed crate of `owner` at `at`.
   eng::Entity crate(eng::Entity owner, glm::vec3 at, CrateContents contents, std::uint8_t team = 0) {
@@ -237,11 +220,6 @@ struct Yard {
     cp.settled_at = now;
     const eng::Transform tf = eng::Transform::from_translation(at);
     return w.spawn(cp, tf, eng::GlobalTransform::from(tf));
-  }
-  std::vector<combat::Damage> damage() {
-    std::vector<combat::Damage> out;
-    for (const auto& d : w.read<combat::Damage>()) out.push_back(d);
-    return out;
   }
 };
 

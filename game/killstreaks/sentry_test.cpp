@@ -17,6 +17,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
+#include "game/killstreaks/streak_world_test_support.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -149,30 +150,17 @@ TEST(SentryDamage, BlastFalloff) {
 }
 
 // A world with planted guns, stepped by hand.
-struct Field {
-  eng::World w;
-  float now = 0;
+struct Field : testing_support::StreakWorld {
   Field() {
-    combat::set_match_mode(0);
-    w.add_message<combat::Damage>();
     w.add_message<explosives::Exploded>();
     w.add_message<weapons::HitConfirmed>();
     w.add_message<fx::BulletImpact>();
     w.init_resource<Calls>();
-    w.init_resource<audio::Sfx>();
-    w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
   }
-  ~Field() { combat::set_match_mode(0); }
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
-    combat::Pawn p;
-    p.name = name;
-    p.id = static_cast<std::uint32_t>(w.entity_count() + 1);
-    p.team = team;
-    Killstreak ks;
-    ks.chosen = {StreakKind::Uav, StreakKind::Sentry};
     movement::Mover m;
     m.on_ground = true;
-    return w.spawn(std::move(p), eng::Transform::from_translation(at), m, movement::ViewAngles{}, ks);
+    return StreakWorld::pawn(std::move(name), team, at, {StreakKind::Uav, StreakKind::Sentry}, m);
   }
   eng::Entity gun(eng::Entity owner, std::uint8_t team = 0) {
     Sentry s;
@@ -183,19 +171,6 @@ struct Field {
     const eng::Entity e = w.spawn(eng::Name{"sentry gun"}, eng::Transform{}, s);
     w.get_mut<Sentry>(e)->pivot = e;
     return e;
-  }
-  void tick(float dt) {
-    auto& time = w.resource_mut<eng::Time>();
-    time.advance_virtual(eng::from_secs(dt));
-    time.view_virtual();
-    now = time.elapsed_secs();
-    w.update_messages();
-  }
-  std::size_t count_named(std::string_view name) {
-    std::size_t n = 0;
-    for (auto [e, nm] : w.query<const eng::Name>())
-      if (nm.value == name) ++n;
-    return n;
   }
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+// For tests: a bare world for the streaks' systems, with virtual time that
+// tests step by hand, the damage messages and the resources every streak
+// system reads (each streak's own call list is added by its test), and a few helpers for what the tests look at.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/entity.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/audio/audio.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/movement/mover.hpp"
+
+namespace killstreaks::testing_support {
+
+struct StreakWorld {
+  eng::World w;
+  float now = 0;  // the virtual clock after the last tick
+
+  StreakWorld() {
+    combat::set_match_mode(0);
+    w.add_message<combat::Damage>();
+    w.init_resource<audio::Sfx>();
+    w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
+  }
+  ~StreakWorld() { combat::set_match_mode(0); }
+  StreakWorld(const StreakWorld&) = delete;
+  StreakWorld& operator=(const StreakWorld&) = delete;
+
+  // A pawn named `name` of `team` at `at`, with the streaks `chosen`; the
+  // caller adds what else its systems need.
+  eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<StreakKind> chosen,
+                   movement::Mover mover = {}) {
+    combat::Pawn p;
+    p.name = std::move(name);
+    p.id = static_cast<std::uint32_t>(w.entity_count() + 1);
+    p.team = team;
+    Killstreak ks;
+    ks.chosen = std::move(chosen);
+    return w.spawn(std::move(p), eng::Transform::from_translation(at), mover, movement::ViewAngles{}, ks);
+  }
+
+  // Moves virtual time on by `dt` seconds and turns the message queues.
+  void tick(float dt) {
+    auto& time = w.resource_mut<eng::Time>();
+    time.advance_virtual(eng::from_secs(dt));
+    time.view_virtual();
+    now = time.elapsed_secs();
+    w.update_messages();
+  }
+
+  std::size_t count_named(std::string_view name) {
+    std::size_t n = 0;
+    for (auto [e, nm] : w.query<const eng::Name>())
+      if (nm.value == name) ++n;
+    return n;
+  }
+
+  std::vector<combat::Damage> damage() {
+    std::vector<combat::Damage> out;
+    for (const auto& d : w.read<combat::Damage>()) out.push_back(d);
+    return out;
+  }
+};
+
+}  // namespace killstreaks::testing_support
