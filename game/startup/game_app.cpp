@@ -13,6 +13,7 @@
 #include "base/env.hpp"
 #include "game/atmos/atmos.hpp"
 #include "game/fog/fog.hpp"
+#include "game/render_scale/render_scale.hpp"
 #include "game/weather/weather.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
@@ -245,6 +246,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<player::PlayerPlugin>();
   app.add_plugin<atmos::AtmosPlugin>();
   app.add_plugin<fog::FogPlugin>();
+  app.add_plugin<render_scale::RenderScalePlugin>();
   app.add_plugin<weather::WeatherPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();

@@ -1,0 +1,212 @@
+#include "game/render_scale/render_scale.hpp"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "base/env.hpp"
+#include "engine/core/schedule.hpp"
+#include "engine/render/post/components.hpp"
+#include "engine/window/window.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/settings_apply/read.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/taa/taa.hpp"
+
+namespace render_scale {
+
+namespace {
+
+std::mutex& record_lock() {
+  static std::mutex m;
+  return m;
+}
+LowResRecord& record_value() {
+  static LowResRecord r;
+  return r;
+}
+
+std::optional<std::string_view> view(const std::optional<std::string>& s) {
+  return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+
+// Nearest whole number, halves away from zero, limited to the u32 range.
+std::uint32_t round_u32(double x) {
+  const double r = std::round(x);
+  if (!(r > 0.0)) return 0;
+  if (r >= double(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+  return std::uint32_t(r);
+}
+
+std::optional<std::string> env_upscaler() { return base::env_text("TARNWICK_UPSCALER"); }
+
+// The engine's render scale a main camera should carry: the plain stretch
+// from its RenderScale, else the upscaler's edge-adaptive passes while
+// LowRes exists, else none.
+std::optional<eng::RenderScale> engine_scale_for(const RenderScale* stretch, const std::optional<UpscalerChoice>& up) {
+  if (stretch) return eng::RenderScale{stretch->share, eng::UpscaleMethod::Stretch, stretch_sharpening(stretch->share)};
+  if (up) return eng::RenderScale{up->share, eng::UpscaleMethod::EdgeAdaptive, up->sharpness};
+  return std::nullopt;
+}
+
+void apply_render_scale(eng::World& world) {
+  const auto& s = world.resource<settings::Settings>();
+  const std::uint32_t players = splitscreen::local_player_count();
+  const auto env = env_upscaler();
+  const std::optional<float> share =
+      stretch_share_of(upscaler_choice(s), view(env), settings_apply::setting_f32(s, "r_renderscale"), players);
+  auto cmds = world.commands();
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
+    const RenderScale* held = world.get<RenderScale>(e);
+    if (share) {
+      if (!held || held->share != *share) cmds.insert(e, RenderScale{*share});
+    } else if (held) {
+      cmds.remove<RenderScale>(e);
+    }
+  }
+}
+
+void apply_upscaler(eng::World& world) {
+  const auto& s = world.resource<settings::Settings>();
+  const UpscalerChoice choice = upscaler_choice(s);
+  const bool on = choice.enabled && splitscreen::local_player_count() < 2;
+  auto cmds = world.commands();
+  if (!on) {
+    if (!world.try_resource<LowRes>()) return;
+    {
+      std::lock_guard lock(record_lock());
+      record_value().active = false;
+    }
+    cmds.remove_resource<LowRes>();
+    for (auto [e] : world.query<>(eng::With<player::MainCamera>{}))
+      if (world.has<eng::Smaa>(e)) cmds.remove<eng::Smaa>(e);
+    for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{}))
+      if (world.has<UpscaleFrom>(e)) cmds.remove<UpscaleFrom>(e);
+    return;
+  }
+  std::optional<glm::uvec2> window;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+    window = w.size;
+    break;
+  }
+  if (!window) return;
+  const std::optional<glm::uvec2> size = low_res_size(*window, choice.share);
+  if (!size) return;
+  set_low_res_record({true, size->x, size->y});
+  const LowRes* held = world.try_resource<LowRes>();
+  if (!held || held->width != size->x || held->height != size->y) cmds.insert_resource(LowRes{size->x, size->y});
+
+  // The main cameras take the view-model camera's SMAA preset, unless asked not to or under TAA.
+  std::optional<eng::SmaaPreset> preset;
+  const auto upscale_aa = base::env_text("TARNWICK_UPSCALE_AA");
+  if (!(upscale_aa && *upscale_aa == "0") && !aa_mode(s))
+    for (auto [e, smaa] : world.query<const eng::Smaa>(eng::With<player::ViewModelCamera>{})) {
+      preset = smaa.preset;
+      break;
+    }
+  const UpscaleFrom from{size->x, size->y, choice.sharpness};
+  for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) {
+    const UpscaleFrom* got = world.get<UpscaleFrom>(e);
+    if (!got || *got != from) cmds.insert(e, from);
+  }
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
+    const eng::Smaa* smaa = world.get<eng::Smaa>(e);
+    if (!preset) {
+      if (smaa) cmds.remove<eng::Smaa>(e);
+    } else if (!smaa || smaa->preset != *preset) {
+      cmds.insert(e, eng::Smaa{*preset});
+    }
+  }
+}
+
+// Hands the choice to the renderer: a main camera's passes draw the
+// reduced share and stretch or upscale it before tone mapping; the
+// view-model camera draws the gun over the result at full size.
+void apply_engine_scale(eng::World& world) {
+  std::optional<UpscalerChoice> up;
+  if (world.try_resource<LowRes>()) up = upscaler_choice(world.resource<settings::Settings>());
+  if (up && !up->enabled) up.reset();
+  auto cmds = world.commands();
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
+    const std::optional<eng::RenderScale> want = engine_scale_for(world.get<RenderScale>(e), up);
+    const eng::RenderScale* got = world.get<eng::RenderScale>(e);
+    if (want) {
+      if (!got || !(*got == *want)) cmds.insert(e, *want);
+    } else if (got) {
+      cmds.remove<eng::RenderScale>(e);
+    }
+  }
+}
+
+bool has_settings(const eng::World& world) { return world.try_resource<settings::Settings>() != nullptr; }
+
+}  // namespace
+
+LowResRecord low_res_record() {
+  std::lock_guard lock(record_lock());
+  return record_value();
+}
+void set_low_res_record(const LowResRecord& r) {
+  std::lock_guard lock(record_lock());
+  record_value() = r;
+}
+
+bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players) {
+  const std::string_view mode = env_aa ? *env_aa : r_aa;
+  return mode == "taa" && local_players < 2;
+}
+
+bool aa_mode(const settings::Settings& s) {
+  const auto env = base::env_text("TARNWICK_AA");
+  return aa_mode_of(view(env), settings_apply::setting_text(s, "r_aa"), splitscreen::local_player_count());
+}
+
+float render_scale_share(float r_renderscale) {
+  // fmax/fmin take an unreadable (not-a-number) value as the lower bound.
+  return std::fmin(std::fmax(r_renderscale / 100.0f, 0.5f), 1.0f);
+}
+
+UpscalerChoice upscaler_choice_of(std::optional<std::string_view> upscaler, bool aa, float r_renderscale) {
+  if (upscaler == "quality") return {true, 2.0f / 3.0f, 0.8f};
+  if (upscaler == "balanced") return {true, 1.0f / 1.7f, 0.85f};
+  if (upscaler == "performance") return {true, 0.5f, 0.9f};
+  if (!upscaler || upscaler->empty() || *upscaler == "off") {
+    const float s = render_scale_share(r_renderscale);
+    if (aa && s < 0.999f) return {true, s, 0.8f};
+  }
+  return {};
+}
+
+UpscalerChoice upscaler_choice(const settings::Settings& s) {
+  const auto env = env_upscaler();
+  std::optional<std::string_view> text = view(env);
+  if (!text)
+    if (const std::string* stored = s.find("r_upscaler")) text = *stored;
+  return upscaler_choice_of(text, aa_mode(s), settings_apply::setting_f32(s, "r_renderscale"));
+}
+
+std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,
+                                      float r_renderscale, std::uint32_t local_players) {
+  if (choice.enabled) return std::nullopt;
+  if (env_upscaler == "stretch") return local_players < 2 ? std::optional(2.0f / 3.0f) : std::nullopt;
+  const float share = render_scale_share(r_renderscale);
+  if (share < 0.999f && local_players < 2) return share;
+  return std::nullopt;
+}
+
+std::optional<glm::uvec2> low_res_size(glm::uvec2 window, float share) {
+  if (std::min(window.x, window.y) < 16) return std::nullopt;
+  return glm::uvec2(std::max<std::uint32_t>(1, round_u32(double(window.x) * share)),
+                    std::max<std::uint32_t>(1, round_u32(double(window.y) * share)));
+}
+
+float stretch_sharpening(float share) { return (1.0f - share) * 0.5f; }
+
+void RenderScalePlugin::build(eng::App& app) {
+  app.add_systems(eng::Update, {apply_render_scale, apply_upscaler}).run_if(has_settings);
+  app.add_systems(eng::PostUpdate, apply_engine_scale).run_if(has_settings);
+  app.add_plugin<taa::TaaPlugin>();
+}
+
+}  // namespace render_scale

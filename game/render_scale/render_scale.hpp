@@ -1,0 +1,87 @@
+#pragma once
+// Render scale and the upscaler: the world drawn at a share of the window
+// while the gun and the HUD stay sharp. Each frame the settings choose one
+// of two ways (a plain stretch of the drawn corner, or a two-pass
+// edge-adaptive upscale with robust sharpening), at what share and with what
+// sharpness, and the main cameras are set up for it; neither runs while two
+// or more local players share the screen. The plugin also adds the temporal
+// anti-aliasing tuning, which the same choice steers.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/app.hpp"
+#include "game/settings/settings.hpp"
+
+namespace render_scale {
+
+// On a main camera: the plain stretch is on, drawing the top-left `share`
+// of the frame each way (0.5 to below 0.999).
+struct RenderScale {
+  float share = 1.0f;
+  friend bool operator==(const RenderScale&, const RenderScale&) = default;
+};
+
+// On a view-model camera while the upscaler is on: the size of the
+// low-resolution world it sits on and the strength of the sharpening pass.
+struct UpscaleFrom {
+  std::uint32_t width = 0, height = 0;
+  float sharpness = 0.0f;
+  friend bool operator==(const UpscaleFrom&, const UpscaleFrom&) = default;
+};
+
+// Present exactly while the upscaler is on: the low-resolution size of the
+// world in physical pixels.
+struct LowRes {
+  std::uint32_t width = 0, height = 0;
+};
+
+struct UpscalerChoice {
+  bool enabled = false;
+  float share = 1.0f;
+  float sharpness = 0.0f;
+  friend bool operator==(const UpscalerChoice&, const UpscalerChoice&) = default;
+};
+
+// The process-wide low-resolution size, read whole under one lock (the
+// reflection source sizes its image from it).
+struct LowResRecord {
+  bool active = false;
+  std::uint32_t width = 0, height = 0;
+  friend bool operator==(const LowResRecord&, const LowResRecord&) = default;
+};
+LowResRecord low_res_record();
+void set_low_res_record(const LowResRecord& r);
+
+// Temporal anti-aliasing is the mode: the text (TARNWICK_AA when set to
+// valid text, else r_aa) is exactly "taa" and fewer than two players play.
+bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players);
+bool aa_mode(const settings::Settings& s);
+
+// clamp(r_renderscale / 100, 0.5, 1); unreadable text counts as 0.
+float render_scale_share(float r_renderscale);
+
+// The choice from the upscaler text (TARNWICK_UPSCALER, else r_upscaler;
+// none when neither), the anti-aliasing mode and r_renderscale as a number.
+UpscalerChoice upscaler_choice_of(std::optional<std::string_view> upscaler, bool aa, float r_renderscale);
+UpscalerChoice upscaler_choice(const settings::Settings& s);
+
+// The plain stretch's share, or none when it is off.
+std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,
+                                      float r_renderscale, std::uint32_t local_players);
+
+// The low-resolution size for a window of physical size `window` (each side
+// times share, rounded half away from zero, at least 1), or none for a
+// window under 16 pixels either way.
+std::optional<glm::uvec2> low_res_size(glm::uvec2 window, float share);
+
+// The sharpening of the plain stretch at a share: (1 - share) / 2.
+float stretch_sharpening(float share);
+
+struct RenderScalePlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace render_scale
