@@ -5,9 +5,13 @@
 // and moves their particles and writes the frame's sprite quads into one
 // mesh per (material, view, slot) batch, drawn with the effect material.
 // Everything lives in the one resource FxState, made afresh at every match.
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +29,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fx/bullet_impact.hpp"
 
 namespace content {
@@ -228,6 +233,13 @@ struct RestingEffect {
   glm::vec3 position{0.0f};
   std::string name;
 };
+// A shooter's run of shots for the smoke wisps.
+struct WispBurst {
+  double last_ms = 0;
+  std::uint32_t count = 0;
+  glm::vec3 muzzle{0.0f};
+  std::uint8_t view = 0, slot = 0;
+};
 // A flesh hit waiting for its victim's death at the shooter's hand.
 struct PendingFleshHit {
   eng::Entity victim, shooter;
@@ -236,6 +248,58 @@ struct PendingFleshHit {
   std::int32_t impact_type = 0;
   bool head = false;
 };
+
+// A mark queued by a decal element: the outside game's material name, where
+// it was aimed (metres; direction the surface normal), its own x axis before
+// the turn, sRGB colour bytes, half-width in inches and the turn in radians.
+struct MarkRequest {
+  std::string material;
+  glm::vec3 position{0.0f};
+  glm::vec3 direction{0.0f, 1.0f, 0.0f};
+  glm::vec3 tangent{1.0f, 0.0f, 0.0f};
+  std::array<std::uint8_t, 4> color{255, 255, 255, 255};
+  float size = 0.0f;
+  float angle = 0.0f;
+};
+// A placed mark: its axes already scaled by the full width, its centre and linear colour.
+struct MarkInstance {
+  glm::vec3 x{1.0f, 0.0f, 0.0f}, y{0.0f, 1.0f, 0.0f}, z{0.0f, 0.0f, 1.0f};
+  glm::vec3 position{0.0f};
+  glm::vec4 color{1.0f};
+};
+// The static marks of one material: one entity, one mesh.
+struct MarkBatch {
+  eng::Entity entity;
+  eng::Handle<eng::Mesh> mesh;
+  std::uint64_t ordinal = 0;
+  std::deque<MarkInstance> marks;
+  bool dirty = false;
+};
+// Marker of a mark entity that rides on a moving body.
+struct MovingMark {};
+
+// One effect light asked for this frame (radius and camera distance in inches).
+struct FxLightEntry {
+  glm::vec3 position{0.0f};
+  float radius = 0.0f;
+  glm::vec3 color{1.0f};  // intensity included
+  float camera_distance = 0.0f;
+  std::uint8_t view = 0;
+  std::uint8_t slot = 0;
+};
+// A shot's muzzle light until it expires (showcase mode).
+struct MuzzleLight {
+  double expires_ms = 0;
+  glm::vec3 position{0.0f};
+  std::uint8_t view = 0;
+  std::uint8_t slot = 0;
+};
+// Marker of a pooled effect-light entity.
+struct FxLight {};
+
+inline constexpr std::size_t kMaxMarks = 512;
+// Marks on moving bodies are kept to this many as well (the oldest goes).
+inline constexpr std::size_t kMaxMovingMarks = 64;
 
 inline constexpr std::size_t kMaxParticles = 4096;
 inline constexpr std::uint64_t kMaxModelParticles = 96;
@@ -263,7 +327,18 @@ struct FxState {
   std::optional<drelk::fx::ImpactTable> impact_table;
   std::vector<std::int32_t> impact_types_seen;
   std::vector<RestingEffect> resting_effects;
+  std::map<eng::Entity, WispBurst> wisp_bursts;
   std::vector<PendingFleshHit> pending_flesh_hits;
+  // Effect lights: this frame's list, the shots' muzzle lights and the light entities.
+  std::vector<FxLightEntry> frame_lights;
+  std::vector<MuzzleLight> muzzle_lights;
+  std::vector<eng::Entity> light_pool;
+  // Impact marks.
+  std::vector<MarkRequest> pending_marks;
+  std::unordered_map<std::string, std::optional<eng::Handle<eng::StandardMaterial>>> mark_materials;
+  std::unordered_map<eng::AssetId, MarkBatch> mark_batches;
+  std::deque<eng::AssetId> mark_order;
+  std::deque<eng::Entity> moving_marks;
   // The simulation.
   double now_ms = 0;
   std::vector<FxInstance> instances;
@@ -343,11 +418,60 @@ Quad build_quad(glm::vec3 centre, glm::vec3 a, glm::vec3 b, float width, float h
                 const AtlasFrame& uv);
 std::vector<Puff> cloud_puffs(std::uint32_t seed);
 glm::vec3 outside_to_engine(glm::vec3 v);
+// One sRGB channel (0..1) in linear form.
+float srgb_to_linear(float c);
 
 // Sprite batch meshes: quads in the given (depth, index) order, corners
 // relative to `origin`, padded with degenerate quads to a power of two (at least 16).
 eng::Mesh quads_mesh(const std::vector<Quad>& quads, const std::vector<std::pair<float, std::uint32_t>>& order,
                      glm::vec3 origin);
+
+// The mesh of one mark batch: a quad per mark on its axes, and one unused
+// vertex at height 1000 x ordinal - 2,000,000 that keeps batches' bounds apart.
+struct MarkFrame {
+  glm::vec3 x{1.0f, 0.0f, 0.0f}, y{0.0f, 1.0f, 0.0f}, z{0.0f, 0.0f, 1.0f};
+  glm::vec3 t{0.0f};
+  glm::vec4 color{1.0f};
+};
+eng::Mesh marks_mesh(const std::vector<MarkFrame>& marks, std::uint64_t ordinal);
+// The mark's axes from its normal, tangent and turn: x the tangent made
+// perpendicular to the normal and turned, y = normal x x, z the normal.
+std::array<glm::vec3, 3> mark_axes(glm::vec3 normal, glm::vec3 tangent, float angle);
+// Places every pending mark (the effect pass's mark step).
+void place_marks(FxState& state, eng::World& world, content::Content* content, const FxAssets& assets);
+
+// Effect lighting.
+struct MuzzleLightConfig {
+  float lifetime_ms = 60, radius = 220, strength = 1;
+};
+// None when `fx.muzzle_light` is 0 or below.
+std::optional<MuzzleLightConfig> muzzle_light_config();
+struct LightContribution {
+  glm::vec3 color{0.0f};
+  glm::vec3 direction{0.0f, 1.0f, 0.0f};  // from the point towards the light
+};
+struct LightList {
+  glm::vec3 base{0.0f};
+  std::vector<LightContribution> contributions;
+};
+struct Sun {
+  glm::vec3 color{1.0f};  // linear, times illuminance
+  glm::vec3 direction{0.0f, 1.0f, 0.0f};
+};
+struct LightContext {
+  std::function<glm::vec3(glm::vec3)> grid;  // the map's light grid; none gives a black base
+  std::optional<Sun> sun;
+  const eng::physics::SpatialQuery* spatial = nullptr;
+  float gain = 0.0f;  // effect lights' share (showcase)
+  std::span<const FxLightEntry> lights;
+  std::span<const fire::SmokeLight> fires;
+};
+LightList fx_light_at(const LightContext& ctx, glm::vec3 point);
+// The lighting amounts (A for the map's endless effects, B for the rest) from TARNWICK_FXLIT.
+std::pair<float, float> fx_lit_amounts(std::optional<std::string_view> env);
+// Keeps the valid lights (finite, radius above 1 inch), colours not below 0,
+// nearest first, at most `cap`; `dropped` receives how many were invalid.
+std::vector<FxLightEntry> effect_lights_kept(std::vector<FxLightEntry> entries, std::size_t cap, std::size_t& dropped);
 
 // The one-shot count of an element for the instance draw u and density d.
 std::int64_t one_shot_count(const drelk::fx::ElemDef& e, float u, float density);

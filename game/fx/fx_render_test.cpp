@@ -5,6 +5,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fx/fx.hpp"
 #include "game/player/main_camera.hpp"
@@ -71,6 +72,60 @@ TEST(FxRender, ASpriteShowsInTheFrame) {
   const std::uint8_t* corner = px(2, 2);
   EXPECT_LT(corner[0], 10);
   EXPECT_EQ(w.resource<FxState>().batches.size(), 1u);
+}
+
+// A mark on a wall that faces the camera: the mark's colour shows at the
+// centre of the view and the black background around it.
+TEST(FxRender, AMarkShowsOnTheWall) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::RenderPlugin render;
+  render.validation = true;
+  app.add_plugin(render);
+  eng::World& w = app.world();
+  w.insert_resource(eng::physics::SpatialQuery{});
+  {
+    auto& spatial = w.resource_mut<eng::physics::SpatialQuery>();
+    eng::physics::BodyDesc d;
+    d.shape = eng::physics::Shape::box({2, 2, 0.5f});
+    d.pose.position = {0, 0, -0.5f};
+    d.layers = {0x2, 0xFFFFFFFFu};
+    ASSERT_TRUE(spatial.world().add(w.spawn(eng::Transform{}), d).has_value());
+    spatial.world().maintain_tree();
+  }
+  constexpr std::uint32_t kW = 64, kH = 64;
+  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
+  eng::Camera cam;
+  cam.target = eng::RenderTarget::to_image(target);
+  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+  w.spawn(cam, player::MainCamera{}, eng::Transform::from_xyz(0, 0, 2));
+
+  eng::StandardMaterial m;
+  m.base_color = {0.1f, 0.9f, 0.1f, 1.0f};
+  m.unlit = true;
+  FxState state;
+  state.mark_materials["marks/bullet"] = w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
+  MarkRequest r;
+  r.material = "marks/bullet";
+  r.position = {0, 0, 0.01f};
+  r.direction = {0, 0, 1};
+  r.size = 8;  // inches: a mark about a fifth of the view across
+  state.pending_marks.push_back(r);
+  w.insert_resource(std::move(state));
+  app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
+
+  app.update();
+  app.update();
+  app.update();
+  for (const eng::RenderError& err : w.read<eng::RenderError>()) ADD_FAILURE() << err.message;
+  auto img = eng::read_render_target(w, target);
+  ASSERT_TRUE(img);
+  auto px = [&](std::uint32_t x, std::uint32_t y) { return &img->data[(y * kW + x) * 4]; };
+  const std::uint8_t* centre = px(kW / 2, kH / 2);
+  EXPECT_GT(centre[1], 120);
+  EXPECT_LT(centre[0], centre[1] / 2);
+  EXPECT_LT(px(2, 2)[1], 10);
+  EXPECT_EQ(w.resource<FxState>().mark_order.size(), 1u);
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ bool update_particle(FxState& state, UpdateContext& ctx, FxParticle& p) {
 
   const ElemVisual& visual = p.visual_index < def.visuals[p.elem].size() ? def.visuals[p.elem][p.visual_index]
                                                                           : ElemVisual{VisualNone{}};
-  if (e.kind == ElemKind::OmniLight) return true;  // effect lights are not placed by this runtime yet
+  if (e.kind == ElemKind::OmniLight) {
+    const float d = state.camera.valid ? glm::distance(state.camera.position, pos) / kInch : 0.0f;
+    state.frame_lights.push_back({pos, vs.width, vs.color, d, inst.view, inst.slot});
+    return true;
+  }
   if (const auto* model = std::get_if<VisualModel>(&visual); model && e.kind == ElemKind::Model) {
     glm::quat rot = sample_model_rotation(e, p.seed, frame, static_cast<float>(std::min(age, double(p.life_ms))));
     if (p.rest == Rest::Resting) {

@@ -55,4 +55,10 @@ Batch& fx_batch_for(FxState& state, eng::World& world, const FxAssets& assets, c
 
 bool fx_showcase_on();
 
+// Lighting steps of the pass: the muzzle lights join the frame's light list,
+// the blended sprites are lit, and the list becomes the pooled point lights.
+void add_muzzle_lights(FxState& state, bool showcase);
+void light_sprites(FxState& state, const eng::World& world, bool showcase);
+void place_effect_lights(FxState& state, eng::World& world, bool showcase);
+
 }  // namespace fx

@@ -7,6 +7,9 @@
 #include "game/fx/fx.hpp"
 
 namespace fx {
+
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
 namespace {
 
 using drelk::fx::ElemDef;
@@ -17,10 +20,6 @@ constexpr float kTwoPi = 6.2831853f;
 
 glm::vec3 value_of(const VecRange& r, glm::vec3 d) {
   return {r.base[0] + r.amplitude[0] * d.x, r.base[1] + r.amplitude[1] * d.y, r.base[2] + r.amplitude[2] * d.z};
-}
-
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 float lerp(float a, float b, float f) { return a + (b - a) * f; }

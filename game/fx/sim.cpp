@@ -317,6 +317,7 @@ void fx_update(eng::World& world) {
   }
 
   state.frame_batches.clear();
+  state.frame_lights.clear();
   UpdateContext ctx;
   ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
   ctx.world = &world;
@@ -340,11 +341,21 @@ void fx_update(eng::World& world) {
   build_trails(state, ctx.trails);
   state.perf_clouds += ctx.clouds_seconds;
 
+  const auto lighting_start = Clock::now();
+  add_muzzle_lights(state, ctx.showcase);
+  light_sprites(state, world, ctx.showcase);
+  const double lighting = seconds_since(lighting_start);
+  state.perf_lighting += lighting;
+  state.log_lighting += lighting;
+
   const auto meshes_start = Clock::now();
   update_batches(state, world, assets);
   const double meshes = seconds_since(meshes_start);
   state.perf_meshes += meshes;
   state.log_meshes += meshes;
+
+  place_effect_lights(state, world, ctx.showcase);
+  place_marks(state, world, content, assets);
 
   const double total = seconds_since(started);
   state.perf_total += total;
@@ -384,7 +395,7 @@ void fx_test_log(eng::World& world) {
   eng::log::info("fx: {} particles ({} models), {} effects playing, {} effects and {} materials loaded, {}/{} batches "
                  "drawing, {} marks, {:.2f} ms a frame, {:.0f} fps",
                  st.particles.size(), models, playing, st.defs.size(), st.elem_materials.size(), drawing,
-                 st.batches.size(), 0, st.log_total * 1000.0 / frames, fps);
+                 st.batches.size(), st.mark_order.size(), st.log_total * 1000.0 / frames, fps);
   eng::log::info("fx: of that, lighting {:.2f} ms, meshes {:.2f} ms, cloud specks {:.2f} ms a frame",
                  st.log_lighting * 1000.0 / frames, st.log_meshes * 1000.0 / frames, st.log_clouds * 1000.0 / frames);
   st.log_total = st.log_clouds = st.log_lighting = st.log_meshes = 0;

@@ -103,7 +103,23 @@ void spawn_element(FxState& state, std::uint32_t slot, std::uint16_t elem_index,
   const double spawn_ms = time_ms + delay;
 
   if (e.kind == ElemKind::Decal) {
-    // Impact marks are not placed by this runtime yet.
+    const auto* d = std::get_if<VisualDecal>(&visual);
+    if (!d || e.vis_samples.empty()) return;
+    const auto& mat = d->marks.materials[0] ? d->marks.materials[0] : d->marks.materials[1];
+    if (!mat) return;
+    const drelk::fx::VisualSample& vs = e.vis_samples.front();
+    const float h = fx_draw(seed, 0x36fbef9f);
+    MarkRequest m;
+    m.material = *mat;
+    m.position = placement.origin;
+    m.direction = placement.forward;
+    m.tangent = placement.left;
+    for (int c = 0; c < 4; ++c)
+      m.color[c] = static_cast<std::uint8_t>(
+          std::clamp(std::lround(vs.base.color[c] + (float(vs.amplitude.color[c]) - float(vs.base.color[c])) * h), 0l, 255l));
+    m.size = vs.base.size[0] + vs.amplitude.size[0] * fx_draw(seed, 0x11a25cca);
+    m.angle = e.initial_rotation.base + e.initial_rotation.amplitude * h;
+    state.pending_marks.push_back(std::move(m));
     return;
   }
   if (e.kind == ElemKind::Runner) {

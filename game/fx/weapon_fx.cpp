@@ -29,6 +29,7 @@
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/tune/store.hpp"
 
 namespace fx {
 namespace {
@@ -83,6 +84,29 @@ void queue_world(FxState& state, const std::optional<std::string>& name, glm::ve
 
 const std::optional<std::string>* element(const std::vector<std::optional<std::string>>& list, std::size_t i) {
   return i < list.size() ? &list[i] : nullptr;
+}
+
+struct WispSettings {
+  bool on = false;
+  std::uint32_t shots = 3;
+  float size = 0.12f, grey = 0.8f;
+};
+
+WispSettings wisp_settings() {
+  WispSettings w;
+  w.on = tune::tune_get("fx.wisp", 0.0f) > 0.0f;
+  w.shots = static_cast<std::uint32_t>(std::clamp(tune::tune_get("fx.wisp_shots", 3.0f), 1.0f, 1.0e6f));
+  w.size = std::max(tune::tune_get("fx.wisp_size", 0.12f), 0.01f);
+  w.grey = std::max(tune::tune_get("fx.wisp_grey", 0.8f), 0.0f);
+  return w;
+}
+
+// A thin smoke wisp rising from the muzzle, tinted grey and shrunk.
+void queue_wisp(FxState& state, const WispSettings& w, glm::vec3 at) {
+  FxRequest r = request_at("smoke/thin_light_smoke_m", effect_transform(at, {0, 1, 0}, random_spin()), 0, 0);
+  r.tint = glm::vec3(w.grey);
+  r.scale = w.size;
+  state.requests.push_back(std::move(r));
 }
 
 }  // namespace
@@ -151,6 +175,8 @@ void play_weapon_effects(eng::World& world) {
   const auto* tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
   const std::uint32_t views = std::clamp<std::uint32_t>(splitscreen::local_player_count(), 1, 4);
   const double now = state.now_ms;
+  const bool showcase = fx_showcase_on();
+  const WispSettings wisp = wisp_settings();
   auto first_person = [&](std::uint64_t slot) { return !tpv || slot >= 4 || !tpv->third(slot); };
 
   // Preload what the weapons in hand may need.
@@ -222,6 +248,33 @@ void play_weapon_effects(eng::World& world) {
     const auto* tf = world.get<eng::Transform>(shot.shooter);
     const auto* angles = world.get<movement::ViewAngles>(shot.shooter);
     const auto* mover = world.get<movement::Mover>(shot.shooter);
+
+    // A short light at the muzzle (showcase look).
+    if (showcase && tune::tune_get("fx.muzzle_light", 1.0f) > 0.0f) {
+      const glm::vec3 at = world_position(world, bone_of(world, gun, "tag_flash")).value_or(shot.origin);
+      state.muzzle_lights.push_back(
+          {now + std::max(tune::tune_get("fx.muzzle_light_ms", 60.0f), 10.0f), at, view, slot});
+    }
+    // The run of shots that ends in a smoke wisp.
+    {
+      std::optional<glm::vec3> muzzle;
+      if (!fp && body) muzzle = world_position(world, bone_of(world, body->root, "tag_flash"));
+      if (!muzzle && tf && angles && mover) {
+        const glm::quat rot = view_rotation(*angles);
+        muzzle = tf->translation + glm::vec3(0, mover->eye_height, 0) + 0.762f * (rot * glm::vec3(0, 0, -1)) +
+                 0.1016f * (rot * glm::vec3(1, 0, 0));
+      }
+      WispBurst& burst = state.wisp_bursts[shot.shooter];
+      burst.count = now - burst.last_ms > 250.0 ? 1 : burst.count + 1;
+      burst.last_ms = now;
+      burst.muzzle = muzzle.value_or(shot.origin);
+      burst.view = view;
+      burst.slot = slot;
+      if (wisp.on && burst.count >= wisp.shots && burst.count % wisp.shots == 0) {
+        const float a1 = random_spin(), a2 = random_spin();
+        queue_wisp(state, wisp, burst.muzzle + glm::vec3(0.0508f * std::cos(a1), 0.0f, 0.0508f * std::sin(a2)));
+      }
+    }
     if (fp) {
       // The spent shell lands beside the shooter and rests there.
       if (names.view_shell_eject && tf && angles && mover && spatial) {
@@ -320,6 +373,20 @@ void play_weapon_effects(eng::World& world) {
     fx_queue_play(state, r.name, effect_transform(r.position, {0, 1, 0}, random_spin()));
     state.sounds.push_back({r.name.find("pistol") != std::string::npos ? "shell_eject_pistol" : "shell_eject_rifle",
                             r.position});
+  }
+
+  // Bursts that ended: their closing wisp.
+  if (wisp.on && showcase) {
+    for (auto it = state.wisp_bursts.begin(); it != state.wisp_bursts.end();) {
+      if (now - it->second.last_ms <= 150.0) {
+        ++it;
+        continue;
+      }
+      if (it->second.count >= wisp.shots) queue_wisp(state, wisp, it->second.muzzle);
+      it = state.wisp_bursts.erase(it);
+    }
+  } else {
+    state.wisp_bursts.clear();
   }
 
   // Kills that a pending flesh hit led to.

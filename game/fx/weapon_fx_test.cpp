@@ -15,6 +15,8 @@
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/tune/store.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace fx {
 namespace {
@@ -210,6 +212,67 @@ TEST(WeaponEffects, BulletImpactsFromTheTable) {
     for (const auto& q : r)  // no normal: facing up
       EXPECT_NEAR(glm::distance(std::get<WorldPlacement>(q.placement).forward, glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
   }
+}
+
+TEST(WeaponEffects, SmokeWispsAfterRunsOfShots) {
+  struct Case {
+    const char* what;
+    const char* showcase;
+    std::vector<double> frames;      // frame times (ms); a shot in every frame before `shots_until`
+    double shots_until;
+    std::vector<int> wisps;          // wisps queued in each frame
+  } cases[] = {
+      {"showcase: the third shot and the burst's end", "1", {0, 100, 200, 300, 400, 451}, 300, {0, 0, 1, 0, 0, 1}},
+      {"a pause over 250 ms starts a new run", "1", {0, 100, 400, 500, 600}, 600, {0, 0, 0, 0, 1}},
+      {"showcase off: runs never outlive a frame", "0", {0, 100, 200, 300, 400, 451}, 300, {0, 0, 0, 0, 0, 0}},
+  };
+  tune::overlay_set("fx.wisp", 1.0f);
+  tune::overlay_set("fx.wisp_shots", 3.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedEnv showcase("TARNWICK_FXSHOWCASE", c.showcase);
+    Shots s;
+    std::vector<int> wisps;
+    for (double t : c.frames) {
+      s.world.resource_mut<FxState>().now_ms = t;
+      if (t <= c.shots_until) s.fire({0, 0, -5}, false, false);
+      int n = 0;
+      for (const FxRequest& r : s.take())
+        if (std::get<std::string>(r.name) == "smoke/thin_light_smoke_m") {
+          ++n;
+          EXPECT_EQ(r.tint, glm::vec3(0.8f));
+          EXPECT_FLOAT_EQ(r.scale, 0.12f);
+          EXPECT_EQ(r.view, 0);
+        }
+      wisps.push_back(n);
+    }
+    EXPECT_EQ(wisps, c.wisps);
+  }
+  tune::overlay_set("fx.wisp", std::nullopt);
+  tune::overlay_set("fx.wisp_shots", std::nullopt);
+}
+
+TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {
+  struct Case {
+    const char* showcase;
+    float strength;
+    std::size_t lights;
+  } cases[] = {{"1", 1.0f, 1}, {"1", 0.0f, 0}, {"0", 1.0f, 0}};
+  for (const Case& c : cases) {
+    testing::ScopedEnv showcase("TARNWICK_FXSHOWCASE", c.showcase);
+    tune::overlay_set("fx.muzzle_light", c.strength);
+    Shots s;
+    s.world.resource_mut<FxState>().now_ms = 500;
+    s.fire({0, 0, -5}, false, false);
+    s.take();
+    const auto& lights = s.world.resource<FxState>().muzzle_lights;
+    ASSERT_EQ(lights.size(), c.lights) << c.showcase << " " << c.strength;
+    if (!lights.empty()) {
+      EXPECT_EQ(lights[0].expires_ms, 560.0);
+      EXPECT_EQ(lights[0].position, glm::vec3(0, 1, 0));  // no gun bone: the shot's start
+    }
+  }
+  tune::overlay_set("fx.muzzle_light", std::nullopt);
 }
 
 }  // namespace

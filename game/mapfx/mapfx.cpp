@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/content/content.hpp"
+#include "game/fire/fire.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
@@ -83,6 +84,7 @@ void map_fx_place(eng::World& world) {
     while (name.starts_with(',')) name.remove_prefix(1);
     if (name.empty()) continue;
     placed.effects.push_back({std::string(name), createfx_transform(e), std::max(double(e.delay) * 1000.0, -4000.0)});
+    fire::fire_effect_light_class(name, fire::At{placed.effects.back().transform.translation});
   }
   eng::log::info_to("tarnwick::mapfx", "map fx: {} effects placed", entries.size() - fog_count);
   if (!fog.empty()) eng::log::info_to("tarnwick::mapfx", "map fx: Harnak fog effects left out: {}", counts_text(fog));

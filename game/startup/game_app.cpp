@@ -31,6 +31,7 @@
 #include "game/tdm/match.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/map_editor/plugin.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -237,6 +238,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<fixture_lights::FixtureLightsPlugin>();
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<fx::FxPlugin>();
+  app.add_plugin<fire::FirePlugin>();
   app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();

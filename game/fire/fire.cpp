@@ -1,0 +1,218 @@
+// The fire list, the A/B switch and the fire lights: each fire near the
+// camera gets a flickering point light from a pool, and the same lights go
+// to the effect smoke through the smoke-light list.
+#include "game/fire/fire.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/guarded.hpp"
+#include "base/number.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tune/store.hpp"
+
+namespace fire {
+namespace {
+
+base::Guarded<std::vector<FireEntry>>& fire_list() {
+  static base::Guarded<std::vector<FireEntry>> list;
+  return list;
+}
+base::Guarded<std::vector<SmokeLight>>& smoke_list() {
+  static base::Guarded<std::vector<SmokeLight>> list;
+  return list;
+}
+std::atomic<float>& ambient() {
+  static std::atomic<float> v{1.0f};
+  return v;
+}
+
+bool contains_any(std::string_view s, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
+}
+
+float clamped(std::string_view key, float def, float lo, float hi) {
+  const float v = tune::tune_get(key, def);
+  return std::isfinite(v) ? std::clamp(v, lo, hi) : def;
+}
+
+// The game clock as the shaders and flicker see it: elapsed seconds wrapped at an hour.
+double wrapped_clock(const eng::World& world) { return std::fmod(world.resource<eng::Time>().elapsed_secs_f64(), 3600.0); }
+
+std::optional<glm::vec3> single_main_camera(const eng::World& world) {
+  std::optional<glm::vec3> eye;
+  int n = 0;
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    eye = g.translation();
+    ++n;
+  }
+  return n == 1 ? eye : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<float> fire_class_of(std::string_view effect_name) {
+  const std::string n = base::to_ascii_lower(effect_name);
+  if (!contains_any(n, {"fire", "flame", "burn", "ember"})) return std::nullopt;
+  if (contains_any(n, {"extinguish", "fireworks", "muzzle", "paper"})) return std::nullopt;
+  if (contains_any(n, {"large", "_lg", "big", "building", "huge", "xl"})) return 3.0f;
+  if (contains_any(n, {"small", "_sm", "tiny", "candle", "torch"})) return 1.0f;
+  return 2.0f;
+}
+
+void fire_effect_light_class(std::string_view effect_name, const FireSource& source) {
+  const auto cls = fire_class_of(effect_name);
+  if (!cls) return;
+  const std::uint32_t map = hq::current_map_changes();
+  fire_list().with([&](std::vector<FireEntry>& list) {
+    std::erase_if(list, [&](const FireEntry& f) { return f.map != map; });
+    const double step = static_cast<double>(list.size()) * 0.618034;
+    const float phase = static_cast<float>((step - std::floor(step)) * 100.0);
+    list.push_back({source, *cls, phase, map});
+  });
+}
+
+std::vector<FirePoint> fire_list_collect(const eng::World& world) {
+  const std::uint32_t map = hq::current_map_changes();
+  std::vector<FireEntry> list = fire_list().with([](const std::vector<FireEntry>& l) { return l; });
+  std::vector<FirePoint> out;
+  for (const FireEntry& f : list) {
+    if (f.map != map) continue;
+    if (const auto* at = std::get_if<At>(&f.source)) {
+      out.push_back({at->position, f.fire_class, f.phase});
+    } else {
+      const eng::Entity e = std::get<Entity>(f.source).entity;
+      if (!world.is_alive(e)) continue;
+      if (const auto* g = world.get<eng::GlobalTransform>(e)) out.push_back({g->translation(), f.fire_class, f.phase});
+    }
+  }
+  return out;
+}
+
+void fire_list_clear() {
+  fire_list().with([](std::vector<FireEntry>& l) { l.clear(); });
+}
+
+double shot_late_seconds() {
+  if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
+    if (auto f = base::parse_f32(*v); f && std::isfinite(*f)) return *f;
+  return 0.0;
+}
+
+bool ab_phase_on(bool switch_on, double late, double now) {
+  if (!switch_on) return true;
+  const double k = std::max(std::floor((now - late - 5.0) / 1.5), 0.0);
+  return std::fmod(k, 2.0) == 1.0;
+}
+
+bool fire_ab_on(double now) {
+  const auto v = base::env_text("TARNWICK_FIRE_AB");
+  return ab_phase_on(v && *v == "1", shot_late_seconds(), now);
+}
+
+std::vector<SmokeLight> fire_smoke_lights() {
+  return smoke_list().with([](const std::vector<SmokeLight>& l) { return l; });
+}
+void set_fire_smoke_lights(std::vector<SmokeLight> lights) {
+  smoke_list().with([&](std::vector<SmokeLight>& l) { l = std::move(lights); });
+}
+
+float night_ambient_factor() { return ambient().load(std::memory_order_relaxed); }
+void set_night_ambient_factor(float v) { ambient().store(v, std::memory_order_relaxed); }
+
+std::vector<FirePoint> nearest_fires(std::vector<FirePoint> fires, glm::vec3 eye, float max_distance, std::size_t n) {
+  std::vector<std::pair<float, FirePoint>> near;
+  for (const FirePoint& f : fires)
+    if (const float d = glm::distance(f.position, eye); d < max_distance) near.emplace_back(d, f);
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FirePoint> out;
+  for (std::size_t i = 0; i < near.size() && i < n; ++i) out.push_back(near[i].second);
+  return out;
+}
+
+FireLightLook fire_light_look(const FirePoint& fire, std::size_t i, std::size_t n_shadow, float strength, double t_in) {
+  const float s = fire.fire_class, ph = fire.phase, t = static_cast<float>(t_in);
+  FireLightLook l;
+  glm::vec3 p = fire.position;
+  if (i >= n_shadow) {
+    p.x += 0.12f * s * std::sin(3.1f * t + ph);
+    p.z += 0.12f * s * std::cos(1.3f * ph + 2.7f * t);
+  }
+  p.y += 0.4f + 0.3f * s;
+  l.position = p;
+  l.range = 4.0f + 4.0f * s;
+  l.radius = 0.3f * s;
+  l.color = {1.0f, 0.34f + 0.05f * std::sin(ph + 11.0f * t), 0.07f};
+  const float q = std::pow(0.5f * std::sin(0.9f * t + ph) + 0.5f, 2.0f);
+  const float f = 0.85f + 0.12f * std::sin(7.3f * t + ph) + 0.08f * std::sin(2.1f * ph + 13.7f * t) +
+                  0.05f * std::sin(0.7f * ph + 23.1f * t) + 0.25f * q * q * q;
+  l.intensity = 8000.0f * l.range * l.range * f * strength;
+  l.shadows = i < n_shadow;
+  return l;
+}
+
+void fire_lights(eng::World& world) {
+  const auto eye = single_main_camera(world);
+  if (!eye) return;
+  const double now = world.resource<eng::Time>().elapsed_secs_f64();
+  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(clamped("fire.lights", 4.0f, 0.0f, 32.0f)) : 0u;
+  const auto n_shadow = static_cast<std::size_t>(clamped("fire.shadows", 0.0f, 0.0f, 4.0f));
+  const float strength = clamped("fire.light", 1.0f, 0.0f, 10.0f);
+  const float smoke = clamped("fire.smoke", 1.0f, 0.0f, 4.0f);
+  const std::vector<FirePoint> fires = nearest_fires(fire_list_collect(world), *eye, 60.0f, n_max);
+  const double t = wrapped_clock(world);
+
+  std::vector<eng::Entity> pool;
+  for (auto [e, m] : world.query<const FireLight>()) pool.push_back(e);
+  std::vector<SmokeLight> smoke_lights;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < fires.size(); ++i) {
+    const FireLightLook l = fire_light_look(fires[i], i, n_shadow, strength, t);
+    if (used < pool.size()) {
+      const eng::Entity e = pool[used];
+      if (auto* pl = world.get_mut<eng::PointLight>(e)) {
+        pl->color = l.color;
+        pl->intensity = l.intensity;
+        pl->range = l.range;
+        if (pl->shadows_enabled != l.shadows) pl->shadows_enabled = l.shadows;
+      }
+      if (auto* tf = world.get_mut<eng::Transform>(e)) tf->translation = l.position;
+      if (world.get<eng::Visibility>(e) && *world.get<eng::Visibility>(e) != eng::Visibility::Visible)
+        *world.get_mut<eng::Visibility>(e) = eng::Visibility::Visible;
+    } else {
+      eng::PointLight pl;
+      pl.color = l.color;
+      pl.intensity = l.intensity;
+      pl.range = l.range;
+      pl.shadows_enabled = l.shadows;
+      pl.shadow_depth_bias = 0.08f;
+      pl.shadow_normal_bias = 0.6f;
+      world.spawn(FireLight{}, eng::Name{"fire light"}, pl, eng::Transform::from_translation(l.position),
+                             eng::Visibility::Visible, eng::RenderLayers::layer(0).with(1));
+    }
+    ++used;
+    if (smoke > 0.0f) smoke_lights.push_back({l.position, l.range, l.color * l.intensity * smoke});
+  }
+  for (std::size_t i = used; i < pool.size(); ++i)
+    if (const auto* v = world.get<eng::Visibility>(pool[i]); v && *v != eng::Visibility::Hidden)
+      *world.get_mut<eng::Visibility>(pool[i]) = eng::Visibility::Hidden;
+  set_fire_smoke_lights(std::move(smoke_lights));
+}
+
+void FirePlugin::build(eng::App& app) {
+  if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
+  app.add_systems(eng::Update, fire_lights).run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace fire

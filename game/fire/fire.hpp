@@ -1,0 +1,106 @@
+#pragma once
+// Fires of the map's placed effects: a process-wide list that the map-effect
+// code fills by effect name, a pool of flickering point lights near the
+// camera, the smoke-light list the effect lighting reads, the sparks that
+// rise from them (embers.cpp) and the night look (night.cpp), and the A/B
+// switch the three share.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+
+namespace eng {
+class World;
+}
+
+namespace fire {
+
+struct At {
+  glm::vec3 position{0.0f};
+  friend bool operator==(const At&, const At&) = default;
+};
+struct Entity {
+  eng::Entity entity;
+  friend bool operator==(const Entity&, const Entity&) = default;
+};
+// Where a fire is: a fixed world point or an entity's world translation.
+using FireSource = std::variant<At, Entity>;
+
+struct FireEntry {
+  FireSource source;
+  float fire_class = 2;  // 1 small, 2 medium, 3 large
+  float phase = 0;       // 0..100
+  std::uint32_t map = 0;  // the map change counter when it was added
+};
+
+// One fire as the lights and embers see it this frame.
+struct FirePoint {
+  glm::vec3 position{0.0f};
+  float fire_class = 2;
+  float phase = 0;
+};
+
+// A fire light as the effect smoke sees it: colour includes intensity and the smoke factor.
+struct SmokeLight {
+  glm::vec3 position{0.0f};
+  float range = 0;  // metres
+  glm::vec3 color{0.0f};
+};
+
+// The fire class an effect name gives (1 small, 2 medium, 3 large), none when it is no fire.
+std::optional<float> fire_class_of(std::string_view effect_name);
+// Registers a placed effect as a fire when its name says so; the previous
+// map's fires are dropped on the first registration after a map change.
+void fire_effect_light_class(std::string_view effect_name, const FireSource& source);
+// The current map's fires, in list order; fires whose entity is gone are skipped.
+std::vector<FirePoint> fire_list_collect(const eng::World& world);
+// Test support: empties the fire list.
+void fire_list_clear();
+
+// The developer A/B switch at `now` seconds: always on unless TARNWICK_FIRE_AB
+// is "1"; then off until 6.5 s after TARNWICK_SHOT_LATE, then flipping every 1.5 s.
+bool fire_ab_on(double now);
+// The same rule for a switch value and a start offset (shared with the motes).
+bool ab_phase_on(bool switch_on, double late, double now);
+// TARNWICK_SHOT_LATE in seconds (0 when unset or not a number).
+double shot_late_seconds();
+
+// A copy of the fire smoke-light list, replaced every frame by the fire lights.
+std::vector<SmokeLight> fire_smoke_lights();
+void set_fire_smoke_lights(std::vector<SmokeLight> lights);
+
+// Marker of a pooled fire-light entity.
+struct FireLight {};
+
+// One fire light's look at clock t (seconds): i its rank by distance, with
+// `shadowed` lights held still.
+struct FireLightLook {
+  glm::vec3 position{0.0f};
+  float range = 0, radius = 0;
+  glm::vec3 color{0.0f};
+  float intensity = 0;
+  bool shadows = false;
+};
+FireLightLook fire_light_look(const FirePoint& fire, std::size_t i, std::size_t n_shadow, float strength, double t);
+// The fires that get lights: within 60 m, nearest first (stable), at most n.
+std::vector<FirePoint> nearest_fires(std::vector<FirePoint> fires, glm::vec3 eye, float max_distance, std::size_t n);
+
+// The night ambient factor (1 by day), read by the character look.
+float night_ambient_factor();
+void set_night_ambient_factor(float v);
+
+struct FirePlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// Systems (public for tests).
+void fire_lights(eng::World& world);
+
+}  // namespace fire
