@@ -7,6 +7,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/render_test_fixture.hpp"
 
@@ -84,24 +85,16 @@ TEST(Fog, CameraFog) {
 // strong 10 m further: untouched before the start, half red at 20 m, seven
 // eighths at 40 m.
 TEST(FogRender, StartAndHalfway) {
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  app.add_plugin<FogPlugin>();
-  eng::World& w = app.world();
   constexpr std::uint32_t kW = 32, kH = 32;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+  eng::render::test::OffscreenApp off(kW, kH);
+  off.app.add_plugin<FogPlugin>();
+  eng::World& w = off.world();
   eng::render::FogSettings settings;
   settings.color = {1, 0, 0, 1};
   settings.falloff = eng::render::FogFalloff::Linear;
   settings.start = 10;
   settings.end = 10;
-  w.spawn(cam, eng::Transform{}, eng::DistanceFog{settings});
+  off.camera(eng::DistanceFog{settings});
   eng::StandardMaterial green;
   green.base_color = {0, 1, 0, 1};
   green.unlit = true;
@@ -116,12 +109,9 @@ TEST(FogRender, StartAndHalfway) {
     eng::Transform tf = eng::Transform::from_xyz(0, 0, -c.distance);
     tf.scale = glm::vec3(4 * c.distance);
     *w.get_mut<eng::Transform>(panel) = tf;
-    app.update();
-    app.update();
-    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w, target);
+    auto img = off.frame();
     ASSERT_TRUE(img);
-    const std::uint8_t* p = &img->data[((kH / 2) * kW + kW / 2) * 4];
+    const std::uint8_t* p = off.pixel(*img, kW / 2, kH / 2);
     const glm::ivec3 want = eng::render::test::to_srgb8({c.fog, 1 - c.fog, 0});
     EXPECT_NEAR(p[0], want.r, 3) << c.distance;
     EXPECT_NEAR(p[1], want.g, 3) << c.distance;

@@ -146,8 +146,7 @@ TEST_F(WetLayers, ShownAndFedOnlyAboveDry) {
 }  // namespace
 }  // namespace wet_gun
 
-#include "engine/core/app.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 
 namespace wet_gun {
 namespace {
@@ -155,19 +154,11 @@ namespace {
 // A white panel with a wet film over it, drawn offscreen: the film darkens
 // it, and a dry film leaves it as it was.
 TEST(WetGunRender, TheFilmDarkensTheSurface) {
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  app.add_plugin<WetGunPlugin>();
-  eng::World& w = app.world();
   constexpr std::uint32_t kW = 64, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-  w.spawn(cam, eng::Transform{});
+  eng::render::test::OffscreenApp off(kW, kH);
+  off.app.add_plugin<WetGunPlugin>();
+  eng::World& w = off.world();
+  off.camera();
   // A sun grazing the panel, so that the film's reflection stays small.
   eng::DirectionalLight sun;
   sun.illuminance = 2000.0f;
@@ -182,15 +173,11 @@ TEST(WetGunRender, TheFilmDarkensTheSurface) {
   w.spawn(eng::Mesh3d{quad}, eng::CustomMaterial3d{film}, eng::Transform::from_xyz(0, 0, -2.99f));
   auto frame = [&](float wet) {
     *w.resource_mut<eng::Assets<WetLayer>>().get_mut(film) = make_wet_layer({wet, 0, 0, 0}, {1, 1, 1, 1});
-    app.update();
-    app.update();
-    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w, target);
-    EXPECT_TRUE(img);
+    auto img = off.frame();
     double sum = 0;
     if (img)
       for (std::uint32_t y = kH / 4; y < 3 * kH / 4; ++y)
-        for (std::uint32_t x = kW / 4; x < 3 * kW / 4; ++x) sum += img->data[(y * kW + x) * 4];
+        for (std::uint32_t x = kW / 4; x < 3 * kW / 4; ++x) sum += off.pixel(*img, x, y)[0];
     return sum / (kW * kH / 4);
   };
   const double dry = frame(0.0f), wet = frame(1.0f);
