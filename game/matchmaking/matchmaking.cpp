@@ -197,6 +197,12 @@ void Matchmaker::retry_or_stop(bool automatic, Skip skip, const std::string& mes
   }
 }
 
+void matchmaker_cancel(Matchmaker& mm) {
+  if (std::holds_alternative<search::Idle>(mm.state) || std::holds_alternative<search::Searching>(mm.state)) return;
+  mm.state = search::Idle{};
+  mm.current_lobby.reset();
+}
+
 void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now) {
   mm.now = now;
   std::vector<BrowseResult> results;

@@ -142,6 +142,9 @@ void sort_for_list(std::vector<FoundLobby>& lobbies);
 // TARNWICK_MM_SEARCH style: the variable's number of seconds, or the default.
 float env_secs_or_default(const char* name, float fallback);
 
+// Idle again, forgetting the lobby it found; a matchmaker that is idle or searching stays as it is.
+void matchmaker_cancel(Matchmaker& mm);
+
 // One frame of the matchmaker at `now` seconds.
 void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now);
 void matchmaker_system(eng::World& world);

@@ -101,6 +101,7 @@
 #include "game/terrain/terrain_index.hpp"
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
+#include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/weapons.hpp"
@@ -197,6 +198,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_systems(eng::Update, collision::ray_test);
   app.add_plugin(state::StatePlugin(in.initial));
   app.add_plugin<ui::UiPlugin>();
+  app.add_plugin<ui::lobby_online::OnlineLobbyPlugin>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The game's sound decides about the audio output itself (silent under a test switch).
   app.add_plugin<audio::AudioPlugin>();

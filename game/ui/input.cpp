@@ -391,8 +391,6 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
     state.start_hub = false;
     result.start_hub = true;
   }
-  // A host election the relay never answered: this game starts as host.
-  lobby::lobby_election_timed_out(state, lobby::lobby_clock_seconds(state));
   // The private match's start: its settings and its map.
   if (auto config = lobby::take_private_match_settings(state)) {
     result.match_config = std::move(config);

@@ -126,6 +126,31 @@ struct LobbyMember {
   std::uint8_t team = 0;
   std::uint8_t uses = 0;  // games whose guns the member's classes use, as `games`
 };
+// What the host of a public lobby hands to the relay to be found by.
+struct LobbyListing {
+  std::string mode, map, relay;
+  std::uint8_t phase = 0;     // 0 waiting in the lobby, 1 match in progress, 2 match over
+  std::uint16_t seconds = 0;  // phase 0: of the countdown; phase 1: of the match
+  bool open = false;          // phase 0: no start decided; phase 1: the match takes joiners
+  std::uint8_t bots = 0;      // of both teams
+  std::uint8_t capacity = 12;
+  std::uint8_t humans = 0;  // members of the lobby
+  friend bool operator==(const LobbyListing&, const LobbyListing&) = default;
+};
+// A lobby's listing: not public, public with nothing published, or public with the last published listing.
+struct ListingSlot {
+  enum class Kind : std::uint8_t { NotPublic, Unpublished, Published };
+  Kind kind = Kind::NotPublic;
+  LobbyListing last;
+  explicit operator bool() const { return kind != Kind::NotPublic; }
+};
+// A player admitted into a running match, written out at the end of the frame.
+struct PendingJoin {
+  std::string name;
+  std::uint16_t peer = 0;
+  std::uint8_t team = 0;
+  std::optional<std::string> replaces;  // the bot whose place the player takes
+};
 // The private-match lobby (written by its commands) with the online lobby's fields.
 struct LobbyState {
   std::array<LocalDevice, 4> devices{LocalDevice{LocalDevice::Kind::KeyboardMouse, 0}, LocalDevice{}, LocalDevice{},
@@ -141,17 +166,23 @@ struct LobbyState {
   // Online.
   std::vector<LobbyMember> members;
   std::string status_text;
-  bool listing = false, in_lobby = false, connecting = false, switch_team_requested = false;
+  ListingSlot listing;
+  bool in_lobby = false, connecting = false, switch_team_requested = false;
   std::uint16_t own_peer = 0;
   std::uint8_t pending_action = 255;  // 0 host, 1 join by code, 2 leave, 255 none
   std::array<std::uint8_t, 8> pending_code{};
   std::uint8_t own_games = 0;  // this machine's installed games, as a member's mask
-  std::optional<std::string> code;
+  std::optional<std::string> code_display;  // the hosted lobby's code as shown ("ABCD-EFGH")
+  std::vector<PendingJoin> pending_joins;
+  bool join_in_progress_open = false;  // the running match takes joiners
   // Host election and the start (seconds of the lobby's clock).
   std::optional<double> election_requested_at;
   bool request_election = false, host_changed = false, start_as_host = false, start_now = false;
-  bool public_host = false;
   std::vector<std::uint8_t> last_lobby_bytes;
+  // Public lobby (seconds of the lobby's clock).
+  bool countdown_running = false;
+  double countdown_deadline = 0, next_publish = 0;
+  bool public_host = false, menu_seen = false, next_cycle_due = false;
 };
 // The members of the member list on a team.
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team);

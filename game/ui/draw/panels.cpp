@@ -155,7 +155,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
   p.text(-16, 266, 2, 0.24f, hint, kGrey);
   p.fill(-420, 284, 404, 82, kShade);
   p.text(-412, 301, 0, 0.27f, "PLAY WITH FRIENDS", kWhite);
-  if (!lobby.code) {
+  if (!lobby.code_display) {
     if (guest) {
       std::string host = "the host";
       for (const LobbyMember& m : lobby.members)
@@ -170,7 +170,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
     if (!lobby.status_text.empty()) p.text(-412, 354, 0, 0.22f, lobby.status_text, kGold);
   } else {
     p.text(-412, 326, 0, 0.27f, "Lobby code:", kGrey);
-    p.text(-320, 328, 0, 0.42f, *lobby.code, kGold);
+    p.text(-320, 328, 0, 0.42f, *lobby.code_display, kGold);
     if (!lobby.status_text.empty()) p.text(-412, 358, 0, 0.22f, lobby.status_text, kGold);
     else p.text(-412, 354, 0, 0.22f, "Give it to friends. It only works for this lobby.", kGrey);
   }

@@ -92,7 +92,7 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   EXPECT_TRUE(has(t, "In Ann's lobby"));
   lobby.members.erase(lobby.members.begin());
   EXPECT_TRUE(has(texts(f.draw("private_match")), "In the host's lobby"));
-  lobby.code = "K7Q2";
+  lobby.code_display = "K7Q2";
   t = texts(f.draw("private_match"));
   EXPECT_TRUE(has(t, "Lobby code:") && has(t, "K7Q2"));
   EXPECT_TRUE(has(t, "Give it to friends. It only works for this lobby."));

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
 #include "game/tdm/bot_names.hpp"
 #include "game/ui/menu.hpp"
@@ -130,9 +131,33 @@ std::uint64_t token_as_uint(std::span<const std::string> tokens, std::size_t ind
   return base::parse_u64(t).value_or(0);
 }
 
-bool lobby_can_switch_team(const LobbyState& lobby, std::uint8_t from) {
-  const std::uint8_t target = from == 0 ? 1 : 0;
-  return lobby.local_count + lobby_team_count(lobby, target) <= kTeamSize;
+namespace {
+std::uint32_t humans_on(const LobbyState& lobby, std::uint8_t team) {
+  std::uint32_t n = 0;
+  for (std::size_t s = 0; s < lobby.local_count && s < lobby.teams.size(); ++s)
+    if (lobby.teams[s] == team) ++n;
+  for (const LobbyMember& m : lobby.members)
+    if (m.team == team && !(lobby.in_lobby && m.peer == lobby.own_peer)) ++n;
+  return n;
+}
+}  // namespace
+
+std::uint32_t lobby_humans(const LobbyState& lobby, std::uint8_t team) { return humans_on(lobby, team); }
+
+bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from) {
+  const std::uint8_t a = from == 0 ? 0 : 1, b = a == 0 ? 1 : 0;
+  std::uint32_t cap = kTeamSize;
+  if (lobby.listing) {
+    const std::uint32_t ha = humans_on(lobby, a), hb = humans_on(lobby, b);
+    const std::uint32_t h = ha == 0 ? 0 : ha - 1, o = hb + 1;
+    if ((h > o ? h - o : o - h) > 1) return false;
+    cap = 6;
+  }
+  if (lobby_team_count(lobby, b) < cap) return true;
+  if (lobby.bots[b].empty()) return false;
+  lobby.bots[a].push_back(std::move(lobby.bots[b].back()));
+  lobby.bots[b].pop_back();
+  return true;
 }
 
 void lobby_add_bot(LobbyState& lobby, std::uint8_t team) {
@@ -313,7 +338,7 @@ void lobby_request_start(UiState& state, double now) {
     lobby.election_requested_at = now;
     return;
   }
-  spdlog::info("online: not everyone has the games in play ({}); this game stays the host", game_short_names(in_play));
+  eng::log::info("online: not everyone has the games in play ({}); this game stays the host", game_short_names(in_play));
   decide_start(state, true);
 }
 
@@ -327,7 +352,7 @@ void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
     lobby.host_changed = true;
     lobby.last_lobby_bytes.clear();
     if (lobby.listing) lobby.public_host = lobby.own_peer == 0;
-    spdlog::info("online: {} the match's host (the nearest the relay)",
+    eng::log::info("online: {} the match's host (the nearest the relay)",
                  lobby.in_lobby && lobby.own_peer == 0 ? "this game is now" : "a friend is now");
   }
   if (lobby.in_lobby && lobby.own_peer == 0 && !lobby.start_requested) decide_start(state, true);
@@ -336,7 +361,7 @@ void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
 bool lobby_election_timed_out(UiState& state, double now) {
   const auto& at = state.lobby.election_requested_at;
   if (!at || !(now - *at > kElectionTimeout)) return false;
-  spdlog::warn("online: no host election from the relay; starting as host");
+  eng::log::warn("online: no host election from the relay; starting as host");
   lobby_host_elected(state, false, 0);
   return true;
 }

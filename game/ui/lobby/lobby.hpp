@@ -48,8 +48,12 @@ std::optional<std::uint8_t> map_source_game(std::string_view key);
 // The title of the game some other member lacks for that map ("that custom
 // map" for a custom one whenever anyone else is there); none when all have it.
 std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::string_view key);
-// Whether the local players may change to the other team than `from`.
-bool lobby_can_switch_team(const LobbyState& lobby, std::uint8_t from);
+// Humans on a team: the local slots on it plus the members on it other than this game.
+std::uint32_t lobby_humans(const LobbyState& lobby, std::uint8_t team);
+// Whether a player on team `from` may move to the other team; when that team
+// is full and has a bot, its last bot moves the other way. A public lobby
+// keeps the humans within one of each other and takes 6 a team, a private one 9.
+bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from);
 
 // Seconds since the UI state was made: the clock of the election's timeout.
 double lobby_clock_seconds(const UiState& state);

@@ -1,0 +1,97 @@
+#pragma once
+// The online lobby: the private-match lobby's online half. One update a
+// frame carries out what the lobby commands asked (host, join by code,
+// leave), handles the online session's events (joined, members leaving,
+// the host's and guests' lobby messages, the host election's answer, the
+// session closing), keeps the guests in step with the host's lobby, starts
+// the match for everybody and hands joiners of a running match to match
+// networking. The host admits or refuses joiners and owns the member list.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+#include "game/matchmaking/matchmaking.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/online/online.hpp"
+#include "game/ui/state.hpp"
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace ui::lobby_online {
+
+namespace mp = multiplayer::protocol;
+
+// The build every Join carries; a host refuses joiners of another build.
+inline constexpr std::string_view kBuild = "0.1.0";
+// The most members a relay lobby holds.
+inline constexpr std::size_t kMaxMembers = 18;
+// Humans a team takes in a private and in a public lobby.
+inline constexpr std::uint32_t kPrivateTeamCap = 9, kPublicTeamCap = 6;
+
+// What the guest is shown for a refusal.
+std::string_view refusal_text(mp::Refusal reason);
+// The title of a game by its bit: 0 Harnak, 1 Grenmark, 2 Sorrel.
+std::string_view game_title(std::uint8_t bit);
+
+LobbyMember member_from(const mp::Member& m);
+mp::Member member_to(const LobbyMember& m);
+// A joiner's profile as kept here: the name through the player-name filter,
+// rank and prestige in range, `uses` within `games`.
+mp::Profile clean_profile(mp::Profile p);
+
+// The team with fewer humans, then fewer players, then team 0.
+std::uint8_t lobby_least_manned_team(const LobbyState& lobby);
+
+struct Admission {
+  bool full = false;
+  std::uint8_t team = 0;
+  std::optional<std::string> replaces;  // in a match: the bot whose place the joiner takes
+};
+// The joiner's team, or full; a team filled with bots gives up its last bot.
+Admission lobby_admit_team(LobbyState& lobby, bool in_match);
+
+// The key of the lobby's map row ("" when the row is past the list).
+std::string lobby_map_key(const LobbyState& lobby);
+mp::Settings lobby_settings_message(const LobbyState& lobby);
+// Takes the host's settings; false (nothing changed) when the map is not in the list here.
+bool lobby_apply_settings(LobbyState& lobby, const mp::Settings& settings);
+
+// The online fields back to offline; the status line is kept.
+void reset_online_fields(LobbyState& lobby);
+
+// Keeps public matchmaking's idea of who hosts in line with the lobby's.
+void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const online::OnlineState& session);
+
+// What a frame of the match tells the lobby.
+struct MatchProgress {
+  float seconds_left = 0;
+  bool over = false;
+};
+struct FrameInput {
+  double now = 0;                          // the lobby clock, seconds
+  bool match_under_way = false;            // a match is loading or running
+  bool accepts_join_in_progress = false;   // the running match takes joiners
+  std::optional<MatchProgress> match;      // the running match's clock and outcome
+  // The relay to host or join on; empty: the default relay.
+  std::function<online::RelayEndpoint()> relay;
+};
+struct FrameOutput {
+  std::vector<matchmaking::JoinInProgress> joins;
+  std::optional<netplay::NetStart> net_start;
+};
+
+// One frame of the online lobby.
+FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
+                                const FrameInput& in);
+
+void online_lobby_system(eng::World& world);
+
+struct OnlineLobbyPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ui::lobby_online

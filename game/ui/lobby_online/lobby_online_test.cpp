@@ -1,0 +1,545 @@
+// The online lobby against a relay the test plays by hand (events in,
+// commands out): joining as host and guest, admitting and refusing
+// joiners, team changes, the guest following the host, the election and
+// the start, the session closing; and two lobbies meeting through a relay
+// on the loopback.
+#include "game/ui/lobby_online/lobby_online.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/core/log.hpp"
+#include "game/dev/dev.hpp"
+#include "game/ui/lobby/lobby.hpp"
+#include "game/ui/plugin.hpp"
+#include "multiplayer/protocol/listing.hpp"
+#include "game/ui/lobby_online/lobby_test_support.hpp"
+#include "testing/relay/test_relay.hpp"
+
+namespace ui::lobby_online {
+namespace {
+
+using online::event::Joined;
+using fixture::Game;
+using fixture::Sent;
+
+LobbyMember member(std::uint16_t peer, std::uint8_t team, std::uint8_t games = 1, std::uint8_t uses = 1) {
+  LobbyMember m;
+  m.name = "P" + std::to_string(peer);
+  m.peer = peer;
+  m.team = team;
+  m.games = games;
+  m.uses = uses;
+  return m;
+}
+
+online::OnlineEvent from(std::uint16_t peer, mp::LobbyMessage m) { return online::event::Message{std::move(m), peer}; }
+
+mp::lobby::Join join(std::string build = std::string(kBuild), std::uint8_t games = 1) {
+  return mp::lobby::Join{std::move(build), mp::Profile{"Joiner", 3, 0, games, 0}};
+}
+
+template <class T>
+std::size_t count(const std::vector<Sent>& sent) {
+  return std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return std::holds_alternative<T>(s.message); });
+}
+std::optional<mp::Refusal> refusal(const std::vector<Sent>& sent) {
+  for (const Sent& s : sent)
+    if (const auto* r = std::get_if<mp::lobby::Refused>(&s.message)) return r->reason;
+  return std::nullopt;
+}
+std::size_t map_row(std::string_view key) {
+  const auto& maps = dev::multiplayer_maps();
+  for (std::size_t i = 0; i < maps.size(); ++i)
+    if (maps[i].key == key) return i;
+  ADD_FAILURE() << key << " is not offered";
+  return 0;
+}
+
+TEST(OnlineLobby, JoiningAsHostOrGuest) {
+  Game host;
+  host.step(Joined{7, 0, mp::LobbyCode::from("K7QM2X9D")});
+  EXPECT_TRUE(host.lobby().in_lobby);
+  EXPECT_EQ(host.lobby().own_peer, 0);
+  EXPECT_EQ(host.lobby().code_display, "K7QM-2X9D");
+  ASSERT_EQ(host.lobby().members.size(), 1u);
+  EXPECT_EQ(host.lobby().members[0].peer, 0);
+  EXPECT_FALSE(host.lobby().connecting);
+  // The first broadcast goes to everybody at once.
+  const auto first = host.sent();
+  ASSERT_EQ(count<mp::lobby::Lobby>(first), 1u);
+  EXPECT_EQ(first[0].to, mp::kEveryPlayer);
+
+  Game guest;
+  guest.lobby().local_count = 3;
+  guest.step(Joined{7, 4, std::nullopt});
+  EXPECT_EQ(guest.lobby().own_peer, 4);
+  EXPECT_EQ(guest.lobby().local_count, 1) << "online play has one local player";
+  EXPECT_EQ(guest.lobby().status_text, "Joined. Waiting for the host...");
+  EXPECT_FALSE(guest.lobby().code_display);
+  const auto sent = guest.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].to, 0);
+  const auto* j = std::get_if<mp::lobby::Join>(&sent[0].message);
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->build, kBuild);
+}
+
+TEST(OnlineLobby, TheHostAdmitsOrRefusesJoiners) {
+  struct Case {
+    const char* what;
+    std::function<void(Game&)> setup;
+    mp::lobby::Join message;
+    std::uint16_t peer;
+    std::optional<mp::Refusal> refused;  // none: admitted, or ignored when `members_after` is unchanged
+    std::size_t members_after;
+  };
+  const std::vector<Case> cases = {
+      {"a good joiner", [](Game&) {}, join(), 1, std::nullopt, 2},
+      {"another build", [](Game&) {}, join("0.0.9"), 1, mp::Refusal::Version, 1},
+      {"no base game: refused for the map before the build is looked at", [](Game&) {}, join("0.0.9", 0), 1,
+       mp::Refusal::Map, 1},
+      {"a second Join from a member, another build", [](Game& g) { g.lobby().members.push_back(member(1, 1)); },
+       join("9.9.9"), 1, std::nullopt, 2},
+      {"18 members", [](Game& g) {
+         for (std::uint16_t p = 1; p < 18; ++p) g.lobby().members.push_back(member(p, p % 2));
+       },
+       join(), 30, mp::Refusal::Full, 18},
+      {"private: 9 and 8 humans, the joiner makes 9 and 9", [](Game& g) {
+         for (std::uint16_t p = 1; p < 17; ++p) g.lobby().members.push_back(member(p, p <= 8 ? 0 : 1));
+       },
+       join(), 30, std::nullopt, 18},
+      {"public: 6 humans each", [](Game& g) {
+         g.lobby().listing.kind = ListingSlot::Kind::Unpublished;
+         for (std::uint16_t p = 1; p < 12; ++p) g.lobby().members.push_back(member(p, p <= 5 ? 0 : 1));
+       },
+       join(), 30, mp::Refusal::Full, 12},
+      {"a running match that takes nobody", [](Game& g) { g.in.match_under_way = true; }, join(), 1,
+       mp::Refusal::Started, 1},
+      {"the map's game there, another build", [](Game& g) { g.lobby().map = map_row("mp_drillyard"); },
+       join("x", 0b0101), 1, mp::Refusal::Version, 1},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    g.host();
+    c.setup(g);
+    g.step(from(c.peer, c.message));
+    const auto sent = g.sent();
+    EXPECT_EQ(refusal(sent), c.refused) << c.what;
+    if (c.refused) {
+      for (const Sent& s : sent)
+        if (std::holds_alternative<mp::lobby::Refused>(s.message)) EXPECT_EQ(s.to, c.peer) << c.what;
+    }
+    EXPECT_EQ(g.lobby().members.size(), c.members_after) << c.what;
+  }
+}
+
+TEST(OnlineLobby, AJoinerTakesABotsPlace) {
+  // Host alone on team 0 with 8 bots, team 1 full of 9 bots: the joiner goes to team 1 (fewer humans).
+  for (const bool in_match : {false, true}) {
+    Game g;
+    g.host();
+    for (int i = 0; i < 9; ++i) lobby::lobby_add_bot(g.lobby(), 1);
+    ASSERT_EQ(g.lobby().bots[1].size(), 9u);
+    const std::string last = g.lobby().bots[1].back();
+    g.in.match_under_way = in_match;
+    g.in.accepts_join_in_progress = in_match;
+    eng::log::Capture log;
+    const FrameOutput out = g.step(from(5, join()));
+    const auto sent = g.sent();
+    ASSERT_EQ(g.lobby().members.size(), 2u) << in_match;
+    EXPECT_EQ(g.lobby().members[1].team, 1);
+    EXPECT_EQ(g.lobby().bots[1].size(), 8u) << "the last bot made room";
+    if (!in_match) {
+      EXPECT_TRUE(out.joins.empty());
+      continue;
+    }
+    ASSERT_EQ(out.joins.size(), 1u);
+    EXPECT_EQ(out.joins[0].player, 5);
+    EXPECT_EQ(out.joins[0].team, 1);
+    EXPECT_EQ(out.joins[0].replaces, last);
+    EXPECT_TRUE(log.contains("matchmaking: Joiner joins the match in place of Some(\"" + last + "\")"));
+    // To the joiner alone: the lobby, the map's layout, then the start.
+    std::vector<std::size_t> to_joiner;
+    for (const Sent& s : sent)
+      if (s.to == 5) to_joiner.push_back(s.message.index());
+    ASSERT_GE(to_joiner.size(), 3u);
+    EXPECT_EQ(to_joiner.front(), 2u);
+    EXPECT_EQ(to_joiner[1], 14u);
+    EXPECT_EQ(to_joiner.back(), 3u);
+  }
+}
+
+TEST(OnlineLobby, TeamSwitches) {
+  struct Case {
+    const char* what;
+    bool public_lobby;
+    std::uint8_t guests_on_0, guests_on_1;  // besides the host on team 0
+    std::uint8_t bots_on_1;
+    std::uint16_t mover;  // whose SwitchTeam
+    bool moved;
+  };
+  // Guest peers: team 0 gets 1.., team 1 gets 10..
+  const std::vector<Case> cases = {
+      {"public 3 against 2: from team 0", true, 2, 2, 0, 1, true},
+      {"public 3 against 2: from team 1", true, 2, 2, 0, 10, false},
+      {"private 3 against 2: from team 1", false, 2, 2, 0, 10, true},
+      {"private: team 0 full of bots gives one up", false, 0, 1, 0, 10, true},
+      {"public: team 1 at 6 with a bot swaps it", true, 1, 0, 6, 1, true},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    g.host();
+    if (c.public_lobby) g.lobby().listing.kind = ListingSlot::Kind::Unpublished;
+    for (std::uint16_t i = 0; i < c.guests_on_0; ++i) g.lobby().members.push_back(member(1 + i, 0));
+    for (std::uint16_t i = 0; i < c.guests_on_1; ++i) g.lobby().members.push_back(member(10 + i, 1));
+    for (int i = 0; i < c.bots_on_1; ++i) lobby::lobby_add_bot(g.lobby(), 1);
+    if (std::string_view(c.what).find("full of bots") != std::string_view::npos)
+      while (lobby_team_count(g.lobby(), 0) < 9) lobby::lobby_add_bot(g.lobby(), 0);
+    const auto before = g.lobby().bots;
+    const std::uint8_t team = std::find_if(g.lobby().members.begin(), g.lobby().members.end(),
+                                           [&](const LobbyMember& m) { return m.peer == c.mover; })->team;
+    g.step(from(c.mover, mp::lobby::SwitchTeam{}));
+    const auto it = std::find_if(g.lobby().members.begin(), g.lobby().members.end(),
+                                 [&](const LobbyMember& m) { return m.peer == c.mover; });
+    EXPECT_EQ(it->team != team, c.moved) << c.what;
+    const std::uint8_t to = team == 0 ? 1 : 0;
+    if (c.moved && lobby_team_count(g.lobby(), to) > (c.public_lobby ? 6u : 9u))
+      ADD_FAILURE() << c.what << ": the team went past its cap";
+    if (c.moved && before[to].size() != g.lobby().bots[to].size())
+      EXPECT_EQ(g.lobby().bots[team].back(), before[to].back()) << c.what << ": the bot moved to the mover's old team";
+  }
+}
+
+TEST(OnlineLobby, TheGuestFollowsTheHost) {
+  Game g;
+  g.guest(3);
+  // The host's lobby: settings, members (this game on team 1) and bots.
+  mp::lobby::Lobby l;
+  l.settings = {"mp_saltmarsh", 2, 3, 4, 2, 1};
+  l.members = {{0, {"Host", 1, 0, 1, 0}, 0}, {3, {"Me", 2, 0, 1, 0}, 1}};
+  l.bots = {std::vector<std::string>{"Bot A"}, std::vector<std::string>{}};
+  g.step(from(0, l));
+  EXPECT_EQ(g.lobby().map, map_row("mp_saltmarsh"));
+  EXPECT_EQ(g.lobby().mode, 2);
+  EXPECT_EQ(g.lobby().time_limit, 3);
+  EXPECT_EQ(g.lobby().score_limit, 4);
+  EXPECT_EQ(g.lobby().bot_skill, 2);
+  EXPECT_TRUE(g.lobby().hardcore);
+  EXPECT_EQ(g.lobby().members.size(), 2u);
+  EXPECT_EQ(g.lobby().teams[0], 1) << "this game's team is its member's";
+  EXPECT_EQ(g.lobby().bots[0], std::vector<std::string>{"Bot A"});
+
+  // Out-of-range values are not taken; another guest's messages are ignored.
+  l.settings = {"mp_saltmarsh", 9, 6, 6, 4, 0};
+  l.bots = {};
+  g.step(from(2, l));
+  EXPECT_EQ(g.lobby().bots[0].size(), 1u) << "from a guest: ignored";
+  g.step(from(0, l));
+  EXPECT_EQ(g.lobby().mode, 2);
+  EXPECT_EQ(g.lobby().time_limit, 3);
+  EXPECT_EQ(g.lobby().bot_skill, 2);
+  EXPECT_FALSE(g.lobby().hardcore);
+
+  // A team change is asked of the host.
+  g.lobby().switch_team_requested = true;
+  g.step();
+  const auto sent = g.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<mp::lobby::SwitchTeam>(sent[0].message));
+  EXPECT_EQ(sent[0].to, 0);
+
+  // Start during a match is ignored; in the front end it starts the lobby's map.
+  g.in.match_under_way = true;
+  EXPECT_FALSE(g.step(from(0, mp::lobby::Start{})).net_start);
+  EXPECT_FALSE(g.lobby().start_requested);
+  g.in.match_under_way = false;
+  const FrameOutput out = g.step(from(0, mp::lobby::Start{}));
+  EXPECT_TRUE(g.lobby().start_requested);
+  EXPECT_EQ(g.state.pending_map, "mp_saltmarsh");
+  ASSERT_TRUE(out.net_start);
+  EXPECT_EQ(out.net_start->player, 3);
+  EXPECT_EQ(out.net_start->members.size(), 2u);
+}
+
+TEST(OnlineLobby, AGuestWithoutTheMapLeaves) {
+  struct Case {
+    std::string map;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"mymap", "That lobby is on a custom map you haven't got (mymap)."},
+      {"sorrel_nowhere", "That lobby is on a map from Sorrel, which isn't installed."},
+  };
+  for (const Case& c : cases) {
+    Game g;
+    g.guest(2);
+    eng::log::Capture log;
+    mp::lobby::Lobby l;
+    l.settings.map = c.map;
+    g.step(from(0, l));
+    EXPECT_EQ(g.lobby().status_text, c.text);
+    EXPECT_TRUE(log.contains("online: leaving: " + c.text));
+    EXPECT_FALSE(g.lobby().in_lobby);
+    EXPECT_EQ(g.lobby().pending_action, 2);
+    EXPECT_TRUE(g.session.link) << "the session is left on the next frame";
+    g.step();
+    EXPECT_FALSE(g.session.link);
+    EXPECT_EQ(g.session.status, online::OnlineStatus(online::status::Idle{}));
+    EXPECT_EQ(g.lobby().status_text, c.text) << "leaving keeps the status line";
+  }
+}
+
+TEST(OnlineLobby, RefusalsAndTheSessionClosing) {
+  const std::vector<std::pair<mp::Refusal, std::string_view>> refusals = {
+      {mp::Refusal::Full, "That lobby is full."},
+      {mp::Refusal::Version, "The host is on a different version of the game. Update to play together."},
+      {mp::Refusal::Started, "That lobby's match has already started."},
+      {mp::Refusal::Map, "That lobby's map is from a game you haven't got installed."},
+  };
+  for (const auto& [reason, text] : refusals) {
+    Game g;
+    g.guest(1);
+    g.step(from(0, mp::lobby::Refused{reason}));
+    EXPECT_EQ(g.lobby().status_text, text);
+    EXPECT_FALSE(g.lobby().in_lobby);
+    g.step();
+    EXPECT_FALSE(g.session.link) << text;
+  }
+
+  Game g;
+  g.host();
+  g.lobby().members.push_back(member(1, 1));
+  g.lobby().pending_action = 7;
+  g.step(online::event::Ended{"Lost the connection to the relay."});
+  EXPECT_EQ(g.lobby().status_text, "Lost the connection to the relay.");
+  EXPECT_FALSE(g.lobby().in_lobby);
+  EXPECT_TRUE(g.lobby().members.empty());
+  EXPECT_FALSE(g.lobby().code_display);
+  EXPECT_EQ(g.lobby().pending_action, 255);
+}
+
+TEST(OnlineLobby, LeavingEndsTheSessionAndMatchmaking) {
+  Game g;
+  g.host();
+  g.mm.state = matchmaking::search::Hosting{0};
+  g.lobby().status_text = "kept";
+  g.lobby().pending_action = 2;
+  g.step();
+  EXPECT_FALSE(g.session.link);
+  EXPECT_TRUE(g.commands.is_closed());
+  EXPECT_TRUE(std::holds_alternative<matchmaking::search::Idle>(g.mm.state));
+  EXPECT_FALSE(g.lobby().in_lobby);
+  EXPECT_TRUE(g.lobby().members.empty());
+  EXPECT_EQ(g.lobby().status_text, "kept");
+
+  // A searching matchmaker keeps searching.
+  Game s;
+  s.mm.state = matchmaking::search::Searching{};
+  s.lobby().pending_action = 2;
+  s.step();
+  EXPECT_TRUE(std::holds_alternative<matchmaking::search::Searching>(s.mm.state));
+}
+
+TEST(OnlineLobby, TheHostSendsItsLobbyOnlyWhenItChanged) {
+  Game g;
+  g.host();
+  g.step();
+  EXPECT_TRUE(g.sent().empty()) << "unchanged: nothing sent";
+  lobby::lobby_add_bot(g.lobby(), 1);
+  g.step();
+  const auto sent = g.sent();
+  ASSERT_EQ(count<mp::lobby::Lobby>(sent), 1u);
+  EXPECT_EQ(std::get<mp::lobby::Lobby>(sent[0].message).bots[1].size(), 1u);
+  g.step();
+  EXPECT_TRUE(g.sent().empty());
+
+  // A member leaving in the lobby: the member goes, no bot comes.
+  g.lobby().members.push_back(member(4, 1));
+  g.step();
+  g.sent();
+  g.step(online::event::PeerLeft{4});
+  EXPECT_EQ(g.lobby().members.size(), 1u);
+  EXPECT_EQ(g.lobby().bots[1].size(), 1u);
+  // During a match the host fills the leaver's place with a bot.
+  g.lobby().members.push_back(member(5, 1));
+  g.in.match_under_way = true;
+  g.step(online::event::PeerLeft{5});
+  EXPECT_EQ(g.lobby().bots[1].size(), 2u);
+  g.step(online::event::PeerLeft{99});
+  EXPECT_EQ(g.lobby().bots[1].size(), 2u) << "nobody of that number";
+}
+
+TEST(OnlineLobby, ElectionAndStart) {
+  // Alone: the host starts at once, sending the layout and the start to everybody.
+  {
+    Game g;
+    g.host();
+    lobby::lobby_request_start(g.state, g.in.now);
+    const FrameOutput out = g.step();
+    const auto sent = g.sent();
+    EXPECT_EQ(g.elections, 0u);
+    EXPECT_GE(count<mp::lobby::Layout>(sent), 1u);
+    ASSERT_EQ(count<mp::lobby::Start>(sent), 1u);
+    EXPECT_EQ(sent.back().to, mp::kEveryPlayer);
+    ASSERT_TRUE(out.net_start);
+    EXPECT_EQ(out.net_start->player, 0);
+  }
+  // Two members with the same games: an election; the relay makes member 3 the host.
+  {
+    Game g;
+    g.host();
+    g.lobby().members[0].games = 1;
+    g.lobby().members.push_back(member(3, 1));
+    g.mm.state = matchmaking::search::Hosting{0};
+    g.session.room = 7;
+    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state, g.in.now + 1);
+    EXPECT_EQ(*g.lobby().election_requested_at, g.in.now) << "a second request while pending is ignored";
+    g.step();
+    g.sent();
+    EXPECT_EQ(g.elections, 1u);
+    g.step(online::event::HostSwap{3});
+    EXPECT_EQ(g.lobby().own_peer, 3);
+    EXPECT_EQ(g.lobby().members[0].peer, 3) << "the old host's entry";
+    EXPECT_EQ(g.lobby().members[1].peer, 0) << "the new host's entry";
+    EXPECT_FALSE(g.lobby().election_requested_at);
+    EXPECT_FALSE(g.lobby().start_requested) << "a guest now: the new host starts";
+    EXPECT_TRUE(std::holds_alternative<matchmaking::search::InLobby>(g.mm.state)) << "no longer hosting";
+    EXPECT_EQ(std::get<matchmaking::search::InLobby>(g.mm.state).room, 7u);
+  }
+  // The same seen from member 3: it becomes the host, broadcasts at once and starts.
+  {
+    Game g;
+    g.guest(3);
+    g.lobby().members = {member(0, 0), member(3, 1)};
+    g.mm.state = matchmaking::search::InLobby{};
+    g.step(online::event::HostSwap{3});
+    EXPECT_EQ(g.lobby().own_peer, 0);
+    EXPECT_TRUE(g.lobby().start_requested);
+    EXPECT_TRUE(std::holds_alternative<matchmaking::search::Hosting>(g.mm.state));
+    g.step();
+    const auto sent = g.sent();
+    EXPECT_EQ(count<mp::lobby::Lobby>(sent), 1u) << "the new host sends the lobby at once";
+    EXPECT_EQ(count<mp::lobby::Start>(sent), 1u);
+  }
+  // The relay keeps the host (changed 0): it starts as host.
+  {
+    Game g;
+    g.host();
+    g.lobby().members[0].games = 1;
+    g.lobby().members.push_back(member(3, 1));
+    lobby::lobby_request_start(g.state, g.in.now);
+    g.step();
+    g.sent();
+    const FrameOutput out = g.step(online::event::HostSwap{std::nullopt});
+    EXPECT_FALSE(g.lobby().election_requested_at);
+    EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 1u);
+    EXPECT_TRUE(out.net_start);
+  }
+  // The relay never answers: the host starts after more than 5 seconds.
+  {
+    Game g;
+    g.host();
+    g.lobby().members[0].games = 1;
+    g.lobby().members.push_back(member(3, 1));
+    lobby::lobby_request_start(g.state, g.in.now);
+    g.step();
+    g.sent();
+    g.in.now += 5.0;
+    g.step();
+    EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 0u);
+    g.in.now += 0.25;
+    eng::log::Capture log;
+    g.step();
+    EXPECT_TRUE(log.contains("online: no host election from the relay; starting as host"));
+    g.step();
+    EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 1u);
+  }
+  // Not everyone has Sorrel while a class uses it: no election, the log names it.
+  {
+    Game g;
+    g.host();
+    g.lobby().members[0].games = 0b0101;
+    g.lobby().members[0].uses = 0b0100;
+    g.lobby().members.push_back(member(3, 1, 0b0001, 0));
+    eng::log::Capture log;
+    lobby::lobby_request_start(g.state, g.in.now);
+    EXPECT_TRUE(log.contains("online: not everyone has the games in play (SORREL); this game stays the host"));
+    EXPECT_TRUE(g.lobby().start_requested);
+  }
+}
+
+TEST(OnlineLobby, MatchmakerFollowsTheHost) {
+  namespace search = matchmaking::search;
+  online::OnlineState session;
+  session.room = 42;
+  session.status = online::status::InLobby{2};
+  matchmaking::Matchmaker mm;
+  mm.now = 50;
+  mm.state = search::Hosting{1};
+  matchmaker_host_changed(mm, true, session);
+  EXPECT_TRUE(std::holds_alternative<search::Hosting>(mm.state)) << "still hosting: no change";
+  matchmaker_host_changed(mm, false, session);
+  const auto* joined = std::get_if<search::InLobby>(&mm.state);
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->relay, 1u);
+  EXPECT_EQ(joined->room, 42u);
+  EXPECT_FLOAT_EQ(joined->since, 44.0f);
+  EXPECT_TRUE(joined->skip.empty());
+  matchmaker_host_changed(mm, true, session);
+  ASSERT_TRUE(std::holds_alternative<search::Hosting>(mm.state));
+  EXPECT_EQ(std::get<search::Hosting>(mm.state).relay, 1u);
+  session.status = online::status::Connecting{};
+  matchmaker_host_changed(mm, false, session);
+  EXPECT_EQ(std::get<search::InLobby>(mm.state).room, 0u) << "not in a lobby: no lobby id";
+  mm.state = search::Idle{};
+  matchmaker_host_changed(mm, true, session);
+  EXPECT_TRUE(std::holds_alternative<search::Idle>(mm.state));
+}
+
+// Two games meet through a relay on the loopback: one opens a lobby, the
+// other joins with its code and is admitted; the host starts and both begin
+// the online match.
+TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
+  testing_support::TestRelay relay;
+  UiState host = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  UiState guest = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
+  online::OnlineState host_session, guest_session;
+  matchmaking::Matchmaker host_mm, guest_mm;
+  FrameInput in;
+  in.relay = [&] { return relay.endpoint; };
+  std::optional<netplay::NetStart> host_start, guest_start;
+  auto frames = [&](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      in.now += 0.001;  // far from the election's timeout
+      if (auto out = online_lobby_update(host, host_session, host_mm, in); out.net_start) host_start = out.net_start;
+      if (auto out = online_lobby_update(guest, guest_session, guest_mm, in); out.net_start) guest_start = out.net_start;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyInvite"});
+  ASSERT_TRUE(frames([&] { return host.lobby.in_lobby; })) << host.lobby.status_text;
+  ASSERT_TRUE(host.lobby.code_display);
+  dvar_set(guest, "ui_pm_code", *host.lobby.code_display);
+  lobby::lobby_ui_script(guest, std::vector<std::string>{"lobbyJoinCode"});
+  ASSERT_TRUE(frames([&] { return host.lobby.members.size() == 2 && guest.lobby.members.size() == 2; }))
+      << guest.lobby.status_text;
+  EXPECT_EQ(guest.lobby.own_peer, host.lobby.members[1].peer);
+  EXPECT_EQ(guest.lobby.teams[0], 1) << "the joiner went to the emptier team";
+  lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyNext", "time"});
+  ASSERT_TRUE(frames([&] { return guest.lobby.time_limit == host.lobby.time_limit; }));
+  // The host starts; the relay answers the election; both games begin the match.
+  lobby::lobby_request_start(host, in.now);
+  ASSERT_TRUE(frames([&] { return host_start && guest_start; }));
+  EXPECT_EQ(host_start->members.size(), 2u);
+  EXPECT_EQ(guest_start->members.size(), 2u);
+  EXPECT_NE(host_start->player, guest_start->player);
+  EXPECT_TRUE(host_start->player == 0 || guest_start->player == 0);
+  EXPECT_TRUE(guest.lobby.start_requested || host.lobby.start_requested);
+}
+
+}  // namespace
+}  // namespace ui::lobby_online
