@@ -1,7 +1,10 @@
 #include "game/tune/map_look.hpp"
 
+#include <cmath>
 #include <mutex>
 
+#include "base/ascii.hpp"
+#include "base/number.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/tune/store.hpp"
 
@@ -77,6 +80,15 @@ float map_tune_unset(std::string_view key, float d) {
 float map_exposure() {
   if (auto preset = climate_showcase_preset()) return tune_get("exposure." + preset->name, preset->exposure);
   return map_tune("exposure", 0.0f, [](const BuiltinLook& look) { return look.exposure; });
+}
+
+std::optional<std::pair<std::string, float>> look_line_parse(std::string_view line) {
+  line = base::trim_ascii(line.substr(0, line.find('#')));
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const auto value = base::parse_f32(base::trim_ascii(line.substr(eq + 1)));
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return std::pair{std::string(base::trim_ascii(line.substr(0, eq))), *value};
 }
 
 }  // namespace tune

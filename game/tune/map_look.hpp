@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <glm/vec3.hpp>
 
@@ -32,6 +33,10 @@ inline constexpr std::array<BuiltinLook, 2> kBuiltinLooks = {kSaltmarshLook, kKe
 // The default map_tune_unset passes on while a built-in look applies: a
 // negative value means "not set".
 inline constexpr float kLookUnset = -1.0f;
+
+// One line of a map look file: "name = value" with "#" starting a comment;
+// none when the line gives no finite value (the name may be empty).
+std::optional<std::pair<std::string, float>> look_line_parse(std::string_view line);
 
 // The active showcase climate preset, reported by the climate code.
 struct ShowcasePreset {

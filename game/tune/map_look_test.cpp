@@ -8,6 +8,25 @@
 namespace tune {
 namespace {
 
+TEST(LookLines, NamedNumbers) {
+  using Line = std::optional<std::pair<std::string, float>>;
+  const std::vector<std::pair<std::string, Line>> cases = {
+      {"", std::nullopt},
+      {"   # only a comment", std::nullopt},
+      {"fog = 0.5 # the haze", std::pair{std::string("fog"), 0.5f}},
+      {"  exposure=-1.25", std::pair{std::string("exposure"), -1.25f}},
+      {"= 3", std::pair{std::string(""), 3.0f}},
+      {"a = b = 2", std::nullopt},
+      {"a = 2 = b", std::nullopt},
+      {"no equals 4", std::nullopt},
+      {"tint = inf", std::nullopt},
+      {"tint = nan", std::nullopt},
+      {"tint = 1e40", std::nullopt},
+      {"warmth = # 3", std::nullopt},
+  };
+  for (const auto& [line, want] : cases) EXPECT_EQ(look_line_parse(line), want) << "'" << line << "'";
+}
+
 TEST(PerMap, KeysAndBuiltinLooks) {
   reset_store_for_tests();
   set_showcase_preset(std::nullopt);

@@ -17,6 +17,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/camo_rows.hpp"
+#include "game/ui/settings_menu/classic_options.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::assets {
@@ -82,6 +83,7 @@ std::string duration_text(double seconds) {
 }
 
 void ui_patch_options_menus(UiContent& content) {
+  settings_menu::build_classic_options_menus(content.menus);
   auto it = content.menus.find("options_graphics");
   if (it == content.menus.end()) return;
   auto copy = std::make_shared<Menu>(*it->second);

@@ -29,8 +29,8 @@ base::Result<UiContent> ui_content_load();
 UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<drelk::Zone> single_player,
                                 std::shared_ptr<const drelk::QzdArchiveSet> archives);
 
-// The options menus' one change: in "options_graphics" every "r_lighting"
-// choice item offers only its first choice.
+// The options menus rebuilt on the settings pages, then in "options_graphics"
+// every "r_lighting" choice item offers only its first choice.
 void ui_patch_options_menus(UiContent& content);
 
 // "1.5s", "12ms", "3µs", "800ns": a duration as the load log line writes it.

@@ -188,7 +188,7 @@ void map_preview_panel(const UiState& state, const ScreenPlacement& placement, s
 // ---- The camo designer: a 700-wide design space squeezed into the right-hand panel ----
 
 constexpr float kSqueeze = 0.87142855f;
-float design_x(float x) { return (x + 440) * kSqueeze - 386; }
+float design_x(float x) { return camo_panel_x(x); }
 
 struct CamoPainter {
   const UiState& state;
@@ -239,23 +239,9 @@ struct CamoPainter {
     const float width = text_measure_utf8(*font, s, glyph) / placement.scale / kSqueeze;
     text(-230 - width / 2, 47, 18, s, kSoftWhite);
   }
-  void swatch(std::string name, float x, float y, float size) {
-    const PlacedRect r = ui_place_rect(placement, design_x(x), y, size * kSqueeze, size * kSqueeze, 3, 1);
-    draw_list_push(out, Image{std::move(name), r.x, r.y, r.w, r.h, kWhite});
-  }
-  // 1-unit lines around a design rectangle (height in virtual units).
-  void outline(float x, float y, float w, float h, const Colour& c) {
-    const PlacedRect r = ui_place_rect(placement, design_x(x), y, w * kSqueeze, h, 3, 1);
-    const float t = placement.scale;
-    draw_list_push(out, Fill{c, r.x, r.y, r.w, t});
-    draw_list_push(out, Fill{c, r.x, r.y + r.h - t, r.w, t});
-    draw_list_push(out, Fill{c, r.x, r.y, t, r.h});
-    draw_list_push(out, Fill{c, r.x + r.w - t, r.y, t, r.h});
-  }
-  void preview(std::int32_t slot, std::uint64_t camo) {
-    const PlacedRect r = ui_place_rect(placement, -377.28571f, 58, 348.57144f, 220, 3, 1);
-    draw_list_push(out, Preview{"ak47:", "", r.x, r.y, r.w, r.h, camo, slot});
-  }
+  void swatch(std::string name, float x, float y, float size) { camo_panel_image(placement, out, std::move(name), x, y, size); }
+  void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
+  void preview(std::int32_t id, std::uint64_t camo) { camo_panel_preview_request(placement, out, id, "ak47:", camo); }
 };
 
 void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
@@ -351,6 +337,33 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
 }
 
 }  // namespace
+
+float camo_panel_x(float x) { return (x + 440) * kSqueeze - 386; }
+
+void camo_panel_preview_request(const ScreenPlacement& placement, std::vector<DrawCommand>& out, std::int32_t id,
+                                std::string weapon, std::uint64_t camo_slot) {
+  const PlacedRect r = ui_place_rect(placement, camo_panel_x(-430), 58, 400 * kSqueeze, 220, 3, 1);
+  draw_list_push(out, Preview{std::move(weapon), "", r.x, r.y, r.w, r.h, camo_slot, id});
+}
+
+void camo_panel_outline(const ScreenPlacement& placement, std::vector<DrawCommand>& out, float x, float y, float w,
+                        float h, const Colour& c) {
+  const auto edge = [&](float ex, float ey, float ew, float eh) {
+    const PlacedRect r = ui_place_rect(placement, camo_panel_x(ex), ey, ew * kSqueeze, eh, 3, 1);
+    draw_list_push(out, Fill{c, r.x, r.y, r.w, r.h});
+  };
+  edge(x, y, w, 1);
+  edge(x, y + h - 1, w, 1);
+  edge(x, y, 1, h);
+  edge(x + w - 1, y, 1, h);
+}
+
+void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>& out, std::string image, float x,
+                      float y, float size) {
+  const PlacedRect r = ui_place_rect(placement, camo_panel_x(x), y, size * kSqueeze, size * kSqueeze, 3, 1);
+  draw_list_push(out, Image{std::move(image), r.x, r.y, r.w, r.h, kWhite});
+  camo_panel_outline(placement, out, x, y, size, size, Colour{0.69f, 0.69f, 0.69f, 1});
+}
 
 void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands) {

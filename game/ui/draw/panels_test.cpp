@@ -174,13 +174,52 @@ TEST(CamoPanels, PickerAndEditor) {
   std::size_t swatches = 0, outline = 0;
   for (const auto& c : out)
     if (const auto* fill = std::get_if<Fill>(&c)) {
-      if (fill->colour[3] == 1) ++swatches;
+      if (fill->colour[3] == 1 && fill->colour != Colour{0.69f, 0.69f, 0.69f, 1}) ++swatches;  // not an image's outline
       if (fill->colour == Colour{1, 1, 1, 0.9f}) ++outline;
     }
   EXPECT_EQ(swatches, palette.size());
   const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state);
   const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
   EXPECT_EQ(outline, in_palette ? 4u : 0u);
+}
+
+TEST(CamoPanels, PanelSpaceOperations) {
+  EXPECT_NEAR(camo_panel_x(-440), -386, 1e-4);
+  EXPECT_NEAR(camo_panel_x(260), 224, 1e-4);
+  // On a 640 x 480 window, right-aligned x counts from the right edge (640).
+  const ScreenPlacement screen = screen_placement(640, 480);
+  std::vector<DrawCommand> out;
+  camo_panel_outline(screen, out, 0, 100, 10, 5, Colour{1, 0, 0, 1});
+  ASSERT_EQ(out.size(), 4u);
+  struct Edge {
+    float x, y, w, h;
+  };
+  const Edge want[] = {{-2.5714f, 100, 8.7143f, 1}, {-2.5714f, 104, 8.7143f, 1}, {-2.5714f, 100, 0.8714f, 5},
+                       {5.2714f, 100, 0.8714f, 5}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& f = std::get<Fill>(out[i]);
+    EXPECT_NEAR(f.x - 640, want[i].x, 1e-3) << i;
+    EXPECT_NEAR(f.y, want[i].y, 1e-3) << i;
+    EXPECT_NEAR(f.w, want[i].w, 1e-3) << i;
+    EXPECT_NEAR(f.h, want[i].h, 1e-3) << i;
+  }
+  out.clear();
+  camo_panel_image(screen, out, "swatch", -440, 300, 40);
+  ASSERT_EQ(out.size(), 5u) << "the image, then its outline";
+  const auto& image = std::get<Image>(out[0]);
+  EXPECT_NEAR(image.x - 640, -386, 1e-3);
+  EXPECT_NEAR(image.w, 40 * 0.87142855f, 1e-3);
+  EXPECT_NEAR(image.h, 40 * 0.87142855f, 1e-3);
+  EXPECT_EQ(std::get<Fill>(out[1]).colour, (Colour{0.69f, 0.69f, 0.69f, 1}));
+  out.clear();
+  camo_panel_preview_request(screen, out, 2100, "ak47:", 305);
+  const auto& preview = std::get<Preview>(out.at(0));
+  EXPECT_NEAR(preview.x - 640, -377.2857f, 1e-3);
+  EXPECT_NEAR(preview.w, 348.5714f, 1e-3);
+  EXPECT_FLOAT_EQ(preview.y, 58);
+  EXPECT_FLOAT_EQ(preview.h, 220);
+  EXPECT_EQ(preview.slot, 2100);
+  EXPECT_EQ(preview.camo, 305u);
 }
 
 }  // namespace

@@ -30,13 +30,6 @@ constexpr std::array<std::string_view, 18> kPool = {
     "mp_sablecut",  "mp_quarrel",     "mp_emberlane",  "mp_hollowmere", "mp_wrenfold",  "mp_coldharbour",
 };
 
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool menu_is_open(const UiState& state, std::string_view name) {
   return std::any_of(state.open.begin(), state.open.end(),
                      [&](const OpenMenu& m) { return base::iequals(m.name, name); });
@@ -49,7 +42,7 @@ void open_lobby_menu(UiState& state) {
 void choose_map(LobbyState& lobby) {
   const auto& maps = dev::multiplayer_maps();
   if (auto wanted = base::env_text("TARNWICK_MM_MAP")) {
-    const std::string_view key = trim(*wanted);
+    const std::string_view key = base::trim_ascii(*wanted);
     for (std::size_t i = 0; i < maps.size(); ++i)
       if (maps[i].key == key) {
         lobby.map = i;
