@@ -216,13 +216,14 @@ struct ContactShadows {
 };
 // Render scale: the camera's passes draw the top-left `share` of its
 // rectangle (each side), and the picture is stretched back over the whole
-// rectangle before tone mapping, either plainly or with an edge-adaptive
-// upsample followed by a robust sharpening of the given sharpness.
+// rectangle before tone mapping, either plainly (sharpened by `sharpness`
+// against its four neighbours, 0 none) or with an edge-adaptive upsample
+// followed by a robust sharpening of the given sharpness.
 enum class UpscaleMethod : std::uint8_t { Stretch, EdgeAdaptive };
 struct RenderScale {
   float share = 1.0f;  // 0.25 to 1
   UpscaleMethod method = UpscaleMethod::EdgeAdaptive;
-  float sharpness = 0.25f;  // 0 to 1; the stretch sharpens by (1 - share) / 2 when 0
+  float sharpness = 0.25f;  // 0 to 1
   friend bool operator==(const RenderScale&, const RenderScale&) = default;
 };
 // The rectangle a camera's passes draw under a render scale: the top-left

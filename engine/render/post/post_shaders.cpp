@@ -1119,77 +1119,128 @@ void main() {
 }
 )glsl";
 
-constexpr const char* kUpscaleFrag = R"glsl(// Spatial upscaling: reproduces an edge-adaptive upsample of the part of
-// the source the camera drew at reduced scale: a 4x4 neighbourhood weighted
-// by a kernel stretched along the local edge and narrowed across it (from
-// the luma gradient), held to the range of the nearest 2x2 texels so it
-// does not ring; or, with params[0].x 0, a plain filtered stretch.
+constexpr const char* kUpscaleFrag = R"glsl(// Render-scale upscaling: reproduces either a plain filtered stretch of the
+// part of the source the camera drew at reduced scale (lightly sharpened
+// with a clamp to the neighbours, so no halos), or the first pass of a
+// two-pass edge-adaptive upscale: a twelve-texel kernel stretched along the
+// local edge and narrowed across it, on a reversibly squashed copy of the
+// HDR colour (the second pass unsquashes).
 #version 460
 #include "embedded://eng/render/post/post_io.glsl"
 layout(location = 0) out vec4 o_color;
-float luma(vec3 c) { return sqrt(max(post_luminance(c), 0.0)); }
-void main() {
-  if (pass.params[0].x < 0.5) {
-    o_color = vec4(post_fetch(v_uv), 1.0);
-    return;
+// params[0]: x method (0 stretch, 1 edge-adaptive), y the stretch's sharpening (0 none).
+float max3(vec3 x) { return max(x.r, max(x.g, x.b)); }
+vec3 squash(vec3 x) { return x / (1.0 + max3(x)); }
+float luma(vec3 x) { return 0.5 * x.g + 0.25 * (x.r + x.b); }
+
+vec4 stretch() {
+  vec2 t = pass.source_size.zw;
+  vec2 lo = pass.rect.xy + 0.5 * t, hi = pass.rect.zw - 0.5 * t;  // half a texel inside the drawn part
+  vec2 uv = clamp(v_uv, lo, hi);
+  vec4 c = texture(source, uv);
+  float k = pass.params[0].y;
+  if (k <= 0.0) return c;
+  vec3 n = texture(source, clamp(uv - vec2(0, t.y), lo, hi)).rgb;
+  vec3 s = texture(source, clamp(uv + vec2(0, t.y), lo, hi)).rgb;
+  vec3 e = texture(source, clamp(uv + vec2(t.x, 0), lo, hi)).rgb;
+  vec3 w = texture(source, clamp(uv - vec2(t.x, 0), lo, hi)).rgb;
+  vec3 sharp = c.rgb + k * (4.0 * c.rgb - n - s - e - w);
+  vec3 low = min(min(min(n, s), min(e, w)), c.rgb), high = max(max(max(n, s), max(e, w)), c.rgb);
+  vec3 room = (high - low) * 0.25;
+  return vec4(max(clamp(sharp, low - room, high + room), vec3(0.0)), c.a);
+}
+
+ivec2 g_lo, g_hi;
+vec3 fetch(ivec2 p) { return squash(max(texelFetch(source, clamp(p, g_lo, g_hi), 0).rgb, vec3(0.0))); }
+// One texel's edge estimate from its left, centre, right, up and down lumas.
+void edge(inout vec3 acc, float w, float L, float C, float R, float U, float D) {
+  float dx = R - L, dy = D - U;
+  float lx = clamp(abs(dx) / max(max(abs(R - C), abs(C - L)), 1.0 / 32768.0), 0.0, 1.0);
+  float ly = clamp(abs(dy) / max(max(abs(D - C), abs(C - U)), 1.0 / 32768.0), 0.0, 1.0);
+  acc += vec3(dx * w, dy * w, 0.5 * (lx * lx + ly * ly) * w);
+}
+
+vec4 edge_adaptive() {
+  vec2 d = pass.source_size.xy;
+  g_lo = ivec2(floor(pass.rect.xy * d + 0.5));
+  g_hi = ivec2(floor(pass.rect.zw * d + 0.5)) - 1;  // the last texel of the drawn part
+  vec2 ip = v_uv * d - 0.5;
+  vec2 f0 = floor(ip);
+  vec2 pp = ip - f0;
+  ivec2 o = ivec2(f0);
+  const ivec2 offs[12] = ivec2[12](ivec2(0, -1), ivec2(1, -1), ivec2(-1, 0), ivec2(0, 0), ivec2(1, 0), ivec2(2, 0),
+                                   ivec2(-1, 1), ivec2(0, 1), ivec2(1, 1), ivec2(2, 1), ivec2(0, 2), ivec2(1, 2));
+  vec3 c[12];
+  float l[12];
+  for (int i = 0; i < 12; ++i) {
+    c[i] = fetch(o + offs[i]);
+    l[i] = luma(c[i]);
   }
-  vec2 texel = v_uv * pass.source_size.xy - 0.5;
-  vec2 base = floor(texel);
-  vec2 f = texel - base;
-  vec3 c[16];
-  float l[16];
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      vec2 uv = (base + vec2(x - 1, y - 1) + 0.5) * pass.source_size.zw;
-      c[y * 4 + x] = post_fetch(uv);
-      l[y * 4 + x] = luma(c[y * 4 + x]);
-    }
-  // The gradient over the middle 2x2, bilinearly weighted.
-  vec2 g = vec2(0.0);
-  for (int y = 1; y <= 2; ++y)
-    for (int x = 1; x <= 2; ++x) {
-      float w = (x == 1 ? 1.0 - f.x : f.x) * (y == 1 ? 1.0 - f.y : f.y);
-      g += w * vec2(l[y * 4 + x + 1] - l[y * 4 + x - 1], l[(y + 1) * 4 + x] - l[(y - 1) * 4 + x]);
-    }
-  float strength = clamp(length(g) * 2.0, 0.0, 1.0);
-  vec2 across = length(g) > 1e-5 ? normalize(g) : vec2(1.0, 0.0);
-  vec2 along = vec2(-across.y, across.x);
+  // b c / e f g h / i j k l / n o: indices 0 1 / 2 3 4 5 / 6 7 8 9 / 10 11
+  vec3 acc = vec3(0.0);
+  edge(acc, (1.0 - pp.x) * (1.0 - pp.y), l[2], l[3], l[4], l[0], l[7]);
+  edge(acc, pp.x * (1.0 - pp.y), l[3], l[4], l[5], l[1], l[8]);
+  edge(acc, (1.0 - pp.x) * pp.y, l[6], l[7], l[8], l[3], l[10]);
+  edge(acc, pp.x * pp.y, l[7], l[8], l[9], l[4], l[11]);
+  vec2 dir = acc.xy;
+  if (dot(dir, dir) < 1.0 / 32768.0) dir = vec2(1.0, 0.0);
+  else dir = normalize(dir);
+  float len = acc.z * acc.z;
+  float stretch_ = dot(dir, dir) / max(abs(dir.x), abs(dir.y));
+  vec2 len2 = vec2(1.0 + (stretch_ - 1.0) * len, 1.0 - 0.5 * len);
+  float lob = 0.5 + (0.25 - 0.04 - 0.5) * len;
+  float clp = 1.0 / lob;
   vec3 sum = vec3(0.0);
   float weight = 0.0;
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      vec2 d = vec2(x - 1, y - 1) - f;
-      vec2 e = vec2(dot(d, along) / (1.0 + strength), dot(d, across) * (1.0 + strength));
-      float r2 = min(dot(e, e), 4.0);
-      // A Lanczos-2 shaped window: (1 - r2/4)^2 times a negative lobe past r = 1.
-      float w = (1.0 - 0.25 * r2) * (1.0 - 0.25 * r2) * (1.5625 * (0.4 * r2 - 1.0) * (0.4 * r2 - 1.0) - 0.5625);
-      sum += c[y * 4 + x] * w;
-      weight += w;
-    }
-  vec3 lo = min(min(c[5], c[6]), min(c[9], c[10])), hi = max(max(c[5], c[6]), max(c[9], c[10]));
-  o_color = vec4(clamp(sum / max(weight, 1e-4), lo, hi), 1.0);
+  for (int i = 0; i < 12; ++i) {
+    vec2 q = vec2(offs[i]) - pp;
+    vec2 v = vec2(q.x * dir.x + q.y * dir.y, q.y * dir.x - q.x * dir.y) * len2;
+    float d2 = min(dot(v, v), clp);
+    float base = (0.4 * d2 - 1.0) * (0.4 * d2 - 1.0);
+    float win = (lob * d2 - 1.0) * (lob * d2 - 1.0);
+    float w = (25.0 / 16.0 * base - (25.0 / 16.0 - 1.0)) * win;
+    sum += c[i] * w;
+    weight += w;
+  }
+  vec3 lo = min(min(c[3], c[4]), min(c[7], c[8])), hi = max(max(c[3], c[4]), max(c[7], c[8]));
+  return vec4(clamp(sum / max(weight, 1.0 / 32768.0), lo, hi), 1.0);
 }
+
+void main() { o_color = pass.params[0].x < 0.5 ? stretch() : edge_adaptive(); }
 )glsl";
 
-constexpr const char* kRobustSharpenFrag = R"glsl(// Robust sharpening: reproduces a sharpening of the upscaled picture whose
-// negative lobe is limited so that no pixel leaves the range its four
-// neighbours allow, scaled by the sharpness.
+constexpr const char* kRobustSharpenFrag = R"glsl(// Robust contrast-adaptive sharpening: reproduces the second pass of the
+// edge-adaptive upscale on its squashed colour: the most negative lobe that
+// keeps every channel within 0..1 given the four neighbours, scaled by the
+// sharpness, then the colour unsquashed back to HDR (bright values stay
+// bright: 1000 comes back as 999, not 1).
 #version 460
 #include "embedded://eng/render/post/post_io.glsl"
 layout(location = 0) out vec4 o_color;
 // params[0]: x sharpness (0 none, 1 the most).
+float max3(vec3 x) { return max(x.r, max(x.g, x.b)); }
+vec3 unsquash(vec3 x) { return x / max(1.0 - max3(x), 1.0 / 1024.0); }
 void main() {
-  vec2 t = pass.source_size.zw;
-  vec3 e = post_fetch(v_uv);
-  vec3 b = post_fetch(v_uv + vec2(0, -t.y)), d = post_fetch(v_uv + vec2(-t.x, 0));
-  vec3 f = post_fetch(v_uv + vec2(t.x, 0)), h = post_fetch(v_uv + vec2(0, t.y));
-  float peak = max(max(max(e.r, e.g), e.b), 1.0);
-  vec3 mn4 = min(min(b, d), min(f, h)), mx4 = max(max(b, d), max(f, h));
-  vec3 hit_min = min(mn4, e) / max(4.0 * mx4, vec3(1e-5));
-  vec3 hit_max = (peak - max(mx4, e)) / min(4.0 * mn4 - 4.0 * peak, vec3(-1e-5));
-  vec3 lobe3 = max(-hit_min, hit_max);
-  float lobe = max(-0.1875, min(max(lobe3.r, max(lobe3.g, lobe3.b)), 0.0)) * clamp(pass.params[0].x, 0.0, 1.0);
-  o_color = vec4((lobe * (b + d + f + h) + e) / (4.0 * lobe + 1.0), 1.0);
+  vec2 d = pass.source_size.xy;
+  ivec2 lo = ivec2(floor(pass.rect.xy * d + 0.5)), hi = ivec2(floor(pass.rect.zw * d + 0.5)) - 1;
+  ivec2 p = clamp(ivec2(floor(v_uv * d)), lo, hi);
+  vec3 q = texelFetch(source, p, 0).rgb;
+  float k = pass.params[0].x;
+  if (k <= 0.0) {
+    o_color = vec4(unsquash(q), 1.0);
+    return;
+  }
+  vec3 n = texelFetch(source, clamp(p + ivec2(0, -1), lo, hi), 0).rgb;
+  vec3 s = texelFetch(source, clamp(p + ivec2(0, 1), lo, hi), 0).rgb;
+  vec3 w = texelFetch(source, clamp(p + ivec2(-1, 0), lo, hi), 0).rgb;
+  vec3 e = texelFetch(source, clamp(p + ivec2(1, 0), lo, hi), 0).rgb;
+  vec3 mn = min(min(n, s), min(w, e)), mx = max(max(n, s), max(w, e));
+  vec3 hit_min = mn / max(4.0 * mx, vec3(1.0 / 32768.0));
+  vec3 hit_max = (1.0 - mx) / min(4.0 * mn - 4.0, vec3(-1.0 / 32768.0));
+  vec3 lobes = max(-hit_min, hit_max);
+  float lobe = max(-0.1875, min(max3(lobes), 0.0)) * k;
+  vec3 colour = (lobe * (n + s + w + e) + q) / (4.0 * lobe + 1.0);
+  o_color = vec4(unsquash(clamp(colour, 0.0, 0.999)), 1.0);
 }
 )glsl";
 

@@ -549,5 +549,60 @@ TEST_F(PostTest, RenderScaleDrawsLessAndStretchesItBack) {
   EXPECT_EQ(render(f, t).data, full.data);
 }
 
+TEST_F(PostTest, UpscalePassesKeepEdgesInPlace) {
+  // A 64 x 64 draw stretched or upscaled to 128 x 128: a straight edge stays
+  // where the full-size render has it, both sides keep their colour, and
+  // sharpening does not ring.
+  const ImageId t = target(128, 128);
+  Frame f;
+  CameraView cam = camera(t);
+  cam.post.tonemapping = Tonemapping::None;
+  f.cameras = {cam};
+  // A white quad covering the right half and the lower part of the view.
+  f.draws = {draw(quad_, unlit({0.8f, 0.8f, 0.8f, 1}), glm::translate(glm::mat4(1), glm::vec3(0.5f, -0.5f, 0)))};
+  const Image full = render(f, t);
+  auto edge_column = [](const Image& img, std::uint32_t y) {
+    for (std::uint32_t x = 0; x < img.width; ++x)
+      if (pixel(img, x, y).r > 128) return int(x);
+    return -1;
+  };
+  auto edge_row = [](const Image& img, std::uint32_t x) {
+    for (std::uint32_t y = 0; y < img.height; ++y)
+      if (pixel(img, x, y).r > 128) return int(y);
+    return -1;
+  };
+  const int want_x = edge_column(full, 100), want_y = edge_row(full, 100);
+  ASSERT_GT(want_x, 8);
+  ASSERT_GT(want_y, 8);
+  struct Case {
+    UpscaleMethod method;
+    float sharpness;
+  };
+  for (const Case& c : {Case{UpscaleMethod::Stretch, 0.0f}, Case{UpscaleMethod::Stretch, 0.25f},
+                        Case{UpscaleMethod::EdgeAdaptive, 0.0f}, Case{UpscaleMethod::EdgeAdaptive, 0.8f}}) {
+    RenderScale scale;
+    scale.share = 0.5f;
+    scale.method = c.method;
+    scale.sharpness = c.sharpness;
+    f.cameras[0].post.render_scale = scale;
+    const Image up = render(f, t);
+    const std::string what = "method " + std::to_string(int(c.method)) + " sharpness " + std::to_string(c.sharpness);
+    EXPECT_NEAR(edge_column(up, 100), want_x, 1) << what;
+    EXPECT_NEAR(edge_row(up, 100), want_y, 1) << what;
+    // Away from the edge both sides are flat: no ringing, no blur reaching far.
+    expect_rgb(up, want_x + 6, 100, glm::ivec3(pixel(full, want_x + 6, 100)), 3, what.c_str());
+    expect_rgb(up, want_x - 6, 100, glm::ivec3(pixel(full, want_x - 6, 100)), 3, what.c_str());
+    expect_rgb(up, 127, 127, glm::ivec3(pixel(full, 127, 127)), 3, what.c_str());
+    expect_rgb(up, 0, 0, glm::ivec3(pixel(full, 0, 0)), 3, what.c_str());
+    // The edge stays a step: at most two pixels between the two sides' colours.
+    int between = 0;
+    for (int x = want_x - 6; x <= want_x + 6; ++x) {
+      const int r = pixel(up, std::uint32_t(x), 100).r;
+      between += r > pixel(full, want_x - 6, 100).r + 20 && r < pixel(full, want_x + 6, 100).r - 20;
+    }
+    EXPECT_LE(between, 2) << what;
+  }
+}
+
 }  // namespace
 }  // namespace eng::render::test

@@ -451,8 +451,9 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   const bool scaled = drawn.size != rect.size;
   if (scaled) {
     stages[count++] = Stage::Upscale;
-    if (post.render_scale->method == UpscaleMethod::EdgeAdaptive && post.render_scale->sharpness > 0.0f)
-      stages[count++] = Stage::RobustSharpen;
+    // The edge-adaptive pass leaves its colour squashed; the sharpening pass
+    // (even at sharpness 0) brings it back to HDR.
+    if (post.render_scale->method == UpscaleMethod::EdgeAdaptive) stages[count++] = Stage::RobustSharpen;
   }
   std::pair<GpuImage*, float> bloom{nullptr, 0.0f};
   if (post.bloom) {
@@ -496,7 +497,8 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
     switch (stages[i]) {
       case Stage::Upscale: {
         const RenderScale& rs = *post.render_scale;
-        block.params[0] = {rs.method == UpscaleMethod::EdgeAdaptive ? 1.0f : 0.0f, 0, 0, 0};
+        const bool edge = rs.method == UpscaleMethod::EdgeAdaptive;
+        block.params[0] = {edge ? 1.0f : 0.0f, edge ? 0.0f : std::clamp(rs.sharpness, 0.0f, 1.0f), 0, 0};
         desc.fragment = "embedded://eng/render/post/upscale.frag";
         desc.span = "upscale";
         break;
