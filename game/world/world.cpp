@@ -24,6 +24,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/gi_live/gi_live.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -269,6 +270,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
   else lightmaps = harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), images);
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
+  // Live lighting relights the half-float pages of a rebake as the sun moves.
+  if (lighting && gi_live::live_lighting_wanted()) gi_live::start_gi_live(world, key, lighting->lightmaps);
 
   // Probes.
   const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
