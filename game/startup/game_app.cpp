@@ -13,6 +13,8 @@
 #include "base/env.hpp"
 #include "game/atmos/atmos.hpp"
 #include "game/fog/fog.hpp"
+#include "game/gi_live/gi_live.hpp"
+#include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/weather/weather.hpp"
 #include "game/autoshot/autoshot.hpp"
@@ -251,6 +253,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<atmos::AtmosPlugin>();
   app.add_plugin<fog::FogPlugin>();
   app.add_plugin<render_scale::RenderScalePlugin>();
+  app.add_plugin<gi_live::GiLivePlugin>();
+  app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
   app.add_plugin<weather::WeatherPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();

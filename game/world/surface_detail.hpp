@@ -1,0 +1,35 @@
+#pragma once
+// The world surface material of one surface of a static model or a prop:
+// its normal and specular maps, its reflection probe (or the fallback cube),
+// the material-class layer with its detail and anti-tiling strengths and the
+// probe normalisation, so models are lit and reflect like the world around
+// them.
+#include <cstdint>
+#include <optional>
+
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+#include "engine/render/material.hpp"
+#include "game/world/world_material.hpp"
+
+namespace world {
+
+struct DetailProbe {
+  eng::Handle<eng::Image> cube;
+  float last_mip = 0.0f;
+};
+
+// The material's lighting block and texture slots (what the store gets).
+WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
+                                      const std::optional<eng::Handle<eng::Image>>& specular_map,
+                                      std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
+                                      const std::optional<eng::Handle<eng::Image>>& fallback_cube);
+
+WorldMaterialHandle surface_detail_material(const eng::StandardMaterial& base,
+                                            const std::optional<eng::Handle<eng::Image>>& normal_map,
+                                            const std::optional<eng::Handle<eng::Image>>& specular_map,
+                                            std::uint32_t class_mask, const std::optional<DetailProbe>& probe,
+                                            const std::optional<eng::Handle<eng::Image>>& fallback_cube,
+                                            eng::Assets<WorldMaterial>& materials);
+
+}  // namespace world
