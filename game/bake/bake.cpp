@@ -62,12 +62,6 @@ std::string json_string(std::string_view s) {
   return out + "\"";
 }
 
-base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name) {
-  const auto path = drelk::drelk_map_fastfile_path(install, name);
-  auto image = drelk::drelk_load_fastfile(path);
-  if (!image) return std::unexpected(image.error());
-  return drelk::drelk_read_zone(image->bytes());
-}
 
 bool live_sun_enabled() {
   auto v = base::env_text("TARNWICK_BAKE_LIVESUN");
@@ -87,11 +81,6 @@ std::uint32_t env_u32_or(const char* name, std::uint32_t fallback) {
   return p ? *p : fallback;
 }
 
-const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone) {
-  for (const auto& a : zone.assets)
-    if (auto* w = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) return w;
-  return nullptr;
-}
 
 const drelk::ComWorldAsset* primary_lights_of(const drelk::Zone& zone) {
   for (const auto& a : zone.assets)
@@ -99,11 +88,6 @@ const drelk::ComWorldAsset* primary_lights_of(const drelk::Zone& zone) {
   return nullptr;
 }
 
-// The lightmap image of an entry when it is usable for the bake.
-const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry) {
-  if (!entry.secondary.index || *entry.secondary.index >= zone.assets.size()) return nullptr;
-  return drelk::asset_if<drelk::ImageAsset>(&zone.assets[*entry.secondary.index].value);
-}
 bool usable(const drelk::ImageAsset& im) {
   return im.pixels && im.pixels->format == 21 && im.pixels->data.size() >= std::size_t(im.width) * im.height * 4;
 }

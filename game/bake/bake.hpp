@@ -5,11 +5,13 @@
 // calibrates against Harnak's own light and writes "light.bin" and
 // "bake.json" for world loading.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/error.hpp"
+#include "drelk/zone/zone.hpp"
 
 namespace bake {
 
@@ -38,6 +40,13 @@ struct BakeSettings {
 
 // The settings from the TARNWICK_BAKE_* variables.
 BakeSettings bake_settings_from_env();
+
+// A zone of the install read by name (errors carry the fastfile's path).
+base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name);
+// The zone's world asset, or null.
+const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone);
+// The base game's lightmap image of a page, or null.
+const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry);
 
 // The bake; errors carry the fixed messages ("{} has no GfxWorld", ...).
 base::Result<void> bake_map(std::string_view map, const BakeSettings& settings);

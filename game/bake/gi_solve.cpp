@@ -14,6 +14,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/task.hpp"
+#include "game/bake/bake.hpp"
 #include "game/bake/integrate.hpp"
 #include "game/bake/layout.hpp"
 #include "game/bake/sampling.hpp"
@@ -29,23 +30,6 @@ using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 Vec3 v3(const drelk::Vec3f& v) { return Vec3(v[0], v[1], v[2]); }
-
-base::Result<drelk::Zone> load_zone(const std::filesystem::path& install, std::string_view name) {
-  auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(install, name));
-  if (!image) return std::unexpected(image.error());
-  return drelk::drelk_read_zone(image->bytes());
-}
-
-const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone) {
-  for (const auto& a : zone.assets)
-    if (auto* w = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) return w;
-  return nullptr;
-}
-
-const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry) {
-  if (!entry.secondary.index || *entry.secondary.index >= zone.assets.size()) return nullptr;
-  return drelk::asset_if<drelk::ImageAsset>(&zone.assets[*entry.secondary.index].value);
-}
 
 RayHit hit_record(const BakeScene& scene, const SceneHit& h) {
   if (h.facing == Facing::None) return RayHit{};
@@ -213,7 +197,7 @@ base::Result<GiLiveScene> gi_live_solve(std::string_view map, eng::TaskPool& poo
 
   std::vector<drelk::Zone> zones;
   for (std::string_view name : {map, std::string_view("common_mp")}) {
-    auto zone = load_zone(*install, name);
+    auto zone = bake_load_zone(*install, name);
     if (!zone) return std::unexpected(zone.error());
     zones.push_back(*std::move(zone));
   }
