@@ -94,6 +94,24 @@ bool usable(const drelk::ImageAsset& im) {
 
 }  // namespace
 
+base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name) {
+  const auto path = drelk::drelk_map_fastfile_path(install, name);
+  auto image = drelk::drelk_load_fastfile(path);
+  if (!image) return std::unexpected(image.error());
+  return drelk::drelk_read_zone(image->bytes());
+}
+
+const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone) {
+  for (const auto& a : zone.assets)
+    if (auto* w = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) return w;
+  return nullptr;
+}
+
+const drelk::ImageAsset* lightmap_image(const drelk::Zone& zone, const drelk::WorldLightmap& entry) {
+  if (!entry.secondary.index || *entry.secondary.index >= zone.assets.size()) return nullptr;
+  return drelk::asset_if<drelk::ImageAsset>(&zone.assets[*entry.secondary.index].value);
+}
+
 std::string_view sky_mode_name(SkyMode m) {
   switch (m) {
     case SkyMode::Fit: return "Fit";

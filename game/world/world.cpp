@@ -270,8 +270,12 @@ base::Result<void> load_world_stages(eng::World& world) {
   if (lighting) lightmaps.assign(lighting->lightmaps.begin(), lighting->lightmaps.end());
   else lightmaps = harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), images);
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
-  // Live lighting relights the half-float pages of a rebake as the sun moves.
-  if (lighting && gi_live::live_lighting_wanted()) gi_live::start_gi_live(world, key, lighting->lightmaps);
+  // Live lighting relights the half-float pages of a rebake as the sun moves;
+  // its pages carry no direct sun, which the world shader then draws itself.
+  if (lighting && gi_live::live_lighting_wanted()) {
+    sun_drawn_live().store(true, std::memory_order_relaxed);
+    gi_live::start_gi_live(world, key, lighting->lightmaps);
+  }
 
   // Probes.
   const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
