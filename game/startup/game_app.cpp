@@ -103,6 +103,8 @@
 #include "game/terrain/terrain_index.hpp"
 #include "game/tune/store.hpp"
 #include "game/tune/tune_plugin.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/online/netplay_link.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/wardrobe/wardrobe.hpp"
@@ -276,6 +278,9 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<tdm::TdmPlugin>();
   app.add_plugin<killstreaks::KillstreaksPlugin>();
   app.add_plugin<modes::ModesPlugin>();
+  // Match networking of an online lobby's match (idle offline), fed by the online session.
+  app.add_plugin<netplay::NetplayPlugin>();
+  app.add_plugin<online::OnlineNetplayPlugin>();
   app.add_plugin<campaign::CampaignPlugin>();
   app.add_plugin<hq::HqPlugin>();
   app.add_plugin<bots::BotsPlugin>();

@@ -2,6 +2,7 @@
 #include "game/settings/settings.hpp"
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/profiles/profiles.hpp"
 
 #include <spdlog/spdlog.h>
@@ -214,7 +215,11 @@ void menu_open(UiState& state, std::string_view name) {
     run_open_script(state, built, lower);
     return;
   }
-  std::shared_ptr<const Menu> menu = ui_menu_find(*state.content, lower);
+  // The lobby's menus are built on the base game's create-a-class frame when it has one.
+  std::shared_ptr<const Menu> menu;
+  if (lower == "private_match" || lower == "private_match_maps")
+    if (auto built = lobby::build_private_match_maps_menu(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
+  if (!menu) menu = ui_menu_find(*state.content, lower);
   if (!menu) {
     spdlog::warn("ui: no menu {}", name);
     return;

@@ -352,12 +352,12 @@ void panel_menus(std::vector<MenuSpec>& out) {
     return m;
   };
   {
-    // The private match's own commands: mode, limits, bots and the start.
+    // The private match's own commands: mode, limits, bots, the start and opening a relay lobby.
     MenuSpec pm = screen("private_match", "@MENU_PRIVATE_MATCH");
     static constexpr std::pair<const char*, const char*> kLobbyRows[] = {
         {"Next Mode", "uiScript lobbyNext mode"},     {"Next Time Limit", "uiScript lobbyNext time"},
         {"Add Friendly Bot", "uiScript lobbyAdd 0"},  {"Add Enemy Bot", "uiScript lobbyAdd 1"},
-        {"Start Match", "uiScript lobbyStart"}};
+        {"Start Match", "uiScript lobbyStart"},       {"Invite Friends", "uiScript lobbyInvite"}};
     float y = 170;
     for (auto [text, action] : kLobbyRows) {
       pm.items.push_back(button("", text, action, 440, y, 180, 30));
