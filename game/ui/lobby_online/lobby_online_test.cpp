@@ -371,6 +371,17 @@ TEST(OnlineLobby, TheHostSendsItsLobbyOnlyWhenItChanged) {
   EXPECT_EQ(g.lobby().bots[1].size(), 2u) << "nobody of that number";
 }
 
+// A host with one member, both with the base game, that asked the relay for an election.
+void electing(Game& g) {
+  g.host();
+  g.lobby().members[0].games = 1;
+  g.lobby().members.push_back(member(3, 1));
+  lobby::lobby_request_start(g.state, g.in.now);
+  g.step();
+  g.sent();
+  EXPECT_EQ(g.elections, 1u);
+}
+
 TEST(OnlineLobby, ElectionAndStart) {
   // Alone: the host starts at once, sending the layout and the start to everybody.
   {
@@ -427,12 +438,7 @@ TEST(OnlineLobby, ElectionAndStart) {
   // The relay keeps the host (changed 0): it starts as host.
   {
     Game g;
-    g.host();
-    g.lobby().members[0].games = 1;
-    g.lobby().members.push_back(member(3, 1));
-    lobby::lobby_request_start(g.state, g.in.now);
-    g.step();
-    g.sent();
+    electing(g);
     const FrameOutput out = g.step(online::event::HostSwap{std::nullopt});
     EXPECT_FALSE(g.lobby().election_requested_at);
     EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 1u);
@@ -441,12 +447,7 @@ TEST(OnlineLobby, ElectionAndStart) {
   // The relay never answers: the host starts after more than 5 seconds.
   {
     Game g;
-    g.host();
-    g.lobby().members[0].games = 1;
-    g.lobby().members.push_back(member(3, 1));
-    lobby::lobby_request_start(g.state, g.in.now);
-    g.step();
-    g.sent();
+    electing(g);
     g.in.now += 5.0;
     g.step();
     EXPECT_EQ(count<mp::lobby::Start>(g.sent()), 0u);
