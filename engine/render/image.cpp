@@ -52,6 +52,7 @@ std::uint32_t format_block_bytes(ImageFormat f) {
     case ImageFormat::Bgra8Srgb:
     case ImageFormat::Bgra8Unorm:
     case ImageFormat::Rgb9e5Ufloat:
+    case ImageFormat::R32Float:
       return 4;
     case ImageFormat::R8Unorm:
       return 1;

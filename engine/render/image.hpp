@@ -26,6 +26,7 @@ enum class ImageFormat : std::uint8_t {
   Bc3Srgb,
   Bc3Unorm,
   Rgb9e5Ufloat,  // shared-exponent HDR colour (irradiance volumes)
+  R32Float,      // one 32-bit float channel (height maps)
 };
 
 bool format_is_compressed(ImageFormat f);

@@ -38,4 +38,15 @@ struct Mesh {
   static Mesh cuboid(float x, float y, float z);
 };
 
+// On an entity that shows a mesh: the mesh's axis-aligned box in its own
+// space. The engine computes none; whoever builds the mesh may add it.
+struct Aabb {
+  glm::vec3 center{0.0f};
+  glm::vec3 half_extents{0.0f};
+  glm::vec3 min() const { return center - half_extents; }
+  glm::vec3 max() const { return center + half_extents; }
+  static Aabb from_min_max(glm::vec3 lo, glm::vec3 hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+  friend bool operator==(const Aabb&, const Aabb&) = default;
+};
+
 }  // namespace eng

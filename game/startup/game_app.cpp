@@ -12,6 +12,7 @@
 
 #include "base/env.hpp"
 #include "game/atmos/atmos.hpp"
+#include "game/atmos_water/atmos_water.hpp"
 #include "game/fog/fog.hpp"
 #include "game/gi_live/gi_live.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
@@ -257,6 +258,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<render_scale::RenderScalePlugin>();
   app.add_plugin<gi_live::GiLivePlugin>();
   app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
+  app.add_plugin<atmos_water::AtmosWaterPlugin>();
   app.add_plugin<weather::WeatherPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();

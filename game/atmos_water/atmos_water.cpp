@@ -1,0 +1,124 @@
+#include "game/atmos_water/atmos_water.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <vector>
+
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/draw.hpp"
+#include "game/atmos/climate.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/player/view_model_sun.hpp"
+#include "game/tune/map_look.hpp"
+#include "game/tune/store.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/world_params.hpp"
+#include "nimbra/modern_water/water.hpp"
+#include "nimbra/tune.hpp"
+#include "nimbra/weather.hpp"
+
+namespace atmos_water {
+
+namespace mw = nimbra::modern_water;
+
+namespace {
+
+float clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+
+// The ocean takes the map's water on the showcase map that has one.
+bool ocean_map() {
+  const auto* preset = atmos::climate::climate_showcase_preset();
+  return preset && preset->ocean;
+}
+
+}  // namespace
+
+std::optional<glm::vec4> water_tint(glm::vec4 c) {
+  if (!(c.a >= 1.0f)) return std::nullopt;
+  const float s = 0.35f;
+  return glm::vec4(eng::srgb_to_linear(clamp01(c.r)) * s, eng::srgb_to_linear(clamp01(c.g)) * s,
+                   eng::srgb_to_linear(clamp01(c.b)) * s, 1.0f);
+}
+
+float raise_muddy(float muddy, glm::vec4 c) {
+  if (std::isnan(c.a)) return muddy;
+  return std::max(muddy, clamp01(c.a - 1.0f));
+}
+
+float water_absorption(float muddy, float clarity) {
+  const float c = std::min(std::max(clarity, 0.2f), 3.0f);
+  return std::min(std::max((2 * muddy + 1) / c, 0.2f), 8.0f);
+}
+
+void bridge_map_water(eng::World& world) {
+  auto commands = world.commands();
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{}, eng::Without<nimbra::AtmosCamera>{}))
+    commands.insert(e, nimbra::AtmosCamera{});
+
+  // The brightest directional light carries the sun's marker; ties go to the last one met.
+  std::optional<eng::Entity> brightest;
+  float best = 0;
+  std::vector<eng::Entity> marked;
+  for (auto [e, light] : world.query<eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{})) {
+    if (!brightest || std::strong_order(light.illuminance, best) >= 0) {
+      brightest = e;
+      best = light.illuminance;
+    }
+    if (world.has<nimbra::AtmosSun>(e)) marked.push_back(e);
+  }
+  if (brightest) {
+    if (!world.has<nimbra::AtmosSun>(*brightest)) commands.insert(*brightest, nimbra::AtmosSun{});
+    for (eng::Entity e : marked)
+      if (e != *brightest) commands.remove<nimbra::AtmosSun>(e);
+  }
+  if (ocean_map()) return;
+
+  const auto& materials = world.resource<eng::Assets<world::WorldMaterial>>();
+  float& muddy = world.resource_mut<Muddy>().value;
+  for (auto [e, water, material] :
+       world.query<world::MapWater, eng::ExtendedMaterial3d>(eng::Without<mw::AtmosWater>{})) {
+    commands.insert(e, mw::AtmosWater{}, mw::OwnMesh{}, mw::WaterDepth{0.6f}, mw::FadeEdges{});
+    // The water group's box, which the package copies by.
+    if (!world.has<eng::Aabb>(e)) commands.insert(e, eng::Aabb::from_min_max(water.min, water.max));
+    const world::WorldMaterial* m = materials.get(material.material);
+    if (!m) continue;
+    const glm::vec4 colour = world::world_params_of(*m).water_color;
+    muddy = raise_muddy(muddy, colour);
+    if (auto tint = water_tint(colour)) commands.insert(e, mw::WaterTint{*tint});
+  }
+}
+
+void feed_water_settings(eng::World& world) {
+  const std::string map = hq::current_map_name();
+  const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  const bool classic = !kClassicWaterMap.empty() && map == kClassicWaterMap;
+  const float modern = tune::tune_get("water.modern." + map, classic ? 0.0f : 1.0f);
+  const float muddy = world.resource<Muddy>().value;
+  nimbra::nimbra_tune_set("ssr.enabled", true, showcase ? 1.0f : 0.0f);
+  nimbra::nimbra_tune_set("water.replace", true, modern >= 0.5f && !ocean_map() ? 1.0f : 0.0f);
+  nimbra::nimbra_tune_set("water.brightness", true, std::clamp(tune::tune_get("water.brightness." + map, 1.0f), 0.0f, 3.0f));
+  nimbra::nimbra_tune_set("water.reflection", true, std::clamp(tune::tune_get("water.reflection." + map, 1.0f), 0.0f, 3.0f));
+  nimbra::nimbra_tune_set("water.fresnel", true, 1.8f);
+  nimbra::nimbra_tune_set("water.absorption", true, water_absorption(muddy, tune::tune_get("water.clarity." + map, 1.0f)));
+  nimbra::nimbra_tune_set("water.wave_height", true,
+                          std::clamp(tune::tune_get("water.waves." + map, 1.0f), 0.0f, 1.5f) * 0.1f);
+  if (const auto* climate = world.try_resource<atmos::climate::Weather>()) {
+    auto& weather = world.resource_mut<nimbra::weather::Weather>();
+    weather.wind_x = climate->wind.x;
+    weather.wind_z = climate->wind.z;
+    weather.rain = climate->rain;
+    weather.wetness = climate->wetness;
+  }
+}
+
+void AtmosWaterPlugin::build(eng::App& app) {
+  app.init_resource<Muddy>();
+  eng::init_asset<world::WorldMaterial>(app);
+  app.add_plugin<mw::ModernWaterPlugin>();
+  app.add_systems(eng::Update, {bridge_map_water, feed_water_settings}).before(nimbra::LookSet::Look);
+}
+
+}  // namespace atmos_water

@@ -1,0 +1,124 @@
+// The map water bridge: tints and murkiness from the map's water colours,
+// the absorption rule, the sun's marker and the hand-over of map water.
+#include "game/atmos_water/atmos_water.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/render_plugin.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/player/view_model_sun.hpp"
+#include "game/world/build_world.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/world_params.hpp"
+#include "nimbra/modern_water/water.hpp"
+#include "nimbra/tune.hpp"
+
+namespace atmos_water {
+namespace {
+
+namespace mw = nimbra::modern_water;
+
+TEST(AtmosWater, TintAndMurkinessFromTheWaterColour) {
+  struct Case {
+    glm::vec4 colour;
+    bool tinted;
+    float muddy;  // from 0
+    glm::vec3 tint;
+  } cases[] = {
+      {{1, 1, 1, 1}, true, 0, {0.35f, 0.35f, 0.35f}},
+      {{0.5f, 0.5f, 0.5f, 1.5f}, true, 0.5f, glm::vec3(0.35f * 0.21404f)},
+      {{0, 0, 0, 2.5f}, true, 1, {0, 0, 0}},
+      {{1, 1, 1, 0.9f}, false, 0, {}},
+      {{2, -1, 0.5f, 1}, true, 0, {0.35f, 0, 0.35f * 0.21404f}},
+  };
+  for (const Case& c : cases) {
+    const auto t = water_tint(c.colour);
+    ASSERT_EQ(t.has_value(), c.tinted) << c.colour.a;
+    if (t) {
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR((*t)[i], c.tint[i], 1e-4f) << c.colour.a << " [" << i << "]";
+      EXPECT_EQ(t->a, 1.0f);
+    }
+    EXPECT_NEAR(raise_muddy(0, c.colour), c.muddy, 1e-6f);
+  }
+  EXPECT_EQ(raise_muddy(0.7f, {0, 0, 0, 1.2f}), 0.7f);  // only ever grows
+  EXPECT_EQ(raise_muddy(0.3f, {0, 0, 0, std::nanf("")}), 0.3f);
+}
+
+TEST(AtmosWater, AbsorptionFromMurkinessAndClarity) {
+  struct Case {
+    float muddy, clarity, want;
+  } cases[] = {{0, 1, 1}, {1, 1, 3}, {0, 3, 1.0f / 3}, {0, 0.2f, 5}, {0, 0, 5}, {1, 0, 8}, {0, 100, 1.0f / 3}};
+  for (const Case& c : cases) EXPECT_NEAR(water_absorption(c.muddy, c.clarity), c.want, 1e-5f) << c.muddy << " " << c.clarity;
+}
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin<AtmosWaterPlugin>();
+  }
+  eng::World& w() { return app.world(); }
+  eng::App app;
+};
+
+TEST_F(Bridge, BrightestLightCarriesTheSun) {
+  eng::DirectionalLight a, b, vm;
+  a.illuminance = b.illuminance = 1000;
+  vm.illuminance = 50000;
+  const eng::Entity la = w().spawn(a, eng::Transform{});
+  const eng::Entity lb = w().spawn(b, eng::Transform{});
+  w().spawn(vm, eng::Transform{}, model_lighting::ViewModelSun{});
+  const eng::Entity cam = w().spawn(player::MainCamera{}, eng::Transform{});
+  eng::Entity last;
+  for (auto [e, l] : w().query<eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{})) last = e;
+  app.update();
+  EXPECT_TRUE(w().has<nimbra::AtmosCamera>(cam));
+  EXPECT_TRUE(w().has<nimbra::AtmosSun>(last));
+  EXPECT_FALSE(w().has<nimbra::AtmosSun>(last == la ? lb : la));
+  // The other light becomes brighter: the marker moves in one frame.
+  const eng::Entity other = last == la ? lb : la;
+  w().get_mut<eng::DirectionalLight>(other)->illuminance = 2000;
+  app.update();
+  EXPECT_TRUE(w().has<nimbra::AtmosSun>(other));
+  EXPECT_FALSE(w().has<nimbra::AtmosSun>(last));
+}
+
+TEST_F(Bridge, MapWaterIsHandedOverOnce) {
+  world::WorldMaterial murky;
+  world::WorldParams p;
+  p.water_color = {1, 1, 1, 1.5f};
+  world::set_world_params(murky, p);
+  auto handle = w().resource_mut<eng::Assets<world::WorldMaterial>>().add(murky);
+  auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(1, 1));
+  const eng::Entity puddle =
+      w().spawn(eng::Mesh3d{mesh}, eng::ExtendedMaterial3d{handle}, world::MapWater{{0, 0, 0}, {2, 0, 3}});
+  const eng::Entity unknown = w().spawn(eng::Mesh3d{mesh}, eng::ExtendedMaterial3d{}, world::MapWater{{0, 0, 0}, {1, 0, 1}});
+  app.update();
+  for (eng::Entity e : {puddle, unknown}) {
+    EXPECT_TRUE(w().has<mw::AtmosWater>(e));
+    EXPECT_TRUE(w().has<mw::OwnMesh>(e));
+    EXPECT_TRUE(w().has<mw::FadeEdges>(e));
+    EXPECT_EQ(w().get<mw::WaterDepth>(e)->depth, 0.6f);
+  }
+  EXPECT_EQ(*w().get<eng::Aabb>(puddle), eng::Aabb::from_min_max({0, 0, 0}, {2, 0, 3}));
+  EXPECT_TRUE(w().has<mw::WaterTint>(puddle));
+  EXPECT_FALSE(w().has<mw::WaterTint>(unknown));
+  EXPECT_EQ(w().resource<Muddy>().value, 0.5f);
+  EXPECT_EQ(nimbra::nimbra_tune_get("water.absorption", 0), 2.0f);
+  EXPECT_EQ(nimbra::nimbra_tune_get("water.fresnel", 0), 1.8f);
+  EXPECT_EQ(nimbra::nimbra_tune_get("water.replace", 0), 1.0f);
+  EXPECT_NEAR(nimbra::nimbra_tune_get("water.wave_height", 0), 0.1f, 1e-7f);
+  // A surface is handed over once: a later tint change is not taken again.
+  w().remove<mw::WaterTint>(puddle);
+  app.update();
+  EXPECT_FALSE(w().has<mw::WaterTint>(puddle));
+  // The package replaced the puddle (its soft-edge step came first).
+  std::size_t copies = 0;
+  for (auto [e, c] : w().query<mw::ModernCopy>()) copies += c.source == puddle;
+  EXPECT_EQ(copies, 1u);
+}
+
+}  // namespace
+}  // namespace atmos_water

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The map's water in a headless match on the sample map: the puddle is
+# handed to the package and replaced by its modern water; with the map's
+# modern water switched off in the tuning file nothing is replaced.
+set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+exe=$1
+install=$(cd "$2" && pwd)
+rt_enter "$exe"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+
+run() {
+  rm -f tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=6 TARNWICK_TUNING="$dir/tuning.txt" \
+    timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}
+
+printf '' >tuning.txt
+run
+grep -qF "nimbra: modern water replaces 1 surfaces" tarnwick.log || fail "no line 'nimbra: modern water replaces 1 surfaces'"
+[ "$(grep -c "nimbra: modern water replaces" tarnwick.log)" = 1 ] || fail "the puddle was replaced more than once"
+if grep -E "error|panic" tarnwick.log | grep -qiE "nimbra|water"; then fail "an error of the water"; fi
+
+printf 'water.modern.mp_drillyard = 0\n' >tuning.txt
+run
+if grep -qF "nimbra: modern water replaces" tarnwick.log; then fail "water replaced with the map's modern water off"; fi
+echo "water run: ok"

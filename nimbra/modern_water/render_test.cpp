@@ -1,0 +1,152 @@
+// The water drawn offscreen on small targets: the host's surface hidden and
+// the copy shown in its place, waves on it, the view from below through the
+// water's fog, and edges faded towards the shore.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "engine/render/render_test_fixture.hpp"
+#include "nimbra/modern_water/water.hpp"
+#include "nimbra/tune.hpp"
+
+namespace nimbra::modern_water {
+namespace {
+
+constexpr std::uint32_t kW = 64, kH = 64;
+
+struct Tunables {
+  std::vector<std::string> keys;
+  Tunables(std::initializer_list<std::pair<const char*, float>> set) {
+    for (const auto& [k, v] : set) {
+      nimbra_tune_set(k, true, v);
+      keys.emplace_back(k);
+    }
+  }
+  ~Tunables() {
+    for (const auto& k : keys) nimbra_tune_set(k, false, 0);
+  }
+};
+
+class WaterRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.add_plugin<eng::TransformPlugin>();
+    eng::RenderPlugin render;
+    render.validation = true;
+    app.add_plugin(render);
+    app.add_plugin<ModernWaterPlugin>();
+    target = w().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
+    eng::DirectionalLight sun;
+    sun.illuminance = 20000;
+    w().spawn(sun, AtmosSun{}, eng::Transform{}.looking_at({0.3f, -1, 0.2f}));
+  }
+  eng::World& w() { return app.world(); }
+  eng::Entity camera(glm::vec3 at, glm::vec3 look, glm::vec3 up = {0, 1, 0}) {
+    eng::Camera cam;
+    cam.target = eng::RenderTarget::to_image(target);
+    cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+    return w().spawn(cam, AtmosCamera{}, eng::Transform::from_translation(at).looking_at(look, up));
+  }
+  eng::Handle<eng::StandardMaterial> unlit(glm::vec4 c) {
+    eng::StandardMaterial m;
+    m.base_color = c;
+    m.unlit = true;
+    return w().resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
+  }
+  // A size x size water sheet on y = 0 centred on (cx, cz), drawn red by the host.
+  eng::Entity surface(float size, glm::vec2 centre = {0, 0}) {
+    eng::Mesh m;
+    const float h = size / 2;
+    m.positions = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
+    m.normals.assign(4, glm::vec3(0, 1, 0));
+    m.uv0 = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m.indices = std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2};
+    auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(std::move(m));
+    return w().spawn(AtmosWater{}, eng::Mesh3d{mesh}, eng::MeshMaterial3d{unlit({1, 0, 0, 1})},
+                     eng::Transform::from_xyz(centre.x, 0, centre.y), eng::Aabb{{0, 0, 0}, {h, 0, h}});
+  }
+  void panel(glm::vec3 at, glm::quat turn, float size, glm::vec4 colour) {
+    auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(size, size));
+    eng::Transform tf = eng::Transform::from_translation(at);
+    tf.rotation = turn;
+    w().spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{unlit(colour)}, tf);
+  }
+  eng::Image frame(int updates = 3) {
+    for (int i = 0; i < updates; ++i) app.update();
+    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    auto img = eng::read_render_target(w(), target);
+    EXPECT_TRUE(img) << img.error().to_string();
+    return img ? *img : eng::Image{};
+  }
+  static glm::ivec3 px(const eng::Image& img, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &img.data[(y * kW + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  eng::App app;
+  eng::Handle<eng::Image> target;
+};
+
+TEST_F(WaterRender, CopyReplacesTheHostSurfaceAndCarriesWaves) {
+  const std::array<glm::u8vec4, 6> white = {glm::u8vec4{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
+                                            {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+  const eng::Entity cam = camera({0, 3, 6}, {0, 0, 0});
+  w().insert(cam, eng::Skybox{w().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid_cube(1, white)), 1000});
+  surface(40);
+  const glm::uvec2 c{kW / 2, kH * 3 / 4};
+  eng::Image host;
+  {
+    Tunables off({{"water.replace", 0}});
+    host = frame();
+  }
+  EXPECT_EQ(px(host, c.x, c.y), glm::ivec3(255, 0, 0));  // the host's own red water
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}});
+  const eng::Image flat = frame();
+  EXPECT_LT(px(flat, c.x, c.y).r, 200) << "the copy hides the red surface";
+  EXPECT_GT(px(flat, c.x, c.y).b, 0) << "and reflects the white sky";
+  nimbra_tune_set("water.wave_height", true, 2);
+  nimbra_tune_set("water.choppiness", true, 1);
+  const eng::Image waves = frame();
+  nimbra_tune_set("water.choppiness", false, 0);
+  long diff = 0;
+  for (std::uint32_t y = kH / 2; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x) diff += std::abs(px(waves, x, y).g - px(flat, x, y).g);
+  EXPECT_GT(diff, long(kW) * 4) << "waves change the surface's look";
+}
+
+TEST_F(WaterRender, FromBelowTheWaterFogTintsTheView) {
+  surface(40);
+  camera({0, -1, 0}, {0, -1, -10});
+  panel({0, -1, -20}, glm::quat(1, 0, 0, 0), 40, {1, 1, 1, 1});
+  eng::Image dry;
+  {
+    Tunables off({{"water.replace", 0}});
+    dry = frame();
+  }
+  EXPECT_EQ(px(dry, kW / 2, kH / 2 + 8), glm::ivec3(255, 255, 255));
+  const eng::Image wet = frame();
+  EXPECT_TRUE(w().resource<Underwater>().under);
+  const glm::ivec3 p = px(wet, kW / 2, kH / 2 + 8);
+  EXPECT_LT(p.r, 120) << "the wall is behind 20 m of water fog";
+  EXPECT_GT(p.g, p.r + 20);
+  EXPECT_GT(p.b, p.r + 20);
+}
+
+TEST_F(WaterRender, OwnMeshEdgesFadeTowardsTheShore) {
+  const eng::Entity pond = surface(4);
+  w().insert(pond, OwnMesh{});
+  panel({0, -0.5f, 0}, glm::angleAxis(-1.5707963f, glm::vec3(1, 0, 0)), 20, {1, 1, 1, 1});
+  camera({0, 6, 0}, {0, 0, 0}, {0, 0, -1});
+  const eng::Image img = frame(4);
+  ASSERT_TRUE(w().has<EdgeMesh>(pond));
+  // The pond spans pixels ~6..58 across; its middle is water, its rim shows the floor.
+  const glm::ivec3 middle = px(img, kW / 2, kH / 2), rim = px(img, 6, kH / 2), floor = px(img, 2, kH / 2);
+  EXPECT_EQ(floor, glm::ivec3(255, 255, 255));
+  EXPECT_LT(middle.r, 160) << "deep water in the middle";
+  EXPECT_GT(rim.r, 180) << "faded to nothing at the shore";
+}
+
+}  // namespace
+}  // namespace nimbra::modern_water
