@@ -118,7 +118,7 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
-  app.add_systems(eng::Update, {bridge_map_water, feed_water_settings}).before(nimbra::LookSet::Look);
+  app.add_systems(eng::Update, {bridge_map_water, feed_water_settings}).before(nimbra::LookSet::Host);
 }
 
 }  // namespace atmos_water

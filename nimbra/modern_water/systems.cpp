@@ -393,7 +393,7 @@ void ModernWaterPlugin::build(eng::App& app) {
   eng::init_asset<WaterMaterial>(app);
   app.add_systems(eng::Update, {replace_map_water, copy_material_upkeep, water_look, water_shelter})
       .chain()
-      .after(LookSet::Look);
+      .after(LookSet::Host);
   app.add_systems(eng::PostUpdate, {follow_surfaces, underwater_test}).chain().after(eng::TransformSystems::Propagate);
   app.init_resource<FlatMeshes>();
   app.add_systems(eng::PostUpdate, {flat_mesh_cache, soft_edges}).chain();

@@ -20,7 +20,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "nimbra/host.hpp"
+#include "nimbra/atmos.hpp"
 
 namespace nimbra::modern_water {
 
