@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "nimbra/modern_water/cells.hpp"
 #include "nimbra/modern_water/water.hpp"
 
 namespace nimbra::modern_water {
@@ -24,15 +25,6 @@ constexpr int kReach = 6;
 
 using Tri = std::array<std::uint32_t, 3>;
 
-// Floor to a 32-bit integer, saturating; NaN gives 0.
-std::int32_t floor_i32(double v) {
-  if (std::isnan(v)) return 0;
-  const double f = std::floor(v);
-  if (f >= double(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-  if (f <= double(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(f);
-}
-std::int32_t ceil_i32(double v) { return std::isnan(v) ? 0 : -floor_i32(-v); }
 
 std::uint64_t cell_key(std::int32_t x, std::int32_t y) {
   return (std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y);

@@ -10,6 +10,7 @@
 
 #include "engine/render/render_test_fixture.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/tune.hpp"
 
 namespace nimbra::modern_water {
@@ -17,18 +18,7 @@ namespace {
 
 constexpr std::uint32_t kW = 64, kH = 64;
 
-struct Tunables {
-  std::vector<std::string> keys;
-  Tunables(std::initializer_list<std::pair<const char*, float>> set) {
-    for (const auto& [k, v] : set) {
-      nimbra_tune_set(k, true, v);
-      keys.emplace_back(k);
-    }
-  }
-  ~Tunables() {
-    for (const auto& k : keys) nimbra_tune_set(k, false, 0);
-  }
-};
+using test::Tunables;
 
 class WaterRender : public ::testing::Test {
  protected:

@@ -9,24 +9,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/tune.hpp"
 
 namespace nimbra::modern_water {
 namespace {
 
 // Sets package tunables for one test and clears them afterwards.
-struct Tunables {
-  std::vector<std::string> keys;
-  Tunables(std::initializer_list<std::pair<const char*, float>> set) {
-    for (const auto& [k, v] : set) {
-      nimbra_tune_set(k, true, v);
-      keys.emplace_back(k);
-    }
-  }
-  ~Tunables() {
-    for (const auto& k : keys) nimbra_tune_set(k, false, 0);
-  }
-};
+using test::Tunables;
 
 void expect_vec(glm::vec4 got, glm::vec4 want, const char* what, float tol = 1e-5f) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";

@@ -6,39 +6,24 @@
 #include <cstring>
 #include <limits>
 
+#include "nimbra/modern_water/cells.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
 
 namespace nimbra::modern_water {
 
-namespace {
-
-// Float to a 32-bit integer after `round` (floor, ceil or trunc), saturating; NaN gives 0.
-template <class F>
-std::int32_t to_i32(double v, F round) {
-  if (std::isnan(v)) return 0;
-  const double r = round(v);
-  if (r >= double(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-  if (r <= double(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
-}
-double floor_d(double v) { return std::floor(v); }
-double ceil_d(double v) { return std::ceil(v); }
-double trunc_d(double v) { return std::trunc(v); }
-
-}  // namespace
 
 ShelterBox shelter_box(const glm::mat4& world, const eng::Aabb& box, const ModernCopy& copy) {
   const glm::vec3 a = glm::vec3(world * glm::vec4(box.center - box.half_extents, 1.0f));
   const glm::vec3 b = glm::vec3(world * glm::vec4(box.center + box.half_extents, 1.0f));
   const double y = copy.on_mesh ? (double(a.y) + double(b.y)) / 2 : std::max(a.y, b.y);
   ShelterBox s;
-  s.x0 = to_i32(2.0 * std::min(a.x, b.x), floor_d);
-  s.z0 = to_i32(2.0 * std::min(a.z, b.z), floor_d);
-  s.x1 = to_i32(2.0 * std::max(a.x, b.x), ceil_d);
-  s.z1 = to_i32(2.0 * std::max(a.z, b.z), ceil_d);
-  s.height_cm = to_i32(100.0 * y, trunc_d);
+  s.x0 = floor_i32(2.0 * std::min(a.x, b.x));
+  s.z0 = floor_i32(2.0 * std::min(a.z, b.z));
+  s.x1 = ceil_i32(2.0 * std::max(a.x, b.x));
+  s.z1 = ceil_i32(2.0 * std::max(a.z, b.z));
+  s.height_cm = trunc_i32(100.0 * y);
   return s;
 }
 

@@ -8,24 +8,14 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
 
 namespace nimbra::modern_water {
 namespace {
 
-struct Tunables {
-  std::vector<std::string> keys;
-  Tunables(std::initializer_list<std::pair<const char*, float>> set) {
-    for (const auto& [k, v] : set) {
-      nimbra_tune_set(k, true, v);
-      keys.emplace_back(k);
-    }
-  }
-  ~Tunables() {
-    for (const auto& k : keys) nimbra_tune_set(k, false, 0);
-  }
-};
+using test::Tunables;
 
 class WaterApp : public ::testing::Test {
  protected:
