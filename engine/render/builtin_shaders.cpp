@@ -583,7 +583,8 @@ void main() {
 constexpr const char* kPrepassIo = R"glsl(
 // Prepass outputs: reproduces the depth, normal and motion-vector prepass's
 // targets, a world-space normal (w 1 where drawn) and the screen motion
-// since the previous frame in target UV units.
+// since the previous frame in target UV units (with the fragment's depth in
+// z, w 1 where drawn, for screen-space reflections).
 layout(location = 0) out vec4 out_normal;
 layout(location = 1) out vec4 out_motion;
 vec2 prepass_motion() {
@@ -602,7 +603,7 @@ void main() {
   vec4 base = standard_base_color(v_uv0);
   standard_alpha_test(base, standard_alpha_mode(), material.params1.x);
   out_normal = vec4(standard_normal(v_uv0), 1.0);
-  out_motion = vec4(prepass_motion(), 0.0, 1.0);
+  out_motion = vec4(prepass_motion(), gl_FragCoord.z, 1.0);
 }
 )glsl";
 

@@ -129,7 +129,9 @@ struct CameraView {
   // materials with the standard vertex stage lay down depth (the main pass
   // then shades each pixel once) and write world-space normals (xyz, w 1
   // where drawn) and motion since the previous frame (xy, in target UV units)
-  // into HDR render targets of the target's size, for later passes to read.
+  // into HDR render targets of the target's size, for later passes to read
+  // (the motion target also holds the depth, 0 near to 1 far, in z and 1 in
+  // w where drawn).
   bool depth_prepass = false;
   ImageId normal_prepass_target;
   ImageId motion_prepass_target;

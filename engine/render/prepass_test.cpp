@@ -46,13 +46,17 @@ TEST_F(PrepassTest, NormalsAndMotionOfAMovingTurnedQuad) {
   EXPECT_EQ(pixel(n, 0, 0), glm::ivec4(0, 0, 0, 0)) << "nothing drawn there";
   // 0.5 to the right at distance 4 under 45 degrees: 0.5 / (2 * 4 tan 22.5) of the target's width.
   const float du = 0.5f / (2 * 4.0f * std::tan(0.7853982f / 2));
-  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, 0}), 2, "motion");
+  // The depth rides in z: 4 m away with the planes at 0.1 and 1000 m.
+  const float near = cam.near, far = cam.far;
+  const float depth = (far / (near - far) * -4.0f + near * far / (near - far)) / 4.0f;
+  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, depth}), 2, "motion");
+  EXPECT_EQ(pixel(read(motion), 0, 0), glm::ivec4(0, 0, 0, 0)) << "no depth where nothing was drawn";
 
   // A camera that moved instead: a still quad moves the other way on screen.
   f.draws[0].previous_world_from_local.reset();
   f.cameras[0].previous_world_from_view = glm::translate(glm::mat4(1), glm::vec3(0.5f, 0, 4.0f));
   render(f, t);
-  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, 0}), 2, "camera moved left");
+  expect_rgb(read(motion), kSize / 2, kSize / 2, to_srgb8({du, 0, depth}), 2, "camera moved left");
   r().destroy_image(motion);
   r().destroy_image(normals);
   r().destroy_image(t);

@@ -389,7 +389,7 @@ void main() {
     if (base.a < 0.05) discard;
   }
   out_normal = vec4(standard_normal(v_uv0), 1.0);
-  out_motion = vec4(prepass_motion(), 0.0, 1.0);
+  out_motion = vec4(prepass_motion(), gl_FragCoord.z, 1.0);
 }
 )glsl"};
 

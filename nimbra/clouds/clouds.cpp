@@ -1,0 +1,338 @@
+#include "nimbra/clouds/clouds.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "base/panic.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/blocks.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "nimbra/tune.hpp"
+
+namespace nimbra::clouds {
+
+namespace {
+
+// The noise worker, owned by the app: asked to stop (and joined) when the
+// app goes, so a short-lived app does not leave it running.
+struct CloudNoiseWorker {
+  std::shared_ptr<std::jthread> thread;
+};
+
+// The per-system state of update_screen_clouds.
+struct CloudsState {
+  std::optional<glm::mat4> last_clip_from_world;
+  std::uint32_t counter = 0;
+  glm::uvec2 last_size{0, 0};
+  // Frames until both images have been drawn into since they were made or
+  // resized (a new image is first drawn the frame after): no reuse before.
+  int fresh = 0;
+  eng::Handle<eng::Image> black_cube;  // the background when the sky names none
+};
+
+// The clock's elapsed seconds wrap so that a 32-bit float keeps its precision.
+constexpr double kWrapSeconds = 3600.0;
+
+void receive_cloud_noise(eng::World& world) {
+  auto* rx = world.try_resource_mut<CloudNoiseReceiver>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  if (!rx || !images) return;
+  std::optional<cloud_noise::CloudNoise> noise;
+  {
+    std::lock_guard lock(rx->state->mutex);
+    if (!rx->state->rx) return;
+    noise = rx->state->rx->try_recv();
+    if (!noise) return;
+    rx->state->rx->close();
+    rx->state->rx.reset();
+  }
+  CloudNoiseImages handles = noise_images(*images, std::move(*noise));
+  world.commands().insert_resource(std::move(handles));
+}
+
+glm::uvec2 target_size(const eng::World& world, const eng::Camera& cam) {
+  glm::uvec2 size{0, 0};
+  if (cam.target.window) {
+    for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) size = w.size;
+  } else if (const auto* images = world.try_resource<eng::Assets<eng::Image>>()) {
+    if (const eng::Image* img = images->get(cam.target.image.asset)) size = {img->width, img->height};
+  }
+  if (size.x == 0 && size.y == 0) return {1280, 720};
+  return glm::max(size, glm::uvec2(1));
+}
+
+eng::Image clouds_image(glm::uvec2 size) {
+  eng::Image img = eng::Image::hdr_target(size.x, size.y);
+  img.sampler = eng::ImageSampler::linear_clamp();
+  return img;
+}
+
+template <class T>
+std::vector<std::uint8_t> bytes_of(const T& value) {
+  std::vector<std::uint8_t> out(sizeof value);
+  std::memcpy(out.data(), &value, sizeof value);
+  return out;
+}
+
+eng::CustomMaterial march_material(const ScreenClouds& sc) {
+  eng::CustomMaterial m;
+  m.vertex_shader = kMarchVertexShader;
+  m.fragment_shader = kCloudsShader;
+  m.uniform_data = bytes_of(sc.params);
+  m.textures = {sc.base, sc.detail, sc.curl, sc.history, sc.background};
+  m.cull_mode = eng::CullMode::None;
+  return m;
+}
+
+void hide_all(eng::World& world) {
+  std::vector<eng::Entity> shown;
+  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<LayerQuad>{}))
+    if (vis != eng::Visibility::Hidden) shown.push_back(e);
+  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<MarchPass>{}))
+    if (vis != eng::Visibility::Hidden) shown.push_back(e);
+  for (eng::Entity e : shown) *world.get_mut<eng::Visibility>(e) = eng::Visibility::Hidden;
+  std::vector<eng::Entity> cams;
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<MarchPass>{}))
+    if (cam.is_active) cams.push_back(e);
+  for (eng::Entity e : cams) world.get_mut<eng::Camera>(e)->is_active = false;
+}
+
+void show(eng::World& world, eng::Entity e) {
+  if (const auto* vis = world.get<eng::Visibility>(e); vis && *vis != eng::Visibility::Inherited)
+    *world.get_mut<eng::Visibility>(e) = eng::Visibility::Inherited;
+}
+
+void update_screen_clouds(eng::World& world) {
+  CloudsState& st = world.local<CloudsState>();
+  const HostSky* host = world.try_resource<HostSky>();
+  const OwnSkyCube* own = world.try_resource<OwnSkyCube>();
+  const CloudNoiseImages* noise = world.try_resource<CloudNoiseImages>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+
+  const int q0 = quality_level(nimbra_tune_get("clouds.quality", 2.0f));
+  bool on = false;
+  SkyValues sky;
+  eng::Handle<eng::Image> background;
+  if (host) {
+    on = host->enabled;
+    sky = sky_values(*host);
+    background = host->cloud_sky;
+  } else if (own) {
+    on = own->enabled && q0 != 0;
+    sky = sky_values(*own);
+    background = own->cloud_sky;
+  }
+  struct CameraSeen {
+    eng::Entity entity;
+    eng::Camera camera;
+    glm::mat4 world_from_view;
+    eng::PerspectiveProjection projection;
+    float sky_brightness;
+    std::uint64_t layers;
+  };
+  std::optional<CameraSeen> cam;
+  for (auto [e, c, gt, proj, skybox, layers] :
+       world.query<const eng::Camera, const eng::GlobalTransform, const eng::PerspectiveProjection,
+                   const eng::Skybox*, const eng::RenderLayers*>(eng::With<AtmosCamera>{})) {
+    cam = CameraSeen{e, c, gt.matrix, proj, skybox ? skybox->brightness : 1000.0f, layers ? layers->mask : 1u};
+    break;
+  }
+  if (!noise || !cam || !images || !meshes || !materials) on = false;
+
+  if (!on) {
+    if (world.try_resource<ScreenClouds>()) world.remove_resource<ScreenClouds>();
+    st.last_clip_from_world.reset();
+    hide_all(world);
+    return;
+  }
+
+  // Quality, size and the two clouds images (the one written last frame is
+  // this frame's history).
+  const Quality row = quality_row(q0 == 0 ? 1 : q0);
+  const glm::uvec2 target = target_size(world, cam->camera);
+  const float resolution = nimbra_tune_get("clouds.resolution", default_resolution(row, target.x));
+  const glm::uvec2 size = clouds_size(target, resolution);
+  const ScreenClouds* previous = world.try_resource<ScreenClouds>();
+  eng::Handle<eng::Image> output, history;
+  bool resized = false;
+  if (!previous) {
+    output = images->add(clouds_image(size));
+    history = images->add(clouds_image(size));
+    st.last_size = size;
+    resized = true;
+  } else {
+    output = previous->history;
+    history = previous->output;
+  }
+  if (previous && size != st.last_size) {
+    for (const auto* h : {&output, &history})
+      if (eng::Image* img = images->get_mut(*h)) *img = clouds_image(size);
+    st.last_size = size;
+    resized = true;
+  }
+
+  // Matrices, frame number and the block.
+  const glm::mat4 view_from_world = glm::inverse(cam->world_from_view);
+  const float aspect = static_cast<float>(target.x) / static_cast<float>(target.y);
+  const glm::mat4 clip_from_world =
+      eng::render::perspective_rh_zo(cam->projection.fov_y, aspect, cam->projection.near, cam->projection.far) *
+      view_from_world;
+  FrameInputs in;
+  in.clip_from_world = clip_from_world;
+  in.prev_clip_from_world = st.last_clip_from_world.value_or(clip_from_world);
+  if (resized) st.fresh = 2;
+  in.reuse = st.last_clip_from_world.has_value() && st.fresh == 0;
+  if (st.fresh > 0) --st.fresh;
+  st.last_clip_from_world = clip_from_world;
+  in.camera_position = glm::vec3(cam->world_from_view[3]);
+  in.frame = st.counter++;
+  in.size = size;
+  const auto* time = world.try_resource<eng::Time>();
+  in.elapsed = time ? static_cast<float>(std::fmod(time->elapsed_secs_f64(), kWrapSeconds)) : 0.0f;
+  const CloudTunables tunables = read_cloud_tunables();
+
+  if (!background.valid()) {
+    if (!st.black_cube.valid()) {
+      const std::array<glm::u8vec4, 6> black{};
+      st.black_cube = images->add(eng::Image::solid_cube(1, black, eng::ImageFormat::Rgba8Unorm));
+    }
+    background = st.black_cube;
+  }
+  ScreenClouds sc;
+  sc.params = screen_params(in, sky, tunables, row);
+  sc.base = noise->base;
+  sc.detail = noise->detail;
+  sc.curl = noise->curl;
+  sc.output = output;
+  sc.history = history;
+  sc.background = background;
+
+  // The march pass: its camera draws into this frame's output.
+  std::optional<eng::Entity> march_cam, march_quad;
+  for (auto [e, c] : world.query<const eng::Camera>(eng::With<MarchPass>{})) march_cam = e;
+  for (auto [e, m] : world.query<const eng::CustomMaterial3d>(eng::With<MarchPass>{})) march_quad = e;
+  if (!march_cam || !march_quad) {
+    eng::Camera c;
+    c.order = -1000;
+    c.target = eng::RenderTarget::to_image(output);
+    c.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+    c.hdr = true;
+    world.spawn(c, eng::Transform{}, eng::Exposure::from_multiplier(1.0f), eng::RenderLayers::layer(kMarchLayer),
+                MarchPass{}, eng::Name{"atmos clouds march"});
+    const auto mesh = meshes->add(eng::Mesh::quad(2, 2));
+    world.spawn(eng::Mesh3d{mesh}, eng::CustomMaterial3d{materials->add(march_material(sc))}, eng::Transform{},
+                eng::RenderLayers::layer(kMarchLayer), eng::NoFrustumCulling{}, eng::NotShadowCaster{}, MarchPass{});
+  } else {
+    eng::Camera* c = world.get_mut<eng::Camera>(*march_cam);
+    c->target = eng::RenderTarget::to_image(output);
+    c->is_active = true;
+    show(world, *march_cam);
+    show(world, *march_quad);
+    if (eng::CustomMaterial* m = materials->get_mut(world.get<eng::CustomMaterial3d>(*march_quad)->material))
+      *m = march_material(sc);
+  }
+
+  // The layer quad, 50 km ahead along the view, showing this frame's output.
+  const float brightness = cam->sky_brightness;
+  const glm::vec3 forward = -glm::normalize(glm::vec3(cam->world_from_view[2]));
+  const glm::vec3 at = glm::vec3(cam->world_from_view[3]) + 50000.0f * forward;
+  std::optional<eng::Entity> quad;
+  for (auto [e] : world.query<>(eng::With<LayerQuad>{})) {
+    quad = e;
+    break;
+  }
+  const CloudLayer layer{{brightness, 0, 0, 0}, output};
+  if (!quad) {
+    const auto mesh = meshes->add(eng::Mesh::quad(2, 2));
+    world.spawn(LayerQuad{}, layer, eng::Mesh3d{mesh}, eng::CustomMaterial3d{materials->add(layer_material(layer))},
+                eng::Transform::from_translation(at), eng::RenderLayers{cam->layers}, eng::NoFrustumCulling{},
+                eng::NotShadowCaster{}, eng::Name{"atmos clouds"});
+  } else {
+    world.get_mut<eng::Transform>(*quad)->translation = at;
+    show(world, *quad);
+    // The clouds image alternates each frame, so the material follows it.
+    *world.get_mut<CloudLayer>(*quad) = layer;
+    if (const auto* handle = world.get<eng::CustomMaterial3d>(*quad))
+      if (eng::CustomMaterial* m = materials->get_mut(handle->material)) *m = layer_material(layer);
+  }
+  world.insert_resource(std::move(sc));
+}
+
+}  // namespace
+
+SkyValues sky_values(const HostSky& s) {
+  return {s.drift, s.key_dir, s.key_color, s.night, s.cover, s.darkness, s.tops, s.storm,
+          s.flash, s.bolt_dir, s.horizon, s.grade, s.fog};
+}
+
+SkyValues sky_values(const OwnSkyCube& s) {
+  const float storm = std::isnan(s.tops) ? 0.0f : std::clamp(s.tops / 2000.0f, 0.0f, 1.0f);
+  return {s.drift, s.key_dir, s.key_color, s.night, s.cover, s.darkness, s.tops, storm,
+          s.flash, s.bolt_dir, s.horizon, s.grade, s.fog > 0.5f};
+}
+
+eng::CustomMaterial layer_material(const CloudLayer& layer) {
+  eng::CustomMaterial m;
+  m.vertex_shader = kLayerVertexShader;
+  m.fragment_shader = kLayerShader;
+  m.uniform_data = bytes_of(layer.look);
+  m.textures = {layer.clouds};
+  m.alpha_mode = eng::AlphaMode{eng::AlphaModeKind::Premultiplied};
+  m.cull_mode = eng::CullMode::None;
+  return m;
+}
+
+CloudNoiseImages noise_images(eng::Assets<eng::Image>& images, cloud_noise::CloudNoise noise) {
+  const auto make = [&](cloud_noise::NoiseVolume& v) {
+    eng::Image img;
+    img.format = eng::ImageFormat::Rgba8Unorm;
+    img.width = v.size;
+    img.height = v.size;
+    img.depth = v.depth >= 2 ? v.depth : 1;
+    img.data = std::move(v.data);
+    img.sampler = eng::ImageSampler{};  // repeating, linear
+    if (!img.validate()) base::panic("clouds: a noise texture has the wrong size");
+    return images.add(std::move(img));
+  };
+  CloudNoiseImages out;
+  out.base = make(noise.base);
+  out.detail = make(noise.detail);
+  out.curl = make(noise.curl);
+  return out;
+}
+
+void CloudsPlugin::build(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(kCloudsShader, clouds_shader_source());
+    assets->add_shader(kMarchVertexShader, march_vertex_shader_source());
+    assets->add_shader(kLayerVertexShader, layer_vertex_shader_source());
+    assets->add_shader(kLayerShader, layer_shader_source());
+  }
+  CloudNoiseReceiver receiver;
+  if (noise_worker) {
+    eng::Channel<cloud_noise::CloudNoise> channel;
+    receiver.state->rx = channel;
+    auto thread = std::make_shared<std::jthread>([channel](std::stop_token stop) {
+      pthread_setname_np(pthread_self(), std::string("atmos cloud noise").substr(0, 15).c_str());
+      cloud_noise::cloud_noise_thread(channel, stop);
+    });
+    app.insert_resource(CloudNoiseWorker{std::move(thread)});
+  }
+  app.insert_resource(std::move(receiver));
+  app.add_systems(eng::Update, receive_cloud_noise);
+  app.add_systems(eng::PostUpdate, update_screen_clouds).after(eng::TransformSystems::Propagate);
+}
+
+}  // namespace nimbra::clouds

@@ -1,0 +1,141 @@
+#pragma once
+// Volumetric clouds over the sky of the camera marked nimbra::AtmosCamera.
+// Each frame a march pass (an offscreen camera drawing one screen-filling
+// quad with the march shader) renders the clouds at a reduced resolution
+// into an HDR image: rgb the clouds' light (premultiplied, in the sky cube's
+// units), a the transmittance. The camera's own view then lays that image
+// over the pixels where nothing was drawn, with a quad at the far plane.
+// The two clouds images take turns: the one written last frame is this
+// frame's history, reprojected and reused for three pixels out of four.
+//
+// The clouds run once the noise volumes have arrived from their worker
+// thread, a camera carries AtmosCamera and a sky description is there
+// (HostSky, else OwnSkyCube) with its `enabled` set.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/channel.hpp"
+#include "engine/render/image.hpp"
+#include "nimbra/atmos.hpp"
+#include "nimbra/cloud_noise/cloud_noise.hpp"
+#include "nimbra/clouds/params.hpp"
+
+namespace eng {
+struct CustomMaterial;
+struct Mesh;
+}  // namespace eng
+
+namespace nimbra::clouds {
+
+// The host's sky description, filled by the host every frame.
+struct HostSky {
+  eng::Handle<eng::Image> cloud_sky;  // a cube: the sky around the clouds
+  std::optional<eng::Handle<eng::Image>> sky;  // read by the water, not here
+  glm::vec2 drift{0.0f};  // metres
+  glm::vec3 key_dir{0, 1, 0};
+  glm::vec3 key_color{1, 1, 1};
+  float night = 0.0f;
+  float cover = 0.5f;
+  float darkness = 0.0f;
+  float tops = 0.0f;  // metres
+  float storm = 0.0f;
+  float flash = 0.0f;
+  glm::vec3 bolt_dir{0, 1, 0};
+  glm::vec3 horizon{0.0f};
+  glm::vec3 grade{1, 1, 1};
+  bool fog = false;
+  bool enabled = false;
+};
+
+// The package's own sky: the same values (storm follows the tops, fog is a
+// number), its sky cube without clouds and a cube the clouds may fill.
+struct OwnSkyCube {
+  eng::Handle<eng::Image> cloud_sky;
+  eng::Handle<eng::Image> cube;
+  glm::vec2 drift{0.0f};
+  glm::vec3 key_dir{0, 1, 0};
+  glm::vec3 key_color{1, 1, 1};
+  float night = 0.0f;
+  float cover = 0.5f;
+  float darkness = 0.0f;
+  float tops = 0.0f;
+  float flash = 0.0f;
+  glm::vec3 bolt_dir{0, 1, 0};
+  glm::vec3 horizon{0.0f};
+  glm::vec3 grade{1, 1, 1};
+  float fog = 0.0f;
+  bool enabled = false;
+  std::uint32_t complete = 0;  // the host's flag naming the finished cube; not read here
+};
+
+SkyValues sky_values(const HostSky& sky);
+SkyValues sky_values(const OwnSkyCube& sky);
+
+// The receiving end of the noise worker's channel; emptied when the value arrives.
+struct CloudNoiseReceiver {
+  struct State {
+    std::mutex mutex;
+    std::optional<eng::Channel<cloud_noise::CloudNoise>> rx;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+// The noise textures as image assets.
+struct CloudNoiseImages {
+  eng::Handle<eng::Image> base, detail, curl;
+};
+
+// This frame's clouds while they are on: the screen block, the images
+// (`output` written this frame, `history` last frame's) and the sky cube.
+struct ScreenClouds {
+  CloudParams params;
+  eng::Handle<eng::Image> base, detail, curl, output, history, background;
+};
+
+// Marks the quad that shows the clouds over the sky.
+struct LayerQuad {};
+// Marks the quad and camera of the march pass.
+struct MarchPass {};
+
+// The layer quad's material values: x the sky box's brightness; and the
+// clouds image it shows.
+struct CloudLayer {
+  glm::vec4 look{1000.0f, 0, 0, 0};
+  eng::Handle<eng::Image> clouds;
+};
+
+// The render layer of the march pass (seen by its own camera only).
+inline constexpr unsigned kMarchLayer = 61;
+
+inline constexpr const char* kCloudsShader = "embedded://nimbra/clouds.frag";
+inline constexpr const char* kMarchVertexShader = "embedded://nimbra/clouds.vert";
+inline constexpr const char* kLayerVertexShader = "embedded://nimbra/cloud_layer.vert";
+inline constexpr const char* kLayerShader = "embedded://nimbra/cloud_layer.frag";
+const char* clouds_shader_source();
+const char* march_vertex_shader_source();
+const char* layer_vertex_shader_source();
+const char* layer_shader_source();
+
+// The layer quad's material for these values.
+eng::CustomMaterial layer_material(const CloudLayer& layer);
+
+struct CloudsPlugin : eng::Plugin {
+  // Starts the noise worker while the app is built.
+  bool noise_worker = true;
+  void build(eng::App& app) override;
+};
+
+// Turns the noise into image assets (3-D when deeper than 1, RGBA 8-bit unorm, repeating).
+CloudNoiseImages noise_images(eng::Assets<eng::Image>& images, cloud_noise::CloudNoise noise);
+
+}  // namespace nimbra::clouds

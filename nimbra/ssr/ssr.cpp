@@ -1,0 +1,170 @@
+#include "nimbra/ssr/ssr.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "nimbra/tune.hpp"
+
+namespace nimbra::ssr {
+
+namespace {
+
+// Process-wide: the history image (set once), the host's override, the
+// ready flag and whether the off notice was logged.
+struct Shared {
+  std::mutex slot_mutex;
+  std::optional<eng::Handle<eng::Image>> history;
+  std::optional<eng::Handle<eng::Image>> depth;
+  std::shared_mutex override_mutex;
+  std::optional<eng::Handle<eng::Image>> source_override;
+  std::atomic<bool> ready{false};
+  std::atomic<bool> off_noticed{false};
+};
+Shared& shared() {
+  static Shared* s = new Shared;  // never destroyed: handles may outlive every app
+  return *s;
+}
+
+std::optional<eng::Handle<eng::Image>> history_slot() {
+  std::lock_guard lock(shared().slot_mutex);
+  return shared().history;
+}
+std::optional<eng::Handle<eng::Image>> depth_slot() {
+  std::lock_guard lock(shared().slot_mutex);
+  return shared().depth;
+}
+bool override_set() {
+  std::shared_lock lock(shared().override_mutex);
+  return shared().source_override.has_value();
+}
+
+glm::uvec2 camera_target_size(const eng::World& world, const eng::Camera& cam) {
+  glm::uvec2 size{0, 0};
+  if (cam.target.window) {
+    for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) size = w.size;
+  } else if (const auto* images = world.try_resource<eng::Assets<eng::Image>>()) {
+    if (const eng::Image* img = images->get(cam.target.image.asset)) size = {img->width, img->height};
+  }
+  return size;
+}
+
+void ssr_camera_setup(eng::World& world) {
+  if (nimbra_tune_get("ssr.enabled", 1.0f) < 0.5f) return;
+  const auto history = history_slot();
+  const auto depth = depth_slot();
+  const bool overridden = override_set();
+  std::vector<eng::Entity> cams;
+  for (auto [e] : world.query<>(eng::With<AtmosCamera>{}, eng::With<eng::Camera>{})) cams.push_back(e);
+  for (eng::Entity e : cams) {
+    if (overridden) {
+      if (world.has<SsrSource>(e)) world.remove<SsrSource>(e);
+      if (world.has<eng::LitColorCopy>(e)) world.remove<eng::LitColorCopy>(e);
+    } else if (!world.has<SsrSource>(e)) {
+      world.insert(e, SsrSource{});
+      if (history) world.insert(e, eng::LitColorCopy{*history});
+    }
+    // The reflections march the depth the prepass writes beside the motion.
+    if (!world.has<eng::DepthPrepass>(e)) world.insert(e, eng::DepthPrepass{});
+    if (!world.has<eng::MotionVectorPrepass>(e) && depth) world.insert(e, eng::MotionVectorPrepass{*depth});
+  }
+}
+
+void ssr_fit_history(eng::World& world) {
+  const auto history = history_slot();
+  if (!history) return;
+  std::optional<glm::uvec2> size;
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SsrSource>{})) {
+    const glm::uvec2 s = camera_target_size(world, cam);
+    if (s.x > 0 || s.y > 0) size = glm::max(s, glm::uvec2(1));
+    break;
+  }
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  if (!size || !images) return;
+  const auto fit = [&](const eng::Handle<eng::Image>& h) {
+    const eng::Image* img = images->get(h);
+    if (!img || (img->width == size->x && img->height == size->y && img->depth == 1 &&
+                 img->format == eng::ImageFormat::Rgba16Float))
+      return;
+    *images->get_mut(h) = eng::Image::hdr_target(size->x, size->y);
+  };
+  fit(*history);
+  if (const auto depth = depth_slot()) fit(*depth);
+}
+
+// The copy itself is the renderer's (the lit colour copy of each SsrSource
+// camera, taken before its effects); here the ready flag follows whether it
+// can take place: the history of the camera's size, on a renderer.
+void ssr_copy_history(eng::World& world) {
+  const auto history = history_slot();
+  if (!history || !world.try_resource<eng::RenderStats>()) return;
+  const auto* images = world.try_resource<eng::Assets<eng::Image>>();
+  const eng::Image* img = images ? images->get(*history) : nullptr;
+  if (!img) return;
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SsrSource>{}, eng::With<eng::LitColorCopy>{})) {
+    const glm::uvec2 s = camera_target_size(world, cam);
+    if (s.x == img->width && s.y == img->height && img->render_target) {
+      if (!shared().ready.exchange(true))
+        eng::log::info("nimbra: screen-space reflections on ({}x{}, Rgba16Float)", img->width, img->height);
+    } else {
+      if (!shared().off_noticed.exchange(true))
+        eng::log::warn(
+            "nimbra: screen-space reflections off: the camera's image ({}x{}, {}) and the copy ({}x{}, Rgba16Float) "
+            "differ; they match next frame if the camera just changed",
+            s.x, s.y, cam.hdr ? "Rgba16Float" : "Rgba8UnormSrgb", img->width, img->height);
+      shared().ready = false;
+    }
+    break;
+  }
+}
+
+}  // namespace
+
+glm::vec4 ssr_params() {
+  const bool on = nimbra_tune_get("ssr.enabled", 1.0f) >= 0.5f;
+  const auto clamped = [](float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); };
+  const float strength = on ? clamped(nimbra_tune_get("ssr.strength", 1.0f), 0.0f, 2.0f) : 0.0f;
+  const float roughness = clamped(nimbra_tune_get("ssr.roughness", 0.45f), 0.02f, 1.0f);
+  const float reach = clamped(nimbra_tune_get("ssr.distance", 30.0f), 2.0f, 200.0f);
+  const float image = override_set() || shared().ready.load() ? 1.0f : 0.0f;
+  return {strength, roughness, reach, image};
+}
+
+eng::Handle<eng::Image> ssr_history_texture() {
+  {
+    std::shared_lock lock(shared().override_mutex);
+    if (shared().source_override) return *shared().source_override;
+  }
+  return history_slot().value_or(eng::Handle<eng::Image>{});
+}
+
+eng::Handle<eng::Image> ssr_depth_texture() { return depth_slot().value_or(eng::Handle<eng::Image>{}); }
+
+void set_ssr_source(std::optional<eng::Handle<eng::Image>> image) {
+  std::unique_lock lock(shared().override_mutex);
+  shared().source_override = std::move(image);
+}
+
+bool ssr_ready() { return shared().ready.load(); }
+
+void SsrPlugin::build(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
+    assets->add_shader(kSsrShader, ssr_shader_source());
+  if (auto* images = app.world().try_resource_mut<eng::Assets<eng::Image>>()) {
+    std::lock_guard lock(shared().slot_mutex);
+    if (!shared().history) {
+      shared().history = images->add(eng::Image::hdr_target(1280, 720));
+      shared().depth = images->add(eng::Image::hdr_target(1280, 720));
+    }
+  }
+  app.add_systems(eng::Update, {ssr_camera_setup, ssr_fit_history}).chain().after(LookSet::Host);
+  app.add_systems(eng::Last, ssr_copy_history);
+}
+
+}  // namespace nimbra::ssr

@@ -1,0 +1,47 @@
+#include "nimbra/ssr/ssr.hpp"
+
+#include <gtest/gtest.h>
+
+#include "nimbra/tune.hpp"
+
+namespace nimbra::ssr {
+namespace {
+
+TEST(SsrParams, TunablesClampedAndOffWhenDisabled) {
+  struct Case {
+    const char* key;
+    float value;
+    int component;
+    float want;
+  };
+  const Case cases[] = {
+      {"ssr.distance", 1.0f, 2, 2.0f},    {"ssr.distance", 500.0f, 2, 200.0f}, {"ssr.distance", 45.0f, 2, 45.0f},
+      {"ssr.roughness", 0.0f, 1, 0.02f},  {"ssr.roughness", 3.0f, 1, 1.0f},    {"ssr.strength", 3.0f, 0, 2.0f},
+      {"ssr.strength", -1.0f, 0, 0.0f},   {"ssr.enabled", 0.49f, 0, 0.0f},     {"ssr.enabled", 0.5f, 0, 1.0f},
+  };
+  const glm::vec4 d = ssr_params();
+  EXPECT_EQ(d.x, 1.0f);
+  EXPECT_EQ(d.y, 0.45f);
+  EXPECT_EQ(d.z, 30.0f);
+  for (const Case& c : cases) {
+    nimbra_tune_set(c.key, true, c.value);
+    EXPECT_FLOAT_EQ(ssr_params()[c.component], c.want) << c.key << " " << c.value;
+    nimbra_tune_set(c.key, false, 0.0f);
+  }
+}
+
+TEST(SsrParams, AnOverrideIsReadAndCountsAsAnImage) {
+  const bool ready = ssr_ready();
+  eng::Assets<eng::Image> images;
+  const auto first = images.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));
+  const auto own = images.add(eng::Image::solid(2, 2, {1, 2, 3, 4}));
+  set_ssr_source(own);
+  EXPECT_EQ(ssr_history_texture().id(), own.id());
+  EXPECT_EQ(ssr_params().w, 1.0f);
+  set_ssr_source(std::nullopt);
+  EXPECT_NE(ssr_history_texture().id(), own.id());
+  EXPECT_EQ(ssr_params().w, ready ? 1.0f : 0.0f);
+}
+
+}  // namespace
+}  // namespace nimbra::ssr
