@@ -17,6 +17,8 @@
 #include "game/gi_live/gi_live.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
+#include "game/ssr/ssr.hpp"
+#include "nimbra/clouds/clouds.hpp"
 #include "game/weather/weather.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
@@ -259,6 +261,10 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<gi_live::GiLivePlugin>();
   app.add_plugin<probe_parallax::ProbeParallaxPlugin>();
   app.add_plugin<atmos_water::AtmosWaterPlugin>();
+  // The package's clouds (drawn while the host's sky asks for them) and the
+  // SSR source image the reflecting materials read.
+  app.add_plugin<nimbra::clouds::CloudsPlugin>();
+  app.add_plugin<ssr::SsrPlugin>();
   app.add_plugin<weather::WeatherPlugin>();
   app.add_plugin<gamepad::assist::AssistPlugin>();
   app.add_plugin<pickups::PickupsPlugin>();

@@ -1,0 +1,34 @@
+#pragma once
+// The SSR source image: a copy of the main camera's lit colour, taken each
+// frame right after its main pass, that the surface materials bind as their
+// reflection history and the map water bridge hands to the cloud, water and
+// reflection package. Cameras are tagged and the image sized only while a
+// showcase climate preset is active.
+#include <cstdint>
+#include <optional>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
+
+namespace ssr {
+
+// On a main camera whose view feeds the SSR source image.
+struct SsrSource {};
+
+// The image in the process-wide slot (set by the first build), or none.
+std::optional<eng::Handle<eng::Image>> ssr_source_image();
+
+// The image's wanted size: the upscaler's low-resolution size while it is
+// active, else the window's; 0 counts as 1.
+glm::uvec2 ssr_wanted_size(std::optional<glm::uvec2> low_resolution, glm::uvec2 window);
+// Whether new main cameras are tagged: not in split screen.
+bool ssr_tags_cameras(std::uint32_t local_players);
+
+struct SsrPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ssr
