@@ -272,10 +272,7 @@ void update_screen_clouds(eng::World& world) {
 
 }  // namespace
 
-SkyValues sky_values(const HostSky& s) {
-  return {s.drift, s.key_dir, s.key_color, s.night, s.cover, s.darkness, s.tops, s.storm,
-          s.flash, s.bolt_dir, s.horizon, s.grade, s.fog};
-}
+SkyValues sky_values(const HostSky& s) { return s; }
 
 SkyValues sky_values(const OwnSkyCube& s) {
   const float storm = std::isnan(s.tops) ? 0.0f : std::clamp(s.tops / 2000.0f, 0.0f, 1.0f);

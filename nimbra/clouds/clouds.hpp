@@ -37,23 +37,11 @@ struct Mesh;
 
 namespace nimbra::clouds {
 
-// The host's sky description, filled by the host every frame.
-struct HostSky {
+// The host's sky description, filled by the host every frame: the look
+// values themselves, its sky cube and whether the clouds are drawn.
+struct HostSky : SkyValues {
   eng::Handle<eng::Image> cloud_sky;  // a cube: the sky around the clouds
   std::optional<eng::Handle<eng::Image>> sky;  // read by the water, not here
-  glm::vec2 drift{0.0f};  // metres
-  glm::vec3 key_dir{0, 1, 0};
-  glm::vec3 key_color{1, 1, 1};
-  float night = 0.0f;
-  float cover = 0.5f;
-  float darkness = 0.0f;
-  float tops = 0.0f;  // metres
-  float storm = 0.0f;
-  float flash = 0.0f;
-  glm::vec3 bolt_dir{0, 1, 0};
-  glm::vec3 horizon{0.0f};
-  glm::vec3 grade{1, 1, 1};
-  bool fog = false;
   bool enabled = false;
 };
 

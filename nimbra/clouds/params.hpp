@@ -51,7 +51,8 @@ glm::uvec2 clouds_size(glm::uvec2 target, float resolution);
 // The default scale: min(W / width, S).
 float default_resolution(const Quality& row, std::uint32_t width);
 
-// The sky values the clouds read, from either sky description.
+// The sky values the clouds read, from either sky description (drift and
+// tops in metres).
 struct SkyValues {
   glm::vec2 drift{0.0f};
   glm::vec3 key_dir{0, 1, 0};
