@@ -72,7 +72,7 @@ struct LocalShadowBlock {
 struct ProbeBlock {
   glm::mat4 local_from_world;  // into the influence box's [-1, 1]^3
   glm::vec4 center;            // xyz the box's centre in the world
-  glm::vec4 params;            // x intensity, y last mip level, z 1 box projection
+  glm::vec4 params;            // x intensity, y 1 for an ambient-cube volume, y last mip level, z 1 box projection
 };
 struct VolumeBlock {
   glm::mat4 local_from_world;  // into the volume's [-1, 1]^3

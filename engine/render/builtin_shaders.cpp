@@ -403,13 +403,26 @@ vec3 probe_direction(uint index, vec3 p, vec3 r) {
 #ifndef TW_NO_VOLUMES
 layout(set = 0, binding = 8) uniform sampler3D irradiance_volumes[4];
 #endif
-vec3 volume_irradiance(vec3 p, int index) {
+vec3 volume_irradiance(vec3 p, vec3 n, int index) {
 #ifdef TW_NO_VOLUMES
   return lights.ambient.rgb;
 #else
   uint i = uint(index);
-  vec3 uvw = (lights.volumes[i].local_from_world * vec4(p, 1.0)).xyz * 0.5 + 0.5;
-  return texture(irradiance_volumes[i], clamp(uvw, 0.0, 1.0)).rgb * lights.volumes[i].params.x;
+  vec3 uvw = clamp((lights.volumes[i].local_from_world * vec4(p, 1.0)).xyz * 0.5 + 0.5, 0.0, 1.0);
+  if (lights.volumes[i].params.y < 0.5)
+    return texture(irradiance_volumes[i], uvw).rgb * lights.volumes[i].params.x;
+  // Ambient cube: the three faces the normal looks towards, each kept
+  // inside its own block of the texture.
+  vec3 cells = vec3(textureSize(irradiance_volumes[i], 0)) / vec3(1.0, 2.0, 3.0);
+  vec3 c = clamp(uvw * cells, vec3(0.5), cells - vec3(0.5));
+  vec3 w = n * n;
+  vec3 sum = vec3(0.0);
+  for (int a = 0; a < 3; ++a) {
+    float h = n[a] >= 0.0 ? 0.0 : 1.0;
+    vec3 t = vec3(c.x, c.y + h * cells.y, c.z + float(a) * cells.z);
+    sum += w[a] * texture(irradiance_volumes[i], t / (cells * vec3(1.0, 2.0, 3.0))).rgb;
+  }
+  return sum * lights.volumes[i].params.x;
 #endif
 }
 
@@ -539,7 +552,7 @@ StandardInput standard_input(vec4 base, vec2 uv) {
   if (standard_has(STANDARD_LIGHTMAP))
     s.indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
   else if (volume >= 0 && uint(volume) < lights.counts.w)
-    s.indirect = volume_irradiance(v_world_position, volume);
+    s.indirect = volume_irradiance(v_world_position, s.surface.n, volume);
   else
     s.indirect = lights.ambient.rgb;
   s.emissive = material.emissive.rgb * texture(emissive_texture, uv).rgb;

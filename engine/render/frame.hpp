@@ -268,11 +268,17 @@ struct ReflectionProbe {
 // RGB, RGB9E5 or RGBA16F) spread over the box world_from_local puts the cube
 // [-1, 1]^3 at. A mesh whose bounds' centre lies in a volume's box takes its
 // ambient light from the volume (the first such in the list) instead of the
-// frame's ambient light; lightmaps still win.
+// frame's ambient light; lightmaps still win. An ambient-cube volume holds
+// six colours per cell (one per axis direction, the light arriving from
+// it) in a texture of nx x 2ny x 3nz texels: the face of direction axis a
+// (x, y, z) and sign h (0 positive, 1 negative) of cell (i, j, k) at texel
+// (i, h * ny + j, a * nz + k); a surface takes the faces its normal looks
+// towards, weighted by the squared normal.
 struct IrradianceVolume {
   ImageId volume;
   glm::mat4 world_from_local{1.0f};
   float intensity = 1.0f;
+  bool ambient_cube = false;
 };
 constexpr std::uint32_t kMaxIrradianceVolumes = 4;
 

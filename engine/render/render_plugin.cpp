@@ -921,7 +921,7 @@ void extract_render_world(World& world) {
     out.probe_images.push_back(probe.cube);
   }
   for (auto [e, volume, gt] : world.query<const IrradianceVolume, const GlobalTransform>()) {
-    f.irradiance_volumes.push_back({ImageId{}, gt.matrix, volume.intensity});
+    f.irradiance_volumes.push_back({ImageId{}, gt.matrix, volume.intensity, volume.ambient_cube});
     out.volume_images.push_back(volume.volume);
   }
   f.fog_volumes.clear();

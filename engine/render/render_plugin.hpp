@@ -284,6 +284,7 @@ struct ReflectionProbe {
 struct IrradianceVolume {
   ImageRef volume;
   float intensity = 1.0f;
+  bool ambient_cube = false;  // six faces per cell (render::IrradianceVolume)
   using required_components = Requires<Transform>;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "game/content/content.hpp"
+#include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -20,15 +21,6 @@
 
 namespace mapfx {
 namespace {
-
-// The first raw file of the loaded zones with this name (ASCII case ignored), as text.
-std::optional<std::string> zone_rawfile_text(const content::Content& content, std::string_view name) {
-  for (std::size_t z = 0; z < content.zone_count(); ++z)
-    for (const auto& a : content.zone(z).assets)
-      if (const auto* raw = std::get_if<drelk::RawFileAsset>(&a.value); raw && base::iequals(raw->name, name))
-        return base::utf8_lossy(std::span<const std::uint8_t>(raw->bytes));
-  return std::nullopt;
-}
 
 std::string map_key(const eng::World& world) {
   if (const auto* m = world.try_resource<const startup::SelectedMap>()) return m->name;
@@ -56,9 +48,9 @@ void map_fx_place(eng::World& world) {
   const auto& content = world.resource<const content::Content>();
   const std::string key = map_key(world);
   EffectIds ids;
-  if (auto text = zone_rawfile_text(content, fmt::format("maps/mp/{}_fx.lsc", key))) ids = parse_map_fx_ids(*text);
+  if (auto text = content::find_raw_file_text(content, fmt::format("maps/mp/{}_fx.lsc", key))) ids = parse_map_fx_ids(*text);
   std::vector<CreatefxEntry> entries;
-  if (auto text = zone_rawfile_text(content, fmt::format("maps/createfx/{}_fx.lsc", key)))
+  if (auto text = content::find_raw_file_text(content, fmt::format("maps/createfx/{}_fx.lsc", key)))
     entries = parse_createfx_entries(*text, ids);
   const auto only = base::env_text("TARNWICK_MAPFXONLY");
   if (base::env_present("TARNWICK_MAPFXLOG")) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/textures/textures.hpp"
@@ -69,6 +70,8 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.invert_mouse, on("m_invert"));
   put(out.bloom, on("r_bloom"));
   put(out.film_effect, on("r_filmfx"));
+  put(out.film_tint, base::iequals(text("r_filmtint"), "on"));
+  put(out.vm_lighting, text("cg_vmlighting") != "classic");
   if (auto env = base::env_text("TARNWICK_TONEMAP")) put(out.aces_tonemap, *env == "aces");
   else put(out.aces_tonemap, text("r_tonemap") == "aces");
   put(out.hud_modern, text("cg_hudstyle") != "classic");

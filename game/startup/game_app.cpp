@@ -1,3 +1,5 @@
+#include "game/model_lighting/model_lighting.hpp"
+#include "game/vm_lights/vm_lights.hpp"
 #include "game/startup/game_app.hpp"
 
 #include "game/bake/bake.hpp"
@@ -256,6 +258,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<perks::PerksPlugin>();
   app.add_plugin<player::PlayerPlugin>();
   app.add_plugin<atmos::AtmosPlugin>();
+  app.add_plugin<model_lighting::ModelLightingPlugin>();
+  app.add_plugin<vm_lights::VmLightsPlugin>();
   app.add_plugin<fog::FogPlugin>();
   app.add_plugin<render_scale::RenderScalePlugin>();
   app.add_plugin<gi_live::GiLivePlugin>();

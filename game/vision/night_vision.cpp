@@ -5,6 +5,10 @@
 #include "game/combat/dead.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/vision/film.hpp"
+#include "game/vision/look.hpp"
+#include "game/world/world.hpp"
 
 namespace vision {
 
@@ -45,8 +49,19 @@ void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>()
 
 void VisionPlugin::build(eng::App& app) {
   app.init_resource<NightVisions>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_night_visions);
-  app.add_systems(eng::Update, toggle_night_vision)
+  app.init_resource<MapLook>();
+  // The look reads the zones the world loader leaves behind.
+  app.add_systems(eng::OnEnter(GameState::InGame), load_map_look)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(std::string(kFilmCommonShaderPath), std::string(film_common_shader_source()));
+    assets->add_shader(std::string(kFilmShaderPath), std::string(film_shader_source()));
+    assets->add_shader(std::string(kGlowSetupShaderPath), std::string(glow_setup_shader_source()));
+    assets->add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
+  }
+  app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform})
+      .chain()
       .after(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -35,6 +35,7 @@
 #include "game/textures/engine_image.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/world/lightmaps.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/records.hpp"
@@ -114,6 +115,8 @@ void clear_after_match(eng::World& world) {
   cmds.remove_resource<MapProbes>();
   cmds.remove_resource<MapSkyCube>();
   cmds.remove_resource<content::Content>();
+  cmds.remove_resource<model_lighting::LightGrid>();
+  cmds.remove_resource<model_lighting::GridVolume>();
   mesh_bounds::clear_mesh_bounds_registry();
   content::clear_objective_materials();
   auto& info = content::material_info_table();
@@ -298,9 +301,17 @@ base::Result<void> load_world_stages(eng::World& world) {
   build_world(commands, ctx, lightmaps, probe_cubes, stores, lighting.has_value());
   spawn_static_models(commands, ctx, stores, probes.probes);
 
-  // Sun, ambient light, sky.
+  // The light grid that lights models; with it the flat ambient light is lowered.
   gfx = TW_TRY(gfx_of());
-  spawn_sun(world, commands, gfx->sun, false);
+  const bool grid_lit = model_lighting::build_model_lighting(commands, *gfx, images, lighting ? &lighting->grid : nullptr);
+  if (!grid_lit) {
+    // A map without a grid must not be lit by the previous map's.
+    commands.remove_resource<model_lighting::LightGrid>();
+    commands.remove_resource<model_lighting::GridVolume>();
+  }
+
+  // Sun, ambient light, sky.
+  spawn_sun(world, commands, gfx->sun, grid_lit);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), current_map_is_sorrel(), ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));

@@ -17,6 +17,7 @@
 #include "tools/sample_install/vm_anims.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/light_grid_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
@@ -274,6 +275,20 @@ testing::WrittenXAnim dummy_clip(bool wave) {
   return testing::write_xanim_parts(spec);
 }
 
+// The yard's light grid: a point every six cells over the floor in three
+// layers, brighter from above, dimmer along the west wall.
+drelk::WorldLightGrid sample_light_grid() {
+  std::vector<tw::LightGridPointSpec> points;
+  for (std::uint32_t i = 4081; i <= 4111; i += 6)
+    for (std::uint32_t j = 4081; j <= 4111; j += 6)
+      for (std::uint32_t k = 2048; k <= 2050; ++k) points.push_back({{i, j, k}, static_cast<std::uint16_t>(i == 4081 ? 1 : 0)});
+  const std::array<std::uint8_t, 3> warm{150, 140, 125}, sky{235, 228, 210}, ground{90, 84, 76};
+  const std::array<std::uint8_t, 3> dim{70, 66, 60};
+  auto colour = tw::light_grid_colour({warm, warm, warm, warm, sky, ground}, warm);
+  auto shade = tw::light_grid_colour({dim, dim, dim, dim, warm, ground}, dim);
+  return tw::light_grid_of(points, {4070, 4070, 2040}, {4122, 4122, 2060}, {colour, shade});
+}
+
 tw::WorldSpec world_spec() {
   WorldBuilder b;
   b.spec.name = kBspName;
@@ -305,6 +320,7 @@ tw::WorldSpec world_spec() {
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
   b.spec.sun_angles = {-50, 30, 0};
   b.spec.static_models = {{barrel_model(), {-300, 300, 0}}};
+  b.spec.light_grid = sample_light_grid();
   add_world_stage_content(b.spec);
   return b.spec;
 }
@@ -547,6 +563,17 @@ constexpr std::string_view kArtScript =
     "\tsetExpFog(500, 3000, 0.5, 0.55, 0.6, 0);\n"
     "}\n";
 
+// The map's vision set: a slightly warm, contrasty film and a soft glow;
+// and the night-vision look.
+constexpr std::string_view kVisionFile =
+    "r_glow \"1\"\nr_glowRadius0 \"6\"\nr_glowBloomCutoff \"0.85\"\nr_glowBloomDesaturation \"0.2\"\n"
+    "r_glowBloomIntensity0 \"0.6\"\nr_filmEnable \"1\"\nr_filmContrast \"1.1\"\nr_filmBrightness \"0\"\n"
+    "r_filmDesaturation \"0.1\"\nr_filmInvert \"0\"\nr_filmLightTint \"1.05 1 0.92\"\nr_filmDarkTint \"0.9 0.95 1\"\n";
+constexpr std::string_view kNightVisionFile =
+    "r_glow \"1\"\nr_glowRadius0 \"4\"\nr_glowBloomCutoff \"0.5\"\nr_glowBloomIntensity0 \"1\"\n"
+    "r_filmEnable \"1\"\nr_filmContrast \"1.6\"\nr_filmBrightness \"0.1\"\nr_filmDesaturation \"1\"\n"
+    "r_filmLightTint \"0.6 1.6 0.5\"\nr_filmDarkTint \"0 0.3 0\"\n";
+
 constexpr std::string_view kEffectsScript =
     "main()\n{\n\tent = createLoopSound();\n\tent.v[ \"origin\" ] = ( 256, 128, 48 );\n"
     "\tent.v[ \"soundalias\" ] = \"emt_drillyard_hum\";\n}\n";
@@ -586,7 +613,7 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
   const std::vector<std::string> strings = with_body_script_strings(kScriptStrings);
   w.script_strings(strings);
-  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {31}, {3}, {2}, {2}};
+  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {31}, {31}, {31}, {3}, {2}, {2}};
   for (const tw::AssetEntry& e : body_asset_entries()) entries.push_back(e);
   w.asset_list(entries);
   tw::write_clip_map(w, clip_spec());
@@ -596,6 +623,8 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::write_raw_file(w, fmt::format("maps/mp/{}.lsc", kMapKey), text_bytes(kLevelScript));
   tw::write_raw_file(w, fmt::format("maps/createfx/{}_fx.lsc", kMapKey), text_bytes(kEffectsScript));
   tw::write_raw_file(w, fmt::format("maps/createart/{}_art.lsc", kMapKey), text_bytes(kArtScript));
+  tw::write_raw_file(w, fmt::format("vision/{}.vision", kMapKey), text_bytes(kVisionFile));
+  tw::write_raw_file(w, "vision/default_night.vision", text_bytes(kNightVisionFile));
   tw::write_model(w, dummy_model());
   testing::write_xanim_zone_asset(w, kDummyIdle, dummy_clip(false));
   testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));

@@ -33,6 +33,7 @@ void extract_post_effects(const World& world, Entity e, render::PostEffects& out
   copy_if_present(world, e, out.render_scale);
   copy_if_present(world, e, out.volumetric_fog);
   copy_if_present(world, e, out.god_rays);
+  copy_if_present(world, e, out.screen_grade);
 }
 
 }  // namespace eng

@@ -36,6 +36,7 @@ using render::UpscaleMethod;
 using render::Vignette;
 using render::FogVolume;
 using render::GodRays;
+using render::ScreenGrade;
 using render::VolumetricFog;
 
 // The effects camera `e` carries, for the render world.

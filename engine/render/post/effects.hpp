@@ -5,7 +5,9 @@
 // before, without the chain.
 #include <cstdint>
 #include <limits>
+#include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -278,6 +280,23 @@ struct GodRays {
   friend bool operator==(const GodRays&, const GodRays&) = default;
 };
 
+// A grade drawn by the program's own fragment shaders (embedded:// paths) on
+// the display-ready picture, after the tone mapping and before the edge
+// anti-aliasing. `values` reach every pass as params[0..8]. With `glow` on
+// and both glow shaders named, a glow is made first at a quarter of the
+// picture's size (at least a pixel each way): `glow_setup` reads the
+// picture into one quarter image, `glow_blur` runs across it (params[9].x
+// 0) into a second and down (params[9].x 1) back into the first. The grade
+// then reads the picture at binding 1 and the glow at binding 2 (without a
+// glow, the picture again).
+struct ScreenGrade {
+  std::array<glm::vec4, 9> values{};
+  std::string shader;
+  bool glow = false;
+  std::string glow_setup, glow_blur;
+  friend bool operator==(const ScreenGrade&, const ScreenGrade&) = default;
+};
+
 // Every effect a camera carries this frame; none present is the plain image.
 struct PostEffects {
   std::optional<Tonemapping> tonemapping;
@@ -300,6 +319,7 @@ struct PostEffects {
   std::optional<RenderScale> render_scale;
   std::optional<VolumetricFog> volumetric_fog;
   std::optional<GodRays> god_rays;
+  std::optional<ScreenGrade> screen_grade;
   // Where the lit colour goes before any effect (a renderer image id of an
   // HDR render target of the camera's target size), for screen-space
   // reflections; 0 none.
@@ -310,7 +330,7 @@ struct PostEffects {
            chromatic_aberration || vignette || lens_distortion || film_grain || ssao ||
            (contact_shadows && contact_shadows->linear_steps > 0) ||
            (render_scale && render_scale->share < 1.0f) || volumetric_fog ||
-           (god_rays && god_rays->strength > 0.0f);
+           (god_rays && god_rays->strength > 0.0f) || (screen_grade && !screen_grade->shader.empty());
   }
   // Effects that read the camera's depth.
   bool needs_depth() const {

@@ -1159,7 +1159,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   for (std::uint32_t i = 0; i < kMaxIrradianceVolumes && i < frame.irradiance_volumes.size(); ++i) {
     const IrradianceVolume& v = frame.irradiance_volumes[i];
-    block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, 0, 0, 0)};
+    block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, v.ambient_cube ? 1 : 0, 0, 0)};
     block.counts.w = i + 1;
   }
   const VkDeviceSize lights_offset = TW_TRY(push_uniform(&block, sizeof block));

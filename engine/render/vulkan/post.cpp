@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kFullscreen = "embedded://eng/render/post/fullscreen.vert";
 // post_image slots beyond the two ping-pong images.
 constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaEdges = 20, kSlotSmaaWeights = 21,
-              kSlotFog = 22, kSlotGodRaysMask = 23, kSlotGodRays = 24;
+              kSlotFog = 22, kSlotGodRaysMask = 23, kSlotGodRays = 24, kSlotGlowA = 25, kSlotGlowB = 26;
 
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
@@ -407,9 +407,9 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   // The colour passes, in order (HDR ones, the tone mapping, then display
   // ones); the last one writes the target.
   enum class Stage : std::uint8_t {
-    Ssao, Contact, Fog, GodRays, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
+    Ssao, Contact, Fog, GodRays, Taa, DofCoc, Upscale, RobustSharpen, DofHorizontal, DofVertical, DofBokeh, MotionBlur, Bloom, Tonemap, Grade, Fxaa, Smaa, Cas, Chromatic, Lens, Vignette, Grain, Copy
   };
-  std::array<Stage, 22 + kMaxFogVolumes> stages{};
+  std::array<Stage, 23 + kMaxFogVolumes> stages{};
   std::size_t count = 0;
   if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
   if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && depth)
@@ -462,6 +462,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   }
   if (post.tonemapping || post.color_grading || post.deband_dither == DebandDither::Enabled || exposure)
     stages[count++] = Stage::Tonemap;
+  if (post.screen_grade && !post.screen_grade->shader.empty()) stages[count++] = Stage::Grade;
   if (post.fxaa && post.fxaa->enabled) stages[count++] = Stage::Fxaa;
   if (post.smaa) stages[count++] = Stage::Smaa;
   if (post.cas && post.cas->enabled) stages[count++] = Stage::Cas;
@@ -713,6 +714,50 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         desc.add_input(exposure ? exposure : current);
         desc.span = "tonemapping";
         break;
+      case Stage::Grade: {
+        const ScreenGrade& sg = *post.screen_grade;
+        for (int v = 0; v < 9; ++v) block.params[v] = sg.values[v];
+        GpuImage* glow = current;
+        if (sg.glow && !sg.glow_setup.empty() && !sg.glow_blur.empty()) {
+          const ViewRect& area = desc.source_rect;
+          const glm::uvec2 quarter = glm::max(area.size / 4u, glm::uvec2(1));
+          GpuImage* a = post_image(quarter.x, quarter.y, kSlotGlowA, err);
+          GpuImage* b = a ? post_image(quarter.x, quarter.y, kSlotGlowB, err) : nullptr;
+          if (!b) return err;
+          const ViewRect whole{{0, 0}, quarter};
+          PostPassDesc pass;
+          pass.order = cam.order;
+          pass.block = &block;
+          pass.fragment = sg.glow_setup.c_str();
+          pass.add_input(current);
+          pass.source_rect = area;
+          pass.out = a;
+          pass.out_rect = whole;
+          pass.span = "glow";
+          TW_TRY_VOID(post_pass(cmd, pass));
+          PostBlock across = block, down = block;
+          across.params[9] = {0, 0, 0, 0};
+          down.params[9] = {1, 0, 0, 0};
+          pass = {};
+          pass.order = cam.order;
+          pass.block = &across;
+          pass.fragment = sg.glow_blur.c_str();
+          pass.add_input(a);
+          pass.source_rect = whole;
+          pass.out = b;
+          pass.out_rect = whole;
+          TW_TRY_VOID(post_pass(cmd, pass));
+          pass.block = &down;
+          pass.inputs[0] = b;
+          pass.out = a;
+          TW_TRY_VOID(post_pass(cmd, pass));
+          glow = a;
+        }
+        desc.fragment = sg.shader.c_str();
+        desc.add_input(glow);
+        desc.span = "film";
+        break;
+      }
       case Stage::Fxaa: {
         static constexpr float edge[] = {0.25f, 0.166f, 0.125f, 0.063f, 0.031f};
         static constexpr float edge_min[] = {0.0833f, 0.0625f, 0.0312f, 0.0156f, 0.0078f};
