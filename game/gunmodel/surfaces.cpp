@@ -143,6 +143,14 @@ CamoDetail camo_detail_of(const CamoMaterial& material) {
   return d;
 }
 
+void set_camo_shine_strength(CamoMaterial& material, float strength) {
+  CamoBlock block{};
+  if (material.uniform_data.size() != sizeof block) return;
+  std::memcpy(&block, material.uniform_data.data(), sizeof block);
+  block.shine.w = strength;
+  std::memcpy(material.uniform_data.data(), &block, sizeof block);
+}
+
 std::string_view camo_shader_source() {
   return R"glsl(#version 460
 // Gun surfaces: weapon camo, from DRELK's `lp_*_r0c0d0s0` pixel shaders: the

@@ -73,5 +73,7 @@ using CamoMaterial = eng::ExtendedMaterial;
 CamoMaterial make_camo_material(eng::StandardMaterial base, const CamoDetail& detail);
 // The values back out of a camo material's block (images not included).
 CamoDetail camo_detail_of(const CamoMaterial& material);
+// Sets the strength of the gun's reflection (shine.w) in the material's block.
+void set_camo_shine_strength(CamoMaterial& material, float strength);
 
 }  // namespace gunmodel

@@ -14,17 +14,22 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos/daylight.hpp"
+#include "game/gunmodel/surfaces.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/tune/store.hpp"
+#include "game/world/world.hpp"
+#include "engine/core/log.hpp"
+#include <fmt/format.h>
 
 namespace model_lighting {
 namespace {
 
 // Marks a fill light of the view model (they never count as the sun).
-bool is_view_model_light(const eng::World& world, eng::Entity e) { return world.has<ViewModelSun>(e); }
 
 void update_grid_intensity(eng::World& world) {
   const auto* weather = world.try_resource<const atmos::climate::Weather>();
@@ -116,7 +121,149 @@ void update_view_model_sun(eng::World& world) {
   }
 }
 
+struct FillEntry {
+  bool set = false;
+  AmbientCube cube{};
+};
+
+void update_vm_fill(eng::World& world) {
+  const auto* grid = world.try_resource<const LightGrid>();
+  if (grid == nullptr) return;
+  const auto& time = world.resource<eng::Time>();
+  const float dt = time.delta_secs();
+  const double elapsed = time.elapsed_secs_f64();
+  const float fill = tune::tune_get("vm.fill", 3.0f) * model_light_wetness().load(std::memory_order_relaxed);
+  const float k = 1.0f - std::exp(-4.0f * dt);
+  const float floor = 0.03f * grid->reference;
+  auto& state = world.local<std::vector<FillEntry>>();
+  std::vector<std::uint64_t> have;
+  for (auto [e, f] : world.query<const VmFill>()) have.push_back(f.slot);
+  const bool log = base::env_present("TARNWICK_VM_FILL_LOG") && dt > std::fmod(elapsed, 1.0);
+  auto cmds = world.commands();
+  for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>()) {
+    const std::uint64_t c = slot.slot;
+    if (std::find(have.begin(), have.end(), c) == have.end()) {
+      if (c < state.size()) state[c].set = false;
+      for (std::uint32_t face = 0; face < 6; ++face) {
+        eng::DirectionalLight light;
+        light.color = {1, 1, 1};
+        light.illuminance = 0.0f;
+        light.shadows_enabled = false;
+        cmds.spawn(eng::Name{"viewmodel fill"}, VmFill{c, face}, light, eng::Transform{},
+                   eng::RenderLayers::layer(view_model_layer_of(c)));
+      }
+      have.push_back(c);
+    }
+    const glm::vec3 eye(gt.matrix[3]);
+    const AmbientCube cube = fill_cube_at(*grid, eye, floor);
+    if (state.size() <= c) state.resize(c + 1);
+    FillEntry& entry = state[c];
+    entry.cube = entry.set ? smooth_cube(entry.cube, cube, k) : cube;
+    entry.set = true;
+    if (log) {
+      std::string faces;
+      for (const glm::vec3& f : entry.cube) faces += fmt::format("{}{:.0f}", faces.empty() ? "" : " ", std::max({f.r, f.g, f.b}));
+      eng::log::info_to("tarnwick::model_lighting", "vm fill: eye ({:.0f}, {:.0f}, {:.0f}): cube {} (open air {:.0f})",
+                        eye.x / 0.0254f, -eye.z / 0.0254f, eye.y / 0.0254f, faces, grid->reference);
+    }
+  }
+  const bool off = base::env_present("TARNWICK_VM_NOFILL");
+  for (auto [e, f, light, tf] : world.query<const VmFill, eng::Mut<eng::DirectionalLight>, eng::Mut<eng::Transform>>()) {
+    if (off || f.slot >= state.size() || !state[f.slot].set) {
+      light.illuminance = 0.0f;
+      continue;
+    }
+    const glm::vec3 colour = state[f.slot].cube[std::min<std::uint32_t>(f.face, 5)];
+    const float d = std::max({colour.r, colour.g, colour.b, 1e-6f});
+    light.color = colour / d;
+    light.illuminance = d * fill;
+    const glm::vec3 dir = fill_direction(f.face);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const eng::Transform want{glm::vec3(0), world::look_to_rotation(dir, up), glm::vec3(1)};
+    if (!(tf.rotation == want.rotation && tf.translation == want.translation && tf.scale == want.scale)) tf = want;
+  }
+}
+
+void update_vm_shine(eng::World& world) {
+  const auto* grid = world.try_resource<const LightGrid>();
+  if (grid == nullptr) return;
+  const float dt = world.resource<eng::Time>().delta_secs();
+  const float night = night_ambient_factor().load(std::memory_order_relaxed);
+  const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength() : 1.0f;
+  const float g = std::clamp(p * night, 0.001f, 1.0f);
+  std::optional<glm::vec3> eye_light;
+  if (fp_env_switch(settings_apply::applied_settings().vm_lighting.load(std::memory_order_relaxed), "LIGHTING"))
+    for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
+      if (slot.slot == 0) {
+        eye_light = light_grid_sample(*grid, glm::vec3(gt.matrix[3]));
+        break;
+      }
+  auto& s = world.local<float>();
+  const float before = s;
+  s = smooth_shine(s, shine_target(eye_light, grid->reference, g), dt);
+  const float moved = std::abs(before - s);
+  const float wet = model_light_wetness().load(std::memory_order_relaxed);
+  const bool off = base::env_present("TARNWICK_VM_NOSHINE");
+  auto* store = world.try_resource_mut<eng::Assets<eng::ExtendedMaterial>>();
+  if (store == nullptr) return;
+  const eng::RenderLayers hands = eng::RenderLayers::layer(1).with(28).with(29).with(30);
+  std::vector<eng::AssetId> guns;
+  for (auto [e, mat, layers] : world.query<const eng::ExtendedMaterial3d, const eng::RenderLayers>())
+    if (layers.intersects(hands)) guns.push_back(mat.material.id());
+  for (eng::AssetId id : guns) {
+    const eng::ExtendedMaterial* m = store->get(id);
+    if (m == nullptr || m->fragment_shader != gunmodel::kCamoShaderPath) continue;
+    const gunmodel::CamoDetail d = gunmodel::camo_detail_of(*m);
+    const bool polished = d.env.x > 2.9f || (d.scale.z > 2.5f && d.scale.z < 5.5f);
+    const float r = off ? 0.0f : gun_shine(s, p, night, wet, polished);
+    if (!(std::abs(d.shine.w - r) > 30.0f || moved > 0.01f)) continue;
+    eng::ExtendedMaterial* w = store->get_mut(id);
+    gunmodel::set_camo_shine_strength(*w, r);
+  }
+}
+
 }  // namespace
+
+float shine_target(std::optional<glm::vec3> eye_light, float reference, float g) {
+  if (!eye_light) return g;
+  const glm::vec3 c = *eye_light;
+  const float ratio = (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b) / reference;
+  return std::clamp(ratio, 0.2f, 1.0f) * g;
+}
+
+float smooth_shine(float s, float target, float dt) {
+  if (s == 0.0f) return target;
+  return s + (target - s) * (1.0f - std::exp(-4.0f * dt));
+}
+
+float gun_shine(float s, float p, float night, float wetness, bool polished) {
+  const float g = std::clamp(p * night, 0.001f, 1.0f);
+  if (polished) return s * 3000.0f / g * wetness;
+  return 3000.0f * s * p * night * wetness;
+}
+
+AmbientCube fill_cube_at(const LightGrid& grid, glm::vec3 eye, float floor) {
+  AmbientCube cube{};
+  if (const auto idx = light_grid_cell_index(grid, eye)) {
+    const CellPoint cp = grid.cell_point.size() > *idx ? grid.cell_point[*idx] : CellPoint{};
+    if (cp.present && cp.point < grid.point_cube.size())
+      for (int f = 0; f < 6; ++f) cube[f] = grid.point_cube[cp.point][f] * grid.scale;
+  }
+  for (glm::vec3& f : cube) f = glm::max(f, glm::vec3(floor));
+  return cube;
+}
+
+AmbientCube smooth_cube(const AmbientCube& from, const AmbientCube& to, float k) {
+  AmbientCube out;
+  for (int f = 0; f < 6; ++f) out[f] = from[f] + (to[f] - from[f]) * k;
+  return out;
+}
+
+glm::vec3 fill_direction(std::uint32_t face) {
+  glm::vec3 n(0.0f);
+  n[static_cast<int>(std::min<std::uint32_t>(face, 5) / 2)] = face % 2 == 0 ? -1.0f : 1.0f;  // opposite the face's normal
+  return {n.x, n.z, -n.y};
+}
 
 std::atomic<float>& model_light_wetness() {
   static std::atomic<float> v{1.0f};
@@ -158,7 +305,7 @@ float smooth_visibility(float visibility, int open, float dt) {
 }
 
 void ModelLightingPlugin::build(eng::App& app) {
-  app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun})
+  app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/app.hpp"
+#include "game/model_lighting/light_grid.hpp"
 
 namespace atmos::climate {
 struct Weather;
@@ -40,6 +41,31 @@ struct SunCandidate {
 std::optional<std::size_t> pick_sun(std::span<const SunCandidate> lights);
 // The smoothed visibility after a frame of dt seconds with `open` of five rays free.
 float smooth_visibility(float visibility, int open, float dt);
+
+// One of the six fill lights of a slot's gun in hand: the face of the
+// ambient cube it stands for (+X, -X, +Y, -Y, +Z, -Z of the outside game's axes).
+struct VmFill {
+  std::uint64_t slot = 0;
+  std::uint32_t face = 0;
+};
+// The cube the fill lights take at an eye: the cell's point cube times the
+// grid's scale (black outside the box), every channel raised to `floor`.
+AmbientCube fill_cube_at(const LightGrid& grid, glm::vec3 eye, float floor);
+// `from` moved towards `to` by the share k.
+AmbientCube smooth_cube(const AmbientCube& from, const AmbientCube& to, float k);
+// The engine direction a fill light of a face shines along (into the face).
+glm::vec3 fill_direction(std::uint32_t face);
+
+// The guns' shine: the target o from the brightness at the first player's
+// eye (none: no slot-0 camera or the switch off) against the open air, with
+// g = p x night clamped to 0.001..1.
+float shine_target(std::optional<glm::vec3> eye_light, float reference, float g);
+// The smoothed shine after a frame: the first frame takes the target.
+float smooth_shine(float s, float target, float dt);
+// A gun's shine.w: polished metal (fresnel minimum above 2.9 or finish
+// between 2.5 and 5.5) shines with the light alone, other guns also dim with
+// the night and the reflection strength.
+float gun_shine(float s, float p, float night, float wetness, bool polished);
 
 struct ModelLightingPlugin : eng::Plugin {
   void build(eng::App& app) override;

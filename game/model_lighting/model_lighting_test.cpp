@@ -3,6 +3,7 @@
 // visibility and the first-person switches.
 #include "game/model_lighting/model_lighting.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -42,7 +43,9 @@ TEST(ModelLighting, WetnessFactorAndGridIntensity) {
   for (const Case& c : cases) {
     const auto got = grid_intensity_update(c.current, c.base, c.wet, c.off, c.night);
     ASSERT_EQ(got.has_value(), c.write.has_value()) << c.what;
-    if (got) EXPECT_NEAR(*got, *c.write, 0.01f) << c.what;
+    if (got) {
+      EXPECT_NEAR(*got, *c.write, 0.01f) << c.what;
+    }
   }
 }
 
@@ -85,6 +88,49 @@ TEST(ModelLighting, FirstPersonSwitches) {
     EXPECT_EQ(fp_env_switch(c.fallback, "LIGHTING"), c.want) << (c.value ? c.value : "unset");
   }
   unsetenv("TARNWICK_FP_LIGHTING");
+}
+
+TEST(ModelLighting, FillCubeFromTheGridAtTheEye) {
+  LightGrid g;
+  g.size = {1, 1, 1};
+  g.origin = {4096, 4096, 2048};  // the cell centred on the origin
+  g.scale = 10.0f;
+  g.cell_colour = {glm::vec3(1)};
+  g.cell_point = {{1, 1}};
+  AmbientCube c{};
+  for (int f = 0; f < 6; ++f) c[f] = glm::vec3(0.1f * static_cast<float>(f), 0.5f, 0.0f);
+  g.point_cube = {AmbientCube{}, c};
+  const AmbientCube at = fill_cube_at(g, glm::vec3(0), 0.3f);
+  EXPECT_FLOAT_EQ(at[0].r, 0.3f);  // raised to the floor
+  EXPECT_FLOAT_EQ(at[5].r, 5.0f);
+  EXPECT_FLOAT_EQ(at[2].g, 5.0f);
+  EXPECT_FLOAT_EQ(at[2].b, 0.3f);
+  // Outside the box every face is grey at the floor, not black.
+  for (const glm::vec3& f : fill_cube_at(g, glm::vec3(5, 0, 0), 0.3f)) EXPECT_EQ(f, glm::vec3(0.3f));
+  // A point index beyond the cubes gives the floor too.
+  g.cell_point = {{1, 7}};
+  EXPECT_EQ(fill_cube_at(g, glm::vec3(0), 0.2f)[5], glm::vec3(0.2f));
+  AmbientCube a{}, b{};
+  b.fill(glm::vec3(1));
+  EXPECT_EQ(smooth_cube(a, b, 0.25f)[3], glm::vec3(0.25f));
+}
+
+TEST(ModelLighting, GunShineFollowsTheLightAtTheEye) {
+  const float g = 0.5f;
+  EXPECT_FLOAT_EQ(shine_target(glm::vec3(2000), 1000.0f, g), g);           // as bright as the open air
+  EXPECT_FLOAT_EQ(shine_target(glm::vec3(1), 1000.0f, g), 0.2f * g);        // a dark corner
+  EXPECT_FLOAT_EQ(shine_target(std::nullopt, 1000.0f, g), g);               // no first player's camera
+  EXPECT_FLOAT_EQ(smooth_shine(0.0f, 0.3f, 0.016f), 0.3f);                  // the first frame takes it
+  EXPECT_NEAR(smooth_shine(0.3f, 0.5f, 0.25f), 0.3f + 0.2f * (1.0f - std::exp(-1.0f)), 1e-6f);
+  // Settled at o = 0.6 g: polished metal keeps 3000 x 0.6 x wetness whatever the night.
+  const float night = 0.25f, p = 1.0f, wet = 0.8f, s = 0.6f * std::clamp(p * night, 0.001f, 1.0f);
+  EXPECT_NEAR(gun_shine(s, p, night, wet, true), 3000.0f * 0.6f * wet, 1e-2f);
+  EXPECT_NEAR(gun_shine(s, p, night, wet, false), 3000.0f * s * p * night * wet, 1e-2f);
+}
+
+TEST(ModelLighting, FillLightsShineIntoTheirFaces) {
+  const glm::vec3 want[6] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
+  for (std::uint32_t f = 0; f < 6; ++f) EXPECT_EQ(fill_direction(f), want[f]) << f;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 namespace model_lighting {
 
 struct ViewModelSun {
+  ViewModelSun() = default;
+  explicit ViewModelSun(std::uint64_t s) : slot(s) {}
   std::uint64_t slot = 0;
   float visibility = 1.0f;        // smoothed share of the sun reaching the eye
   std::optional<bool> shadows;    // whether the light casts shadows now; empty until the first frame

@@ -9,6 +9,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/post/components.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"

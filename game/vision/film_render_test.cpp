@@ -95,10 +95,14 @@ TEST_F(FilmRender, VisionValuesGradeThePixels) {
     const glm::ivec3 got = pixel(frame(c.look), 4, 4);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 3) << c.what << " channel " << i;
   }
-  // The highlight stretch and roll-off never push white past white nor darken it.
+  // The highlight stretch rolls white off just below white; the dark background is below its threshold.
   FilmUniform stretch;
   stretch.glow_blur = {0, 0, 1.0f, 0.6f};
-  EXPECT_EQ(pixel(frame(stretch), 32, 32), glm::ivec3(255));
+  const eng::Image stretched = frame(stretch);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(pixel(stretched, 32, 32)[i], 252, 1) << i;
+    EXPECT_NEAR(pixel(stretched, 4, 4)[i], bg[i], 2) << i;
+  }
 }
 
 TEST_F(FilmRender, GlowBrightensAroundABrightSpot) {
