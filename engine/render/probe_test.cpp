@@ -109,9 +109,9 @@ TEST_F(RendererTest, IrradianceVolumeTintsWhatIsInside) {
   f.ambient_brightness = 0.1f;
   for (glm::vec3 at : {glm::vec3(-1.5f, 0, 0), glm::vec3(1.5f, 0, 0), glm::vec3(0, 2.5f, 0), glm::vec3(-5, 2.5f, 0)})
     f.draws.push_back(draw(quad, m, glm::translate(glm::mat4(1), at)));
-  f.irradiance_volumes.push_back({*volume, glm::scale(glm::mat4(1), glm::vec3(2, 1, 1)), 1.0f});
+  f.irradiance_volumes.push_back({*volume, glm::scale(glm::mat4(1), glm::vec3(2, 1, 1)), 1.0f, false});
   f.irradiance_volumes.push_back(
-      {*grey_volume, glm::translate(glm::mat4(1), glm::vec3(-5, 2.5f, 0)) * glm::scale(glm::mat4(1), glm::vec3(1)), 2.0f});
+      {*grey_volume, glm::translate(glm::mat4(1), glm::vec3(-5, 2.5f, 0)) * glm::scale(glm::mat4(1), glm::vec3(1)), 2.0f, false});
   Image img = render(f, t);
   const float per_unit = 16 / (8.0f * std::tan(0.7853982f / 2));
   auto at = [&](float x, float y) { return glm::uvec2(std::uint32_t(32 + x * per_unit), std::uint32_t(16 - y * per_unit)); };
@@ -146,6 +146,62 @@ TEST(VolumeImage, ChecksItsShape) {
   Image deep = v;
   deep.depth = 5000;
   EXPECT_FALSE(deep.validate());
+}
+
+}  // namespace
+}  // namespace eng::render
+
+namespace eng::render {
+namespace {
+
+using namespace test;
+
+TEST_F(RendererTest, AmbientCubeVolumeLightsEachSideFromItsFace) {
+  // One cell: six faces in a 1 x 2 x 3 texture, the face of axis a and sign h
+  // at row h of slice a. Light from +z is red, from -z green, from the other sides blue.
+  Image cube;
+  cube.format = ImageFormat::Rgba16Float;
+  cube.width = 1;
+  cube.height = 2;
+  cube.depth = 3;
+  const glm::vec4 blue(0, 0, 1, 1), faces[6] = {blue, blue, blue, blue, {1, 0, 0, 1}, {0, 1, 0, 1}};
+  for (const glm::vec4& c : faces)
+    for (int k = 0; k < 4; ++k) {
+      const std::uint16_t h = glm::packHalf1x16(c[k]);
+      cube.data.push_back(std::uint8_t(h & 0xff));
+      cube.data.push_back(std::uint8_t(h >> 8));
+    }
+  auto volume = r().create_image(cube);
+  ASSERT_TRUE(volume) << volume.error().to_string();
+  ImageId t = target(64, 32);
+  MeshId quad = *r().create_mesh(Mesh::quad(0.8f, 0.8f));
+  StandardMaterialDesc white;
+  white.params.perceptual_roughness = 1;
+  const MaterialId m = material(white);
+  Frame f;
+  f.cameras.push_back(camera(t, 8.0f));
+  f.ambient_brightness = 0.0f;
+  // Facing the camera (+z), and turned 45 degrees towards +x.
+  f.draws.push_back(draw(quad, m, glm::translate(glm::mat4(1), glm::vec3(-1.5f, 0, 0))));
+  f.draws.push_back(draw(quad, m, glm::translate(glm::mat4(1), glm::vec3(1.5f, 0, 0)) *
+                                      glm::rotate(glm::mat4(1), 0.7853982f, glm::vec3(0, 1, 0))));
+  IrradianceVolume v{*volume, glm::scale(glm::mat4(1), glm::vec3(4, 2, 2)), 1.0f};
+  v.ambient_cube = true;
+  f.irradiance_volumes.push_back(v);
+  Image img = render(f, t);
+  const float per_unit = 16 / (8.0f * std::tan(0.7853982f / 2));
+  auto at = [&](float x, float y) { return glm::uvec2(std::uint32_t(32 + x * per_unit), std::uint32_t(16 - y * per_unit)); };
+  glm::uvec2 p = at(-1.5f, 0);
+  expect_rgb(img, p.x, p.y, to_srgb8({1, 0, 0}), 3, "facing +z: the +z face");
+  p = at(1.5f, 0);
+  expect_rgb(img, p.x, p.y, to_srgb8({0.5f, 0, 0.5f}), 4, "half way to +x: half of each face");
+  // As a plain volume the same texture would not depend on the normal.
+  f.irradiance_volumes[0].ambient_cube = false;
+  img = render(f, t);
+  EXPECT_EQ(pixel(img, at(-1.5f, 0).x, at(-1.5f, 0).y).g, pixel(img, at(1.5f, 0).x, at(1.5f, 0).y).g);
+  r().destroy_mesh(quad);
+  r().destroy_image(t);
+  r().destroy_image(*volume);
 }
 
 }  // namespace

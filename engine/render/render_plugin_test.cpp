@@ -229,7 +229,7 @@ TEST_F(RenderPluginTest, IrradianceVolumeEntityLightsTheMeshesInItsBox) {
   world().resource_mut<AmbientLight>().brightness = 0;
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255)) << "no light at all";
   const Entity volume = world().spawn(
-      IrradianceVolume{world().resource_mut<Assets<Image>>().add(orange), 1.0f}, Transform::from_scale({2, 2, 2}));
+      IrradianceVolume{world().resource_mut<Assets<Image>>().add(orange), 1.0f, false}, Transform::from_scale({2, 2, 2}));
   frame();  // the volume's image is made
   const glm::ivec4 lit = centre(frame());
   EXPECT_EQ(lit.r, 255);

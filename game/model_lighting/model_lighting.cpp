@@ -15,6 +15,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -36,7 +37,7 @@ void update_grid_intensity(eng::World& world) {
   const float w = wetness_factor(weather);
   model_light_wetness().store(w, std::memory_order_relaxed);
   const bool off = base::env_present("TARNWICK_VM_NOGRID");
-  const float night = night_ambient_factor().load(std::memory_order_relaxed);
+  const float night = fire::night_ambient_factor();
   for (auto [e, volume, base] : world.query<eng::Mut<eng::IrradianceVolume>, const GridIntensity>())
     if (auto next = grid_intensity_update(volume.intensity, base.base, w, off, night)) volume.intensity = *next;
 }
@@ -188,7 +189,7 @@ void update_vm_shine(eng::World& world) {
   const auto* grid = world.try_resource<const LightGrid>();
   if (grid == nullptr) return;
   const float dt = world.resource<eng::Time>().delta_secs();
-  const float night = night_ambient_factor().load(std::memory_order_relaxed);
+  const float night = fire::night_ambient_factor();
   const float p = atmos::climate::climate_showcase_preset() ? atmos::daylight::reflection_strength() : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
@@ -266,10 +267,6 @@ glm::vec3 fill_direction(std::uint32_t face) {
 }
 
 std::atomic<float>& model_light_wetness() {
-  static std::atomic<float> v{1.0f};
-  return v;
-}
-std::atomic<float>& night_ambient_factor() {
   static std::atomic<float> v{1.0f};
   return v;
 }

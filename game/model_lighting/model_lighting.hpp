@@ -19,8 +19,6 @@ namespace model_lighting {
 // The model-light wetness factor (1 when dry), written each frame before the
 // other model-lighting systems run; read by any feature at any time.
 std::atomic<float>& model_light_wetness();
-// The night look's ambient level (1 by day).
-std::atomic<float>& night_ambient_factor();
 
 // A first-person switch: TARNWICK_FP_<name> when set ("0" off, anything else
 // on), else `fallback`.
