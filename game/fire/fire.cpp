@@ -17,6 +17,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/fire/embers.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -42,13 +43,15 @@ bool contains_any(std::string_view s, std::initializer_list<std::string_view> wo
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return s.find(w) != std::string_view::npos; });
 }
 
-float clamped(std::string_view key, float def, float lo, float hi) {
+// The game clock as the shaders and flicker see it: elapsed seconds wrapped at an hour.
+double wrapped_clock(const eng::World& world) { return std::fmod(world.resource<eng::Time>().elapsed_secs_f64(), 3600.0); }
+
+}  // namespace
+
+float tune_clamped(std::string_view key, float def, float lo, float hi) {
   const float v = tune::tune_get(key, def);
   return std::isfinite(v) ? std::clamp(v, lo, hi) : def;
 }
-
-// The game clock as the shaders and flicker see it: elapsed seconds wrapped at an hour.
-double wrapped_clock(const eng::World& world) { return std::fmod(world.resource<eng::Time>().elapsed_secs_f64(), 3600.0); }
 
 std::optional<glm::vec3> single_main_camera(const eng::World& world) {
   std::optional<glm::vec3> eye;
@@ -59,8 +62,6 @@ std::optional<glm::vec3> single_main_camera(const eng::World& world) {
   }
   return n == 1 ? eye : std::nullopt;
 }
-
-}  // namespace
 
 std::optional<float> fire_class_of(std::string_view effect_name) {
   const std::string n = base::to_ascii_lower(effect_name);
@@ -166,10 +167,10 @@ void fire_lights(eng::World& world) {
   const auto eye = single_main_camera(world);
   if (!eye) return;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(clamped("fire.lights", 4.0f, 0.0f, 32.0f)) : 0u;
-  const auto n_shadow = static_cast<std::size_t>(clamped("fire.shadows", 0.0f, 0.0f, 4.0f));
-  const float strength = clamped("fire.light", 1.0f, 0.0f, 10.0f);
-  const float smoke = clamped("fire.smoke", 1.0f, 0.0f, 4.0f);
+  const auto n_max = fire_ab_on(now) ? static_cast<std::size_t>(tune_clamped("fire.lights", 4.0f, 0.0f, 32.0f)) : 0u;
+  const auto n_shadow = static_cast<std::size_t>(tune_clamped("fire.shadows", 0.0f, 0.0f, 4.0f));
+  const float strength = tune_clamped("fire.light", 1.0f, 0.0f, 10.0f);
+  const float smoke = tune_clamped("fire.smoke", 1.0f, 0.0f, 4.0f);
   const std::vector<FirePoint> fires = nearest_fires(fire_list_collect(world), *eye, 60.0f, n_max);
   const double t = wrapped_clock(world);
 
@@ -212,7 +213,8 @@ void fire_lights(eng::World& world) {
 
 void FirePlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_NOFIRE"); v && *v == "1") return;
-  app.add_systems(eng::Update, fire_lights).run_if(eng::in_state(GameState::InGame));
+  register_ember_shader(app);
+  app.add_systems(eng::Update, {fire_lights, fire_embers, night_look}).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace fire

@@ -92,6 +92,11 @@ FireLightLook fire_light_look(const FirePoint& fire, std::size_t i, std::size_t 
 // The fires that get lights: within 60 m, nearest first (stable), at most n.
 std::vector<FirePoint> nearest_fires(std::vector<FirePoint> fires, glm::vec3 eye, float max_distance, std::size_t n);
 
+// A tunable clamped to [lo, hi]; `def` when it is not a number.
+float tune_clamped(std::string_view key, float def, float lo, float hi);
+// The world position of the main camera when exactly one entity carries the marker.
+std::optional<glm::vec3> single_main_camera(const eng::World& world);
+
 // The night ambient factor (1 by day), read by the character look.
 float night_ambient_factor();
 void set_night_ambient_factor(float v);
@@ -102,5 +107,7 @@ struct FirePlugin : eng::Plugin {
 
 // Systems (public for tests).
 void fire_lights(eng::World& world);
+void fire_embers(eng::World& world);
+void night_look(eng::World& world);
 
 }  // namespace fire

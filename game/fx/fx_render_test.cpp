@@ -83,6 +83,9 @@ TEST(FxRender, AMarkShowsOnTheWall) {
   render.validation = true;
   app.add_plugin(render);
   eng::World& w = app.world();
+  auto& shaders = w.resource_mut<eng::RenderAssets>();
+  shaders.add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+  shaders.add_shader(kFxShaderPath, std::string(fx_fragment_source()));
   w.insert_resource(eng::physics::SpatialQuery{});
   {
     auto& spatial = w.resource_mut<eng::physics::SpatialQuery>();

@@ -40,6 +40,7 @@
 #include "game/flycam/flycam.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
+#include "game/motes/motes.hpp"
 #include "game/map_editor/plugin.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/perks/perks.hpp"
@@ -250,6 +251,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<mapfx::MapFxPlugin>();
   app.add_plugin<fx::FxPlugin>();
   app.add_plugin<fire::FirePlugin>();
+  app.add_plugin<motes::MotesPlugin>();
   app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<photo::PhotoPlugin>();
   app.add_plugin<net::NetPlugin>();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -17,6 +18,10 @@ namespace tw = testing::drelk;
 
 constexpr const char* kFlashMaterial = "sample_fx_flash";
 constexpr const char* kSmokeMaterial = "sample_fx_smoke";
+constexpr const char* kMarkMaterial = "sample_mark_bullet";
+// The mark's image is named apart from its material: the marks look a name up
+// as the first asset of that name in a zone, which must be the material.
+constexpr const char* kMarkImage = "sample_mark_bullet_col";
 
 // Source and destination blend factors in the first state word: one/one adds, source alpha over covers.
 constexpr std::uint32_t kAdditiveBits = 0x22;
@@ -32,9 +37,23 @@ struct Puffs {
   std::array<std::uint8_t, 4> colour; // RGBA at birth; alpha fades to 0
 };
 
+// A mark left where the effect plays (half-width in inches, sRGB colour).
+struct Mark {
+  float size;
+  std::array<std::uint8_t, 4> colour;
+};
+// A light that flickers with the effect (radius in inches, linear colour bytes).
+struct Glow {
+  float radius;
+  std::array<std::uint8_t, 4> colour;
+};
+
 struct Effect {
   const char* name;
-  std::vector<Puffs> elements;  // all one-shot
+  std::vector<Puffs> elements;  // one-shot, or looping for ever when `looping`
+  bool looping = false;
+  std::optional<Mark> mark;     // one-shot
+  std::optional<Glow> glow;     // looping with the effect
 };
 
 const std::vector<Effect>& effects() {
@@ -47,14 +66,20 @@ const std::vector<Effect>& effects() {
         {kSmokeMaterial, 16, 4000, 64, 0.04f, 100, 260, {90, 85, 80, 220}}}},
       {"muzzleflashes/sample_view_flash", {{kFlashMaterial, 2, 60, 0, 0.0f, 2, 3, {255, 220, 150, 255}}}},
       {"muzzleflashes/sample_world_flash", {{kFlashMaterial, 2, 60, 0, 0.0f, 6, 9, {255, 220, 150, 255}}}},
-      {"impacts/sample_dust", {{kSmokeMaterial, 4, 900, 2, 0.01f, 3, 12, {150, 140, 120, 200}}}},
+      {"impacts/sample_dust", {{kSmokeMaterial, 4, 900, 2, 0.01f, 3, 12, {150, 140, 120, 200}}}, false,
+       Mark{2.5f, {40, 36, 32, 230}}},
       {"impacts/sample_flesh", {{kSmokeMaterial, 3, 400, 1, 0.005f, 2, 6, {140, 20, 20, 230}}}},
       {"impacts/flesh_hit_splat_large", {{kSmokeMaterial, 5, 700, 3, 0.005f, 4, 10, {120, 10, 10, 230}}}},
+      // A burning barrel's flames and smoke, placed on the map: one new puff every `count` ms.
+      {"fire/sample_barrel_fire",
+       {{kFlashMaterial, 90, 700, 6, 0.03f, 10, 4, {255, 150, 60, 255}},
+        {kSmokeMaterial, 240, 3000, 8, 0.02f, 14, 40, {70, 66, 62, 160}}},
+       true, std::nullopt, Glow{180.0f, {255, 140, 50, 255}}},
   };
   return list;
 }
 
-tw::MaterialSpec effect_material(const char* name, std::uint32_t bits) {
+tw::MaterialSpec effect_material(const char* name, std::uint32_t bits, const char* image_name = nullptr) {
   tw::MaterialSpec s;
   s.name = name;
   tw::TechniqueSetSpec ts;
@@ -64,7 +89,7 @@ tw::MaterialSpec effect_material(const char* name, std::uint32_t bits) {
   colour.semantic = 2;
   colour.name_hash = 0xA0EC0ED7u;
   tw::ImageSpec image;
-  image.name = name;
+  image.name = image_name ? image_name : name;
   image.width = 16;
   image.height = 16;
   image.semantic = 2;
@@ -113,10 +138,38 @@ tw::GenStruct element(const Puffs& p, std::uint32_t material_word) {
   return e;
 }
 
+tw::GenStruct looping(tw::GenStruct e, std::int32_t interval_ms) {
+  e.i32("spawn::looping::intervalMsec", interval_ms).i32("spawn::looping::count", 1000000);
+  return e;
+}
+
+tw::GenStruct mark_element(const Mark& m, std::uint32_t material_word) {
+  tw::GenStruct e("FxElemDef");
+  e.u8("elemType", 9).i32("flags", 0);
+  e.i32("spawn::looping::intervalMsec", 1).i32("spawn::looping::count", 0);
+  e.i32("lifeSpanMsec::base", 100);
+  e.f32("initialRotation::amplitude", 6.28f);
+  e.u8("visStateIntervalCount", 1).point("visSamples", tw::GenData::of_structs({vis_sample(m.size, m.colour),
+                                                                                  vis_sample(m.size, m.colour)}));
+  tw::GenStruct marks("FxElemMarkVisuals");
+  marks.u32("materials[0]", material_word);
+  e.u8("visualCount", 1).point("visuals::markArray", tw::GenData::of_structs({marks}));
+  return e;
+}
+
+tw::GenStruct glow_element(const Glow& g) {
+  tw::GenStruct e("FxElemDef");
+  e.u8("elemType", 6).i32("flags", 0);
+  e.i32("lifeSpanMsec::base", 140);
+  tw::GenStruct a = vis_sample(g.radius, g.colour), b = vis_sample(g.radius * 0.8f, g.colour);
+  e.u8("visStateIntervalCount", 1).point("visSamples", tw::GenData::of_structs({a, b}));
+  return looping(std::move(e), 100);
+}
+
 }  // namespace
 
 std::vector<tw::AssetEntry> effect_asset_entries() {
-  std::vector<tw::AssetEntry> out = {{4}, {4}};
+  std::vector<tw::AssetEntry> out = {{4}, {4}, {4}};
   out.insert(out.end(), effects().size(), tw::AssetEntry{25});
   out.push_back({26});
   return out;
@@ -124,19 +177,27 @@ std::vector<tw::AssetEntry> effect_asset_entries() {
 
 std::size_t effect_slot_index(std::string_view name) {
   for (std::size_t i = 0; i < effects().size(); ++i)
-    if (name == effects()[i].name) return 2 + i;
+    if (name == effects()[i].name) return 3 + i;
   return 0;
 }
 
 void write_effect_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots) {
   tw::write_material(w, effect_material(kFlashMaterial, kAdditiveBits));
   tw::write_material(w, effect_material(kSmokeMaterial, kBlendBits));
+  tw::write_material(w, effect_material(kMarkMaterial, kBlendBits, kMarkImage));
   for (const Effect& fx : effects()) {
     std::vector<tw::GenStruct> elems;
-    for (const Puffs& p : fx.elements)
-      elems.push_back(element(p, tw::ref(slots[std::string_view(p.material) == kFlashMaterial ? 0 : 1])));
+    for (const Puffs& p : fx.elements) {
+      tw::GenStruct e = element(p, tw::ref(slots[std::string_view(p.material) == kFlashMaterial ? 0 : 1]));
+      elems.push_back(fx.looping ? looping(std::move(e), p.count) : std::move(e));
+    }
+    if (fx.glow) elems.push_back(glow_element(*fx.glow));
+    if (fx.mark) elems.push_back(mark_element(*fx.mark, tw::ref(slots[2])));
+    const auto n = static_cast<std::int32_t>(elems.size());
     tw::GenStruct def("FxEffectDef");
-    def.text("name", fx.name).i32("elemDefCountOneShot", static_cast<std::int32_t>(elems.size()));
+    def.text("name", fx.name);
+    if (fx.looping) def.i32("elemDefCountLooping", n);
+    else def.i32("elemDefCountOneShot", n);
     def.point("elemDefs", tw::GenData::of_structs(std::move(elems)));
     tw::write_generic_asset(w, {25, def});
   }
@@ -174,7 +235,8 @@ std::vector<testing::QzdEntry> effect_archive_entries() {
     return testing::write_qzi(h, texels);
   };
   return {{fmt::format("images/{}.qzi", kFlashMaterial), spot(255), true},
-          {fmt::format("images/{}.qzi", kSmokeMaterial), spot(200), true}};
+          {fmt::format("images/{}.qzi", kSmokeMaterial), spot(200), true},
+          {fmt::format("images/{}.qzi", kMarkImage), spot(90), true}};
 }
 
 }  // namespace sample_install

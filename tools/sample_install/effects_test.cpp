@@ -13,7 +13,7 @@ TEST(SampleEffects, TheSharedZoneHoldsTheEffectsAndTheImpactTable) {
   const auto zone = ::drelk::drelk_read_zone(common_mp_zone_image());
   ASSERT_TRUE(zone) << zone.error().to_string();
   EXPECT_EQ(zone->unresolved_pointers + zone->unresolved_strings, 0u);
-  std::size_t effects = 0;
+  std::size_t effects = 0, marks = 0;
   bool grenade = false, bomb = false, table = false;
   for (const auto& a : zone->assets) {
     const auto* g = std::get_if<::drelk::GenericAsset>(&a.value);
@@ -24,13 +24,27 @@ TEST(SampleEffects, TheSharedZoneHoldsTheEffectsAndTheImpactTable) {
       grenade |= def.name == "explosions/grenadeexp_default";
       bomb |= def.name == "explosions/tanker_explosion";
       ASSERT_FALSE(def.elems.empty()) << def.name;
-      EXPECT_EQ(def.count_one_shot, def.elems.size()) << def.name;
+      // The placed fire loops for ever; every other effect plays once.
+      const bool fire = def.name == "fire/sample_barrel_fire";
+      EXPECT_EQ(fire ? def.count_looping : def.count_one_shot, def.elems.size()) << def.name;
       for (const auto& e : def.elems) {
+        EXPECT_EQ(e.vis_samples.size(), 2u);
+        if (e.kind == ::drelk::fx::ElemKind::OmniLight) {
+          EXPECT_TRUE(fire) << def.name;
+          EXPECT_TRUE(e.visuals.empty());
+          continue;
+        }
         ASSERT_EQ(e.visuals.size(), 1u) << def.name;
+        if (e.kind == ::drelk::fx::ElemKind::Decal) {
+          const auto* d = std::get_if<::drelk::fx::DecalVisual>(&e.visuals[0]);
+          ASSERT_TRUE(d) << def.name;
+          EXPECT_EQ(d->materials[0], "sample_mark_bullet");
+          ++marks;
+          continue;
+        }
         const auto* m = std::get_if<::drelk::fx::MaterialVisual>(&e.visuals[0]);
         ASSERT_TRUE(m) << def.name;
         EXPECT_TRUE(m->name == "sample_fx_flash" || m->name == "sample_fx_smoke") << m->name;
-        EXPECT_EQ(e.vis_samples.size(), 2u);
       }
     }
     if (a.type == 26) {
@@ -40,6 +54,7 @@ TEST(SampleEffects, TheSharedZoneHoldsTheEffectsAndTheImpactTable) {
     }
   }
   EXPECT_GE(effects, 5u);
+  EXPECT_EQ(marks, 1u) << "the dust impact leaves a mark";
   EXPECT_TRUE(grenade);
   EXPECT_TRUE(bomb);
   EXPECT_TRUE(table);

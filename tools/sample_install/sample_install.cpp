@@ -574,9 +574,16 @@ constexpr std::string_view kNightVisionFile =
     "r_filmEnable \"1\"\nr_filmContrast \"1.6\"\nr_filmBrightness \"0.1\"\nr_filmDesaturation \"1\"\n"
     "r_filmLightTint \"0.6 1.6 0.5\"\nr_filmDarkTint \"0 0.3 0\"\n";
 
+// The map's placed effects: a humming loop sound and a fire on the yard's static barrel.
 constexpr std::string_view kEffectsScript =
     "main()\n{\n\tent = createLoopSound();\n\tent.v[ \"origin\" ] = ( 256, 128, 48 );\n"
-    "\tent.v[ \"soundalias\" ] = \"emt_drillyard_hum\";\n}\n";
+    "\tent.v[ \"soundalias\" ] = \"emt_drillyard_hum\";\n"
+    "\tent = maps\\mp\\_utility::createOneshotEffect( \"barrel_fire\" );\n"
+    "\tent.v[ \"origin\" ] = ( -300, 300, 32 );\n\tent.v[ \"angles\" ] = ( 270, 0, 0 );\n"
+    "\tent.v[ \"fxid\" ] = \"barrel_fire\";\n\tent.v[ \"delay\" ] = -2;\n}\n";
+// The effect ids the placed effects name.
+constexpr std::string_view kEffectIdsScript =
+    "main()\n{\n\tlevel._effect[ \"barrel_fire\" ] = loadfx( \"fire/sample_barrel_fire\" );\n}\n";
 
 }  // namespace
 
@@ -613,7 +620,7 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::ZoneWriter w;
   const std::vector<std::string> strings = with_body_script_strings(kScriptStrings);
   w.script_strings(strings);
-  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {31}, {31}, {31}, {3}, {2}, {2}};
+  std::vector<tw::AssetEntry> entries = {{11}, {14}, {16}, {7}, {7}, {31}, {31}, {31}, {31}, {31}, {31}, {3}, {2}, {2}};
   for (const tw::AssetEntry& e : body_asset_entries()) entries.push_back(e);
   w.asset_list(entries);
   tw::write_clip_map(w, clip_spec());
@@ -625,6 +632,7 @@ std::vector<std::uint8_t> map_zone_image() {
   tw::write_raw_file(w, fmt::format("maps/createart/{}_art.lsc", kMapKey), text_bytes(kArtScript));
   tw::write_raw_file(w, fmt::format("vision/{}.vision", kMapKey), text_bytes(kVisionFile));
   tw::write_raw_file(w, "vision/default_night.vision", text_bytes(kNightVisionFile));
+  tw::write_raw_file(w, fmt::format("maps/mp/{}_fx.lsc", kMapKey), text_bytes(kEffectIdsScript));
   tw::write_model(w, dummy_model());
   testing::write_xanim_zone_asset(w, kDummyIdle, dummy_clip(false));
   testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));

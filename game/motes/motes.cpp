@@ -1,0 +1,278 @@
+// Dust motes and leaves: two static quad meshes whose quads the shader
+// places from the clock; the CPU decides each frame how many are shown and
+// hands over the wind, rain and sun.
+#include "game/motes/motes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "game/content/content.hpp"
+#include "game/fire/embers.hpp"
+#include "game/fire/fire.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/models/model_mesh.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tune/store.hpp"
+#include "game/weather/storm.hpp"
+#include "game/world/brush_models.hpp"
+
+namespace motes {
+namespace {
+
+struct TreeMemo {
+  std::optional<std::pair<std::uint32_t, bool>> map;  // (map change counter, has trees)
+};
+
+MoteSun find_sun(const eng::World& world) {
+  MoteSun best;
+  float most = -1.0f;
+  for (auto [e, name, light, g] : world.query<const eng::Name, const eng::DirectionalLight, const eng::GlobalTransform>()) {
+    if (name.value != "sun" || !(light.illuminance > most)) continue;
+    most = light.illuminance;
+    const glm::vec3 z(g.matrix[2]);
+    const float l = glm::length(z);
+    best.direction = l > 1e-12f ? z / l : glm::vec3(0, 1, 0);
+    best.color = light.color;
+    best.light = std::clamp(light.illuminance / 10000.0f, 0.0f, 4.0f);
+  }
+  return best;
+}
+
+}  // namespace
+
+eng::CustomMaterial mote_custom_material(const MoteMaterial& m) {
+  eng::CustomMaterial c;
+  c.vertex_shader = kMotesVertexPath;
+  c.fragment_shader = kMotesFragmentPath;
+  c.uniform_data.resize(sizeof m);
+  std::memcpy(c.uniform_data.data(), &m, sizeof m);
+  c.alpha_mode = eng::AlphaMode::add();
+  c.cull_mode = eng::CullMode::None;
+  return c;
+}
+
+bool zone_has_trees(const drelk::Zone& zone) {
+  const auto* gfx = world::first_asset<drelk::GfxWorldAsset>(zone);
+  if (!gfx) return false;
+  for (const auto& s : gfx->static_models)
+    if (s.model.index && *s.model.index < zone.assets.size())
+      if (base::to_ascii_lower(drelk::asset_name(zone.assets[*s.model.index])).find("tree") != std::string::npos)
+        return true;
+  return false;
+}
+
+float per_map_tunable(std::string_view key, std::string_view map) {
+  const std::string per_map = std::string(key) + "." + std::string(map);
+  if (!map.empty() && (tune::tune_has(per_map) || tune::overlay_has(per_map))) return tune::tune_get(per_map, 1.0f);
+  return tune::tune_get(key, 1.0f);
+}
+
+float mote_share(std::uint8_t kind, float tuned, float rain, bool trees, float ab_weight) {
+  float v = kind == 0 ? tuned * (1.0f - rain) : (trees ? tuned * (1.0f - 0.7f * rain) : 0.0f);
+  if (!std::isfinite(v)) v = 0.0f;
+  return std::clamp(v, 0.0f, 1.0f) * ab_weight;
+}
+
+void motes_update(eng::World& world) {
+  // Trees, decided again on every map change.
+  TreeMemo& memo = world.local<TreeMemo>();
+  const std::uint32_t counter = hq::current_map_changes();
+  if (!memo.map || memo.map->first != counter) {
+    bool trees = false;
+    if (const auto* c = world.try_resource<content::Content>(); c && c->zone_count() > 0) trees = zone_has_trees(c->zone(0));
+    memo.map = {counter, trees};
+  }
+  const bool trees = memo.map->second;
+  const MoteSun sun = find_sun(world);
+  float rain = 0.0f;
+  glm::vec2 wind(1.0f, 0.4f);
+  if (const auto* storm = world.try_resource<weather::Storm>()) {
+    rain = std::isfinite(storm->rain) ? std::clamp(storm->rain, 0.0f, 1.0f) : 0.0f;
+    wind = storm->wind;
+  }
+  const double now = world.resource<eng::Time>().elapsed_secs_f64();
+  const auto ab = base::env_text("TARNWICK_MOTES_AB");
+  const float w = fire::ab_phase_on(ab && *ab == "1", fire::shot_late_seconds(), now) ? 1.0f : 0.0f;
+
+  std::vector<std::pair<eng::Entity, std::uint8_t>> draws;
+  for (auto [e, d] : world.query<const MoteDraw>()) draws.emplace_back(e, d.kind);
+  if (draws.empty()) {
+    auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+    auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+    for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
+      eng::Handle<eng::Mesh> mesh;
+      if (meshes) mesh = models::add_mesh_with_bounds(*meshes, fire::clock_quads_mesh(kind == 0 ? kDustQuads : kLeafQuads));
+      eng::Handle<eng::CustomMaterial> mat;
+      if (mats) mat = mats->add(mote_custom_material(MoteMaterial{}));
+      world.spawn(eng::Name{"motes"}, MoteDraw{kind}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{mat}, eng::Transform{},
+                  eng::GlobalTransform{}, eng::Visibility::Hidden, eng::NoFrustumCulling{}, eng::NotShadowCaster{},
+                  eng::DespawnOnExit{GameState::InGame});
+    }
+    return;
+  }
+  const std::string map = hq::current_map_name();
+  const float clock = static_cast<float>(std::fmod(now, 3600.0));
+  auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+  for (const auto& [e, kind] : draws) {
+    const float tuned = per_map_tunable(kind == 0 ? "motes.dust" : "motes.leaves", map);
+    const float share = mote_share(kind, tuned, rain, trees, w);
+    const eng::Visibility want = share > 0.0f ? eng::Visibility::Visible : eng::Visibility::Hidden;
+    if (const auto* v = world.get<eng::Visibility>(e); v && *v != want) *world.get_mut<eng::Visibility>(e) = want;
+    if (share <= 0.0f || !mats) continue;
+    if (const auto* m3 = world.get<eng::CustomMaterial3d>(e))
+      if (auto* m = mats->get_mut(m3->material)) {
+        MoteMaterial v;
+        v.params = {clock, share, static_cast<float>(kind), sun.light};
+        v.air = {wind.x, wind.y, rain, 0.0f};
+        v.sun = glm::vec4(sun.direction, 0.0f);
+        v.sun_color = glm::vec4(sun.color, 1.0f);
+        std::memcpy(m->uniform_data.data(), &v, sizeof v);
+      }
+  }
+}
+
+void MotesPlugin::build(eng::App& app) {
+  if (const auto v = base::env_text("TARNWICK_MOTES"); v && *v == "0") return;
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(kMotesVertexPath, std::string(motes_vertex_source()));
+    assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));
+  }
+  app.add_systems(eng::Update, motes_update).run_if(eng::in_state(GameState::InGame));
+}
+
+std::string_view motes_vertex_source() {
+  return R"glsl(#version 460
+// Airborne motes' vertex stage: reproduces dust specks drifting a few
+// centimetres in a 12 x 7 x 12 m box and leaves blown on the wind and
+// sinking in a 30 x 12 x 30 m box, both boxes following the eye and
+// wrapping so that the particles stay put in the world; quads face the eye.
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+layout(location = 0) in vec3 a_position;
+layout(set = 1, binding = 0, std140) uniform MoteParams {
+  vec4 params;  // x clock, y share drawn, z kind (0 dust, 1 leaves), w sun light
+  vec4 air;     // x, y wind (x, z), z rain
+  vec4 sun;     // xyz towards the sun
+  vec4 sun_color;
+} motes;
+
+uint hash_u(uint n) {
+  uint x = n * 747796405u + 2891336453u;
+  x = ((x >> ((x >> 28u) + 4u)) ^ x) * 277803737u;
+  return (x >> 22u) ^ x;
+}
+float rand(uint n) { return float(hash_u(n)) / 4294967295.0; }
+void main() {
+  v_world_normal = vec3(0.0, 0.0, 1.0);
+  v_uv1 = vec2(0.0);
+  v_mesh_flags = 0u;
+  uint i = uint(round(a_position.z));
+  if (rand(3u * i + 11u) > motes.params.y) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    v_color = vec4(0.0);
+    v_uv0 = vec2(0.0);
+    v_world_tangent = vec4(0.0);
+    return;
+  }
+  bool leaves = motes.params.z > 0.5;
+  float t = motes.params.x;
+  vec3 eye = view.camera_position.xyz;
+  vec3 size = leaves ? vec3(30.0, 12.0, 30.0) : vec3(12.0, 7.0, 12.0);
+  vec3 low = eye - size * vec3(0.5, 0.4, 0.5);
+  vec3 base = vec3(rand(5u * i), rand(5u * i + 1u), rand(5u * i + 2u)) * size;
+  float seed = rand(5u * i + 4u) * 6.28;
+  vec3 vel, wobble;
+  if (leaves) {
+    vel = vec3(motes.air.x * 0.9, -0.6 - 0.4 * rand(5u * i + 3u), motes.air.y * 0.9);
+    wobble = vec3(sin(1.3 * t + seed), 0.4 * sin(2.1 * t + 1.7 * seed), cos(1.1 * t + seed)) * 0.6;
+  } else {
+    vel = vec3(0.0, 0.004 * sin(seed), 0.0);
+    wobble = vec3(sin(0.06 * t + seed), sin(0.05 * t + 1.3 * seed), cos(0.055 * t + 0.7 * seed)) * 0.06;
+  }
+  vec3 pos = low + fract((base + vel * t - low) / size) * size + wobble;
+  vec3 to_eye = eye - pos;
+  float dist = length(to_eye);
+  to_eye = dist > 1e-6 ? to_eye / dist : vec3(0.0, 0.0, 1.0);
+  vec3 side = cross(vec3(0.0, 1.0, 0.0), to_eye);
+  side = length(side) > 1e-6 ? normalize(side) : vec3(1.0, 0.0, 0.0);
+  vec3 up = cross(to_eye, side);
+  float px = 2.0 * dist / (view.clip_from_view[1][1] * max(view.misc.w, 1.0));
+  float s;
+  vec3 colour;
+  float turn = 0.0;
+  float light = motes.params.w;
+  if (leaves) {
+    s = max(0.035 + 0.025 * rand(5u * i + 6u), 1.2 * px);
+    turn = t * (1.5 + 2.0 * rand(5u * i + 7u)) + seed;
+    colour = mix(vec3(0.22, 0.2, 0.08), vec3(0.38, 0.24, 0.1), rand(5u * i + 8u)) * (0.3 + 0.7 * light) * 0.35;
+  } else {
+    s = clamp(0.002 + 0.002 * rand(5u * i + 6u), 0.5 * px, 1.2 * px);
+    float g = 0.7;
+    float cs = dot(-to_eye, normalize(motes.sun.xyz));
+    float phase = (1.0 - g * g) / pow(1.0 + g * g - 2.0 * g * cs, 1.5) / (4.0 * 3.14159265);
+    colour = motes.sun_color.rgb * light * (0.15 + 2.5 * phase) * 3.0 * (1.0 - smoothstep(4.0, 7.0, dist));
+  }
+  vec3 world = pos + side * a_position.x * s + up * a_position.y * s;
+  v_world_position = world;
+  v_uv0 = a_position.xy;
+  v_color = vec4(colour, 1.0);
+  v_world_tangent = vec4(turn, leaves ? 1.0 : 0.0, 0.0, 0.0);
+  v_clip = view.clip_from_world * vec4(world, 1.0);
+  v_previous_clip = v_clip;
+  gl_Position = v_clip;
+}
+)glsl";
+}
+
+std::string_view motes_fragment_source() {
+  return R"glsl(#version 460
+// Airborne motes' fragment stage: reproduces an almond-shaped leaf that thins
+// as it turns edge-on, and a soft dust speck that shows only where the sun's
+// shadow map says the sun reaches; both added onto the frame (alpha 0), in
+// the effect sprites' brightness units (times 1000 and the exposure).
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/pbr.glsl"
+layout(set = 1, binding = 0, std140) uniform MoteParams {
+  vec4 params;
+  vec4 air;
+  vec4 sun;
+  vec4 sun_color;
+} motes;
+layout(location = 0) out vec4 out_color;
+void main() {
+  float scale = 1000.0 * view.misc.x;
+  if (v_world_tangent.y > 0.5) {
+    float a = v_world_tangent.x;
+    vec2 q = vec2(v_uv0.x * cos(a) - v_uv0.y * sin(a), (v_uv0.x * sin(a) + v_uv0.y * cos(a)) * 2.2);
+    float alpha = 1.0 - smoothstep(0.8, 1.0, length(q));
+    out_color = vec4(v_color.rgb * alpha * (0.3 + 0.7 * abs(sin(0.7 * a))) * scale, 0.0);
+    return;
+  }
+  float lit = 1.0;
+#ifndef TW_NO_SHADOWS
+  vec3 s = normalize(motes.sun.xyz);
+  for (uint k = 0u; k < lights.counts.x; ++k) {
+    DirectionalLight L = lights.directional[k];
+    if (L.shadow.x == 0u || dot(L.direction_to_light.xyz, s) <= 0.999) continue;
+    lit = directional_shadow(L.shadow.x - 1u, v_world_position, s, s);
+    break;
+  }
+#endif
+  float d = length(v_uv0);
+  out_color = vec4(v_color.rgb * exp(-3.0 * d * d) * lit * scale, 0.0);
+}
+)glsl";
+}
+
+}  // namespace motes
