@@ -63,15 +63,40 @@ EmberMaterial ember_material_for(const EmberFires& f, float share, float clock, 
   return m;
 }
 
-eng::CustomMaterial ember_custom_material(const EmberMaterial& m) {
+eng::CustomMaterial clock_quads_material(const char* vertex, const char* fragment, const void* block, std::size_t size) {
   eng::CustomMaterial c;
-  c.vertex_shader = kEmberVertexPath;
-  c.fragment_shader = kEmberFragmentPath;
-  c.uniform_data.resize(sizeof m);
-  std::memcpy(c.uniform_data.data(), &m, sizeof m);
+  c.vertex_shader = vertex;
+  c.fragment_shader = fragment;
+  c.uniform_data.resize(size);
+  std::memcpy(c.uniform_data.data(), block, size);
   c.alpha_mode = eng::AlphaMode::add();
   c.cull_mode = eng::CullMode::None;
   return c;
+}
+
+eng::Entity spawn_clock_quads(eng::World& world, const char* name, std::uint32_t n, eng::CustomMaterial material) {
+  eng::Handle<eng::Mesh> mesh;
+  if (auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>())
+    mesh = models::add_mesh_with_bounds(*meshes, clock_quads_mesh(n));
+  eng::Handle<eng::CustomMaterial> mat;
+  if (auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>()) mat = mats->add(std::move(material));
+  return world.spawn(eng::Name{name}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{mat}, eng::Transform{},
+                     eng::GlobalTransform{}, eng::Visibility::Hidden, eng::NoFrustumCulling{}, eng::NotShadowCaster{},
+                     eng::DespawnOnExit{GameState::InGame});
+}
+
+void update_clock_quads(eng::World& world, eng::Entity draw, bool shown, const void* block, std::size_t size) {
+  const eng::Visibility want = shown ? eng::Visibility::Visible : eng::Visibility::Hidden;
+  if (const auto* v = world.get<eng::Visibility>(draw); v && *v != want) *world.get_mut<eng::Visibility>(draw) = want;
+  if (!shown) return;
+  auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+  const auto* m3 = world.get<eng::CustomMaterial3d>(draw);
+  if (!mats || !m3) return;
+  if (auto* m = mats->get_mut(m3->material); m && m->uniform_data.size() == size) std::memcpy(m->uniform_data.data(), block, size);
+}
+
+eng::CustomMaterial ember_custom_material(const EmberMaterial& m) {
+  return clock_quads_material(kEmberVertexPath, kEmberFragmentPath, &m, sizeof m);
 }
 
 void fire_embers(eng::World& world) {
@@ -86,16 +111,9 @@ void fire_embers(eng::World& world) {
   for (auto [e, d] : world.query<const EmberDraw>()) draws.emplace_back(e, d.around_eye != 0);
   if (draws.empty()) {
     if (fires.kept == 0) return;
-    auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
-    auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
     for (const bool around : {false, true}) {
-      eng::Handle<eng::Mesh> mesh;
-      if (meshes) mesh = models::add_mesh_with_bounds(*meshes, clock_quads_mesh(around ? 600 : 6000));
-      eng::Handle<eng::CustomMaterial> mat;
-      if (mats) mat = mats->add(ember_custom_material(EmberMaterial{}));
-      world.spawn(eng::Name{"embers"}, EmberDraw{static_cast<std::uint8_t>(around)}, eng::Mesh3d{mesh},
-                  eng::CustomMaterial3d{mat}, eng::Transform{}, eng::GlobalTransform{}, eng::Visibility::Hidden,
-                  eng::NoFrustumCulling{}, eng::NotShadowCaster{}, eng::DespawnOnExit{GameState::InGame});
+      const eng::Entity e = spawn_clock_quads(world, "embers", around ? 600 : 6000, ember_custom_material(EmberMaterial{}));
+      world.insert(e, EmberDraw{static_cast<std::uint8_t>(around)});
     }
     return;
   }
@@ -106,17 +124,9 @@ void fire_embers(eng::World& world) {
     wind = storm->wind;
   }
   const float clock = static_cast<float>(std::fmod(now, 3600.0));
-  auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
   for (const auto& [e, around] : draws) {
-    const bool shown = ember_draw_shown(fires, share, around);
-    const eng::Visibility want = shown ? eng::Visibility::Visible : eng::Visibility::Hidden;
-    if (const auto* v = world.get<eng::Visibility>(e); v && *v != want) *world.get_mut<eng::Visibility>(e) = want;
-    if (!shown || !mats) continue;
-    if (const auto* m3 = world.get<eng::CustomMaterial3d>(e))
-      if (auto* m = mats->get_mut(m3->material)) {
-        const EmberMaterial values = ember_material_for(fires, share, clock, rain, wind, around);
-        std::memcpy(m->uniform_data.data(), &values, sizeof values);
-      }
+    const EmberMaterial values = ember_material_for(fires, share, clock, rain, wind, around);
+    update_clock_quads(world, e, ember_draw_shown(fires, share, around), &values, sizeof values);
   }
 }
 

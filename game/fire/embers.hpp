@@ -50,5 +50,11 @@ EmberMaterial ember_material_for(const EmberFires& f, float share, float clock, 
 
 // A mesh of n quads whose vertices carry (corner x, corner y, quad index), placed by a shader.
 eng::Mesh clock_quads_mesh(std::uint32_t n);
+// An additive, two-sided material of these stages and this uniform block.
+eng::CustomMaterial clock_quads_material(const char* vertex, const char* fragment, const void* block, std::size_t size);
+// Spawns a hidden draw named `name` of n such quads with its own material; the caller adds its marker.
+eng::Entity spawn_clock_quads(eng::World& world, const char* name, std::uint32_t n, eng::CustomMaterial material);
+// Shows or hides a draw (writing only a change); a shown draw's block is replaced by these bytes.
+void update_clock_quads(eng::World& world, eng::Entity draw, bool shown, const void* block, std::size_t size);
 
 }  // namespace fire

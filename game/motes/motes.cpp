@@ -19,7 +19,6 @@
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/hq/current_map.hpp"
-#include "game/models/model_mesh.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
@@ -50,14 +49,7 @@ MoteSun find_sun(const eng::World& world) {
 }  // namespace
 
 eng::CustomMaterial mote_custom_material(const MoteMaterial& m) {
-  eng::CustomMaterial c;
-  c.vertex_shader = kMotesVertexPath;
-  c.fragment_shader = kMotesFragmentPath;
-  c.uniform_data.resize(sizeof m);
-  std::memcpy(c.uniform_data.data(), &m, sizeof m);
-  c.alpha_mode = eng::AlphaMode::add();
-  c.cull_mode = eng::CullMode::None;
-  return c;
+  return fire::clock_quads_material(kMotesVertexPath, kMotesFragmentPath, &m, sizeof m);
 }
 
 bool zone_has_trees(const drelk::Zone& zone) {
@@ -106,37 +98,24 @@ void motes_update(eng::World& world) {
   std::vector<std::pair<eng::Entity, std::uint8_t>> draws;
   for (auto [e, d] : world.query<const MoteDraw>()) draws.emplace_back(e, d.kind);
   if (draws.empty()) {
-    auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
-    auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
     for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{1}}) {
-      eng::Handle<eng::Mesh> mesh;
-      if (meshes) mesh = models::add_mesh_with_bounds(*meshes, fire::clock_quads_mesh(kind == 0 ? kDustQuads : kLeafQuads));
-      eng::Handle<eng::CustomMaterial> mat;
-      if (mats) mat = mats->add(mote_custom_material(MoteMaterial{}));
-      world.spawn(eng::Name{"motes"}, MoteDraw{kind}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{mat}, eng::Transform{},
-                  eng::GlobalTransform{}, eng::Visibility::Hidden, eng::NoFrustumCulling{}, eng::NotShadowCaster{},
-                  eng::DespawnOnExit{GameState::InGame});
+      const eng::Entity e =
+          fire::spawn_clock_quads(world, "motes", kind == 0 ? kDustQuads : kLeafQuads, mote_custom_material(MoteMaterial{}));
+      world.insert(e, MoteDraw{kind});
     }
     return;
   }
   const std::string map = hq::current_map_name();
   const float clock = static_cast<float>(std::fmod(now, 3600.0));
-  auto* mats = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
   for (const auto& [e, kind] : draws) {
     const float tuned = per_map_tunable(kind == 0 ? "motes.dust" : "motes.leaves", map);
     const float share = mote_share(kind, tuned, rain, trees, w);
-    const eng::Visibility want = share > 0.0f ? eng::Visibility::Visible : eng::Visibility::Hidden;
-    if (const auto* v = world.get<eng::Visibility>(e); v && *v != want) *world.get_mut<eng::Visibility>(e) = want;
-    if (share <= 0.0f || !mats) continue;
-    if (const auto* m3 = world.get<eng::CustomMaterial3d>(e))
-      if (auto* m = mats->get_mut(m3->material)) {
-        MoteMaterial v;
-        v.params = {clock, share, static_cast<float>(kind), sun.light};
-        v.air = {wind.x, wind.y, rain, 0.0f};
-        v.sun = glm::vec4(sun.direction, 0.0f);
-        v.sun_color = glm::vec4(sun.color, 1.0f);
-        std::memcpy(m->uniform_data.data(), &v, sizeof v);
-      }
+    MoteMaterial v;
+    v.params = {clock, share, static_cast<float>(kind), sun.light};
+    v.air = {wind.x, wind.y, rain, 0.0f};
+    v.sun = glm::vec4(sun.direction, 0.0f);
+    v.sun_color = glm::vec4(sun.color, 1.0f);
+    fire::update_clock_quads(world, e, share > 0.0f, &v, sizeof v);
   }
 }
 
