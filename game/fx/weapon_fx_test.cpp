@@ -17,6 +17,9 @@
 #include "game/weapons/state.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "drelk/zone/zone.hpp"
+#include "game/content/content.hpp"
 
 namespace fx {
 namespace {
@@ -273,6 +276,44 @@ TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {
     }
   }
   tune::overlay_set("fx.muzzle_light", std::nullopt);
+}
+
+// Effect names by weapon record, looked up in the sample install's shared
+// zone: the gun's own definition, its base name's "_mp" one, or its class's
+// substitute; the sample guns name the sample flashes and no shell ejection.
+TEST(WeaponEffects, NamesFromTheWeaponsDefinitionOrASubstitute) {
+  const std::vector<std::uint8_t> image = sample_install::common_mp_zone_image();
+  auto zone = drelk::drelk_read_zone(image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  content::Content c;
+  c.zones = std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{std::move(*zone)});
+  const WeaponFxNames sample{"muzzleflashes/sample_view_flash", "muzzleflashes/sample_world_flash", std::nullopt,
+                             std::nullopt};
+  struct Case {
+    const char* weapon;
+    std::int32_t weapon_class;
+    bool named;
+  } cases[] = {
+      {"ak47_mp", 0, true},             // itself
+      {"ak47_silencer_mp", 2, true},    // no silenced definition: the base name's
+      {"m16_acog_mp", 0, true},         // attachments dropped with the underscore
+      {"nosuch_mp", 0, true},           // class 0's substitute is the sample's ak47
+      {"nosuch_mp", 2, false},          // class 2's substitute is not in the zone
+      {"rpg_mp", 0, false},             // found, but it names no effects (no substitute then)
+  };
+  for (const Case& k : cases) {
+    FxState state;
+    weapons::WeaponStats w;
+    w.name = k.weapon;
+    w.weapon_class = k.weapon_class;
+    const WeaponFxNames n = weapon_effect_names(state, &c, w);
+    EXPECT_EQ(n.view_flash, k.named ? sample.view_flash : std::nullopt) << k.weapon << " " << k.weapon_class;
+    EXPECT_EQ(n.world_flash, k.named ? sample.world_flash : std::nullopt) << k.weapon << " " << k.weapon_class;
+    EXPECT_FALSE(n.view_shell_eject) << k.weapon;
+    // The record is kept for the match: a second look-up does not search again.
+    ASSERT_TRUE(state.weapon_fx_names.contains(k.weapon));
+    EXPECT_FALSE(state.weapon_fx_names.at(k.weapon).second);
+  }
 }
 
 }  // namespace
