@@ -177,6 +177,31 @@ TEST(GiLiveSolve, AClosedBoxStaysDark) {
   for (float v : *r.cubes[0]) EXPECT_EQ(v, 0.0f);
 }
 
+TEST(GiLiveSolve, LampNamesAndTheWorldSun) {
+  struct Case {
+    const char* name;
+    bool lamp;
+  };
+  const Case cases[] = {{"com_fluo_light_on", true},   {"hanging_lamp_on", true},     {"bulb_on_wire", true},
+                        {"lantern_on", true},          {"hanging_lamp", false},       {"lightning_rod_on", false},
+                        {"lighthouse_lamp_on", false}, {"crate_on_pallet", false},    {"light_on", true},
+                        {"sconce_on", false}};
+  for (const Case& c : cases) EXPECT_EQ(bake::gi_lamp_name(c.name), c.lamp) << c.name;
+
+  drelk::GfxWorldAsset world;
+  world.sun.angles = {90.0f, 0.0f, 0.0f};  // pitch 90: (cos p cos y, cos p sin y, -sin p) is straight down
+  world.sun.sun_color = {0, 0, 0};
+  world.sun.sun_light = 2.0f;
+  world.sun.ambient_scale = 0.5f;
+  const auto [dir, colour] = bake::gi_world_sun(world);
+  EXPECT_NEAR(dir.z, -1.0f, 1e-6f);
+  EXPECT_EQ(colour, Vec3(0.0f)) << "a black sun has no colour (its largest channel floors at 0.001)";
+  world.sun.sun_color = {1.0f, 0.5f, 0.25f};
+  const Vec3 c = bake::gi_world_sun(world).second;
+  EXPECT_NEAR(c.r, 1.5f * 12000.0f / 9424.778f, 1e-3f);
+  EXPECT_NEAR(c.g / c.r, 0.5f, 1e-6f);
+}
+
 TEST(GiLiveSolve, SameResultOnEveryRun) {
   auto run = [] {
     eng::TaskPool pool("gi test", 3);
