@@ -101,6 +101,17 @@ base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, s
   return drelk::drelk_read_zone(image->bytes());
 }
 
+base::Result<std::vector<drelk::Zone>> bake_load_map_zones(const std::filesystem::path& install, std::string_view map) {
+  std::vector<drelk::Zone> zones;
+  for (std::string_view name : {map, std::string_view("common_mp")}) {
+    auto zone = bake_load_zone(install, name);
+    if (!zone) return std::unexpected(zone.error());
+    zones.push_back(*std::move(zone));
+  }
+  if (!world_of(zones[0])) return base::fail(fmt::format("{} has no GfxWorld", map));
+  return zones;
+}
+
 const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone) {
   for (const auto& a : zone.assets)
     if (auto* w = drelk::asset_if<drelk::GfxWorldAsset>(&a.value)) return w;
@@ -179,14 +190,10 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   const auto fastfile = drelk::drelk_map_fastfile_path(*install, map);
 
   // 2. Zones.
-  std::vector<drelk::Zone> zones;
-  for (std::string_view name : {map, std::string_view("common_mp")}) {
-    auto zone = bake_load_zone(*install, name);
-    if (!zone) return std::unexpected(zone.error());
-    zones.push_back(*std::move(zone));
-  }
+  auto loaded = bake_load_map_zones(*install, map);
+  if (!loaded) return std::unexpected(loaded.error());
+  std::vector<drelk::Zone> zones = *std::move(loaded);
   const drelk::GfxWorldAsset* world = world_of(zones[0]);
-  if (!world) return base::fail(fmt::format("{} has no GfxWorld", map));
   eng::log::info_to(kTarget, "bake {}: loaded in {:.1f}s", map, since(t0));
 
   // 4. Scene.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
@@ -43,6 +44,9 @@ BakeSettings bake_settings_from_env();
 
 // A zone of the install read by name (errors carry the fastfile's path).
 base::Result<drelk::Zone> bake_load_zone(const std::filesystem::path& install, std::string_view name);
+// The map's zone and "common_mp", in that order; errors: the zones' own,
+// "{} has no GfxWorld" when the map's zone holds no world.
+base::Result<std::vector<drelk::Zone>> bake_load_map_zones(const std::filesystem::path& install, std::string_view map);
 // The zone's world asset, or null.
 const drelk::GfxWorldAsset* world_of(const drelk::Zone& zone);
 // The base game's lightmap image of a page, or null.

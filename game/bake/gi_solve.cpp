@@ -195,14 +195,10 @@ base::Result<GiLiveScene> gi_live_solve(std::string_view map, eng::TaskPool& poo
   auto archives = drelk::qzd_mount_archives(*archive_paths);
   if (!archives) return std::unexpected(archives.error());
 
-  std::vector<drelk::Zone> zones;
-  for (std::string_view name : {map, std::string_view("common_mp")}) {
-    auto zone = bake_load_zone(*install, name);
-    if (!zone) return std::unexpected(zone.error());
-    zones.push_back(*std::move(zone));
-  }
+  auto loaded = bake_load_map_zones(*install, map);
+  if (!loaded) return std::unexpected(loaded.error());
+  std::vector<drelk::Zone> zones = *std::move(loaded);
   const drelk::GfxWorldAsset* world = world_of(zones[0]);
-  if (!world) return base::fail(fmt::format("{} has no GfxWorld", map));
   pause();
 
   GiLiveScene live;
