@@ -13,7 +13,10 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$
 
 # A start of the sample map with rebaked lighting, stopped once the map is ready.
 start_rebaked() {
-  run TARNWICK_MAPLIGHTING=rebaked ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+  # The program itself in the background (not the run function's subshell),
+  # so that the kill below ends it.
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/user" TARNWICK_MAPLAYOUT_DIR="$dir/layouts" \
+    TARNWICK_MAPLIGHTING=rebaked timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   local pid=$!
   for _ in $(seq 1 300); do
     grep -q "spawn points; map ready in" out.txt 2>/dev/null && break
