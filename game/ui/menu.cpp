@@ -18,6 +18,8 @@
 #include "game/campaign/progress.hpp"
 #include "game/startup/options.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/camos/camo_screens.hpp"
+#include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/combat_record/commands.hpp"
@@ -219,11 +221,17 @@ void menu_open(UiState& state, std::string_view name) {
   std::shared_ptr<const Menu> menu;
   if (lower == "private_match" || lower == "private_match_maps")
     if (auto built = lobby::build_private_match_maps_menu(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
+  // The custom camo list and editor are built anew at every opening.
+  if (!menu)
+    if (auto built = camos::build_custom_camo_menus(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
   if (!menu) menu = ui_menu_find(*state.content, lower);
   if (!menu) {
     spdlog::warn("ui: no menu {}", name);
     return;
   }
+  // Attachment popups get their confirming row.
+  if (lower.find("attachment_popup") != std::string::npos)
+    if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));

@@ -238,13 +238,16 @@ struct ItemSpec {
   std::uint32_t static_flags = 0;
   std::vector<std::pair<std::string, std::string>> choices;  // a multi item's (label, value)
   std::int32_t max_chars = 0;  // edit fields
+  std::uint8_t horz = 0, vert = 0;  // alignment codes
+  bool shown = true;
 };
 
 tw::GenStruct item(const ItemSpec& spec) {
   tw::GenStruct it("itemDef_s");
   if (!spec.name.empty()) it.text("window::name", spec.name);
   rect(it, "window::", spec.x, spec.y, spec.w, spec.h);
-  it.u32("window::dynamicFlags[0]", 4).u32("window::staticFlags", spec.static_flags);
+  it.u8("window::rect::horzAlign", spec.horz).u8("window::rect::vertAlign", spec.vert);
+  it.u32("window::dynamicFlags[0]", spec.shown ? 4 : 0).u32("window::staticFlags", spec.static_flags);
   colour(it, "window::foreColor", spec.fore);
   if (spec.back) {
     it.i32("window::style", 1);
@@ -340,6 +343,62 @@ ItemSpec setting(std::string text, std::int32_t type, std::string dvar, float y)
   return s;
 }
 
+// The base game's challenges page as the classic screens copy it: a title,
+// the back button, a challenge row (four decorations, then its button at
+// (0, 34, 220, 22) aligned left and to the top of the safe area) and the ten
+// items of the right-hand panel frame at 137 to 146, laid out at (-354, 34)
+// in 278 x 358. The page's own rows and frame stay hidden; the screens show
+// the copies they make of them.
+MenuSpec challenges_template() {
+  MenuSpec m;
+  m.name = "menu_challenges";
+  m.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  m.on_esc = "close menu_challenges";
+  m.items.push_back(button("back", "@MENU_BACK", "close menu_challenges", 20, 420, 160, 36));
+  auto deco = [](float x, float w, Colour c) {
+    ItemSpec d = label("", x, 34, w, 22, 0.3f);
+    d.back = c;
+    d.horz = 1;
+    d.shown = false;
+    return d;
+  };
+  m.items.push_back(deco(0, 220, {0.08f, 0.1f, 0.13f, 0.9f}));
+  m.items.push_back(deco(0, 220, {0.2f, 0.24f, 0.3f, 0.9f}));
+  m.items.push_back(deco(210, 10, {1.0f, 0.62f, 0.2f, 0.9f}));
+  m.items.push_back(deco(0, 2, {1.0f, 0.62f, 0.2f, 0.6f}));
+  ItemSpec row = button("", "", "", 0, 34, 220, 22);
+  row.back.reset();
+  row.horz = 1;
+  row.text_scale = 0.3f;
+  row.shown = false;
+  m.items.push_back(row);
+  while (m.items.size() < 137) {
+    ItemSpec filler = label("", 0, 0, 0, 0, 0.3f);
+    filler.shown = false;
+    m.items.push_back(filler);
+  }
+  const Colour edge{0.55f, 0.6f, 0.65f, 0.8f};
+  auto frame = [&](float x, float y, float w, float h, Colour c) {
+    ItemSpec f = label("", x, y, w, h, 0.3f);
+    f.back = c;
+    f.horz = 3;
+    f.vert = 1;
+    f.shown = false;
+    m.items.push_back(f);
+  };
+  frame(-354, 34, 278, 358, {0.03f, 0.04f, 0.06f, 0.85f});
+  frame(-354, 34, 278, 24, {0.12f, 0.15f, 0.2f, 0.9f});
+  frame(-354, 34, 278, 1, edge);
+  frame(-354, 391, 278, 1, edge);
+  frame(-354, 34, 1, 358, edge);
+  frame(-77, 34, 1, 358, edge);
+  frame(-354, 58, 278, 1, edge);
+  frame(-354, 270, 278, 1, edge);
+  frame(-350, 38, 6, 16, {1.0f, 0.62f, 0.2f, 0.9f});
+  frame(-354, 372, 278, 20, {0.08f, 0.1f, 0.13f, 0.9f});
+  return m;
+}
+
 // The screens the menu draw pass adds panels to, and a class's attachment check items.
 void panel_menus(std::vector<MenuSpec>& out) {
   auto screen = [&](const char* name, const char* title) {
@@ -376,7 +435,7 @@ void panel_menus(std::vector<MenuSpec>& out) {
     profiles.items.push_back(button("", "Default Profile", "uiScript loadprofile", 60, 176, 240, 36));
     out.push_back(profiles);
   }
-  out.push_back(screen("tarnwick_camo_picker", "@MENU_CUSTOM_CAMO"));
+  out.push_back(challenges_template());
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
   static constexpr std::pair<const char*, const char*> kChecks[] = {
       {"silencer", "@MENU_SILENCER"}, {"acog", "@MENU_ACOG"}, {"none", "@MENU_NONE"}};
@@ -533,7 +592,6 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_PLAYER_NAME", "Player Name"},
       {"MENU_FORWARD", "Move Forward"},
       {"MENU_PRIVATE_MATCH", "PRIVATE MATCH"},
-      {"MENU_CUSTOM_CAMO", "CUSTOM CAMO"},
       {"MENU_ATTACHMENTS", "ATTACHMENTS"},
       {"MENU_SILENCER", "Silencer"},
       {"MENU_ACOG", "ACOG Scope"},

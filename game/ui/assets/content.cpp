@@ -16,7 +16,7 @@
 #include "game/audio/bank.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
-#include "game/ui/camos/camo_rows.hpp"
+#include "game/ui/camos/camo_popups.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
 #include "game/ui/state.hpp"
 
@@ -108,8 +108,9 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
   // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
   ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
-  // The program's own camo rows: the mastery camos, the custom camos and the reticle editor.
-  camos::add_camo_rows(c.string_tables, c.localized);
+  // The program's own camo rows (the mastery camos, the custom camos and the reticle editor),
+  // the per-weapon camo popups and the class menus' camo wiring.
+  camos::build_camo_menus(c.menus, c.string_tables, c.localized);
   ui_patch_options_menus(c);
   return c;
 }

@@ -66,12 +66,6 @@ std::optional<Rgb8> hex_colour(std::string_view s) {
 std::string colour_hex(const Rgb8& c) { return fmt::format("{:02x}{:02x}{:02x}", c[0], c[1], c[2]); }
 std::uint32_t pack(const Rgb8& c) { return c[0] | (c[1] << 8) | (c[2] << 16); }
 
-// The colour rows the editor shows for the current settings (1 for Solid).
-std::uint32_t wanted_colour_rows(const UiState& state) {
-  if (std::min(setting_number(state, "ccamo_pattern"), 8u) == kSolidPattern) return 1;
-  const auto choice = unsigned_number(dvar_get(state, "ccamo_count"));
-  return choice ? std::min<std::uint64_t>(std::uint64_t{*choice} + 2, 4) : 3;
-}
 
 // Closes and reopens a menu, keeping the focused item index when the focus was in it.
 void reopen_keeping_focus(UiState& state, std::string_view name) {
@@ -217,6 +211,14 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
   return c;
 }
 
+std::uint32_t ccamo_pattern(const UiState& state) { return std::min(setting_number(state, "ccamo_pattern"), 8u); }
+
+std::uint32_t ccamo_colour_rows(const UiState& state) {
+  if (ccamo_pattern(state) == kSolidPattern) return 1;
+  const auto choice = unsigned_number(dvar_get(state, "ccamo_count"));
+  return choice ? static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{*choice} + 2, 4)) : 3;
+}
+
 std::int32_t ccamo_stage(const UiState& state) { return signed32(dvar_get(state, "ccamo_stat")).value_or(201); }
 
 std::uint32_t ccamo_slot(const UiState& state) { return std::min(setting_number(state, "ccamo_slot"), 7u); }
@@ -339,7 +341,7 @@ void ccamo_editor_refresh(UiState& state) {
   for (const auto& item : editor->menu->items)
     if (base::to_ascii_lower(item.dvar).starts_with("ccamo_color")) ++rows;
   // Switching to or from Solid, or another colour count, changes the rows: the editor is built anew.
-  if (rows != wanted_colour_rows(state)) reopen_keeping_focus(state, "tarnwick_camo_editor");
+  if (rows != ccamo_colour_rows(state)) reopen_keeping_focus(state, "tarnwick_camo_editor");
 }
 
 bool ccamo_cycle_choice(UiState& state, const drelk::zone::generic::Item& item, int step) {

@@ -94,6 +94,10 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text);
 std::int32_t ccamo_stage(const UiState& state);  // the class weapon slot's stat (201 when unreadable)
 std::uint32_t ccamo_slot(const UiState& state);  // 0..7
 CustomCamo ccamo_draft_from_dvars(const UiState& state);
+std::uint32_t ccamo_pattern(const UiState& state);  // 0..8
+// The colour rows the editor shows: 1 for Solid, else ccamo_count + 2 held
+// to 4 (3 while the count is unset or not a number).
+std::uint32_t ccamo_colour_rows(const UiState& state);
 // The slot's saved record (its default when `fresh` or empty) into the
 // working copy and at value 308; opens the editor.
 void ccamo_load_slot_into_draft(UiState& state, std::uint32_t slot, bool fresh);

@@ -10,6 +10,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/camos/panel_kit.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
@@ -187,57 +188,25 @@ void map_preview_panel(const UiState& state, const ScreenPlacement& placement, s
 
 // ---- The camo designer: a 700-wide design space squeezed into the right-hand panel ----
 
-constexpr float kSqueeze = 0.87142855f;
-float design_x(float x) { return camo_panel_x(x); }
+constexpr float kSqueeze = camos::kPanelSqueeze;
 
 struct CamoPainter {
   const UiState& state;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& out;
 
-  const Font* font_for(float px, std::uint64_t& index) const {
-    const auto& fonts = state.content->fonts;
-    index = ui_font_for_scale(state, 0, px);
-    return index < fonts.size() ? &fonts[index] : nullptr;
-  }
-  // The text's left end on its baseline at a design point; `size` in virtual units.
+  camos::PanelCanvas canvas() { return {state, placement, out}; }
   void text(float x, float y, float size, std::string_view s, const Colour& c) {
-    const float px = size * placement.scale;
-    std::uint64_t index = 0;
-    const Font* font = font_for(px, index);
-    if (!font) return;
-    const PlacedRect at = ui_place_rect(placement, design_x(x), y, 0, 0, 3, 1);
-    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
-    draw_list_push(out, Text{std::string(s), index, c, at.x, at.y, glyph, placement.scale});
+    auto k = canvas();
+    camos::classic_panel_draw_text(k, x, y, size, s, c);
   }
-  // Cut with "..." to at most `max_width` design units.
   void text_fit(float x, float y, float size, std::string_view s, float max_width, const Colour& c) {
-    const float px = size * placement.scale;
-    std::uint64_t index = 0;
-    const Font* font = font_for(px, index);
-    if (!font) return;
-    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
-    const float limit = max_width * kSqueeze * placement.scale;
-    std::string shown(s);
-    if (text_measure_utf8(*font, shown, glyph) > limit) {
-      std::u32string cps = base::decode_utf8(shown);
-      while (!cps.empty()) {
-        cps.pop_back();
-        shown = base::encode_utf8(cps) + "...";
-        if (text_measure_utf8(*font, shown, glyph) <= limit) break;
-      }
-      if (cps.empty()) shown = "...";
-    }
-    text(x, y, size, shown, c);
+    auto k = canvas();
+    camos::classic_panel_draw_text_fit(k, x, y, size, max_width, s, c);
   }
   void title(std::string_view s) {
-    const float px = 18 * placement.scale;
-    std::uint64_t index = 0;
-    const Font* font = font_for(px, index);
-    if (!font) return;
-    const float glyph = font->pixel_height > 0 ? px / float(font->pixel_height) : 0.0f;
-    const float width = text_measure_utf8(*font, s, glyph) / placement.scale / kSqueeze;
-    text(-230 - width / 2, 47, 18, s, kSoftWhite);
+    auto k = canvas();
+    camos::classic_panel_draw_title(k, s);
   }
   void swatch(std::string name, float x, float y, float size) { camo_panel_image(placement, out, std::move(name), x, y, size); }
   void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
@@ -304,7 +273,7 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   }
   if (state.focus_menu && *state.focus_menu == entry.name && state.focus_item < entry.menu->items.size()) {
     const Item& item = entry.menu->items[state.focus_item];
-    if (item.window.name.find("ccamoSwatch") != std::string::npos) {
+    if (item.action.find("ccamoSwatch") != std::string::npos) {
       const Rect ir = menu_item_rect(state, item);
       const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
       const float t = 2 * placement.scale;
@@ -338,7 +307,7 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
 
 }  // namespace
 
-float camo_panel_x(float x) { return (x + 440) * kSqueeze - 386; }
+float camo_panel_x(float x) { return camos::classic_panel_x(x); }
 
 void camo_panel_preview_request(const ScreenPlacement& placement, std::vector<DrawCommand>& out, std::int32_t id,
                                 std::string weapon, std::uint64_t camo_slot) {

@@ -1,0 +1,19 @@
+#pragma once
+// The classic custom camo screens, built anew at every opening on the
+// challenges-page look: the list "tarnwick_camo_picker" (eight slots and the
+// create, edit, delete and remove buttons) and the editor
+// "tarnwick_camo_editor" (a choice row per camo field, the name field, save,
+// cancel and the 24 palette swatches). Their buttons run the "ccamo..."
+// commands of custom_camo.hpp.
+#include <optional>
+#include <string_view>
+
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::camos {
+
+// The built menu for those two names (lower-cased), none for any other.
+std::optional<drelk::zone::generic::Menu> build_custom_camo_menus(const UiState& state, std::string_view name);
+
+}  // namespace ui::camos
