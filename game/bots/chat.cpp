@@ -1,4 +1,5 @@
 #include "game/bots/chat.hpp"
+#include "game/ui/chat/chat.hpp"
 
 #include <algorithm>
 #include <array>
@@ -258,10 +259,7 @@ const PawnInfo* find(const std::vector<PawnInfo>& pawns, eng::Entity e) {
 
 bool enemies(const PawnInfo& a, const PawnInfo& b, bool ffa) { return ffa ? a.id != b.id : a.team != b.team; }
 
-bool chat_switched_on() {
-  static const bool on = base::env_text("TARNWICK_CHAT") != "0";
-  return on;
-}
+bool chat_switched_on() { return ui::chat::chat_enabled(); }
 
 }  // namespace
 

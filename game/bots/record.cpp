@@ -197,6 +197,10 @@ std::string_view persona_style_word(const Persona& p) {
   return "all-rounder";
 }
 
+std::string_view persona_style_label(const Bot& bot) {
+  return bot.persona ? persona_style_word(*bot.persona) : std::string_view("no persona");
+}
+
 std::string personas_line(std::string_view name, std::uint32_t id, std::uint8_t team, const Bot& bot) {
   std::string clean(name);
   std::replace(clean.begin(), clean.end(), ',', ' ');

@@ -59,7 +59,7 @@ void host_world_inbox(eng::World& world) {
       auto pawn = std::find_if(pawns.begin(), pawns.end(), [&](const GuestPawn& p) { return p.player == e.player; });
       if (pawn == pawns.end()) continue;
       world.resource_mut<ChatEcho>().host.push_back({pawn->name, chat->text, e.player});
-      raised.push_back({pawn->name, chat->text, pawn->team, chat->team_only});
+      raised.push_back({pawn->name, chat->text, pawn->team, chat->team_only, true});
     }
   }
   for (ChatLine& l : raised) world.send(std::move(l));
@@ -102,7 +102,7 @@ void guest_world_inbox(eng::World& world) {
     }
     world.resource_mut<ChatEcho>().guest.push_back({chat->name, chat->text});
     raised.push_back({chat->name, chat->text, static_cast<std::uint8_t>(chat->team <= 1 ? chat->team : 0),
-                      chat->team_only});
+                      chat->team_only, true});
   }
   for (ChatLine& l : raised) world.send(std::move(l));
 }

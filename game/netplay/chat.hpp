@@ -21,6 +21,7 @@ struct ChatLine {
   std::string text;
   std::uint8_t team = 0;  // 0 allies, 1 axis
   bool team_only = false;
+  bool remote = false;  // came over the network from another player
 };
 
 struct ChatEcho {

@@ -1,4 +1,5 @@
 #include "game/ui/plugin.hpp"
+#include "game/ui/chat/chat.hpp"
 
 #include "game/settings/settings.hpp"
 
@@ -514,6 +515,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   hud::hud_register(app);
+  chat::ui_chat_register(app);
   progression::progression_register(app);
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)

@@ -36,6 +36,10 @@ std::string entity_text(const WarrenLayout& layout) {
   for (const WarrenSpawn& s : layout.spawns)
     ents.push_back({{"classname", s.classname}, {"origin", point(s.origin)}, {"angles", fmt::format("0 {} 0", s.yaw)}});
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 400"}, {"angles", "60 0 0"}});
+  // Opposite corners of the area the minimap (and the airstrike map) shows.
+  const std::string a = fmt::format("{} {} 0", -kHalf, kHalf), b = fmt::format("{} {} 0", kHalf, -kHalf);
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", a}});
+  ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", b}});
   const char* labels[] = {"_a", "_b", "_c"};
   for (std::size_t f = 0; f < layout.flags.size() && f < 3; ++f)
     ents.push_back({{"classname", "flag_primary"}, {"targetname", "flag_primary"}, {"script_label", labels[f]},

@@ -10,6 +10,7 @@
 #include "game/tdm/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/offhand_icons.hpp"
+#include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/notices.hpp"

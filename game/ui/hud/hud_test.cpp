@@ -9,6 +9,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/player/local_player.hpp"
 #include "game/ui/draw/text.hpp"
@@ -458,7 +459,7 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     std::size_t fills;  // track interior, four border strips, then the fill
   };
   for (const Bar& c : std::vector<Bar>{{0.5f, 6}, {1.5f, 6}, {-1, 5}}) {
-    sentry_slot_table().with([&](auto& s) { s[2] = SlotEntry{"Hold to place", 1, c.progress}; });
+    killstreaks::carepackage::set_use_hint(2, killstreaks::carepackage::UseHint{"Hold to place", true, c.progress});
     Painted p;
     HudPainter painter = p.painter();
     hud_slot_prompts(painter, 2, true, false);
@@ -470,7 +471,7 @@ TEST(HudNotices, DeathSwapAndSlotPrompts) {
     hud_slot_prompts(dp, 2, false, false);
     EXPECT_TRUE(dead.items.empty());
   }
-  sentry_slot_table().with([](auto& s) { s[2].reset(); });
+  killstreaks::carepackage::set_use_hint(2, std::nullopt);
 }
 
 TEST(HudViews, SplitScreenShares) {

@@ -130,6 +130,12 @@ std::optional<Minimap> minimap_from_corners(std::array<float, 2> p1, std::array<
 }
 
 void hud_minimap_update(eng::World& world) {
+  // A new match starts the first view's HUD afresh; only its menu entries stay.
+  if (auto* hud = world.try_resource_mut<HudState>()) {
+    HudState fresh;
+    fresh.menus = std::move(hud->menus);
+    *hud = std::move(fresh);
+  }
   world.commands().remove_resource<Minimap>();
   const std::string map = hq::current_map_name();
   auto none = [&] { spdlog::info("hud: {} has no minimap", map); };

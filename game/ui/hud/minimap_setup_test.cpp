@@ -121,9 +121,21 @@ TEST(MinimapSetup, LevelScriptNamesTheImage) {
 TEST(MinimapSetup, NoContentRemovesTheOldMinimap) {
   eng::World world;
   world.insert_resource(Minimap{"old", {}, {}, {}, {}});
+  HudState last;
+  last.menus = {"scoreboard"};
+  last.weapon_label = "AK-47";
+  last.hit_time = 3;
+  last.draw_entries.resize(2);
+  world.insert_resource(std::move(last));
   hud_minimap_update(world);
   world.apply_commands();
   EXPECT_EQ(world.try_resource<Minimap>(), nullptr);
+  // The first view starts afresh, keeping only its menu entries.
+  const HudState& hud = world.resource<HudState>();
+  EXPECT_EQ(hud.menus, std::vector<std::string>{"scoreboard"});
+  EXPECT_TRUE(hud.weapon_label.empty());
+  EXPECT_EQ(hud.hit_time, kNever);
+  EXPECT_TRUE(hud.draw_entries.empty());
 }
 
 TEST(MinimapSetup, DebugText) {

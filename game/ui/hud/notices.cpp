@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "game/killstreaks/carepackage.hpp"
 #include "game/tdm/match.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
@@ -71,9 +72,17 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candid
   line(p, t + " " + name, 19.2f, 100, 1, kHeadline);
 }
 
+// The sentry gun and the care package publish one shared four-slot table of
+// use hints (bit 0 of the flags: a progress bar while a crate opens).
+std::optional<SlotEntry> published_slot_entry(std::uint32_t slot) {
+  if (slot > 3) return std::nullopt;
+  const auto hint = killstreaks::carepackage::use_hints()[slot];
+  if (!hint) return std::nullopt;
+  return SlotEntry{hint->text, hint->opening ? 1u : 0u, hint->progress};
+}
+
 void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam) {
-  auto entry = hud_slot_entry(sentry_slot_table(), slot);
-  if (!entry) entry = hud_slot_entry(care_package_slot_table(), slot);
+  const auto entry = published_slot_entry(slot);
   if (!entry || !alive || killcam) return;
   line(p, entry->prompt, 19.2f, 70, 1, kHeadline);
   if (entry->flags & 1u) {

@@ -27,6 +27,8 @@ std::optional<std::string> watched_name_lookup(std::uint32_t slot);
 void hud_death_notices(HudPainter& p, const DeathRecord& death, std::uint32_t slot, float now, std::uint8_t mode,
                        bool networked);
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view candidate);
+// The slot's use hint as the kill streaks publish it (sentry gun, care package).
+std::optional<SlotEntry> published_slot_entry(std::uint32_t slot);
 void hud_slot_prompts(HudPainter& p, std::uint32_t slot, bool alive, bool killcam);
 
 }  // namespace ui::hud

@@ -194,13 +194,4 @@ std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t sl
   return table.get_or({})[slot];
 }
 
-SlotTable& sentry_slot_table() {
-  static SlotTable table;
-  return table;
-}
-SlotTable& care_package_slot_table() {
-  static SlotTable table;
-  return table;
-}
-
 }  // namespace ui::hud

@@ -82,8 +82,5 @@ struct SlotEntry {
 using SlotTable = base::Guarded<std::array<std::optional<SlotEntry>, 4>>;
 // A copy of the slot's entry; none for an empty slot, a slot above 3 or a poisoned table.
 std::optional<SlotEntry> hud_slot_entry(const SlotTable& table, std::uint32_t slot);
-// The kill streaks' two tables.
-SlotTable& sentry_slot_table();
-SlotTable& care_package_slot_table();
 
 }  // namespace ui::hud

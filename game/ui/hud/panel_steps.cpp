@@ -26,6 +26,7 @@
 #include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
+#include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
 #include "game/tune/store.hpp"
@@ -120,6 +121,17 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     out.push_back(std::move(p));
   }
   return out;
+}
+
+void hud_bot_labels(HudPainter& p, const HudInputs& in) {
+  if (!in.camera) return;
+  const ViewProjector project = projector(p, in);
+  const auto icon = [&](std::uint32_t rank, std::uint32_t prestige) {
+    return rank_icon_name(p.state, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
+  };
+  name_tag_store().with([&](const NameTagStore& store) {
+    draw_name_tags(p, store.tags, in.slot, in.camera->position, project, icon);
+  });
 }
 
 std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {

@@ -28,6 +28,8 @@ void hitmarkers_step(HudPainter& p, const HudInputs& in);
 void damage_directions_step(HudPainter& p, const HudInputs& in);
 void grenade_indicators_step(HudPainter& p, const HudInputs& in);
 void explosive_markers_step(HudPainter& p, const HudInputs& in);
+// The name tags and bot labels of the view's slot.
+void hud_bot_labels(HudPainter& p, const HudInputs& in);
 void objective_waypoints_step(HudPainter& p, const HudInputs& in);
 void objective_texts_step(HudPainter& p, const HudInputs& in, std::string_view use_label);
 

@@ -9,8 +9,6 @@
 
 namespace ui::hud {
 
-void hud_bot_labels(HudPainter&, const HudInputs&) {}
-
 // A plus sign and the last gain above the crosshair, popping up to 1.5
 // times its size and fading out over its 1.75 seconds.
 void hud_xp_popup(HudPainter& p, const HudInputs& in) {
@@ -70,7 +68,6 @@ void hud_award_notices(HudPainter& p, const HudInputs& in) {
     return;
   }
 }
-void hud_airstrike_map(HudPainter&, const HudInputs&) {}
 void hud_hub_labels(HudPainter&, const eng::World&, float) {}
 void laptop_screen_register(eng::App&) {}
 

@@ -1,10 +1,12 @@
 #include "game/ui/hud/update.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -28,6 +30,7 @@
 #include "game/state/state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/draw/split.hpp"
+#include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/feedback.hpp"
@@ -35,6 +38,8 @@
 #include "game/player/input_set.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/minimap_setup.hpp"
+#include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/state.hpp"
@@ -78,6 +83,7 @@ HudSwitches read_switches(const eng::World& world) {
   const auto campaign = campaign::campaign_flags();
   sw.campaign = campaign.level_running;
   sw.no_weapons = campaign.weapons_taken;
+  sw.laptop_up = killstreaks::laptop_map_on_screen();
   (void)world;
   return sw;
 }
@@ -255,10 +261,33 @@ void hud_update(eng::World& world) {
   world.resource_mut<HudState>().draw_entries = std::move(combined);
 }
 
+namespace {
+
+// TARNWICK_HUDLOG: the log tells what the HUD shows that leaves no other
+// trace (each name tag text the first time, the airstrike map each time it
+// comes up), for headless runs.
+void hud_shown_log(eng::World& world) {
+  struct Seen {
+    std::set<std::string> tags;
+    bool map = false;
+  };
+  Seen& seen = world.local<Seen>();
+  name_tag_store().with([&](const NameTagStore& store) {
+    for (const NameTag& t : store.tags)
+      if (seen.tags.insert(t.text).second) eng::log::info("hud: name tag shown: {}", t.text);
+  });
+  const bool map = airstrike_map_drawn().exchange(false);
+  if (map && !seen.map) eng::log::info("hud: airstrike map shown");
+  seen.map = map;
+}
+
+}  // namespace
+
 void hud_register(eng::App& app) {
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
-  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update})
+  app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {hud_collect_events, hud_extra_view_feedback, crosshair_target_update, hud_name_tags, airstrike_map_click})
       .run_if(eng::in_state(GameState::InGame));
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
@@ -267,6 +296,8 @@ void hud_register(eng::App& app) {
         .after(player::InputSet::Read)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_HUDLOG"))
+    app.add_systems(eng::Update, hud_shown_log).after(hud_update).run_if(eng::in_state(GameState::InGame));
   laptop_screen_register(app);
 }
 

@@ -1,0 +1,422 @@
+#include "game/ui/chat/chat.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/ui/node.hpp"
+#include "game/bots/chat.hpp"
+#include "game/campaign/campaign_flags.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/netplay/chat.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::chat {
+
+namespace {
+
+constexpr glm::vec4 kShadow{0, 0, 0, 0.75f};
+
+// 0..255 sRGB to the engine's linear colour with an alpha.
+glm::vec4 srgb(float r, float g, float b, float a = 1) {
+  const auto lin = [](float c) {
+    c /= 255.0f;
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+  };
+  return {lin(r), lin(g), lin(b), a};
+}
+
+bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }
+
+std::size_t char_count(std::string_view s) { return base::decode_utf8(s).size(); }
+
+struct LocalSender {
+  eng::Entity pawn;
+  std::string name;
+  std::uint8_t team = 0;
+  bool dead = false;
+};
+// The single local player's pawn; none unless there is exactly one.
+std::optional<LocalSender> local_sender(const eng::World& world) {
+  std::optional<LocalSender> out;
+  std::size_t n = 0;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+    ++n;
+    out = LocalSender{e, pawn.name, static_cast<std::uint8_t>(pawn.team), world.has<combat::Dead>(e)};
+  }
+  if (n != 1) return std::nullopt;
+  return out;
+}
+
+std::uint8_t local_team(const eng::World& world) {
+  const auto me = local_sender(world);
+  return me && me->team <= 1 ? me->team : kNoTeam;
+}
+
+bool free_for_all() { return combat::match_mode() == combat::kModeFreeForAll; }
+
+// Sends a typed line: the pending echo, the bots' stream, the network and the local log.
+void send_line(eng::World& world, const LocalSender& me, std::string text, bool team_only) {
+  pending_chat_echoes().with([&](EchoList& list) { list.emplace_back(me.name, text); });
+  world.send(bots::chat::ChatMessage{me.name, text, me.team, team_only});
+  world.send(netplay::ChatLine{me.name, text, me.team, team_only, false});
+  world.send(ChatMessage{me.name, std::move(text), me.pawn, team_only, me.dead, free_for_all() ? kNoTeam : me.team});
+}
+
+void set_text(eng::World& world, eng::Entity e, const std::string& text, const glm::vec4& colour) {
+  if (const auto* t = world.get<eng::Text>(e); !t || t->text != text) world.insert(e, eng::Text{text});
+  world.set_if_changed(e, eng::TextColor{colour});
+}
+
+void set_shown(eng::World& world, eng::Entity e, bool on) {
+  world.set_if_changed(e, on ? eng::Visibility::Inherited : eng::Visibility::Hidden);
+}
+
+}  // namespace
+
+base::Guarded<EchoList>& pending_chat_echoes() {
+  static base::Guarded<EchoList> list;
+  return list;
+}
+
+std::atomic<bool>& chat_open() {
+  static std::atomic<bool> open{false};
+  return open;
+}
+
+bool chat_enabled() {
+  static const bool on = base::env_text("TARNWICK_CHAT") != std::optional<std::string>("0");
+  return on;
+}
+
+bool take_pending_echo(EchoList& list, std::string_view name, std::string_view text) {
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == name && p.second == text; });
+  if (it == list.end()) return true;
+  list.erase(it);
+  return false;
+}
+
+bool chat_line_admitted(bool team_only, std::uint8_t team, std::uint8_t local) {
+  if (!team_only || team == kNoTeam) return true;
+  return local != kNoTeam && local == team;
+}
+
+void chat_log_push(ChatLog& log, ChatLine line) {
+  log.lines.push_back(std::move(line));
+  if (log.lines.size() > kLogLines)
+    log.lines.erase(log.lines.begin(), log.lines.end() - static_cast<std::ptrdiff_t>(kLogLines));
+}
+
+std::vector<const ChatLine*> chat_visible_lines(const ChatLog& log, bool typing, float now) {
+  std::vector<const ChatLine*> out;
+  for (auto it = log.lines.rbegin(); it != log.lines.rend() && out.size() < kPanelRows; ++it)
+    if (typing || now - it->time < 8.0f) out.push_back(&*it);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+float chat_line_alpha(float time, float now, bool typing) {
+  if (typing) return 1;
+  const float a = (time - now + 8) / 1.5f;
+  return std::isnan(a) ? 0.0f : std::clamp(a, 0.0f, 1.0f);
+}
+
+std::string chat_tag(bool dead, bool team_only) {
+  if (dead) return team_only ? "[DEAD] [TEAM]" : "[DEAD]";
+  return team_only ? "[TEAM]" : "";
+}
+
+std::array<float, 3> chat_name_colour(std::uint8_t team, std::uint8_t local) {
+  if (team == kNoTeam) return {242, 201, 76};
+  if (local != kNoTeam && local == team) return {92, 184, 255};
+  return {255, 90, 71};
+}
+
+std::string chat_input_row_text(bool team, std::string_view text) {
+  return std::string(team ? "[TEAM]" : "[ALL]") + "  " + std::string(text) + "_";
+}
+
+std::string chat_clean(std::string_view text, std::size_t max_chars) {
+  std::string out;
+  std::size_t n = 0;
+  for (char32_t c : base::decode_utf8(base::utf8_lossy(text))) {
+    if (is_control(c)) continue;
+    if (n == max_chars) break;
+    base::append_utf8(out, c);
+    ++n;
+  }
+  return out;
+}
+
+ChatEnd chat_edit(std::string& text, std::span<const ChatKey> keys) {
+  ChatEnd end = ChatEnd::None;
+  for (const ChatKey& k : keys) {
+    switch (k.kind) {
+      case ChatKey::Kind::Backspace: {
+        std::u32string cps = base::decode_utf8(text);
+        if (!cps.empty()) {
+          cps.pop_back();
+          text = base::encode_utf8(cps);
+        }
+        break;
+      }
+      case ChatKey::Kind::Enter: end = ChatEnd::Send; break;
+      case ChatKey::Kind::Escape: end = ChatEnd::Drop; break;
+      case ChatKey::Kind::Text: {
+        std::size_t n = char_count(text);
+        for (char32_t c : base::decode_utf8(base::utf8_lossy(k.text))) {
+          if (is_control(c) || n >= kMaxChars) continue;
+          base::append_utf8(text, c);
+          ++n;
+        }
+        break;
+      }
+    }
+  }
+  return end;
+}
+
+void chat_reset(eng::World& world) {
+  world.resource_mut<ChatLog>().lines.clear();
+  world.resource_mut<ChatInput>().text.reset();
+  chat_open().store(false);
+  pending_chat_echoes().with([](EchoList& list) { list.clear(); });
+}
+
+void spawn_chat_panel(eng::World& world) {
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.left = eng::Val::px(16);
+  root.top = eng::Val::percent(42);
+  root.width = eng::Val::px(560);
+  root.flex_direction = eng::FlexDirection::Column;
+  root.row_gap = eng::Val::px(2);
+  const eng::Entity r =
+      world.spawn(std::move(root), ChatRoot{}, eng::Name{"chat panel"}, eng::DespawnOnExit{GameState::InGame});
+  const auto span = [&](eng::Entity parent, float size, glm::vec4 colour, auto... extra) {
+    return world.spawn(eng::Node{}, eng::Text{}, eng::TextFont{{}, size}, eng::TextColor{colour},
+                       eng::TextLayout{eng::text::TextAlign::Left, false}, eng::TextShadow{{4, 4}, kShadow},
+                       eng::ChildOf{parent}, extra...);
+  };
+  for (std::uint64_t i = 0; i < kPanelRows; ++i) {
+    eng::Node row;
+    row.flex_direction = eng::FlexDirection::Row;
+    row.column_gap = eng::Val::px(6);
+    const eng::Entity re = world.spawn(std::move(row), eng::ChildOf{r});
+    span(re, 15, srgb(169, 170, 159), Row{i, 0});
+    span(re, 16, srgb(236, 234, 226), Row{i, 1});
+    span(re, 16, srgb(236, 234, 226), Row{i, 2});
+  }
+  eng::Node input;
+  input.margin.top = eng::Val::px(6);
+  input.padding = eng::UiRect::px(10, 10, 5, 5);
+  input.border = eng::UiRect::px(3, 0, 0, 0);
+  const eng::Entity ie = world.spawn(std::move(input), InputRow{}, eng::BackgroundColor{srgb(11, 14, 15, 0.8f)},
+                                     eng::BorderColor{srgb(115, 217, 89)}, eng::Visibility::Hidden, eng::ChildOf{r});
+  span(ie, 16, srgb(236, 234, 226), InputText{});
+}
+
+void collect_chat_lines(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const bool ffa = free_for_all();
+  const std::uint8_t local = local_team(world);
+  std::vector<ChatMessage> incoming;
+  for (const ChatMessage& m : world.read<ChatMessage>()) incoming.push_back(m);
+  std::vector<ChatMessage> shared;
+  pending_chat_echoes().with([&](EchoList& list) {
+    for (const bots::chat::ChatMessage& m : world.read<bots::chat::ChatMessage>()) {
+      if (!take_pending_echo(list, m.name, m.text)) continue;
+      shared.push_back({m.name, m.text, eng::Entity::null(), m.team_only, false, ffa ? kNoTeam : m.team});
+    }
+  });
+  // Lines from other players over the network: outside input, cleaned before they are kept.
+  for (const netplay::ChatLine& l : world.read<netplay::ChatLine>()) {
+    if (!l.remote) continue;
+    shared.push_back({chat_clean(l.name, kMaxNameChars), chat_clean(l.text, kMaxChars), eng::Entity::null(),
+                      l.team_only, false, ffa || l.team > 1 ? kNoTeam : l.team});
+  }
+  incoming.insert(incoming.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+  auto& log = world.resource_mut<ChatLog>();
+  for (ChatMessage& m : incoming) {
+    if (!chat_line_admitted(m.team_only, m.team, local)) continue;
+    chat_log_push(log, ChatLine{std::move(m), now});
+  }
+}
+
+void chat_input(eng::World& world) {
+  auto& input = world.resource_mut<ChatInput>();
+  const auto keys_read = world.read<eng::KeyboardInput>();
+  const auto text_read = world.read<eng::TextInput>();
+  if (!input.text) {
+    // Whatever was typed before the line opens is not part of it.
+    if (const auto* ui = world.try_resource<UiState>(); ui && !ui->open.empty()) return;
+    if (campaign::campaign_flags().level_running || flycam::flycam_active().load()) return;
+    const auto* kb = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+    if (!kb) return;
+    const bool t = kb->just_pressed(eng::KeyCode::KeyT), y = kb->just_pressed(eng::KeyCode::KeyY);
+    if (!t && !y) return;
+    input.team = y && !free_for_all();
+    input.text = std::string();
+    chat_open().store(true);
+    return;
+  }
+  // Typed text first, then the editing keys in the order they came.
+  std::vector<ChatKey> keys;
+  for (const eng::TextInput& t : text_read) keys.push_back({ChatKey::Kind::Text, t.text});
+  for (const eng::KeyboardInput& k : keys_read) {
+    if (k.state != eng::ButtonState::Pressed) continue;
+    if (k.key == eng::KeyCode::Backspace) keys.push_back({ChatKey::Kind::Backspace, {}});
+    else if (k.key == eng::KeyCode::Enter || k.key == eng::KeyCode::NumpadEnter) keys.push_back({ChatKey::Kind::Enter, {}});
+    else if (k.key == eng::KeyCode::Escape) keys.push_back({ChatKey::Kind::Escape, {}});
+  }
+  const ChatEnd end = chat_edit(*input.text, keys);
+  if (end == ChatEnd::None) return;
+  const std::string text(base::trim_unicode(*input.text));
+  const bool team_only = input.team;
+  input.text.reset();
+  chat_open().store(false);
+  if (end == ChatEnd::Drop || text.empty()) return;
+  if (const auto me = local_sender(world)) send_line(world, *me, text, team_only);
+}
+
+void chat_lines_update(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const ChatInput& input = world.resource<ChatInput>();
+  const bool typing = input.text.has_value();
+  const std::uint8_t local = local_team(world);
+  const auto visible = chat_visible_lines(world.resource<ChatLog>(), typing, now);
+  const std::size_t n = visible.size();
+  struct Span {
+    eng::Entity e;
+    Row row;
+  };
+  std::vector<Span> spans;
+  for (auto [e, row] : world.query<const Row>()) spans.push_back({e, row});
+  for (const Span& s : spans) {
+    if (s.row.index < kPanelRows - n) {
+      if (const auto* t = world.get<eng::Text>(s.e); t && !t->text.empty()) world.insert(s.e, eng::Text{});
+      continue;
+    }
+    const ChatLine& line = *visible[s.row.index - (kPanelRows - n)];
+    const float alpha = chat_line_alpha(line.time, now, typing);
+    const ChatMessage& m = line.message;
+    if (s.row.kind == 0) {
+      set_text(world, s.e, chat_tag(m.dead, m.team_only), srgb(169, 170, 159, alpha));
+    } else if (s.row.kind == 1) {
+      const auto c = chat_name_colour(m.team, local);
+      set_text(world, s.e, m.name + ":", srgb(c[0], c[1], c[2], alpha));
+    } else {
+      set_text(world, s.e, m.text, srgb(236, 234, 226, alpha));
+    }
+  }
+  std::vector<eng::Entity> rows, texts;
+  for (auto [e] : world.query<>(eng::With<InputRow>{})) rows.push_back(e);
+  for (auto [e] : world.query<>(eng::With<InputText>{})) texts.push_back(e);
+  for (eng::Entity e : rows) set_shown(world, e, typing);
+  if (typing)
+    for (eng::Entity e : texts) set_text(world, e, chat_input_row_text(input.team, *input.text), srgb(236, 234, 226));
+}
+
+void chat_swallow_input(eng::World& world) {
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->reset_all();
+  if (auto* buttons = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) buttons->reset_all();
+}
+
+void chat_test_script(eng::World& world) {
+  struct Step {
+    std::string_view text;
+    bool own_team, team_only, dead;
+  };
+  static constexpr Step kSteps[] = {{"gg ez", false, false, false},
+                                    {"anyone got eyes on B?", true, true, false},
+                                    {"nice shot", true, false, false},
+                                    {"lag", false, false, true},
+                                    {"pushing long", true, true, false}};
+  std::uint32_t& step = world.local<std::uint32_t>();
+  const auto me = local_sender(world);
+  if (!me) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (step < 5) {
+    if (now < 4.0f + 0.6f * static_cast<float>(step)) return;
+    const Step& s = kSteps[step++];
+    for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+      const auto team = static_cast<std::uint8_t>(pawn.team);
+      if ((team == me->team) != s.own_team) continue;
+      world.send(ChatMessage{pawn.name, std::string(s.text), e, s.team_only, s.dead,
+                             free_for_all() ? kNoTeam : team});
+      eng::log::info("chat test: {} says {}", pawn.name, s.text);
+      break;
+    }
+    return;
+  }
+  if (step == 5 && now >= 8.0f) {
+    auto& input = world.resource_mut<ChatInput>();
+    input.team = false;
+    input.text = "on my way";
+    chat_open().store(true);
+    step = 6;
+    return;
+  }
+  // The run test's own last steps: the open line is sent as Enter would, then the panel's rows are logged.
+  if (step == 6 && now >= 9.0f) {
+    auto& input = world.resource_mut<ChatInput>();
+    if (input.text) {
+      const std::string text(base::trim_unicode(*input.text));
+      input.text.reset();
+      chat_open().store(false);
+      send_line(world, *me, text, input.team);
+      eng::log::info("chat test: sent {}", text);
+    }
+    step = 7;
+    return;
+  }
+  if (step == 7 && now >= 9.5f) {
+    std::vector<std::pair<Row, std::string>> rows;
+    for (auto [e, row, text] : world.query<const Row, const eng::Text>()) rows.push_back({row, text.text});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.first.index, a.first.kind) < std::pair(b.first.index, b.first.kind);
+    });
+    std::array<std::string, kPanelRows> shown;
+    for (const auto& [row, text] : rows) {
+      if (text.empty()) continue;
+      if (!shown[row.index].empty()) shown[row.index] += ' ';
+      shown[row.index] += text;
+    }
+    for (std::size_t i = 0; i < kPanelRows; ++i) eng::log::info("chat test: row {}: {}", i, shown[i]);
+    step = 8;
+  }
+}
+
+void ui_chat_register(eng::App& app) {
+  app.add_message<ChatMessage>();
+  app.add_message<bots::chat::ChatMessage>();
+  app.add_message<netplay::ChatLine>();
+  app.add_message<eng::KeyboardInput>();
+  app.add_message<eng::TextInput>();
+  app.init_resource<ChatLog>();
+  app.init_resource<ChatInput>();
+  app.add_systems(eng::OnEnter(GameState::InGame), {chat_reset, spawn_chat_panel});
+  app.add_systems(eng::PreUpdate, chat_swallow_input)
+      .after(eng::InputSystems::Update)
+      .run_if([](const eng::World&) { return chat_open().load(); });
+  app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
+      .chain()
+      .run_if(eng::in_state(GameState::InGame));
+  if (base::env_present("TARNWICK_CHATTEST"))
+    app.add_systems(eng::Update, chat_test_script).before(collect_chat_lines).run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace ui::chat
