@@ -16,6 +16,7 @@
 #include "engine/core/task.hpp"
 #include "game/bake/bake.hpp"
 #include "game/bake/integrate.hpp"
+#include "game/bake/lamps.hpp"
 #include "game/bake/layout.hpp"
 #include "game/bake/sampling.hpp"
 #include "game/bake/sky.hpp"
@@ -43,23 +44,16 @@ RayHit hit_record(const BakeScene& scene, const SceneHit& h) {
 
 std::vector<GiLamp> lamps_of(std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world) {
   std::vector<GiLamp> out;
-  for (const auto& sm : world.static_models) {
-    if (!sm.model.index || *sm.model.index >= zones[0].assets.size()) continue;
-    const auto [z, a] = content::resolve_model_ref_bake(zones, 0, *sm.model.index);
-    if (z >= zones.size() || a >= zones[z].assets.size()) continue;
-    const auto* m = drelk::asset_if<drelk::XModelAsset>(&zones[z].assets[a].value);
-    if (!m) continue;
-    const std::string name = base::to_ascii_lower(m->name);
-    if (!gi_lamp_name(name)) continue;
-    const Vec3 local(0.5f * (m->mins[0] + m->maxs[0]), 0.5f * (m->mins[1] + m->maxs[1]), m->mins[2] - 6.0f);
+  for_each_static_model(zones, world, [&](const auto& sm, const drelk::XModelAsset& m, const std::string& name) {
+    if (!gi_lamp_name(name)) return;
+    const Vec3 local(0.5f * (m.mins[0] + m.maxs[0]), 0.5f * (m.mins[1] + m.maxs[1]), m.mins[2] - 6.0f);
     GiLamp lamp;
-    lamp.position =
-        v3(sm.origin) + sm.scale * (local.x * v3(sm.axis[0]) + local.y * v3(sm.axis[1]) + local.z * v3(sm.axis[2]));
+    lamp.position = static_model_point(sm, local);
     const bool fluo = name.find("fluo") != std::string::npos;
     lamp.colour = fluo ? Vec3(0.85f, 0.95f, 1.0f) : Vec3(1.0f, 0.78f, 0.52f);
     lamp.warm = !fluo;
     out.push_back(lamp);
-  }
+  });
   return out;
 }
 

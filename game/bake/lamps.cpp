@@ -29,20 +29,29 @@ bool is_fixture_name(std::string_view n) {
   return any && n.find("lightning") == std::string_view::npos && n.find("lighthouse") == std::string_view::npos;
 }
 
-std::vector<Vec3> fixture_points(std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world, bool switched_on) {
-  std::vector<Vec3> out;
+void for_each_static_model(
+    std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world,
+    const std::function<void(const drelk::StaticModelInstance&, const drelk::XModelAsset&, const std::string&)>& fn) {
   for (const auto& sm : world.static_models) {
     if (!sm.model.index || *sm.model.index >= zones[0].assets.size()) continue;
     const auto [z, a] = content::resolve_model_ref_bake(zones, 0, *sm.model.index);
     if (z >= zones.size() || a >= zones[z].assets.size()) continue;
     const auto* m = drelk::asset_if<drelk::XModelAsset>(&zones[z].assets[a].value);
-    if (!m) continue;
-    const std::string name = base::to_ascii_lower(m->name);
-    if (!is_fixture_name(name) || (switched_on && name.find("_on") == std::string::npos)) continue;
-    const float cx = 0.5f * (m->mins[0] + m->maxs[0]), cy = 0.5f * (m->mins[1] + m->maxs[1]), zmin = m->mins[2];
-    out.push_back(v3(sm.origin) + sm.scale * (cx * v3(sm.axis[0]) + cy * v3(sm.axis[1]) + zmin * v3(sm.axis[2])) +
-                  Vec3(0, 0, -4));
+    if (m) fn(sm, *m, base::to_ascii_lower(m->name));
   }
+}
+
+Vec3 static_model_point(const drelk::StaticModelInstance& sm, Vec3 local) {
+  return v3(sm.origin) + sm.scale * (local.x * v3(sm.axis[0]) + local.y * v3(sm.axis[1]) + local.z * v3(sm.axis[2]));
+}
+
+std::vector<Vec3> fixture_points(std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world, bool switched_on) {
+  std::vector<Vec3> out;
+  for_each_static_model(zones, world, [&](const auto& sm, const drelk::XModelAsset& m, const std::string& name) {
+    if (!is_fixture_name(name) || (switched_on && name.find("_on") == std::string::npos)) return;
+    const Vec3 local(0.5f * (m.mins[0] + m.maxs[0]), 0.5f * (m.mins[1] + m.maxs[1]), m.mins[2]);
+    out.push_back(static_model_point(sm, local) + Vec3(0, 0, -4));
+  });
   return out;
 }
 

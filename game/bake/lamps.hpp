@@ -3,8 +3,10 @@
 // the bake's sky, bounce and lamps do not explain, their colours solved by a
 // non-negative least-squares fit over the residual light of sampled texels.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,16 @@ struct LampVariant {
 };
 inline constexpr LampVariant kLampVariants[6] = {{120, false}, {250, false}, {450, false},
                                                  {250, true},  {450, true},  {700, true}};
+
+// Calls `fn(placement, model, lower-case model name)` for every static model
+// of the world whose model resolves in the zones.
+void for_each_static_model(
+    std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world,
+    const std::function<void(const drelk::StaticModelInstance&, const drelk::XModelAsset&, const std::string&)>& fn);
+
+// A point in a static model's own space, placed in the world by its origin,
+// axes and scale.
+Vec3 static_model_point(const drelk::StaticModelInstance& sm, Vec3 local);
 
 // Whether a model's name marks a light fixture (and a switched-on one).
 bool is_fixture_name(std::string_view lower_name);

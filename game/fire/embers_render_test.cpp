@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/app.hpp"
-#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
-#include "engine/core/time.hpp"
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/fire/embers.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/motes/motes.hpp"
@@ -20,29 +16,17 @@ namespace {
 TEST(EmbersRender, SparksRiseFromAFire) {
   fire_list_clear();
   hq::set_current_map("mp_embers_render");
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  eng::World& w = app.world();
-  register_ember_shader(app);
-  auto& shaders = w.resource_mut<eng::RenderAssets>();
-  shaders.add_shader(motes::kMotesVertexPath, std::string(motes::motes_vertex_source()));
-  shaders.add_shader(motes::kMotesFragmentPath, std::string(motes::motes_fragment_source()));
-  app.add_systems(eng::Update, {fire_embers, motes::motes_update});
-
   constexpr std::uint32_t kW = 64, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-  w.spawn(cam, player::MainCamera{}, eng::Transform::from_xyz(0, 1.5f, 4));
+  eng::render::test::OffscreenApp off(kW, kH);
+  eng::World& w = off.world();
+  register_ember_shader(off.app);
+  off.add_shader(motes::kMotesVertexPath, std::string(motes::motes_vertex_source()));
+  off.add_shader(motes::kMotesFragmentPath, std::string(motes::motes_fragment_source()));
+  off.app.add_systems(eng::Update, {fire_embers, motes::motes_update});
+  off.camera_at(eng::Transform::from_xyz(0, 1.5f, 4), player::MainCamera{});
   fire_effect_light_class("fire/building_fire", At{{0, 0, 0}});
 
-  for (int i = 0; i < 4; ++i) app.update();
-  for (const eng::RenderError& err : w.read<eng::RenderError>()) ADD_FAILURE() << err.message;
-  auto img = eng::read_render_target(w, target);
+  auto img = off.frame(4);
   ASSERT_TRUE(img);
   int bright = 0;
   for (std::uint32_t i = 0; i < kW * kH; ++i) bright += img->data[i * 4] > 60;

@@ -1,38 +1,32 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/app.hpp"
-#include "engine/core/hierarchy.hpp"
 #include "engine/core/schedule.hpp"
-#include "engine/core/time.hpp"
-#include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/fx/fx.hpp"
 #include "game/player/main_camera.hpp"
 
 namespace fx {
 namespace {
 
+constexpr std::uint32_t kW = 64, kH = 64;
+
+// An offscreen app with the effect shaders and a main camera 2 m back.
+struct FxOffscreen : eng::render::test::OffscreenApp {
+  FxOffscreen() : OffscreenApp(kW, kH) {
+    add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+    add_shader(kFxShaderPath, std::string(fx_fragment_source()));
+  }
+  void main_camera() { camera_at(eng::Transform::from_xyz(0, 0, 2), player::MainCamera{}); }
+};
+
 // One red additive sprite in front of a camera that renders offscreen over
 // black: its pixels show the sprite where it stands and nothing elsewhere.
 TEST(FxRender, ASpriteShowsInTheFrame) {
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  eng::World& w = app.world();
-  auto& shaders = w.resource_mut<eng::RenderAssets>();
-  shaders.add_shader(kFxVertexPath, std::string(fx_vertex_source()));
-  shaders.add_shader(kFxShaderPath, std::string(fx_fragment_source()));
-  app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
-
-  constexpr std::uint32_t kW = 64, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-  w.spawn(cam, player::MainCamera{}, eng::Transform::from_xyz(0, 0, 2));
+  FxOffscreen off;
+  eng::World& w = off.world();
+  off.app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
+  off.main_camera();
 
   FxState state;
   FxMaterial m;
@@ -59,13 +53,9 @@ TEST(FxRender, ASpriteShowsInTheFrame) {
   fx_queue_play(state, "sprite", WorldPlacement{{0, 0, 0}});
   w.insert_resource(std::move(state));
 
-  app.update();
-  app.update();
-  app.update();
-  for (const eng::RenderError& err : w.read<eng::RenderError>()) ADD_FAILURE() << err.message;
-  auto img = eng::read_render_target(w, target);
+  auto img = off.frame(3);
   ASSERT_TRUE(img);
-  auto px = [&](std::uint32_t x, std::uint32_t y) { return &img->data[(y * kW + x) * 4]; };
+  auto px = [&](std::uint32_t x, std::uint32_t y) { return off.pixel(*img, x, y); };
   const std::uint8_t* centre = px(kW / 2, kH / 2);
   EXPECT_GT(centre[0], 150);
   EXPECT_LT(centre[1], centre[0] / 2);
@@ -77,15 +67,8 @@ TEST(FxRender, ASpriteShowsInTheFrame) {
 // A mark on a wall that faces the camera: the mark's colour shows at the
 // centre of the view and the black background around it.
 TEST(FxRender, AMarkShowsOnTheWall) {
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  eng::World& w = app.world();
-  auto& shaders = w.resource_mut<eng::RenderAssets>();
-  shaders.add_shader(kFxVertexPath, std::string(fx_vertex_source()));
-  shaders.add_shader(kFxShaderPath, std::string(fx_fragment_source()));
+  FxOffscreen off;
+  eng::World& w = off.world();
   w.insert_resource(eng::physics::SpatialQuery{});
   {
     auto& spatial = w.resource_mut<eng::physics::SpatialQuery>();
@@ -96,18 +79,10 @@ TEST(FxRender, AMarkShowsOnTheWall) {
     ASSERT_TRUE(spatial.world().add(w.spawn(eng::Transform{}), d).has_value());
     spatial.world().maintain_tree();
   }
-  constexpr std::uint32_t kW = 64, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-  w.spawn(cam, player::MainCamera{}, eng::Transform::from_xyz(0, 0, 2));
+  off.main_camera();
 
-  eng::StandardMaterial m;
-  m.base_color = {0.1f, 0.9f, 0.1f, 1.0f};
-  m.unlit = true;
   FxState state;
-  state.mark_materials["marks/bullet"] = w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
+  state.mark_materials["marks/bullet"] = off.unlit({0.1f, 0.9f, 0.1f, 1.0f});
   MarkRequest r;
   r.material = "marks/bullet";
   r.position = {0, 0, 0.01f};
@@ -115,15 +90,11 @@ TEST(FxRender, AMarkShowsOnTheWall) {
   r.size = 8;  // inches: a mark about a fifth of the view across
   state.pending_marks.push_back(r);
   w.insert_resource(std::move(state));
-  app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
+  off.app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
 
-  app.update();
-  app.update();
-  app.update();
-  for (const eng::RenderError& err : w.read<eng::RenderError>()) ADD_FAILURE() << err.message;
-  auto img = eng::read_render_target(w, target);
+  auto img = off.frame(3);
   ASSERT_TRUE(img);
-  auto px = [&](std::uint32_t x, std::uint32_t y) { return &img->data[(y * kW + x) * 4]; };
+  auto px = [&](std::uint32_t x, std::uint32_t y) { return off.pixel(*img, x, y); };
   const std::uint8_t* centre = px(kW / 2, kH / 2);
   EXPECT_GT(centre[1], 120);
   EXPECT_LT(centre[0], centre[1] / 2);

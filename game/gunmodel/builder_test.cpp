@@ -15,6 +15,7 @@
 
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/gunmodel/plugin.hpp"
 #include "drelk/zone/reader.hpp"
 #include "testing/drelk/qzd/writer.hpp"
@@ -596,24 +597,16 @@ TEST(SampleGuns, BuildFromTheSharedZone) {
 class GunRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app_.add_plugin(render);
-    app_.add_plugin<GunModelPlugin>();
-    target_ = w().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(64, 64));
+    off_.app.add_plugin<GunModelPlugin>();
     // The body triangle lies in the plane x = 0 facing -x, around (0, 0.017, -0.0085).
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target_);
-    cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
     eng::Transform tf = eng::Transform::from_xyz(-0.15f, 0.017f, -0.0085f);
     tf.rotation = glm::angleAxis(-std::numbers::pi_v<float> / 2, glm::vec3(0, 1, 0));
-    w().spawn(cam, tf);
+    off_.camera_at(tf);
     eng::DirectionalLight sun;
     sun.illuminance = 3000.0f;
     w().spawn(sun, tf);
   }
-  eng::World& w() { return app_.world(); }
+  eng::World& w() { return off_.world(); }
 
   // The centre pixel with the gun "m16" built in this camo.
   glm::ivec3 centre_pixel(std::uint32_t camo) {
@@ -633,19 +626,13 @@ class GunRenderTest : public ::testing::Test {
                                "worldModel", SourceCatalogs{});
     w().apply_commands();
     EXPECT_TRUE(gun);
-    app_.update();
-    app_.update();
-    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w(), target_);
-    EXPECT_TRUE(img);
+    auto img = off_.frame();
     if (!img) return {};
-    const std::uint8_t* p = &img->data[(32 * 64 + 32) * 4];
-    return {p[0], p[1], p[2]};
+    return off_.rgb(*img, 32, 32);
   }
 
   GunZone zone_{"render"};
-  eng::App app_;
-  eng::Handle<eng::Image> target_;
+  eng::render::test::OffscreenApp off_{64, 64};
   std::vector<eng::Entity> spawned_;
 };
 

@@ -3,10 +3,8 @@
 // clear colour, and is gone once the laser goes out.
 #include <gtest/gtest.h>
 
-#include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/content/content.hpp"
 #include "game/laser/beams.hpp"
 #include "game/laser/sights.hpp"
@@ -22,24 +20,17 @@ namespace {
 TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   // Wide enough to cover pixels at this size: 0.05 rad from the eye.
   tune::overlay_set("lasergun.min_angle", 0.05f);
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  app.add_systems(eng::PostUpdate, draw_laser_beams).after(eng::TransformSystems::Propagate);
-  eng::World& w = app.world();
+  constexpr std::uint32_t kW = 96, kH = 64;
+  eng::render::test::OffscreenApp off(kW, kH);
+  off.app.add_systems(eng::PostUpdate, draw_laser_beams).after(eng::TransformSystems::Propagate);
+  eng::World& w = off.world();
   w.insert_resource(content::Content{});
   w.init_resource<Beams>();
   vision::NightVisions nv;
   nv.slots[0].on = true;
   w.insert_resource(nv);
-  constexpr std::uint32_t kW = 96, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0.02f, 0.02f, 0.05f, 1});
-  w.spawn(cam, eng::Transform{}, splitscreen::SlotCamera{0});
+  off.clear = {0.02f, 0.02f, 0.05f, 1};
+  off.camera(splitscreen::SlotCamera{0});
   // A third-person gun whose muzzle points down -z, below and ahead of the eye.
   const eng::Entity flash = w.spawn(
       eng::Transform{{0, -0.3f, -1}, glm::angleAxis(1.5707964f, glm::vec3(0, 1, 0)), glm::vec3(1)});
@@ -50,11 +41,7 @@ TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   const eng::Entity pawn = w.spawn(LaserSight{}, thirdperson::Body{body});
 
   auto frame = [&]() {
-    app.update();
-    app.update();
-    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w, target);
-    EXPECT_TRUE(img);
+    auto img = off.frame();
     return img ? *img : eng::Image{};
   };
   auto brightness = [&](const eng::Image& img, float x0, float y0, float x1, float y1) {

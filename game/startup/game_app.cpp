@@ -1,5 +1,3 @@
-#include "game/model_lighting/model_lighting.hpp"
-#include "game/vm_lights/vm_lights.hpp"
 #include "game/startup/game_app.hpp"
 
 #include "game/bake/bake.hpp"
@@ -83,9 +81,11 @@
 #include "game/viewmodel/parts.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/vm_lights/vm_lights.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/model_lighting/model_lighting.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/gamepad/assist/assist.hpp"

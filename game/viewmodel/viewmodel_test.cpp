@@ -323,7 +323,7 @@ TEST(ViewModelNames, LayersAndSpecs) {
 }  // namespace
 }  // namespace viewmodel
 
-#include "engine/core/app.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/gunmodel/plugin.hpp"
 
 namespace viewmodel {
@@ -343,30 +343,19 @@ TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(std::move(*zone));
 
-  eng::App app;
-  app.add_plugin<eng::TransformPlugin>();
-  eng::RenderPlugin render;
-  render.validation = true;
-  app.add_plugin(render);
-  app.add_plugin<gunmodel::GunModelPlugin>();
-  eng::World& w = app.world();
-  w.insert_resource(content::new_model_spawn_ctx(zones, *set));
   constexpr std::uint32_t kW = 96, kH = 64;
-  auto target = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
-  eng::Camera cam;
-  cam.target = eng::RenderTarget::to_image(target);
-  cam.clear_color = eng::ClearColorConfig::custom({0.1f, 0.3f, 0.6f, 1});
-  const eng::Entity camera = w.spawn(cam, eng::Transform{}, player::MainCamera{});
+  eng::render::test::OffscreenApp off(kW, kH);
+  off.app.add_plugin<gunmodel::GunModelPlugin>();
+  eng::World& w = off.world();
+  w.insert_resource(content::new_model_spawn_ctx(zones, *set));
+  off.clear = {0.1f, 0.3f, 0.6f, 1};
+  const eng::Entity camera = off.camera(player::MainCamera{});
   eng::DirectionalLight sun;
   sun.illuminance = 2000.0f;
   w.spawn(sun, eng::Transform{});
   // The world: a wall ahead of the camera, on layer 0 only.
-  eng::StandardMaterial wall;
-  wall.base_color = {0.8f, 0.8f, 0.2f, 1};
-  wall.unlit = true;
   w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(20, 20))},
-          eng::MeshMaterial3d{w.resource_mut<eng::Assets<eng::StandardMaterial>>().add(wall)},
-          eng::Transform::from_xyz(0, 0, -5));
+          eng::MeshMaterial3d{off.unlit({0.8f, 0.8f, 0.2f, 1})}, eng::Transform::from_xyz(0, 0, -5));
   auto rifle = std::make_shared<weapons::WeaponStats>();
   rifle->name = "sample_rifle_mp";
   w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle), movement::Mover{});
@@ -378,11 +367,7 @@ TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
   EXPECT_EQ(w.get<eng::ChildOf>(root)->parent, camera);
 
   auto frame = [&]() {
-    app.update();
-    app.update();
-    for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w, target);
-    EXPECT_TRUE(img);
+    auto img = off.frame();
     return img ? *img : eng::Image{};
   };
   // Mean absolute channel difference over a region (fractions of the frame).

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/app.hpp"
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "game/vision/film.hpp"
 
 namespace vision {
@@ -19,47 +17,25 @@ constexpr std::uint32_t kSize = 64;
 class FilmRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    auto& assets = world().resource_mut<eng::RenderAssets>();
-    assets.add_shader(std::string(kFilmCommonShaderPath), std::string(film_common_shader_source()));
-    assets.add_shader(std::string(kFilmShaderPath), std::string(film_shader_source()));
-    assets.add_shader(std::string(kGlowSetupShaderPath), std::string(glow_setup_shader_source()));
-    assets.add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
-    target = world().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kSize, kSize));
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target);
-    cam.clear_color = eng::ClearColorConfig::custom({0.2f, 0.05f, 0.02f, 1});
-    camera = world().spawn(cam, eng::Transform::from_xyz(0, 0, 2), eng::Exposure::from_multiplier(1.0f));
+    off.add_shader(std::string(kFilmCommonShaderPath), std::string(film_common_shader_source()));
+    off.add_shader(std::string(kFilmShaderPath), std::string(film_shader_source()));
+    off.add_shader(std::string(kGlowSetupShaderPath), std::string(glow_setup_shader_source()));
+    off.add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
+    off.clear = {0.2f, 0.05f, 0.02f, 1};
+    camera = off.camera_at(eng::Transform::from_xyz(0, 0, 2), eng::Exposure::from_multiplier(1.0f));
     // A white spot in the middle, a dozen pixels wide.
-    eng::StandardMaterial white;
-    white.base_color = {1, 1, 1, 1};
-    white.unlit = true;
-    world().spawn(eng::Mesh3d{world().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(0.3f, 0.3f))},
-                  eng::MeshMaterial3d{world().resource_mut<eng::Assets<eng::StandardMaterial>>().add(white)},
-                  eng::Transform{});
+    off.world().spawn(eng::Mesh3d{off.world().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(0.3f, 0.3f))},
+                      eng::MeshMaterial3d{off.unlit({1, 1, 1, 1})}, eng::Transform{});
   }
-  void TearDown() override { EXPECT_EQ(world().resource<const eng::RenderStats>().validation_errors, 0u); }
-  eng::World& world() { return app.world(); }
+  void TearDown() override { EXPECT_EQ(off.validation_errors(), 0u); }
   eng::Image frame(const std::optional<FilmUniform>& film) {
-    if (film) world().insert(camera, screen_grade_for(*film));
-    else world().remove<eng::ScreenGrade>(camera);
-    app.update();
-    app.update();
-    auto img = eng::read_render_target(world(), target);
-    EXPECT_TRUE(img);
-    for (const eng::RenderError& e : world().read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    if (film) off.world().insert(camera, screen_grade_for(*film));
+    else off.world().remove<eng::ScreenGrade>(camera);
+    auto img = off.frame();
     return img ? *img : eng::Image{};
   }
-  static glm::ivec3 pixel(const eng::Image& img, std::uint32_t x, std::uint32_t y) {
-    if (img.data.size() < kSize * kSize * 4) return {-1, -1, -1};
-    const std::uint8_t* p = &img.data[(y * kSize + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  eng::App app;
-  eng::Handle<eng::Image> target;
+  glm::ivec3 pixel(const eng::Image& img, std::uint32_t x, std::uint32_t y) const { return off.rgb(img, x, y); }
+  eng::render::test::OffscreenApp off{kSize, kSize};
   eng::Entity camera;
 };
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/render/render_test_fixture.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/tune.hpp"
@@ -23,29 +23,16 @@ using test::Tunables;
 class WaterRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    app.add_plugin<ModernWaterPlugin>();
-    target = w().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::target(kW, kH));
+    scene.app.add_plugin<ModernWaterPlugin>();
     eng::DirectionalLight sun;
     sun.illuminance = 20000;
     w().spawn(sun, AtmosSun{}, eng::Transform{}.looking_at({0.3f, -1, 0.2f}));
   }
-  eng::World& w() { return app.world(); }
+  eng::World& w() { return scene.world(); }
   eng::Entity camera(glm::vec3 at, glm::vec3 look, glm::vec3 up = {0, 1, 0}) {
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target);
-    cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    return w().spawn(cam, AtmosCamera{}, eng::Transform::from_translation(at).looking_at(look, up));
+    return scene.camera_at(eng::Transform::from_translation(at).looking_at(look, up), AtmosCamera{});
   }
-  eng::Handle<eng::StandardMaterial> unlit(glm::vec4 c) {
-    eng::StandardMaterial m;
-    m.base_color = c;
-    m.unlit = true;
-    return w().resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
-  }
+  eng::Handle<eng::StandardMaterial> unlit(glm::vec4 c) { return scene.unlit(c); }
   // A size x size water sheet on y = 0 centred on (cx, cz), drawn red by the host.
   eng::Entity surface(float size, glm::vec2 centre = {0, 0}) {
     eng::Mesh m;
@@ -65,18 +52,11 @@ class WaterRender : public ::testing::Test {
     w().spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{unlit(colour)}, tf);
   }
   eng::Image frame(int updates = 3) {
-    for (int i = 0; i < updates; ++i) app.update();
-    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w(), target);
-    EXPECT_TRUE(img) << img.error().to_string();
+    auto img = scene.frame(updates);
     return img ? *img : eng::Image{};
   }
-  static glm::ivec3 px(const eng::Image& img, std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = &img.data[(y * kW + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  eng::App app;
-  eng::Handle<eng::Image> target;
+  glm::ivec3 px(const eng::Image& img, std::uint32_t x, std::uint32_t y) const { return scene.rgb(img, x, y); }
+  eng::render::test::OffscreenApp scene{kW, kH};
 };
 
 TEST_F(WaterRender, CopyReplacesTheHostSurfaceAndCarriesWaves) {

@@ -6,8 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 
@@ -39,25 +38,12 @@ void main() {
 class SsrRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    app.add_plugin<SsrPlugin>();
-    world().resource_mut<eng::RenderAssets>().add_shader(kFloorShader, kFloor);
-    auto& images = world().resource_mut<eng::Assets<eng::Image>>();
-    target = images.add(eng::Image::target(kSize, kSize));
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target);
-    cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    camera = world().spawn(cam, eng::Transform::from_xyz(0, 1.5f, 2).looking_at({0, 0, -2}),
-                           eng::Exposure::from_multiplier(1.0f), AtmosCamera{});
+    scene.app.add_plugin<SsrPlugin>();
+    scene.add_shader(kFloorShader, kFloor);
+    camera = scene.camera_at(eng::Transform::from_xyz(0, 1.5f, 2).looking_at({0, 0, -2}),
+                             eng::Exposure::from_multiplier(1.0f), AtmosCamera{});
     auto& meshes = world().resource_mut<eng::Assets<eng::Mesh>>();
-    eng::StandardMaterial white;
-    white.base_color = {1, 1, 1, 1};
-    white.unlit = true;
-    world().spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(1, 1, 1))},
-                  eng::MeshMaterial3d{world().resource_mut<eng::Assets<eng::StandardMaterial>>().add(white)},
+    world().spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(1, 1, 1))}, eng::MeshMaterial3d{scene.unlit({1, 1, 1, 1})},
                   eng::Transform::from_xyz(0, 0.5f, -2));
     floor = world().resource_mut<eng::Assets<eng::ExtendedMaterial>>().add(floor_material());
     world().spawn(eng::Mesh3d{meshes.add(eng::Mesh::quad(20, 20))}, eng::ExtendedMaterial3d{floor},
@@ -65,9 +51,9 @@ class SsrRender : public ::testing::Test {
   }
   void TearDown() override {
     nimbra_tune_set("ssr.enabled", false, 0.0f);
-    EXPECT_EQ(world().resource<const eng::RenderStats>().validation_errors, 0u);
+    EXPECT_EQ(scene.validation_errors(), 0u);
   }
-  eng::World& world() { return app.world(); }
+  eng::World& world() { return scene.world(); }
   static eng::ExtendedMaterial floor_material() {
     eng::ExtendedMaterial m;
     m.standard.base_color = {0.05f, 0.05f, 0.05f, 1};
@@ -84,11 +70,9 @@ class SsrRender : public ::testing::Test {
   glm::ivec4 mirrored_pixel() {
     for (int i = 0; i < 4; ++i) {
       *world().resource_mut<eng::Assets<eng::ExtendedMaterial>>().get_mut(floor) = floor_material();
-      app.update();
+      scene.app.update();
     }
-    auto img = eng::read_render_target(world(), target);
-    EXPECT_TRUE(img) << img.error().to_string();
-    for (const eng::RenderError& e : world().read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    auto img = scene.frame(0);
     const auto& gt = *world().get<eng::GlobalTransform>(camera);
     const auto at = eng::world_to_viewport(*world().get<eng::Camera>(camera), gt,
                                            *world().get<eng::PerspectiveProjection>(camera), {kSize, kSize},
@@ -96,12 +80,11 @@ class SsrRender : public ::testing::Test {
     EXPECT_TRUE(at);
     if (!img || !at) return {-1, -1, -1, -1};
     const auto x = static_cast<std::uint32_t>(at->x), y = static_cast<std::uint32_t>(at->y);
-    const std::uint8_t* p = &img->data[(y * kSize + x) * 4];
+    const std::uint8_t* p = scene.pixel(*img, x, y);
     return {p[0], p[1], p[2], p[3]};
   }
 
-  eng::App app;
-  eng::Handle<eng::Image> target;
+  eng::render::test::OffscreenApp scene{kSize, kSize};
   eng::Handle<eng::ExtendedMaterial> floor;
   eng::Entity camera;
 };
