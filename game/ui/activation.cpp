@@ -1,4 +1,5 @@
 #include "game/ui/activation.hpp"
+#include "game/ui/settings_menu/game_folders.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <chrono>
@@ -133,6 +134,11 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   const float click_x = state.click_x;
   state.click_by_mouse = false;
   if (const SettingDefault* entry = menu_item_setting_entry(state, item)) {
+    if (entry->kind == SettingKind::GameFolder) {
+      settings_menu::folder_picker_spawn(entry->game);
+      menu_run_script(state, item.action, name);
+      return;
+    }
     if (entry->kind == SettingKind::KeyBinding) {
       state.capture_action = entry->binding;
       state.capture_armed = false;

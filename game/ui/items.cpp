@@ -4,6 +4,8 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/keys.hpp"
 #include "game/ui/script.hpp"
+#include "game/settings/settings.hpp"
+#include "game/ui/settings_menu/game_folders.hpp"
 
 #include <fmt/format.h>
 
@@ -90,8 +92,27 @@ std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item&
       }
       return out;
     }
+    case SettingKind::GameFolder: return settings_menu::game_folder_status_text(entry->game);
     default: return std::nullopt;  // toggles and choices show the item's own text
   }
+}
+
+std::string focused_setting_help(const UiState& state) {
+  if (!state.focus_menu) return {};
+  const Item* item = nullptr;
+  for (const OpenMenu& open : state.open)
+    if (open.menu && open.name == *state.focus_menu) {
+      if (state.focus_item < open.menu->items.size()) item = &open.menu->items[state.focus_item];
+      break;
+    }
+  if (!item || item->dvar.empty()) return {};
+  for (const settings::SettingsPage& page : settings::settings_pages())
+    for (const settings::SettingEntry& entry : page.entries) {
+      if (!base::iequals(settings::entry_setting_key(entry), item->dvar)) continue;
+      if (entry.kind == settings::EntryKind::GameFolder) return settings_menu::game_folder_help(entry.game, entry.help);
+      return std::string(entry.help);
+    }
+  return {};
 }
 
 }  // namespace ui

@@ -27,5 +27,8 @@ bool menu_item_filter_side_button(const UiState& state, const Item& item);
 const SettingDefault* menu_item_setting_entry(const UiState& state, const Item& item);
 // The value text of a slider or key-binding item; none for other items.
 std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item& item);
+// The help line of the focused item's setting (the entry's help, or a game
+// folder's status sentence after it); empty when it edits no setting.
+std::string focused_setting_help(const UiState& state);
 
 }  // namespace ui

@@ -361,6 +361,7 @@ std::vector<SettingDefault> default_setting_pages() {
       d.decimals = entry.decimals;
       d.unit = std::string(entry.unit);
       d.binding = entry.action;
+      d.game = entry.game;
       d.min = entry.min;
       d.max = entry.max;
       d.step = entry.step;

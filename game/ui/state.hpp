@@ -71,6 +71,7 @@ struct SettingDefault {
   std::vector<std::string> choices;     // choices: the values in order
   std::vector<std::string> labels;      // choices: the texts shown, in the same order
   std::string page;                     // the page's id; empty for a binding no page shows
+  std::uint8_t game = 0;                // game folders: 0 Harnak, 1 Grenmark, 2 Sorrel, 3 Ostvald
 };
 
 // The emblem editor's grid: 16 x 16 palette indices, row by row from the top.

@@ -185,6 +185,8 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     std::string label = item.text_exp.empty() ? item.text
                                               : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
     label = localize_text(*state.content, label);
+    // The help area of a settings page shows the focused setting's help.
+    if (item.window.name == "settings_desc") label = focused_setting_help(state);
     std::string shown = label;
     if (auto value = value_text(state, item))
       shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
