@@ -38,6 +38,7 @@
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/next/font.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/shot.hpp"
@@ -103,7 +104,7 @@ void ui_start(eng::World& world) {
     request_state(world, GameState::Loading);
     return;
   }
-  auto shared = std::make_shared<const UiContent>(std::move(*content));
+  auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   camos::custom_camo_table_load(state.stats);
@@ -134,7 +135,7 @@ void match_ui_content_load(eng::World& world) {
     spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
     return;
   }
-  auto shared = std::make_shared<const UiContent>(std::move(*content));
+  auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
   camos::custom_camo_table_load(state.stats);
@@ -305,6 +306,9 @@ bool not_in_game(const eng::World& world) {
   return !s || s->get() != GameState::InGame;
 }
 bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+
+// The front end's font atlases asked for by last frame's text.
+void next_font_atlas_system(eng::World& world) { next::next_font_atlas_frame(world.resource_mut<UiState>()); }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
 std::optional<glm::vec4> source_of(const draw::DrawItem& it) {
@@ -503,6 +507,7 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<draw::SpritePool>();
   app.init_resource<WeaponPreviews>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
+  app.add_systems(eng::Update, next_font_atlas_system).before(MenuSet::MenuInput).run_if(ui_exists);
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(MenuSet::MenuInput)
       .run_if(eng::in_state(GameState::Frontend));

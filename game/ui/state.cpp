@@ -103,7 +103,7 @@ std::string dvar_get(const UiState& state, std::string_view name) {
 
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
   UiState state;
-  state.content = content ? std::move(content) : std::make_shared<const UiContent>();
+  state.content = content ? std::move(content) : std::make_shared<UiContent>();
   state.stats = std::move(stats);
   state.setting_pages = std::move(pages);
   for (const auto& [name, value] : kDefaults) state.settings[base::to_ascii_lower(name)] = value;

@@ -206,6 +206,8 @@ struct UiState {
   std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
   StatsStore stats;
   std::unordered_map<std::string, std::string> local_vars;
+  // Made as a non-const object: the front end's font atlases are appended to
+  // its font list in place while the state is its only owner.
   std::shared_ptr<const UiContent> content;
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
   std::vector<OpenMenu> open;  // the open-menu stack, bottom first

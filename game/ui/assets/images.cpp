@@ -10,6 +10,7 @@
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/ui/assets/generated.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/next/font.hpp"
 
 namespace ui::assets {
 namespace {
@@ -78,6 +79,24 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
 
   if (key.starts_with("tarnwick_ccamo_")) return custom_camo_swatch(content, std::string_view(key).substr(15), add);
+
+  // The front end's font atlases, handed over once when built (only the GPU keeps them).
+  if (key.starts_with("next:font_")) {
+    auto pixels = next::take_font_atlas_pixels(key);
+    if (!pixels) return std::nullopt;
+    textures::CpuImage image;
+    image.width = static_cast<std::uint32_t>(pixels->first.first);
+    image.height = static_cast<std::uint32_t>(pixels->first.second);
+    image.format = textures::TextureFormat::Rgba8UnormSrgb;
+    image.data = std::move(pixels->second);
+    image.sampler.u = image.sampler.v = textures::AddressMode::ClampToEdge;
+    image.sampler.lod_min = 0;
+    image.sampler.lod_max = 32;
+    image.sampler.anisotropy = 1;
+    auto found = add_picture(std::move(image), add);
+    if (found) cache.by_key[key] = found;
+    return found;
+  }
 
   // Pictures the program draws itself.
   if (auto generated = generated_ui_image(key)) {

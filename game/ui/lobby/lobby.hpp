@@ -36,6 +36,9 @@ bool third_person_offered();
 // The mode id at the lobby's position (6 reads as 0 without the third-person mode).
 std::uint8_t lobby_selected_mode(const LobbyState& lobby);
 
+// A guest of an online lobby or anyone in a public one cannot change the match settings.
+bool lobby_settings_locked(const LobbyState& lobby);
+
 // The lobby as a new state starts it: the default map's row, Team Deathmatch, 10 minutes, Regular bots.
 LobbyState lobby_initial();
 

@@ -10,6 +10,10 @@
 #include "game/ui/menu.hpp"
 
 namespace ui::lobby {
+bool lobby_settings_locked(const LobbyState& lobby) {
+  return (lobby.in_lobby && lobby.own_peer != 0) || bool(lobby.listing);
+}
+
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -19,7 +23,7 @@ constexpr std::uint32_t kVisible = 4;  // the item's window shows
 constexpr std::int32_t kButton = 1, kEditField = 4;
 constexpr float kColumns[2] = {-420, -212};
 
-bool locked(const LobbyState& lobby) { return (lobby.in_lobby && lobby.own_peer != 0) || bool(lobby.listing); }
+bool locked(const LobbyState& lobby) { return lobby_settings_locked(lobby); }
 
 std::string click(std::initializer_list<std::string> commands) {
   const std::vector<std::string> list(commands);

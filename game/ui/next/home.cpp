@@ -162,10 +162,10 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
   if (self != ui.open.end())
     for (auto above = self + 1; above != ui.open.end(); ++above)
       if (above->menu && next_menu_covers(ui, *above->menu)) {
-        next_draw_backdrop(c, 0.05f);
+        next_draw_background(c, 0.05f);
         return;
       }
-  next_draw_backdrop(c, 0.05f);
+  next_draw_background(c, 0.05f);
   c.alpha = fade;
   next_draw_image(c, {96, 40, 300, 83.0202f}, "next:logo", kWhite);
   next_draw_player_card(c);

@@ -220,9 +220,10 @@ TEST_F(HomePainter, TheFocusedRowIsHighlightedWhereItsItemLies) {
   ASSERT_EQ(focus.size(), 3u);
   const auto& r = menu->items[1].window.rect;
   const auto placed = draw::ui_place_rect(draw::screen_placement(1920, 1080), r.x, r.y, r.w, r.h, 2, 1);
-  EXPECT_NEAR(focus[0].x, placed.x, 0.01);
-  EXPECT_NEAR(focus[0].y, placed.y, 0.01);
-  EXPECT_NEAR(focus[2].x + focus[2].w, placed.x + placed.w, 0.01);
+  // The focus frame stands 4 units beside and 3 above the row.
+  EXPECT_NEAR(focus[0].x, placed.x - 4, 0.01);
+  EXPECT_NEAR(focus[0].y, placed.y - 3, 0.01);
+  EXPECT_NEAR(focus[2].x + focus[2].w, placed.x + placed.w + 4, 0.01);
 }
 
 TEST_F(HomePainter, HiddenTilesLeaveTheirPlaceEmpty) {

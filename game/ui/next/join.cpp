@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/next/cac.hpp"
+#include "game/ui/next/lists.hpp"
 #include "game/ui/next/widgets.hpp"
 
 namespace ui::next {
@@ -41,15 +42,6 @@ LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_
   return l;
 }
 
-Item next_join_item(const NextRect& rect, std::string_view name, std::string_view text, std::string_view action) {
-  Item it;
-  it.item_type = 1;
-  it = next_item_from_template(std::move(it), rect, name, text);
-  it.action = std::string(action);
-  it.on_focus = "\"play\" \"mouse_over\" ; ";
-  return it;
-}
-
 Menu build_next_join_menu() {
   const FindMatchState snapshot = join_browser_snapshot();
   const std::size_t n = std::min<std::size_t>(snapshot.lobbies.size(), 12);
@@ -60,13 +52,13 @@ Menu build_next_join_menu() {
   auto command = [](std::string_view word) {
     return "\"play\" \"mouse_click\" ; \"uiScript\" \"" + std::string(word) + "\" ; ";
   };
-  menu.items.push_back(next_join_item({96, 226, 560, 64}, "mm_find", "Find Match", command("mmFind")));
-  menu.items.push_back(next_join_item({96, 442, 560, 50}, "mm_mode", "Game Type", command("mmMode")));
-  menu.items.push_back(next_join_item({96, 496, 560, 50}, "mm_full", "Hide Full", command("mmFull")));
-  menu.items.push_back(next_join_item({96, 550, 560, 50}, "mm_ping", "Max Ping", command("mmPing")));
-  menu.items.push_back(next_join_item({96, 604, 560, 50}, "mm_refresh", "Refresh", command("mmRefresh")));
+  menu.items.push_back(next_list_button_item({96, 226, 560, 64}, "mm_find", "Find Match", command("mmFind")));
+  menu.items.push_back(next_list_button_item({96, 442, 560, 50}, "mm_mode", "Game Type", command("mmMode")));
+  menu.items.push_back(next_list_button_item({96, 496, 560, 50}, "mm_full", "Hide Full", command("mmFull")));
+  menu.items.push_back(next_list_button_item({96, 550, 560, 50}, "mm_ping", "Max Ping", command("mmPing")));
+  menu.items.push_back(next_list_button_item({96, 604, 560, 50}, "mm_refresh", "Refresh", command("mmRefresh")));
   for (std::size_t i = 0; i < n; ++i)
-    menu.items.push_back(next_join_item({850, 300 + 54.0f * static_cast<float>(i), 950, 50},
+    menu.items.push_back(next_list_button_item({850, 300 + 54.0f * static_cast<float>(i), 950, 50},
                                         "mm_row_" + std::to_string(i), "Lobby " + std::to_string(i + 1),
                                         "\"play\" \"mouse_click\" ; \"uiScript\" \"mmJoin\" \"" + std::to_string(i) +
                                             "\" ; "));
@@ -101,12 +93,12 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   static constexpr std::string_view kPingFilters[] = {"Any", "80 ms", "150 ms", "250 ms"};
   constexpr Colour kAmber{0.949f, 0.788f, 0.298f, 1};
   NextCanvas c = next_canvas(ui, list, width, height);
-  next_draw_backdrop(c, 0.55f);
+  next_draw_background(c, 0.55f);
   next_draw_standard_header(c, "Play", "Server Browser");
   const std::optional<std::string_view> focused = next_focused_name(ui, entry);
   auto is = [&](std::string_view name) { return focused == std::optional<std::string_view>(name); };
 
-  next_draw_section_header(c, 96, 192, 560, "Find match", true, 1);
+  next_draw_section_header(c, 96, 192, 560, "Find match", 1);
   next_draw_chevron_button(c, {96, 226, 560, 64}, f.searching ? "Cancel Search" : "Find Match: Team Deathmatch",
                            is("mm_find"));
   if (!f.searching && !f.connected)
@@ -124,7 +116,7 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   } else if (!f.status.empty()) {
     next_draw_wrapped_text(c, 96, 312, 560, {19, 0.02f, 0, false}, f.status, kAmber, 1.3f);
   }
-  next_draw_section_header(c, 96, 408, 560, "Filters", true, 4);
+  next_draw_section_header(c, 96, 408, 560, "Filters", 4);
   next_draw_tick_row(c, {96, 442, 560, 50}, "Game Type", kModeFilters[f.mode_filter % 4], is("mm_mode"));
   next_draw_tick_row(c, {96, 496, 560, 50}, "Hide Full", f.hide_full ? "On" : "Off", is("mm_full"));
   next_draw_tick_row(c, {96, 550, 560, 50}, "Max Ping", kPingFilters[f.ping_filter % 4], is("mm_ping"));

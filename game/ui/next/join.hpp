@@ -58,7 +58,6 @@ std::string listing_status_text(const LobbyListing& l);
 // The name of a mode key ("war" "Team Deathmatch", ...); "?" for an unknown key.
 std::string_view mode_key_name(std::string_view key);
 
-drelk::zone::generic::Item next_join_item(const NextRect& rect, std::string_view name, std::string_view text, std::string_view action);
 Menu build_next_join_menu();
 
 // The Find Match screen, from one copy of the state; paints only "next_join".

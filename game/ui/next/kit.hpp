@@ -56,6 +56,14 @@ inline constexpr Colour kRule{1, 1, 1, 0.1f};
 inline constexpr Colour kPanelFill{0.0902f, 0.1098f, 0.1137f, 0.88f};
 inline constexpr Colour kShade{0.0196f, 0.0235f, 0.0275f, 1};
 inline constexpr Colour kWhite{1, 1, 1, 1};
+inline constexpr Colour kAmber{0.94902f, 0.788235f, 0.298039f, 1};
+inline constexpr Colour kRed{1, 0.352941f, 0.278431f, 1};
+inline constexpr Colour kInk{0.0431373f, 0.0509804f, 0.0392157f, 1};  // text on amber
+inline constexpr Colour kFrameFill{0.0196078f, 0.027451f, 0.0235294f, 1};
+inline constexpr Colour kGridLine{0.623529f, 0.827451f, 0.415686f, 0.022f};
+
+// The painter context of the panel kit is the canvas.
+using NextPainter = NextCanvas;
 
 // Shapes and images.
 void next_draw_image(NextCanvas& c, const NextRect& r, std::string_view image, const Colour& colour);

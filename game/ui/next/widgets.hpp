@@ -9,27 +9,39 @@
 #include <string_view>
 
 #include "game/ui/next/kit.hpp"
+#include "game/ui/next/tables.hpp"
 
 namespace ui::next {
 
 // The visible part of the window in canvas units.
 NextRect next_visible_area(const NextCanvas& c);
 
-void next_draw_backdrop(NextCanvas& c, float overlay_alpha);
+// A rectangle of the aspect covering `area`, centred on it.
+NextRect next_cover_fit(const NextRect& area, float aspect);
+
+// The whole-window backdrop ("modern:background" swaying slowly) under a veil of that opacity.
+void next_draw_background(NextCanvas& c, float veil);
 void next_draw_loadout_backdrop(NextCanvas& c);
-void next_draw_frame_panel(NextCanvas& c, const NextRect& r, float corner, float strength);
+// A dark gridded panel framed by "next:panels/frame_big"; corner in canvas units, glow 0..1.
+void next_draw_frame_panel(NextCanvas& c, const NextRect& r, float corner, float glow);
 void next_draw_box_square(NextCanvas& c, const NextRect& r);
 // "next:panels/divider" in three pieces (ends at most `end` wide).
 void next_draw_divider(NextCanvas& c, const NextRect& r, float end);
-void next_draw_section_header(NextCanvas& c, float x, float y, float width, std::string_view title, bool with_icon,
-                              std::uint32_t icon);
+void next_draw_section_header(NextCanvas& c, float x, float y, float width, std::string_view title,
+                              std::optional<std::uint32_t> icon);
 void next_draw_label_divider(NextCanvas& c, float x, float y, float width, std::string_view label);
 void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view label, bool focused);
+// A list row; a tag shows as an amber pill at the right.
 void next_draw_list_row(NextCanvas& c, const NextRect& r, std::string_view label, bool focused,
-                        std::optional<std::string_view> badge);
-void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label, std::string_view value, bool focused);
-void next_draw_footer(NextCanvas& c, std::string_view note, std::span<const Prompt> prompts);
+                        std::optional<std::string_view> tag);
+// An option row; a focused value gets chevrons on both sides.
+void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label, std::optional<std::string_view> value,
+                        bool focused);
+void next_draw_footer(NextCanvas& c, std::optional<std::string_view> hint, std::span<const Prompt> prompts);
+// The player card at the top right: calling card, emblem, name, rank line and XP bar.
 void next_draw_player_card(NextCanvas& c);
+// How far the XP lies from the rank's minimum to the next rank's (1 at the last rank).
+float next_xp_fraction(const RankRecord& rank, std::int32_t xp);
 void next_draw_supply_counter(NextCanvas& c, float right_x);
 // The number of unopened supply drops (0 when the record is unreadable).
 std::uint32_t next_unopened_drops();
