@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -33,6 +34,21 @@ const RainCell* RainMap::cell(std::int32_t cx, std::int32_t cz) const {
   return c.x == cx && c.z == cz ? &c : nullptr;
 }
 
+eng::Image rain_map_image() {
+  eng::Image im;
+  im.format = eng::ImageFormat::R32Float;
+  im.width = im.height = kSide;
+  im.sampler = eng::ImageSampler::nearest_clamp();
+  im.data.resize(std::size_t(kSlots) * 4);
+  for (std::uint32_t i = 0; i < kSlots; ++i) std::memcpy(im.data.data() + 4 * i, &kNoHeight, 4);
+  return im;
+}
+
+void write_heights(const RainMap& map, eng::Image& image) {
+  image.data.resize(std::size_t(kSlots) * 4);
+  for (std::uint32_t i = 0; i < kSlots; ++i) std::memcpy(image.data.data() + 4 * i, &map.cells[i].height, 4);
+}
+
 std::vector<glm::ivec2> cast_order() {
   std::vector<glm::ivec2> out;
   out.reserve(kSlots);
@@ -54,6 +70,7 @@ void update_rain_map(eng::World& world) {
   if (!map) {
     RainMap fresh;
     fresh.order = cast_order();
+    if (auto* images = world.try_resource_mut<eng::Assets<eng::Image>>()) fresh.image = images->add(rain_map_image());
     world.commands().insert_resource(std::move(fresh));
     return;
   }
@@ -69,6 +86,10 @@ void update_rain_map(eng::World& world) {
       hit = spatial->cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true}, eng::physics::QueryFilter::layers(6));
     return hit ? top - hit->distance : camera->y - 160.0f;
   });
+  if (!map->dirty) return;
+  map->dirty = false;
+  if (auto* images = world.try_resource_mut<eng::Assets<eng::Image>>())
+    if (eng::Image* image = map->image.valid() ? images->get_mut(map->image) : nullptr) write_heights(*map, *image);
 }
 
 }  // namespace weather::occlusion

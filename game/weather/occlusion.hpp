@@ -10,7 +10,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/asset.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/image.hpp"
 
 namespace weather::occlusion {
 
@@ -33,12 +35,21 @@ std::uint32_t slot_of(std::int32_t cx, std::int32_t cz);
 struct RainMap {
   std::vector<RainCell> cells = std::vector<RainCell>(kSlots);  // in slot order
   std::vector<glm::ivec2> order;  // offsets by distance; empty until built
-  bool dirty = false;             // a cell changed since the last look
+  // The heights as a 128 x 128 one-channel float image (texel i + 128 j
+  // holds slot i + 128 j), for the rain shader's texel loads; none without
+  // an image store.
+  eng::Handle<eng::Image> image;
+  bool dirty = false;  // a cell changed since the last upload
 
   void store(std::int32_t cx, std::int32_t cz, float height);
   // The record of this cell, or null when its slot holds another cell.
   const RainCell* cell(std::int32_t cx, std::int32_t cz) const;
 };
+
+// The map's image at creation: every texel kNoHeight.
+eng::Image rain_map_image();
+// Copies every slot's height into `image` (little-endian f32 per texel).
+void write_heights(const RainMap& map, eng::Image& image);
 
 // Every offset of -64..63 on both axes, nearest first (stable by dz, then dx).
 std::vector<glm::ivec2> cast_order();

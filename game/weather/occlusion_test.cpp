@@ -1,6 +1,7 @@
 #include "game/weather/occlusion.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ TEST(RainMap, CastsAgainstTheWorld) {
   app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_systems(eng::Update, update_rain_map);
   eng::World& w = app.world();
+  w.init_resource<eng::Assets<eng::Image>>();
   w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
           eng::physics::CollisionLayers{0x2, 0});
   w.spawn(eng::Transform::from_xyz(0, 4.0f, 0), eng::physics::Collider{eng::physics::Shape::box({2, 0.2f, 2})},
@@ -94,6 +96,19 @@ TEST(RainMap, CastsAgainstTheWorld) {
   EXPECT_TRUE(open_to_rain(map, {5.0f, 1.6f, 0.3f}));
   EXPECT_NEAR(map->cell(10, 0)->height, 0.0f, 1e-3f);
   EXPECT_TRUE(open_to_rain(map, {10.0f, 1.6f, 0.3f})) << "layer 8 does not stop rain";
+  // The image mirrors the slots for the rain shader.
+  const eng::Image* image = w.resource<eng::Assets<eng::Image>>().get(map->image);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->format, eng::ImageFormat::R32Float);
+  ASSERT_EQ(image->data.size(), std::size_t(kSlots) * 4);
+  ASSERT_TRUE(image->validate());
+  auto texel = [&](std::int32_t cx, std::int32_t cz) {
+    float h;
+    std::memcpy(&h, image->data.data() + 4 * slot_of(cx, cz), 4);
+    return h;
+  };
+  EXPECT_NEAR(texel(0, 0), 4.2f, 1e-3f);
+  EXPECT_NEAR(texel(10, 0), 0.0f, 1e-3f);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/state/game_state.hpp"
+#include "game/weather/rain.hpp"
 #include "game/weather/screen.hpp"
 #include "game/weather/sound.hpp"
 #include "game/weather/thunder.hpp"
@@ -60,6 +62,11 @@ void WeatherPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather);
   app.add_systems(eng::Update, drive_storm).after(atmos::climate::ClimateSet::Climate).run_if(weather_runs);
   app.add_systems(eng::Update, occlusion::update_rain_map).run_if(weather_runs);
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
+    assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
+  }
+  app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws}).chain().run_if(weather_runs);
   app.add_systems(eng::Update, screen::update_screen_drops).run_if(weather_runs);
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder}).run_if(weather_runs);
 }
