@@ -20,14 +20,14 @@
 
 namespace fire {
 
-eng::Mesh clock_quads_mesh(std::uint32_t n) {
+eng::Mesh clock_quads_mesh(std::uint32_t n, float bottom) {
   eng::Mesh m;
   m.positions.reserve(4 * n);
   std::vector<std::uint32_t> idx;
   idx.reserve(6 * n);
-  static constexpr glm::vec2 kCorners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const glm::vec2 corners[4] = {{-1, bottom}, {1, bottom}, {1, 1}, {-1, 1}};
   for (std::uint32_t i = 0; i < n; ++i) {
-    for (const glm::vec2 c : kCorners) m.positions.emplace_back(c.x, c.y, static_cast<float>(i));
+    for (const glm::vec2 c : corners) m.positions.emplace_back(c.x, c.y, static_cast<float>(i));
     const std::uint32_t b = 4 * i;
     idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
   }

@@ -48,8 +48,9 @@ bool ember_draw_shown(const EmberFires& f, float share, bool around_eye);
 EmberMaterial ember_material_for(const EmberFires& f, float share, float clock, float rain, glm::vec2 wind,
                                  bool around_eye);
 
-// A mesh of n quads whose vertices carry (corner x, corner y, quad index), placed by a shader.
-eng::Mesh clock_quads_mesh(std::uint32_t n);
+// A mesh of n quads whose vertices carry (corner x, corner y, quad index), placed by a shader:
+// corners (-1, bottom), (1, bottom), (1, 1), (-1, 1).
+eng::Mesh clock_quads_mesh(std::uint32_t n, float bottom = -1.0f);
 // An additive, two-sided material of these stages and this uniform block.
 eng::CustomMaterial clock_quads_material(const char* vertex, const char* fragment, const void* block, std::size_t size);
 // Spawns a hidden draw named `name` of n such quads with its own material; the caller adds its marker.

@@ -92,20 +92,7 @@ void set_rain_uniforms(RainMaterial& m, const RainUniforms& u) {
   std::memcpy(m.uniform_data.data(), &u, sizeof u);
 }
 
-eng::Mesh rain_quads_mesh(std::uint32_t n) {
-  eng::Mesh m;
-  m.positions.reserve(std::size_t(4) * n);
-  std::vector<std::uint32_t> idx;
-  idx.reserve(std::size_t(6) * n);
-  static constexpr glm::vec2 kCorners[4] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
-  for (std::uint32_t i = 0; i < n; ++i) {
-    for (const glm::vec2 c : kCorners) m.positions.emplace_back(c.x, c.y, static_cast<float>(i));
-    const std::uint32_t b = 4 * i;
-    idx.insert(idx.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
-  }
-  m.indices = std::move(idx);
-  return m;
-}
+eng::Mesh rain_quads_mesh(std::uint32_t n) { return fire::clock_quads_mesh(n, 0.0f); }
 
 glm::vec4 kind_velocity(std::uint32_t kind, glm::vec2 wind) {
   if (kind < kKinds && kKindInfo[kind].snow) return {0.8f * wind.x, -1.25f, 0.8f * wind.y, 0.0f};
