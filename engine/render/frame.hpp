@@ -123,6 +123,9 @@ struct CameraView {
   float exposure = 1.0f;  // multiplies lit radiance
   std::optional<FogSettings> fog;
   ImageId skybox;  // cube image
+  // After drawing, the drawn rectangle goes into this face of this cube (none: no copy).
+  ImageId cube_copy_target;
+  std::uint32_t cube_copy_face = 0;
   float skybox_brightness = 1.0f;  // texels times this times the exposure
   std::uint32_t max_cascades = 4;  // directional shadow cascades this view keeps, nearest first
   // The prepass: before the main pass, the opaque and masked draws of

@@ -861,6 +861,7 @@ void extract_render_world(World& world) {
   out.frame.ambient_brightness = 0;
   out.camera_targets.clear();
   out.camera_skyboxes.clear();
+  out.camera_cube_copies.clear();
   out.camera_normal_targets.clear();
   out.camera_motion_targets.clear();
   out.camera_lit_copy_targets.clear();
@@ -915,6 +916,9 @@ void extract_render_world(World& world) {
     f.cameras.push_back(v);
     out.camera_targets.push_back(cam.target.window ? ImageRef{} : cam.target.image);
     out.camera_skyboxes.push_back(sky ? sky->image : ImageRef{});
+    const CubeFaceCopy* cube_copy = world.get<const CubeFaceCopy>(e);
+    out.camera_cube_copies.push_back(cube_copy ? cube_copy->cube : ImageRef{});
+    if (cube_copy) f.cameras.back().cube_copy_face = cube_copy->face;
   }
   for (auto [e, probe, gt] : world.query<const ReflectionProbe, const GlobalTransform>()) {
     f.reflection_probes.push_back({ImageId{}, gt.matrix, probe.intensity, probe.box_projection});
@@ -1157,6 +1161,7 @@ void render_frame(World& world) {
       if (!c.target_image) continue;
     }
     c.skybox = resolve_image(world, st, extracted.camera_skyboxes[i]);
+    c.cube_copy_target = resolve_image(world, st, extracted.camera_cube_copies[i]);
     c.normal_prepass_target = resolve_image(world, st, extracted.camera_normal_targets[i]);
     c.motion_prepass_target = resolve_image(world, st, extracted.camera_motion_targets[i]);
     c.post.lit_copy_target = resolve_image(world, st, extracted.camera_lit_copy_targets[i]).value;

@@ -313,6 +313,17 @@ struct DistanceFog {
   render::FogSettings settings;
 };
 
+// After a camera draws into its image target, the rectangle it drew (its
+// viewport, else the whole target) is copied into layer `face` of the cube
+// image `cube` at the same place: a cube written face by face, or a strip of
+// a face at a time, by ordinary cameras. The cube must have the target's
+// format (Rgba16Float for an HDR target) and faces at least that large; a
+// copy that does not fit is skipped (warned once).
+struct CubeFaceCopy {
+  ImageRef cube;
+  std::uint32_t face = 0;  // 0..5: +x, -x, +y, -y, +z, -z
+};
+
 // A cube-map sky behind a camera's scene; texels scaled by brightness (nits).
 struct Skybox {
   ImageRef image;
@@ -418,6 +429,7 @@ struct ExtractedFrame {
   bool all_draws_changed = true;
   std::vector<ImageRef> camera_targets;  // one per camera; empty for the window
   std::vector<ImageRef> camera_skyboxes;  // one per camera; empty for none
+  std::vector<ImageRef> camera_cube_copies;  // one per camera; empty without a CubeFaceCopy
   std::vector<ImageRef> camera_normal_targets;  // one per camera; empty without a normal prepass
   std::vector<ImageRef> camera_motion_targets;  // one per camera; empty without a motion prepass
   std::vector<ImageRef> camera_lit_copy_targets;  // one per camera; empty without a lit colour copy

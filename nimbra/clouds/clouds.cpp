@@ -276,8 +276,11 @@ SkyValues sky_values(const HostSky& s) { return s; }
 
 SkyValues sky_values(const OwnSkyCube& s) {
   const float storm = std::isnan(s.tops) ? 0.0f : std::clamp(s.tops / 2000.0f, 0.0f, 1.0f);
-  return {s.drift, s.key_dir, s.key_color, s.night, s.cover, s.darkness, s.tops, storm,
-          s.flash, s.bolt_dir, s.horizon, s.grade, s.fog > 0.5f};
+  SkyValues v;
+  static_cast<SkyLook&>(v) = s;
+  v.storm = storm;
+  v.fog = s.fog > 0.5f;
+  return v;
 }
 
 eng::CustomMaterial layer_material(const CloudLayer& layer) {

@@ -45,22 +45,12 @@ struct HostSky : SkyValues {
   bool enabled = false;
 };
 
-// The package's own sky: the same values (storm follows the tops, fog is a
-// number), its sky cube without clouds and a cube the clouds may fill.
-struct OwnSkyCube {
+// The package's own sky: the same look values (its storm follows the tops,
+// its fog is a number), its sky cube without clouds and a cube the clouds
+// may fill.
+struct OwnSkyCube : SkyLook {
   eng::Handle<eng::Image> cloud_sky;
   eng::Handle<eng::Image> cube;
-  glm::vec2 drift{0.0f};
-  glm::vec3 key_dir{0, 1, 0};
-  glm::vec3 key_color{1, 1, 1};
-  float night = 0.0f;
-  float cover = 0.5f;
-  float darkness = 0.0f;
-  float tops = 0.0f;
-  float flash = 0.0f;
-  glm::vec3 bolt_dir{0, 1, 0};
-  glm::vec3 horizon{0.0f};
-  glm::vec3 grade{1, 1, 1};
   float fog = 0.0f;
   bool enabled = false;
   std::uint32_t complete = 0;  // the host's flag naming the finished cube; not read here

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
+#include "engine/render/offscreen_app_test_support.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "nimbra/tune.hpp"
 
@@ -30,15 +29,11 @@ eng::Image filled(std::uint32_t size, std::uint32_t depth, glm::u8vec4 texel) {
 class CloudsRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
     CloudsPlugin clouds;
     clouds.noise_worker = false;
     app.add_plugin(clouds);
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
-    target = images.add(eng::Image::target(kSize, kSize));
+    target = off.target;
     // Shapes everywhere (R full), an even coverage map, no detail erosion.
     world().insert_resource(CloudNoiseImages{images.add(filled(8, 8, {255, 128, 128, 128})),
                                              images.add(filled(4, 4, {0, 0, 0, 255})),
@@ -46,11 +41,8 @@ class CloudsRender : public ::testing::Test {
     const std::array<glm::u8vec4, 6> blue{glm::u8vec4{20, 40, 120, 255}, {20, 40, 120, 255}, {20, 40, 120, 255},
                                           {20, 40, 120, 255}, {20, 40, 120, 255}, {20, 40, 120, 255}};
     sky = images.add(eng::Image::solid_cube(1, blue, eng::ImageFormat::Rgba8Unorm));
-    eng::Camera cam;
-    cam.target = eng::RenderTarget::to_image(target);
-    cam.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    camera = world().spawn(cam, eng::Transform{}.looking_at({0, 1, 0}, {0, 0, 1}),
-                           eng::Exposure::from_multiplier(1.0f), eng::Skybox{sky, 1.0f}, AtmosCamera{});
+    camera = off.camera(eng::Exposure::from_multiplier(1.0f), eng::Skybox{sky, 1.0f}, AtmosCamera{});
+    *world().get_mut<eng::Transform>(camera) = eng::Transform{}.looking_at({0, 1, 0}, {0, 0, 1});
     HostSky h;
     h.cloud_sky = sky;
     h.enabled = true;
@@ -82,7 +74,8 @@ class CloudsRender : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  eng::App app;
+  eng::render::test::OffscreenApp off{kSize, kSize};
+  eng::App& app = off.app;
   eng::Handle<eng::Image> target, sky;
   eng::Entity camera;
 };

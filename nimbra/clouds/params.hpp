@@ -51,9 +51,8 @@ glm::uvec2 clouds_size(glm::uvec2 target, float resolution);
 // The default scale: min(W / width, S).
 float default_resolution(const Quality& row, std::uint32_t width);
 
-// The sky values the clouds read, from either sky description (drift and
-// tops in metres).
-struct SkyValues {
+// The look values both sky descriptions carry (drift and tops in metres).
+struct SkyLook {
   glm::vec2 drift{0.0f};
   glm::vec3 key_dir{0, 1, 0};
   glm::vec3 key_color{1, 1, 1};
@@ -61,11 +60,15 @@ struct SkyValues {
   float cover = 0.5f;
   float darkness = 0.0f;
   float tops = 0.0f;
-  float storm = 0.0f;
   float flash = 0.0f;
   glm::vec3 bolt_dir{0, 1, 0};
   glm::vec3 horizon{0.0f};
   glm::vec3 grade{1, 1, 1};
+};
+
+// The sky values the clouds read, from either sky description.
+struct SkyValues : SkyLook {
+  float storm = 0.0f;
   bool fog = false;
 };
 

@@ -1402,6 +1402,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     if (!result) break;
     // Render targets are left ready to be sampled by later cameras and frames.
     if (target->render_target) transition(cmd, *target, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    if (cam->cube_copy_target && target->render_target) copy_to_cube_face(cmd, *cam, *target);
     result = target_overlays(static_cast<std::ptrdiff_t>(ci));
   }
   if (swap_index && result) {

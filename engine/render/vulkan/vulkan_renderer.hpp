@@ -447,6 +447,9 @@ class VulkanRenderer final : public Renderer {
   bool skin_fits(const Frame& frame, const DrawItem& d, const GpuMesh& mesh);
   std::unordered_map<std::uint32_t, bool> skin_warned_;
   base::Result<void> draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam, GpuImage& target);
+  // The camera's drawn rectangle of `target` into its cube face (cube_copy.cpp).
+  void copy_to_cube_face(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target);
+  std::map<std::uint32_t, bool> cube_copy_warned_;
   void blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect);
   base::Result<GpuImage*> begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam, GpuImage& target,
                                             const ViewRect& rect, bool depth_loaded);
