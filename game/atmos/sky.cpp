@@ -1,0 +1,363 @@
+#include "game/atmos/sky.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+#include <glm/geometric.hpp>
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/draw.hpp"
+#include "game/atmos/setting_text.hpp"
+#include "game/fog/fog.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/player/view_model_sun.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settle/settle.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/world/records.hpp"
+#include "nimbra/clouds/clouds.hpp"
+
+namespace atmos::sky {
+
+namespace {
+
+// Kept by update_sky_params between frames.
+struct ParamsState {
+  SkyMemory memory;
+};
+
+eng::Image zero_cube(std::uint32_t size) {
+  eng::Image img;
+  img.format = eng::ImageFormat::Rgba16Float;
+  img.width = img.height = size;
+  img.layers = 6;
+  img.cube = true;
+  img.data.assign(img.expected_bytes(), 0);
+  img.sampler = eng::ImageSampler::linear_clamp();
+  return img;
+}
+
+eng::Image noise_image() {
+  eng::Image img;
+  img.format = eng::ImageFormat::R8Unorm;
+  img.width = img.height = img.depth = kNoiseSize;
+  img.data = noise_volume();
+  img.sampler = eng::ImageSampler{};  // repeating, linear
+  img.sampler.mipmap_filter = eng::FilterMode::Nearest;
+  return img;
+}
+
+std::vector<std::uint8_t> bytes_of(const SkyParams& p) {
+  std::vector<std::uint8_t> out(sizeof p);
+  std::memcpy(out.data(), &p, sizeof p);
+  return out;
+}
+
+eng::CustomMaterial face_material(const SkyParams& p, const eng::Handle<eng::Image>& map_skybox,
+                                  const eng::Handle<eng::Image>& noise) {
+  eng::CustomMaterial m;
+  m.vertex_shader = kSkyVertexShader;
+  m.fragment_shader = kSkyShader;
+  m.uniform_data = bytes_of(p);
+  m.textures = {map_skybox, noise};
+  m.cull_mode = eng::CullMode::None;
+  return m;
+}
+
+unsigned face_layer(std::uint32_t cube, std::uint32_t face) { return kFaceLayerBase + cube * 6 + face; }
+
+// The face cameras and quads of both cubes, made once; their targets and
+// cubes follow the current DynamicSky.
+void ensure_face_cameras(eng::World& world, const DynamicSky& sky, eng::Handle<eng::Image> big_target,
+                         eng::Handle<eng::Image> small_target) {
+  for (auto [e, fc] : world.query<const SkyFaceCamera>()) world.commands().despawn(e);
+  for (auto [e, fq] : world.query<const SkyFaceQuad>()) world.commands().despawn(e);
+  // Nothing draws them in a run without a renderer.
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+  if (!meshes || !materials || !world.try_resource<eng::RenderAssets>()) return;
+  const auto quad = meshes->add(eng::Mesh::quad(2, 2));
+  for (std::uint32_t cube = 0; cube < 2; ++cube) {
+    for (std::uint32_t face = 0; face < 6; ++face) {
+      eng::Camera c;
+      c.order = -3000 + static_cast<int>(cube * 6 + face);
+      c.is_active = false;
+      c.target = eng::RenderTarget::to_image(cube == 0 ? big_target : small_target);
+      c.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+      c.hdr = true;
+      world.commands().spawn(c, eng::Transform{}, eng::Exposure::from_multiplier(1.0f),
+                             eng::RenderLayers::layer(face_layer(cube, face)), eng::ShadowCascadeLimit{0},
+                             eng::CubeFaceCopy{cube == 0 ? sky.big_cube : sky.small_cube, face},
+                             SkyFaceCamera{cube, face}, eng::Name{"sky face"});
+      world.commands().spawn(eng::Mesh3d{quad},
+                             eng::CustomMaterial3d{materials->add(face_material(SkyParams{}, sky.map_skybox, sky.noise))},
+                             eng::Transform{}, eng::RenderLayers::layer(face_layer(cube, face)),
+                             eng::NoFrustumCulling{}, eng::NotShadowCaster{}, SkyFaceQuad{cube, face});
+    }
+  }
+}
+
+void setup_dynamic_sky(eng::World& world) {
+  const auto* map_sky = world.try_resource<world::MapSkyCube>();
+  if (!map_sky) return;
+  const std::uint32_t wanted = world.resource<const SkySize>().face(climate::climate_showcase_preset());
+  if (const auto* sky = world.try_resource<DynamicSky>();
+      sky && sky->map_skybox == map_sky->texture && sky->big_face_size == wanted)
+    return;
+  auto* assets = world.try_resource_mut<eng::Assets<eng::Image>>();
+  if (!assets) return;
+  auto& images = *assets;
+  DynamicSky sky;
+  sky.map_skybox = map_sky->texture;
+  sky.big_face_size = wanted;
+  sky.big_rows = wanted;
+  sky.big_cube = images.add(zero_cube(wanted));
+  sky.small_cube = images.add(zero_cube(kSmallFaceSize));
+  sky.noise = images.add(noise_image());
+  const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
+  const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
+  ensure_face_cameras(world, sky, big_target, small_target);
+  world.insert_resource(std::move(sky));
+}
+
+// The sun light: the first directional light with shadows other than the
+// view models' own, else the first lit one.
+std::optional<SkySun> find_sun(const eng::World& world, bool any_lit) {
+  std::optional<SkySun> lit;
+  for (auto [e, light, gt] : world.query<const eng::DirectionalLight, const eng::GlobalTransform>(
+           eng::Without<model_lighting::ViewModelSun>{})) {
+    const glm::vec3 z(gt.matrix[2]);
+    const float len = glm::length(z);
+    const float m = std::max({light.color.r, light.color.g, light.color.b, 0.001f});
+    const SkySun sun{len > 0.0f ? z / len : glm::vec3(0, 1, 0), light.color / m};
+    if (light.shadows_enabled) return sun;
+    if (any_lit && !lit && light.illuminance > 0.0f) lit = sun;
+  }
+  return lit;
+}
+
+// True when the active preset is a generic one rather than the map's own row.
+bool showcase_gate() {
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+  if (hq::showcase_preset() != 0) {
+    const climate::ShowcasePreset& row = climate::kShowcasePresets[hq::showcase_preset() - 1];
+    const auto env = base::env_text("TARNWICK_SHOWCASE");
+    if (row.on_by_default || (env && *env != "0")) return false;
+  }
+  if (climate::generic_selector() == 0) return false;
+  return preset != nullptr;
+}
+
+// The cloud package draws the clouds on screen (per-map tunable, one local player).
+bool sky_screen_clouds() {
+  return tuning_store("sky.screen_clouds", true, 0.0f) >= 0.5f && splitscreen::local_player_count() <= 1;
+}
+
+void hide_faces(eng::World& world) {
+  std::vector<eng::Entity> active;
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SkyFaceCamera>{}))
+    if (cam.is_active) active.push_back(e);
+  for (eng::Entity e : active) world.get_mut<eng::Camera>(e)->is_active = false;
+}
+
+// Points this frame's face cameras at their rows and hands their quads the blocks.
+void plan_faces(eng::World& world, const DynamicSky& sky, const CubePlan& big, const CubePlan& small) {
+  const auto planned = [&](std::uint32_t cube, std::uint32_t face) -> const CubePlan* {
+    const CubePlan& plan = cube == 0 ? big : small;
+    if (cube == 1 && !sky.screen_clouds) return nullptr;
+    return face >= plan.face_base && face < plan.face_base + plan.faces ? &plan : nullptr;
+  };
+  std::vector<std::pair<eng::Entity, std::optional<eng::render::Viewport>>> cams;
+  for (auto [e, fc, cam] : world.query<const SkyFaceCamera, const eng::Camera>()) {
+    const CubePlan* plan = planned(fc.cube, fc.face);
+    if (!plan) {
+      if (cam.is_active) cams.push_back({e, std::nullopt});
+      continue;
+    }
+    const std::uint32_t size = fc.cube == 0 ? sky.big_face_size : kSmallFaceSize;
+    const std::uint32_t first = std::min(plan->row_base, size);
+    eng::render::Viewport vp;
+    vp.position = {0, first};
+    vp.size = {size, std::min(plan->rows, size - first)};
+    if (!cam.is_active || !cam.viewport || cam.viewport->position != vp.position || cam.viewport->size != vp.size)
+      cams.push_back({e, vp});
+  }
+  for (auto& [e, vp] : cams) {
+    eng::Camera* cam = world.get_mut<eng::Camera>(e);
+    cam->is_active = vp.has_value() && vp->size.y > 0;
+    if (vp) cam->viewport = vp;
+  }
+  auto* assets = world.try_resource_mut<eng::Assets<eng::CustomMaterial>>();
+  if (!assets) return;
+  auto& materials = *assets;
+  for (auto [e, fq, handle] : world.query<const SkyFaceQuad, const eng::CustomMaterial3d>()) {
+    if (!planned(fq.cube, fq.face)) continue;
+    SkyParams p = fq.cube == 0 ? sky.big_params : sky.small_params;
+    p.face_base = fq.face;
+    p.face_size = fq.cube == 0 ? sky.big_face_size : kSmallFaceSize;
+    if (eng::CustomMaterial* m = materials.get_mut(handle.material)) *m = face_material(p, sky.map_skybox, sky.noise);
+  }
+}
+
+void update_sky_params(eng::World& world) {
+  if (!world.try_resource<DynamicSky>()) return;
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+  const settings::Settings* store = world.try_resource<settings::Settings>();
+  const bool dynamic =
+      sky_is_dynamic(preset, setting_text_env(store ? *store : settings::Settings{}, "r_sky", "TARNWICK_SKY"));
+  {
+    DynamicSky& sky = world.resource_mut<DynamicSky>();
+    if (sky.dynamic != dynamic) {
+      spdlog::info("sky: {}", dynamic ? "dynamic" : "classic");
+      sky.frame_counter = 0;
+      sky.dynamic = dynamic;
+    }
+  }
+  if (!dynamic) {
+    if (world.try_resource<nimbra::clouds::HostSky>()) world.commands().remove_resource<nimbra::clouds::HostSky>();
+    hide_faces(world);
+    return;
+  }
+
+  const std::optional<SkySun> sun = find_sun(world, true);
+  std::optional<float> factor;
+  for (auto [e, cam, skybox, exposure] : world.query<const eng::Camera, const eng::Skybox, const eng::Exposure>()) {
+    factor = skybox.brightness * std::exp2(-exposure.ev100) / 1.2f;
+    break;
+  }
+  if (!sun || !factor) {
+    hide_faces(world);
+    return;
+  }
+
+  const climate::Weather weather = world.try_resource<climate::Weather>() ? world.resource<climate::Weather>() : climate::Weather{};
+  ParamsState& st = world.local<ParamsState>();
+  DynamicSky& sky = world.resource_mut<DynamicSky>();
+  const std::uint32_t strips = strips_per_face(weather, tuning_store("sky.storm_strips", false, 4.0f));
+  const bool flash = (weather.lightning && weather.lightning->intensity > 0.0f) || sky.big_params.flash > 0.0f;
+  const bool screen_clouds = sky_screen_clouds();
+  const FramePlan plan = plan_frame(sky.frame_counter, strips, sky.big_face_size, flash, fast_mode(preset),
+                                    screen_clouds != sky.screen_clouds);
+  sky.frame_counter = plan.counter;
+  sky.screen_clouds = screen_clouds;
+
+  SkyInputs in;
+  in.sun = *sun;
+  in.skybox_factor = *factor;
+  if (const auto* fog = world.try_resource<fog::MapFog>(); fog && fog->enabled)
+    in.map_fog = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
+  if (const auto* tod = world.try_resource<climate::TimeOfDay>()) in.tod = *tod;
+  in.weather = weather;
+  in.preset = preset;
+  in.showcase_gate = showcase_gate();
+  in.look = tune::builtin_map_look();
+  const std::string map = hq::current_map_name();
+  if (!map.empty()) in.map = map;
+  if (const auto* time = world.try_resource<eng::Time>()) in.elapsed = time->elapsed_secs();
+  in.strips = strips;
+  in.counter = sky.frame_counter;
+  in.previous_flash = sky.big_params.flash;
+  in.screen_clouds = screen_clouds;
+  const SkyFrame frame = sky_params(in, tuning_store, st.memory);
+
+  sky.big_params = frame.params;
+  sky.big_params.face_base = plan.big.face_base;
+  sky.big_params.row_base = plan.big.row_base;
+  sky.big_params.face_size = sky.big_face_size;
+  sky.big_params.clouds = screen_clouds ? 0.0f : 1.0f;
+  sky.small_params = frame.params;
+  sky.small_params.face_base = plan.small.face_base;
+  sky.small_params.row_base = plan.small.row_base;
+  sky.small_params.face_size = kSmallFaceSize;
+  sky.small_params.clouds = 1.0f;
+  sky.big_faces = plan.big.faces;
+  sky.big_rows = plan.big.rows;
+  sky.small_faces = plan.small.faces;
+  sky.small_rows = plan.small.rows;
+
+  nimbra::clouds::HostSky host;
+  const SkyParams& p = sky.big_params;
+  host.cloud_sky = sky.big_cube;
+  if (screen_clouds) host.sky = sky.small_cube;
+  host.drift = p.wind;
+  host.key_dir = p.key_dir;
+  host.key_color = p.key_color;
+  host.night = p.night;
+  host.cover = p.coverage < 0.0f ? 0.5f : p.coverage;
+  host.darkness = p.darkness;
+  host.tops = p.cloud_extra;
+  host.storm = frame.rain;
+  host.flash = p.flash * tuning_store("sky.flash_glow", false, 1.0f);
+  host.bolt_dir = p.bolt_dir;
+  host.horizon = p.horizon;
+  host.grade = glm::vec3(p.grade);
+  host.enabled = screen_clouds;
+  host.fog = p.fog > 0.5f;
+  ++sky.frame_counter;
+  const DynamicSky copy = sky;
+  plan_faces(world, copy, plan.big, plan.small);
+  world.insert_resource(std::move(host));
+}
+
+bool same_image(const eng::ImageRef& ref, const eng::Handle<eng::Image>& h) { return ref.asset == h; }
+
+void swap_skybox_image(eng::World& world) {
+  const auto* sky = world.try_resource<DynamicSky>();
+  if (!sky) return;
+  const eng::Handle<eng::Image> target = sky->dynamic ? sky->big_cube : sky->map_skybox;
+  std::vector<eng::Entity> swap;
+  for (auto [e, skybox] : world.query<const eng::Skybox>())
+    if ((same_image(skybox.image, sky->map_skybox) || same_image(skybox.image, sky->big_cube)) &&
+        !same_image(skybox.image, target))
+      swap.push_back(e);
+  for (eng::Entity e : swap) world.get_mut<eng::Skybox>(e)->image = eng::ImageRef(target);
+}
+
+void sky_fog_glow(eng::World& world) {
+  const auto* sky = world.try_resource<DynamicSky>();
+  if (!sky) return;
+  if (settle::settling().load(std::memory_order_relaxed) && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
+  glm::vec3 colour(0.0f);
+  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
+    if (light.shadows_enabled) {
+      colour = light.color;
+      break;
+    }
+  const auto env = base::env_text("TARNWICK_SKYFOG");
+  const glm::vec4 glow = fog_glow(env ? std::optional<std::string_view>(*env) : std::nullopt, sky->dynamic, colour);
+  std::vector<eng::Entity> change;
+  for (auto [e, fog] : world.query<const eng::DistanceFog>())
+    if (fog.settings.directional_light_color != glow) change.push_back(e);
+  for (eng::Entity e : change) {
+    auto* fog = world.get_mut<eng::DistanceFog>(e);
+    fog->settings.directional_light_color = glow;
+    fog->settings.directional_light_exponent = 12.0f;
+  }
+}
+
+}  // namespace
+
+std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
+  return big ? big : wanted_face_size(preset);
+}
+
+void SkyPlugin::build(eng::App& app) {
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    assets->add_shader(kSkyVertexShader, sky_vertex_shader_source());
+    assets->add_shader(kSkyShader, sky_shader_source());
+  }
+  app.insert_resource(SkySize{face_size});
+  app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
+      .chain()
+      .after(climate::ClimateSet::Climate);
+}
+
+}  // namespace atmos::sky

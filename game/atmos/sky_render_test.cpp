@@ -1,0 +1,172 @@
+// The dynamic sky drawn offscreen: the face cameras fill the cube in the
+// first frame and the camera's skybox shows it. The physical sky's zenith
+// and horizon follow the hour's sun, the sun disc stands where the sun
+// light points, clouds change the sky's pixels, and the classic mode leaves
+// the map's own skybox on the camera.
+#include <array>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "game/atmos/setting_text.hpp"
+#include "game/atmos/sky.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/tune/store.hpp"
+#include "game/world/records.hpp"
+
+namespace atmos::sky {
+namespace {
+
+constexpr std::uint32_t kSize = 64;
+constexpr float kDeg = 0.017453292f;
+
+glm::vec3 toward(float yaw_deg, float pitch_deg) {
+  return {std::sin(yaw_deg * kDeg) * std::cos(pitch_deg * kDeg), std::sin(pitch_deg * kDeg),
+          -std::cos(yaw_deg * kDeg) * std::cos(pitch_deg * kDeg)};
+}
+
+struct SkyScene {
+  eng::render::test::OffscreenApp off{kSize, kSize};
+  eng::Handle<eng::Image> map_sky;
+  eng::Entity camera, sun;
+
+  SkyScene(std::uint32_t face_size, glm::vec3 sun_toward) {
+    hq::set_current_map("mp_skytest");
+    SkyPlugin plugin;
+    plugin.face_size = face_size;
+    off.app.add_plugin(plugin);
+    auto& images = world().resource_mut<eng::Assets<eng::Image>>();
+    // A light blue skybox, a little lighter overhead.
+    std::array<glm::u8vec4, 6> faces;
+    faces.fill({70, 110, 190, 255});
+    faces[2] = {90, 130, 210, 255};
+    map_sky = images.add(eng::Image::solid_cube(1, faces, eng::ImageFormat::Rgba8Unorm));
+    world().insert_resource(world::MapSkyCube{map_sky});
+    camera = off.camera(eng::Skybox{map_sky, 1.0f}, eng::Exposure::from_multiplier(1.0f));
+    eng::DirectionalLight light;
+    light.shadows_enabled = true;
+    light.illuminance = 10000.0f;
+    // The light's Z axis points toward the sun.
+    sun = world().spawn(light, eng::Transform{}.looking_at(-sun_toward, std::abs(sun_toward.y) > 0.99f
+                                                                           ? glm::vec3(0, 0, 1)
+                                                                           : glm::vec3(0, 1, 0)));
+  }
+  ~SkyScene() {
+    for (const char* k : {"sky.cover.mp_skytest", "sky.physical.mp_skytest"}) tune::overlay_set(k, std::nullopt);
+    set_atmos_setting_override(std::nullopt);
+  }
+  eng::World& world() { return off.world(); }
+  // One classic frame: the lights' and cameras' transforms propagate before
+  // the sky reads them.
+  void settle() { off.app.update(); }
+  void look(glm::vec3 dir) {
+    *world().get_mut<eng::Transform>(camera) =
+        eng::Transform{}.looking_at(dir, std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0));
+  }
+  glm::vec3 at(const eng::Image& img, std::uint32_t x, std::uint32_t y) const {
+    const std::uint8_t* p = off.pixel(img, x, y);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+void dynamic_sky(float cover, bool physical) {
+  set_atmos_setting_override(SettingOverride{"dynamic", "off"});
+  tune::overlay_set("sky.cover.mp_skytest", cover);
+  tune::overlay_set("sky.physical.mp_skytest", physical ? 1.0f : 0.0f);
+}
+
+float luma(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+TEST(SkyRender, ClassicKeepsTheMapSkyboxAndDynamicSwapsInTheCube) {
+  SkyScene s(16, toward(0, 40));
+  set_atmos_setting_override(SettingOverride{"classic", "off"});
+  auto img = s.off.frame();
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(s.world().get<eng::Skybox>(s.camera)->image.asset == s.map_sky);
+  const glm::vec3 classic = s.at(*img, 32, 32);
+  EXPECT_GT(classic.b, classic.r + 40) << "the map's blue skybox";
+
+  dynamic_sky(0.0f, false);
+  img = s.off.frame();
+  ASSERT_TRUE(img);
+  const auto& sky = s.world().resource<DynamicSky>();
+  EXPECT_TRUE(sky.dynamic);
+  EXPECT_TRUE(s.world().get<eng::Skybox>(s.camera)->image.asset == sky.big_cube);
+  // The blurred skybox comes through with the same hue.
+  const glm::vec3 dynamic = s.at(*img, 32, 10);
+  EXPECT_GT(dynamic.b, dynamic.r + 30);
+}
+
+TEST(SkyRender, PhysicalZenithAndHorizonFollowTheHour) {
+  struct Hour {
+    const char* what;
+    float sun_pitch;
+  };
+  const Hour hours[] = {{"noon", 70}, {"dusk", 3}};
+  glm::vec3 zenith[2], horizon[2];
+  for (int i = 0; i < 2; ++i) {
+    const glm::vec3 sun = toward(90, hours[i].sun_pitch);
+    SkyScene s(16, sun);
+    dynamic_sky(0.0f, true);
+    climate::TimeOfDay tod;
+    tod.showcase = true;
+    tod.sun_direction = sun;
+    tod.sun_illuminance = 10000;
+    s.world().insert_resource(tod);
+    s.look({0, 1, 0});
+    auto up = s.off.frame();
+    ASSERT_TRUE(up);
+    zenith[i] = s.at(*up, 32, 32);
+    s.look({0, 0, -1});
+    auto ahead = s.off.frame();
+    ASSERT_TRUE(ahead);
+    horizon[i] = s.at(*ahead, 32, 34);
+  }
+  EXPECT_GT(zenith[0].b, zenith[0].r + 20) << "a blue noon zenith";
+  EXPECT_GT(luma(zenith[0]), luma(zenith[1]) + 10) << "a darker zenith at dusk";
+  // At dusk the horizon away from the sun loses its blue against the noon one.
+  EXPECT_GT(horizon[0].b - horizon[0].r, horizon[1].b - horizon[1].r + 10);
+}
+
+TEST(SkyRender, SunDiscStandsWhereTheSunLightPoints) {
+  struct Case {
+    float yaw;  // degrees right of the view
+  };
+  for (const Case& c : {Case{0}, Case{10}, Case{-15}}) {
+    SkyScene s(128, toward(c.yaw, 0.5f));
+    s.settle();
+    dynamic_sky(0.0f, false);
+    s.look({0, 0, -1});
+    auto img = s.off.frame();
+    ASSERT_TRUE(img);
+    std::uint32_t best_x = 0;
+    float best = -1;
+    for (std::uint32_t x = 0; x < kSize; ++x) {
+      const float l = luma(s.at(*img, x, 31)) + luma(s.at(*img, x, 32));
+      if (l > best) best = l, best_x = x;
+    }
+    // The camera's 45-degree view: half the width is tan(22.5 degrees).
+    const float expected = 32.0f + 32.0f * std::tan(c.yaw * kDeg) / std::tan(22.5f * kDeg);
+    EXPECT_NEAR(static_cast<float>(best_x), expected, 2.0f) << c.yaw;
+    EXPECT_GT(best, 2 * 250.0f) << "the disc is saturated";
+  }
+}
+
+TEST(SkyRender, CloudsChangeTheSkyPixels) {
+  glm::vec3 seen[2];
+  const float covers[] = {0.0f, 0.9f};
+  for (int i = 0; i < 2; ++i) {
+    SkyScene s(16, toward(60, 50));
+    s.settle();
+    dynamic_sky(covers[i], false);
+    s.look({0, 1, 0});
+    auto img = s.off.frame();
+    ASSERT_TRUE(img);
+    seen[i] = s.at(*img, 32, 32);
+  }
+  EXPECT_GT(glm::length(seen[1] - seen[0]), 20.0f) << "a cloud deck over the blue zenith";
+}
+
+}  // namespace
+}  // namespace atmos::sky

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The dynamic sky in headless matches on the sample map: TARNWICK_SKY turns
+# it on (lower-cased), with the map's screen clouds tuned on for the cloud
+# package; set but empty it leaves the classic sky, whatever the setting.
+set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+exe=$1
+install=$(cd "$2" && pwd)
+rt_enter "$exe"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+
+run() {
+  rm -f tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=8 TARNWICK_TUNING="$dir/tuning.txt" \
+    "$@" timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}
+
+printf 'sky.screen_clouds.mp_drillyard = 1\n' >tuning.txt
+run TARNWICK_SKY=DYNAMIC
+grep -qF "sky: dynamic" tarnwick.log || fail "no line 'sky: dynamic'"
+grep -Eq "atmos: cloud noise made in [0-9]+\.[0-9] s$" tarnwick.log || fail "the clouds' noise was not made"
+if grep -E "error|panic" tarnwick.log | grep -qiE "sky|cloud|nimbra"; then fail "an error of the sky or the clouds"; fi
+
+run TARNWICK_SKY=
+if grep -qF "sky: dynamic" tarnwick.log; then fail "an empty TARNWICK_SKY turned the dynamic sky on"; fi
+echo "sky run: ok"
