@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The dynamic sky in headless matches on the sample map: TARNWICK_SKY turns
-# it on (lower-cased), with the map's screen clouds tuned on for the cloud
-# package; set but empty it leaves the classic sky, whatever the setting.
+# The dynamic sky and the sun shafts in headless matches on the sample map:
+# TARNWICK_SKY turns the sky on (lower-cased), with the map's screen clouds
+# tuned on for the cloud package; set but empty it leaves the classic sky.
+# TARNWICK_VOLUMETRIC=high sets the shafts up on the map's sun.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -23,6 +24,8 @@ grep -qF "sky: dynamic" tarnwick.log || fail "no line 'sky: dynamic'"
 grep -Eq "atmos: cloud noise made in [0-9]+\.[0-9] s$" tarnwick.log || fail "the clouds' noise was not made"
 if grep -E "error|panic" tarnwick.log | grep -qiE "sky|cloud|nimbra"; then fail "an error of the sky or the clouds"; fi
 
-run TARNWICK_SKY=
+run TARNWICK_SKY= TARNWICK_VOLUMETRIC=high
 if grep -qF "sky: dynamic" tarnwick.log; then fail "an empty TARNWICK_SKY turned the dynamic sky on"; fi
+grep -Eq "volumetric lighting: High \(live sun [0-9.]+ lux\)$" tarnwick.log ||
+  fail "no line 'volumetric lighting: High (live sun ... lux)'"
 echo "sky run: ok"
