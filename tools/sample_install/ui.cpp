@@ -362,10 +362,10 @@ MenuSpec challenges_template() {
     d.shown = false;
     return d;
   };
-  m.items.push_back(deco(0, 220, {0.08f, 0.1f, 0.13f, 0.9f}));
-  m.items.push_back(deco(0, 220, {0.2f, 0.24f, 0.3f, 0.9f}));
+  m.items.push_back(deco(0, 220, {0.1f, 0.13f, 0.17f, 0.9f}));
+  m.items.push_back(deco(0, 220, {1.0f, 1.0f, 1.0f, 0.05f}));
   m.items.push_back(deco(210, 10, {1.0f, 0.62f, 0.2f, 0.9f}));
-  m.items.push_back(deco(0, 2, {1.0f, 0.62f, 0.2f, 0.6f}));
+  m.items.push_back(deco(0, 2, {0.0f, 0.0f, 0.0f, 0.2f}));
   ItemSpec row = button("", "", "", 0, 34, 220, 22);
   row.back.reset();
   row.horz = 1;

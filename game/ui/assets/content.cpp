@@ -15,6 +15,7 @@
 #include "drelk/zone/kinds.hpp"
 #include "game/audio/bank.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/camo_popups.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
@@ -107,6 +108,7 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
   for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
   // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
+  grenmark_cac_weapons(c.string_tables, c.localized);
   ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
   // The program's own camo rows (the mastery camos, the custom camos and the reticle editor),
   // the per-weapon camo popups and the class menus' camo wiring.

@@ -18,13 +18,6 @@ namespace {
 
 using namespace testing_support;
 
-struct TableReset {
-  TableReset() { clear(); }
-  ~TableReset() { clear(); }
-  static void clear() {
-    for (std::int32_t v = 300; v <= 308; ++v) custom_camo_table_store(v, std::nullopt);
-  }
-};
 
 // The buttons of a built menu: (text, y) in item order.
 std::vector<std::pair<std::string, float>> buttons(const Menu& m) {

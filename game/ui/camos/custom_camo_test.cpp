@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::camos {
@@ -28,15 +29,8 @@ UiState camo_state() {
   return ui_state_new(content, {}, {});
 }
 void run(UiState& s, std::vector<std::string> t) { ccamo_command(s, t); }
+using testing_support::TableReset;
 
-// Empties the shared table before and after a test that uses it.
-struct TableReset {
-  TableReset() { clear(); }
-  ~TableReset() { clear(); }
-  static void clear() {
-    for (std::int32_t v = 300; v <= 308; ++v) custom_camo_table_store(v, std::nullopt);
-  }
-};
 
 Rgb8 pal(std::size_t i) { return camo_palette()[i]; }
 

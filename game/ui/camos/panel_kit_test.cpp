@@ -60,7 +60,7 @@ TEST(PanelKit, FittedText) {
                         {"", 10, ""}};
   for (const auto& c : cases) EXPECT_EQ(classic_panel_fit_text(s, 1, 18, c.width, c.text), c.shown) << c.text;
   // Shortened by whole characters: what is left stays valid text.
-  const std::string cut = classic_panel_fit_text(s, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84ABCDEFGH");
+  const std::string cut = classic_panel_fit_text(s, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" "ABCDEFGH");
   EXPECT_TRUE(cut.ends_with("..."));
   EXPECT_EQ(base::encode_utf8(base::decode_utf8(cut)), cut);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Test fixtures of the classic screens: a small "menu_challenges" template
+// Test fixtures of the classic screens: the shared camo table emptied, a small "menu_challenges" template
 // (a title item, "back", one challenge row of four decorations and its
 // button, then fillers up to the ten frame items at 137 to 146), fonts of
 // known widths, and a UI state holding them.
 #include <memory>
 #include <string>
 
+#include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state.hpp"
 
@@ -16,6 +17,15 @@ using drelk::zone::generic::Font;
 using drelk::zone::generic::Glyph;
 using drelk::zone::generic::Item;
 using drelk::zone::generic::Menu;
+
+// Empties the shared custom camo table before and after a test that uses it.
+struct TableReset {
+  TableReset() { clear(); }
+  ~TableReset() { clear(); }
+  static void clear() {
+    for (std::int32_t v = 300; v <= 308; ++v) custom_camo_table_store(v, std::nullopt);
+  }
+};
 
 inline Item template_item(float x, float y, float w, float h, std::int32_t type = 0) {
   Item i;
