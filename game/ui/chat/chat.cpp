@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
 #include "game/campaign/campaign_flags.hpp"
@@ -32,11 +33,7 @@ constexpr glm::vec4 kShadow{0, 0, 0, 0.75f};
 
 // 0..255 sRGB to the engine's linear colour with an alpha.
 glm::vec4 srgb(float r, float g, float b, float a = 1) {
-  const auto lin = [](float c) {
-    c /= 255.0f;
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-  };
-  return {lin(r), lin(g), lin(b), a};
+  return eng::srgb_to_linear(glm::vec4(r / 255.0f, g / 255.0f, b / 255.0f, a));
 }
 
 bool is_control(char32_t c) { return c < 32 || (c >= 127 && c <= 159); }

@@ -13,6 +13,7 @@
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/crosshair.hpp"
+#include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/panels.hpp"
 
@@ -133,7 +134,16 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         if (!sw.hardcore && tune::tune_get("compass.enabled", 1) >= 0.5f) compass_step(p, in);
         if (!sw.hardcore) {
           if (sw.modern) {
-            // The sprite-sheet ammunition panel draws nothing until its sheet is loaded.
+            ModernAmmo ammo;
+            ammo.bullets = pl.weapon.clip;
+            ammo.reserve = pl.weapon.reserve;
+            ammo.magazine = pl.weapon.stats ? static_cast<std::int32_t>(std::min<std::uint32_t>(pl.weapon.stats->clip_size, INT32_MAX)) : 0;
+            ammo.weapon_name = weapon_name(in).text;
+            if (pl.grenades) {
+              ammo.equipment.emplace_back("frag_grenade", pl.grenades->frags);
+              if (pl.grenades->special_kind != 255) ammo.equipment.emplace_back("tactical_grenade", pl.grenades->specials);
+            }
+            hud_modern_ammo_panel(p, ammo);
           } else if (tune::tune_get("ammo.style", 1) > 0.5f) {
             hud_ammo_counter(p, pl.weapon, weapon_name(in), in.now, pl.grenades, pl.inventory, pl.inventory_total,
                              pl.device);

@@ -26,6 +26,7 @@
 #include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
+#include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/streak_panel.hpp"
@@ -163,11 +164,17 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   mi.now = in.now;
   if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
   mi.team = in.player->team;
+  if (mi.modern) hud_modern_minimap_frame(p);
   return hud_minimap_draw(p, *in.minimap, mi);
 }
 
 void compass_step(HudPainter& p, const HudInputs& in) {
   if (!in.player || !in.world) return;
+  if (in.switches.modern && hud_sprite_sheet_loaded()) {
+    const Minimap m = in.minimap ? *in.minimap : Minimap{};
+    hud_modern_compass(p, minimap_orientation(m, in.player->yaw, true).heading);
+    return;
+  }
   const eng::World& world = *in.world;
   CompassInputs c;
   c.north = north_of(in);
