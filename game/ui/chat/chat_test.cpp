@@ -5,6 +5,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 #include "game/bots/chat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -126,6 +127,9 @@ struct ChatWorld {
     w.add_message<ChatMessage>();
     w.add_message<bots::chat::ChatMessage>();
     w.add_message<netplay::ChatLine>();
+    w.add_message<eng::KeyboardInput>();
+    w.add_message<eng::TextInput>();
+    w.init_resource<eng::ButtonInput<eng::KeyCode>>();
     w.init_resource<ChatLog>();
     w.init_resource<ChatInput>();
     w.spawn(combat::Pawn{"Me"}, player::LocalPlayer{});
@@ -151,6 +155,48 @@ TEST(ChatLog, CollectsTheStreamsAndDropsTheOwnEcho) {
   cw.w.run_system(collect_chat_lines);
   EXPECT_EQ(cw.logged(), (std::vector<std::string>{"Me: on my way", "Bot: gg", "Remote: hello"}));
   EXPECT_TRUE(pending_chat_echoes().get_or({}).empty());
+}
+
+
+// One frame of the input line: the keys pressed, then the typed text and key events.
+void frame(ChatWorld& cw, std::initializer_list<eng::KeyCode> pressed, std::string typed,
+           std::initializer_list<eng::KeyCode> events) {
+  auto& keys = cw.w.resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  keys.clear();
+  for (eng::KeyCode k : pressed) keys.press(k);
+  if (!typed.empty()) cw.w.send(eng::TextInput{std::move(typed)});
+  for (eng::KeyCode k : events) cw.w.send(eng::KeyboardInput{k});
+  cw.w.run_system(chat_input);
+  for (eng::KeyCode k : pressed) keys.release(k);
+  cw.w.update_messages();
+}
+
+TEST(ChatInput, OpensTypesAndSendsOnce) {
+  ChatWorld cw;
+  frame(cw, {eng::KeyCode::KeyT}, "t", {eng::KeyCode::KeyT});  // the opening T is not typed
+  ASSERT_TRUE(cw.w.resource<ChatInput>().text);
+  EXPECT_EQ(*cw.w.resource<ChatInput>().text, "");
+  EXPECT_FALSE(cw.w.resource<ChatInput>().team);
+  EXPECT_TRUE(chat_open().load());
+  frame(cw, {}, "  push\x01 B  ", {eng::KeyCode::Enter});
+  EXPECT_FALSE(cw.w.resource<ChatInput>().text);
+  EXPECT_FALSE(chat_open().load());
+  // The line went to the bots' stream, the network and the local log, with one pending echo.
+  cw.w.run_system([](eng::World& w) {
+    for (const auto& m : w.read<bots::chat::ChatMessage>()) w.resource_mut<ChatLog>().lines.push_back({{m.name, "bots:" + m.text}, 0});
+    for (const auto& m : w.read<netplay::ChatLine>()) w.resource_mut<ChatLog>().lines.push_back({{m.name, "net:" + m.text}, 0});
+  });
+  EXPECT_EQ(cw.logged(), (std::vector<std::string>{"Me: bots:push B", "Me: net:push B"}));
+  EXPECT_EQ(pending_chat_echoes().get_or({}), (EchoList{{"Me", "push B"}}));
+  // Y in free-for-all opens a line to everybody; a line of blanks sends nothing.
+  chat_reset(cw.w);
+  combat::set_match_mode(combat::kModeFreeForAll);
+  frame(cw, {eng::KeyCode::KeyY}, "y", {});
+  EXPECT_FALSE(cw.w.resource<ChatInput>().team);
+  frame(cw, {}, "   ", {eng::KeyCode::Enter});
+  EXPECT_FALSE(chat_open().load());
+  EXPECT_TRUE(pending_chat_echoes().get_or({}).empty());
+  combat::set_match_mode(0);
 }
 
 }  // namespace
