@@ -3,7 +3,9 @@
 // the mixed zone (mostly raw files), each hand-read kind alone (raw files,
 // map entities, a map's models, clip map and world), and the schema-read
 // kinds (string tables, weapons with their sounds, menus with their items,
-// effects with their elements, sound aliases, localized texts).
+// effects with their elements, sound aliases, localized texts). Each kind
+// is read twice over: with the memory blocks earlier reads left for reuse
+// (a program reading zone after zone) and from fresh memory (its first read).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -247,12 +249,32 @@ void open_and_read(benchmark::State& state, const std::string& kind) {
   state.counters["assets"] = static_cast<double>(assets);
 }
 
+// The same with no memory kept from earlier reads: each read's storage
+// starts from fresh blocks, as the first zone read of a program does.
+void open_and_read_fresh(benchmark::State& state, const std::string& kind) {
+  const auto& ff = fastfile_of(kind);
+  std::size_t assets = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    drelk::detail::storage_blocks_drop_cache();
+    state.ResumeTiming();
+    auto out = drelk::drelk_decode_fastfile(ff);
+    auto zone = drelk::drelk_read_zone(*out);
+    assets = zone ? zone->assets.size() : 0;
+    benchmark::DoNotOptimize(zone);
+  }
+  state.counters["assets"] = static_cast<double>(assets);
+}
+
 const bool registered = [] {
   for (const char* kind : {"mixed", "raw_files", "string_tables", "map_ents", "map_kinds", "weapons", "menus", "effects",
                            "sounds", "localized", "weapons_and_menus"}) {
     benchmark::RegisterBenchmark((std::string("InflateOnly/") + kind).c_str(), inflate_only, std::string(kind))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("OpenAndRead/") + kind).c_str(), open_and_read, std::string(kind))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("OpenAndReadFresh/") + kind).c_str(), open_and_read_fresh,
+                                 std::string(kind))
         ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -1,6 +1,8 @@
 #include "drelk/generic/value.hpp"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace drelk {
 
@@ -8,6 +10,64 @@ namespace detail {
 void storage_retain(GenericStorage* s) noexcept { s->refs_.fetch_add(1, std::memory_order_relaxed); }
 void storage_release(GenericStorage* s) noexcept {
   if (s->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete s;
+}
+
+namespace {
+// Blocks of storages gone, by size, for the next storages to take.
+constexpr std::size_t kCacheLimit = 128u << 20;
+struct BlockCache {
+  std::mutex lock;
+  std::multimap<std::size_t, std::byte*> blocks;
+  std::size_t bytes = 0;
+};
+BlockCache& block_cache() {
+  static BlockCache* c = new BlockCache();  // never destroyed: storages may go while the program exits
+  return *c;
+}
+}  // namespace
+
+StorageBlocks::~StorageBlocks() {
+  BlockCache& c = block_cache();
+  std::lock_guard hold(c.lock);
+  for (const Block& b : blocks_) {
+    if (c.bytes + b.size <= kCacheLimit) {
+      c.blocks.emplace(b.size, b.p);
+      c.bytes += b.size;
+    } else {
+      delete[] b.p;
+    }
+  }
+}
+
+std::span<std::byte> StorageBlocks::add(std::size_t n) {
+  {
+    // The smallest cached block that holds n bytes, if it is not much larger.
+    BlockCache& c = block_cache();
+    std::lock_guard hold(c.lock);
+    if (auto it = c.blocks.lower_bound(n); it != c.blocks.end() && it->first <= 2 * n) {
+      blocks_.push_back({it->second, it->first});
+      c.bytes -= it->first;
+      c.blocks.erase(it);
+      return {blocks_.back().p, blocks_.back().size};
+    }
+  }
+  blocks_.reserve(blocks_.size() + 1);
+  blocks_.push_back({new std::byte[n], n});
+  return {blocks_.back().p, n};
+}
+
+std::size_t storage_blocks_cached() {
+  BlockCache& c = block_cache();
+  std::lock_guard hold(c.lock);
+  return c.bytes;
+}
+
+void storage_blocks_drop_cache() {
+  BlockCache& c = block_cache();
+  std::lock_guard hold(c.lock);
+  for (const auto& [size, p] : c.blocks) delete[] p;
+  c.blocks.clear();
+  c.bytes = 0;
 }
 }  // namespace detail
 
@@ -20,11 +80,11 @@ void* GenericStorage::allocate(std::size_t n, std::size_t align) {
   if (!cursor_ || pad + n > left_) {
     // Blocks grow with the storage, so a big zone takes few of them.
     constexpr std::size_t kMin = 64 * 1024, kMax = 8 * 1024 * 1024;
-    std::size_t size = std::clamp<std::size_t>(blocks_.size() * kMin * 2, kMin, kMax);
+    std::size_t size = std::clamp<std::size_t>(blocks_.count() * kMin * 2, kMin, kMax);
     if (n + align > size) size = n + align;
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    cursor_ = blocks_.back().get();
-    left_ = size;
+    const std::span<std::byte> block = blocks_.add(size);
+    cursor_ = block.data();
+    left_ = block.size();
     pad = (align - reinterpret_cast<std::uintptr_t>(cursor_) % align) % align;
   }
   std::byte* p = cursor_ + pad;

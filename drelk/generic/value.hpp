@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/panic.hpp"
+#include "drelk/generic/name.hpp"
 
 namespace drelk {
 
@@ -35,6 +36,31 @@ class GenericStorage;
 namespace detail {
 void storage_retain(GenericStorage* s) noexcept;
 void storage_release(GenericStorage* s) noexcept;
+
+// The memory blocks of a storage. When the storage goes they are kept for
+// the next storage (up to a bound for the whole process), so that reading
+// zone after zone reuses memory already in place instead of faulting in
+// fresh pages each time.
+class StorageBlocks {
+ public:
+  StorageBlocks() = default;
+  StorageBlocks(const StorageBlocks&) = delete;
+  StorageBlocks& operator=(const StorageBlocks&) = delete;
+  ~StorageBlocks();
+  // A block of at least `n` bytes (all of it usable), owned until this list goes.
+  std::span<std::byte> add(std::size_t n);
+  std::size_t count() const { return blocks_.size(); }
+
+ private:
+  struct Block {
+    std::byte* p;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+};
+// Bytes held for reuse by storages gone (tests and benchmarks).
+std::size_t storage_blocks_cached();
+void storage_blocks_drop_cache();
 }  // namespace detail
 
 // A shared reference to a storage (held by a zone and by borrowed lists).
@@ -342,12 +368,12 @@ struct Assets {
 using GenericValue = std::variant<gv::Structs, gv::Bytes, gv::String, gv::Strings, gv::Asset, gv::Assets>;
 
 struct GenericMember {
-  std::string name;  // empty for an anonymous member
+  GenericName name;  // empty for an anonymous member
   GenericValue value;
 };
 
 struct GenericStruct {
-  std::string type_name;
+  GenericName type_name;
   GenericList<std::uint8_t> raw;
   GenericList<GenericMember> members;
   // Where the data behind pointer members lies (block << 28 | offset); the
@@ -382,9 +408,13 @@ class GenericStorage {
     }
   }
   std::uint8_t* make_bytes(std::size_t n) {
-    auto* p = static_cast<std::uint8_t*>(allocate(n == 0 ? 1 : n, 1));
+    std::uint8_t* p = make_bytes_for_overwrite(n);
     std::fill_n(p, n, std::uint8_t{0});
     return p;
+  }
+  // n bytes the caller fills.
+  std::uint8_t* make_bytes_for_overwrite(std::size_t n) {
+    return static_cast<std::uint8_t*>(allocate(n == 0 ? 1 : n, 1));
   }
   // Keeps a copy of the image; raw bytes taken from it are borrowed, not copied.
   std::span<const std::uint8_t> adopt_image(std::span<const std::uint8_t> image);
@@ -426,7 +456,7 @@ class GenericStorage {
     std::vector<Block> blocks_;
   };
   std::atomic<std::size_t> refs_{0};
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  detail::StorageBlocks blocks_;
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
   // After the blocks: destroyed first.

@@ -54,7 +54,7 @@ struct NodePlan;
 // What a pointer leads to.
 struct PointeePlan {
   std::uint32_t type_id = UINT32_MAX;
-  std::string_view name;
+  GenericName name;
   bool is_char = false;
   std::optional<std::uint32_t> asset_type;
   std::uint64_t element_size = 0;  // the type's size times its typedef and pointee dimensions
@@ -68,7 +68,7 @@ struct PointeePlan {
 // One member of a walk.
 struct StepPlan {
   const Member* member = nullptr;
-  std::string_view name;
+  GenericName name;
   std::uint32_t offset = 0;
   std::uint32_t depth = 0;
   bool walk = false;
@@ -91,7 +91,7 @@ struct StepPlan {
 // A struct or union walked with a given chain of enclosing structs.
 struct NodePlan {
   std::uint32_t type_id = UINT32_MAX;
-  std::string_view type_name;
+  GenericName type_name;
   bool is_union = false;
   bool holds_pointers = false;
   std::vector<StepPlan> steps;  // a struct: the walked members; a union: every member, reading order
@@ -524,19 +524,28 @@ GenericStorage& storage_of(ZoneReader& r) {
   return *r.storage.get();
 }
 
-// Bytes read from the image, kept for a value inside the storage.
-void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
-  GenericStorage& s = storage_of(r);
+// Bytes read from the image, where they stay while the storage lives: the
+// storage's image copy when it has one, else a copy in the storage.
+const std::uint8_t* kept_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* image = r.image.data();
   if (r.image_in_storage && !bytes.empty() && bytes.data() >= image &&
-      bytes.data() + bytes.size() <= image + r.image.size()) {
-    out.set_borrowed(bytes.data(), bytes.size(), &s);
-    return;
-  }
-  std::uint8_t* p = s.make_bytes(bytes.size());
+      bytes.data() + bytes.size() <= image + r.image.size())
+    return bytes.data();
+  std::uint8_t* p = storage_of(r).make_bytes_for_overwrite(bytes.size());
   if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), p);
-  out.set_borrowed(p, bytes.size(), &s);
+  return p;
 }
+
+// Bytes read from the image, kept for a value inside the storage.
+void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
+  out.set_borrowed(kept_bytes(r, bytes), bytes.size(), &storage_of(r));
+}
+
+// The `n` bytes at `at` of a struct's kept bytes, for a struct nested in
+// it: borrowed where the enclosing bytes are (nothing copied), zero past
+// their end.
+void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer, std::uint64_t at, std::uint64_t n,
+                      GenericList<std::uint8_t>& out);
 
 // `n` bytes of which the first `have` come from `from`, the rest zero.
 void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::uint64_t n,
@@ -546,6 +555,16 @@ void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::u
   std::uint8_t* p = s.make_bytes(static_cast<std::size_t>(n));
   std::copy(from.begin(), from.end(), p);
   out.set_borrowed(p, static_cast<std::size_t>(n), &s);
+}
+
+void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer, std::uint64_t at, std::uint64_t n,
+                      GenericList<std::uint8_t>& out) {
+  const std::span<const std::uint8_t> raw(outer);
+  if (outer.borrowed() && n > 0 && at <= raw.size() && n <= raw.size() - at) {
+    out.set_borrowed(raw.data() + at, static_cast<std::size_t>(n), &storage_of(r));
+    return;
+  }
+  keep_bytes_padded(r, at < raw.size() ? raw.subspan(static_cast<std::size_t>(at)) : raw.subspan(0, 0), n, out);
 }
 
 // A value inside the storage naming the same elements as `src` (shared data
@@ -673,7 +692,8 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   // Strings.
   if (pointee.is_char && rules.string) {
     if (depth == 1) {
-      out.emplace<gv::String>().value = TW_TRY(zone_read_string(r, p));
+      gv::String& str = out.emplace<gv::String>();
+      if (p.kind != PointerKind::Null) str.value = TW_TRY(zone_read_string(r, p));
       return {};
     }
     gv::Strings& list = out.emplace<gv::Strings>();
@@ -767,9 +787,11 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       const std::uint64_t n = esize == 0 ? 0 : count;
       GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(n));
       out.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(n), &s);
+      // The elements' bytes kept once, each element borrowing its own.
+      const std::uint8_t* bytes = n == 0 ? nullptr : kept_bytes(r, arr.bytes.first(static_cast<std::size_t>(n * esize)));
       for (std::uint64_t i = 0; i < n; ++i) {
         GenericStruct& g = items[i];
-        keep_bytes(r, arr.bytes.subspan(i * esize, esize), g.raw);
+        g.raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &s);
         if (pointee.walk_elements) {
           TW_TRY_VOID(read_fresh_into(r, pointee, g,
                                       location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx));
@@ -824,9 +846,7 @@ base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericS
     member.value.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(step.elements), &s);
     for (std::uint64_t i = 0; i < step.elements; ++i) {
       GenericStruct& g = items[i];
-      const std::uint64_t from = step.offset + i * esize;
-      keep_bytes_padded(r, from < raw.size() ? raw.subspan(static_cast<std::size_t>(from)) : raw.subspan(0, 0),
-                        esize, g.raw);
+      keep_inner_bytes(r, out.raw, step.offset + i * esize, esize, g.raw);
       TW_TRY_VOID(read_node_into(r, *step.nested, g, mloc.plus(i * esize), ctx));
     }
     return true;
@@ -900,7 +920,7 @@ base::Result<GenericStruct> read_members_of(ZoneReader& r, const ReadPlan& plan,
   const NodePlan* node = id == UINT32_MAX ? nullptr : plan.roots[id];
   if (!node) {
     if (id == UINT32_MAX && zone::schema::schema_holds_pointers(*r.schema, type)) type_or_die(*r.schema, type);
-    out.type_name = std::string(type);
+    out.type_name = GenericName(type);
     return out;
   }
   TW_TRY_VOID(read_node_into(r, *node, out, loc, ctx));
@@ -926,6 +946,7 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
   const HeadPlan& head = plan.heads[id->second];
   if (head.temp) zone_push_block(r, 0);
   ReadContext ctx;
+  ctx.reserve(16);
   // The header's bytes: borrowed from the image unless a rule sizes it.
   GenericStruct out;
   ZoneLocation loc;

@@ -330,8 +330,9 @@ std::vector<std::string> collect_script_strings(const ZoneReader& zr, std::span<
 }
 std::vector<GenericStruct> collect_raw_structs(std::span<const std::uint8_t> s, std::size_t size, std::string_view type,
                                                RecordRange r) {
+  const GenericName name(type);
   return collect_records<GenericStruct>(s, size, [&](auto rec) {
-    return GenericStruct{std::string(type), std::vector<std::uint8_t>(rec.begin(), rec.end()), {}, {}};
+    return GenericStruct{name, std::vector<std::uint8_t>(rec.begin(), rec.end()), {}, {}};
   }, r);
 }
 

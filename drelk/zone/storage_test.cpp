@@ -10,6 +10,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
+#include "testing/drelk/zone/reference_reader.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
 namespace drelk {
@@ -40,9 +41,13 @@ std::vector<std::uint8_t> alias_zone() {
 
 // What a taken value must still say: every head's raw bytes, and the file
 // names two levels down.
+// names two levels down, the bytes of the structs nested in them, and the
+// type names along the way.
 struct Snapshot {
   std::vector<std::vector<std::uint8_t>> head_raw;
   std::vector<std::string> file_names;
+  std::vector<std::vector<std::uint8_t>> nested_raw;
+  std::vector<std::string> type_names;
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 Snapshot snapshot(const GenericStruct& list) {
@@ -53,6 +58,8 @@ Snapshot snapshot(const GenericStruct& list) {
     const GenericStruct* u = file ? generic_get_struct(*file, "u") : nullptr;
     const GenericStruct* stream = u ? generic_get_struct(*u, "streamSnd") : nullptr;
     out.file_names.push_back(stream ? generic_get_string(*stream, "name").value_or("?") : "-");
+    out.nested_raw.push_back(u ? u->raw.to_vector() : std::vector<std::uint8_t>());
+    out.type_names.push_back(head.type_name.str() + "/" + (stream ? stream->type_name.str() : "-"));
   }
   return out;
 }
@@ -93,6 +100,8 @@ TEST(ZoneStorage, ValuesTakenOutOfAZoneOutliveTheZoneAndItsImage) {
       ASSERT_TRUE(z) << c.how << ": " << z.error().to_string();
       before = snapshot(list_of(*z));
       ASSERT_EQ(before.file_names, (std::vector<std::string>{"wind0", "wind1", "wind2"})) << c.how;
+      ASSERT_EQ(before.type_names[0], "snd_alias_t/StreamedSound") << c.how;
+      ASSERT_FALSE(before.nested_raw[0].empty()) << c.how;
       taken = c.take(*z);
       image.assign(image.size(), 0xEE);  // the zone keeps its own copy
     }
@@ -123,6 +132,44 @@ TEST(ZoneStorage, CopiesShareUntilWrittenAndWritesLeaveTheZoneAlone) {
   EXPECT_EQ(list.members.size(), members_before);
   EXPECT_EQ(list_copy.members.size(), members_before + 1);
   EXPECT_EQ(snapshot(list_copy), snapshot(list));
+}
+
+// A zone of many alias lists whose bytes are mostly not zero.
+std::vector<std::uint8_t> busy_zone() {
+  ZoneWriter w;
+  constexpr int kLists = 300;
+  w.asset_list(std::vector<testing::drelk::AssetEntry>(kLists, {7}));
+  for (int i = 0; i < kLists; ++i) {
+    GenStruct file("SoundFile");
+    file.u8("type", 2).text("u::streamSnd::dir", std::string(40, 'd')).text("u::streamSnd::name", std::string(40, 'n'));
+    GenStruct alias("snd_alias_t");
+    alias.text("aliasName", "busy" + std::to_string(i)).f32("volMin", -1.0f).f32("volMax", -1.0f)
+        .f32("distMin", -1.0f).f32("distMax", -1.0f).point("soundFile", GenData::of_structs({file}));
+    GenStruct list("snd_alias_list_t");
+    list.text("aliasName", "busy" + std::to_string(i)).i32("count", 1).point("head", GenData::of_structs({alias}));
+    testing::drelk::write_generic_asset(w, {7, list});
+  }
+  return w.image();
+}
+
+// Storages keep their memory blocks for the next one: a zone read into
+// blocks another zone filled reads exactly as one read into fresh memory.
+TEST(ZoneStorage, ReadingIntoReusedBlocksReadsTheSame) {
+  detail::storage_blocks_drop_cache();
+  const std::vector<std::uint8_t> image = alias_zone();
+  auto fresh = drelk_read_zone(image);
+  ASSERT_TRUE(fresh) << fresh.error().to_string();
+  {
+    const std::vector<std::uint8_t> busy = busy_zone();
+    auto other = drelk_read_zone(busy);
+    ASSERT_TRUE(other) << other.error().to_string();
+    ASSERT_EQ(other->assets.size(), 300u);
+  }
+  ASSERT_GT(detail::storage_blocks_cached(), 0u);
+  auto again = drelk_read_zone(image);
+  ASSERT_TRUE(again) << again.error().to_string();
+  EXPECT_EQ(testing::drelk::reference::zone_difference(*fresh, *again), "");
+  EXPECT_EQ(snapshot(list_of(*again)), snapshot(list_of(*fresh)));
 }
 
 // Owned lists against std::vector: the same calls on both.

@@ -18,11 +18,11 @@ constexpr std::size_t kPartsSize = 88;
 constexpr std::size_t kBaseDeltaSize = 8;
 
 // The two-component rotation structs carry a trailing 2 in Sorrel's names.
-std::string base_type_name(const std::string& name) {
+drelk::GenericName base_type_name(drelk::GenericName name) {
   static constexpr std::string_view kRenamed[] = {"XAnimDeltaPartQuat2", "XAnimDeltaPartQuatData2",
                                                    "XAnimDynamicIndicesQuat2", "XAnimDeltaPartQuatDataFrames2"};
   for (std::string_view r : kRenamed)
-    if (name == r) return std::string(r.substr(0, r.size() - 1));
+    if (name == r) return r.substr(0, r.size() - 1);
   return name;
 }
 

@@ -423,7 +423,7 @@ class Reader {
     stack.push_back({out.type_name, out.raw});
     Leave leave{depth, stack};
     std::vector<RuleScope> scopes = scopes_in;
-    scopes.push_back({out.type_name, std::string(), stack.size() - 1});
+    scopes.push_back({out.type_name.str(), std::string(), stack.size() - 1});
 
     const zs::TypeDef* t = schema_.type(type);
     std::vector<const zs::Member*> order = tosvik_member_order(schema_, type);
