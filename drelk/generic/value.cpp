@@ -14,7 +14,7 @@ void storage_release(GenericStorage* s) noexcept {
 
 namespace {
 // Blocks of storages gone, by size, for the next storages to take.
-constexpr std::size_t kCacheLimit = 128u << 20;
+constexpr std::size_t kCacheLimit = 32u << 20;
 struct BlockCache {
   std::mutex lock;
   std::multimap<std::size_t, std::byte*> blocks;
