@@ -30,16 +30,14 @@
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/grenmark/plugin.hpp"
-#include "game/ostvald/plugin.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
-#include "game/sorrelguns/plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/weapons/state.hpp"
@@ -60,29 +58,9 @@ glm::vec3 view_direction(const movement::ViewAngles& v) {
   return {-std::sin(v.yaw) * std::cos(v.pitch), std::sin(v.pitch), -std::cos(v.yaw) * std::cos(v.pitch)};
 }
 
-// The content a weapon's model comes from: the optional games' by the
-// name's prefix (none while that content is not loaded), else the base game's.
-content::Content* gun_content_for(eng::World& world, std::string_view weapon) {
-  if (weapon.starts_with("peskar_")) {
-    auto* slot = world.try_resource_mut<grenmark::MatchContent>();
-    if (!slot || !grenmark::grenmark_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  if (weapon.starts_with("ulkor_")) {
-    auto* slot = world.try_resource_mut<ostvald::MatchContent>();
-    if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  if (weapon.starts_with("tosvik_")) {
-    auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
-    if (!slot || !sorrelguns::sorrel_gun_content(*slot)) return nullptr;
-    return slot->content.get();
-  }
-  return world.try_resource_mut<content::Content>();
-}
-
 bool build_world_gun(eng::World& world, eng::Commands& cmds, eng::Entity root, const WeaponEntry& entry) {
-  content::Content* content = gun_content_for(world, spec_weapon_name(entry.spec));
+  content::Content* content =
+      gunmodel::gun_content_for(world, spec_weapon_name(entry.spec), world.try_resource_mut<content::Content>());
   auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();

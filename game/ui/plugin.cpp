@@ -30,6 +30,7 @@
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/scope/scope.hpp"
@@ -506,6 +507,10 @@ void UiPlugin::build(eng::App& app) {
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();
   app.init_resource<WeaponPreviews>();
+  app.init_resource<PreviewSlots>();
+  app.init_resource<WeaponPreviewContent>();
+  // The pictures of last frame's preview requests.
+  app.add_systems(eng::Update, weapon_preview_update).before(MenuSet::MenuInput);
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start);
   app.add_systems(eng::Update, next_font_atlas_system).before(MenuSet::MenuInput).run_if(ui_exists);
   app.add_systems(eng::Update, ui_input_frontend)

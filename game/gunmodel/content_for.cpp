@@ -1,0 +1,32 @@
+#include "game/gunmodel/content_for.hpp"
+
+#include "game/grenmark/plugin.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/ostvald/plugin.hpp"
+#include "game/sorrelguns/plugin.hpp"
+
+namespace gunmodel {
+
+content::Content* gun_content_for(eng::World& world, std::string_view weapon, content::Content* base) {
+  switch (weapon_source(weapon)) {
+    case WeaponSource::Grenmark: {
+      auto* slot = world.try_resource_mut<grenmark::MatchContent>();
+      if (!slot || !grenmark::grenmark_gun_content(*slot)) return nullptr;
+      return slot->content.get();
+    }
+    case WeaponSource::Ostvald: {
+      auto* slot = world.try_resource_mut<ostvald::MatchContent>();
+      if (!slot || !ostvald::ostvald_gun_content(*slot)) return nullptr;
+      return slot->content.get();
+    }
+    case WeaponSource::Sorrel: {
+      auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
+      if (!slot || !sorrelguns::sorrel_gun_content(*slot)) return nullptr;
+      return slot->content.get();
+    }
+    case WeaponSource::Harnak: break;
+  }
+  return base;
+}
+
+}  // namespace gunmodel

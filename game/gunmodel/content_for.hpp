@@ -1,0 +1,16 @@
+#pragma once
+// The gun content a weapon's model is built from, chosen by the weapon
+// name's prefix: an optional game's (once its loader has finished) or the
+// base game's.
+#include <string_view>
+
+#include "engine/core/world.hpp"
+#include "game/content/content.hpp"
+
+namespace gunmodel {
+
+// The optional game's content for its weapons (null while it is not loaded
+// or not installed); `base` for the base game's.
+content::Content* gun_content_for(eng::World& world, std::string_view weapon, content::Content* base);
+
+}  // namespace gunmodel
