@@ -1,5 +1,14 @@
 # Sourced by the program's run tests (game/**/*_run_test.sh): the scratch
-# folder each test runs the program in.
+# folder each test runs the program in, and the virtual display.
+
+# $with_display: the wrapper that runs a command under a virtual display.
+with_display=$(cd "${BASH_SOURCE[0]%/*}" && pwd)/with-display.sh
+
+# rt_need_display: skips the test (status 77) where there is no display to
+# be had.
+rt_need_display() {
+  command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+}
 
 # rt_scratch: $dir, a new temporary folder removed when the script exits.
 rt_scratch() {

@@ -8,8 +8,7 @@ set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
-command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+rt_need_display
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 

@@ -5,8 +5,7 @@
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
-with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
-command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+rt_need_display
 rt_enter "$exe"
 TARNWICK_LOSEDEVICE=0.2 timeout 60 "$with_display" timeout 40 ./tarnwick >out.txt 2>&1
 rc=$?

@@ -8,7 +8,6 @@ set -u
 exe=$1
 image_check=$2
 install=$3
-with_display=$(cd "$(dirname "$0")/../../scripts" && pwd)/with-display.sh
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt 2>/dev/null; exit 1; }
 

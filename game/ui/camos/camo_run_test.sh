@@ -9,8 +9,7 @@ set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
-with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
-command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
+rt_need_display
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; grep -E "ui" tarnwick.log 2>/dev/null | tail -60; exit 1; }
 stats=profile/stats.txt

@@ -11,7 +11,6 @@ set -u
 exe=$1
 install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
-with_display=$(cd "$(dirname "$0")/../../../scripts" && pwd)/with-display.sh
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; cat "${2:-tarnwick.log}" 2>/dev/null; exit 1; }
 
