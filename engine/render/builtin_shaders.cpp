@@ -81,13 +81,16 @@ layout(location = 5) MESH_VARYING vec4 v_color;
 layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe; 16..23: 1 + irradiance volume
 layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
 layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
+// The mesh's tag (eng::MeshTag); kept clear of the low locations that
+// materials' own stages use for their varyings.
+layout(location = 15) flat MESH_VARYING uint v_mesh_tag;
 // The standard vertex stage reads its draw's placement from the frame's
 // instance record (one per draw, found through gl_InstanceIndex); a material's own
 // vertex stage gets the same values as push constants, one draw at a time.
 struct MeshInstance {
   mat4 world_from_local;
   vec4 normal_matrix[3];  // columns of the inverse-transpose
-  uvec4 skin;             // x first joint matrix, y joint count (0: not skinned), z 1 receives shadows
+  uvec4 skin;             // x first joint matrix, y joint count (0: not skinned), z 1 receives shadows, w the mesh's tag
   mat4 previous_world_from_local;  // where it was last frame
 };
 layout(push_constant) uniform MeshPush {
@@ -154,6 +157,7 @@ void main() {
   v_uv1 = a_uv1;
   v_color = a_color;
   v_mesh_flags = inst.skin.z;
+  v_mesh_tag = inst.skin.w;
   // Skinned meshes move with this frame's joints only: their motion is the camera's.
   vec4 previous_world = inst.skin.y > 0u ? world : inst.previous_world_from_local * vec4(a_position, 1.0);
   v_clip = view.clip_from_world * world;

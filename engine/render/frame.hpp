@@ -226,6 +226,7 @@ struct DrawItem {
   // `range_to_bounds`, else to its origin. None: at any distance.
   std::optional<glm::vec2> visible_range;
   bool range_to_bounds = false;
+  std::uint32_t tag = 0;  // the mesh's tag, handed to its shaders
 };
 
 // 2-D overlay drawn over a target after its cameras: triangles in target

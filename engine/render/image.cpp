@@ -56,6 +56,8 @@ std::uint32_t format_block_bytes(ImageFormat f) {
       return 4;
     case ImageFormat::R8Unorm:
       return 1;
+    case ImageFormat::R16Float:
+      return 2;
     case ImageFormat::Rgba16Float:
       return 8;
     case ImageFormat::Bc1Srgb:

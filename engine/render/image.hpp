@@ -27,6 +27,7 @@ enum class ImageFormat : std::uint8_t {
   Bc3Unorm,
   Rgb9e5Ufloat,  // shared-exponent HDR colour (irradiance volumes)
   R32Float,      // one 32-bit float channel (height maps)
+  R16Float,      // one 16-bit float channel
 };
 
 bool format_is_compressed(ImageFormat f);

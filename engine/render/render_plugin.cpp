@@ -660,7 +660,7 @@ bool same_draw_item(const render::DrawItem& a, const render::DrawItem& b) {
          a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints && a.casts_shadows == b.casts_shadows &&
          a.receives_shadows == b.receives_shadows && a.frustum_culled == b.frustum_culled &&
          a.previous_world_from_local == b.previous_world_from_local && a.visible_range == b.visible_range &&
-         a.range_to_bounds == b.range_to_bounds;
+         a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
 }
 
 void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
@@ -696,6 +696,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     const SkinnedMesh* skin = nullptr;
     const VisibilityRange* range = nullptr;
     bool casts_shadows = true, receives_shadows = true, frustum_culled = true;
+    std::uint32_t tag = 0;
   };
   auto parts_of = [&](Entity e, int kind) -> std::optional<Parts> {
     if (!world.is_alive(e)) return std::nullopt;
@@ -723,6 +724,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     p.casts_shadows = !world.has<NotShadowCaster>(e);
     p.receives_shadows = !world.has<NotShadowReceiver>(e);
     p.frustum_culled = !world.has<NoFrustumCulling>(e);
+    if (const MeshTag* tag = world.get<const MeshTag>(e)) p.tag = tag->value;
     return p;
   };
   // Writes one entity's draw of one material kind into its place, or frees
@@ -776,6 +778,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
       d.casts_shadows = parts->casts_shadows;
       d.receives_shadows = parts->receives_shadows;
       d.frustum_culled = parts->frustum_culled;
+      d.tag = parts->tag;
       if (const VisibilityRange* range = parts->range) {
         d.visible_range = glm::vec2(0.5f * (range->start_margin.x + range->start_margin.y),
                                     0.5f * (range->end_margin.x + range->end_margin.y));
@@ -814,12 +817,12 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
   // Every draw entity of a material kind, or those whose parts changed: one
   // walk handing out every part a draw is made from.
   auto walk = [&]<class M, class... Filters>(int kind, Filters... filters) {
-    for (auto [e, mesh, material, gt, visible, layers, skin, range, no_cast, no_receive, no_cull] :
+    for (auto [e, mesh, material, gt, visible, layers, skin, range, no_cast, no_receive, no_cull, tag] :
          world.query<const Mesh3d, const M, const GlobalTransform, const InheritedVisibility*, const RenderLayers*,
                      const SkinnedMesh*, const VisibilityRange*, const NotShadowCaster*, const NotShadowReceiver*,
-                     const NoFrustumCulling*>(filters...)) {
-      const Parts parts{&mesh,  material.material.id(), &gt,          visible,          layers, skin, range,
-                        !no_cast, !no_receive,           !no_cull};
+                     const NoFrustumCulling*, const MeshTag*>(filters...)) {
+      const Parts parts{&mesh,    material.material.id(), &gt,      visible, layers, skin, range,
+                        !no_cast, !no_receive,            !no_cull, tag ? tag->value : 0u};
       write(e, kind, &parts);
     }
   };
@@ -829,7 +832,7 @@ void extract_draws(World& world, ExtractedFrame& out, bool any_motion) {
     walk.template operator()<ExtendedMaterial3d>(2);
   } else {
     using Edits = Or<Changed<GlobalTransform>, Changed<InheritedVisibility>, Changed<Mesh3d>, Changed<RenderLayers>,
-                     Changed<VisibilityRange>, Changed<SkinnedMesh>>;
+                     Changed<VisibilityRange>, Changed<SkinnedMesh>, Changed<MeshTag>>;
     walk.template operator()<MeshMaterial3d>(0, Or<Edits, Changed<MeshMaterial3d>>{});
     walk.template operator()<CustomMaterial3d>(1, Or<Edits, Changed<CustomMaterial3d>>{});
     walk.template operator()<ExtendedMaterial3d>(2, Or<Edits, Changed<ExtendedMaterial3d>>{});
@@ -1335,6 +1338,7 @@ void RenderPlugin::build(App& app) {
   touch_on_change<NotShadowCaster>(app, true);
   touch_on_change<NotShadowReceiver>(app, true);
   touch_on_change<NoFrustumCulling>(app, true);
+  touch_on_change<MeshTag>(app, false);
   app.init_resource<RenderStats>();
   app.init_resource<RenderDiagnostics>();
   RendererState state;

@@ -242,6 +242,13 @@ struct VisibilityRange {
 };
 struct NotShadowReceiver {};
 struct NoFrustumCulling {};
+// A 32-bit value of the mesh's own that its material's shaders read
+// (v_mesh_tag; mesh.skin.w in a material's own vertex stage), so that
+// per-instance state needs no material of its own. Without it: 0.
+struct MeshTag {
+  std::uint32_t value = 0;
+  friend bool operator==(const MeshTag&, const MeshTag&) = default;
+};
 // Point: luminous power in lumens.
 struct PointLight {
   glm::vec3 color{1, 1, 1};

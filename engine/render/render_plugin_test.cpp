@@ -217,6 +217,31 @@ void main() {
   EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 255, 255));
 }
 
+// A mesh's tag reaches an extended material's fragment stage through the
+// standard vertex stage, and follows the component as it is changed and removed.
+TEST_F(RenderPluginTest, MeshTagReachesTheShaderAndFollowsTheComponent) {
+  world().resource_mut<RenderAssets>().add_shader("embedded://test/tag_colour.frag", R"glsl(#version 460
+// Test extension: reproduces the mesh's tag as colour (bit 0 red, bit 8 green, bit 16 blue).
+#include "embedded://eng/render/standard_material.glsl"
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec3 c = vec3(float(v_mesh_tag & 1u), float((v_mesh_tag >> 8) & 1u), float((v_mesh_tag >> 16) & 1u));
+  out_color = vec4(c, 1.0);
+}
+)glsl");
+  ExtendedMaterial m;
+  m.standard.unlit = true;
+  m.fragment_shader = "embedded://test/tag_colour.frag";
+  const Entity e = world().spawn(Mesh3d{quad}, ExtendedMaterial3d{world().resource_mut<Assets<ExtendedMaterial>>().add(m)});
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255)) << "no tag reads 0";
+  world().insert(e, MeshTag{0x10001});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 255, 255));
+  world().get_mut<MeshTag>(e)->value = 0x100;
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 0, 255));
+  world().remove<MeshTag>(e);
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 0, 255));
+}
+
 TEST_F(RenderPluginTest, IrradianceVolumeEntityLightsTheMeshesInItsBox) {
   // A 2 x 2 x 2 volume of orange light around the quad; the quad is white.
   Image orange;

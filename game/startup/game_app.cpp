@@ -20,6 +20,7 @@
 #include "game/ssr/ssr.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "game/weather/weather.hpp"
+#include "game/wet/wet.hpp"
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
@@ -315,6 +316,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<autoshot::AutoShotPlugin>();
   app.add_plugin<autoshot::FramesPlugin>();
   app.add_plugin<perf::PerfPlugin>();
+  app.add_plugin<wet::WetPlugin>();
 }
 
 int run_program(int argc, char** argv) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/wet/wet.hpp"
+
 namespace world {
 
 WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLighting& l) {
@@ -11,8 +13,12 @@ WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLightin
   m.prepass_fragment_shader = std::string(kWorldPrepassShaderPath);
   set_world_params(m, l.params);
   using Kind = eng::render::TextureSlotKind;
+  // Every world surface reads the weather's wet map unless given another.
+  eng::ImageRef wet_map = l.wet_map;
+  if (!wet_map.valid())
+    if (const auto h = wet::wet_map_handle()) wet_map = *h;
   m.textures = {{Kind::Texture2d, l.normal_map},  {Kind::Texture2d, l.specular_map}, {Kind::Texture2d, l.lightmap},
-                {Kind::Cube, l.reflection_probe}, {Kind::Texture2d, l.detail_map},   {Kind::Texture2d, l.wet_map},
+                {Kind::Cube, l.reflection_probe}, {Kind::Texture2d, l.detail_map},   {Kind::Texture2d, wet_map},
                 {Kind::Texture2d, l.ssr_history}, {Kind::Texture2d, l.height_map},   {Kind::Texture2d, l.primary_map}};
   return m;
 }

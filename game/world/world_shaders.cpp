@@ -94,7 +94,8 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // normal and specular maps, the primary lamp light, the live sun, probe
 // reflections with probe normalisation, detail maps, the material-class
 // layer, view-angle and distance falloff, the light roll-off of an 8-bit
-// target, its animated water and relief mapping from height maps. Harnak
+// target, its animated water, relief mapping from height maps, and the
+// weather's snow cover and wet surfaces. Harnak
 // lights in gamma space; results are
 // raised to 2.2.
 #include "embedded://eng/render/standard_material.glsl"
@@ -211,6 +212,125 @@ vec2 relief_uv(vec2 uv, vec3 p, vec3 e, vec3 n) {
   return mix(uv, uv - stp, after / min(after - before, -0.00001));
 }
 
+// ---- Weather: snow cover and wet surfaces from the mesh tag and the wet map ----
+float wet_hash(vec2 p) {
+  vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
+  p3 += dot(p3, p3.yzx + 33.33);
+  return fract((p3.x + p3.y) * p3.z);
+}
+float wet_noise(vec2 p) {
+  vec2 c = floor(p), f = p - c, u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(wet_hash(c), wet_hash(c + vec2(1.0, 0.0)), u.x),
+             mix(wet_hash(c + vec2(0.0, 1.0)), wet_hash(c + vec2(1.0, 1.0)), u.x), u.y);
+}
+vec2 wet_gradient(vec2 cell) {
+  float a = wet_hash(cell) * 6.2831853;
+  return vec2(cos(a), sin(a));
+}
+float gradient_noise(vec2 p) {
+  vec2 c = floor(p), f = p - c;
+  vec2 u = f * f * f * (f * (6.0 * f - 15.0) + 10.0);
+  float a = dot(wet_gradient(c), f), b = dot(wet_gradient(c + vec2(1.0, 0.0)), f - vec2(1.0, 0.0));
+  float d = dot(wet_gradient(c + vec2(0.0, 1.0)), f - vec2(0.0, 1.0));
+  float g = dot(wet_gradient(c + vec2(1.0, 1.0)), f - vec2(1.0, 1.0));
+  return mix(mix(a, b, u.x), mix(d, g, u.x), u.y);
+}
+float puddle_field(vec2 p) {
+  vec2 warp = vec2(gradient_noise(p * 0.19 + vec2(3.1, 1.7)), gradient_noise(p * 0.19 + vec2(7.7, 4.2))) * 2.2;
+  vec2 q = p + warp;
+  float n = 0.62 * gradient_noise(q * 0.33) + 0.26 * gradient_noise(q * 0.87) + 0.11 * gradient_noise(q * 2.3) +
+            0.05 * gradient_noise(q * 5.9);
+  return clamp(0.5 + 0.95 * n, 0.0, 1.0);
+}
+vec2 rain_ripples(vec2 p, float time) {
+  vec2 slope = vec2(0.0);
+  for (int L = 0; L < 2; ++L) {
+    vec2 q = p * (3.0 + 1.7 * float(L)) + 17.31 * float(L);
+    vec2 cell = floor(q);
+    vec2 centre = (vec2(wet_hash(cell + 11.7), wet_hash(cell + 23.1)) - 0.5) * 0.5;
+    float phase = fract(1.4 * time + wet_hash(cell));
+    vec2 d = fract(q) - 0.5 - centre;
+    float x = (length(d) - 0.45 * phase) * 25.0;
+    slope += d / max(length(d), 0.001) * sin(3.0 * x) * exp(-x * x) * (1.0 - phase) * (1.0 - phase);
+  }
+  return slope * 0.6;
+}
+// How open p is to the rain, 0..1: the four wet-map cells around it (half
+// metre cells, wrapping every 128), each open when rain reaches below
+// p.y + 0.3; everything beyond 30 m of the camera counts as open.
+float wet_exposure(vec3 p) {
+  if (length(p.xz - view.camera_position.xz) > 30.0) return 1.0;
+  vec2 q = p.xz + vec2(gradient_noise(p.xz * 1.7 + 5.3), gradient_noise(p.xz * 1.7 + 9.1)) * 0.45;
+  vec2 c = q / 0.5 - 0.5;
+  vec2 base = floor(c), f = c - base;
+  vec2 w = f * f * (3.0 - 2.0 * f);
+  vec2 n = vec2(textureSize(world_wet_map, 0));
+  float o[4];
+  for (int k = 0; k < 4; ++k) {
+    vec2 cell = base + vec2(float(k & 1), float(k >> 1));
+    ivec2 t = clamp(ivec2(cell - n * floor(cell / n)), ivec2(0), ivec2(n) - 1);
+    o[k] = texelFetch(world_wet_map, t, 0).r < p.y + 0.3 ? 1.0 : 0.0;
+  }
+  return smoothstep(0.2, 0.8, mix(mix(o[0], o[1], w.x), mix(o[2], o[3], w.x), w.y));
+}
+bool weather_tagged() { return (v_mesh_tag & 0x10000u) != 0u; }
+// Snow lying on upward-facing surfaces: whiter, rougher, flatter.
+void snow_surface(vec3 p, vec3 ng, inout StandardInput s, bool masked) {
+  if (!weather_tagged()) return;
+  float cover = float((v_mesh_tag >> 17) & 127u) / 127.0;
+  if (cover <= 0.0) return;
+  float up = world.flags.z < 0.5 ? smoothstep(0.85, 0.98, ng.y) : smoothstep(0.6, 0.9, ng.y);
+  if (masked) up *= 0.3;
+  if (up <= 0.0) return;
+  float drift = smoothstep(0.25, 0.75, 0.6 * wet_noise(p.xz * 0.6) + 0.4 * wet_noise(p.xz * 2.3) + 0.5 * cover - 0.2);
+  float k = up * cover * drift * wet_exposure(p + 0.6 * ng) * 0.85;
+  s.surface.albedo = mix(s.surface.albedo, vec3(0.82, 0.85, 0.9), k);
+  s.surface.roughness = mix(s.surface.roughness, 0.85, k);
+  s.surface.f0 = mix(s.surface.f0, vec3(0.16 * 0.3 * 0.3), k);
+  s.surface.n = normalize(mix(s.surface.n, ng, k));
+}
+// Rain on the surface: darker where it soaks in, puddles on the flat,
+// streaks down walls, a glossy film; returns the film's amount (0 dry).
+// The renderer gives its materials no clock, so ripples and streaks stand still.
+float wet_surface(vec3 p, vec3 ng, inout StandardInput s, uint mode) {
+  if (!weather_tagged()) return 0.0;
+  float wetness = float(v_mesh_tag & 255u) / 255.0;
+  if (wetness <= 0.0) return 0.0;
+  float rain = float((v_mesh_tag >> 8) & 255u) / 255.0;
+  const float time = 0.0;
+  float w = wetness * wet_exposure(p + 0.6 * ng);
+  if (w <= 0.001) return 0.0;
+  float up = smoothstep(0.75, 0.95, ng.y);
+  float vertical = 1.0 - smoothstep(0.3, 0.6, abs(ng.y));
+  float porosity = smoothstep(0.3, 0.9, s.surface.roughness);
+  float n = puddle_field(p.xz) + 0.25;
+  float soft = 0.035 + 0.0012 * distance(p, view.camera_position.xyz);
+  float puddle = up * smoothstep(1.02 - 0.62 * w - soft, 1.02 - 0.62 * w + soft, n);
+  float streak = 0.0;
+  if (vertical > 0.0 && rain > 0.0) {
+    vec2 across = vec2(-ng.z, ng.x);
+    float along = dot(p.xz, across / max(length(across), 1e-5)) * 6.0;
+    float sn = wet_noise(vec2(along, 0.8 * p.y + 0.6 * time + 10.0 * wet_hash(vec2(floor(along), 3.0))));
+    streak = vertical * smoothstep(0.55, 0.8, sn) * rain * w;
+  }
+  float soak = w * mix(0.3, 0.6, porosity) * mix(1.0, 1.15, up) + 0.15 * streak;
+  s.surface.albedo *= (1.0 - soak) * (1.0 - 0.65 * puddle);
+  bool blended = mode == ALPHA_BLEND || mode == ALPHA_PREMULTIPLIED || mode == ALPHA_ADD;
+  if ((blended && up < 0.5) || mode == ALPHA_MASK) return 0.0;
+  float film = clamp(w * mix(0.5, 0.8, up) + 0.5 * streak, 0.0, 1.0);
+  float water = max(film, puddle);
+  s.surface.roughness = mix(s.surface.roughness, min(s.surface.roughness, mix(0.25, 0.04, puddle)), water);
+  s.surface.f0 = mix(s.surface.f0, vec3(0.16 * 0.35 * 0.35), water);
+  s.surface.n = normalize(mix(s.surface.n, ng, puddle));
+  if (rain > 0.0 && up > 0.0) {
+    vec2 r = rain_ripples(p.xz, time) * rain * mix(0.15, 1.0, puddle) * up;
+    s.surface.n = normalize(s.surface.n + vec3(r.x, 0.0, r.y));
+  }
+  return water;
+}
+// The probes' brightness against the sky while the weather tags the mesh.
+float weather_reflection() { return weather_tagged() ? float(v_mesh_tag >> 24) / 255.0 : 1.0; }
+
 void main() {
   vec2 uv = v_uv0;
   vec3 p = v_world_position;
@@ -263,6 +383,12 @@ void main() {
     vec4 b4 = vec4(s.surface.albedo, 1.0);
     material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, world.flags.y > 0.5, dn);
     s.surface.albedo = b4.rgb;
+  }
+  float wet = 0.0;
+  if (!s.unlit) {
+    snow_surface(p, geo_n, s, mode == ALPHA_MASK);
+    wet = wet_surface(p, geo_n, s, mode);
+    if (wet > 0.0) probe_mip = min(probe_mip, s.surface.roughness * world.probe.y);
   }
 
   bool lightmapped = world.flags.z > 0.5;
@@ -333,7 +459,7 @@ void main() {
     color += baked_occluded * diffuse_color * exposure;
     if (lightmapped && world.traced.x > -0.5) color = roll_off(color, diffuse_color, world.flags.w * exposure);
 
-    if (world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5)) {
+    if (world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0)) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
       vec4 pr = textureLod(world_probe, harnak_dir(r), probe_mip);
@@ -347,12 +473,13 @@ void main() {
         float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
         radiance *= h * h;
       }
+      radiance *= weather_reflection();
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
       color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
-    } else if (world.probe.z > 0.5 && world.flags.y > 0.5) {
+    } else if (world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0)) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
-      vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0;
+      vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0 * weather_reflection();
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
       color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
     }

@@ -412,7 +412,7 @@ bool same_draw(const DrawItem& a, const DrawItem& b) {
          a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
          a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
          a.previous_world_from_local == b.previous_world_from_local && a.frustum_culled == b.frustum_culled &&
-         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds;
+         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
 }
 
 // The names of the colour formats cameras draw into.
@@ -578,7 +578,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     info.record.skin = {d.skin_offset, d.skin_joints,
                         (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) |
                             (std::uint32_t(volume + 1) << 16),
-                        0};
+                        d.tag};
     info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     // Ids are below 2^24 in any run that matters; past that the order only groups less well.
     info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |

@@ -24,6 +24,7 @@ VkFormat to_vk(ImageFormat f) {
     case ImageFormat::Bc3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
     case ImageFormat::Rgb9e5Ufloat: return VK_FORMAT_E5B9G9R9_UFLOAT_PACK32;
     case ImageFormat::R32Float: return VK_FORMAT_R32_SFLOAT;
+    case ImageFormat::R16Float: return VK_FORMAT_R16_SFLOAT;
   }
   return VK_FORMAT_R8G8B8A8_SRGB;
 }
