@@ -40,6 +40,9 @@
 #include "game/ui/keys.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/font.hpp"
+#include "game/ui/next/loading.hpp"
+#include "game/netplay/netplay_plugin.hpp"
+#include "game/settle/settle.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/shot.hpp"
@@ -222,12 +225,33 @@ void ui_input_update(eng::World& world) {
 void ui_input_frontend(eng::World& world) { ui_input_update(world); }
 void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 
+// Present while a match started from the menus settles: the loading card stays up.
+struct SettleCard {};
+
+// What the loading card shows of the match being loaded; the mode is unknown for a networked one.
+next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
+  next::LoadingCardInfo info;
+  info.map = hq::current_map_name();
+  info.loading = loading;
+  if (const auto* config = world.try_resource<startup::MatchConfig>()) {
+    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
+    info.score_limit = config->score_limit;
+    info.hardcore = config->hardcore;
+    if (!world.try_resource<netplay::NetStart>()) info.mode = config->mode;
+  }
+  return info;
+}
+
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
   if (state::campaign_loading_screen_flag().load()) return;
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
-  auto commands = draw::loading_screen_draw(world.resource<UiState>(), hq::current_map_name(), view);
+  const draw::ScreenPlacement placement = draw::window_placement(view);
+  auto commands = menu_style_setting(world.resource<UiState>())
+                      ? next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
+                                                       placement.width, placement.height)
+                      : draw::loading_screen_draw(world.resource<UiState>(), hq::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
   auto& caches = world.resource_mut<UiImageCaches>();
@@ -240,6 +264,7 @@ void ui_enter_match(eng::World& world) {
   for (auto [e] : world.query<>(eng::With<FrontendCamera>{})) cameras.push_back(e);
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
+  if (world.try_resource<UiState>()) world.insert_resource(SettleCard{});
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
@@ -253,6 +278,7 @@ void ui_enter_match(eng::World& world) {
 }
 
 void ui_leave_match(eng::World& world) {
+  world.remove_resource<SettleCard>();
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
   state->in_match = false;
@@ -284,6 +310,17 @@ void ui_draw_system(eng::World& world) {
     auto& caches = world.resource_mut<UiImageCaches>();
     draw::ImageSource images{*content, caches.cache, add};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
+  }
+  // The loading card stays over the world while it settles.
+  if (world.try_resource<SettleCard>() && settle::settling().load() && menu_style_setting(world.resource<UiState>()) &&
+      !state::campaign_loading_screen_flag().load()) {
+    const draw::ScreenPlacement placement = draw::window_placement(view);
+    auto card = next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
+                                               placement.width, placement.height);
+    const auto content = world.resource<UiState>().content;
+    auto& caches = world.resource_mut<UiImageCaches>();
+    draw::ImageSource images{*content, caches.cache, add};
+    draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
   }
   const std::uint32_t players = splitscreen::local_player_count();
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();

@@ -1,0 +1,61 @@
+#pragma once
+// The front end's loading card: shown while a match or mission loads and
+// while its world settles. The map's loading picture behind, its title, the
+// mode with its description and limits, a tip that changes every 7 seconds
+// and a progress bar that eases toward the load's progress and never goes back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/guarded.hpp"
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next {
+
+struct LoadingCardInfo {
+  std::string map;
+  float time_limit = 0;         // seconds; 0: none
+  std::uint32_t score_limit = 0;  // 0: none
+  std::uint8_t mode = 255;        // 255: unknown (no match configuration, or a networked match)
+  bool hardcore = false;
+  bool loading = false;  // the world load has begun
+};
+
+// The card's memory between frames (one for the process).
+struct LoadingCardState {
+  std::optional<std::string> map;
+  double start = 0;  // UI clock, seconds
+  std::uint64_t seed = 0;
+  float shown = 0;
+};
+base::Guarded<LoadingCardState>& loading_card_state();
+
+// One frame of the card's state at `now` (UI clock seconds) with the world's
+// settle progress: the shown progress and the tip's index into `tips` tips
+// (none without tips).
+struct LoadingCardFrame {
+  float shown = 0;
+  std::optional<std::size_t> tip;
+};
+LoadingCardFrame loading_card_advance(LoadingCardState& state, const LoadingCardInfo& info, double now, float settle,
+                                      std::size_t tips);
+
+// The mission's title, else the map's built-in title, else the key's words after "mp_".
+std::string loading_card_title(std::string_view map, const std::optional<std::string>& mission);
+// The base game's tips ("mp/didyouknow.csv", localised) and then the built-in ones.
+std::vector<std::string> loading_card_tips(const UiState& ui);
+// "Ready" from 0.999 on, else "Loading  n%".
+std::string loading_progress_text(float shown);
+// The limit chips of a known mode: "n min" and "n to win".
+std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
+// The campaign mission being loaded, when there is one.
+std::optional<std::string> campaign_loading_mission();
+
+// The card's draw entries for a window of w x h logical pixels.
+std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
+                                                         float h);
+
+}  // namespace ui::next
