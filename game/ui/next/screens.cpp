@@ -9,6 +9,7 @@
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/popup.hpp"
 
 namespace ui::next {
 namespace {
@@ -33,6 +34,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   const std::optional<std::string_view> forced = uinext() ? std::optional<std::string_view>(*uinext()) : std::nullopt;
   if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, home_memory(), forced);
   draw_next_color_picker(ui, entry, width, height, list);
+  draw_next_popup(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
     const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)

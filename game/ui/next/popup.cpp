@@ -1,0 +1,77 @@
+#include "game/ui/next/popup.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "game/ui/next/kit.hpp"
+#include "game/ui/next/widgets.hpp"
+
+namespace ui::next {
+namespace {
+
+constexpr std::int32_t kEditField = 4;
+constexpr NextTextStyle kMessage{30, 0, 1, false};
+constexpr NextTextStyle kField{24, 0.01f, 1, false};
+
+}  // namespace
+
+std::size_t popup_message_lines(std::string_view message) {
+  if (base::trim_ascii(message).empty()) return 0;
+  return std::min<std::size_t>(message.size() / 46 + 1, 4);
+}
+
+float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t m) {
+  const float head = m > 0 ? 44 + 38 * static_cast<float>(m) + 30 : 44;
+  return static_cast<float>(buttons + fields) * 58 + head + 30;
+}
+
+void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
+                     std::vector<draw::DrawCommand>& list) {
+  if (!entry.menu || !entry.menu->window.name.starts_with("next_popup|")) return;
+  const auto& items = entry.menu->items;
+  std::string message;
+  std::vector<std::size_t> fields, buttons;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& name = items[i].window.name;
+    if (name == "popup_message") message = items[i].text;
+    else if (items[i].item_type == kEditField) fields.push_back(i);
+    else if (name.starts_with("popup_")) buttons.push_back(i);
+  }
+  NextCanvas c = next_canvas(ui, list, width, height);
+  next_draw_solid(c, next_visible_area(c), {0.00784314f, 0.0117647f, 0.0117647f, 0.82f});
+  const std::size_t m = popup_message_lines(message);
+  const float H = popup_panel_height(buttons.size(), fields.size(), m);
+  const float T = 540 - H / 2;
+  next_draw_frame_panel(c, {580, T, 760, H}, 70, 1);
+  next_draw_solid(c, {580, T, 760, 4}, kAccent);
+  next_draw_wrapped_text(c, 620, T + 44, 680, kMessage, message, kText, 1.15f);
+  const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
+  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    const std::size_t i = fields[f];
+    const float y = C + 58 * static_cast<float>(f);
+    const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
+    const bool editing = editing_here && ui.edit_item == i;
+    const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
+    next_draw_solid(c, box, {0, 0, 0, 0.5f});
+    const Colour edge = editing || focused == i ? kAccent : Colour{1, 1, 1, 0.2f};
+    next_draw_solid(c, {box.x, y + 4, box.w, 1}, edge);
+    next_draw_solid(c, {box.x, y + 47, box.w, 1}, edge);
+    next_draw_solid(c, {box.x, y + 5, 1, 42}, edge);
+    next_draw_solid(c, {box.x + box.w - 1, y + 5, 1, 42}, edge);
+    std::string value = dvar_get(ui, items[i].dvar);
+    if (editing && (next_now_ms(ui) / 400) % 2 == 0) value += "_";
+    next_draw_text(c, 620 + k + 34, y + 14, kField, value, kText, Align::Left);
+  }
+  for (std::size_t j = 0; j < buttons.size(); ++j) {
+    const std::size_t i = buttons[j];
+    next_draw_list_row(c, {620, C + 58 * static_cast<float>(fields.size() + j), 680, 52}, items[i].text, focused == i,
+                       std::nullopt);
+  }
+  const Prompt prompts[] = {{0, "Select"}, {1, "Cancel"}};
+  next_draw_button_prompt(c, 1340, T + H + 40, prompts);
+}
+
+}  // namespace ui::next

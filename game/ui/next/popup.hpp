@@ -1,0 +1,22 @@
+#pragma once
+// The new-style popup: a base game's small popup rebuilt as a "next_popup|"
+// menu, painted as a centred dialog over a dimmed screen: its message, its
+// edit fields with a blinking cursor while typed into, its buttons as list
+// rows and the Select / Cancel prompts.
+#include <cstddef>
+#include <vector>
+
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next {
+
+// The room a message takes, in lines: none for a blank one, else one per 46 bytes, at most 4.
+std::size_t popup_message_lines(std::string_view message);
+// The panel's height for that many buttons, edit fields and message lines.
+float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t message_lines);
+
+void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
+                     std::vector<draw::DrawCommand>& list);
+
+}  // namespace ui::next

@@ -1,0 +1,106 @@
+// The popup dialog: the room its message takes, its height and place, its
+// rows, the focused field's frame, and that only "next_popup|" menus paint.
+#include "game/ui/next/popup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/ui/next/next_test_support.hpp"
+
+namespace ui::next {
+namespace {
+
+using testing_support::entries_of;
+using testing_support::fixed_font_state;
+using testing_support::quads_of;
+
+TEST(Popup, MessageRoomAndPanelHeight) {
+  struct Case {
+    std::size_t bytes;
+    std::size_t lines;
+  } cases[] = {{0, 0}, {10, 1}, {45, 1}, {46, 2}, {137, 3}, {138, 4}, {200, 4}};
+  for (const Case& k : cases) EXPECT_EQ(popup_message_lines(std::string(k.bytes, 'a')), k.lines) << k.bytes;
+  EXPECT_EQ(popup_message_lines("    "), 0u);
+  EXPECT_FLOAT_EQ(popup_panel_height(2, 0, 0), 190);
+  EXPECT_FLOAT_EQ(popup_panel_height(2, 1, 4), 3 * 58 + 44 + 152 + 30 + 30);
+}
+
+OpenMenu popup_entry(std::string name, bool with_field) {
+  auto menu = std::make_shared<Menu>();
+  menu->window.name = name;
+  auto item = [](std::string n, std::string text, std::int32_t type) {
+    drelk::zone::generic::Item i;
+    i.window.name = std::move(n);
+    i.text = std::move(text);
+    i.item_type = type;
+    return i;
+  };
+  if (with_field) {
+    auto field = item("name_field", "Name", 4);
+    field.dvar = "ui_profile_name";
+    menu->items.push_back(field);
+  }
+  menu->items.push_back(item("popup_yes", "Yes", 1));
+  menu->items.push_back(item("popup_no", "No", 1));
+  menu->items.push_back(item("other", "Ignored", 1));
+  OpenMenu entry;
+  entry.name = name;
+  entry.menu = menu;
+  entry.item_visible.assign(menu->items.size(), true);
+  return entry;
+}
+
+TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
+  UiState ui = fixed_font_state();
+  const OpenMenu entry = popup_entry("next_popup|popup_leave", false);
+  ui.focus_menu = entry.name;
+  ui.focus_item = 1;  // "No"
+  std::vector<draw::DrawCommand> list;
+  draw_next_popup(ui, entry, 1920, 1080, list);
+  const auto frame = quads_of(list, "next:panels/frame_big");
+  ASSERT_FALSE(frame.empty());
+  EXPECT_FLOAT_EQ(frame.front().y, 445);
+  EXPECT_FLOAT_EQ(frame.back().y + frame.back().h, 635);
+  const auto focus = quads_of(list, "next:panels/row_focus");
+  ASSERT_EQ(focus.size(), 3u);
+  EXPECT_FLOAT_EQ(focus[0].y, 445 + 44 + 58 - 3);  // the second row
+  std::string texts;
+  for (const auto& t : entries_of<draw::Text>(list)) texts += t.text + "|";
+  EXPECT_NE(texts.find("Y|e|s|"), std::string::npos);
+  EXPECT_EQ(texts.find("I|g|n"), std::string::npos);
+  EXPECT_NE(texts.find("S|e|l|e|c|t"), std::string::npos);
+}
+
+TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
+  UiState ui = fixed_font_state();
+  ui.settings["ui_profile_name"] = "Kestrel";
+  const OpenMenu entry = popup_entry("next_popup|profile_create_popmenu", true);
+  auto green_edges = [&] {
+    std::vector<draw::DrawCommand> list;
+    draw_next_popup(ui, entry, 1920, 1080, list);
+    std::size_t n = 0;
+    for (const auto& q : quads_of(list, "next:solid"))
+      if (q.colour[1] > 0.8f && q.colour[0] < 0.5f && (q.w <= 1.5f || q.h <= 1.5f)) ++n;
+    std::string texts;
+    for (const auto& t : entries_of<draw::Text>(list)) texts += t.text + "|";
+    EXPECT_NE(texts.find("K|e|s|t|r|e|l"), std::string::npos);
+    return n;
+  };
+  EXPECT_EQ(green_edges(), 0u);
+  ui.focus_menu = entry.name;
+  ui.focus_item = 0;
+  EXPECT_EQ(green_edges(), 4u);
+}
+
+TEST(Popup, OnlyMenusNamedWithTheBarArePainted) {
+  UiState ui = fixed_font_state();
+  std::vector<draw::DrawCommand> list;
+  draw_next_popup(ui, popup_entry("next_popup", false), 1920, 1080, list);
+  draw_next_popup(ui, popup_entry("popup_leave", false), 1920, 1080, list);
+  EXPECT_TRUE(list.empty());
+}
+
+}  // namespace
+}  // namespace ui::next
