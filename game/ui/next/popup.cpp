@@ -16,6 +16,47 @@ constexpr NextTextStyle kField{24, 0.01f, 1, false};
 
 }  // namespace
 
+bool next_popup_button(const drelk::zone::generic::Item& item) {
+  if (item.item_type != 1) return false;
+  std::string action = item.action;
+  std::erase(action, ';');
+  if (base::trim_ascii(action).empty()) return false;
+  return item.window.rect.w > 20 && item.window.rect.w < 500;
+}
+
+bool next_popup_eligible(const Menu& menu) {
+  if (menu.full_screen) return false;
+  if (menu.window.name.size() >= 5 && menu.window.name.starts_with("next_")) return false;
+  std::vector<const drelk::zone::generic::Item*> buttons;
+  std::size_t texts = 0;
+  for (const auto& item : menu.items) {
+    if (next_popup_button(item)) buttons.push_back(&item);
+    switch (item.item_type) {
+      case 6: case 8: case 10: case 11: case 12: case 13: case 14: return false;
+      case 0:
+        if (!item.text.empty() || !item.text_exp.empty()) ++texts;
+        break;
+      default: break;
+    }
+  }
+  if (buttons.empty() || buttons.size() > 5 || texts > 4) return false;
+  auto centred = [](const drelk::zone::generic::Item* b) {
+    return b->window.rect.horz_align == 2 && b->window.rect.vert_align == 2;
+  };
+  if (std::all_of(buttons.begin(), buttons.end(), centred)) return true;
+  const auto& first = buttons.front()->window.rect;
+  float x0 = first.x, y0 = first.y, x1 = first.x + first.w, y1 = first.y + first.h;
+  for (const auto* b : buttons) {
+    const auto& r = b->window.rect;
+    if (r.horz_align != first.horz_align || r.vert_align != first.vert_align) return false;
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w);
+    y1 = std::max(y1, r.y + r.h);
+  }
+  return x1 - x0 < 480 && y1 - y0 < 200;
+}
+
 std::size_t popup_message_lines(std::string_view message) {
   if (base::trim_ascii(message).empty()) return 0;
   return std::min<std::size_t>(message.size() / 46 + 1, 4);

@@ -11,6 +11,14 @@
 
 namespace ui::next {
 
+// Whether a base-game item counts as a popup button: a button with an action
+// other than semicolons and blanks, wider than 20 and narrower than 500 units.
+bool next_popup_button(const drelk::zone::generic::Item& item);
+// Whether a base-game menu may be redrawn as a new-style popup: not full
+// screen, not already new-style, 1 to 5 popup buttons laid out together, no
+// list, owner-draw or setting controls, at most 4 texts.
+bool next_popup_eligible(const Menu& menu);
+
 // The room a message takes, in lines: none for a blank one, else one per 46 bytes, at most 4.
 std::size_t popup_message_lines(std::string_view message);
 // The panel's height for that many buttons, edit fields and message lines.

@@ -102,5 +102,69 @@ TEST(Popup, OnlyMenusNamedWithTheBarArePainted) {
   EXPECT_TRUE(list.empty());
 }
 
+drelk::zone::generic::Item button(float x, float y, float w, float h, std::uint8_t ha = 2, std::uint8_t va = 2,
+                                  std::string action = "\"close\" \"self\"") {
+  drelk::zone::generic::Item i;
+  i.item_type = 1;
+  i.action = std::move(action);
+  i.window.rect.x = x;
+  i.window.rect.y = y;
+  i.window.rect.w = w;
+  i.window.rect.h = h;
+  i.window.rect.horz_align = ha;
+  i.window.rect.vert_align = va;
+  return i;
+}
+
+TEST(PopupRule, WhatCountsAsAPopupButton) {
+  EXPECT_FALSE(next_popup_button(button(0, 0, 20, 20)));
+  EXPECT_TRUE(next_popup_button(button(0, 0, 21, 20)));
+  EXPECT_FALSE(next_popup_button(button(0, 0, 500, 20)));
+  EXPECT_FALSE(next_popup_button(button(0, 0, 100, 20, 2, 2, "; ;")));
+  auto text = button(0, 0, 100, 20);
+  text.item_type = 0;
+  EXPECT_FALSE(next_popup_button(text));
+}
+
+TEST(PopupRule, WhichMenusQualify) {
+  auto with = [](std::vector<drelk::zone::generic::Item> items, std::string name = "popup_x") {
+    Menu m;
+    m.window.name = std::move(name);
+    m.items = std::move(items);
+    return m;
+  };
+  auto label = [] {
+    drelk::zone::generic::Item i;
+    i.text = "Sure?";
+    return i;
+  };
+  auto typed = [](std::int32_t type) {
+    drelk::zone::generic::Item i;
+    i.item_type = type;
+    return i;
+  };
+  struct Case {
+    const char* what;
+    Menu menu;
+    bool eligible;
+  } cases[] = {
+      {"one button, four texts", with({button(0, 0, 100, 20), label(), label(), label(), label()}), true},
+      {"five texts", with({button(0, 0, 100, 20), label(), label(), label(), label(), label()}), false},
+      {"no button", with({label()}), false},
+      {"six buttons", with(std::vector(6, button(0, 0, 100, 20))), false},
+      {"a slider", with({button(0, 0, 100, 20), typed(10)}), false},
+      {"a list box", with({button(0, 0, 100, 20), typed(6)}), false},
+      {"new-style", with({button(0, 0, 100, 20)}, "next_x"), false},
+      {"left/top within 479 x 199", with({button(0, 0, 100, 20, 1, 1), button(379, 179, 100, 20, 1, 1)}), true},
+      {"left/top 480 wide", with({button(0, 0, 100, 20, 1, 1), button(380, 179, 100, 20, 1, 1)}), false},
+      {"mixed alignment", with({button(0, 0, 100, 20, 1, 1), button(10, 30, 100, 20, 3, 1)}), false},
+      {"centred, box unchecked", with({button(0, 0, 100, 20), button(900, 700, 100, 20)}), true},
+  };
+  for (const Case& k : cases) EXPECT_EQ(next_popup_eligible(k.menu), k.eligible) << k.what;
+  Menu full = with({button(0, 0, 100, 20)});
+  full.full_screen = true;
+  EXPECT_FALSE(next_popup_eligible(full));
+}
+
 }  // namespace
 }  // namespace ui::next
