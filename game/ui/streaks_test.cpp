@@ -30,6 +30,38 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
   EXPECT_FALSE(streak_toggle_command(s, std::vector<std::string>{"streaktoggles", "uav"}));
 }
 
+TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
+  struct Case {
+    std::vector<std::pair<std::int32_t, std::int32_t>> stats;
+    std::vector<std::uint8_t> choice;
+  } cases[] = {
+      {{}, {0, 2, 4}},                                          // a fresh profile: the default
+      {{{6953, 0}, {6950, 2}}, {0, 2, 4}},                      // no choice made yet
+      {{{6953, 1}, {6950, 5}, {6951, 5}, {6952, 1}}, {0, 4}},   // the repeat is skipped
+      {{{6953, 1}, {6950, 0}, {6951, 7}, {6952, 3}}, {2}},      // 0 and 7 are skipped
+      {{{6953, 1}}, {}},                                        // a choice of none, not the default
+      {{{6953, 1}, {6950, 4}, {6951, 1}, {6952, 3}}, {0, 2, 3}},  // ascending
+  };
+  for (const Case& k : cases) {
+    UiState s = ui_state_new(nullptr, {}, {});
+    for (const auto& [stat, value] : k.stats) s.stats.stats[stat] = value;
+    EXPECT_EQ(streak_choices_from_stats(s), k.choice);
+  }
+  // Sentry Gun over a full default choice drops Helicopter.
+  UiState s = ui_state_new(nullptr, {}, {});
+  std::vector<std::string> t{"streakToggle", "sentry_gun"};
+  ASSERT_TRUE(streak_toggle_command(s, t));
+  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 3}));
+  // A fresh profile toggling UAV keeps Airstrike and Helicopter.
+  UiState fresh = ui_state_new(nullptr, {}, {});
+  std::vector<std::string> uav{"streakToggle", "uav"};
+  ASSERT_TRUE(streak_toggle_command(fresh, uav));
+  EXPECT_EQ(stat_get(fresh.stats, 6950), 3);
+  EXPECT_EQ(stat_get(fresh.stats, 6951), 5);
+  EXPECT_EQ(stat_get(fresh.stats, 6952), 0);
+  EXPECT_EQ(stat_get(fresh.stats, 6953), 1);
+}
+
 TEST(Matchmaking, RequestsAreQueuedInOrder) {
   matchmaking_queue().with([](MatchmakingQueue& q) { q = {}; });
   using K = MatchmakingRequest::Kind;
