@@ -1,6 +1,6 @@
 #pragma once
-// The atmosphere: the climate, the daylight, the sun shafts, the god rays
-// and the dynamic sky, added together in this order.
+// The atmosphere: the climate, the daylight, the sun shafts, the god rays,
+// the dynamic sky and the atmosphere test, added together in this order.
 #include "engine/core/app.hpp"
 
 namespace atmos {
