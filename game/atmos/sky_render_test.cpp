@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/hq/current_map.hpp"
@@ -19,12 +20,8 @@ namespace atmos::sky {
 namespace {
 
 constexpr std::uint32_t kSize = 64;
-constexpr float kDeg = 0.017453292f;
-
-glm::vec3 toward(float yaw_deg, float pitch_deg) {
-  return {std::sin(yaw_deg * kDeg) * std::cos(pitch_deg * kDeg), std::sin(pitch_deg * kDeg),
-          -std::cos(yaw_deg * kDeg) * std::cos(pitch_deg * kDeg)};
-}
+using test_support::kDeg;
+using test_support::toward;
 
 struct SkyScene {
   eng::render::test::OffscreenApp off{kSize, kSize};
