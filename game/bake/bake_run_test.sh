@@ -27,6 +27,17 @@ start_rebaked() {
   wait "$pid" 2>/dev/null
 }
 
+# The same, tried again (three starts at most) when a start ended before its
+# map was ready: under a heavily loaded suite one start's output was once
+# lost. Each such start is reported with the folder's listing.
+start_rebaked_ready() {
+  for attempt in 1 2 3; do
+    start_rebaked
+    grep -q "spawn points; map ready in" out.txt 2>/dev/null && return 0
+    echo "start $attempt ended before its map was ready; the folder: $(ls -la | tr '\n' ' ')"
+  done
+}
+
 # 1. The bake.
 run TARNWICK_BAKE=mp_drillyard TARNWICK_BAKE_SAMPLES=16 TARNWICK_BAKE_BOUNCES=1 TARNWICK_BAKE_PREVIEW=1 \
   TARNWICK_BAKE_RAY="0, 0, 10" timeout 300 ./tarnwick >out.txt 2>&1
@@ -54,13 +65,13 @@ done
 ! grep -qE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T' out.txt || fail "the game's log reached the bake's output"
 
 # 2. A second start with rebaked lighting reads the bake.
-start_rebaked
+start_rebaked_ready
 grep -q "rebaked lighting of mp_drillyard: 1 of 1 pages" out.txt || fail "the second start did not load the bake"
 
 # 3. A lamp added to the map's layout makes the per-user bake stale.
 mkdir -p layouts
 echo "@light 0 0 100 0 0 0 1 1" > layouts/mp_drillyard.txt
-start_rebaked
+start_rebaked_ready
 grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
 
 # 4. A map that is not there: one failure line, status 1.
