@@ -20,7 +20,9 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/thirdperson/body.hpp"
 #include "game/thirdperson/clips.hpp"
+#include "game/player/local_player.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 
 namespace thirdperson {
 namespace {
@@ -68,10 +70,13 @@ void spawn_bodies(eng::World& world) {
     std::uint8_t team;
     std::string name;
     std::optional<std::uint64_t> slot;
+    bool local = false;
   };
   std::vector<Want> wants;
-  for (auto [e, pawn, slot] : world.query<combat::Pawn, const splitscreen::LocalSlot*>(eng::Without<Body>{}))
-    wants.push_back({e, static_cast<std::uint8_t>(pawn.team), pawn.name, slot ? std::optional(slot->slot) : std::nullopt});
+  for (auto [e, pawn, slot, local] :
+       world.query<combat::Pawn, const splitscreen::LocalSlot*, const player::LocalPlayer*>(eng::Without<Body>{}))
+    wants.push_back({e, static_cast<std::uint8_t>(pawn.team), pawn.name, slot ? std::optional(slot->slot) : std::nullopt,
+                     local != nullptr});
   if (wants.empty()) return;
 
   auto* content = world.try_resource_mut<content::Content>();
@@ -85,11 +90,18 @@ void spawn_bodies(eng::World& world) {
   const std::uint32_t local_players = splitscreen::local_player_count();
   const models::Clip stand = body_clip(content, "pb_stand_alert");
 
+  const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>();
   auto cmds = world.commands();
   for (const Want& want : wants) {
     const TeamModels team = team_default_models(names, want.team);
     std::vector<std::shared_ptr<const models::ZoneModel>> worn;
-    if (can_build)
+    // The worn character when its outfit is ready; else the team's default,
+    // marked provisional while the character's zones are still being read.
+    if (const auto* outfit = wardrobe ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr)
+      worn = *outfit;
+    else if (wardrobe && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
+      cmds.entity(want.pawn).insert(wardrobe::Provisional{});
+    if (worn.empty() && can_build)
       for (const auto& n : {team.body, team.head})
         if (n)
           if (auto m = models::spawn_zone_model(*content, *n, {*meshes, *materials, *images, *ibp})) worn.push_back(m);

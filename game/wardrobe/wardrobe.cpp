@@ -1,20 +1,172 @@
 #include "game/wardrobe/wardrobe.hpp"
 
+#include <chrono>
+#include <random>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/content/zone_loaders.hpp"
 #include "game/cover/cover_plugin.hpp"
+#include "game/grenmark/zones.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/local_player.hpp"
+#include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
+#include "game/supply/supply.hpp"
+#include "game/tdm/roster.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dressing.hpp"
+#include "game/world/world.hpp"
 
 namespace wardrobe {
+namespace {
+
+base::ChaCha12Rng& wardrobe_rng() {
+  thread_local base::ChaCha12Rng rng(std::random_device{}() | (std::uint64_t(std::random_device{}()) << 32));
+  return rng;
+}
+
+std::string map_key(const eng::World& world) {
+  const auto* m = world.try_resource<const startup::SelectedMap>();
+  return m ? m->name : std::string();
+}
+
+std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
+  content::ZoneBatchRequest request{set.zone, set.extra_zones, set.origin == 1};
+  return std::make_unique<Job<ReadZones>>([request]() -> base::Result<ReadZones> {
+    if (request.grenmark) (void)grenmark::grenmark_rig_zone();
+    auto batch = content::read_zone_batch(request);
+    if (!batch) return std::unexpected(batch.error());
+    return ReadZones{std::move(batch->zones), std::move(batch->grenmark_archives)};
+  });
+}
+
+void choose_characters(eng::World& world) {
+  Wardrobe w;
+  const std::string key = map_key(world);
+  const bool spectator = world.has_resource<tdm::SpectatorMode>();
+  ChoiceInput in;
+  in.map_key = key;
+  if (const auto* config = world.try_resource<const startup::MatchConfig>()) {
+    in.teams[0].bots = config->friendly_bots;
+    in.teams[1].bots = config->enemy_bots;
+    in.teams[config->local_team == tdm::Team::Axis ? 1 : 0].spectator_seat = spectator;
+  }
+  in.sim = base::env_present("TARNWICK_SIM");
+  in.cast = base::env_text("TARNWICK_CAST");
+  in.dummy_char = base::env_text("TARNWICK_DUMMY_CHAR");
+  if (!spectator) {
+    w.local = &supply::with_supply_state(
+        [](const supply::SupplyState& s) -> const CharacterDef& { return find_character_def(s.worn_character, s.owned_characters); });
+    w.arms = choose_arms(*w.local, key);
+  }
+  for (const std::string& line : choose_teams(w, in, wardrobe_rng())) spdlog::info("wardrobe: {}", line);
+  const std::vector<ZoneSet> reads = zones_to_read(w, key);
+  if (std::any_of(reads.begin(), reads.end(), [](const ZoneSet& z) { return z.origin == 1; }))
+    w.rig_warmup = std::make_unique<Job<bool>>([]() -> base::Result<bool> { return grenmark::grenmark_rig_zone() != nullptr; });
+  if (w.local)
+    spdlog::info("wardrobe: you wear {} ({}), arms {}", w.local->display_name, w.local->game(),
+                 debug_name_list(w.arms ? &w.arms->candidates : nullptr));
+  std::vector<std::string> names;
+  for (const ZoneSet& z : reads) names.push_back(z.zone);
+  spdlog::info("wardrobe: loading {}", quoted_list(names));
+  for (const ZoneSet& z : reads) w.pending.push_back({z, start_zone_read(z)});
+  world.insert_resource(std::move(w));
+}
+
+// The map's content and the stores models are built into, when all are there.
+struct Stores {
+  content::Content* map;
+  std::optional<models::ModelAssets> assets;
+};
+Stores stores(eng::World& world) {
+  auto* map = world.try_resource_mut<content::Content>();
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  if (!meshes || !materials || !images || !ibp) return {map, std::nullopt};
+  return {map, models::ModelAssets{*meshes, *materials, *images, *ibp}};
+}
+
+void finish_wardrobe(eng::World& world) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string key = map_key(world);
+  Stores s = stores(world);
+  auto& w = world.resource_mut<Wardrobe>();
+  DressContext ctx{s.map, s.assets ? &*s.assets : nullptr, key};
+  const double waited = finish_dressing(w, ctx);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  spdlog::info("wardrobe: {} characters ready in {:.2f}s ({:.2f}s waiting for zones), arms {}; {} zones still loading",
+               w.outfits.size(), took, waited, w.arms_model ? w.arms_model->name : std::string("(the team's)"),
+               w.pending.size());
+}
+
+void collect_ready_zones(eng::World& world) {
+  {
+    const auto& w = world.resource<Wardrobe>();
+    if (w.pending.empty()) return;
+    if (std::none_of(w.pending.begin(), w.pending.end(), [](const PendingRead& p) { return p.job->finished(); })) return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string key = map_key(world);
+  Stores s = stores(world);
+  auto& w = world.resource_mut<Wardrobe>();
+  DressContext ctx{s.map, s.assets ? &*s.assets : nullptr, key};
+  if (auto zone = collect_one(w, ctx)) {
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    spdlog::info("wardrobe: characters from {} ready in {:.2f}s", *zone, took);
+  }
+}
+
+void redress_provisional(eng::World& world) {
+  if (!world.resource_changed<Wardrobe>()) return;
+  const auto& w = world.resource<Wardrobe>();
+  auto cmds = world.commands();
+  for (auto [e, pawn, body, local] :
+       world.query<combat::Pawn, const thirdperson::Body*, const player::LocalPlayer*>(eng::With<Provisional>{})) {
+    const auto team = static_cast<std::uint8_t>(pawn.team);
+    const bool is_local = local != nullptr;
+    if (ready_outfit(w, pawn.name, team, is_local)) {
+      spdlog::debug("wardrobe: {} changes into {}", pawn.name, worn_character(w, pawn.name, team, is_local)->display_name);
+      // The stand-in body goes with its marker, so that only the real one is left.
+      if (body) cmds.entity(body->root).despawn();
+      cmds.entity(e).remove<thirdperson::Body>();
+      cmds.entity(e).remove<Provisional>();
+    } else if (!outfit_pending(w, pawn.name, team, is_local)) {
+      cmds.entity(e).remove<Provisional>();
+    }
+  }
+}
+
+std::vector<supply::CharacterRow> supply_rows() {
+  std::vector<supply::CharacterRow> rows;
+  for (const CharacterDef& row : CHARACTERS)
+    rows.push_back({std::string(row.key), std::string(row.display_name), row.tier(), row.grenmark()});
+  return rows;
+}
+
+}  // namespace
 
 void WardrobePlugin::build(eng::App& app) {
+  if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});
   if (!app.world().has_resource<camera::ThirdPersonView>())
     app.insert_resource(camera::third_person_view_from_env());
+  supply::set_character_catalogue(supply_rows());
   const auto in_game = eng::in_state(GameState::InGame);
-  app.add_systems(eng::Update, {camera::toggle_view, camera::show_local_bodies})
+  app.add_systems(eng::OnEnter(GameState::InGame), choose_characters).before(world::load_world);
+  app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe).after(world::load_world).after(choose_characters);
+  app.add_systems(eng::Update,
+                  {collect_ready_zones, redress_provisional, camera::toggle_view, camera::show_local_bodies})
       .chain()
       .before(movement::MovementSet::Move)
       .run_if(in_game);
