@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sample campaign mission in a headless run: TARNWICK_CAMPAIGN starts
 # "sp_outpost", the level start compiles the common zone's and the level's
-# scripts, the level script spawns its guard (a pawn in the game), waits,
+# scripts, the level script spawns its guard (a pawn in the game), puts up
+# a banner, blurs and shocks the screen, lights a looped fire (traced), waits,
 # tells the player, sets the progress it reached and wins the mission; the
 # progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
 # per-user folder), and the automatic run ends the program after the end.
@@ -15,7 +16,7 @@ rt_program "$exe"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
 rc=$?
@@ -25,6 +26,7 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: sp_outpost start" \
     "campaign: actor 100000 (actor_axis_rifle, axis) spawned" \
     "script: lsc: guard axis (256, 0, 0)" \
+    "script loop fx: fire/sample_barrel_fire at (128, 64, 0) facing (1, 0, 0)" \
     "campaign: mission complete (MissionSuccess)" \
     "campaign: progress saved to $dir/progress/campaign.txt" \
     "script: lsc: sp_outpost end"; do

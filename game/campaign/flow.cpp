@@ -19,6 +19,7 @@
 #include "engine/input/input.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/script.hpp"
+#include "game/campaign/shock.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -235,6 +236,7 @@ void campaign_mission_exit(eng::World& world) {
   set_hud_hidden_by_script(false);
   set_campaign_title(std::nullopt);
   script_vision_clear();
+  screen_shock_reset(world.resource<eng::Time>().elapsed_secs());
   if (const auto* next = world.try_resource<NextMission>()) {
     world.insert_resource(campaign_script_runner_new(next->mission));
     world.remove_resource<NextMission>();

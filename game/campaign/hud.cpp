@@ -6,14 +6,19 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "base/guarded.hpp"
 #include "drelk/generic/convert_read.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/content/content.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 
 namespace campaign::hud {
 namespace {
@@ -24,31 +29,6 @@ base::Guarded<ObjectiveMarker> g_marker;
 std::string strip_quote_marks(std::string_view q) {
   while (!q.empty() && (q.front() == '@' || q.front() == '&')) q.remove_prefix(1);
   return std::string(q);
-}
-
-// Localize entries (asset type 22) of the loaded zones, first one of a name
-// wins; the table is built once per zone list.
-std::optional<Localize> zone_localize(const eng::World& world) {
-  const auto* content = world.try_resource<content::Content>();
-  if (!content || !content->zones || content->zones->empty()) return std::nullopt;
-  using Table = std::unordered_map<std::string, std::string>;
-  static std::weak_ptr<const std::vector<drelk::Zone>> built_for;
-  static std::shared_ptr<const Table> table;
-  if (built_for.lock() != content->zones || !table) {
-    auto t = std::make_shared<Table>();
-    for (const drelk::Zone& z : *content->zones)
-      for (const drelk::ZoneAsset& a : z.assets) {
-        const auto* g = a.type == 22 ? std::get_if<drelk::GenericAsset>(&a.value) : nullptr;
-        if (!g) continue;
-        t->emplace(drelk::zone::generic::read_text(g->value, "name"), drelk::zone::generic::read_text(g->value, "value"));
-      }
-    table = std::move(t);
-    built_for = content->zones;
-  }
-  return Localize([t = table](std::string_view key, std::string_view fallback) {
-    const auto it = t->find(std::string(key));
-    return it == t->end() || it->second.empty() ? std::string(fallback) : it->second;
-  });
 }
 
 template <class Marker>
@@ -75,6 +55,31 @@ eng::Node text_node() {
 }
 
 }  // namespace
+
+// Localize entries (asset type 22) of the loaded zones, first one of a name
+// wins; the table is built once per zone list.
+std::optional<Localize> zone_localize(const eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || !content->zones || content->zones->empty()) return std::nullopt;
+  using Table = std::unordered_map<std::string, std::string>;
+  static std::weak_ptr<const std::vector<drelk::Zone>> built_for;
+  static std::shared_ptr<const Table> table;
+  if (built_for.lock() != content->zones || !table) {
+    auto t = std::make_shared<Table>();
+    for (const drelk::Zone& z : *content->zones)
+      for (const drelk::ZoneAsset& a : z.assets) {
+        const auto* g = a.type == 22 ? std::get_if<drelk::GenericAsset>(&a.value) : nullptr;
+        if (!g) continue;
+        t->emplace(drelk::zone::generic::read_text(g->value, "name"), drelk::zone::generic::read_text(g->value, "value"));
+      }
+    table = std::move(t);
+    built_for = content->zones;
+  }
+  return Localize([t = table](std::string_view key, std::string_view fallback) {
+    const auto it = t->find(std::string(key));
+    return it == t->end() || it->second.empty() ? std::string(fallback) : it->second;
+  });
+}
 
 std::optional<CurrentObjective> current_objective(const Campaign& c) {
   if (c.level_actors) {
@@ -202,8 +207,52 @@ void objective_marker_update(eng::World& world) {
   if (c.state == MissionState::Playing)
     if (auto o = current_objective(c); o && o->position) slot = {1, *o->position};
   g_marker.with([&](ObjectiveMarker& m) { m = slot; });
-  // The on-screen marker needs a projection of the point into the view, which is not drawn here.
-  if (const auto node = node_of<Marker>(world)) set_visible(world, *node, false);
+  const auto node = node_of<Marker>(world);
+  if (!node) return;
+  std::optional<MarkerPlacement> place;
+  std::optional<glm::vec3> player;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = tf.translation;
+  if (player) {
+    float scale = 1;
+    glm::uvec2 target{0, 0};
+    for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+      scale = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+      target = w.size;
+    }
+    if (target.x == 0)
+      if (const auto* t = world.try_resource<eng::UiDefaultTarget>()) target = t->size;
+    const Project project = [&](glm::vec3 p) -> std::optional<glm::vec2> {
+      if (target.x == 0 || target.y == 0) return std::nullopt;
+      for (auto [e, cam, tf, proj] : world.query<const eng::Camera, const eng::GlobalTransform,
+                                                 const eng::PerspectiveProjection>(eng::With<player::MainCamera>{}))
+        if (const auto at = eng::world_to_viewport(cam, tf, proj, target, p)) return *at / scale;
+      return std::nullopt;
+    };
+    place = waypoint_marker(c, project, *player);
+  }
+  if (!place) {
+    set_visible(world, *node, false);
+    return;
+  }
+  set_text(world, *node, place->text);
+  const auto* computed = world.get<eng::ComputedNode>(*node);
+  const glm::vec2 size = computed ? computed->size : glm::vec2(0);
+  eng::Node n = *world.get<eng::Node>(*node);
+  n.left = eng::Val::px(place->centre.x - size.x / 2);
+  n.top = eng::Val::px(place->centre.y - size.y / 2);
+  if (!(n == *world.get<eng::Node>(*node))) *world.get_mut<eng::Node>(*node) = n;
+  set_visible(world, *node, true);
+}
+
+std::optional<MarkerPlacement> waypoint_marker(const Campaign& c, const Project& project, glm::vec3 player) {
+  if (c.level_actors || c.state != MissionState::Playing) return std::nullopt;
+  const auto o = current_objective(c);
+  if (!o || !o->position) return std::nullopt;
+  const Vec3& p = *o->position;
+  const glm::vec3 at = glm::vec3(p[0], p[2], -p[1]) * 0.0254f;
+  const auto screen = project(at);
+  if (!screen) return std::nullopt;
+  return MarkerPlacement{fmt::format("[ + ]\n{:.0f} m", glm::length(at - player)), *screen};
 }
 
 void title_fade(eng::World& world) {

@@ -7,6 +7,9 @@
 // each frame; the texts come from the pure functions below.
 #include <cstdint>
 #include <functional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,9 @@ std::optional<CurrentObjective> current_objective(const Campaign& c);
 
 // (key, default) -> the localized text, or the default.
 using Localize = std::function<std::string(std::string_view key, std::string_view fallback)>;
+// The localize entries of the loaded zones (the first entry of a name wins);
+// none while no zones are loaded.
+std::optional<Localize> zone_localize(const eng::World& world);
 
 // "OBJECTIVE\n<text>", the messages of the last 5 s and the use hint.
 std::string objective_text(const Campaign& c, float now, const Localize& localize);
@@ -54,6 +60,18 @@ struct ObjectiveMarker {
   friend bool operator==(const ObjectiveMarker&, const ObjectiveMarker&) = default;
 };
 ObjectiveMarker objective_marker_slot();
+
+// The on-screen waypoint marker of a mission without scripts: its text and
+// the point its centre goes to (logical pixels). None while the mission has
+// ended, runs its scripts, has no waypoint, or the point is behind the view.
+struct MarkerPlacement {
+  std::string text;
+  glm::vec2 centre{0, 0};
+  friend bool operator==(const MarkerPlacement&, const MarkerPlacement&) = default;
+};
+// `project` takes a game position (metres) to logical pixels, none behind the camera.
+using Project = std::function<std::optional<glm::vec2>(glm::vec3)>;
+std::optional<MarkerPlacement> waypoint_marker(const Campaign& c, const Project& project, glm::vec3 player);
 
 // The systems (registered by the campaign plugin).
 void campaign_hud_spawn(eng::World& world);

@@ -96,3 +96,43 @@ TEST(MissionHud, EndScreen) {
 
 }  // namespace
 }  // namespace campaign::hud
+
+namespace campaign::hud {
+namespace {
+
+// The waypoint marker: only for a running mission without scripts whose
+// objective has a waypoint in front of the camera; the distance is from the
+// player, in whole metres.
+TEST(MissionHud, WaypointMarker) {
+  Campaign walk;
+  walk.level_actors = false;
+  walk.mission.objectives = {{"OBJ_WALK", "Walk", {{1000, 0, 0}}}};
+  const Project ahead = [](glm::vec3 p) -> std::optional<glm::vec2> { return glm::vec2(p.x * 10, 40); };
+  const Project behind = [](glm::vec3) -> std::optional<glm::vec2> { return std::nullopt; };
+  struct Case {
+    const char* name;
+    Campaign c;
+    Project project;
+    std::optional<MarkerPlacement> want;
+  };
+  Campaign scripted_walk = walk;
+  scripted_walk.level_actors = true;
+  Campaign ended = walk;
+  ended.state = MissionState::Complete;
+  Campaign past = walk;
+  past.waypoint = 1;
+  const Case cases[] = {
+      {"in front", walk, ahead, MarkerPlacement{"[ + ]\n25 m", {254, 40}}},
+      {"behind the camera", walk, behind, std::nullopt},
+      {"scripted mission", scripted_walk, ahead, std::nullopt},
+      {"mission over", ended, ahead, std::nullopt},
+      {"past the last waypoint", past, ahead, std::nullopt},
+  };
+  for (const Case& k : cases) EXPECT_EQ(waypoint_marker(k.c, k.project, {0, 0, 0}), k.want) << k.name;
+  // (1000, 0, 0) inches is 25.4 m along x; a player 0.6 m further on is 24.8 m away.
+  EXPECT_EQ(waypoint_marker(walk, ahead, {0.6f, 0, 0})->text, "[ + ]\n25 m");
+  EXPECT_EQ(waypoint_marker(walk, ahead, {1.0f, 0, 0})->text, "[ + ]\n24 m");
+}
+
+}  // namespace
+}  // namespace campaign::hud

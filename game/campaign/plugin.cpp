@@ -10,6 +10,8 @@
 #include "game/campaign/hud.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/script.hpp"
+#include "game/campaign/scripthud.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -64,11 +66,14 @@ void CampaignPlugin::build(eng::App& app) {
       .after(CampaignSet::Ticked)
       .run_if(campaign_running);
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, campaign_soldiers_wake).after(CampaignSet::Ticked).run_if(campaign_running);
   app.add_systems(eng::Update,
                   {hud::objective_text_update, hud::objective_marker_update, hud::title_fade, hud::end_screen_update})
       .after(CampaignSet::Ticked)
       .run_if(campaign_running);
   app.add_systems(eng::PostUpdate, view_model_hide_update).run_if(campaign_running);
+  scripthud::script_hud_systems(app);
 }
 
 }  // namespace campaign

@@ -1,15 +1,18 @@
 #include "game/campaign/script.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/install.hpp"
@@ -17,6 +20,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/install/paths.hpp"
 #include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -24,6 +28,7 @@
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/shock.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -177,6 +182,10 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s) 
 }
 
 void delete_actor(eng::World& world, LevelRunner& r, std::uint64_t id) {
+  if (const auto fx = r.loop_fx.find(id); fx != r.loop_fx.end()) {
+    if (world.is_alive(fx->second)) world.commands().despawn(fx->second);
+    r.loop_fx.erase(fx);
+  }
   const auto it = r.ent_by_id.find(id);
   if (it == r.ent_by_id.end()) return;
   r.script_ents.erase(it->second);
@@ -202,6 +211,9 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
       lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
     }
   }
+  if (const auto snd = r.weapon_fire_sounds.find(base::to_ascii_lower(s.weapon));
+      snd != r.weapon_fire_sounds.end() && !snd->second.empty())
+    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->second, level_to_game({from[0], from[1], from[2] + 50}));
   eng::log::debug("script: {} shoots {} with {} (hit {})", s.ai,
                   s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
 }
@@ -298,6 +310,33 @@ void script_effect(eng::World& world, const Campaign& campaign, const lvl::req::
   fx::fx_queue_play(world, f.fx, fx::WorldPlacement{level_to_game(f.at), d, left, glm::cross(d, left)});
 }
 
+// A level entity's looped effect: an effect carrier entity facing the
+// effect's direction, replacing the entity's earlier looped effect.
+void script_loop_effect(eng::World& world, LevelRunner& r, const Campaign& campaign, const lvl::req::LoopFx& f) {
+  const std::string lower = base::to_ascii_lower(f.fx);
+  if (mapfx::is_fog_effect_name(lower) && tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f) return;
+  if (const auto old = r.loop_fx.find(f.ent); old != r.loop_fx.end()) {
+    if (world.is_alive(old->second)) world.commands().despawn(old->second);
+    r.loop_fx.erase(old);
+  }
+  if (base::env_present("TARNWICK_FX_TRACE"))
+    eng::log::info("script loop fx: {} at ({}, {}, {}) facing ({}, {}, {})", f.fx, std::lround(f.at[0]),
+                   std::lround(f.at[1]), std::lround(f.at[2]), std::lround(f.forward[0]), std::lround(f.forward[1]),
+                   std::lround(f.forward[2]));
+  auto* fx_state = world.try_resource_mut<fx::FxState>();
+  if (!fx_state) return;
+  eng::Transform tf;
+  tf.translation = level_to_game(f.at);
+  tf.rotation = loop_effect_rotation(f.forward);
+  const eng::Entity carrier = world.spawn(eng::Name{fmt::format("script fx {}", f.fx)}, tf);
+  fx::FxRequest req;
+  req.name = std::string(fx::trim_commas(f.fx));
+  req.placement = fx::AttachedPlacement{carrier};
+  req.endless = true;
+  fx_state->requests.push_back(std::move(req));
+  r.loop_fx[f.ent] = carrier;
+}
+
 // Carries one request out; true when the mission was won.
 bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& campaign,
                const lvl::LevelRequest& request, float now) {
@@ -308,10 +347,18 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     spawn_actor(world, r, *s);
   } else if (const auto* d = std::get_if<Delete>(&request)) {
     delete_actor(world, r, d->id);
+  } else if (const auto* b = std::get_if<Blur>(&request)) {
+    script_blur_set(b->radius, b->time, now);
+  } else if (const auto* sh = std::get_if<Shellshock>(&request)) {
+    const auto it = r.shellshocks.find(base::to_ascii_lower(sh->name));
+    script_shellshock_set(sh->duration, it == r.shellshocks.end() ? std::nullopt : std::optional<std::string_view>(it->second),
+                          now);
   } else if (const auto* v = std::get_if<Vision>(&request)) {
     script_vision_request(v->name, v->time);
   } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
     script_sound(world, r, *snd);
+  } else if (const auto* loop = std::get_if<LoopFx>(&request)) {
+    script_loop_effect(world, r, campaign, *loop);
   } else if (const auto* fx = std::get_if<PlayFx>(&request)) {
     script_effect(world, campaign, *fx);
   } else if (const auto* m = std::get_if<Music>(&request)) {
@@ -373,6 +420,53 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
     }
   }
   return out;
+}
+
+lvl::Vec3 parse_angles_pair(std::string_view text) {
+  lvl::Vec3 out{0, 0, 0};
+  std::size_t found = 0, pos = 0;
+  while (found < 2 && pos < text.size()) {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    std::size_t end = pos;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end > pos)
+      if (const auto v = base::parse_f32(text.substr(pos, end - pos))) out[found++] = *v;
+    pos = end;
+  }
+  return out;
+}
+
+std::optional<PlayerLinkPose> player_link_pose(const lvl::LevelState& level) {
+  if (!level.player_link) return std::nullopt;
+  const lvl::PlayerLink& link = *level.player_link;
+  const lvl::LevelEntity* rec = lvl::level_entity_record(level, link.ent);
+  if (!rec) return std::nullopt;
+  PlayerLinkPose pose;
+  pose.right = link.right;
+  pose.left = link.left;
+  pose.top = link.top;
+  pose.bottom = link.bottom;
+  pose.delta = link.delta;
+  if (link.tag) {
+    std::tie(pose.position, pose.angles) = lvl::level_tag_world_origin(*rec, *link.tag);
+  } else {
+    pose.position = rec->origin;
+    pose.angles = rec->angles;
+  }
+  if (link.ride && rec->classname == "misc_turret")
+    if (const auto placed = lvl::level_spawn_key_value(*rec, "angles")) pose.angles = parse_angles_pair(*placed);
+  return pose;
+}
+
+glm::quat loop_effect_rotation(const lvl::Vec3& forward) {
+  glm::vec3 d{forward[0], forward[2], -forward[1]};
+  if (!(glm::length(d) > 0.0f) || !std::isfinite(glm::length(d))) return glm::quat(1, 0, 0, 0);
+  d = glm::normalize(d);
+  const glm::vec3 x{1, 0, 0};
+  const float c = glm::dot(x, d);
+  if (c >= 1.0f - 1e-6f) return glm::quat(1, 0, 0, 0);
+  if (c <= -1.0f + 1e-6f) return glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+  return glm::angleAxis(std::acos(c), glm::normalize(glm::cross(x, d)));
 }
 
 glm::vec3 level_to_game(const lvl::Vec3& p) { return {p[0] * kInch, p[2] * kInch, -p[1] * kInch}; }
@@ -551,6 +645,65 @@ void campaign_level_start(eng::World& world) {
   world.resource_mut<ScriptRunnerState>().runner = std::move(built->first);
 }
 
+namespace {
+
+// The player held where the level links him, looking within the link's
+// limits; a link that is gone frees him once.
+void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
+  const auto pose = player_link_pose(r.level);
+  if (!pose) {
+    if (r.link_view.link || r.player_link_target) {
+      r.player_link_target.reset();
+      const bool frozen = world.has<movement::Frozen>(player);
+      eng::log::info("campaign: the player's link is gone: free to move ({})", frozen ? "unfrozen" : "was free");
+      if (frozen) world.commands().remove<movement::Frozen>(player);
+      set_campaign_player_linked(false);
+    }
+    r.link_view = {};
+    return;
+  }
+  if (!world.has<movement::Frozen>(player)) world.commands().insert(player, movement::Frozen{});
+  set_campaign_player_linked(true);
+  lvl::Vec3 at = pose->position;
+  const lvl::PlayerLink& link = *r.level.player_link;
+  if (const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, link.ent); rec && rec->classname == "misc_turret") {
+    const auto* mover = world.get<movement::Mover>(player);
+    at[2] -= (mover ? mover->eye_height : 1.524f) / kInch;
+  }
+  if (auto* tf = world.get_mut<eng::Transform>(player)) tf->translation = level_to_game(at);
+  std::pair<std::uint64_t, std::optional<std::string>> identity{link.ent, link.tag};
+  if (r.link_view.link != identity) {
+    r.link_view = {};
+    r.link_view.link = identity;
+  }
+  if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
+    const auto [yaw, pitch] = link_view_step(r.link_view, *pose, {view->yaw, view->pitch});
+    view->yaw = yaw;
+    view->pitch = pitch;
+  }
+}
+
+}  // namespace
+
+std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const PlayerLinkPose& pose,
+                                       std::pair<float, float> look) {
+  if (view.last_view) {
+    view.yaw_offset += look.first - view.last_view->first;
+    view.pitch_offset += look.second - view.last_view->second;
+  }
+  // Limits that are not numbers, or cross, must not stop the game: they leave the offset as it is.
+  auto clamp = [](float v, float lo, float hi) {
+    if (!(lo <= hi)) return v;
+    return std::min(std::max(v, lo), hi);
+  };
+  view.yaw_offset = clamp(view.yaw_offset, -pose.right * kDegToRad, pose.left * kDegToRad);
+  view.pitch_offset = clamp(view.pitch_offset, -pose.bottom * kDegToRad, pose.top * kDegToRad);
+  const float yaw = (pose.angles[1] - 90.0f) * kDegToRad + view.yaw_offset;
+  const float pitch = view.pitch_offset - pose.angles[0] * kDegToRad;
+  view.last_view = std::pair{yaw, pitch};
+  return {yaw, pitch};
+}
+
 void run_level_scripts(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   if (!host.runner) return;
@@ -592,6 +745,7 @@ void run_level_scripts(eng::World& world) {
     if (campaign && carry_out(world, r, *player, *campaign, request, now)) won = true;
   }
   if (won) campaign_progress_save(r.level.dvars);
+  hold_player_link(world, r, *player);
   // Linked actors, and every actor while the level moves them, stand where their records are.
   for (const auto& [id, pawn] : r.ent_by_id) {
     const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "base/error.hpp"
@@ -70,9 +71,16 @@ struct LevelRunner {
   std::map<std::uint64_t, eng::Entity> ent_by_id;
   std::map<eng::Entity, std::uint64_t> script_ents;
   std::map<eng::Entity, float> last_health;
+  std::map<std::uint64_t, eng::Entity> loop_fx;  // a level entity's looped effect carrier
   std::vector<std::string> guns;
   bool guns_changed = false;
   std::optional<std::uint64_t> player_link_target;
+  // The link seen last frame and how far the player has looked away from it.
+  struct LinkView {
+    std::optional<std::pair<std::uint64_t, std::optional<std::string>>> link;
+    float yaw_offset = 0, pitch_offset = 0;
+    std::optional<std::pair<float, float>> last_view;  // yaw, pitch (radians)
+  } link_view;
   base::ChaCha12Rng rng{0x5eed};  // the actors' hit rolls
 };
 
@@ -121,7 +129,28 @@ bool apply_mission_request(Campaign& campaign, const lsc::level::LevelRequest& r
 
 // Unit conversions between the level (inches, z up) and the game (metres, y up).
 glm::vec3 level_to_game(const lsc::level::Vec3& p);
+// The shortest turn of the x axis onto a level direction in the game's axes
+// (none for a zero direction, a half turn about up for the opposite one).
+glm::quat loop_effect_rotation(const lsc::level::Vec3& forward);
 lsc::level::Vec3 game_to_level(const glm::vec3& p);
+
+// Where a level link holds the player: none without a link or when the
+// linked entity is gone.
+struct PlayerLinkPose {
+  float right = 180, left = 180, top = 180, bottom = 180;
+  lsc::level::Vec3 position{}, angles{};
+  bool delta = false;
+};
+std::optional<PlayerLinkPose> player_link_pose(const lsc::level::LevelState& level);
+// (first number, second number, 0) of a text's whitespace-separated words,
+// skipping words that are not numbers; 0 for a missing number.
+lsc::level::Vec3 parse_angles_pair(std::string_view text);
+
+// The view a link gives: the offsets the player has looked away (kept in
+// `view`, clamped to the link's limits) added to the pose's direction.
+// Returns (yaw, pitch) in radians; `look` is the pawn's view now.
+std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const PlayerLinkPose& pose,
+                                       std::pair<float, float> look);
 
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);

@@ -88,8 +88,9 @@ TEST(LevelScripts, RawFilesOfLevelScriptsOnly) {
 }
 
 // The sample campaign level started the way the mission start does, and
-// stepped without a game world: the scripts spawn the guard, wait, tell the
-// player through the common zone's helper and win the mission.
+// stepped without a game world: the scripts spawn the guard, put up a
+// banner, blur and shock the screen, light a fire, wait, tell the player
+// through the common zone's helper and win the mission.
 TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
   ASSERT_TRUE(zone) << zone.error().to_string();
@@ -132,7 +133,10 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
     r.level.requests.clear();
   }
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
-  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Print", "Objective", "MissionSuccess"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Blur", "Shellshock", "LoopFx", "Print", "Objective",
+                                             "MissionSuccess"}));
+  EXPECT_TRUE(r.shellshocks.at("outpost_blast").find("\"blurred\"") != std::string::npos);
+  EXPECT_TRUE(r.level.hud_elems.empty());  // the banner was taken down
   EXPECT_EQ(m.state, MissionState::Complete);
   EXPECT_EQ(saves, 1);
   ASSERT_EQ(m.messages.size(), 1u);
@@ -185,6 +189,80 @@ TEST(ActorWeapons, FromEveryZoneButTheSharedOne) {
 
   std::vector<drelk::Zone> as_shared{drelk::Zone{}, *shared};
   EXPECT_TRUE(actor_weapons_from_zones(as_shared).defs.empty());
+}
+
+}  // namespace
+}  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+namespace lvl = lsc::level;
+
+TEST(PlayerLink, AnglesPairFromText) {
+  struct Case {
+    const char* text;
+    lvl::Vec3 want;
+  };
+  const Case cases[] = {{"10 x 20", {10, 20, 0}}, {"", {0, 0, 0}}, {"  -5   90  7", {-5, 90, 0}}, {"4", {4, 0, 0}}};
+  for (const Case& c : cases) EXPECT_EQ(parse_angles_pair(c.text), c.want) << c.text;
+}
+
+// A level with a turret and a truck: the pose follows the linked record, a
+// turret ride keeps its placed angles, and a deleted entity is no link.
+TEST(PlayerLink, PoseOfTheLinkedRecord) {
+  lvl::LevelState level = lvl::level_load_map_entities(
+      {{{"classname", "misc_turret"}, {"origin", "100 0 50"}, {"angles", "5 30 0"}},
+       {{"classname", "script_model"}, {"origin", "0 0 0"}}},
+      {});
+  EXPECT_FALSE(player_link_pose(level));
+  level.player_link = lvl::PlayerLink{std::nullopt, 2, 10, 20, 30, 40, true, false};
+  auto pose = player_link_pose(level);
+  ASSERT_TRUE(pose);
+  EXPECT_EQ(pose->position, (lvl::Vec3{0, 0, 0}));
+  EXPECT_TRUE(pose->delta);
+  EXPECT_EQ(pose->right, 10);
+  EXPECT_EQ(pose->bottom, 40);
+
+  lvl::level_set_entity_pose(level, 1, {100, 0, 50}, {-20, 75, 3});
+  level.player_link = lvl::PlayerLink{std::nullopt, 1, 180, 180, 180, 180, false, true};
+  pose = player_link_pose(level);
+  ASSERT_TRUE(pose);
+  EXPECT_EQ(pose->angles, (lvl::Vec3{5, 30, 0}));  // the placed pitch and yaw, not the aim
+  level.player_link->ride = false;
+  EXPECT_EQ(player_link_pose(level)->angles, (lvl::Vec3{-20, 75, 3}));
+
+  level.player_link->ent = 999;  // no such record
+  EXPECT_FALSE(player_link_pose(level));
+}
+
+// Looking about while linked: the offsets add up, stay within the limits, and
+// zero limits keep the view on the link's direction.
+TEST(PlayerLink, ViewWithinTheLimits) {
+  constexpr float kDeg = 0.017453292f;
+  PlayerLinkPose pose;
+  pose.angles = {10, 90, 0};
+  pose.right = 30;
+  pose.left = 45;
+  pose.top = 5;
+  pose.bottom = 15;
+  LevelRunner::LinkView view;
+  auto [yaw, pitch] = link_view_step(view, pose, {1.0f, 1.0f});  // first frame: no last view, no offset
+  EXPECT_FLOAT_EQ(yaw, 0);
+  EXPECT_FLOAT_EQ(pitch, -10 * kDeg);
+  std::tie(yaw, pitch) = link_view_step(view, pose, {yaw + 20 * kDeg, pitch - 50 * kDeg});
+  EXPECT_NEAR(yaw, 20 * kDeg, 1e-5f);
+  EXPECT_NEAR(pitch, (-15 - 10) * kDeg, 1e-5f);
+  std::tie(yaw, pitch) = link_view_step(view, pose, {yaw + 90 * kDeg, pitch});
+  EXPECT_NEAR(yaw, 45 * kDeg, 1e-5f);
+
+  PlayerLinkPose fixed = pose;
+  fixed.right = fixed.left = fixed.top = fixed.bottom = 0;
+  LevelRunner::LinkView still;
+  link_view_step(still, fixed, {0, 0});
+  std::tie(yaw, pitch) = link_view_step(still, fixed, {2.0f, -1.0f});
+  EXPECT_FLOAT_EQ(yaw, 0);
+  EXPECT_FLOAT_EQ(pitch, -10 * kDeg);
 }
 
 }  // namespace

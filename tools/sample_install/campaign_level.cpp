@@ -16,7 +16,9 @@
 namespace sample_install {
 namespace {
 
-// The guard is spawned, the script waits a second, tells the player (a line
+// The guard is spawned, a banner goes on the screen, the screen blurs, the
+// player is shell-shocked and a fire burns; the script waits a second, takes
+// the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
 // name), sets the progress the mission reached and wins the mission.
 constexpr std::string_view kScript = R"(#include common_scripts\utility;
@@ -27,7 +29,18 @@ main()
 	spawner = getent("outpost_guard", "targetname");
 	guard = spawner dospawn();
 	print("guard", guard.team, guard.origin);
+	banner = newhudelem();
+	banner.x = 320;
+	banner.y = 40;
+	banner.alignx = "center";
+	banner settext("^3Hold^7 the outpost [{+attack}]");
+	setblur(2, 0.5);
+	level.player = getentarray("player", "classname")[0];
+	level.player shellshock("outpost_blast", 2);
+	fire = loadfx("fire/sample_barrel_fire");
+	playloopedfx(fire, 1, (128, 64, 0));
 	wait 1;
+	banner destroy();
 	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
 	objective_add(1, "done", "Hold the outpost", (256, 0, 0));
 	setdvar("mis_01", "2");
@@ -93,11 +106,13 @@ std::vector<std::uint8_t> campaign_level_zone_image() {
 
   tw::ZoneWriter w;
   w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {16}, {31}, {32}});
+  w.asset_list({{11}, {16}, {31}, {32}, {31}});
   tw::write_clip_map(w, clip);
   tw::write_world(w, b.spec);
   tw::write_raw_file(w, fmt::format("maps/{}.lsc", kCampaignLevelKey), bytes_of(kScript));
   tw::write_string_table(w, "SP\\Outpost_Lines.csv", 2, {"held", "the outpost is held"});
+  tw::write_raw_file(w, "shock/outpost_blast.shock",
+                     bytes_of(R"(bg_shock_screenType\"blurred"\bg_shock_screenBlurBlendTime\"0.2"\bg_shock_screenBlurBlendFadeTime\"0.5")"));
   return w.image();
 }
 

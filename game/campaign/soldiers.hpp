@@ -1,0 +1,62 @@
+#pragma once
+// The enemy soldiers a map places, on missions whose actors the level
+// scripts do not run: each becomes a pawn standing frozen at its post, and
+// wakes into an ordinary bot when it notices the player, is hurt, or a
+// soldier of its group (or close by) wakes.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "drelk/entity/entity.hpp"
+#include "engine/core/world.hpp"
+
+namespace campaign {
+
+// A placed soldier: its group name (the map entity's targetname, maybe empty).
+struct Actor {
+  std::string targetname;
+  bool awake = false;
+};
+
+struct PlacedSoldier {
+  std::string name;        // "Sentry 2"
+  std::string weapon_key;  // the level's weapon part of the class name, as a gun spec
+  std::string targetname;
+  glm::vec3 position{0};   // metres
+  float yaw = 0;           // radians
+};
+// The soldier the n-th (from 0) spawned soldier would be for this entity, or
+// none when the entity is not an enemy actor with an origin (or is an "_old" one).
+std::optional<PlacedSoldier> placed_soldier(const drelk::MapEntity& e, std::size_t n);
+
+// One sleeping soldier as the wake test sees it.
+struct Sleeper {
+  glm::vec3 position{0};
+  std::string targetname;
+  bool hurt = false;
+};
+struct WakeInputs {
+  glm::vec3 player{0};
+  bool player_fired = false;
+  float sight = 1400 * 0.0254f;  // metres
+  bool wake_all = false;
+  // Whether sleeper i sees the player (asked only within the sight distance).
+  std::function<bool(std::size_t)> sees;
+};
+// Which sleepers wake this frame, and the index of the first one that triggered.
+struct WakeResult {
+  std::vector<bool> wakes;
+  std::optional<std::size_t> first_trigger;
+};
+WakeResult soldiers_wake_set(std::span<const Sleeper> sleepers, const WakeInputs& in);
+
+// The systems (registered by the campaign plugin).
+void campaign_soldiers_spawn(eng::World& world);
+void campaign_soldiers_wake(eng::World& world);
+
+}  // namespace campaign

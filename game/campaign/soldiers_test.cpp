@@ -1,0 +1,84 @@
+#include "game/campaign/soldiers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace campaign {
+namespace {
+
+constexpr float kInch = 0.0254f;
+
+TEST(PlacedSoldiers, FromMapEntities) {
+  struct Case {
+    drelk::MapEntity entity;
+    std::size_t n;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {{{"classname", "actor_enemy_ak47"}, {"origin", "10 20 30"}}, 0, "Mercenary 1"},
+      {{{"classname", "Actor_Enemy_MP5"}, {"origin", "0 0 0"}}, 1, "Sentry 2"},
+      {{{"classname", "actor_enemy_"}, {"origin", "0 0 0"}}, 4, "Mercenary 5"},
+      {{{"classname", "actor_enem_"}, {"origin", "0 0 0"}}, 0, std::nullopt},  // 11 characters
+      {{{"classname", "actor_ally_ak47"}, {"origin", "0 0 0"}}, 0, std::nullopt},
+      {{{"classname", "actor_enemy_ak47"}}, 0, std::nullopt},  // no origin
+      {{{"classname", "actor_enemy_ak47"}, {"origin", "0 0 0"}, {"targetname", "yard_old"}}, 0, std::nullopt},
+      {{{"classname", "actor_enemy_ak47"}, {"origin", "0 0 0"}, {"targetname", "yard_OLD"}}, 3, "Rifleman 4"},
+  };
+  for (const Case& c : cases) {
+    const auto s = placed_soldier(c.entity, c.n);
+    ASSERT_EQ(s.has_value(), c.name.has_value()) << c.entity.at("classname");
+    if (s) EXPECT_EQ(s->name, *c.name);
+  }
+  const auto s = placed_soldier({{"classname", "actor_enemy_ak47"}, {"origin", "100 200 300"}, {"angles", "0 180 0"},
+                                 {"targetname", "yard"}},
+                                0);
+  ASSERT_TRUE(s);
+  EXPECT_NEAR(s->position.x, 2.54f, 1e-5f);
+  EXPECT_NEAR(s->position.y, 7.62f, 1e-5f);
+  EXPECT_NEAR(s->position.z, -5.08f, 1e-5f);
+  EXPECT_NEAR(s->yaw, 1.5707964f, 1e-5f);
+  EXPECT_EQ(s->targetname, "yard");
+}
+
+// Sleepers along the x axis (inches from the player at the origin).
+std::vector<Sleeper> line(std::initializer_list<std::pair<float, const char*>> at) {
+  std::vector<Sleeper> out;
+  for (const auto& [x, name] : at) out.push_back({{x * kInch, 0, 0}, name, false});
+  return out;
+}
+
+TEST(PlacedSoldiers, WhoWakes) {
+  struct Case {
+    const char* what;
+    std::vector<Sleeper> sleepers;
+    bool fired;
+    bool sees;
+    std::vector<bool> wakes;
+  };
+  std::vector<Sleeper> hurt = line({{5000, ""}, {5400, ""}, {6000, ""}});
+  hurt[0].hurt = true;
+  const Case cases[] = {
+      {"near only", line({{250, ""}, {700, ""}, {1100, ""}}), false, false, {true, true, false}},
+      {"a shot reaches 1200 in, then 500 in more", line({{1100, ""}, {1500, ""}, {2200, ""}}), true, false,
+       {true, true, false}},
+      {"seen within the sight distance", line({{1300, ""}, {1900, ""}}), false, true, {true, false}},
+      {"a group wakes together", line({{250, "yard"}, {1950, "yard"}, {1950, "gate"}}), false, false,
+       {true, true, false}},
+      {"a group but too far", line({{250, "yard"}, {2100, "yard"}}), false, false, {true, false}},
+      {"the hurt one and its neighbours", hurt, false, false, {true, true, false}},
+      {"nobody", line({{2000, ""}, {3000, ""}}), false, false, {false, false}},
+  };
+  for (const Case& c : cases) {
+    WakeInputs in;
+    in.player_fired = c.fired;
+    in.sees = [&](std::size_t) { return c.sees; };
+    const WakeResult r = soldiers_wake_set(c.sleepers, in);
+    EXPECT_EQ(r.wakes, c.wakes) << c.what;
+    EXPECT_EQ(r.first_trigger.has_value(), c.wakes.front()) << c.what;
+  }
+  WakeInputs all;
+  all.wake_all = true;
+  EXPECT_EQ(soldiers_wake_set(line({{9000, ""}, {20000, ""}}), all).wakes, (std::vector<bool>{true, true}));
+}
+
+}  // namespace
+}  // namespace campaign
