@@ -16,6 +16,9 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/hq/ambient/ambient.hpp"
+#include "game/hq/ambient/figures.hpp"
+#include "game/hq/ambient/people.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/hq/base/travel.hpp"
@@ -179,6 +182,17 @@ void hub_stations(eng::World& world) {
   }
   if (!pressed || !world.has_resource<ui::UiState>() || !menus_closed) return;
   ui::menu_run_script(world.resource_mut<ui::UiState>(), hub_stations_table()[*station].script, "hq_pause");
+}
+
+// "exec disconnect" (the pause menu's "Leave Headquarters") leaves the match.
+void hub_leave_request(eng::World& world) {
+  auto* state = world.try_resource_mut<ui::UiState>();
+  if (!state || !state->leave_match_requested) return;
+  state->leave_match_requested = false;
+  for (std::size_t n = state->open.size() * 2; n > 0 && !state->open.empty(); --n)
+    ui::menu_close(*state, state->open.back().name);
+  eng::log::info("headquarters: leaving");
+  world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 
 // ---- the training base ----
@@ -388,6 +402,13 @@ void HqPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
+  app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient})
+      .chain()
+      .in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, hub_leave_request).run_if(hub_running);
+  app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
+                                ambient::run_recruit_lanes})
+      .run_if(hub_running);
   app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove});
   app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun, hub_exposure}).run_if(hub_running);
   app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);

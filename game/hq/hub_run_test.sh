@@ -3,8 +3,10 @@
 # the hub starts from TARNWICK_HQ at the given spawn, the hub's driver walks
 # the sample's obstacle course, the timed run's notice is logged and its time
 # lands in the profile's best times; the second start reads them back and
-# keeps both. A custom camo saved in the profile and worn by a class weapon
-# is read at each start and survives the stats file being rewritten.
+# keeps both. The hub's figures, helicopter, road traffic, workers and
+# recruit are placed from the sample map's entities. A custom camo saved in
+# the profile and worn by a class weapon is read at each start and survives
+# the stats file being rewritten.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -24,6 +26,11 @@ for run in 1 2; do
   [ "$rc" = 0 ] || fail "run $run ended with status $rc"
   grep -qF "headquarters: in mp_drillyard" tarnwick.log || fail "run $run: the hub did not start on the sample map"
   grep -qF "headquarters: 0 pop-up targets, 0 doors and clips moved" tarnwick.log || fail "run $run: no training base"
+  for line in "headquarters: 3 figures" "headquarters: the Black Hawk flies its route" \
+    "headquarters: 8 road vehicles on 1 roads" "headquarters: 2 people at work" \
+    "headquarters: 1 recruits on the obstacle course"; do
+    grep -qF "$line" tarnwick.log || fail "run $run: no \"$line\" in the log"
+  done
   notice=$(grep -oE 'headquarters: "Obstacle course [0-9]+:[0-9]{2}\.[0-9][^"]*"' tarnwick.log | head -n 1)
   [ -n "$notice" ] || fail "run $run: no obstacle course result in the log"
   if grep -qF "custom camo slot" tarnwick.log; then fail "run $run: the saved custom camo did not read"; fi

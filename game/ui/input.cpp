@@ -1,4 +1,6 @@
 #include "game/ui/input.hpp"
+#include "game/hq/hub.hpp"
+#include "game/ui/hq_pause.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
@@ -378,6 +380,10 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
       state.escape_handled = true;
       menu_run_script(state, top.menu->on_esc, top.name);
     }
+  } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.open.empty() && state.in_match &&
+             hq::hub_active().load()) {
+    // The hub's pause.
+    menu_open(state, kHqPauseMenu);
   } else if (editing_at_start && state.edit_menu && f.pressed(left)) {
     if (!(state.focus_menu == state.edit_menu && state.focus_item == state.edit_item)) end_edit(state);
   }

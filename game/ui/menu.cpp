@@ -1,4 +1,6 @@
 #include "game/ui/menu.hpp"
+#include "game/hq/hub.hpp"
+#include "game/ui/hq_pause.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/lobby/lobby.hpp"
@@ -224,6 +226,9 @@ void menu_open(UiState& state, std::string_view name) {
   // The custom camo list and editor are built anew at every opening.
   if (!menu)
     if (auto built = camos::build_custom_camo_menus(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
+  // The hub's pause menu is made from the in-match menu "class".
+  if (!menu && lower == kHqPauseMenu)
+    if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
   if (!menu) menu = ui_menu_find(*state.content, lower);
   if (!menu) {
     spdlog::warn("ui: no menu {}", name);
@@ -411,7 +416,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     } else if (lower == "settingsback") {
       if (state.in_match && state.open.empty()) {
         state.menu_player = 0;
-        menu_open(state, "class");
+        menu_open(state, pause_menu_name(hq::hub_active().load()));
       }
     } else if (lower == "savegameshow" || lower == "savegamehide") {
       // The campaign's progress comes with the campaign: without it there is no save.
@@ -492,6 +497,8 @@ void console_commands_run(UiState& state, std::string_view text) {
       dvar_set(state, arg(command, 1), arg(command, 2));
     } else if (word == "quit") {
       state.quit_requested = true;
+    } else if (word == "disconnect") {
+      state.leave_match_requested = state.in_match;
     } else {
       std::string joined;
       for (const auto& w : command) joined += (joined.empty() ? "" : " ") + w;

@@ -153,8 +153,9 @@ tw::ModelSpec body_model(const char* name, bool axis, const std::vector<std::str
   return m;
 }
 
-// The head: one box on j_head, the bone it shares with the body.
-tw::ModelSpec head_model(const char* name, bool axis, const std::vector<std::string>& strings) {
+// One box on j_head: a head, or a stand-in vehicle of the hub's life.
+tw::ModelSpec box_model(const char* name, bool axis, const std::vector<std::string>& strings,
+                        Vec3f lo, Vec3f hi) {
   tw::ModelSpec m;
   m.name = name;
   m.num_bones = 1;
@@ -162,13 +163,18 @@ tw::ModelSpec head_model(const char* name, bool axis, const std::vector<std::str
   m.bone_names = {string_index(strings, "j_head")};
   m.base_mats = {{{0, 0, 0, 1}, kRig[rig_index("j_head")].at}};
   tw::SurfaceSpec s;
-  add_box(s, {-4, -4, 66}, {4, 4, 76}, 0);
+  add_box(s, lo, hi, 0);
   m.surfaces = {std::move(s)};
   m.materials = {material(axis ? "mc/mtl_sample_head_arab" : "mc/mtl_sample_head_usmc", image_of(axis))};
   m.lods = {{0, 1, 0}};
-  m.mins = {-4, -4, 66};
-  m.maxs = {4, 4, 76};
+  m.mins = lo;
+  m.maxs = hi;
   return m;
+}
+
+// The head: one box on j_head, the bone it shares with the body.
+tw::ModelSpec head_model(const char* name, bool axis, const std::vector<std::string>& strings) {
+  return box_model(name, axis, strings, {-4, -4, 66}, {4, 4, 76});
 }
 
 // A rotation about the outside game's y axis (the body's side) as a key.
@@ -185,7 +191,7 @@ struct ClipShape {
   float travel = 0;   // root travel over the cycle (inches forward, 0: no root motion)
   bool loop = true;
 };
-const std::array<ClipShape, 7> kClips = {{
+const std::array<ClipShape, 17> kClips = {{
     {"pb_stand_alert"},
     {"pb_stand_shoot_walk_forward", 0, 15, 40},
     {"pb_combatrun_forward_loop", 0, 30, 70},
@@ -193,7 +199,24 @@ const std::array<ClipShape, 7> kClips = {{
     {"pb_crouch_alert", 14},
     {"pb_crouch_run_forward", 14, 25, 45},
     {"pb_prone_aim", 34},
+    // The headquarters hub's figures, workers and recruits.
+    {"training_soldier_idle_a"},
+    {"training_soldier_idle_b", 1},
+    {"training_officer_idle", 2},
+    {"training_laptop_idle", 14},
+    {"combat_jog", 0, 25, 60},
+    {"pb_prone_crawl", 34, 10, 20},
+    {"pb_runjump_takeoff", 0, 20, 0, false},
+    {"pb_crouch2prone", 20, 0, 0, false},
+    {"pb_prone2crouchrun", 20, 0, 0, false},
+    {"pb_runjump_land", 0, 10, 0, false},
 }};
+
+// The hub's models beside the team bodies: a black-kit figure, a woodland
+// soldier's body and heads, and box stand-ins for its helicopter and truck.
+constexpr const char* kHubBodies[] = {"body_complete_sample_blackkit", "body_sp_dez_woodland_assault_a"};
+constexpr const char* kHubHeads[] = {"head_sp_dez_woodland_1", "head_sp_dez_woodland_2", "head_sp_dez_woodland_3",
+                                     "head_sp_dez_woodland_4", "head_sp_dez_woodland_5"};
 
 testing::WrittenXAnim body_clip(const ClipShape& c, const std::vector<std::string>& strings) {
   testing::XAnimSpec spec;
@@ -265,7 +288,7 @@ std::vector<std::string> with_body_script_strings(std::vector<std::string> strin
 }
 
 std::vector<tw::AssetEntry> body_asset_entries() {
-  std::vector<tw::AssetEntry> out(4, tw::AssetEntry{kModelType});
+  std::vector<tw::AssetEntry> out(4 + std::size(kHubBodies) + std::size(kHubHeads) + 2, tw::AssetEntry{kModelType});
   for (std::size_t i = 0; i < kClips.size(); ++i) out.push_back({kAnimType});
   return out;
 }
@@ -275,6 +298,10 @@ void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& string
   tw::write_model(w, head_model(kAlliesHead, false, strings));
   tw::write_model(w, body_model(kAxisBody, true, strings));
   tw::write_model(w, head_model(kAxisHead, true, strings));
+  for (const char* name : kHubBodies) tw::write_model(w, body_model(name, true, strings));
+  for (const char* name : kHubHeads) tw::write_model(w, head_model(name, true, strings));
+  tw::write_model(w, box_model(kHubHelicopter, false, strings, {-200, -60, -40}, {200, 60, 60}));
+  tw::write_model(w, box_model(kHubTruck, true, strings, {-100, -40, -60}, {100, 40, 10}));
   for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
 }
 

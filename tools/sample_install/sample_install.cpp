@@ -26,6 +26,7 @@
 #include "tools/sample_install/hardpoints.hpp"
 #include "tools/sample_install/sniper.hpp"
 #include "tools/sample_install/heli_routes.hpp"
+#include "tools/sample_install/hub_life.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/world.hpp"
 #include "tools/sample_install/collision.hpp"
@@ -397,6 +398,7 @@ std::string entity_text() {
                   {"angles", "0 45 0"}, {"modelscale", "1.5"}});
   ents.push_back({{"classname", "script_model"}, {"model", "sample_can"}, {"origin", "-200 -340 0"}});
   add_heli_routes(ents);
+  add_hub_life(ents);
   return tw::build_entity_string(ents);
 }
 
