@@ -32,11 +32,12 @@ EarnSounds earn_sounds(StreakKind kind) {
 
 }  // namespace
 
-std::optional<std::string_view> streak_death_cause(std::string_view weapon) {
-  if (weapon == "sentry_minigun_mp") return "sentry";
-  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp") return "helicopter";
-  if (weapon == "artillery_mp") return "airstrike";
-  if (weapon == "care_package") return "care_package";
+std::optional<StreakDeathCause> streak_death_cause(std::string_view weapon) {
+  if (weapon == "sentry_minigun_mp") return StreakDeathCause{"ks:sentry_gun", 1.0f};
+  if (weapon == "care_package") return StreakDeathCause{"ks:care_package", 1.0f};
+  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp")
+    return StreakDeathCause{"death_helicopter", 4.0f};
+  if (weapon == "artillery_mp") return StreakDeathCause{"death_airstrike", 4.0f};
   return std::nullopt;
 }
 

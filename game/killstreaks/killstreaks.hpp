@@ -116,9 +116,16 @@ bool local_streaks_poisoned();
 
 // ---- earning ------------------------------------------------------------------
 
-// The kill-streak death cause of a killing weapon, or none for any other
-// weapon: kills by streak weapons never count towards a streak.
-std::optional<std::string_view> streak_death_cause(std::string_view weapon);
+// The key kill-streak deaths are shown and counted under, with the factor
+// that travels with it to the kill feed.
+struct StreakDeathCause {
+  std::string_view key;
+  float factor = 1.0f;
+  friend bool operator==(const StreakDeathCause&, const StreakDeathCause&) = default;
+};
+// The kill-streak death cause of a killing weapon (exact name), or none for
+// any other weapon: kills by streak weapons never count towards a streak.
+std::optional<StreakDeathCause> streak_death_cause(std::string_view weapon);
 // The first candidate the bank knows (without a bank, the first unchecked).
 std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
                                              std::span<const std::string_view> candidates);

@@ -114,6 +114,29 @@ TEST(Earning, ThresholdsOnTheExactKill) {
   }
 }
 
+// Streak kills are shown and counted under their cause key; the match is
+// exact, so a capitalised or shortened name is an ordinary weapon.
+TEST(Earning, StreakDeathCauses) {
+  struct Case {
+    std::string_view weapon;
+    std::optional<StreakDeathCause> cause;
+  };
+  const Case cases[] = {
+      {"sentry_minigun_mp", StreakDeathCause{"ks:sentry_gun", 1.0f}},
+      {"care_package", StreakDeathCause{"ks:care_package", 1.0f}},
+      {"cobra_20mm_mp", StreakDeathCause{"death_helicopter", 4.0f}},
+      {"cobra_ffar_mp", StreakDeathCause{"death_helicopter", 4.0f}},
+      {"hind_ffar_mp", StreakDeathCause{"death_helicopter", 4.0f}},
+      {"artillery_mp", StreakDeathCause{"death_airstrike", 4.0f}},
+      {"Artillery_mp", std::nullopt},
+      {"Sentry_minigun_mp", std::nullopt},
+      {"artillery", std::nullopt},
+      {"m16_mp", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(streak_death_cause(c.weapon), c.cause) << c.weapon;
+}
+
 TEST(StreakSelector, KeysOpenMoveAndCall) {
   Killstreak ks;
   ks.chosen = {K::Uav, K::Airstrike, K::Helicopter};

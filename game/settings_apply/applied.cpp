@@ -95,7 +95,7 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.hitmarker_sound, on("cg_hitmarker_sound"));
   put(out.map_effects, on("fx_mapfx"));
   put(out.xp_bar, on("cg_xpbar"));
-  put(out.ragdolls, on("ragdoll_enable"));
+  put(out.ragdolls, text("ragdoll_enable") != "0");
   put(out.rebaked_lightmaps, text("r_lightmaps") == "rebaked");
   put(out.live_lightmaps, text("r_lightmaps") == "live");
   put(out.clutter_physics, on("phys_clutter"));

@@ -118,6 +118,7 @@
 #include "game/weapons/weapons.hpp"
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
+#include "game/ragdoll/ragdoll.hpp"
 
 namespace startup {
 namespace {
@@ -317,6 +318,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<autoshot::FramesPlugin>();
   app.add_plugin<perf::PerfPlugin>();
   app.add_plugin<wet::WetPlugin>();
+  app.add_plugin<ragdoll::RagdollPlugin>();
 }
 
 int run_program(int argc, char** argv) {

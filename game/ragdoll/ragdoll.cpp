@@ -1,0 +1,52 @@
+#include "game/ragdoll/ragdoll.hpp"
+
+#include <cstdlib>
+
+#include "base/env.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/explosives/exploded.hpp"
+#include "game/ragdoll/systems.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/state/game_state.hpp"
+
+namespace ragdoll {
+
+bool ragdoll_test_enabled(const eng::World&) { return std::getenv("TARNWICK_RAGDOLLTEST") != nullptr; }
+
+bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> ragdoll_env, bool setting) {
+  if (test_present) return true;
+  if (ragdoll_env) return *ragdoll_env != "0";
+  return setting;
+}
+
+bool ragdolls_enabled(const eng::World& world) {
+  const std::optional<std::string> env = base::env_text("TARNWICK_RAGDOLL");
+  return ragdolls_switched_on(ragdoll_test_enabled(world), env ? std::optional<std::string_view>(*env) : std::nullopt,
+                              settings_apply::applied_settings().ragdolls.load(std::memory_order_relaxed));
+}
+
+void RagdollPlugin::build(eng::App& app) {
+  app.init_resource<Recent>();
+  app.add_message<combat::Killed>();
+  app.add_message<combat::Damage>();
+  app.add_message<explosives::Exploded>();
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, record_recent_deaths).in_set(RagdollSet::Begin).run_if(in_game);
+  app.add_systems(eng::Update, begin_ragdolls)
+      .in_set(RagdollSet::Begin)
+      .after(record_recent_deaths)
+      .after(thirdperson::BodyAnimSet::Anim)
+      .run_if(in_game)
+      .run_if(ragdolls_enabled);
+  app.add_systems(eng::Update, ragdoll_test).run_if(in_game).run_if(ragdoll_test_enabled);
+  app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
+      .chain()
+      .in_set(RagdollSet::Simulate)
+      .after(thirdperson::BodyPoseSet::Pose)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(in_game);
+}
+
+}  // namespace ragdoll
