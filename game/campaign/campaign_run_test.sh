@@ -2,7 +2,8 @@
 # The sample campaign mission in a headless run: TARNWICK_CAMPAIGN starts
 # "sp_outpost", the level start compiles the common zone's and the level's
 # scripts, the level script spawns its guard (a pawn in the game), puts up
-# a banner, blurs and shocks the screen, lights a looped fire (traced), waits,
+# a banner, blurs and shocks the screen, arms the player (his class is
+# rebuilt from the scripts' guns), lights a looped fire (traced), waits,
 # tells the player, sets the progress it reached and wins the mission; the
 # progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
 # per-user folder), and the automatic run ends the program after the end.
@@ -27,6 +28,7 @@ for line in "campaign: Outpost (sp_outpost)" \
     "campaign: actor 100000 (actor_axis_rifle, axis) spawned" \
     "script: lsc: guard axis (256, 0, 0)" \
     "script loop fx: fire/sample_barrel_fire at (128, 64, 0) facing (1, 0, 0)" \
+    'campaign: the player'"'"'s guns ["beretta", "m16"]' \
     "campaign: mission complete (MissionSuccess)" \
     "campaign: progress saved to $dir/progress/campaign.txt" \
     "script: lsc: sp_outpost end"; do

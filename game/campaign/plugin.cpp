@@ -8,6 +8,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/hud.hpp"
+#include "game/campaign/loading.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
@@ -74,6 +75,7 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running);
   app.add_systems(eng::PostUpdate, view_model_hide_update).run_if(campaign_running);
   scripthud::script_hud_systems(app);
+  loading::campaign_loading_systems(app);
 }
 
 }  // namespace campaign

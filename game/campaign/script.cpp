@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
+#include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
@@ -35,6 +36,8 @@
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
+#include "game/gunmodel/sources.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -237,7 +240,7 @@ void player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
   };
   if (c.name == "giveweapon" || c.name == "takeweapon" || c.name == "switchtoweapon") {
     const std::string gun = text(0);
-    if (gun.empty()) return;
+    if (gun.empty() || !parse_weapon_with_attachments(gun)) return;
     const auto at = std::find(r.guns.begin(), r.guns.end(), gun);
     if (c.name == "giveweapon" && at == r.guns.end()) r.guns.push_back(gun);
     if (c.name == "takeweapon" && at != r.guns.end()) r.guns.erase(at);
@@ -295,14 +298,24 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(s.alias, place);
 }
 
+// Fog effects that the map's tunable switches off are never played.
+bool hidden_fog_effect(const Campaign& campaign, std::string_view fx) {
+  return mapfx::is_fog_effect_name(base::to_ascii_lower(fx)) &&
+         tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f;
+}
+
+// With TARNWICK_FX_TRACE: the effect, its place and direction in whole level units.
+void trace_effect(std::string_view what, std::string_view fx, const lvl::Vec3& at, const lvl::Vec3& forward) {
+  if (!base::env_present("TARNWICK_FX_TRACE")) return;
+  eng::log::info("{}: {} at ({}, {}, {}) facing ({}, {}, {})", what, fx, std::lround(at[0]), std::lround(at[1]),
+                 std::lround(at[2]), std::lround(forward[0]), std::lround(forward[1]), std::lround(forward[2]));
+}
+
 // A one-shot script effect facing its direction; fog effects that the map's
 // tunable switches off are not played.
 void script_effect(eng::World& world, const Campaign& campaign, const lvl::req::PlayFx& f) {
-  const std::string lower = base::to_ascii_lower(f.fx);
-  if (mapfx::is_fog_effect_name(lower) && tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f) return;
-  if (base::env_present("TARNWICK_FX_TRACE"))
-    eng::log::info("script fx: {} at ({}, {}, {}) facing ({}, {}, {})", f.fx, std::lround(f.at[0]), std::lround(f.at[1]),
-                   std::lround(f.at[2]), std::lround(f.forward[0]), std::lround(f.forward[1]), std::lround(f.forward[2]));
+  if (hidden_fog_effect(campaign, f.fx)) return;
+  trace_effect("script fx", f.fx, f.at, f.forward);
   glm::vec3 d{f.forward[0], f.forward[2], -f.forward[1]};
   d = glm::length(d) > 0 ? glm::normalize(d) : glm::vec3(0, 1, 0);
   const glm::vec3 up = std::fabs(d.y) >= 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
@@ -313,16 +326,12 @@ void script_effect(eng::World& world, const Campaign& campaign, const lvl::req::
 // A level entity's looped effect: an effect carrier entity facing the
 // effect's direction, replacing the entity's earlier looped effect.
 void script_loop_effect(eng::World& world, LevelRunner& r, const Campaign& campaign, const lvl::req::LoopFx& f) {
-  const std::string lower = base::to_ascii_lower(f.fx);
-  if (mapfx::is_fog_effect_name(lower) && tune::tune_get("mapfx.fog." + campaign.mission.level, 0.0f) <= 0.5f) return;
+  if (hidden_fog_effect(campaign, f.fx)) return;
   if (const auto old = r.loop_fx.find(f.ent); old != r.loop_fx.end()) {
     if (world.is_alive(old->second)) world.commands().despawn(old->second);
     r.loop_fx.erase(old);
   }
-  if (base::env_present("TARNWICK_FX_TRACE"))
-    eng::log::info("script loop fx: {} at ({}, {}, {}) facing ({}, {}, {})", f.fx, std::lround(f.at[0]),
-                   std::lround(f.at[1]), std::lround(f.at[2]), std::lround(f.forward[0]), std::lround(f.forward[1]),
-                   std::lround(f.forward[2]));
+  trace_effect("script loop fx", f.fx, f.at, f.forward);
   auto* fx_state = world.try_resource_mut<fx::FxState>();
   if (!fx_state) return;
   eng::Transform tf;
@@ -419,6 +428,43 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
       out.defs.emplace(key, std::move(w));
     }
   }
+  return out;
+}
+
+loadout::PawnClass mission_pawn_class(const Mission& mission) {
+  loadout::PawnClass pc;
+  pc.name = mission.title;
+  for (const StartWeapon& w : mission.start_weapons) pc.guns.push_back({w.spec, w.display, std::nullopt, 0});
+  pc.special = mission.offhand;
+  return pc;
+}
+
+std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view spec) {
+  const gunmodel::WeaponSpec parts = gunmodel::split_weapon_spec(spec);
+  const auto bases = loadout::base_variant_weapons();
+  if (std::find(bases.begin(), bases.end(), parts.weapon) == bases.end()) return std::nullopt;
+  std::string text = std::string(parts.weapon) + ":";
+  for (std::size_t i = 0; i < parts.attachments.size(); ++i) text += (i ? "+" : "") + std::string(parts.attachments[i]);
+  return loadout::ClassGun{text, base::to_ascii_upper(parts.weapon), std::nullopt, 0};
+}
+
+std::vector<std::string> player_guns_from_script(std::span<const std::string> guns) {
+  auto pistol = [](std::string_view n) {
+    const std::string l = base::to_ascii_lower(n);
+    return l.starts_with("usp") || l.starts_with("beretta") || l.starts_with("colt45") || l.starts_with("deserteagle");
+  };
+  std::vector<std::string> valid;
+  for (const std::string& g : guns)
+    if (parse_weapon_with_attachments(g)) valid.push_back(g);
+  std::vector<std::string> out;
+  auto take = [&](const std::string& g) {
+    if (out.size() < 2 && std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+  };
+  if (const auto it = std::find_if(valid.begin(), valid.end(), [&](const std::string& g) { return !pistol(g); });
+      it != valid.end())
+    take(*it);
+  if (const auto it = std::find_if(valid.begin(), valid.end(), pistol); it != valid.end()) take(*it);
+  for (const std::string& g : valid) take(g);
   return out;
 }
 
@@ -647,6 +693,21 @@ void campaign_level_start(eng::World& world) {
 
 namespace {
 
+// The player's class from the scripts' guns; the loadout builds his weapons anew.
+void rebuild_player_class(eng::World& world, LevelRunner& r, eng::Entity player, const Mission& mission) {
+  loadout::PawnClass pc = mission_pawn_class(mission);
+  pc.guns.clear();
+  for (const std::string& name : player_guns_from_script(r.guns))
+    if (auto gun = parse_weapon_with_attachments(name)) pc.guns.push_back(std::move(*gun));
+  r.current_gun = r.guns.front();
+  std::string list;
+  for (const std::string& g : r.guns) list += (list.empty() ? "" : ", ") + base::debug_quote(g);
+  eng::log::info("campaign: the player's guns [{}]", list);
+  eng::Commands commands = world.commands();
+  commands.insert(player, std::move(pc));
+  commands.remove<loadout::Loadout>(player);
+}
+
 // The player held where the level links him, looking within the link's
 // limits; a link that is gone frees him once.
 void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
@@ -745,6 +806,10 @@ void run_level_scripts(eng::World& world) {
     if (campaign && carry_out(world, r, *player, *campaign, request, now)) won = true;
   }
   if (won) campaign_progress_save(r.level.dvars);
+  if (r.guns_changed) {
+    r.guns_changed = false;
+    if (!r.guns.empty() && campaign) rebuild_player_class(world, r, *player, campaign->mission);
+  }
   hold_player_link(world, r, *player);
   // Linked actors, and every actor while the level moves them, stand where their records are.
   for (const auto& [id, pawn] : r.ent_by_id) {

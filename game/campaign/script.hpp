@@ -26,6 +26,7 @@
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/progress.hpp"
+#include "game/loadout/loadout.hpp"
 #include "lsc/level/level.hpp"
 
 namespace campaign::script {
@@ -74,6 +75,7 @@ struct LevelRunner {
   std::map<std::uint64_t, eng::Entity> loop_fx;  // a level entity's looped effect carrier
   std::vector<std::string> guns;
   bool guns_changed = false;
+  std::optional<std::string> current_gun;  // the gun last handed to the player's class
   std::optional<std::uint64_t> player_link_target;
   // The link seen last frame and how far the player has looked away from it.
   struct LinkView {
@@ -151,6 +153,16 @@ lsc::level::Vec3 parse_angles_pair(std::string_view text);
 // Returns (yaw, pitch) in radians; `look` is the pawn's view now.
 std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const PlayerLinkPose& pose,
                                        std::pair<float, float> look);
+
+// The player's class at a mission's start: the title as its name, the start
+// guns and the special grenade of the row.
+loadout::PawnClass mission_pawn_class(const Mission& mission);
+// The gun of a lower-cased weapon specification ("m16", "m16:acog") when it
+// names one of the base guns.
+std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view spec);
+// At most two of the scripts' gun names for the player's class: the first
+// that is not a pistol, then the first pistol, then the next ones in order.
+std::vector<std::string> player_guns_from_script(std::span<const std::string> guns);
 
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);

@@ -89,7 +89,7 @@ TEST(LevelScripts, RawFilesOfLevelScriptsOnly) {
 
 // The sample campaign level started the way the mission start does, and
 // stepped without a game world: the scripts spawn the guard, put up a
-// banner, blur and shock the screen, light a fire, wait, tell the player
+// banner, blur and shock the screen, arm the player, light a fire, wait, tell the player
 // through the common zone's helper and win the mission.
 TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
@@ -133,8 +133,8 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
     r.level.requests.clear();
   }
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
-  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Blur", "Shellshock", "LoopFx", "Print", "Objective",
-                                             "MissionSuccess"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Blur", "Shellshock", "Call", "Call", "LoopFx", "Print",
+                                             "Objective", "MissionSuccess"}));
   EXPECT_TRUE(r.shellshocks.at("outpost_blast").find("\"blurred\"") != std::string::npos);
   EXPECT_TRUE(r.level.hud_elems.empty());  // the banner was taken down
   EXPECT_EQ(m.state, MissionState::Complete);
@@ -263,6 +263,43 @@ TEST(PlayerLink, ViewWithinTheLimits) {
   std::tie(yaw, pitch) = link_view_step(still, fixed, {2.0f, -1.0f});
   EXPECT_FLOAT_EQ(yaw, 0);
   EXPECT_FLOAT_EQ(pitch, -10 * kDeg);
+}
+
+}  // namespace
+}  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+TEST(PlayerGuns, TwoOfTheScriptsGuns) {
+  struct Case {
+    std::vector<std::string> guns;
+    std::vector<std::string> picked;
+  };
+  const Case cases[] = {
+      {{"beretta", "m16"}, {"m16", "beretta"}},
+      {{"usp", "colt45"}, {"usp", "colt45"}},
+      {{"ak47", "m14"}, {"ak47", "m14"}},
+      {{"ak47", "ak47"}, {"ak47"}},
+      {{"fraggrenade", "binoculars", "m4:acog", "p90", "beretta"}, {"m4:acog", "beretta"}},
+      {{"smoke_grenade", "binoculars"}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(player_guns_from_script(c.guns), c.picked) << c.guns.size();
+  EXPECT_EQ(parse_weapon_with_attachments("m16:gl+acog")->spec, "m16:gl+acog");
+  EXPECT_EQ(parse_weapon_with_attachments("m16")->spec, "m16:");
+  EXPECT_FALSE(parse_weapon_with_attachments("claymore"));
+
+  Mission m;
+  m.title = "Outpost";
+  m.start_weapons = {{"m4:acog", "M4"}};
+  m.offhand = "flash_grenade_mp";
+  const loadout::PawnClass pc = mission_pawn_class(m);
+  EXPECT_EQ(pc.name, "Outpost");
+  ASSERT_EQ(pc.guns.size(), 1u);
+  EXPECT_EQ(pc.guns[0].label, "M4");
+  EXPECT_EQ(pc.special, "flash_grenade_mp");
+  EXPECT_TRUE(pc.perks.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/campaign/loading.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/model_collision.hpp"
 #include "game/common_zone/common_zone.hpp"
@@ -248,6 +249,8 @@ base::Result<void> load_world_stages(eng::World& world) {
     if (!z) return base::fail(fmt::format("loading Sorrel map {}: {}", *sorrel, z.error().to_string()));
     map_zone = std::move(*z);
     eng::log::info_to("tarnwick::world", "converted Sorrel {}: {} assets ({})", *sorrel, map_zone.assets.size(), elapsed_text(t0));
+  } else if (auto ahead = campaign::loading::take_read_ahead_level(key)) {
+    map_zone = std::move(*ahead);  // read while the campaign's loading movie played
   } else {
     map_zone = TW_TRY(load_map_zone(install, t0, key));
   }

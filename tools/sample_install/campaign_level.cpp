@@ -17,7 +17,7 @@ namespace sample_install {
 namespace {
 
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
-// player is shell-shocked and a fire burns; the script waits a second, takes
+// player is shell-shocked and armed, and a fire burns; the script waits a second, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
 // name), sets the progress the mission reached and wins the mission.
@@ -37,6 +37,8 @@ main()
 	setblur(2, 0.5);
 	level.player = getentarray("player", "classname")[0];
 	level.player shellshock("outpost_blast", 2);
+	level.player giveweapon("beretta");
+	level.player giveweapon("m16");
 	fire = loadfx("fire/sample_barrel_fire");
 	playloopedfx(fire, 1, (128, 64, 0));
 	wait 1;

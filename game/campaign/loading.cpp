@@ -1,0 +1,192 @@
+#include "game/campaign/loading.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "base/guarded.hpp"
+#include "drelk/install/install.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/node.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/cinematic/cinematic.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
+#include "game/world/map_zone.hpp"
+
+namespace campaign::loading {
+namespace {
+
+// One read: its result once the thread has ended. The thread holds its own
+// reference, so a read left to itself never touches freed memory.
+struct ReadJob {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool finished = false;
+  std::optional<base::Result<drelk::Zone>> result;  // none: the read threw
+};
+struct Slot {
+  std::string level;
+  std::shared_ptr<ReadJob> job;
+};
+base::Guarded<std::optional<Slot>> g_slot;
+
+// The level of the outside game's campaign whose loading movie is the credits'.
+constexpr std::string_view kCreditsLevel = "scoop";
+
+void name_this_thread(const std::string& level) {
+  std::string name = "read " + level;
+  if (name.size() > 15) name.resize(15);  // the kernel's limit
+  pthread_setname_np(pthread_self(), name.c_str());
+}
+
+void campaign_loading_start(eng::World& world) {
+  const auto* c = world.try_resource<Campaign>();
+  if (!c) return;
+  const std::string level = c->mission.level;
+  state::campaign_loading_screen_flag() = true;
+  world.insert_resource(LoadingStarted{world.resource<eng::Time>().elapsed_secs()});
+  cinematic::start_cinematic(world, loading_movie_name(level), false);
+  read_ahead_start(level, [level]() -> base::Result<drelk::Zone> {
+    const auto install = TW_TRY(drelk::drelk_install_dir());
+    return world::load_map_zone(install, world::LoadClock::now(), level);
+  });
+}
+
+void set_shown(eng::World& world, eng::Entity e, bool shown) {
+  const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
+  if (const auto* v = world.get<eng::Visibility>(e); v && *v != want) *world.get_mut<eng::Visibility>(e) = want;
+}
+
+void loading_bar(eng::World& world) {
+  std::optional<eng::Entity>& shown_for = world.local<std::optional<eng::Entity>>();
+  if (!state::campaign_loading_screen_flag().load()) {
+    shown_for.reset();
+    return;
+  }
+  const bool done = read_ahead_done();
+  const auto* movie = world.try_resource<cinematic::Cinematic>();
+  if (!movie || movie->entities.empty()) {
+    if (done) state::campaign_loading_screen_flag() = false;
+    return;
+  }
+  const eng::Entity root = movie->entities.front();
+  if (shown_for != root) {
+    eng::Node frame;
+    frame.position_type = eng::PositionType::Absolute;
+    frame.left = eng::Val::percent(30);
+    frame.top = eng::Val::percent(89.6f);
+    frame.width = eng::Val::percent(40);
+    frame.height = eng::Val::px(2);
+    const eng::Entity f = world.spawn(frame, eng::BackgroundColor{{1, 1, 1, 0.15f}}, BarFrame{}, eng::ChildOf{root});
+    eng::Node bar;
+    bar.width = eng::Val::percent(0);
+    bar.height = eng::Val::percent(100);
+    world.spawn(bar, eng::BackgroundColor{{1, 1, 1, 0.8f}}, Bar{}, eng::ChildOf{f});
+    shown_for = root;
+  }
+  const auto* started = world.try_resource<LoadingStarted>();
+  const float t = started ? world.resource<eng::Time>().elapsed_secs() - started->at : 0.0f;
+  const float percent = loading_bar_percent(t, done);
+  std::vector<eng::Entity> nodes;
+  for (auto [e, b] : world.query<const Bar>()) {
+    nodes.push_back(e);
+    if (world.get<eng::Node>(e)->width != eng::Val::percent(percent))
+      world.get_mut<eng::Node>(e)->width = eng::Val::percent(percent);
+  }
+  for (auto [e, b] : world.query<const BarFrame>()) nodes.push_back(e);
+  for (const eng::Entity e : nodes) set_shown(world, e, !done);
+
+  if (!done) return;
+  bool go = movie->done;
+  if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
+    go = go || keys->just_pressed(eng::KeyCode::Enter) || keys->just_pressed(eng::KeyCode::Escape);
+  for (auto [e, pad] : world.query<const eng::Gamepad>())
+    go = go || pad.buttons.just_pressed(eng::GamepadButton::South) || pad.buttons.just_pressed(eng::GamepadButton::Start);
+  if (!go) return;
+  const std::string level = world.has_resource<Campaign>() ? world.resource<Campaign>().mission.level : std::string();
+  eng::log::info("campaign: into {} (movie at frame {} of {})", level,
+                 movie->shown_frame ? fmt::format("Some({})", *movie->shown_frame) : std::string("None"),
+                 movie->frame_count);
+  state::campaign_loading_screen_flag() = false;
+  cinematic::stop_cinematic(world);
+}
+
+void campaign_loading_end(eng::World& world) {
+  state::campaign_loading_screen_flag() = false;
+  world.remove_resource<LoadingStarted>();
+}
+
+}  // namespace
+
+void read_ahead_start(const std::string& level, ZoneReader read) {
+  auto job = std::make_shared<ReadJob>();
+  std::thread([job, level, read = std::move(read)] {
+    name_this_thread(level);
+    std::optional<base::Result<drelk::Zone>> r;
+    try {
+      r = read();
+    } catch (...) {
+      // A read that throws gives nothing; the world loader reads the level itself.
+      r.reset();
+    }
+    std::lock_guard hold(job->lock);
+    job->result = std::move(r);
+    job->finished = true;
+    job->ended.notify_all();
+  }).detach();
+  g_slot.with([&](std::optional<Slot>& s) { s = Slot{level, std::move(job)}; });
+}
+
+bool read_ahead_done() {
+  const auto job = g_slot.get_or({}).value_or(Slot{}).job;
+  if (!job) return false;
+  std::lock_guard hold(job->lock);
+  return job->finished;
+}
+
+std::optional<drelk::Zone> take_read_ahead_level(std::string_view level) {
+  std::shared_ptr<ReadJob> job;
+  g_slot.with([&](std::optional<Slot>& s) {
+    if (!s || s->level != level) return;
+    job = std::move(s->job);
+    s.reset();
+  });
+  if (!job) return std::nullopt;
+  std::unique_lock hold(job->lock);
+  job->ended.wait(hold, [&] { return job->finished; });
+  if (!job->result) return std::nullopt;
+  if (!*job->result) {
+    eng::log::info("campaign: reading the level ahead failed: {}", job->result->error().to_string());
+    return std::nullopt;
+  }
+  return std::move(**job->result);
+}
+
+float loading_bar_percent(float t, bool done) {
+  if (done) return 100;
+  return 100.0f * std::clamp(t / 6.0f, 0.0f, 0.95f);
+}
+
+std::string loading_movie_name(std::string_view level) {
+  if (level == kCreditsLevel && base::env_text("TARNWICK_CREDITS_LOAD")) return "credits_load";
+  return std::string(level) + "_load";
+}
+
+void campaign_loading_systems(eng::App& app) {
+  app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start);
+  app.add_systems(eng::Update, loading_bar);
+  app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end);
+}
+
+}  // namespace campaign::loading

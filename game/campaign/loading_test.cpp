@@ -1,0 +1,74 @@
+#include "game/campaign/loading.hpp"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+namespace campaign::loading {
+namespace {
+
+TEST(LoadingBar, FillsBySixSecondsUpToNinetyFive) {
+  struct Case {
+    float t;
+    bool done;
+    float percent;
+  };
+  const Case cases[] = {{0, false, 0}, {3, false, 50}, {5.7f, false, 95}, {10, false, 95}, {-1, false, 0}, {1, true, 100}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(loading_bar_percent(c.t, c.done), c.percent) << c.t;
+  EXPECT_EQ(loading_movie_name("sp_outpost"), "sp_outpost_load");
+}
+
+drelk::Zone zone_named(std::string name) {
+  drelk::Zone z;
+  drelk::ZoneAsset a;
+  a.value = drelk::RawFileAsset{std::move(name), {}};
+  z.assets.push_back(std::move(a));
+  return z;
+}
+
+std::string first_name(const drelk::Zone& z) { return std::get<drelk::RawFileAsset>(z.assets.front().value).name; }
+
+// A read held back by the test: not done while it runs, taken only under its
+// exact level name, and a later start replaces it.
+TEST(ReadAhead, TakenOnceUnderItsOwnName) {
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  read_ahead_start("sp_outpost", [opened]() -> base::Result<drelk::Zone> {
+    opened.wait();
+    return zone_named("outpost");
+  });
+  EXPECT_FALSE(read_ahead_done());
+  EXPECT_FALSE(take_read_ahead_level("SP_Outpost"));  // letter case counts; the slot is kept
+  EXPECT_FALSE(take_read_ahead_level("sp_other"));
+  gate->set_value();
+  const auto zone = take_read_ahead_level("sp_outpost");
+  ASSERT_TRUE(zone);
+  EXPECT_EQ(first_name(*zone), "outpost");
+  EXPECT_FALSE(take_read_ahead_level("sp_outpost"));  // the slot was emptied
+  EXPECT_FALSE(read_ahead_done());
+}
+
+TEST(ReadAhead, FailuresGiveNothing) {
+  read_ahead_start("sp_bad", []() -> base::Result<drelk::Zone> { return base::fail(base::Error("no such zone")); });
+  EXPECT_FALSE(take_read_ahead_level("sp_bad"));
+  read_ahead_start("sp_throws", []() -> base::Result<drelk::Zone> { throw std::runtime_error("broken"); });
+  EXPECT_FALSE(take_read_ahead_level("sp_throws"));
+}
+
+TEST(ReadAhead, ASecondStartReplacesTheFirst) {
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  read_ahead_start("sp_first", [opened]() -> base::Result<drelk::Zone> {
+    opened.wait();
+    return zone_named("first");
+  });
+  read_ahead_start("sp_second", [] { return base::Result<drelk::Zone>(zone_named("second")); });
+  EXPECT_FALSE(take_read_ahead_level("sp_first"));
+  const auto zone = take_read_ahead_level("sp_second");
+  ASSERT_TRUE(zone);
+  EXPECT_EQ(first_name(*zone), "second");
+  gate->set_value();  // the first read ends on its own; its zone is never used
+}
+
+}  // namespace
+}  // namespace campaign::loading
