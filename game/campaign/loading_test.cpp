@@ -28,15 +28,21 @@ drelk::Zone zone_named(std::string name) {
 
 std::string first_name(const drelk::Zone& z) { return std::get<drelk::RawFileAsset>(z.assets.front().value).name; }
 
+// Starts a read of `level` that ends only when the returned promise is kept.
+std::shared_ptr<std::promise<void>> gated_read(const std::string& level, std::string zone) {
+  auto gate = std::make_shared<std::promise<void>>();
+  std::shared_future<void> opened = gate->get_future().share();
+  read_ahead_start(level, [opened, zone]() -> base::Result<drelk::Zone> {
+    opened.wait();
+    return zone_named(zone);
+  });
+  return gate;
+}
+
 // A read held back by the test: not done while it runs, taken only under its
 // exact level name, and a later start replaces it.
 TEST(ReadAhead, TakenOnceUnderItsOwnName) {
-  auto gate = std::make_shared<std::promise<void>>();
-  std::shared_future<void> opened = gate->get_future().share();
-  read_ahead_start("sp_outpost", [opened]() -> base::Result<drelk::Zone> {
-    opened.wait();
-    return zone_named("outpost");
-  });
+  const auto gate = gated_read("sp_outpost", "outpost");
   EXPECT_FALSE(read_ahead_done());
   EXPECT_FALSE(take_read_ahead_level("SP_Outpost"));  // letter case counts; the slot is kept
   EXPECT_FALSE(take_read_ahead_level("sp_other"));
@@ -56,12 +62,7 @@ TEST(ReadAhead, FailuresGiveNothing) {
 }
 
 TEST(ReadAhead, ASecondStartReplacesTheFirst) {
-  auto gate = std::make_shared<std::promise<void>>();
-  std::shared_future<void> opened = gate->get_future().share();
-  read_ahead_start("sp_first", [opened]() -> base::Result<drelk::Zone> {
-    opened.wait();
-    return zone_named("first");
-  });
+  const auto gate = gated_read("sp_first", "first");
   read_ahead_start("sp_second", [] { return base::Result<drelk::Zone>(zone_named("second")); });
   EXPECT_FALSE(take_read_ahead_level("sp_first"));
   const auto zone = take_read_ahead_level("sp_second");

@@ -41,6 +41,9 @@
 #include "game/mapfx/mapfx.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "engine/input/input.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/weapons.hpp"
@@ -763,6 +766,97 @@ std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const Player
   const float pitch = view.pitch_offset - pose.angles[0] * kDegToRad;
   view.last_view = std::pair{yaw, pitch};
   return {yaw, pitch};
+}
+
+lvl::Vec3 turret_angles_for(glm::vec3 f) {
+  // Game axes (x, y up, z back) into the level's (x, y, z up).
+  const float fx = f.x, fy = -f.z, fz = f.y;
+  return {-std::atan2(fz, std::hypot(fx, fy)) * kRadToDeg, std::atan2(fy, fx) * kRadToDeg, 0.0f};
+}
+
+float turret_fire_interval(const lvl::LevelState& level, const std::string& weapon) {
+  const auto it = level.weapon_defs.find(base::to_ascii_lower(weapon));
+  if (it == level.weapon_defs.end()) return 0.25f;
+  return std::max(it->second.fire_time, 0.05f);
+}
+
+void campaign_player_turret_fire(eng::World& world) {
+  static constexpr const char* kLocationNames[] = {"Head", "Neck", "Torso", "TorsoLower", "Legs"};
+  auto* host = world.try_resource_mut<ScriptRunnerState>();
+  if (!host || !host->runner) return;
+  LevelRunner& r = *host->runner;
+  const auto manned = lvl::level_player_vehicle(r.level, r.vm);
+  if (!manned) {
+    if (r.saved_gun_hidden != 2) set_campaign_gun_hidden(r.saved_gun_hidden == 1);
+    r.saved_gun_hidden = 2;
+    return;
+  }
+  const auto& [vehicle, weapon] = *manned;
+  if (r.saved_gun_hidden == 2) {
+    r.saved_gun_hidden = campaign_active_flag() && campaign_gun_hidden() ? 1 : 0;
+    set_campaign_gun_hidden(true);
+    eng::log::info("campaign: the player mans {} on vehicle {}", weapon, vehicle);
+  }
+  std::optional<eng::GlobalTransform> camera;
+  for (auto [e, tf] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+    camera = tf;
+    break;
+  }
+  const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, vehicle);
+  if (camera && rec && rec->classname == "misc_turret")
+    lvl::level_set_entity_pose(r.level, vehicle, rec->origin, turret_angles_for(camera->forward()));
+
+  bool held = base::env_present("TARNWICK_CAMPAIGN_FIRE");
+  if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
+    held = held || mouse->pressed(eng::MouseButton::left());
+  for (auto [e, pad] : world.query<const eng::Gamepad>())
+    held = held || pad.buttons.pressed(eng::GamepadButton::RightTrigger2);
+  if (!held) return;
+  const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
+  if (now < r.next_turret_shot) return;
+  r.next_turret_shot = now + turret_fire_interval(r.level, weapon);
+  lvl::level_notify_turret_fire(r.vm, vehicle);
+  if (!camera) return;
+
+  std::optional<eng::Entity> player;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
+  const glm::vec3 origin = camera->translation(), dir = camera->forward();
+  constexpr float kRange = 203.2f;
+  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(42);
+  filter.predicate = [&](eng::Entity e) {
+    const auto* hb = world.get<combat::Hitbox>(e);
+    return !(hb && player && hb->pawn == *player);
+  };
+  std::optional<combat::Hitbox> struck;
+  glm::vec3 impact = origin + dir * kRange;
+  if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
+    if (const auto hit = spatial->cast_ray({origin, dir, kRange, true}, filter)) {
+      impact = hit->point;
+      if (const auto* hb = world.get<combat::Hitbox>(hit->entity)) struck = *hb;
+    }
+  const auto def = r.level.weapon_defs.find(base::to_ascii_lower(weapon));
+  if (def == r.level.weapon_defs.end()) return;
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  if (const auto snd = r.weapon_fire_sounds.find(def->first); sfx && snd != r.weapon_fire_sounds.end() && !snd->second.empty())
+    sfx->play(snd->second);
+  const std::optional<lvl::Explosion>& boom = def->second.explosion;
+  if (!boom || boom->radius < 1) {
+    if (!struck) return;
+    if (base::env_present("TARNWICK_CAMPAIGN_FIRE")) {
+      const auto id = r.script_ents.find(struck->pawn);
+      eng::log::info("campaign: {} struck {} ({})", weapon,
+                     id == r.script_ents.end() ? std::string("None") : fmt::format("Some({})", id->second),
+                     kLocationNames[static_cast<std::size_t>(struck->location) % 5]);
+    }
+    world.send(combat::Damage{struck->pawn, "saw_mp", player, 20.0f, struck->location});
+    return;
+  }
+  const std::string effect = boom->fx.empty() ? std::string("explosions/grenadeexp_default") : boom->fx;
+  fx::fx_queue_play(world, effect, fx::effect_transform(impact, -dir, 0.0f));
+  const std::string& blast = !boom->sound.empty() ? boom->sound : r.weapon_fire_sounds[def->first];
+  if (sfx && !blast.empty()) sfx->play(blast, impact);
+  lvl::level_radius_damage_player(r.level, r.vm, game_to_level(impact), boom->radius,
+                                  std::max(boom->inner, boom->outer), std::min(boom->inner, boom->outer));
 }
 
 void run_level_scripts(eng::World& world) {

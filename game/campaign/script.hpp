@@ -76,6 +76,8 @@ struct LevelRunner {
   std::vector<std::string> guns;
   bool guns_changed = false;
   std::optional<std::string> current_gun;  // the gun last handed to the player's class
+  double next_turret_shot = 0;               // level seconds
+  std::uint8_t saved_gun_hidden = 2;         // 0 or 1 while the player mans a gun, 2 while not
   std::optional<std::uint64_t> player_link_target;
   // The link seen last frame and how far the player has looked away from it.
   struct LinkView {
@@ -164,10 +166,18 @@ std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view 
 // that is not a pistol, then the first pistol, then the next ones in order.
 std::vector<std::string> player_guns_from_script(std::span<const std::string> guns);
 
+// A mounted turret's angles (pitch, yaw, roll degrees) facing a game direction.
+lsc::level::Vec3 turret_angles_for(glm::vec3 forward);
+// Seconds between turret shots: the weapon's fire time, at least 0.05; 0.25 without an entry.
+float turret_fire_interval(const lsc::level::LevelState& level, const std::string& weapon);
+
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);
 void campaign_level_start(eng::World& world);
 void run_level_scripts(eng::World& world);
+// The player manning a turret or vehicle gun: his gun hidden, a mounted
+// turret aimed along his view, and its shots fired from the view.
+void campaign_player_turret_fire(eng::World& world);
 void campaign_script_reset(eng::World& world);
 
 }  // namespace campaign::script

@@ -304,3 +304,32 @@ TEST(PlayerGuns, TwoOfTheScriptsGuns) {
 
 }  // namespace
 }  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+TEST(TurretFire, AimAlongTheViewAndShotInterval) {
+  struct Case {
+    glm::vec3 forward;  // game axes
+    lsc::level::Vec3 angles;
+  };
+  const Case cases[] = {
+      {{1, 0, 0}, {0, 0, 0}},     // level +x
+      {{0, 0, -1}, {0, 90, 0}},   // level +y
+      {{0, 1, 0}, {-90, 0, 0}},   // straight up: pitch -90
+      {{-1, -1, -1}, {35.26439f, 135, 0}},  // back left and down
+  };
+  for (const Case& c : cases) {
+    const auto a = turret_angles_for(glm::normalize(c.forward));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], c.angles[i], 1e-3f) << i;
+  }
+  lsc::level::LevelState level;
+  level.weapon_defs["mg42_turret"].fire_time = 0.0f;
+  level.weapon_defs["flak_turret"].fire_time = 1.5f;
+  EXPECT_FLOAT_EQ(turret_fire_interval(level, "MG42_turret"), 0.05f);
+  EXPECT_FLOAT_EQ(turret_fire_interval(level, "flak_turret"), 1.5f);
+  EXPECT_FLOAT_EQ(turret_fire_interval(level, "unknown"), 0.25f);
+}
+
+}  // namespace
+}  // namespace campaign::script
