@@ -1,6 +1,27 @@
 #include "game/bodycam/gunplay.hpp"
 
+#include <cmath>
+
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/post/components.hpp"
+#include "game/bodycam/handling.hpp"
+#include "game/bodycam/overlay.hpp"
+#include "game/bodycam/placement.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/camera.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace bodycam {
 
@@ -9,6 +30,126 @@ std::string_view gunplay_name(Gunplay style) { return style == Gunplay::Bodycam 
 bool bodycam_style(const eng::World& world) {
   const auto* style = world.try_resource<Gunplay>();
   return style != nullptr && *style == Gunplay::Bodycam;
+}
+
+bool flip_due(std::optional<float> flip_at, float now, float dt, bool key_pressed) {
+  if (flip_at) {
+    const float t = *flip_at;
+    if (t <= now && t > now - dt) return true;
+    if (now >= 2.0f * t && now - dt < 2.0f * t) return true;
+  }
+  return key_pressed;
+}
+
+std::optional<float> flip_time_from_env() {
+  const auto text = base::env_text("TARNWICK_BODYCAM_FLIP");
+  if (!text) return std::nullopt;
+  return base::parse_f32(*text);
+}
+
+movement::MoveTuning style_tuning(Gunplay style) {
+  if (style == Gunplay::Bodycam) return {0.8f, 5.0f, 4.0f, 1.6f};
+  return {};
+}
+
+eng::render::ColorGrading style_grading(Gunplay style) {
+  eng::render::ColorGrading g;
+  g.global.exposure = g.global.temperature = g.global.tint = g.global.hue = 0.0f;
+  g.global.midtones_range = {0.2f, 0.7f};
+  g.shadows = g.midtones = g.highlights = eng::render::ColorGradingSection{1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+  if (style == Gunplay::Bodycam) {
+    g.global.post_saturation = 0.85f;
+    g.midtones.contrast = 1.12f;
+  } else {
+    g.global.post_saturation = 1.0f;
+  }
+  return g;
+}
+
+eng::render::MotionBlur bodycam_motion_blur() { return {0.6f, 2}; }
+eng::render::LensDistortion bodycam_lens_distortion() { return {0.3f, 1.15f, {1.0f, 1.0f}, {0.5f, 0.5f}, 0.0f}; }
+eng::render::Vignette bodycam_vignette() {
+  return {0.7f, 0.85f, 4.0f, 1.0f, {0.5f, 0.5f}, 1.0f, {0.0f, 0.0f, 0.0f, 1.0f}};
+}
+eng::render::ChromaticAberration bodycam_chromatic_aberration() { return {0.012f, 8, 0}; }
+
+void toggle_gunplay(eng::World& world) {
+  const auto& time = world.resource<eng::Time>();
+  const float now = time.elapsed_secs(), dt = time.delta_secs();
+  if (splitscreen::local_player_count() >= 2) {
+    if (world.resource<Gunplay>() == Gunplay::Bodycam) world.resource_mut<Gunplay>() = Gunplay::Harnak;
+    return;
+  }
+  static const std::optional<float> flip_at = flip_time_from_env();
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  const bool pressed = keys && keys->just_pressed(eng::KeyCode::KeyB);
+  if (!flip_due(flip_at, now, dt, pressed)) return;
+  auto& style = world.resource_mut<Gunplay>();
+  style = style == Gunplay::Bodycam ? Gunplay::Harnak : Gunplay::Bodycam;
+  if (auto* overlay = world.try_resource_mut<Overlay>()) overlay->toast_until = now + 2.0f;
+  else world.insert_resource(Overlay{now + 2.0f});
+}
+
+namespace {
+// The cameras the look was last applied to.
+struct Applied {
+  std::optional<eng::Entity> world_camera, view_model_camera;
+};
+}  // namespace
+
+void apply_gunplay_look(eng::World& world) {
+  Applied& applied = world.local<Applied>();
+  const bool changed = world.resource_changed<Gunplay>();
+  std::optional<eng::Entity> cam, vm;
+  std::size_t cams = 0, vms = 0;
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) cam = e, ++cams;
+  for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) vm = e, ++vms;
+  if (cams != 1 || vms != 1) return;
+  const Gunplay style = world.resource<Gunplay>();
+  // A match's new cameras get the body-camera look too, not only a change of style.
+  const bool new_cameras = applied.world_camera != cam || applied.view_model_camera != vm;
+  if (!changed && !(new_cameras && style == Gunplay::Bodycam)) return;
+  applied = {cam, vm};
+
+  eng::log::info("gunplay: {}", gunplay_name(style));
+  world.resource_mut<movement::MoveTuning>() = style_tuning(style);
+  auto cmds = world.commands();
+  const eng::render::ColorGrading grading = style_grading(style);
+  if (style == Gunplay::Bodycam) {
+    cmds.insert(*cam, bodycam_motion_blur());
+    cmds.insert(*cam, grading);
+    cmds.insert(*vm, bodycam_lens_distortion());
+    cmds.insert(*vm, bodycam_vignette());
+    cmds.insert(*vm, bodycam_chromatic_aberration());
+    cmds.insert(*vm, grading);
+  } else {
+    cmds.remove<eng::render::MotionBlur>(*cam);
+    cmds.remove<eng::render::LensDistortion>(*vm);
+    cmds.remove<eng::render::Vignette>(*vm);
+    cmds.remove<eng::render::ChromaticAberration>(*vm);
+    cmds.insert(*cam, grading);
+    cmds.insert(*vm, grading);
+  }
+}
+
+void BodycamPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<Gunplay>()) app.insert_resource(Gunplay::Harnak);
+  app.init_resource<movement::MoveTuning>();
+  app.add_message<weapons::ShotFired>();
+  app.add_message<movement::Landed>();
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {toggle_gunplay, apply_gunplay_look}).chain().run_if(in_game);
+  app.add_systems(eng::Update, simulate_handling)
+      .after(movement::MovementSet::Move)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(in_game);
+  app.add_systems(eng::Update, update_bodycam_overlay).run_if(in_game);
+  app.add_systems(eng::PostUpdate, place_bodycam_views)
+      .after(player::update_player_camera)
+      .after(viewmodel::pose_view_models)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(in_game);
 }
 
 }  // namespace bodycam

@@ -37,6 +37,7 @@
 #include "game/fx/fx.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/map_editor/guides.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/map_editor/picking.hpp"
 #include "game/map_editor/stream.hpp"
@@ -686,6 +687,41 @@ void map_editor_selection(eng::World& world) {
   if (auto* t = world.get_mut<eng::Text>(*only)) t->text = text;
 }
 
+// The guides: outlines of the layout's objects, marks, the brush.
+void map_editor_guides(eng::World& world) {
+  const auto& editor = world.resource<Editor>();
+  auto* gizmos = world.try_resource_mut<eng::Gizmos>();
+  if (!editor.open || !gizmos) return;
+  GuideInputs in;
+  in.editor = &editor;
+  in.objects = world.resource<layout::Layout>().objects;
+  in.now = now_of(world);
+  in.pad_mode = map_editor_pad_mode().load();
+  if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>()) {
+    in.shift = keys->any_pressed({eng::KeyCode::ShiftLeft, eng::KeyCode::ShiftRight});
+    in.alt = keys->any_pressed({eng::KeyCode::AltLeft, eng::KeyCode::AltRight});
+  }
+  if (editor.ghost)
+    if (const auto* g = world.get<eng::GlobalTransform>(editor.ghost->second)) {
+      const eng::Transform t = g->compute_transform();
+      in.ghost = std::tuple{t.translation, t.rotation, t.scale};
+    }
+  if (in.pad_mode || in.shift) {
+    const Pointer p = pointer_of(world, in.pad_mode);
+    const auto* q = world.try_resource<eng::physics::SpatialQuery>();
+    if (p.ray && q)
+      if (const auto s = map_editor_surface_point(*q, editor.grid_snap, p.ray->origin, p.ray->direction, {}))
+        in.surface = GuideSurface{s->first, s->second};
+  }
+  std::vector<GuidePlaced> placed;
+  for (auto [e, po, g, b] : world.query<const layout::PlacedObject, const eng::GlobalTransform, const layout::ObjectBounds>()) {
+    const eng::Transform t = g.compute_transform();
+    placed.push_back({po.index, t.translation, t.scale, t.rotation, b.min, b.max});
+  }
+  in.placed = placed;
+  draw_guides(in, *gizmos);
+}
+
 // ---- The panel: categories, search, a page of tiles, page and edit
 // buttons, the status line and the help text.
 
@@ -1298,7 +1334,7 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
                                 map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
                                 layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
-                                map_editor_selection})
+                                map_editor_selection, map_editor_guides})
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -24,6 +24,7 @@
 #include "game/autoshot/autoshot.hpp"
 #include "game/autoshot/sim_log.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "engine/render/lines.hpp"
 #include "game/campaign/plugin.hpp"
 #include "game/hq/hub.hpp"
 #include "game/combat/combat.hpp"
@@ -319,6 +320,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<perf::PerfPlugin>();
   app.add_plugin<wet::WetPlugin>();
   app.add_plugin<ragdoll::RagdollPlugin>();
+  app.add_plugin<bodycam::BodycamPlugin>();
+  app.add_plugin<eng::GizmoPlugin>();
 }
 
 int run_program(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "game/thirdperson/thirdperson.hpp"
 
+#include "base/env.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -10,6 +11,7 @@
 #include "game/movement/movement_plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim.hpp"
+#include "game/thirdperson/anim_test/harness.hpp"
 #include "game/thirdperson/held.hpp"
 #include "game/thirdperson/spawn.hpp"
 #include "game/thirdperson/turn.hpp"
@@ -36,6 +38,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .after(models::animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);
+  if (base::env_present("TARNWICK_TPANIM")) anim_test::add_anim_test(app);
 }
 
 }  // namespace thirdperson
