@@ -27,6 +27,8 @@ want "map editor test: hiding sample_[a-z]+ at Vec3\("
 want "map editor test: all in at [0-9.]+ s \(missing false\), 0 models from other levels$"
 want "map editor test: undo gives 0, redo gives $placed of $placed$"
 want "map editor test: camera at Vec3\(.*\), panel nodes [0-9]+, placed entities [0-9]+$"
+# The guides outline the placed objects; the panel's tiles asked for thumbnails.
+want "map editor test: guides [1-9][0-9]* lines, thumbnails [1-9][0-9]* made, [0-9]+ waiting$"
 want "map editor test: sample_barrel blocks movement Some\((true|false)\), bullets Some\((true|false)\)$"
 want "map editor: Saved $placed objects to $dir/layouts/mp_drillyard.txt$"
 want "map editor test: mp_drillyard.txt holds $placed objects$"

@@ -37,10 +37,13 @@
 #include "game/fx/fx.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "engine/render/lines.hpp"
+#include "game/map_editor/actors.hpp"
 #include "game/map_editor/guides.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/map_editor/picking.hpp"
 #include "game/map_editor/stream.hpp"
+#include "game/map_editor/thumbs.hpp"
 #include "game/content/map_entities.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/models/units.hpp"
@@ -274,6 +277,8 @@ void map_editor_reset_on_exit(eng::World& world) {
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
   stream::streamer_reset(world.resource_mut<stream::Streamer>());
+  auto cmds = world.commands();
+  thumbs::thumbs_reset(cmds, world.resource_mut<thumbs::Thumbs>());
   auto& lay = world.resource_mut<layout::Layout>();
   lay.objects.clear();
   lay.kept.clear();
@@ -601,6 +606,24 @@ void map_editor_update(eng::World& world) {
     editor.brush_radius = std::clamp(editor.brush_radius * std::pow(1.25f, static_cast<float>(n)), 0.25f, 20.0f);
     map_editor_set_status(editor, fmt::format("Brush {:.1f} m", editor.brush_radius), now);
   }
+  // Figure keys: the pose (Down/Up, the wheel outside the panel, the D-pad
+  // on a selected figure), the character (Right/Left) and the gun (K, back with Shift).
+  if ((editor.picked && editor.picked->starts_with("@actor:")) || (!editor.picked && selected_actor)) {
+    int p = int(down(KeyCode::ArrowDown)) - int(down(KeyCode::ArrowUp));
+    if (const auto* scroll = world.try_resource<eng::AccumulatedMouseScroll>(); scroll && scroll->delta.y != 0) {
+      bool over_panel = false;
+      for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
+        const float sf = w.scale_factor > 0 ? w.scale_factor : 1.0f;
+        if (const auto c = w.cursor_position(); c && !pad_mode) over_panel = c->x / sf < kPanelWidth;
+        break;
+      }
+      if (!over_panel) p += scroll->delta.y < 0 ? 1 : -1;
+    }
+    if (!editor.picked && selected_actor) p += int(pad_right) - int(pad_left);
+    const int c = int(down(KeyCode::ArrowRight)) - int(down(KeyCode::ArrowLeft));
+    const int g = down(KeyCode::KeyK) ? (shift ? -1 : 1) : 0;
+    actors::figure_step(editor, objects, p, c, g, supply::character_catalogue(), now);
+  }
   const int t = int(down(KeyCode::KeyE) || pad_up) - int(down(KeyCode::KeyQ) || pad_down);
   const int h = int(down(KeyCode::PageUp)) - int(down(KeyCode::PageDown));
   if (!editor.picked && editor.selection) {
@@ -722,6 +745,50 @@ void map_editor_guides(eng::World& world) {
   draw_guides(in, *gizmos);
 }
 
+// Thumbnails: each frame the due requests get their model (or none), or go
+// back while their zone streams; tiles show finished pictures.
+enum class ThumbModel : std::uint8_t { Model, None, NotReady };
+std::pair<ThumbModel, std::optional<content::EditorModel>> thumbnail_model(eng::World& world, const std::string& name) {
+  if (!model_from_other_level(world, name)) {
+    auto m = map_editor_resolve_model(world, name);
+    return {m ? ThumbModel::Model : ThumbModel::None, std::move(m)};
+  }
+  // Another level's model: never cached, never counted, and a failed zone ends it.
+  auto& st = world.resource_mut<stream::Streamer>();
+  content::Content* zone = stream::streamer_zone_for_model(st, model_catalogue(), name, now_of(world));
+  if (!zone) {
+    const auto pick = stream::streamer_pick_zone(st, model_catalogue(), name);
+    if (!pick || st.failed.contains(*pick)) return {ThumbModel::None, std::nullopt};
+    stream::streamer_request_zone(st, *pick);
+    return {ThumbModel::NotReady, std::nullopt};
+  }
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  std::optional<content::EditorModel> built;
+  if (meshes && materials && images && bindposes)
+    built = content::editor_model_preview(*zone, name, map_editor_object_kind(name),
+                                          models::ModelAssets{*meshes, *materials, *images, *bindposes});
+  return {built ? ThumbModel::Model : ThumbModel::None, std::move(built)};
+}
+
+void map_editor_thumbnail_models(eng::World& world) {
+  if (!world.resource<Editor>().open) return;
+  auto cmds = world.commands();
+  const auto starts = thumbs::thumbs_schedule(cmds, world.resource_mut<thumbs::Thumbs>());
+  for (const auto& [slot, name] : starts) {
+    auto [kind, model] = thumbnail_model(world, name);
+    auto& t = world.resource_mut<thumbs::Thumbs>();
+    if (kind == ThumbModel::NotReady) thumbs::thumbs_requeue(t, name);
+    else thumbs::map_editor_thumbnails(cmds, t, world.try_resource_mut<eng::RenderAssets>(), slot, name, model);
+  }
+  const auto& t = world.resource<thumbs::Thumbs>();
+  for (auto [e, thumb] : world.query<const Thumb>(eng::Without<eng::ImageNode>{}))
+    if (const auto it = t.images.find(thumb.name); it != t.images.end())
+      cmds.insert(e, eng::ImageNode{it->second, {1, 1, 1, 1}, std::nullopt});
+}
+
 // ---- The panel: categories, search, a page of tiles, page and edit
 // buttons, the status line and the help text.
 
@@ -789,7 +856,8 @@ void map_editor_panel(eng::Commands& cmds, eng::Entity parent, const PanelData& 
     eng::Node image;
     image.width = eng::Val::px(92);
     image.height = eng::Val::px(76);
-    cmds.spawn(image, Thumb{d.names[i]}, eng::ChildOf{t});
+    const eng::Entity tile_image = cmds.spawn(image, Thumb{d.names[i]}, eng::ChildOf{t}).id();
+    if (i < d.thumbs.size() && d.thumbs[i]) cmds.insert(tile_image, eng::ImageNode{*d.thumbs[i], {1, 1, 1, 1}, std::nullopt});
     ui_text(cmds, t, map_editor_label(d.names[i]), 10, kDimColour);
     if (d.sources[i]) ui_text(cmds, t, "from " + *d.sources[i], 9, rgb8(115, 217, 89, 1.0f));
   }
@@ -837,6 +905,13 @@ void map_editor_panel_refresh(eng::World& world) {
     if (!matches[i].starts_with("@") && !editor.zone_models.contains(base::to_ascii_lower(matches[i])))
       source = model_catalogue_zone_of(model_catalogue(), matches[i]);
     d.sources.push_back(std::move(source));
+  }
+  auto& thumbs = world.resource_mut<thumbs::Thumbs>();
+  thumbs::thumbs_cancel_pending(thumbs);
+  for (const std::string& name : d.names) {
+    thumbs::thumbs_request(thumbs, name);
+    const auto it = thumbs.images.find(name);
+    d.thumbs.push_back(it != thumbs.images.end() ? std::optional(it->second) : std::nullopt);
   }
   d.picked = editor.picked;
   d.page = page;
@@ -1282,6 +1357,16 @@ void map_editor_setup(eng::World& world) {
     for (auto [e, p] : world.query<const layout::PlacedObject>()) ++placed;
     eng::log::info_to(kLog, "map editor test: camera at {}, panel nodes {}, placed entities {}", vec_text(pos), nodes,
                       placed);
+    // What the guides drew last frame (eight corners a line) and the thumbnails so far.
+    std::size_t lines = 0;
+    if (const auto* meshes = world.try_resource<eng::Assets<eng::Mesh>>())
+      for (auto [e, m] : world.query<const eng::Mesh3d>(eng::With<eng::GizmoLines>{}))
+        if (const auto* mesh = meshes->get(m.mesh); mesh && world.get<eng::Visibility>(e) &&
+                                                    *world.get<eng::Visibility>(e) != eng::Visibility::Hidden)
+          lines = mesh->positions.size() / 8;
+    const auto& th = world.resource<thumbs::Thumbs>();
+    eng::log::info_to(kLog, "map editor test: guides {} lines, thumbnails {} made, {} waiting", lines, th.images.size(),
+                      th.queue.size());
     take_screenshot(world, *folder, "edit.png");
     auto& editor = world.resource_mut<Editor>();
     editor.picked.reset();
@@ -1324,6 +1409,7 @@ void MapEditorPlugin::build(eng::App& app) {
   app.init_resource<layout::Layout>();
   app.init_resource<ModelCache>();
   app.init_resource<stream::Streamer>();
+  app.init_resource<thumbs::Thumbs>();
   app.add_message<eng::KeyboardInput>();
   app.add_message<eng::TextInput>();
   app.add_systems(eng::Startup, log_dev_tools_switch);
@@ -1334,7 +1420,8 @@ void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {map_editor_setup, map_editor_key_gate, map_editor_button_actions, map_editor_search_input,
                                 map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
                                 layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
-                                map_editor_selection, map_editor_guides})
+                                map_editor_selection, map_editor_guides,
+                                map_editor_thumbnail_models})
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/frame.hpp"
 #include "game/content/editor_models.hpp"
 #include "game/map_editor/editor.hpp"
 
@@ -46,6 +47,7 @@ struct PanelData {
   bool searching = false;
   std::vector<std::string> names;                  // the page's palette names
   std::vector<std::optional<std::string>> sources;  // the level each one comes from
+  std::vector<std::optional<eng::render::ImageId>> thumbs;  // each one's finished thumbnail
   std::optional<std::string> picked;
   std::size_t page = 0, page_count = 1, matches = 0;
   bool grid_snap = false, align_to_slopes = false;

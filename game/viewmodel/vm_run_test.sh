@@ -46,7 +46,9 @@ for s in 2_ads 5_reload; do
   d=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/shots/vm_$s.png" 0 0.5 1 1) || fail "no comparison"
   awk -v d="$d" 'BEGIN { exit !(d > 2) }' || fail "vm_$s looks like idle: the lower half differs by $d"
 done
-run hidden TARNWICK_TPANIM=1
+# An empty dummy list hides the view models and places no dummy (the
+# animation test's switch would run its whole programme instead).
+run hidden TARNWICK_DUMMY_AT=
 rc=$?
 [ "$rc" -eq 0 ] || fail "the hidden view-model run ended with status $rc"
 gun=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0.5 0.5 1 1) || fail "no comparison"
