@@ -58,6 +58,7 @@ void InputPlugin::build(App& app) {
   app.add_message<CursorMoved>();
   app.add_message<KeyboardFocusLost>();
   app.add_message<GamepadConnection>();
+  app.add_message<GamepadRumbleRequest>();
   app.add_systems(PreUpdate, {keyboard_input_system, mouse_input_system}).in_set(InputSystems::Update);
 }
 

@@ -4,7 +4,7 @@
 // Resources: ButtonInput<KeyCode>, ButtonInput<MouseButton>,
 // AccumulatedMouseMotion, AccumulatedMouseScroll. Messages: KeyboardInput,
 // TextInput, MouseButtonInput, MouseMotion, MouseWheel, CursorMoved,
-// KeyboardFocusLost, GamepadConnection. Gamepad entities carry their own
+// KeyboardFocusLost, GamepadConnection, GamepadRumbleRequest. Gamepad entities carry their own
 // button state; the window layer creates them and feeds every message.
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
@@ -18,6 +18,14 @@ struct KeyboardFocusLost {};
 struct GamepadConnection {
   Entity gamepad;
   bool connected = true;
+};
+
+// Runs a pad's motors for a while: strong (low-frequency) and weak
+// (high-frequency) strengths 0..1. The window layer passes it to the pad.
+struct GamepadRumbleRequest {
+  Entity gamepad;
+  float duration_secs = 0.0f;
+  float strong = 0.0f, weak = 0.0f;
 };
 
 // PreUpdate set in which the button resources are brought up to date.

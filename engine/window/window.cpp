@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -288,6 +290,14 @@ void pad_axis(Gamepad& pad, Uint8 axis, Sint16 raw) {
 void pump_events(World& world) {
   auto& s = *world.resource<SdlState>().impl;
   for (auto [e, pad] : world.query<eng::Mut<Gamepad>>()) pad.buttons.clear();
+  if (world.has_resource<Messages<GamepadRumbleRequest>>())
+    for (const GamepadRumbleRequest& r : world.read<GamepadRumbleRequest>())
+      for (auto& [id, native] : s.pads)
+        if (native.entity == r.gamepad) {
+          auto motor = [](float v) { return static_cast<Uint16>(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 65535.0f); };
+          const float ms = std::clamp(std::isfinite(r.duration_secs) ? r.duration_secs : 0.0f, 0.0f, 60.0f) * 1000.0f;
+          SDL_GameControllerRumble(native.controller, motor(r.strong), motor(r.weak), static_cast<Uint32>(ms));
+        }
   auto set_window = [&](Entity e, auto&& fn) {
     if (Window* w = world.get_mut<Window>(e)) {
       fn(*w);

@@ -23,6 +23,7 @@ Guarded& guarded() {
   return g;
 }
 std::atomic<bool> g_playstation{false};
+std::atomic<std::uint64_t> g_pad_generation{0};
 
 // Raised to `lo`, then cut to `hi`; a value that is not a number becomes `lo`
 // so that nothing downstream sees one.
@@ -54,6 +55,7 @@ std::string activate_key_name() {
   std::lock_guard lock(guarded().mutex);
   return guarded().activate;
 }
+std::uint64_t pad_settings_generation() { return g_pad_generation.load(std::memory_order_acquire); }
 bool playstation_pad_switch() { return g_playstation.load(std::memory_order_relaxed); }
 
 void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
@@ -133,6 +135,7 @@ void publish_key_and_pad_records(const settings::Settings& s) {
   guarded().frag = std::move(frag);
   guarded().activate = std::move(activate);
   guarded().pad = std::move(pad);
+  g_pad_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void set_playstation_pad_switch(bool on) { g_playstation.store(on, std::memory_order_relaxed); }

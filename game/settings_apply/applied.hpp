@@ -62,6 +62,8 @@ struct PadSettings {
 // Copies of the lock-guarded records (the gamepad code's settings, the key
 // names shown in prompts); each is replaced whole.
 PadSettings pad_settings();
+// Grows by one every time the pad record is replaced (0: never published).
+std::uint64_t pad_settings_generation();
 std::string frag_key_name();
 std::string activate_key_name();
 // Whether PlayStation pads are read directly over HID.

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <mutex>
 
+#include <glm/geometric.hpp>
+
+#include "engine/window/window.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {
@@ -24,16 +31,99 @@ void set_slot_teams(std::vector<std::uint8_t> teams) {
 std::uint32_t local_player_count() { return g_local_players.load(std::memory_order_relaxed); }
 void set_local_player_count(std::uint32_t n) { g_local_players.store(std::clamp(n, 1u, 4u), std::memory_order_relaxed); }
 
+void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad) {
+  input.pad = pad;
+  input.move = pad.move_stick;
+  input.look = pad.look_stick;
+  input.look_deflection = std::min(glm::length(pad.look_stick), 1.0f);
+  input.sprint_latch = pad.sprint != 0;
+  input.pad_aim_held = pad.ads != 0;
+  input.pad_aim_pressed = pad.ads_pressed != 0;
+  input.pad_west_held = pad.use_held != 0;
+  input.pad_left_stick_pressed = pad.l3_held != 0;
+}
+
+namespace {
+
+bool slot_menu_open(const ui::UiState* ui, std::uint64_t slot) {
+  if (!ui) return false;
+  if (!ui->open.empty()) return true;
+  return slot < ui->local_player_uis.size() && !ui->local_player_uis[slot].open.empty();
+}
+
+// The cursor is taken by the game (or there is no window to take it).
+bool cursor_taken(eng::World& world) {
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
+    return w.cursor.grab_mode != eng::CursorGrabMode::None;
+  return true;
+}
+
+}  // namespace
+
 void gather_player_input(eng::World& world) {
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
   const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>();
-  for (auto [e, slot, input] : world.query<const LocalSlot, eng::Mut<PlayerInput>>()) {
-    input.gathered = 1;
-    if (slot.slot != 0 || input.device != kKeyboardMouse) continue;
+  const auto* wheel = world.try_resource<eng::AccumulatedMouseScroll>();
+  const auto* frame = world.try_resource<gamepad::PadFrame>();
+  const auto* active = world.try_resource<gamepad::ActiveDevice>();
+  const auto* players = world.try_resource<LocalPlayers>();
+  const auto* slot_pads = world.try_resource<gamepad::SlotPads>();
+  const auto* ui = world.try_resource<ui::UiState>();
+  const std::uint32_t count = local_player_count();
+  const bool grabbed = cursor_taken(world);
+  const bool flycam = flycam::flycam_active().load();
+
+  auto keyboard = [&](PlayerInput& input) {
     input.keys = keys ? *keys : eng::ButtonInput<eng::KeyCode>{};
     input.mouse = mouse ? *mouse : eng::ButtonInput<eng::MouseButton>{};
     input.mouse_motion = motion ? motion->delta : glm::vec2(0.0f);
+    input.scroll = wheel ? wheel->delta.y : 0.0f;
+  };
+  for (auto [e, slot, input] : world.query<const LocalSlot, eng::Mut<PlayerInput>>()) {
+    input.gathered = 1;
+    if (count <= 1) {
+      if (slot.slot != 0) continue;
+      keyboard(input);
+      fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
+      input.device = active ? active->kind : kKeyboardMouse;
+      input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
+      continue;
+    }
+    const std::optional<SlotDevice> device =
+        players && slot.slot < players->devices.size() ? std::optional(players->devices[slot.slot]) : std::nullopt;
+    const bool menu = slot_menu_open(ui, slot.slot);
+    if (device && device->kind == SlotDevice::Kind::KeyboardMouse) {
+      keyboard(input);
+      fill_pad_fields(input, gamepad::PadFrame{});
+      input.device = kKeyboardMouse;
+      input.pad_entity.reset();
+      input.active = grabbed && !menu && !flycam;
+      continue;
+    }
+    const gamepad::SlotPad* rec = nullptr;
+    if (device && device->kind == SlotDevice::Kind::Pad && slot_pads)
+      if (auto it = slot_pads->pads.find(device->pad); it != slot_pads->pads.end()) rec = &it->second;
+    if (rec) {
+      input.keys = rec->keys;
+      input.mouse = rec->mouse;
+      input.mouse_motion = glm::vec2(0.0f);
+      input.scroll = rec->scroll;
+      fill_pad_fields(input, rec->frame);
+      input.device = rec->family;
+      input.pad_entity = device->pad;
+      input.active = !menu;
+      continue;
+    }
+    // Waiting for a pad: no input at all.
+    input.keys = {};
+    input.mouse = {};
+    input.mouse_motion = glm::vec2(0.0f);
+    input.scroll = 0.0f;
+    fill_pad_fields(input, gamepad::PadFrame{});
+    input.device = kKeyboardMouse;
+    input.pad_entity.reset();
+    input.active = false;
   }
 }
 

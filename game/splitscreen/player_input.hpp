@@ -5,15 +5,18 @@
 // read the record after it, so a harness may press keys into it in between.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/gamepad/frame.hpp"
 #include "game/splitscreen/local_slot.hpp"
 
 namespace splitscreen {
@@ -35,6 +38,9 @@ struct PlayerInput {
   eng::ButtonInput<eng::KeyCode> keys;
   eng::ButtonInput<eng::MouseButton> mouse;
   glm::vec2 mouse_motion{0.0f};  // this frame's (dx, dy)
+  gamepad::PadFrame pad;         // the slot's pad frame; zero without a pad
+  std::optional<eng::Entity> pad_entity;  // the pad in use, when the device is a pad
+  float scroll = 0.0f;           // vertical wheel steps of this frame
 
   bool key_held(eng::KeyCode k) const { return keys.pressed(k); }
   bool key_pressed(eng::KeyCode k) const { return keys.just_pressed(k); }
@@ -53,10 +59,13 @@ void set_local_player_count(std::uint32_t n);
 std::vector<std::uint8_t> slot_teams();
 void set_slot_teams(std::vector<std::uint8_t> teams);
 
-// Copies the keyboard and mouse into the first slot's record (other slots
-// keep theirs: their pads are read by the gamepad code) and marks every
-// record gathered.
+// Fills every local player's record from its device: the single player
+// from the keyboard, the mouse and the active pad; in split screen each
+// slot from its own device (the keyboard and mouse, its pad's record, or
+// nothing while it waits for a pad). Marks every record gathered.
 void gather_player_input(eng::World& world);
+// Copies a pad frame into the record's pad fields.
+void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad);
 
 struct SplitscreenInputPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -91,6 +91,8 @@
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/gamepad/assist/assist.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/player/player.hpp"
 #include "game/walktest/walktest.hpp"
 #include "game/grenmark/tables.hpp"
@@ -322,6 +324,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<ragdoll::RagdollPlugin>();
   app.add_plugin<bodycam::BodycamPlugin>();
   app.add_plugin<eng::GizmoPlugin>();
+  app.add_plugin<gamepad::GamepadPlugin>();
+  app.add_plugin<splitscreen::SplitscreenPlugin>();
 }
 
 int run_program(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/movement/movement_plugin.hpp"
@@ -132,7 +133,14 @@ void pad_aim(eng::World& world) {
   auto& records = world.local<std::map<eng::Entity, Record>>();
   const auto& time = world.resource<eng::Time>();
   const float dt = time.delta_secs(), now = time.elapsed_secs();
-  const settings_apply::PadSettings pad = settings_apply::pad_settings();
+  // The gamepad core's settings (environment and settings pages) when it runs, else the pages' record.
+  settings_apply::PadSettings pad = settings_apply::pad_settings();
+  if (const auto* core = world.try_resource<gamepad::PadSettings>()) {
+    pad.sensitivity = core->sensitivity;
+    pad.ads_sensitivity = core->ads_sensitivity;
+    pad.invert = core->invert;
+    pad.aim_assist = core->aim_assist;
+  }
   const float look_sens = pad.sensitivity > 0.0f ? std::min(std::max(pad.sensitivity, 0.1f), 5.0f) : 1.0f;
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
   const bool body_camera = bodycam::bodycam_style(world);

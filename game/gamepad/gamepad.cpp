@@ -1,0 +1,403 @@
+#include "game/gamepad/gamepad.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/window/window.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/gamepad/assist/assist.hpp"
+#include "game/gamepad/names.hpp"
+#include "game/gamepad/pad_harness.hpp"
+#include "game/gamepad/playstation/hid.hpp"
+#include "game/gamepad/rumble.hpp"
+#include "game/player/local_player.hpp"
+#include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/state.hpp"
+
+namespace gamepad {
+
+namespace {
+
+using B = eng::GamepadButton;
+
+std::optional<std::uint16_t> id_of(std::uint16_t v) { return v ? std::optional<std::uint16_t>(v) : std::nullopt; }
+
+std::string hex_or_none(std::optional<std::uint16_t> v) { return v ? fmt::format("{:04x}", *v) : "none"; }
+
+bool is_known_maker(std::optional<std::uint16_t> v) {
+  return v == kMicrosoftVendor || v == kSonyVendor || v == kNintendoVendor;
+}
+
+// Receivers and keyboards that show up as pads but are none.
+bool not_a_pad(std::optional<std::uint16_t> v) { return v == 0x04D9 || v == 0x1B1C || v == 0x258A; }
+
+std::uint8_t kind_of(const PadSettings& settings, const eng::Gamepad& pad) {
+  if (settings.family == kXbox || settings.family == kPlayStation) return settings.family;
+  return is_playstation_pad(id_of(pad.vendor_id), pad.name) ? kPlayStation : kXbox;
+}
+
+// Stick activity: the left stick, else the right, rescaled past 0.16 and longer than 0.3.
+bool sticks_active(const eng::Gamepad& pad) {
+  auto active = [](glm::vec2 s) {
+    const float l = std::sqrt(s.x * s.x + s.y * s.y);
+    if (!(l > 0.16f)) return std::optional<bool>();
+    return std::optional<bool>(std::min((l - 0.16f) / 0.84f, 1.0f) > 0.3f);
+  };
+  if (auto l = active(pad.left_stick())) return *l;
+  return active(pad.right_stick()).value_or(false);
+}
+
+bool cover_play() {
+  static const bool env = base::env_present("TARNWICK_COVER");
+  return env || combat::match_mode() == tdm::kWar3p;
+}
+
+BindingFlags binding_flags(const eng::World& world) {
+  BindingFlags f;
+  f.tactical = pad_tactical_layout();
+  f.killstreak = killstreak_pad_flag();
+  f.cover_play = cover_play();
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<cover::InCover>{})) f.cover = true;
+  return f;
+}
+
+bool text_entry(const eng::World& world) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  return ui && ui->edit_menu.has_value();
+}
+
+// The pad still exists with a gamepad, unless split-screen play takes the pads per slot.
+const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
+  const auto& active = world.resource<ActiveDevice>();
+  if (!active.pad || !world.is_alive(*active.pad)) return nullptr;
+  if (context == kContextPlay && splitscreen::local_player_count() >= 2) return nullptr;
+  return world.get<eng::Gamepad>(*active.pad);
+}
+
+}  // namespace
+
+std::uint8_t pad_family_from_env(std::optional<std::string> value) {
+  if (!value) return 2;
+  const std::string v = base::to_ascii_lower(*value);
+  if (v == "playstation" || v == "ps") return kPlayStation;
+  if (v == "xbox") return kXbox;
+  return 2;
+}
+
+PadSettings pad_settings_from_env(EnvLookup env) {
+  PadSettings s;
+  s.sensitivity = 1.0f;
+  if (auto v = env("TARNWICK_PAD_SENS"))
+    if (auto f = base::parse_f32(*v); f && std::isfinite(*f)) s.sensitivity = *f;
+  s.sensitivity = std::clamp(s.sensitivity, 0.1f, 5.0f);
+  s.invert = env("TARNWICK_PAD_INVERT") == std::optional<std::string>("1");
+  s.aim_assist = env("TARNWICK_PAD_AIM_ASSIST") != std::optional<std::string>("0");
+  s.family = pad_family_from_env(env("TARNWICK_PAD"));
+  s.rumble = env("TARNWICK_PAD_RUMBLE") != std::optional<std::string>("0");
+  s.ads_sensitivity = 1.0f;
+  return s;
+}
+
+void apply_pad_settings_set(PadSettings& s, const PadSettingsSet& set, EnvLookup env) {
+  auto limit = [](float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
+  if (!env("TARNWICK_PAD_SENS")) s.sensitivity = limit(set.sensitivity, 0.1f, 5.0f);
+  s.ads_sensitivity = limit(set.ads_sensitivity, 0.1f, 4.0f);
+  s.invert = set.invert || env("TARNWICK_PAD_INVERT") == std::optional<std::string>("1");
+  s.aim_assist = set.aim_assist;
+  s.rumble = set.rumble;
+  if (!env("TARNWICK_PAD")) s.family = set.glyphs == "ps" ? kPlayStation : (set.glyphs == "xbox" ? kXbox : 2);
+  set_pad_values({set.deadzone_left, set.deadzone_right}, set.tactical);
+}
+
+std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads) {
+  std::stable_sort(pads.begin(), pads.end(), [](const PadInfo& a, const PadInfo& b) {
+    const bool ka = is_known_maker(a.vendor), kb = is_known_maker(b.vendor);
+    if (ka != kb) return ka;
+    return a.entity.index < b.entity.index;
+  });
+  std::vector<DeviceEntry> out{{std::nullopt, "Keyboard + Mouse"}};
+  std::vector<std::string> names;
+  for (const PadInfo& p : pads) names.push_back(pad_display_name(p.vendor, p.product, p.name));
+  for (std::size_t i = 0; i < pads.size(); ++i) {
+    const auto total = std::count(names.begin(), names.end(), names[i]);
+    std::string name = names[i];
+    if (total > 1) name += fmt::format(" {}", std::count(names.begin(), names.begin() + i + 1, names[i]));
+    out.push_back({pads[i].entity, std::move(name)});
+  }
+  return out;
+}
+
+std::uint8_t pad_context(const eng::World& world) {
+  const auto* st = world.try_resource<eng::State<GameState>>();
+  if (!st) return kContextNone;
+  switch (st->get()) {
+    case GameState::Frontend: return kContextFrontend;
+    case GameState::Loading: return kContextNone;
+    case GameState::InGame: {
+      const auto* ui = world.try_resource<ui::UiState>();
+      return ui && !ui->open.empty() ? kContextMenu : kContextPlay;
+    }
+  }
+  return kContextNone;
+}
+
+bool hidden_sony_duplicate(const eng::World& world, eng::Entity e) {
+  const eng::Gamepad* pad = world.get<eng::Gamepad>(e);
+  if (!pad || pad->vendor_id != kSonyVendor) return false;
+  if (world.has<test::VirtualPad>(e) || world.has<sony::HidPad>(e)) return false;
+  const auto* hid = world.try_resource<sony::SonyPads>();
+  return hid && !hid->pads.empty();
+}
+
+void apply_pad_change(eng::Gamepad& pad, const playstation::PadChange& c) {
+  const float v = std::isfinite(c.value) ? c.value : 0.0f;
+  if (c.axis) {
+    pad.axes[static_cast<std::size_t>(c.which_axis)] = std::clamp(v, -1.0f, 1.0f);
+    return;
+  }
+  // The analogue triggers carry their value on the trigger axes.
+  if (c.which_button == B::LeftTrigger2) pad.axes[static_cast<std::size_t>(eng::GamepadAxis::LeftZ)] = std::clamp(v, 0.0f, 1.0f);
+  if (c.which_button == B::RightTrigger2) pad.axes[static_cast<std::size_t>(eng::GamepadAxis::RightZ)] = std::clamp(v, 0.0f, 1.0f);
+  if (v > 0.5f)
+    pad.buttons.press(c.which_button);
+  else
+    pad.buttons.release(c.which_button);
+}
+
+eng::Entity spawn_virtual_gamepad(eng::World& world, std::string name, std::uint16_t vendor, std::uint16_t product) {
+  eng::Gamepad pad;
+  pad.name = std::move(name);
+  pad.vendor_id = vendor;
+  pad.product_id = product;
+  const eng::Entity e = world.spawn(std::move(pad));
+  world.send(eng::GamepadConnection{e, true});
+  return e;
+}
+
+void apply_pad_settings(eng::World& world) {
+  auto& last = world.local<std::uint64_t>();
+  const std::uint64_t generation = settings_apply::pad_settings_generation();
+  if (generation == last) return;
+  last = generation;
+  const settings_apply::PadSettings p = settings_apply::pad_settings();
+  PadSettingsSet set;
+  set.glyphs = p.glyphs.value_or("");
+  set.deadzone_left = p.deadzone_left;
+  set.deadzone_right = p.deadzone_right;
+  set.sensitivity = p.sensitivity;
+  set.ads_sensitivity = p.ads_sensitivity;
+  set.invert = p.invert;
+  set.aim_assist = p.aim_assist;
+  set.rumble = p.rumble;
+  set.tactical = p.tactical_layout;
+  apply_pad_settings_set(world.resource_mut<PadSettings>(), set, base::env_text);
+}
+
+void update_active_device(eng::World& world) {
+  auto& was_active = world.local<std::map<eng::Entity, bool>>();
+  for (const eng::GamepadConnection& c : world.read<eng::GamepadConnection>()) {
+    if (c.connected) {
+      const eng::Gamepad* pad = world.get<eng::Gamepad>(c.gamepad);
+      if (!pad) continue;
+      eng::log::info("gamepad: {} connected (vendor {}, product {}): {} buttons", pad->name,
+                     hex_or_none(id_of(pad->vendor_id)), hex_or_none(id_of(pad->product_id)),
+                     is_playstation_pad(id_of(pad->vendor_id), pad->name) ? "PlayStation" : "Xbox");
+    } else {
+      eng::log::info("gamepad: disconnected");
+      auto& active = world.resource_mut<ActiveDevice>();
+      if (active.pad == c.gamepad) active = ActiveDevice{};
+    }
+  }
+  bool kbm = !world.read<eng::KeyboardInput>().empty() || !world.read<eng::MouseButtonInput>().empty();
+  if (const auto* m = world.try_resource<eng::AccumulatedMouseMotion>())
+    kbm |= m->delta.x * m->delta.x + m->delta.y * m->delta.y > 4.0f;
+
+  std::optional<eng::Entity> chosen;
+  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+    if (hidden_sony_duplicate(world, e)) continue;
+    const bool now = sticks_active(pad);
+    auto it = was_active.find(e);
+    const bool pushed = it != was_active.end() && !it->second && now;
+    was_active[e] = now;
+    if (!chosen && (!pad.buttons.get_just_pressed().empty() || pushed)) chosen = e;
+  }
+  auto& active = world.resource_mut<ActiveDevice>();
+  if (chosen) {
+    const std::uint8_t kind = kind_of(world.resource<PadSettings>(), *world.get<eng::Gamepad>(*chosen));
+    if (active.kind == kKeyboardMouse || active.pad != chosen || active.kind != kind)
+      eng::log::debug("gamepad: active ({})", kind == kPlayStation ? "PlayStation" : "Xbox");
+    active = ActiveDevice{chosen, kind};
+  } else if (kbm && active.kind != kKeyboardMouse) {
+    eng::log::debug("gamepad: keyboard and mouse active");
+    active.kind = kKeyboardMouse;
+  }
+}
+
+void update_devices(eng::World& world) {
+  std::vector<PadInfo> pads;
+  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+    if (not_a_pad(id_of(pad.vendor_id)) || hidden_sony_duplicate(world, e)) continue;
+    pads.push_back({e, pad.name, id_of(pad.vendor_id), id_of(pad.product_id)});
+  }
+  std::vector<DeviceEntry> list = device_list(std::move(pads));
+  if (world.resource<Devices>().list != list) world.resource_mut<Devices>().list = std::move(list);
+}
+
+void update_pad_frame(eng::World& world) {
+  auto& repeat = world.local<NavRepeat>();
+  const std::uint8_t context = pad_context(world);
+  const auto& time = world.resource<eng::Time>();
+  const PadFrame previous = world.resource<PadFrame>();
+  PadFrame next;
+  if (const eng::Gamepad* pad = shared_pad(world, context)) {
+    next = read_pad_frame(*pad, context, previous, repeat, time.elapsed_secs(), time.delta_secs());
+  } else {
+    next = cleared_frame(previous);
+    repeat = NavRepeat{};
+  }
+  if (!(next == previous)) world.resource_mut<PadFrame>() = next;
+}
+
+void inject_pad_bindings(eng::World& world) {
+  const std::uint8_t context = pad_context(world);
+  const eng::Gamepad* pad = shared_pad(world, context);
+  const PadFrame frame = world.resource<PadFrame>();
+  const BindingFlags flags = binding_flags(world);
+  const bool typing = text_entry(world);
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  if (!world.has_resource<eng::ButtonInput<eng::KeyCode>>() || !world.has_resource<eng::ButtonInput<eng::MouseButton>>())
+    return;
+  auto& bindings = world.resource_mut<Bindings>();
+  auto& keys = world.resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  auto& mouse = world.resource_mut<eng::ButtonInput<eng::MouseButton>>();
+  float wheel = 0.0f;
+  apply_pad_bindings(pad, context, frame, bindings, {keys, mouse, wheel}, typing, now, flags);
+  if (wheel != 0.0f)
+    if (auto* scroll = world.try_resource_mut<eng::AccumulatedMouseScroll>()) scroll->delta.y += wheel;
+  PadInjected injected;
+  auto add = [&](const PadInput& in) {
+    if (const auto* k = std::get_if<eng::KeyCode>(&in))
+      injected.keys.push_back(*k);
+    else
+      injected.mouse.push_back(std::get<eng::MouseButton>(in));
+  };
+  for (const auto& [button, in] : bindings.held) add(in);
+  for (const PadInput& in : bindings.release) add(in);
+  world.resource_mut<PadInjected>() = std::move(injected);
+}
+
+void update_slot_pads(eng::World& world) {
+  if (splitscreen::local_player_count() < 2) {
+    if (!world.resource<SlotPads>().pads.empty()) world.resource_mut<SlotPads>().pads.clear();
+    return;
+  }
+  const auto* players = world.try_resource<splitscreen::LocalPlayers>();
+  std::vector<std::pair<std::size_t, eng::Entity>> slots;
+  if (players)
+    for (std::size_t i = 0; i < players->devices.size(); ++i)
+      if (auto pad = splitscreen::slot_pad(*players, i)) slots.emplace_back(i, *pad);
+  const std::uint8_t global = pad_context(world);
+  const auto* ui = world.try_resource<ui::UiState>();
+  const auto& time = world.resource<eng::Time>();
+  const PadSettings settings = world.resource<PadSettings>();
+  const BindingFlags flags = binding_flags(world);
+  auto& records = world.resource_mut<SlotPads>().pads;
+  std::erase_if(records, [&](const auto& kv) {
+    return std::none_of(slots.begin(), slots.end(), [&](const auto& s) { return s.second == kv.first; });
+  });
+  for (const auto& [slot, entity] : slots) {
+    SlotPad& rec = records[entity];
+    rec.keys.clear();
+    rec.mouse.clear();
+    rec.scroll = 0.0f;
+    std::uint8_t context = global;
+    if (global == kContextPlay && ui) {
+      const bool own = slot < ui->local_player_uis.size() && !ui->local_player_uis[slot].open.empty();
+      context = own ? kContextMenu : kContextPlay;
+    }
+    const eng::Gamepad* pad = world.is_alive(entity) ? world.get<eng::Gamepad>(entity) : nullptr;
+    if (pad && (context == kContextPlay || context == kContextMenu)) {
+      rec.family = kind_of(settings, *pad);
+      rec.frame = read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs());
+    } else {
+      rec.frame = cleared_frame(rec.frame);
+      rec.repeat = NavRepeat{};
+      pad = nullptr;
+    }
+    apply_pad_bindings(pad, context, rec.frame, rec.bindings, {rec.keys, rec.mouse, rec.scroll}, false,
+                       time.elapsed_secs(), flags);
+  }
+}
+
+void lock_cursor_for_pad(eng::World& world) {
+  const auto& active = world.resource<ActiveDevice>();
+  if (active.kind == kKeyboardMouse || !world.resource<PadFrame>().active) return;
+  for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+    if (w.cursor.grab_mode != eng::CursorGrabMode::None) return;
+    w.cursor.grab_mode = eng::CursorGrabMode::Locked;
+    w.cursor.visible = false;
+  }
+}
+
+namespace {
+
+// Engine pads fed by this program (HID pads, test pads) hold their "just"
+// marks for one frame; without the window layer nobody else clears them.
+void clear_pad_marks(eng::World& world) {
+  for (auto [e, pad] : world.query<eng::Mut<eng::Gamepad>>()) pad.buttons.clear();
+}
+
+bool menus_clear(const eng::World& world) {
+  const auto* ui = world.try_resource<ui::UiState>();
+  return !ui || (ui->open.empty() && !ui->capture_armed && ui->capture_action == 255);
+}
+
+}  // namespace
+
+void GamepadPlugin::build(eng::App& app) {
+  app.insert_resource(pad_settings_from_env(base::env_text));
+  app.init_resource<ActiveDevice>();
+  app.init_resource<PadFrame>();
+  app.init_resource<Bindings>();
+  app.init_resource<SlotPads>();
+  app.init_resource<PadInjected>();
+  app.init_resource<Devices>();
+  if (!app.world().has_resource<eng::ButtonInput<eng::KeyCode>>()) app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  if (!app.world().has_resource<eng::ButtonInput<eng::MouseButton>>())
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+  app.world().add_message<eng::GamepadConnection>();
+  app.world().add_message<eng::KeyboardInput>();
+  app.world().add_message<eng::MouseButtonInput>();
+
+  if (!app.has_plugin<eng::WindowPlugin>())
+    app.add_systems(eng::First, clear_pad_marks).before(PadFeed::Produce);
+  app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
+  app.add_systems(eng::PreUpdate, apply_pad_settings).before(PadSet::Update);
+  app.add_systems(eng::PreUpdate,
+                  {update_active_device, update_devices, update_pad_frame, inject_pad_bindings, update_slot_pads})
+      .chain()
+      .in_set(PadSet::Update)
+      .after(eng::InputSystems::Update);
+  const auto in_game = eng::in_state(GameState::InGame);
+  app.add_systems(eng::Update, lock_cursor_for_pad).run_if(in_game).run_if(menus_clear);
+  app.add_systems(eng::Update, pad_rumble).run_if(in_game);
+  if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
+  playstation::start_playstation_pads(app);
+  test::start_pad_test(app);
+}
+
+}  // namespace gamepad

@@ -1,0 +1,343 @@
+// Pad names and families, the pad frame (dead zones, curve, triggers,
+// sprint, menu steps), the key bindings, the device list and the pad
+// settings from the environment and the settings pages.
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/gamepad/bindings.hpp"
+#include "game/gamepad/frame.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/names.hpp"
+#include "game/gamepad/rumble.hpp"
+
+namespace gamepad {
+namespace {
+
+using B = eng::GamepadButton;
+using K = eng::KeyCode;
+using O = std::optional<std::uint16_t>;
+
+TEST(PadNames, DisplayNamesAndFamilies) {
+  struct Case {
+    O vendor, product;
+    std::string name, display;
+    bool playstation;
+  };
+  const std::vector<Case> cases{
+      {0x054C, 0x0BA0, "", "DualShock 4", true},
+      {0x054C, 0x05C4, "x", "DualShock 4", true},
+      {0x054C, 0x0CE6, "", "DualSense", true},
+      {0x054C, 0x0DF2, "", "DualSense Edge", true},
+      {0x054C, 0x1234, "", "PlayStation Controller", true},
+      {0x054C, std::nullopt, "", "PlayStation Controller", true},
+      {0x045E, 0x0B12, "DualSense", "Xbox Controller", true},  // the name still says PlayStation
+      {0x045E, std::nullopt, "Gamepad PS4 style", "Xbox Controller", true},
+      {0x057E, 0x2009, "", "Switch Pro Controller", false},
+      {std::nullopt, std::nullopt, "Wireless Controller", "PlayStation Controller", true},
+      {std::nullopt, std::nullopt, " Wireless Controller ", "Wireless Controller", false},
+      {std::nullopt, std::nullopt, "Generic XInput Pad", "Xbox Controller", false},
+      {std::nullopt, std::nullopt, "my DUALSENSE EDGE", "DualSense Edge", true},
+      {std::nullopt, std::nullopt, "", "Controller", false},
+      {std::nullopt, std::nullopt, " \t\u00a0", "Controller", false},
+      {0x1234, 0x0001, "  Arcade Stick  ", "Arcade Stick", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pad_display_name(c.vendor, c.product, c.name), c.display) << c.name;
+    EXPECT_EQ(is_playstation_pad(c.vendor, c.name), c.playstation) << c.name;
+  }
+}
+
+eng::Gamepad pad_with(glm::vec2 left, glm::vec2 right = {0, 0}, float lt = 0, float rt = 0) {
+  eng::Gamepad p;
+  p.axes = {left.x, left.y, right.x, right.y, lt, rt};
+  return p;
+}
+
+TEST(PadFrame, DeadZonesAndLookCurve) {
+  struct Case {
+    glm::vec2 raw;
+    float dz;
+    float length;
+  };
+  const std::vector<Case> cases{
+      {{0.16f, 0}, 0.16f, 0.0f},   {{0, 0.58f}, 0.16f, 0.5f}, {{1, 0}, 0.16f, 1.0f},
+      {{0.8f, 0.8f}, 0.16f, 1.0f}, {{0.95f, 0}, 1.5f, 0.5f},  // the zone is held at 0.9
+      {{0.05f, 0}, -1.0f, 0.05f},
+  };
+  for (const Case& c : cases) {
+    const glm::vec2 out = dead_zone_stick(c.raw, c.dz);
+    EXPECT_NEAR(std::hypot(out.x, out.y), c.length, 1e-4f) << c.raw.x << "," << c.raw.y;
+    if (c.length > 0) EXPECT_NEAR(out.x * c.raw.y - out.y * c.raw.x, 0.0f, 1e-5f) << "direction kept";
+  }
+  NavRepeat rep;
+  const PadFrame f = read_pad_frame(pad_with({0, 0}, {0.58f, 0}), kContextPlay, {}, rep, 0, 0.016f, {0.16f, 0.16f});
+  EXPECT_NEAR(f.look_stick.x, std::pow(0.5f, 1.8f), 1e-4f);
+  EXPECT_NEAR(f.look_stick.x, 0.287f, 1e-3f);
+}
+
+TEST(PadFrame, TriggerHysteresis) {
+  // Right trigger over frames: 0.25 does not start; past 0.3 starts; stays down to above 0.2.
+  const std::vector<std::pair<float, bool>> steps{{0.25f, false}, {0.31f, true}, {0.25f, true},
+                                                  {0.21f, true},  {0.2f, false}, {0.25f, false}};
+  PadFrame prev;
+  NavRepeat rep;
+  for (const auto& [value, fire] : steps) {
+    prev = read_pad_frame(pad_with({0, 0}, {0, 0}, 0, value), kContextPlay, prev, rep, 0, 0.016f, {});
+    EXPECT_EQ(prev.fire != 0, fire) << value;
+  }
+  // A menu never fires.
+  EXPECT_EQ(read_pad_frame(pad_with({0, 0}, {0, 0}, 0, 1.0f), kContextMenu, {}, rep, 0, 0.016f, {}).fire, 0);
+}
+
+TEST(PadFrame, SprintLatch) {
+  NavRepeat rep;
+  auto frame = [&](const PadFrame& prev, glm::vec2 left, bool click, float lt = 0) {
+    eng::Gamepad p = pad_with(left, {0, 0}, lt);
+    if (click) p.buttons.press(B::LeftThumb);
+    return read_pad_frame(p, kContextPlay, prev, rep, 0, 0.016f, {});
+  };
+  EXPECT_EQ(frame({}, {0, 0}, true).sprint, 0) << "standing still";
+  PadFrame f = frame({}, {0, 1}, true);
+  EXPECT_EQ(f.sprint, 1) << "clicked while pushing forward";
+  f = frame(f, {0, 1}, false);
+  EXPECT_EQ(f.sprint, 1);
+  f = frame(f, {0, 1}, false, 1.0f);
+  EXPECT_EQ(f.sprint, 0) << "aiming ends it";
+  f = frame(f, {0, 1}, false);
+  EXPECT_EQ(f.sprint, 0) << "and it does not come back";
+}
+
+TEST(PadFrame, MenuStepsRepeatByTheClock) {
+  eng::Gamepad p;
+  p.buttons.press(B::DPadDown);
+  NavRepeat rep;
+  PadFrame prev;
+  const std::vector<std::pair<float, bool>> times{{0.0f, true},  {0.2f, false}, {0.39f, false}, {0.4f, true},
+                                                  {0.45f, false}, {0.53f, true}, {0.6f, false},  {0.66f, true}};
+  for (const auto& [t, step] : times) {
+    prev = read_pad_frame(p, kContextFrontend, prev, rep, t, 0.016f, {});
+    EXPECT_EQ(prev.nav.present != 0, step) << t;
+    EXPECT_EQ(prev.nav.y, 1);
+  }
+  // A diagonal moves vertically only; the stick's dominant axis wins, ties go vertical.
+  eng::Gamepad diag;
+  diag.buttons.press(B::DPadUp);
+  diag.buttons.press(B::DPadRight);
+  NavRepeat r2;
+  const PadFrame d = read_pad_frame(diag, kContextMenu, {}, r2, 0, 0.016f, {});
+  EXPECT_EQ(d.nav, (PadNav{1, 0, -1}));
+  NavRepeat r3;
+  EXPECT_EQ(read_pad_frame(pad_with({0.6f, 0.6f}), kContextMenu, {}, r3, 0, 0, {}).nav, (PadNav{1, 0, -1}));
+  NavRepeat r4;
+  EXPECT_EQ(read_pad_frame(pad_with({-0.7f, 0.2f}), kContextMenu, {}, r4, 0, 0, {}).nav, (PadNav{1, -1, 0}));
+  // In play there are no steps and the repeat is forgotten.
+  read_pad_frame(p, kContextPlay, {}, rep, 1.0f, 0, {});
+  EXPECT_EQ(rep.present, 0u);
+}
+
+TEST(PadFrame, ActiveAndFacePresses) {
+  NavRepeat rep;
+  eng::Gamepad start;
+  start.buttons.press(B::Start);
+  EXPECT_EQ(read_pad_frame(start, kContextPlay, {}, rep, 0, 0, {}).active, 0) << "Start alone";
+  eng::Gamepad east;
+  east.buttons.press(B::East);
+  const PadFrame menu = read_pad_frame(east, kContextMenu, {}, rep, 0, 0, {});
+  EXPECT_EQ(menu.face_pressed, 1);
+  EXPECT_EQ(menu.active, 1);
+  EXPECT_EQ(read_pad_frame(east, kContextPlay, {}, rep, 0, 0, {}).face_pressed, 0);
+  EXPECT_EQ(read_pad_frame(pad_with({0, 1}), kContextMenu, {}, rep, 0, 0, {}).move_stick, glm::vec2(0.0f));
+}
+
+struct Keys {
+  eng::ButtonInput<K> keys;
+  eng::ButtonInput<eng::MouseButton> mouse;
+  float wheel = 0;
+  BindingTargets targets() { return {keys, mouse, wheel}; }
+};
+
+TEST(PadBindings, HeldKeysFollowTheirButtons) {
+  Keys k;
+  BindingState st;
+  eng::Gamepad pad;
+  pad.buttons.press(B::South);
+  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0, {});
+  EXPECT_TRUE(k.keys.just_pressed(K::Space));
+  pad.buttons.clear();
+  k.keys.clear();
+  apply_pad_bindings(&pad, kContextMenu, {}, st, k.targets(), false, 0.1f, {});
+  EXPECT_TRUE(k.keys.pressed(K::Space)) << "still held while South is, even with a menu open";
+  EXPECT_FALSE(k.keys.pressed(K::Enter)) << "the menu's Enter needs a new press";
+  pad.buttons.release(B::South);
+  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0.2f, {});
+  EXPECT_FALSE(k.keys.pressed(K::Space));
+  EXPECT_TRUE(st.held.empty());
+  // A lost pad lets go of everything.
+  pad.buttons.press(B::West);
+  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0.3f, {});
+  apply_pad_bindings(nullptr, kContextPlay, {}, st, k.targets(), false, 0.4f, {});
+  EXPECT_FALSE(k.keys.pressed(K::KeyR));
+}
+
+TEST(PadBindings, TableByContextAndFlags) {
+  struct Case {
+    B button;
+    std::uint8_t context;
+    bool select;
+    BindingFlags flags;
+    std::optional<K> key;
+  };
+  const BindingFlags none{}, tactical{true}, streak{false, true};
+  const std::vector<Case> cases{
+      {B::South, 0, false, none, K::Space},       {B::South, 1, false, none, K::Enter},
+      {B::East, 0, false, none, std::nullopt},    {B::East, 0, false, tactical, K::KeyV},
+      {B::East, 2, false, none, K::Escape},       {B::Start, 1, false, none, K::Escape},
+      {B::Start, 2, false, none, K::Enter},       {B::RightThumb, 0, false, none, K::KeyV},
+      {B::RightThumb, 0, false, tactical, std::nullopt}, {B::RightThumb, 0, true, tactical, K::F5},
+      {B::DPadDown, 0, false, none, K::KeyI},     {B::DPadDown, 0, true, none, K::KeyB},
+      {B::DPadDown, 0, true, streak, K::F15},     {B::DPadUp, 0, false, streak, K::F14},
+      {B::DPadRight, 0, false, streak, K::F13},   {B::North, 0, false, none, std::nullopt},
+      {B::West, 1, false, none, std::nullopt},    {B::South, 3, false, none, std::nullopt},
+      {B::LeftTrigger, 0, false, none, K::Digit4}, {B::RightTrigger, 0, false, none, K::KeyG},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pad_binding_key(c.button, c.context, c.select, c.flags), c.key)
+        << int(c.button) << " in " << int(c.context);
+}
+
+TEST(PadBindings, CrouchTapsByHoldLength) {
+  struct Case {
+    float release_at;  // seconds after the press; negative: kept held
+    BindingFlags flags;
+    K tapped;
+  };
+  const std::vector<Case> cases{{0.2f, {}, K::KeyC},
+                                {-1.0f, {}, K::ControlLeft},
+                                {0.1f, {false, false, true, true}, K::KeyX},
+                                {0.1f, {false, false, true, false}, K::KeyC}};
+  for (const Case& c : cases) {
+    Keys k;
+    BindingState st;
+    eng::Gamepad pad;
+    pad.buttons.press(B::East);
+    std::vector<K> taps;
+    for (float t = 0.0f; t < 0.6f; t += 0.05f) {
+      if (c.release_at >= 0 && t >= c.release_at) pad.buttons.release(B::East);
+      apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, t, c.flags);
+      for (K key : k.keys.get_just_pressed()) taps.push_back(key);
+      k.keys.clear();
+      pad.buttons.clear();
+    }
+    EXPECT_EQ(taps, std::vector<K>{c.tapped}) << c.release_at;
+    EXPECT_FALSE(k.keys.pressed(c.tapped)) << "a tap lasts one frame";
+  }
+}
+
+TEST(PadBindings, TriggersHoldMouseButtonsAndNorthTurnsTheWheel) {
+  Keys k;
+  BindingState st;
+  eng::Gamepad pad;
+  pad.buttons.press(B::North);
+  PadFrame f;
+  f.fire = 1;
+  apply_pad_bindings(&pad, kContextPlay, f, st, k.targets(), false, 0, {});
+  EXPECT_TRUE(k.mouse.pressed(eng::MouseButton::left()));
+  EXPECT_EQ(k.wheel, 1.0f);
+  f.fire = 0;
+  f.ads = 1;
+  apply_pad_bindings(&pad, kContextPlay, f, st, k.targets(), false, 0.1f, {});
+  EXPECT_FALSE(k.mouse.pressed(eng::MouseButton::left()));
+  EXPECT_TRUE(k.mouse.pressed(eng::MouseButton::right()));
+  // Typing into a field: South and East press nothing.
+  Keys t;
+  BindingState ts;
+  eng::Gamepad typing;
+  typing.buttons.press(B::South);
+  apply_pad_bindings(&typing, kContextMenu, {}, ts, t.targets(), true, 0, {});
+  EXPECT_TRUE(t.keys.get_pressed().empty());
+}
+
+TEST(PadDevices, OrderAndNumbering) {
+  auto e = [](std::uint32_t i) { return eng::Entity{i, 0}; };
+  const std::vector<DeviceEntry> list = device_list({{e(9), "Arcade", 0x1234, 1},
+                                                     {e(5), "", 0x054C, 0x0CE6},
+                                                     {e(3), "", 0x054C, 0x0CE6},
+                                                     {e(7), "", 0x045E, 0x0B12}});
+  const std::vector<DeviceEntry> want{{std::nullopt, "Keyboard + Mouse"},
+                                      {e(3), "DualSense 1"},
+                                      {e(5), "DualSense 2"},
+                                      {e(7), "Xbox Controller"},
+                                      {e(9), "Arcade"}};
+  EXPECT_EQ(list, want);
+}
+
+TEST(PadSettingsTest, EnvironmentAndSettingsPages) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    float sens;
+    std::uint8_t family;
+    bool invert, assist, rumble;
+  };
+  const std::vector<Case> cases{
+      {{}, 1.0f, 2, false, true, true},
+      {{{"TARNWICK_PAD_SENS", "abc"}}, 1.0f, 2, false, true, true},
+      {{{"TARNWICK_PAD_SENS", "9"}}, 5.0f, 2, false, true, true},
+      {{{"TARNWICK_PAD_SENS", "0"}}, 0.1f, 2, false, true, true},
+      {{{"TARNWICK_PAD", "PS"}}, 1.0f, 1, false, true, true},
+      {{{"TARNWICK_PAD", "XBox"}}, 1.0f, 0, false, true, true},
+      {{{"TARNWICK_PAD_INVERT", "1"}, {"TARNWICK_PAD_AIM_ASSIST", "0"}, {"TARNWICK_PAD_RUMBLE", "false"}},
+       1.0f, 2, true, false, true},
+  };
+  static const std::map<std::string, std::string>* current = nullptr;
+  const EnvLookup lookup = [](const char* name) -> std::optional<std::string> {
+    auto it = current->find(name);
+    return it == current->end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  for (const Case& c : cases) {
+    current = &c.env;
+    const PadSettings s = pad_settings_from_env(lookup);
+    EXPECT_FLOAT_EQ(s.sensitivity, c.sens);
+    EXPECT_EQ(s.family, c.family);
+    EXPECT_EQ(s.invert, c.invert);
+    EXPECT_EQ(s.aim_assist, c.assist);
+    EXPECT_EQ(s.rumble, c.rumble);
+  }
+  // The settings pages: a present variable keeps its start-up value; glyph texts match exactly.
+  const std::map<std::string, std::string> with_sens{{"TARNWICK_PAD_SENS", "9"}};
+  current = &with_sens;
+  PadSettings s = pad_settings_from_env(lookup);
+  PadSettingsSet set;
+  set.sensitivity = 2.0f;
+  set.ads_sensitivity = 7.0f;
+  set.glyphs = "PS";
+  apply_pad_settings_set(s, set, lookup);
+  EXPECT_FLOAT_EQ(s.sensitivity, 5.0f);
+  EXPECT_FLOAT_EQ(s.ads_sensitivity, 4.0f);
+  EXPECT_EQ(s.family, 2) << "PS is not ps";
+  set.glyphs = "ps";
+  apply_pad_settings_set(s, set, lookup);
+  EXPECT_EQ(s.family, 1);
+  set_pad_values({}, false);
+}
+
+TEST(PadRumble, StrengthsOfShotsAndDamage) {
+  EXPECT_TRUE(rumbles_for(false, 0).empty());
+  EXPECT_EQ(rumbles_for(true, 0), (std::vector<Rumble>{{0.07f, 0.15f, 0.45f}}));
+  const auto hurt = rumbles_for(false, 50);
+  ASSERT_EQ(hurt.size(), 1u);
+  EXPECT_NEAR(hurt[0].strong, 0.8f, 1e-6f);
+  EXPECT_NEAR(hurt[0].weak, 0.4f, 1e-6f);
+  EXPECT_FLOAT_EQ(hurt[0].duration, 0.18f);
+  const auto hard = rumbles_for(true, 70);
+  ASSERT_EQ(hard.size(), 2u);
+  EXPECT_FLOAT_EQ(hard[1].strong, 1.0f);
+  EXPECT_FLOAT_EQ(hard[1].weak, 0.5f);
+}
+
+}  // namespace
+}  // namespace gamepad

@@ -1,0 +1,161 @@
+#include "game/gamepad/pad_harness.hpp"
+
+#include <array>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/window/window.hpp"
+#include "game/cover/runs.hpp"
+#include "game/gamepad/gamepad.hpp"
+
+namespace gamepad::test {
+namespace {
+
+using B = eng::GamepadButton;
+
+constexpr std::array<std::pair<std::string_view, B>, 16> kWords{{
+    {"a", B::South},          {"b", B::East},          {"x", B::West},          {"y", B::North},
+    {"lb", B::LeftTrigger},   {"rb", B::RightTrigger}, {"lt", B::LeftTrigger2}, {"rt", B::RightTrigger2},
+    {"r3", B::RightThumb},    {"view", B::Select},     {"menu", B::Start},      {"up", B::DPadUp},
+    {"down", B::DPadDown},    {"left", B::DPadLeft},   {"right", B::DPadRight}, {"l3", B::LeftThumb},
+}};
+
+// The burst count: decimal digits after an optional plus sign, else 30.
+std::uint32_t burst_count(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::uint32_t n = 0;
+  if (text.empty()) return 30;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return 30;
+  return n;
+}
+
+void button_change(eng::World& world, eng::Entity pad, B button, bool on) {
+  if (auto* g = world.get_mut<eng::Gamepad>(pad)) apply_pad_change(*g, {false, {}, button, on ? 1.0f : 0.0f});
+}
+
+}  // namespace
+
+std::optional<B> pad_test_button(std::string_view word) {
+  for (const auto& [w, b] : kWords)
+    if (w == word) return b;
+  return std::nullopt;
+}
+
+std::vector<std::string> split_steps(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    out.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) return out;
+    start = comma + 1;
+  }
+}
+
+Step parse_pad_step(std::string_view step) {
+  if (step.starts_with("burst:")) {
+    const std::string_view rest = step.substr(6);
+    if (const std::size_t colon = rest.find(':'); colon != std::string_view::npos)
+      return StepBurst{std::string(rest.substr(0, colon)), burst_count(rest.substr(colon + 1))};
+  }
+  if (step.starts_with("shot:")) return StepShot{std::string(step.substr(5))};
+  if (step.starts_with("wait:"))
+    if (auto s = base::parse_f32(step.substr(5))) return StepWait{*s};
+  if (const std::size_t colon = step.find(':'); colon != std::string_view::npos) {
+    StepStick s;
+    s.right = step.substr(0, colon) == "rs";
+    const std::string_view rest = step.substr(colon + 1);
+    if (const std::size_t semi = rest.find(';'); semi != std::string_view::npos) {
+      const auto x = base::parse_f32(rest.substr(0, semi));
+      const auto y = base::parse_f32(rest.substr(semi + 1));
+      if (x && y) s.x = *x, s.y = *y;
+    }
+    return s;
+  }
+  if (!step.empty() && (step.front() == '+' || step.front() == '-'))
+    if (auto b = pad_test_button(step.substr(1)))
+      return StepButton{*b, step.front() == '+' ? StepButton::Kind::Press : StepButton::Kind::Release};
+  if (auto b = pad_test_button(step)) return StepButton{*b, StepButton::Kind::Tap};
+  return StepUnknown{};
+}
+
+void run_pad_test(eng::World& world) {
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
+  if (!world.resource<PadTest>().pad) {
+    const auto kind = base::env_text("TARNWICK_PAD");
+    const bool ps = kind && base::iequals(*kind, "ps");
+    const eng::Entity e = spawn_virtual_gamepad(world, ps ? "DualSense Wireless Controller" : "Xbox Controller",
+                                                ps ? 0x054C : 0x045E, 0);
+    world.insert(e, VirtualPad{});
+    world.resource_mut<PadTest>().pad = e;
+    for (auto [w, window] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
+      window.set_cursor_position({0.0f, 0.0f});
+    return;
+  }
+  PadTest& t = world.resource_mut<PadTest>();
+  const eng::Entity pad = *t.pad;
+  if (t.burst) {
+    cover::save_test_screenshot(world, t.folder, fmt::format("{}_{:03}", t.burst->name, t.burst->counter));
+    PadTest& again = world.resource_mut<PadTest>();
+    if (++again.burst->counter >= again.burst->count) again.burst.reset();
+  }
+  {
+    PadTest& r = world.resource_mut<PadTest>();
+    std::vector<B> up;
+    std::erase_if(r.releases, [&](const std::pair<B, float>& p) {
+      if (p.second > now) return false;
+      up.push_back(p.first);
+      return true;
+    });
+    for (B b : up) button_change(world, pad, b, false);
+  }
+  PadTest& s = world.resource_mut<PadTest>();
+  if (now < s.next_time) return;
+  if (s.index >= s.steps.size()) {
+    eng::log::info("pad test: done");
+    world.send(eng::AppExit::success());
+    return;
+  }
+  const std::string step = s.steps[s.index++];
+  s.next_time = now + 0.7f;
+  eng::log::info("pad test: {}", step);
+  const Step parsed = parse_pad_step(step);
+  if (const auto* b = std::get_if<StepBurst>(&parsed)) {
+    s.burst = Burst{b->name, 0, b->count};
+  } else if (const auto* shot = std::get_if<StepShot>(&parsed)) {
+    cover::save_test_screenshot(world, s.folder, shot->name);
+  } else if (const auto* w = std::get_if<StepWait>(&parsed)) {
+    s.next_time = now + w->seconds;
+  } else if (const auto* st = std::get_if<StepStick>(&parsed)) {
+    if (auto* g = world.get_mut<eng::Gamepad>(pad)) {
+      apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickX : eng::GamepadAxis::LeftStickX, {}, st->x});
+      apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickY : eng::GamepadAxis::LeftStickY, {}, st->y});
+    }
+  } else if (const auto* bt = std::get_if<StepButton>(&parsed)) {
+    button_change(world, pad, bt->button, bt->kind != StepButton::Kind::Release);
+    if (bt->kind == StepButton::Kind::Tap) s.releases.emplace_back(bt->button, now + 0.12f);
+  } else {
+    eng::log::warn("pad test: unknown step {}", step);
+  }
+}
+
+void start_pad_test(eng::App& app) {
+  auto folder = base::env_text("TARNWICK_PADTEST");
+  if (!folder) return;
+  PadTest t;
+  t.folder = *folder;
+  t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
+  app.insert_resource(eng::audio::GlobalVolume{0.0f});
+  app.insert_resource(std::move(t));
+  app.add_systems(eng::First, run_pad_test).in_set(PadFeed::Produce);
+}
+
+}  // namespace gamepad::test

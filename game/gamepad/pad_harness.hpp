@@ -1,0 +1,65 @@
+#pragma once
+// The pad test (TARNWICK_PADTEST = the screenshot folder): a virtual pad,
+// announced like a real one, plays the comma-separated steps of
+// TARNWICK_PADSTEPS (taps, presses, stick moves, waits, screenshots and
+// bursts of them) and the program exits when they are done.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/core/app.hpp"
+#include "engine/core/entity.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+
+namespace gamepad::test {
+
+struct Burst {
+  std::string name;
+  std::uint32_t counter = 0, count = 0;
+};
+
+struct PadTest {
+  std::string folder;
+  std::vector<std::string> steps;
+  std::size_t index = 0;
+  float next_time = 3.0f;
+  std::optional<Burst> burst;
+  std::vector<std::pair<eng::GamepadButton, float>> releases;
+  std::optional<eng::Entity> pad;
+};
+
+std::optional<eng::GamepadButton> pad_test_button(std::string_view word);
+std::vector<std::string> split_steps(std::string_view text);
+
+// What one step does.
+struct StepBurst {
+  std::string name;
+  std::uint32_t count = 30;
+};
+struct StepShot {
+  std::string name;
+};
+struct StepWait {
+  float seconds = 0.0f;
+};
+struct StepStick {
+  bool right = false;
+  float x = 0.0f, y = 0.0f;
+};
+struct StepButton {
+  eng::GamepadButton button = eng::GamepadButton::South;
+  enum class Kind : std::uint8_t { Press, Release, Tap } kind = Kind::Tap;
+};
+struct StepUnknown {};
+using Step = std::variant<StepBurst, StepShot, StepWait, StepStick, StepButton, StepUnknown>;
+Step parse_pad_step(std::string_view step);
+
+void start_pad_test(eng::App& app);
+void run_pad_test(eng::World& world);
+
+}  // namespace gamepad::test

@@ -1,0 +1,160 @@
+// Split-screen slots: the local player count, pads handed to waiting slots
+// (a pad unplugged and replugged, more pads than slots), each slot's input
+// from its own device, and the split-screen test's timeline.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/splitscreen/split_harness.hpp"
+#include "game/state/game_state.hpp"
+
+namespace splitscreen {
+namespace {
+
+using D = SlotDevice;
+
+eng::Entity pad(std::uint32_t i) { return eng::Entity{i, 0}; }
+gamepad::DeviceEntry entry(std::uint32_t i, std::string name) { return {pad(i), std::move(name)}; }
+const gamepad::DeviceEntry kKbm{std::nullopt, "Keyboard + Mouse"};
+
+TEST(SplitSlots, LocalPlayerCount) {
+  const std::vector<std::tuple<std::size_t, bool, std::uint32_t>> cases{
+      {0, false, 1}, {1, false, 1}, {2, false, 2}, {4, false, 4}, {6, false, 4}, {3, true, 1}};
+  for (const auto& [n, spectating, want] : cases) EXPECT_EQ(local_count_of(n, spectating), want) << n;
+}
+
+TEST(SplitSlots, PadsGoToWaitingSlots) {
+  struct Case {
+    std::string what;
+    std::vector<D> slots;
+    std::vector<gamepad::DeviceEntry> devices;
+    std::vector<D> want;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      {"two waiting, one pad: the lower slot takes it",
+       {D::next_pad(), D::next_pad()},
+       {kKbm, entry(4, "Xbox Controller")},
+       {D::with_pad(pad(4)), D::next_pad()},
+       {"splitscreen: player 1 plays with Xbox Controller"}},
+      {"unplugged with a spare connected: lost and replaced in one frame",
+       {D::keyboard_mouse(), D::with_pad(pad(4))},
+       {kKbm, entry(5, "DualSense")},
+       {D::keyboard_mouse(), D::with_pad(pad(5))},
+       {"splitscreen: player 2's controller went away", "splitscreen: player 2 plays with DualSense"}},
+      {"unplugged with no spare: the slot waits",
+       {D::keyboard_mouse(), D::with_pad(pad(4))},
+       {kKbm},
+       {D::keyboard_mouse(), D::next_pad()},
+       {"splitscreen: player 2's controller went away"}},
+      {"replugged: the waiting slot takes the pad back",
+       {D::keyboard_mouse(), D::next_pad()},
+       {kKbm, entry(8, "Xbox Controller")},
+       {D::keyboard_mouse(), D::with_pad(pad(8))},
+       {"splitscreen: player 2 plays with Xbox Controller"}},
+      {"more pads than slots: taken pads are skipped, the rest stay free",
+       {D::with_pad(pad(4)), D::next_pad()},
+       {kKbm, entry(4, "Xbox Controller 1"), entry(5, "Xbox Controller 2"), entry(6, "Xbox Controller 3")},
+       {D::with_pad(pad(4)), D::with_pad(pad(5))},
+       {"splitscreen: player 2 plays with Xbox Controller 2"}},
+      {"one player: nothing happens",
+       {D::next_pad()},
+       {kKbm, entry(4, "Xbox Controller")},
+       {D::next_pad()},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<D> slots = c.slots;
+    EXPECT_EQ(assign_pads(slots, c.devices), c.lines) << c.what;
+    EXPECT_EQ(slots, c.want) << c.what;
+  }
+}
+
+// Two local players, slot 0 on the keyboard and slot 1 on a pad.
+struct Rig {
+  eng::World world;
+  eng::Entity pad_entity, p0, p1;
+  Rig() {
+    set_local_player_count(2);
+    world.insert_resource(eng::Time{});
+    world.insert_resource(eng::State<GameState>(GameState::InGame));
+    world.insert_resource(gamepad::PadSettings{});
+    world.insert_resource(gamepad::SlotPads{});
+    world.insert_resource(gamepad::PadFrame{});
+    world.insert_resource(gamepad::ActiveDevice{});
+    world.insert_resource(eng::ButtonInput<eng::KeyCode>{});
+    world.insert_resource(eng::ButtonInput<eng::MouseButton>{});
+    pad_entity = world.spawn(eng::Gamepad{});
+    world.insert_resource(LocalPlayers{{D::keyboard_mouse(), D::with_pad(pad_entity)}, {0, 1}});
+    p0 = world.spawn(LocalSlot{0}, PlayerInput{});
+    p1 = world.spawn(LocalSlot{1}, PlayerInput{});
+  }
+  ~Rig() { set_local_player_count(1); }
+  void frame() {
+    world.run_system(gamepad::update_slot_pads);
+    world.run_system(gather_player_input);
+    world.get_mut<eng::Gamepad>(pad_entity)->buttons.clear();
+    world.resource_mut<eng::ButtonInput<eng::KeyCode>>().clear();
+  }
+  const PlayerInput& in(eng::Entity e) { return *world.get<PlayerInput>(e); }
+};
+
+TEST(SplitInput, APadPressReachesOnlyItsSlot) {
+  Rig r;
+  r.world.get_mut<eng::Gamepad>(r.pad_entity)->buttons.press(eng::GamepadButton::South);
+  r.world.get_mut<eng::Gamepad>(r.pad_entity)->axes[1] = 1.0f;
+  r.frame();
+  EXPECT_TRUE(r.in(r.p1).key_pressed(eng::KeyCode::Space));
+  EXPECT_GT(r.in(r.p1).move.y, 0.9f);
+  EXPECT_EQ(r.in(r.p1).pad_entity, r.pad_entity);
+  EXPECT_TRUE(r.in(r.p1).active);
+  EXPECT_FALSE(r.in(r.p0).key_held(eng::KeyCode::Space));
+  EXPECT_EQ(r.in(r.p0).move.y, 0.0f);
+  EXPECT_FALSE(r.world.resource<eng::ButtonInput<eng::KeyCode>>().pressed(eng::KeyCode::Space))
+      << "never into the shared keyboard";
+  // The keyboard reaches slot 0 alone.
+  r.world.resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyW);
+  r.world.run_system(gamepad::update_slot_pads);
+  r.world.run_system(gather_player_input);
+  EXPECT_TRUE(r.in(r.p0).key_held(eng::KeyCode::KeyW));
+  EXPECT_FALSE(r.in(r.p1).key_held(eng::KeyCode::KeyW));
+}
+
+TEST(SplitInput, AWaitingSlotGetsAnEmptyRecord) {
+  Rig r;
+  r.world.get_mut<eng::Gamepad>(r.pad_entity)->buttons.press(eng::GamepadButton::South);
+  r.frame();
+  r.world.resource_mut<LocalPlayers>().devices[1] = D::next_pad();
+  r.frame();
+  EXPECT_FALSE(r.in(r.p1).active);
+  EXPECT_EQ(r.in(r.p1).device, kKeyboardMouse);
+  EXPECT_TRUE(r.in(r.p1).keys.get_pressed().empty());
+  EXPECT_TRUE(r.world.resource<gamepad::SlotPads>().pads.empty()) << "the record goes with the pad";
+}
+
+TEST(SplitTestTimeline, PadsInputAndScreenshots) {
+  EXPECT_EQ(std::string(split_test_pad(0).name), "Xbox Controller");
+  EXPECT_EQ(split_test_pad(1).product, 0x0DF2);
+  EXPECT_EQ(split_test_pad(2).vendor, 0x045E);
+  EXPECT_EQ(split_test_input(0, 10.5f)[0].value, 1.0f);
+  EXPECT_EQ(split_test_input(0, 12.0f)[0].value, 0.0f);
+  EXPECT_EQ(split_test_input(1, 12.5f)[1].value, 1.0f);
+  EXPECT_EQ(split_test_input(2, 10.05f)[0].value, 1.0f);
+  EXPECT_EQ(split_test_input(2, 10.15f)[0].value, 0.0f);
+  // A long frame past several thresholds still takes one shot per frame.
+  std::vector<std::string> shots;
+  for (std::size_t taken = 0; auto shot = split_test_shot(taken, 20.0f); ++taken) shots.push_back(*shot);
+  EXPECT_EQ(shots, (std::vector<std::string>{"split_0_start", "split_1_moving", "split_2_after", "split_3_aiming",
+                                             "split_4_end"}));
+  EXPECT_FALSE(split_test_shot(0, 9.4f));
+}
+
+}  // namespace
+}  // namespace splitscreen

@@ -1,0 +1,128 @@
+#include "game/splitscreen/split_harness.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/cover/runs.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/weapons/state.hpp"
+
+namespace splitscreen {
+namespace {
+
+using B = eng::GamepadButton;
+using A = eng::GamepadAxis;
+using gamepad::playstation::PadChange;
+
+struct Shot {
+  float at;
+  const char* label;
+};
+constexpr std::array<Shot, 5> kShots{{{9.5f, "start"}, {10.8f, "moving"}, {12.4f, "after"}, {13.2f, "aiming"},
+                                      {14.5f, "end"}}};
+
+PadChange axis(A a, float v) { return {true, a, {}, v}; }
+PadChange button(B b, bool on) { return {false, {}, b, on ? 1.0f : 0.0f}; }
+
+const char* stance_name(std::uint8_t s) { return s == 1 ? "Crouch" : (s == 2 ? "Prone" : "Stand"); }
+
+}  // namespace
+
+FakePad split_test_pad(std::size_t k) {
+  if (k % 3 == 1) return {"DualSense Edge Wireless Controller", 0x054C, 0x0DF2};
+  return {"Xbox Controller", 0x045E, 0x0B12};
+}
+
+std::vector<PadChange> split_test_input(std::size_t pad, float t) {
+  auto during = [&](float a, float b) { return t >= a && t < b; };
+  switch (pad) {
+    case 0: {
+      const bool on = during(10.0f, 12.0f);
+      return {axis(A::LeftStickY, on ? 1.0f : 0.0f), axis(A::RightStickX, on ? 0.7f : 0.0f)};
+    }
+    case 1:
+      return {button(B::RightTrigger2, during(10.0f, 11.0f)), button(B::LeftTrigger2, during(12.0f, 13.5f))};
+    case 2:
+      return {button(B::East, during(10.0f, 10.1f)), button(B::South, during(11.5f, 11.6f)),
+              button(B::RightTrigger, during(12.5f, 13.2f))};
+    default:
+      return {};
+  }
+}
+
+std::optional<std::string> split_test_shot(std::size_t taken, float t) {
+  if (taken >= kShots.size() || t < kShots[taken].at) return std::nullopt;
+  return fmt::format("split_{}_{}", taken, kShots[taken].label);
+}
+
+void run_split_test(eng::World& world) {
+  auto& test = world.resource_mut<SplitTest>();
+  const float t = world.resource<eng::Time>().elapsed_secs();
+  const auto* players = world.try_resource<LocalPlayers>();
+  const std::size_t n = players ? players->devices.size() : 0;
+  if (n > 1 && test.pads.size() < n - 1) {
+    while (test.pads.size() < n - 1) {
+      const FakePad p = split_test_pad(test.pads.size());
+      test.pads.push_back(gamepad::spawn_virtual_gamepad(world, p.name, p.vendor, p.product));
+    }
+    return;
+  }
+  if (players) {
+    std::vector<SlotDevice> devices = players->devices;
+    for (std::size_t j = 1; j <= test.pads.size() && j < devices.size(); ++j)
+      devices[j] = SlotDevice::with_pad(test.pads[j - 1]);
+    if (devices != players->devices) world.resource_mut<LocalPlayers>().devices = std::move(devices);
+  }
+  for (std::size_t k = 0; k < test.pads.size(); ++k)
+    if (auto* pad = world.get_mut<eng::Gamepad>(test.pads[k]))
+      for (const PadChange& c : split_test_input(k, t)) gamepad::apply_pad_change(*pad, c);
+
+  auto& st = world.resource_mut<SplitTest>();
+  if (auto shot = split_test_shot(st.next_shot, t)) {
+    cover::save_test_screenshot(world, st.folder, *shot);
+    ++world.resource_mut<SplitTest>().next_shot;
+  }
+  if (t >= 8.0f && t - world.resource<SplitTest>().last_log >= 0.5f) {
+    world.resource_mut<SplitTest>().last_log = t;
+    std::vector<std::pair<std::uint64_t, std::string>> lines;
+    for (auto [e, slot, pawn, tf, view, mover, ws, nades, dead] :
+         world.query<const LocalSlot, const combat::Pawn, const eng::Transform, const movement::ViewAngles,
+                     const movement::Mover, const weapons::WeaponState, const grenades::Grenades*,
+                     const combat::Dead*>()) {
+      const glm::vec3 p = tf.translation;
+      const float deg = 180.0f / 3.14159265f;
+      lines.emplace_back(slot.slot,
+                         fmt::format("split test {:.1f}: player {} {} at ({:.0f}, {:.0f}, {:.0f}) yaw {:.0f} pitch {:.0f} {} "
+                                     "ads {:.2f} clip {} frags {}{}",
+                                     t, slot.slot + 1, pawn.name, p.x / combat::kInch, -p.z / combat::kInch,
+                                     p.y / combat::kInch, view.yaw * deg + 90.0f, view.pitch * deg,
+                                     stance_name(mover.stance), ws.ads, ws.clip, nades ? nades->frags : 0,
+                                     dead ? " dead" : ""));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const auto& [slot, line] : lines) eng::log::info("{}", line);
+  }
+  if (t > 15.0f) world.send(eng::AppExit::success());
+}
+
+void add_split_test(eng::App& app) {
+  auto folder = base::env_text("TARNWICK_SPLITTEST");
+  if (!folder) return;
+  app.insert_resource(SplitTest{*folder, {}, 0, -1.0f});
+  app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce);
+}
+
+}  // namespace splitscreen
