@@ -18,6 +18,7 @@
 #include "game/gamepad/assist/assist.hpp"
 #include "game/gamepad/names.hpp"
 #include "game/gamepad/pad_harness.hpp"
+#include "game/gamepad/prompts/panels.hpp"
 #include "game/gamepad/playstation/hid.hpp"
 #include "game/gamepad/rumble.hpp"
 #include "game/player/local_player.hpp"
@@ -396,6 +397,7 @@ void GamepadPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, lock_cursor_for_pad).run_if(in_game).run_if(menus_clear);
   app.add_systems(eng::Update, pad_rumble).run_if(in_game);
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
+  app.add_plugin<prompts::PromptsPlugin>();
   playstation::start_playstation_pads(app);
   test::start_pad_test(app);
 }

@@ -1,6 +1,8 @@
 #include "game/splitscreen/player_input.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <mutex>
 
 #include <glm/geometric.hpp>
@@ -8,6 +10,7 @@
 #include "engine/window/window.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/splitscreen/input_modes.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/state.hpp"
@@ -74,9 +77,23 @@ void gather_player_input(eng::World& world) {
   const bool grabbed = cursor_taken(world);
   const bool flycam = flycam::flycam_active().load();
 
-  auto keyboard = [&](PlayerInput& input) {
-    input.keys = keys ? *keys : eng::ButtonInput<eng::KeyCode>{};
-    input.mouse = mouse ? *mouse : eng::ButtonInput<eng::MouseButton>{};
+  auto& translations = world.local<std::map<std::uint64_t, SlotKeys>>();
+  const InputModes modes = read_input_modes([ui](std::string_view name) -> std::optional<std::string> {
+    if (!ui) return std::nullopt;
+    auto it = ui->settings.find(std::string(name));
+    return it == ui->settings.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+  const eng::ButtonInput<eng::KeyCode> no_keys;
+  const eng::ButtonInput<eng::MouseButton> no_mouse;
+  const gamepad::PadInjected no_injected;
+  const auto* injected = world.try_resource<gamepad::PadInjected>();
+  const RealInput real{keys ? *keys : no_keys, mouse ? *mouse : no_mouse,
+                       (injected ? *injected : no_injected).keys, (injected ? *injected : no_injected).mouse};
+  auto keyboard = [&](PlayerInput& input, std::uint64_t slot) {
+    SlotKeys& t = translations[slot];
+    translate_keys(modes, t, real);
+    input.keys = t.keys;
+    input.mouse = t.mouse;
     input.mouse_motion = motion ? motion->delta : glm::vec2(0.0f);
     input.scroll = wheel ? wheel->delta.y : 0.0f;
   };
@@ -84,7 +101,7 @@ void gather_player_input(eng::World& world) {
     input.gathered = 1;
     if (count <= 1) {
       if (slot.slot != 0) continue;
-      keyboard(input);
+      keyboard(input, slot.slot);
       fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
@@ -94,7 +111,7 @@ void gather_player_input(eng::World& world) {
         players && slot.slot < players->devices.size() ? std::optional(players->devices[slot.slot]) : std::nullopt;
     const bool menu = slot_menu_open(ui, slot.slot);
     if (device && device->kind == SlotDevice::Kind::KeyboardMouse) {
-      keyboard(input);
+      keyboard(input, slot.slot);
       fill_pad_fields(input, gamepad::PadFrame{});
       input.device = kKeyboardMouse;
       input.pad_entity.reset();

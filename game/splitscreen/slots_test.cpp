@@ -14,6 +14,7 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/splitscreen/split_harness.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {
@@ -75,6 +76,21 @@ TEST(SplitSlots, PadsGoToWaitingSlots) {
     EXPECT_EQ(assign_pads(slots, c.devices), c.lines) << c.what;
     EXPECT_EQ(slots, c.want) << c.what;
   }
+}
+
+TEST(SplitSlots, LobbyPlayersIntoTheMatch) {
+  ui::LobbyState lobby;
+  lobby.local_count = 3;
+  lobby.devices = {ui::LocalDevice{ui::LocalDevice::Kind::KeyboardMouse, 0},
+                   ui::LocalDevice{ui::LocalDevice::Kind::Gamepad, 7}, ui::LocalDevice{ui::LocalDevice::Kind::Gamepad, 9},
+                   ui::LocalDevice{ui::LocalDevice::Kind::AnyController, 0}};
+  lobby.teams = {0, 1, 1, 0};
+  const LocalPlayers p = players_from_lobby(lobby, {{7, pad(5)}, {8, pad(6)}});
+  EXPECT_EQ(p.devices, (std::vector<D>{D::keyboard_mouse(), D::with_pad(pad(5)), D::next_pad()}))
+      << "a pad that is not connected waits for the next";
+  EXPECT_EQ(p.teams, (std::vector<std::uint8_t>{0, 1, 1}));
+  lobby.local_count = 1;
+  EXPECT_TRUE(players_from_lobby(lobby, {}).devices.empty());
 }
 
 // Two local players, slot 0 on the keyboard and slot 1 on a pad.

@@ -26,6 +26,7 @@
 #include "game/state/state.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -201,7 +202,13 @@ void ui_input_update(eng::World& world) {
       world.insert_resource(campaign::campaign_script_runner_new(*m));
     }
   }
-  if (result.match_config) world.insert_resource(std::move(*result.match_config));
+  if (result.match_config) {
+    world.insert_resource(std::move(*result.match_config));
+    // The lobby's split-screen players, their devices and teams, play the match.
+    std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
+    for (auto [e, pad] : world.query<const eng::Gamepad>()) pads.emplace_back(std::uint32_t(pad.instance_id), e);
+    world.insert_resource(splitscreen::players_from_lobby(world.resource<UiState>().lobby, pads));
+  }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
     world.insert_resource(hq::hub_match_config());

@@ -23,6 +23,13 @@ std::string glyph_image_name(PadButton button, PadFamily family) {
     case PadButton::LeftStick: name = ps ? "l3" : "ls"; break;
     case PadButton::RightStick: name = ps ? "r3" : "rs"; break;
     case PadButton::LeftTrigger: name = ps ? "l2" : "lt"; break;
+    case PadButton::RightTrigger: name = ps ? "r2" : "rt"; break;
+    case PadButton::LeftBumper: name = ps ? "l1" : "lb"; break;
+    case PadButton::RightBumper: name = ps ? "r1" : "rb"; break;
+    case PadButton::LeftStickClick: name = ps ? "l3" : "ls"; break;
+    case PadButton::RightStickClick: name = ps ? "r3" : "rs"; break;
+    case PadButton::Select: name = ps ? "create" : "view"; break;
+    case PadButton::Start: name = ps ? "options" : "menu"; break;
   }
   return std::string("next:buttons2/") + (ps ? "playstation_" : "xbox_") + name;
 }

@@ -17,7 +17,8 @@ PadFamily pad_family_of_vendor(std::uint16_t vendor_id);
 namespace prompts {
 
 enum class PadButton : std::uint8_t {
-  South, East, West, North, DPadUp, DPadDown, DPadLeft, DPadRight, LeftStick, RightStick, LeftTrigger
+  South, East, West, North, DPadUp, DPadDown, DPadLeft, DPadRight, LeftStick, RightStick, LeftTrigger,
+  RightTrigger, LeftBumper, RightBumper, LeftStickClick, RightStickClick, Select, Start
 };
 
 // The built-in picture of a button's glyph ("next:buttons2/xbox_a", "next:buttons2/playstation_cross", ...).
@@ -31,6 +32,11 @@ struct PromptPart {
 struct PadPrompt {
   std::vector<PromptPart> parts;
   float size = 30;  // glyph height and text size, pixels
+};
+
+// On a prompt whose parts were made: the family they show.
+struct BuiltFor {
+  PadFamily family = PadFamily::Xbox;
 };
 
 // On each part node a prompt spawns: the glyph picture it shows, if a glyph.

@@ -399,7 +399,13 @@ void pad_prompt_parts(eng::World& world) {
   };
   auto& shown = world.local<Shown>();
   const gamepad::PadFamily family = world.resource<ActiveDevice>().family;
-  if (shown.family == family && shown.complete) return;
+  if (shown.family == family && shown.complete) {
+    // Prompts spawned since (a match's hints) still want their parts.
+    bool fresh = false;
+    for (auto [e] : world.query<>(eng::With<gamepad::prompts::PadPrompt>{}, eng::Without<gamepad::prompts::BuiltFor>{}))
+      fresh = true;
+    if (!fresh) return;
+  }
   std::vector<std::pair<eng::Entity, gamepad::prompts::PadPrompt>> prompts;
   for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
   if (prompts.empty()) return;
@@ -413,6 +419,7 @@ void pad_prompt_parts(eng::World& world) {
     std::vector<eng::Entity> old;
     if (const auto* children = world.get<eng::Children>(e)) old = children->list;
     for (eng::Entity c : old) world.despawn(c);
+    world.insert(e, gamepad::prompts::BuiltFor{family});
     for (const auto& part : prompt.parts) {
       eng::Node n;
       if (!part.button) {

@@ -1,0 +1,128 @@
+#include "game/gamepad/prompts/panels.hpp"
+
+#include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/state.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/cover/cover.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/hq/hub.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/ui/state.hpp"
+
+namespace gamepad::prompts {
+namespace {
+
+PromptPart g(PadButton b) { return {b, ""}; }
+PromptPart t(const char* s) { return {std::nullopt, s}; }
+
+eng::Entity prompt_row(eng::World& world, std::vector<PromptPart> parts, float size, float gap, eng::Entity parent) {
+  eng::Node n;
+  n.align_items = eng::AlignItems::Center;
+  n.justify_content = eng::JustifyContent::Center;
+  n.column_gap = eng::Val::px(gap);
+  return world.spawn(std::move(n), PadPrompt{std::move(parts), size}, eng::Visibility::Inherited, eng::ChildOf{parent});
+}
+
+eng::Node panel_node() {
+  eng::Node n;
+  n.position_type = eng::PositionType::Absolute;
+  n.width = eng::Val::percent(100);
+  n.flex_direction = eng::FlexDirection::Column;
+  n.align_items = eng::AlignItems::Center;
+  return n;
+}
+
+void show(eng::World& world, eng::Entity e, bool shown) {
+  const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
+  if (const auto* v = world.get<eng::Visibility>(e); !v || *v != want) world.insert(e, want);
+}
+
+bool cover_play() {
+  static const bool env = base::env_present("TARNWICK_COVER");
+  return env || combat::match_mode() == tdm::kWar3p;
+}
+
+}  // namespace
+
+std::vector<std::vector<PromptPart>> pad_hint_rows() {
+  using B = PadButton;
+  return {
+      {g(B::South), t("Play   |  "), g(B::LeftStick), t("Move "), g(B::RightStick), t("Look "), g(B::LeftStickClick),
+       t("Sprint "), g(B::RightStickClick), t("Knife "), g(B::South), t("Jump "), g(B::East), t("Crouch (hold: prone)")},
+      {g(B::RightTrigger), t("Fire "), g(B::LeftTrigger), t("Aim "), g(B::West), t("Reload "), g(B::North),
+       t("Switch weapon "), g(B::RightBumper), t("Frag "), g(B::LeftBumper), t("Special grenade "), g(B::DPadRight),
+       t("Kill streak")},
+      {g(B::Select), t("Scores "), g(B::Start), t("Menu "), g(B::DPadDown), t("Bodycam / Harnak gunplay "),
+       g(B::LeftTrigger), t("+"), g(B::LeftStickClick), g(B::RightStickClick), t("Lean (Bodycam) "), g(B::DPadUp),
+       t("Night vision "), g(B::Select), t("+"), g(B::RightStickClick), t("Third person")},
+  };
+}
+std::vector<PromptPart> pad_mantle_parts() { return {t("Press"), g(PadButton::South), t("to mantle")}; }
+std::vector<PromptPart> pad_cover_parts() { return {t("Press"), g(PadButton::East), t("to take cover")}; }
+
+HintsShown pad_hints_shown(const HintFacts& f) {
+  HintsShown s;
+  s.overview = f.pad_play && f.local_player && !f.menu_open && !f.cursor_grabbed && !f.hub;
+  s.mantle = f.pad_play && f.local_player && f.can_mantle;
+  s.cover = f.pad_play && f.cover_play && f.cover_available && !f.in_cover;
+  return s;
+}
+
+void spawn_pad_hints(eng::World& world) {
+  auto panel = [&](auto marker, eng::Node n) {
+    return world.spawn(std::move(n), marker, eng::GlobalZIndex{1100}, eng::Visibility::Hidden,
+                       eng::DespawnOnExit{GameState::InGame});
+  };
+  eng::Node overview = panel_node();
+  overview.bottom = eng::Val::px(52);
+  overview.row_gap = eng::Val::px(4);
+  const eng::Entity hint = panel(PadHint{}, overview);
+  for (auto& row : pad_hint_rows()) prompt_row(world, std::move(row), 26, 6, hint);
+  eng::Node mantle = panel_node();
+  mantle.top = eng::Val::percent(58);
+  prompt_row(world, pad_mantle_parts(), 32, 7, panel(PadMantleHint{}, mantle));
+  eng::Node cover = panel_node();
+  cover.top = eng::Val::percent(63);
+  prompt_row(world, pad_cover_parts(), 32, 7, panel(PadCoverHint{}, cover));
+}
+
+void pad_hint_visibility(eng::World& world) {
+  HintFacts f;
+  const auto* active = world.try_resource<ActiveDevice>();
+  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count() < 2;
+  std::size_t locals = 0;
+  eng::Entity local;
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+    ++locals;
+    local = e;
+    f.can_mantle = mover.can_mantle;
+  }
+  f.local_player = locals == 1;
+  if (!f.local_player) f.can_mantle = false;
+  if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
+    f.cursor_grabbed = w.cursor.grab_mode != eng::CursorGrabMode::None;
+  f.hub = hq::hub_active().load();
+  f.cover_play = cover_play();
+  f.in_cover = f.local_player && world.has<cover::InCover>(local);
+  const HintsShown s = pad_hints_shown(f);
+  std::vector<std::pair<eng::Entity, bool>> changes;
+  for (auto [e] : world.query<>(eng::With<PadHint>{})) changes.emplace_back(e, s.overview);
+  for (auto [e] : world.query<>(eng::With<PadMantleHint>{})) changes.emplace_back(e, s.mantle);
+  for (auto [e] : world.query<>(eng::With<PadCoverHint>{})) changes.emplace_back(e, s.cover);
+  for (auto [e, shown] : changes) show(world, e, shown);
+}
+
+void PromptsPlugin::build(eng::App& app) {
+  app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints).in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, pad_hint_visibility).run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace gamepad::prompts

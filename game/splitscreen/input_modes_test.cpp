@@ -1,0 +1,124 @@
+// A slot's keys through its bindings and modes: rebound keys, keys passed
+// through, the toggles and the crouch key held.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/splitscreen/input_modes.hpp"
+
+namespace splitscreen {
+namespace {
+
+using K = eng::KeyCode;
+
+InputModes modes_of(std::map<std::string, std::string> settings) {
+  return read_input_modes([settings](std::string_view name) -> std::optional<std::string> {
+    auto it = settings.find(std::string(name));
+    return it == settings.end() ? std::nullopt : std::optional<std::string>(it->second);
+  });
+}
+
+struct Keyboard {
+  eng::ButtonInput<K> keys;
+  eng::ButtonInput<eng::MouseButton> mouse;
+  std::vector<K> injected;
+  std::vector<eng::MouseButton> injected_mouse;
+  SlotKeys slot;
+  // One frame: `down` pressed, `up` released, then the translation.
+  void frame(const InputModes& m, std::vector<K> down, std::vector<K> up = {}) {
+    keys.clear();
+    for (K k : up) keys.release(k);
+    for (K k : down) keys.press(k);
+    translate_keys(m, slot, {keys, mouse, injected, injected_mouse});
+  }
+};
+
+TEST(InputModes, ModesFromSettings) {
+  EXPECT_EQ(modes_of({}).crouch_toggle, true);
+  EXPECT_EQ(modes_of({}).ads_toggle, false);
+  EXPECT_EQ(modes_of({{"cg_ads_mode", "Toggle"}}).ads_toggle, false) << "case matters";
+  EXPECT_EQ(modes_of({{"cg_ads_mode", "toggle"}}).ads_toggle, true);
+  EXPECT_EQ(modes_of({{"cg_crouch_mode", "hold"}}).crouch_toggle, false);
+  EXPECT_EQ(modes_of({}).bindings.size(), 25u);
+}
+
+TEST(InputModes, ReboundAndPassedThroughKeys) {
+  struct Case {
+    std::vector<K> down;
+    std::vector<K> want;
+  };
+  const InputModes m = modes_of({{"bind_jump", "KeyX"}});
+  const std::vector<Case> cases{
+      {{K::Space}, {}},           // a canonical key, not passed through
+      {{K::KeyX}, {K::Space}},    // the new binding reports the canonical key only
+      {{K::KeyP}, {K::KeyP}},     // bound to nothing: as itself
+      {{K::KeyQ}, {K::KeyQ}},     // the leans are not rebindable
+      {{K::KeyW, K::KeyR}, {K::KeyW, K::KeyR}},
+  };
+  for (const Case& c : cases) {
+    Keyboard kb;
+    kb.frame(m, c.down);
+    std::vector<K> got = kb.slot.keys.get_pressed();
+    std::sort(got.begin(), got.end());
+    std::vector<K> want = c.want;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << int(c.down.front());
+  }
+}
+
+TEST(InputModes, SprintToggleNeedsForward) {
+  const InputModes m = modes_of({{"cg_sprint_mode", "toggle"}});
+  Keyboard kb;
+  kb.frame(m, {K::KeyW});
+  kb.frame(m, {K::ShiftLeft});
+  kb.frame(m, {}, {K::ShiftLeft});
+  EXPECT_TRUE(kb.slot.keys.pressed(K::ShiftLeft)) << "stays on after the key is let go";
+  kb.frame(m, {}, {K::KeyW});
+  EXPECT_FALSE(kb.slot.keys.pressed(K::ShiftLeft)) << "letting go of forward ends it";
+  kb.frame(m, {K::KeyW});
+  EXPECT_FALSE(kb.slot.keys.pressed(K::ShiftLeft)) << "and it does not come back";
+}
+
+TEST(InputModes, AdsToggleAndCrouchHeld) {
+  Keyboard ads;
+  ads.mouse.press(eng::MouseButton::right());
+  const InputModes toggle = modes_of({{"cg_ads_mode", "toggle"}});
+  ads.frame(toggle, {});
+  ads.mouse.clear();
+  ads.mouse.release(eng::MouseButton::right());
+  ads.frame(toggle, {});
+  EXPECT_TRUE(ads.slot.mouse.pressed(eng::MouseButton::right())) << "a tap holds the aim";
+
+  const InputModes hold = modes_of({{"cg_crouch_mode", "hold"}});
+  Keyboard kb;
+  kb.frame(hold, {K::KeyC});
+  EXPECT_TRUE(kb.slot.keys.just_pressed(K::KeyC));
+  kb.frame(hold, {});
+  EXPECT_FALSE(kb.slot.keys.just_pressed(K::KeyC));
+  kb.frame(hold, {}, {K::KeyC});
+  EXPECT_TRUE(kb.slot.keys.just_pressed(K::KeyC)) << "letting go presses C again";
+  kb.frame(hold, {});
+  EXPECT_FALSE(kb.slot.keys.pressed(K::KeyC));
+}
+
+TEST(InputModes, PadPressesAreNoTapsButAreHeld) {
+  const InputModes m = modes_of({{"cg_ads_mode", "toggle"}, {"bind_jump", "KeyX"}});
+  Keyboard kb;
+  kb.injected = {K::Space};
+  kb.frame(m, {K::Space});
+  EXPECT_TRUE(kb.slot.keys.pressed(K::Space)) << "the pad's Space is held as itself";
+  kb.injected_mouse = {eng::MouseButton::right()};
+  kb.mouse.press(eng::MouseButton::right());
+  kb.frame(m, {K::Space});
+  kb.mouse.clear();
+  kb.mouse.release(eng::MouseButton::right());
+  kb.injected_mouse.clear();
+  kb.frame(m, {});
+  EXPECT_FALSE(kb.slot.mouse.pressed(eng::MouseButton::right())) << "the pad's aim does not flip the toggle";
+}
+
+}  // namespace
+}  // namespace splitscreen
