@@ -1,16 +1,30 @@
 #pragma once
-// The soldiers' look material, as far as model builders need it: the marker
-// a mesh entity carries while it waits for its look, and the switch that
-// turns the look off (TARNWICK_CHARLOOK=off).
+// The soldiers' look material: every dressed mesh part of a soldier model
+// (marked Worn) gets the standard material extended by the look block,
+// drawn by the look shader, which sorts each pixel into skin, cloth and
+// hard gear and adds the base game's own model specular. Decisions are
+// made once per source material and match; tuning, the nearest reflection
+// probe and the developer A/B switch are applied to all looks at once.
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include <glm/vec4.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/entity.hpp"
+#include "engine/render/material.hpp"
 
 namespace eng {
 class Commands;
-}
+struct ExtendedMaterial;
+struct Image;
+}  // namespace eng
 
 namespace character_look {
 
@@ -24,5 +38,74 @@ bool charlook_enabled();
 bool charlook_enabled_for(std::string_view view_mode);
 // Queues Worn on every entity unless the look is off.
 void charlook_mark_entities(eng::Commands& commands, std::span<const eng::Entity> entities);
+
+// The developer view code of a view mode: "mask" 1, "wipe" 3, "bands" 4,
+// "added" 5, "sun" 6, anything else 0 (2, the standard material, is the
+// A side of "ab").
+float view_code_of(std::string_view view_mode);
+
+// The tunables in the order the look block takes them, then the view code.
+struct Tuning {
+  std::array<float, 14> values{};
+  friend bool operator==(const Tuning&, const Tuning&) = default;
+};
+Tuning charlook_tuning();
+
+// The look block (set 2, binding 0, std140), then the specular map
+// (binding 1) and the reflection probe (binding 2, cube).
+struct LookBlock {
+  glm::vec4 class_{0};  // skin allowed, gear allowed, specular bound, view code
+  glm::vec4 skin{0};    // scatter colour, scatter strength
+  glm::vec4 cloth{0};   // sheen, sheen roughness, gear reflection, skin's second highlight
+  glm::vec4 extra{0};   // wrap, shade lift, wipe position, base game specular strength
+  glm::vec4 env{0};     // fresnel min, max, power, sun glint
+  glm::vec4 shine{0};   // probe bound, probe's last mip, probe exposure, open air
+  glm::vec4 more{0};    // flat ambient kept, eye highlight shell, fresnel cap, 0
+};
+inline constexpr std::string_view kLookShaderPath = "embedded://tarnwick/character_look.frag";
+std::string_view character_look_shader_source();
+
+// The decision for one source material.
+struct Verdict {
+  bool look = false;
+  float skin = 0, gear = 0;
+  bool eye = false;  // an eye highlight shell
+  friend bool operator==(const Verdict&, const Verdict&) = default;
+};
+// From the lower-case material and technique-set names, the alpha mode and
+// whether the material is unlit.
+Verdict look_verdict(std::string_view name, std::string_view technique, eng::AlphaModeKind alpha, bool unlit);
+// "None" or "Some((s, g))".
+std::string verdict_text(const Verdict& v);
+
+// Block values from the tuning (view code, skin, cloth, extra, more.x, more.z).
+void apply_tuning(LookBlock& block, const Tuning& tuning, float wipe);
+// TARNWICK_CHARLOOK_WIPE as a number, 0.5 when unset or not a number.
+float wipe_position(std::optional<std::string_view> text);
+
+// The "ab" view: whether the look (not the standard material) shows at
+// `now` seconds with TARNWICK_SHOT_LATE of `late` seconds.
+bool ab_look_shown(double now, double late);
+// Whether new probe values differ enough from the last ones to rewrite the looks.
+bool shine_moved(const glm::vec4& last, const glm::vec4& now);
+
+struct IdHash {
+  std::size_t operator()(eng::AssetId id) const noexcept {
+    return std::hash<std::uint64_t>()((std::uint64_t{id.generation} << 32) | id.index);
+  }
+};
+
+struct Looks {
+  std::optional<eng::Handle<eng::Image>> probe;
+  glm::vec4 shine{0};
+  // source standard material -> its look, or none for no look
+  std::unordered_map<eng::AssetId, std::optional<eng::Handle<eng::ExtendedMaterial>>, IdHash> cache;
+  bool tuned = false;
+  Tuning tuning;
+};
+
+struct CharacterLookPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
 
 }  // namespace character_look

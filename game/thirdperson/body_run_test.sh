@@ -11,7 +11,10 @@ install=$(cd "$2" && pwd)
 rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 # The per-user folder is the run's own: ordinary play records the match there.
-env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
+# The bots draw their characters from a map the sample install lacks, so every
+# body is the map's own two-model soldier or the team's default.
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_saltmarsh \
+  ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
   [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -ge 3 ] &&

@@ -121,6 +121,30 @@ std::optional<float> build_gun(eng::World& world, content::Content& content, con
   return preview_camera_distance(half);
 }
 
+// Poses the figure of a "char:" spec under a new root hung from the slot's
+// pivot; the camera distance that frames it.
+std::optional<float> pose_figure(eng::World& world, content::Content& base, const PreviewSlot& slot, std::size_t index,
+                                 const PreviewRequest& request, eng::Entity& root) {
+  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  if (!caches) caches = &world.insert_resource(gunmodel::GunContentCaches{});
+  const auto fields = figure_spec_parse(request.spec);
+  const std::string gun = fields ? std::string(gunmodel::split_weapon_spec(fields->gun).weapon) : std::string();
+  content::Content* gun_content = gunmodel::gun_content_for(world, gun, &base);
+  FigureStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(), world.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                      world.resource_mut<eng::Assets<eng::Image>>(),
+                      world.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>(),
+                      world.resource_mut<eng::Assets<gunmodel::CamoMaterial>>()};
+  const eng::RenderLayers layer = eng::RenderLayers::layer(kFirstPreviewLayer + static_cast<unsigned>(index));
+  auto cmds = world.commands();
+  const PosedFigure posed =
+      figure_pose(cmds, world.resource_mut<PreviewFigureLoads>().loads, base, gun_content == &base ? nullptr : gun_content,
+                  *caches, stores, request.spec, layer, static_cast<std::uint64_t>(request.id), kFov, slot.pivot);
+  world.apply_commands();
+  if (!posed.root) return std::nullopt;
+  root = *posed.root;
+  return posed.distance;
+}
+
 }  // namespace
 
 PreviewImageSize preview_image_size(float w, float h) {
@@ -178,6 +202,7 @@ void weapon_preview_update(eng::World& world) {
   previews->pending.clear();
   if (!world.try_resource<PreviewSlots>()) world.insert_resource(PreviewSlots{});
   if (!world.try_resource<WeaponPreviewContent>()) world.insert_resource(WeaponPreviewContent{});
+  if (!world.try_resource<PreviewFigureLoads>()) world.insert_resource(PreviewFigureLoads{});
   {
     auto& slots = world.resource_mut<PreviewSlots>();
     slots.any_request = !requests.empty();
@@ -234,12 +259,15 @@ void weapon_preview_update(eng::World& world) {
       settle(true);
       continue;
     }
-    // Waits for what it needs: a figure poser (none is built, so figures
-    // never show) and the optional games' gun content its guns come from.
+    // Waits for what it needs: a figure's character content and the
+    // optional games' gun content its guns come from.
     const bool figure = request.spec.starts_with("char:");
-    const bool ready = !figure && !preview_spec_any_gun(request.spec, [&](std::string_view name) {
-      return gunmodel::weapon_source(name) != gunmodel::WeaponSource::Harnak && !gunmodel::gun_content_for(world, name, base);
-    });
+    const bool ready = (!figure || figure_pose_thread(world.resource_mut<PreviewFigureLoads>().loads, request.spec,
+                                                       world.resource<PreviewFigureLoads>().start)) &&
+                       !preview_spec_any_gun(request.spec, [&](std::string_view name) {
+                         return gunmodel::weapon_source(name) != gunmodel::WeaponSource::Harnak &&
+                                !gunmodel::gun_content_for(world, name, base);
+                       });
     if (!ready) {
       settle(false);
       continue;
@@ -247,10 +275,14 @@ void weapon_preview_update(eng::World& world) {
     if (slot->model) world.despawn(*slot->model);
     slot->model.reset();
     const PreviewSlot copy = *slot;
-    content::Content* content = gunmodel::gun_content_for(world, preview_spec_weapon_names(request.spec).front(), base);
     eng::Entity root;
     std::optional<float> distance;
-    if (content) distance = build_gun(world, *content, copy, index, request, root);
+    if (figure) {
+      distance = pose_figure(world, *base, copy, index, request, root);
+    } else if (content::Content* content =
+                   gunmodel::gun_content_for(world, preview_spec_weapon_names(request.spec).front(), base)) {
+      distance = build_gun(world, *content, copy, index, request, root);
+    }
     slot = &world.resource_mut<PreviewSlots>().slots[index];
     if (distance) {
       slot->model = root;

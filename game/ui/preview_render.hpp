@@ -2,7 +2,8 @@
 // The pictures of the menus' weapon previews: up to 20 slots, each with its
 // own offscreen image, camera, render layer and pivot, showing a gun built
 // from the base game's gun data (loaded on a background thread) or an
-// optional game's, framed by the camera and turned by the preview's drag.
+// optional game's, or a posed character holding one ("char:" specs),
+// framed by the camera and turned by the preview's drag.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/gun_content_slot.hpp"
+#include "game/ui/figure_pose.hpp"
 
 namespace ui {
 
@@ -66,6 +68,12 @@ struct PreviewSlots {
   bool lights = false;
   bool any_request = false;
   std::optional<std::int32_t> last_id;
+};
+
+// Resource: the character loads of the previews' figures ("char:" specs).
+struct PreviewFigureLoads {
+  FigureLoads loads;
+  FigureLoadStart start;  // empty: from the character's install
 };
 
 // The system: takes the frame's preview requests and brings the slots,

@@ -1,5 +1,8 @@
 #include "game/ui/preview_render.hpp"
 
+#include <atomic>
+#include <cmath>
+#include <thread>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/ui/previews.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
@@ -73,6 +77,7 @@ class PreviewSlotsTest : public ::testing::Test {
     w.init_resource<eng::Assets<gunmodel::CamoMaterial>>();
     w.init_resource<WeaponPreviews>();
     w.init_resource<WeaponPreviewContent>();
+    w.init_resource<PreviewFigureLoads>();
     const fs::path archive = dir / "guns.qzd";
     weapon_preview_content(w.resource_mut<WeaponPreviewContent>(), [archive]() -> base::Result<content::Content> {
       auto set = drelk::qzd_mount_archives(std::vector{archive});
@@ -157,6 +162,44 @@ TEST_F(PreviewSlotsTest, AGunIsBuiltFramedAndShown) {
   EXPECT_TRUE(w.get<eng::Camera>(slot(7)->camera)->is_active);
 }
 
+TEST_F(PreviewSlotsTest, AFigureStandsWithItsGunOnceItsZoneIsRead) {
+  // The sample map's allied soldier, read from the map's zone image.
+  w.resource_mut<PreviewFigureLoads>().start = [](const wardrobe::ZoneSet& set) {
+    EXPECT_EQ(set.zone, "mp_drillyard");
+    return std::make_unique<wardrobe::Job<wardrobe::ReadZones>>([]() -> base::Result<wardrobe::ReadZones> {
+      auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
+      if (!zone) return std::unexpected(zone.error());
+      wardrobe::ReadZones out;
+      out.zones.push_back(std::move(*zone));
+      return out;
+    });
+  };
+  const PreviewSlot* s = nullptr;
+  for (int i = 0; i < 2000; ++i) {
+    request("char:Marine_Yard_Assault|gun:sample_rifle:", 4);
+    frame();
+    s = slot(4);
+    if (s && s->model) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(s && s->model) << "the figure was posed";
+  const eng::Entity root = *s->model;
+  EXPECT_EQ(w.get<eng::Name>(root)->value, "char:Marine_Yard_Assault|gun:sample_rifle:");
+  EXPECT_EQ(w.get<eng::ChildOf>(root)->parent, s->pivot);
+  EXPECT_EQ(*w.get<eng::RenderLayers>(root), eng::RenderLayers::layer(8));
+  EXPECT_NEAR(w.get<eng::Transform>(root)->translation.y, -0.9652f, 1e-6f);
+  // Body and head, and the gun in the right hand.
+  const auto* skeleton = w.get<models::Skeleton>(root);
+  ASSERT_TRUE(skeleton);
+  EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "tag_weapon_right"));
+  std::size_t meshes = 0;
+  for (auto [e, mesh, layers] : w.query<const eng::Mesh3d, const eng::RenderLayers>())
+    meshes += layers == eng::RenderLayers::layer(8);
+  EXPECT_GE(meshes, 3u);
+  // The camera frames 1.1176 m above and below its line of sight.
+  EXPECT_NEAR(w.get<eng::Transform>(s->camera)->translation.z, 1.1176f / std::tan(0.175f), 1e-3f);
+}
+
 TEST_F(PreviewSlotsTest, WhatCannotBeShownYet) {
   // A gun the content lacks: nothing made, not retried until the spec changes.
   request("no_such_gun_mp:", 1);
@@ -165,11 +208,19 @@ TEST_F(PreviewSlotsTest, WhatCannotBeShownYet) {
   EXPECT_FALSE(slot(1)->model);
   EXPECT_EQ(slot(1)->spec, std::optional<std::string>("no_such_gun_mp:"));
   EXPECT_FALSE(record(1)->picture);
-  // An optional game's gun without that game's content, and a figure: they
-  // wait, their spec not taken.
+  // An optional game's gun without that game's content, and a figure whose
+  // character is still loading: they wait, their spec not taken.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  w.resource_mut<PreviewFigureLoads>().start = [release](const wardrobe::ZoneSet&) {
+    return std::make_unique<wardrobe::Job<wardrobe::ReadZones>>([release]() -> base::Result<wardrobe::ReadZones> {
+      while (!release->load()) std::this_thread::yield();
+      return base::fail("not read");
+    });
+  };
   request("tosvik_m1garand:", 2);
-  request("char:sas|gun:sample_rifle_mp", 3);
+  request("char:spetsnaz|gun:sample_rifle_mp", 3);
   frame();
+  release->store(true);
   EXPECT_FALSE(slot(2)->spec);
   EXPECT_FALSE(slot(3)->spec);
   EXPECT_TRUE(record(2)->visible);

@@ -103,6 +103,7 @@ std::optional<ModelPart> dress_surface(ModelCache& cache, content::Content& zone
   eng::StandardMaterial copy = *base_material;
   copy.normal_map_texture = *entry->second;
   out.material = assets.materials.add(std::move(copy));
+  content::copy_material_info(base.material.id(), out.material.id());
   return out;
 }
 

@@ -40,16 +40,6 @@ std::string map_key(const eng::World& world) {
   return m ? m->name : std::string();
 }
 
-std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
-  content::ZoneBatchRequest request{set.zone, set.extra_zones, set.origin == 1};
-  return std::make_unique<Job<ReadZones>>([request]() -> base::Result<ReadZones> {
-    if (request.grenmark) (void)grenmark::grenmark_rig_zone();
-    auto batch = content::read_zone_batch(request);
-    if (!batch) return std::unexpected(batch.error());
-    return ReadZones{std::move(batch->zones), std::move(batch->grenmark_archives)};
-  });
-}
-
 void choose_characters(eng::World& world) {
   Wardrobe w;
   const std::string key = map_key(world);
@@ -156,6 +146,17 @@ std::vector<supply::CharacterRow> supply_rows() {
 }
 
 }  // namespace
+
+std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
+  content::ZoneBatchRequest request{set.zone, set.extra_zones, set.origin == 1};
+  return std::make_unique<Job<ReadZones>>([request]() -> base::Result<ReadZones> {
+    // Grenmark's rig animations are made ready here, off the systems' threads.
+    if (request.grenmark) (void)grenmark::grenmark_rig_zone();
+    auto batch = content::read_zone_batch(request);
+    if (!batch) return std::unexpected(batch.error());
+    return ReadZones{std::move(batch->zones), std::move(batch->grenmark_archives)};
+  });
+}
 
 void WardrobePlugin::build(eng::App& app) {
   if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});

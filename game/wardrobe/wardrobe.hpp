@@ -38,6 +38,10 @@ struct PendingRead {
   std::unique_ptr<Job<ReadZones>> job;
 };
 
+// Reads a zone set on a thread of its own (the base game's install, or
+// Grenmark's with its mounted archives).
+std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set);
+
 using Outfit = std::vector<std::shared_ptr<const models::ZoneModel>>;
 
 struct Wardrobe {

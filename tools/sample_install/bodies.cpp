@@ -305,6 +305,25 @@ void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& string
   for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
 }
 
+std::vector<std::uint8_t> character_zone_image() {
+  // (model, opposing side) of the map's characters; bodies and heads by their prefixes.
+  constexpr std::pair<const char*, bool> kModels[] = {
+      {"body_mp_woodland_recon", false},  {"head_mp_woodland_recon", false},   {"body_mp_woodland_support", false},
+      {"head_mp_woodland_support", false}, {"body_complete_dez_sniper", false}, {"body_mp_marine_cqb", false},
+      {"head_mp_marine_cqb", false},       {"body_mp_spetsnaz_assault", true},  {"head_mp_spetsnaz_assault", true},
+      {"body_mp_opfor_sniper", true},      {"body_complete_opfor_support", true}, {"body_complete_ultranat_assault", true},
+      {"body_complete_ultranat_cqb", true},
+  };
+  tw::ZoneWriter w;
+  const std::vector<std::string> strings = with_body_script_strings({""});
+  w.script_strings(strings);
+  w.asset_list(std::vector<tw::AssetEntry>(std::size(kModels), tw::AssetEntry{kModelType}));
+  for (const auto& [name, axis] : kModels)
+    tw::write_model(w, std::string_view(name).starts_with("head_") ? head_model(name, axis, strings)
+                                                                   : body_model(name, axis, strings));
+  return w.image();
+}
+
 std::vector<testing::QzdEntry> body_archive_entries() {
   return {{"images/" + image_of(false) + ".qzi", solid_qzi({110, 120, 80}), true},
           {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true}};

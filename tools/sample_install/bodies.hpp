@@ -30,6 +30,12 @@ std::vector<testing::drelk::AssetEntry> body_asset_entries();
 // Writes them, in the order of body_asset_entries(); `strings` are the
 // zone's script strings from with_body_script_strings.
 void write_body_assets(testing::drelk::ZoneWriter& w, const std::vector<std::string>& strings);
+// A second multiplayer map whose zone holds the models of the catalogue's
+// characters of that map (the same rig and boxes), read by the wardrobe
+// while a match on the sample map runs.
+inline constexpr const char* kCharacterZoneKey = "mp_kestrel";
+std::vector<std::uint8_t> character_zone_image();
+
 // The images the bodies' materials name.
 std::vector<testing::QzdEntry> body_archive_entries();
 

@@ -701,6 +701,8 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   TW_TRY_VOID(base::atomic_write_file(english / "localized_common_mp.ff",
                                       tw::make_harnak_fastfile(localized_common_mp_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kCharacterZoneKey) + ".ff"),
+                                      tw::make_harnak_fastfile(character_zone_image())));
   TW_TRY_VOID(write_sample_level(english));
   TW_TRY_VOID(write_sample_campaign(english));
   TW_TRY_VOID(write_sample_laser_unit(english));

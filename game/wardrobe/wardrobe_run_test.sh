@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A headless match on the sample map with bots on both sides, both teams
+# drawing from the sample install's second map (TARNWICK_CAST): every bot is
+# named with its character, the local player wears the map's own soldier it
+# collected in the supply file, the second map is read in the background
+# and the bots wearing its one-model characters get those bodies (a team's
+# default body has two models).
+set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+exe=$1
+install=$(cd "$2" && pwd)
+rt_enter "$exe"
+fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+printf 'character marine_yard_assault\nwear marine_yard_assault\n' >supply.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
+  TARNWICK_CAST=MP_Kestrel TARNWICK_SUPPLYFILE="$dir/supply.txt" \
+  ./tarnwick --map mp_drillyard --bots 8 >out.txt 2>&1 &
+pid=$!
+# Until the second map is in and every pawn has a body.
+for _ in $(seq 1 600); do
+  pawns=$(($(grep -c " wears " tarnwick.log 2>/dev/null) + 0))
+  grep -q "wardrobe: characters from mp_kestrel ready in " tarnwick.log 2>/dev/null &&
+    [ "$(grep -c "thirdperson: body for " tarnwick.log 2>/dev/null)" -gt "$pawns" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+wears=$(grep -Ec "wardrobe: .+ wears .+ \(HARNAK\)$" tarnwick.log)
+[ "$wears" -ge 8 ] || fail "expected every bot with a Harnak character, found $wears"
+grep -q 'wardrobe: you wear Marine Yard Assault (HARNAK), arms Some(\["viewhands_usmc"\])$' tarnwick.log ||
+  fail "the player does not wear the collected character"
+grep -q 'wardrobe: loading \["mp_kestrel"\]$' tarnwick.log || fail "the second map is not read"
+grep -Eq "wardrobe: [1-9][0-9]* characters ready in [0-9]+\.[0-9]{2}s \([0-9]+\.[0-9]{2}s waiting for zones\), arms \(the team's\); 1 zones still loading$" tarnwick.log ||
+  fail "the match start did not report the map's characters"
+grep -Eq "wardrobe: characters from mp_kestrel ready in [0-9]+\.[0-9]{2}s$" tarnwick.log || fail "the second map was not collected"
+grep -q "has no models in" tarnwick.log && fail "a character had no models"
+# Bodies of the second map's one-model characters (a swapped provisional body
+# is built twice, so there may be more bodies than pawns).
+bodies=$(grep -c "thirdperson: body for " tarnwick.log)
+[ "$bodies" -ge $((wears + 1)) ] || fail "expected a body for every pawn, found $bodies for $((wears + 1))"
+grep -Eq "thirdperson: body for .+ \(22 bones, 1 meshes\)$" tarnwick.log || fail "no bot wears a one-model character"
+echo "wardrobe run: ok"
