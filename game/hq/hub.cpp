@@ -23,6 +23,7 @@
 #include "game/hq/base/drive.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -30,6 +31,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
@@ -52,16 +54,6 @@ std::atomic<float> g_exposure{0.0f};
 std::atomic<bool> g_use{false};
 
 bool hub_running(const eng::World&) { return g_active.load(std::memory_order_acquire); }
-
-// The local player's pawn when there is exactly one.
-std::optional<eng::Entity> single_local_player(eng::World& world) {
-  std::optional<eng::Entity> found;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
-    if (found) return std::nullopt;
-    found = e;
-  }
-  return found;
-}
 
 void start_from_switch(eng::App& app) {
   const auto value = ::base::env_text("TARNWICK_HQ");
@@ -160,10 +152,19 @@ void hub_loadout_refresh(eng::World& world) {
 // The use input (the activate key) of the first local player raises the one-shot latch.
 void hub_use_input(eng::World& world) {
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
-    if (slot.slot == 0 && input.active && input.key_pressed(eng::KeyCode::KeyF)) g_use.store(true);
+    if (slot.slot == 0 && input.active) {
+      if (input.key_pressed(eng::KeyCode::KeyF)) g_use.store(true);
+      reveal::hub_use_held().store(input.key_held(eng::KeyCode::KeyF) && !base::armed());
+    }
 }
 
 void hub_stations(eng::World& world) {
+  // The supply crate holds the player's attention (and the use press) while it is near or open.
+  const std::uint32_t phase = reveal::reveal_phase().load();
+  if (phase == 3 || phase == 4 || reveal::reveal_near().load()) {
+    g_station.store(-1);
+    return;
+  }
   const bool pressed = g_use.exchange(false);
   std::optional<glm::vec3> pos;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
@@ -359,6 +360,15 @@ void hqrun_drive(eng::World& world) { base::hqrun_drive_system(world); }
 
 }  // namespace
 
+std::optional<eng::Entity> single_local_player(eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
 std::atomic<bool>& hub_active() { return g_active; }
 std::atomic<std::int32_t>& hub_station_at() { return g_station; }
 std::atomic<float>& hub_exposure_offset() { return g_exposure; }
@@ -406,14 +416,18 @@ void HqPlugin::build(eng::App& app) {
       .chain()
       .in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, hub_leave_request).run_if(hub_running);
+  app.add_systems(eng::PostUpdate, reveal::reveal_camera)
+      .after(player::update_player_camera)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(hub_running);
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
       .run_if(hub_running);
-  app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove});
+  app.add_systems(eng::OnExit(GameState::InGame), {hub_exit, base_remove, reveal::supply_reveal_exit});
   app.add_systems(eng::Update, {hub_view_switch, hub_dim_sun, hub_exposure}).run_if(hub_running);
   app.add_systems(eng::PreUpdate, hub_health_guard).run_if(hub_running);
   app.add_systems(eng::PostUpdate, hub_health_restore).run_if(hub_running);
-  app.add_systems(eng::Update, {hub_use_input, hub_stations})
+  app.add_systems(eng::Update, {hub_use_input, hub_stations, reveal::supply_reveal})
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .run_if(hub_running);

@@ -32,6 +32,9 @@ std::atomic<std::int32_t>& hub_station_at();  // -1 none
 std::atomic<float>& hub_exposure_offset();    // EV added to the exposure in the hub
 std::atomic<bool>& hub_use_pressed();         // one-shot latch, taken with an exchange
 
+// The local player's pawn when there is exactly one.
+std::optional<eng::Entity> single_local_player(eng::World& world);
+
 // No bots, no time or score limit, bot skill 0.5, team deathmatch.
 startup::MatchConfig hub_match_config();
 

@@ -1,5 +1,6 @@
 #include "game/hud/hub_prompts.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/hierarchy.hpp"
@@ -10,13 +11,15 @@
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/stations.hpp"
+#include "game/loadout/variants.hpp"
+#include "game/supply/supply.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 
 namespace hud {
 namespace {
 
-enum class HubText : std::uint8_t { Prompt, Timer, Line, Notice, Board };
+enum class HubText : std::uint8_t { Prompt, Timer, Line, Notice, Board, Rewards };
 struct HubTextNode {
   HubText kind;
 };
@@ -35,6 +38,18 @@ eng::Node band(eng::Val top, bool right) {
   return n;
 }
 
+// A reward as the cards name it: a character's display name, or a gun
+// variant's name and weapon.
+std::string reward_name(const hq::reveal::RevealEntry& e) {
+  if (e.character) {
+    for (const auto& row : supply::character_catalogue())
+      if (row.key == e.key) return row.display_name;
+    return e.key;
+  }
+  if (const auto* v = loadout::weapon_catalog_find(e.key)) return v->display_name + " (" + v->weapon + ")";
+  return e.key;
+}
+
 }  // namespace
 
 std::optional<std::string> hub_use_prompt_text(std::int32_t station, std::int64_t pad, std::uint32_t destination) {
@@ -45,6 +60,26 @@ std::optional<std::string> hub_use_prompt_text(std::int32_t station, std::int64_
   if (pad >= 0 && static_cast<std::size_t>(pad) < pads.size())
     return std::string("Press ") + kHubUseKey + " to travel to the " + pads[destination % pads.size()].name;
   return std::nullopt;
+}
+
+std::optional<std::string> hub_reveal_prompt(std::uint32_t phase, bool near, float hold) {
+  if (phase == 2 && near) return std::string("Press ") + kHubUseKey + " to open the Supply Drop";
+  if (phase == 4) return std::string("Press ") + kHubUseKey + " to close the Supply Drop";
+  if (phase == 0 && hold > 0)
+    return "Calling in a Supply Drop " + std::to_string(static_cast<int>(std::min(hold, 1.0f) * 100)) + "%";
+  return std::nullopt;
+}
+
+std::string hub_reward_lines(std::span<const hq::reveal::RevealEntry> entries,
+                             const std::function<std::string(const hq::reveal::RevealEntry&)>& name) {
+  std::string out;
+  for (const auto& e : entries) {
+    if (!e.shown) continue;
+    if (!out.empty()) out += "\n";
+    out += name(e);
+    if (e.is_new) out += "  NEW";
+  }
+  return out;
 }
 
 std::optional<std::string> hub_board_text(std::span<const hq::base::BestTimesBoard> boards, glm::vec3 player_game) {
@@ -78,6 +113,7 @@ void hud_hub_spawn(eng::World& world) {
   text(HubText::Notice, 24, eng::Val::percent(30), false);
   text(HubText::Prompt, 20, eng::Val::percent(62), false);
   text(HubText::Board, 16, eng::Val::percent(20), true);
+  text(HubText::Rewards, 22, eng::Val::percent(40), false);
 }
 
 void hud_hub_update(eng::World& world) {
@@ -88,7 +124,12 @@ void hud_hub_update(eng::World& world) {
     player = hq::base::engine_to_game(tf.translation);
     break;
   }
-  const auto prompt = hub_use_prompt_text(hq::hub_station_at().load(), hq::base::travel_current_pad().load(),
+  auto reveal = hub_reveal_prompt(hq::reveal::reveal_phase().load(), hq::reveal::reveal_near().load(),
+                                  hq::reveal::reveal_hold_progress().load());
+  const auto entries = hq::reveal::reveal_entries();
+  std::optional<std::string> rewards;
+  if (!entries.empty()) rewards = hub_reward_lines(entries, reward_name);
+  const auto prompt = reveal ? reveal : hub_use_prompt_text(hq::hub_station_at().load(), hq::base::travel_current_pad().load(),
                                           hq::base::travel_destination().load());
   const auto board = player ? hub_board_text(share.boards, *player) : std::nullopt;
   std::vector<std::pair<eng::Entity, std::optional<std::string>>> writes;
@@ -99,6 +140,7 @@ void hud_hub_update(eng::World& world) {
       case HubText::Line: writes.emplace_back(e, share.line); break;
       case HubText::Notice: writes.emplace_back(e, share.notice); break;
       case HubText::Board: writes.emplace_back(e, board); break;
+      case HubText::Rewards: writes.emplace_back(e, rewards); break;
     }
   }
   for (auto& [e, value] : writes) {

@@ -3,6 +3,7 @@
 // travel pad, the timer and stage line of a run under way, the notice of a
 // finished run and, near a best-time board, that board's lines.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/core/world.hpp"
 #include "game/hq/base/base.hpp"
+#include "game/hq/reveal/reveal.hpp"
 
 namespace hud {
 
@@ -20,6 +22,13 @@ inline constexpr const char* kHubUseKey = "F";
 // "Press F to {action}" at a station; on a pad "Press F to travel to the
 // {destination}"; none elsewhere. A station wins over a pad.
 std::optional<std::string> hub_use_prompt_text(std::int32_t station, std::int64_t pad, std::uint32_t destination);
+// The supply crate's prompt by the reveal's phase, near flag and call-in
+// hold progress (0..1); none when it has nothing to say.
+std::optional<std::string> hub_reveal_prompt(std::uint32_t phase, bool near, float hold);
+// The revealed rewards, one a line ("NEW" after a first copy), by `name`.
+std::string hub_reward_lines(std::span<const hq::reveal::RevealEntry> entries,
+                             const std::function<std::string(const hq::reveal::RevealEntry&)>& name);
+
 // The board within 400 inches (horizontally) of the player, nearest first,
 // as its title and lines one a line; none when no board is that near.
 std::optional<std::string> hub_board_text(std::span<const hq::base::BestTimesBoard> boards, glm::vec3 player_game);

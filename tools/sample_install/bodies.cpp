@@ -213,7 +213,8 @@ const std::array<ClipShape, 17> kClips = {{
 }};
 
 // The hub's models beside the team bodies: a black-kit figure, a woodland
-// soldier's body and heads, and box stand-ins for its helicopter and truck.
+// soldier's body and heads, and box stand-ins for its helicopter, truck and
+// supply crate.
 constexpr const char* kHubBodies[] = {"body_complete_sample_blackkit", "body_sp_dez_woodland_assault_a"};
 constexpr const char* kHubHeads[] = {"head_sp_dez_woodland_1", "head_sp_dez_woodland_2", "head_sp_dez_woodland_3",
                                      "head_sp_dez_woodland_4", "head_sp_dez_woodland_5"};
@@ -288,7 +289,7 @@ std::vector<std::string> with_body_script_strings(std::vector<std::string> strin
 }
 
 std::vector<tw::AssetEntry> body_asset_entries() {
-  std::vector<tw::AssetEntry> out(4 + std::size(kHubBodies) + std::size(kHubHeads) + 2, tw::AssetEntry{kModelType});
+  std::vector<tw::AssetEntry> out(4 + std::size(kHubBodies) + std::size(kHubHeads) + 3, tw::AssetEntry{kModelType});
   for (std::size_t i = 0; i < kClips.size(); ++i) out.push_back({kAnimType});
   return out;
 }
@@ -301,7 +302,8 @@ void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& string
   for (const char* name : kHubBodies) tw::write_model(w, body_model(name, true, strings));
   for (const char* name : kHubHeads) tw::write_model(w, head_model(name, true, strings));
   tw::write_model(w, box_model(kHubHelicopter, false, strings, {-200, -60, -40}, {200, 60, 60}));
-  tw::write_model(w, box_model(kHubTruck, true, strings, {-100, -40, -60}, {100, 40, 10}));
+  tw::write_model(w, box_model(kHubTruck, true, strings, {-100, -40, 0}, {100, 40, 70}));
+  tw::write_model(w, box_model(kHubCrate, false, strings, {-20, -14, 0}, {20, 14, 24}));
   for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
 }
 

@@ -16,9 +16,11 @@ inline constexpr const char* kAlliesBody = "body_mp_usmc_assault";
 inline constexpr const char* kAlliesHead = "head_mp_usmc_headwrap";
 inline constexpr const char* kAxisBody = "body_mp_arab_assault";
 inline constexpr const char* kAxisHead = "head_mp_arab_headwrap";
-// The headquarters hub's helicopter and road vehicle (box stand-ins).
+// The headquarters hub's helicopter, road vehicle and crate (box stand-ins).
 inline constexpr const char* kHubHelicopter = "vehicle_sample_helicopter";
 inline constexpr const char* kHubTruck = "vehicle_sample_truck";
+// The hub's supply crate.
+inline constexpr const char* kHubCrate = "com_plasticcase_green_big";
 // The animations the zone holds, by their base-game names.
 const std::vector<std::string>& body_anim_names();
 

@@ -1,6 +1,8 @@
 // The road table read from the map and the limits of a traffic wave.
 #include "game/hq/ambient/traffic.hpp"
 
+#include "game/hq/ambient/kit.hpp"
+
 #include <gtest/gtest.h>
 
 namespace hq::ambient {
@@ -46,6 +48,18 @@ TEST(HubTraffic, RoadTableSharesRoadsAndSkipsIncompleteVehicles) {
 TEST(HubTraffic, AtMostSixOnTheRoads) {
   const std::pair<std::size_t, std::uint32_t> cases[] = {{0, 6}, {4, 2}, {6, 0}, {9, 0}};
   for (const auto& [alive, free] : cases) EXPECT_EQ(traffic_free_slots(alive), free) << alive;
+}
+
+}  // namespace
+}  // namespace hq::ambient
+
+namespace hq::ambient {
+namespace {
+
+TEST(HubAmbient, PerfItemLeavesOutTheAmbientLife) {
+  const std::pair<const char*, bool> cases[] = {
+      {"noambient", true}, {"spans, noambient ", true}, {"noambientx", false}, {"", false}, {"spans,frames", false}};
+  for (const auto& [perf, out] : cases) EXPECT_EQ(perf_leaves_out_ambient(perf), out) << '"' << perf << '"';
 }
 
 }  // namespace
