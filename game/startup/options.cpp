@@ -22,12 +22,13 @@ constexpr std::array<GameMode, 7> kModes = {{
     {"war3p", 6, 600, 75},
 }};
 
-constexpr std::array<std::string_view, 20> kBenign = {
+constexpr std::array<std::string_view, 22> kBenign = {
     "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
     "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
     "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
     "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
     "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
+    "TARNWICK_SUMMARYTEST", "TARNWICK_SUMMARYSHOT",  // the match summary's test aids open it over the menus
 };
 
 constexpr std::array<std::string_view, 16> kStartupSettings = {

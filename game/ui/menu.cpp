@@ -31,6 +31,9 @@
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/kit.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/picker.hpp"
+#include "game/ui/next/settings_pages.hpp"
+#include "game/ui/next/summary.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/stats.hpp"
@@ -211,9 +214,10 @@ void menu_open(UiState& state, std::string_view name) {
     if (ui_menu_find(*state.content, page)) return menu_open(state, page);
   }
   // The front end's colour picker and Find Match are built, not loaded.
-  if (new_style && (lower == "next_camo_color" || lower == "next_join")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join" ? next::build_next_join_menu()
-                                                                   : next::build_color_picker_items());
+  if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary")) {
+    auto built = std::make_shared<const Menu>(lower == "next_join"      ? next::build_next_join_menu()
+                                              : lower == "next_summary" ? next::build_next_summary_menu()
+                                                                        : next::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
     state.open.push_back(std::move(entry));
     run_open_script(state, built, lower);
@@ -237,6 +241,12 @@ void menu_open(UiState& state, std::string_view name) {
   // Attachment popups get their confirming row.
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
+  // Over the new-style class editor its choice popups open as picker lists.
+  if (next::picker_menu_wanted(state, lower))
+    if (auto picker = next::build_next_picker_menu(state, *menu, lower)) {
+      menu = std::make_shared<const Menu>(std::move(*picker));
+      state.next_opened.picker = next::next_now_ms(state);
+    }
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
@@ -247,6 +257,9 @@ void menu_open(UiState& state, std::string_view name) {
         state.next_opened.home = next::next_now_ms(state);
       }
   }
+  // The settings pages are rebuilt from the base game's option menus at every opening.
+  const bool settings_page = new_style && next::settings::settings_page_by_menu(lower);
+  if (settings_page) menu = std::make_shared<const Menu>(next::settings::build_next_settings_menu(*menu, lower));
   // The lobby's texts are current whenever its menu is built.
   if (lower == "private_match") lobby::lobby_publish_settings(state);
   if (new_style && lower == "private_match_maps") {
@@ -269,6 +282,9 @@ void menu_open(UiState& state, std::string_view name) {
         entry.item_slots[i] = std::pair<std::int64_t, std::string>{choice->first, choice->second};
   state.open.push_back(std::move(entry));
   if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
+  if (settings_page)
+    if (auto focus = next::settings::settings_initial_focus(*menu, lower))
+      menu_focus_item(state, std::pair<std::string, std::uint64_t>{lower, *focus});
   run_open_script(state, menu, lower);
 }
 

@@ -42,6 +42,8 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/next/font.hpp"
 #include "game/ui/next/loading.hpp"
+#include "game/ui/next/settings_pages.hpp"
+#include "game/ui/next/summary.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/settle/settle.hpp"
 #include "game/ui/camos/custom_camo.hpp"
@@ -572,6 +574,8 @@ void UiPlugin::build(eng::App& app) {
   hud::hud_register(app);
   chat::ui_chat_register(app);
   progression::progression_register(app);
+  next::summary_register(app);
+  app.add_systems(eng::Update, next::settings::settings_page_switch).before(MenuSet::MenuInput).run_if(ui_exists);
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
       .before(ui_draw_system)

@@ -263,7 +263,7 @@ struct UiState {
   std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
   // When the new-style screens were last built (milliseconds since `created`), for their open animations.
   struct NextOpenTimes {
-    std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN;
+    std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN, picker = INT64_MIN;
   } next_opened;
 };
 

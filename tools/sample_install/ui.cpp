@@ -436,6 +436,9 @@ void panel_menus(std::vector<MenuSpec>& out) {
     out.push_back(profiles);
   }
   out.push_back(challenges_template());
+  // Two of the option menus the settings pages are built on.
+  out.push_back(screen("options_graphics", "@MENU_GRAPHICS"));
+  out.push_back(screen("options_move", "@MENU_MOVEMENT"));
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
   static constexpr std::pair<const char*, const char*> kChecks[] = {
       {"silencer", "@MENU_SILENCER"}, {"acog", "@MENU_ACOG"}, {"none", "@MENU_NONE"}};

@@ -14,6 +14,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/progression/popups.hpp"
+#include "game/ui/next/summary.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -71,6 +72,7 @@ void challenge_completion(eng::World& world) {
     }
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
     progression::grant_award_xp(ui.stats, hud, c.xp, now);
+    next::summary_add_challenge(c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
   }
   apply_unlocks(ui.stats, *ui.content);
   (void)stats_save_if_dirty(ui.stats);

@@ -43,6 +43,23 @@ std::vector<T> entries_of(const std::vector<draw::DrawCommand>& list) {
   return out;
 }
 
+// Every text entry joined without blanks (tracked text is drawn one letter
+// to an entry, blanks left out), for finding a text by its letters.
+inline std::string joined_letters(const std::vector<draw::DrawCommand>& list) {
+  std::string out;
+  for (const auto& t : entries_of<draw::Text>(list))
+    for (char ch : t.text)
+      if (ch != ' ') out += ch;
+  return out;
+}
+// Whether `text`, blanks removed, appears among the drawn letters.
+inline bool drew_letters(const std::string& joined, std::string_view text) {
+  std::string needle;
+  for (char ch : text)
+    if (ch != ' ') needle += ch;
+  return joined.find(needle) != std::string::npos;
+}
+
 // Quads of one image.
 inline std::vector<draw::HudImage> quads_of(const std::vector<draw::DrawCommand>& list, const std::string& image) {
   std::vector<draw::HudImage> out;

@@ -9,7 +9,10 @@
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/picker.hpp"
 #include "game/ui/next/popup.hpp"
+#include "game/ui/next/settings_pages.hpp"
+#include "game/ui/next/summary.hpp"
 
 namespace ui::next {
 namespace {
@@ -35,6 +38,9 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, home_memory(), forced);
   draw_next_color_picker(ui, entry, width, height, list);
   draw_next_popup(ui, entry, width, height, list);
+  draw_next_match_summary(ui, entry, width, height, list);
+  settings::draw_next_settings(ui, entry, width, height, list);
+  custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
     const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)

@@ -20,9 +20,11 @@
 #include "game/loadout/loadout.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
+#include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
+#include "game/ui/next/summary.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
@@ -137,6 +139,7 @@ void award_player_xp(eng::World& world) {
   if (xp < 1) return;
   const auto gained = static_cast<std::int32_t>(std::min<std::int64_t>(xp, std::numeric_limits<std::int32_t>::max()));
   spdlog::info("progression: +{} XP", gained);
+  next::summary_add_xp(next::SummaryXp::Combat, static_cast<std::uint32_t>(gained));
   stat_add(store, kXpStat, gained);
   stat_add(store, kScoreStat, gained);
   add_to_hud(world, gained, now_of(world));
@@ -168,6 +171,7 @@ void award_match_bonus(eng::World& world) {
   const char* result = f.result == MatchResult::Win ? "a win" : f.result == MatchResult::Loss ? "a loss" : "no result";
   spdlog::info("progression: match bonus {} ({}, {:.0f}s played)", bonus, result, progress.played);
   if (bonus > 0) {
+    next::summary_add_xp(next::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
     stat_add(store, kXpStat, bonus);
     stat_add(store, kScoreStat, bonus);
     const float now = now_of(world);
@@ -176,6 +180,8 @@ void award_match_bonus(eng::World& world) {
       queue_award_popup(*hud, "Match Bonus: +" + std::to_string(bonus), now);
     }
   }
+  next::summary_end_match(static_cast<std::uint8_t>(f.result), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
+                          mode_title(mode));
   (void)stats_save_if_dirty(store);
 }
 
@@ -208,7 +214,15 @@ void update_rank(eng::World& world) {
   (void)stats_save_if_dirty(store);
 }
 
-void reset_progress(eng::World& world) { world.insert_resource(Progress{}); }
+void reset_progress(eng::World& world) {
+  world.insert_resource(Progress{});
+  // The match summary records this match unless it is a campaign mission or the hub.
+  const auto* map = world.try_resource<startup::SelectedMap>();
+  const auto* ui = world.try_resource<UiState>();
+  const std::int32_t xp = ui ? stat_get(ui->stats, kXpStat) : 0;
+  next::summary_begin_match(map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
+                            !progression_runs(world));
+}
 
 }  // namespace
 
