@@ -282,9 +282,12 @@ void menu_open(UiState& state, std::string_view name) {
         entry.item_slots[i] = std::pair<std::int64_t, std::string>{choice->first, choice->second};
   state.open.push_back(std::move(entry));
   if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
+  // A settings page opens with its first focus set quietly (no hover sound).
   if (settings_page)
-    if (auto focus = next::settings::settings_initial_focus(*menu, lower))
-      menu_focus_item(state, std::pair<std::string, std::uint64_t>{lower, *focus});
+    if (auto focus = next::settings::settings_initial_focus(*menu, lower)) {
+      state.focus_menu = lower;
+      state.focus_item = *focus;
+    }
   run_open_script(state, menu, lower);
 }
 

@@ -1,5 +1,6 @@
 #include "game/ui/plugin.hpp"
 #include "game/ui/chat/chat.hpp"
+#include "base/env.hpp"
 
 #include "game/settings/settings.hpp"
 
@@ -42,6 +43,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/next/font.hpp"
 #include "game/ui/next/loading.hpp"
+#include "game/ui/next/menu_dump.hpp"
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -576,6 +578,7 @@ void UiPlugin::build(eng::App& app) {
   progression::progression_register(app);
   next::summary_register(app);
   app.add_systems(eng::Update, next::settings::settings_page_switch).before(MenuSet::MenuInput).run_if(ui_exists);
+  if (base::env_present("TARNWICK_UIDUMP")) app.add_systems(eng::Update, next::ui_dump_menus).after(MenuSet::MenuInput);
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
       .before(ui_draw_system)
