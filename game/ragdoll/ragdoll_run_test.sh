@@ -22,8 +22,10 @@ rc=$?
 [ "$rc" = 0 ] || fail "the shot run ended with status $rc"
 grep -Eq "ragdoll test: killed [0-9]+v[0-9]+ at \[[-0-9.e]+, [-0-9.e]+, [-0-9.e]+\]$" tarnwick.log ||
   fail "no line 'ragdoll test: killed ...'"
-grep -Eq "ragdoll: [0-9]+\.[0-9]{3} ms a frame \([0-9]+ frames\), at most 1 awake of 1$" tarnwick.log ||
-  fail "no timing line with one ragdoll awake"
+# The bot may kill the player before the test's own kill: the player's body
+# then falls too, so the line may count two.
+grep -Eq "ragdoll: [0-9]+\.[0-9]{3} ms a frame \([0-9]+ frames\), at most [12] awake of [12]$" tarnwick.log ||
+  fail "no timing line with a ragdoll awake"
 [ -d "$dir/shots" ] || fail "the screenshot folder was not made"
 [ -z "$(ls -A "$dir/shots")" ] || fail "screenshots without a window"
 
@@ -32,7 +34,7 @@ run env TARNWICK_RAGDOLLTEST_BLAST=1
 rc=$?
 [ "$rc" = 0 ] || fail "the blast run ended with status $rc"
 grep -q "ragdoll test: killed " tarnwick.log || fail "no kill in the blast run"
-grep -Eq "ragdoll: .* at most 1 awake of 1$" tarnwick.log || fail "no ragdoll awake in the blast run"
+grep -Eq "ragdoll: .* at most [12] awake of [12]$" tarnwick.log || fail "no ragdoll awake in the blast run"
 
 mv tarnwick.log blast.log
 run env TARNWICK_RAGDOLLTEST_AT=stairs
