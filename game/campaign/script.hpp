@@ -159,7 +159,7 @@ std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const Player
 // The player's class at a mission's start: the title as its name, the start
 // guns and the special grenade of the row.
 loadout::PawnClass mission_pawn_class(const Mission& mission);
-// The gun of a lower-cased weapon specification ("m16", "m16:acog") when it
+// The gun of a lower-cased weapon text ("m16", "m16:acog") when it
 // names one of the base guns.
 std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view spec);
 // At most two of the scripts' gun names for the player's class: the first
