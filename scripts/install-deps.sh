@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git
+  # the linker: many large test programs link in seconds instead of minutes
+  lld
   # base
   libfmt-dev libspdlog-dev libmimalloc-dev libutf8proc-dev zlib1g-dev libzip-dev
   nlohmann-json3-dev libtbb-dev libglm-dev libstb-dev
