@@ -60,6 +60,18 @@ function(tw_use_mimalloc target)
   target_link_options(${target} PRIVATE -Wl,--no-as-needed)
 endfunction()
 
+# Test, benchmark and fuzz-replay programs link without debug information
+# unless TW_TEST_DEBUG_INFO is on: each carries the whole tree, so its debug
+# information is over nine tenths of it and a build tree's programs would
+# take gigabytes. A failing test still names its file and line; sanitizer
+# builds keep it for their reports.
+option(TW_TEST_DEBUG_INFO "Keep debug information in test, benchmark and fuzz programs" OFF)
+function(tw_strip_test_program target)
+  if(NOT TW_TEST_DEBUG_INFO AND NOT TW_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--strip-debug)
+  endif()
+endfunction()
+
 function(tw_library)
   cmake_parse_arguments(A "" "NAME;DIR" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
@@ -89,6 +101,7 @@ function(tw_library)
   if(test_sources)
     add_executable(${A_NAME}_test ${test_sources})
     tw_use_mimalloc(${A_NAME}_test)
+    tw_strip_test_program(${A_NAME}_test)
     target_link_libraries(${A_NAME}_test PRIVATE ${A_NAME} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${A_NAME}_test
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -114,6 +127,7 @@ function(tw_fuzz)
     set_property(GLOBAL APPEND PROPERTY TW_FUZZ_TARGETS ${A_NAME})
   else()
     tw_use_mimalloc(${A_NAME})
+    tw_strip_test_program(${A_NAME})
     target_link_libraries(${A_NAME} PRIVATE tw_fuzz_driver)
   endif()
   # A short seeded run in the test suite keeps every entry point honest.
@@ -140,6 +154,7 @@ function(tw_bench)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
   tw_use_mimalloc(${A_NAME})
+  tw_strip_test_program(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
