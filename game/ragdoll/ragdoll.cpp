@@ -8,7 +8,7 @@
 #include "game/combat/combat.hpp"
 #include "game/explosives/exploded.hpp"
 #include "game/ragdoll/systems.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/watch.hpp"
 #include "game/state/game_state.hpp"
 
 namespace ragdoll {
@@ -24,7 +24,7 @@ bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> rag
 bool ragdolls_enabled(const eng::World& world) {
   const std::optional<std::string> env = base::env_text("TARNWICK_RAGDOLL");
   return ragdolls_switched_on(ragdoll_test_enabled(world), env ? std::optional<std::string_view>(*env) : std::nullopt,
-                              settings_apply::applied_settings().ragdolls.load(std::memory_order_relaxed));
+                              settings_apply::watch_flags().ragdolls_enabled.load(std::memory_order_relaxed));
 }
 
 void RagdollPlugin::build(eng::App& app) {

@@ -24,6 +24,7 @@
 #include "game/ragdoll/systems.hpp"
 #include "game/ragdoll/test_body.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/watch.hpp"
 #include "game/state/state.hpp"
 #include "game/wardrobe/camera.hpp"
 
@@ -194,7 +195,7 @@ TEST(CorpseLimit, CountsAndEvictions) {
 // Keeps the process-wide settings and variables as a test found them.
 struct SettingsGuard {
   float corpses = settings_apply::applied_settings().corpse_limit.load();
-  bool ragdolls = settings_apply::applied_settings().ragdolls.load();
+  bool ragdolls = settings_apply::watch_flags().ragdolls_enabled.load();
   SettingsGuard() {
     ::unsetenv("TARNWICK_RAGDOLL");
     ::unsetenv("TARNWICK_RAGDOLLTEST");
@@ -202,7 +203,7 @@ struct SettingsGuard {
   }
   ~SettingsGuard() {
     settings_apply::applied_settings().corpse_limit.store(corpses);
-    settings_apply::applied_settings().ragdolls.store(ragdolls);
+    settings_apply::watch_flags().ragdolls_enabled.store(ragdolls);
   }
 };
 
@@ -313,7 +314,7 @@ TEST(RagdollMatch, DeadBodyGoesLimpFallsAndBecomesACorpse) {
 
 TEST(RagdollMatch, SwitchedOffTheBodyKeepsItsAnimationAndItsPawn) {
   RagdollMatch m;
-  settings_apply::applied_settings().ragdolls.store(false);
+  settings_apply::watch_flags().ragdolls_enabled.store(false);
   const eng::Entity p = m.pawn({0.0f, 0.0f, 0.0f});
   m.run(0.1f);
   const eng::Entity b = m.body(p);

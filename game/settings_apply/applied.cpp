@@ -72,7 +72,6 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.invert_mouse, on("m_invert"));
   put(out.bloom, on("r_bloom"));
   put(out.film_effect, on("r_filmfx"));
-  put(out.film_tint, base::iequals(text("r_filmtint"), "on"));
   put(out.vm_lighting, text("cg_vmlighting") != "classic");
   if (auto env = base::env_text("TARNWICK_TONEMAP")) put(out.aces_tonemap, *env == "aces");
   else put(out.aces_tonemap, text("r_tonemap") == "aces");
@@ -97,7 +96,6 @@ void fill_applied_settings(const settings::Settings& s, AppliedSettings& out) {
   put(out.hitmarker_sound, on("cg_hitmarker_sound"));
   put(out.map_effects, on("fx_mapfx"));
   put(out.xp_bar, on("cg_xpbar"));
-  put(out.ragdolls, text("ragdoll_enable") != "0");
   put(out.rebaked_lightmaps, text("r_lightmaps") == "rebaked");
   put(out.live_lightmaps, text("r_lightmaps") == "live");
   put(out.clutter_physics, on("phys_clutter"));

@@ -22,8 +22,7 @@ struct AppliedSettings {
   std::atomic<bool> invert_mouse{false};
   std::atomic<bool> bloom{true};
   std::atomic<bool> film_effect{true};
-  std::atomic<bool> film_tint{false};
-  std::atomic<bool> vm_lighting{true};  // cg_vmlighting not "classic": the gun in hand has its own sun  // r_filmtint "on": the film keeps its colour cast
+  std::atomic<bool> vm_lighting{true};  // cg_vmlighting not "classic": the gun in hand has its own sun
   std::atomic<bool> aces_tonemap{false};
   std::atomic<bool> hud_modern{true};
   std::atomic<float> max_fps{0.0f};
@@ -44,7 +43,6 @@ struct AppliedSettings {
   std::atomic<bool> hitmarker_sound{true};
   std::atomic<bool> map_effects{true};
   std::atomic<bool> xp_bar{true};
-  std::atomic<bool> ragdolls{true};
   std::atomic<bool> rebaked_lightmaps{false};
   std::atomic<bool> live_lightmaps{false};
   std::atomic<bool> clutter_physics{true};

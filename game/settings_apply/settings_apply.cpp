@@ -19,6 +19,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_apply/read.hpp"
+#include "game/settings_apply/watch.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -421,7 +422,7 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 
 void SettingsApplyPlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
-  app.add_systems(eng::PreUpdate, sync_menu_settings);
+  app.add_systems(eng::PreUpdate, {settings_watch, sync_menu_settings}).chain();
   app.add_systems(eng::Update, {apply_settings, apply_color_grading, apply_shadows, apply_camera_effects,
                                 apply_prop_shadows_and_draw_distance, apply_window_settings, mute_when_unfocused});
   app.add_systems(eng::Last, frame_rate_cap);

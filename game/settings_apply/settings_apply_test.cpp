@@ -95,10 +95,6 @@ TEST(AppliedSettingsFields, EachRuleOnItsField) {
       {"r_corpses", "0", f(&AppliedSettings::corpse_limit), 1},
       {"r_corpses", "16", f(&AppliedSettings::corpse_limit), 16},
       {"r_corpses", "junk", f(&AppliedSettings::corpse_limit), 1},
-      {"ragdoll_enable", "0", b(&AppliedSettings::ragdolls), 0},
-      {"ragdoll_enable", "00", b(&AppliedSettings::ragdolls), 1},
-      {"ragdoll_enable", "off", b(&AppliedSettings::ragdolls), 1},
-      {"ragdoll_enable", "", b(&AppliedSettings::ragdolls), 1},
       {"fx_density", "low", f(&AppliedSettings::effect_density), 0.35f},
       {"fx_density", "medium", f(&AppliedSettings::effect_density), 0.65f},
       {"fx_density", "Low", f(&AppliedSettings::effect_density), 1.0},
@@ -153,7 +149,6 @@ TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   EXPECT_EQ(empty.volume_master.load(), 0.0f);
   EXPECT_TRUE(empty.ads_fov_scaled.load());
   EXPECT_EQ(empty.texture_filter.load(), 16);
-  EXPECT_TRUE(empty.ragdolls.load());
   EXPECT_EQ(bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
 
   AppliedSettings d;

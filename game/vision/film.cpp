@@ -13,6 +13,7 @@
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_apply/watch.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
@@ -125,7 +126,7 @@ void update_film_uniform(eng::World& world) {
   const double t = time->elapsed_secs_f64();
   const auto& applied = settings_apply::applied_settings();
   FilmSettings settings;
-  settings.film_tint = applied.film_tint.load(std::memory_order_relaxed);
+  settings.film_tint = settings_apply::watch_flags().film_tint_kept.load(std::memory_order_relaxed);
   settings.bloom = applied.bloom.load(std::memory_order_relaxed);
   settings.aces = applied.aces_tonemap.load(std::memory_order_relaxed);
   const auto filmfx = base::env_text("TARNWICK_FILMFX");

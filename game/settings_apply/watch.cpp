@@ -1,0 +1,77 @@
+#include "game/settings_apply/watch.hpp"
+
+#include <string>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/ui/state.hpp"
+
+namespace settings_apply {
+
+WatchFlags& watch_flags() {
+  static WatchFlags flags;
+  return flags;
+}
+
+FlagValues flags_from_store(const StoreMap& store) {
+  FlagValues f;
+  if (auto it = store.find("r_lighting"); it != store.end()) {
+    const std::string lower = base::to_ascii_lower(it->second);
+    f.rt_lighting_level = lower == "rt_high" ? 2 : lower == "rt_low" ? 1 : 0;
+  }
+  if (auto it = store.find("ragdoll_enable"); it != store.end()) f.ragdolls_enabled = it->second != "0";
+  if (auto it = store.find("r_filmtint"); it != store.end()) f.film_tint_kept = base::iequals(it->second, "on");
+  return f;
+}
+
+bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store) {
+  bool changed = false;
+  for (const auto& page : settings::settings_pages()) {
+    for (const auto& entry : page.entries) {
+      const std::string_view key = settings::entry_setting_key(entry);
+      auto found = store.find(base::to_ascii_lower(key));
+      std::string value = found != store.end() ? found->second : perf::binding_to_text(entry);
+      auto have = snapshot.values.find(key);
+      if (have == snapshot.values.end()) {
+        snapshot.values.emplace(std::string(key), std::move(value));
+        changed = true;
+      } else if (have->second != value) {
+        have->second = std::move(value);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+void settings_watch(eng::World& world) {
+  struct Local {
+    bool env_applied = false;
+  };
+  Local& local = world.local<Local>();
+  if (!world.try_resource<SettingsSnapshot>()) world.insert_resource(SettingsSnapshot{});
+  const StoreMap* store = nullptr;
+  StoreMap without_menus;
+  if (world.try_resource<ui::UiState>()) {
+    if (!local.env_applied) {
+      local.env_applied = true;
+      auto& ui = world.resource_mut<ui::UiState>();
+      if (auto v = base::env_text("TARNWICK_FILMTINT")) ui::dvar_set(ui, "r_filmtint", *v);
+      if (auto v = base::env_text("TARNWICK_LIGHTING")) ui::dvar_set(ui, "r_lighting", *v);
+    }
+    store = &world.resource<ui::UiState>().settings;
+  } else {
+    for (const auto& [k, v] : world.resource<settings::Settings>().values) without_menus.emplace(k, v);
+    store = &without_menus;
+  }
+  const FlagValues f = flags_from_store(*store);
+  WatchFlags& flags = watch_flags();
+  flags.rt_lighting_level.store(f.rt_lighting_level, std::memory_order_relaxed);
+  flags.ragdolls_enabled.store(f.ragdolls_enabled, std::memory_order_relaxed);
+  flags.film_tint_kept.store(f.film_tint_kept, std::memory_order_relaxed);
+  SettingsSnapshot copy = world.resource<SettingsSnapshot>();
+  if (snapshot_refresh(copy, *store)) world.resource_mut<SettingsSnapshot>() = std::move(copy);
+}
+
+}  // namespace settings_apply

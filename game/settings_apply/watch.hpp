@@ -1,0 +1,49 @@
+#pragma once
+// The settings watch: once, the lighting and film-tint environment overrides
+// go into the menus' store (so they are saved with the profile); every frame,
+// three flags other systems read without a lock, and a snapshot of every
+// settings-page value that is marked changed only when a value differs.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/app.hpp"
+#include "game/settings/settings.hpp"
+
+namespace settings_apply {
+
+// Every settings-page key (as the page names it) to its text: the store's
+// value, else the entry's default.
+struct SettingsSnapshot {
+  settings::SettingMap values;
+  friend bool operator==(const SettingsSnapshot&, const SettingsSnapshot&) = default;
+};
+
+// Written once a frame by settings_watch; a reader may see last frame's value.
+struct WatchFlags {
+  std::atomic<std::uint8_t> rt_lighting_level{0};  // r_lighting: 2 "rt_high", 1 "rt_low", else 0
+  std::atomic<bool> ragdolls_enabled{true};         // false only for ragdoll_enable "0"
+  std::atomic<bool> film_tint_kept{false};          // r_filmtint "on", any case
+};
+WatchFlags& watch_flags();
+
+struct FlagValues {
+  std::uint8_t rt_lighting_level = 0;
+  bool ragdolls_enabled = true;
+  bool film_tint_kept = false;
+  friend bool operator==(const FlagValues&, const FlagValues&) = default;
+};
+// The menus' store (lower-cased names to texts).
+using StoreMap = std::unordered_map<std::string, std::string>;
+// The flags from the store.
+FlagValues flags_from_store(const StoreMap& store);
+
+// Brings `snapshot` up to date with the store; true when any value changed.
+bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store);
+
+// The watch itself: reads the menus' store (the setting store when no menus
+// exist yet). Added by the settings plugin before the menus' store is synced.
+void settings_watch(eng::World& world);
+
+}  // namespace settings_apply

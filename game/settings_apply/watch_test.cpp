@@ -1,0 +1,127 @@
+// The settings watch: its three flags from the store, the snapshot marked
+// changed once per real change, and the environment overrides taken once.
+#include "game/settings_apply/watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/core/time.hpp"
+#include "game/perf/settings_defaults.hpp"
+#include "game/settings_apply/settings_apply.hpp"
+#include "game/ui/state.hpp"
+#include "testing/scoped_env.hpp"
+
+namespace settings_apply {
+namespace {
+
+TEST(WatchFlags, FromTheStore) {
+  struct Case {
+    StoreMap store;
+    FlagValues want;
+  };
+  const Case cases[] = {
+      {{}, {0, true, false}},
+      {{{"r_lighting", "rt_high"}}, {2, true, false}},
+      {{{"r_lighting", "RT_Low"}}, {1, true, false}},
+      {{{"r_lighting", "rt_low "}}, {0, true, false}},  // the whole value, no trimming
+      {{{"r_lighting", "off"}, {"ragdoll_enable", "0"}}, {0, false, false}},
+      {{{"ragdoll_enable", "false"}}, {0, true, false}},  // only "0" switches them off
+      {{{"ragdoll_enable", "00"}}, {0, true, false}},
+      {{{"ragdoll_enable", ""}}, {0, true, false}},
+      {{{"r_filmtint", "ON"}}, {0, true, true}},
+      {{{"r_filmtint", "onn"}}, {0, true, false}},
+  };
+  for (const Case& c : cases) {
+    const FlagValues got = flags_from_store(c.store);
+    EXPECT_EQ(got.rt_lighting_level, c.want.rt_lighting_level);
+    EXPECT_EQ(got.ragdolls_enabled, c.want.ragdolls_enabled);
+    EXPECT_EQ(got.film_tint_kept, c.want.film_tint_kept);
+  }
+}
+
+TEST(SettingsSnapshot, MissingValuesAreTheDefaults) {
+  SettingsSnapshot snap;
+  EXPECT_TRUE(snapshot_refresh(snap, {{"cg_fov", "90"}}));
+  EXPECT_EQ(snap.values.at("cg_fov"), "90");
+  const auto defaults = perf::settings_defaults_map();
+  EXPECT_EQ(snap.values.size(), defaults.size());
+  EXPECT_EQ(snap.values.at("r_shadows"), defaults.at("r_shadows"));
+  EXPECT_FALSE(snapshot_refresh(snap, {{"cg_fov", "90"}, {"not_on_a_page", "1"}}));
+  EXPECT_TRUE(snapshot_refresh(snap, {}));
+  EXPECT_EQ(snap.values.at("cg_fov"), defaults.at("cg_fov"));
+}
+
+struct Changes {
+  int snapshot = 0;
+};
+void count_changes(eng::World& world) {
+  if (world.resource_changed<SettingsSnapshot>()) ++world.resource_mut<Changes>().snapshot;
+}
+
+struct Rig {
+  eng::App app;
+  Rig() {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.insert_resource(settings::Settings{perf::settings_defaults_map()});
+    app.init_resource<Changes>();
+    app.add_plugin<SettingsApplyPlugin>();
+    app.add_systems(eng::PreUpdate, count_changes).after(settings_watch);
+  }
+  eng::World& w() { return app.world(); }
+  int frames(int n) {
+    const int before = w().resource<Changes>().snapshot;
+    for (int i = 0; i < n; ++i) app.update();
+    return w().resource<Changes>().snapshot - before;
+  }
+};
+
+TEST(SettingsWatch, SnapshotChangesOncePerChange) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  Rig rig;
+  rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
+  EXPECT_EQ(rig.frames(3), 1) << "made on the first frame";
+  auto& ui = rig.w().resource_mut<ui::UiState>();
+  ui::dvar_set(ui, "ragdoll_enable", "0");
+  EXPECT_EQ(rig.frames(3), 1);
+  EXPECT_FALSE(watch_flags().ragdolls_enabled.load());
+  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ragdoll_enable", "0");
+  EXPECT_EQ(rig.frames(2), 0) << "the same value again";
+  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ui_not_a_page_setting", "7");
+  EXPECT_EQ(rig.frames(2), 0);
+  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "ragdoll_enable", "1");
+  EXPECT_EQ(rig.frames(2), 1);
+  EXPECT_TRUE(watch_flags().ragdolls_enabled.load());
+}
+
+TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
+  Rig rig;
+  rig.w().insert_resource(ui::ui_state_new(nullptr, {}, {}));
+  rig.frames(1);
+  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_filmtint"), "on");
+  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_lighting"), "rt_low");
+  EXPECT_TRUE(watch_flags().film_tint_kept.load());
+  EXPECT_EQ(watch_flags().rt_lighting_level.load(), 1);
+  // The menus' store reaches the setting store, overrides included.
+  EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
+  // The player's later choice stands: the variables are not read again.
+  ui::dvar_set(rig.w().resource_mut<ui::UiState>(), "r_filmtint", "off");
+  rig.frames(2);
+  EXPECT_EQ(ui::dvar_get(rig.w().resource<ui::UiState>(), "r_filmtint"), "off");
+  EXPECT_FALSE(watch_flags().film_tint_kept.load());
+}
+
+TEST(SettingsWatch, WithoutMenusTheSettingStoreIsRead) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  Rig rig;
+  rig.w().resource_mut<settings::Settings>().values.insert_or_assign("r_filmtint", "On");
+  rig.frames(1);
+  EXPECT_TRUE(watch_flags().film_tint_kept.load());
+  EXPECT_EQ(rig.w().resource<SettingsSnapshot>().values.at("r_filmtint"), "On");
+}
+
+}  // namespace
+}  // namespace settings_apply
