@@ -130,12 +130,13 @@ void charlook_apply(eng::World& world) {
           if (auto r = t.find(handle.id()); r != t.end()) info = r->second;
         });
       const eng::StandardMaterial* source = sources ? sources->get(handle) : nullptr;
-      if (info && source && store) {
+      if (info && source) {
         const Verdict v = look_verdict(info->name, info->technique, source->alpha_mode.kind, source->unlit);
         if (log)
           spdlog::info("charlook: {} [{}] -> {}, specular {}", info->name, info->technique, verdict_text(v),
                        info->specular ? "Some(" + base::debug_quote(info->specular->first) + ")" : std::string("None"));
-        if (v.look) made = store->add(build_look(*source, *info, v, looks.tuning));
+        // Without a renderer (a headless run) the parts keep their standard material.
+        if (v.look && store) made = store->add(build_look(*source, *info, v, looks.tuning));
       }
       it = looks.cache.emplace(handle.id(), made).first;
     }

@@ -130,7 +130,10 @@ void main() {
                  max(lit * (nv * (1.0 - ag) + ag) + nv * (lit * (1.0 - ag) + ag), 0.0001) * lit * Lc;
     added += glint;
     eye_sum += glint;
-    if (sk > 0.0) {
+    // Skin and cloth terms are weighted by their shares rather than
+    // branched on: the software Vulkan driver crashes on per-pixel
+    // branches in this loop.
+    {
       float wrapped = clamp((dot(N, L) + look.extra.x) / (1.0 + look.extra.x), 0.0, 1.0);
       vec3 scatter = look.skin.rgb * (wrapped - lit) + (look.skin.rgb - 1.0) * 0.15 * lit * (1.0 - lit);
       added += sk * look.skin.w * albedo / PI * max(scatter, vec3(0.0)) * Lc;
@@ -138,7 +141,7 @@ void main() {
       float vis = 0.5 / max(lit * (0.4 * nv + 0.6) + nv * (0.4 * lit + 0.6), 0.0001);
       added += sk * look.cloth.w * ggx(0.75, nh) * vis * F * lit * Lc;
     }
-    if (c > 0.0) {
+    {
       float vis = 1.0 / (4.0 * (lit + nv - lit * nv) + 0.0001);
       added += c * look.cloth.x * tint * charlie(look.cloth.y, nh) * vis * lit * Lc;
     }

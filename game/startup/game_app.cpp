@@ -93,6 +93,7 @@
 #include "game/gamepad/assist/assist.hpp"
 #include "game/gamepad/gamepad.hpp"
 #include "game/splitscreen/slots.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/player/player.hpp"
 #include "game/walktest/walktest.hpp"
 #include "game/grenmark/tables.hpp"
@@ -326,6 +327,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::GizmoPlugin>();
   app.add_plugin<gamepad::GamepadPlugin>();
   app.add_plugin<splitscreen::SplitscreenPlugin>();
+  app.add_plugin<character_look::CharacterLookPlugin>();
 }
 
 int run_program(int argc, char** argv) {

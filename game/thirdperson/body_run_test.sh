@@ -13,7 +13,7 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 # The per-user folder is the run's own: ordinary play records the match there.
 # The bots draw their characters from a map the sample install lacks, so every
 # body is the map's own two-model soldier or the team's default.
-env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_saltmarsh \
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" TARNWICK_CAST=mp_saltmarsh TARNWICK_CHARLOOK_LOG=1 \
   ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
 pid=$!
 for _ in $(seq 1 300); do
@@ -30,4 +30,5 @@ grep -Eq "thirdperson: body for You \(22 bones, 2 meshes\)$" tarnwick.log || fai
 grep -Eq "first_person: own body for You \(22 joints, 2 surfaces\)$" tarnwick.log || fail "the player has no own body"
 own=$(grep -c "first_person: own body for " tarnwick.log)
 [ "$own" -eq 1 ] || fail "expected one own body, for the player alone, found $own"
+grep -a "charlook: " tarnwick.log | head -20
 echo "body run: ok"
