@@ -55,7 +55,7 @@ CustomMaterial to_custom(const UiMaterial& m) {
   c.uniform_data = m.uniform_data;
   c.textures = {m.texture};
   c.textures.insert(c.textures.end(), m.more_textures.begin(), m.more_textures.end());
-  c.alpha_mode = AlphaMode::blend();
+  c.alpha_mode = m.additive ? AlphaMode::add() : AlphaMode::blend();
   c.cull_mode = CullMode::None;
   return c;
 }

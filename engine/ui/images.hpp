@@ -53,6 +53,7 @@ struct UiMaterial {
   std::vector<std::uint8_t> uniform_data;
   ImageId texture;
   std::vector<ImageId> more_textures;
+  bool additive = false;  // blended source one, destination one (else straight alpha)
 };
 MaterialId add_ui_material(RenderAssets& assets, const UiMaterial& material);
 void set_ui_material(RenderAssets& assets, MaterialId id, const UiMaterial& material);

@@ -176,6 +176,29 @@ void main() { o_color = texture(u_texture, v_uv) * params.color * v_color; }
   EXPECT_EQ(px(img, 30, 30), glm::ivec4(0, 0, 0, 255));
 }
 
+TEST_F(UiRenderTest, AdditiveUiMaterialsAddToWhatIsBeneath) {
+  auto& assets = w().resource_mut<RenderAssets>();
+  // Green with alpha 0: straight alpha would leave the red beneath untouched.
+  assets.add_shader("embedded://test/ui_green.frag", R"glsl(#version 460
+// Test UI material: a constant green of zero alpha.
+#include "embedded://eng/render/overlay_io.glsl"
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(0, 1, 0, 0); }
+)glsl");
+  w().spawn(box(0, 0, 64, 64), BackgroundColor{{1, 0, 0, 1}});
+  for (const bool additive : {true, false}) {
+    UiMaterial m;
+    m.fragment_shader = "embedded://test/ui_green.frag";
+    m.texture = assets.add_image(Image::solid(1, 1, {255, 255, 255, 255}));
+    m.additive = additive;
+    w().spawn(box(additive ? 0 : 32, 0, 32, 32), UiMaterialNode{add_ui_material(assets, m)}, ZIndex{1});
+  }
+  const Image img = frame();
+  EXPECT_EQ(px(img, 8, 8), glm::ivec4(255, 255, 0, 255));  // added, the target's alpha kept
+  EXPECT_EQ(px(img, 40, 8), glm::ivec4(255, 0, 0, 255));   // straight alpha 0 adds nothing
+  EXPECT_EQ(px(img, 8, 40), glm::ivec4(255, 0, 0, 255));
+}
+
 TEST_F(UiRenderTest, SpritesAndTheImmediateDrawList) {
   w().spawn(Camera2d{}, Transform::from_xyz(0, 0, 0));
   Sprite s;

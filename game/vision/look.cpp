@@ -16,6 +16,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/world/brush_models.hpp"
@@ -246,6 +247,11 @@ void load_map_look(eng::World& world) {
   const std::string set = map_vision_set(*content, hq::current_map_name());
   look.look = read_vision_set(*content, set);
   if (const auto* gfx = world::first_asset<drelk::GfxWorldAsset>(content->zone(0))) look.sun = sun_flare_record(*gfx);
+  if (look.sun && look.sun->flare_material && *look.sun->flare_material < content->zone(0).assets.size())
+    if (auto* images = world.try_resource_mut<eng::Assets<eng::Image>>())
+      if (auto* owned = world.try_resource_mut<content::Content>())
+        look.sun->image = content::load_material_image_by_name(
+            *owned, drelk::asset_name(content->zone(0).assets[*look.sun->flare_material]), *images);
   const bool film = look.look && film_active(*look.look);
   const bool glow = look.look && look.look->glow_blur.y > 0.5f;
   eng::log::info_to("tarnwick::vision", "vision: film {}, glow {}, sun flare {}", film ? "on" : "off",

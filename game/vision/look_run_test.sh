@@ -13,7 +13,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u TARNWICK_NOVISION HARNAK_PATH="$install" TA
   timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
-grep -qF "vision: film on, glow on, sun flare off" tarnwick.log || fail "no line 'vision: film on, glow on, sun flare off'"
+grep -qF "vision: film on, glow on, sun flare on" tarnwick.log || fail "no line 'vision: film on, glow on, sun flare on'"
 grep -qF "light grid: 108 points, irradiance volume 35x19x35 (0.6 MB)" tarnwick.log ||
   fail "no line 'light grid: 108 points, irradiance volume 35x19x35 (0.6 MB)'"
 

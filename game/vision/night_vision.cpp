@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
+#include "game/vision/sun_flare.hpp"
 #include "game/world/world.hpp"
 
 namespace vision {
@@ -60,7 +61,8 @@ void VisionPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kGlowSetupShaderPath), std::string(glow_setup_shader_source()));
     assets->add_shader(std::string(kGlowBlurShaderPath), std::string(glow_blur_shader_source()));
   }
-  app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform})
+  add_sun_flare_shader(app);
+  app.add_systems(eng::Update, {apply_vision_set, toggle_night_vision, update_film_uniform, update_sun_flare})
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame));

@@ -322,6 +322,28 @@ tw::WorldSpec world_spec() {
   b.spec.sun_angles = {-50, 30, 0};
   b.spec.static_models = {{barrel_model(), {-300, 300, 0}}};
   b.spec.light_grid = sample_light_grid();
+  // The sun flare, placed along the sun's angles (50 degrees up, yaw 30).
+  drelk::SunFlare flare;
+  flare.has_valid_data = true;
+  flare.flare_min_size = 40;
+  flare.flare_min_dot = 0.9f;
+  flare.flare_max_size = 96;
+  flare.flare_max_dot = 1.0f;
+  flare.flare_max_alpha = 0.7f;
+  flare.flare_fade_in_time = 200;
+  flare.flare_fade_out_time = 300;
+  flare.blind_min_dot = 0.96f;
+  flare.blind_max_dot = 1.0f;
+  flare.blind_max_darken = 0.3f;
+  flare.blind_fade_in_time = 500;
+  flare.blind_fade_out_time = 500;
+  flare.glare_min_dot = 0.7f;
+  flare.glare_max_dot = 1.0f;
+  flare.glare_max_lighten = 0.35f;
+  flare.glare_fade_in_time = 400;
+  flare.glare_fade_out_time = 600;
+  flare.sun_fx_position = {557.0f, 321.0f, 766.0f};
+  b.spec.sun_flare = flare;
   add_world_stage_content(b.spec);
   return b.spec;
 }

@@ -6,8 +6,8 @@
 
 namespace eng::render::vulkan {
 
-base::Result<VkPipeline> VulkanRenderer::overlay_pipeline_for(std::uint32_t program, VkFormat format) {
-  const auto key = std::make_pair(program, format);
+base::Result<VkPipeline> VulkanRenderer::overlay_pipeline_for(std::uint32_t program, VkFormat format, bool additive) {
+  const auto key = std::make_tuple(program, format, additive);
   if (auto it = overlay_pipelines_.find(key); it != overlay_pipelines_.end()) return it->second;
   const Program& p = programs_[program];
   VkPipelineShaderStageCreateInfo stages[2]{};
@@ -53,6 +53,12 @@ base::Result<VkPipeline> VulkanRenderer::overlay_pipeline_for(std::uint32_t prog
   blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
   blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
   blend.alphaBlendOp = VK_BLEND_OP_ADD;
+  if (additive) {  // source one, destination one; the target's alpha is kept
+    blend.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
+    blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE;
+    blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+    blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+  }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   cb.attachmentCount = 1;
   cb.pAttachments = &blend;
@@ -148,11 +154,13 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
     }
     std::uint32_t program = *overlay_program_;
     VkDescriptorSet set = VK_NULL_HANDLE;
+    bool additive = false;
     if (b.material) {
       auto m = materials_.find(b.material.value);
       if (m == materials_.end() || !m->second.custom) continue;
       program = m->second.program;
       set = m->second.set;
+      additive = m->second.alpha.kind == AlphaModeKind::Add;
     } else {
       const ImageId tex = b.texture ? b.texture : white_;
       GpuImage* img = image(tex);
@@ -169,7 +177,7 @@ base::Result<void> VulkanRenderer::draw_overlay(VkCommandBuffer cmd, const Overl
       set = it->second.first;
     }
     const Program& prog = programs_[program];
-    VkPipeline pipeline = TW_TRY(overlay_pipeline_for(program, target.format));
+    VkPipeline pipeline = TW_TRY(overlay_pipeline_for(program, target.format, additive));
     if (pipeline != bound) {
       vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
       bound = pipeline;

@@ -460,7 +460,7 @@ class VulkanRenderer final : public Renderer {
                                   bool depth_loaded = false);
   base::Result<void> draw_skybox(VkCommandBuffer cmd, const CameraView& cam, VkFormat color_format,
                                  const ViewOffsets& offsets, BoundState& bound);
-  base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format);
+  base::Result<VkPipeline> overlay_pipeline_for(std::uint32_t program, VkFormat format, bool additive = false);
   base::Result<void> upload_overlay_vertices(const Frame& frame);
   base::Result<void> draw_overlay(VkCommandBuffer cmd, const Overlay& overlay, VkDeviceSize vertex_offset,
                                   GpuImage& target);
@@ -665,7 +665,7 @@ class VulkanRenderer final : public Renderer {
   // program and target format, one texture set per sampled image, and a
   // host-visible vertex buffer refilled every frame.
   std::optional<std::uint32_t> overlay_program_;
-  std::map<std::pair<std::uint32_t, VkFormat>, VkPipeline> overlay_pipelines_;
+  std::map<std::tuple<std::uint32_t, VkFormat, bool>, VkPipeline> overlay_pipelines_;
   std::unordered_map<std::uint32_t, std::pair<VkDescriptorSet, VkDescriptorPool>> overlay_sets_;
   Buffer overlay_vertices_;
   std::vector<VkDeviceSize> overlay_offsets_;

@@ -687,6 +687,26 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   }
   if (!s.static_models.empty())
     h.u32(l::kStaticModelCount, static_cast<std::uint32_t>(s.static_models.size())).u32(l::kStaticModelDrawInsts, kInline);
+  if (s.sun_flare) {
+    const ::drelk::SunFlare& f = *s.sun_flare;
+    h.u8(l::kSunFlareHasValidData, f.has_valid_data ? 1 : 0);
+    const float sizes[l::kSunFlareSizeCount] = {f.sprite_size,   f.flare_min_size, f.flare_min_dot,
+                                                f.flare_max_size, f.flare_max_dot,  f.flare_max_alpha};
+    for (std::size_t k = 0; k < l::kSunFlareSizeCount; ++k) h.f32(l::kSunFlareSizes + 4 * k, sizes[k]);
+    h.i32(l::kSunFlareFadeInTime, f.flare_fade_in_time)
+        .i32(l::kSunFlareFadeOutTime, f.flare_fade_out_time)
+        .f32(l::kSunFlareBlindMinDot, f.blind_min_dot)
+        .f32(l::kSunFlareBlindMaxDot, f.blind_max_dot)
+        .f32(l::kSunFlareBlindMaxDarken, f.blind_max_darken)
+        .i32(l::kSunFlareBlindFadeInTime, f.blind_fade_in_time)
+        .i32(l::kSunFlareBlindFadeOutTime, f.blind_fade_out_time)
+        .f32(l::kSunFlareGlareMinDot, f.glare_min_dot)
+        .f32(l::kSunFlareGlareMaxDot, f.glare_max_dot)
+        .f32(l::kSunFlareGlareMaxLighten, f.glare_max_lighten)
+        .i32(l::kSunFlareGlareFadeInTime, f.glare_fade_in_time)
+        .i32(l::kSunFlareGlareFadeOutTime, f.glare_fade_out_time)
+        .vec3(l::kSunFxPosition, f.sun_fx_position);
+  }
   std::vector<std::uint8_t> sun(s.sun_name.begin(), s.sun_name.end());
   sun.resize(std::min<std::size_t>(sun.size(), l::kSunNameLength - 1));
   h.bytes(l::kSunName, sun);

@@ -264,6 +264,8 @@ struct WorldSpec {
   std::vector<std::uint32_t> portal_cell_words;
   std::vector<std::pair<ModelSpec, Vec3f>> static_models;  // (model, origin)
   std::optional<ImageSpec> sky_image;
+  // The sun-flare record (its material links are written empty).
+  std::optional<::drelk::SunFlare> sun_flare;
 };
 void write_world(ZoneWriter& w, const WorldSpec& spec);
 
