@@ -25,6 +25,7 @@
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/combat_record/menu.hpp"
 #include "game/ui/main_menu.hpp"
 #include "game/ui/next/color.hpp"
 #include "game/ui/next/home.hpp"
@@ -234,6 +235,8 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu && lower == kHqPauseMenu)
     if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
   if (!menu) menu = ui_menu_find(*state.content, lower);
+  // The combat record's pages are built anew; other menus get their "Rank & Challenges" buttons redirected.
+  menu = combat_record::build_combat_record_menu(state, lower, std::move(menu));
   if (!menu) {
     spdlog::warn("ui: no menu {}", name);
     return;

@@ -269,7 +269,7 @@ TEST(MenuScript, ProgramCommands) {
   menu_run_script(s, "uiScript combatOpen", "m");
   EXPECT_EQ(dvar_get(s, "cr_tab"), "0");
   EXPECT_EQ(dvar_get(s, "cr_name_draft"), "Player");
-  EXPECT_EQ(f.stack(), (Names{"pop"}));
+  EXPECT_EQ(f.stack(), (Names{"pop", "combat_record"})) << "the record page is built, not loaded";
 }
 
 TEST(MenuScript, ArgListReadsCallsAndStopsAtTheEnd) {

@@ -17,6 +17,8 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/sorrel_rows.hpp"
+#include "game/sorrelguns/tables.hpp"
 #include "game/ui/camos/camo_popups.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
 #include "game/ui/state.hpp"
@@ -108,6 +110,11 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
   for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
   // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
+  // Sorrel's rows wait for its catalogue (built by the warm-up thread); none when it is not installed.
+  if (const auto* sorrel = sorrelguns::sorrel_tables_if_built()) {
+    const SorrelCacCatalog catalog = sorrel_cac_catalog(*sorrel);
+    add_sorrel_cac_rows(&catalog, c.localized, c.string_tables);
+  }
   grenmark_cac_weapons(c.string_tables, c.localized);
   ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
   // The program's own camo rows (the mastery camos, the custom camos and the reticle editor),

@@ -1,4 +1,5 @@
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -44,10 +45,7 @@ void stat_set(UiState& state, std::int32_t index, std::int32_t value) {
 }  // namespace
 
 bool mastery_camo_unlocked(const UiState& state, std::string_view weapon, std::int32_t camo) {
-  (void)weapon;
-  (void)camo;
-  // With every unlock on, the mastery camos are too; the weapon mastery progress itself is not kept yet.
-  return !stats_unlock_mode_is_harnak(state.stats);
+  return state.content && mastery::mastery_camo_unlocked(state.stats, *state.content, weapon, camo);
 }
 
 std::uint32_t class_slot_camo(const UiState& state, std::int32_t w) {

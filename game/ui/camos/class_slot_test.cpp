@@ -44,7 +44,7 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
   menu_open(s, "assault_popup_cac_camo2");
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
   EXPECT_FALSE(s.stats.stats.contains(209));  // locked: stat 3025 lacks the mask bit
-  s.stats.stats[3025] = 4;
+  s.stats.stats[3025] = 5;  // unlocked (bit 0) with the camo's mask bit
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 209), 2);
   EXPECT_EQ(stat_get(s.stats, 4901), 25);
@@ -53,7 +53,7 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
   run_camo(s, {"camopick", "203", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 4803), 2);
   EXPECT_EQ(stat_get(s.stats, 4903), 25);
-  // A mastery camo must be earned: not in the base game's progression, yes with every unlock on.
+  // A mastery camo must be earned in the base game's progression; with every unlock on it counts as earned.
   s.stats.dvars["tarnwick_unlocks"] = "harnak";
   run_camo(s, {"camopick", "201", "camo_gold"});
   EXPECT_EQ(stat_get(s.stats, 209), 2);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/drelk/zone/string_table_csv.hpp"
+
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/menu.hpp"
@@ -255,7 +257,14 @@ TEST(ClassSlotCamo, SlotRules) {
   EXPECT_EQ(class_slot_camo(s, 203), 2u);
   s.stats.stats[203] = 41;  // another weapon in the slot: the camo does not follow it
   EXPECT_EQ(class_slot_camo(s, 203), 0u);
-  // Mastery camos count only when earned (every unlock on here, none in the base game's progression).
+  // Mastery camos count only when earned (every unlock on here, none in the base game's progression),
+  // and only on a listed weapon that is unlocked.
+  auto content = std::make_shared<UiContent>(*s.content);
+  content->string_tables["mp/statstable.csv"] =
+      testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
+  s.content = content;
+  s.stats.stats[211] = 25;
+  s.stats.stats[3025] = 1;
   s.stats.stats[219] = 6;
   s.stats.dvars["tarnwick_unlocks"] = "harnak";
   EXPECT_EQ(class_slot_camo(s, 211), 0u);

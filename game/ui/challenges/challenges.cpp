@@ -13,6 +13,7 @@
 #include "game/audio/audio.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/next/summary.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -166,6 +167,8 @@ void apply_unlocks(StatsStore& store, const UiContent& content) {
                                  }) != tokens.end();
     if (open) set_stat(store, c.state_stat, 1);
   }
+  // Every unlock pass ends with the mastery camos' records and bits.
+  mastery::mastery_refresh(store, content);
 }
 
 void challenges_register(eng::App& app) {

@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/ui/combat_record/menu.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::combat_record {
@@ -44,23 +45,16 @@ void combat_apply_identity(UiState& state) {
 
 void save(UiState& state) { (void)stats_save_if_dirty(state.stats); }
 
-// The weapons the record lists for the filter and the weapon chosen: one weapon, or all of them.
-std::size_t weapon_list_count(const UiState& state) {
-  const auto weapons = statstable_weapons(state);
-  const std::string chosen = dvar_get(state, "cr_weapon");
-  if (chosen.empty()) return weapons.size();
-  return std::count(weapons.begin(), weapons.end(), chosen) > 0 ? 1 : 0;
-}
-
-std::uint64_t record_page(const UiState& state, std::uint64_t count, std::uint64_t size) {
-  const std::uint64_t page = unsigned_number(dvar_get(state, "cr_page")).value_or(0);
-  const std::uint64_t last = count == 0 ? 0 : (count + size - 1) / size - 1;
-  return std::min(page, last);
-}
-
 }  // namespace
 
 std::span<const CallingCard> calling_cards() { return kCards; }
+
+std::size_t selected_calling_card(const StatsStore& stats) {
+  auto it = stats.dvars.find("tarnwick_calling_card");
+  if (it == stats.dvars.end()) return 0;
+  const CallingCard* card = calling_card_find_unlocked(kCards, it->second, stats);
+  return card ? static_cast<std::size_t>(card - kCards) : 0;
+}
 
 const CallingCard* calling_card_find_unlocked(std::span<const CallingCard> cards, std::string_view key,
                                               const StatsStore& stats) {
@@ -176,10 +170,11 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     open_combat_record(state);
   } else if (word == "combatpage") {
     const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
-    const std::uint64_t count = weapons_tab ? statstable_weapons(state).size() : weapon_list_count(state);
+    const std::uint64_t count = weapons_tab ? statstable_weapons(state).size()
+                                            : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
-    const std::uint64_t current = record_page(state, count, size);
+    const std::uint64_t current = combat_record_page(state, count, size);
     const std::uint64_t next = backwards(t) ? (current + pages - 1) % pages : (current + 1) % pages;
     dvar_set(state, "cr_page", std::to_string(next));
     open_combat_record(state);

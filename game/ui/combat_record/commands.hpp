@@ -23,6 +23,9 @@ std::span<const CallingCard> calling_cards();
 const CallingCard* calling_card_find_unlocked(std::span<const CallingCard> cards, std::string_view key,
                                               const StatsStore& stats);
 
+// The index of the stored calling card when it is unlocked, else 0 ("standard").
+std::size_t selected_calling_card(const StatsStore& stats);
+
 std::optional<Emblem> emblem_from_hex(std::string_view text);
 std::string emblem_to_hex(const Emblem& cells);
 void emblem_push_undo(UiState& state);

@@ -1,4 +1,5 @@
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -350,6 +351,7 @@ void progression_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
   challenges::challenges_register(app);
+  mastery::mastery_register(app);
 }
 
 }  // namespace ui::progression
