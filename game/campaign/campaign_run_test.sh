@@ -3,7 +3,9 @@
 # "sp_outpost", the level start compiles the common zone's and the level's
 # scripts, the level script spawns its guard (a pawn in the game), puts up
 # a banner, blurs and shocks the screen, arms the player (his class is
-# rebuilt from the scripts' guns), lights a looped fire (traced), waits,
+# rebuilt from the scripts' guns), lights a looped fire (traced), makes the
+# radio operator (a staged model, traced) wave and asks where his hand is
+# (the animated skeleton's answer, a second later), waits,
 # tells the player, sets the progress it reached and wins the mission; the
 # progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
 # per-user folder), and the automatic run ends the program after the end.
@@ -17,7 +19,7 @@ rt_program "$exe"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
 rc=$?
@@ -29,6 +31,9 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: guard axis (256, 0, 0)" \
     "script loop fx: fire/sample_barrel_fire at (128, 64, 0) facing (1, 0, 0)" \
     'campaign: the player'"'"'s guns ["beretta", "m16"]' \
+    "script: lsc: radio hand at rest (128, -96, 0)" \
+    'stage: sample_dummy level [128, -96, 0] drawn Some([128, -96, 0]) joints [("j_hand", Some([148, -96, 70]))]' \
+    "script: lsc: radio hand (148, -96, 70)" \
     "campaign: mission complete (MissionSuccess)" \
     "campaign: progress saved to $dir/progress/campaign.txt" \
     "script: lsc: sp_outpost end"; do

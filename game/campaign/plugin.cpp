@@ -58,7 +58,8 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
-  app.add_systems(eng::Update, {script::campaign_level_start, script::run_level_scripts, script::campaign_player_turret_fire})
+  app.add_systems(eng::Update, {script::campaign_level_start, script::run_level_scripts, script::run_script_runtime,
+                                  script::campaign_player_turret_fire})
       .chain()
       .in_set(CampaignSet::Ticked)
       .run_if(campaign_running);

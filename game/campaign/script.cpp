@@ -594,6 +594,8 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   if (in.level_zone)
     for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
       runner->shellshocks[base::to_ascii_lower(name)] = text;
+  runner->clips = stage::anim_clip_cache_from_zones(in.zones);
+  runner->level.anim_source = std::make_shared<stage::StageAnimSource>(runner->clips);
   lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
 
   const auto main = lsc::vm::vm_find_function(runner->vm, "maps/" + in.level, "main");
@@ -916,6 +918,78 @@ void run_level_scripts(eng::World& world) {
     if (r.level_actors)
       if (auto* view = world.get_mut<movement::ViewAngles>(pawn)) view->yaw = (rec->angles[1] - 90.0f) * kDegToRad;
   }
+}
+
+std::optional<std::string> actor_weapon_model(const lvl::LevelState& level,
+                                              std::map<std::string, std::optional<std::string>>& cache,
+                                              std::string_view weapon) {
+  const std::string key = base::to_ascii_lower(weapon);
+  if (key.empty() || key == "none") return std::nullopt;
+  if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  std::optional<std::string> model;
+  if (const auto def = level.weapon_defs.find(key); def != level.weapon_defs.end() && !def->second.model.empty())
+    model = def->second.model;
+  cache.emplace(key, model);
+  return model;
+}
+
+std::string_view damage_location_name(std::uint8_t location) {
+  static constexpr std::string_view kNames[] = {"head", "neck", "torso_upper", "torso_lower", "left_leg_upper"};
+  return location < std::size(kNames) ? kNames[location] : kNames[2];
+}
+
+void run_script_runtime(eng::World& world) {
+  auto& host = world.resource_mut<ScriptRunnerState>();
+  if (!host.runner) return;
+  LevelRunner& r = *host.runner;
+  const auto& time = world.resource<eng::Time>();
+  const double t = static_cast<double>(time.elapsed_secs()) - static_cast<double>(r.start_time);
+
+  std::optional<eng::Entity> player;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) player = e;
+  // Damage the game did to staged models becomes level damage.
+  for (const combat::Damage& d : world.read<combat::Damage>()) {
+    std::optional<std::uint64_t> id;
+    for (const auto& [level_id, staged] : r.model_ents)
+      if (staged == d.victim) id = level_id;
+    if (!id) continue;
+    const lvl::LevelEntity* victim = lvl::level_entity_record(r.level, *id);
+    if (!victim) continue;
+    std::optional<std::uint64_t> attacker;
+    lvl::Vec3 dir{};
+    if (player && d.attacker && *d.attacker == *player) {
+      attacker = lvl::PLAYER_ID;
+      if (const lvl::LevelEntity* p = lvl::level_entity_record(r.level, lvl::PLAYER_ID))
+        dir = {victim->origin[0] - p->origin[0], victim->origin[1] - p->origin[1], 0};
+    }
+    const lvl::Vec3 point = {victim->origin[0], victim->origin[1], victim->origin[2] + 48};
+    lvl::level_damage_entity(r.level, r.vm, *id, saturate_i32(std::round(d.amount)), attacker, dir, point,
+                             damage_location_name(static_cast<std::uint8_t>(d.location)));
+  }
+  // Hit boxes of staged actors that died or went away.
+  {
+    std::map<eng::Entity, std::uint64_t> owners;
+    for (const auto& [level_id, staged] : r.model_ents) owners[staged] = level_id;
+    eng::Commands cmds = world.commands();
+    for (auto [e, hb] : world.query<const stage::StageHitbox>()) {
+      const auto owner = owners.find(hb.owner);
+      if (owner == owners.end()) continue;
+      const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, owner->second);
+      if (!rec || !rec->alive) cmds.despawn(e);
+    }
+  }
+  // The gun each actor holds, as a model for the stage.
+  std::unordered_map<std::uint64_t, std::string> weapon_models;
+  for (const lvl::LevelEntity& rec : r.level.entities) {
+    if (rec.kind != lvl::EntityKind::Actor) continue;
+    const auto obj = lsc::vm::vm_entity_object(r.vm, rec.id);
+    if (!obj) continue;
+    const lsc::ScriptValue w = lsc::vm::vm_get_field(r.vm, *obj, "weapon");
+    if (!w.is(lsc::ValueTag::Str) && !w.is(lsc::ValueTag::IStr)) continue;
+    if (auto model = actor_weapon_model(r.level, r.weapon_models, lsc::vm_value_to_text(w)))
+      weapon_models.emplace(rec.id, std::move(*model));
+  }
+  stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t);
 }
 
 }  // namespace campaign::script

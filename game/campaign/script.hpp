@@ -26,6 +26,7 @@
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/progress.hpp"
+#include "game/campaign/stage.hpp"
 #include "game/loadout/loadout.hpp"
 #include "lsc/level/level.hpp"
 
@@ -86,6 +87,12 @@ struct LevelRunner {
     std::optional<std::pair<float, float>> last_view;  // yaw, pitch (radians)
   } link_view;
   base::ChaCha12Rng rng{0x5eed};  // the actors' hit rolls
+  // The staged models of the level's entities, and the clips they and the
+  // level's animation queries share.
+  stage::StageMap model_ents;
+  std::shared_ptr<stage::AnimClipCache> clips = std::make_shared<stage::AnimClipCache>();
+  // Lower-cased weapon name -> its world model (none: the weapon has none).
+  std::map<std::string, std::optional<std::string>> weapon_models;
 };
 
 // The campaign's script host (a resource): the pending job and the running level.
@@ -179,5 +186,17 @@ void run_level_scripts(eng::World& world);
 // turret aimed along his view, and its shots fired from the view.
 void campaign_player_turret_fire(eng::World& world);
 void campaign_script_reset(eng::World& world);
+// The game-side work beside the level's requests: damage to staged models
+// into the level, hit boxes of dead staged actors removed, the actors' guns
+// as weapon models, and the stage step.
+void run_script_runtime(eng::World& world);
+
+// The world model of an actor's weapon text: none for empty text, "none"
+// (any case) or a weapon without a world model; answers are kept in `cache`.
+std::optional<std::string> actor_weapon_model(const lsc::level::LevelState& level,
+                                              std::map<std::string, std::optional<std::string>>& cache,
+                                              std::string_view weapon);
+// The level's name of a damage location index.
+std::string_view damage_location_name(std::uint8_t location);
 
 }  // namespace campaign::script

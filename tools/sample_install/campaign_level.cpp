@@ -17,11 +17,14 @@ namespace sample_install {
 namespace {
 
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
-// player is shell-shocked and armed, and a fire burns; the script waits a second, takes
+// player is shell-shocked and armed, a fire burns and the radio operator (a
+// staged model) waves; the script waits a second, tells where the operator's
+// hand is, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
 // name), sets the progress the mission reached and wins the mission.
 constexpr std::string_view kScript = R"(#include common_scripts\utility;
+#using_animtree("generic");
 
 main()
 {
@@ -41,7 +44,11 @@ main()
 	level.player giveweapon("m16");
 	fire = loadfx("fire/sample_barrel_fire");
 	playloopedfx(fire, 1, (128, 64, 0));
+	operator = getent("outpost_radio", "targetname");
+	operator setanim(%sample_dummy_wave);
+	print("radio hand at rest", operator gettagorigin("j_hand"));
 	wait 1;
+	print("radio hand", operator gettagorigin("j_hand"));
 	banner destroy();
 	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
 	objective_add(1, "done", "Hold the outpost", (256, 0, 0));
@@ -68,6 +75,8 @@ std::string entities() {
   ents.push_back({{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}});
   ents.push_back({{"classname", "actor_axis_rifle"}, {"targetname", "outpost_guard"}, {"spawnflags", "1"}, {"count", "1"},
                   {"origin", "256 0 0"}, {"angles", "0 180 0"}, {"model", kDummyModel}});
+  ents.push_back({{"classname", "script_model"}, {"targetname", "outpost_radio"}, {"origin", "128 -96 0"},
+                  {"angles", "0 0 0"}, {"model", kDummyModel}});
   return tw::build_entity_string(ents);
 }
 
@@ -107,14 +116,17 @@ std::vector<std::uint8_t> campaign_level_zone_image() {
   clip.map_ents = std::pair<std::string, std::string>{bsp, entities()};
 
   tw::ZoneWriter w;
-  w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {16}, {31}, {32}, {31}});
+  // The dummy model's bones are named by these script strings.
+  w.script_strings({"", "j_arm", "tag_origin", "j_hand"});
+  w.asset_list({{11}, {16}, {31}, {32}, {31}, {3}, {2}});
   tw::write_clip_map(w, clip);
   tw::write_world(w, b.spec);
   tw::write_raw_file(w, fmt::format("maps/{}.lsc", kCampaignLevelKey), bytes_of(kScript));
   tw::write_string_table(w, "SP\\Outpost_Lines.csv", 2, {"held", "the outpost is held"});
   tw::write_raw_file(w, "shock/outpost_blast.shock",
                      bytes_of(R"(bg_shock_screenType\"blurred"\bg_shock_screenBlurBlendTime\"0.2"\bg_shock_screenBlurBlendFadeTime\"0.5")"));
+  tw::write_model(w, dummy_model());
+  testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));
   return w.image();
 }
 

@@ -208,26 +208,6 @@ tw::SurfaceSpec panel(Vec3f lo, Vec3f hi, std::uint16_t bone) {
   return s;
 }
 
-// "sample_dummy": tag_origin at the feet, j_arm 40 inches up, j_hand 10
-// inches further along x; a body panel on tag_origin and an arm panel on j_arm.
-tw::ModelSpec dummy_model() {
-  tw::ModelSpec m;
-  m.name = "sample_dummy";
-  m.num_bones = 3;
-  m.num_root_bones = 1;
-  m.bone_names = {kTagOrigin, kJArm, kJHand};
-  m.parents = {1, 1};
-  m.quats.assign(2, {0, 0, 0, 32767});
-  m.trans = {{0, 0, 40}, {10, 0, 0}};
-  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 40}}, {{0, 0, 0, 1}, {10, 0, 40}}};
-  m.surfaces = {panel({-8, 0, 0}, {8, 0, 36}, 0), panel({0, -1, 36}, {12, -1, 44}, 1)};
-  m.materials = {model_material("sample/dummy", kDummyImage), model_material("sample/dummy", kDummyImage)};
-  m.lods = {{0, 2, 0}};
-  m.mins = {-8, -1, 0};
-  m.maxs = {12, 0, 44};
-  return m;
-}
-
 // "sample_barrel": a static model of one bone and one panel, placed in the map.
 tw::ModelSpec barrel_model() {
   tw::ModelSpec m;
@@ -259,21 +239,6 @@ tw::ModelSpec clutter_model(const char* name, float half, float height) {
   m.mins = {-half, -half, 0};
   m.maxs = {half, half, height};
   return m;
-}
-
-// The dummy's clips: j_arm held at its rest offset (idle), or raised 30
-// inches and swung forward over a second (wave, looping).
-testing::WrittenXAnim dummy_clip(bool wave) {
-  testing::XAnimSpec spec;
-  spec.numframes = wave ? 11 : 2;
-  spec.framerate = 10;
-  spec.loop = true;
-  testing::XAnimBoneSpec arm;
-  arm.name = "j_arm";
-  arm.translation = testing::XAnimTranslation::Constant;
-  arm.constant = wave ? drelk::AnimVec3{10, 0, 30} : drelk::AnimVec3{0, 0, 0};
-  spec.bones = {arm};
-  return testing::write_xanim_parts(spec);
 }
 
 // The yard's light grid: a point every six cells over the floor in three
@@ -632,6 +597,41 @@ std::vector<std::uint8_t> localized_common_mp_zone_image() {
 
 namespace {
 }  // namespace
+
+// "sample_dummy": tag_origin at the feet, j_arm 40 inches up, j_hand 10
+// inches further along x; a body panel on tag_origin and an arm panel on j_arm.
+tw::ModelSpec dummy_model() {
+  tw::ModelSpec m;
+  m.name = "sample_dummy";
+  m.num_bones = 3;
+  m.num_root_bones = 1;
+  m.bone_names = {kTagOrigin, kJArm, kJHand};
+  m.parents = {1, 1};
+  m.quats.assign(2, {0, 0, 0, 32767});
+  m.trans = {{0, 0, 40}, {10, 0, 0}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 40}}, {{0, 0, 0, 1}, {10, 0, 40}}};
+  m.surfaces = {panel({-8, 0, 0}, {8, 0, 36}, 0), panel({0, -1, 36}, {12, -1, 44}, 1)};
+  m.materials = {model_material("sample/dummy", kDummyImage), model_material("sample/dummy", kDummyImage)};
+  m.lods = {{0, 2, 0}};
+  m.mins = {-8, -1, 0};
+  m.maxs = {12, 0, 44};
+  return m;
+}
+
+// The dummy's clips: j_arm held at its rest offset (idle), or raised 30
+// inches and swung forward over a second (wave, looping).
+testing::WrittenXAnim dummy_clip(bool wave) {
+  testing::XAnimSpec spec;
+  spec.numframes = wave ? 11 : 2;
+  spec.framerate = 10;
+  spec.loop = true;
+  testing::XAnimBoneSpec arm;
+  arm.name = "j_arm";
+  arm.translation = testing::XAnimTranslation::Constant;
+  arm.constant = wave ? drelk::AnimVec3{10, 0, 30} : drelk::AnimVec3{0, 0, 0};
+  spec.bones = {arm};
+  return testing::write_xanim_parts(spec);
+}
 
 std::string sky_image_name() { return kSkyImage; }
 

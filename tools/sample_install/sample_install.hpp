@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "testing/drelk/xanim/writer.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
 
 namespace sample_install {
 
@@ -23,6 +25,10 @@ inline constexpr const char* kDummyModel = "sample_dummy";
 inline constexpr const char* kDummyIdle = "sample_dummy_idle";
 inline constexpr const char* kDummyWave = "sample_dummy_wave";
 inline constexpr const char* kStaticModel = "sample_barrel";
+// The dummy model, its bones named by the script strings "j_arm" (1),
+// "tag_origin" (2) and "j_hand" (3); its idle clip or its wave.
+testing::drelk::ModelSpec dummy_model();
+testing::WrittenXAnim dummy_clip(bool wave);
 
 // The names of the images the map's materials use (as "images/<name>.qzi" in the archive).
 const std::vector<std::string>& image_names();
