@@ -1,0 +1,293 @@
+// A camera's pass: its attachments, then the shadow maps, prepass, sky and
+// draws it asks for.
+#include "engine/render/vulkan/culling.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+namespace eng::render::vulkan {
+
+namespace {
+
+// The names of the colour formats cameras draw into.
+std::string format_name(VkFormat f) {
+  switch (f) {
+    case VK_FORMAT_R8G8B8A8_SRGB: return "Rgba8UnormSrgb";
+    case VK_FORMAT_R8G8B8A8_UNORM: return "Rgba8Unorm";
+    case VK_FORMAT_B8G8R8A8_SRGB: return "Bgra8UnormSrgb";
+    case VK_FORMAT_B8G8R8A8_UNORM: return "Bgra8Unorm";
+    case VK_FORMAT_R16G16B16A16_SFLOAT: return "Rgba16Float";
+    default: return fmt::format("VkFormat({})", static_cast<int>(f));
+  }
+}
+
+}  // namespace
+
+// Copies the camera's rectangle from one colour image to another of the same size.
+void VulkanRenderer::blit_rect(VkCommandBuffer cmd, GpuImage& from, GpuImage& to, const ViewRect& rect) {
+  transition(cmd, from, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  transition(cmd, to, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  VkImageBlit blit{};
+  blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  blit.srcOffsets[0] = blit.dstOffsets[0] = {int(rect.position.x), int(rect.position.y), 0};
+  blit.srcOffsets[1] = blit.dstOffsets[1] = {int(rect.position.x + rect.size.x), int(rect.position.y + rect.size.y), 1};
+  vkCmdBlitImage(cmd, from.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, to.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                 1, &blit, VK_FILTER_NEAREST);
+}
+
+// Starts dynamic rendering for a camera: its colour attachment is the target,
+// or the HDR intermediate for HDR cameras (holding the target's pixels when
+// the camera does not clear); depth is always cleared.
+base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, const CameraView& cam,
+                                                          GpuImage& target, const ViewRect& rect, bool depth_loaded) {
+  base::Result<void> err;
+  GpuImage* color = &target;
+  // Camera effects read the lit colour from the intermediate.
+  const bool intermediate = (cam.hdr && target.format != kHdrFormat) || cam.post.any();
+  if (intermediate) {
+    color = hdr_for(target.width, target.height, err);
+    if (!color) return std::unexpected(err.error());
+    if (!cam.clear_color) blit_rect(cmd, target, *color, rect);
+  }
+  GpuImage* depth = depth_for(target.width, target.height, err);
+  if (!depth) return std::unexpected(err.error());
+  // Multisampled, the pass draws into images of the camera's samples and
+  // resolves them at its end: the colour averaged into `color`, the depth
+  // (first sample) into `depth` when the effects read it.
+  const std::uint32_t samples = camera_samples_;
+  GpuImage* draw_color = color;
+  GpuImage* draw_depth = depth;
+  GpuImage* load_from = nullptr;
+  if (samples > 1) {
+    draw_color = msaa_image(target.width, target.height, color->format, samples, MsaaUse::Color, err);
+    draw_depth = draw_color ? msaa_image(target.width, target.height, kDepthFormat, samples, MsaaUse::Depth, err)
+                            : nullptr;
+    if (!draw_color || !draw_depth) return std::unexpected(err.error());
+    // A camera drawing over what is there starts from a copy of it.
+    if (!cam.clear_color) {
+      load_from = msaa_image(target.width, target.height, color->format, 1, MsaaUse::LoadCopy, err);
+      if (!load_from) return std::unexpected(err.error());
+      blit_rect(cmd, *color, *load_from, rect);
+      transition(cmd, *load_from, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    }
+    attachment_barrier(cmd, *draw_color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    attachment_barrier(cmd, *draw_depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  }
+  attachment_barrier(cmd, *color, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  attachment_barrier(cmd, *depth, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+
+  VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  ca.imageView = draw_color->view;
+  ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  ca.loadOp = cam.clear_color ? VK_ATTACHMENT_LOAD_OP_CLEAR
+              : samples > 1   ? VK_ATTACHMENT_LOAD_OP_DONT_CARE
+                              : VK_ATTACHMENT_LOAD_OP_LOAD;
+  ca.storeOp = samples > 1 ? VK_ATTACHMENT_STORE_OP_DONT_CARE : VK_ATTACHMENT_STORE_OP_STORE;
+  if (samples > 1) {
+    ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+    ca.resolveImageView = color->view;
+    ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  }
+  if (cam.clear_color) {
+    const glm::vec4 c = *cam.clear_color;
+    ca.clearValue.color = {{c.r, c.g, c.b, c.a}};
+  }
+  VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  da.imageView = draw_depth->view;
+  da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  da.loadOp = depth_loaded ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
+  da.storeOp = cam.post.needs_depth() && samples == 1 ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  if (samples > 1 && cam.post.needs_depth()) {
+    da.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
+    da.resolveImageView = depth->view;
+    da.resolveImageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  }
+  da.clearValue.depthStencil = {1.0f, 0};
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &ca;
+  ri.pDepthAttachment = &da;
+  vkCmdBeginRendering(cmd, &ri);
+  if (load_from) TW_TRY_VOID(load_into_msaa(cmd, *load_from, color->format, rect));
+
+  // Negative height keeps y up in clip space and counter-clockwise front faces.
+  VkViewport viewport{float(rect.position.x), float(rect.position.y + rect.size.y), float(rect.size.x),
+                      -float(rect.size.y), rect.min_depth, rect.max_depth};
+  vkCmdSetViewport(cmd, 0, 1, &viewport);
+  VkRect2D scissor = ri.renderArea;
+  vkCmdSetScissor(cmd, 0, 1, &scissor);
+  return color;
+}
+
+base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam,
+                                               GpuImage& target) {
+  const ViewRect full = camera_rect(cam, {target.width, target.height});
+  if (full.size.x == 0 || full.size.y == 0) return {};
+  // Under a render scale the passes draw the rectangle's top-left share; the effects stretch it back.
+  ViewRect rect = full;
+  rect.size = scaled_size(full.size, cam.post.render_scale);
+
+  ViewBlock vb = pack_view(cam, rect.size);
+  camera_samples_ = supported_samples(cam.msaa_samples);
+  camera_view_ = recording_views_.size();
+  if (view_stats_) {
+    ViewDraws v;
+    std::uint32_t cameras = 0;
+    for (const ViewDraws& o : recording_views_) cameras += o.shadow ? 0 : 1;
+    v.camera = cameras;
+    v.camera_order = cam.order;
+    v.size = rect.size;
+    v.passes[static_cast<std::size_t>(DrawPass::Opaque)].emplace();
+    v.passes[static_cast<std::size_t>(DrawPass::Alpha)].emplace();
+    v.transparent = 0;
+    recording_views_.push_back(std::move(v));
+    distinct_ = {};
+  }
+  // Temporal anti-aliasing moves the projection by a sub-pixel step each frame.
+  if (cam.post.taa) jitter_view(vb, taa_jitter(stats_.frames), rect.size);
+  const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
+  // What this camera slot worked out last frame is reused while the camera,
+  // its view and the frame's lights are as then.
+  const std::uint32_t slot = cluster_cursor_;
+  if (view_caches_.size() <= slot) view_caches_.resize(slot + 1);
+  ViewCache& cache = view_caches_[slot];
+  ViewKey key;
+  key.layers = cam.render_layers;
+  key.lights_version = lights_version_;
+  key.vb = vb;
+  key.world_from_view = cam.world_from_view;
+  key.fov_y = cam.fov_y;
+  key.near = cam.near;
+  key.far = cam.far;
+  key.max_cascades = cam.max_cascades;
+  key.shadow_map_size = directional_shadow_maps_.size;
+  key.rect_position = rect.position;
+  key.rect_size = rect.size;
+  key.min_depth = rect.min_depth;
+  key.max_depth = rect.max_depth;
+  const bool same_view = cache.lights_valid && std::memcmp(&cache.key, &key, sizeof key) == 0;
+  const bool lights_kept = same_view && cache.cluster_epoch == cluster_epoch_;
+  if (!lights_kept) {
+    cache.lights_valid = false;
+    cache.shadow_views.clear();
+    const ShadowContext shadows{&cam, float(rect.size.x) / float(rect.size.y), directional_shadow_maps_.size,
+                                cam.max_cascades};
+    cache.lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
+                               frame.ambient_color * frame.ambient_brightness, &shadows, &cache.shadow_views);
+  }
+  shadow_views_ = cache.shadow_views;
+  LightsBlock& block = block_scratch_;
+  block = cache.lights.block;
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes && i < frame.reflection_probes.size(); ++i) {
+    const ReflectionProbe& p = frame.reflection_probes[i];
+    const GpuImage* img = image(probe_images_[i]);
+    block.probes[i] = {glm::inverse(p.world_from_local), glm::vec4(glm::vec3(p.world_from_local[3]), 1),
+                       glm::vec4(p.intensity, float(img->mips - 1), p.box_projection ? 1 : 0, 0)};
+    block.counts.z = i + 1;
+  }
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes && i < frame.irradiance_volumes.size(); ++i) {
+    const IrradianceVolume& v = frame.irradiance_volumes[i];
+    block.volumes[i] = {glm::inverse(v.world_from_local), glm::vec4(v.intensity, v.ambient_cube ? 1 : 0, 0, 0)};
+    block.counts.w = i + 1;
+  }
+  const VkDeviceSize lights_offset = TW_TRY(push_uniform(&block, sizeof block));
+  const std::uint32_t clusters_offset = TW_TRY(push_clusters(cache.lights, vb, cam, rect, lights_kept));
+  if (!lights_kept) {
+    cache.key = key;
+    cache.cluster_epoch = cluster_epoch_;
+    cache.lights_valid = true;
+  }
+  const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
+                               clusters_offset};
+  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
+  const bool timed = gpu_timing_ && !shadow_views_.empty() && pending_spans_.size() < kMaxSpans;
+  const auto span = static_cast<std::uint32_t>(pending_spans_.size());
+  if (timed) {
+    vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
+    pending_spans_.push_back(fmt::format("cam{}/shadows", cam.order));
+  }
+  shadow_eye_ = glm::vec3(cam.world_from_view[3]);
+  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
+  if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+  camera_features_ = (cache.lights.local.empty() ? 0u : kLocalLighting) |
+                     (shadow_views_.empty() ? 0u : kShadowLighting) | (block.counts.z ? kProbeLighting : 0u) |
+                     (block.counts.w ? kVolumeLighting : 0u);
+  // The draws culled last, while the view and the kept orders are as then.
+  ViewKey cull_key = key;
+  cull_key.lights_version = 0;
+  cull_key.shadow_map_size = 0;
+  // Opaque draws moved since are looked at again; blended ones, sorted by
+  // depth, are culled afresh when any of them changed.
+  const bool same_cull = cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0;
+  const culling::CameraSees sees{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
+                        cam.render_layers};
+  const bool opaque_kept = same_cull && patch_culled(cache.opaque, 0, cache.opaque_epoch, cache.opaque_seen, sees);
+  const bool transparent_kept = same_cull && cache.transparent_epoch == order_epochs_[1] &&
+                                cache.transparent_seen == order_logs_[1].size();
+  if (!opaque_kept || !transparent_kept) {
+    cache.culled = false;
+    if (!opaque_kept) cache.opaque.clear();
+    if (!transparent_kept) cache.transparent.clear();
+    collect_draws(frame, cam, vb, opaque_kept ? nullptr : &cache.opaque,
+                  transparent_kept ? nullptr : &cache.transparent);
+    cache.cull_key = cull_key;
+    cache.culled = true;
+  }
+  cache.opaque_epoch = order_epochs_[0];
+  cache.opaque_seen = order_logs_[0].size();
+  cache.transparent_epoch = order_epochs_[1];
+  cache.transparent_seen = order_logs_[1].size();
+  opaque_ = &cache.opaque;
+  transparent_ = &cache.transparent;
+  // Motion blur and temporal anti-aliasing read the prepass's motion vectors.
+  const bool prepass =
+      cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
+      cam.post.needs_normals();
+  prepass_motion_ = prepass_normal_ = nullptr;
+  if (prepass && view_stats_ && camera_view_ < recording_views_.size()) {
+    recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::Prepass)].emplace();
+    recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::PrepassAlpha)].emplace();
+  }
+  counting_ = Counting::Prepass;
+  if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
+  GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
+  BoundState bound;
+  counting_ = Counting::Main;
+  TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass));
+  counting_ = Counting::None;
+  TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
+  counting_ = Counting::Transparent;
+  TW_TRY_VOID(record_draws(cmd, *transparent_, color->format, offsets, bound, false, prepass));
+  counting_ = Counting::None;
+  if (view_stats_ && camera_view_ < recording_views_.size()) {
+    ViewDraws& v = recording_views_[camera_view_];
+    v.format = format_name(color->format);
+    v.pipelines = static_cast<std::uint32_t>(distinct_.pipelines.size());
+    v.materials = static_cast<std::uint32_t>(distinct_.materials.size());
+    v.meshes = static_cast<std::uint32_t>(distinct_.meshes.size());
+    v.lightmaps = static_cast<std::uint32_t>(distinct_.lightmaps.size());
+  }
+  vkCmdEndRendering(cmd);
+  if (color != &target) {
+    if (cam.post.any()) {
+      post_sun_direction_.reset();
+      for (const LightData& l : frame.lights) {
+        if (l.kind != LightKind::Directional || !(l.render_layers & cam.render_layers)) continue;
+        if (!post_sun_direction_ || l.shadows) post_sun_direction_ = -glm::normalize(l.direction);
+        if (l.shadows) break;
+      }
+      post_view_offsets_ = offsets;
+      post_fog_volumes_ = frame.fog_volumes;
+      TW_TRY_VOID(run_post(cmd, cam, *color, target, full, rect));
+    }
+    else
+      blit_rect(cmd, *color, target, rect);
+  }
+  return {};
+}
+
+}  // namespace eng::render::vulkan

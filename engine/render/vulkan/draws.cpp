@@ -1,0 +1,377 @@
+// Draw lists: resolving the frame's draws against their meshes and
+// materials, the kept orders, and recording draws with the fewest binds.
+#include "engine/render/vulkan/culling.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <spdlog/spdlog.h>
+
+namespace eng::render::vulkan {
+
+namespace {
+
+VkCullModeFlags to_vk(CullMode c) {
+  switch (c) {
+    case CullMode::None: return VK_CULL_MODE_NONE;
+    case CullMode::Front: return VK_CULL_MODE_FRONT_BIT;
+    case CullMode::Back: return VK_CULL_MODE_BACK_BIT;
+  }
+  return VK_CULL_MODE_BACK_BIT;
+}
+
+bool same_draw(const DrawItem& a, const DrawItem& b) {
+  return a.mesh == b.mesh && a.material == b.material && a.world_from_local == b.world_from_local &&
+         a.render_layers == b.render_layers && a.skin_offset == b.skin_offset && a.skin_joints == b.skin_joints &&
+         a.casts_shadows == b.casts_shadows && a.receives_shadows == b.receives_shadows &&
+         a.previous_world_from_local == b.previous_world_from_local && a.frustum_culled == b.frustum_culled &&
+         a.visible_range == b.visible_range && a.range_to_bounds == b.range_to_bounds && a.tag == b.tag;
+}
+
+}  // namespace
+
+void VulkanRenderer::write_probe_bindings(std::span<const ReflectionProbe> probes) {
+  std::array<ImageId, kMaxReflectionProbes> ids;
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes; ++i) {
+    const GpuImage* img = i < probes.size() ? image(probes[i].cube) : nullptr;
+    ids[i] = img != nullptr && img->cube ? probes[i].cube : black_cube_;
+  }
+  if (ids == probe_images_) return;
+  probe_images_ = ids;
+  VkDescriptorImageInfo infos[kMaxReflectionProbes];
+  for (std::uint32_t i = 0; i < kMaxReflectionProbes; ++i) {
+    const GpuImage* img = image(ids[i]);
+    infos[i] = {img->sampler, img->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  }
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 7;
+  w.descriptorCount = kMaxReflectionProbes;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = infos;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
+void VulkanRenderer::write_volume_bindings(std::span<const IrradianceVolume> volumes) {
+  std::array<ImageId, kMaxIrradianceVolumes> ids;
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes; ++i) {
+    const GpuImage* img = i < volumes.size() ? image(volumes[i].volume) : nullptr;
+    ids[i] = img != nullptr && img->depth > 1 ? volumes[i].volume : black_volume_;
+  }
+  if (ids == volume_images_) return;
+  volume_images_ = ids;
+  VkDescriptorImageInfo infos[kMaxIrradianceVolumes];
+  // Clamped whatever the image's own sampler says: the box's edge cells must not blend with the far side.
+  const VkSampler clamp = sampler_for(ImageSampler::linear_clamp());
+  for (std::uint32_t i = 0; i < kMaxIrradianceVolumes; ++i)
+    infos[i] = {clamp, image(ids[i])->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  w.dstSet = view_set_;
+  w.dstBinding = 8;
+  w.descriptorCount = kMaxIrradianceVolumes;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w.pImageInfo = infos;
+  vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+}
+
+
+// Static draws (equal to last frame's, with no mesh or material made,
+// changed or destroyed since) keep what was worked out for them; skinned
+// ones follow their joints every frame.
+void VulkanRenderer::resolve_draws(const Frame& frame) {
+  const auto same_probe = [](const ReflectionProbe& a, const ReflectionProbe& b) {
+    return a.cube == b.cube && a.world_from_local == b.world_from_local && a.intensity == b.intensity &&
+           a.box_projection == b.box_projection;
+  };
+  if (!std::equal(frame.reflection_probes.begin(), frame.reflection_probes.end(), resolved_probes_.begin(),
+                  resolved_probes_.end(), same_probe)) {
+    resolved_probes_ = frame.reflection_probes;
+    resolve_all_ = true;  // every draw looks for its probe again
+  }
+  const auto same_volume = [](const IrradianceVolume& a, const IrradianceVolume& b) {
+    return a.volume == b.volume && a.world_from_local == b.world_from_local && a.intensity == b.intensity;
+  };
+  if (!std::equal(frame.irradiance_volumes.begin(), frame.irradiance_volumes.end(), resolved_volumes_.begin(),
+                  resolved_volumes_.end(), same_volume)) {
+    resolved_volumes_ = frame.irradiance_volumes;
+    resolve_all_ = true;
+  }
+  const bool fresh = !resolve_all_;
+  const std::size_t kept = fresh ? std::min(resolved_draws_.size(), frame.draws.size()) : 0;
+  // The caller's list of changed draws stands in for comparing them all
+  // while the draws resolved last are the previous call's.
+  const bool listed = frame.draws_listed && previous_call_resolved_ && fresh &&
+                      frame.draws.size() == resolved_draws_.size();
+  resolved_this_call_ = true;
+  resolve_all_ = false;
+  if (frame.draws.size() != infos_.size()) orders_dirty_ = true;
+  infos_.resize(frame.draws.size());
+  draw_flags_.resize(frame.draws.size());
+  resolved_draws_.resize(frame.draws.size());
+  auto* records = static_cast<InstanceRecord*>(records_.mapped);
+  // Whether a draw names (or named) a mesh or material that changed since the last call.
+  const auto names_changed = [&](std::size_t i) {
+    const DrawItem& now = frame.draws[i];
+    const DrawItem& was = resolved_draws_[i];
+    return changed_assets_.contains(now.mesh.value) || changed_assets_.contains(now.material.value) ||
+           changed_assets_.contains(was.mesh.value) || changed_assets_.contains(was.material.value);
+  };
+  const auto resolve_one = [&](std::size_t i) {
+    const DrawItem& d = frame.draws[i];
+    if (i < kept && d.skin_joints == 0 && same_draw(d, resolved_draws_[i]) &&
+        (changed_assets_.empty() || !names_changed(i)))
+      return;
+    resolved_draws_[i] = d;
+    DrawInfo& info = infos_[i];
+    // What the views' orders depend on; a change rebuilds them.
+    const GpuMesh* old_mesh = info.mesh;
+    const GpuMaterial* old_material = info.material;
+    const std::uint64_t old_key = info.sort_key;
+    const std::uint32_t old_flags = draw_flags_[i];
+    info = DrawInfo{};
+    draw_flags_[i] = 0;
+    // A change of what the orders hold rebuilds them; other changes rewrite the draw's entries.
+    auto note_order = [&] {
+      if (info.mesh != old_mesh || info.material != old_material || info.sort_key != old_key ||
+          (draw_flags_[i] & kCastsShadows) != (old_flags & kCastsShadows)) {
+        orders_dirty_ = true;
+      } else if (!orders_dirty_ && i < order_at_.size() && info.mesh != nullptr) {
+        const OrderedDraw entry = ordered(static_cast<std::uint32_t>(i));
+        std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
+        for (int k = 0; k < 3; ++k)
+          if (order_at_[i][k] != ~0u) {
+            (*lists[k])[order_at_[i][k]] = entry;
+            log_order_entry(k, order_at_[i][k]);
+          }
+      }
+    };
+    auto mi = meshes_.find(d.mesh.value);
+    auto ma = materials_.find(d.material.value);
+    if (mi == meshes_.end() || ma == materials_.end()) {
+      note_order();
+      return;
+    }
+    const bool skinned = d.skin_joints > 0;
+    if (skinned && !skin_fits(frame, d, mi->second)) {
+      note_order();
+      return;
+    }
+    info.mesh = &mi->second;
+    info.material = &ma->second;
+    // Skinned draws sort by where their first joint puts the bounds' centre.
+    const glm::mat4& placed = skinned ? frame.joint_matrices[d.skin_offset] : d.world_from_local;
+    info.center = glm::vec3(placed * glm::vec4(mi->second.center, 1));
+    const glm::mat3 basis(d.world_from_local);
+    info.radius =
+        mi->second.radius * std::max({glm::length(basis[0]), glm::length(basis[1]), glm::length(basis[2])});
+    info.cull = d.frustum_culled && !skinned && programs_[ma->second.program].standard_vertex;
+    info.record.world_from_local = d.world_from_local;
+    const glm::mat3 nm = glm::inverseTranspose(basis);
+    for (int c = 0; c < 3; ++c) info.record.normal_matrix[c] = glm::vec4(nm[c], 0);
+    const int probe = probe_at(frame.reflection_probes, info.center);
+    const int volume = volume_at(frame.irradiance_volumes, info.center);
+    info.record.skin = {d.skin_offset, d.skin_joints,
+                        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) |
+                            (std::uint32_t(volume + 1) << 16),
+                        d.tag};
+    info.record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
+    // Ids are below 2^24 in any run that matters; past that the order only groups less well.
+    info.sort_key = (std::uint64_t(ma->second.program & 0xfff) << 52) |
+                    (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
+                    (std::uint64_t(d.material.value & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
+                    std::uint64_t(d.mesh.value & 0xfffff);
+    draw_flags_[i] = (info.cull ? kCullBySphere : 0u) | (d.visible_range ? kHasRange : 0u) |
+                     (d.casts_shadows ? kCastsShadows : 0u) | (d.frustum_culled && !skinned ? kShadowSphere : 0u);
+    note_order();
+    records[i] = info.record;
+  };
+  if (listed) {
+    for (const std::uint32_t i : frame.changed_draws)
+      if (i < frame.draws.size()) resolve_one(i);
+    if (!changed_assets_.empty())
+      for (std::size_t i = 0; i < frame.draws.size(); ++i)
+        if (names_changed(i)) resolve_one(i);
+  } else {
+    for (std::size_t i = 0; i < frame.draws.size(); ++i) resolve_one(i);
+  }
+  changed_assets_.clear();
+  if (orders_dirty_) build_orders();
+}
+
+// Room for every draw's record (made before resolving, which writes them);
+// a grown buffer starts empty, so every draw is resolved and written again.
+base::Result<void> VulkanRenderer::reserve_records(std::size_t count) {
+  const VkDeviceSize bytes = std::max<std::size_t>(count, 1) * sizeof(InstanceRecord);
+  if (bytes <= records_.size) return {};
+  Buffer grown = TW_TRY(make_buffer(std::max(bytes, 2 * records_.size), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, true));
+  free_buffer(records_);
+  records_ = grown;
+  write_records_binding();
+  resolve_all_ = true;
+  return {};
+}
+
+OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
+  const DrawInfo& info = infos_[i];
+  return {info.center, info.radius, resolved_draws_[i].render_layers, info.mesh, info.material, i, draw_flags_[i],
+          info.record.skin.z};
+}
+
+void VulkanRenderer::log_order_entry(int k, std::uint32_t place) {
+  // Past this many, culling afresh costs less than looking at each again.
+  constexpr std::size_t kMaxLogged = 1024;
+  if (order_logs_[k].size() >= kMaxLogged) {
+    ++order_epochs_[k];
+    order_logs_[k].clear();
+    return;
+  }
+  order_logs_[k].push_back(place);
+}
+
+void VulkanRenderer::build_orders() {
+  orders_dirty_ = false;
+  for (std::uint64_t& e : order_epochs_) ++e;
+  for (auto& log : order_logs_) log.clear();
+  std::vector<std::uint32_t> opaque, transparent, casters;
+  for (std::uint32_t i = 0; i < infos_.size(); ++i) {
+    const DrawInfo& info = infos_[i];
+    if (info.mesh == nullptr) continue;
+    if (info.material->alpha.transparent()) {
+      transparent.push_back(i);
+      continue;
+    }
+    opaque.push_back(i);
+    if (draw_flags_[i] & kCastsShadows) casters.push_back(i);
+  }
+  std::sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return infos_[a].sort_key != infos_[b].sort_key ? infos_[a].sort_key < infos_[b].sort_key : a < b;
+  });
+  std::stable_sort(casters.begin(), casters.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return infos_[a].mesh < infos_[b].mesh; });
+  order_at_.assign(infos_.size(), {~0u, ~0u, ~0u});
+  const std::vector<std::uint32_t>* sources[3] = {&opaque, &transparent, &casters};
+  std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
+  for (int k = 0; k < 3; ++k) {
+    lists[k]->clear();
+    for (std::uint32_t i : *sources[k]) {
+      order_at_[i][k] = static_cast<std::uint32_t>(lists[k]->size());
+      lists[k]->push_back(ordered(i));
+    }
+  }
+}
+
+// Walks the kept orders, so opaque draws come out grouped without sorting.
+void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
+                                   std::vector<DrawRef>* opaque, std::vector<DrawRef>* transparent) {
+  const culling::CameraSees visible{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
+                           cam.render_layers};
+  if (opaque)
+    for (const OrderedDraw& o : opaque_order_)
+      if (visible(o)) opaque->push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+  if (!transparent) return;
+  for (const OrderedDraw& o : transparent_order_) {
+    if (!visible(o)) continue;
+    const float z = (vb.view_from_world * glm::vec4(o.center, 1)).z;  // negative in front
+    transparent->push_back({o.mesh, o.material, z, o.index, o.mesh_flags});
+  }
+  std::stable_sort(transparent->begin(), transparent->end(),
+                   [](const DrawRef& a, const DrawRef& b) { return a.depth < b.depth; });
+}
+
+void VulkanRenderer::count_run(const DrawRef& first, std::size_t run, bool standard_vertex, VkPipeline pipeline) {
+  if (camera_view_ >= recording_views_.size()) return;
+  ViewDraws& v = recording_views_[camera_view_];
+  const auto n = static_cast<std::uint32_t>(run);
+  if (counting_ == Counting::Transparent) {
+    v.transparent = v.transparent.value_or(0) + n;
+    return;
+  }
+  const bool masked = first.material->alpha.kind == AlphaModeKind::Mask;
+  const DrawPass pass = counting_ == Counting::Prepass ? (masked ? DrawPass::PrepassAlpha : DrawPass::Prepass)
+                                                       : (masked ? DrawPass::Alpha : DrawPass::Opaque);
+  auto& slot = v.passes[static_cast<std::size_t>(pass)];
+  if (!slot) slot.emplace();
+  PassDraws& p = *slot;
+  if (standard_vertex) {
+    ++p.sets;
+    p.bins += n;
+  } else {
+    p.unbatchable += n;
+  }
+  if (pass != DrawPass::Opaque) return;
+  distinct_.pipelines.insert(pipeline);
+  distinct_.materials.insert(first.material);
+  distinct_.meshes.insert(first.mesh);
+  const auto& tex = first.material->textures;
+  distinct_.lightmaps.insert(!first.material->custom && tex.size() > 5 ? tex[5].value : 0u);
+}
+
+// Records draws, binding only what changes from one to the next. Runs of
+// one mesh with one material become one instanced call when the material
+// uses the standard vertex stage (which reads the instance records); a
+// material's own vertex stage gets push constants, one call per draw.
+base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<const DrawRef> items,
+                                                VkFormat color_format, const ViewOffsets& offsets,
+                                                BoundState& bound, bool prepass, bool depth_loaded) {
+  auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
+  for (std::size_t i = 0; i < items.size();) {
+    const DrawRef& it = items[i];
+    const std::uint32_t program =
+        prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+    if (program == ~0u) {  // not in the prepass
+      ++i;
+      continue;
+    }
+    const Program& prog = programs_[program];
+    std::size_t run = 1;
+    if (prog.standard_vertex)
+      while (i + run < items.size() && items[i + run].material == it.material && items[i + run].mesh == it.mesh &&
+             items[i + run].mesh_flags == it.mesh_flags)
+        ++run;
+    if (it.material != bound.material || bound.pipeline == VK_NULL_HANDLE) {
+      VkPipeline pipeline = TW_TRY(pipeline_for(
+          {program, it.material->alpha.kind, color_format, false, false, prepass, depth_loaded, camera_samples_}));
+      if (pipeline != bound.pipeline) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        bound.pipeline = pipeline;
+      }
+    }
+    if (!bound.view) {
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
+      bound.view = true;
+    }
+    if (it.material != bound.material) {
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &it.material->set, 0, nullptr);
+      if (it.material->ext_set != VK_NULL_HANDLE && prog.ext_layout != VK_NULL_HANDLE)
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 2, 1, &it.material->ext_set, 0,
+                                nullptr);
+      vkCmdSetCullMode(cmd, to_vk(it.material->cull));
+      vkCmdSetDepthBias(cmd, it.material->depth_bias, 0.0f, 0.0f);
+      bound.material = it.material;
+    }
+    if (it.mesh != bound.mesh) {
+      VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &it.mesh->buffer.buffer, &zero);
+      if (it.mesh->indexed) vkCmdBindIndexBuffer(cmd, it.mesh->buffer.buffer, it.mesh->index_offset, it.mesh->index_type);
+      bound.mesh = it.mesh;
+    }
+    if (view_stats_ && counting_ != Counting::None) count_run(it, run, prog.standard_vertex, bound.pipeline);
+    const std::uint32_t first = instance_cursor_;
+    for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = items[i + k].index;
+    if (!prog.standard_vertex)
+      vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                         sizeof(MeshPush), &infos_[it.index].record);
+    const auto count = static_cast<std::uint32_t>(run);
+    if (it.mesh->indexed)
+      vkCmdDrawIndexed(cmd, it.mesh->count, count, 0, 0, first);
+    else
+      vkCmdDraw(cmd, it.mesh->count, count, 0, first);
+    ++stats_.draws;
+    stats_.instances += count;
+    i += run;
+  }
+  return {};
+}
+
+}  // namespace eng::render::vulkan

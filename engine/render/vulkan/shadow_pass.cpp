@@ -1,0 +1,125 @@
+// The shadow pass: each shadowed light's views drawn into its shadow maps.
+#include "engine/render/vulkan/culling.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <spdlog/spdlog.h>
+
+namespace eng::render::vulkan {
+
+// The shadow maps of a camera's shadowed lights: each view draws the
+// opaque and masked meshes that cast shadows, on the light's layers and
+// inside its view, grouped by mesh into instanced calls.
+base::Result<void> VulkanRenderer::draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame,
+                                                    const ViewOffsets& camera_offsets, ViewCache& cache) {
+  if (shadow_views_.empty()) return {};
+  bool any_directional = false, any_local = false;
+  for (const ShadowView& v : shadow_views_) (v.directional ? any_directional : any_local) = true;
+  if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  if (any_local) transition(cmd, local_shadow_maps_.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
+  const Program& prog = programs_[shadow_program_];
+  const VkPipeline pipeline =
+      TW_TRY(pipeline_for({shadow_program_, AlphaModeKind::Opaque, VK_FORMAT_UNDEFINED, false, true}));
+  auto* indices = static_cast<std::uint32_t*>(instances_.mapped);
+  cache.casters.resize(shadow_views_.size());
+  for (std::size_t sv_index = 0; sv_index < shadow_views_.size(); ++sv_index) {
+    const ShadowView& v = shadow_views_[sv_index];
+    ShadowArray& array = v.directional ? directional_shadow_maps_ : local_shadow_maps_;
+    if (v.layer >= array.layers) continue;
+    ViewBlock vb{};
+    vb.view_from_world = glm::mat4(1);
+    vb.clip_from_view = glm::mat4(1);
+    vb.clip_from_world = v.clip_from_world;
+    vb.world_from_clip = glm::inverse(v.clip_from_world);
+    vb.misc = {1, 1, float(array.size), float(array.size)};
+    const VkDeviceSize view_offset = TW_TRY(push_uniform(&vb, sizeof vb));
+    const ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), camera_offsets[1], camera_offsets[2]};
+    // The casters culled last for this map, while the map's view, the
+    // light's layers and the caster order are as then (and the eye, when a
+    // visibility range was measured from it).
+    // Casters moved since are looked at again.
+    CasterCache& kept = cache.casters[sv_index];
+    const bool same_map = kept.valid && kept.light_layers == v.light_layers &&
+                          std::memcmp(&kept.clip_from_world, &v.clip_from_world, sizeof(glm::mat4)) == 0 &&
+                          (!kept.uses_eye || std::memcmp(&kept.eye, &shadow_eye_, sizeof(glm::vec3)) == 0);
+    const culling::MapTakes takes{frame, infos_, frustum_planes(v.clip_from_world), shadow_eye_, v.light_layers,
+                         &kept.uses_eye};
+    if (!(same_map && patch_culled(kept.casters, 2, kept.epoch, kept.seen, takes))) {
+      kept.valid = false;
+      kept.casters.clear();
+      kept.uses_eye = false;
+      // The kept caster order is grouped by mesh already.
+      for (const OrderedDraw& o : caster_order_)
+        if (takes(o)) kept.casters.push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});
+      kept.clip_from_world = v.clip_from_world;
+      kept.light_layers = v.light_layers;
+      kept.valid = true;
+    }
+    kept.eye = shadow_eye_;
+    kept.epoch = order_epochs_[2];
+    kept.seen = order_logs_[2].size();
+    const std::vector<DrawRef>& casters = kept.casters;
+    PassDraws* counted = nullptr;
+    if (view_stats_ && camera_view_ < recording_views_.size()) {
+      ViewDraws sv;
+      sv.camera = recording_views_[camera_view_].camera;
+      sv.shadow = true;
+      sv.shadow_layer = v.layer;
+      sv.directional = v.directional;
+      sv.size = {array.size, array.size};
+      sv.format = "Depth32Float";
+      sv.passes[static_cast<std::size_t>(DrawPass::Shadow)].emplace();
+      recording_views_.push_back(std::move(sv));
+      counted = &*recording_views_.back().passes[static_cast<std::size_t>(DrawPass::Shadow)];
+    }
+
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = array.layer_views[v.layer];
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {array.size, array.size}};
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    // Negative height as in the camera passes, so the maps read with the same v direction.
+    VkViewport viewport{0, float(array.size), float(array.size), -float(array.size), 0, 1};
+    vkCmdSetViewport(cmd, 0, 1, &viewport);
+    vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 0, 1, &view_set_, 3, offsets.data());
+    vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
+    vkCmdSetDepthBias(cmd, 0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < casters.size();) {
+      const GpuMesh* mesh = casters[i].mesh;
+      std::size_t run = 1;
+      while (i + run < casters.size() && casters[i + run].mesh == mesh) ++run;
+      if (counted) {
+        ++counted->sets;
+        counted->bins += static_cast<std::uint32_t>(run);
+      }
+      VkDeviceSize zero = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &mesh->buffer.buffer, &zero);
+      if (mesh->indexed) vkCmdBindIndexBuffer(cmd, mesh->buffer.buffer, mesh->index_offset, mesh->index_type);
+      const std::uint32_t first = instance_cursor_;
+      for (std::size_t k = 0; k < run; ++k) indices[instance_cursor_++] = casters[i + k].index;
+      const auto count = static_cast<std::uint32_t>(run);
+      if (mesh->indexed)
+        vkCmdDrawIndexed(cmd, mesh->count, count, 0, 0, first);
+      else
+        vkCmdDraw(cmd, mesh->count, count, 0, first);
+      ++stats_.draws;
+      stats_.instances += count;
+      i += run;
+    }
+    vkCmdEndRendering(cmd);
+  }
+  if (any_directional) transition(cmd, directional_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  if (any_local) transition(cmd, local_shadow_maps_.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  return {};
+}
+
+}  // namespace eng::render::vulkan
