@@ -159,7 +159,7 @@ TEST(Overlay, GrainCoversTheScreen) {
   EXPECT_TRUE(varied);
 }
 
-TEST(Handling, LeanOffsetAndBob) {
+TEST(Handling, LeanOffset) {
   struct Case {
     float lean, yaw;
     glm::vec3 want;
@@ -174,13 +174,6 @@ TEST(Handling, LeanOffsetAndBob) {
     const glm::vec3 got = lean_eye_offset(m, c.yaw);
     EXPECT_NEAR(glm::length(got - c.want), 0.0f, 1e-5f) << c.lean << " " << c.yaw;
   }
-  movement::Mover still;
-  EXPECT_EQ(view_bob_offset(still), glm::vec2(0.0f));
-  movement::Mover fast;
-  fast.velocity = {40.0f, 0.0f, 0.0f};  // far past the cap of 8 in
-  fast.bob_phase = 0.25f * 255.0f / 256.0f;  // the angle is a quarter turn past a whole one
-  const glm::vec2 b = view_bob_offset(fast);
-  EXPECT_NEAR(b.x, 8.0f * 0.0254f, 1e-4f);
 }
 
 HandlingFrame still_frame(float dt) {

@@ -51,19 +51,6 @@ void spring(glm::vec3& pos, glm::vec3& rate, float k, float c, float h) {
 
 glm::vec3 lean_eye_offset(const movement::Mover& mover, float yaw) { return weapons::lean_eye_offset(yaw, mover.lean); }
 
-glm::vec2 view_bob_offset(const movement::Mover& m) {
-  float as = 0.007f, av = 0.007f;
-  if (m.stance == 1) as = av = 0.0075f;
-  else if (m.stance >= 2) as = 0.02f, av = 0.005f;
-  else if (m.sprinting) as = 0.02f, av = 0.014f;
-  const float s = std::hypot(m.velocity.x, m.velocity.z) / movement::kInch;
-  const float angle = (m.bob_phase * 256.0f / 255.0f + 1.0f) * 2.0f * kPi;
-  const float side = std::sin(angle) * std::min(as * s, 8.0f) * movement::kInch;
-  const float up =
-      (std::sin(2.0f * angle) + 0.2f * std::sin(4.0f * angle + kPi / 2.0f)) * std::min(av * s, 8.0f) * 0.75f * movement::kInch;
-  return {side, up};
-}
-
 void reset_handling(Handling& h) {
   const glm::vec2 lag = h.lag_angles;
   h = Handling{};
@@ -176,9 +163,9 @@ std::optional<weapons::FreeAim> advance_handling(Handling& h, const HandlingFram
   h.camera_rotation = player::camera_rotation(h.camera_shake.x + c * (d0 + sf * d3 - 3.0f * strafe) * kDeg,
                                               h.camera_shake.y + c * (d1 + sf * e0) * kDeg,
                                               h.camera_shake.z + c * (d2 + sf * e1) * kDeg + lean_roll);
-  const glm::vec2 bob = view_bob_offset(mv);
+  const player::ViewBob bob = player::view_bob(mv);
   const float bob_k = 1.3f * (1.0f - 0.6f * a);
-  h.camera_offset = glm::vec3(h.camera_jolt.x + bob_k * bob.x, h.camera_jolt.y + bob_k * bob.y, h.camera_jolt.z);
+  h.camera_offset = glm::vec3(h.camera_jolt.x + bob_k * bob.side, h.camera_jolt.y + bob_k * bob.up, h.camera_jolt.z);
 
   weapons::FreeAim out;
   out.aim_rotation = q_view * h.gun_rotation;

@@ -47,8 +47,6 @@ struct Handling {
 // The eye offset of the mover's lean in world axes: a full lean is 16 in
 // sideways along the yaw's right vector and 2 in down.
 glm::vec3 lean_eye_offset(const movement::Mover& mover, float yaw);
-// The view bob of a moving mover: (sideways, vertical) metres.
-glm::vec2 view_bob_offset(const movement::Mover& mover);
 
 // The random draws of one own shot: r1, r2, r3, r4 in [-1, 1), u in [0, 1).
 struct ShotDraw {

@@ -64,6 +64,19 @@ float step_smooth(StepSmoothing& s, float accumulator, float dt, float smooth_ti
   return delta;
 }
 
+ViewBob view_bob(const movement::Mover& m) {
+  const float u = std::hypot(m.velocity.x, m.velocity.z) / kInch;
+  const float theta = 2.0f * kPi * (m.bob_phase * 256.0f / 255.0f + 1.0f);
+  const BobRates r = bob_rates(m);
+  const float w = 0.2f * std::sin(4.0f * theta + kPi / 2.0f) + std::sin(2.0f * theta);
+  ViewBob out;
+  out.side = std::sin(theta) * std::min(r.lateral * u, 8.0f) * kInch;
+  out.up = w * 0.75f * std::min(r.vertical * u, 8.0f) * kInch;
+  out.yaw_degrees = std::sin(theta) * std::min(r.lateral * u, 45.0f);
+  out.pitch_degrees = std::min(r.vertical * u, 45.0f) * 0.75f * w;
+  return out;
+}
+
 ViewPose view_pose(const ViewInputs& in) {
   const movement::Mover& m = *in.mover;
   ViewPose out;
@@ -79,17 +92,14 @@ ViewPose view_pose(const ViewInputs& in) {
   }
   float yaw_bob = 0.0f, pitch_bob = 0.0f;
   if (!in.death_view) {
-    const float u = std::hypot(m.velocity.x, m.velocity.z) / kInch;
-    const float theta = 2.0f * kPi * (m.bob_phase * 256.0f / 255.0f + 1.0f);
-    const BobRates r = bob_rates(m);
-    const float w = 0.2f * std::sin(4.0f * theta + kPi / 2.0f) + std::sin(2.0f * theta);
-    eye += right * (std::sin(theta) * std::min(r.lateral * u, 8.0f) * kInch);
-    eye.y += w * 0.75f * std::min(r.vertical * u, 8.0f) * kInch;
+    const ViewBob bob = view_bob(m);
+    eye += right * bob.side;
+    eye.y += bob.up;
     eye.y = std::max(eye.y, in.position.y + 8 * kInch);
     const float o = in.ads * in.ads_view_bob_mult;
     if (o != 0.0f) {
-      yaw_bob = -std::sin(theta) * std::min(r.lateral * u, 45.0f) * o * kPi / 180.0f;
-      pitch_bob = std::min(r.vertical * u, 45.0f) * 0.75f * w * o * kPi / 180.0f;
+      yaw_bob = -bob.yaw_degrees * o * kPi / 180.0f;
+      pitch_bob = bob.pitch_degrees * o * kPi / 180.0f;
     }
     eye.y += in.feel_height;
   }

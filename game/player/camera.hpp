@@ -52,6 +52,15 @@ struct ViewPose {
 };
 ViewPose view_pose(const ViewInputs& in);
 
+// The walk's bob of a mover's view: the eye's sideways and upward offset
+// (metres, each rate capped at 8 in) and the aim swing's yaw and pitch
+// (degrees at an aim bob multiplier of 1, each rate capped at 45).
+struct ViewBob {
+  float side = 0.0f, up = 0.0f;
+  float yaw_degrees = 0.0f, pitch_degrees = 0.0f;
+};
+ViewBob view_bob(const movement::Mover& mover);
+
 // Yaw about the vertical axis, then pitch about the camera's x axis, then
 // roll about its view axis.
 glm::quat camera_rotation(float yaw, float pitch, float roll);

@@ -134,6 +134,41 @@ TEST(PlayerView, LeanBobAndDeathView) {
   EXPECT_FLOAT_EQ(p.pitch, 0.0f);
 }
 
+// The bob's rates by stance and sprint, and their caps: at this phase the
+// sideways wave is at its peak and the upward one at 0.2.
+TEST(PlayerView, ViewBobRatesAndCaps) {
+  struct Case {
+    std::uint8_t stance;
+    bool sprinting;
+    float speed;                  // in/s
+    float side, up;               // inches
+    float yaw_degrees, pitch_degrees;
+  };
+  const Case cases[] = {
+      {0, false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {0, false, 100.0f, 0.7f, 0.105f, 0.7f, 0.105f},
+      {0, true, 100.0f, 2.0f, 0.21f, 2.0f, 0.21f},
+      {1, false, 100.0f, 0.75f, 0.1125f, 0.75f, 0.1125f},
+      {1, true, 100.0f, 0.75f, 0.1125f, 0.75f, 0.1125f},  // the stance's rates win over sprinting
+      {2, false, 100.0f, 2.0f, 0.075f, 2.0f, 0.075f},
+      {0, true, 2000.0f, 8.0f, 1.2f, 40.0f, 4.2f},   // offsets capped at 8 in, angles not yet
+      {2, false, 4000.0f, 8.0f, 1.2f, 45.0f, 3.0f},  // both capped
+  };
+  for (const Case& c : cases) {
+    movement::Mover m;
+    m.stance = c.stance;
+    m.sprinting = c.sprinting;
+    m.velocity = {c.speed * kInch * 0.6f, 5.0f, c.speed * kInch * 0.8f};  // vertical speed does not bob
+    m.bob_phase = 0.25f * 255.0f / 256.0f;
+    const ViewBob b = view_bob(m);
+    const auto where = ::testing::Message() << int(c.stance) << " " << c.sprinting << " " << c.speed;
+    EXPECT_NEAR(b.side / kInch, c.side, 1e-3f) << where;
+    EXPECT_NEAR(b.up / kInch, c.up, 1e-3f) << where;
+    EXPECT_NEAR(b.yaw_degrees, c.yaw_degrees, 1e-3f) << where;
+    EXPECT_NEAR(b.pitch_degrees, c.pitch_degrees, 1e-3f) << where;
+  }
+}
+
 TEST(PlayerView, FieldOfViewTimeConstant) {
   // 63.2 % of a change in 50 ms whatever the frame rate.
   for (int frames : {3, 6, 50}) {
