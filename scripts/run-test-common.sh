@@ -31,3 +31,54 @@ rt_enter() {
   rt_program "$1"
   cd "$dir" || exit 1
 }
+
+# rt_begin EXE INSTALL: $exe and $install (made absolute) from the script's
+# first two arguments, then rt_enter.
+rt_begin() {
+  exe=$1
+  install=$(cd "$2" && pwd) || exit 1
+  rt_enter "$exe"
+}
+
+# fail MESSAGE: the test fails with MESSAGE, then the program's output where
+# $rt_show_output is set, then the log: its last $rt_log_lines lines (60
+# unless set), or all of it for "all".
+fail() {
+  echo "$1"
+  if [ -n "${rt_show_output:-}" ]; then
+    echo "--- output:"
+    cat out.txt 2>/dev/null
+  fi
+  echo "--- log:"
+  if [ "${rt_log_lines:-60}" = all ]; then cat tarnwick.log 2>/dev/null; else tail -"${rt_log_lines:-60}" tarnwick.log 2>/dev/null; fi
+  exit 1
+}
+
+# rt_headless [-u NAME]... [NAME=VALUE]... [ARG]...: runs ./tarnwick in the
+# scratch folder without a display, on the sample install ($install), with
+# the variables NAME removed and the NAME=VALUE ones set, under a timeout of
+# $rt_timeout seconds (120 unless set), with the arguments that follow. The
+# last run's log is removed first; the output goes to out.txt and the exit
+# status to $rc.
+rt_headless() {
+  local unset=() vars=()
+  while [ "${1:-}" = -u ] && [ $# -ge 2 ]; do
+    unset+=(-u "$2")
+    shift 2
+  done
+  while [ $# -gt 0 ] && [[ $1 =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do
+    vars+=("$1")
+    shift
+  done
+  rm -f tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY "${unset[@]}" HARNAK_PATH="$install" "${vars[@]}" \
+    timeout "${rt_timeout:-120}" ./tarnwick "$@" >out.txt 2>&1
+  rc=$?
+}
+
+# rt_run [-u NAME]... [NAME=VALUE]... [ARG]...: rt_headless, failing the test
+# when the program does not end with status 0.
+rt_run() {
+  rt_headless "$@"
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}

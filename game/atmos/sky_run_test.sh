@@ -7,18 +7,9 @@
 # itself; the scout logs where it starts and what it found.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-run() {
-  rm -f tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=8 TARNWICK_TUNING="$dir/tuning.txt" \
-    "$@" timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
-}
+run() { rt_run TARNWICK_SIM=8 TARNWICK_TUNING="$dir/tuning.txt" "$@" --map mp_drillyard; }
 
 printf 'sky.screen_clouds.mp_drillyard = 1\n' >tuning.txt
 run TARNWICK_SKY=DYNAMIC
@@ -30,11 +21,8 @@ run TARNWICK_SKY= TARNWICK_VOLUMETRIC=high
 if grep -qF "sky: dynamic" tarnwick.log; then fail "an empty TARNWICK_SKY turned the dynamic sky on"; fi
 grep -Eq "volumetric lighting: High \(live sun [0-9.]+ lux\)$" tarnwick.log ||
   fail "no line 'volumetric lighting: High (live sun ... lux)'"
-rm -f tarnwick.log
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_TUNING="$dir/tuning.txt" \
-  TARNWICK_ATMOSTEST="$dir/photos" TARNWICK_ATMOSVARIANTS="dynamic:high, bogus" TARNWICK_ATMOSVIEWS="sun:10" \
-  TARNWICK_ATMOSSCOUT=1 timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
-rc=$?
+rt_headless TARNWICK_TUNING="$dir/tuning.txt" TARNWICK_ATMOSTEST="$dir/photos" \
+  TARNWICK_ATMOSVARIANTS="dynamic:high, bogus" TARNWICK_ATMOSVIEWS="sun:10" TARNWICK_ATMOSSCOUT=1 --map mp_drillyard
 [ "$rc" = 0 ] || fail "the atmosphere test ended with status $rc"
 grep -Eq "atmostest dynamic_high_0: frame [0-9]+\.[0-9]{2} ms, gpu volumetric [0-9]+\.[0-9]{3} ms, god rays [0-9]+\.[0-9]{3} ms, sky [0-9]+\.[0-9]{3} ms$" tarnwick.log ||
   fail "no line 'atmostest dynamic_high_0: frame ... ms, ...'"

@@ -4,18 +4,9 @@
 # modern water switched off in the tuning file nothing is replaced.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-run() {
-  rm -f tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=6 TARNWICK_TUNING="$dir/tuning.txt" \
-    timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
-}
+run() { rt_run TARNWICK_SIM=6 TARNWICK_TUNING="$dir/tuning.txt" --map mp_drillyard; }
 
 printf '' >tuning.txt
 run

@@ -5,16 +5,10 @@
 # program ends itself when the steps are done.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_PADTEST="$dir/shots" \
-  TARNWICK_PADSTEPS="ls:0;1,wait:3,ls:0;0,+rt,wait:1,-rt,bogus,wait:2" \
-  timeout 120 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
-rc=$?
-[ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_run TARNWICK_SIM=30 TARNWICK_PADTEST="$dir/shots" TARNWICK_PADSTEPS="ls:0;1,wait:3,ls:0;0,+rt,wait:1,-rt,bogus,wait:2" \
+  --map mp_drillyard --bots 0
 grep -qF "gamepad: Xbox Controller connected (vendor 045e, product none): Xbox buttons" tarnwick.log ||
   fail "the virtual pad was not announced"
 grep -qF "pad test: ls:0;1" tarnwick.log || fail "the first step did not run"

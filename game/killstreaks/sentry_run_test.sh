@@ -7,10 +7,8 @@
 # fire are checked by the unit tests, not here.)
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_log_lines=80 rt_timeout=180
 
 check() {
   grep -Eq "sentry: planted \((no model|tripod and gun)\) at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\]$" tarnwick.log ||
@@ -23,12 +21,9 @@ check() {
 # A run in which the crate came down out of the player's reach leaves no
 # sentry streak to plant; it is tried again.
 for attempt in 1 2 3; do
-  rm -rf shots tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" \
-    TARNWICK_STREAKTEST_SORREL=1 TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 \
-    TARNWICK_SPAWN=-100,0,0,0 timeout 180 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+  rm -rf shots
+  rt_run TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_SORREL=1 \
+    TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 TARNWICK_SPAWN=-100,0,0,0 --map mp_drillyard --bots 0
   if why=$(check); then
     echo "sentry run: ok"
     exit 0

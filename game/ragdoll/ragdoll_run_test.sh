@@ -7,18 +7,15 @@
 # has none of.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_log_lines=80
 
 run() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
-    TARNWICK_RAGDOLLTEST="$dir/shots" TARNWICK_PERF=1 "$@" timeout 120 ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
+  rt_headless -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" TARNWICK_RAGDOLLTEST="$dir/shots" TARNWICK_PERF=1 "$@" \
+    --map mp_drillyard --bots 1
 }
 
 run
-rc=$?
 [ "$rc" = 0 ] || fail "the shot run ended with status $rc"
 grep -Eq "ragdoll test: killed [0-9]+v[0-9]+ at \[[-0-9.e]+, [-0-9.e]+, [-0-9.e]+\]$" tarnwick.log ||
   fail "no line 'ragdoll test: killed ...'"
@@ -30,15 +27,13 @@ grep -Eq "ragdoll: [0-9]+\.[0-9]{3} ms a frame \([0-9]+ frames\), at most [12] a
 [ -z "$(ls -A "$dir/shots")" ] || fail "screenshots without a window"
 
 mv tarnwick.log shot.log
-run env TARNWICK_RAGDOLLTEST_BLAST=1
-rc=$?
+run TARNWICK_RAGDOLLTEST_BLAST=1
 [ "$rc" = 0 ] || fail "the blast run ended with status $rc"
 grep -q "ragdoll test: killed " tarnwick.log || fail "no kill in the blast run"
 grep -Eq "ragdoll: .* at most [12] awake of [12]$" tarnwick.log || fail "no ragdoll awake in the blast run"
 
 mv tarnwick.log blast.log
-run env TARNWICK_RAGDOLLTEST_AT=stairs
-rc=$?
+run TARNWICK_RAGDOLLTEST_AT=stairs
 [ "$rc" = 0 ] || fail "the stairs run ended with status $rc"
 grep -q "ragdoll test: no stairs in sight" tarnwick.log || fail "no line 'ragdoll test: no stairs in sight'"
 echo "ragdoll run: ok"

@@ -6,18 +6,9 @@
 # pad fires and aims for player 3. Each run ends itself after 15 seconds.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-run() {
-  rm -f tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SPLITTEST="$dir/shots" \
-    timeout 120 ./tarnwick --map mp_drillyard --bots 0 "$@" >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
-}
+run() { rt_run TARNWICK_SPLITTEST="$dir/shots" --map mp_drillyard --bots 0 "$@"; }
 
 # The field of a player's status line at the first line at or after `from`
 # seconds: pos (x y z), yaw, clip or ads.

@@ -7,10 +7,8 @@
 # default body has two models).
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_log_lines=all
 printf 'character marine_yard_assault\nwear marine_yard_assault\n' >supply.txt
 env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
   TARNWICK_CAST=MP_Kestrel TARNWICK_SUPPLYFILE="$dir/supply.txt" \

@@ -6,18 +6,9 @@
 # off and the fog is still read.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-run() {
-  rm -f tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=12 TARNWICK_TUNING="$dir/tuning.txt" \
-    timeout 120 ./tarnwick --map mp_drillyard >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
-}
+run() { rt_run TARNWICK_SIM=12 TARNWICK_TUNING="$dir/tuning.txt" --map mp_drillyard; }
 
 printf 'weather.rain = 1\ntod.hour = 16\nstorm.lightning_rate = 4\n' >tuning.txt
 run

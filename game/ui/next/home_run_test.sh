@@ -6,17 +6,15 @@
 # main menu, with no menu reported missing.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
-rt_enter "$exe"
+rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_UIMENUS="main_text,next_camo_color@ccamo_pick_h=120" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
 grep -Eq "ui: no menu (main_text|next_camo_color)" tarnwick.log && fail "a front-end menu was missing"
 for shot in 0_main 2_main_text 3_next_camo_color_ccamo_pick_h_120; do

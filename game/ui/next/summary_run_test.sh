@@ -6,13 +6,11 @@
 # both are photographed, differing from the home screen and from each other.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
-rt_enter "$exe"
+rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$dir/summary.png" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_show_output=1 rt_log_lines=all
 picture() {
   [ -f "$1" ] || fail "no screenshot $1"
   read -r width height colours <<<"$("$check" "$1")"
