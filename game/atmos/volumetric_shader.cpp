@@ -19,31 +19,18 @@ constexpr const char* kRaymarch = R"glsl(// Sun shafts: reproduces sunlight made
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/pbr.glsl"
 #include "embedded://eng/render/post/post_io.glsl"
+#include "embedded://eng/render/post/half_res_ray.glsl"
 layout(location = 0) out vec4 o_color;
 // params[4]: fog colour (the haze tint); params[5]: light tint; params[6].r:
 // the lamp glow's gain; params[7]: density, absorption, scattering,
 // asymmetry; params[8]: light intensity, steps, jitter, frame; params[9]:
 // reach (m), thinning with height (per m), floor height (m); params[10]: xy
 // the camera's rectangle origin, zw its size (full-resolution pixels).
-const float FRAC_4_PI = 0.07957747154594767;
 const float SATURATION = 2.0;
 const float HAZE_MAX = 0.045;
 const float NEAR = 20.0;
 
 float sat(float x) { return clamp(x, 0.0, 1.0); }
-float henyey_greenstein(float c, float g) {
-  float d = 1.0 + g * g - 2.0 * g * c;
-  return FRAC_4_PI * (1.0 - g * g) / (d * sqrt(max(d, 1e-6)));
-}
-float interleaved_gradient_noise(vec2 p, float frame) {
-  p += 5.588238 * frame;
-  return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
-}
-vec3 world_at(vec2 pixel, float depth) {
-  vec2 local = (pixel - pass.params[10].xy) / pass.params[10].zw;
-  vec4 w = view.world_from_clip * vec4(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0, depth, 1.0);
-  return w.xyz / w.w;
-}
 
 // The glow of the clustered lamps along the ray, without shadows.
 vec3 local_glow(vec3 eye, vec3 rd, float t_end, vec2 pixel, float density, float gain) {
@@ -88,25 +75,11 @@ vec3 local_glow(vec3 eye, vec3 rd, float t_end, vec2 pixel, float density, float
 }
 
 void main() {
-  ivec2 origin = ivec2(pass.params[10].xy);
-  ivec2 last = origin + ivec2(pass.params[10].zw) - 1;
-  ivec2 first = origin + 2 * ivec2(gl_FragCoord.xy);
-  // The nearest surface of the four pixels this one stands for.
-  float depth = 1.0;
-  ivec2 at = clamp(first, origin, last);
-  for (int k = 0; k < 4; ++k) {
-    ivec2 q = clamp(first + ivec2(k & 1, k >> 1), origin, last);
-    float d = texelFetch(source, q, 0).r;
-    if (d < depth) {
-      depth = d;
-      at = q;
-    }
-  }
-  vec2 pixel = vec2(first) + 1.0;
-  vec3 eye = view.camera_position.xyz;
-  vec3 rd = normalize(world_at(pixel, 1.0) - eye);
-  bool surface = depth < 1.0;
-  float t_surface = surface ? length(world_at(vec2(at) + 0.5, depth) - eye) : 3.0e38;
+  HalfResRay ray = half_res_ray();
+  vec2 pixel = ray.pixel;
+  vec3 eye = ray.eye, rd = ray.dir;
+  bool surface = ray.depth < 1.0;
+  float t_surface = ray.t_surface;
   float sigma = max(pass.params[7].x, 0.0);
   float gain = pass.params[6].r;
 

@@ -838,26 +838,13 @@ void main() {
 }
 )glsl";
 
-constexpr const char* kVolumetricFogFrag = R"glsl(// Volumetric fog: reproduces a box of
-// participating media ray-marched at half the camera's resolution. Each
-// half-resolution pixel marches the stretch of its ray inside the box, up to
-// the nearest surface of its 2 x 2 full-resolution pixels, in equal steps;
-// each step scatters the ambient light and the volumetric directional lights
-// (through their cascaded shadow maps, with a Henyey-Greenstein phase) and
-// absorbs. Out: rgb the light the air adds towards the eye, a the share of
-// the scene behind that it hides.
-#version 460
-#include "embedded://eng/render/view.glsl"
-#include "embedded://eng/render/pbr.glsl"
-#include "embedded://eng/render/post/post_io.glsl"
-layout(location = 0) out vec4 o_color;
-// The depth is the pass's source (binding 1), read texel by texel.
-// params[0..3]: local_from_world of the box; params[4]: fog colour;
-// params[5]: light tint; params[6]: ambient colour times intensity;
-// params[7]: density, absorption, scattering, asymmetry; params[8]: light
-// intensity, steps, jitter, frame; params[9]: density texture offset (not
-// read here); params[10]: xy the camera's rectangle origin, zw its size
-// (full-resolution pixels).
+// The half-resolution marches' ray: after view.glsl and post_io.glsl, with
+// the camera's depth as the pass's source.
+constexpr const char* kHalfResRay = R"glsl(// A half-resolution march's ray: each
+// half-resolution pixel stands for 2 x 2 of the camera's and marches from
+// the eye through their centre up to the nearest of their surfaces.
+// params[10]: xy the camera's rectangle origin, zw its size (full-resolution
+// pixels); the depth is the pass's source (binding 1), read texel by texel.
 const float FRAC_4_PI = 0.07957747154594767;
 float henyey_greenstein(float c, float g) {
   float d = 1.0 + g * g - 2.0 * g * c;
@@ -872,7 +859,13 @@ vec3 world_at(vec2 pixel, float depth) {
   vec4 w = view.world_from_clip * vec4(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0, depth, 1.0);
   return w.xyz / w.w;
 }
-void main() {
+struct HalfResRay {
+  vec2 pixel;       // the centre of the four pixels (full-resolution pixels)
+  vec3 eye, dir;    // from the eye through that centre
+  float depth;      // the nearest surface's depth of the four, 1 for none
+  float t_surface;  // the distance from the eye to that surface, 3e38 for none
+};
+HalfResRay half_res_ray() {
   ivec2 origin = ivec2(pass.params[10].xy);
   ivec2 last = origin + ivec2(pass.params[10].zw) - 1;
   ivec2 first = origin + 2 * ivec2(gl_FragCoord.xy);
@@ -887,9 +880,41 @@ void main() {
       at = q;
     }
   }
-  vec3 eye = view.camera_position.xyz;
-  vec3 rd = normalize(world_at(vec2(first) + 1.0, 1.0) - eye);
-  float t_surface = depth < 1.0 ? length(world_at(vec2(at) + 0.5, depth) - eye) : 3.0e38;
+  HalfResRay ray;
+  ray.pixel = vec2(first) + 1.0;
+  ray.eye = view.camera_position.xyz;
+  ray.dir = normalize(world_at(ray.pixel, 1.0) - ray.eye);
+  ray.depth = depth;
+  ray.t_surface = depth < 1.0 ? length(world_at(vec2(at) + 0.5, depth) - ray.eye) : 3.0e38;
+  return ray;
+}
+)glsl";
+
+constexpr const char* kVolumetricFogFrag = R"glsl(// Volumetric fog: reproduces a box of
+// participating media ray-marched at half the camera's resolution. Each
+// half-resolution pixel marches the stretch of its ray inside the box, up to
+// the nearest surface of its 2 x 2 full-resolution pixels, in equal steps;
+// each step scatters the ambient light and the volumetric directional lights
+// (through their cascaded shadow maps, with a Henyey-Greenstein phase) and
+// absorbs. Out: rgb the light the air adds towards the eye, a the share of
+// the scene behind that it hides.
+#version 460
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/pbr.glsl"
+#include "embedded://eng/render/post/post_io.glsl"
+#include "embedded://eng/render/post/half_res_ray.glsl"
+layout(location = 0) out vec4 o_color;
+// The depth is the pass's source (binding 1), read texel by texel.
+// params[0..3]: local_from_world of the box; params[4]: fog colour;
+// params[5]: light tint; params[6]: ambient colour times intensity;
+// params[7]: density, absorption, scattering, asymmetry; params[8]: light
+// intensity, steps, jitter, frame; params[9]: density texture offset (not
+// read here); params[10]: xy the camera's rectangle origin, zw its size
+// (full-resolution pixels).
+void main() {
+  HalfResRay ray = half_res_ray();
+  vec3 eye = ray.eye, rd = ray.dir;
+  float t_surface = ray.t_surface;
   // The ray's stretch inside the box.
   mat4 local_from_world = mat4(pass.params[0], pass.params[1], pass.params[2], pass.params[3]);
   vec3 o = (local_from_world * vec4(eye, 1.0)).xyz;
@@ -1275,6 +1300,7 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/taa.frag", kTaaFrag},
       {"embedded://eng/render/post/ssao.frag", kSsaoFrag},
       {"embedded://eng/render/post/contact_shadows.frag", kContactShadowsFrag},
+      {"embedded://eng/render/post/half_res_ray.glsl", kHalfResRay},
       {"embedded://eng/render/post/volumetric_fog.frag", kVolumetricFogFrag},
       {"embedded://eng/render/post/volumetric_fog_apply.frag", kVolumetricFogApplyFrag},
       {"embedded://eng/render/post/god_rays_mask.frag", kGodRaysMaskFrag},
