@@ -840,7 +840,8 @@ void main() {
 
 // The half-resolution marches' ray: after view.glsl and post_io.glsl, with
 // the camera's depth as the pass's source.
-constexpr const char* kHalfResRay = R"glsl(// A half-resolution march's ray: each
+constexpr const char* kHalfResRay = R"glsl(// A half-resolution march's ray:
+// reproduces the start shared by the volumetric marches. Each
 // half-resolution pixel stands for 2 x 2 of the camera's and marches from
 // the eye through their centre up to the nearest of their surfaces.
 // params[10]: xy the camera's rectangle origin, zw its size (full-resolution
