@@ -123,6 +123,8 @@
 #include "game/window_icon/window_icon.hpp"
 #include "game/world/world.hpp"
 #include "game/ragdoll/ragdoll.hpp"
+#include "game/scatter/scatter.hpp"
+#include "game/tod_light/tod_light.hpp"
 
 namespace startup {
 namespace {
@@ -328,6 +330,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<gamepad::GamepadPlugin>();
   app.add_plugin<splitscreen::SplitscreenPlugin>();
   app.add_plugin<character_look::CharacterLookPlugin>();
+  app.add_plugin<scatter::ScatterPlugin>();
+  app.add_plugin<tod_light::TodLightPlugin>();
 }
 
 int run_program(int argc, char** argv) {

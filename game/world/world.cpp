@@ -13,11 +13,15 @@
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include <cmath>
+#include <limits>
+
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/model_collision.hpp"
@@ -34,6 +38,8 @@
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/tod_light/tod_light.hpp"
+#include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
 #include "game/model_lighting/light_grid.hpp"
@@ -269,7 +275,19 @@ base::Result<void> load_world_stages(eng::World& world) {
   };
   // Lightmaps.
   const fs::path source = drelk::drelk_map_fastfile_path(install, key);
-  const std::optional<MapLighting> lighting = load_map_lighting(key, source, images);
+  // A showcase map with its seven time-of-day bakes is lit by their blend.
+  world.remove_resource<tod_light::TodLighting>();
+  std::optional<MapLighting> lighting;
+  if (const auto* preset = atmos::climate::climate_showcase_preset()) {
+    const float tuned = tune::tune_get("tod.hour", std::numeric_limits<float>::quiet_NaN());
+    const float hour = std::isfinite(tuned) ? tuned : preset->hour.value_or(12.0f);
+    if (auto tod = tod_light::read_showcase_keyframes(key, source, hour, images)) {
+      lighting = tod_light::tod_map_lighting(*tod, images);
+      hq::per_map_values().tod_lighting = true;
+      world.insert_resource(std::move(*tod));
+    }
+  }
+  if (!lighting) lighting = load_map_lighting(key, source, images);
   map_lighting_flag().store(lighting.has_value(), std::memory_order_relaxed);
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
   std::vector<OptImage> lightmaps;

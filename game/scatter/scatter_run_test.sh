@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A headless match on the sample install's showcase yard: its climate preset
+# comes on by itself, puddles are laid in the yard's sunk tiles and nothing
+# else, and the time-of-day lighting names the keyframe bake it lacks; with
+# TARNWICK_NOSCATTER the yard is left bare.
+set -u
+. "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
+exe=$1
+install=$(cd "$2" && pwd)
+rt_enter "$exe"
+fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+
+run() {
+  rm -f tarnwick.log
+  env -u DISPLAY -u WAYLAND_DISPLAY -u TARNWICK_NOSCATTER HARNAK_PATH="$install" TARNWICK_SIM=3 "$@" \
+    timeout 120 ./tarnwick --map mp_ironyard >out.txt 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "the run ended with status $rc"
+}
+
+run
+grep -qF "climate: showcase on" tarnwick.log || fail "no showcase preset on the yard"
+grep -Eq "scatter: 0 debris in corners, 0 grime and rust strips, [1-9][0-9]* puddles, 0 strays \(0 kinds\) in [0-9]+\.[0-9] ms$" tarnwick.log ||
+  fail "no line 'scatter: 0 debris in corners, 0 grime and rust strips, some puddles, 0 strays (0 kinds) in ... ms'"
+[ "$(grep -c "scatter: " tarnwick.log)" = 1 ] || fail "the yard was dressed more than once"
+grep -qF "showcase lighting: no h06 bake of mp_ironyard (rebake --showcase mp_ironyard makes them)" tarnwick.log ||
+  fail "no line naming the missing keyframe bake"
+if grep -E "error|panic" tarnwick.log | grep -qiE "scatter|showcase lighting|render"; then
+  fail "an error of the scatter, the showcase lighting or the renderer"
+fi
+
+run TARNWICK_NOSCATTER=
+if grep -qF "scatter: " tarnwick.log; then fail "the yard was dressed with TARNWICK_NOSCATTER set"; fi
+echo "scatter run: ok"

@@ -1,0 +1,106 @@
+#include "tools/sample_install/ironyard.hpp"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/lit_material.hpp"
+#include "tools/sample_install/world_builder.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+using drelk::Vec3f;
+
+constexpr float kHalf = kIronyardTiles * kIronyardTile / 2;
+constexpr float kWall = 16.0f, kHeight = 192.0f, kDip = 2.0f;
+
+bool sunk(int i, int j) {
+  auto in = [](int k) {
+    for (int r : kIronyardDipRows)
+      if (r == k) return true;
+    return false;
+  };
+  return in(i) && in(j);
+}
+
+std::string entity_text() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Entity> ents;
+  ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
+  auto spawn = [&](const char* cls, float x, float y, float yaw) {
+    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} 8", x, y)}, {"angles", fmt::format("0 {} 0", yaw)}});
+  };
+  const float c = kHalf - 72;
+  spawn("mp_tdm_spawn_allies_start", -c, -c, 45);
+  spawn("mp_tdm_spawn_allies_start", -c, 0, 0);
+  spawn("mp_tdm_spawn_axis_start", c, c, 225);
+  spawn("mp_tdm_spawn_axis_start", c, 0, 180);
+  spawn("mp_tdm_spawn", -c, c, 315);
+  spawn("mp_tdm_spawn", c, -c, 135);
+  spawn("mp_dm_spawn", 0, c, 270);
+  spawn("mp_dm_spawn", 0, -c, 90);
+  ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 300"}, {"angles", "60 0 0"}});
+  return tw::build_entity_string(ents);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ironyard_zone_image() {
+  const std::string bsp = fmt::format("maps/mp/{}.d3dbsp", kIronyardKey);
+  WorldBuilder b;
+  b.spec.name = bsp;
+  b.spec.base_name = kIronyardKey;
+  b.spec.materials = {lit_material("ironyard/concrete", "sample_concrete_c", 64),
+                      lit_material("ironyard/brick", "sample_brick_c", 64)};
+  std::vector<std::pair<Vec3f, Vec3f>> floor, walls;
+  for (int i = 0; i < kIronyardTiles; ++i)
+    for (int j = 0; j < kIronyardTiles; ++j) {
+      const float x = -kHalf + static_cast<float>(i) * kIronyardTile, y = -kHalf + static_cast<float>(j) * kIronyardTile;
+      const float top = sunk(i, j) ? -kDip : 0.0f;
+      floor.push_back({{x, y, -32}, {x + kIronyardTile, y + kIronyardTile, top}});
+      b.quad(0, {x, y, top}, {kIronyardTile, 0, 0}, {0, kIronyardTile, 0}, pack_axis(2, 1), pack_axis(0, 1));
+    }
+  walls.push_back({{-kHalf - kWall, kHalf, -32}, {kHalf + kWall, kHalf + kWall, kHeight}});
+  walls.push_back({{-kHalf - kWall, -kHalf - kWall, -32}, {kHalf + kWall, -kHalf, kHeight}});
+  walls.push_back({{kHalf, -kHalf, -32}, {kHalf + kWall, kHalf, kHeight}});
+  walls.push_back({{-kHalf - kWall, -kHalf, -32}, {-kHalf, kHalf, kHeight}});
+  for (const auto& [lo, hi] : walls) b.box(1, lo, hi);
+  const Vec3f lo = {-kHalf - kWall, -kHalf - kWall, -32}, hi = {kHalf + kWall, kHalf + kWall, 256};
+  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
+  b.spec.mins = lo;
+  b.spec.maxs = hi;
+  b.spec.lightmaps = {{lightmap("ironyard_lightmap_primary", 50, 1, 200), lightmap("ironyard_lightmap_secondary", 21, 4, 160)}};
+  b.spec.sun_name = "ironyard_sun";
+  b.spec.sun_angles = {-40, 120, 0};
+
+  tw::ClipMapSpec clip;
+  clip.name = bsp;
+  clip.materials = {{"ironyard/concrete", 5 << 20, 1}, {"ironyard/brick", 2 << 20, 1}};
+  std::vector<std::uint16_t> leaf;
+  auto add = [&](const Vec3f& mins, const Vec3f& maxs, std::int16_t m) {
+    tw::ClipBrushSpec brush = tw::clip_brush(mins, maxs);
+    brush.contents = 0x1;
+    brush.axial_materials = {m, m, m, m, m, m};
+    clip.brushes.push_back(brush);
+    leaf.push_back(static_cast<std::uint16_t>(clip.brushes.size() - 1));
+  };
+  for (const auto& [mins, maxs] : floor) add(mins, maxs, 0);
+  for (const auto& [mins, maxs] : walls) add(mins, maxs, 1);
+  clip.leaf_brush_nodes = {{leaf, {}}};
+  clip.submodels = {{lo, hi, 0, 0}};
+  clip.map_ents = std::pair<std::string, std::string>{bsp, entity_text()};
+
+  tw::ZoneWriter w;
+  w.script_strings({"", "tag_origin"});
+  w.asset_list({{11}, {16}});
+  tw::write_clip_map(w, clip);
+  tw::write_world(w, b.spec);
+  return w.image();
+}
+
+}  // namespace sample_install
