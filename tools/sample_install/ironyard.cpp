@@ -83,24 +83,16 @@ std::vector<std::uint8_t> ironyard_zone_image() {
   clip.materials = {{"ironyard/concrete", 5 << 20, 1}, {"ironyard/brick", 2 << 20, 1}};
   std::vector<std::uint16_t> leaf;
   auto add = [&](const Vec3f& mins, const Vec3f& maxs, std::int16_t m) {
-    tw::ClipBrushSpec brush = tw::clip_brush(mins, maxs);
-    brush.contents = 0x1;
-    brush.axial_materials = {m, m, m, m, m, m};
-    clip.brushes.push_back(brush);
-    leaf.push_back(static_cast<std::uint16_t>(clip.brushes.size() - 1));
+    add_solid_brush(clip, leaf, mins, maxs, m);
   };
+
   for (const auto& [mins, maxs] : floor) add(mins, maxs, 0);
   for (const auto& [mins, maxs] : walls) add(mins, maxs, 1);
   clip.leaf_brush_nodes = {{leaf, {}}};
   clip.submodels = {{lo, hi, 0, 0}};
   clip.map_ents = std::pair<std::string, std::string>{bsp, entity_text()};
 
-  tw::ZoneWriter w;
-  w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {16}});
-  tw::write_clip_map(w, clip);
-  tw::write_world(w, b.spec);
-  return w.image();
+  return map_zone_of(clip, b.spec);
 }
 
 }  // namespace sample_install

@@ -134,25 +134,14 @@ std::vector<std::uint8_t> warren_zone_image() {
   clip.name = bsp;
   clip.materials = {{"warren/concrete", 5 << 20, 1}, {"warren/brick", 2 << 20, 1}, {"warren/crate", 21 << 20, 1}};
   std::vector<std::uint16_t> leaf;
-  auto add = [&](const WarrenBox& box, std::int16_t m) {
-    tw::ClipBrushSpec brush = tw::clip_brush(box.mins, box.maxs);
-    brush.contents = 0x1;
-    brush.axial_materials = {m, m, m, m, m, m};
-    clip.brushes.push_back(brush);
-    leaf.push_back(static_cast<std::uint16_t>(clip.brushes.size() - 1));
-  };
+  auto add = [&](const WarrenBox& box, std::int16_t m) { add_solid_brush(clip, leaf, box.mins, box.maxs, m); };
   for (std::size_t i = 0; i < layout.floor_and_walls.size(); ++i) add(layout.floor_and_walls[i], i == 0 ? 0 : 1);
   for (const WarrenBox& c : layout.crates) add(c, 2);
   clip.leaf_brush_nodes = {{leaf, {}}};
   clip.submodels = {{lo, hi, 0, 0}};
   clip.map_ents = std::pair<std::string, std::string>{bsp, entity_text(layout)};
 
-  tw::ZoneWriter w;
-  w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {16}});
-  tw::write_clip_map(w, clip);
-  tw::write_world(w, b.spec);
-  return w.image();
+  return map_zone_of(clip, b.spec);
 }
 
 }  // namespace sample_install

@@ -7,6 +7,7 @@
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/world_builder.hpp"
 
 namespace sample_install {
 namespace {
@@ -206,12 +207,7 @@ std::vector<std::uint8_t> large_map_zone_image(const LargeMap& size) {
       world.name, tw::build_entity_string({{{"classname", "worldspawn"}},
                                            {{"classname", "mp_tdm_spawn"}, {"origin", "0 0 8"}, {"angles", "0 0 0"}}})};
 
-  tw::ZoneWriter w;
-  w.script_strings({"", "tag_origin"});
-  w.asset_list({{11}, {16}});
-  tw::write_clip_map(w, clip);
-  tw::write_world(w, world);
-  return w.image();
+  return map_zone_of(clip, world);
 }
 
 base::Result<void> write_large_map(const std::filesystem::path& dir, const LargeMap& size) {

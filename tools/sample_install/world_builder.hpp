@@ -1,10 +1,13 @@
 #pragma once
 // Small builders of a generated map's world: quads and boxes as world
-// surfaces, and flat lightmap images.
+// surfaces, solid clip brushes, flat lightmap images, and the zone of a
+// clip map and its world.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
 
 namespace sample_install {
 namespace tw = testing::drelk;
@@ -73,6 +76,26 @@ inline tw::ImageSpec lightmap(const char* name, std::uint32_t format, std::size_
   s.pixels->format = format;
   s.pixels->data.assign(16 * 16 * texel_bytes, value);
   return s;
+}
+
+// A solid box brush of one material, added to the clip map and its one leaf.
+inline void add_solid_brush(tw::ClipMapSpec& clip, std::vector<std::uint16_t>& leaf, const Vec3f& mins,
+                            const Vec3f& maxs, std::int16_t material) {
+  tw::ClipBrushSpec brush = tw::clip_brush(mins, maxs);
+  brush.contents = 0x1;
+  brush.axial_materials = {material, material, material, material, material, material};
+  clip.brushes.push_back(brush);
+  leaf.push_back(static_cast<std::uint16_t>(clip.brushes.size() - 1));
+}
+
+// The map zone of a generated map: its clip map, then its world.
+inline std::vector<std::uint8_t> map_zone_of(const tw::ClipMapSpec& clip, const tw::WorldSpec& world) {
+  tw::ZoneWriter w;
+  w.script_strings({"", "tag_origin"});
+  w.asset_list({{11}, {16}});
+  tw::write_clip_map(w, clip);
+  tw::write_world(w, world);
+  return w.image();
 }
 
 }  // namespace sample_install
