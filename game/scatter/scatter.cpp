@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <system_error>
 
 #include "base/env.hpp"
 #include "drelk/zone/kinds.hpp"
@@ -340,14 +341,21 @@ void scatter_start(eng::World& world) {
   const auto kind = scatter_map_kind(map);
   if (!kind) return;
   Loading loading{*kind, std::nullopt};
-  if (*kind == MapKind::Dressed)
-    loading.zone = std::async(std::launch::async, []() -> base::Result<std::vector<drelk::Zone>> {
-      auto zone = content::read_named_zone(kCompanionZone);
-      if (!zone) return std::unexpected(zone.error());
-      std::vector<drelk::Zone> zones;
-      zones.push_back(std::move(*zone));
-      return zones;
-    });
+  if (*kind == MapKind::Dressed) {
+    try {
+      loading.zone = std::async(std::launch::async, []() -> base::Result<std::vector<drelk::Zone>> {
+        auto zone = content::read_named_zone(kCompanionZone);
+        if (!zone) return std::unexpected(zone.error());
+        std::vector<drelk::Zone> zones;
+        zones.push_back(std::move(*zone));
+        return zones;
+      });
+    } catch (const std::system_error&) {
+      // No thread to load on: the map is not dressed this match.
+      eng::log::warn_to("tarnwick::scatter", "scatter: {} didn't load", kCompanionZone);
+      return;
+    }
+  }
   world.insert_resource(std::move(loading));
 }
 
