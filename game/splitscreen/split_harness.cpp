@@ -19,6 +19,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/weapons/state.hpp"
+#include "game/ui/state.hpp"
 
 namespace splitscreen {
 namespace {
@@ -51,7 +52,10 @@ std::vector<PadChange> split_test_input(std::size_t pad, float t) {
   switch (pad) {
     case 0: {
       const bool on = during(10.0f, 12.0f);
-      return {axis(A::LeftStickY, on ? 1.0f : 0.0f), axis(A::RightStickX, on ? 0.7f : 0.0f)};
+      // Late on, Start opens the pause menu of this player's own and the
+      // bottom face button picks its first item, which closes it.
+      return {axis(A::LeftStickY, on ? 1.0f : 0.0f), axis(A::RightStickX, on ? 0.7f : 0.0f),
+              button(B::Start, during(13.6f, 13.7f)), button(B::South, during(14.2f, 14.3f))};
     }
     case 1:
       return {button(B::RightTrigger2, during(10.0f, 11.0f)), button(B::LeftTrigger2, during(12.0f, 13.5f))};
@@ -67,6 +71,14 @@ std::optional<std::string> split_test_shot(std::size_t taken, float t) {
   if (taken >= kShots.size() || t < kShots[taken].at) return std::nullopt;
   return fmt::format("split_{}_{}", taken, kShots[taken].label);
 }
+
+namespace {
+// " menu NAME" for the top menu of a split-screen player's own menus, else nothing.
+std::string slot_menu(const ui::UiState* ui, std::uint64_t slot) {
+  if (!ui || slot >= ui->local_player_uis.size() || ui->local_player_uis[slot].open.empty()) return {};
+  return " menu " + ui->local_player_uis[slot].open.back().name;
+}
+}  // namespace
 
 void run_split_test(eng::World& world) {
   auto& test = world.resource_mut<SplitTest>();
@@ -98,6 +110,7 @@ void run_split_test(eng::World& world) {
   if (t >= 8.0f && t - world.resource<SplitTest>().last_log >= 0.5f) {
     world.resource_mut<SplitTest>().last_log = t;
     std::vector<std::pair<std::uint64_t, std::string>> lines;
+    const auto* ui = world.try_resource<ui::UiState>();
     for (auto [e, slot, pawn, tf, view, mover, ws, nades, dead] :
          world.query<const LocalSlot, const combat::Pawn, const eng::Transform, const movement::ViewAngles,
                      const movement::Mover, const weapons::WeaponState, const grenades::Grenades*,
@@ -106,11 +119,11 @@ void run_split_test(eng::World& world) {
       const float deg = 180.0f / 3.14159265f;
       lines.emplace_back(slot.slot,
                          fmt::format("split test {:.1f}: player {} {} at ({:.0f}, {:.0f}, {:.0f}) yaw {:.0f} pitch {:.0f} {} "
-                                     "ads {:.2f} clip {} frags {}{}",
+                                     "ads {:.2f} clip {} frags {}{}{}",
                                      t, slot.slot + 1, pawn.name, p.x / combat::kInch, -p.z / combat::kInch,
                                      p.y / combat::kInch, view.yaw * deg + 90.0f, view.pitch * deg,
                                      stance_name(mover.stance), ws.ads, ws.clip, nades ? nades->frags : 0,
-                                     dead ? " dead" : ""));
+                                     dead ? " dead" : "", slot_menu(ui, slot.slot)));
     }
     std::sort(lines.begin(), lines.end());
     for (const auto& [slot, line] : lines) eng::log::info("{}", line);

@@ -3,7 +3,9 @@
 # split-screen test: `--splitscreen kbm,pad` starts two local players, the
 # test's made-up pad is handed to player 2 and walks and turns that player
 # while player 1 stands; with three players (TARNWICK_SPLITSCREEN) the second
-# pad fires and aims for player 3. Each run ends itself after 15 seconds.
+# pad fires and aims for player 3; late in the first run player 2 opens and
+# closes a pause menu of that player's own with the pad. Each run ends itself
+# after 15 seconds.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
@@ -23,6 +25,7 @@ field() {
       else if (what == "yaw") { match($0, /yaw -?[0-9]+/); print substr($0, RSTART + 4, RLENGTH - 4) }
       else if (what == "clip") { match($0, /clip [0-9]+/); print substr($0, RSTART + 5, RLENGTH - 5) }
       else if (what == "ads") { match($0, /ads [0-9.]+/); print substr($0, RSTART + 4, RLENGTH - 4) }
+      else if (what == "menu") { if (match($0, / menu [a-z_]+/)) print substr($0, RSTART + 6, RLENGTH - 6); else print "none" }
     }' tarnwick.log
 }
 
@@ -39,6 +42,12 @@ before=$(field 2 8 pos) after=$(field 2 12.5 pos)
 [ "$(field 2 8 yaw)" != "$(field 2 12.5 yaw)" ] || fail "player 2 did not turn with the pad's look stick"
 [ "$(field 1 8 pos)" = "$(field 1 12.5 pos)" ] || fail "player 1 moved with player 2's pad"
 grep -qF "splitscreen: player 1 plays with" tarnwick.log && fail "the keyboard player was given a pad"
+# Player 2's Start opens the pause menu in player 2's own menus only; the
+# pad's bottom face button then picks its first item, which closes it.
+[ "$(field 2 13 menu)" = none ] || fail "player 2 had a menu open before pressing Start"
+[ "$(field 2 14 menu)" = class ] || fail "player 2's Start did not open player 2's pause menu"
+[ "$(field 1 14 menu)" = none ] || fail "player 2's Start opened a menu for player 1"
+[ "$(field 2 14.6 menu)" = none ] || fail "player 2's pad did not work player 2's menu"
 
 export TARNWICK_SPLITSCREEN=kbm,pad,pad
 run

@@ -125,6 +125,7 @@
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/scatter/scatter.hpp"
 #include "game/tod_light/tod_light.hpp"
+#include "game/ui/split_menus.hpp"
 
 namespace startup {
 namespace {
@@ -332,6 +333,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<character_look::CharacterLookPlugin>();
   app.add_plugin<scatter::ScatterPlugin>();
   app.add_plugin<tod_light::TodLightPlugin>();
+  app.add_plugin<ui::split_menus::SplitMenusPlugin>();
 }
 
 int run_program(int argc, char** argv) {

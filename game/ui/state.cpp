@@ -4,9 +4,13 @@
 
 #include <array>
 
+#include <spdlog/spdlog.h>
+
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/startup/options.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/profiles/profiles.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui {
@@ -179,9 +183,12 @@ std::int32_t StateContext::milliseconds() const {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
 }
+std::string_view ui_team_text(bool teams, std::uint8_t team) {
+  if (!teams) return "TEAM_FREE";
+  return team == 1 ? "TEAM_AXIS" : "TEAM_ALLIES";
+}
 std::string StateContext::team_name() const {
-  if (!state_.teams_set_up) return "TEAM_FREE";
-  return state_.chose_axis ? "TEAM_AXIS" : "TEAM_ALLIES";
+  return std::string(ui_team_text(state_.teams_set_up, state_.chose_axis ? 1 : 0));
 }
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
   std::uint32_t n = team < lobby.bots.size() ? static_cast<std::uint32_t>(lobby.bots[team].size()) : 0;
@@ -193,14 +200,41 @@ std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
 }
 
 void ensure_local_player_ui(UiState& state, std::size_t slot) {
-  if (state.local_player_uis.size() <= slot) state.local_player_uis.resize(slot + 1);
+  while (state.local_player_uis.size() <= slot) {
+    const std::size_t f = state.local_player_uis.size();
+    LocalPlayerUi made;
+    made.settings = state.settings;
+    made.chose_axis = state.chose_axis;
+    const auto& profile = f < state.lobby.profiles.size() ? state.lobby.profiles[f] : std::nullopt;
+    if (f != 0 && f < state.lobby.local_count && profile) {
+      if (auto path = profiles::profile_stats_path(*profile))
+        if (auto store = stats_store_for_path(state.stats, state.content.get(), *path)) {
+          spdlog::info("ui: player {} plays as profile {}", f + 1, *profile);
+          made.stats = std::move(*store);
+        }
+    }
+    state.local_player_uis.push_back(std::move(made));
+  }
   LocalPlayerUi& p = state.local_player_uis[slot];
+  std::swap(state.team_choice, p.team_choice);
   std::swap(state.open, p.open);
   std::swap(state.focus_menu, p.focus_menu);
   std::swap(state.edit_menu, p.edit_menu);
   std::swap(state.focus_item, p.focus_item);
   std::swap(state.edit_item, p.edit_item);
-  std::swap(state.stats, p.stats);
+  std::swap(state.settings, p.settings);
+  std::swap(state.chose_axis, p.chose_axis);
+  if (p.stats) std::swap(state.stats, *p.stats);
+}
+
+void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team) {
+  ensure_local_player_ui(state, slot);
+  dvar_set(state, "ui_team", team == 1 ? "opfor" : "marines");
+  state.chose_axis = team == 1;
+  state.team_choice = team;
+  state.active_slot = static_cast<std::uint32_t>(slot);
+  menu_open(state, menu);
+  ensure_local_player_ui(state, slot);
 }
 
 std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t, std::span<const expr::ExprValue>) const {

@@ -100,7 +100,14 @@ struct LocalPlayerUi {
   std::vector<OpenMenu> open;
   std::optional<std::string> focus_menu, edit_menu;
   std::uint64_t focus_item = 0, edit_item = 0;
-  StatsStore stats;
+  // The player's profile's stats; none shares the main player's.
+  std::optional<StatsStore> stats;
+  std::unordered_map<std::string, std::string> settings;  // a copy taken when the context was made
+  bool chose_axis = false;                                // the player's team: OpFor
+  std::optional<std::uint8_t> team_choice;
+  // Kept across frames by the split-screen menus, never exchanged.
+  std::optional<std::string> last_top_menu;
+  std::unordered_map<std::string, std::uint64_t> remembered_focus;
 };
 
 // A local player's input device: the keyboard and mouse, one gamepad (by its
@@ -257,6 +264,12 @@ struct UiState {
   bool lobby_refreshing = false;  // the lobby menu is being rebuilt in place (no opening fade)
   std::vector<ConnectedDevice> connected_devices;
   std::vector<LocalPlayerUi> local_player_uis;
+  // The team the player picked in a team menu, for the in-match menus.
+  std::optional<std::uint8_t> team_choice;
+  // The split-screen slot whose menus were handled last, and whether a local
+  // player's menus have the mouse.
+  std::uint32_t active_slot = 0;
+  bool local_menus_have_mouse = false;
   Emblem emblem = emblem_chevron();
   std::uint8_t emblem_colour = 6;
   std::vector<Emblem> emblem_undo;  // at most 32, newest last
@@ -276,9 +289,20 @@ std::span<const std::pair<const char*, const char*>> default_settings();
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats);
 
 // Makes the per-player slots exist up to `slot` and exchanges the active
-// per-player part (stack, focus, edit field, stats) with that slot's; a
-// second call with the same slot restores the state.
+// per-player part (stack, focus, edit field, settings, team, team choice and,
+// when the slot plays as a profile, stats) with that slot's; a second call
+// with the same slot restores the state. A new slot past the first takes the
+// stats of the profile the lobby names for it.
 void ensure_local_player_ui(UiState& state, std::size_t slot);
+
+// Sets a local player's team in that player's context ("ui_team" "opfor" for
+// 1, "marines" for 0; the team and the team choice), makes it the active
+// slot and opens `menu` there.
+void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team);
+
+// The team text the menus show: "TEAM_FREE" when the match has no teams,
+// else "TEAM_AXIS" for team 1 and "TEAM_ALLIES" for team 0.
+std::string_view ui_team_text(bool teams, std::uint8_t team);
 
 void dvar_set(UiState& state, std::string_view name, std::string_view value);
 std::string dvar_get(const UiState& state, std::string_view name);

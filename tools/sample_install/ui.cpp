@@ -541,6 +541,20 @@ std::vector<MenuSpec> menus() {
   }
   error.items.push_back(button("ok", "@MENU_OK", "close error_popmenu", 260, 270, 120, 36));
   out.push_back(error);
+
+  // The in-match pause menu a split-screen player opens with Start or Escape.
+  MenuSpec pause;
+  pause.name = "class";
+  pause.x = 220;
+  pause.y = 180;
+  pause.w = 200;
+  pause.h = 120;
+  pause.full_screen = false;
+  pause.back = Colour{0.1f, 0.1f, 0.12f, 0.9f};
+  pause.on_esc = "close class";
+  pause.items.push_back(button("resume", "RESUME", "close class", 240, 200, 160, 36));
+  pause.items.push_back(button("leave", "LEAVE", "close class", 240, 250, 160, 36));
+  out.push_back(pause);
   panel_menus(out);
   return out;
 }

@@ -1,0 +1,167 @@
+#include "game/ui/split_menus.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/window/window.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/activation.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/pad/pad.hpp"
+#include "game/ui/plugin.hpp"
+
+namespace ui::split_menus {
+
+SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::uint32_t slot) {
+  const draw::ViewportFraction frac = draw::split_viewport(players, slot).value_or(draw::ViewportFraction{});
+  const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+  SlotView v;
+  v.left = frac.left * window.physical_width / k;
+  v.top = frac.top * window.physical_height / k;
+  v.width = std::max((frac.right - frac.left) * window.physical_width / k, 1.0f);
+  v.height = std::max((frac.bottom - frac.top) * window.physical_height / k, 1.0f);
+  v.placement = draw::screen_placement(v.width, v.height);
+  return v;
+}
+
+namespace {
+
+void focus_to(UiState& state, const std::string& menu, std::uint64_t item) {
+  if (state.focus_menu == menu && state.focus_item == item) return;
+  menu_focus_item(state, std::pair{menu, item});
+}
+
+// The keyboard-and-mouse player: the item under the cursor takes the focus,
+// a click or Enter activates the focused one.
+void mouse_player(UiState& state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
+  const std::string top = state.open.back().name;
+  if (window.cursor) {
+    const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+    const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
+    if (x >= 0 && x < view.width && y >= 0 && y < view.height)
+      if (auto hit = menu_item_hit_test(state, view.placement, x, y); hit && hit->first == top)
+        focus_to(state, hit->first, hit->second);
+  }
+  if ((in.click || in.enter) && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+}
+
+// A pad player: direction steps move the focus between the top menu's
+// focusable items; a menu newly on top gets back the item last focused in it.
+void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
+  const std::string top = state.open.back().name;
+  const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state, view.placement);
+  auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
+    for (const pad::Candidate& c : candidates)
+      if (c.index == i) return c;
+    return std::nullopt;
+  };
+  std::optional<pad::Candidate> current;
+  if (state.focus_menu == top) current = by_index(state.focus_item);
+  std::optional<pad::Candidate> next;
+  if (current) {
+    ctx.remembered_focus[top] = current->index;
+    if (in.nav.present && (in.nav.x != 0 || in.nav.y != 0))
+      next = pad::menu_pad_focus_search(candidates, *current, static_cast<float>(in.nav.x), static_cast<float>(in.nav.y));
+  } else if (same_menu) {
+    if (in.nav.present) next = pad::menu_pad_focus_step(candidates);
+  } else {
+    if (auto it = ctx.remembered_focus.find(top); it != ctx.remembered_focus.end()) next = by_index(it->second);
+    if (!next) next = pad::menu_pad_focus_step(candidates);
+  }
+  if (next) focus_to(state, top, next->index);
+  if (in.enter && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+}
+
+}  // namespace
+
+bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
+                     std::span<const SlotInput> inputs) {
+  if (players < 2) return false;
+  bool mouse_menus = false;
+  for (const SlotInput& in : inputs) {
+    if (in.menu_state == 2 || in.slot >= players) continue;
+    const bool open = in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty();
+    if (!open) {
+      if (in.menu_state == 0 && in.escape) set_local_player_team(state, in.slot, "class", in.team);
+      if (!in.own_pad && in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty())
+        mouse_menus = true;
+      continue;
+    }
+    ensure_local_player_ui(state, in.slot);
+    state.active_slot = in.slot;
+    LocalPlayerUi& ctx = state.local_player_uis[in.slot];
+    const std::string top = state.open.back().name;
+    const bool same_menu = ctx.last_top_menu == top;
+    ctx.last_top_menu = top;
+    const SlotView view = slot_view(window, players, in.slot);
+    if (in.own_pad) pad_player(state, ctx, view, in, same_menu);
+    else mouse_player(state, window, view, in);
+    // Escape works the menu only once it has been on top for a frame.
+    if (same_menu && in.escape && !state.open.empty() && state.open.back().name == top)
+      menu_run_script(state, state.open.back().menu->on_esc, top);
+    if (state.open.empty()) ctx.last_top_menu.reset();
+    if (!in.own_pad && !state.open.empty()) mouse_menus = true;
+    ensure_local_player_ui(state, in.slot);
+  }
+  return mouse_menus;
+}
+
+void split_menu_system(eng::World& world) {
+  struct Local {
+    bool had_mouse = false;
+  };
+  Local& local = world.local<Local>();
+  const std::uint32_t players = splitscreen::local_player_count();
+  if (players < 2 || !world.try_resource<UiState>()) return;
+  const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
+  std::vector<SlotInput> inputs;
+  for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>()) {
+    SlotInput in;
+    in.slot = static_cast<std::uint32_t>(slot.slot);
+    const bool keyboard = locals && slot.slot < locals->devices.size() &&
+                          locals->devices[slot.slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
+    in.own_pad = !keyboard;
+    in.escape = input.key_pressed(eng::KeyCode::Escape);
+    in.enter = input.key_pressed(eng::KeyCode::Enter);
+    in.click = keyboard && input.mouse_pressed(eng::MouseButton::left());
+    in.nav = input.pad.nav;
+    in.team = locals && slot.slot < locals->teams.size() ? locals->teams[slot.slot] : 0;
+    // A slot still waiting for its pad has nothing to drive menus with.
+    in.menu_state = !keyboard && !input.pad_entity ? 2 : 0;
+    inputs.push_back(in);
+  }
+  std::sort(inputs.begin(), inputs.end(), [](const SlotInput& a, const SlotInput& b) { return a.slot < b.slot; });
+  draw::WindowView window;
+  const eng::Window* win = nullptr;
+  for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) win = &w;
+  if (win) {
+    window.physical_width = static_cast<float>(win->size.x);
+    window.physical_height = static_cast<float>(win->size.y);
+    window.scale_factor = win->scale_factor;
+    if (auto c = win->cursor_position()) window.cursor = std::pair{c->x, c->y};
+  }
+  auto& state = world.resource_mut<UiState>();
+  const bool mouse = split_menu_step(state, window, players, inputs);
+  state.local_menus_have_mouse = mouse;
+  // The keyboard-and-mouse player's menus take the cursor; it goes back to
+  // the game when they close.
+  if (mouse != local.had_mouse) {
+    for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+      w.cursor.grab_mode = mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked;
+      w.cursor.visible = false;  // the menus draw their own cursor
+    }
+    local.had_mouse = mouse;
+  }
+}
+
+void SplitMenusPlugin::build(eng::App& app) {
+  app.add_systems(eng::Update, split_menu_system)
+      .in_set(MenuSet::MenuInput)
+      .after(splitscreen::InputGathered::Gather)
+      .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace ui::split_menus

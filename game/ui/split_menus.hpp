@@ -1,0 +1,51 @@
+#pragma once
+// Split-screen players' own menus: each local player's menus run in that
+// player's context (swapped into the UI state while they are handled),
+// fitted into the player's part of the window and driven by the player's own
+// device: the keyboard-and-mouse player by cursor, click and Enter, a pad
+// player by direction steps and its Enter and Escape.
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/core/app.hpp"
+#include "game/gamepad/frame.hpp"
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::split_menus {
+
+// A slot's part of the window in logical pixels (at least 1 by 1) and its
+// 640 by 480 virtual screen fitted to that part's height.
+struct SlotView {
+  float left = 0, top = 0, width = 1, height = 1;
+  draw::ScreenPlacement placement;
+};
+SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::uint32_t slot);
+
+// What a local player brings to one frame of the split-screen menus.
+struct SlotInput {
+  std::uint32_t slot = 0;
+  bool own_pad = false;  // false: the keyboard-and-mouse player
+  bool escape = false, enter = false, click = false;  // pressed this frame
+  gamepad::PadNav nav;
+  std::uint8_t team = 0;
+  // 0 plays, 1 the class menu does not open with Escape, 2 takes no part.
+  std::uint8_t menu_state = 0;
+};
+
+// One frame over the local players in slot order; true when the
+// keyboard-and-mouse player has a menu open. Does nothing (false) for fewer
+// than two players.
+bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
+                     std::span<const SlotInput> inputs);
+
+// Runs split_menu_step on the local players' input each frame of a match.
+void split_menu_system(eng::World& world);
+
+struct SplitMenusPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ui::split_menus

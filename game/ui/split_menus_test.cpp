@@ -1,0 +1,221 @@
+// Split-screen menus: each slot's part of the window and virtual screen,
+// Escape opening the class menu in that player's own context only, the
+// escape script held back in the frame a menu comes on top, pad focus with
+// its remembered item, the mouse player's cursor kept to its own part, and
+// team choice written into the player's own settings.
+#include "game/ui/split_menus.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+
+namespace ui::split_menus {
+namespace {
+
+using drelk::zone::generic::Item;
+
+TEST(SplitMenus, SlotViewsAndVirtualScreens) {
+  struct Case {
+    std::uint32_t players, slot;
+    float phys_w, phys_h, k;
+    SlotView want;  // left, top, width, height; scale and offset below
+    float scale, offset;
+  };
+  const Case cases[] = {
+      {3, 0, 1280, 720, 1, {0, 0, 1280, 360, {}}, 0.75f, 400},
+      {3, 1, 1280, 720, 1, {0, 360, 640, 360, {}}, 0.75f, 80},
+      {3, 2, 1280, 720, 1, {640, 360, 640, 360, {}}, 0.75f, 80},
+      {2, 1, 1280, 720, 1, {0, 360, 1280, 360, {}}, 0.75f, 400},
+      {4, 3, 1280, 720, 2, {320, 180, 320, 180, {}}, 0.375f, 40},  // logical pixels at scale 2
+      {1, 0, 1280, 720, 1, {0, 0, 1280, 720, {}}, 1.5f, 160},      // one player: the whole window
+      {2, 0, 1, 1, 4, {0, 0, 1, 1, {}}, 1.0f / 480, 0.5f - 640.0f / 480 / 2},  // never below 1 by 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.players << " players, slot " << c.slot);
+    draw::WindowView w;
+    w.physical_width = c.phys_w;
+    w.physical_height = c.phys_h;
+    w.scale_factor = c.k;
+    const SlotView v = slot_view(w, c.players, c.slot);
+    EXPECT_FLOAT_EQ(v.left, c.want.left);
+    EXPECT_FLOAT_EQ(v.top, c.want.top);
+    EXPECT_FLOAT_EQ(v.width, c.want.width);
+    EXPECT_FLOAT_EQ(v.height, c.want.height);
+    EXPECT_FLOAT_EQ(v.placement.scale, c.scale);
+    EXPECT_FLOAT_EQ(v.placement.x_offset, c.offset);
+  }
+}
+
+Item button(std::string name, float y) {
+  Item i;
+  i.window.name = name;
+  i.window.dynamic_flags = 4;
+  i.window.rect = {270, y, 100, 20, 0, 0};
+  i.item_type = 1;
+  i.action = "setLocalVarString ui_clicked " + name;
+  return i;
+}
+
+// "class" (three buttons in a column, Escape closes it; its second opens
+// "team") and "team" (one button).
+struct Fixture {
+  UiState state;
+  draw::WindowView window;
+  Fixture() {
+    auto content = std::make_shared<UiContent>();
+    auto cls = std::make_shared<Menu>();
+    cls->window.name = "class";
+    cls->on_esc = "close self";
+    cls->items = {button("first", 100), button("second", 200), button("third", 300)};
+    cls->items[1].action = "open team";
+    content->menus["class"] = cls;
+    auto team = std::make_shared<Menu>();
+    team->window.name = "team";
+    team->on_esc = "close self";
+    team->items = {button("marines", 100)};
+    content->menus["team"] = team;
+    state = ui_state_new(content, {}, {});
+    window.physical_width = 1280;
+    window.physical_height = 960;
+  }
+  void frame(std::uint32_t players, std::vector<SlotInput> inputs) { split_menu_step(state, window, players, inputs); }
+  const LocalPlayerUi& slot(std::size_t s) const { return state.local_player_uis.at(s); }
+  std::string top(std::size_t s) const { return slot(s).open.empty() ? "" : slot(s).open.back().name; }
+  std::string focused(std::size_t s) const {
+    const LocalPlayerUi& p = slot(s);
+    if (!p.focus_menu) return "";
+    for (const auto& e : p.open)
+      if (e.name == *p.focus_menu) return e.menu->items[p.focus_item].window.name;
+    return "";
+  }
+};
+
+SlotInput pad(std::uint32_t slot) {
+  SlotInput in;
+  in.slot = slot;
+  in.own_pad = true;
+  return in;
+}
+SlotInput with(SlotInput in, bool escape, bool enter, int dy = 0) {
+  in.escape = escape;
+  in.enter = enter;
+  in.nav = {dy != 0 ? 1u : 0u, 0, dy};
+  return in;
+}
+
+TEST(SplitMenus, EscapeOpensTheClassMenuInThatPlayersContextOnly) {
+  for (std::uint32_t players = 2; players <= 4; ++players) {
+    SCOPED_TRACE(testing::Message() << players << " players");
+    Fixture f;
+    const std::uint32_t last = players - 1;
+    std::vector<SlotInput> inputs;
+    for (std::uint32_t s = 0; s < players; ++s) inputs.push_back(pad(s));
+    inputs[last].escape = true;
+    f.frame(players, inputs);
+    EXPECT_TRUE(f.state.open.empty()) << "the main player's stack stays as it was";
+    EXPECT_EQ(f.top(last), "class");
+    for (std::uint32_t s = 0; s < last; ++s) EXPECT_EQ(f.slot(s).open.size(), 0u);
+    EXPECT_EQ(f.state.active_slot, last);
+  }
+  // A slot past the players, a player who takes no part (its pad gone) and
+  // one who may not open the class menu change nothing; one player, nothing at all.
+  Fixture f;
+  SlotInput gone = with(pad(1), true, false);
+  gone.menu_state = 2;
+  SlotInput held = with(pad(0), true, false);
+  held.menu_state = 1;
+  f.frame(2, {held, gone, with(pad(2), true, false)});
+  f.frame(1, {with(pad(0), true, false)});
+  EXPECT_TRUE(f.state.local_player_uis.empty());
+}
+
+TEST(SplitMenus, EscapeWaitsUntilTheMenuHasBeenOnTopForAFrame) {
+  Fixture f;
+  f.frame(2, {pad(0), with(pad(1), true, false)});  // opens "class"
+  ASSERT_EQ(f.top(1), "class");
+  f.frame(2, {pad(0), with(pad(1), true, false)});  // first frame on top: held back
+  EXPECT_EQ(f.top(1), "class");
+  f.frame(2, {pad(0), with(pad(1), true, false)});
+  EXPECT_EQ(f.top(1), "") << "the escape script closed it";
+  EXPECT_FALSE(f.slot(1).last_top_menu);
+}
+
+TEST(SplitMenus, PadFocusStepsActivatesAndComesBackToTheRememberedItem) {
+  Fixture f;
+  f.frame(3, {pad(0), pad(1), with(pad(2), true, false)});
+  f.frame(3, {pad(0), pad(1), pad(2)});
+  EXPECT_EQ(f.focused(2), "first") << "a menu new on top focuses its default item";
+  f.frame(3, {pad(0), pad(1), with(pad(2), false, false, 1)});
+  EXPECT_EQ(f.focused(2), "second");
+  EXPECT_FALSE(f.state.focus_menu) << "the main player's focus is untouched";
+  f.frame(3, {pad(0), pad(1), with(pad(2), false, true)});  // Enter on "second" opens "team"
+  EXPECT_EQ(f.top(2), "team");
+  f.frame(3, {pad(0), pad(1), pad(2)});
+  EXPECT_EQ(f.focused(2), "marines");
+  f.frame(3, {pad(0), pad(1), with(pad(2), false, true)});
+  EXPECT_EQ(f.state.local_vars["ui_clicked"], "marines");
+  f.frame(3, {pad(0), pad(1), with(pad(2), true, false)});  // closes "team"
+  ASSERT_EQ(f.top(2), "class");
+  f.frame(3, {pad(0), pad(1), pad(2)});
+  EXPECT_EQ(f.focused(2), "second") << "back on the item last focused in the menu";
+}
+
+TEST(SplitMenus, TheMousePlayersCursorWorksOnlyItsOwnPart) {
+  Fixture f;
+  SlotInput mouse;  // slot 0, keyboard and mouse: the top half of 1280x960
+  mouse.slot = 0;
+  mouse.escape = true;
+  f.frame(2, {mouse, pad(1)});
+  ASSERT_EQ(f.top(0), "class");
+  SlotInput idle;
+  f.frame(2, {idle, with(pad(1), true, false)});  // slot 1 opens its own
+  // Slot 0's virtual screen: scale 1, offset 320. "third" sits at y 300..320.
+  f.window.cursor = std::pair{320.0f + 300, 310.0f};
+  mouse.escape = false;
+  mouse.click = true;
+  f.frame(2, {mouse, pad(1)});
+  EXPECT_EQ(f.focused(0), "third");
+  EXPECT_EQ(f.state.local_vars["ui_clicked"], "third");
+  EXPECT_EQ(f.focused(1), "first") << "the pad player's default item; the cursor does not reach it";
+  // Over slot 1's "third" in the bottom half: neither player's focus moves.
+  f.window.cursor = std::pair{320.0f + 300, 480.0f + 310};
+  mouse.click = false;
+  f.frame(2, {mouse, pad(1)});
+  EXPECT_EQ(f.focused(0), "third");
+  EXPECT_EQ(f.focused(1), "first");
+  EXPECT_TRUE(split_menu_step(f.state, f.window, 2, std::vector<SlotInput>{mouse, pad(1)}))
+      << "the mouse player's menus have the mouse";
+}
+
+TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
+  Fixture f;
+  f.state.teams_set_up = true;
+  dvar_set(f.state, "ui_team", "marines");
+  set_local_player_team(f.state, 1, "team", 1);
+  EXPECT_EQ(dvar_get(f.state, "ui_team"), "marines");
+  EXPECT_FALSE(f.state.team_choice);
+  EXPECT_EQ(f.state.open.size(), 0u);
+  EXPECT_EQ(f.state.active_slot, 1u);
+  ensure_local_player_ui(f.state, 1);
+  EXPECT_EQ(dvar_get(f.state, "ui_team"), "opfor");
+  EXPECT_EQ(f.state.team_choice, std::optional<std::uint8_t>(1));
+  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_AXIS");
+  EXPECT_EQ(f.state.open.back().name, "team");
+  ensure_local_player_ui(f.state, 1);
+  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_ALLIES");
+  f.state.teams_set_up = false;
+  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_FREE");
+}
+
+TEST(SplitMenus, ASlotWithoutAProfileSharesTheMainPlayersStats) {
+  Fixture f;
+  f.state.stats.stats[5] = 42;
+  ensure_local_player_ui(f.state, 1);
+  EXPECT_FALSE(f.state.local_player_uis[1].stats);
+  EXPECT_EQ(stat_get(f.state.stats, 5), 42);
+  ensure_local_player_ui(f.state, 1);
+  EXPECT_EQ(stat_get(f.state.stats, 5), 42);
+}
+
+}  // namespace
+}  // namespace ui::split_menus
