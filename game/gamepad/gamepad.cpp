@@ -1,4 +1,5 @@
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/glyphs.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -371,6 +372,7 @@ bool menus_clear(const eng::World& world) {
 
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
+  app.add_systems(eng::Startup, glyphs::build_button_glyphs);
   app.init_resource<ActiveDevice>();
   app.init_resource<PadFrame>();
   app.init_resource<Bindings>();

@@ -1,5 +1,7 @@
 #include "game/ui/pad/pad.hpp"
 
+#include "game/gamepad/glyphs.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -414,6 +416,7 @@ void pad_prompt_parts(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   // Without a renderer no glyph can be shown, and the parts are not made again for it.
   const bool can_show = world.has_resource<eng::RenderAssets>() && world.has_resource<eng::UiImages>();
+  const auto* button_glyphs = world.try_resource<gamepad::glyphs::ButtonGlyphs>();
   bool complete = true;
   for (const auto& [e, prompt] : prompts) {
     std::vector<eng::Entity> old;
@@ -427,9 +430,16 @@ void pad_prompt_parts(eng::World& world) {
                     eng::TextShadow{{1, 1}, {0, 0, 0, 0.8f}}, eng::Visibility::Inherited, eng::ChildOf{e});
         continue;
       }
+      gamepad::prompts::PromptGlyph glyph{gamepad::prompts::glyph_image_name(*part.button, family)};
+      // The pad's own button glyph, where they were built for a renderer.
+      if (button_glyphs && button_glyphs->uploaded && can_show)
+        if (auto g = gamepad::glyphs::spawn_button_glyph_now(world, *button_glyphs, e, family,
+                                                              gamepad::glyphs::glyph_button(*part.button), prompt.size)) {
+          world.insert(*g, std::move(glyph));
+          continue;
+        }
       n.width = eng::Val::px(prompt.size);
       n.height = eng::Val::px(prompt.size);
-      gamepad::prompts::PromptGlyph glyph{gamepad::prompts::glyph_image_name(*part.button, family)};
       std::optional<assets::UiImage> image;
       if (state && caches && state->content)
         image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
