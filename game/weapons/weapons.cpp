@@ -21,6 +21,7 @@
 #include "game/netplay/lagcomp.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/scope3d/scope3d.hpp"
 #include "game/weapons/combat_link.hpp"
 #include "game/weapons/box_ray.hpp"
 #include "game/weapons/penetration.hpp"
@@ -187,6 +188,8 @@ void fire_weapons(eng::World& world) {
     frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
   frame.tunables = laser_tunables();
   frame.uniform = thread_uniform;
+  // The three-dimensional scope's axis, where the local player's aimed shots go.
+  if (const auto* scope = world.try_resource<ui::scope3d::ScopeAim>(); scope && scope->aimed) frame.scope_aim = scope->dir;
 
   std::vector<eng::Entity> shooters;
   for (auto [e, tf, mover, view, state, input] :

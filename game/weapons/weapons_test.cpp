@@ -16,7 +16,9 @@
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/lagcomp.hpp"
+#include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/scope3d/scope3d.hpp"
 #include "game/weapons/penetration.hpp"
 
 namespace weapons {
@@ -74,6 +76,7 @@ struct FireApp {
     rifle->fire_type = 1;
     rifle->clip_size = 30;
     rifle->location_multipliers = {1, 1, 1, 1, 1};
+    rifle->ads_out_time = 1e6f;  // an aim fraction set by a test stays put
     movement::Mover mover;
     mover.on_ground = true;
     combat::Pawn ours, theirs;
@@ -106,6 +109,42 @@ TEST(WeaponsPlugin, ShotsHitTheBoxWhereItIsThisTick) {
   EXPECT_EQ(seen.damage[0].location, combat::HitLocation::Torso);
   EXPECT_TRUE(seen.shots[0].hit_body);
   EXPECT_NEAR(seen.shots[0].impact.z, -9.85f, 1e-3f);
+}
+
+// The three-dimensional scope's axis steers the local player's fully aimed
+// shots: pointed at the target 3 m to the side, only those hit it.
+TEST(WeaponsPlugin, ScopeAimSteersTheLocalPlayersAimedShots) {
+  struct Case {
+    const char* what;
+    std::optional<ui::scope3d::ScopeAim> scope;
+    bool local;
+    float ads;
+    bool hits;
+  };
+  const glm::vec3 at_target = glm::normalize(glm::vec3(3, 0, -10));
+  const Case cases[] = {
+      {"no scope", std::nullopt, true, 1.0f, false},
+      {"scope not aimed", ui::scope3d::ScopeAim{false, at_target}, true, 1.0f, false},
+      {"aimed", ui::scope3d::ScopeAim{true, at_target}, true, 1.0f, true},
+      {"aimed at 0.99", ui::scope3d::ScopeAim{true, at_target}, true, 0.99f, true},
+      {"not quite aimed down the sights", ui::scope3d::ScopeAim{true, at_target}, true, 0.98f, false},
+      {"not the local player", ui::scope3d::ScopeAim{true, at_target}, false, 1.0f, false},
+      {"an axis of no length", ui::scope3d::ScopeAim{true, glm::vec3(0)}, true, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    FireApp f;
+    auto& world = f.app.world();
+    if (c.scope) world.insert_resource(*c.scope);
+    if (c.local) world.insert(f.shooter, player::LocalPlayer{});
+    f.frames(2);
+    world.get_mut<WeaponState>(f.shooter)->ads = c.ads;
+    f.pull();
+    f.frames(1);
+    const auto& seen = world.resource<Seen>();
+    ASSERT_EQ(seen.shots.size(), 1u) << c.what;
+    EXPECT_EQ(seen.damage.size(), c.hits ? 1u : 0u) << c.what;
+    EXPECT_EQ(seen.shots[0].hit_body, c.hits) << c.what;
+  }
 }
 
 // The target stands 3 m to the side now; its history says it stood in the
