@@ -81,6 +81,11 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .after(explosives::load_explosive_defs);
+  // The crate and tripod models from the props zone when the map lacks them.
+  app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
+      .in_set(MatchStartSet::Content)
+      .after(world::load_world);
+  app.add_systems(eng::Update, models::collect_streak_props).run_if(in_match);
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
       .chain()
