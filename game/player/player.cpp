@@ -12,6 +12,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/look_editor/editor.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/exposure.hpp"
@@ -112,9 +113,9 @@ bool no_menu_open(const eng::World& world) {
   return !ui || (ui->open.empty() && !ui->capture_armed && ui->capture_action == 255);
 }
 
-bool look_editor_closed(const eng::World&) {
-  // No look editor in this build: it is never open.
-  return true;
+bool look_editor_closed(const eng::World& world) {
+  const auto* editor = world.try_resource<look_editor::Editor>();
+  return !editor || !editor->open;
 }
 
 void spawn_player_cameras(eng::World& world) {

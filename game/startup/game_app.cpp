@@ -15,6 +15,7 @@
 #include "game/atmos_water/atmos_water.hpp"
 #include "game/fog/fog.hpp"
 #include "game/gi_live/gi_live.hpp"
+#include "game/look_editor/editor.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/ssr/ssr.hpp"
@@ -334,6 +335,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<scatter::ScatterPlugin>();
   app.add_plugin<tod_light::TodLightPlugin>();
   app.add_plugin<ui::split_menus::SplitMenusPlugin>();
+  app.add_plugin<look_editor::LookEditorPlugin>();
 }
 
 int run_program(int argc, char** argv) {
