@@ -18,6 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/hq/ambient/ambient.hpp"
 #include "game/hq/ambient/figures.hpp"
+#include "game/hq/ambient/life.hpp"
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/drive.hpp"
@@ -406,15 +407,22 @@ std::pair<glm::vec3, float> hub_spawn_point(const std::optional<HubSpawn>& spawn
 
 float exposure_step(float current, float target, float dt) { return current + (1 - std::exp(-4 * dt)) * (target - current); }
 
+// Leaving the hub drops the scenes still being read (their reads are joined).
+static void life_leave(eng::World& world) {
+  if (world.has_resource<life::Loading>()) world.remove_resource<life::Loading>();
+}
+
 void HqPlugin::build(eng::App& app) {
   start_from_switch(app);
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag).in_set(MatchStartSet::Content).before(world::load_world);
   app.add_systems(eng::OnEnter(GameState::InGame), {hub_spawn_points, base_build})
       .in_set(MatchStartSet::Content)
       .after(world::load_world);
-  app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient})
+  app.add_systems(eng::OnEnter(GameState::InGame), {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
       .chain()
       .in_set(MatchStartSet::Spawn);
+  app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life}).chain().run_if(hub_running);
+  app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::Update, hub_leave_request).run_if(hub_running);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .after(player::update_player_camera)

@@ -6,7 +6,8 @@
 # keeps both. The hub's figures, helicopter, road traffic, workers and
 # recruit are placed from the sample map's entities. A custom camo saved in
 # the profile and worn by a class weapon is read at each start and survives
-# the stats file being rewritten.
+# the stats file being rewritten. The staged scenes of three campaign zones
+# come in as their reads finish.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -30,6 +31,11 @@ for run in 1 2; do
     "headquarters: 8 road vehicles on 1 roads" "headquarters: 2 people at work" \
     "headquarters: 1 recruits on the obstacle course"; do
     grep -qF "$line" tarnwick.log || fail "run $run: no \"$line\" in the log"
+  done
+  # The staged scenes of the three campaign zones, read while the hub runs.
+  for scene in "gallowmoor here [0-9.]+ s after the start, 4 people" "duskwell here [0-9.]+ s after the start, 2 people" \
+    "thornbury here [0-9.]+ s after the start, 2 people"; do
+    grep -qE "headquarters: $scene \([0-9]+ ms to set out\)$" tarnwick.log || fail "run $run: no \"$scene\" in the log"
   done
   notice=$(grep -oE 'headquarters: "Obstacle course [0-9]+:[0-9]{2}\.[0-9][^"]*"' tarnwick.log | head -n 1)
   [ -n "$notice" ] || fail "run $run: no obstacle course result in the log"

@@ -4,49 +4,99 @@
 
 namespace map_editor::actors {
 
+namespace {
+// The campaign zones holding the poses' clips: the one common to the levels
+// and eight single levels.
+constexpr std::string_view kCommon = "common", kLevelA = "gallowmoor", kLevelB = "hollowmere",
+                           kLevelC = "ashgrove", kLevelD = "marrowfield", kLevelE = "stoneharrow",
+                           kLevelF = "duskwell", kLevelG = "thornbury", kLevelH = "brackwater";
+}  // namespace
+
 const std::array<PoseRow, 42> kPoses{{
-    {"at_ease", "Standing at ease", 0, true},
-    {"radio", "Talking, on the radio", 0, true},
-    {"guard", "On guard, looking about", 0, true},
-    {"random", "Random idles", 1, true},
-    {"bored", "Bored: smoke, phone, stretch", 0, true},
-    {"smoke", "Smoking", 0, true},
-    {"phone", "On his phone", 0, true},
-    {"salute", "Saluting", 1, true},
-    {"patrol", "Patrolling (walks a beat)", 2, true},
-    {"lean_smoke", "Leaning, smoking", 0, true},
-    {"check_gun", "Checking his gun (prone)", 1, true},
-    {"alert", "Alert, rifle ready", 0, true},
-    {"cqb", "Close quarters, ready", 0, true},
-    {"signals", "Hand signals", 1, true},
-    {"wave", "Waving the squad on", 1, true},
-    {"crouch", "Crouched, at ease", 0, true},
-    {"cover_crouch", "Behind cover, crouched", 0, true},
-    {"cover_stand", "Behind cover, standing", 0, true},
-    {"corner", "Leaning round a corner", 0, true},
-    {"gunner", "Machine gunner", 0, true},
-    {"briefing_1", "Briefing (DEZ 1)", 0, true},
-    {"briefing_2", "Briefing (DEZ 2)", 0, true},
-    {"briefing_3", "Briefing (DEZ 3)", 0, true},
-    {"briefing_lead", "Briefing, the lead", 0, true},
-    {"briefing_talk", "Briefing, talking and pointing", 0, false},
-    {"laptop", "At a laptop", 0, false},
-    {"passenger", "Sitting (vehicle passenger)", 0, false},
-    {"bench", "Sitting on a bench", 0, false},
-    {"sleeper", "Asleep in a chair", 0, false},
-    {"slumped", "Asleep, slumped", 0, false},
-    {"chess_a", "Playing chess (white)", 0, false},
-    {"chess_b", "Playing chess (black)", 0, false},
-    {"binoculars", "Binoculars", 0, false},
-    {"phone_call", "Making a call", 0, false},
-    {"spotter", "Spotter, waving", 0, true},
-    {"jeer", "Guard, jeering", 0, true},
-    {"cower", "Cowering", 1, false},
-    {"unarmed", "Standing, no gun", 0, false},
-    {"unarmed_crouch", "Crouched, no gun", 0, false},
-    {"wounded", "Wounded, on his back", 0, false},
-    {"waiting", "Waiting, waving over", 0, true},
-    {"dealer", "Arms dealer", 0, false},
+    {"at_ease", "Standing at ease", 0, true, kCommon,
+     "casual_stand_idle casual_stand_idle_twitch casual_stand_idle_twitchb"},
+    {"radio", "Talking, on the radio", 0, true, kCommon,
+     "casual_stand_v2_idle casual_stand_v2_twitch_talk casual_stand_v2_twitch_radio casual_stand_v2_twitch_shift"},
+    {"guard", "On guard, looking about", 0, true, kCommon,
+     "patrolstand_idle patrolstand_look patrolstand_twitch"},
+    {"random", "Random idles", 1, true, kCommon,
+     "casual_stand_idle casual_stand_idle_twitch casual_stand_v2_idle casual_stand_v2_twitch_talk casual_stand_v2_twitch_radio casual_stand_v2_twitch_shift patrolstand_look patrolstand_twitch cqb_stand_twitch"},
+    {"bored", "Bored: smoke, phone, stretch", 0, true, kLevelA,
+     "patrol_bored_idle patrol_bored_idle_smoke patrol_bored_idle_cellphone patrol_bored_twitch_stretch patrol_bored_twitch_checkphone patrol_bored_twitch_bug"},
+    {"smoke", "Smoking", 0, true, kLevelA,
+     "patrol_bored_idle_smoke"},
+    {"phone", "On his phone", 0, true, kLevelA,
+     "patrol_bored_idle_cellphone patrol_bored_twitch_checkphone"},
+    {"salute", "Saluting", 1, true, kLevelA,
+     "patrol_bored_idle patrol_bored_twitch_salute"},
+    {"patrol", "Patrolling (walks a beat)", 2, true, kLevelA,
+     "patrol_bored_patrolwalk patrol_bored_idle patrol_bored_idle_smoke patrol_bored_twitch_stretch"},
+    {"lean_smoke", "Leaning, smoking", 0, true, kLevelA,
+     "parabolic_leaning_guy_smoking_idle parabolic_leaning_guy_smoking_twitch"},
+    {"check_gun", "Checking his gun (prone)", 1, true, kCommon,
+     "prone_twitch_ammocheck prone_twitch_ammocheck2 prone_idle"},
+    {"alert", "Alert, rifle ready", 0, true, kCommon,
+     "exposed_idle_alert_v1 exposed_idle_alert_v2 exposed_idle_alert_v3"},
+    {"cqb", "Close quarters, ready", 0, true, kCommon,
+     "cqb_stand_idle cqb_stand_twitch"},
+    {"signals", "Hand signals", 1, true, kLevelB,
+     "cqb_stand_signal_twitch_check cqb_stand_signal_twitch_look cqb_stand_signal_twitch_quicklook cqb_stand_signal_twitch_shift"},
+    {"wave", "Waving the squad on", 1, true, kLevelB,
+     "stand_exposed_wave_on_me stand_exposed_wave_go stand_exposed_wave_move_up stand_exposed_wave_halt"},
+    {"crouch", "Crouched, at ease", 0, true, kCommon,
+     "casual_crouch_idle casual_crouch_twitch casual_crouch_point"},
+    {"cover_crouch", "Behind cover, crouched", 0, true, kCommon,
+     "covercrouch_hide_idle covercrouch_twitch_1 covercrouch_twitch_2 covercrouch_twitch_3 covercrouch_twitch_4"},
+    {"cover_stand", "Behind cover, standing", 0, true, kCommon,
+     "coverstand_hide_idle coverstand_hide_idle_twitch01 coverstand_hide_idle_twitch02 coverstand_hide_idle_twitch03 coverstand_hide_idle_twitch04"},
+    {"corner", "Leaning round a corner", 0, true, kCommon,
+     "cornerstndl_lean_idle"},
+    {"gunner", "Machine gunner", 0, true, kCommon,
+     "saw_gunner_idle"},
+    {"briefing_1", "Briefing (DEZ 1)", 0, true, kLevelC,
+     "briefing_dez_idle_1"},
+    {"briefing_2", "Briefing (DEZ 2)", 0, true, kLevelC,
+     "briefing_dez_idle_2"},
+    {"briefing_3", "Briefing (DEZ 3)", 0, true, kLevelC,
+     "briefing_dez_idle_3"},
+    {"briefing_lead", "Briefing, the lead", 0, true, kLevelC,
+     "briefing_lead_idle"},
+    {"briefing_talk", "Briefing, talking and pointing", 0, false, kLevelC,
+     "briefing_talk_idle briefing_talk_point briefing_talk_nod briefing_talk_shrug"},
+    {"laptop", "At a laptop", 0, false, kLevelC,
+     "laptop_operator_idle laptop_operator_type laptop_operator_look"},
+    {"passenger", "Sitting (vehicle passenger)", 0, false, kLevelC,
+     "humvee_passenger_idle_l"},
+    {"bench", "Sitting on a bench", 0, false, kLevelC,
+     "bm21_guy1_idle"},
+    {"sleeper", "Asleep in a chair", 0, false, kLevelA,
+     "parabolic_guard_sleeper_idle"},
+    {"slumped", "Asleep, slumped", 0, false, kLevelB,
+     "sleeping_slumped_idle sleeping_slumped_twitch"},
+    {"chess_a", "Playing chess (white)", 0, false, kLevelA,
+     "parabolic_chessgame_idle_a"},
+    {"chess_b", "Playing chess (black)", 0, false, kLevelA,
+     "parabolic_chessgame_idle_b"},
+    {"binoculars", "Binoculars", 0, false, kLevelA,
+     "parabolic_binoculars_idle"},
+    {"phone_call", "Making a call", 0, false, kLevelD,
+     "parabolic_phoneguy_idle"},
+    {"spotter", "Spotter, waving", 0, true, kLevelE,
+     "spotter_idle spotter_wave"},
+    {"jeer", "Guard, jeering", 0, true, kLevelF,
+     "guard_jeer_idle guard_jeer_twitch"},
+    {"cower", "Cowering", 1, false, kLevelF,
+     "unarmed_cowerstand_idle unarmed_cowercrouch_idle"},
+    {"unarmed", "Standing, no gun", 0, false, kCommon,
+     "standunarmed_idle_loop"},
+    {"unarmed_crouch", "Crouched, no gun", 0, false, kCommon,
+     "unarmed_crouch_idle1 unarmed_crouch_twitch1"},
+    {"wounded", "Wounded, on his back", 0, false, kCommon,
+     "dying_back_idle"},
+    {"waiting", "Waiting, waving over", 0, true, kLevelG,
+     "waiting_soldier_idle waiting_soldier_wave_over waiting_soldier_look"},
+    {"dealer", "Arms dealer", 0, false, kLevelH,
+     "arms_dealer_idle"},
 }};
 
 namespace {
@@ -63,6 +113,17 @@ const supply::CharacterRow* find_character(std::string_view key, std::span<const
   return nullptr;
 }
 }  // namespace
+
+std::vector<std::string_view> pose_clips(const PoseRow& row) {
+  std::vector<std::string_view> out;
+  for (std::string_view rest = row.clips; !rest.empty();) {
+    const auto space = rest.find(' ');
+    if (space != 0) out.push_back(rest.substr(0, space));
+    if (space == std::string_view::npos) break;
+    rest.remove_prefix(space + 1);
+  }
+  return out;
+}
 
 std::size_t pose_row(std::string_view key) {
   for (std::size_t i = 0; i < kPoses.size(); ++i)

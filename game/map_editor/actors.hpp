@@ -28,12 +28,17 @@ inline constexpr std::array<GunRow, 18> kGuns{{
 }};
 
 // A pose: its key, label, kind (0 idle with twitches, 1 random choice,
-// 2 patrol) and whether the figure holds its gun.
+// 2 patrol), whether the figure holds its gun, the campaign zone that holds
+// its clips and the clips, space-separated in playback order (for kind 0
+// the base idle then its twitches, for kind 2 the walk first).
 struct PoseRow {
   std::string_view key, label;
   std::uint8_t kind = 0;
   bool armed = true;
+  std::string_view zone, clips;
 };
+// The clip names of a pose row, in order.
+std::vector<std::string_view> pose_clips(const PoseRow& row);
 extern const std::array<PoseRow, 42> kPoses;
 
 // The row of a pose key (0 when unknown), of a gun spec (0 when unknown).

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The map editor's self-test in a headless match on the sample map: it places
 # models, a lamp, a spawn point, painted plants, a hidden map model, a
-# vehicle and figures, undoes and redoes that, saves into the layout folder
+# vehicle and figures (posed, or a box when their map is missing), undoes and redoes that, saves into the layout folder
 # the run names, reads the file back and reports what blocks movement and
 # bullets. A second match on the same map then places the saved objects at
-# its start and keeps a hand-written line the reader refuses.
+# its start (the two figures of other maps waiting for the streamer) and
+# keeps a hand-written line the reader refuses.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -25,6 +26,10 @@ placed=$(sed -nE 's/.*map editor test: placed ([0-9]+) \(\[".+"\], sample_barrel
 [ "$placed" -ge 8 ] || fail "the self-test placed only $placed objects"
 want "map editor test: hiding sample_[a-z]+ at Vec3\("
 want "map editor test: all in at [0-9.]+ s \(missing false\), 0 models from other levels$"
+# Figures: the map's own soldier and the second map's stand posed (the
+# second map read by the streamer), the one whose map is not installed as a box.
+want "map editor test: figures: 2 posed \([1-9][0-9]* clips, 1 walking\), 1 as boxes$"
+want "map editor: zone mp_kestrel in \("
 want "map editor test: undo gives 0, redo gives $placed of $placed$"
 want "map editor test: camera at Vec3\(.*\), panel nodes [0-9]+, placed entities [0-9]+$"
 # The guides outline the placed objects; the panel's tiles asked for thumbnails.
@@ -45,7 +50,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 \
   TARNWICK_MAPLAYOUT_DIR="$dir/layouts" timeout 150 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the second run ended with status $rc"
-want "map editor: $placed placed objects on mp_drillyard \(layout [0-9a-f]{16}\)$"
+want "map editor: $placed placed objects on mp_drillyard, 2 waiting for their levels \(layout [0-9a-f]{16}\)$"
 want "map editor: 2 placed spawn points$"
 want "map editor: 1 of the map's own models hidden$"
 want "map editor: mp_drillyard.txt line [0-9]+: 3 numbers where 8 are needed: broken_line 1 2 3 \(kept as written\)$"

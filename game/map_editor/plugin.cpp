@@ -39,6 +39,7 @@
 #include "game/hq/hub_flags.hpp"
 #include "engine/render/lines.hpp"
 #include "game/map_editor/actors.hpp"
+#include "game/map_editor/figures.hpp"
 #include "game/map_editor/guides.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/map_editor/picking.hpp"
@@ -129,13 +130,6 @@ eng::Entity spawn_placed_model(eng::World& world, const content::EditorModel& mo
     cmds.spawn(eng::Transform{}, eng::Mesh3d{part.mesh}, eng::MeshMaterial3d{part.material}, eng::Visibility::Inherited,
                eng::ChildOf{e});
   return e;
-}
-
-bool character_known(std::string_view character) {
-  const std::string key = base::to_ascii_lower(character);
-  for (const auto& row : supply::character_catalogue())
-    if (base::to_ascii_lower(row.key) == key) return true;
-  return false;
 }
 
 void despawn_placed(eng::World& world, const std::function<bool(std::size_t)>& which) {
@@ -276,6 +270,7 @@ void map_editor_reset_on_exit(eng::World& world) {
   if (editor.open) map_editor_open().store(false, std::memory_order_relaxed);
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
+  world.insert_resource(actors::ActorAssets{});
   stream::streamer_reset(world.resource_mut<stream::Streamer>());
   auto cmds = world.commands();
   thumbs::thumbs_reset(cmds, world.resource_mut<thumbs::Thumbs>());
@@ -1127,11 +1122,9 @@ bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std:
     case ObjectKind::Hide:
       return true;
     case ObjectKind::Actor: {
-      // A figure stands as its box; the posed character is not built.
       const auto spec = actor_spec_parse(object.name);
-      if (!spec || !character_known(spec->character)) return false;
-      spawn_layout_marker(world, object, index, root, "placed actor " + object.name, map_editor_marker_model(object.name));
-      return true;
+      if (!spec) return false;
+      return actors::map_editor_actors_update(world, object, *spec, index, root, now_of(world));
     }
     case ObjectKind::Light:
     case ObjectKind::Fx:
@@ -1320,9 +1313,13 @@ void map_editor_setup(eng::World& world) {
     const std::string vehicle = base::env_text("TARNWICK_MAPEDIT_VEHICLE").value_or("vehicle_humvee_camo");
     if (auto p = ground_below(*query, pos + 9.0f * f - 1.5f * r))
       add(vehicle, *p, glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+    // Figures: one of the map's own soldiers holding the sample rifle, one
+    // from the second map walking a beat, one whose map is not installed.
+    const std::string figures[] = {"@actor:marine_yard_assault/sample_rifle:/at_ease", "@actor:woodland_recon/auto/patrol",
+                                   fmt::format("@actor:{}/auto/at_ease", character(0))};
     for (int k = 0; k < 3; ++k)
       if (auto p = ground_below(*query, pos + 4.0f * f + (1.1f * static_cast<float>(k) + 1.2f) * r))
-        add(fmt::format("@actor:{}/auto/at_ease", character(static_cast<std::size_t>(k))), *p, face);
+        add(figures[k], *p, face);
     editor.layout_changed = true;
     std::string names;
     for (const auto& n : chosen) names += (names.empty() ? "" : ", ") + base::debug_quote(n);
@@ -1334,6 +1331,19 @@ void map_editor_setup(eng::World& world) {
     if (!(t > 70 || (!editor.waiting && streamer.queue.empty() && !streamer.loading))) return;
     eng::log::info_to(kLog, "map editor test: all in at {:.1f} s (missing {}), {} models from other levels", t,
                       editor.waiting, streamer.borrowed);
+    std::size_t posed = 0, boxes = 0, clips = 0, walkers = 0;
+    for (auto [e, name] : world.query<const eng::Name>(eng::With<layout::PlacedObject>{})) {
+      if (!name.value.starts_with("placed actor ")) continue;
+      if (const auto* idle = world.get<actors::Idling>(e)) {
+        ++posed;
+        clips += idle->clips.size();
+        walkers += idle->kind == 2 ? 1 : 0;
+      } else {
+        ++boxes;
+      }
+    }
+    eng::log::info_to(kLog, "map editor test: figures: {} posed ({} clips, {} walking), {} as boxes", posed, clips,
+                      walkers, boxes);
     auto& objects = world.resource_mut<layout::Layout>().objects;
     const std::size_t placed = objects.size();
     map_editor_history_step(editor, objects, true, now);
@@ -1410,6 +1420,7 @@ void MapEditorPlugin::build(eng::App& app) {
   app.init_resource<ModelCache>();
   app.init_resource<stream::Streamer>();
   app.init_resource<thumbs::Thumbs>();
+  app.init_resource<actors::ActorAssets>();
   app.add_message<eng::KeyboardInput>();
   app.add_message<eng::TextInput>();
   app.add_systems(eng::Startup, log_dev_tools_switch);
@@ -1421,7 +1432,7 @@ void MapEditorPlugin::build(eng::App& app) {
                                 map_editor_update, map_editor_stream, layout_retry_on_stream, layout_respawn_placed,
                                 layout_register_placed_fx, layout_apply_spawn_points, map_editor_panel_refresh,
                                 map_editor_selection, map_editor_guides,
-                                map_editor_thumbnail_models})
+                                map_editor_thumbnail_models, actors::actor_idle_update})
       .chain()
       .run_if(eng::in_state(GameState::InGame));
 }

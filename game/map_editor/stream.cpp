@@ -1,4 +1,6 @@
 #include "game/map_editor/stream.hpp"
+#include "game/map_editor/actors.hpp"
+#include "game/wardrobe/catalogue.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -165,6 +167,7 @@ void map_editor_stream(eng::World& world) {
       } else {
         eng::log::warn_to(kLog, "map editor: zone {} didn't load", job->zone);
         s->failed.insert(job->zone);
+        ++s->generation;  // what waited for it is tried again, and settles without it
       }
     }
   }
@@ -183,10 +186,15 @@ void map_editor_stream(eng::World& world) {
     return;
   }
   s->queue.pop_front();
-  // Only the catalogue's own zone names reach the install's paths.
+  // Only built-in zone names (the model catalogue's, the characters' and
+  // the figures' poses') reach the install's paths.
   std::string known;
   for (const CatalogueZone& z : model_catalogue().zones)
     if (z.name == zone) known = z.name;
+  for (const wardrobe::CharacterDef& row : wardrobe::CHARACTERS)
+    if (!row.grenmark() && row.zone == zone) known = row.zone;
+  for (const actors::PoseRow& row : actors::kPoses)
+    if (row.zone == zone) known = row.zone;
   auto job = std::make_unique<stream::LoadJob>();
   job->zone = zone;
   job->started = now;

@@ -68,7 +68,7 @@ struct Streamer {
   std::optional<LoadedZone> loaded;
   std::unordered_set<std::string> failed;
   std::uint32_t borrowed = 0;     // models built from other levels
-  std::uint32_t generation = 0;   // zones loaded so far
+  std::uint32_t generation = 0;   // zone reads ended so far (loaded or failed)
   bool low_memory_warned = false;
 };
 

@@ -36,6 +36,8 @@
 #include "game/melee/melee.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/wardrobe.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "engine/core/log.hpp"
 #include <bit>
@@ -157,10 +159,14 @@ void assemble_view_models(eng::World& world) {
     eng::Entity e;
     std::uint64_t slot;
     const void* built_for;
+    const void* arms;
   };
   std::vector<Root> roots;
   for (auto [e, slot, built] : world.query<ViewModelSlot, BuiltFor>(eng::With<ViewModelRoot>{}))
-    roots.push_back({e, slot.slot, built.weapon});
+    roots.push_back({e, slot.slot, built.weapon, built.arms});
+  // The local player's worn character's arms, once the wardrobe has built them.
+  std::shared_ptr<const models::ZoneModel> worn_arms;
+  if (const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>()) worn_arms = wardrobe->arms_model;
 
   auto cmds = world.commands();
   for (Pawn& pawn : pawns) {
@@ -168,8 +174,11 @@ void assemble_view_models(eng::World& world) {
     if (!camera) continue;
     ensure_view_model_camera(world, *camera, pawn.slot);
     const void* shown = pawn.shown.get();
+    // The worn arms are the local player's (slot 0); other slots keep the default hands.
+    std::shared_ptr<const models::ZoneModel> arms = pawn.slot == 0 ? worn_arms : nullptr;
     bool up_to_date = false;
-    for (const Root& r : roots) up_to_date = up_to_date || (r.slot == pawn.slot && r.built_for == shown);
+    for (const Root& r : roots)
+      up_to_date = up_to_date || (r.slot == pawn.slot && r.built_for == shown && r.arms == arms.get());
     if (up_to_date) continue;
     for (const Root& r : roots)
       if (r.slot == pawn.slot) cmds.despawn(r.e);
@@ -186,11 +195,11 @@ void assemble_view_models(eng::World& world) {
     const eng::RenderLayers layers = eng::RenderLayers::layer(layer);
     eng::Transform tf;
     tf.rotation = kViewModelBase;
-    const eng::Entity root = cmds.spawn(ViewModelRoot{}, ViewModelSlot{pawn.slot}, BuiltFor{shown},
+    const eng::Entity root = cmds.spawn(ViewModelRoot{}, ViewModelSlot{pawn.slot}, BuiltFor{shown, arms.get()},
                                         eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
                                         eng::ChildOf{*camera});
     HandsAndGun built =
-        spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content);
+        spawn_hands_and_gun(cmds, *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content, arms);
     // A call-in's item gets the phone or laptop it holds.
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
@@ -211,27 +220,34 @@ void assemble_view_models(eng::World& world) {
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
                                 std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
-                                content::Content* gun_content) {
+                                content::Content* gun_content, std::shared_ptr<const models::ZoneModel> worn_arms) {
   std::string hands_name(kFallbackHands);
-  for (std::string_view h : hands) {
-    bool found = false;
-    for (std::size_t z = 0; z < content.zone_count() && !found; ++z)
-      found = drelk::zone_find_asset(content.zone(z), h).has_value();
-    if (found) {
-      hands_name = std::string(h);
-      break;
+  std::shared_ptr<const models::ZoneModel> model;
+  if (worn_arms && !worn_arms->parts.empty()) {
+    hands_name = worn_arms->name;
+    model = std::move(worn_arms);
+  } else {
+    for (std::string_view h : hands) {
+      bool found = false;
+      for (std::size_t z = 0; z < content.zone_count() && !found; ++z)
+        found = drelk::zone_find_asset(content.zone(z), h).has_value();
+      if (found) {
+        hands_name = std::string(h);
+        break;
+      }
     }
+    model = models::spawn_zone_model(content, hands_name,
+                                     {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes});
   }
   HandsAndGun out;
-  auto model = models::spawn_zone_model(
-      content, hands_name, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes});
   if (model) {
     models::SkeletonSpawnRequest req;
     req.render_layers = std::vector<std::uint64_t>{layers.mask};
     req.model = model;
     req.parent = root;
     req.casts_shadows = false;
-    models::spawn_skeleton(cmds, out.skeleton, req);
+    const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, out.skeleton, req);
+    character_look::charlook_mark_entities(cmds, meshes);
     out.hands = hands_name;
   }
   const auto anchor = models::skeleton_bone_entity(out.skeleton, "tag_weapon");

@@ -4,6 +4,7 @@
 // camera on the slot's view-model render layer, rebuilt whenever the shown
 // weapon changes and posed every frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,11 @@ struct ViewModelRoot {};
 struct ViewModelSlot {
   std::uint64_t slot = 0;
 };
-// The weapon definition record the tree was built for, compared by identity.
+// The weapon definition record and the worn arms model the tree was built
+// for, compared by identity.
 struct BuiltFor {
   const void* weapon = nullptr;
+  const void* arms = nullptr;
 };
 
 // Whether a call-in's hand phase shows the item (else the pawn's gun).
@@ -44,8 +47,10 @@ std::string spec_of_internal_name(std::string_view name);
 std::span<const std::string_view> hands_models();
 inline constexpr std::string_view kFallbackHands = "viewmodel_base_viewhands";
 
-// Hands holding a gun under `root` on `layers`: the first of `hands` any zone
-// of `content` holds (else the fallback) as a skeleton, and the gun of
+// Hands holding a gun under `root` on `layers`: the worn character's arms
+// when given, else the first of `hands` any zone of `content` holds (else
+// the fallback), as a skeleton whose meshes are marked for the soldiers'
+// look, and the gun of
 // `spec` built on its "tag_weapon" bone, from `gun_content` when given (an
 // optional game's gun content) else from `content`. The caller inserts the
 // skeleton on the root.
@@ -57,7 +62,8 @@ struct HandsAndGun {
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, content::Content& content, gunmodel::GunContentCaches& caches,
                                 const gunmodel::GunAssetStores& stores, eng::Entity root, const eng::RenderLayers& layers,
                                 std::span<const std::string_view> hands, std::string_view spec, gunmodel::GunCamo camo,
-                                content::Content* gun_content = nullptr);
+                                content::Content* gun_content = nullptr,
+                                std::shared_ptr<const models::ZoneModel> worn_arms = nullptr);
 
 // A camera drawing the view-model layer over the world camera, spawned under
 // the world camera of a slot that has none yet.

@@ -27,6 +27,10 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/weapons/state.hpp"
+#include "game/character_look/character_look.hpp"
+#include "game/models/zone_model.hpp"
+#include "game/wardrobe/wardrobe.hpp"
+#include "tools/sample_install/bodies.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -127,6 +131,66 @@ TEST_F(ViewModelTest, BuiltUnderTheCameraAndRebuiltOnAWeaponChange) {
   std::size_t cams_after = 0;
   for (auto [e, vc] : w_.query<ViewModelCamera>()) cams_after += vc.slot == 0 ? 1 : 0;
   EXPECT_EQ(cams_after, 1u);
+}
+
+// The hands follow the worn character: the wardrobe's arms once built (and
+// a rebuild when they arrive or change), the default hands without them or
+// when the arms model has no surfaces; every hands mesh is marked for the look.
+TEST_F(ViewModelTest, HandsAreTheWornCharactersArms) {
+  auto zone = drelk::drelk_read_zone(sample_install::character_zone_image());
+  ASSERT_TRUE(zone);
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  zones->push_back(std::move(*zone));
+  content::Content character_zone = content::new_model_spawn_ctx(zones, nullptr);
+  models::ModelAssets assets{w_.resource_mut<eng::Assets<eng::Mesh>>(), w_.resource_mut<eng::Assets<eng::StandardMaterial>>(),
+                             w_.resource_mut<eng::Assets<eng::Image>>(),
+                             w_.resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>()};
+  auto worn = models::spawn_zone_model(character_zone, sample_install::kCharacterArms, assets);
+  ASSERT_TRUE(worn && !worn->parts.empty());
+  auto bare = std::make_shared<models::ZoneModel>(*worn);
+  bare->parts.clear();
+
+  // The materials of the hands meshes under the view model, each marked for a look.
+  auto hands_materials = [&] {
+    std::vector<eng::AssetId> out;
+    const auto rs = roots();
+    EXPECT_EQ(rs.size(), 1u);
+    for (auto [e, mesh, mat, parent] :
+         w_.query<eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf>(eng::Without<gunmodel::GunSurface>{}))
+      if (!rs.empty() && parent.parent == rs[0]) {
+        EXPECT_TRUE(w_.has<character_look::Worn>(e));
+        out.push_back(mat.material.id());
+      }
+    return out;
+  };
+  struct Step {
+    const char* what;
+    std::shared_ptr<const models::ZoneModel> arms;
+    bool wardrobe, rebuilt, worn_arms;
+  };
+  const Step steps[] = {
+      {"no wardrobe: the default hands", nullptr, false, true, false},
+      {"a wardrobe whose arms are not built yet", nullptr, true, false, false},
+      {"the arms arrive: rebuilt with them", worn, true, true, true},
+      {"the same arms: kept", worn, true, false, true},
+      {"arms without surfaces: the default hands", bare, true, true, false},
+  };
+  std::optional<eng::Entity> last;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.wardrobe) {
+      wardrobe::Wardrobe wd;
+      wd.arms_model = st.arms;
+      w_.insert_resource(std::move(wd));
+    }
+    assemble();
+    ASSERT_EQ(roots().size(), 1u);
+    EXPECT_EQ(roots()[0] != last, st.rebuilt);
+    last = roots()[0];
+    const auto mats = hands_materials();
+    ASSERT_FALSE(mats.empty());
+    for (eng::AssetId id : mats) EXPECT_EQ(id == worn->parts[0].material.id(), st.worn_arms);
+  }
 }
 
 TEST_F(ViewModelTest, NoCameraNoViewModel) {

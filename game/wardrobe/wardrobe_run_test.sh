@@ -4,7 +4,8 @@
 # named with its character, the local player wears the map's own soldier it
 # collected in the supply file, the second map is read in the background
 # and the bots wearing its one-model characters get those bodies (a team's
-# default body has two models).
+# default body has two models). A second match wearing a character of the
+# second map shows that character's first-person arms.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
@@ -38,4 +39,22 @@ grep -q "has no models in" tarnwick.log && fail "a character had no models"
 bodies=$(grep -c "thirdperson: body for " tarnwick.log)
 [ "$bodies" -ge $((wears + 1)) ] || fail "expected a body for every pawn, found $bodies for $((wears + 1))"
 grep -Eq "thirdperson: body for .+ \(22 bones, 1 meshes\)$" tarnwick.log || fail "no bot wears a one-model character"
+# A character of the second map: its own first-person arms are read with it
+# and the view model shows them.
+mv tarnwick.log first.log
+printf 'character woodland_recon\nwear woodland_recon\n' >supply.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
+  TARNWICK_SUPPLYFILE="$dir/supply.txt" ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1 &
+pid=$!
+for _ in $(seq 1 600); do
+  grep -q "viewmodel: " tarnwick.log 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+grep -q 'wardrobe: you wear Woodland Recon (HARNAK), arms Some(\["viewhands_dez_woodland"\])$' tarnwick.log ||
+  fail "the player does not wear the second map's character"
+grep -Eq "wardrobe: [0-9]+ characters ready in .*, arms viewhands_dez_woodland; " tarnwick.log || fail "the worn arms were not built"
+grep -q "viewmodel: viewhands_dez_woodland + " tarnwick.log || fail "the view model does not show the worn arms"
 echo "wardrobe run: ok"

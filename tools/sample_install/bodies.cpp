@@ -113,6 +113,8 @@ void add_box(tw::SurfaceSpec& s, Vec3f lo, Vec3f hi, std::uint16_t bone) {
 
 tw::MaterialSpec material(std::string name, std::string colour) { return lit_material(std::move(name), std::move(colour), 8); }
 
+constexpr const char* kArmsImage = "sample_hands_woodland_c";
+
 std::string image_of(bool axis) { return axis ? "sample_body_arab_c" : "sample_body_usmc_c"; }
 
 // The body: torso, hips, arms and legs as boxes, each on the bone it turns with.
@@ -177,6 +179,31 @@ tw::ModelSpec head_model(const char* name, bool axis, const std::vector<std::str
   return box_model(name, axis, strings, {-4, -4, 66}, {4, 4, 76});
 }
 
+// First-person arms of the second map's woodland characters: tag_view at the
+// eye, tag_weapon where the gun's grip sits, two gloved forearms reaching to
+// it (as the common hands, in the map's own colours).
+tw::ModelSpec arms_model(const char* name, const std::vector<std::string>& strings) {
+  tw::ModelSpec m;
+  m.name = name;
+  m.num_bones = 3;
+  m.num_root_bones = 1;
+  m.bone_names = {string_index(strings, "tag_view"), string_index(strings, "tag_weapon"),
+                  string_index(strings, "j_wrist_le")};
+  m.parents = {1, 2};  // both under tag_view
+  m.quats.assign(2, {0, 0, 0, 32767});
+  m.trans = {{12, -5, -6}, {18, -2, -5}};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
+  tw::SurfaceSpec s;
+  add_box(s, {4, -7, -10}, {12, -4, -7}, 1);
+  add_box(s, {10, -4, -8}, {18, -1, -5}, 2);
+  m.surfaces = {std::move(s)};
+  m.materials = {material("mc/mtl_sample_hands_woodland", kArmsImage)};
+  m.lods = {{0, 1, 0}};
+  m.mins = {4, -7, -10};
+  m.maxs = {18, -1, -5};
+  return m;
+}
+
 // A rotation about the outside game's y axis (the body's side) as a key.
 std::array<std::int16_t, 4> pitch_key(float degrees) {
   const float h = degrees * 3.14159265f / 360.0f;
@@ -191,7 +218,7 @@ struct ClipShape {
   float travel = 0;   // root travel over the cycle (inches forward, 0: no root motion)
   bool loop = true;
 };
-const std::array<ClipShape, 17> kClips = {{
+const std::array<ClipShape, 22> kClips = {{
     {"pb_stand_alert"},
     {"pb_stand_shoot_walk_forward", 0, 15, 40},
     {"pb_combatrun_forward_loop", 0, 30, 70},
@@ -199,6 +226,12 @@ const std::array<ClipShape, 17> kClips = {{
     {"pb_crouch_alert", 14},
     {"pb_crouch_run_forward", 14, 25, 45},
     {"pb_prone_aim", 34},
+    // The map editor's figures: standing at ease, and a patrol's walk and idle.
+    {"casual_stand_idle"},
+    {"casual_stand_idle_twitch", 1},
+    {"casual_stand_idle_twitchb", 2},
+    {"patrol_bored_patrolwalk", 0, 20, 40},
+    {"patrol_bored_idle", 1},
     // The headquarters hub's figures, workers and recruits.
     {"training_soldier_idle_a"},
     {"training_soldier_idle_b", 1},
@@ -317,18 +350,59 @@ std::vector<std::uint8_t> character_zone_image() {
       {"body_complete_ultranat_cqb", true},
   };
   tw::ZoneWriter w;
-  const std::vector<std::string> strings = with_body_script_strings({""});
+  const std::vector<std::string> strings = with_body_script_strings({"", "tag_view", "tag_weapon"});
   w.script_strings(strings);
-  w.asset_list(std::vector<tw::AssetEntry>(std::size(kModels), tw::AssetEntry{kModelType}));
+  w.asset_list(std::vector<tw::AssetEntry>(std::size(kModels) + 1, tw::AssetEntry{kModelType}));
   for (const auto& [name, axis] : kModels)
     tw::write_model(w, std::string_view(name).starts_with("head_") ? head_model(name, axis, strings)
                                                                    : body_model(name, axis, strings));
+  tw::write_model(w, arms_model(kCharacterArms, strings));
+  return w.image();
+}
+
+std::vector<std::uint8_t> life_zone_image(std::string_view zone) {
+  struct Clip {
+    const char* name;
+    float travel = 0;
+  };
+  std::vector<const char*> people = {kHubBodies[1]};
+  for (const char* h : kHubHeads) people.push_back(h);
+  std::vector<std::pair<const char*, std::pair<Vec3f, Vec3f>>> boxes;
+  std::vector<Clip> clips;
+  if (zone == kLifeZones[1]) {
+    boxes = {{"bc_militarytent_wood_table", {{-20, -30, 0}, {20, 30, 30}}},
+             {"com_chess", {{-6, -6, 0}, {6, 6, 1}}},
+             {"com_cafe_chair", {{-8, -8, 0}, {8, 8, 34}}}};
+    clips = {{"parabolic_chessgame_idle_a"}, {"parabolic_chessgame_idle_b"}, {"parabolic_guard_sleeper_idle"},
+             {"parabolic_leaning_guy_smoking_idle"}, {"parabolic_leaning_guy_smoking_twitch"}};
+  } else if (zone == kLifeZones[0]) {
+    boxes = {{"german_sheperd_dog", {{-14, -5, 0}, {14, 5, 24}}}};
+    clips = {{"german_shepherd_sitting_idle"}, {"german_shepherd_sitting_looking_idle"},
+             {"german_shepherd_sitting_look_left"}, {"german_shepherd_sitting_look_right"},
+             {"patrol_bored_patrolwalk", 60}, {"patrol_bored_idle"}, {"patrol_bored_idle_smoke"},
+             {"patrol_bored_idle_cellphone"}, {"patrol_bored_twitch_stretch"}, {"patrol_bored_twitch_checkphone"},
+             {"patrol_bored_walk_2_bored"}, {"patrol_bored_2_walk"}};
+  } else {
+    clips = {{"patrol_talking_walk_a", 40}, {"patrol_talking_walk_b", 40}};
+  }
+  tw::ZoneWriter w;
+  const std::vector<std::string> strings = with_body_script_strings({""});
+  w.script_strings(strings);
+  std::vector<tw::AssetEntry> entries(people.size() + boxes.size(), tw::AssetEntry{kModelType});
+  entries.insert(entries.end(), clips.size(), tw::AssetEntry{kAnimType});
+  w.asset_list(entries);
+  tw::write_model(w, body_model(people[0], false, strings));
+  for (std::size_t i = 1; i < people.size(); ++i) tw::write_model(w, head_model(people[i], false, strings));
+  for (const auto& [name, box] : boxes) tw::write_model(w, box_model(name, true, strings, box.first, box.second));
+  for (const Clip& c : clips)
+    testing::write_xanim_zone_asset(w, c.name, body_clip(ClipShape{c.name, 0, c.travel > 0 ? 20.0f : 0.0f, c.travel}, strings));
   return w.image();
 }
 
 std::vector<testing::QzdEntry> body_archive_entries() {
   return {{"images/" + image_of(false) + ".qzi", solid_qzi({110, 120, 80}), true},
-          {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true}};
+          {"images/" + image_of(true) + ".qzi", solid_qzi({150, 110, 70}), true},
+          {std::string("images/") + kArmsImage + ".qzi", solid_qzi({70, 95, 55}), true}};
 }
 
 }  // namespace sample_install

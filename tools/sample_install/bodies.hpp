@@ -4,7 +4,9 @@
 // pelvis, the spine, neck and head, both arms down to tag_weapon_right, both
 // legs down to the balls of the feet) and a few body animations (standing,
 // walking, running and sprinting, crouching and crouched running).
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/drelk/qzd/writer.hpp"
@@ -36,7 +38,15 @@ void write_body_assets(testing::drelk::ZoneWriter& w, const std::vector<std::str
 // characters of that map (the same rig and boxes), read by the wardrobe
 // while a match on the sample map runs.
 inline constexpr const char* kCharacterZoneKey = "mp_kestrel";
+// The first-person arms that zone holds for its woodland characters.
+inline constexpr const char* kCharacterArms = "viewhands_dez_woodland";
 std::vector<std::uint8_t> character_zone_image();
+
+// Three campaign zones the headquarters hub reads for its staged scenes
+// (zones B, A and C): woodland soldiers, a dog, a table, a chess board and a
+// chair as boxes, and the scenes' clips.
+inline constexpr std::array<const char*, 3> kLifeZones = {"duskwell", "gallowmoor", "thornbury"};
+std::vector<std::uint8_t> life_zone_image(std::string_view zone);
 
 // The images the bodies' materials name.
 std::vector<testing::QzdEntry> body_archive_entries();

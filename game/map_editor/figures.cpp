@@ -1,0 +1,291 @@
+#include "game/map_editor/figures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "base/ascii.hpp"
+#include "drelk/xanim/sample.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/character_look/character_look.hpp"
+#include "game/content/content.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/map_editor/actors.hpp"
+#include "game/map_editor/plugin.hpp"
+#include "game/map_editor/stream.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/wardrobe/catalogue.hpp"
+
+namespace map_editor::actors {
+namespace {
+
+constexpr const char* kLog = "tarnwick::map_editor";
+constexpr std::uint32_t kPickLayer = 2;
+constexpr float kBeat = 5.588f;  // metres along the figure's facing
+
+bool zone_holds(const content::Content& c, std::string_view name) {
+  for (std::size_t z = 0; z < c.zone_count(); ++z)
+    if (drelk::zone_find_asset(c.zone(z), name)) return true;
+  return false;
+}
+
+// The character's models: from the map's zones when they hold all of them,
+// else from the streamer's zone once it is the character's. None with
+// `wait` set while that zone is asked for; none without it when the zone
+// cannot be had.
+std::optional<std::vector<std::shared_ptr<const models::ZoneModel>>> character_models(
+    eng::World& world, const wardrobe::CharacterDef& row, float now, bool& wait) {
+  auto& assets = world.resource_mut<ActorAssets>();
+  const std::string key(row.key);
+  if (auto it = assets.characters.find(key); it != assets.characters.end()) return it->second;
+  content::Content* from = world.try_resource_mut<content::Content>();
+  bool all = from && from->zones;
+  for (std::string_view name : row.models()) all = all && zone_holds(*from, name);
+  if (!all) {
+    auto* st = world.try_resource_mut<stream::Streamer>();
+    if (!st || st->failed.contains(std::string(row.zone))) return std::nullopt;
+    if (!st->loaded || st->loaded->name != row.zone || !st->loaded->content) {
+      stream::streamer_request_zone(*st, row.zone);
+      wait = true;
+      return std::nullopt;
+    }
+    st->loaded->last_use = now;
+    from = st->loaded->content.get();
+  }
+  auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  if (!from || !meshes || !materials || !images || !bindposes) return std::nullopt;
+  std::vector<std::shared_ptr<const models::ZoneModel>> built;
+  for (std::string_view name : row.models())
+    if (auto m = models::spawn_zone_model(*from, name, {*meshes, *materials, *images, *bindposes})) built.push_back(m);
+  if (built.empty()) return std::nullopt;
+  world.resource_mut<ActorAssets>().characters[key] = built;
+  return built;
+}
+
+// The pose's clips: from the map's zones, else with the pose's zone from
+// the streamer. None while that zone is asked for; a zone that cannot be had
+// leaves the clips the map's zones hold.
+std::optional<std::vector<models::Clip>> pose_animations(eng::World& world, const PoseRow& row, float now) {
+  auto& assets = world.resource_mut<ActorAssets>();
+  const std::string key(row.key);
+  if (auto it = assets.animations.find(key); it != assets.animations.end()) return it->second;
+  const auto names = pose_clips(row);
+  content::Content* map = world.try_resource_mut<content::Content>();
+  std::vector<models::Clip> clips;
+  if (map && map->zones)
+    for (std::string_view n : names)
+      if (zone_holds(*map, n))
+        if (auto c = models::load_anim_clip(*map, n)) clips.push_back(c);
+  if (clips.size() < names.size()) {
+    auto* st = world.try_resource_mut<stream::Streamer>();
+    if (st && !st->failed.contains(std::string(row.zone))) {
+      if (!st->loaded || st->loaded->name != row.zone || !st->loaded->content) {
+        stream::streamer_request_zone(*st, row.zone);
+        return std::nullopt;
+      }
+      st->loaded->last_use = now;
+      clips.clear();
+      for (std::string_view n : names) {
+        content::Content* from = map && map->zones && zone_holds(*map, n) ? map : st->loaded->content.get();
+        if (auto c = models::load_anim_clip(*from, n)) clips.push_back(c);
+      }
+    }
+  }
+  if (clips.empty()) eng::log::warn_to(kLog, "map editor: no animations for {} in {}", row.key, row.zone);
+  world.resource_mut<ActorAssets>().animations[key] = clips;
+  return clips;
+}
+
+// The figure as its box, for a character whose models cannot be had.
+void spawn_box(eng::World& world, const layout::LayoutObject& o, const ActorSpec& spec, std::size_t index,
+               eng::Entity root) {
+  eng::Transform tf;
+  tf.translation = o.position;
+  tf.rotation = o.rotation;
+  world.commands().spawn(eng::Name{"placed actor " + spec.character}, tf, layout::PlacedObject{index},
+                         layout::ObjectBounds{map_editor_marker_model(o.name).bounds.first,
+                                              map_editor_marker_model(o.name).bounds.second},
+                         eng::Visibility::Inherited, eng::ChildOf{root});
+}
+
+}  // namespace
+
+bool actor_idle_anim_pick(std::string_view name) {
+  while (name.starts_with(',')) name.remove_prefix(1);
+  const std::string lower = base::to_ascii_lower(name);
+  for (std::string_view p : {"body", "head", "character", "viewhands", "viewmodel_hands"})
+    if (lower.starts_with(p)) return true;
+  return false;
+}
+
+float clip_length(const drelk::DecodedAnim& clip) {
+  return clip.framerate > 0.0f ? static_cast<float>(clip.numframes) / clip.framerate : 0.0f;
+}
+
+float patrol_speed(const models::Clip& walk) {
+  if (walk) {
+    const drelk::AnimVec3 end = drelk::xanim_delta_trans_at(*walk, 1.0f);
+    const float inches = std::hypot(end[0], end[1]) / std::max(clip_length(*walk), 0.001f);
+    if (inches > 5.0f && walk->delta) return inches * 0.0254f;
+  }
+  return 1.27f;
+}
+
+IdleRandom thread_random() {
+  return {[](std::size_t n) {
+            thread_local std::mt19937 gen{std::random_device{}()};
+            return n == 0 ? std::size_t{0} : std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
+          },
+          [](float lo, float hi) {
+            thread_local std::mt19937 gen{std::random_device{}()};
+            return std::uniform_real_distribution<float>(lo, hi)(gen);
+          }};
+}
+
+Idling idling_for(std::vector<models::Clip> clips, std::uint8_t kind, glm::vec3 home, glm::quat rotation, float now) {
+  Idling s;
+  s.kind = kind;
+  s.home = home;
+  const float first = !clips.empty() && clips[0] ? clip_length(*clips[0]) : 0.0f;
+  s.next_at = clips.empty() ? now + 10.0f : now + 2.0f * std::max(first, 1.0f);
+  if (kind == 2) {
+    s.leg = 1;
+    const glm::vec3 along = rotation * glm::vec3(kBeat, 0, 0);
+    s.far_end = home + glm::vec3(along.x, 0, along.z);
+    s.speed = patrol_speed(clips.empty() ? nullptr : clips[0]);
+  }
+  s.clips = std::move(clips);
+  return s;
+}
+
+float first_clip_time(std::size_t index, const std::vector<models::Clip>& clips) {
+  const float length = !clips.empty() && clips[0] ? clip_length(*clips[0]) : 0.0f;
+  return std::fmod(static_cast<float>(index) * 1.37f, std::max(length, 0.1f));
+}
+
+std::optional<ClipChange> idle_tick(Idling& s, eng::Transform& tf, bool animator_has_clip, float dt, float now,
+                                    const IdleRandom& rng) {
+  const std::size_t n = s.clips.size();
+  if (n == 0) return std::nullopt;
+  dt = std::min(dt, 0.1f);
+  auto length = [&](std::size_t i) { return s.clips[i] ? clip_length(*s.clips[i]) : 0.0f; };
+  if (s.leg == 2) {
+    if (n == 1 || now < s.next_at) return std::nullopt;
+    std::size_t next = 0;
+    if (s.kind == 1) next = (s.current + 1 + rng.pick(n - 1)) % n;
+    else if (s.current == 0 && rng.uniform(0.0f, 1.0f) < 0.45f) next = 1 + rng.pick(n - 1);
+    float hold = std::max(length(next), 1.0f);
+    if (next == 0 && s.kind != 1) hold *= rng.uniform(1.5f, 3.0f);
+    s.next_at = now + hold;
+    s.current = next;
+    return ClipChange{next, 0.35f};
+  }
+  if (s.current != 0 && now < s.next_at) return std::nullopt;
+  const glm::vec3 target = s.leg == 0 ? s.home : s.far_end;
+  const float dx = target.x - tf.translation.x, dz = target.z - tf.translation.z;
+  const float d = std::hypot(dx, dz);
+  if (d < 0.254f) {
+    s.leg = s.leg == 0 ? 1 : 0;
+    if (n == 1) return std::nullopt;
+    const std::size_t pause = 1 + rng.pick(n - 1);
+    s.next_at = now + std::clamp(length(pause), 3.0f, 10.0f);
+    s.current = pause;
+    return ClipChange{pause, 0.5f};
+  }
+  const glm::quat heading = glm::angleAxis(std::atan2(-dz, dx), glm::vec3(0, 1, 0));
+  const float turn = 1.0f - std::exp(-4.0f * dt);
+  glm::quat from = tf.rotation;
+  if (glm::dot(from, heading) < 0) from = -from;  // the shortest arc
+  tf.rotation = glm::normalize(glm::slerp(from, heading, turn));
+  const float left = 2.0f * std::acos(std::clamp(std::abs(glm::dot(tf.rotation, heading)), 0.0f, 1.0f));
+  if (left >= 0.5f) return std::nullopt;
+  tf.translation += glm::vec3(dx / d, 0, dz / d) * s.speed * dt;
+  if (s.current == 0 && animator_has_clip) return std::nullopt;
+  s.current = 0;
+  return ClipChange{0, 0.5f};
+}
+
+bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, const ActorSpec& spec,
+                              std::size_t index, eng::Entity root, float now) {
+  const wardrobe::CharacterDef* row = wardrobe::find_character_by_key(spec.character);
+  if (!row) return false;
+  if (!world.try_resource<ActorAssets>()) world.init_resource<ActorAssets>();
+  bool wait = false;
+  auto models_built = character_models(world, *row, now, wait);
+  if (!models_built) {
+    if (wait) return false;
+    // The character's zone cannot be had: the figure stands as its box.
+    spawn_box(world, o, spec, index, root);
+    return true;
+  }
+  const PoseRow& pose = kPoses[pose_row(spec.pose)];
+  auto clips = pose_animations(world, pose, now);
+  if (!clips) return false;
+
+  auto cmds = world.commands();
+  eng::Transform tf;
+  tf.translation = o.position;
+  tf.rotation = o.rotation;
+  tf.scale = glm::vec3(o.scale);
+  const eng::Entity figure =
+      cmds.spawn(eng::Name{"placed actor " + spec.character}, layout::PlacedObject{index},
+                 layout::ObjectBounds{{-0.35f, 0.0f, -0.35f}, {0.35f, 1.8f, 0.35f}}, tf, eng::Visibility::Inherited,
+                 eng::ChildOf{root})
+          .id();
+  std::vector<std::pair<eng::physics::Pose, eng::physics::Shape>> box = {
+      {eng::physics::Pose{glm::vec3(0, 0.9f * o.scale, 0), glm::quat(1, 0, 0, 0)},
+       eng::physics::Shape::box(glm::vec3(0.35f, 0.9f, 0.35f) * o.scale)}};
+  if (auto shape = eng::physics::Shape::compound(box))
+    cmds.entity(figure).insert(eng::physics::Collider{*std::move(shape)}, eng::physics::RigidBody{},
+                               eng::physics::CollisionLayers{kPickLayer, 0}, eng::physics::Position{o.position},
+                               eng::physics::Rotation{o.rotation});
+
+  models::Skeleton skeleton;
+  for (const auto& model : *models_built) {
+    models::SkeletonSpawnRequest req;
+    req.model = model;
+    req.parent = figure;
+    const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, skeleton, req);
+    if (actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(cmds, meshes);
+  }
+  if (const auto gun = carried_gun(spec, supply::character_catalogue())) {
+    auto* content = world.try_resource_mut<content::Content>();
+    auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+    auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
+    auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+    auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+    auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+    auto* camos = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
+    if (content && content->zones && caches && meshes && materials && images && bindposes && camos) {
+      const auto hand = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
+      gunmodel::build_gun_model(cmds, *content, *caches, {*meshes, *materials, *images, *bindposes, *camos},
+                                gunmodel::GunAttach{std::nullopt, hand.value_or(figure), hand}, skeleton, *gun,
+                                gunmodel::GunCamo{0}, "worldModel", gunmodel::installed_catalogs());
+    }
+  }
+  models::AnimPlayer player;
+  if (!clips->empty()) models::animator_set_clip(player, (*clips)[0], first_clip_time(index, *clips));
+  Idling idling = idling_for(std::move(*clips), pose.kind, o.position, o.rotation, now);
+  cmds.entity(figure).insert(std::move(skeleton), std::move(player), std::move(idling));
+  return true;
+}
+
+void actor_idle_update(eng::World& world) {
+  const auto* time = world.try_resource<eng::Time>();
+  if (!time) return;
+  const float dt = time->delta_secs(), now = time->elapsed_secs();
+  static const IdleRandom rng = thread_random();
+  for (auto [e, s, tf, player] : world.query<eng::Mut<Idling>, eng::Mut<eng::Transform>, eng::Mut<models::AnimPlayer>>())
+    if (auto change = idle_tick(s, tf, static_cast<bool>(player.clip), dt, now, rng))
+      models::animator_play(player, s.clips[change->clip], change->fade);
+}
+
+}  // namespace map_editor::actors
