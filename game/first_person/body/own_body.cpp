@@ -340,7 +340,9 @@ void update_own_body(eng::World& world) {
       const auto* skin = world.get<eng::SkinnedMesh>(src);
       const auto* standard = world.get<eng::MeshMaterial3d>(src);
       const auto* custom = world.get<eng::CustomMaterial3d>(src);
-      if (!mesh || !skin || (!standard && !custom)) continue;
+      // A body part that already wears its look material shares it.
+      const auto* worn = world.get<eng::ExtendedMaterial3d>(src);
+      if (!mesh || !skin || (!standard && !custom && !worn)) continue;
       eng::SkinnedMesh own_skin{skin->inverse_bindposes, {}};
       for (eng::Entity joint : skin->joints) {
         auto it = index.find(joint);
@@ -351,6 +353,8 @@ void update_own_body(eng::World& world) {
                                             eng::ChildOf{nb.root});
       if (custom) {
         surface.insert(eng::CustomMaterial3d{*custom});
+      } else if (!standard) {
+        surface.insert(eng::ExtendedMaterial3d{*worn});
       } else {
         surface.insert(eng::MeshMaterial3d{*standard});
         if (look) surface.insert(character_look::Worn{});

@@ -13,6 +13,8 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "game/character_look/character_look.hpp"
+
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
@@ -273,6 +275,27 @@ TEST(OwnBodyWorld, BuiltHiddenThenShownWithoutTheHeldGun) {
   ASSERT_NE(s.own(), nullptr);
   EXPECT_NE(s.own()->root, old_root);
   EXPECT_FALSE(s.app.world().is_alive(old_root));
+}
+
+// A body part that already wears the soldiers' look lends its look material
+// to the own body's surface (it is not left out for want of a standard one).
+TEST(OwnBodyWorld, SurfaceSharesTheLookOfTheBodyPart) {
+  BodyScene s;
+  eng::World& w = s.app.world();
+  w.init_resource<eng::Assets<eng::ExtendedMaterial>>();
+  const eng::Handle<eng::ExtendedMaterial> look = w.resource_mut<eng::Assets<eng::ExtendedMaterial>>().add(eng::ExtendedMaterial{});
+  w.remove<eng::MeshMaterial3d>(s.mesh);
+  w.insert(s.mesh, eng::ExtendedMaterial3d{look});
+  s.app.update();
+  ASSERT_NE(s.own(), nullptr);
+  int surfaces = 0;
+  for (auto [e, m, parent] : w.query<const eng::ExtendedMaterial3d, const eng::ChildOf>())
+    if (parent.parent == s.own()->root) {
+      ++surfaces;
+      EXPECT_EQ(m.material.id(), look.id());
+      EXPECT_FALSE(w.has<character_look::Worn>(e));
+    }
+  EXPECT_EQ(surfaces, 1);
 }
 
 // Alone, the own body is on layer 0; in split screen each slot's is on its
