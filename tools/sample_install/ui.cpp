@@ -621,6 +621,10 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"RANK_CPL1", "Corporal"},
       {"CH_RIVAL", "Rival"},
       {"CH_RIVAL_DESC", "Kill the same enemy 5 times."},
+      {"WEAPON_AK47", "AK-47"},
+      {"WEAPON_M16", "M16A4"},
+      {"WEAPON_BERETTA", "M9"},
+      {"WEAPON_RPG", "RPG-7"},
   };
   tw::ZoneWriter w;
   w.script_strings({});
@@ -634,7 +638,7 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < 3; ++t) entries.push_back({32});
+  for (int t = 0; t < 4; ++t) entries.push_back({32});
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
@@ -655,6 +659,14 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   for (auto [key, row, bit] : {std::tuple{"none", "0", "0"}, {"acog", "1", "2"}, {"silencer", "3", "8"}})
     for (const char* c : {"", "", "", "", key, "", "", "", "", row, bit}) cells.push_back(c);
   tw::write_string_table(w, "mp/attachmenttable.csv", 11, cells);
+  // The stats table's weapon rows the combat record and the mastery camos read: index (0),
+  // unlock stat (1), group (2), name key (3) and reference name (4).
+  std::vector<std::string> weapons;
+  for (auto [index, stat, group, key, name] :
+       {std::tuple{"60", "3060", "weapon_assault", "WEAPON_AK47", "ak47"}, {"61", "3061", "weapon_assault", "WEAPON_M16", "m16"},
+        {"62", "3062", "weapon_pistol", "WEAPON_BERETTA", "beretta"}, {"63", "3063", "weapon_projectile", "WEAPON_RPG", "rpg"}})
+    for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
+  tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
   return w.image();
 }
 

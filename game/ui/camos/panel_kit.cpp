@@ -73,10 +73,14 @@ void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, f
                           colour);
 }
 
+float classic_panel_text_width(const UiState& state, float ui_scale, float size, std::string_view text) {
+  const auto m = measure(state, ui_scale, size, text);
+  return m && ui_scale > 0 ? m->width_px / ui_scale / kPanelSqueeze : 0.0f;
+}
+
 void classic_panel_draw_title(PanelCanvas& c, std::string_view text) {
-  const auto m = measure(c.state, c.placement.scale, 18, text);
-  if (!m) return;
-  const float width = m->width_px / c.placement.scale / kPanelSqueeze;
+  if (!measure(c.state, c.placement.scale, 18, text)) return;
+  const float width = classic_panel_text_width(c.state, c.placement.scale, 18, text);
   classic_panel_draw_text(c, -230 - width / 2, 47, 18, text, {1, 1, 1, 0.9f});
 }
 

@@ -53,6 +53,8 @@ void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, f
 // The text as fitted, without drawing it (what the fitted draw shows).
 std::string classic_panel_fit_text(const UiState& state, float ui_scale, float size, float max_width,
                                    std::string_view text);
+// The text's width in panel units (0 without fonts).
+float classic_panel_text_width(const UiState& state, float ui_scale, float size, std::string_view text);
 // Size 18 at y 47, centred on panel x = -230, in (1, 1, 1, 0.9).
 void classic_panel_draw_title(PanelCanvas& c, std::string_view text);
 

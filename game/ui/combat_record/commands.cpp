@@ -19,6 +19,13 @@ constexpr CallingCard kCards[] = {
     {"commander", "Field Commander", "Reach level 25", "ui_camoskin_gold", 2350, 24},
 };
 
+constexpr std::array<std::array<float, 4>, 16> kPalette = {{
+    {0, 0, 0, 0},          {0.95f, 0.95f, 0.92f, 1}, {0.09f, 0.1f, 0.12f, 1}, {0.44f, 0.47f, 0.5f, 1},
+    {0.8f, 0.18f, 0.16f, 1}, {0.95f, 0.44f, 0.16f, 1}, {0.91f, 0.73f, 0.33f, 1}, {0.37f, 0.54f, 0.3f, 1},
+    {0.13f, 0.35f, 0.25f, 1}, {0.2f, 0.7f, 0.64f, 1},  {0.2f, 0.52f, 0.79f, 1},  {0.16f, 0.26f, 0.52f, 1},
+    {0.49f, 0.31f, 0.67f, 1}, {0.86f, 0.39f, 0.62f, 1}, {0.43f, 0.3f, 0.21f, 1},  {0.7f, 0.6f, 0.45f, 1},
+}};
+
 std::optional<std::uint64_t> unsigned_number(std::string_view s) {
   if (s.starts_with('+')) s.remove_prefix(1);
   if (s.empty() || s.size() > 19) return std::nullopt;
@@ -48,6 +55,8 @@ void save(UiState& state) { (void)stats_save_if_dirty(state.stats); }
 }  // namespace
 
 std::span<const CallingCard> calling_cards() { return kCards; }
+
+std::span<const std::array<float, 4>, 16> emblem_palette() { return kPalette; }
 
 std::size_t selected_calling_card(const StatsStore& stats) {
   auto it = stats.dvars.find("tarnwick_calling_card");

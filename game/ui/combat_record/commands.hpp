@@ -23,6 +23,9 @@ std::span<const CallingCard> calling_cards();
 const CallingCard* calling_card_find_unlocked(std::span<const CallingCard> cards, std::string_view key,
                                               const StatsStore& stats);
 
+// The emblem's 16 colours (red, green, blue, alpha); 0 is the empty cell.
+std::span<const std::array<float, 4>, 16> emblem_palette();
+
 // The index of the stored calling card when it is unlocked, else 0 ("standard").
 std::size_t selected_calling_card(const StatsStore& stats);
 

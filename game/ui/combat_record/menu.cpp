@@ -10,6 +10,8 @@
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/mastery/mastery.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/next/record_restyle.hpp"
 
 namespace ui::combat_record {
 namespace {
@@ -223,8 +225,18 @@ std::vector<CombatRecordEntry> combat_record_weapon_list(const UiState& state,
 
 std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::string_view name,
                                                      std::shared_ptr<const Menu> menu) {
-  if (name == "combat_record") return std::make_shared<const Menu>(record_page(state));
-  if (name == "combat_emblem") return std::make_shared<const Menu>(emblem_page(state));
+  const bool new_style = menu_style_setting(state);
+  if (name == "combat_record") {
+    Menu page = record_page(state);
+    if (new_style)
+      page = next::restyle_combat_record_menu(page, false, std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4));
+    return std::make_shared<const Menu>(std::move(page));
+  }
+  if (name == "combat_emblem") {
+    Menu page = emblem_page(state);
+    if (new_style) page = next::restyle_combat_record_menu(page, true, 0);
+    return std::make_shared<const Menu>(std::move(page));
+  }
   return redirect(state, std::move(menu));
 }
 

@@ -49,7 +49,9 @@ struct Fixture {
     button.window.rect = {0, 34, 220, 22, 1, 0};
     challenges->items.push_back(button);
     content->menus["menu_challenges"] = challenges;
-    return ui_state_new(content, {}, {});
+    UiState state = ui_state_new(content, {}, {});
+    dvar_set(state, "ui_menustyle", "classic");
+    return state;
   }
   void run(std::vector<std::string> tokens) { combat_command(s, tokens); }
   const Menu& top() const { return *s.open.back().menu; }
@@ -175,6 +177,18 @@ TEST(CombatRecordMenu, EmblemPageHasCellsSwatchesAndItsButtons) {
             16);
   EXPECT_EQ(f.rows(), ids({1, 2, 3, 4, 5}));
   EXPECT_NE(m.on_esc.find("combatCancelEmblem"), std::string::npos);
+}
+
+TEST(CombatRecordMenu, MenuStyleChoosesTheClassicOrTheRestyledPage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Classic", "combat_record"}, {"CLASSIC", "combat_record"}, {"", "next_record"}, {"modern", "next_record"}};
+  for (const auto& [style, want] : cases) {
+    Fixture f;
+    dvar_set(f.s, "ui_menustyle", style);
+    f.run({"combatopen"});
+    EXPECT_EQ(f.s.open.back().name, "combat_record");
+    EXPECT_EQ(f.top().window.name, want) << style;
+  }
 }
 
 TEST(CombatRecordMenu, RankAndChallengesButtonsOpenTheRecord) {

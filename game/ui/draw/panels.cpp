@@ -12,6 +12,7 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/combat_record/draw.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 
@@ -344,6 +345,7 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
     camo_panel(state, entry, placement, commands);
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state, placement, commands);
+  combat_record::draw_combat_record(state, entry, placement, commands);
 }
 
 }  // namespace ui::draw

@@ -11,6 +11,7 @@
 #include "game/ui/next/maps.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/popup.hpp"
+#include "game/ui/next/record_painter.hpp"
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
 
@@ -47,6 +48,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
                                                                           : std::string_view();
     draw_next_maps(ui, entry, width, height, list, maps, selected);
   }
+  draw_next_combat_record(ui, entry, width, height, list);
   if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
 }
 
