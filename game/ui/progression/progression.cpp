@@ -1,4 +1,5 @@
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/progression/unlock_lines.hpp"
 #include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
@@ -209,8 +210,10 @@ void update_rank(eng::World& world) {
   const std::string title = localize_text(*ui.content, "@" + row.title_key);
   spdlog::info("progression: promoted to {} (level {}, {} XP)", title, row.level, xp);
   const float now = now_of(world);
-  if (auto* hud = world.try_resource_mut<hud::HudState>())
-    queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
+  auto* hud = world.try_resource_mut<hud::HudState>();
+  if (hud) queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
+  // Every rank passed lists what it unlocks, the lowest first.
+  for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *ui.content, r, now);
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_level_up");
   (void)stats_save_if_dirty(store);
 }
