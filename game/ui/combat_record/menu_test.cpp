@@ -10,6 +10,7 @@
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/combat_record/record_test_support.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::combat_record {
@@ -40,15 +41,7 @@ struct Fixture {
     content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statstable.csv", stats_rows(weapons));
     content->string_tables["mp/challengetable_tier1.csv"] =
         testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", kTier1);
-    // The challenges page template: four decorations, then its row button at (0, 34, 220, 22).
-    auto challenges = std::make_shared<Menu>();
-    challenges->window.name = "menu_challenges";
-    for (int i = 0; i < 4; ++i) challenges->items.emplace_back();
-    Item button;
-    button.item_type = 1;
-    button.window.rect = {0, 34, 220, 22, 1, 0};
-    challenges->items.push_back(button);
-    content->menus["menu_challenges"] = challenges;
+    combat_record::testing_support::add_challenges_template(*content);
     UiState state = ui_state_new(content, {}, {});
     dvar_set(state, "ui_menustyle", "classic");
     return state;

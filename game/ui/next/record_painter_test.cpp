@@ -10,6 +10,7 @@
 
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/combat_record/record_test_support.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::next {
@@ -48,14 +49,7 @@ struct Fixture {
   UiState make() {
     content->string_tables["mp/statstable.csv"] =
         testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
-    auto challenges = std::make_shared<Menu>();
-    challenges->window.name = "menu_challenges";
-    for (int i = 0; i < 4; ++i) challenges->items.emplace_back();
-    Item b;
-    b.item_type = 1;
-    b.window.rect = {0, 34, 220, 22, 1, 0};
-    challenges->items.push_back(b);
-    content->menus["menu_challenges"] = challenges;
+    combat_record::testing_support::add_challenges_template(*content);
     return ui_state_new(content, {}, {});
   }
   std::vector<Shape> paint(float w = 1920, float h = 1080) {
