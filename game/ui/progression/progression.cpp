@@ -1,4 +1,5 @@
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/progression/attachment_unlocks.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
 #include "game/ui/mastery/mastery.hpp"
 
@@ -355,6 +356,7 @@ void progression_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs));
   challenges::challenges_register(app);
   mastery::mastery_register(app);
+  attachment_unlocks_register(app);
 }
 
 }  // namespace ui::progression
