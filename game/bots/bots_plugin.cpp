@@ -15,6 +15,7 @@
 #include "game/bots/objective.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/record.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/bots/lookstat.hpp"
 #include "game/bots/melee.hpp"
 #include "game/bots/nav.hpp"
@@ -76,6 +77,8 @@ void BotsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset);
   // Matches with bots recorded to disk (ordinary play, --record or TARNWICK_RECORD).
   record::record_setup(app);
+  // The observer camera, when one is asked for at start-up.
+  spectate::spectate_register(app);
 }
 
 }  // namespace bots

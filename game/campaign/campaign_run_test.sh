@@ -5,7 +5,8 @@
 # a banner, blurs and shocks the screen, arms the player (his class is
 # rebuilt from the scripts' guns), lights a looped fire (traced), makes the
 # radio operator (a staged model, traced) wave and asks where his hand is
-# (the animated skeleton's answer, a second later), waits,
+# (the animated skeleton's answer, a second later), raises the gate (a
+# script brush model, traced) and sends the guard walking to it, waits,
 # tells the player, sets the progress it reached and wins the mission; the
 # progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
 # per-user folder), and the automatic run ends the program after the end.
@@ -19,7 +20,7 @@ rt_program "$exe"
 cd "$dir"
 fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy TARNWICK_BRUSH_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
 rc=$?
@@ -34,6 +35,8 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: radio hand at rest (128, -96, 0)" \
     'stage: sample_dummy level [128, -96, 0] drawn Some([128, -96, 0]) joints [("j_hand", Some([148, -96, 70]))]' \
     "script: lsc: radio hand (148, -96, 70)" \
+    'brush *1: level Some(origin (0, 0, 64), angles (0, 0, 0), shown, solid), parts 2, ents [("script_brushmodel", 3, (0, 0, 0), false)]' \
+    "script: lsc: gate at (0, 0, 64)" \
     "campaign: mission complete (MissionSuccess)" \
     "campaign: progress saved to $dir/progress/campaign.txt" \
     "script: lsc: sp_outpost end"; do
@@ -44,6 +47,11 @@ start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cu
 done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
 [ "$start" -lt "$done_at" ] || fail "the mission ended before its script started"
 [ "$(grep -c -F "campaign: actor " tarnwick.log)" = 1 ] || fail "not exactly one actor spawned"
+# The guard walked from x 256 toward his goal at 128.
+walked=$(grep -o -F "script: lsc: guard walked to (" tarnwick.log | head -n 1)
+[ -n "$walked" ] || fail "no line of where the guard walked to"
+x=$(sed -n 's/.*script: lsc: guard walked to (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
+awk -v x="$x" 'BEGIN { exit !(x < 200) }' || fail "the guard did not walk toward his goal (x $x)"
 grep -qx "mis_01=2" "$dir/progress/campaign.txt" || fail "the progress file does not hold mis_01=2: $(cat "$dir/progress/campaign.txt")"
 [ "$(wc -l < "$dir/progress/campaign.txt")" = 4 ] || fail "the progress file does not hold four lines"
 [ ! -e "$dir/data/tarnwick/campaign.txt" ] || fail "the run wrote the per-user progress file"

@@ -7,12 +7,14 @@
 #include "engine/core/state.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
+#include "game/campaign/friends.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
 #include "game/campaign/soldiers.hpp"
+#include "game/campaign/walk.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -59,7 +61,8 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
   app.add_systems(eng::Update, {script::campaign_level_start, script::run_level_scripts, script::run_script_runtime,
-                                  script::campaign_player_turret_fire})
+                                  script::campaign_brush_models, script::campaign_player_turret_fire,
+                                  script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
       .in_set(CampaignSet::Ticked)
       .run_if(campaign_running);

@@ -30,6 +30,8 @@
 #include "game/audio/bank.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/shock.hpp"
+#include "game/campaign/walk.hpp"
+#include "game/campaign/devdrive.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -129,8 +131,9 @@ void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
        world.query<const eng::Transform, const movement::ViewAngles, const combat::Health>()) {
     const auto it = r.script_ents.find(e);
     if (it == r.script_ents.end()) continue;
-    // While the level runs its actors itself, their records lead and the pawns follow.
-    if (!r.level_actors)
+    // While the level runs its actors itself, their records lead and the pawns
+    // follow, except for pawns walking to a goal of the scripts.
+    if (!r.level_actors || world.has<Goal>(e))
       lvl::level_set_entity_pose(r.level, it->second, game_to_level(tf.translation), level_angles_of(view));
     const auto last = r.last_health.find(e);
     const float previous = last == r.last_health.end() ? health.hp : last->second;
@@ -222,6 +225,20 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->second, level_to_game({from[0], from[1], from[2] + 50}));
   eng::log::debug("script: {} shoots {} with {} (hit {})", s.ai,
                   s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
+}
+
+// A goal for an actor's pawn: a new one unless it lies within 8 inches of
+// the goal it walks to already.
+void actor_goal_call(eng::World& world, LevelRunner& r, const lvl::req::Call& c) {
+  if (c.name != "setgoalpos" || c.args.empty() || !c.args[0].is(lsc::ValueTag::Vector)) return;
+  const auto pawn = r.ent_by_id.find(c.ent);
+  if (pawn == r.ent_by_id.end() || !world.is_alive(pawn->second)) return;
+  const float* v = c.args[0].vec();
+  const glm::vec3 goal = level_to_game({v[0], v[1], v[2]});
+  if (const auto* old = world.get<Goal>(pawn->second); old && glm::length(old->goal - goal) < 8 * kInch) return;
+  Goal g;
+  g.goal = goal;
+  world.commands().insert(pawn->second, std::move(g));
 }
 
 // The player's builtins: his script gun list and the unarmed flag, his
@@ -380,6 +397,7 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
                     c->name, c->args.size());
     if (c->ent == lvl::PLAYER_ID) player_call(world, r, player, *c);
+    else actor_goal_call(world, r, *c);
   }
   return apply_mission_request(campaign, request, r.level, now);
 }
@@ -874,7 +892,9 @@ void run_level_scripts(eng::World& world) {
   if (players != 1) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const double t = static_cast<double>(now) - static_cast<double>(r.start_time);
+  const double dt = world.resource<eng::Time>().delta_secs();
 
+  devdrive::drive_before_frame(world, r, *player, t, dt);
   mirror_into_level(world, r, *player);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   answer_sight_tests(r, spatial);
@@ -894,6 +914,7 @@ void run_level_scripts(eng::World& world) {
     set_campaign_ammo_counter_hidden(ammo != d.end() && ammo->second == "1");
   }
 
+  devdrive::drive_before_drain(r, t);
   std::vector<lvl::LevelRequest> requests = std::move(r.level.requests);
   r.level.requests.clear();
   bool won = false;
@@ -907,10 +928,17 @@ void run_level_scripts(eng::World& world) {
     if (!r.guns.empty() && campaign) rebuild_player_class(world, r, *player, campaign->mission);
   }
   hold_player_link(world, r, *player);
-  // Linked actors, and every actor while the level moves them, stand where their records are.
+  // Linked actors, and every actor not walking to a goal while the level moves
+  // them, stand where their records are; linked ones do not walk.
   for (const auto& [id, pawn] : r.ent_by_id) {
     const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);
-    if (!rec || !(rec->link || r.level_actors)) continue;
+    if (!world.is_alive(pawn)) continue;
+    const bool held = rec && rec->link;
+    if (held != world.has<HeldByLink>(pawn)) {
+      if (held) world.commands().insert(pawn, HeldByLink{});
+      else world.commands().remove<HeldByLink>(pawn);
+    }
+    if (!rec || !(held || (r.level_actors && !world.has<Goal>(pawn)))) continue;
     if (auto* tf = world.get_mut<eng::Transform>(pawn)) {
       tf->translation = level_to_game(rec->origin);
       tf->translation.y += kInch;
@@ -946,7 +974,11 @@ void run_script_runtime(eng::World& world) {
   const double t = static_cast<double>(time.elapsed_secs()) - static_cast<double>(r.start_time);
 
   std::optional<eng::Entity> player;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) player = e;
+  std::size_t players = 0;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+    player = e;
+    ++players;
+  }
   // Damage the game did to staged models becomes level damage.
   for (const combat::Damage& d : world.read<combat::Damage>()) {
     std::optional<std::uint64_t> id;
@@ -978,6 +1010,8 @@ void run_script_runtime(eng::World& world) {
       if (!rec || !rec->alive) cmds.despawn(e);
     }
   }
+  if (devdrive::summary_due(t, time.delta_secs()))
+    for (const std::string& line : devdrive::script_summary_lines(r, t)) eng::log::info("{}", line);
   // The gun each actor holds, as a model for the stage.
   std::unordered_map<std::uint64_t, std::string> weapon_models;
   for (const lvl::LevelEntity& rec : r.level.entities) {
@@ -990,6 +1024,7 @@ void run_script_runtime(eng::World& world) {
       weapon_models.emplace(rec.id, std::move(*model));
   }
   stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t);
+  if (players == 1) devdrive::aim_driver_step(world, r, *player, t);
 }
 
 }  // namespace campaign::script

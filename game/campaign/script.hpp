@@ -93,6 +93,7 @@ struct LevelRunner {
   std::shared_ptr<stage::AnimClipCache> clips = std::make_shared<stage::AnimClipCache>();
   // Lower-cased weapon name -> its world model (none: the weapon has none).
   std::map<std::string, std::optional<std::string>> weapon_models;
+  std::uint32_t placed = 0;  // the developer placements done, one bit each (entry mod 32)
 };
 
 // The campaign's script host (a resource): the pending job and the running level.

@@ -9,6 +9,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/campaign/devdrive.hpp"
 #include "game/hq/base/drive.hpp"
 #include "game/combat/dead.hpp"
 #include "game/netplay/netplay_plugin.hpp"
@@ -181,6 +182,8 @@ void player_input(eng::World& world) {
     weapon = key_weapon_input(input);
     // The hub's developer driver fires on its own while it aims in a live-fire zone.
     if (slot.slot == 0 && hq::base::hqrun_fire_press()) weapon.fire = true;
+    // The campaign's aiming driver holds the trigger the same way.
+    if (slot.slot == 0 && campaign::devdrive::campaign_auto_fire()) weapon.fire = true;
   }
   if (!(world.resource<StanceToggle>() == toggles)) world.resource_mut<StanceToggle>() = toggles;
 }

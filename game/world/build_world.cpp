@@ -13,6 +13,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/models/model_mesh.hpp"
@@ -230,7 +231,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   // 2-4. Placements, surface owners, the separate brush models.
   const auto placements = world_brush_placements(zone, gfx);
   const auto surface_model = surface_brush_models(gfx);
-  const BrushModelSet separate = static_brush_models(*content.zones);
+  const BrushModelSet separate = static_brush_models(*content.zones, campaign::campaign_active_flag());
   // 5. World lights and their visibility maps.
   const bool lights_on = world_lights_enabled();
   std::vector<OptImage> primary_maps;

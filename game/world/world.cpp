@@ -22,6 +22,7 @@
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/collision/brush_collision.hpp"
 #include "game/collision/model_collision.hpp"
@@ -348,7 +349,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     std::vector<collision::BrushModelPlacement> placements;
     for (const BrushPlacement& p : brush_model_placements_from_map(*clip, entities))
       placements.push_back({p.brush_model, p.position, p.rotation});
-    const BrushModelSet statics = static_brush_models(*ctx.zones);
+    const BrushModelSet statics = static_brush_models(*ctx.zones, campaign::campaign_active_flag());
     collision::build_brush_model_collision(commands, *clip, placements, statics,
                                            [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(ScriptBrushPart{sub}); });
     collision::build_static_model_collision(commands, ctx.zone(0), *clip);

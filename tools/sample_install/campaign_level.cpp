@@ -17,9 +17,10 @@ namespace sample_install {
 namespace {
 
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
-// player is shell-shocked and armed, a fire burns and the radio operator (a
-// staged model) waves; the script waits a second, tells where the operator's
-// hand is, takes
+// player is shell-shocked and armed, a fire burns, the radio operator (a
+// staged model) waves, the gate (a script brush model) rises and the guard
+// walks to the gate; the script waits a second, tells where the operator's
+// hand, the gate and the guard are, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
 // name), sets the progress the mission reached and wins the mission.
@@ -32,6 +33,9 @@ main()
 	spawner = getent("outpost_guard", "targetname");
 	guard = spawner dospawn();
 	print("guard", guard.team, guard.origin);
+	guard setgoalpos((128, 0, 0));
+	gate = getent("outpost_gate", "targetname");
+	gate movez(64, 0.5);
 	banner = newhudelem();
 	banner.x = 320;
 	banner.y = 40;
@@ -49,6 +53,8 @@ main()
 	print("radio hand at rest", operator gettagorigin("j_hand"));
 	wait 1;
 	print("radio hand", operator gettagorigin("j_hand"));
+	print("gate at", gate.origin);
+	print("guard walked to", guard.origin);
 	banner destroy();
 	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
 	objective_add(1, "done", "Hold the outpost", (256, 0, 0));
@@ -67,6 +73,8 @@ announce(text)
 )";
 
 constexpr float kHalf = 512;
+// The gate, brush model 1: a slab across the way from the start to the guard.
+constexpr Vec3f kGateLo = {176, -64, 0}, kGateHi = {192, 64, 96};
 
 std::string entities() {
   using Entity = std::vector<std::pair<std::string, std::string>>;
@@ -75,6 +83,8 @@ std::string entities() {
   ents.push_back({{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}});
   ents.push_back({{"classname", "actor_axis_rifle"}, {"targetname", "outpost_guard"}, {"spawnflags", "1"}, {"count", "1"},
                   {"origin", "256 0 0"}, {"angles", "0 180 0"}, {"model", kDummyModel}});
+  ents.push_back({{"classname", "script_brushmodel"}, {"targetname", "outpost_gate"}, {"model", "*1"},
+                  {"origin", "0 0 0"}});
   ents.push_back({{"classname", "script_model"}, {"targetname", "outpost_radio"}, {"origin", "128 -96 0"},
                   {"angles", "0 0 0"}, {"model", kDummyModel}});
   return tw::build_entity_string(ents);
@@ -97,7 +107,10 @@ std::vector<std::uint8_t> campaign_level_zone_image() {
   b.spec.materials = {lit_material("outpost/concrete", "sample_concrete_c", 64)};
   b.quad(0, {-kHalf, -kHalf, 0}, {2 * kHalf, 0, 0}, {0, 2 * kHalf, 0}, pack_axis(2, 1), pack_axis(0, 1));
   const Vec3f lo = {-kHalf, -kHalf, -32}, hi = {kHalf, kHalf, 256};
-  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
+  const auto world_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size());
+  b.box(0, kGateLo, kGateHi);
+  const auto gate_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
+  b.spec.models = {{lo, hi, world_surfaces, 0}, {kGateLo, kGateHi, gate_surfaces, world_surfaces}};
   b.spec.mins = lo;
   b.spec.maxs = hi;
   b.spec.lightmaps = {{lightmap("outpost_lightmap_primary", 50, 1, 200), lightmap("outpost_lightmap_secondary", 21, 4, 160)}};
@@ -111,8 +124,9 @@ std::vector<std::uint8_t> campaign_level_zone_image() {
   floor.contents = 0x1;
   floor.axial_materials = {0, 0, 0, 0, 0, 0};
   clip.brushes.push_back(floor);
-  clip.leaf_brush_nodes = {{{0}, {}}};
-  clip.submodels = {{lo, hi, 0, 0}};
+  clip.brushes.push_back(tw::clip_brush(kGateLo, kGateHi));
+  clip.leaf_brush_nodes = {{{0}, {}}, {{1}, {}}};
+  clip.submodels = {{lo, hi, 0, 0}, {kGateLo, kGateHi, 64, 1}};
   clip.map_ents = std::pair<std::string, std::string>{bsp, entities()};
 
   tw::ZoneWriter w;

@@ -1,0 +1,73 @@
+#pragma once
+// Developer drivers and traces of a running mission, switched on by
+// environment variables: the player stood on fixed points, placed by queued
+// script requests, menus answered on a schedule; the periodic script summary
+// and its traces; the aiming driver that turns the player toward actors or
+// given points and holds the trigger for him.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/world.hpp"
+#include "lsc/level/level.hpp"
+#include "lsc/vm.hpp"
+
+namespace campaign::script {
+struct LevelRunner;
+}
+
+namespace campaign::devdrive {
+
+// Whether a schedule time s fires in the frame ending at t (t >= s and t - dt < s).
+bool fires(double t, double dt, double s);
+
+// "x,y,z;x,y,z..." -> the points with exactly three numbers.
+std::vector<lsc::level::Vec3> parse_walk_points(std::string_view text);
+// The walk's point at level time t: point floor(t / 4), the last once used up.
+std::optional<lsc::level::Vec3> walk_point(std::span<const lsc::level::Vec3> points, double t);
+
+// One placement: the numbers before "@" and the time after it.
+struct PlaceEntry {
+  std::vector<float> numbers;
+  std::optional<double> time;
+};
+std::vector<PlaceEntry> parse_place_entries(std::string_view text);
+// The placements due at t: entries not yet done (bit i mod 32 of `placed`)
+// whose time is reached and that hold four numbers; marks them done and
+// queues "setorigin" and "setplayerangles" on the player's record.
+void place_step(lsc::level::LevelState& level, std::uint32_t& placed, std::string_view text, double t);
+
+// "response@time,..." -> (response, time) entries whose time parses.
+std::vector<std::pair<std::string, double>> parse_menu_entries(std::string_view text);
+
+// The frame's driver steps before the level runs: walk and menus.
+void drive_before_frame(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
+// The placements, before the requests are drained.
+void drive_before_drain(script::LevelRunner& r, double t);
+
+// The lines of the 5-second summary (the traces its switches turn on).
+std::vector<std::string> script_summary_lines(script::LevelRunner& r, double t);
+// Whether the summary is due: the script time crossed a multiple of 5 s.
+bool summary_due(double t, double dt);
+
+// The aiming driver's choice of target among the level's actors.
+std::optional<glm::vec3> nearest_actor_aim_point(const lsc::level::LevelState& level, glm::vec3 eye,
+                                                 std::optional<glm::vec3> best, bool axis_only, bool ally_skip);
+std::optional<glm::vec3> nearest_level_point(std::span<const lsc::level::Vec3> points, glm::vec3 eye,
+                                             std::optional<glm::vec3> best);
+// The first scheduled point ("x,y,z@from-to;...") whose window holds t.
+std::optional<lsc::level::Vec3> lookat_point(std::string_view text, double t);
+// Whether an alive ally's chest is within 48 inches of the segment eye -> target.
+bool ally_in_line(const lsc::level::LevelState& level, glm::vec3 eye, glm::vec3 target);
+// One frame of the aiming driver and the stage line of the player.
+void aim_driver_step(eng::World& world, script::LevelRunner& r, eng::Entity player, double t);
+
+// The flag the player's fire button follows while the aiming driver holds it.
+bool campaign_auto_fire();
+void set_campaign_auto_fire(bool on);
+
+}  // namespace campaign::devdrive
