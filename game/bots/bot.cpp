@@ -12,6 +12,15 @@ float persona_experience(const Persona& p) {
   return std::clamp(base + 0.25f * p.knowledge, 0.0f, 1.0f);
 }
 
+const char* role_name(Role r) {
+  switch (r) {
+    case Role::Anchor: return "Anchor";
+    case Role::Rusher: return "Rusher";
+    case Role::Flanker: return "Flanker";
+  }
+  return "Anchor";
+}
+
 const char* behaviour_name(Behaviour b) {
   switch (b) {
     case Behaviour::Hunt: return "Hunt";

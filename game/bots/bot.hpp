@@ -100,6 +100,8 @@ enum class Motive : std::uint8_t {
   HelpTeammate
 };
 const char* behaviour_name(Behaviour b);
+// "Anchor", "Rusher" or "Flanker".
+const char* role_name(Role r);
 const char* motive_label(Motive m);
 
 // A bot's objective task; two tasks are the same task under objective_same_task.

@@ -38,15 +38,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
   return out;
 }
 
-const char* role_name(Role r) {
-  switch (r) {
-    case Role::Anchor: return "Anchor";
-    case Role::Rusher: return "Rusher";
-    case Role::Flanker: return "Flanker";
-  }
-  return "Anchor";
-}
-
 }  // namespace
 
 std::vector<std::string> sim_shot_lines(const ShotTally& t) {

@@ -40,15 +40,6 @@ const glm::vec3 kShoulder{16 * kInch, 10 * kInch, 80 * kInch};
 
 bool photo_mode() { return base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1"); }
 
-const char* role_name(Role r) {
-  switch (r) {
-    case Role::Anchor: return "Anchor";
-    case Role::Rusher: return "Rusher";
-    case Role::Flanker: return "Flanker";
-  }
-  return "Anchor";
-}
-
 std::vector<BotEntry> bot_list(const eng::World& world) {
   std::vector<BotEntry> out;
   for (auto [e, bot, pawn] : world.query<const Bot, const combat::Pawn>())

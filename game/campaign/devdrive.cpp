@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/split.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
@@ -22,21 +24,8 @@ namespace lvl = lsc::level;
 constexpr float kInch = 0.0254f;
 std::atomic<bool> g_auto_fire{false};
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  for (;;) {
-    const std::size_t at = s.find(sep);
-    out.push_back(s.substr(0, at));
-    if (at == std::string_view::npos) return out;
-    s.remove_prefix(at + 1);
-  }
-}
+using base::split;
+std::string_view trim(std::string_view s) { return base::trim_ascii(s); }
 
 std::optional<double> number(std::string_view s) {
   const auto v = base::parse_f32(trim(s));
