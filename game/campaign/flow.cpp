@@ -269,15 +269,40 @@ void view_model_hide_update(eng::World& world) {
   for (eng::Entity e : change) *world.get_mut<eng::Visibility>(e) = want;
 }
 
+AutorunAction autorun_step(AutorunRun& run, const AutorunFacts& f) {
+  AutorunAction out;
+  if (!f.started) return out;
+  if (run.next_shot > f.now + 1000.0f || (run.next_shot > 0 && f.start > run.next_shot)) run = AutorunRun{};
+  const auto over_time = [&] { return f.now - f.start > f.max_time(); };
+  if (f.state == MissionState::Playing) {
+    if (over_time()) {
+      out.exit = true;
+      return out;
+    }
+    if (f.now >= run.next_shot && f.now - f.start >= 0.5f) {
+      run.next_shot = f.now + f.every;
+      out.shot = fmt::format("{}_t{:03}.png", f.level, run.shot_count);
+      ++run.shot_count;
+    }
+    return out;
+  }
+  if (f.next_level) return out;
+  const float d = f.now - f.end_time;
+  if (d <= 3.5f) {
+    out.exit = over_time();
+  } else if (!run.end_shot_taken) {
+    run.end_shot_taken = true;
+    out.shot = "end.png";
+  } else if (d > 4.5f) {
+    out.exit = true;
+  }
+  return out;
+}
+
 void campaign_autorun(eng::World& world) {
   const auto folder = base::env_text("TARNWICK_CAMPAIGN_SHOTS");
   if (!folder) return;
-  struct Run {
-    float next_shot = 0;
-    std::uint32_t shot_count = 0;
-    bool end_shot_taken = false;
-  };
-  Run& run = world.local<Run>();
+  AutorunRun& run = world.local<AutorunRun>();
   const float now = now_secs(world);
   // Aim at the nearest other pawn.
   std::optional<eng::Entity> player;
@@ -306,46 +331,27 @@ void campaign_autorun(eng::World& world) {
     }
   }
   const Campaign& c = world.resource<Campaign>();
-  if (!c.started) return;
-  const float start = c.start_time.value_or(now);
-  if (run.next_shot > now + 1000.0f || (run.next_shot > 0 && start > run.next_shot)) run = Run{};
   auto number_or = [](const char* name, float fallback) {
     const auto v = base::env_text(name);
     const auto n = v ? base::parse_f32(*v) : std::nullopt;
     return n ? *n : fallback;
   };
-  const float every = number_or("TARNWICK_CAMPAIGN_EVERY", 3.0f);
-  auto shot = [&](const std::string& name) {
-    if (!world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) return;
+  AutorunFacts facts;
+  facts.started = c.started;
+  facts.now = now;
+  facts.start = c.start_time.value_or(now);
+  facts.state = c.state;
+  facts.end_time = c.end_time;
+  facts.next_level = c.next_level.has_value();
+  facts.level = c.mission.level;
+  facts.every = number_or("TARNWICK_CAMPAIGN_EVERY", 3.0f);
+  facts.max_time = [&] { return number_or("TARNWICK_CAMPAIGN_MAXTIME", 90.0f); };
+  const AutorunAction action = autorun_step(run, facts);
+  if (action.shot && world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
     (void)base::create_folders(*folder);
-    world.send(eng::ScreenshotRequest{std::filesystem::path(*folder) / name, {}});
-  };
-  auto time_limit = [&] {
-    if (now - start > number_or("TARNWICK_CAMPAIGN_MAXTIME", 90.0f)) {
-      world.send(eng::AppExit::success());
-      return true;
-    }
-    return false;
-  };
-  if (c.state == MissionState::Playing) {
-    if (time_limit()) return;
-    if (now >= run.next_shot && now - start >= 0.5f) {
-      run.next_shot = now + every;
-      shot(fmt::format("{}_t{:03}.png", c.mission.level, run.shot_count));
-      ++run.shot_count;
-    }
-    return;
+    world.send(eng::ScreenshotRequest{std::filesystem::path(*folder) / *action.shot, {}});
   }
-  if (c.next_level) return;
-  const float d = now - c.end_time;
-  if (d <= 3.5f) {
-    time_limit();
-  } else if (!run.end_shot_taken) {
-    run.end_shot_taken = true;
-    shot("end.png");
-  } else if (d > 4.5f) {
-    world.send(eng::AppExit::success());
-  }
+  if (action.exit) world.send(eng::AppExit::success());
 }
 
 }  // namespace campaign

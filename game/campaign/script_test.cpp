@@ -133,7 +133,8 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
     r.level.requests.clear();
   }
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
-  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Blur", "Shellshock", "Call", "Call", "LoopFx", "Print",
+  // The guard's goal, the player's two guns: the level forwards them as calls.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Blur", "Shellshock", "Call", "Call", "LoopFx", "Print",
                                              "Objective", "MissionSuccess"}));
   EXPECT_TRUE(r.shellshocks.at("outpost_blast").find("\"blurred\"") != std::string::npos);
   EXPECT_TRUE(r.level.hud_elems.empty());  // the banner was taken down
