@@ -1,4 +1,5 @@
 #include "game/matchmaking/matchmaking.hpp"
+#include "game/matchmaking/find_match.hpp"
 
 #include <pthread.h>
 
@@ -271,7 +272,8 @@ void matchmaker_system(eng::World& world) {
 void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
   app.add_message<JoinInProgress>();
-  app.add_systems(eng::Update, matchmaker_system);
+  // The Find Match screen's commands reach the matchmaker in the frame they were queued.
+  app.add_systems(eng::Update, {join_browser_system, matchmaker_system}).chain();
 }
 
 }  // namespace matchmaking

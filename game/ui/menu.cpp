@@ -5,6 +5,7 @@
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
+#include "game/ui/lobby/lobby_view.hpp"
 #include "game/ui/profiles/profiles.hpp"
 
 #include <spdlog/spdlog.h>
@@ -27,10 +28,12 @@
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/main_menu.hpp"
+#include "game/ui/next/cac.hpp"
 #include "game/ui/next/color.hpp"
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/kit.hpp"
+#include "game/ui/next/lists.hpp"
 #include "game/ui/next/maps.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/settings_pages.hpp"
@@ -145,6 +148,32 @@ void stat_set_using_table_command(UiState& state, std::span<const ScriptToken> t
   stat_write(state, index, value);
 }
 
+// The new-style screens that stand in for the base game's menus under the
+// same stack name; each builder may decline, leaving the loaded menu.
+void next_style_replacement(UiState& state, const std::string& lower, std::shared_ptr<const Menu>& menu) {
+  std::optional<Menu> built;
+  std::int64_t* opened = nullptr;
+  if (lower == "pc_cac_popup") {
+    built = next::build_next_cac_select_menu(state, *menu);
+    opened = &state.next_opened.cac_select;
+  } else if (lower.size() > 8 && lower.starts_with("menu_cac_")) {
+    built = next::build_next_cac_edit_menu(state, *menu);
+    opened = &state.next_opened.cac_edit;
+  } else if (lower == "sp:main_text") {
+    built = next::build_next_campaign_menu(state, *menu);
+    opened = &state.next_opened.campaign;
+  } else if (lower == "player_profile") {
+    built = next::build_next_profiles_menu(*menu);
+  } else if (lower == "private_match") {
+    built = lobby::build_next_lobby_menu(state, *menu);
+    // A rebuild in place keeps the first opening's time, so the page does not fade again.
+    if (!state.lobby_refreshing) opened = &state.next_opened.lobby;
+  }
+  if (!built) return;
+  menu = std::make_shared<const Menu>(std::move(*built));
+  if (opened) *opened = next::next_now_ms(state);
+}
+
 bool test_features() {
   static const bool on = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
   return on;
@@ -215,9 +244,12 @@ void menu_open(UiState& state, std::string_view name) {
     if (ui_menu_find(*state.content, page)) return menu_open(state, page);
   }
   // The front end's colour picker and Find Match are built, not loaded.
-  if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary")) {
+  if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
+                    lower == "next_modes" || lower == "next_streaks")) {
     auto built = std::make_shared<const Menu>(lower == "next_join"      ? next::build_next_join_menu()
                                               : lower == "next_summary" ? next::build_next_summary_menu()
+                                              : lower == "next_modes"   ? next::build_next_modes_menu(state)
+                                              : lower == "next_streaks" ? next::build_next_streaks_menu()
                                                                         : next::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
     state.open.push_back(std::move(entry));
@@ -241,6 +273,7 @@ void menu_open(UiState& state, std::string_view name) {
     spdlog::warn("ui: no menu {}", name);
     return;
   }
+  if (new_style) next_style_replacement(state, lower, menu);
   // Attachment popups get their confirming row.
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));

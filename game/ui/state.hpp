@@ -277,6 +277,7 @@ struct UiState {
   // When the new-style screens were last built (milliseconds since `created`), for their open animations.
   struct NextOpenTimes {
     std::int64_t home = INT64_MIN, cac_select = INT64_MIN, cac_edit = INT64_MIN, campaign = INT64_MIN, picker = INT64_MIN;
+    std::int64_t lobby = INT64_MIN, character = INT64_MIN, camo_edit = INT64_MIN;
   } next_opened;
 };
 

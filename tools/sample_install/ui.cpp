@@ -228,7 +228,7 @@ void rect(tw::GenStruct& s, std::string_view prefix, float x, float y, float w, 
 }
 
 struct ItemSpec {
-  std::string name, text, action, dvar;
+  std::string name, text, action, dvar, focus;
   std::int32_t type = 0;
   float x = 0, y = 0, w = 0, h = 0;
   float text_scale = 0.4f, align_x = 10, align_y = 0;
@@ -258,6 +258,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.text.empty()) it.text("text", spec.text);
   if (!spec.action.empty()) it.text("action", spec.action);
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
+  if (!spec.focus.empty()) it.text("onFocus", spec.focus);
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
@@ -399,6 +400,50 @@ MenuSpec challenges_template() {
   return m;
 }
 
+// The class list, one class menu and its primary weapon popup, which the
+// new style shows as the class list, the class editor and a choice screen.
+// The class is the second one: the first is the lobby's frame and would
+// turn the sample's own private match into the base game's.
+void class_menus(std::vector<MenuSpec>& out) {
+  MenuSpec list;
+  list.name = "pc_cac_popup";
+  list.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  list.on_esc = "close pc_cac_popup";
+  list.items.push_back(button("", "Custom Class 2", "\"open\" \"menu_cac_specops\"", 60, 80, 240, 30));
+  out.push_back(list);
+
+  MenuSpec cls;
+  cls.name = "menu_cac_specops";
+  cls.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  cls.on_esc = "close menu_cac_specops";
+  static constexpr std::pair<const char*, const char*> kRows[] = {
+      {"Primary Weapon", "open popup_cac_primary"}, {"Secondary Weapon", "open popup_cac_primary"},
+      {"Perk 1", ""}, {"Back", "close menu_cac_specops"}};
+  float y = 34;
+  for (auto [text, action] : kRows) {
+    ItemSpec row = button("", text, action, 20, y, 200, 20);
+    row.horz = 1;
+    row.vert = 1;
+    cls.items.push_back(row);
+    y += 24;
+  }
+  out.push_back(cls);
+
+  MenuSpec popup;
+  popup.name = "popup_cac_primary";
+  popup.back = Colour{0.05f, 0.07f, 0.1f, 0.9f};
+  popup.on_esc = "close popup_cac_primary";
+  static constexpr std::pair<const char*, const char*> kGuns[] = {{"M4", "m4"}, {"AK-47", "ak47"}, {"MP5", "mp5"}};
+  y = 80;
+  for (auto [text, key] : kGuns) {
+    ItemSpec gun = button("", text, "close popup_cac_primary", 60, y, 200, 24);
+    gun.focus = fmt::format("setdvar ui_primary_highlighted {}", key);
+    popup.items.push_back(gun);
+    y += 30;
+  }
+  out.push_back(popup);
+}
+
 // The screens the menu draw pass adds panels to, and a class's attachment check items.
 void panel_menus(std::vector<MenuSpec>& out) {
   auto screen = [&](const char* name, const char* title) {
@@ -451,6 +496,7 @@ void panel_menus(std::vector<MenuSpec>& out) {
     y += 40;
   }
   out.push_back(cac);
+  class_menus(out);
 }
 
 std::vector<MenuSpec> menus() {

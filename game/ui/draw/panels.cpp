@@ -74,16 +74,6 @@ float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t pr
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
 
-std::string games_tags(std::uint8_t bits) {
-  std::string out;
-  static constexpr std::pair<std::uint8_t, const char*> kTags[] = {{1, "Grenmark"}, {2, "Sorrel"}, {3, "Ostvald"}};
-  for (auto [bit, tag] : kTags)
-    if (bits & (1u << bit)) {
-      if (!out.empty()) out += ' ';
-      out += tag;
-    }
-  return out;
-}
 
 // A named stat of the local player: the index from the player stats table.
 std::int32_t player_stat_index(const UiState& state, std::string_view name) {
@@ -307,6 +297,17 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
 }
 
 }  // namespace
+
+std::string games_tags(std::uint8_t bits) {
+  std::string out;
+  static constexpr std::pair<std::uint8_t, const char*> kTags[] = {{1, "Grenmark"}, {2, "Sorrel"}, {3, "Ostvald"}};
+  for (auto [bit, tag] : kTags)
+    if (bits & (1u << bit)) {
+      if (!out.empty()) out += ' ';
+      out += tag;
+    }
+  return out;
+}
 
 float camo_panel_x(float x) { return camos::classic_panel_x(x); }
 

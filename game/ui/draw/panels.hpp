@@ -24,6 +24,10 @@ void camo_panel_outline(const ScreenPlacement& placement, std::vector<DrawComman
 void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>& out, std::string image, float x,
                       float y, float size);
 
+// The outside games of a member's games mask besides the base game, by
+// their short tags: "Grenmark Sorrel Ostvald" (empty without any).
+std::string games_tags(std::uint8_t bits);
+
 void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands);
 

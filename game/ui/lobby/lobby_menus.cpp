@@ -48,14 +48,6 @@ void renumber(std::string& script, std::int32_t index) {
   }
 }
 
-std::string device_name(const UiState& state, const LocalDevice& d) {
-  if (d.kind == LocalDevice::Kind::AnyController) return "Any Controller";
-  for (const ConnectedDevice& c : state.connected_devices) {
-    const bool same = d.kind == LocalDevice::Kind::Gamepad ? c.gamepad && c.id == d.id : !c.gamepad;
-    if (same) return c.name;
-  }
-  return "Disconnected";
-}
 
 Item code_field() {
   Item it;
@@ -80,6 +72,15 @@ Item code_field() {
 }
 
 }  // namespace
+
+std::string lobby_device_label(const UiState& state, const LocalDevice& d) {
+  if (d.kind == LocalDevice::Kind::AnyController) return "Any Controller";
+  for (const ConnectedDevice& c : state.connected_devices) {
+    const bool same = d.kind == LocalDevice::Kind::Gamepad ? c.gamepad && c.id == d.id : !c.gamepad;
+    if (same) return c.name;
+  }
+  return "Disconnected";
+}
 
 std::string click_script_from_cmds(std::span<const std::string> commands) {
   std::string out = R"("play" "mouse_click" ; )";
@@ -192,7 +193,7 @@ Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
       if (lobby.local_count >= 2) {
         const std::string slot = std::to_string(s);
         m.items.push_back(lobby_button_item(x + 6, row_y(), s == 0 ? 166 : 142,
-                                            "Player " + std::to_string(s + 1) + " - " + device_name(state, lobby.devices[s]),
+                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state, lobby.devices[s]),
                                             lobby_click("lobbyDevice " + slot), kLobbyGold));
         if (s != 0)
           m.items.push_back(lobby_button_item(x + 148, row_y(), 22, "P", lobby_click("lobbyProfile " + slot), kLobbyGold));

@@ -101,7 +101,7 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   next_draw_section_header(c, 96, 192, 560, "Find match", 1);
   next_draw_chevron_button(c, {96, 226, 560, 64}, f.searching ? "Cancel Search" : "Find Match: Team Deathmatch",
                            is("mm_find"));
-  if (!f.searching && !f.connected)
+  if (!f.searching && !f.busy)
     next_draw_image_region(c, {610.704f, 244, 22.5911f, 28}, "next:icons_hud", next_atlas_cell("next:icons_hud", 10),
                            kMuted);
   if (f.searching) {

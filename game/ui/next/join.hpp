@@ -38,7 +38,9 @@ struct FindMatchState {
   std::uint8_t mode_filter = 0, ping_filter = 0;  // 0 to 3 each
   float search_seconds = 0;
   std::uint16_t ping_limit = 0;
-  bool searching = false, listed = false, connected = false, hide_full = false;
+  // listed: a list has come back from the relays; busy: an online session
+  // runs or a lobby is joined or hosted; mock: the made-up lobbies are shown.
+  bool searching = false, listed = false, busy = false, hide_full = false, mock = false;
   friend bool operator==(const FindMatchState&, const FindMatchState&) = default;
 };
 

@@ -82,6 +82,10 @@ NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float 
   return c;
 }
 
+NextRect next_canvas_rect(const drelk::zone::generic::Rect& r) {
+  return {r.x * 2.25f + 960, r.y * 2.25f, r.w * 2.25f, r.h * 2.25f};
+}
+
 drelk::zone::generic::Rect next_item_rect(const NextRect& r) {
   constexpr float k = 0.44444445f;
   drelk::zone::generic::Rect out;

@@ -46,6 +46,8 @@ std::int64_t next_now_ms(const UiState& ui);
 
 // A canvas rectangle as a menu item rectangle (640x480 space, centred horizontally, from the top).
 drelk::zone::generic::Rect next_item_rect(const NextRect& r);
+// A menu item rectangle back on the canvas: (x * 2.25 + 960, y * 2.25, w * 2.25, h * 2.25).
+NextRect next_canvas_rect(const drelk::zone::generic::Rect& r);
 
 // The front end's colours.
 inline constexpr Colour kText{0.9255f, 0.9176f, 0.8863f, 1};

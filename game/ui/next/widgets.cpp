@@ -78,11 +78,13 @@ void next_draw_background(NextCanvas& c, float veil) {
   next_draw_ramp(c, {v.x, v.y, v.w, 200}, kShade, 0.75f, 0, true);
 }
 
-void next_draw_loadout_backdrop(NextCanvas& c) {
+void next_draw_loadout_backdrop(NextCanvas& c) { next_draw_image_backdrop(c, "next:bg_loadout", 0.8f); }
+
+void next_draw_image_backdrop(NextCanvas& c, std::string_view image, float side) {
   const NextRect v = next_visible_area(c);
   next_draw_solid(c, v, kShade);
-  next_draw_image(c, next_cover_fit(v, 1.7768332f), "next:bg_loadout", kWhite);
-  next_draw_ramp(c, {v.x, v.y, v.w / 2, v.h}, kShade, 0.8f, 0, false);
+  next_draw_image(c, next_cover_fit(v, 1.7768332f), image, kWhite);
+  next_draw_ramp(c, {v.x, v.y, v.w / 2, v.h}, kShade, side, 0, false);
   next_draw_ramp(c, {v.x, v.y + v.h - 260, v.w, 260}, kShade, 0, 0.85f, true);
   next_draw_ramp(c, {v.x, v.y, v.w, 200}, kShade, 0.7f, 0, true);
 }

@@ -22,6 +22,9 @@ NextRect next_cover_fit(const NextRect& area, float aspect);
 // The whole-window backdrop ("modern:background" swaying slowly) under a veil of that opacity.
 void next_draw_background(NextCanvas& c, float veil);
 void next_draw_loadout_backdrop(NextCanvas& c);
+// A 16:9 picture cover-fitted over the window on the backdrop colour, shaded
+// from the left (starting at `side`), from the bottom and from the top.
+void next_draw_image_backdrop(NextCanvas& c, std::string_view image, float side);
 // A dark gridded panel framed by "next:panels/frame_big"; corner in canvas units, glow 0..1.
 void next_draw_frame_panel(NextCanvas& c, const NextRect& r, float corner, float glow);
 void next_draw_box_square(NextCanvas& c, const NextRect& r);

@@ -1,0 +1,176 @@
+// The Find Match controller: queued screen commands against the matchmaker
+// (search and cancel, joins of listed rows, the filter cycles), the published
+// copy of the state, the made-up lobbies and the menu rebuilt per row count.
+#include <gtest/gtest.h>
+
+#include "game/matchmaking/find_match.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/streaks.hpp"
+
+namespace matchmaking {
+namespace {
+
+namespace next = ui::next;
+using K = ui::MatchmakingRequest::Kind;
+
+FoundLobby found(std::uint64_t room, std::uint8_t members, std::uint8_t max, std::uint8_t open = 1) {
+  FoundLobby l;
+  l.entry.room = room;
+  l.entry.members = members;
+  l.entry.ping_ms = 30;
+  l.entry.listing = mp::Listing{"war", "mp_drillyard", static_cast<std::uint8_t>(members + 2), max, 0, 0, open, ""};
+  l.relay = 0;
+  return l;
+}
+
+struct Rig {
+  ui::UiState ui = ui::ui_state_new(std::make_shared<ui::UiContent>(), {}, {});
+  Matchmaker mm;
+  online::OnlineState online;
+  std::vector<online::SessionStart> started;
+  std::size_t rows_built = 0;
+  float now = 100;
+
+  Rig() {
+    ui::matchmaking_queue().with([](ui::MatchmakingQueue& q) { q = {}; });
+    next::find_match_state().with([](std::optional<next::FindMatchState>& s) { s.reset(); });
+    mm.hooks.spawn_thread = [](auto, auto) { return false; };
+    mm.hooks.begin_match = [this](online::OnlineState&, online::RelayEndpoint, online::SessionStart s) {
+      started.push_back(s);
+    };
+    mm.relays.push_back(RelayStatus{online::RelayEndpoint{}, std::nullopt, 20});
+  }
+  ~Rig() {
+    ui::matchmaking_queue().with([](ui::MatchmakingQueue& q) { q = {}; });
+    next::find_match_state().with([](std::optional<next::FindMatchState>& s) { s.reset(); });
+  }
+  // Posts the script words as the screen's buttons do, then runs one frame.
+  void press(std::vector<std::string> words, bool mock = false) {
+    ui::matchmaking_ui_command(words);
+    frame(mock);
+  }
+  void frame(bool mock = false) { join_browser_update(ui, mm, online, now, rows_built, mock); }
+};
+
+TEST(FindMatch, FindTwiceSearchesThenCancels) {
+  Rig rig;
+  rig.press({"mmFind"});
+  EXPECT_EQ(find_match_phase(rig.mm), 1);
+  next::FindMatchState s = next::join_browser_snapshot();
+  EXPECT_TRUE(s.searching);
+  EXPECT_EQ(s.status, "Searching for a match...");
+  rig.press({"mmFind"});  // posted as cancel while the search runs
+  EXPECT_EQ(find_match_phase(rig.mm), 0);
+  s = next::join_browser_snapshot();
+  EXPECT_FALSE(s.searching);
+  EXPECT_EQ(s.status, "");
+
+  // No search starts while an online session runs.
+  rig.online.status = online::status::Connecting{};
+  rig.press({"mmFind"});
+  EXPECT_EQ(find_match_phase(rig.mm), 0);
+  // A failed start counts as no session.
+  rig.online.status = online::status::Failed{"no relay"};
+  rig.press({"mmFind"});
+  EXPECT_EQ(find_match_phase(rig.mm), 1);
+}
+
+TEST(FindMatch, FilterCyclesComeRoundAgain) {
+  Rig rig;
+  const std::vector<std::optional<std::string>> modes = {"war", "dm", "war3p", std::nullopt};
+  for (const auto& mode : modes) {
+    rig.mm.refresh_now = false;
+    rig.press({"mmMode"});
+    EXPECT_EQ(rig.mm.mode_filter, mode);
+    EXPECT_TRUE(rig.mm.refresh_now);
+  }
+  for (std::uint16_t ping : {80, 150, 250, 0}) {
+    rig.press({"mmPing"});
+    EXPECT_EQ(rig.mm.max_ping, ping);
+  }
+  rig.press({"mmFull"});
+  EXPECT_TRUE(rig.mm.hide_full);
+  EXPECT_TRUE(next::join_browser_snapshot().hide_full);
+  rig.press({"mmFull"});
+  EXPECT_FALSE(rig.mm.hide_full);
+  // Several commands of one frame are handled in order.
+  ui::matchmaking_ui_command(std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(std::vector<std::string>{"mmMode"});
+  rig.frame();
+  EXPECT_EQ(rig.mm.mode_filter, std::optional<std::string>("dm"));
+  EXPECT_EQ(next::join_browser_snapshot().mode_filter, 2);
+}
+
+TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    bool searching;
+    bool joins;
+  } cases[] = {
+      {"an open row", {"mmJoin", "0"}, false, true},
+      {"a full row", {"mmJoin", "1"}, false, false},
+      {"a closed row", {"mmJoin", "2"}, false, false},
+      {"past the list", {"mmJoin", "3"}, false, false},
+      {"no row number", {"mmJoin"}, false, false},
+      {"while searching", {"mmJoin", "0"}, true, false},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.mm.lobbies = {found(41, 3, 8), found(42, 8, 8), found(43, 1, 8, 0)};
+    rig.frame();  // the rows reach the screen's copy
+    if (c.searching) rig.mm.state = search::Searching{rig.now, rig.now + 60, {}};
+    rig.press(c.words);
+    ASSERT_EQ(rig.started.size(), c.joins ? 1u : 0u) << c.name;
+    if (!c.joins) continue;
+    EXPECT_EQ(std::get<online::start::JoinListed>(rig.started[0]).room, 41u);
+    EXPECT_EQ(find_match_phase(rig.mm), 2);
+    EXPECT_EQ(next::join_browser_snapshot().status, "Joining...");
+    EXPECT_TRUE(next::join_browser_snapshot().searching);
+  }
+}
+
+TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
+  Rig rig;
+  ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+  ui::menu_open(rig.ui, "next_join");
+  ASSERT_EQ(rig.ui.open.size(), 1u);
+  auto rows = [&] {
+    std::size_t n = 0;
+    for (const auto& item : rig.ui.open.back().menu->items) n += item.window.name.starts_with("mm_row_");
+    return n;
+  };
+  EXPECT_EQ(rows(), 0u);
+  rig.frame(true);
+  const next::FindMatchState s = next::join_browser_snapshot();
+  ASSERT_EQ(s.lobbies.size(), 5u);
+  EXPECT_TRUE(s.mock);
+  EXPECT_EQ(rows(), 5u);
+  EXPECT_EQ(rig.rows_built, 5u);
+  const auto built = rig.ui.open.back().menu;
+  rig.frame(true);
+  EXPECT_EQ(rig.ui.open.back().menu, built);  // same count: not built again
+  // The made-up rows: ids are players x 7 + ping, the full one is closed and cannot be joined.
+  const std::vector<std::uint64_t> ids = {77, 117, 145, 194, 79};
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(s.lobbies[i].lobby_id, ids[i]) << i;
+  EXPECT_FALSE(next::listing_is_joinable(s.lobbies[2]));
+  rig.press({"mmJoin", "2"}, true);
+  EXPECT_TRUE(rig.started.empty());
+  // A real lobby replaces the made-up ones at once.
+  rig.mm.lobbies = {found(7, 2, 8)};
+  rig.frame(true);
+  EXPECT_FALSE(next::join_browser_snapshot().mock);
+  EXPECT_EQ(rows(), 1u);
+}
+
+TEST(FindMatch, PingWindowWidensWithTheSearch) {
+  Rig rig;
+  rig.press({"mmFind"});
+  rig.now += 12.5f;
+  rig.frame();
+  EXPECT_FLOAT_EQ(next::join_browser_snapshot().search_seconds, 12.5f);
+  EXPECT_EQ(next::join_browser_snapshot().ping_limit, 115);
+}
+
+}  // namespace
+}  // namespace matchmaking
