@@ -29,6 +29,8 @@
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/main_menu.hpp"
 #include "game/ui/next/cac.hpp"
+#include "game/ui/next/camo_editor.hpp"
+#include "game/ui/next/character_page.hpp"
 #include "game/ui/next/color.hpp"
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
@@ -168,6 +170,12 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
     built = lobby::build_next_lobby_menu(state, *menu);
     // A rebuild in place keeps the first opening's time, so the page does not fade again.
     if (!state.lobby_refreshing) opened = &state.next_opened.lobby;
+  } else if (lower == "supply_character") {
+    built = next::build_next_character_menu(*menu);
+    opened = &state.next_opened.character;
+  } else if (lower == "tarnwick_camo_editor") {
+    built = next::custom_camo_swatch_menu_build(*menu);
+    opened = &state.next_opened.camo_edit;
   }
   if (!built) return;
   menu = std::make_shared<const Menu>(std::move(*built));

@@ -442,6 +442,21 @@ void class_menus(std::vector<MenuSpec>& out) {
     y += 30;
   }
   out.push_back(popup);
+
+  // The character list: a button per character of the collection's page and the page button.
+  MenuSpec chars;
+  chars.name = "supply_character";
+  chars.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  chars.on_esc = "close supply_character";
+  static constexpr std::pair<const char*, const char*> kCharacters[] = {
+      {"Spetsnaz", "spetsnaz"}, {"Dez Assault", "dez_assault"}, {"Marine Sniper", "marine_sniper"}};
+  y = 80;
+  for (auto [text, key] : kCharacters) {
+    chars.items.push_back(button("", text, fmt::format("\"uiScript\" \"supplyWear\" \"{}\"", key), 60, y, 240, 30));
+    y += 36;
+  }
+  chars.items.push_back(button("", "Next Page", "\"uiScript\" \"supplyCharPage\"", 60, y, 240, 30));
+  out.push_back(chars);
 }
 
 // The screens the menu draw pass adds panels to, and a class's attachment check items.

@@ -14,8 +14,10 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 stats=profile/profiles/runtester/stats.txt
 
+# The base game's menu style: the labels pressed are its menus' buttons
+# (the new style shows its own pages in their place).
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
-  TARNWICK_UIMENUS="player_profile#Create Profile@ui_playerprofilenamenew=Run Tester,options#Invert Mouse,private_match#Next Mode,private_match#Next Time Limit,private_match#Add Friendly Bot,private_match#Add Enemy Bot,private_match#Start Match" \
+  TARNWICK_UIMENUS="~@ui_menustyle=classic,player_profile#Create Profile@ui_playerprofilenamenew=Run Tester,options#Invert Mouse,~@ui_menustyle=classic,private_match#Next Mode,private_match#Next Time Limit,private_match#Add Friendly Bot,private_match#Add Enemy Bot,private_match#Start Match" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"

@@ -14,9 +14,11 @@ fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwi
 
 # A loopback port of its own for the relay (its certificate goes to the scratch folder).
 port=$((20000 + RANDOM % 20000))
+# The base game's menu style: the labels pressed are its menus' buttons
+# (the new style shows its own pages in their place).
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
   TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT=$dir/relay.der \
-  TARNWICK_UIMENUS="private_match#Invite Friends,private_match#Start Match" \
+  TARNWICK_UIMENUS="~@ui_menustyle=classic,private_match#Invite Friends,private_match#Start Match" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install (exit status $rc)"

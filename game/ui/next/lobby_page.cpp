@@ -273,7 +273,7 @@ void draw_right_column(Page& p) {
 
 }  // namespace
 
-float lobby_fade(std::int64_t now_ms, std::int64_t opened_ms) {
+float next_page_fade(std::int64_t now_ms, std::int64_t opened_ms) {
   if (opened_ms == INT64_MIN) return 1;
   const double t = static_cast<double>(std::max<std::int64_t>(now_ms - opened_ms, 0));
   const double e = 1 - std::min(t / 180.0, 1.0);
@@ -321,7 +321,7 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_image_backdrop(c, "next:bg_lobby", 0.85f);
-  const float a = lobby_fade(now_ms, ui.next_opened.lobby);
+  const float a = next_page_fade(now_ms, ui.next_opened.lobby);
   c.alpha = a;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);

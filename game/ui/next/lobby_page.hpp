@@ -14,8 +14,9 @@
 
 namespace ui::next {
 
-// The opacity of the page `elapsed_ms` after it opened: a cubic ease-out over 180 ms.
-float lobby_fade(std::int64_t now_ms, std::int64_t opened_ms);
+// The opacity of a page (the lobby, the character page, the camo editor)
+// opened at `opened_ms`: a cubic ease-out over 180 ms; 1 when never recorded.
+float next_page_fade(std::int64_t now_ms, std::int64_t opened_ms);
 
 // The value parts ("Team Deathmatch") of the visible settings rows first..last, in order.
 std::vector<std::string> lobby_settings_summary(const UiState& ui, const OpenMenu& entry, std::uint32_t first,

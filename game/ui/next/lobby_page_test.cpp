@@ -207,8 +207,8 @@ TEST(LobbyPage, CodeFieldCaretOnlyWhileEditing) {
 
 TEST(LobbyPage, FadesInOver180Milliseconds) {
   const std::vector<std::pair<std::int64_t, float>> cases = {{-50, 0}, {0, 0}, {90, 0.875f}, {180, 1}, {900, 1}};
-  for (auto [t, a] : cases) EXPECT_NEAR(lobby_fade(1000 + t, 1000), a, 1e-6) << t;
-  EXPECT_EQ(lobby_fade(5, INT64_MIN), 1);
+  for (auto [t, a] : cases) EXPECT_NEAR(next_page_fade(1000 + t, 1000), a, 1e-6) << t;
+  EXPECT_EQ(next_page_fade(5, INT64_MIN), 1);
 }
 
 }  // namespace

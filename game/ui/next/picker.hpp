@@ -14,6 +14,7 @@
 
 #include "base/guarded.hpp"
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/next/kit.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::next {
@@ -57,7 +58,31 @@ std::optional<std::string> item_script_arg_after(const Item& item, std::string_v
 
 }  // namespace ui::next
 
+namespace ui::camos {
+struct CustomCamo;
+}
+
 namespace ui::custom_camo {
+
+// A reticle being composed: shape 0..6, colour 0..7 (larger values are
+// held to the last), size 0 small, 2 large, anything else medium.
+struct ReticleChoice {
+  std::uint32_t shape = 0, colour = 0, size = 1;
+};
+// The reticle's 16-bit code: shape + 16 x colour, + 512 when small, + 256 when large.
+std::uint32_t reticle_code(const ReticleChoice& r);
+// "Red Dot - Small".
+std::string reticle_label(const ReticleChoice& r);
+// A round sight picture of the reticle "next:reticle_{code}" in a rectangle.
+void draw_reticle_preview(next::NextCanvas& c, const next::NextRect& r, std::uint32_t code);
+
+// What the custom camo panel says of a slot: its name, "{pattern} - {finish}"
+// and "{n} colours, scale {p}%, {r} deg"; an empty slot is "Slot {n} - Empty".
+struct CustomCamoSummary {
+  std::string title, label, summary;
+};
+CustomCamoSummary custom_camo_summary(const camos::CustomCamo* def, std::uint32_t slot);
+
 // Paints a "next_pick|" menu as the class editor's choice screen; nothing for other menus.
 void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list);

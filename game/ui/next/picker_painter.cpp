@@ -14,7 +14,13 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/next/picker.hpp"
+#include "game/ui/next/weapon_bars.hpp"
 #include "game/ui/next/widgets.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
 
 namespace ui::custom_camo {
 namespace {
@@ -169,7 +175,218 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
   }
 }
 
+// Where the descriptions start and the texts the panel already shows.
+struct Texts {
+  float x = 870, y = 668;
+  std::vector<std::string> shown;
+};
+
+std::string table_text(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
+  return ui_table_lookup(ui, table, 4, key, column);
+}
+std::string localized_column(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
+  const std::string v = table_text(ui, table, key, column);
+  return v.empty() ? std::string() : localize_text(*ui.content, "@" + v);
+}
+bool has_picture(std::string_view image) { return !image.empty() && image != "weapon_missing_image"; }
+
+// The 64-unit picture of the camo or custom camo with its thin frame.
+void framed_swatch(NextCanvas& c, std::string_view image) {
+  next_draw_image(c, {870, 596, 64, 64}, image, kWhite);
+  next_draw_solid(c, {870, 596, 64, 1}, kFrameWhite);
+  next_draw_solid(c, {870, 659, 64, 1}, kFrameWhite);
+  next_draw_solid(c, {870, 597, 1, 62}, kFrameWhite);
+  next_draw_solid(c, {933, 597, 1, 62}, kFrameWhite);
+}
+
+void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, std::optional<std::int32_t> number,
+                       std::optional<std::int32_t> k, Texts& texts) {
+  const auto slot = cac_popup_ownerdraw(ui, *screen.slot_stat);
+  if (!slot) return;
+  const auto& [spec, camo] = *slot;
+  const std::string base = spec.substr(0, spec.find(':'));
+  const std::string picture = table_text(ui, "mp/statstable.csv", base, 6);
+  next_draw_preview(c, {910, 216, 830, screen.camo ? 300.0f : 290.0f}, static_cast<std::uint32_t>(*screen.slot_stat),
+                    spec, camo, picture);
+  std::string name = localized_column(ui, "mp/statstable.csv", base, 3);
+  if (name.empty()) name = base;
+  next_draw_text(c, 870, 522, {48, 0.02f, 2, true}, name, kText, Align::Left);
+  texts.shown.push_back(name);
+
+  std::optional<std::string> compare;
+  if (number != std::optional<std::int32_t>(0)) {
+    if (screen.attachment)
+      compare = base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(ui, *screen.slot_stat));
+  } else if (k) {
+    const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.open) ? 2 : 0);
+    if (const auto other = cac_popup_ownerdraw(ui, own)) compare = other->first;
+  }
+
+  if (screen.camo) {
+    const std::string key = dvar_get(ui, "ui_camo_highlighted");
+    const std::string image = table_text(ui, "mp/attachmenttable.csv", key, 6);
+    if (!has_picture(image)) return;
+    framed_swatch(c, image);
+    const std::string camo_name = localized_column(ui, "mp/attachmenttable.csv", key, 3);
+    next_draw_text(c, 954, 600, {28, 0, 1, false}, camo_name, kText, Align::Left);
+    texts.shown.push_back(camo_name);
+    texts.x = 954;
+    texts.y = 636;
+    return;
+  }
+  next_draw_weapon_bars(c, 1343.2f, 528, 436.8f, spec, compare);
+  if (!screen.attachment) return;
+  const std::string key = dvar_get(ui, "ui_attachment_highlighted");
+  if (key.empty() || key == "none") return;
+  const std::string image = table_text(ui, "mp/attachmenttable.csv", key, 6);
+  if (!image.empty()) next_draw_image(c, {870, 592, 56, 56}, image, kWhite);
+  const std::string att_name = localized_column(ui, "mp/attachmenttable.csv", key, 3);
+  const std::string about = localized_column(ui, "mp/attachmenttable.csv", key, 7);
+  next_draw_text(c, 942, 596, {26, 0, 1, false}, att_name, kText, Align::Left);
+  next_draw_wrapped_text(c, 942, 628, 365, {18, 0.02f, 0, false}, about, kMuted, 1.25f);
+  texts.shown.push_back(att_name);
+  texts.shown.push_back(about);
+  texts.x = 870;
+  texts.y = 712;
+}
+
+// A setting read as a whole number 0..255; 0 when missing or not one.
+std::uint32_t byte_setting(const UiState& ui, std::string_view name) {
+  const auto v = base::parse_u64(base::trim_ascii(dvar_get(ui, name)));
+  return v && *v <= 255 ? static_cast<std::uint32_t>(*v) : 0;
+}
+
+void draw_reticle_panel(NextCanvas& c, const UiState& ui, float h) {
+  const std::int32_t stat = base::parse_i32(base::trim_ascii(dvar_get(ui, "ccamo_ret_stat"))).value_or(201);
+  const ReticleChoice r{byte_setting(ui, "ccamo_ret_shape"), byte_setting(ui, "ccamo_ret_colour"),
+                        byte_setting(ui, "ccamo_ret_size")};
+  const auto slot = cac_popup_ownerdraw(ui, stat);
+  const bool red_dot = slot && slot->first.find("reflex") != std::string::npos;
+  draw_reticle_preview(c, {838, 204, 974, h - 190}, reticle_code(r));
+  next_draw_nine_slice(c, {826, 192, 998, h}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
+  next_draw_text(c, 870, 192 + h - 136, {36, 0.02f, 2, true}, reticle_label(r), kText, Align::Left);
+  next_draw_text(c, 870, 192 + h - 84, {20, 0, 0, false},
+                 red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.",
+                 kMuted, Align::Left);
+}
+
+void draw_custom_camo_panel(NextCanvas& c, const UiState& ui) {
+  const std::int32_t stat = camos::ccamo_stage(ui);
+  const auto slot_spec = cac_popup_ownerdraw(ui, stat);
+  const std::string spec = slot_spec ? slot_spec->first : std::string("ak47:");
+  const std::uint32_t slot = camos::ccamo_slot(ui);
+  const std::int32_t value = 300 + static_cast<std::int32_t>(slot);
+  const auto def = camos::custom_camo_table_get(value);
+  const std::string picture = table_text(ui, "mp/statstable.csv", spec.substr(0, spec.find(':')), 6);
+  next_draw_preview(c, {910, 216, 830, 300}, 2100, spec, def ? static_cast<std::uint64_t>(value) : 0, picture);
+  const CustomCamoSummary sum = custom_camo_summary(def.get(), slot);
+  next_draw_text(c, 870, 522, {48, 0.02f, 2, true}, sum.title, kText, Align::Left);
+  const NextTextStyle note{20, 0, 0, false};
+  if (!def) {
+    next_draw_text(c, 870, 596, note, "Select it to design a new camo.", kMuted, Align::Left);
+    next_draw_text(c, 870, 626, note, "Custom camos work on every weapon.", kDim, Align::Left);
+    return;
+  }
+  const bool equipped = camos::class_slot_camo(ui, stat) == static_cast<std::uint32_t>(value);
+  framed_swatch(c, "tarnwick_ccamo_" + std::to_string(value));
+  next_draw_text(c, 954, 598, {26, 0, 1, false}, sum.label, kText, Align::Left);
+  next_draw_text(c, 954, 634, {19, 0.02f, 0, false}, sum.summary, kMuted, Align::Left);
+  next_draw_text(c, 870, 680, note, equipped ? "Equipped on this weapon." : "Select the slot to equip it.", kMuted,
+                 Align::Left);
+  next_draw_text(c, 870, 710, note, "Custom camos work on every weapon.", kDim, Align::Left);
+}
+
+// Whether a visibility expression holds: not 0, not empty, not a text reading as 0.
+bool expression_holds(const UiState& ui, const gen::Expression& e) {
+  if (e.empty()) return true;
+  StateContext ctx(ui);
+  const std::string v = expr::menu_value_to_string(expr::evaluate(e, ctx));
+  return !v.empty() && base::parse_f64(base::trim_ascii(v)) != std::optional<double>(0.0);
+}
+
+void draw_perk_box(NextCanvas& c, const UiState& ui, const PickerPanel& panel) {
+  StateContext ctx(ui);
+  for (const gen::Item& item : panel.side_values) {
+    if (!expression_holds(ui, item.visible_exp) || item.material_exp.empty()) continue;
+    const std::string name = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
+    if (name.empty() || ui_table_lookup(ui, "mp/statstable.csv", 6, name, 6).empty()) continue;
+    next_draw_nine_slice(c, {870, 228, 196, 196}, "next:panels/box_square", 130, 126, 30, 1, kWhite);
+    next_draw_image(c, {878, 236, 180, 180}, name, kWhite);
+    return;
+  }
+}
+
+void draw_descriptions(NextCanvas& c, const UiState& ui, const PickerPanel& panel, bool perk, float h, Texts& t) {
+  bool heading = perk;
+  for (const gen::Item& item : panel.side_texts) {
+    if (!expression_holds(ui, item.visible_exp)) continue;
+    const std::string text = menu_item_text_expr_untrimmed(ui, item);
+    if (text.size() <= 2 || std::find(t.shown.begin(), t.shown.end(), text) != t.shown.end()) continue;
+    t.shown.push_back(text);
+    if (heading) {
+      next_draw_text(c, t.x, t.y, {48, 0.02f, 2, true}, text, kText, Align::Left);
+      t.y += 72;
+      heading = false;
+      continue;
+    }
+    t.y += next_draw_wrapped_text(c, t.x, t.y, 1780 - t.x, {22, 0, 0, false}, text, kMuted, 1.3f) + 10;
+    if (t.y > 192 + h - 60) break;
+  }
+}
+
 }  // namespace
+
+std::uint32_t reticle_code(const ReticleChoice& r) {
+  const std::uint32_t shape = std::min(r.shape, 6u), colour = std::min(r.colour, 7u);
+  return shape + 16 * colour + (r.size == 0 ? 512 : r.size == 2 ? 256 : 0);
+}
+
+std::string reticle_label(const ReticleChoice& r) {
+  static constexpr std::array<std::string_view, 7> kShapes = {"Classic", "Dot", "Cross", "Circle Dot", "Chevron",
+                                                              "Holo", "T"};
+  static constexpr std::array<std::string_view, 8> kColours = {"Red", "Green", "Blue", "Yellow",
+                                                               "White", "Cyan", "Magenta", "Orange"};
+  const std::string_view size = r.size == 0 ? "Small" : r.size == 2 ? "Large" : "Medium";
+  return std::string(kColours[std::min(r.colour, 7u)]) + " " + std::string(kShapes[std::min(r.shape, 6u)]) + " - " +
+         std::string(size);
+}
+
+CustomCamoSummary custom_camo_summary(const camos::CustomCamo* def, std::uint32_t slot) {
+  CustomCamoSummary out;
+  if (!def) {
+    out.title = "Slot " + std::to_string(slot + 1) + " - Empty";
+    return out;
+  }
+  // The table holds checked values; out-of-range ones are held to the tables' ends all the same.
+  const std::uint32_t pattern = std::min(def->pattern, 8u), finish = std::min(def->finish, 2u);
+  const std::uint32_t scale = std::min(def->scale, 8u);
+  out.title = def->name;
+  out.label = std::string(camos::kCamoPatterns[pattern].name) + " - " + camos::kCamoFinishes[finish];
+  const std::uint32_t count = pattern == camos::kSolidPattern ? 1 : std::clamp(def->count, 2u, 4u);
+  out.summary = fmt::format("{} colours, scale {:.0f}%, {} deg", count, camos::kCamoScales[scale] * 100.0f,
+                            def->rotation);
+  return out;
+}
+
+void draw_reticle_preview(NextCanvas& c, const NextRect& r, std::uint32_t code) {
+  next_draw_solid(c, r, {0.035f, 0.04f, 0.045f, 1});
+  next_draw_ramp(c, r, {0.25f, 0.30f, 0.35f, 1}, 0.12f, 0, true);
+  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2, radius = 0.42f * std::min(r.w, r.h);
+  auto ring = [&](float rr, float thickness, const Colour& colour) {
+    constexpr float kTurn = 6.28318530718f;
+    for (int i = 0; i < 72; ++i) {
+      const float a0 = kTurn * static_cast<float>(i) / 72, a1 = kTurn * static_cast<float>(i + 1) / 72;
+      next_draw_line(c, cx + rr * std::cos(a0), cy + rr * std::sin(a0), cx + rr * std::cos(a1),
+                     cy + rr * std::sin(a1), thickness, colour);
+    }
+  };
+  ring(radius, 0.035f * r.h, {0, 0, 0, 0.85f});
+  ring(radius - 0.02f * r.h, 0.004f * r.h, {0.5f, 0.55f, 0.6f, 0.35f});
+  const float a = r.h / 900 * 1.6f * 134;
+  const std::string image = "next:reticle_" + std::to_string(code);
+  next_draw_image(c, {cx - 0.75f * a, cy - 0.75f * a, 1.5f * a, 1.5f * a}, image, {1, 1, 1, 0.35f});
+  for (int i = 0; i < 2; ++i) next_draw_image(c, {cx - a / 2, cy - a / 2, a, a}, image, kWhite);
+}
 
 void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list) {
@@ -236,31 +453,21 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
     }
   }
 
-  // The panel of the popup's own texts.
+  // The detail panel.
   c.dx = 20 * (1 - e);
-  const float h = screen.perk ? 430.0f : entry.name == "tarnwick_reticle" ? 780.0f : 600.0f;
+  const bool reticle = entry.name == "tarnwick_reticle";
+  const float h = screen.perk ? 430.0f : reticle ? 780.0f : 600.0f;
   next_draw_frame_panel(c, {826, 192, 998, h}, 84, 1);
-  float x = 870, y = 228;
-  StateContext ctx(ui);
-  std::vector<std::string> shown;
-  bool heading = screen.perk;
-  for (const gen::Item& item : panel.side_texts) {
-    if (!item.visible_exp.empty()) {
-      const std::string v = expr::menu_value_to_string(expr::evaluate(item.visible_exp, ctx));
-      if (v.empty() || base::parse_f64(base::trim_ascii(v)) == std::optional<double>(0.0)) continue;
-    }
-    const std::string text = menu_item_text_expr(ui, item);
-    if (text.size() <= 2 || std::find(shown.begin(), shown.end(), text) != shown.end()) continue;
-    shown.push_back(text);
-    if (heading) {
-      next_draw_text(c, x, y, {48, 0.02f, 2, true}, text, kText, Align::Left);
-      y += 72;
-      heading = false;
-      continue;
-    }
-    y += next_draw_wrapped_text(c, x, y, 1780 - x, {22, 0, 0, false}, text, kMuted, 1.3f) + 10;
-    if (y > 192 + h - 60) break;
+  Texts texts;
+  if (reticle) draw_reticle_panel(c, ui, h);
+  else if (entry.name == "tarnwick_camo_picker") draw_custom_camo_panel(c, ui);
+  else if (!screen.perk && screen.slot_stat) draw_weapon_panel(c, ui, screen, number, k, texts);
+  if (screen.perk) {
+    draw_perk_box(c, ui, panel);
+    texts.x = 870;
+    texts.y = 444;
   }
+  draw_descriptions(c, ui, panel, screen.perk, h, texts);
 
   // Footer.
   c.dx = 0;

@@ -8,6 +8,8 @@
 #include "game/ui/next/color.hpp"
 #include "game/ui/next/home.hpp"
 #include "game/ui/next/join.hpp"
+#include "game/ui/next/camo_editor.hpp"
+#include "game/ui/next/character_page.hpp"
 #include "game/ui/next/list_screens.hpp"
 #include "game/ui/next/lobby_page.hpp"
 #include "game/ui/next/maps.hpp"
@@ -46,6 +48,8 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
   draw_next_list_screen(ui, entry, width, height, list);
   draw_next_lobby(ui, entry, width, height, list);
+  draw_next_character(ui, entry, width, height, list);
+  draw_next_camo_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
     const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)
