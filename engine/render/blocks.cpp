@@ -21,6 +21,20 @@ glm::mat4 perspective_rh_zo(float fov_y, float aspect, float near, float far) {
   return m;
 }
 
+glm::mat4 orthographic_rh_zo(float height, float aspect, float near, float far) {
+  glm::mat4 m(1.0f);
+  m[0][0] = 2.0f / (height * aspect);
+  m[1][1] = 2.0f / height;
+  m[2][2] = 1.0f / (near - far);
+  m[3][2] = near / (near - far);
+  return m;
+}
+
+glm::mat4 camera_clip_from_view(const CameraView& cam, float aspect) {
+  if (cam.ortho_height > 0) return orthographic_rh_zo(cam.ortho_height, aspect, cam.near, cam.far);
+  return perspective_rh_zo(cam.fov_y, aspect, cam.near, cam.far);
+}
+
 ViewRect camera_rect(const CameraView& cam, glm::uvec2 target_size) {
   ViewRect r;
   r.size = target_size;
@@ -50,7 +64,7 @@ ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size) {
   ViewBlock vb{};
   const glm::mat4 view = glm::inverse(cam.world_from_view);
   const float aspect = float(viewport_size.x) / float(viewport_size.y);
-  const glm::mat4 proj = perspective_rh_zo(cam.fov_y, aspect, cam.near, cam.far);
+  const glm::mat4 proj = camera_clip_from_view(cam, aspect);
   vb.view_from_world = view;
   vb.clip_from_view = proj;
   vb.clip_from_world = proj * view;
@@ -96,13 +110,17 @@ glm::mat4 look_along(glm::vec3 direction) {
 glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float near, float far, glm::vec3 direction,
                                   std::uint32_t map_size, float caster_reach, float& texel_world) {
   // The slice's corners in world space, and the sphere around them.
+  // Half the view's height at depth d: grows with d in perspective, fixed
+  // for an orthographic view.
   const float t = std::tan(cam.fov_y / 2);
+  const auto half_height = [&](float d) { return cam.ortho_height > 0 ? cam.ortho_height / 2 : d * t; };
   glm::vec3 corners[8];
   int n = 0;
   for (float d : {near, far})
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f})
-        corners[n++] = glm::vec3(cam.world_from_view * glm::vec4(sx * d * t * aspect, sy * d * t, -d, 1));
+        corners[n++] =
+            glm::vec3(cam.world_from_view * glm::vec4(sx * half_height(d) * aspect, sy * half_height(d), -d, 1));
   glm::vec3 center(0);
   for (const glm::vec3& c : corners) center += c / 8.0f;
   float radius = 0;

@@ -126,6 +126,10 @@ static_assert(sizeof(StandardBlock) == 80);
 
 // A right-handed perspective projection with depth 0 at the near plane and 1 at the far one.
 glm::mat4 perspective_rh_zo(float fov_y, float aspect, float near, float far);
+// Right-handed, depth 0 at `near` to 1 at `far`, `height` world units tall.
+glm::mat4 orthographic_rh_zo(float height, float aspect, float near, float far);
+// The camera's projection, perspective or orthographic.
+glm::mat4 camera_clip_from_view(const CameraView& cam, float aspect);
 
 // The part of a target a camera draws into: its viewport clipped to the
 // target (the whole target without one). An empty size draws nothing.

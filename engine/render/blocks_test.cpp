@@ -43,6 +43,29 @@ TEST(ViewBlock, ProjectsWithDepthZeroToOneAndInvertsBack) {
   EXPECT_EQ(vb.fog_params, glm::vec4(0));  // no fog
 }
 
+TEST(ViewBlock, OrthographicViewsKeepTheirExtentAtEveryDepth) {
+  CameraView cam;
+  cam.world_from_view = glm::translate(glm::mat4(1), glm::vec3(1, 2, 10));
+  cam.ortho_height = 4.0f;
+  cam.near = 0.0f;
+  cam.far = 100.0f;
+  const ViewBlock vb = pack_view(cam, {200, 100});
+  for (float z : {9.0f, -50.0f}) {
+    EXPECT_NEAR(project(vb.clip_from_world, {1, 4, z}).y, 1, 1e-5);   // two units up: the top edge
+    EXPECT_NEAR(project(vb.clip_from_world, {5, 2, z}).x, 1, 1e-5);   // twice as wide: four units right
+  }
+  EXPECT_NEAR(project(vb.clip_from_world, {1, 2, 10}).z, 0, 1e-6);
+  EXPECT_NEAR(project(vb.clip_from_world, {1, 2, -90}).z, 1, 1e-5);
+  // A shadow cascade over an orthographic view covers the view's box.
+  float texel = 0;
+  const glm::mat4 cascade = cascade_clip_from_world(cam, 2.0f, 0.0f, 20.0f, {0, -1, 0}, 1024, 0.0f, texel);
+  for (glm::vec3 corner : {glm::vec3(-3, 0, 10), glm::vec3(5, 4, -10)}) {
+    const glm::vec3 c = project(cascade, corner);
+    EXPECT_LE(std::abs(c.x), 1.0f + 1e-4f);
+    EXPECT_LE(std::abs(c.y), 1.0f + 1e-4f);
+  }
+}
+
 TEST(ViewBlock, FogKindsPackTheirParameters) {
   struct Case {
     FogFalloff falloff;

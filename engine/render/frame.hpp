@@ -111,6 +111,9 @@ struct CameraView {
   float fov_y = 0.7853982f;  // radians
   float near = 0.1f;
   float far = 1000.0f;
+  // Above 0: an orthographic view this many world units tall (the width
+  // follows the aspect); fov_y is then unused.
+  float ortho_height = 0.0f;
   int order = 0;
   std::optional<Viewport> viewport;  // none covers the whole target
   bool window_target = true;         // else target_image

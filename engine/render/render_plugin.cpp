@@ -885,6 +885,11 @@ void extract_render_world(World& world) {
     v.fov_y = proj.fov_y;
     v.near = proj.near;
     v.far = proj.far;
+    if (const auto* ortho = world.get<const OrthographicProjection>(e); ortho && ortho->height * ortho->scale > 0) {
+      v.ortho_height = ortho->height * ortho->scale;
+      v.near = ortho->near;
+      v.far = ortho->far;
+    }
     v.order = cam.order;
     v.viewport = cam.viewport;
     v.window_target = cam.target.window;
@@ -1280,22 +1285,52 @@ void render_frame(World& world) {
 
 }  // namespace
 
-std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
-                                           const PerspectiveProjection& projection, glm::uvec2 target_size,
-                                           glm::vec3 world_position) {
+namespace {
+
+// The camera's viewport on its target (origin and size in pixels), none
+// when it is empty.
+std::optional<std::pair<glm::vec2, glm::vec2>> viewport_area(const Camera& camera, glm::uvec2 target_size) {
   glm::vec2 origin{0, 0}, size(target_size);
   if (camera.viewport) {
     origin = glm::vec2(camera.viewport->position);
     size = glm::vec2(camera.viewport->size);
   }
   if (size.x <= 0 || size.y <= 0) return std::nullopt;
+  return std::pair{origin, size};
+}
+
+glm::vec2 ndc_to_pixels(glm::vec2 ndc, glm::vec2 origin, glm::vec2 size) {
+  return origin + glm::vec2((ndc.x + 1) * 0.5f * size.x, (1 - ndc.y) * 0.5f * size.y);
+}
+
+}  // namespace
+
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
+                                           const PerspectiveProjection& projection, glm::uvec2 target_size,
+                                           glm::vec3 world_position) {
+  const auto area = viewport_area(camera, target_size);
+  if (!area) return std::nullopt;
+  const auto [origin, size] = *area;
   const glm::vec4 v = glm::inverse(camera_transform.matrix) * glm::vec4(world_position, 1.0f);
   const float depth = -v.z;  // the camera looks down -z
   if (depth < projection.near || depth > projection.far) return std::nullopt;
   const float f = 1.0f / std::tan(projection.fov_y / 2);
   const float aspect = size.x / size.y;
-  const glm::vec2 ndc{v.x * f / aspect / depth, v.y * f / depth};
-  return origin + glm::vec2((ndc.x + 1) * 0.5f * size.x, (1 - ndc.y) * 0.5f * size.y);
+  return ndc_to_pixels({v.x * f / aspect / depth, v.y * f / depth}, origin, size);
+}
+
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
+                                           const OrthographicProjection& projection, glm::uvec2 target_size,
+                                           glm::vec3 world_position) {
+  const auto area = viewport_area(camera, target_size);
+  const float height = projection.height * projection.scale;
+  if (!area || !(height > 0)) return std::nullopt;
+  const auto [origin, size] = *area;
+  const glm::vec4 v = glm::inverse(camera_transform.matrix) * glm::vec4(world_position, 1.0f);
+  const float depth = -v.z;
+  if (depth < projection.near || depth > projection.far) return std::nullopt;
+  const float aspect = size.x / size.y;
+  return ndc_to_pixels({v.x * 2 / (height * aspect), v.y * 2 / height}, origin, size);
 }
 
 void destroy_render_device(World& world) {

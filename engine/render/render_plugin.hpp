@@ -161,6 +161,16 @@ struct PerspectiveProjection {
   float far = 1000.0f;
 };
 
+// An orthographic view: on a camera it takes the place of the perspective of
+// its PerspectiveProjection. The view is `height` times `scale` world units
+// tall, centred on the camera; its width follows the viewport's aspect.
+struct OrthographicProjection {
+  float near = 0.0f;
+  float far = 1000.0f;
+  float height = 2.0f;
+  float scale = 1.0f;
+};
+
 // Exposure of a camera as an EV100 value: lit radiance (lux, lumens,
 // nits) is scaled by 1 / (1.2 * 2^ev100).
 struct Exposure {
@@ -449,6 +459,9 @@ struct ExtractedFrame {
 // one); none behind the camera or outside its depth range.
 std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
                                            const PerspectiveProjection& projection, glm::uvec2 target_size,
+                                           glm::vec3 world_position);
+std::optional<glm::vec2> world_to_viewport(const Camera& camera, const GlobalTransform& camera_transform,
+                                           const OrthographicProjection& projection, glm::uvec2 target_size,
                                            glm::vec3 world_position);
 
 // Destroys the GPU device (the device-loss test path); the next frame reports

@@ -712,6 +712,34 @@ TEST_F(RenderPluginTest, WorldToViewportMatchesWhatIsDrawn) {
   EXPECT_FLOAT_EQ(q->y, 16.0f);
 }
 
+TEST_F(RenderPluginTest, OrthographicCameraKeepsSizesWhateverTheDepth) {
+  // Four world units tall: the 2x2 quad fills the middle half of the target,
+  // as near to the camera as 1 unit and as far as 20.
+  world().insert(camera, OrthographicProjection{0.0f, 100.0f, 2.0f, 2.0f});
+  const Camera& cam = *world().get<const Camera>(camera);
+  const GlobalTransform gt{glm::translate(glm::mat4(1), glm::vec3(0, 0, 2))};
+  const OrthographicProjection& proj = *world().get<const OrthographicProjection>(camera);
+  for (float z : {1.0f, -18.0f}) {
+    SCOPED_TRACE(z);
+    const Entity e = world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})}, Transform::from_xyz(0, 0, z));
+    Image img = frame();
+    auto at = [&](int x, int y) { return img.data[(std::size_t(y) * 32 + std::size_t(x)) * 4]; };
+    EXPECT_EQ(at(9, 16), 255);
+    EXPECT_EQ(at(22, 16), 255);
+    EXPECT_EQ(at(6, 16), 0);
+    EXPECT_EQ(at(25, 16), 0);
+    EXPECT_EQ(at(16, 6), 0);
+    // The quad's corner lands where the projection says.
+    auto corner = world_to_viewport(cam, gt, proj, {32, 32}, {1, 1, z});
+    ASSERT_TRUE(corner);
+    EXPECT_FLOAT_EQ(corner->x, 24.0f);
+    EXPECT_FLOAT_EQ(corner->y, 8.0f);
+    world().despawn(e);
+  }
+  EXPECT_FALSE(world_to_viewport(cam, gt, proj, {32, 32}, {0, 0, 5}));  // behind the camera
+  EXPECT_FALSE(world_to_viewport(cam, gt, OrthographicProjection{0, 100, 0, 1}, {32, 32}, {0, 0, 0}));
+}
+
 TEST_F(RenderPluginTest, BadAssetsReportOnceAndRenderingGoesOn) {
   Handle<Mesh> bad = world().resource_mut<Assets<Mesh>>().add(Mesh{});
   world().spawn(Mesh3d{bad}, MeshMaterial3d{unlit({1, 0, 0, 1})});

@@ -91,6 +91,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement_plugin.hpp"
+#include "game/gallery/gallery.hpp"
 #include "game/gamepad/assist/assist.hpp"
 #include "game/gamepad/gamepad.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -342,10 +343,7 @@ int run_program(int argc, char** argv) {
   // 1. Offline bake.
   if (auto bake = base::env_text("TARNWICK_BAKE")) return bake::bake_run_from_env(*bake);
   // 2. Character gallery.
-  if (auto gallery = base::env_text("TARNWICK_GALLERY")) {
-    std::fprintf(stderr, "tarnwick: the character gallery is not part of this build\n");
-    return 1;
-  }
+  if (auto gallery = base::env_text("TARNWICK_GALLERY")) return gallery::run(*gallery);
 
   // 3. The game.
   const auto log_path = log_file_path();

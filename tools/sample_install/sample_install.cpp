@@ -22,6 +22,7 @@
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/demo.hpp"
 #include "tools/sample_install/effects.hpp"
+#include "tools/sample_install/gallery_characters.hpp"
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/hardpoints.hpp"
 #include "tools/sample_install/sniper.hpp"
@@ -682,6 +683,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   for (const tw::AssetEntry& e : sniper_asset_entries()) entries.push_back(e);
   const std::size_t items = entries.size();
   for (const tw::AssetEntry& e : hardpoint_asset_entries()) entries.push_back(e);
+  for (const tw::AssetEntry& e : character_script_entries()) entries.push_back(e);
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
@@ -692,7 +694,8 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   write_gun_assets(w, std::span(slots).subspan(guns, first_weapon - guns), strings);
   write_sample_weapons(w, std::span(slots).subspan(first_weapon, sniper - first_weapon), effect_slots);
   write_sniper_assets(w, std::span(slots).subspan(sniper, items - sniper), strings);
-  write_hardpoint_assets(w, std::span(slots).subspan(items), strings);
+  write_hardpoint_assets(w, std::span(slots).subspan(items, hardpoint_asset_entries().size()), strings);
+  write_character_scripts(w);
   return w.image();
 }
 
