@@ -98,6 +98,16 @@ base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::s
   return at;
 }
 
+base::Result<VkDescriptorSet> VulkanRenderer::frame_set(VkDescriptorSetLayout layout) {
+  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+  ai.descriptorPool = frame_pool_;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &layout;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  return set;
+}
+
 // Room for each camera's clustered lights this frame: one region a camera,
 // made before recording since set 0 is bound while recording.
 base::Result<void> VulkanRenderer::reserve_clusters(std::size_t cameras) {

@@ -127,12 +127,7 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   transition(cmd, out, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
 
   const Program& prog = programs_[program];
-  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-  ai.descriptorPool = frame_pool_;
-  ai.descriptorSetCount = 1;
-  ai.pSetLayouts = &prog.set_layout;
-  VkDescriptorSet set;
-  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  const VkDescriptorSet set = TW_TRY(frame_set(prog.set_layout));
   VkDescriptorBufferInfo ubo{ring_.buffer, offset, sizeof(PostBlock)};
   std::array<VkDescriptorImageInfo, kMaxPostInputs> images{};
   std::array<VkWriteDescriptorSet, kMaxPostInputs + 1> writes{};
@@ -194,12 +189,7 @@ base::Result<void> VulkanRenderer::load_into_msaa(VkCommandBuffer cmd, GpuImage&
   block.source_size = {float(from.width), float(from.height), 1.0f / float(from.width), 1.0f / float(from.height)};
   block.rect = uv_rect(rect, from);
   const VkDeviceSize offset = TW_TRY(push_uniform(&block, sizeof block));
-  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-  ai.descriptorPool = frame_pool_;
-  ai.descriptorSetCount = 1;
-  ai.pSetLayouts = &prog.set_layout;
-  VkDescriptorSet set;
-  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  const VkDescriptorSet set = TW_TRY(frame_set(prog.set_layout));
   VkDescriptorBufferInfo ubo{ring_.buffer, offset, sizeof(PostBlock)};
   ImageSampler point = ImageSampler::linear_clamp();
   point.mag_filter = point.min_filter = point.mipmap_filter = FilterMode::Nearest;

@@ -12,12 +12,7 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
   const Program& prog = programs_[skybox_program_];
   VkPipeline pipeline = TW_TRY(
       pipeline_for({skybox_program_, AlphaModeKind::Opaque, color_format, true, false, false, false, camera_samples_}));
-  VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
-  ai.descriptorPool = frame_pool_;
-  ai.descriptorSetCount = 1;
-  ai.pSetLayouts = &prog.set_layout;
-  VkDescriptorSet set;
-  TW_VK(vkAllocateDescriptorSets(device_, &ai, &set));
+  const VkDescriptorSet set = TW_TRY(frame_set(prog.set_layout));
   VkDescriptorImageInfo info{sky->sampler, sky->view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   const VkWriteDescriptorSet w = descriptor_write(set, 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);

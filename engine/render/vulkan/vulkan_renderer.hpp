@@ -424,6 +424,8 @@ class VulkanRenderer final : public Renderer {
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
+  // A descriptor set of `layout` from the per-frame pool (freed when the next frame begins).
+  base::Result<VkDescriptorSet> frame_set(VkDescriptorSetLayout layout);
   base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
   base::Result<void> write_material_set(GpuMaterial& m, std::span<const ImageId> textures,
                                         std::span<const ImageId> fallbacks);
