@@ -55,6 +55,54 @@ std::string anim_text(const std::optional<lvl::AnimSlot>& slot, double t) {
 glm::vec3 aim_point_of(const lvl::LevelEntity& e) { return script::level_to_game(e.origin) + glm::vec3(0, 1.27f, 0); }
 
 float flat_inches(const lvl::Vec3& a, const lvl::Vec3& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+float inches_3d(const lvl::Vec3& a, const lvl::Vec3& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Moves `p` toward `to` by at most `budget` inches; true when it got there.
+bool step_toward(lvl::Vec3& p, const lvl::Vec3& to, float& budget) {
+  const float d = inches_3d(p, to);
+  if (d <= budget) {
+    p = to;
+    budget -= d;
+    return true;
+  }
+  for (int i = 0; i < 3; ++i) p[i] += (to[i] - p[i]) * (budget / d);
+  budget = 0;
+  return false;
+}
+
+// The index of the point nearest to `p` (the first of equals), by `dist`.
+template <class Points, class Dist>
+std::optional<std::size_t> nearest_index(const Points& points, Dist dist) {
+  std::optional<std::size_t> best;
+  float best_d = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float d = dist(points[i]);
+    if (!best || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+// Walks a path with the budget, every reached point removed (the last one
+// kept when `keep_last`).
+void walk_path(std::vector<lvl::Vec3>& path, lvl::Vec3& p, float& budget, bool keep_last) {
+  while (budget > 0 && !path.empty()) {
+    const bool last = path.size() == 1;
+    if (!step_toward(p, path.front(), budget)) return;
+    if (last && keep_last) return;
+    path.erase(path.begin());
+  }
+}
+
+std::string points_text(std::span<const lvl::Vec3> points) {
+  std::vector<std::string> out;
+  for (const lvl::Vec3& v : points) out.push_back(inches(v));
+  return fmt::format("[{}]", fmt::join(out, ", "));
+}
 
 }  // namespace
 
@@ -102,6 +150,135 @@ void place_step(lvl::LevelState& level, std::uint32_t& placed, std::string_view 
   }
 }
 
+bool use_fires(std::string_view times, double t, double dt) {
+  for (std::string_view w : split(times, ','))
+    if (const auto s = number(w); s && fires(t, dt, *s)) return true;
+  return false;
+}
+
+void append_driver_commands(std::vector<std::string>& out, bool fire, std::optional<std::string_view> ads,
+                            std::optional<std::string_view> command, double t, double dt) {
+  if (fire && std::floor(2 * t) != std::floor(2 * (t - dt))) out.emplace_back("+attack");
+  if (ads)
+    if (const auto s = number(ads->substr(0, ads->find('-'))); s && fires(t, dt, *s))
+      for (const char* c : {"+speed_throw", "+toggleads_throw", "+speed"}) out.emplace_back(c);
+  if (command)
+    for (std::string_view e : split(*command, ',')) {
+      const std::size_t at = e.find('@');
+      if (at == std::string_view::npos) continue;
+      const std::string_view name = trim(e.substr(0, at));
+      if (const auto s = number(e.substr(at + 1)); s && !name.empty() && fires(t, dt, *s)) out.emplace_back(name);
+    }
+}
+
+FollowConfig parse_follow(std::string_view follow, std::optional<std::string_view> speed, bool rush) {
+  FollowConfig c;
+  const std::size_t at = follow.find('@');
+  c.name = std::string(follow.substr(0, at));
+  if (at != std::string_view::npos) c.start = number(follow.substr(at + 1)).value_or(0.0);
+  if (speed)
+    if (const auto v = number(*speed)) c.speed = static_cast<float>(*v);
+  c.rush = rush;
+  return c;
+}
+
+std::optional<lvl::Vec3> follow_step(lvl::LevelState& level, lsc::vm::Vm& vm, Follower& f, const FollowConfig& cfg,
+                                     lvl::Vec3 p, double t, double dt) {
+  const lvl::LevelEntity* leader = nullptr;
+  for (const lvl::LevelEntity& e : level.entities)
+    if (e.kind == lvl::EntityKind::Actor && e.alive && e.classname.find(cfg.name) != std::string::npos) {
+      leader = &e;
+      break;
+    }
+  if (!leader) return std::nullopt;
+  const lvl::Vec3 l = leader->origin;
+  if (!leader->link &&
+      (f.trail.empty() || flat_inches(f.trail.back().second, l) > 8 || std::fabs(f.trail.back().second[2] - l[2]) > 24))
+    f.trail.emplace_back(t, l);
+  if (level.player_link || t < cfg.start || f.trail.empty()) return std::nullopt;
+
+  float budget = static_cast<float>(dt) * cfg.speed;
+  if (f.trail_index >= f.trail.size() || inches_3d(p, f.trail[f.trail_index].second) > 160)
+    f.trail_index = *nearest_index(f.trail, [&](const auto& b) { return inches_3d(p, b.second); });
+
+  bool rushing = false;
+  if (cfg.rush) {
+    const std::vector<lvl::Vec3> goals = lvl::level_touch_trigger_points(level, vm);
+    if (const auto g = nearest_index(goals, [&](const lvl::Vec3& v) { return inches_3d(p, v); })) {
+      rushing = true;
+      const lvl::Vec3 goal = goals[*g];
+      if (f.path.empty() || f.path.back() != goal) {
+        f.path = lvl::level_find_path(level, p, goal).value_or(std::vector<lvl::Vec3>{});
+        eng::log::info("campaign rush: from {} to {} over {} nodes", inches(p), inches(goal), f.path.size());
+        f.path.push_back(goal);
+      }
+      walk_path(f.path, p, budget, true);
+    }
+  }
+
+  if (budget > 0 && f.path.empty() && f.trail_index + 1 < f.trail.size()) {
+    const float stop = t - f.trail.back().first > 2 ? 0.0f : 48.0f;
+    for (std::size_t i = f.trail_index + 1; i < f.trail.size() && budget > 0; ++i) {
+      if (flat_inches(f.trail[i].second, l) < stop) break;
+      if (!step_toward(p, f.trail[i].second, budget)) break;
+      f.trail_index = i;
+    }
+  }
+
+  bool waits = false;
+  if (!rushing) {
+    const auto old = std::find_if(f.trail.rbegin(), f.trail.rend(), [&](const auto& b) { return t - b.first >= 6; });
+    const bool old_close = old != f.trail.rend() && flat_inches(old->second, l) < 200;
+    waits = old_close || t - f.trail.back().first > 4;
+  }
+  if (waits) {
+    const std::vector<lvl::Vec3> centres = lvl::level_touch_trigger_points(level, vm);
+    if (static_cast<std::int64_t>(std::floor(10 * t)) % 50 == 0)
+      eng::log::debug("campaign follow: leader waits at {}; awaited triggers {}", inches(l), points_text(centres));
+    std::optional<std::size_t> near;
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+      if (flat_inches(centres[i], l) + 2 * std::fabs(centres[i][2] - l[2]) >= 1200) continue;
+      if (!near || inches_3d(p, centres[i]) < inches_3d(p, centres[*near])) near = i;
+    }
+    if (near) {
+      p = centres[*near];
+      f.path.clear();
+    } else {
+      const lvl::LevelEntity* target = nullptr;
+      float target_d = 0;
+      for (const lvl::LevelEntity& e : level.entities) {
+        if (e.kind != lvl::EntityKind::Actor || !e.alive || e.team != "axis") continue;
+        const float d = inches_3d(p, e.origin);
+        if (d <= 2500 && (!target || d < target_d)) {
+          target = &e;
+          target_d = d;
+        }
+      }
+      if (!target) {
+        f.path.clear();
+      } else if (target_d > 200) {
+        if (f.path.empty() || flat_inches(f.path.back(), target->origin) >= 64)
+          f.path = lvl::level_find_path(level, p, target->origin).value_or(std::vector<lvl::Vec3>{target->origin});
+        walk_path(f.path, p, budget, false);
+      } else {
+        f.path.clear();
+        const std::uint64_t id = target->id;
+        if (f.candidate && f.candidate->first == id) {
+          if (t - f.candidate->second > 5) {
+            eng::log::info("campaign follow: the driver finishes {} (next to it 5 s)", id);
+            const std::int32_t amount = std::max(target->health + 1, 2);
+            lvl::level_damage_torso_upper(level, vm, id, amount, lvl::PLAYER_ID, {}, {});
+            f.candidate.reset();
+          }
+        } else {
+          f.candidate = std::pair{id, t};
+        }
+      }
+    }
+  }
+  return p;
+}
+
 std::vector<std::pair<std::string, double>> parse_menu_entries(std::string_view text) {
   std::vector<std::pair<std::string, double>> out;
   for (std::string_view e : split(text, ',')) {
@@ -121,6 +298,21 @@ void drive_before_frame(eng::World& world, script::LevelRunner& r, eng::Entity p
         tf->translation.y += kInch;
       }
   }
+  if (const auto follow = base::env_text("TARNWICK_CAMPAIGN_FOLLOW")) {
+    const FollowConfig cfg = parse_follow(*follow, base::env_text("TARNWICK_CAMPAIGN_FOLLOW_SPEED"),
+                                          base::env_present("TARNWICK_CAMPAIGN_RUSH"));
+    if (auto* tf = world.get_mut<eng::Transform>(player)) {
+      lvl::Vec3 p = script::game_to_level(tf->translation);
+      p[2] -= 1.0f;
+      if (const auto moved = follow_step(r.level, r.vm, r.follower, cfg, p, t, dt)) {
+        tf->translation = script::level_to_game(*moved);
+        tf->translation.y += kInch;
+      }
+    }
+  }
+}
+
+void drive_menus(script::LevelRunner& r, double t, double dt) {
   if (const auto menu = base::env_text("TARNWICK_CAMPAIGN_MENU"))
     for (const auto& [response, s] : parse_menu_entries(*menu))
       if (fires(t, dt, s)) lvl::level_menu_response(r.level, r.vm, "", response);

@@ -1,10 +1,14 @@
 #pragma once
 // Developer drivers and traces of a running mission, switched on by
-// environment variables: the player stood on fixed points, placed by queued
-// script requests, menus answered on a schedule; the periodic script summary
+// environment variables: the player stood on fixed points, led behind a
+// scripted ally (rushing to awaited triggers, finishing enemies that hold the
+// ally up), placed by queued script requests, keys pressed and menus
+// answered on a schedule; the periodic script summary
 // and its traces; the aiming driver that turns the player toward actors or
 // given points and holds the trigger for him.
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,11 +45,43 @@ std::vector<PlaceEntry> parse_place_entries(std::string_view text);
 // queues "setorigin" and "setplayerangles" on the player's record.
 void place_step(lsc::level::LevelState& level, std::uint32_t& placed, std::string_view text, double t);
 
+// The use schedule ("time,time,..."; words that are not numbers skipped) fires at t.
+bool use_fires(std::string_view times, double t, double dt);
+// The driver's presses at t: "+attack" twice a second with `fire`, the aim
+// commands when the time before "-" of `ads` fires, and each "name@time"
+// entry of `command` whose time fires.
+void append_driver_commands(std::vector<std::string>& out, bool fire, std::optional<std::string_view> ads,
+                            std::optional<std::string_view> command, double t, double dt);
+
+// The follower: the leader's breadcrumbs (level time, origin), the one walked
+// to, the path being walked and the enemy stood next to since when.
+struct Follower {
+  std::vector<std::pair<double, lsc::level::Vec3>> trail;
+  std::size_t trail_index = 0;
+  std::vector<lsc::level::Vec3> path;
+  std::optional<std::pair<std::uint64_t, double>> candidate;
+};
+struct FollowConfig {
+  std::string name;  // a part of the leader's class name
+  double start = 0;  // level seconds
+  float speed = 250;  // inches per second
+  bool rush = false;
+};
+// "name[@start]" and the speed text (250 when absent or not a number).
+FollowConfig parse_follow(std::string_view follow, std::optional<std::string_view> speed, bool rush);
+// One frame of following from the player's level position `p`: the new
+// position, or none when the player is left where he is (no leader, linked,
+// before the start or no trail yet).
+std::optional<lsc::level::Vec3> follow_step(lsc::level::LevelState& level, lsc::vm::Vm& vm, Follower& f,
+                                            const FollowConfig& cfg, lsc::level::Vec3 p, double t, double dt);
+
 // "response@time,..." -> (response, time) entries whose time parses.
 std::vector<std::pair<std::string, double>> parse_menu_entries(std::string_view text);
 
-// The frame's driver steps before the level runs: walk and menus.
+// The frame's driver steps before the pose is mirrored: walk and follow.
 void drive_before_frame(eng::World& world, script::LevelRunner& r, eng::Entity player, double t, double dt);
+// The scheduled menu responses, after the commands.
+void drive_menus(script::LevelRunner& r, double t, double dt);
 // The placements, before the requests are drained.
 void drive_before_drain(script::LevelRunner& r, double t);
 

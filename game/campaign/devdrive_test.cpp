@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "game/campaign/script.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -116,6 +118,214 @@ TEST(AimDriver, LookAtScheduleAndAlliesInTheLine) {
   EXPECT_FALSE(ally_in_line(level, eye, target));
   level.entities = {actor(1, "allies", {1500, 0, 40})};  // beyond the target
   EXPECT_FALSE(ally_in_line(level, eye, target));
+}
+
+TEST(DevDrive, UseFireAdsAndCommandSchedules) {
+  const std::string use = "1, x, 3";
+  const std::tuple<double, bool> uses[] = {{0.5, false}, {1.01, true}, {1.03, false}, {3.0, true}};
+  for (const auto& [t, want] : uses) EXPECT_EQ(use_fires(use, t, 0.02), want) << t;
+
+  using Cmds = std::vector<std::string>;
+  const Cmds aim = {"+speed_throw", "+toggleads_throw", "+speed"};
+  struct Case {
+    const char* name;
+    bool fire;
+    std::optional<std::string_view> ads, command;
+    double t;
+    Cmds want;
+  };
+  const Case cases[] = {
+      {"fire on the half second", true, {}, {}, 2.51, {"+attack"}},
+      {"fire between", true, {}, {}, 2.55, {}},
+      {"ads time", false, "3", {}, 3.01, aim},
+      {"ads with its end", false, "3-8", {}, 3.01, aim},
+      {"ads end is not a press", false, "3-8", {}, 8.01, {}},
+      {"ads not a number", false, "soon", {}, 3.01, {}},
+      {"commands in order", false, {}, "+frag@4, weapnext@4,+melee@5,bad,+smoke@x", 4.01, {"+frag", "weapnext"}},
+      {"all three", true, "1", "+melee@1", 1.01, {"+attack", "+speed_throw", "+toggleads_throw", "+speed", "+melee"}},
+  };
+  for (const Case& c : cases) {
+    Cmds out;
+    append_driver_commands(out, c.fire, c.ads, c.command, c.t, 0.02);
+    EXPECT_EQ(out, c.want) << c.name;
+  }
+}
+
+TEST(DevDrive, FollowSwitches) {
+  struct Case {
+    std::string_view follow;
+    std::optional<std::string_view> speed;
+    std::string name;
+    double start;
+    float want_speed;
+  };
+  const Case cases[] = {{"price", {}, "price", 0, 250},     {"price@12.5", "400", "price", 12.5, 400},
+                        {"price@5@6", "fast", "price", 0, 250}, {"@3", {}, "", 3, 250}};
+  for (const Case& c : cases) {
+    const FollowConfig cfg = parse_follow(c.follow, c.speed, false);
+    EXPECT_EQ(cfg.name, c.name) << c.follow;
+    EXPECT_EQ(cfg.start, c.start) << c.follow;
+    EXPECT_EQ(cfg.speed, c.want_speed) << c.follow;
+  }
+}
+
+// A level with a leader, an enemy and a touch trigger that the script waits
+// on only when asked.
+struct FollowLevel {
+  lsc::vm::Vm vm = lsc::vm::vm_new();
+  lvl::LevelState level;
+  Follower f;
+  FollowConfig cfg{"ally_leader", 0, 100, false};
+  double t = 0;
+
+  explicit FollowLevel(bool awaited, lvl::Vec3 trigger = {2000, 0, 0}) {
+    const std::string script = awaited ? "main() { t = getent(\"goal\", \"targetname\"); t waittill(\"trigger\"); }"
+                                       : "main() { wait 100; }";
+    EXPECT_TRUE(lsc::vm::lsc_compile_script(vm, "test/follow", script));
+    EXPECT_TRUE(lsc::vm::vm_link(vm).empty());
+    const std::vector<lvl::EntityPairs> ents = {
+        {{"classname", "trigger_multiple"}, {"targetname", "goal"},
+         {"origin", fmt::format("{} {} {}", trigger[0], trigger[1], trigger[2])}}};
+    level = lvl::level_load_map_entities(ents, {});
+    lvl::level_spawn_map_objects(level, vm, ents);
+    auto leader = actor(0, "allies", {0, 0, 0});
+    leader.classname = "actor_ally_leader";
+    lvl::level_store_entity_as(level, leader, 500);
+    const auto main = lsc::vm::vm_find_function(vm, "test/follow", "main");
+    EXPECT_TRUE(main);
+    if (main) lsc::vm::vm_thread_function(vm, *main, lsc::ScriptValue::of_object(vm.level_obj), {});
+    lsc::vm::vm_run_frame(vm, level, 0);
+  }
+  lvl::LevelEntity& leader() { return *lvl::level_entity_record_mut(level, 500); }
+  // Frames of 0.1 s from the player's position; the last position returned.
+  std::optional<lvl::Vec3> run(lvl::Vec3& p, int frames) {
+    std::optional<lvl::Vec3> out;
+    for (int i = 0; i < frames; ++i) {
+      t += 0.1;
+      out = follow_step(level, vm, f, cfg, p, t, 0.1);
+      if (out) p = *out;
+    }
+    return out;
+  }
+};
+
+TEST(FollowDriver, TheFollowerWalksTheTrailAtHisSpeedAndStopsShort) {
+  FollowLevel w(false);
+  lvl::Vec3 p{-100, 0, 0};
+  // The leader walks 20 inches a frame along x for 2 s, leaving a breadcrumb
+  // every frame; the follower (10 inches a frame) sets off once the
+  // breadcrumb after his own lies 48 inches behind the leader (the fifth frame).
+  for (int i = 0; i < 20; ++i) {
+    w.leader().origin = {20.0f * i, 0, 0};
+    ASSERT_TRUE(w.run(p, 1));
+  }
+  EXPECT_NEAR(p[0], -100 + 16 * 10, 1e-3);
+  EXPECT_EQ(p[1], 0);
+  // The leader stands at x 380: with a fresh newest breadcrumb the follower
+  // stops at the last breadcrumb 48 inches or more short of him...
+  w.cfg.speed = 200;
+  w.run(p, 15);
+  EXPECT_NEAR(p[0], 320, 1e-3);
+  // ...and walks up to the newest once it is more than 2 s old.
+  w.run(p, 10);
+  EXPECT_NEAR(p[0], 380, 1e-3);
+}
+
+TEST(FollowDriver, NothingMovesBeforeTheStartWhileLinkedOrWithoutALeader) {
+  {
+    FollowLevel w(false);
+    w.cfg.start = 5;
+    lvl::Vec3 p{-100, 0, 0};
+    EXPECT_FALSE(w.run(p, 10));
+    EXPECT_EQ(w.f.trail.size(), 1u);  // the trail is kept all the same
+  }
+  {
+    FollowLevel w(false);
+    w.level.player_link = lvl::PlayerLink{};
+    lvl::Vec3 p{-100, 0, 0};
+    EXPECT_FALSE(w.run(p, 3));
+  }
+  {
+    FollowLevel w(false);
+    w.cfg.name = "nobody";
+    lvl::Vec3 p{-100, 0, 0};
+    EXPECT_FALSE(w.run(p, 3));
+    EXPECT_TRUE(w.f.trail.empty());
+  }
+}
+
+TEST(FollowDriver, ALinkedLeaderLeavesNoBreadcrumbsButTheTrailIsStillWalked) {
+  FollowLevel w(false);
+  w.cfg.speed = 400;
+  lvl::Vec3 p{-100, 0, 0};
+  w.run(p, 1);
+  w.leader().origin = {100, 0, 0};
+  w.run(p, 1);
+  ASSERT_EQ(w.f.trail.size(), 2u);
+  w.leader().link = lvl::EntityLink{};
+  for (int i = 0; i < 10; ++i) {
+    w.leader().origin = {100.0f + 50 * i, 0, 0};
+    w.run(p, 1);
+  }
+  EXPECT_EQ(w.f.trail.size(), 2u);
+  EXPECT_NEAR(p[0], 100, 1e-3);  // walked to the last breadcrumb he had
+}
+
+TEST(FollowDriver, AWaitingLeaderSendsTheFollowerToTheAwaitedTrigger) {
+  FollowLevel w(true, {300, 0, 0});
+  const std::vector<lvl::Vec3> centres = lvl::level_touch_trigger_points(w.level, w.vm);
+  ASSERT_EQ(centres.size(), 1u);
+  EXPECT_NEAR(centres[0][0], 300, 1);
+  lvl::Vec3 p{-100, 0, 0};
+  w.run(p, 39);
+  EXPECT_EQ(p, (lvl::Vec3{-100, 0, 0}));  // the leader has not waited 4 s yet
+  w.run(p, 3);
+  EXPECT_EQ(p, centres[0]);  // put on the trigger at once
+}
+
+TEST(FollowDriver, RushGoesStraightForTheAwaitedTrigger) {
+  FollowLevel w(true, {0, 500, 0});
+  w.cfg.rush = true;
+  const std::vector<lvl::Vec3> goal = lvl::level_touch_trigger_points(w.level, w.vm);
+  ASSERT_EQ(goal.size(), 1u);
+  lvl::Vec3 p = goal[0];
+  p[1] -= 600;
+  w.run(p, 3);
+  EXPECT_NEAR(p[1], goal[0][1] - 570, 1e-3);  // 10 inches a frame toward the trigger, not the leader's trail
+  EXPECT_EQ(w.f.path, goal);
+  w.run(p, 100);
+  EXPECT_EQ(p, goal[0]);  // he stays on the goal, whatever the leader does
+}
+
+TEST(FollowDriver, AWaitingLeaderHasTheFollowerFinishANearEnemy) {
+  FollowLevel w(false);
+  auto enemy = actor(0, "axis", {-100, 150, 0});
+  enemy.health = 70;
+  lvl::level_store_entity_as(w.level, enemy, 501);
+  lvl::Vec3 p{-100, 0, 0};
+  w.run(p, 42);  // the leader has waited more than 4 s: the enemy 150 inches away is taken
+  ASSERT_TRUE(w.f.candidate);
+  EXPECT_EQ(w.f.candidate->first, 501u);
+  EXPECT_EQ(p, (lvl::Vec3{-100, 0, 0}));
+  w.run(p, 45);
+  EXPECT_TRUE(lvl::level_entity_record(w.level, 501)->alive);  // not yet 5 s next to it
+  w.run(p, 10);
+  const lvl::LevelEntity* rec = lvl::level_entity_record(w.level, 501);
+  EXPECT_TRUE(!rec || !rec->alive) << rec->health;
+  EXPECT_FALSE(w.f.candidate);
+}
+
+TEST(FollowDriver, AWaitingLeaderHasTheFollowerWalkToAFarEnemy) {
+  // (enemy's distance, whether the follower sets off toward him)
+  const std::pair<float, bool> cases[] = {{1000, true}, {2400, true}, {2600, false}};
+  for (const auto& [d, moves] : cases) {
+    FollowLevel w(false);
+    lvl::level_store_entity_as(w.level, actor(0, "axis", {-100, d, 0}), 501);
+    lvl::Vec3 p{-100, 0, 0};
+    w.run(p, 42);
+    EXPECT_EQ(p[0], -100) << d;
+    EXPECT_EQ(p[1] > 0, moves) << d;
+  }
 }
 
 TEST(ScriptSummary, LinesAndTheirOnce) {

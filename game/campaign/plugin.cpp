@@ -16,6 +16,7 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/world.hpp"
@@ -65,6 +66,7 @@ void CampaignPlugin::build(eng::App& app) {
                                   script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
       .in_set(CampaignSet::Ticked)
+      .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running);
   app.add_systems(eng::Update, {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .chain()

@@ -32,6 +32,8 @@
 #include "game/campaign/shock.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/campaign/devdrive.hpp"
+#include "game/campaign/commands.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
@@ -767,6 +769,30 @@ void hold_player_link(eng::World& world, LevelRunner& r, eng::Entity player) {
   }
 }
 
+// The frame's presses as the scripts' commands: the use key (and the
+// driver's use schedule) runs the level's use action first.
+void player_commands(eng::World& world, LevelRunner& r, eng::Entity player, double t, double dt) {
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  bool use = keys && keys->just_pressed(eng::KeyCode::KeyF);
+  if (const auto at = base::env_text("TARNWICK_CAMPAIGN_USE_AT")) use = devdrive::use_fires(*at, t, dt) || use;
+  if (use) lvl::level_mount_turret(r.level, r.vm);
+  const splitscreen::PlayerInput* input = nullptr;
+  for (auto [e, in] : world.query<const splitscreen::PlayerInput>()) {
+    input = &in;
+    break;
+  }
+  std::vector<std::string> cmds = commands::input_commands(use, input);
+  devdrive::append_driver_commands(cmds, base::env_present("TARNWICK_CAMPAIGN_FIRE"),
+                                   base::env_text("TARNWICK_CAMPAIGN_ADS"), base::env_text("TARNWICK_CAMPAIGN_COMMAND"),
+                                   t, dt);
+  if (cmds.empty()) return;
+  lvl::Vec3 eye{}, facing{0, 1, 0};
+  if (const auto* tf = world.get<eng::Transform>(player)) eye = game_to_level(tf->translation);
+  eye[2] += 60.0f;
+  if (const auto* view = world.get<movement::ViewAngles>(player)) facing = commands::level_facing(view->yaw, view->pitch);
+  commands::apply_commands(r, cmds, eye, facing, base::env_present("TARNWICK_CAMPAIGN_COMMAND"));
+}
+
 }  // namespace
 
 std::pair<float, float> link_view_step(LevelRunner::LinkView& view, const PlayerLinkPose& pose,
@@ -896,6 +922,8 @@ void run_level_scripts(eng::World& world) {
 
   devdrive::drive_before_frame(world, r, *player, t, dt);
   mirror_into_level(world, r, *player);
+  player_commands(world, r, *player, t, dt);
+  devdrive::drive_menus(r, t, dt);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   answer_sight_tests(r, spatial);
   {

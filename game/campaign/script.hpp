@@ -25,6 +25,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/devdrive.hpp"
 #include "game/campaign/progress.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/loadout/loadout.hpp"
@@ -94,6 +95,7 @@ struct LevelRunner {
   // Lower-cased weapon name -> its world model (none: the weapon has none).
   std::map<std::string, std::optional<std::string>> weapon_models;
   std::uint32_t placed = 0;  // the developer placements done, one bit each (entry mod 32)
+  devdrive::Follower follower;  // the developer driver's follow state
 };
 
 // The campaign's script host (a resource): the pending job and the running level.

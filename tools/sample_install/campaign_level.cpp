@@ -19,7 +19,8 @@ namespace {
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
 // player is shell-shocked and armed, a fire burns, the radio operator (a
 // staged model) waves, the gate (a script brush model) rises and the guard
-// walks to the gate; the script waits a second, tells where the operator's
+// walks to the gate; a thread reports the player's use, melee, next-weapon
+// and fire commands; the script waits a second, tells where the operator's
 // hand, the gate and the guard are, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
@@ -46,6 +47,7 @@ main()
 	level.player shellshock("outpost_blast", 2);
 	level.player giveweapon("beretta");
 	level.player giveweapon("m16");
+	level.player thread watch_commands();
 	fire = loadfx("fire/sample_barrel_fire");
 	playloopedfx(fire, 1, (128, 64, 0));
 	operator = getent("outpost_radio", "targetname");
@@ -61,6 +63,25 @@ main()
 	setdvar("mis_01", "2");
 	missionsuccess();
 	print("sp_outpost end");
+}
+
+// The player's presses the mission listens for, each reported once.
+watch_commands()
+{
+	self notifyoncommand("outpost_use", "+activate");
+	self notifyoncommand("outpost_swing", "+melee");
+	self notifyoncommand("outpost_next", "weapnext");
+	self notifyoncommand("outpost_fire", "+attack");
+	self thread report_command("outpost_use");
+	self thread report_command("outpost_swing");
+	self thread report_command("outpost_next");
+	self thread report_command("outpost_fire");
+}
+
+report_command(name)
+{
+	self waittill(name);
+	print("command", name);
 }
 )";
 
