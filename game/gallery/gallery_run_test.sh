@@ -5,12 +5,10 @@
 # with a warning, the index written, and the program closing by itself.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- index:"; cat photos/index.txt 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_show_output=1
 
 HARNAK_PATH=$install TARNWICK_GALLERY=photos TARNWICK_GALLERY_ZONES=mp_drillyard,sp_level_03 \
   timeout 150 "$with_display" timeout 120 ./tarnwick >out.txt 2>&1
@@ -26,5 +24,5 @@ read -r width height colours <<<"$("$check" photos/00_mp_drillyard.png)"
 expected='page 00 (mp_drillyard):
   mp_usmc_assault: body_mp_usmc_assault head_mp_usmc_headwrap | also []
   mp_arab_assault: body_mp_arab_assault head_mp_arab_headwrap | also []'
-[ "$(cat photos/index.txt)" = "$expected" ] || fail "the index is not as expected"
+[ "$(cat photos/index.txt)" = "$expected" ] || fail "the index is not as expected: $(cat photos/index.txt 2>/dev/null)"
 echo "gallery run: ${width}x${height}, ${colours} colours"

@@ -5,20 +5,9 @@
 # TARNWICK_NOSCATTER the yard is left bare.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
 
-run() {
-  rm -f tarnwick.log
-  env -u DISPLAY -u WAYLAND_DISPLAY -u TARNWICK_NOSCATTER HARNAK_PATH="$install" TARNWICK_SIM=3 "$@" \
-    timeout 120 ./tarnwick --map mp_ironyard >out.txt 2>&1
-  rc=$?
-  [ "$rc" = 0 ] || fail "the run ended with status $rc"
-}
-
-run
+rt_run -u TARNWICK_NOSCATTER TARNWICK_SIM=3 --map mp_ironyard
 grep -qF "climate: showcase on" tarnwick.log || fail "no showcase preset on the yard"
 grep -Eq "scatter: 0 debris in corners, 0 grime and rust strips, [1-9][0-9]* puddles, 0 strays \(0 kinds\) in [0-9]+\.[0-9] ms$" tarnwick.log ||
   fail "no line 'scatter: 0 debris in corners, 0 grime and rust strips, some puddles, 0 strays (0 kinds) in ... ms'"
@@ -29,6 +18,6 @@ if grep -E "error|panic" tarnwick.log | grep -qiE "scatter|showcase lighting|ren
   fail "an error of the scatter, the showcase lighting or the renderer"
 fi
 
-run TARNWICK_NOSCATTER=
+rt_run TARNWICK_SIM=3 TARNWICK_NOSCATTER= --map mp_ironyard
 if grep -qF "scatter: " tarnwick.log; then fail "the yard was dressed with TARNWICK_NOSCATTER set"; fi
 echo "scatter run: ok"

@@ -8,11 +8,9 @@
 # every page is photographed.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; grep -E "ui|mastery" tarnwick.log 2>/dev/null | tail -60; exit 1; }
+rt_begin "$@"
+rt_show_output=1
 stats=profile/stats.txt
 mkdir -p profile
 printf '2303 30\n2305 0\n2308 60\n2314 3725\ndvar tarnwick_weapon_m16_kills 200\ndvar tarnwick_weapon_m16_heads 160\n' >"$stats"

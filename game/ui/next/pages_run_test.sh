@@ -7,17 +7,15 @@
 # screen unlike the one before it.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
-rt_enter "$exe"
+rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,popup_cac_primary,supply_character,tarnwick_camo_editor" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: no menu (next_join|pc_cac_popup|menu_cac_specops|popup_cac_primary|supply_character|tarnwick_camo_editor)" tarnwick.log &&
   fail "a menu the pages are made from was missing"
 dumped() { grep -F "UIDUMP" tarnwick.log | grep -qF "$1" || fail "the menu $1 was never open"; }
