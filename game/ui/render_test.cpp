@@ -4,13 +4,7 @@
 // same list shown as image nodes (as in a match) gives the same picture.
 #include <gtest/gtest.h>
 
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/plugin.hpp"
-#include "engine/window/window.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
-#include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace ui {
@@ -19,39 +13,14 @@ namespace {
 class MenuRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    content = testing_support::sample_content();
-    ASSERT_TRUE(content);
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    app.add_plugin<eng::UiPlugin>();
-    target = w().resource_mut<eng::RenderAssets>().add_render_target({640, 480});
-    w().insert_resource(eng::UiDefaultTarget{target, {640, 480}, glm::vec4(0, 0, 0, 1)});
-    eng::Camera2d camera;
-    camera.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    w().spawn(camera, FrontendCamera{});
-    UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    ASSERT_TRUE(r.content);
+    UiState state = r.new_state();
     menu_open(state, "main");
     w().insert_resource(std::move(state));
-    w().init_resource<UiImageCaches>();
-    w().init_resource<draw::DrawList>();
-    w().init_resource<draw::SpritePool>();
-    w().init_resource<draw::NodePool>();
   }
-  void TearDown() override { EXPECT_EQ(w().resource<const eng::RenderStats>().validation_errors, 0u); }
-  eng::World& w() { return app.world(); }
-  eng::Image frame() {
-    app.update();
-    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w(), target);
-    EXPECT_TRUE(img) << img.error().to_string();
-    return img ? *img : eng::Image{};
-  }
-  static glm::ivec3 px(const eng::Image& img, int x, int y) {
-    const std::uint8_t* p = &img.data[(static_cast<std::size_t>(y) * img.width + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
+  eng::World& w() { return r.world(); }
+  eng::Image frame() { return r.frame(); }
+  static glm::ivec3 px(const eng::Image& img, int x, int y) { return testing_support::UiRenderApp::px(img, x, y); }
   static void expect_near(glm::ivec3 got, const std::uint8_t (&want)[3], const char* what) {
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 2) << what << " channel " << c;
   }
@@ -74,9 +43,7 @@ class MenuRenderTest : public ::testing::Test {
     EXPECT_GT(bright, 30) << "no text in the start button";
   }
 
-  std::shared_ptr<const UiContent> content;
-  eng::App app;
-  eng::ImageId target;
+  testing_support::UiRenderApp r{640, 480};
 };
 
 TEST_F(MenuRenderTest, TheMainMenuAsSprites) {
@@ -98,10 +65,7 @@ TEST_F(MenuRenderTest, TheMainMenuAsSprites) {
 
 TEST_F(MenuRenderTest, TheCursorIsDrawnWhereThePointerIs) {
   // No window here: the cursor is given through a window entity.
-  eng::Window window;
-  window.size = {640, 480};
-  window.cursor_position_ = glm::vec2(400, 300);
-  w().spawn(window, eng::PrimaryWindow{});
+  r.add_window(glm::vec2(400, 300));
   frontend_menu_draw(w());
   draw::draw_list_to_sprites(w());
   eng::Image img = frame();

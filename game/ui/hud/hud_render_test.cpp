@@ -3,13 +3,9 @@
 // crosshair's painted ticks, each read back from the rendered pixels.
 #include <gtest/gtest.h>
 
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/plugin.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
-#include "game/ui/plugin.hpp"
-#include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
 namespace {
@@ -17,47 +13,18 @@ namespace {
 class HudRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    content = testing_support::sample_content();
-    ASSERT_TRUE(content);
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    app.add_plugin<eng::UiPlugin>();
-    target = w().resource_mut<eng::RenderAssets>().add_render_target({640, 480});
-    w().insert_resource(eng::UiDefaultTarget{target, {640, 480}, glm::vec4(0, 0, 0, 1)});
-    eng::Camera2d camera;
-    camera.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    w().spawn(camera);
-    w().insert_resource(ui_state_new(content, default_setting_pages(), StatsStore{}));
-    w().init_resource<UiImageCaches>();
-    w().init_resource<draw::DrawList>();
-    w().init_resource<draw::NodePool>();
+    ASSERT_TRUE(r.content);
+    w().insert_resource(r.new_state());
   }
-  void TearDown() override { EXPECT_EQ(w().resource<const eng::RenderStats>().validation_errors, 0u); }
-  eng::World& w() { return app.world(); }
+  eng::World& w() { return r.world(); }
   // Resolves the painted commands into the draw list, shows them as image nodes and renders.
   eng::Image render(std::vector<draw::DrawCommand> commands) {
-    assets::ImageAdder add = image_adder(w());
-    auto& caches = w().resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add};
-    auto& list = w().resource_mut<draw::DrawList>();
-    list.clear();
-    draw::draw_list_resolve(images, commands, list);
+    r.resolve(std::move(commands));
     draw::draw_list_to_nodes(w());
-    app.update();
-    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w(), target);
-    EXPECT_TRUE(img) << img.error().to_string();
-    return img ? *img : eng::Image{};
+    return r.frame();
   }
-  static glm::ivec3 px(const eng::Image& img, int x, int y) {
-    const std::uint8_t* p = &img.data[(static_cast<std::size_t>(y) * img.width + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  std::shared_ptr<const UiContent> content;
-  eng::App app;
-  eng::ImageId target;
+  static glm::ivec3 px(const eng::Image& img, int x, int y) { return testing_support::UiRenderApp::px(img, x, y); }
+  testing_support::UiRenderApp r{640, 480};
 };
 
 TEST_F(HudRenderTest, FillsFramesAndTicks) {

@@ -7,14 +7,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "engine/core/transform.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/plugin.hpp"
-#include "engine/window/window.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/plugin.hpp"
-#include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
 namespace {
@@ -22,46 +16,17 @@ namespace {
 class HomeRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    content = testing_support::sample_content();
-    ASSERT_TRUE(content);
-    app.add_plugin<eng::TransformPlugin>();
-    eng::RenderPlugin render;
-    render.validation = true;
-    app.add_plugin(render);
-    app.add_plugin<eng::UiPlugin>();
-    target = w().resource_mut<eng::RenderAssets>().add_render_target({kW, kH});
-    w().insert_resource(eng::UiDefaultTarget{target, {kW, kH}, glm::vec4(0, 0, 0, 1)});
-    eng::Camera2d camera;
-    camera.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
-    w().spawn(camera, FrontendCamera{});
-    // A 16:9 window (never opened: no window plugin) gives the draw pass its size.
-    eng::Window window;
-    window.size = {kW, kH};
-    w().spawn(window, eng::PrimaryWindow{});
-    UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+    ASSERT_TRUE(r.content);
+    r.add_window();  // 16:9
+    UiState state = r.new_state();
     menu_open(state, "main");
     menu_open(state, "main_text");
     state.next_opened.home -= 10000;  // past the open animation
     w().insert_resource(std::move(state));
-    w().init_resource<UiImageCaches>();
-    w().init_resource<draw::DrawList>();
-    w().init_resource<draw::SpritePool>();
   }
-  void TearDown() override { EXPECT_EQ(w().resource<const eng::RenderStats>().validation_errors, 0u); }
-  eng::World& w() { return app.world(); }
-  eng::Image frame() {
-    frontend_menu_draw(w());
-    draw::draw_list_to_sprites(w());
-    app.update();
-    for (const eng::RenderError& e : w().read<eng::RenderError>()) ADD_FAILURE() << e.message;
-    auto img = eng::read_render_target(w(), target);
-    EXPECT_TRUE(img) << img.error().to_string();
-    return img ? *img : eng::Image{};
-  }
-  static glm::ivec3 px(const eng::Image& img, int x, int y) {
-    const std::uint8_t* p = &img.data[(static_cast<std::size_t>(y) * img.width + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
+  eng::World& w() { return r.world(); }
+  eng::Image frame() { return r.menus_frame(); }
+  static glm::ivec3 px(const eng::Image& img, int x, int y) { return testing_support::UiRenderApp::px(img, x, y); }
   // The window pixel at the left end of an item's hit region, halfway down.
   glm::ivec2 row_point(std::size_t item) {
     const auto& r = w().resource<UiState>().open.back().menu->items.at(item).window.rect;
@@ -85,9 +50,7 @@ class HomeRenderTest : public ::testing::Test {
   }
 
   static constexpr std::uint32_t kW = 1280, kH = 720;
-  std::shared_ptr<const UiContent> content;
-  eng::App app;
-  eng::ImageId target;
+  testing_support::UiRenderApp r{kW, kH};
 };
 
 TEST_F(HomeRenderTest, TheFocusedRowAndThePreviewPanel) {
