@@ -44,19 +44,13 @@ CamoSwatchLayout camo_swatch_row_layout() {
                                              {"Colours", {"Colour 1", "Colour 2", "Colour 3", "Colour 4"}},
                                              {"Name", {"Name"}}}};
   CamoSwatchLayout out;
-  float y = 192;
+  NextRowColumn column{192};
   for (const Group& g : kGroups) {
-    out.headings.emplace_back(g.heading, y);
-    y += 32;
-    for (std::string_view row : g.rows) {
-      out.rows.emplace_back(row, NextRect{96, y, 560, 44});
-      y += 48;
-    }
-    y += 14;
+    out.headings.emplace_back(g.heading, column.heading(out.headings.empty() ? 0 : 14, 32));
+    for (std::string_view row : g.rows) out.rows.emplace_back(row, column.row());
   }
-  y += 6;
-  out.rows.emplace_back("Save Camo", NextRect{96, y, 560, 44});
-  out.rows.emplace_back("Cancel", NextRect{96, y + 48, 560, 44});
+  out.rows.emplace_back("Save Camo", column.row(20));
+  out.rows.emplace_back("Cancel", column.row());
   return out;
 }
 
@@ -105,10 +99,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   const std::optional<std::size_t> edited =
       ui.edit_menu == std::optional<std::string>(entry.name) ? std::optional(static_cast<std::size_t>(ui.edit_item))
                                                              : std::nullopt;
-  for (const auto& [heading, y] : layout.headings) {
-    const float w = next_draw_text(c, 96, y, {16, 0.2f, 1, true}, heading, kMuted, Align::Left);
-    next_draw_divider(c, {96 + w + 14, y + 2, 656 - (96 + w + 14), 16}, 120.0f * 16 / 28);
-  }
+  for (const auto& [heading, y] : layout.headings) next_draw_column_heading(c, 96, y, heading);
   const auto colours = draft.colours.size();
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];

@@ -72,13 +72,10 @@ std::vector<std::pair<const Item*, const wardrobe::CharacterDef*>> character_men
 std::vector<CharacterRow> character_rows_layout(
     std::span<const std::pair<const Item*, const wardrobe::CharacterDef*>> items) {
   std::vector<CharacterRow> out;
-  out.push_back({192.0f, 0, {}});
-  float y = 226;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!items[i].second) y += 12;
-    out.push_back({std::nullopt, i, {96, y, 560, 44}});
-    y += 48;
-  }
+  NextRowColumn column{192};
+  out.push_back({column.heading(0, 34), 0, {}});
+  // The page button stands apart from the characters.
+  for (std::size_t i = 0; i < items.size(); ++i) out.push_back({std::nullopt, i, column.row(items[i].second ? 0 : 12)});
   return out;
 }
 
@@ -117,8 +114,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
     if (row.header) {
       next_draw_image_region(c, {95.3f, *row.header - 2, 21.4f, 20}, "next:icons_menu",
                              next_atlas_cell("next:icons_menu", 3), kAccent);
-      const float w = next_draw_text(c, 132, *row.header, kSmallCaps, "Collected", kMuted, Align::Left);
-      next_draw_divider(c, {132 + w + 14, *row.header + 2, 656 - (132 + w + 14), 16}, 120.0f * 16 / 28);
+      next_draw_column_heading(c, 132, *row.header, "Collected");
       continue;
     }
     const auto& [item, def] = items[row.index];

@@ -122,6 +122,11 @@ void next_draw_label_divider(NextCanvas& c, float x, float y, float width, std::
   next_draw_section_header(c, x, y, width, label, std::nullopt);
 }
 
+void next_draw_column_heading(NextCanvas& c, float x, float y, std::string_view text) {
+  const float w = next_draw_text(c, x, y, {16, 0.2f, 1, true}, text, kMuted, Align::Left);
+  next_draw_divider(c, {x + w + 14, y + 2, 656 - (x + w + 14), 16}, 120.0f * 16 / 28);
+}
+
 void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view label, bool focused) {
   three_pieces(c, r, "next:panels/btn_chevron", 30 * r.h / 57, 80 * r.h / 57, 0.0757576f, 0.79798f,
                {1, 1, 1, focused ? 1.0f : 0.8f});

@@ -33,6 +33,27 @@ void next_draw_divider(NextCanvas& c, const NextRect& r, float end);
 void next_draw_section_header(NextCanvas& c, float x, float y, float width, std::string_view title,
                               std::optional<std::uint32_t> icon);
 void next_draw_label_divider(NextCanvas& c, float x, float y, float width, std::string_view label);
+// The left column of a list page: 560 x 44 rows at x 96, one every 48 units,
+// in groups under headings. `y` is where the next row or heading goes.
+struct NextRowColumn {
+  float y;
+  // The next row, `gap` units further down.
+  NextRect row(float gap = 0) {
+    y += gap;
+    const NextRect r{96, y, 560, 44};
+    y += 48;
+    return r;
+  }
+  // A heading's y, `gap` units further down; its rows begin `below` under it.
+  float heading(float gap, float below) {
+    y += gap;
+    const float at = y;
+    y += below;
+    return at;
+  }
+};
+// A heading of that column: small muted capitals at (x, y) and a divider from after them to the column's right edge.
+void next_draw_column_heading(NextCanvas& c, float x, float y, std::string_view text);
 void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view label, bool focused);
 // A list row; a tag shows as an amber pill at the right.
 void next_draw_list_row(NextCanvas& c, const NextRect& r, std::string_view label, bool focused,
