@@ -233,8 +233,9 @@ std::uint8_t generic_selector_for(std::optional<std::string_view> showcase_env, 
 
 const ShowcasePreset* climate_showcase_preset() {
   std::optional<std::string> holder;
-  // No look editor in this build, so its override is never on.
-  return preset_for(showcase_env(holder), false, hq::showcase_preset(), generic_selector());
+  // The look editor's hold on the stock look turns the showcase rows off.
+  return preset_for(showcase_env(holder), tune::stock_look_shown().load(std::memory_order_relaxed),
+                    hq::showcase_preset(), generic_selector());
 }
 
 std::uint8_t generic_selector() { return hq::per_map_values().generic_climate_preset.load(std::memory_order_relaxed); }

@@ -16,6 +16,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/look_editor/look.hpp"
@@ -237,6 +238,21 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
   look_water_found().store(false);
   look_row_set(row_index("water.tint.{m}"), live, 0.5f);
   EXPECT_EQ(tune::overlay_copy().count("water.tint.mp_looktest"), 0u);
+}
+
+// The hold shows the map without any showcase row: on a showcase map whose
+// row is on by default and with a generic row chosen, both stay off while held.
+TEST_F(LookStore, HoldTurnsShowcasePresetsOff) {
+  ::testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
+  for (const char* map : {"mp_saltmarsh", "mp_looktest"}) {
+    hq::set_current_map(map);
+    hq::per_map_values().generic_climate_preset.store(2);
+    look_hold().store(false);
+    EXPECT_NE(atmos::climate::climate_showcase_preset(), nullptr) << map;
+    look_hold().store(true);
+    EXPECT_EQ(atmos::climate::climate_showcase_preset(), nullptr) << map << ": held";
+  }
+  hq::per_map_values().generic_climate_preset.store(0);
 }
 
 TEST(LookEditorSteps, PagesSelectionAndRepeat) {
