@@ -3,6 +3,7 @@
 // visits a fixed list of zones of one installed game, stands the characters
 // they hold in pages of twelve before an orthographic camera, photographs
 // each page and writes an index of every character shown. It reads no input.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
