@@ -16,6 +16,7 @@
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/brush_parts.hpp"
 #include "game/world/build_world.hpp"
 
 namespace campaign::script {
@@ -123,26 +124,15 @@ void campaign_brush_models(eng::World& world) {
       eng::log::info("{}", brush_trace_line(*n, table, parts, level_brush_entities(level, *n)));
     }
 
-  eng::Commands cmds = world.commands();
-  for (auto [e, part, tf, vis, collider, disabled] :
-       world.query<const world::ScriptBrushPart, eng::Mut<eng::Transform>, const eng::Visibility*,
-                   const eng::physics::Collider*, const eng::physics::ColliderDisabled*>()) {
-    const auto it = table.find(part.brush_model);
-    if (it == table.end()) continue;
+  world::pose_brush_parts(world, [&](std::uint64_t model) -> std::optional<world::BrushPartPose> {
+    const auto it = table.find(model);
+    if (it == table.end()) return std::nullopt;
     const BrushPose& pose = it->second;
-    const glm::quat rotation = models::angles_to_quat(pose.angles[0], pose.angles[1], pose.angles[2]);
-    const glm::vec3 translation = models::game_pos_to_engine(pose.origin[0], pose.origin[1], pose.origin[2]);
-    if (tf.translation != translation || tf.rotation != rotation) {
-      tf.translation = translation;
-      tf.rotation = rotation;
-      tf.scale = glm::vec3(1);
-    }
-    if (vis && *vis != pose.visibility) cmds.insert(e, pose.visibility);
-    if (collider) {
-      if (pose.solid && disabled) cmds.remove<eng::physics::ColliderDisabled>(e);
-      if (!pose.solid && !disabled) cmds.insert(e, eng::physics::ColliderDisabled{});
-    }
-  }
+    return world::BrushPartPose{
+        std::pair{models::game_pos_to_engine(pose.origin[0], pose.origin[1], pose.origin[2]),
+                  models::angles_to_quat(pose.angles[0], pose.angles[1], pose.angles[2])},
+        pose.visibility, pose.solid};
+  });
 }
 
 }  // namespace campaign::script

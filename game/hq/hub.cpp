@@ -42,6 +42,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/brush_parts.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
@@ -294,30 +295,16 @@ void base_apply_poses(eng::World& world) {
   const auto& b = world.resource<base::Base>();
   std::unordered_map<std::uint64_t, base::Pose> poses;
   for (const auto& t : b.targets) poses[t.model] = base::target_pose(t);
-  std::vector<eng::Entity> hide;
-  for (auto [e, part, tf] : world.query<const world::ScriptBrushPart, eng::Mut<eng::Transform>>()) {
-    std::optional<base::Pose> want;
-    if (auto o = b.overrides.find(part.brush_model); o != b.overrides.end()) {
-      if (!o->second.rest) {
-        hide.push_back(e);
-        continue;
-      }
-      want = base::Pose{o->second.rest->first, o->second.rest->second};
-    } else if (auto p = poses.find(part.brush_model); p != poses.end()) {
-      want = p->second;
+  world::pose_brush_parts(world, [&](std::uint64_t model) -> std::optional<world::BrushPartPose> {
+    if (auto o = b.overrides.find(model); o != b.overrides.end()) {
+      // An override without a rest pose takes the part away: hidden, and not in the way.
+      if (!o->second.rest) return world::BrushPartPose{std::nullopt, eng::Visibility::Hidden, false};
+      return world::BrushPartPose{std::pair{o->second.rest->first, o->second.rest->second}, std::nullopt, std::nullopt};
     }
-    if (want && (tf.translation != want->translation || tf.rotation != want->rotation)) {
-      tf.translation = want->translation;
-      tf.rotation = want->rotation;
-    }
-  }
-  for (eng::Entity e : hide) {
-    const auto* vis = world.get<eng::Visibility>(e);
-    if (vis && *vis == eng::Visibility::Hidden) continue;
-    // Hidden, and its collision switched off once with it.
-    world.commands().entity(e).insert(eng::Visibility::Hidden);
-    world.commands().entity(e).remove<eng::physics::Collider>();
-  }
+    if (auto p = poses.find(model); p != poses.end())
+      return world::BrushPartPose{std::pair{p->second.translation, p->second.rotation}, std::nullopt, std::nullopt};
+    return std::nullopt;
+  });
 }
 
 void base_sounds(eng::World& world) {
