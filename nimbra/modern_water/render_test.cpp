@@ -11,6 +11,7 @@
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/modern_water/test_tunables.hpp"
+#include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 
 namespace nimbra::modern_water {
@@ -116,6 +117,67 @@ TEST_F(WaterRender, OwnMeshEdgesFadeTowardsTheShore) {
   EXPECT_EQ(floor, glm::ivec3(255, 255, 255));
   EXPECT_LT(middle.r, 160) << "deep water in the middle";
   EXPECT_GT(rim.r, 180) << "faded to nothing at the shore";
+}
+
+// With the reflection plugin the cameras' prepass depth is readable: the
+// water knows how deep it is under each pixel and what the screen shows.
+class WaterDepthRender : public WaterRender {
+ protected:
+  void SetUp() override {
+    WaterRender::SetUp();
+    scene.app.add_plugin<ssr::SsrPlugin>();
+  }
+  void black_sky(eng::Entity cam) {
+    const glm::u8vec4 k{0, 0, 0, 255};
+    const std::array<glm::u8vec4, 6> faces = {k, k, k, k, k, k};
+    w().insert(cam, eng::Skybox{w().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid_cube(1, faces)), 1000});
+  }
+};
+
+TEST_F(WaterDepthRender, ShallowWaterIsLightAndFoamedDeepWaterDark) {
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}, {"water.crest_foam", 0}, {"ssr.enabled", 0}});
+  surface(40);
+  const glm::quat flat = glm::angleAxis(-1.5707963f, glm::vec3(1, 0, 0));
+  // A white floor just under the surface on the left, far below it on the right.
+  panel({-5, -0.03f, 0}, flat, 10, {1, 1, 1, 1});
+  panel({5, -12.0f, 0}, flat, 10, {1, 1, 1, 1});
+  black_sky(camera({0, 8, 0}, {0, 0, 0}, {0, 0, -1}));
+  const eng::Image img = frame(5);
+  const glm::ivec3 shallow = px(img, kW / 4, kH / 2), deep = px(img, kW * 3 / 4, kH / 2);
+  EXPECT_GT(shallow.r + shallow.g + shallow.b, deep.r + deep.g + deep.b + 200)
+      << "shallow " << shallow.r << "," << shallow.g << "," << shallow.b << " deep " << deep.r << "," << deep.g << ","
+      << deep.b;
+  EXPECT_LT(deep.r, 200) << "deep water shows its body colour, not the white floor";
+  EXPECT_EQ(scene.validation_errors(), 0u);
+}
+
+TEST_F(WaterDepthRender, ABrightPanelReflectsOnlyWithScreenReflections) {
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}, {"water.crest_foam", 0}, {"water.foam", 0}});
+  surface(60);
+  // A deep floor, and a white wall standing out of the water ahead.
+  panel({0, -30, -10}, glm::angleAxis(-1.5707963f, glm::vec3(1, 0, 0)), 80, {0, 0, 0, 1});
+  panel({0, 2, -8}, glm::quat(1, 0, 0, 0), 8, {1, 1, 1, 1});
+  const eng::Entity cam = camera({0, 1.2f, 2}, {0, 0.2f, -8});
+  black_sky(cam);
+  // The water's pixel where the wall's base would be mirrored.
+  const auto mirrored = [&] {
+    const eng::Image img = frame(6);
+    const auto at = eng::world_to_viewport(*w().get<eng::Camera>(cam), *w().get<eng::GlobalTransform>(cam),
+                                           *w().get<eng::PerspectiveProjection>(cam), {kW, kH}, {0, 0, -6.0f});
+    EXPECT_TRUE(at);
+    if (!at || img.width == 0) return glm::ivec3(-1);
+    return px(img, static_cast<std::uint32_t>(at->x), static_cast<std::uint32_t>(at->y));
+  };
+  glm::ivec3 off;
+  {
+    Tunables no({{"ssr.enabled", 0}});
+    off = mirrored();
+  }
+  Tunables yes({{"ssr.enabled", 1}});
+  const glm::ivec3 on = mirrored();
+  EXPECT_TRUE(ssr::ssr_ready());
+  EXPECT_GT(on.r, off.r + 60) << "off " << off.r << " on " << on.r;
+  EXPECT_EQ(scene.validation_errors(), 0u);
 }
 
 }  // namespace

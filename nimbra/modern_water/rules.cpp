@@ -41,6 +41,7 @@ ModernWater modern_water_of(const WaterMaterial& m) {
     w.history = m.textures[kHistorySlot].image;
     w.flow_map = m.textures[kFlowMapSlot].image;
     w.paint = m.textures[kPaintSlot].image;
+    w.depth = m.textures[kDepthSlot].image;
   }
   return w;
 }
@@ -55,6 +56,7 @@ void set_modern_water(WaterMaterial& m, const ModernWater& w) {
   m.textures[kHistorySlot] = {Kind::Texture2d, w.history};
   m.textures[kFlowMapSlot] = {Kind::Texture2d, w.flow_map};
   m.textures[kPaintSlot] = {Kind::Texture2d, w.paint};
+  m.textures[kDepthSlot] = {Kind::Texture2d, w.depth};
 }
 
 WaterMaterial make_template_material() {

@@ -11,10 +11,12 @@ std::string_view modern_water_shader_source() {
 // river water, ripples and foam carried along a flow field (UV or world
 // velocity, a flow map, a painted grid of world cells), the surface seen from
 // below and edges faded by the vertex alpha. Writes premultiplied colour.
-// The scene depth is not readable here, so every depth-dependent term sees
-// 1000 m of water (no shore foam, no trail), and there is no screen-space
-// reflection source.
+// The scene's depth (the prepass's motion image) gives the water under each
+// pixel, the shore foam and the trails behind obstacles; without it every
+// depth-dependent term sees 1000 m of water and nothing is reflected from
+// the screen.
 #include "embedded://eng/render/standard_material.glsl"
+#include "embedded://nimbra/ssr.glsl"
 
 layout(set = 2, binding = 0, std140) uniform ModernWater {
   vec4 waves;      // height, speed factor, choppiness, detail scale
@@ -34,12 +36,13 @@ layout(set = 2, binding = 0, std140) uniform ModernWater {
   vec4 sky_rot;    // quaternion turning the reflected sky
   vec4 extra;      // x least depth, yzw the host's light on the water
   vec4 kind;       // wave height scale, wave length scale, kind, 1 fade by vertex alpha
-  vec4 clock;      // x elapsed seconds
+  vec4 clock;      // x elapsed seconds, y 1 with the scene's depth
 } w;
 layout(set = 2, binding = 1) uniform samplerCube sky;
 layout(set = 2, binding = 2) uniform sampler2D history;
 layout(set = 2, binding = 3) uniform sampler2D flow_map;
 layout(set = 2, binding = 4) uniform sampler2D paint;
+layout(set = 2, binding = 5) uniform sampler2D scene_depth;
 layout(location = 0) out vec4 out_color;
 
 const int GERSTNER = 5;
@@ -194,6 +197,30 @@ vec3 painted(vec3 p) {
   return texelFetch(paint, cell, 0).xyz;
 }
 
+bool has_depth() { return w.clock.y > 0.5; }
+
+// Distance along the view to what the prepass drew at a pixel; negative: nothing.
+float scene_distance_at(ivec2 p) {
+  vec4 d = texelFetch(scene_depth, clamp(p, ivec2(0), textureSize(scene_depth, 0) - 1), 0);
+  if (d.w < 0.5 || d.z <= 0.0000001) return -1.0;
+  return ssr_view_distance(d.z);
+}
+float scene_distance(vec2 uv) { return scene_distance_at(ivec2(uv * view.misc.zw)); }
+
+// The world point q against the scene: (view z of the scene at q's pixel,
+// view z of q), both negative ahead; (-1e9, 0) off screen, behind the
+// camera or where nothing was drawn.
+vec2 scene_vs(vec3 q) {
+  vec4 c = view.clip_from_world * vec4(q, 1.0);
+  if (c.w <= 0.0) return vec2(-1e9, 0.0);
+  vec3 ndc = c.xyz / c.w;
+  vec2 uv = ndc.xy * vec2(0.5, -0.5) + 0.5;
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) return vec2(-1e9, 0.0);
+  float scene = scene_distance(uv);
+  if (scene < 0.0) return vec2(-1e9, 0.0);
+  return vec2(-scene, -ssr_view_distance(ndc.z));
+}
+
 void main() {
   // Derivatives first, in uniform control flow.
   vec3 wp = v_world_position;
@@ -215,6 +242,15 @@ void main() {
   if (gn.y < 0.0) gn = -gn;
 
   float ray = 1000.0, depth = 1000.0;
+  float own_d = ssr_view_distance(gl_FragCoord.z);
+  if (has_depth()) {
+    float scene_d = scene_distance_at(ivec2(gl_FragCoord.xy));
+    if (scene_d >= 0.0) {
+      float along = max(scene_d - own_d, 0.0);
+      ray = along * dist / max(own_d, 0.001);
+      depth = ray * max(abs(dot(v, gn)), 0.02);
+    }
+  }
 
   vec3 fl = vec3(0.0);
   float speed = 0.0;
@@ -247,6 +283,18 @@ void main() {
     fdir = speed > 0.0001 ? fl.xz / speed : vec2(1.0, 0.0);
   }
   float trail = 0.0, calm = 0.0;
+  if (river && has_depth() && speed > 0.05 && w.flow_look.z > 0.0) {
+    vec3 back = -normalize(fl);
+    float jit = hash2(floor(gl_FragCoord.xy) + 37.0 * fract(t));
+    for (int k = 0; k < 8; ++k) {
+      float sk = (float(k) + jit) / 8.0;
+      vec2 so = scene_vs(wp + back * w.flow_look.z * sk);
+      if (so.x > so.y && so.x - so.y < 1.5) {
+        trail = max(trail, 1.0 - sk);
+        calm = max(calm, 1.0 - smoothstep_any(0.0, 0.35, sk));
+      }
+    }
+  }
 
   vec4 g;
   vec2 fine;
@@ -286,7 +334,7 @@ void main() {
 
   vec3 r = reflect(-v, n);
   r.y = abs(r.y);
-  vec4 screen = vec4(0.0);  // no screen-space reflection source
+  vec4 screen = has_depth() ? screen_reflection(wp, r, 0.02, gl_FragCoord.xy, w.ssr, history, scene_depth) : vec4(0.0);
 
   if (below) {
     vec3 nd = -n;

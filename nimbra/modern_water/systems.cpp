@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/ssr/ssr.hpp"
 #include "nimbra/time.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
@@ -228,6 +229,9 @@ void water_look(eng::World& world) {
   }
   const auto* time = world.try_resource<eng::Time>();
   const float clock = time ? float(std::fmod(time->elapsed_secs_f64(), 3600.0)) : 0.0f;
+  // The screen's reflections and the scene's depth, once the reflection plugin is built.
+  const glm::vec4 reflections = ssr::ssr_params();
+  const eng::Handle<eng::Image> history = ssr::ssr_history_texture(), scene_depth = ssr::ssr_depth_texture();
 
   auto& materials = world.resource_mut<eng::Assets<WaterMaterial>>();
   std::vector<eng::AssetId> ids;
@@ -250,8 +254,10 @@ void water_look(eng::World& world) {
     w.sky = sky;
     w.sky_rot = {0, 0, 0, 1};  // the engine's sky box does not turn
     w.extra = glm::vec4(w.extra.x, ambient);
-    w.ssr = {0, 0, 0, 0};  // no screen-space reflection source here
-    w.clock = {clock, 0, 0, 0};
+    w.ssr = reflections;
+    w.history = history;
+    w.depth = scene_depth;
+    w.clock = {clock, scene_depth.valid() ? 1.0f : 0.0f, 0, 0};
     set_modern_water(m, w);
   }
 }
@@ -382,8 +388,11 @@ void soft_edges(eng::World& world) {
 
 void ModernWaterPlugin::build(eng::App& app) {
   eng::register_embedded(std::string(kModernWaterShaderPath), modern_water_shader_source());
-  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
+  if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    // The water includes the reflection function, with or without the reflection plugin.
+    assets->add_shader(ssr::kSsrShader, ssr::ssr_shader_source());
     assets->add_shader(std::string(kModernWaterShaderPath), std::string(modern_water_shader_source()));
+  }
   app.init_resource<Underwater>();
   app.init_resource<weather::Weather>();
   app.init_resource<time::TimeOfDay>();

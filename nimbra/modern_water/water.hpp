@@ -116,15 +116,17 @@ inline constexpr std::string_view kModernWaterShaderPath = "embedded://nimbra/mo
 std::string_view modern_water_shader_source();
 
 // The water block, in the shader's order. `clock` carries the elapsed time
-// (x, seconds, wrapped every hour) since the engine's view block has none.
+// (x, seconds, wrapped every hour) since the engine's view block has none,
+// and in y 1 when `depth` holds the scene's depth (the prepass's motion
+// image: z the depth, w 1 where something was drawn).
 struct ModernWater {
   glm::vec4 waves{0}, wind{0}, light{0}, body{0}, scatter{0}, absorb{0}, sun_dir{0}, sun_color{0};
   glm::vec4 foam{0}, ssr{0}, flow{0}, flow_look{0}, paint_info{0}, tint{0}, sky_rot{0}, extra{0}, kind{0};
   glm::vec4 clock{0};
-  eng::ImageRef sky, history, flow_map, paint;
+  eng::ImageRef sky, history, flow_map, paint, depth;
 };
 // Texture slots of the water material, in order.
-enum WaterSlot : std::size_t { kSkySlot, kHistorySlot, kFlowMapSlot, kPaintSlot, kSlotCount };
+enum WaterSlot : std::size_t { kSkySlot, kHistorySlot, kFlowMapSlot, kPaintSlot, kDepthSlot, kSlotCount };
 
 // True for a material that is a water material.
 bool is_water_material(const WaterMaterial& m);

@@ -58,7 +58,6 @@ glm::uvec2 camera_target_size(const eng::World& world, const eng::Camera& cam) {
 void ssr_camera_setup(eng::World& world) {
   if (nimbra_tune_get("ssr.enabled", 1.0f) < 0.5f) return;
   const auto history = history_slot();
-  const auto depth = depth_slot();
   const bool overridden = override_set();
   std::vector<eng::Entity> cams;
   for (auto [e] : world.query<>(eng::With<AtmosCamera>{}, eng::With<eng::Camera>{})) cams.push_back(e);
@@ -72,30 +71,57 @@ void ssr_camera_setup(eng::World& world) {
     }
     // The reflections march the depth the prepass writes beside the motion.
     if (!world.has<eng::DepthPrepass>(e)) world.insert(e, eng::DepthPrepass{});
-    if (!world.has<eng::MotionVectorPrepass>(e) && depth) world.insert(e, eng::MotionVectorPrepass{*depth});
   }
 }
 
+// Every package camera with a depth prepass writes its depth (the motion
+// target's z) into the shared depth image, so that materials can read the
+// scene behind them. A motion prepass another feature added without a
+// target of its own is pointed at the image too.
+void ssr_scene_depth(eng::World& world) {
+  const auto depth = depth_slot();
+  if (!depth) return;
+  std::vector<eng::Entity> missing, untargeted;
+  for (auto [e, motion] : world.query<const eng::MotionVectorPrepass*>(eng::With<AtmosCamera>{}, eng::With<eng::Camera>{},
+                                                                       eng::With<eng::DepthPrepass>{})) {
+    if (!motion) missing.push_back(e);
+    else if (!motion->target.valid()) untargeted.push_back(e);
+  }
+  for (eng::Entity e : missing) world.insert(e, eng::MotionVectorPrepass{*depth});
+  for (eng::Entity e : untargeted) world.get_mut<eng::MotionVectorPrepass>(e)->target = *depth;
+}
+
+// The history follows the first SsrSource camera, the depth image the
+// first camera whose prepass writes into it.
 void ssr_fit_history(eng::World& world) {
   const auto history = history_slot();
+  const auto depth = depth_slot();
   if (!history) return;
-  std::optional<glm::uvec2> size;
+  std::optional<glm::uvec2> history_size, depth_size;
   for (auto [e, cam] : world.query<const eng::Camera>(eng::With<SsrSource>{})) {
     const glm::uvec2 s = camera_target_size(world, cam);
-    if (s.x > 0 || s.y > 0) size = glm::max(s, glm::uvec2(1));
+    if (s.x > 0 || s.y > 0) history_size = glm::max(s, glm::uvec2(1));
     break;
   }
+  if (depth)
+    for (auto [e, cam, motion] : world.query<const eng::Camera, const eng::MotionVectorPrepass>()) {
+      if (motion.target.asset.id() != depth->id()) continue;
+      const glm::uvec2 s = camera_target_size(world, cam);
+      if (s.x > 0 || s.y > 0) depth_size = glm::max(s, glm::uvec2(1));
+      break;
+    }
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
-  if (!size || !images) return;
-  const auto fit = [&](const eng::Handle<eng::Image>& h) {
+  if (!images) return;
+  const auto fit = [&](const eng::Handle<eng::Image>& h, std::optional<glm::uvec2> size) {
     const eng::Image* img = images->get(h);
-    if (!img || (img->width == size->x && img->height == size->y && img->depth == 1 &&
-                 img->format == eng::ImageFormat::Rgba16Float))
+    if (!size || !img ||
+        (img->width == size->x && img->height == size->y && img->depth == 1 &&
+         img->format == eng::ImageFormat::Rgba16Float))
       return;
     *images->get_mut(h) = eng::Image::hdr_target(size->x, size->y);
   };
-  fit(*history);
-  if (const auto depth = depth_slot()) fit(*depth);
+  fit(*history, history_size);
+  if (depth) fit(*depth, depth_size);
 }
 
 // The copy itself is the renderer's (the lit colour copy of each SsrSource
@@ -156,14 +182,15 @@ bool ssr_ready() { return shared().ready.load(); }
 void SsrPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(kSsrShader, ssr_shader_source());
+  // One app at a time uses the slot: handles of an app built earlier in the
+  // process would name other images of this app's store.
   if (auto* images = app.world().try_resource_mut<eng::Assets<eng::Image>>()) {
     std::lock_guard lock(shared().slot_mutex);
-    if (!shared().history) {
-      shared().history = images->add(eng::Image::hdr_target(1280, 720));
-      shared().depth = images->add(eng::Image::hdr_target(1280, 720));
-    }
+    shared().history = images->add(eng::Image::hdr_target(1280, 720));
+    shared().depth = images->add(eng::Image::hdr_target(1280, 720));
+    shared().ready = false;
   }
-  app.add_systems(eng::Update, {ssr_camera_setup, ssr_fit_history}).chain().after(LookSet::Host);
+  app.add_systems(eng::Update, {ssr_camera_setup, ssr_scene_depth, ssr_fit_history}).chain().after(LookSet::Host);
   app.add_systems(eng::Last, ssr_copy_history);
 }
 
