@@ -159,11 +159,22 @@ TEST(SplitTestTimeline, PadsInputAndScreenshots) {
   EXPECT_EQ(std::string(split_test_pad(0).name), "Xbox Controller");
   EXPECT_EQ(split_test_pad(1).product, 0x0DF2);
   EXPECT_EQ(split_test_pad(2).vendor, 0x045E);
-  EXPECT_EQ(split_test_input(0, 10.5f)[0].value, 1.0f);
-  EXPECT_EQ(split_test_input(0, 12.0f)[0].value, 0.0f);
-  EXPECT_EQ(split_test_input(1, 12.5f)[1].value, 1.0f);
-  EXPECT_EQ(split_test_input(2, 10.05f)[0].value, 1.0f);
-  EXPECT_EQ(split_test_input(2, 10.15f)[0].value, 0.0f);
+  struct Case {
+    std::size_t pad, change;
+    float since, t, value;
+  };
+  const Case cases[] = {
+      {0, 0, 10.4f, 10.5f, 1.0f},   // the stick held forward
+      {0, 0, 11.9f, 12.0f, 0.0f},   // and let go
+      {1, 1, 12.4f, 12.5f, 1.0f},   // the left trigger aiming
+      {2, 0, 10.0f, 10.05f, 1.0f},  // a short press
+      {2, 0, 10.1f, 10.15f, 0.0f},
+      {2, 0, 9.9f, 10.3f, 1.0f},    // a long frame over the whole press still presses it
+      {2, 0, 10.3f, 10.6f, 0.0f},   // and the next frame lets it go
+      {0, 3, 14.1f, 14.45f, 1.0f},  // the menu's pick, over a frame longer than the press
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(split_test_input(c.pad, c.since, c.t)[c.change].value, c.value) << c.pad << " at " << c.t;
   // A long frame past several thresholds still takes one shot per frame.
   std::vector<std::string> shots;
   for (std::size_t taken = 0; auto shot = split_test_shot(taken, 20.0f); ++taken) shots.push_back(*shot);

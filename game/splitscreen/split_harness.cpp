@@ -47,11 +47,15 @@ FakePad split_test_pad(std::size_t k) {
   return {"Xbox Controller", 0x045E, 0x0B12};
 }
 
-std::vector<PadChange> split_test_input(std::size_t pad, float t) {
-  auto during = [&](float a, float b) { return t >= a && t < b; };
+std::vector<PadChange> split_test_input(std::size_t pad, float since, float t) {
+  // Sticks take their value at t. A button is down in a frame whose span
+  // (since, t] meets its window [a, b): a long frame over a short press
+  // still presses it, and the next lets it go.
+  auto held = [&](float a, float b) { return t >= a && t < b; };
+  auto during = [&](float a, float b) { return t >= a && since < b; };
   switch (pad) {
     case 0: {
-      const bool on = during(10.0f, 12.0f);
+      const bool on = held(10.0f, 12.0f);
       // Late on, Start opens the pause menu of this player's own and the
       // bottom face button picks its first item, which closes it.
       return {axis(A::LeftStickY, on ? 1.0f : 0.0f), axis(A::RightStickX, on ? 0.7f : 0.0f),
@@ -100,7 +104,8 @@ void run_split_test(eng::World& world) {
   }
   for (std::size_t k = 0; k < test.pads.size(); ++k)
     if (auto* pad = world.get_mut<eng::Gamepad>(test.pads[k]))
-      for (const PadChange& c : split_test_input(k, t)) gamepad::apply_pad_change(*pad, c);
+      for (const PadChange& c : split_test_input(k, test.last_input, t)) gamepad::apply_pad_change(*pad, c);
+  world.resource_mut<SplitTest>().last_input = t;
 
   auto& st = world.resource_mut<SplitTest>();
   if (auto shot = split_test_shot(st.next_shot, t)) {
@@ -134,7 +139,7 @@ void run_split_test(eng::World& world) {
 void add_split_test(eng::App& app) {
   auto folder = base::env_text("TARNWICK_SPLITTEST");
   if (!folder) return;
-  app.insert_resource(SplitTest{*folder, {}, 0, -1.0f});
+  app.insert_resource(SplitTest{*folder, {}, 0, -1.0f, -1.0f});
   app.add_systems(eng::First, run_split_test).in_set(gamepad::PadFeed::Produce);
 }
 

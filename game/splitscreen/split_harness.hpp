@@ -20,6 +20,7 @@ struct SplitTest {
   std::vector<eng::Entity> pads;
   std::size_t next_shot = 0;
   float last_log = -1.0f;
+  float last_input = -1.0f;  // the time of the frame that last fed the pads
 };
 
 struct FakePad {
@@ -29,8 +30,9 @@ struct FakePad {
 // The made-up pad of creation index k.
 FakePad split_test_pad(std::size_t k);
 
-// The raw values of fake pad `pad` at time t (sticks, triggers, buttons), as changes.
-std::vector<gamepad::playstation::PadChange> split_test_input(std::size_t pad, float t);
+// The raw values of fake pad `pad` in the frame from `since` (the last
+// frame's time) to t (sticks, triggers, buttons), as changes.
+std::vector<gamepad::playstation::PadChange> split_test_input(std::size_t pad, float since, float t);
 
 // The screenshot due at time t after `taken` shots, if any: its file name.
 std::optional<std::string> split_test_shot(std::size_t taken, float t);
