@@ -124,16 +124,6 @@ void lower_gun_while_carrying(eng::World& world) {
   }
 }
 
-void advance_hardpoint_hands(eng::World& world) {
-  const float now = now_of(world);
-  std::vector<eng::Entity> done;
-  for (auto [e, h, ws, dead, carrying] :
-       world.query<eng::Mut<HardpointHands>, const weapons::WeaponState*, const combat::Dead*, const sentry::Carrying*>()) {
-    if (dead || !advance_hands(h, ws ? ws->stats.get() : nullptr, carrying != nullptr, now)) done.push_back(e);
-  }
-  for (eng::Entity e : done) world.remove<HardpointHands>(e);
-}
-
 void end_calling_in(eng::World& world) {
   const float now = now_of(world);
   const HardpointDefs& defs = world.resource<HardpointDefs>();
@@ -182,6 +172,16 @@ bool in_match(const eng::World& world) {
 }
 
 }  // namespace
+
+void advance_hardpoint_hands(eng::World& world) {
+  const float now = now_of(world);
+  std::vector<eng::Entity> done;
+  for (auto [e, h, ws, dead, carrying] :
+       world.query<eng::Mut<HardpointHands>, const weapons::WeaponState*, const combat::Dead*, const sentry::Carrying*>()) {
+    if (dead || !advance_hands(h, ws ? ws->stats.get() : nullptr, carrying != nullptr, now)) done.push_back(e);
+  }
+  for (eng::Entity e : done) world.remove<HardpointHands>(e);
+}
 
 weapons::WeaponRef find_hardpoint_weapon(const content::Content* content, std::string_view base) {
   weapons::WeaponRef w = netplay::build_weapon_from_spec(content, std::string(base) + ":");

@@ -44,6 +44,10 @@ bool advance_hands(HardpointHands& h, const weapons::WeaponStats* gun, bool carr
 // How long a call-in holds its caller back (seconds from its start).
 float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const weapons::WeaponStats* gun);
 
+// Each frame: every hand sequence steps on; one that is over (or whose pawn
+// died) goes. The hands that a selection raises are in place after it.
+void advance_hardpoint_hands(eng::World& world);
+
 void add_hand_systems(eng::App& app);
 
 }  // namespace killstreaks::hands

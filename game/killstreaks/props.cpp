@@ -7,6 +7,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/mesh.hpp"
 #include "game/tune/store.hpp"
 
 namespace killstreaks::hands {
@@ -45,9 +46,23 @@ eng::Transform anchor_transform(const eng::Transform* base, bool laptop) {
   return out;
 }
 
+eng::Transform laptop_screen_transform() {
+  // The lid leans back 14.962 degrees; its centre is at (-7.35, 8.4, 0.05) inches in the anchor's frame.
+  constexpr float c = 0.9660966f, s = 0.2581809f;
+  const float off = tune::tune_get("hands.screen.off", 0.06f), up = tune::tune_get("hands.screen.up", 0.0f);
+  eng::Transform t;
+  t.translation = kInch * glm::vec3(c * off - 7.35f - s * up, s * off + 8.4f + c * up, 0.05f);
+  t.rotation = glm::quat(0.7010878f, -0.0920644f, 0.7010878f, 0.0920644f);  // w, x, y, z
+  return t;
+}
+
+glm::vec2 laptop_screen_size() {
+  return kInch * glm::vec2(tune::tune_get("hands.screen.w", 19.1f), tune::tune_get("hands.screen.h", 12.00708f));
+}
+
 void build_hardpoint_hand_props(eng::Commands& commands, content::Content& content, models::ModelAssets assets,
                                 models::Skeleton& skeleton, std::string_view item_weapon,
-                                const eng::RenderLayers& layers) {
+                                const eng::RenderLayers& layers, std::optional<eng::render::ImageId> screen_image) {
   const PropRow row = prop_row(item_weapon);
   models::skeleton_hide_bone(skeleton, row.hidden);
   auto model = models::spawn_zone_model(content, row.model, assets);
@@ -68,6 +83,23 @@ void build_hardpoint_hand_props(eng::Commands& commands, content::Content& conte
   req.parent = anchor;
   req.casts_shadows = false;
   models::spawn_skeleton(commands, prop, req);
+  if (row.laptop && screen_image)
+    spawn_laptop_prop_screen(commands, anchor, *screen_image, layers, assets.meshes, assets.materials);
+}
+
+eng::Entity spawn_laptop_prop_screen(eng::Commands& commands, eng::Entity anchor, eng::render::ImageId image,
+                                     const eng::RenderLayers& layers, eng::Assets<eng::Mesh>& meshes,
+                                     eng::Assets<eng::StandardMaterial>& materials) {
+  const glm::vec2 size = laptop_screen_size();
+  eng::StandardMaterial screen;
+  screen.base_color = glm::vec4(1.0f);
+  screen.base_color_texture = eng::ImageRef(image);
+  screen.unlit = true;
+  return commands
+      .spawn(LaptopScreen{size.x, size.y}, eng::Mesh3d{meshes.add(eng::Mesh::quad(size.x, size.y))},
+             eng::MeshMaterial3d{materials.add(std::move(screen))}, laptop_screen_transform(), eng::NotShadowCaster{},
+             layers, eng::Name{"laptop prop screen"}, eng::ChildOf{anchor})
+      .id();
 }
 
 void follow_prop_anchors(eng::World& world) {

@@ -3,7 +3,10 @@
 // model has no phone or laptop, so one of its parts is hidden and a world
 // model (the phone or the open laptop) hangs from an anchor that follows a
 // bone of the hands' rig every frame, with a tunable offset.
+#include <optional>
 #include <string_view>
+
+#include <glm/vec2.hpp>
 
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
@@ -18,6 +21,19 @@ struct PropAnchor {
   eng::Entity follow;
   bool laptop = false;
 };
+
+// On the laptop prop's flat screen: its size in metres. The screen shows the
+// laptop screen image.
+struct LaptopScreen {
+  float width = 0;
+  float height = 0;
+};
+
+// The screen's placement relative to the anchor, from the tunables
+// hands.screen.off (out of the lid) and hands.screen.up (along it).
+eng::Transform laptop_screen_transform();
+// The screen's width and height in metres (hands.screen.w and .h, inches).
+glm::vec2 laptop_screen_size();
 
 // Which bones an item uses and what it holds.
 struct PropRow {
@@ -36,10 +52,18 @@ eng::Transform anchor_transform(const eng::Transform* base, bool laptop);
 
 // Hides the item's part, then spawns the anchor and the prop under the
 // parent bone on the view model's layers; logs and stops when the prop
-// model or the parent bone is missing.
+// model or the parent bone is missing. The laptop also gets its screen,
+// showing `screen_image`, once that image exists.
 void build_hardpoint_hand_props(eng::Commands& commands, content::Content& content, models::ModelAssets assets,
                                 models::Skeleton& skeleton, std::string_view item_weapon,
-                                const eng::RenderLayers& layers);
+                                const eng::RenderLayers& layers,
+                                std::optional<eng::render::ImageId> screen_image = std::nullopt);
+
+// The laptop's flat screen under `anchor`: a quad of the screen's size with
+// an unlit material showing `image`, casting no shadow.
+eng::Entity spawn_laptop_prop_screen(eng::Commands& commands, eng::Entity anchor, eng::render::ImageId image,
+                                     const eng::RenderLayers& layers, eng::Assets<eng::Mesh>& meshes,
+                                     eng::Assets<eng::StandardMaterial>& materials);
 
 // Each frame: every anchor takes its followed bone's pose plus the offset.
 void follow_prop_anchors(eng::World& world);

@@ -39,6 +39,7 @@
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "engine/core/log.hpp"
 #include <bit>
 
@@ -204,7 +205,7 @@ void assemble_view_models(eng::World& world) {
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
           cmds, *content, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes}, built.skeleton,
-          pawn.shown->name, layers);
+          pawn.shown->name, layers, ui::laptop_screen::laptop_screen_image(world));
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
     // The weapon's clips, and the first one fitted to the raise it stands for.
     WeaponAnims anims = load_weapon_anims(gun_content ? *gun_content : *content, pawn.shown->anims);

@@ -69,6 +69,5 @@ void hud_award_notices(HudPainter& p, const HudInputs& in) {
   }
 }
 void hud_hub_labels(HudPainter&, const eng::World&, float) {}
-void laptop_screen_register(eng::App&) {}
 
 }  // namespace ui::hud

@@ -18,7 +18,5 @@ void hud_xp_bar(HudPainter& p, const HudInputs& in);
 void hud_award_notices(HudPainter& p, const HudInputs& in);
 // The headquarters hub's labels over the whole window (called by the HUD update).
 void hud_hub_labels(HudPainter& p, const eng::World& world, float now);
-// The airstrike laptop screen's systems.
-void laptop_screen_register(eng::App& app);
 
 }  // namespace ui::hud

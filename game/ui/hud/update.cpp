@@ -42,6 +42,7 @@
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/plugin.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/state.hpp"
@@ -298,7 +299,7 @@ void hud_register(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame));
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log).after(hud_update).run_if(eng::in_state(GameState::InGame));
-  laptop_screen_register(app);
+  laptop_screen::laptop_screen_register(app);
 }
 
 }  // namespace ui::hud
