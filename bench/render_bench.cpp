@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -114,7 +115,8 @@ BENCHMARK(BM_TexturedMeshes)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMil
 // every frame (each frame names them): 0 is the static map, whose kept draw
 // lists the renderer reuses; 10 a map where a few things move (the culled
 // lists are patched); 10,000 is the case where the whole world changes every
-// frame, the reference the static figures stand beside.
+// frame, the reference the static figures stand beside (see BM_MapScene for
+// the second argument).
 struct MapScene {
   ImageId target;
   std::vector<MeshId> meshes;
@@ -165,6 +167,11 @@ MapScene make_map_scene(Renderer& r) {
   return s;
 }
 
+// The second argument is what else changes every frame, made while the
+// previous frame is drawn (after render, before waiting for it), as a game
+// does: 0 nothing; 1 one new mesh (box 0 draws it, last frame's is
+// destroyed); 2 ten of the 300 materials change colour. `asset_ms` is the
+// CPU time of those calls.
 void BM_MapScene(benchmark::State& state) {
   Renderer* r = shared_renderer();
   if (r == nullptr) {
@@ -173,6 +180,7 @@ void BM_MapScene(benchmark::State& state) {
   }
   MapScene s = make_map_scene(*r);
   const auto moving = std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), s.frame.draws.size());
+  const int churn = static_cast<int>(state.range(1));
   // One frame first: pipelines are made when first drawn.
   if (auto ok = r->render(s.frame); !ok) {
     state.SkipWithError(ok.error().to_string().c_str());
@@ -182,9 +190,12 @@ void BM_MapScene(benchmark::State& state) {
   // The frame names the draws that moved, as the render plugin does.
   s.frame.draws_listed = true;
   for (std::size_t i = 0; i < moving; ++i) s.frame.changed_draws.push_back(static_cast<std::uint32_t>(i));
-  double record = 0, driver = 0;
-  std::vector<double> records;
+  if (churn == 1 && moving == 0) s.frame.changed_draws.push_back(0);
+  double record = 0, driver = 0, asset = 0;
+  std::vector<double> records, assets;
   float lift = 0.01f;
+  std::optional<MeshId> effect;
+  int frame_number = 0;
   for (auto _ : state) {
     for (std::size_t i = 0; i < moving; ++i) s.frame.draws[i].world_from_local[3].y += lift;
     lift = -lift;
@@ -193,24 +204,55 @@ void BM_MapScene(benchmark::State& state) {
       state.SkipWithError(ok.error().to_string().c_str());
       break;
     }
-    r->wait_idle();
-    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto rendered = std::chrono::steady_clock::now();
     record += r->stats().record_seconds;
     records.push_back(r->stats().record_seconds);
-    driver += frame - r->stats().record_seconds;
+    ++frame_number;
+    if (churn == 1) {
+      const MeshId made = *r->create_mesh(Mesh::cuboid(0.3f + 0.01f * float(frame_number % 7), 0.3f, 0.3f));
+      s.frame.draws[0].mesh = made;
+      if (effect) r->destroy_mesh(*effect);
+      effect = made;
+    } else if (churn == 2) {
+      for (int k = 0; k < 10; ++k) {
+        StandardMaterialDesc d;
+        const float m = float((frame_number * 10 + k) % 300);
+        d.params.base_color = {0.2f + 0.002f * m, 0.5f + 0.1f * float(frame_number % 2), 0.8f - 0.002f * m, 1};
+        d.params.perceptual_roughness = 0.3f + 0.002f * m;
+        (void)r->update_material(s.materials[static_cast<std::size_t>(m)], d);
+      }
+    }
+    const double asset_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rendered).count();
+    asset += asset_seconds;
+    assets.push_back(asset_seconds);
+    r->wait_idle();
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    driver += frame - r->stats().record_seconds - asset_seconds;
   }
   const double iters = state.iterations() ? double(state.iterations()) : 1.0;
   state.counters["renderer_cpu_ms"] = 1000.0 * record / iters;
   state.counters["renderer_cpu_median_ms"] = median_ms(records);
+  state.counters["asset_ms"] = 1000.0 * asset / iters;
+  state.counters["asset_median_ms"] = median_ms(assets);
   state.counters["driver_ms"] = 1000.0 * driver / iters;
   state.counters["draws"] = r->stats().draws;
   state.counters["meshes_drawn"] = r->stats().instances;
+  r->wait_idle();
+  if (effect) r->destroy_mesh(*effect);
   for (MaterialId m : s.materials) r->destroy_material(m);
   for (MeshId m : s.meshes) r->destroy_mesh(m);
   r->destroy_image(s.target);
 }
 
-BENCHMARK(BM_MapScene)->Arg(0)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_MapScene)
+    ->Args({0, 0})
+    ->Args({10, 0})
+    ->Args({10000, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(7);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/render/cells.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace eng::render {
@@ -118,6 +119,26 @@ Frame base_frame(const Scene& s) {
   return f;
 }
 
+// The scene's ground split in two cells at z = -1, the far one holding the
+// green box; open: a portal the width of the split joins them.
+std::shared_ptr<const VisibilityCells> halves(bool open) {
+  auto v = std::make_shared<VisibilityCells>();
+  v->cells.push_back({{-10, -1, -1}, {10, 12, 12}, {}});
+  v->cells.push_back({{-10, -1, -10}, {10, 12, -1}, {}});
+  if (open) {
+    const std::vector<glm::vec3> split{{-10, -1, -1}, {10, -1, -1}, {10, 12, -1}, {-10, 12, -1}};
+    v->cells[0].portals.push_back({1, split});
+    v->cells[1].portals.push_back({0, split});
+  }
+  return v;
+}
+
+void give_cells(Renderer& r, std::shared_ptr<const VisibilityCells> cells) {
+  auto* culling = dynamic_cast<CellCulling*>(&r);
+  ASSERT_NE(culling, nullptr);
+  culling->set_cells(std::move(cells));
+}
+
 // A frame sharing nothing with the scene's: whatever a renderer kept from it is of no use for the next.
 Frame unrelated_frame(const Scene& s) {
   Frame f;
@@ -182,6 +203,18 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
   const auto none = [](Renderer&, Scene&) {};
   const std::vector<Step> steps = {
       {"unchanged", {}, [](Frame&) {}, none, false},
+      {"the world's cells given, the green box's closed off", {}, [](Frame&) {},
+       [](Renderer& r, Scene&) { give_cells(r, halves(false)); }, true},
+      {"a portal between the cells", {}, [](Frame&) {}, [](Renderer& r, Scene&) { give_cells(r, halves(true)); },
+       true},
+      {"the green box moved within its cell", {2}, [](Frame& f) { f.draws[2].world_from_local = at(2.5f, 0.5f, -2); },
+       none, true},
+      {"the portal closed again", {}, [](Frame&) {}, [](Renderer& r, Scene&) { give_cells(r, halves(false)); }, true},
+      {"the green box moved back into the camera's cell", {2},
+       [](Frame& f) { f.draws[2].world_from_local = at(2, 0.5f, 0); }, none, true},
+      {"the green box back in the closed cell", {2}, [](Frame& f) { f.draws[2].world_from_local = at(2, 0.5f, -2); },
+       none, true},
+      {"the cells taken away", {}, [](Frame&) {}, [](Renderer& r, Scene&) { give_cells(r, nullptr); }, true},
       {"a point light moved", {}, [](Frame& f) { f.lights[1].position = {-1, 1.5f, -1}; }, none, true},
       {"a point light added", {},
        [](Frame& f) {
@@ -212,6 +245,20 @@ TEST_F(KeptWorkTest, EveryEditDrawsWhatAFreshRendererDraws) {
       {"a box left the camera's layers", {1}, [](Frame& f) { f.draws[1].render_layers = 1ull << 5; }, none, true},
       {"the blended quad moved", {5}, [](Frame& f) { f.draws[5].world_from_local[3] = glm::vec4(-1, 2, 1, 1); },
        none, true},
+      // Draws that change what the kept orders are sorted by, or whether they are in them.
+      {"a box took the blended material", {4}, [&](Frame& f) { f.draws[4].material = s.glass; }, none, true},
+      {"the box opaque again", {4}, [&](Frame& f) { f.draws[4].material = s.red; }, none, true},
+      {"a box cast shadows again", {2}, [](Frame& f) { f.draws[2].casts_shadows = true; }, none, true},
+      {"two boxes swapped materials", {2, 4},
+       [&](Frame& f) {
+         f.draws[2].material = s.red;
+         f.draws[4].material = s.green;
+       },
+       none, true},
+      {"a draw added", {}, [&](Frame& f) { f.draws.push_back(draw(s.box, s.red, at(-1, 0.5f, -3))); }, none, true},
+      {"a blended draw added", {},
+       [&](Frame& f) { f.draws.push_back(draw(s.quad, s.glass, at(-2, 1.5f, 2))); }, none, true},
+      {"the last two draws dropped", {}, [](Frame& f) { f.draws.resize(f.draws.size() - 2); }, none, true},
       {"a mesh made that nothing draws", {}, [](Frame&) {},
        [](Renderer& r, Scene& sc) { sc.spare = *r.create_mesh(Mesh::cuboid(2, 2, 2)); }, false},
       {"a box took the spare mesh", {2}, [&](Frame& f) { f.draws[2].mesh = s.spare; }, none, true},

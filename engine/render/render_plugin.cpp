@@ -19,6 +19,7 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/cells.hpp"
 #include "engine/window/window.hpp"
 
 namespace eng {
@@ -1271,6 +1272,10 @@ void render_frame(World& world) {
   auto& diagnostics = world.resource_mut<RenderDiagnostics>();
   r.set_gpu_timing(diagnostics.gpu_timing);
   r.set_view_stats(diagnostics.view_stats);
+  if (auto* culling = dynamic_cast<render::CellCulling*>(&r)) {
+    const MapCells* cells = world.try_resource<MapCells>();
+    culling->set_cells(cells ? cells->cells : nullptr);
+  }
   if (st.threaded && shots.empty()) {
     if (!st.worker) st.worker = std::make_unique<RenderWorker>();
     st.worker->submit(r, frame);

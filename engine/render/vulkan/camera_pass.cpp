@@ -220,11 +220,15 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   ViewKey cull_key = key;
   cull_key.lights_version = 0;
   cull_key.shadow_map_size = 0;
+  cull_key.cells_version = cells_version_;
+  // What the camera sees of the world's cells (a perspective camera in one of them).
+  camera_cells_ = cells_ && cam.ortho_height <= 0
+                      ? see_cells(*cells_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]))
+                      : CellVisibility{};
   // Opaque draws moved since are looked at again; blended ones, sorted by
   // depth, are culled afresh when any of them changed.
   const bool same_cull = cache.culled && std::memcmp(&cache.cull_key, &cull_key, sizeof cull_key) == 0;
-  const culling::CameraSees sees{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
-                        cam.render_layers};
+  const culling::CameraSees sees = culling::camera_sees(frame, infos_, cam, vb, camera_cells_, draw_cells_);
   const bool opaque_kept = same_cull && patch_culled(cache.opaque, 0, cache.opaque_epoch, cache.opaque_seen, sees);
   const bool transparent_kept = same_cull && cache.transparent_epoch == order_epochs_[1] &&
                                 cache.transparent_seen == order_logs_[1].size();

@@ -348,6 +348,10 @@ void VulkanRenderer::shutdown() {
     free_buffer(m.ext_ubo);
   }
   for (auto& [_, m] : meshes_) free_buffer(m.buffer);
+  for (PendingUpload& u : pending_uploads_) free_buffer(u.staging);
+  pending_uploads_.clear();
+  for (PendingUpload& u : uploads_in_flight_) free_buffer(u.staging);
+  uploads_in_flight_.clear();
   for (auto& [_, i] : images_) free_image(i);
   for (auto& [_, i] : depth_images_) free_image(i);
   for (auto& [_, i] : hdr_images_) free_image(i);

@@ -105,10 +105,27 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                       frame.draws.size() == resolved_draws_.size();
   resolved_this_call_ = true;
   resolve_all_ = false;
-  if (frame.draws.size() != infos_.size()) orders_dirty_ = true;
-  infos_.resize(frame.draws.size());
-  draw_flags_.resize(frame.draws.size());
-  resolved_draws_.resize(frame.draws.size());
+  // Past this many draws changing what the orders are sorted by, building them afresh costs less.
+  constexpr std::size_t kMaxReordered = 256;
+  std::size_t reordered = 0;
+  const std::size_t count = frame.draws.size();
+  // Draws added at the end or gone from it join or leave the orders one by
+  // one, unless that is most of them.
+  const std::size_t had = infos_.size();
+  const std::size_t added_or_gone = count > had ? count - had : had - count;
+  if (order_at_.size() != had || added_or_gone > std::min(kMaxReordered, had / 2)) orders_dirty_ = true;
+  if (!orders_dirty_ && count < had) {
+    reordered = had - count;
+    for (std::size_t i = count; i < had; ++i) {
+      infos_[i].mesh = nullptr;
+      reorder(static_cast<std::uint32_t>(i));
+    }
+  }
+  infos_.resize(count);
+  draw_cells_.resize(count);
+  draw_flags_.resize(count);
+  resolved_draws_.resize(count);
+  if (!orders_dirty_) order_at_.resize(count, {~0u, ~0u, ~0u});
   auto* records = static_cast<InstanceRecord*>(records_.mapped);
   // Whether a draw names (or named) a mesh or material that changed since the last call.
   const auto names_changed = [&](std::size_t i) {
@@ -131,18 +148,22 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     const std::uint32_t old_flags = draw_flags_[i];
     info = DrawInfo{};
     draw_flags_[i] = 0;
-    // A change of what the orders hold rebuilds them; other changes rewrite the draw's entries.
+    draw_cells_[i].clear();
+    // A change of what the orders are sorted by moves the draw's entries to
+    // their new places (many such changes rebuild the orders); other changes
+    // rewrite them in place.
     auto note_order = [&] {
       if (info.mesh != old_mesh || info.material != old_material || info.sort_key != old_key ||
           (draw_flags_[i] & kCastsShadows) != (old_flags & kCastsShadows)) {
-        orders_dirty_ = true;
+        if (!orders_dirty_ && ++reordered > kMaxReordered) orders_dirty_ = true;
+        if (!orders_dirty_) reorder(static_cast<std::uint32_t>(i));
       } else if (!orders_dirty_ && i < order_at_.size() && info.mesh != nullptr) {
         const OrderedDraw entry = ordered(static_cast<std::uint32_t>(i));
         std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
         for (int k = 0; k < 3; ++k)
           if (order_at_[i][k] != ~0u) {
             (*lists[k])[order_at_[i][k]] = entry;
-            log_order_entry(k, order_at_[i][k]);
+            log_order_entry(k, static_cast<std::uint32_t>(i));
           }
       }
     };
@@ -181,6 +202,7 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
                     (std::uint64_t(int(ma->second.alpha.kind)) << 48) |
                     (std::uint64_t(d.material.value & 0xffffff) << 24) | (std::uint64_t(probe + 1) << 20) |
                     std::uint64_t(d.mesh.value & 0xfffff);
+    if (cells_ && info.cull) cells_touched(*cells_, info.center, info.radius, draw_cells_[i]);
     draw_flags_[i] = (info.cull ? kCullBySphere : 0u) | (d.visible_range ? kHasRange : 0u) |
                      (d.casts_shadows ? kCastsShadows : 0u) | (d.frustum_culled && !skinned ? kShadowSphere : 0u);
     note_order();
@@ -218,7 +240,7 @@ OrderedDraw VulkanRenderer::ordered(std::uint32_t i) const {
           info.record.skin.z};
 }
 
-void VulkanRenderer::log_order_entry(int k, std::uint32_t place) {
+void VulkanRenderer::log_order_entry(int k, std::uint32_t draw) {
   // Past this many, culling afresh costs less than looking at each again.
   constexpr std::size_t kMaxLogged = 1024;
   if (order_logs_[k].size() >= kMaxLogged) {
@@ -226,7 +248,57 @@ void VulkanRenderer::log_order_entry(int k, std::uint32_t place) {
     order_logs_[k].clear();
     return;
   }
-  order_logs_[k].push_back(place);
+  order_logs_[k].push_back(draw);
+}
+
+// Whether entry `a` of order `k` goes before entry `b`: opaque draws by sort
+// key, casters by mesh, then each by place in the frame's draws (blended
+// draws by place alone).
+bool VulkanRenderer::order_before(int k, const OrderedDraw& a, const OrderedDraw& b) const {
+  if (k == 0 && infos_[a.index].sort_key != infos_[b.index].sort_key)
+    return infos_[a.index].sort_key < infos_[b.index].sort_key;
+  if (k == 2 && a.mesh != b.mesh) return a.mesh < b.mesh;
+  return a.index < b.index;
+}
+
+// Moves draw `i`'s entries to where its info (already worked out) puts them
+// in the three orders, taking it out of those it no longer belongs to; the
+// entries between its old and new places shift by one and their places are
+// written again. Each order's log gets the draw.
+void VulkanRenderer::reorder(std::uint32_t i) {
+  const DrawInfo& info = infos_[i];
+  const bool drawn = i < infos_.size() && info.mesh != nullptr;
+  const bool blended = drawn && info.material->alpha.transparent();
+  const bool member[3] = {drawn && !blended, blended, drawn && !blended && (draw_flags_[i] & kCastsShadows) != 0};
+  std::vector<OrderedDraw>* lists[3] = {&opaque_order_, &transparent_order_, &caster_order_};
+  const OrderedDraw entry = drawn ? ordered(i) : OrderedDraw{};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<OrderedDraw>& list = *lists[k];
+    const std::uint32_t was = order_at_[i][k];
+    if (was == ~0u && !member[k]) continue;
+    std::size_t lo = list.size(), hi = 0;  // the places to write again, [lo, hi)
+    if (was != ~0u) {
+      list.erase(list.begin() + was);
+      lo = was;
+      hi = list.size();
+      order_at_[i][k] = ~0u;
+    }
+    if (member[k]) {
+      const auto at = std::lower_bound(list.begin(), list.end(), entry,
+                                       [&](const OrderedDraw& a, const OrderedDraw& b) { return order_before(k, a, b); });
+      const auto place = static_cast<std::size_t>(at - list.begin());
+      list.insert(at, entry);
+      if (was != ~0u) {
+        lo = std::min<std::size_t>(was, place);
+        hi = std::max<std::size_t>(was, place) + 1;
+      } else {
+        lo = place;
+        hi = list.size();
+      }
+    }
+    for (std::size_t p = lo; p < hi && p < list.size(); ++p) order_at_[list[p].index][k] = static_cast<std::uint32_t>(p);
+    log_order_entry(k, i);
+  }
 }
 
 void VulkanRenderer::build_orders() {
@@ -264,8 +336,7 @@ void VulkanRenderer::build_orders() {
 // Walks the kept orders, so opaque draws come out grouped without sorting.
 void VulkanRenderer::collect_draws(const Frame& frame, const CameraView& cam, const ViewBlock& vb,
                                    std::vector<DrawRef>* opaque, std::vector<DrawRef>* transparent) {
-  const culling::CameraSees visible{frame, infos_, frustum_planes(vb.clip_from_world), glm::vec3(cam.world_from_view[3]),
-                           cam.render_layers};
+  const culling::CameraSees visible = culling::camera_sees(frame, infos_, cam, vb, camera_cells_, draw_cells_);
   if (opaque)
     for (const OrderedDraw& o : opaque_order_)
       if (visible(o)) opaque->push_back({o.mesh, o.material, 0.0f, o.index, o.mesh_flags});

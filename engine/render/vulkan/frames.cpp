@@ -16,6 +16,10 @@ void VulkanRenderer::wait_frame() {
   if (vkWaitForFences(device_, 1, &frame_fence_, VK_TRUE, UINT64_MAX) == VK_ERROR_DEVICE_LOST) lost_ = true;
   vkResetFences(device_, 1, &frame_fence_);
   frame_pending_ = false;
+  if (!lost_) {
+    for (PendingUpload& u : uploads_in_flight_) free_buffer(u.staging);
+    uploads_in_flight_.clear();
+  }
   if (!pending_spans_.empty() && !lost_) {
     std::vector<std::uint64_t> ticks(pending_spans_.size() * 2);
     if (vkGetQueryPoolResults(device_, query_pool_, 0, static_cast<std::uint32_t>(ticks.size()),
@@ -96,6 +100,15 @@ base::Result<VkDeviceSize> VulkanRenderer::push_uniform(const void* data, std::s
   std::memcpy(static_cast<char*>(ring_.mapped) + at, data, size);
   ring_cursor_ = at + size;
   return at;
+}
+
+// New cells: every draw looks again for the cells it touches, every camera culls afresh.
+void VulkanRenderer::set_cells(std::shared_ptr<const VisibilityCells> cells) {
+  if (cells && cells->cells.empty()) cells.reset();
+  if (cells == cells_) return;
+  cells_ = std::move(cells);
+  ++cells_version_;
+  resolve_all_ = true;
 }
 
 base::Result<VkDescriptorSet> VulkanRenderer::frame_set(VkDescriptorSetLayout layout) {
@@ -321,6 +334,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(cmd, &bi);
+  record_uploads(cmd);
   pending_spans_.clear();
   if (gpu_timing_) vkCmdResetQueryPool(cmd, query_pool_, 0, 2 * kMaxSpans);
   base::Result<void> result;
@@ -390,7 +404,19 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   }
   si.commandBufferCount = 1;
   si.pCommandBuffers = &cmd;
-  TW_VK(vkQueueSubmit(queue_, 1, &si, frame_fence_));
+  if (const VkResult r = vkQueueSubmit(queue_, 1, &si, frame_fence_); r != VK_SUCCESS) {
+    // Nothing was copied: the next frame records the uploads again.
+    std::vector<PendingUpload> again;
+    for (PendingUpload& u : uploads_in_flight_) {
+      if (u.to == VK_NULL_HANDLE)
+        free_buffer(u.staging);
+      else
+        again.push_back(u);
+    }
+    uploads_in_flight_.clear();
+    pending_uploads_.insert(pending_uploads_.begin(), again.begin(), again.end());
+    return fail_vk("vkQueueSubmit", r);
+  }
   frame_pending_ = true;
   stats_.record_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++stats_.frames;

@@ -149,6 +149,35 @@ void VulkanRenderer::free_image(GpuImage& img) {
   img = {};
 }
 
+// The queued mesh copies, then one barrier before any draw reads them.
+void VulkanRenderer::record_uploads(VkCommandBuffer cmd) {
+  if (pending_uploads_.empty()) return;
+  for (PendingUpload& u : pending_uploads_) {
+    const VkBufferCopy copy{0, 0, u.bytes};
+    vkCmdCopyBuffer(cmd, u.staging.buffer, u.to, 1, &copy);
+    uploads_in_flight_.push_back(u);
+  }
+  pending_uploads_.clear();
+  VkMemoryBarrier2 b{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+  b.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+  b.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+  b.dstStageMask = VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT;
+  b.dstAccessMask = VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT | VK_ACCESS_2_INDEX_READ_BIT;
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.memoryBarrierCount = 1;
+  di.pMemoryBarriers = &b;
+  vkCmdPipelineBarrier2(cmd, &di);
+}
+
+// A mesh destroyed before any frame copied it: its copy is not made.
+void VulkanRenderer::drop_pending_upload(std::uint32_t mesh) {
+  auto it = std::find_if(pending_uploads_.begin(), pending_uploads_.end(),
+                         [&](const PendingUpload& u) { return u.mesh == mesh; });
+  if (it == pending_uploads_.end()) return;
+  free_buffer(it->staging);
+  pending_uploads_.erase(it);
+}
+
 base::Result<VkCommandBuffer> VulkanRenderer::begin_one_shot() {
   VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
   cai.commandPool = command_pool_;
@@ -295,21 +324,8 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
     return std::unexpected(gpu.error());
   }
   gm.buffer = *gpu;
-  auto cmd = begin_one_shot();
-  if (!cmd) {
-    free_buffer(staging);
-    free_buffer(gm.buffer);
-    return std::unexpected(cmd.error());
-  }
-  VkBufferCopy copy{0, 0, total};
-  vkCmdCopyBuffer(*cmd, staging.buffer, gm.buffer.buffer, 1, &copy);
-  auto done = end_one_shot(*cmd);
-  free_buffer(staging);
-  if (!done) {
-    free_buffer(gm.buffer);
-    return std::unexpected(done.error());
-  }
   const MeshId id{next_id_++};
+  pending_uploads_.push_back({id.value, staging, gm.buffer.buffer, total});
   meshes_[id.value] = gm;
   note_asset(id.value);
   return id;
@@ -319,8 +335,12 @@ void VulkanRenderer::destroy_mesh(MeshId id) {
   if (lost_) return;
   auto it = meshes_.find(id.value);
   if (it == meshes_.end()) return;
-  wait_frame();
-  free_buffer(it->second.buffer);
+  drop_pending_upload(id.value);
+  // The frame in flight may still draw it: its buffer goes when that frame has finished.
+  if (frame_pending_)
+    uploads_in_flight_.push_back({id.value, it->second.buffer, VK_NULL_HANDLE, 0});
+  else
+    free_buffer(it->second.buffer);
   meshes_.erase(it);
   note_asset(id.value);
 }

@@ -24,6 +24,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "engine/render/blocks.hpp"
+#include "engine/render/cells.hpp"
 #include "engine/render/post/post_blocks.hpp"
 #include "engine/render/renderer.hpp"
 
@@ -276,7 +277,7 @@ struct ViewKey {
   std::uint32_t max_cascades = 0, shadow_map_size = 0;
   glm::uvec2 rect_position{0}, rect_size{0};
   float min_depth = 0, max_depth = 0;
-  std::uint32_t unused = 0;  // no padding: keys compare as bytes
+  std::uint32_t cells_version = 0;  // of the world's cells culled by (0 in the lights' key); no padding: keys compare as bytes
 };
 static_assert(sizeof(ViewKey) == 8 + 8 + sizeof(ViewBlock) + 64 + 12 + 8 + 16 + 8 + 4);
 
@@ -322,7 +323,7 @@ struct PipelineKey {
   auto operator<=>(const PipelineKey&) const = default;
 };
 
-class VulkanRenderer final : public Renderer {
+class VulkanRenderer final : public Renderer, public CellCulling {
  public:
   ~VulkanRenderer() override { shutdown(); }
 
@@ -384,6 +385,7 @@ class VulkanRenderer final : public Renderer {
     }
   }
   base::Result<void> render(const Frame& frame) override;
+  void set_cells(std::shared_ptr<const VisibilityCells> cells) override;
   base::Result<Image> read_target(ImageId id) override;
   base::Result<Image> read_window() override;
   void wait_idle() override {
@@ -407,6 +409,21 @@ class VulkanRenderer final : public Renderer {
                                     std::uint32_t layers, bool cube, VkImageUsageFlags usage,
                                     VkImageAspectFlags aspect, std::uint32_t depth = 1, std::uint32_t samples = 1);
   void free_image(GpuImage& img);
+  // Mesh uploads wait for no frame: create_mesh fills a staging buffer and
+  // queues its copy, recorded at the start of the next frame's commands; the
+  // staging buffer is freed once that frame has finished (wait_frame), as is
+  // the buffer of a mesh destroyed while a frame drawing it was in flight
+  // (an entry without a copy).
+  struct PendingUpload {
+    std::uint32_t mesh = 0;
+    Buffer staging;
+    VkBuffer to = VK_NULL_HANDLE;
+    VkDeviceSize bytes = 0;
+  };
+  std::vector<PendingUpload> pending_uploads_;
+  std::vector<PendingUpload> uploads_in_flight_;
+  void record_uploads(VkCommandBuffer cmd);
+  void drop_pending_upload(std::uint32_t mesh);
   base::Result<VkCommandBuffer> begin_one_shot();
   base::Result<void> end_one_shot(VkCommandBuffer cmd);
   void transition(VkCommandBuffer cmd, GpuImage& img, VkImageLayout layout);
@@ -574,28 +591,38 @@ class VulkanRenderer final : public Renderer {
   std::uint64_t lights_version_ = 1;
   void note_lights(const Frame& frame);
   LightsBlock block_scratch_{};  // the camera being drawn's light block, with its probes and volumes
-  // The places of the kept opaque, transparent and caster orders' entries
-  // rewritten in place since each order's epoch began (it was built, or its
-  // log grew too long): a list culled from an order in the same epoch looks
-  // again at only the entries logged since.
+  // The draws whose entries in the kept opaque, transparent and caster
+  // orders were rewritten, moved, added or taken out since each order's epoch
+  // began (it was built, or its log grew too long): a list culled from an
+  // order in the same epoch looks again at only the draws logged since.
   std::array<std::vector<std::uint32_t>, 3> order_logs_;
   std::array<std::uint64_t, 3> order_epochs_{1, 1, 1};
-  void log_order_entry(int k, std::uint32_t place);
+  void log_order_entry(int k, std::uint32_t draw);
+  bool order_before(int k, const OrderedDraw& a, const OrderedDraw& b) const;
+  void reorder(std::uint32_t draw);
   // Brings `list`, culled from order `k` (0 opaque, 2 casters) in `epoch`
   // with its log read to `seen`, up to date by looking again at the entries
   // logged since; false when it must be culled afresh.
   template <class Visible>
   bool patch_culled(std::vector<DrawRef>& list, int k, std::uint64_t epoch, std::size_t seen, const Visible& visible);
-  std::vector<std::uint32_t> patch_places_;
+  std::vector<std::uint32_t> patch_places_, patch_taken_;
   std::vector<DrawRef> patched_;
   const std::vector<DrawRef>* opaque_ = nullptr;  // the camera being drawn's culled draws
   const std::vector<DrawRef>* transparent_ = nullptr;
   std::vector<DrawInfo> infos_;  // one per frame draw
-  // The drawn draws in the orders views walk them, kept while no draw's mesh,
-  // material, sort key or shadow switch changes: opaque and masked ones by
+  // The world's cells (null: none), a count of their changes, the cells each
+  // draw culled by its sphere touches, and what the camera being drawn sees
+  // of them (inactive: it culls by its view alone).
+  std::shared_ptr<const VisibilityCells> cells_;
+  std::uint32_t cells_version_ = 0;
+  std::vector<std::vector<std::uint32_t>> draw_cells_;
+  CellVisibility camera_cells_;
+  // The drawn draws in the orders views walk them: opaque and masked ones by
   // sort key, blended ones by place (sorted by depth per view), shadow
-  // casters by mesh. A draw that changes otherwise (it moved) is rewritten
-  // in place: order_at_ gives its places in the three lists (~0: not there).
+  // casters by mesh. A draw whose mesh, material, sort key or shadow switch
+  // changes moves to its new places (reorder); one that changes otherwise
+  // (it moved) is rewritten in place; many changes at once build them
+  // afresh. order_at_ gives each draw's places in the three lists (~0: not there).
   // The flags of each draw (kCullBySphere, ...; kShadowSphere: shadow views
   // cull it by its sphere) are what the orders are built from.
   std::vector<OrderedDraw> opaque_order_, transparent_order_, caster_order_;
