@@ -205,7 +205,11 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
     eng::WindowPlugin window;
     window.primary_window = engine_window(game_window_settings(read_window_env(), build_stamp()));
     app.add_plugin(std::move(window));
-    app.add_plugin<eng::RenderPlugin>();
+    eng::RenderPlugin render;
+    // Frames are drawn on the render thread, one behind the main world;
+    // TARNWICK_RENDERTHREAD=0 draws each within its update.
+    render.render_thread = base::env_text("TARNWICK_RENDERTHREAD").value_or("1") != "0";
+    app.add_plugin(render);
     app.add_plugin<eng::UiPlugin>();
   }
 
