@@ -686,6 +686,7 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"WEAPON_M16", "M16A4"},
       {"WEAPON_BERETTA", "M9"},
       {"WEAPON_RPG", "RPG-7"},
+      {"PERK_STOPPING_POWER", "Stopping Power"},
   };
   tw::ZoneWriter w;
   w.script_strings({});
@@ -703,12 +704,14 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
-  // challenges opened (10) and displayed level (14).
+  // the weapon (8) and perk (9) it unlocks, challenges opened (10) and displayed level (14).
   std::vector<std::string> ranks;
-  for (auto [id, from, key, to, opens, level] :
-       {std::tuple{"0", "0", "RANK_PVT1", "30", "tier_1_rival", "1"}, {"1", "30", "RANK_PVT2", "120", "", "2"},
-        {"2", "120", "RANK_PVT3", "270", "", "3"}, {"3", "270", "RANK_CPL1", "270", "", "4"}})
-    for (const char* c : {id, "", from, "", "", key, "", to, "", "", opens, "", "", "", level, ""})
+  for (auto [id, from, key, to, weapon, perk, opens, level] :
+       {std::tuple{"0", "0", "RANK_PVT1", "30", "", "", "tier_1_rival", "1"},
+        {"1", "30", "RANK_PVT2", "120", "ak47", "", "", "2"},
+        {"2", "120", "RANK_PVT3", "270", "", "specialty_bulletdamage", "", "3"},
+        {"3", "270", "RANK_CPL1", "270", "", "", "", "4"}})
+    for (const char* c : {id, "", from, "", "", key, "", to, weapon, perk, opens, "", "", "", level, ""})
       ranks.push_back(c);
   tw::write_string_table(w, "mp/rankTable.csv", 16, ranks);
   // One challenge of one tier: the fifth kill of the same enemy, 25 XP.
@@ -720,12 +723,13 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
   for (auto [key, row, bit] : {std::tuple{"none", "0", "0"}, {"acog", "1", "2"}, {"silencer", "3", "8"}})
     for (const char* c : {"", "", "", "", key, "", "", "", "", row, bit}) cells.push_back(c);
   tw::write_string_table(w, "mp/attachmenttable.csv", 11, cells);
-  // The stats table's weapon rows the combat record and the mastery camos read: index (0),
-  // unlock stat (1), group (2), name key (3) and reference name (4).
+  // The stats table's item rows the combat record, the mastery camos and the unlocks read:
+  // index (0), unlock stat (1), group (2), name key (3) and reference name (4).
   std::vector<std::string> weapons;
   for (auto [index, stat, group, key, name] :
        {std::tuple{"60", "3060", "weapon_assault", "WEAPON_AK47", "ak47"}, {"61", "3061", "weapon_assault", "WEAPON_M16", "m16"},
-        {"62", "3062", "weapon_pistol", "WEAPON_BERETTA", "beretta"}, {"63", "3063", "weapon_projectile", "WEAPON_RPG", "rpg"}})
+        {"62", "3062", "weapon_pistol", "WEAPON_BERETTA", "beretta"}, {"63", "3063", "weapon_projectile", "WEAPON_RPG", "rpg"},
+        {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
   return w.image();

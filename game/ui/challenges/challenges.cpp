@@ -17,6 +17,7 @@
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/next/summary.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/progression/unlock_catalogue.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -141,6 +142,7 @@ std::vector<Completed> challenge_events_apply(StatsStore& store, std::span<const
 }
 
 void apply_unlocks(StatsStore& store, const UiContent& content) {
+  progression::apply_item_unlocks(store, content);
   const bool harnak = stats_unlock_mode_is_harnak(store);
   std::vector<std::string> tokens;
   if (harnak)

@@ -61,9 +61,11 @@ struct Completed {
 std::vector<Completed> challenge_events_apply(StatsStore& store, std::span<const Challenge> catalogue,
                                               std::span<const ChallengeEvent> events, const UiContent& content);
 
-// Makes available the challenges whose state is 0 or absent: in "harnak"
+// Recomputes the item values (progression::apply_item_unlocks), then makes
+// available the challenges whose state is 0 or absent: in "harnak"
 // mode those whose tier key or full name the rank table's cell 10 lists
-// for a rank not above the player's, in any other mode every one.
+// for a rank not above the player's, in any other mode every one; ends with
+// the mastery refresh.
 void apply_unlocks(StatsStore& store, const UiContent& content);
 
 // The completion system, in the progression's group.

@@ -3,7 +3,7 @@
 # one enemy bot, a fresh profile folder and a 25-second time limit: the
 # streak harness credits the player's kills (three, then two more of the
 # same bot), the kills and the UAV call give XP, 30 XP is the promotion to
-# rank 1, the fifth kill of the bot completes the sample's one challenge,
+# rank 1 (which unlocks the AK-47), the fifth kill of the bot completes the sample's one challenge,
 # the match ends by the clock with its bonus, and the profile's stats file
 # holds the counts and the XP the log gave.
 set -u
@@ -22,7 +22,8 @@ rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 log=tarnwick.log
 for line in "ui: unlocks: harnak" "progression: +30 XP" "progression: 30 XP is rank 1 (was 0), 4 table rows" \
-  "progression: promoted to Private First Class (level 2, 30 XP)" "progression: challenge completed: Rival (+25 XP)"; do
+  "progression: promoted to Private First Class (level 2, 30 XP)" "progression: New Weapon: AK-47" \
+  "progression: challenge completed: Rival (+25 XP)"; do
   grep -qF "$line" "$log" || fail "no line '$line'"
 done
 grep -Eq "progression: match bonus [0-9]+ \((a win|a loss|no result), [0-9]+s played\)$" "$log" ||
@@ -37,6 +38,9 @@ kills=$(stat 2303)
 [ "$(stat 3100)" = 255 ] || fail "the challenge's state is $(stat 3100), not 255 (done)"
 rank=$(stat 2350)
 [ -n "$rank" ] && [ "$rank" -ge 1 ] || fail "the stats file's rank is ${rank:-none}"
+# The rank table unlocks the AK-47 at rank 1 and Stopping Power at rank 2.
+[ $(( $(stat 3060) & 1 )) = 1 ] || fail "the AK-47's unlock stat is $(stat 3060) at rank $rank"
+[ "$(stat 150)" = "$(( rank >= 2 ? 1 : 0 ))" ] || fail "the perk's unlock stat is $(stat 150) at rank $rank"
 # Every XP the log gave: the gains, the challenge and the bonus.
 want=$(sed -nE 's/.*progression: \+([0-9]+) XP$/\1/p; s/.*progression: challenge completed: .* \(\+([0-9]+) XP\)$/\1/p;
   s/.*progression: match bonus ([0-9]+) .*/\1/p' "$log" | awk '{ s += $1 } END { print s + 0 }')

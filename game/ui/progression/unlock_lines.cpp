@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.hpp"
 #include "game/ui/progression/popups.hpp"
 
 namespace ui::progression {
@@ -19,6 +20,19 @@ RankUnlocks rank_unlock_table(const UiContent& content) {
     for (auto [column, map] : {std::pair{8, &out.weapons}, {9, &out.perks}, {15, &out.features}}) {
       std::string item = table_cell_trimmed(*t, r, static_cast<std::uint64_t>(column));
       if (!item.empty()) (*map)[std::move(item)] = *rank;
+    }
+    for (std::uint64_t column : {11u, 12u}) {
+      const std::string cell = table_cell_trimmed(*t, r, column);
+      std::size_t start = 0;
+      while (start <= cell.size()) {
+        std::size_t end = cell.find(';', start);
+        if (end == std::string::npos) end = cell.size();
+        const std::string_view part = base::trim_unicode(std::string_view(cell).substr(start, end - start));
+        start = end + 1;
+        const std::size_t blank = part.find(' ');
+        if (blank == std::string_view::npos) continue;
+        out.attachments.push_back({std::string(part.substr(0, blank)), *rank, std::string(part.substr(blank + 1))});
+      }
     }
   }
   return out;

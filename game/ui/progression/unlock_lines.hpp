@@ -14,9 +14,18 @@
 namespace ui::progression {
 
 // Item name -> the rank (cell 0) whose row lists it: weapons from cell 8,
-// perks from cell 9, features from cell 15 of "mp/rankTable.csv".
+// perks from cell 9, features from cell 15 of "mp/rankTable.csv"; and the
+// attachments cells 11 and 12 list ("weapon attachment", ";" between them)
+// with their rank, in row order.
+struct RankAttachment {
+  std::string weapon;
+  std::int32_t rank = 0;
+  std::string attachment;
+  friend bool operator==(const RankAttachment&, const RankAttachment&) = default;
+};
 struct RankUnlocks {
   std::map<std::string, std::int32_t> weapons, perks, features;
+  std::vector<RankAttachment> attachments;
 };
 RankUnlocks rank_unlock_table(const UiContent& content);
 // The optional games' guns (ids 400 to 799) -> the level (rank + 1) they
