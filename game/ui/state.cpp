@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/startup/options.hpp"
+#include "game/ui/camos/class_slot.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/supply/commands.hpp"
@@ -98,9 +99,8 @@ void dvar_set(UiState& state, std::string_view name, std::string_view value) {
 }
 
 std::string dvar_get(const UiState& state, std::string_view name) {
-  // The camo goal is computed from the create-a-class camo popups; with none
-  // of them among the open menus it reads empty, and it is never stored.
-  if (base::iequals(name, "tarnwick_camo_goal")) return {};
+  // The camo goal is computed from the create-a-class camo popups and never stored.
+  if (base::iequals(name, "tarnwick_camo_goal")) return camos::camo_goal_text(state);
   auto it = state.settings.find(base::to_ascii_lower(name));
   return it == state.settings.end() ? std::string{} : it->second;
 }

@@ -94,6 +94,22 @@ std::optional<std::int32_t> cac_popup_name_parse(std::string_view name) {
   return std::nullopt;
 }
 
+std::string camo_goal_text(const UiState& state) {
+  std::optional<std::int32_t> slot;
+  for (auto it = state.open.rbegin(); it != state.open.rend() && !slot; ++it) slot = cac_popup_name_parse(it->name);
+  if (!slot || !state.content) return {};
+  const std::string highlighted = dvar_get(state, "ui_camo_highlighted");
+  std::int32_t camo = 0;
+  if (highlighted == "camo_platinum") camo = mastery::kPlatinum;
+  else if (highlighted == "camo_gold") camo = mastery::kGold;
+  else return {};
+  const std::string weapon = stats_table_weapon_index(state, *slot);
+  const mastery::MasteryGoal goal = mastery::mastery_goal_for_weapon(state.stats, *state.content, weapon, camo);
+  const char* status = goal.done ? "Unlocked" : mastery_camo_unlocked(state, weapon, camo) ? "Unlock All" : "Locked";
+  return goal.label + "\n" + status + ": " + std::to_string(std::min(goal.progress, goal.goal)) + " / " +
+         std::to_string(goal.goal);
+}
+
 void camo_command(UiState& state, std::span<const std::string> t) {
   if (t.size() < 3 || base::to_ascii_lower(t[0]) != "camopick") return;
   const auto w = signed32(t[1]);

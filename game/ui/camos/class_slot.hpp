@@ -33,6 +33,12 @@ std::string stats_table_weapon_index(const UiState& state, std::int32_t w);
 // "<class>_popup_cac_<camo|camo2|camorpg>" as its class slot stat.
 std::optional<std::int32_t> cac_popup_name_parse(std::string_view name);
 
+// The goal line of the highlighted mastery camo ("camo_gold" or
+// "camo_platinum") in the topmost create-a-class camo popup: the goal's text,
+// a line feed and "Unlocked", "Unlock All" or "Locked" with the count
+// toward the goal; empty with no such popup or another camo highlighted.
+std::string camo_goal_text(const UiState& state);
+
 // Words beginning with "camo" (only "camopick" acts) and "creticle".
 void camo_command(UiState& state, std::span<const std::string> tokens);
 void reticle_command(UiState& state, std::span<const std::string> tokens);

@@ -96,5 +96,37 @@ TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);  // not saved yet
 }
 
+// The computed goal line of the highlighted mastery camo in the topmost camo popup.
+TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
+  const std::string gold_label = "Get 150 kills and 150 headshots with this weapon (";
+  struct Case {
+    const char* mode;
+    bool popup;
+    const char* highlighted;
+    const char *kills, *heads;
+    std::string want;
+  } cases[] = {
+      {"harnak", false, "camo_gold", "40", "10", ""},
+      {"harnak", true, "camo_none", "40", "10", ""},
+      {"harnak", true, "Camo_Gold", "40", "10", ""},  // the names are case-sensitive
+      {"harnak", true, "camo_gold", "40", "10", gold_label + "40/150 kills, 10/150 headshots).\nLocked: 50 / 300"},
+      {"harnak", true, "camo_gold", "170", "160", gold_label + "170/150 kills, 160/150 headshots).\nUnlocked: 300 / 300"},
+      {"all", true, "camo_platinum", "40", "10", "Earn Gold and get 500 total kills with this weapon (40/500).\nUnlock All: 40 / 500"},
+      {"harnak", true, "camo_platinum", "40", "10", "Earn Gold and get 500 total kills with this weapon (40/500).\nLocked: 40 / 500"},
+  };
+  for (const Case& c : cases) {
+    UiState s = camo_state();
+    s.stats.dvars["tarnwick_unlocks"] = c.mode;
+    s.stats.stats[3025] = 1;  // the M16 itself is unlocked
+    s.stats.dvars["tarnwick_weapon_m16_kills"] = c.kills;
+    s.stats.dvars["tarnwick_weapon_m16_heads"] = c.heads;
+    if (c.popup) menu_open(s, "assault_popup_cac_camo");
+    menu_open(s, "tarnwick_reticle");  // a menu above the popup does not hide it
+    dvar_set(s, "ui_camo_highlighted", c.highlighted);
+    EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
+    EXPECT_EQ(dvar_get(s, "TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
+  }
+}
+
 }  // namespace
 }  // namespace ui::camos
