@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sentry gun in a headless match on the sample yard: the streak test
 # harness's care-package and sentry script earns it, carries and plants it,
-# walks the player through it, holds a practice dummy in front of it and
+# walks the player through it (its tripod read from the props zone), holds a practice dummy in front of it and
 # then wrecks it with the dummy's rocket hit. (Whether the gun faces the held
 # dummy depends on where the tumbling crate put the player, so its aim and
 # fire are checked by the unit tests, not here.)
@@ -16,6 +16,8 @@ check() {
   grep -Eq "streak test: walked through the sentry: -?[0-9]+ units past it \(started 90 before\)$" tarnwick.log ||
     { echo "no walk past the sentry"; return 1; }
   grep -Eq "sentry: destroyed by .+$" tarnwick.log || { echo "the gun was not wrecked"; return 1; }
+  grep -E "kill streaks: props from training_yard: " tarnwick.log | grep -qF '"com_tripod"' ||
+    { echo "the tripod was not read from the training level's zone"; return 1; }
 }
 
 # A run in which the crate came down out of the player's reach leaves no

@@ -340,6 +340,28 @@ void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& string
   for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
 }
 
+// The sentry gun's tripod: three splayed legs and a head plate on one bone.
+tw::ModelSpec tripod_model(const std::vector<std::string>& strings) {
+  tw::ModelSpec m = box_model(kStreakTripod, false, strings, {-3, -3, 54}, {3, 3, 60});
+  tw::SurfaceSpec& s = m.surfaces[0];
+  add_box(s, {14, -1.5f, 0}, {17, 1.5f, 56}, 0);
+  add_box(s, {-9, 11, 0}, {-6, 14, 56}, 0);
+  add_box(s, {-9, -14, 0}, {-6, -11, 56}, 0);
+  m.mins = {-9, -14, 0};
+  m.maxs = {17, 14, 60};
+  return m;
+}
+
+std::vector<std::uint8_t> props_zone_image() {
+  tw::ZoneWriter w;
+  const std::vector<std::string> strings = with_body_script_strings({""});
+  w.script_strings(strings);
+  w.asset_list(std::vector<tw::AssetEntry>(2, tw::AssetEntry{kModelType}));
+  tw::write_model(w, box_model(kStreakCrate, false, strings, {-20, -14, 0}, {20, 14, 24}));
+  tw::write_model(w, tripod_model(strings));
+  return w.image();
+}
+
 std::vector<std::uint8_t> character_zone_image() {
   // (model, opposing side) of the map's characters; bodies and heads by their prefixes.
   constexpr std::pair<const char*, bool> kModels[] = {

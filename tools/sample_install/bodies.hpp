@@ -42,6 +42,13 @@ inline constexpr const char* kCharacterZoneKey = "mp_kestrel";
 inline constexpr const char* kCharacterArms = "viewhands_dez_woodland";
 std::vector<std::uint8_t> character_zone_image();
 
+// The zone the kill streaks read their props from when a map lacks them (the
+// training level's): the care package's crate and the sentry gun's tripod, as boxes.
+inline constexpr const char* kPropsZoneKey = "training_yard";
+inline constexpr const char* kStreakCrate = "com_plasticcase_beige_big";
+inline constexpr const char* kStreakTripod = "com_tripod";
+std::vector<std::uint8_t> props_zone_image();
+
 // Three campaign zones the headquarters hub reads for its staged scenes
 // (zones B, A and C): woodland soldiers, a dog, a table, a chess board and a
 // chair as boxes, and the scenes' clips.

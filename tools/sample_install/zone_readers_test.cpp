@@ -7,6 +7,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/reference_reader.hpp"
+#include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
@@ -33,6 +34,7 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
       {"ui_mp", sample_install::ui_mp_zone_image},
       {"warren", sample_install::warren_zone_image},
       {"laser unit", sample_install::laser_unit_zone_image},
+      {"streak props", sample_install::props_zone_image},
       {"small large map", [] { return sample_install::large_map_zone_image({8, 4, 20, 10}); }},
   };
   for (const SampleZone& z : zones) {
@@ -41,6 +43,19 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
     ASSERT_TRUE(read) << z.name << ": " << read.error().to_string();
     EXPECT_EQ(reader_difference(image), "") << z.name;
     EXPECT_EQ(cut_short_difference(image, 24), "") << z.name;
+  }
+}
+
+// The props zone holds the crate and the tripod as models with surfaces.
+TEST(SampleZoneReaders, PropsZoneHoldsTheCrateAndTheTripod) {
+  auto zone = drelk::drelk_read_zone(sample_install::props_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  for (const char* name : {sample_install::kStreakCrate, sample_install::kStreakTripod}) {
+    const auto i = drelk::zone_find_asset(*zone, name);
+    ASSERT_TRUE(i && *i < zone->assets.size()) << name;
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*i].value);
+    ASSERT_TRUE(model) << name;
+    EXPECT_FALSE(model->surfaces.empty()) << name;
   }
 }
 
