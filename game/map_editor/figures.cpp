@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <glm/common.hpp>
 #include <random>
 
 #include "base/ascii.hpp"
@@ -211,6 +213,25 @@ std::optional<ClipChange> idle_tick(Idling& s, eng::Transform& tf, bool animator
   if (s.current == 0 && animator_has_clip) return std::nullopt;
   s.current = 0;
   return ClipChange{0, 0.5f};
+}
+
+std::optional<content::EditorModel> actor_thumbnail_model(eng::World& world, const ActorSpec& spec, float now,
+                                                          bool& wait) {
+  const wardrobe::CharacterDef* row = wardrobe::find_character_by_key(spec.character);
+  if (!row) return std::nullopt;
+  if (!world.try_resource<ActorAssets>()) world.init_resource<ActorAssets>();
+  const auto built = character_models(world, *row, now, wait);
+  if (!built) return std::nullopt;
+  content::EditorModel out;
+  bool first = true;
+  for (const auto& model : *built) {
+    out.parts.insert(out.parts.end(), model->parts.begin(), model->parts.end());
+    out.bounds.first = first ? model->bounds_min : glm::min(out.bounds.first, model->bounds_min);
+    out.bounds.second = first ? model->bounds_max : glm::max(out.bounds.second, model->bounds_max);
+    first = false;
+  }
+  if (out.parts.empty()) return std::nullopt;
+  return out;
 }
 
 bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, const ActorSpec& spec,

@@ -19,6 +19,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/content/editor_models.hpp"
 #include "game/map_editor/layout.hpp"
 #include "game/map_editor/palette.hpp"
 #include "game/models/anim_clip.hpp"
@@ -84,6 +85,12 @@ std::optional<ClipChange> idle_tick(Idling& s, eng::Transform& tf, bool animator
 // while a zone it needs loads.
 bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& object, const ActorSpec& spec,
                               std::size_t index, eng::Entity root, float now);
+// A figure's picture for the palette: its character's models (the mesh
+// parts of all of them, in their common box), built as a placed figure's
+// are; none when the character is unknown or its models cannot be had,
+// with `wait` set while a zone they need loads.
+std::optional<content::EditorModel> actor_thumbnail_model(eng::World& world, const ActorSpec& spec, float now,
+                                                          bool& wait);
 // Every frame: idle changes and patrol walks of the figures.
 void actor_idle_update(eng::World& world);
 

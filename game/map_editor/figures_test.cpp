@@ -239,6 +239,25 @@ TEST_F(FigureSpawn, PosedArmedAndPickable) {
   EXPECT_EQ(count_under(*figure(2), [&](eng::Entity k) { return w_.has<gunmodel::GunSurface>(k); }), 0u);
 }
 
+// A figure's palette picture is its character's body and head in their
+// common box (a soldier's height), not the pick box; another map's
+// character waits for its zone, and an unknown one has none.
+TEST_F(FigureSpawn, ThumbnailShowsTheCharacter) {
+  bool wait = false;
+  const auto model = actor_thumbnail_model(w_, *actor_spec_parse("@actor:marine_yard_assault/-/at_ease"), 0, wait);
+  ASSERT_TRUE(model);
+  EXPECT_FALSE(wait);
+  EXPECT_EQ(model->parts.size(), 2u);
+  const glm::vec3 size = model->bounds.second - model->bounds.first;
+  EXPECT_GT(size.y, 1.5f);
+  EXPECT_LT(size.y, 2.1f);
+  EXPECT_LT(std::max(size.x, size.z), 1.0f);
+  EXPECT_FALSE(actor_thumbnail_model(w_, *actor_spec_parse("@actor:nobody/-/at_ease"), 0, wait));
+  EXPECT_FALSE(wait);
+  EXPECT_FALSE(actor_thumbnail_model(w_, *actor_spec_parse("@actor:spetsnaz/-/at_ease"), 0, wait));
+  EXPECT_TRUE(wait);
+}
+
 TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   // A gun no zone holds: the figure stands without one.
   ASSERT_TRUE(place("@actor:marine_yard_assault/m4:/at_ease", 0));

@@ -744,6 +744,13 @@ void map_editor_guides(eng::World& world) {
 // back while their zone streams; tiles show finished pictures.
 enum class ThumbModel : std::uint8_t { Model, None, NotReady };
 std::pair<ThumbModel, std::optional<content::EditorModel>> thumbnail_model(eng::World& world, const std::string& name) {
+  // A figure shows its character; one whose character cannot be had shows its box.
+  if (const auto spec = actor_spec_parse(name)) {
+    bool wait = false;
+    if (auto figure = actors::actor_thumbnail_model(world, *spec, now_of(world), wait))
+      return {ThumbModel::Model, std::move(figure)};
+    if (wait) return {ThumbModel::NotReady, std::nullopt};
+  }
   if (!model_from_other_level(world, name)) {
     auto m = map_editor_resolve_model(world, name);
     return {m ? ThumbModel::Model : ThumbModel::None, std::move(m)};

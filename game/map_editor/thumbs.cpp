@@ -76,6 +76,15 @@ void map_editor_thumbnails(eng::Commands& cmds, Thumbs& t, eng::RenderAssets* as
     cmds.spawn(eng::Mesh3d{part.mesh}, eng::MeshMaterial3d{part.material}, eng::Transform{},
                eng::RenderLayers::layer(place.layer), eng::ChildOf{root});
   const auto [eye, rotation] = thumb_aim(model->bounds.first, model->bounds.second, place.origin);
+  // The stage's own lights, on its layer only: a key from the camera's side
+  // and a fill from above, so a picture does not depend on the map's light.
+  for (auto [direction, illuminance] : {std::pair{rotation * glm::vec3(0, 0, -1), kThumbKeyLux},
+                                        std::pair{glm::vec3(-0.3f, -1.0f, 0.2f), kThumbFillLux}}) {
+    eng::DirectionalLight light;
+    light.illuminance = illuminance;
+    cmds.spawn(light, eng::Transform{glm::vec3(0), ::world::look_to_rotation(direction, glm::vec3(0, 0, 1)), glm::vec3(1)},
+               eng::RenderLayers::layer(place.layer), eng::ChildOf{root});
+  }
   eng::Camera cam;
   cam.order = place.order;
   cam.target = eng::RenderTarget::to_image(image);

@@ -29,6 +29,8 @@ namespace map_editor::thumbs {
 
 inline constexpr std::uint32_t kThumbSize = 128;
 inline constexpr std::uint32_t kSlotFrames = 12;
+// The stage's two directional lights (lux): a key along the camera's view, a fill from above.
+inline constexpr float kThumbKeyLux = 6000.0f, kThumbFillLux = 2500.0f;
 
 struct Slot {
   std::vector<eng::Entity> entities;  // the stage root, then its camera
