@@ -5,6 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "drelk/entity/entity.hpp"
+#include "drelk/zone/zone.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/character_look/character_look.hpp"
+#include "game/content/content.hpp"
+#include "game/hq/hub.hpp"
+#include "tools/sample_install/sample_install.hpp"
 
 namespace hq::ambient {
 namespace {
@@ -62,6 +70,43 @@ TEST(HubFigures, IdleAndWeaponRules) {
       {"actor_ally_blackkit_mp5sd", "mp5:silencer"},
       {"actor_ally_blackkit", "m4:silencer"}};
   for (const auto& [cls, spec] : guns) EXPECT_EQ(figure_weapon_spec(cls), spec) << cls;
+}
+
+// The sample map's hub figures wear the soldiers' look on their bodies, as
+// the match's soldiers do.
+TEST(HubFigures, BodiesWearTheSoldiersLook) {
+  eng::World w;
+  w.init_resource<eng::Assets<eng::Mesh>>();
+  w.init_resource<eng::Assets<eng::StandardMaterial>>();
+  w.init_resource<eng::Assets<eng::Image>>();
+  w.init_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+  w.init_resource<Headquarters>();
+  auto zones = std::make_shared<std::vector<drelk::Zone>>();
+  for (const auto& image : {sample_install::map_zone_image(), sample_install::common_mp_zone_image()}) {
+    auto zone = drelk::drelk_read_zone(image);
+    ASSERT_TRUE(zone) << zone.error().to_string();
+    zones->push_back(std::move(*zone));
+  }
+  w.insert_resource(content::new_model_spawn_ctx(zones, nullptr));
+  spawn_hub_figures(w);
+  w.apply_commands();
+  std::size_t figures = 0;
+  for (auto [e, name] : w.query<const eng::Name>(eng::With<HqFigure>{})) {
+    ++figures;
+    std::size_t worn = 0;
+    for (auto [m, parent] : w.query<const eng::ChildOf>(eng::With<character_look::Worn>{}))
+      for (eng::Entity up = parent.parent; w.is_alive(up);) {
+        if (up == e) {
+          ++worn;
+          break;
+        }
+        const auto* next = w.get<eng::ChildOf>(up);
+        if (!next) break;
+        up = next->parent;
+      }
+    EXPECT_GT(worn, 0u) << name.value << ": no mesh wears the look";
+  }
+  EXPECT_EQ(figures, 3u);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "base/env.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/map_editor/figures.hpp"
 #include "game/world/brush_models.hpp"
 
 namespace hq::ambient {
@@ -43,7 +45,11 @@ std::vector<eng::Entity> ModelKit::spawn_parts(eng::Commands& commands, models::
     models::SkeletonSpawnRequest req;
     req.model = part;
     req.parent = root;
-    for (eng::Entity m : models::spawn_skeleton(commands, skeleton, req)) meshes.push_back(m);
+    const std::vector<eng::Entity> part_meshes = models::spawn_skeleton(commands, skeleton, req);
+    // Soldiers' bodies and heads wear the soldiers' look, as in a match.
+    if (part && map_editor::actors::actor_idle_anim_pick(part->name))
+      character_look::charlook_mark_entities(commands, part_meshes);
+    meshes.insert(meshes.end(), part_meshes.begin(), part_meshes.end());
   }
   return meshes;
 }

@@ -31,8 +31,9 @@ struct ModelKit {
   // The named model of the loaded zones, or none.
   std::shared_ptr<const models::ZoneModel> model(std::string_view name) const;
   models::Clip clip(std::string_view name) const;
-  // Spawns the models' bones and meshes under `root` into one skeleton;
-  // returns the mesh entities.
+  // Spawns the models' bones and meshes under `root` into one skeleton,
+  // soldiers' bodies and heads marked for the soldiers' look; returns the
+  // mesh entities.
   std::vector<eng::Entity> spawn_parts(eng::Commands& commands, models::Skeleton& skeleton, eng::Entity root,
                                        std::span<const std::shared_ptr<const models::ZoneModel>> parts) const;
   // Builds the gun of a weapon spec ("m4:gl") as its world model in the

@@ -14,7 +14,6 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/character_look/character_look.hpp"
 #include "game/content/content.hpp"
 #include "game/hq/ambient/kit.hpp"
 #include "game/hq/ambient/people.hpp"
@@ -95,10 +94,7 @@ std::size_t set_out_zone(eng::World& world, std::string_view key, content::Conte
       const eng::Entity e =
           cmds.spawn(eng::Name{fmt::format("hq life {} {}.{}", key, r, i)}, tf, eng::Visibility::Inherited).id();
       models::Skeleton skeleton;
-      for (const auto& part : parts) {
-        const auto meshes = kit.spawn_parts(cmds, skeleton, e, std::span(&part, 1));
-        if (map_editor::actors::actor_idle_anim_pick(part->name)) character_look::charlook_mark_entities(cmds, meshes);
-      }
+      kit.spawn_parts(cmds, skeleton, e, parts);
       if (scene.armed) kit.hold_gun(cmds, skeleton, "m4:");
       models::AnimPlayer player;
       models::animator_set_clip(player, clips[0], life_clip_start(r, i, duration_of(clips[0])));
