@@ -144,17 +144,6 @@ std::optional<SkySun> find_sun(const eng::World& world, bool any_lit) {
   return lit;
 }
 
-// True when the active preset is a generic one rather than the map's own row.
-bool showcase_gate() {
-  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
-  if (hq::showcase_preset() != 0) {
-    const climate::ShowcasePreset& row = climate::kShowcasePresets[hq::showcase_preset() - 1];
-    const auto env = base::env_text("TARNWICK_SHOWCASE");
-    if (row.on_by_default || (env && *env != "0")) return false;
-  }
-  if (climate::generic_selector() == 0) return false;
-  return preset != nullptr;
-}
 
 // The cloud package draws the clouds on screen (per-map tunable, one local player).
 bool sky_screen_clouds() {
@@ -358,6 +347,18 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {setup_dynamic_sky, update_sky_params, swap_skybox_image, sky_fog_glow})
       .chain()
       .after(climate::ClimateSet::Climate);
+}
+
+// True when the active preset is a generic one rather than the map's own row.
+bool showcase_gate() {
+  const climate::ShowcasePreset* preset = climate::climate_showcase_preset();
+  if (hq::showcase_preset() != 0) {
+    const climate::ShowcasePreset& row = climate::kShowcasePresets[hq::showcase_preset() - 1];
+    const auto env = base::env_text("TARNWICK_SHOWCASE");
+    if (row.on_by_default || (env && *env != "0")) return false;
+  }
+  if (climate::generic_selector() == 0) return false;
+  return preset != nullptr;
 }
 
 }  // namespace atmos::sky

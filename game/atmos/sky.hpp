@@ -93,6 +93,8 @@ inline constexpr const char* kSkyShader = "embedded://tarnwick/sky.frag";
 const char* sky_vertex_shader_source();
 const char* sky_shader_source();
 
+// True when the active showcase preset is a generic row rather than the map's own.
+bool showcase_gate();
 // The sky is dynamic when an active preset asks for it (flag 3), else when
 // the r_sky text is exactly "dynamic".
 bool sky_is_dynamic(const climate::ShowcasePreset* preset, std::string_view r_sky);

@@ -11,6 +11,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/material_class/material_class.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/world/world_material.hpp"
@@ -140,6 +141,8 @@ TEST(WetRender, WetDarkensAndSnowWhitensUpwardFaces) {
   eng::World& w = off.world();
   auto& assets = w.resource_mut<eng::RenderAssets>();
   assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
+  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
+                    std::string(showcase_shadows::shadows_shader_source()));
   assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
   assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
   w.insert_resource(eng::AmbientLight{{1, 1, 1}, 1.0f});

@@ -36,6 +36,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
 #include "game/textures/engine_image.hpp"
@@ -380,6 +381,9 @@ void load_world(eng::World& world) {
 
 void WorldPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
+    // The surface shader includes the lamp-shadow library.
+    assets->add_shader(std::string(showcase_shadows::kShadowsShaderPath),
+                       std::string(showcase_shadows::shadows_shader_source()));
     assets->add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
     assets->add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));

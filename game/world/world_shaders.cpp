@@ -100,6 +100,7 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // raised to 2.2.
 #include "embedded://eng/render/standard_material.glsl"
 #include "embedded://tarnwick/material_class.glsl"
+#include "embedded://tarnwick/shadows.glsl"
 )glsl", R"glsl(
 layout(location = 0) out vec4 out_color;
 
@@ -446,6 +447,8 @@ void main() {
   vec3 ka = 2.0404 * c - 0.3324, kb = -4.7951 * c + 0.6417, kk = 2.7552 * c + 0.6903;
   vec3 lm_ao = max(vec3(xo), ((xo * ka + kb) * xo + kk) * xo);
   vec3 baked_occluded = baked_lm * lm_ao + (baked - baked_lm) * mix(1.0, ao, 0.3);
+  // Moving characters shadow the baked light of the lamps chosen to cast them.
+  if (lightmapped) baked_occluded *= lamp_shade(p, geo_n);
 
   vec3 color;
   if (s.unlit) {

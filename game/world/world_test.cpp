@@ -33,6 +33,7 @@
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
@@ -292,6 +293,8 @@ TEST(WorldShaders, AllThreeStagesCompile) {
   eng::render::ShaderRegistry reg;
   eng::render::register_builtin_shaders(reg);
   ASSERT_TRUE(reg.add(std::string(material_class::kShaderPath), std::string(material_class::shader_source())));
+  ASSERT_TRUE(reg.add(std::string(showcase_shadows::kShadowsShaderPath),
+                      std::string(showcase_shadows::shadows_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldShaderPath), std::string(world_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source())));

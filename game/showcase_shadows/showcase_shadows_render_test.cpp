@@ -1,0 +1,88 @@
+// The lamp-shadow library drawn offscreen: a floor whose colour is the share
+// of baked light lamp_shade leaves, a box between a lamp shadow light and
+// the floor. Behind the box the floor is darker; a light of ordinary power
+// is no lamp shadow and darkens nothing.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
+
+namespace showcase_shadows {
+namespace {
+
+constexpr std::uint32_t kSize = 64;
+constexpr const char* kFloorShader = "embedded://tarnwick/test/lamp_shade_floor.frag";
+
+constexpr const char* kFloor = R"glsl(#version 460
+// Test floor: the share of baked light the lamp shadows leave, as grey.
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://tarnwick/shadows.glsl"
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 base = standard_base_color(v_uv0);
+  StandardInput s = standard_input(base, v_uv0);
+  out_color = vec4(vec3(0.8 * lamp_shade(v_world_position, normalize(v_world_normal))), 1.0);
+}
+)glsl";
+
+struct Scene {
+  eng::render::test::OffscreenApp app{kSize, kSize};
+  eng::Entity camera, lamp;
+  explicit Scene(float lumens) {
+    app.app.add_plugin<ShowcaseShadowsPlugin>();
+    app.add_shader(kFloorShader, kFloor);
+    auto& w = app.world();
+    const eng::RenderLayers both = eng::RenderLayers::layer(0).with(40);
+    camera = app.camera_at(eng::Transform::from_xyz(0, 7, 5).looking_at({0.5f, 0, 0}), both);
+    auto& meshes = w.resource_mut<eng::Assets<eng::Mesh>>();
+    eng::ExtendedMaterial floor;
+    floor.standard.unlit = true;
+    floor.fragment_shader = kFloorShader;
+    const auto fm = w.resource_mut<eng::Assets<eng::ExtendedMaterial>>().add(std::move(floor));
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::quad(20, 20))}, eng::ExtendedMaterial3d{fm},
+            eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
+    // The caster shares the lamp's layer, as the characters do.
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(1, 1, 1))}, eng::MeshMaterial3d{app.unlit({0, 0, 1, 1})},
+            eng::Transform::from_xyz(0, 0.5f, 0), both);
+    eng::PointLight p;
+    p.intensity = lumens;
+    p.range = 10;
+    p.shadows_enabled = true;
+    p.shadow_depth_bias = 0.08f;
+    p.shadow_normal_bias = 0.6f;
+    lamp = w.spawn(p, eng::Transform::from_xyz(-1.5f, 2, 0), eng::RenderLayers::layer(40));
+  }
+  // The grey of the floor at a world point.
+  int grey_at(const eng::Image& img, glm::vec3 p) {
+    auto& w = app.world();
+    const auto at = eng::world_to_viewport(*w.get<eng::Camera>(camera), *w.get<eng::GlobalTransform>(camera),
+                                           *w.get<eng::PerspectiveProjection>(camera), {kSize, kSize}, p);
+    EXPECT_TRUE(at);
+    if (!at) return -1;
+    return app.rgb(img, static_cast<std::uint32_t>(at->x), static_cast<std::uint32_t>(at->y)).r;
+  }
+};
+
+TEST(LampShadeRender, TheBoxShadowsTheFloorFromALampShadowOnly) {
+  const glm::vec3 behind{1.5f, 0, 0}, open{-1.5f, 0, 1.8f};
+  {
+    Scene s(LAMP_MARK);
+    const auto img = s.app.frame(4);
+    ASSERT_TRUE(img);
+    const int dark = s.grey_at(*img, behind), lit = s.grey_at(*img, open);
+    EXPECT_GT(lit, 190) << "open floor keeps most of its baked light";
+    EXPECT_LT(dark, lit - 40) << "behind the box: " << dark << " against " << lit;
+    EXPECT_EQ(s.app.validation_errors(), 0u);
+  }
+  {
+    Scene s(1000.0f);
+    const auto img = s.app.frame(4);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(s.grey_at(*img, behind), s.grey_at(*img, open)) << "an ordinary light takes nothing away";
+  }
+}
+
+}  // namespace
+}  // namespace showcase_shadows
