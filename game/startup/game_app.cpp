@@ -16,8 +16,10 @@
 #include "game/fog/fog.hpp"
 #include "game/gi_live/gi_live.hpp"
 #include "game/look_editor/editor.hpp"
+#include "game/ocean/ocean.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
 #include "game/render_scale/render_scale.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/ssr/ssr.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "game/weather/weather.hpp"
@@ -341,6 +343,8 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<tod_light::TodLightPlugin>();
   app.add_plugin<ui::split_menus::SplitMenusPlugin>();
   app.add_plugin<look_editor::LookEditorPlugin>();
+  app.add_plugin<showcase_shadows::ShowcaseShadowsPlugin>();
+  app.add_plugin<ocean::OceanPlugin>();
 }
 
 int run_program(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include "drelk/qzi/qzi.hpp"
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "tools/sample_install/saltmarsh.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/weapons.hpp"
 
@@ -144,6 +145,32 @@ TEST_F(SampleInstall, MapZoneHoldsEverythingTheMapNeeds) {
   EXPECT_EQ(primary->pixels->format, 50u);
   EXPECT_EQ(primary->pixels->data.size(), std::size_t(primary->width) * primary->height);
   ASSERT_EQ(world->reflection_probes.size(), 1u);
+}
+
+// The showcase ocean map: its lamps (the world light list) and its sea.
+TEST_F(SampleInstall, SaltmarshHoldsLampsAndSea) {
+  auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(dir_, kSaltmarshKey));
+  ASSERT_TRUE(image) << image.error().to_string();
+  auto zone = drelk::drelk_read_zone(*image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_FALSE(zone->stop_reason);
+  const auto* com = first<drelk::ComWorldAsset>(*zone);
+  ASSERT_NE(com, nullptr);
+  const auto want = saltmarsh_lamps();
+  ASSERT_EQ(com->lights.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(com->lights[i].type, want[i].type);
+    EXPECT_EQ(com->lights[i].radius, want[i].radius);
+    EXPECT_EQ(com->lights[i].origin[2], want[i].origin[2]);
+    EXPECT_EQ(com->lights[i].cos_half_fov_outer, want[i].cos_half_fov_outer);
+    EXPECT_FALSE(com->lights[i].def_name);
+  }
+  const auto* world = first<drelk::GfxWorldAsset>(*zone);
+  ASSERT_NE(world, nullptr);
+  bool sea = false;
+  for (const auto& s : world->surfaces)
+    if (const auto* m = linked<drelk::MaterialAsset>(*zone, s.material); m && m->name == "saltmarsh/sea") sea = true;
+  EXPECT_TRUE(sea);
 }
 
 TEST_F(SampleInstall, CommonZoneReads) {

@@ -482,6 +482,34 @@ void write_phys_preset(ZoneWriter& w, const PhysPresetSpec& s) {
   end_asset(w);
 }
 
+void write_com_world(ZoneWriter& w, std::string_view name, const std::vector<PrimaryLightSpec>& lights) {
+  namespace l = layout::com_world;
+  namespace ll = l::light;
+  Rec h(l::kSize);
+  h.u32(l::kName, kInline)
+      .u32(l::kLightCount, static_cast<std::uint32_t>(lights.size()))
+      .u32(l::kLights, list_word(!lights.empty()));
+  begin_asset(w, h);
+  w.string(name);
+  if (!lights.empty()) {
+    std::vector<std::uint8_t> b;
+    for (const PrimaryLightSpec& p : lights) {
+      Rec r(ll::kSize);
+      r.u8(ll::kType, p.type)
+          .vec3(ll::kColor, p.color)
+          .vec3(ll::kDir, p.dir)
+          .vec3(ll::kOrigin, p.origin)
+          .f32(ll::kRadius, p.radius)
+          .f32(ll::kCosHalfFovOuter, p.cos_half_fov_outer)
+          .f32(ll::kCosHalfFovInner, p.cos_half_fov_inner)
+          .u32(ll::kDefName, kNull);
+      b.insert(b.end(), r.view().begin(), r.view().end());
+    }
+    w.data(b, 4);
+  }
+  end_asset(w);
+}
+
 ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   namespace l = layout::clip_map;
   Rec h(l::kSize);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -207,6 +208,13 @@ struct PhysPresetSpec {
   float pieces_spread_fraction = 0.3f, pieces_upward_velocity = 60.0f;
 };
 void write_phys_preset(ZoneWriter& w, const PhysPresetSpec& spec);
+// A world light list (the map's primary lights), outside-game units and axes.
+struct PrimaryLightSpec {
+  std::uint8_t type = 3;  // 2 spot, 3 omni
+  Vec3f color{1, 1, 1}, dir{0, 0, -1}, origin{};
+  float radius = 0, cos_half_fov_outer = 0, cos_half_fov_inner = 0;
+};
+void write_com_world(ZoneWriter& w, std::string_view name, const std::vector<PrimaryLightSpec>& lights);
 // A dynamic entity of the clip map: its model and preset written inline
 // after the definitions (none: a null link).
 struct DynEntitySpec {

@@ -1,0 +1,43 @@
+// The ocean drawn offscreen: its stages compile and draw, the sea below the
+// camera shows its dark body, and toward the horizon it takes the bright
+// sky's colour.
+#include <gtest/gtest.h>
+
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "game/ocean/ocean.hpp"
+
+namespace ocean {
+namespace {
+
+constexpr std::uint32_t kSize = 64;
+
+TEST(OceanRender, DarkBodyBelowBrightSkyTowardTheHorizon) {
+  eng::render::test::OffscreenApp scene{kSize, kSize};
+  auto& w = scene.world();
+  auto& assets = w.resource_mut<eng::RenderAssets>();
+  assets.add_shader(std::string(kOceanVertexShader), std::string(ocean_vertex_shader_source()));
+  assets.add_shader(std::string(kOceanShader), std::string(ocean_shader_source()));
+  auto& images = w.resource_mut<eng::Assets<eng::Image>>();
+  const glm::u8vec4 sky{200, 210, 230, 255};
+  const std::array<glm::u8vec4, 6> faces = {sky, sky, sky, sky, sky, sky};
+  const auto cube = images.add(eng::Image::solid_cube(4, faces));
+  const auto hull = images.add(hull_image(std::nullopt));
+  OceanBlock block;
+  block.misc = {0, 0, 1, 0};  // calm rain, rest 0, sky brightness 1, no hull map
+  const auto material = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(ocean_material(block, cube, hull));
+  const auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(build_ocean_mesh({{-50, -50}, {50, 50}}, 0));
+  w.spawn(Ocean{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material}, eng::NotShadowCaster{}, eng::Transform{});
+  scene.clear = {1, 0, 1, 1};
+  scene.camera_at(eng::Transform::from_xyz(0, 6, 0).looking_at({0, 0, -40}), eng::Exposure::from_multiplier(1.0f));
+  const auto img = scene.frame(3);
+  ASSERT_TRUE(img);
+  const glm::ivec3 below = scene.rgb(*img, kSize / 2, kSize - 2), far = scene.rgb(*img, kSize / 2, kSize / 2 + 1);
+  EXPECT_NE(below, glm::ivec3(255, 0, 255)) << "the sea is drawn";
+  EXPECT_LT(below.r + below.g + below.b, far.r + far.g + far.b - 60)
+      << "below " << below.r << "," << below.g << "," << below.b << " far " << far.r << "," << far.g << "," << far.b;
+  EXPECT_GT(far.b, 100) << "toward the horizon the sky's colour";
+  EXPECT_EQ(scene.validation_errors(), 0u);
+}
+
+}  // namespace
+}  // namespace ocean

@@ -1,0 +1,142 @@
+#include "tools/sample_install/saltmarsh.hpp"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "tools/sample_install/lit_material.hpp"
+#include "tools/sample_install/world_builder.hpp"
+
+namespace sample_install {
+namespace {
+
+namespace tw = testing::drelk;
+using drelk::Vec3f;
+
+constexpr float kTop = 8.0f;  // the island's sand over the water
+
+std::string entity_text() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Entity> ents;
+  ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
+  auto spawn = [&](const char* cls, float x, float y, float yaw) {
+    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} {}", x, y, kTop + 8)},
+                    {"angles", fmt::format("0 {} 0", yaw)}});
+  };
+  const float c = kSaltmarshIsland - 96;
+  spawn("mp_tdm_spawn_allies_start", -c, -c, 45);
+  spawn("mp_tdm_spawn_allies_start", -c, 0, 0);
+  spawn("mp_tdm_spawn_axis_start", c, c, 225);
+  spawn("mp_tdm_spawn_axis_start", c, 0, 180);
+  spawn("mp_tdm_spawn", -c, c, 315);
+  spawn("mp_tdm_spawn", c, -c, 135);
+  spawn("mp_dm_spawn", 0, c, 270);
+  spawn("mp_dm_spawn", 0, -c, 90);
+  ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 400"}, {"angles", "40 0 0"}});
+  return tw::build_entity_string(ents);
+}
+
+// The sea: one flat sheet drawn with a water technique, outside the world
+// model's surfaces so the loader keeps it as the map's water.
+void add_sea(tw::WorldSpec& spec) {
+  tw::MaterialSpec water = lit_material("saltmarsh/sea", "sample_concrete_c", 64);
+  tw::TechniqueSetSpec ts;
+  ts.name = "wc_water_saltmarsh";
+  water.technique_set = ts;
+  water.constants = {{0, "waterColor", {0.1f, 0.25f, 0.3f, 1.0f}}};
+  spec.materials.push_back(water);
+  const auto first = static_cast<std::int32_t>(spec.vertices.size());
+  const auto base = static_cast<std::int32_t>(spec.indices.size());
+  const Vec3f lo{-kSaltmarshSea, -kSaltmarshSea, 0}, hi{kSaltmarshSea, kSaltmarshSea, 0};
+  for (int c = 0; c < 4; ++c) {
+    drelk::WorldVertex v;
+    const bool u = c == 1 || c == 2, w = c >= 2;
+    v.position = {u ? hi[0] : lo[0], w ? hi[1] : lo[1], 0};
+    v.binormal_sign = 1;
+    v.color = {255, 255, 255, 255};
+    v.tex_coord = {u ? 1.0f : 0.0f, w ? 1.0f : 0.0f};
+    v.lmap_coord = {u ? 0.9f : 0.1f, w ? 0.9f : 0.1f};
+    v.normal = pack_axis(2, 1);
+    v.tangent = pack_axis(0, 1);
+    spec.vertices.push_back(v);
+  }
+  for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
+  tw::WorldSurfaceSpec s;
+  s.material = spec.materials.size() - 1;
+  s.first_vertex = first;
+  s.vertex_count = 4;
+  s.tri_count = 2;
+  s.base_index = base;
+  s.mins = lo;
+  s.maxs = hi;
+  spec.surfaces.push_back(s);
+}
+
+}  // namespace
+
+std::vector<tw::PrimaryLightSpec> saltmarsh_lamps() {
+  const float c = kSaltmarshIsland - 96;
+  std::vector<tw::PrimaryLightSpec> lamps;
+  for (const auto& [x, y] : {std::pair{-c, -c}, {c, c}, {-c, c}, {c, -c}, {0.0f, 0.0f}}) {
+    tw::PrimaryLightSpec l;
+    l.type = 3;
+    l.color = {1.0f, 0.85f, 0.6f};
+    l.origin = {x, y, 160};
+    l.radius = x == 0.0f ? 600.0f : 400.0f;  // the middle one reaches the whole island
+    lamps.push_back(l);
+  }
+  tw::PrimaryLightSpec spot;
+  spot.type = 2;
+  spot.color = {0.8f, 0.9f, 1.0f};
+  spot.origin = {0, -c, 220};
+  spot.dir = {0, 0, -1};
+  spot.radius = 500;
+  spot.cos_half_fov_outer = 0.5f;
+  spot.cos_half_fov_inner = 0.8f;
+  lamps.push_back(spot);
+  return lamps;
+}
+
+std::vector<std::uint8_t> saltmarsh_zone_image() {
+  const std::string bsp = fmt::format("maps/mp/{}.d3dbsp", kSaltmarshKey);
+  WorldBuilder b;
+  b.spec.name = bsp;
+  b.spec.base_name = kSaltmarshKey;
+  b.spec.materials = {lit_material("saltmarsh/sand", "sample_concrete_c", 64),
+                      lit_material("saltmarsh/hull", "sample_brick_c", 64)};
+  const Vec3f island_lo{-kSaltmarshIsland, -kSaltmarshIsland, -64}, island_hi{kSaltmarshIsland, kSaltmarshIsland, kTop};
+  const Vec3f hull_lo{kSaltmarshHullLo[0], kSaltmarshHullLo[1], kSaltmarshHullLo[2]};
+  const Vec3f hull_hi{kSaltmarshHullHi[0], kSaltmarshHullHi[1], kSaltmarshHullHi[2]};
+  b.box(0, island_lo, island_hi);
+  b.box(1, hull_lo, hull_hi);
+  const Vec3f lo = {-kSaltmarshSea, -kSaltmarshSea, -256}, hi = {kSaltmarshSea, kSaltmarshSea, 512};
+  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
+  b.spec.mins = lo;
+  b.spec.maxs = hi;
+  b.spec.lightmaps = {{lightmap("saltmarsh_lightmap_primary", 50, 1, 200), lightmap("saltmarsh_lightmap_secondary", 21, 4, 160)}};
+  b.spec.sun_name = "saltmarsh_sun";
+  b.spec.sun_angles = {-35, 60, 0};
+  add_sea(b.spec);
+
+  tw::ClipMapSpec clip;
+  clip.name = bsp;
+  clip.materials = {{"saltmarsh/sand", 5 << 20, 1}, {"saltmarsh/hull", 2 << 20, 1}};
+  std::vector<std::uint16_t> leaf;
+  add_solid_brush(clip, leaf, island_lo, island_hi, 0);
+  add_solid_brush(clip, leaf, hull_lo, hull_hi, 1);
+  clip.leaf_brush_nodes = {{leaf, {}}};
+  clip.submodels = {{lo, hi, 0, 0}};
+  clip.map_ents = std::pair<std::string, std::string>{bsp, entity_text()};
+
+  tw::ZoneWriter w;
+  w.script_strings({"", "tag_origin"});
+  w.asset_list({{11}, {12}, {16}});
+  tw::write_clip_map(w, clip);
+  tw::write_com_world(w, bsp, saltmarsh_lamps());
+  tw::write_world(w, b.spec);
+  return w.image();
+}
+
+}  // namespace sample_install
