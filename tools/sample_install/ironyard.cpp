@@ -29,21 +29,9 @@ bool sunk(int i, int j) {
 }
 
 std::string entity_text() {
-  using Entity = std::vector<std::pair<std::string, std::string>>;
-  std::vector<Entity> ents;
+  std::vector<EntityFields> ents;
   ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
-  auto spawn = [&](const char* cls, float x, float y, float yaw) {
-    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} 8", x, y)}, {"angles", fmt::format("0 {} 0", yaw)}});
-  };
-  const float c = kHalf - 72;
-  spawn("mp_tdm_spawn_allies_start", -c, -c, 45);
-  spawn("mp_tdm_spawn_allies_start", -c, 0, 0);
-  spawn("mp_tdm_spawn_axis_start", c, c, 225);
-  spawn("mp_tdm_spawn_axis_start", c, 0, 180);
-  spawn("mp_tdm_spawn", -c, c, 315);
-  spawn("mp_tdm_spawn", c, -c, 135);
-  spawn("mp_dm_spawn", 0, c, 270);
-  spawn("mp_dm_spawn", 0, -c, 90);
+  add_square_spawns(ents, kHalf - 72, 8);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 300"}, {"angles", "60 0 0"}});
   return tw::build_entity_string(ents);
 }

@@ -18,60 +18,24 @@ using drelk::Vec3f;
 constexpr float kTop = 8.0f;  // the island's sand over the water
 
 std::string entity_text() {
-  using Entity = std::vector<std::pair<std::string, std::string>>;
-  std::vector<Entity> ents;
+  std::vector<EntityFields> ents;
   ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
-  auto spawn = [&](const char* cls, float x, float y, float yaw) {
-    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} {}", x, y, kTop + 8)},
-                    {"angles", fmt::format("0 {} 0", yaw)}});
-  };
-  const float c = kSaltmarshIsland - 96;
-  spawn("mp_tdm_spawn_allies_start", -c, -c, 45);
-  spawn("mp_tdm_spawn_allies_start", -c, 0, 0);
-  spawn("mp_tdm_spawn_axis_start", c, c, 225);
-  spawn("mp_tdm_spawn_axis_start", c, 0, 180);
-  spawn("mp_tdm_spawn", -c, c, 315);
-  spawn("mp_tdm_spawn", c, -c, 135);
-  spawn("mp_dm_spawn", 0, c, 270);
-  spawn("mp_dm_spawn", 0, -c, 90);
+  add_square_spawns(ents, kSaltmarshIsland - 96, kTop + 8);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 400"}, {"angles", "40 0 0"}});
   return tw::build_entity_string(ents);
 }
 
 // The sea: one flat sheet drawn with a water technique, outside the world
 // model's surfaces so the loader keeps it as the map's water.
-void add_sea(tw::WorldSpec& spec) {
+void add_sea(WorldBuilder& b) {
   tw::MaterialSpec water = lit_material("saltmarsh/sea", "sample_concrete_c", 64);
   tw::TechniqueSetSpec ts;
   ts.name = "wc_water_saltmarsh";
   water.technique_set = ts;
   water.constants = {{0, "waterColor", {0.1f, 0.25f, 0.3f, 1.0f}}};
-  spec.materials.push_back(water);
-  const auto first = static_cast<std::int32_t>(spec.vertices.size());
-  const auto base = static_cast<std::int32_t>(spec.indices.size());
-  const Vec3f lo{-kSaltmarshSea, -kSaltmarshSea, 0}, hi{kSaltmarshSea, kSaltmarshSea, 0};
-  for (int c = 0; c < 4; ++c) {
-    drelk::WorldVertex v;
-    const bool u = c == 1 || c == 2, w = c >= 2;
-    v.position = {u ? hi[0] : lo[0], w ? hi[1] : lo[1], 0};
-    v.binormal_sign = 1;
-    v.color = {255, 255, 255, 255};
-    v.tex_coord = {u ? 1.0f : 0.0f, w ? 1.0f : 0.0f};
-    v.lmap_coord = {u ? 0.9f : 0.1f, w ? 0.9f : 0.1f};
-    v.normal = pack_axis(2, 1);
-    v.tangent = pack_axis(0, 1);
-    spec.vertices.push_back(v);
-  }
-  for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) spec.indices.push_back(i);
-  tw::WorldSurfaceSpec s;
-  s.material = spec.materials.size() - 1;
-  s.first_vertex = first;
-  s.vertex_count = 4;
-  s.tri_count = 2;
-  s.base_index = base;
-  s.mins = lo;
-  s.maxs = hi;
-  spec.surfaces.push_back(s);
+  b.spec.materials.push_back(water);
+  const float s = kSaltmarshSea;
+  b.quad(b.spec.materials.size() - 1, {-s, -s, 0}, {2 * s, 0, 0}, {0, 2 * s, 0}, pack_axis(2, 1), pack_axis(0, 1));
 }
 
 }  // namespace
@@ -118,7 +82,7 @@ std::vector<std::uint8_t> saltmarsh_zone_image() {
   b.spec.lightmaps = {{lightmap("saltmarsh_lightmap_primary", 50, 1, 200), lightmap("saltmarsh_lightmap_secondary", 21, 4, 160)}};
   b.spec.sun_name = "saltmarsh_sun";
   b.spec.sun_angles = {-35, 60, 0};
-  add_sea(b.spec);
+  add_sea(b);
 
   tw::ClipMapSpec clip;
   clip.name = bsp;

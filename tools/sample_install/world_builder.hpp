@@ -4,7 +4,11 @@
 // clip map and its world.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -86,6 +90,23 @@ inline void add_solid_brush(tw::ClipMapSpec& clip, std::vector<std::uint16_t>& l
   brush.axial_materials = {material, material, material, material, material, material};
   clip.brushes.push_back(brush);
   leaf.push_back(static_cast<std::uint16_t>(clip.brushes.size() - 1));
+}
+
+// The team and free-for-all spawn points of a square map, `c` inches from
+// its middle on each axis, at height `z`.
+using EntityFields = std::vector<std::pair<std::string, std::string>>;
+inline void add_square_spawns(std::vector<EntityFields>& ents, float c, float z) {
+  auto spawn = [&](const char* cls, float x, float y, float yaw) {
+    ents.push_back({{"classname", cls}, {"origin", fmt::format("{} {} {}", x, y, z)}, {"angles", fmt::format("0 {} 0", yaw)}});
+  };
+  spawn("mp_tdm_spawn_allies_start", -c, -c, 45);
+  spawn("mp_tdm_spawn_allies_start", -c, 0, 0);
+  spawn("mp_tdm_spawn_axis_start", c, c, 225);
+  spawn("mp_tdm_spawn_axis_start", c, 0, 180);
+  spawn("mp_tdm_spawn", -c, c, 315);
+  spawn("mp_tdm_spawn", c, -c, 135);
+  spawn("mp_dm_spawn", 0, c, 270);
+  spawn("mp_dm_spawn", 0, -c, 90);
 }
 
 // The map zone of a generated map: its clip map, then its world.
