@@ -155,9 +155,13 @@ std::vector<AssetLink> generic_get_items(const GenericStruct& s, std::string_vie
 }
 
 namespace {
+// Fixed weights per struct and member, so that the copy budget (and what a
+// zone is refused for) does not follow the layout of these types.
+constexpr std::size_t kStructWeight = 112, kMemberWeight = 56;
+
 std::size_t struct_weight(const GenericStruct& s) {
-  std::size_t w = sizeof(GenericStruct) + s.type_name.size() + s.raw.size();
-  for (const GenericMember& m : s.members) w += sizeof(GenericMember) + m.name.size() + generic_value_weight(m.value);
+  std::size_t w = kStructWeight + s.type_name.size() + s.raw.size();
+  for (const GenericMember& m : s.members) w += kMemberWeight + m.name.size() + generic_value_weight(m.value);
   return w;
 }
 }  // namespace

@@ -113,21 +113,19 @@ class GenericList {
   explicit GenericList(size_type n, const T& v = T()) { assign(n, v); }
 
   GenericList(const GenericList& o) {
-    if (o.store_) {
+    if (o.borrowed()) {
       share_from(o, true);
     } else {
       assign(o.begin(), o.end());
     }
   }
   GenericList(GenericList&& o) noexcept {
-    if (o.store_ && !o.counted_) {
+    if (o.borrowed() && !o.counted()) {
       share_from(o, true);  // out of the storage: now holds it
     } else {
       data_ = std::exchange(o.data_, nullptr);
       size_ = std::exchange(o.size_, 0);
-      cap_ = std::exchange(o.cap_, 0);
-      store_ = std::exchange(o.store_, nullptr);
-      counted_ = std::exchange(o.counted_, false);
+      word_ = std::exchange(o.word_, 0);
     }
   }
   GenericList& operator=(const GenericList& o) {
@@ -152,9 +150,7 @@ class GenericList {
   void swap(GenericList& o) noexcept {
     std::swap(data_, o.data_);
     std::swap(size_, o.size_);
-    std::swap(cap_, o.cap_);
-    std::swap(store_, o.store_);
-    std::swap(counted_, o.counted_);
+    std::swap(word_, o.word_);
   }
 
   // Reading a const list never copies.
@@ -174,7 +170,7 @@ class GenericList {
   }
   std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
   operator std::vector<T>() const { return to_vector(); }  // NOLINT: a copy, as a vector's would be
-  bool borrowed() const { return store_ != nullptr; }
+  bool borrowed() const { return (word_ & kBorrowed) != 0; }
 
   // Reaching a list's elements for writing (any non-const access) owns first.
   T* data() { return own(); }
@@ -183,22 +179,22 @@ class GenericList {
   T& operator[](size_type i) { return own()[i]; }
   T& front() { return own()[0]; }
   T& back() { return own()[size_ - 1]; }
-  size_type capacity() const { return store_ ? size_ : cap_; }
+  size_type capacity() const { return borrowed() ? size_ : cap(); }
 
   void reserve(size_type n) {
     own();
-    if (n > cap_) grow_to(n);
+    if (n > cap()) grow_to(n);
   }
   template <class... A>
   T& emplace_back(A&&... a) {
     own();
-    if (size_ == cap_) grow_to(std::max<size_type>(4, cap_ * 2));
+    if (size_ == cap()) grow_to(std::max<size_type>(4, cap() * 2));
     T* p = ::new (static_cast<void*>(data_ + size_)) T(std::forward<A>(a)...);
     ++size_;
     return *p;
   }
   void push_back(const T& v) {
-    if (size_ == cap_ && !store_ && &v >= data_ && &v < data_ + size_) {
+    if (size_ == cap() && !borrowed() && &v >= data_ && &v < data_ + size_) {
       T copy(v);
       emplace_back(std::move(copy));
     } else {
@@ -211,7 +207,7 @@ class GenericList {
     data_[--size_].~T();
   }
   void clear() {
-    if (store_) {
+    if (borrowed()) {
       reset();
       return;
     }
@@ -271,36 +267,46 @@ class GenericList {
     reset();
     data_ = const_cast<T*>(data);
     size_ = n;
-    store_ = store;
+    word_ = borrowed_word(store, false);
   }
   // The elements of another list of the same storage, shared the same way.
   void share_weak_from(const GenericList& o, GenericStorage* store) {
-    set_borrowed(o.data_, o.size_, o.store_ ? o.store_ : store);
+    set_borrowed(o.data_, o.size_, o.borrowed() ? o.store() : store);
   }
 
  private:
+  // The third word: an owned list's capacity (shifted past the flag), or a
+  // borrowed list's storage with its flags in the low bits (a storage is
+  // aligned well past them).
+  static constexpr std::uintptr_t kBorrowed = 1, kCounted = 2;
+  static std::uintptr_t borrowed_word(GenericStorage* s, bool counted) {
+    return reinterpret_cast<std::uintptr_t>(s) | kBorrowed | (counted ? kCounted : 0);
+  }
+  GenericStorage* store() const {
+    return borrowed() ? reinterpret_cast<GenericStorage*>(word_ & ~(kBorrowed | kCounted)) : nullptr;
+  }
+  bool counted() const { return (word_ & kCounted) != 0; }
+  size_type cap() const { return borrowed() ? 0 : static_cast<size_type>(word_ >> 1); }
+
   void share_from(const GenericList& o, bool counted) {
     data_ = o.data_;
     size_ = o.size_;
-    cap_ = 0;
-    store_ = o.store_;
-    counted_ = counted;
-    if (counted_) detail::storage_retain(store_);
+    word_ = borrowed_word(o.store(), counted);
+    if (counted) detail::storage_retain(o.store());
   }
   void reset() noexcept {
-    if (store_) {
-      if (counted_) detail::storage_release(store_);
+    if (borrowed()) {
+      if (counted()) detail::storage_release(store());
     } else if (data_) {
       std::destroy_n(data_, size_);
-      std::allocator<T>().deallocate(data_, cap_);
+      std::allocator<T>().deallocate(data_, cap());
     }
     data_ = nullptr;
-    size_ = cap_ = 0;
-    store_ = nullptr;
-    counted_ = false;
+    size_ = 0;
+    word_ = 0;
   }
   T* own() {
-    if (!store_) return data_;
+    if (!borrowed()) return data_;
     GenericList copy;
     copy.grow_to(size_);
     for (size_type i = 0; i < size_; ++i) copy.emplace_back(data_[i]);
@@ -311,15 +317,15 @@ class GenericList {
     T* fresh = std::allocator<T>().allocate(n);
     std::uninitialized_move_n(data_, size_, fresh);
     std::destroy_n(data_, size_);
-    if (data_) std::allocator<T>().deallocate(data_, cap_);
+    if (data_) std::allocator<T>().deallocate(data_, cap());
     data_ = fresh;
-    cap_ = n;
+    word_ = static_cast<std::uintptr_t>(n) << 1;
   }
   template <class F>
   void resize_with(size_type n, F&& make) {
     own();
     while (size_ > n) pop_back();
-    if (n > cap_) grow_to(n);
+    if (n > cap()) grow_to(n);
     while (size_ < n) {
       make(data_ + size_);
       ++size_;
@@ -328,9 +334,7 @@ class GenericList {
 
   T* data_ = nullptr;
   size_type size_ = 0;
-  size_type cap_ = 0;  // owned elements only
-  GenericStorage* store_ = nullptr;
-  bool counted_ = false;
+  std::uintptr_t word_ = 0;
 };
 
 // The outcome of reading one asset pointer: nothing, or the index of an
