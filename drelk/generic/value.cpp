@@ -127,14 +127,14 @@ std::optional<std::string> generic_get_string(const GenericStruct& s, std::strin
   if (!v) return std::nullopt;
   const auto* str = std::get_if<gv::String>(v);
   if (!str) return std::nullopt;
-  return str->value;
+  return str->value.str();
 }
 
 std::vector<std::optional<std::string>> generic_get_strings(const GenericStruct& s, std::string_view name) {
   const GenericValue* v = generic_struct_member(s, name);
   if (!v) return {};
   if (const auto* list = std::get_if<gv::Strings>(v)) return list->items;
-  if (const auto* one = std::get_if<gv::String>(v)) return {one->value};
+  if (const auto* one = std::get_if<gv::String>(v)) return {one->value.str()};
   return {};
 }
 

@@ -29,6 +29,7 @@
 
 #include "base/panic.hpp"
 #include "drelk/generic/name.hpp"
+#include "drelk/generic/text.hpp"
 
 namespace drelk {
 
@@ -171,6 +172,8 @@ class GenericList {
   std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
   operator std::vector<T>() const { return to_vector(); }  // NOLINT: a copy, as a vector's would be
   bool borrowed() const { return (word_ & kBorrowed) != 0; }
+  // Going would free or release nothing (a list inside its storage, or empty).
+  bool releases_nothing() const { return borrowed() ? !counted() : data_ == nullptr; }
 
   // Reaching a list's elements for writing (any non-const access) owns first.
   T* data() { return own(); }
@@ -355,7 +358,7 @@ struct Bytes {
   GenericList<std::uint8_t> data;
 };
 struct String {
-  std::optional<std::string> value;
+  GenericText value;
 };
 struct Strings {
   std::vector<std::optional<std::string>> items;
@@ -384,6 +387,23 @@ struct GenericStruct {
   // readers that keep it fill it, the base game's reader leaves it empty.
   std::vector<std::pair<std::string, std::uint32_t>> pointer_targets;
 };
+
+// Whether a value's going would free or release nothing.
+inline bool generic_releases_nothing(const GenericValue& v) {
+  switch (v.index()) {
+    case 0: return std::get_if<gv::Structs>(&v)->items.releases_nothing();
+    case 1: return std::get_if<gv::Bytes>(&v)->data.releases_nothing();
+    case 2: return !std::get_if<gv::String>(&v)->value.owns();
+    case 3: return std::get_if<gv::Strings>(&v)->items.capacity() == 0;
+    case 4: return true;
+    case 5: return std::get_if<gv::Assets>(&v)->links.capacity() == 0;
+    default: return false;
+  }
+}
+inline bool generic_releases_nothing(const GenericMember& m) { return generic_releases_nothing(m.value); }
+inline bool generic_releases_nothing(const GenericStruct& s) {
+  return s.raw.releases_nothing() && s.members.releases_nothing() && s.pointer_targets.capacity() == 0;
+}
 
 // Block storage for the values of one zone read: arrays of values made in
 // place and destroyed together, and byte blocks (a copy of the zone image
@@ -449,7 +469,11 @@ class GenericStorage {
       return p;
     }
     ~Pool() {
-      for (Block& b : blocks_) std::destroy_n(b.p, b.used);
+      // Most values a read makes only borrow from the storage: those are
+      // left as they are, the rest destroyed.
+      for (Block& b : blocks_)
+        for (T* p = b.p; p != b.p + b.used; ++p)
+          if (!generic_releases_nothing(*p)) std::destroy_at(p);
     }
 
    private:

@@ -536,6 +536,12 @@ const std::uint8_t* kept_bytes(ZoneReader& r, std::span<const std::uint8_t> byte
   return p;
 }
 
+// Text read from the image, kept the same way (a lossy form is copied).
+std::string_view kept_text(ZoneReader& r, std::string_view text) {
+  const std::uint8_t* p = kept_bytes(r, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return {reinterpret_cast<const char*>(p), text.size()};
+}
+
 // Bytes read from the image, kept for a value inside the storage.
 void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
   out.set_borrowed(kept_bytes(r, bytes), bytes.size(), &storage_of(r));
@@ -580,8 +586,10 @@ void share_value(const GenericValue& src, GenericValue& dst, GenericStorage& s) 
     dst.emplace<gv::Structs>().items.share_weak_from(st->items, &s);
   } else if (const auto* b = std::get_if<gv::Bytes>(&src)) {
     dst.emplace<gv::Bytes>().data.share_weak_from(b->data, &s);
+  } else if (const auto* t = std::get_if<gv::String>(&src); t && t->value.borrowed()) {
+    dst.emplace<gv::String>().value.set_borrowed(*t->value);  // text of the same storage
   } else {
-    dst = src;  // strings and links: no lists
+    dst = src;  // links and owned texts: no lists
   }
 }
 
@@ -648,19 +656,35 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
     return read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee, slot_rules(i), true, ci,
                         loc.plus(4 * i), ctx, v);
   };
-  if (!step.is_array) return one(0, out);
+  if (!step.is_array) {
+    // A null pointer (most of them) reads as the empty value of its kind;
+    // the same as the full read when that read is not too deep.
+    const std::uint32_t word = step.offset + 4 <= raw.size() ? rec_u32(raw, step.offset) : 0;
+    if (word == 0 && r.depth < kMaxZoneDepth) {
+      const PointeePlan& pp = step.pointee;
+      if (pp.is_char && slot_rules(0).string) {
+        if (step.depth == 1) out.emplace<gv::String>(); else out.emplace<gv::Strings>();
+      } else if (pp.asset_type) {
+        if (step.depth == 1) out.emplace<gv::Asset>(); else out.emplace<gv::Assets>();
+      } else {
+        out.emplace<gv::Structs>();
+      }
+      return {};
+    }
+    return one(0, out);
+  }
   GenericValue first;
   TW_TRY_VOID(one(0, first));
   // Combined by the kind of the first element.
   if (auto* s = std::get_if<gv::String>(&first)) {
     gv::Strings& list = out.emplace<gv::Strings>();
     list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
-    list.items.push_back(std::move(s->value));
+    list.items.push_back(s->value.str());
     for (std::uint64_t i = 1; i < step.slots; ++i) {
       GenericValue v;
       TW_TRY_VOID(one(i, v));
       auto* e = std::get_if<gv::String>(&v);
-      list.items.push_back(e ? std::move(e->value) : std::nullopt);
+      list.items.push_back(e ? e->value.str() : std::nullopt);
     }
     return {};
   }
@@ -693,7 +717,9 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   if (pointee.is_char && rules.string) {
     if (depth == 1) {
       gv::String& str = out.emplace<gv::String>();
-      if (p.kind != PointerKind::Null) str.value = TW_TRY(zone_read_string(r, p));
+      if (p.kind == PointerKind::Null) return {};
+      std::string lossy;
+      if (auto text = TW_TRY(zone_read_string_view(r, p, lossy))) str.value.set_borrowed(kept_text(r, *text));
       return {};
     }
     gv::Strings& list = out.emplace<gv::Strings>();
@@ -939,11 +965,29 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
                          ctx);
 }
 
+namespace {
+// The type id of an asset struct's type. Zones hold runs of assets of one
+// type, so the last answer is kept (checked against the plan's own name).
+std::optional<std::uint32_t> asset_type_id(const ReadPlan& plan, std::string_view type) {
+  thread_local struct {
+    const ReadPlan* plan = nullptr;
+    std::uint32_t id = 0;
+  } last;
+  if (last.plan == &plan && last.id < plan.type_names.size() && plan.type_names[last.id] == type) return last.id;
+  auto it = plan.type_ids.find(type);
+  if (it == plan.type_ids.end()) return std::nullopt;
+  last.plan = &plan;
+  last.id = it->second;
+  return it->second;
+}
+}  // namespace
+
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
   const ReadPlan& plan = plan_of(r);
-  auto id = plan.type_ids.find(type);
-  if (id == plan.type_ids.end() || !plan.heads[id->second].def) type_or_die(*r.schema, type);
-  const HeadPlan& head = plan.heads[id->second];
+  const std::optional<std::uint32_t> found = asset_type_id(plan, type);
+  if (!found || !plan.heads[*found].def) type_or_die(*r.schema, type);
+  const std::uint32_t id = *found;
+  const HeadPlan& head = plan.heads[id];
   if (head.temp) zone_push_block(r, 0);
   ReadContext ctx;
   ctx.reserve(16);
@@ -968,7 +1012,7 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
     return base::fail(std::move(header).error());
   }
   if (head.temp) zone_push_block(r, 4);
-  auto read = read_members_of(r, plan, id->second, type, std::move(out), loc, ctx);
+  auto read = read_members_of(r, plan, id, type, std::move(out), loc, ctx);
   if (head.temp) {
     zone_pop_block(r);
     zone_pop_block(r);

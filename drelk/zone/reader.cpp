@@ -105,10 +105,23 @@ base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t bl
   return out;
 }
 
-base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p) {
+namespace {
+// Bytes up to the first NUL (all of them without one) as text.
+std::string_view text_until_nul(std::span<const std::uint8_t> bytes, std::string& lossy) {
+  const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+  const std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - bytes.data() : bytes.size();
+  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), len);
+  if (base::is_valid_utf8(s)) return s;
+  lossy = base::utf8_lossy(s);
+  return lossy;
+}
+}  // namespace
+
+base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& r, ZonePointer p,
+                                                                    std::string& lossy) {
   switch (p.kind) {
     case PointerKind::Null:
-      return std::optional<std::string>();
+      return std::optional<std::string_view>();
     case PointerKind::Inline:
     case PointerKind::Insert: {
       if (is_addressable_block(r.current_block))
@@ -118,25 +131,33 @@ base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePoi
       const void* nul = std::memchr(rest.data(), 0, rest.size());
       if (!nul) return base::fail("unterminated string at " + hex(r.position));
       std::size_t len = static_cast<const std::uint8_t*>(nul) - rest.data();
-      std::string s = base::utf8_lossy(rest.first(len));
+      const std::string_view s = text_until_nul(rest.first(len), lossy);
       TW_TRY(zone_take_bytes(r, len + 1));
-      return std::optional<std::string>(std::move(s));
+      return std::optional<std::string_view>(s);
     }
     case PointerKind::Reference: {
       if (auto at = r.position_map.find(p.address())) {
         std::uint64_t pos = std::min<std::uint64_t>(*at, r.image.size());
         auto rest = r.image.subspan(pos);
         const void* nul = std::memchr(rest.data(), 0, rest.size());
-        if (!nul) return std::optional<std::string>(std::string());
-        return std::optional<std::string>(lossy_until_nul(rest));
+        if (!nul) return std::optional<std::string_view>(std::string_view());
+        return std::optional<std::string_view>(text_until_nul(rest, lossy));
       }
       ++r.unresolved_strings;
       if (r.trace && r.unresolved_strings <= 4)
         zone_trace(r, fmt::format("unresolved string -> block {} offset {}\n", p.block, hex(p.offset)));
-      return std::optional<std::string>("<unresolved>");
+      return std::optional<std::string_view>("<unresolved>");
     }
   }
-  return std::optional<std::string>();
+  return std::optional<std::string_view>();
+}
+
+base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p) {
+  std::string lossy;
+  auto s = TW_TRY(zone_read_string_view(r, p, lossy));
+  if (!s) return std::optional<std::string>();
+  if (s->data() == lossy.data()) return std::optional<std::string>(std::move(lossy));
+  return std::optional<std::string>(std::in_place, *s);
 }
 
 void zone_push_block(ZoneReader& r, std::uint32_t block) {

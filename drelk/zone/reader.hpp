@@ -175,6 +175,11 @@ base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, 
 base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
                                                  std::uint64_t size, std::uint64_t count);
 base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p);
+// The same read without making a string: the image's bytes when they are
+// valid UTF-8, else their lossy form kept in `lossy` (the view is valid
+// while both are).
+base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& r, ZonePointer p,
+                                                                    std::string& lossy);
 void zone_push_block(ZoneReader& r, std::uint32_t block);
 void zone_pop_block(ZoneReader& r);
 std::uint32_t zone_insert_slot(ZoneReader& r);

@@ -110,6 +110,23 @@ void localize(ZoneWriter& w) {
   testing::drelk::write_generic_asset(w, {22, e});
 }
 
+// Texts the walk keeps apart: an empty one, a null pointer, bytes that are
+// not UTF-8 (read in their lossy form), and null struct and asset pointers.
+void odd_texts(ZoneWriter& w) {
+  GenStruct empty("LocalizeEntry");
+  empty.text("name", "MENU_EMPTY").text("value", "");
+  testing::drelk::write_generic_asset(w, {22, empty});
+  GenStruct none("LocalizeEntry");
+  none.text("name", "MENU_NONE");
+  testing::drelk::write_generic_asset(w, {22, none});
+  GenStruct bad("LocalizeEntry");
+  bad.text("name", "MENU_\xff\xfe" "BAD").text("value", "caf\xc3");
+  testing::drelk::write_generic_asset(w, {22, bad});
+  GenStruct wd("WeaponDef");
+  wd.text("szInternalName", "bare_mp");
+  testing::drelk::write_generic_asset(w, {23, wd});
+}
+
 struct Case {
   const char* name;
   std::vector<AssetEntry> assets;
@@ -125,6 +142,7 @@ std::vector<Case> cases() {
          testing::drelk::write_generic_asset(w, {7, sound_alias("amb_wind")});
        }},
       {"localized text", {{22}}, localize},
+      {"empty, null and lossy texts, null pointers", {{22}, {22}, {22}, {23}}, odd_texts},
       {"mixed zone", {{22}, {20}, {23}, {32}}, [](ZoneWriter& w) {
          localize(w), menus(w), weapon(w, 2), string_table(w);
        }},

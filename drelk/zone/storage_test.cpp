@@ -134,6 +134,89 @@ TEST(ZoneStorage, CopiesShareUntilWrittenAndWritesLeaveTheZoneAlone) {
   EXPECT_EQ(snapshot(list_copy), snapshot(list));
 }
 
+// A text inside the storage only views its bytes; every way out of it
+// (copy, move, assignment, a copied value or member) owns them, so it reads
+// the same after the viewed bytes change.
+TEST(GenericText, TextsLeavingAViewOwnTheirBytes) {
+  struct Case {
+    const char* how;
+    std::function<GenericText(const GenericText&)> take;
+  };
+  const std::vector<Case> cases = {
+      {"copied", [](const GenericText& t) { return GenericText(t); }},
+      {"moved", [](const GenericText& t) {
+         GenericText view = GenericText::borrow(*t);
+         return GenericText(std::move(view));
+       }},
+      {"assigned", [](const GenericText& t) {
+         GenericText out("old");
+         out = t;
+         return out;
+       }},
+      {"in a copied value", [](const GenericText& t) {
+         GenericValue v = gv::String{GenericText::borrow(*t)};
+         GenericValue copy = v;
+         return std::get<gv::String>(copy).value;
+       }},
+      {"in a copied member", [](const GenericText& t) {
+         GenericMember m{"name", gv::String{GenericText::borrow(*t)}};
+         GenericMember copy = m;
+         return std::get<gv::String>(copy.value).value;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "viewed text";
+    GenericText view = GenericText::borrow(bytes);
+    ASSERT_TRUE(view.borrowed());
+    GenericText taken = c.take(view);
+    bytes.assign(bytes.size(), '#');
+    EXPECT_FALSE(taken.borrowed()) << c.how;
+    EXPECT_EQ(taken, "viewed text") << c.how;
+  }
+  // No text, and an empty one, are different values; both copy as they are.
+  const GenericText none, empty = GenericText::borrow("");
+  EXPECT_FALSE(GenericText(none).has_value());
+  EXPECT_TRUE(GenericText(empty).has_value());
+  EXPECT_EQ(GenericText(empty), "");
+  EXPECT_NE(none, empty);
+  EXPECT_EQ(none.str(), std::nullopt);
+  EXPECT_EQ(empty.str(), std::optional<std::string>(""));
+}
+
+// Texts read from a zone: an empty text, a null pointer and bytes that are
+// not UTF-8 read as before (nothing, "", the lossy form), and stay readable
+// when taken out and the zone and its image are gone.
+TEST(ZoneStorage, TextsReadFromAZoneOutliveIt) {
+  ZoneWriter w;
+  w.asset_list({{22}, {22}, {22}});
+  GenStruct empty("LocalizeEntry");
+  empty.text("name", "EMPTY").text("value", "");
+  GenStruct none("LocalizeEntry");
+  none.text("name", "NONE");
+  GenStruct bad("LocalizeEntry");
+  bad.text("name", "BAD").text("value", "caf\xc3");
+  for (const GenStruct& e : {empty, none, bad}) testing::drelk::write_generic_asset(w, {22, e});
+  std::vector<std::uint8_t> image = w.image();
+  std::vector<GenericValue> values;
+  std::vector<GenericStruct> structs;
+  {
+    auto z = drelk_read_zone(image);
+    ASSERT_TRUE(z) << z.error().to_string();
+    for (const ZoneAsset& a : z->assets) {
+      const GenericStruct& s = asset_get<GenericAsset>(a.value).value;
+      values.push_back(*generic_struct_member(s, "value"));
+      structs.push_back(s);
+    }
+  }
+  ASSERT_EQ(values.size(), 3u);
+  std::fill(image.begin(), image.end(), std::uint8_t{0});
+  const std::optional<std::string> want[] = {"", std::nullopt, "caf\xef\xbf\xbd"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::get<gv::String>(values[i]).value, want[i]) << i;
+    EXPECT_EQ(generic_get_string(structs[i], "value"), want[i]) << i;
+  }
+}
+
 // A zone of many alias lists whose bytes are mostly not zero.
 std::vector<std::uint8_t> busy_zone() {
   ZoneWriter w;
