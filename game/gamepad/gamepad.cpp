@@ -16,6 +16,7 @@
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/gamepad/assist/assist.hpp"
 #include "game/gamepad/names.hpp"
 #include "game/gamepad/pad_harness.hpp"
@@ -73,9 +74,14 @@ BindingFlags binding_flags(const eng::World& world) {
   f.tactical = pad_tactical_layout();
   f.killstreak = killstreak_pad_flag();
   f.cover_play = cover_play();
+  // Either cover flag: a spot to take, or already in cover.
+  f.cover = cover::cover_hint_available() || cover::cover_hint_engaged();
   for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<cover::InCover>{})) f.cover = true;
   return f;
 }
+
+// While the kill-streak selector is open the d-pad steps through it (F14 to F16).
+void follow_streak_selector(eng::World&) { set_killstreak_pad_flag(killstreaks::streak_selector_open()); }
 
 bool text_entry(const eng::World& world) {
   const auto* ui = world.try_resource<ui::UiState>();
@@ -218,6 +224,9 @@ void update_active_device(eng::World& world) {
       eng::log::info("gamepad: {} connected (vendor {}, product {}): {} buttons", pad->name,
                      hex_or_none(id_of(pad->vendor_id)), hex_or_none(id_of(pad->product_id)),
                      is_playstation_pad(id_of(pad->vendor_id), pad->name) ? "PlayStation" : "Xbox");
+      // What the HID reading sees of Sony pads, for telling the two paths apart.
+      if (pad->vendor_id == kSonyVendor && eng::log::enabled(eng::log::Level::Info))
+        eng::log::info("gamepad: Sony pads over HID: {}", playstation::sony_pads_text(playstation::sony_pads_over_hid()));
     } else {
       eng::log::info("gamepad: disconnected");
       auto& active = world.resource_mut<ActiveDevice>();
@@ -390,6 +399,7 @@ void GamepadPlugin::build(eng::App& app) {
     app.add_systems(eng::First, clear_pad_marks).before(PadFeed::Produce);
   app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings).before(PadSet::Update);
+  app.add_systems(eng::PreUpdate, follow_streak_selector).before(PadSet::Update);
   app.add_systems(eng::PreUpdate,
                   {update_active_device, update_devices, update_pad_frame, inject_pad_bindings, update_slot_pads})
       .chain()

@@ -10,6 +10,8 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/combat/dead.hpp"
+#include "game/cover/cover.hpp"
 #include "game/hud/hub_prompts.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
@@ -51,6 +53,10 @@ bool pad_active(const eng::World& world) {
 bool controls_hint_shown(const ControlsHintFacts& f) {
   return !f.cursor_grabbed && !f.menu_open && !f.pad_active && !f.selecting_airstrike && f.local_players <= 1 &&
          !f.hub && !f.campaign && !f.shot_run;
+}
+
+bool cover_hint_shown(const CoverHintFacts& f) {
+  return f.cover_play && f.available && !f.in_cover && !f.pad_active && f.local_players <= 1;
 }
 
 void hud_controls_hint(eng::World& world) {
@@ -98,9 +104,22 @@ void hud_hint_mantle_update(eng::World& world) {
                                      splitscreen::local_player_count() <= 1);
 }
 
+void hud_hint_cover_update(eng::World& world) {
+  // The flags belong to the living local player; without one there is no cover to offer.
+  std::size_t alive = 0;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) ++alive;
+  CoverHintFacts f;
+  f.cover_play = cover::cover_enabled();
+  f.available = alive == 1 && cover::cover_hint_available();
+  f.in_cover = cover::cover_hint_engaged();
+  f.pad_active = pad_active(world);
+  f.local_players = splitscreen::local_player_count();
+  set_visible<CoverHint>(world, cover_hint_shown(f));
+}
+
 void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint).in_set(MatchStartSet::Spawn);
-  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update}).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, {hud_hint_update, hud_hint_mantle_update, hud_hint_cover_update}).run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::OnEnter(GameState::InGame), hud_hub_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::Update, hud_hub_update).run_if(eng::in_state(GameState::InGame));
 }

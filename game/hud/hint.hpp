@@ -26,9 +26,18 @@ struct ControlsHintFacts {
 };
 bool controls_hint_shown(const ControlsHintFacts& f);
 
+// What decides the cover hint: cover play on, a spot to take and not yet in
+// cover, a keyboard-and-mouse player alone on the screen.
+struct CoverHintFacts {
+  bool cover_play = false, available = false, in_cover = false, pad_active = false;
+  unsigned local_players = 1;
+};
+bool cover_hint_shown(const CoverHintFacts& f);
+
 void hud_controls_hint(eng::World& world);
 void hud_hint_update(eng::World& world);
 void hud_hint_mantle_update(eng::World& world);
+void hud_hint_cover_update(eng::World& world);
 
 struct HudPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -26,6 +26,8 @@
 #include "game/tdm/match.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/bots/chat.hpp"
+#include "game/ui/chat/chat.hpp"
 #include "game/netplay/loopback.hpp"
 #include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
@@ -324,6 +326,35 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   m.frames(6);
   EXPECT_EQ(heard(*m.host, "push left"), 1);
   EXPECT_EQ(heard(late, "push left"), 0);
+}
+
+// A bot's line on the host reaches the guest's chat log once, cleaned as
+// every line from another player is; a team-only one only that team.
+TEST(NetMatch, ABotsChatLineReachesTheGuestCleaned) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.add_message<ui::chat::ChatMessage>();
+  guest.app.add_message<bots::chat::ChatMessage>();
+  guest.app.init_resource<ui::chat::ChatLog>();
+  guest.app.add_systems(eng::Update, ui::chat::collect_chat_lines);
+  m.frames(3);
+  const std::string raw_text = "nice\x01 shot " + std::string(130, 'a');
+  const bots::chat::ChatMessage said[] = {{"Bot\x02Kim", raw_text, 1, false}, {"Bot Ola", "flank", 1, true}};
+  bots::chat::chat_lines_to_guests(m.host->world(), said);
+  m.frames(6);
+  const auto& log = guest.world().resource<ui::chat::ChatLog>().lines;
+  std::vector<const ui::chat::ChatLine*> mine;
+  for (const auto& l : log)
+    if (l.message.text.rfind("nice", 0) == 0 || l.message.text == "flank") mine.push_back(&l);
+  ASSERT_EQ(mine.size(), 1u);  // the guest's pawn is on the allies: the axis team line stays away
+  EXPECT_EQ(mine[0]->message.text, ui::chat::chat_clean(raw_text, ui::chat::kMaxChars));
+  EXPECT_EQ(mine[0]->message.name, ui::chat::chat_clean(mp::sanitize_player_name("Bot\x02Kim"), ui::chat::kMaxNameChars));
+  EXPECT_EQ(mine[0]->message.text.size(), ui::chat::kMaxChars);
+  EXPECT_EQ(mine[0]->message.team, 1);
+  // On the host the line is not raised a second time as a guest's.
+  std::size_t host_heard = 0;
+  for (const ChatLine& l : m.host->world().resource<Heard>().lines) host_heard += l.text == raw_text && l.remote;
+  EXPECT_EQ(host_heard, 0u);
 }
 
 TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {

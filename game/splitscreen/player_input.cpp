@@ -8,8 +8,13 @@
 #include <glm/geometric.hpp>
 
 #include "engine/window/window.hpp"
+#include "game/campaign/campaign.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/map_editor/editor.hpp"
+#include "game/splitscreen/input_filters.hpp"
 #include "game/splitscreen/input_modes.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
@@ -105,6 +110,11 @@ void gather_player_input(eng::World& world) {
       fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
+      const hq::HubFlags hub = hq::hub_flags();
+      apply_hub_filter(input, {hq::hub_active().load() || hub.running, map_editor::map_editor_open().load(),
+                               hub.in_armed_area});
+      apply_campaign_filter(input, campaign::campaign_active_flag() &&
+                                       (campaign::campaign_gun_hidden() || campaign::campaign_player_linked()));
       continue;
     }
     const std::optional<SlotDevice> device =

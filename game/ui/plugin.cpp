@@ -30,7 +30,9 @@
 #include "game/splitscreen/slots.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
+#include "game/ui/ingame.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
@@ -575,6 +577,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   hud::hud_register(app);
+  ingame::ingame_menus_register(app);
   chat::ui_chat_register(app);
   progression::progression_register(app);
   next::summary_register(app);
@@ -582,6 +585,10 @@ void UiPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_UIDUMP")) app.add_systems(eng::Update, next::ui_dump_menus).after(MenuSet::MenuInput);
   app.add_systems(eng::Update, hud::hud_update)
       .after(MenuSet::MenuInput)
+      .before(ui_draw_system)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
+  app.add_systems(eng::Update, hud::hud_supply_reveal)
+      .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   app.add_systems(eng::Update, ui_draw_system)

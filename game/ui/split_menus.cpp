@@ -8,7 +8,9 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/ui/activation.hpp"
+#include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/plugin.hpp"
@@ -78,8 +80,8 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
 }  // namespace
 
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
-                     std::span<const SlotInput> inputs) {
-  if (players < 2) return false;
+                     std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
+  if (players < 2 || state.hud_copy) return false;
   bool mouse_menus = false;
   for (const SlotInput& in : inputs) {
     if (in.menu_state == 2 || in.slot >= players) continue;
@@ -102,6 +104,7 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
     // Escape works the menu only once it has been on top for a frame.
     if (same_menu && in.escape && !state.open.empty() && state.open.back().name == top)
       menu_run_script(state, state.open.back().menu->on_esc, top);
+    if (logic) logic(state, in);
     if (state.open.empty()) ctx.last_top_menu.reset();
     if (!in.own_pad && !state.open.empty()) mouse_menus = true;
     ensure_local_player_ui(state, in.slot);
@@ -129,8 +132,9 @@ void split_menu_system(eng::World& world) {
     in.click = keyboard && input.mouse_pressed(eng::MouseButton::left());
     in.nav = input.pad.nav;
     in.team = locals && slot.slot < locals->teams.size() ? locals->teams[slot.slot] : 0;
-    // A slot still waiting for its pad has nothing to drive menus with.
-    in.menu_state = !keyboard && !input.pad_entity ? 2 : 0;
+    // A slot still waiting for its pad has nothing to drive menus with; one
+    // that must answer the class menu does not open it again with Escape.
+    in.menu_state = !keyboard && !input.pad_entity ? 2 : world.has<loadout::AwaitingClass>(e) ? 1 : 0;
     inputs.push_back(in);
   }
   std::sort(inputs.begin(), inputs.end(), [](const SlotInput& a, const SlotInput& b) { return a.slot < b.slot; });
@@ -144,7 +148,12 @@ void split_menu_system(eng::World& world) {
     if (auto c = win->cursor_position()) window.cursor = std::pair{c->x, c->y};
   }
   auto& state = world.resource_mut<UiState>();
-  const bool mouse = split_menu_step(state, window, players, inputs);
+  std::vector<std::pair<std::uint32_t, ingame::ResponseEffects>> effects;
+  const auto logic = [&](UiState& live, const SlotInput& in) {
+    effects.emplace_back(in.slot, ingame::ingame_class_menu(world, live, in.slot, ingame::slot_player_facts(world, in.slot)));
+  };
+  const bool mouse = split_menu_step(state, window, players, inputs, logic);
+  for (auto& [slot, effect] : effects) ingame::apply_effects(world, slot, std::move(effect));
   state.local_menus_have_mouse = mouse;
   // The keyboard-and-mouse player's menus take the cursor; it goes back to
   // the game when they close.

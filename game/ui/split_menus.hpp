@@ -5,6 +5,7 @@
 // device: the keyboard-and-mouse player by cursor, click and Enter, a pad
 // player by direction steps and its Enter and Escape.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -35,11 +36,15 @@ struct SlotInput {
   std::uint8_t menu_state = 0;
 };
 
+// Runs a player's in-match class and team menu logic while that player's
+// context is live.
+using SlotMenuLogic = std::function<void(UiState&, const SlotInput&)>;
+
 // One frame over the local players in slot order; true when the
 // keyboard-and-mouse player has a menu open. Does nothing (false) for fewer
-// than two players.
+// than two players or on the HUD's copy of the state.
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
-                     std::span<const SlotInput> inputs);
+                     std::span<const SlotInput> inputs, const SlotMenuLogic& logic = {});
 
 // Runs split_menu_step on the local players' input each frame of a match.
 void split_menu_system(eng::World& world);

@@ -266,6 +266,10 @@ struct UiState {
   std::vector<LocalPlayerUi> local_player_uis;
   // The team the player picked in a team menu, for the in-match menus.
   std::optional<std::uint8_t> team_choice;
+  // A team answer of the in-match team menus (local slot, the answer), taken by the team switching.
+  std::optional<std::pair<std::uint32_t, std::string>> pending_team;
+  // A copy of the state kept by the HUD: the split-screen menus leave it alone.
+  bool hud_copy = false;
   // The split-screen slot whose menus were handled last, and whether a local
   // player's menus have the mouse.
   std::uint32_t active_slot = 0;

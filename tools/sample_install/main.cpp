@@ -7,12 +7,14 @@
 #include "tools/sample_install/grenmark.hpp"
 #include "tools/sample_install/ostvald.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 int main(int argc, char** argv) {
   const char* harnak = nullptr;
   const char* ostvald = nullptr;
   const char* grenmark = nullptr;
   const char* sorrel = nullptr;
+  bool match_menus = false;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
     if (std::strcmp(argv[i], "--ostvald") == 0 && i + 1 < argc) {
@@ -21,6 +23,8 @@ int main(int argc, char** argv) {
       grenmark = argv[++i];
     } else if (std::strcmp(argv[i], "--sorrel") == 0 && i + 1 < argc) {
       sorrel = argv[++i];
+    } else if (std::strcmp(argv[i], "--match-menus") == 0) {
+      match_menus = true;
     } else if (argv[i][0] != '-' && !harnak) {
       harnak = argv[i];
     } else {
@@ -28,13 +32,19 @@ int main(int argc, char** argv) {
     }
   }
   if (bad || !harnak) {
-    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR]\n");
+    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR] [--match-menus]\n");
     return 2;
   }
   auto done = sample_install::write_sample_install(harnak);
   if (!done) {
     std::fprintf(stderr, "sample install: %s\n", done.error().to_string().c_str());
     return 1;
+  }
+  if (match_menus) {
+    if (auto m = sample_install::write_sample_match_menus(harnak); !m) {
+      std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
+      return 1;
+    }
   }
   std::printf("sample install written to %s\n", harnak);
   auto extra = [](const char* dir, const char* what, base::Result<void> (*write)(const std::filesystem::path&)) {

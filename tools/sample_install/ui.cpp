@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -514,7 +515,36 @@ void panel_menus(std::vector<MenuSpec>& out) {
   class_menus(out);
 }
 
-std::vector<MenuSpec> menus() {
+// The in-match class and team menus, answering with scriptMenuResponse:
+// a panel of buttons, one under the other, whose escape answers "back".
+void class_team_menus(std::vector<MenuSpec>& out) {
+  auto answer = [](std::string_view response) { return fmt::format("\"scriptMenuResponse\" \"{}\"", response); };
+  auto panel = [&](const char* name, float y, std::initializer_list<std::array<const char*, 3>> buttons) {
+    MenuSpec m;
+    m.name = name;
+    m.x = 200;
+    m.y = y;
+    m.w = 240;
+    m.h = 40.0f * static_cast<float>(buttons.size()) + 40;
+    m.full_screen = false;
+    m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
+    m.on_esc = answer("back");
+    float at = y + 20;
+    for (const auto& [item, text, response] : buttons) {
+      m.items.push_back(button(item, text, answer(response), 220, at, 200, 32));
+      at += 40;
+    }
+    out.push_back(std::move(m));
+  };
+  // The classes last: a pad's stick held down ends on the last one.
+  panel("changeclass", 120,
+        {{"team", "CHANGE TEAM", "changeteam"}, {"back", "BACK", "back"}, {"specops", "SPEC OPS", "specops_mp,0"},
+         {"assault", "ASSAULT", "assault_mp,0"}});
+  panel("team_marinesopfor", 140,
+        {{"marines", "MARINES", "allies"}, {"opfor", "OPFOR", "axis"}, {"auto", "AUTO-ASSIGN", "autoassign"}});
+}
+
+std::vector<MenuSpec> menus(bool match_menus) {
   std::vector<MenuSpec> out;
   MenuSpec main;
   main.name = "main";
@@ -617,6 +647,7 @@ std::vector<MenuSpec> menus() {
   pause.items.push_back(button("leave", "LEAVE", "close class", 240, 250, 160, 36));
   out.push_back(pause);
   panel_menus(out);
+  if (match_menus) class_team_menus(out);
   return out;
 }
 
@@ -695,12 +726,12 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
   return w.image();
 }
 
-std::vector<std::uint8_t> ui_mp_zone_image() {
-  const auto specs = menus();
+static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus) {
+  const auto specs = menus(match_menus);
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < 4; ++t) entries.push_back({32});
+  for (int t = 0; t < (match_menus ? 5 : 4); ++t) entries.push_back({32});
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
@@ -732,6 +763,14 @@ std::vector<std::uint8_t> ui_mp_zone_image() {
         {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
+  if (match_menus) {
+    // The default classes the class menu offers: stat (1) and value (4) of
+    // the assault and spec ops classes' guns (200 + 10 class + offset).
+    std::vector<std::string> classes;
+    for (auto [stat, value] : {std::pair{"201", "m16"}, {"203", "beretta"}, {"211", "ak47"}, {"213", "beretta"}})
+      for (const char* c : {"", stat, "", "", value}) classes.push_back(c);
+    tw::write_string_table(w, "mp/classtable.csv", 5, classes);
+  }
   return w.image();
 }
 
@@ -749,6 +788,13 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
                                       tw::make_harnak_fastfile(ui_localized_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_zone_image())));
   return {};
+}
+
+std::vector<std::uint8_t> ui_mp_zone_image() { return ui_mp_zone_image_of(false); }
+std::vector<std::uint8_t> ui_mp_match_zone_image() { return ui_mp_zone_image_of(true); }
+
+base::Result<void> write_sample_match_menus(const std::filesystem::path& dir) {
+  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_match_zone_image()));
 }
 
 }  // namespace sample_install

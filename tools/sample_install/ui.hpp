@@ -24,8 +24,12 @@ inline constexpr std::uint8_t kButtonBackground[3] = {46, 84, 150};
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image();
 std::vector<std::uint8_t> ui_localized_zone_image();
 std::vector<std::uint8_t> ui_mp_zone_image();
+// The same with the in-match class and team menus and the default classes' table.
+std::vector<std::uint8_t> ui_mp_match_zone_image();
 
 // Writes the three UI zones under zone/english and their archive under main.
 base::Result<void> write_sample_ui(const std::filesystem::path& dir);
+// Rewrites the UI zone of an install written by write_sample_ui with the in-match menus.
+base::Result<void> write_sample_match_menus(const std::filesystem::path& dir);
 
 }  // namespace sample_install

@@ -61,6 +61,24 @@ std::vector<HidDevice> enumerate_sony() {
   return out;
 }
 
+}  // namespace
+
+std::vector<Candidate> sony_pads_over_hid() {
+  if (hid_init() != 0) return {};
+  return playstation_candidates(enumerate_sony());
+}
+
+std::string sony_pads_text(const std::vector<Candidate>& pads) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < pads.size(); ++i) {
+    if (i) out += ", ";
+    out += fmt::format("{} ({})", model_name(pads[i].model), pads[i].bluetooth ? "Bluetooth" : "USB");
+  }
+  return out + "]";
+}
+
+namespace {
+
 struct OpenPad {
   hid_device* handle = nullptr;
   Candidate from;

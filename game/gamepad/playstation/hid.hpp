@@ -60,6 +60,11 @@ struct HidDevice {
 // The pads read here, one per path (the first wins).
 std::vector<Candidate> playstation_candidates(const std::vector<HidDevice>& devices);
 
+// The PlayStation pads the HID enumeration sees now, for the connect log (none without HID access).
+std::vector<Candidate> sony_pads_over_hid();
+// Their list as the connect log writes it: "[DualSense (USB), DualShock4 (Bluetooth)]", "[]" for none.
+std::string sony_pads_text(const std::vector<Candidate>& pads);
+
 // Seconds to wait before opening a path again after `failures` failures.
 float hid_backoff(std::uint32_t failures);
 

@@ -151,5 +151,12 @@ TEST(PadReports, ScanFilterAndBackOff) {
   for (std::size_t i = 0; i < waits.size(); ++i) EXPECT_FLOAT_EQ(hid_backoff(std::uint32_t(i + 1)), waits[i]);
 }
 
+TEST(HidScan, TheConnectLogsListOfSonyPads) {
+  EXPECT_EQ(sony_pads_text({}), "[]");
+  const std::vector<Candidate> pads{{"/dev/hidraw0", 0x0CE6, PadModel::DualSense, false, "DualSense Wireless Controller"},
+                                    {"/dev/hidraw3", 0x09CC, PadModel::DualShock4, true, ""}};
+  EXPECT_EQ(sony_pads_text(pads), "[DualSense (USB), DualShock4 (Bluetooth)]");
+}
+
 }  // namespace
 }  // namespace gamepad::playstation

@@ -5,6 +5,7 @@
 #include "engine/core/state.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/gamepad/gamepad.hpp"
@@ -112,6 +113,7 @@ void pad_hint_visibility(eng::World& world) {
   f.hub = hq::hub_active().load();
   f.cover_play = cover_play();
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
+  f.cover_available = f.local_player && !world.has<combat::Dead>(local) && cover::cover_hint_available();
   const HintsShown s = pad_hints_shown(f);
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<PadHint>{})) changes.emplace_back(e, s.overview);

@@ -102,7 +102,7 @@ std::vector<RevealEntry> entries_at(std::span<const Reward> rewards, float u) {
   std::vector<RevealEntry> out;
   for (std::size_t j = 0; j < rewards.size(); ++j) {
     const float age = u - static_cast<float>(j) - 1.6f;
-    out.push_back({rewards[j].character, rewards[j].key, rewards[j].is_new, age >= 0, age});
+    out.push_back({rewards[j].character, rewards[j].key, rewards[j].is_new, age >= 0, age, rewards[j].tier});
   }
   return out;
 }

@@ -52,6 +52,7 @@ struct RevealEntry {
   std::string key;
   bool is_new = false, shown = false;
   float age = 0;  // seconds since its reveal; negative before
+  std::uint8_t tier = 0;  // the reward's rarity, 0 to 3, for its card
 };
 
 std::atomic<std::uint32_t>& reveal_phase();  // 0 none, 1 rising, 2 landed, 3 revealing, 4 revealed, 5 sinking

@@ -48,12 +48,6 @@
 #include "game/weapons/state.hpp"
 
 namespace ui::hud {
-namespace {
-
-bool photo_switch() {
-  static const bool on = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
-  return on;
-}
 
 std::pair<float, float> logical_window_size(const eng::World& world) {
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
@@ -62,6 +56,13 @@ std::pair<float, float> logical_window_size(const eng::World& world) {
   }
   if (auto size = eng::ui_default_target_size(world)) return {size->x, size->y};
   return {640, 480};
+}
+
+namespace {
+
+bool photo_switch() {
+  static const bool on = base::env_text("TARNWICK_PHOTO") == std::optional<std::string>("1");
+  return on;
 }
 
 void move_all(std::vector<draw::DrawCommand>& commands, float dx, float dy) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
@@ -13,6 +14,9 @@ namespace ui::hud {
 
 // A view's part of the window as shares (left, top, right, bottom); none past the players.
 std::optional<std::array<float, 4>> hud_view_share(std::uint32_t players, std::uint32_t view);
+
+// The primary window's size in logical pixels (the UI's default target without one, else 640 by 480).
+std::pair<float, float> logical_window_size(const eng::World& world);
 
 void hud_update(eng::World& world);
 

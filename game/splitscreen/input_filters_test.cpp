@@ -1,0 +1,81 @@
+// The hub's and the campaign's input filters: which keys and buttons reach
+// the match for each owner of the input, and the wheel.
+#include "game/splitscreen/input_filters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace splitscreen {
+namespace {
+
+using eng::KeyCode;
+using eng::MouseButton;
+
+const std::vector<KeyCode> kKeys = {KeyCode::KeyW, KeyCode::Space, KeyCode::KeyF, KeyCode::KeyG,  KeyCode::KeyR,
+                                    KeyCode::KeyV, KeyCode::KeyB,  KeyCode::KeyN, KeyCode::KeyI,  KeyCode::F5,
+                                    KeyCode::Digit1, KeyCode::Digit5, KeyCode::Digit7, KeyCode::F13, KeyCode::KeyX};
+
+PlayerInput everything_pressed() {
+  PlayerInput in;
+  for (KeyCode k : kKeys) in.keys.press(k);
+  for (MouseButton b : {MouseButton::left(), MouseButton::right(), MouseButton::middle()}) in.mouse.press(b);
+  in.scroll = 2;
+  return in;
+}
+
+std::vector<KeyCode> kept_keys(const PlayerInput& in) {
+  std::vector<KeyCode> out;
+  for (KeyCode k : kKeys)
+    if (in.keys.pressed(k) || in.keys.just_pressed(k)) out.push_back(k);
+  return out;
+}
+
+TEST(InputFilters, WhatReachesTheMatch) {
+  using K = KeyCode;
+  const std::vector<KeyCode> all = kKeys;
+  struct Case {
+    const char* owner;
+    HubFilterFacts hub;
+    bool campaign_weapons_taken;
+    std::vector<KeyCode> kept;
+    bool mouse_kept;
+    float scroll;
+  };
+  const Case cases[] = {
+      {"a plain match", {}, false, all, true, 2},
+      {"the hub, outside the training areas",
+       {true, false, false},
+       false,
+       {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyX},
+       false,
+       0},
+      {"the hub, in a training area",
+       {true, false, true},
+       false,
+       {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyR, K::KeyV, K::KeyB, K::KeyN, K::KeyI, K::Digit1, K::Digit5,
+        K::Digit7, K::KeyX},
+       true,
+       0},
+      {"the hub with the map editor open", {true, true, false}, false, {}, false, 2},
+      {"the campaign with the weapons taken",
+       {},
+       true,
+       {K::KeyW, K::Space, K::KeyF, K::KeyI, K::F5, K::Digit7, K::F13, K::KeyX},
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    PlayerInput in = everything_pressed();
+    apply_hub_filter(in, c.hub);
+    apply_campaign_filter(in, c.campaign_weapons_taken);
+    EXPECT_EQ(kept_keys(in), c.kept);
+    for (MouseButton b : {MouseButton::left(), MouseButton::right(), MouseButton::middle()})
+      EXPECT_EQ(in.mouse.just_pressed(b), c.mouse_kept);
+    EXPECT_EQ(in.scroll, c.scroll);
+  }
+}
+
+}  // namespace
+}  // namespace splitscreen

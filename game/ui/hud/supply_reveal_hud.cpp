@@ -1,0 +1,84 @@
+#include "game/ui/hud/supply_reveal_hud.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "fmt/format.h"
+#include "game/hq/hub.hpp"
+#include "game/loadout/variants.hpp"
+#include "game/supply/supply.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::hud {
+
+namespace {
+
+std::string_view stat_label(loadout::VariantStat s) {
+  switch (s) {
+    case loadout::VariantStat::Damage: return "Damage";
+    case loadout::VariantStat::Accuracy: return "Accuracy";
+    case loadout::VariantStat::Range: return "Range";
+    case loadout::VariantStat::FireRate: return "Fire Rate";
+    case loadout::VariantStat::Handling: return "Handling";
+    case loadout::VariantStat::Mobility: return "Mobility";
+  }
+  return "";
+}
+
+next::CardReward card_of(const hq::reveal::RevealEntry& e) {
+  next::CardReward r;
+  r.key = e.key;
+  r.display_name = e.key;
+  r.rarity = e.tier;
+  if (e.character) {
+    for (const ::supply::CharacterRow& row : ::supply::character_catalogue())
+      if (row.key == e.key) {
+        r.display_name = row.display_name;
+        r.rarity = row.tier;
+        r.grenmark = row.grenmark;
+        break;
+      }
+    return r;
+  }
+  if (const loadout::WeaponVariant* v = loadout::weapon_catalog_find(e.key)) {
+    r.display_name = v->display_name;
+    r.rarity = v->tier;
+    if (v->camo != 0) r.camo = v->camo;
+    for (const loadout::VariantModifier& m : v->modifiers)
+      r.modifiers.push_back({fmt::format("{:+} {}", m.amount, stat_label(m.stat)), m.amount > 0});
+  }
+  return r;
+}
+
+}  // namespace
+
+std::vector<next::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEntry> entries) {
+  std::vector<next::RevealCard> out;
+  for (const hq::reveal::RevealEntry& e : entries) {
+    next::RevealCard c;
+    c.kind = e.character ? 1 : 0;
+    c.reward = card_of(e);
+    c.is_new = e.is_new ? 1 : 0;
+    c.shown = e.shown ? 1 : 0;
+    c.t = e.shown ? std::max(e.age, 0.0f) : 0.0f;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+bool reveal_overlay_on(bool hub, std::uint32_t phase) { return hub && (phase == 3 || phase == 4); }
+
+void hud_supply_reveal(eng::World& world) {
+  if (!reveal_overlay_on(hq::hub_active().load(), hq::reveal::reveal_phase().load())) return;
+  const auto* ui = world.try_resource<UiState>();
+  auto* hud = world.try_resource_mut<HudState>();
+  if (!ui || !hud) return;
+  const std::vector<hq::reveal::RevealEntry> entries = hq::reveal::reveal_entries();
+  const std::vector<next::RevealCard> cards = reveal_cards(entries);
+  const auto [w, h] = logical_window_size(world);
+  next::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, hq::reveal::reveal_time().load());
+}
+
+}  // namespace ui::hud

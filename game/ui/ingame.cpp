@@ -1,0 +1,304 @@
+#include "game/ui/ingame.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/window/window.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/hq/current_map.hpp"
+#include "game/hq/hub.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/session.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/camos/class_loadout.hpp"
+#include "game/ui/hq_pause.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/plugin.hpp"
+#include "game/ui/progression/popups.hpp"
+#include "game/ui/stats.hpp"
+
+namespace ui::ingame {
+
+namespace {
+
+std::string_view team_word(tdm::Team t) { return t == tdm::Team::Axis ? "Axis" : "Allies"; }
+std::string_view ui_team_value(tdm::Team t) { return t == tdm::Team::Axis ? "opfor" : "marines"; }
+
+loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
+  loadout::PawnClass out;
+  out.name = c.name;
+  for (const camos::ClassWeapon& w : c.weapons) {
+    loadout::ClassGun gun;
+    gun.spec = w.spec;
+    gun.label = w.display_name;
+    gun.camo = w.camo;
+    out.guns.push_back(std::move(gun));
+  }
+  for (const std::string& p : c.perks)
+    if (!p.empty()) out.perks.push_back(p);
+  out.special = c.grenade;
+  out.inventory = c.equipment;
+  out.inventory_camo = c.equipment_camo;
+  return out;
+}
+
+bool is_open(const UiState& state, std::string_view name) {
+  return std::any_of(state.open.begin(), state.open.end(), [&](const OpenMenu& m) { return m.name == name; });
+}
+
+// The wait state: no input, not alive, a class to be chosen.
+void put_into_wait(eng::World& world, eng::Entity pawn) {
+  if (!world.is_alive(pawn)) return;
+  world.insert(pawn, loadout::AwaitingClass{}, combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false},
+               movement::Frozen{});
+}
+
+float match_now(const eng::World& world) {
+  const auto* t = world.try_resource<eng::Time>();
+  return t ? t->elapsed_secs() : 0.0f;
+}
+
+bool hub_on() { return hq::hub_active().load(); }
+
+}  // namespace
+
+ClassResolver state_class_resolver() {
+  return [](const UiState& state, std::string_view name) -> std::optional<loadout::PawnClass> {
+    auto c = camos::class_loadout_by_name(state, name);
+    if (!c || c->weapons.empty()) return std::nullopt;
+    return pawn_class_of(*c);
+  };
+}
+
+ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+                                     const ResponseContext& ctx, const ClassResolver& resolve) {
+  ResponseEffects effects;
+  std::vector<std::pair<std::string, std::string>> queue = std::move(state.menu_responses);
+  state.menu_responses.clear();
+  for (const auto& [menu, response] : queue) {
+    const std::string r = base::to_ascii_lower(response);
+    if (r.size() <= 1) {
+      spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
+    } else if (r == "axis" || r == "allies" || r == "autoassign") {
+      menu_close(state, menu);
+      state.pending_team = std::pair{slot, response};
+    } else if (r == "back") {
+      if (!facts.awaiting) menu_close(state, menu);
+    } else if (r == "spectator") {
+      menu_close(state, menu);
+    } else if (r == "changeteam") {
+      menu_close(state, menu);
+      menu_open(state, kTeamMenu);
+    } else if (r == "changeclass_marines" || r == "changeclass_opfor") {
+      menu_close(state, menu);
+      state.settings["ui_team"] = r.substr(std::string_view("changeclass_").size());
+      menu_open(state, kClassMenu);
+    } else if (r.ends_with(",0")) {
+      const std::string name = response.substr(0, response.size() - 2);
+      std::optional<loadout::PawnClass> cls = resolve(state, name);
+      if (!cls) continue;  // a class that does not resolve is dropped quietly
+      if (ctx.players >= 2) spdlog::info("ui: picked {} for player {}", name, slot + 1);
+      else spdlog::info("ui: picked {}", name);
+      if (slot <= 3) effects.chosen = std::move(*cls);
+      close_all_menus(state);
+      const bool late = ctx.match_start && ctx.now - *ctx.match_start >= kNoticeAfterSeconds;
+      if (facts.equipped && !facts.dead && late && !ctx.hub)
+        effects.notice = state.content ? localize_text(*state.content, kNextSpawnNotice)
+                                       : std::string(kNextSpawnNotice.substr(1));
+    } else {
+      spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
+    }
+  }
+  return effects;
+}
+
+tdm::Team team_switch_choice(std::string_view request, tdm::Team current, std::uint32_t allies, std::uint32_t axis) {
+  const std::string r = base::to_ascii_lower(request);
+  if (r == "axis") return tdm::Team::Axis;
+  if (r == "allies") return tdm::Team::Allies;
+  if (axis < allies) return tdm::Team::Axis;
+  if (axis > allies) return tdm::Team::Allies;
+  return current;
+}
+
+void close_all_menus(UiState& state) {
+  // A close script may open another menu; the bound keeps a loop of them finite.
+  for (std::size_t n = state.open.size() * 2 + 2; n > 0 && !state.open.empty(); --n)
+    menu_close(state, state.open.back().name);
+  state.open.clear();
+}
+
+void drop_local_player_uis(UiState& state) {
+  for (LocalPlayerUi& p : state.local_player_uis)
+    if (p.stats) (void)stats_save_if_dirty(*p.stats);  // a failure is logged by the save
+  state.local_player_uis.clear();
+  state.local_menus_have_mouse = false;
+  state.active_slot = 0;
+}
+
+PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
+  PlayerFacts f;
+  for (auto [e, s] : world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{})) {
+    if (s.slot != slot) continue;
+    f.awaiting = world.has<loadout::AwaitingClass>(e);
+    f.dead = world.has<combat::Dead>(e);
+    f.equipped = world.has<loadout::Loadout>(e);
+    break;
+  }
+  return f;
+}
+
+ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts) {
+  ResponseContext ctx;
+  ctx.players = splitscreen::local_player_count();
+  ctx.now = match_now(world);
+  ctx.match_start = combat::match_start_time();
+  ctx.hub = hub_on();
+  return menu_responses_apply(state, slot, facts, ctx, state_class_resolver());
+}
+
+void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effects) {
+  if (effects.chosen && slot <= 3)
+    if (auto* pending = world.try_resource_mut<loadout::PendingClasses>())
+      pending->slots[slot] = std::move(effects.chosen);
+  if (effects.notice)
+    if (auto* hud = world.try_resource_mut<hud::HudState>())
+      progression::queue_award_popup(*hud, std::move(*effects.notice), match_now(world));
+}
+
+void spawn_class_menu_open(eng::World& world) {
+  std::vector<std::pair<eng::Entity, tdm::Team>> added;
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Added<player::LocalPlayer>{}))
+    added.emplace_back(e, pawn.team);
+  if (added.size() != 1) return;
+  auto* state = world.try_resource_mut<UiState>();
+  if (!state) return;
+  const tdm::Team team = added[0].second;
+  state->chose_axis = team == tdm::Team::Axis;
+  dvar_set(*state, "onlinegame", "1");
+  dvar_set(*state, "mapname", hq::current_map_name());
+  close_all_menus(*state);
+  drop_local_player_uis(*state);
+  state->settings["ui_team"] = std::string(ui_team_value(team));
+  if (hub_on() || campaign::campaign_active_flag()) return;
+  const std::uint32_t players = splitscreen::local_player_count();
+  // The wait state is taken only when the class menu did open: a player
+  // with no menu to answer would never spawn.
+  std::vector<eng::Entity> waiting;
+  if (players < 2) {
+    menu_open(*state, kClassMenu);
+    if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
+  } else {
+    std::vector<std::pair<eng::Entity, std::uint64_t>> slots;
+    std::vector<tdm::Team> teams;
+    for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
+      slots.emplace_back(e, slot.slot);
+      teams.push_back(pawn.team);
+    }
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const std::size_t s = slots[i].second;
+      if (s >= 4) continue;
+      set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
+      if (s < state->local_player_uis.size() &&
+          std::any_of(state->local_player_uis[s].open.begin(), state->local_player_uis[s].open.end(),
+                      [](const OpenMenu& m) { return m.name == kClassMenu; }))
+        waiting.push_back(slots[i].first);
+    }
+  }
+  for (eng::Entity e : waiting) put_into_wait(world, e);
+}
+
+void ingame_menu_input(eng::World& world) {
+  struct Local {
+    bool menu_was_open = false;
+  };
+  Local& local = world.local<Local>();
+  auto* state = world.try_resource_mut<UiState>();
+  if (!state) return;
+  // The hub leaves through its own request handling.
+  if (state->leave_match_requested && !hub_on()) {
+    state->leave_match_requested = false;
+    close_all_menus(*state);
+    drop_local_player_uis(*state);
+    world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
+    return;
+  }
+  if (splitscreen::local_player_count() > 1) return;
+  const PlayerFacts facts = slot_player_facts(world, 0);
+  apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
+  state = world.try_resource_mut<UiState>();
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
+  if (state->open.empty() && !state->escape_handled && !facts.awaiting && escape) {
+    state->active_slot = 0;
+    menu_open(*state, pause_menu_name(hub_on()));
+  }
+  const bool open = !state->open.empty();
+  if (open || local.menu_was_open) {
+    for (auto [e, w] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
+      const eng::CursorGrabMode mode = open ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked;
+      if (w.cursor.grab_mode != mode || w.cursor.visible) {
+        w.cursor.grab_mode = mode;
+        w.cursor.visible = false;  // the menus draw their own pointer
+      }
+    }
+    local.menu_was_open = open;
+  }
+}
+
+void team_switch_apply(eng::World& world) {
+  auto* state = world.try_resource_mut<UiState>();
+  if (!state || !state->pending_team) return;
+  const auto [slot, request] = std::move(*state->pending_team);
+  state->pending_team.reset();
+  std::uint32_t allies = 0, axis = 0;
+  std::optional<std::pair<eng::Entity, tdm::Team>> mine;
+  for (auto [e, pawn] : world.query<const combat::Pawn>()) {
+    (pawn.team == tdm::Team::Axis ? axis : allies) += 1;
+    if (const auto* s = world.get<splitscreen::LocalSlot>(e); s && s->slot == slot) mine = std::pair{e, pawn.team};
+  }
+  if (!mine) return;
+  const tdm::Team team = team_switch_choice(request, mine->second, allies, axis);
+  if (team == mine->second) return;
+  spdlog::info("ui: player {} joins {}", slot + 1, team_word(team));
+  if (const auto* online = world.try_resource<netplay::OnlineSession>(); online && online->connected)
+    netplay::online_send_lobby_message(world, 0, multiplayer::protocol::lobby::SwitchTeam{});
+  if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
+  state = world.try_resource_mut<UiState>();
+  if (slot == 0) state->chose_axis = team == tdm::Team::Axis;
+  put_into_wait(world, mine->first);
+  if (splitscreen::local_player_count() < 2) {
+    state->settings["ui_team"] = std::string(ui_team_value(team));
+    state->active_slot = 0;
+    menu_open(*state, kClassMenu);
+  } else {
+    set_local_player_team(*state, slot, kClassMenu, static_cast<std::uint8_t>(team));
+  }
+}
+
+namespace {
+bool ui_present(const eng::World& w) { return w.try_resource<UiState>() != nullptr; }
+}  // namespace
+
+void ingame_menus_register(eng::App& app) {
+  app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
+      .chain()
+      .after(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present));
+}
+
+}  // namespace ui::ingame

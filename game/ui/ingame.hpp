@@ -1,0 +1,73 @@
+#pragma once
+// The in-match class and team menus' logic: the base game's own menus
+// ("changeclass", "team_marinesopfor", "class") answer with
+// scriptMenuResponse; these systems turn the answers into a chosen class, a
+// team request, a pause menu or a leave, open the class menu when the local
+// player's pawn appears and apply team changes to the pawns.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/app.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/tdm/team.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::ingame {
+
+inline constexpr std::string_view kClassMenu = "changeclass";
+inline constexpr std::string_view kTeamMenu = "team_marinesopfor";
+inline constexpr std::string_view kNextSpawnNotice = "@MP_CHANGE_CLASS_NEXT_SPAWN";
+// A class choice made this long into a match while playing waits for the next spawn.
+inline constexpr float kNoticeAfterSeconds = 15.0f;
+
+// What the response handler knows of the player whose menus answered.
+struct PlayerFacts {
+  bool awaiting = false, dead = false, equipped = false;
+};
+struct ResponseContext {
+  std::uint32_t players = 1;  // local players
+  float now = 0;              // match time, seconds
+  std::optional<float> match_start;
+  bool hub = false;
+};
+// A class name ("custom1", "assault_mp") to the class it hands out; none when it does not resolve.
+using ClassResolver = std::function<std::optional<loadout::PawnClass>(const UiState&, std::string_view)>;
+ClassResolver state_class_resolver();
+
+struct ResponseEffects {
+  std::optional<loadout::PawnClass> chosen;  // for the answering slot (slots 0 to 3 only)
+  std::optional<std::string> notice;         // a popup line for the HUD
+};
+
+// Drains the queued menu responses and acts on them for `slot`; a team
+// answer leaves the pending team request in the state.
+ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
+                                     const ResponseContext& ctx, const ClassResolver& resolve);
+
+// The team a request moves a pawn to: "axis", "allies", or the smaller team
+// for anything else (the pawn's own on a tie; the counts include the pawn).
+tdm::Team team_switch_choice(std::string_view request, tdm::Team current, std::uint32_t allies, std::uint32_t axis);
+
+// Closes every open menu (their close scripts run).
+void close_all_menus(UiState& state);
+// Writes the split-screen players' changed stats and drops their contexts.
+void drop_local_player_uis(UiState& state);
+
+void spawn_class_menu_open(eng::World& world);
+void ingame_menu_input(eng::World& world);
+void team_switch_apply(eng::World& world);
+
+// The response handler for a split-screen slot whose context is live, with
+// that slot's pawn's state.
+ResponseEffects ingame_class_menu(eng::World& world, UiState& state, std::uint32_t slot, const PlayerFacts& facts);
+// Hands a response handler's effects to the match (chosen class, notice).
+void apply_effects(eng::World& world, std::uint32_t slot, ResponseEffects effects);
+// The three states of the pawn of a local slot; all false without one.
+PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot);
+
+void ingame_menus_register(eng::App& app);
+
+}  // namespace ui::ingame

@@ -1,0 +1,222 @@
+// In-match class and team menus: each answer of the base game's menus
+// (team, back, change team, change class, a class choice) and what it does
+// to the open menus, the team request and the chosen class; the next-spawn
+// notice's conditions; autoassign's team; split-screen answers handled in
+// the answering player's own context.
+#include "game/ui/ingame.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/ui/menu.hpp"
+#include "game/ui/split_menus.hpp"
+
+namespace ui::ingame {
+namespace {
+
+using drelk::zone::generic::Item;
+
+std::shared_ptr<Menu> menu_named(std::string name) {
+  auto m = std::make_shared<Menu>();
+  m->window.name = name;
+  m->on_esc = "close self";
+  Item i;
+  i.window.name = "pick";
+  i.window.dynamic_flags = 4;
+  i.window.rect = {270, 100, 100, 20, 0, 0};
+  i.item_type = 1;
+  i.action = "scriptMenuResponse \"custom1,0\"";
+  m->items = {i};
+  return m;
+}
+
+UiState state_with_menus() {
+  auto content = std::make_shared<UiContent>();
+  for (const char* n : {"changeclass", "team_marinesopfor", "class"}) content->menus[n] = menu_named(n);
+  return ui_state_new(content, {}, {});
+}
+
+std::vector<std::string> open_names(const UiState& s) {
+  std::vector<std::string> out;
+  for (const OpenMenu& m : s.open) out.push_back(m.name);
+  return out;
+}
+
+ClassResolver stub_resolver() {
+  return [](const UiState&, std::string_view name) -> std::optional<loadout::PawnClass> {
+    if (name != "custom1" && name != "assault_mp") return std::nullopt;
+    loadout::PawnClass c;
+    c.name = std::string(name);
+    c.guns.push_back({"m16", "M16", std::nullopt, 0});
+    return c;
+  };
+}
+
+TEST(IngameMenus, Responses) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> open;  // before, bottom first
+    const char* menu;               // the answering menu
+    const char* response;
+    PlayerFacts facts;
+    std::vector<std::string> open_after;
+    std::optional<std::string> team_request;
+    std::optional<std::string> chosen;
+    std::string ui_team = "marines";
+  };
+  const Case cases[] = {
+      {"a team closes its menu and waits for the switch", {"team_marinesopfor"}, "team_marinesopfor", "Axis", {},
+       {}, "Axis", {}},
+      {"autoassign too", {"team_marinesopfor"}, "team_marinesopfor", "autoassign", {}, {}, "autoassign", {}},
+      {"back closes", {"class", "changeclass"}, "changeclass", "back", {}, {"class"}, {}, {}},
+      {"back while the class must be chosen stays", {"changeclass"}, "changeclass", "back", {true, true, false},
+       {"changeclass"}, {}, {}},
+      {"spectator closes", {"team_marinesopfor"}, "team_marinesopfor", "spectator", {}, {}, {}, {}},
+      {"changeteam opens the team menu", {"class"}, "class", "changeteam", {}, {"team_marinesopfor"}, {}, {}},
+      {"changeclass_opfor sets the team and opens the class menu", {"class"}, "class", "changeclass_opfor", {},
+       {"changeclass"}, {}, {}, "opfor"},
+      {"a class choice closes every menu", {"class", "changeclass"}, "changeclass", "custom1,0", {}, {}, {},
+       "custom1"},
+      {"a default class resolves too", {"changeclass"}, "changeclass", "assault_mp,0", {}, {}, {}, "assault_mp"},
+      {"an unknown class is dropped", {"changeclass"}, "changeclass", "nosuch,0", {}, {"changeclass"}, {}, {}},
+      {"one character is never handled", {"changeclass"}, "changeclass", "x", {}, {"changeclass"}, {}, {}},
+      {"others are logged and dropped", {"changeclass"}, "changeclass", "dance", {}, {"changeclass"}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiState s = state_with_menus();
+    for (const char* m : c.open) menu_open(s, m);
+    s.menu_responses.emplace_back(c.menu, c.response);
+    const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, {}, stub_resolver());
+    EXPECT_TRUE(s.menu_responses.empty());
+    EXPECT_EQ(open_names(s), c.open_after);
+    if (c.team_request) {
+      ASSERT_TRUE(s.pending_team);
+      EXPECT_EQ(s.pending_team->second, *c.team_request);
+    } else {
+      EXPECT_FALSE(s.pending_team);
+    }
+    EXPECT_EQ(fx.chosen ? std::optional(fx.chosen->name) : std::nullopt, c.chosen);
+    EXPECT_EQ(dvar_get(s, "ui_team").empty() ? "marines" : dvar_get(s, "ui_team"), c.ui_team);
+  }
+}
+
+TEST(IngameMenus, NextSpawnNotice) {
+  struct Case {
+    float now;
+    PlayerFacts facts;
+    bool hub;
+    bool notice;
+  };
+  const Case cases[] = {
+      {10, {false, false, true}, false, false},  // under 15 seconds in
+      {20, {false, false, true}, false, true},   // playing: the class waits for the next spawn
+      {20, {false, true, true}, false, false},   // dead: it applies at the respawn
+      {20, {false, false, false}, false, false}, // not yet equipped
+      {20, {false, false, true}, true, false},   // never in the hub
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.now << " hub " << c.hub);
+    UiState s = state_with_menus();
+    menu_open(s, "changeclass");
+    s.menu_responses.emplace_back("changeclass", "custom1,0");
+    ResponseContext ctx;
+    ctx.now = c.now;
+    ctx.match_start = 0.0f;
+    ctx.hub = c.hub;
+    const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, ctx, stub_resolver());
+    EXPECT_TRUE(fx.chosen);
+    EXPECT_EQ(fx.notice.has_value(), c.notice);
+  }
+  // Without a match start there is no notice.
+  UiState s = state_with_menus();
+  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  ResponseContext ctx;
+  ctx.now = 100;
+  EXPECT_FALSE(menu_responses_apply(s, 0, {false, false, true}, ctx, stub_resolver()).notice);
+}
+
+TEST(IngameMenus, HigherSlotsPickWithoutAClassSlot) {
+  UiState s = state_with_menus();
+  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  ResponseContext ctx;
+  ctx.players = 4;
+  EXPECT_TRUE(menu_responses_apply(s, 3, {}, ctx, stub_resolver()).chosen);
+  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  EXPECT_FALSE(menu_responses_apply(s, 4, {}, ctx, stub_resolver()).chosen);
+}
+
+TEST(IngameMenus, TeamSwitchChoice) {
+  using tdm::Team;
+  struct Case {
+    const char* request;
+    Team current;
+    std::uint32_t allies, axis;
+    Team want;
+  };
+  const Case cases[] = {
+      {"axis", Team::Allies, 1, 5, Team::Axis},       {"ALLIES", Team::Axis, 5, 1, Team::Allies},
+      {"autoassign", Team::Allies, 3, 2, Team::Axis}, {"autoassign", Team::Axis, 2, 3, Team::Allies},
+      {"autoassign", Team::Axis, 2, 2, Team::Axis},   {"autoassign", Team::Allies, 2, 2, Team::Allies},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(team_switch_choice(c.request, c.current, c.allies, c.axis), c.want);
+  }
+}
+
+// Two to four players: an answer in one player's menus comes back with that
+// player's slot, and the other players' menus stay as they were.
+TEST(IngameMenus, SplitScreenAnswersPerSlot) {
+  for (std::uint32_t players = 2; players <= 4; ++players) {
+    SCOPED_TRACE(testing::Message() << players << " players");
+    UiState s = state_with_menus();
+    for (std::uint32_t slot = 0; slot < players; ++slot) set_local_player_team(s, slot, "changeclass", slot % 2);
+    const std::uint32_t answering = players - 1;
+    std::vector<split_menus::SlotInput> inputs;
+    for (std::uint32_t slot = 0; slot < players; ++slot) {
+      split_menus::SlotInput in;
+      in.slot = slot;
+      in.own_pad = true;
+      in.enter = slot == answering;
+      in.nav.present = slot == answering;
+      inputs.push_back(in);
+    }
+    draw::WindowView window;
+    window.physical_width = 1280;
+    window.physical_height = 960;
+    std::vector<std::pair<std::uint32_t, ResponseEffects>> got;
+    const auto logic = [&](UiState& live, const split_menus::SlotInput& in) {
+      ResponseContext ctx;
+      ctx.players = players;
+      got.emplace_back(in.slot, menu_responses_apply(live, in.slot, {}, ctx, stub_resolver()));
+    };
+    // The menus come on top with their default item focused, which Enter presses;
+    // a second frame finds the answering player's menus closed.
+    split_menus::split_menu_step(s, window, players, inputs, logic);
+    split_menus::split_menu_step(s, window, players, inputs, logic);
+    std::uint32_t chosen = 0;
+    for (auto& [slot, fx] : got)
+      if (fx.chosen) {
+        ++chosen;
+        EXPECT_EQ(slot, answering);
+      }
+    EXPECT_EQ(chosen, 1u);
+    for (std::uint32_t slot = 0; slot < players; ++slot)
+      EXPECT_EQ(s.local_player_uis[slot].open.empty(), slot == answering) << "slot " << slot;
+    EXPECT_TRUE(s.open.empty());  // the main context is untouched
+  }
+}
+
+TEST(IngameMenus, HudCopyIsLeftAlone) {
+  UiState s = state_with_menus();
+  s.hud_copy = true;
+  split_menus::SlotInput in;
+  in.slot = 1;
+  in.escape = true;
+  const split_menus::SlotInput inputs[] = {in};
+  split_menus::split_menu_step(s, {}, 2, inputs);
+  EXPECT_TRUE(s.local_player_uis.empty());
+}
+
+}  // namespace
+}  // namespace ui::ingame
