@@ -2,29 +2,47 @@
 // (team, back, change team, change class, a class choice) and what it does
 // to the open menus, the team request and the chosen class; the next-spawn
 // notice's conditions; autoassign's team; split-screen answers handled in
-// the answering player's own context.
+// the answering player's own context; and the systems in a match.
 #include "game/ui/ingame.hpp"
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
+#include "drelk/generic/ui_zone.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/key_code.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/state/state.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
 
 namespace ui::ingame {
 namespace {
 
+using tdm::Team;
+
 using drelk::zone::generic::Item;
 
-std::shared_ptr<Menu> menu_named(std::string name) {
+std::shared_ptr<Menu> menu_named(std::string name, std::string response = "custom1,0",
+                                 std::string on_esc = "close self") {
   auto m = std::make_shared<Menu>();
   m->window.name = name;
-  m->on_esc = "close self";
+  m->on_esc = std::move(on_esc);
   Item i;
   i.window.name = "pick";
   i.window.dynamic_flags = 4;
   i.window.rect = {270, 100, 100, 20, 0, 0};
   i.item_type = 1;
-  i.action = "scriptMenuResponse \"custom1,0\"";
+  i.action = "scriptMenuResponse \"" + response + "\"";
   m->items = {i};
   return m;
 }
@@ -146,7 +164,6 @@ TEST(IngameMenus, HigherSlotsPickWithoutAClassSlot) {
 }
 
 TEST(IngameMenus, TeamSwitchChoice) {
-  using tdm::Team;
   struct Case {
     const char* request;
     Team current;
@@ -216,6 +233,156 @@ TEST(IngameMenus, HudCopyIsLeftAlone) {
   const split_menus::SlotInput inputs[] = {in};
   split_menus::split_menu_step(s, {}, 2, inputs);
   EXPECT_TRUE(s.local_player_uis.empty());
+}
+
+// The systems in a match: the class menu at the local player's spawn and the
+// wait for a class, the cases that open nothing, the pause menu on Escape, a
+// class choice reaching the slot's pending class, and the team switch.
+struct Rig {
+  eng::App app;
+  std::vector<eng::Entity> pawns;
+  explicit Rig(bool class_menus = true) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.init_resource<loadout::PendingClasses>();
+    app.init_resource<hud::HudState>();
+    auto content = std::make_shared<UiContent>();
+    if (class_menus) {
+      content->menus["changeclass"] = menu_named("changeclass", "assault_mp,0", "scriptMenuResponse back");
+      content->menus["team_marinesopfor"] = menu_named("team_marinesopfor", "axis", "scriptMenuResponse back");
+    }
+    content->menus["class"] = menu_named("class", "changeteam", "scriptMenuResponse back");
+    // The assault class's two guns (stat 201 and 203 in column 1, the gun in column 4).
+    drelk::zone::generic::StringTable classes;
+    classes.name = "mp/classtable.csv";
+    classes.column_count = 5;
+    classes.row_count = 2;
+    classes.values = {"", "201", "", "", "m16", "", "203", "", "", "beretta"};
+    content->string_tables["mp/classtable.csv"] = std::move(classes);
+    app.insert_resource(ui_state_new(content, {}, {}));
+    ingame_menus_register(app);
+  }
+  eng::Entity local(std::uint64_t slot, Team team, bool marker) {
+    eng::Entity e = app.world().spawn(splitscreen::LocalSlot{slot}, combat::Pawn{"p", 0, 0, 0, 0, team});
+    if (marker) app.world().insert(e, player::LocalPlayer{});
+    pawns.push_back(e);
+    return e;
+  }
+  UiState& ui() { return app.world().resource_mut<UiState>(); }
+  std::vector<std::string> open() {
+    std::vector<std::string> out;
+    for (const OpenMenu& m : app.world().resource<UiState>().open) out.push_back(m.name);
+    return out;
+  }
+  bool waiting(eng::Entity e) {
+    const eng::World& w = app.world();
+    return w.has<loadout::AwaitingClass>(e) && w.has<combat::Dead>(e) && w.has<movement::Frozen>(e);
+  }
+  void escape() {
+    app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Escape);
+    app.update();
+    auto& keys = app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
+    keys.release(eng::KeyCode::Escape);
+    keys.clear();
+  }
+};
+
+TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
+  struct Case {
+    const char* what;
+    bool class_menus, campaign, second_marker;
+    std::vector<std::string> open;
+    bool waiting;
+  };
+  const Case cases[] = {
+      {"a pawn appears", true, false, false, {"changeclass"}, true},
+      {"a campaign mission opens nothing", true, true, false, {}, false},
+      {"two pawns marked in one frame open nothing", true, false, true, {}, false},
+      {"no class menu to open: no wait either", false, false, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    campaign::set_campaign_active(c.campaign);
+    Rig r(c.class_menus);
+    const eng::Entity me = r.local(0, Team::Axis, true);
+    if (c.second_marker) r.local(1, Team::Allies, true);
+    r.app.update();
+    EXPECT_EQ(r.open(), c.open);
+    EXPECT_EQ(r.waiting(me), c.waiting);
+    if (!c.second_marker) {
+      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+      EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
+    }
+    campaign::set_campaign_active(false);
+  }
+}
+
+TEST(IngameMenuSystems, EscapeAndAClassChoice) {
+  Rig r;
+  r.local(0, Team::Allies, true);
+  r.app.update();
+  ASSERT_EQ(r.open(), std::vector<std::string>{"changeclass"});
+  // The class menu must be answered: its escape's "back" keeps it.
+  menu_run_script(r.ui(), r.ui().open.back().menu->on_esc, "changeclass");
+  r.app.update();
+  EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
+  // A class that does not resolve is dropped; the pick fills the slot's pending class and closes every menu.
+  r.ui().menu_responses.emplace_back("changeclass", "sniper_mp,0");
+  r.app.update();
+  EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
+  EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[0]);
+  r.ui().menu_responses.emplace_back("changeclass", "assault_mp,0");
+  r.app.update();
+  EXPECT_TRUE(r.open().empty());
+  const auto& chosen = r.app.world().resource<loadout::PendingClasses>().slots[0];
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(chosen->guns.size(), 2u);
+  EXPECT_EQ(chosen->guns[0].spec, "m16:");
+  EXPECT_EQ(chosen->guns[1].spec, "beretta:");
+  // Still waiting for a class, Escape opens nothing.
+  r.escape();
+  EXPECT_TRUE(r.open().empty());
+  r.app.world().remove<loadout::AwaitingClass>(r.pawns[0]);
+  r.escape();
+  EXPECT_EQ(r.open(), std::vector<std::string>{"class"});
+  // An Escape the menus took (closing a menu) opens no pause menu that frame.
+  menu_close(r.ui(), "class");
+  r.ui().escape_handled = true;
+  r.escape();
+  EXPECT_TRUE(r.open().empty());
+}
+
+TEST(IngameMenuSystems, TeamSwitch) {
+  struct Case {
+    const char* request;
+    Team want;
+    bool reopened;
+  };
+  const Case cases[] = {
+      {"autoassign", Team::Allies, false},  // one a side: the player's own team, nothing happens
+      {"allies", Team::Allies, false},      // already there
+      {"axis", Team::Axis, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Rig r;
+    const eng::Entity me = r.local(0, Team::Allies, false);
+    r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
+    r.ui().pending_team = std::pair{0u, std::string(c.request)};
+    r.app.update();
+    EXPECT_FALSE(r.ui().pending_team);
+    EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, c.want);
+    EXPECT_EQ(r.waiting(me), c.reopened);
+    EXPECT_EQ(r.open(), c.reopened ? std::vector<std::string>{"changeclass"} : std::vector<std::string>{});
+    if (c.reopened) EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+  }
+  // A request for a slot without a pawn is dropped.
+  Rig r;
+  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.app.update();
+  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_TRUE(r.open().empty());
 }
 
 }  // namespace

@@ -536,9 +536,9 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     }
     out.push_back(std::move(m));
   };
-  // The classes last: a pad's stick held down ends on the last one.
+  // The classes below the team button: a pad's stick pushed down lands on one of them.
   panel("changeclass", 120,
-        {{"team", "CHANGE TEAM", "changeteam"}, {"back", "BACK", "back"}, {"specops", "SPEC OPS", "specops_mp,0"},
+        {{"team", "CHANGE TEAM", "changeteam"}, {"specops", "SPEC OPS", "specops_mp,0"},
          {"assault", "ASSAULT", "assault_mp,0"}});
   panel("team_marinesopfor", 140,
         {{"marines", "MARINES", "allies"}, {"opfor", "OPFOR", "axis"}, {"auto", "AUTO-ASSIGN", "autoassign"}});
