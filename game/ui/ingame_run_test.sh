@@ -28,7 +28,14 @@ rt_run TARNWICK_SPLITTEST="$dir/shots" --map mp_drillyard --bots 0 --splitscreen
 grep -qF "match: splitscreen, 2 players:" tarnwick.log || fail "no two-player match"
 [ "$(menu_at 1 8)" = changeclass ] || fail "player 1's class menu did not open at the spawn"
 [ "$(menu_at 2 8)" = changeclass ] || fail "player 2's class menu did not open at the spawn"
-[ "$(menu_at 2 14)" = changeclass ] || fail "Escape closed a class menu that must be answered"
+# Until the pick (and so through player 2's Start at 13.6 s) player 2's
+# class menu stays open: Escape does not close a menu that must be answered.
+awk '/ui: picked .* for player 2/ { exit }
+     match($0, /split test [0-9.]+: player 2 /) {
+       split(substr($0, RSTART, RLENGTH), w, /[ :]+/)
+       if (w[3] + 0 >= 8 && $0 !~ / menu changeclass/) { bad = 1; exit }
+     }
+     END { exit bad }' tarnwick.log || fail "player 2's class menu closed before a class was picked"
 grep -Eq "ui: picked (assault|specops)_mp for player 2" tarnwick.log || fail "player 2's pad picked no class"
 grep -q "ui: picked .* for player 1" tarnwick.log && fail "player 2's pad picked a class for player 1"
 [ "$(menu_at 2 14.6)" = none ] || fail "player 2's class menu stayed open after the pick"
