@@ -41,6 +41,7 @@
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/stats.hpp"
 
@@ -282,6 +283,9 @@ void menu_open(UiState& state, std::string_view name) {
     return;
   }
   if (new_style) next_style_replacement(state, lower, menu);
+  // A classic create-a-class popup gets its two variant rows.
+  if (!new_style && lower.size() > 8 && lower.starts_with("menu_cac_"))
+    if (auto rows = supply::supply_variant_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
   // Attachment popups get their confirming row.
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
@@ -294,6 +298,11 @@ void menu_open(UiState& state, std::string_view name) {
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, test_features(), std::nullopt))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
+    // The classic main menu leads to the supply drops and the characters.
+    if (!new_style) {
+      supply::supply_label_update(state);
+      if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
+    }
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
       if (auto home = next::build_next_home_menu(state, *menu, test_features())) {

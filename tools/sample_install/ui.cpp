@@ -458,6 +458,23 @@ void class_menus(std::vector<MenuSpec>& out) {
   }
   chars.items.push_back(button("", "Next Page", "\"uiScript\" \"supplyCharPage\"", 60, y, 240, 30));
   out.push_back(chars);
+
+  // The supply-drop screen (its counts and boxes are drawn over it) and a
+  // class slot's variant list, with the buttons the supply commands read.
+  MenuSpec drops;
+  drops.name = "supply_drops";
+  drops.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  drops.on_esc = "close supply_drops";
+  drops.items.push_back(button("", "Open Supply Drop", "\"uiScript\" \"supplyOpen\"", 14, 396, 200, 30));
+  drops.items.push_back(button("", "Back", "close supply_drops", 14, 432, 200, 30));
+  out.push_back(drops);
+  MenuSpec variants;
+  variants.name = "supply_variants";
+  variants.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  variants.on_esc = "close supply_variants";
+  variants.items.push_back(button("", "Standard Issue", "\"uiScript\" \"supplyEquip\" \"202\" \"none\"", 14, 156, 130, 24));
+  variants.items.push_back(button("", "Back", "close supply_variants", 14, 432, 200, 30));
+  out.push_back(variants);
 }
 
 // The screens the menu draw pass adds panels to, and a class's attachment check items.

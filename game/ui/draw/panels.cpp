@@ -1,5 +1,8 @@
 #include "game/ui/draw/panels.hpp"
 
+#include "game/ui/supply/classic_menus.hpp"
+#include "game/ui/supply/commands.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -347,6 +350,7 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state, placement, commands);
   combat_record::draw_combat_record(state, entry, placement, commands);
+  supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state));
 }
 
 }  // namespace ui::draw

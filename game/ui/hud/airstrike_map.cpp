@@ -170,16 +170,20 @@ void airstrike_map_click(eng::World& world) {
   }
   if (!cursor) return;
   const auto f = airstrike_click_fraction(map, *cursor);
-  if (!f) return;
+  if (!f || !airstrike_call_at(world, pawn, *minimap, *f)) return;
+  world.commands().remove_resource<killstreaks::airstrike::Selecting>();
+}
+
+bool airstrike_call_at(eng::World& world, eng::Entity pawn, const Minimap& minimap, glm::vec2 fraction) {
   const auto* tf = world.get<eng::Transform>(pawn);
-  if (!tf || !world.has<killstreaks::HardpointInput>(pawn)) return;
-  const glm::vec2 spot = map_spot(*minimap, f->x, f->y);
+  if (!tf || !world.has<killstreaks::HardpointInput>(pawn)) return false;
+  const glm::vec2 spot = map_spot(minimap, fraction.x, fraction.y);
   const glm::vec3 target = killstreaks::ground_point_below(world, spot.x, spot.y, tf->translation.y);
   auto* input = world.get_mut<killstreaks::HardpointInput>(pawn);
   input->target = target;
   input->pressed = true;
   input->kind = killstreaks::StreakKind::Airstrike;
-  world.commands().remove_resource<killstreaks::airstrike::Selecting>();
+  return true;
 }
 
 }  // namespace ui::hud

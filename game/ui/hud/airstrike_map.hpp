@@ -60,6 +60,11 @@ void hud_airstrike_map(HudPainter& p, const HudInputs& in);
 // map fraction within the map square, clamped to its edges.
 std::optional<glm::vec2> airstrike_click_fraction(const ScreenMap& map, glm::vec2 cursor);
 
+// Calls the pawn's airstrike in on the ground below map fraction (u, v),
+// with the pawn's height as the reference; false when the pawn has no
+// position or streak input.
+bool airstrike_call_at(eng::World& world, eng::Entity pawn, const Minimap& minimap, glm::vec2 fraction);
+
 // The flat map's click handler: picks the target or cancels the selection.
 void airstrike_map_click(eng::World& world);
 

@@ -8,11 +8,9 @@
 # tried again, up to three runs.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_log_lines=80
 
 for attempt in 1 2 3; do
   rm -rf shots tarnwick.log

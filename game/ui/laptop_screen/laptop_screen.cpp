@@ -306,6 +306,10 @@ void laptop_marker_place(const hud::Minimap& m, float map_angle, eng::World& wor
     return;
   }
   const glm::vec2 at = laptop_marker_offset(m, pawn->position, side);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+    set_visible(world, marker, false);
+    return;
+  }
   eng::Node want = *node;
   want.left = eng::Val::px(at.x);
   want.top = eng::Val::px(at.y);
@@ -394,17 +398,9 @@ void laptop_target_pick(eng::World& world) {
   }
   const PickAction action = laptop_pick_action(b);
   if (action == PickAction::None) return;
-  if (action == PickAction::Select) {
-    const auto* tf = world.get<eng::Transform>(pawn);
-    if (!tf || !world.has<killstreaks::HardpointInput>(pawn)) return;
-    const glm::vec2 f = laptop_pick_fraction({cursor.x, cursor.y});
-    const glm::vec2 spot = hud::map_spot(*minimap, f.x, f.y);
-    const glm::vec3 target = killstreaks::ground_point_below(world, spot.x, spot.y, tf->translation.y);
-    auto* input = world.get_mut<killstreaks::HardpointInput>(pawn);
-    input->target = target;
-    input->pressed = true;
-    input->kind = killstreaks::StreakKind::Airstrike;
-  }
+  if (action == PickAction::Select &&
+      !hud::airstrike_call_at(world, pawn, *minimap, laptop_pick_fraction({cursor.x, cursor.y})))
+    return;
   // Closing the laptop screen ends the selection; the flag clears next frame.
   world.commands().remove_resource<killstreaks::airstrike::Selecting>();
 }

@@ -197,6 +197,14 @@ TEST(LaptopScreen, MarkersAreHiddenShownAndLeftAloneWhenNothingChanges) {
   EXPECT_EQ(w.get<eng::Node>(marker)->top, eng::Val::px(-8));
   EXPECT_EQ(w.get<eng::ImageNode>(marker)->image, eng::render::ImageId{7});
 
+  // A map without extent has no place for it: hidden.
+  hud::Minimap flat = square_map();
+  flat.size = {0, 0};
+  laptop_marker_place(flat, 0, w, marker, MarkerPawn{at_inches(1000, 2000), 0}, 16, std::nullopt);
+  EXPECT_EQ(*w.get<eng::Visibility>(marker), eng::Visibility::Hidden);
+  laptop_marker_place(square_map(), 0, w, marker, MarkerPawn{at_inches(1000, 2000), 0}, 16, std::nullopt);
+  EXPECT_EQ(*w.get<eng::Visibility>(marker), eng::Visibility::Inherited);
+
   // The same pawn and image again: nothing is written.
   w.resource_mut<Seen>() = Seen{};
   app.update();

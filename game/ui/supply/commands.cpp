@@ -1,5 +1,7 @@
 #include "game/ui/supply/commands.hpp"
 
+#include "game/ui/supply/classic_menus.hpp"
+
 #include <charconv>
 #include <atomic>
 #include <chrono>
@@ -31,12 +33,18 @@ void save(SupplyState& s) {
   if (auto& hook = supply_hooks().save) hook(s);
 }
 
+}  // namespace
+
 std::int32_t menu_clock(const UiState& state) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count())));
 }
 
-}  // namespace
+void supply_label_update(UiState& state) {
+  const std::uint32_t drops = supply_state().with([](SupplyState& s) { return s.unopened_drops; });
+  dvar_set(state, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
+  dvar_set(state, "ui_supply_can_open", drops > 0 ? "1" : "0");
+}
 
 base::Guarded<SupplyState>& supply_state() {
   static base::Guarded<SupplyState> state;
@@ -99,13 +107,8 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
       break;
     }
   if (!cac) return std::nullopt;
-  const std::string script = base::to_ascii_lower(cac->menu->on_open);
-  const auto at = script.find("statgetindvar ");
-  if (at == std::string::npos) return std::nullopt;
-  std::size_t p = at + 14, q = p;
-  while (q < script.size() && script[q] >= '0' && script[q] <= '9') ++q;
-  const auto s = base::parse_u64(std::string_view(script).substr(p, q - p));
-  if (!s || *s > 1000000) return std::nullopt;
+  const auto s = menu_statgetindvar_index(*cac->menu);
+  if (!s || *s < 0 || *s > 1000000) return std::nullopt;
   std::optional<std::int32_t> slot;
   for (std::int32_t k : {1, 3}) {
     const std::int32_t w = static_cast<std::int32_t>(*s) + k;
@@ -171,6 +174,7 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     if (opened) {
       supply_state().with([](SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
+      supply_label_update(state);
     }
   } else if (word == "supplywear") {
     supply_state().with([&](SupplyState& s) {

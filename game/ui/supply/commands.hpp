@@ -75,6 +75,12 @@ std::vector<std::string> character_roster(const SupplyState& state);
 std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t value_column,
                                                std::string_view plain);
 
+// Milliseconds since the menus' state was made, wrapped to 32 bits (the supply screens' clock).
+std::int32_t menu_clock(const UiState& state);
+// Writes ui_supply_label ("Supply Drops", or with the count of drops waiting
+// in brackets) and ui_supply_can_open ("1" or "0").
+void supply_label_update(UiState& state);
+
 // Carries out a command whose word (lower-cased) begins with "supply"; false for a word it does not know.
 bool supply_command(UiState& state, std::span<const std::string> tokens);
 
