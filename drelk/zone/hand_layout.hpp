@@ -247,7 +247,7 @@ namespace vertex {
 inline constexpr std::size_t kSize = 44;
 }
 namespace cell {
-inline constexpr std::size_t kSize = 56, kAabbTreeCount = 24, kAabbTrees = 28, kPortalCount = 32, kPortals = 36,
+inline constexpr std::size_t kSize = 56, kMins = 0, kMaxs = 12, kAabbTreeCount = 24, kAabbTrees = 28, kPortalCount = 32, kPortals = 36,
                              kCullGroupCount = 40, kCullGroups = 44, kReflectionProbeCount = 48,
                              kReflectionProbes = 52;
 }

@@ -1,6 +1,7 @@
 // Walk of the world drawing asset: buffers, surfaces, lightmaps, probes, the
-// light grid, static models and the sun. Cells, portals, visibility, shadow
-// geometry, light regions and cull groups are read and dropped.
+// light grid, static models, the sun, and the cells with their portals.
+// Visibility planes and nodes, shadow geometry, light regions and cull
+// groups are read and dropped.
 #include <cstring>
 
 #include "drelk/zone/hand_read.hpp"
@@ -9,7 +10,10 @@
 namespace drelk::hand {
 namespace {
 
-base::Result<void> skip_cell(ZoneReader& r, std::span<const std::uint8_t> cell) {
+// One cell: its box and portals are kept (a portal's cell pointer, a
+// reference, becomes the index of the cell it names in `all`), the rest is
+// read and dropped.
+base::Result<WorldCell> read_cell(ZoneReader& r, std::span<const std::uint8_t> cell, const ZoneArray& all) {
   namespace c = layout::gfx_world::cell;
   namespace t = layout::gfx_world::aabb_tree;
   namespace pt = layout::gfx_world::portal;
@@ -19,16 +23,29 @@ base::Result<void> skip_cell(ZoneReader& r, std::span<const std::uint8_t> cell) 
     auto tree = rec_element(trees.bytes, i, t::kSize);
     TW_TRY(inline_array(r, decode_zone_pointer(tree, t::kSmodelIndexes), 2, 2, rec_u16(tree, t::kSmodelIndexCount)));
   }
+  WorldCell out;
+  out.mins = vec3_at(cell, c::kMins);
+  out.maxs = vec3_at(cell, c::kMaxs);
+  const std::size_t cell_count = all.bytes.size() / c::kSize;
   ZoneArray portals = TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kPortals), 4, pt::kSize,
                                           signed_count(rec_i32(cell, c::kPortalCount))));
   for (std::size_t i = 0; i < portals.bytes.size() / pt::kSize; ++i) {
     auto p = rec_element(portals.bytes, i, pt::kSize);
-    if (decode_zone_pointer(p, pt::kCell).is_inline()) return base::fail("inline GfxCell inside a portal is not supported");
-    TW_TRY(inline_array(r, decode_zone_pointer(p, pt::kVertices), 4, pt::kVertexSize, rec_u8(p, pt::kVertexCount)));
+    const ZonePointer to = decode_zone_pointer(p, pt::kCell);
+    if (to.is_inline()) return base::fail("inline GfxCell inside a portal is not supported");
+    WorldPortal portal;
+    if (to.kind == PointerKind::Reference && to.block == all.block && to.offset >= all.offset &&
+        (to.offset - all.offset) % c::kSize == 0 && (to.offset - all.offset) / c::kSize < cell_count)
+      portal.cell = static_cast<std::int32_t>((to.offset - all.offset) / c::kSize);
+    ZoneArray vertices =
+        TW_TRY(inline_array(r, decode_zone_pointer(p, pt::kVertices), 4, pt::kVertexSize, rec_u8(p, pt::kVertexCount)));
+    for (std::size_t k = 0; k < vertices.bytes.size() / pt::kVertexSize; ++k)
+      portal.vertices.push_back(vec3_at(rec_element(vertices.bytes, k, pt::kVertexSize), 0));
+    out.portals.push_back(std::move(portal));
   }
   TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kCullGroups), 4, 4, signed_count(rec_i32(cell, c::kCullGroupCount))));
   TW_TRY(inline_array(r, decode_zone_pointer(cell, c::kReflectionProbes), 1, 1, rec_u8(cell, c::kReflectionProbeCount)));
-  return {};
+  return out;
 }
 
 template <class T>
@@ -76,7 +93,7 @@ base::Result<AssetValue> walk_gfx_world(ZoneReader& r) {
     ZoneArray cells = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kCells), 4, l::cell::kSize,
                                           signed_count(rec_i32(hdr, l::kCellCount))));
     for (std::size_t i = 0; i < cells.bytes.size() / l::cell::kSize; ++i)
-      TW_TRY_VOID(skip_cell(r, rec_element(cells.bytes, i, l::cell::kSize)));
+      v.cells.push_back(TW_TRY(read_cell(r, rec_element(cells.bytes, i, l::cell::kSize), cells)));
 
     namespace lm = l::lightmap;
     ZoneArray lms = TW_TRY(inline_array(r, decode_zone_pointer(hdr, l::kLightmaps), 4, lm::kSize,

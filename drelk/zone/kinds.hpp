@@ -292,6 +292,17 @@ struct StaticModelInstance {
   float scale = 0;
   std::uint8_t flags = 0;
 };
+// An opening of a cell into another: the cell's index among the world's
+// cells (-1: a cell pointer that names none of them) and its polygon.
+struct WorldPortal {
+  std::int32_t cell = -1;
+  std::vector<Vec3f> vertices;
+};
+// A box of the world and its openings, for culling by what the eye's cell sees.
+struct WorldCell {
+  Vec3f mins{}, maxs{};
+  std::vector<WorldPortal> portals;
+};
 struct GfxWorldAsset {
   std::string name;
   std::string base_name;
@@ -309,6 +320,7 @@ struct GfxWorldAsset {
   Vec3f mins{}, maxs{};
   std::vector<WorldSurface> surfaces;
   std::vector<StaticModelInstance> static_models;
+  std::vector<WorldCell> cells;
   std::array<std::uint32_t, 6> surface_ranges{};  // lit, decal, emissive: begin and end each
 };
 

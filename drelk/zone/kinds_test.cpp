@@ -594,6 +594,34 @@ TEST(WorldReading, SurfacesMaterialsLightmapsAndGrid) {
   EXPECT_EQ(world.surface_ranges[1], 3u);
 }
 
+TEST(WorldReading, CellsKeepTheirBoxesAndPortals) {
+  tw::WorldSpec s;
+  s.name = "w";
+  s.cells = {{{0, 0, 0}, {100, 100, 50}, {{1, {{100, 10, 0}, {100, 30, 0}, {100, 30, 40}, {100, 10, 40}}}}},
+             {{100, 0, 0}, {200, 100, 50}, {{0, {{100, 10, 0}, {100, 10, 40}, {100, 30, 40}}}, {7, {}}}},
+             {{0, 100, 0}, {100, 200, 50}, {}}};
+  tw::ZoneWriter w;
+  w.asset_list({{16}});
+  tw::write_world(w, s);
+  auto z = read(w);
+  ASSERT_TRUE(z) << z.error().to_string();
+  const auto& cells = only<GfxWorldAsset>(*z, 16).cells;
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[1].mins, (Vec3f{100, 0, 0}));
+  EXPECT_EQ(cells[1].maxs, (Vec3f{200, 100, 50}));
+  ASSERT_EQ(cells[0].portals.size(), 1u);
+  EXPECT_EQ(cells[0].portals[0].cell, 1);
+  ASSERT_EQ(cells[0].portals[0].vertices.size(), 4u);
+  EXPECT_EQ(cells[0].portals[0].vertices[2], (Vec3f{100, 30, 40}));
+  ASSERT_EQ(cells[1].portals.size(), 2u);
+  EXPECT_EQ(cells[1].portals[0].cell, 0);
+  EXPECT_EQ(cells[1].portals[0].vertices.size(), 3u);
+  // A cell pointer past the cells names none of them.
+  EXPECT_EQ(cells[1].portals[1].cell, -1);
+  EXPECT_TRUE(cells[1].portals[1].vertices.empty());
+  EXPECT_TRUE(cells[2].portals.empty());
+}
+
 TEST(WorldReading, LightGridRowsAndPortalFaults) {
   struct Case {
     std::uint32_t axis;

@@ -19,6 +19,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/cells.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
@@ -96,6 +97,24 @@ void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParam
 }
 
 // The shared multiplayer zone: the pre-parse when one ran, else read here.
+// The map's cells and portals in the engine's frame, for the renderer's
+// culling; portals naming no cell, or with fewer than three corners, are left out.
+std::shared_ptr<const eng::render::VisibilityCells> map_cells(const drelk::GfxWorldAsset& gfx) {
+  auto out = std::make_shared<eng::render::VisibilityCells>();
+  for (const drelk::WorldCell& c : gfx.cells) {
+    const glm::vec3 a = models::game_pos_to_engine(c.mins), b = models::game_pos_to_engine(c.maxs);
+    eng::render::VisibilityCell cell{glm::min(a, b), glm::max(a, b), {}};
+    for (const drelk::WorldPortal& p : c.portals) {
+      if (p.cell < 0 || p.vertices.size() < 3) continue;
+      eng::render::CellPortal portal{static_cast<std::uint32_t>(p.cell), {}};
+      for (const auto& v : p.vertices) portal.points.push_back(models::game_pos_to_engine(v));
+      cell.portals.push_back(std::move(portal));
+    }
+    out->cells.push_back(std::move(cell));
+  }
+  return out;
+}
+
 base::Result<drelk::Zone> common_mp_zone(const fs::path& install, LoadClock::time_point t0) {
   auto handle = common_zone::take_common_mp_prefetch();
   if (handle) {
@@ -122,6 +141,7 @@ void clear_after_match(eng::World& world) {
   auto cmds = world.commands();
   cmds.remove_resource<MapInfo>();
   cmds.remove_resource<MapProbes>();
+  cmds.remove_resource<eng::MapCells>();
   cmds.remove_resource<MapSkyCube>();
   cmds.remove_resource<content::Content>();
   cmds.remove_resource<model_lighting::LightGrid>();
@@ -315,6 +335,11 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: probes ({})", elapsed_text(t0));
   auto commands = world.commands();
   commands.insert_resource(probes);
+  // The cells and portals, for the renderer's culling (a map without them is culled by view alone).
+  if (gfx->cells.empty())
+    commands.remove_resource<eng::MapCells>();
+  else
+    commands.insert_resource(eng::MapCells{map_cells(*gfx)});
 
   // World surfaces and static models.
   WorldStores stores{world.resource_mut<eng::Assets<eng::Mesh>>(),

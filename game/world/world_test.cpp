@@ -22,6 +22,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/cells.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -451,6 +452,15 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   EXPECT_NEAR(probes.probes[0].origin.y, 96 * 0.0254f, 1e-4f);
   EXPECT_TRUE(w().has_resource<MapSkyCube>());
   EXPECT_TRUE(w().has_resource<content::Content>());
+  // The map's one cell, in metres, the engine's y up.
+  ASSERT_TRUE(w().has_resource<eng::MapCells>());
+  const auto& cells = w().resource<const eng::MapCells>().cells;
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->cells.size(), 1u);
+  EXPECT_NEAR(cells->cells[0].min.y, -32 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(cells->cells[0].max.y, 1024 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(cells->cells[0].min.x, -512 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(cells->cells[0].max.z, 512 * 0.0254f, 1e-4f);
 
   // Surface groups: one entity per material under "world", each with its
   // lightmap bound; the brush model's metal joins the world groups.
@@ -575,6 +585,7 @@ TEST_F(SampleMapLoad, LeavingTheMatchEmptiesWhatItLoaded) {
   app.update();
   EXPECT_FALSE(w().has_resource<MapInfo>());
   EXPECT_FALSE(w().has_resource<MapProbes>());
+  EXPECT_FALSE(w().has_resource<eng::MapCells>());
   EXPECT_FALSE(w().has_resource<content::Content>());
   EXPECT_EQ(info_count(), 0u);
   EXPECT_TRUE(content::objective_materials().empty());

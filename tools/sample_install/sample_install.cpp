@@ -280,6 +280,9 @@ tw::WorldSpec world_spec() {
   b.spec.lightmaps = {{lightmap_image("sample_lightmap_primary", 50, 1, 200),
                        lightmap_image("sample_lightmap_secondary", 21, 4, 160)}};
   b.spec.probes = {{probe_image(), {0, 0, 96}}};
+  // One cell around the courtyard and well above its walls: the camera in
+  // it sees everything its view does.
+  b.spec.cells = {{{-512, -512, -32}, {512, 512, 1024}, {}}};
   tw::ImageSpec sky;
   sky.name = kSkyImage;
   sky.map_type = 5;

@@ -701,6 +701,7 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
       .u32(l::kSurfaceRanges + 4, static_cast<std::uint32_t>(s.surfaces.size()))  // the lit range's end
       .u32(l::kSurfaces, list_word(!s.surfaces.empty()));
   if (!s.portal_cell_words.empty()) h.i32(l::kCellCount, 1).u32(l::kCells, kInline);
+  if (!s.cells.empty()) h.i32(l::kCellCount, static_cast<std::int32_t>(s.cells.size())).u32(l::kCells, kInline);
   if (s.light_grid) {
     const auto& g = *s.light_grid;
     for (int k = 0; k < 3; ++k) h.u16(l::kLightGridMins + 2 * k, g.mins[k]).u16(l::kLightGridMaxs + 2 * k, g.maxs[k]);
@@ -766,6 +767,40 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
     }
     w.data(b, 4);
     for (std::size_t i = 0; i < s.portal_cell_words.size(); ++i) w.data(std::vector<std::uint8_t>(pt::kVertexSize, 0), 4);
+  }
+  if (!s.cells.empty()) {
+    namespace pt = l::portal;
+    std::vector<std::uint8_t> b;
+    for (const auto& c : s.cells) {
+      Rec cell(l::cell::kSize);
+      cell.vec3(l::cell::kMins, c.mins).vec3(l::cell::kMaxs, c.maxs);
+      if (!c.portals.empty())
+        cell.i32(l::cell::kPortalCount, static_cast<std::int32_t>(c.portals.size())).u32(l::cell::kPortals, kInline);
+      b.insert(b.end(), cell.view().begin(), cell.view().end());
+    }
+    const std::uint32_t cells_at = w.data(b, 4);
+    for (const auto& c : s.cells) {
+      if (c.portals.empty()) continue;
+      std::vector<std::uint8_t> records;
+      for (const auto& [to, points] : c.portals) {
+        Rec r(pt::kSize);
+        r.u32(pt::kCell, ref(cells_at + to * std::uint32_t(l::cell::kSize)))
+            .u32(pt::kVertices, points.empty() ? 0u : kInline)
+            .u8(pt::kVertexCount, static_cast<std::uint8_t>(points.size()));
+        records.insert(records.end(), r.view().begin(), r.view().end());
+      }
+      w.data(records, 4);
+      for (const auto& [to, points] : c.portals) {
+        if (points.empty()) continue;
+        std::vector<std::uint8_t> v;
+        for (const Vec3f& p : points) {
+          Rec r(pt::kVertexSize);
+          r.vec3(0, p);
+          v.insert(v.end(), r.view().begin(), r.view().end());
+        }
+        w.data(v, 4);
+      }
+    }
   }
   if (!s.lightmaps.empty()) {
     std::vector<std::uint8_t> b(l::lightmap::kSize * s.lightmaps.size(), 0xFF);

@@ -270,6 +270,13 @@ struct WorldSpec {
   std::optional<::drelk::WorldLightGrid> light_grid;  // its lists are written inline
   // One cell with a portal per word (the portal's cell pointer), each with one vertex.
   std::vector<std::uint32_t> portal_cell_words;
+  // Or cells with boxes and portals, each portal naming a cell by its index
+  // (an index past the list names the address just past the cells).
+  struct CellSpec {
+    Vec3f mins{}, maxs{};
+    std::vector<std::pair<std::uint32_t, std::vector<Vec3f>>> portals;
+  };
+  std::vector<CellSpec> cells;
   std::vector<std::pair<ModelSpec, Vec3f>> static_models;  // (model, origin)
   std::optional<ImageSpec> sky_image;
   // The sun-flare record (its material links are written empty).
