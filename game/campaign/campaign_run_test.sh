@@ -2,17 +2,18 @@
 # The sample campaign mission in a headless run: TARNWICK_CAMPAIGN starts
 # "sp_outpost", the level start compiles the common zone's and the level's
 # scripts, the level script spawns its guard (a pawn in the game), puts up
-# a banner, blurs and shocks the screen, arms the player (his class is
-# rebuilt from the scripts' guns), lights a looped fire (traced), makes the
-# radio operator (a staged model, traced) wave and asks where his hand is
-# (the animated skeleton's answer, a second later), raises the gate (a
-# script brush model, traced) and sends the guard walking to it, waits,
-# tells the player, sets the progress it reached and wins the mission; the
-# developer driver presses use, melee and next weapon on its schedules (the
-# scripts hear them by their command names, the next-weapon press turns the
-# player's guns round); the
-# progress goes to the file TARNWICK_CAMPAIGN_PROGRESS names (never to the
-# per-user folder), and the automatic run ends the program after the end.
+# a banner, blurs and shocks the screen (the view's grade softens it), arms
+# the player (his class is rebuilt from the scripts' guns), lights a looped
+# fire (traced), makes the radio operator (a staged model, traced) wave and
+# asks where his hand is (the animated skeleton's answer, a second later),
+# raises the gate (a script brush model, traced) and sends the guard
+# walking to it, waits, tells the player, sets the progress it reached and
+# wins the mission; the developer driver presses use, melee and next weapon
+# on its schedules (the scripts hear them by their command names, the
+# next-weapon press turns the player's guns round); the progress goes to the
+# file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
+# the automatic run ends the program after the end. A second run follows
+# the guard from where the driver places him and fires on its schedule.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -47,7 +48,8 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: command outpost_use" \
     "script: lsc: command outpost_swing" \
     "script: lsc: command outpost_next" \
-    'campaign: the player'"'"'s guns ["m16", "beretta"]'; do
+    'campaign: the player'"'"'s guns ["m16", "beretta"]' \
+    "campaign: the view blurs (amount "; do
   grep -qF -- "$line" tarnwick.log || fail "no line '$line'"
 done
 # The script's wait of one second lies between its start and the mission's end.
@@ -63,4 +65,22 @@ awk -v x="$x" 'BEGIN { exit !(x < 200) }' || fail "the guard did not walk toward
 grep -qx "mis_01=2" "$dir/progress/campaign.txt" || fail "the progress file does not hold mis_01=2: $(cat "$dir/progress/campaign.txt")"
 [ "$(wc -l < "$dir/progress/campaign.txt")" = 4 ] || fail "the progress file does not hold four lines"
 [ ! -e "$dir/data/tarnwick/campaign.txt" ] || fail "the run wrote the per-user progress file"
+# The player stood where he started.
+px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
+awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a driver (x $px)"
+
+# Again with the player placed beyond the guard and the driver following
+# him (the only axis actor) at 600 inches a second as he walks off toward
+# the gate, and firing twice a second: the player runs after the guard and
+# the scripts hear the fire presses.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
+  TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
+  TARNWICK_CAMPAIGN_PLACE="600,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
+  TARNWICK_CAMPAIGN_FIRE=1 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress2/campaign.txt" timeout 150 ./tarnwick >out2.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the following run ended with status $rc"
+grep -qF "campaign: placed the player at [600, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
+grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the following run"
+px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
+awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
 echo "campaign run: ok"

@@ -5,6 +5,7 @@
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
+#include "game/campaign/blur.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/friends.hpp"
@@ -81,6 +82,7 @@ void CampaignPlugin::build(eng::App& app) {
       .run_if(campaign_running);
   app.add_systems(eng::PostUpdate, view_model_hide_update).run_if(campaign_running);
   scripthud::script_hud_systems(app);
+  blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
 }
 

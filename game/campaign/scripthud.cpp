@@ -9,10 +9,14 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/script.hpp"
+#include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 
 namespace campaign::scripthud {
 namespace {
@@ -85,6 +89,23 @@ void rebuild_spans(eng::World& world, eng::Entity node, std::string_view text) {
   }
 }
 
+// The UI image of a shader's material, looked up once per name.
+std::optional<eng::render::ImageId> shader_image(eng::World& world, const std::string& shader) {
+  auto* cache = world.try_resource_mut<ShaderImages>();
+  if (!cache) return std::nullopt;
+  if (const auto it = cache->by_name.find(shader); it != cache->by_name.end()) return it->second;
+  std::optional<eng::render::ImageId> out;
+  auto* content = world.try_resource_mut<content::Content>();
+  auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
+  auto* render = world.try_resource_mut<eng::RenderAssets>();
+  auto* ui = world.try_resource_mut<eng::UiImages>();
+  if (content && images && render && ui)
+    if (const auto handle = content::load_material_image_by_name(*content, shader, *images))
+      if (const eng::Image* image = images->get(*handle)) out = ui->add(*render, "scripthud/" + shader, *image);
+  world.resource_mut<ShaderImages>().by_name.emplace(shader, out);
+  return out;
+}
+
 void draw_one(eng::World& world, eng::Entity node, const lvl::HudSnapshot& s, std::size_t index, float W, float H,
               const std::optional<hud::Localize>& localize, std::uint64_t level_seconds) {
   const auto [px, sx] = hud_align_coord(s.x, s.horzalign, W, H, true);
@@ -105,9 +126,17 @@ void draw_one(eng::World& world, eng::Entity node, const lvl::HudSnapshot& s, st
     layout.width = eng::Val::px(w);
     layout.height = eng::Val::px(h);
     glm::vec4 bg{0, 0, 0, 0};
+    const bool plain = *s.shader == "black" || *s.shader == "white";
     if (*s.shader == "black") bg = {0, 0, 0, s.alpha};
     if (*s.shader == "white") bg = colour;
     set_if_different(world, node, eng::BackgroundColor{bg});
+    if (state.shader != s.shader) {
+      const auto image = plain ? std::nullopt : shader_image(world, *s.shader);
+      if (image) world.insert(node, eng::ImageNode{*image, colour});
+      else if (world.has<eng::ImageNode>(node)) world.remove<eng::ImageNode>(node);
+    } else if (const auto* image = world.get<eng::ImageNode>(node); image && image->color != colour) {
+      world.get_mut<eng::ImageNode>(node)->color = colour;
+    }
   }
   state.shader = s.shader;
 
@@ -276,6 +305,7 @@ void script_hud_draw(eng::World& world) {
 
 void script_hud_systems(eng::App& app) {
   app.init_resource<Pool>();
+  app.init_resource<ShaderImages>();
   app.add_systems(eng::Update, script_hud_draw);
 }
 

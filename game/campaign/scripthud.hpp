@@ -2,9 +2,11 @@
 // The level scripts' own HUD elements drawn as UI nodes: the outside game's
 // 640 x 480 virtual screen mapped onto the window by each element's
 // alignment words, command tokens written between "[{" and "}]" replaced by
-// key names, colour codes ("^" and a digit) split into coloured spans, and a
-// pool of nodes reused by position from frame to frame.
+// key names, colour codes ("^" and a digit) split into coloured spans,
+// shaders drawn as the images of their materials, and a pool of nodes reused
+// by position from frame to frame.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/frame.hpp"
 
 namespace campaign::scripthud {
 
@@ -33,6 +36,12 @@ struct SpanCode {
   bool own = false;
   std::uint8_t code = 7;
   friend bool operator==(const SpanCode&, const SpanCode&) = default;
+};
+
+// Shader name -> the UI image of the material of that name (none: no such
+// material, or no zones loaded when it was first asked for). Never shrinks.
+struct ShaderImages {
+  std::map<std::string, std::optional<eng::render::ImageId>> by_name;
 };
 
 // (pixel position, scale factor) of a virtual-screen coordinate. Horizontal

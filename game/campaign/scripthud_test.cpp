@@ -3,11 +3,50 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/content/content.hpp"
 #include "game/campaign/script.hpp"
 
 namespace campaign::scripthud {
 namespace {
+
+// Zones holding one material, "hud_icon_compass", over the built-in white image.
+content::Content icon_content() {
+  auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+  drelk::ImageAsset white;
+  white.name = "$white";
+  (*zones)[0].assets.push_back({6, white});
+  drelk::MaterialAsset m;
+  m.name = "hud_icon_compass";
+  drelk::MaterialTexture t;
+  t.semantic = 2;
+  t.image = drelk::AssetLink{0};
+  m.textures = {t};
+  (*zones)[0].assets.push_back({4, m});
+  return content::new_model_spawn_ctx(zones, nullptr);
+}
+
+// The level of one script "main", started.
+std::unique_ptr<script::LevelRunner> hud_level(const std::string& level, const std::string& source) {
+  script::LevelStartInputs in;
+  in.common.scripts.push_back({"maps/" + level + ".lsc", source});
+  in.level = level;
+  auto built = script::build_level_runner(in, 0);
+  EXPECT_TRUE(built) << built.error().to_string();
+  return built ? std::move(built->first) : nullptr;
+}
+
+// One frame: the level and the scripts at t, then the HUD.
+void hud_step(eng::World& world, double t) {
+  auto& r = *world.resource_mut<script::ScriptRunnerState>().runner;
+  lsc::level::level_think_frame(r.level, r.vm, t);
+  lsc::vm::vm_run_frame(r.vm, r.level, t);
+  r.level.requests.clear();
+  script_hud_draw(world);
+}
 
 TEST(ScriptHudAlign, VirtualScreenOntoTheWindow) {
   struct Case {
@@ -103,13 +142,7 @@ TEST(ScriptHudDraw, PoolGrowsAndHidesByPosition) {
   world.insert_resource(eng::UiDefaultTarget{std::nullopt, {1920, 1080}, std::nullopt});
   auto& state = world.insert_resource(script::ScriptRunnerState{});
   state.runner = std::move(built->first);
-  auto step = [&](double t) {
-    auto& r = *world.resource_mut<script::ScriptRunnerState>().runner;
-    lsc::level::level_think_frame(r.level, r.vm, t);
-    lsc::vm::vm_run_frame(r.vm, r.level, t);
-    r.level.requests.clear();
-    script_hud_draw(world);
-  };
+  auto step = [&](double t) { hud_step(world, t); };
   step(0);
   ASSERT_TRUE(world.resource<script::ScriptRunnerState>().runner->vm.errors.empty())
       << world.resource<script::ScriptRunnerState>().runner->vm.errors.front();
@@ -134,6 +167,116 @@ TEST(ScriptHudDraw, PoolGrowsAndHidesByPosition) {
   world.resource_mut<script::ScriptRunnerState>().runner.reset();
   script_hud_draw(world);
   for (const eng::Entity e : nodes) EXPECT_FALSE(shown(e));
+}
+
+// Shader elements: a material's image tinted with the element's colour, a
+// name without a material left as its transparent box (and asked for once),
+// "black" drawn as the background; the image goes when the shader changes.
+TEST(ScriptHudDraw, ShadersDrawTheirMaterialsImages) {
+  auto level = hud_level("sp_icons", R"(main()
+{
+	a = newhudelem();
+	a setshader("hud_icon_compass", 64, 32);
+	a.color = (1, 0.5, 0.25);
+	a.alpha = 0.5;
+	b = newhudelem();
+	b setshader("hud_icon_missing", 8, 8);
+	c = newhudelem();
+	c setshader("black", 640, 480);
+	d = newhudelem();
+	d setshader("hud_icon_missing", 8, 8);
+	wait 1;
+	a.alpha = 1;
+	wait 1;
+	a setshader("black", 64, 32);
+}
+)");
+  ASSERT_TRUE(level);
+  eng::World world;
+  world.insert_resource(Pool{});
+  world.insert_resource(ShaderImages{});
+  world.insert_resource(eng::UiDefaultTarget{std::nullopt, {640, 480}, std::nullopt});
+  world.insert_resource(eng::RenderAssets{});
+  world.insert_resource(eng::UiImages{});
+  world.insert_resource(eng::Assets<eng::Image>{});
+  world.insert_resource(icon_content());
+  world.insert_resource(script::ScriptRunnerState{}).runner = std::move(level);
+  auto step = [&](double t) { hud_step(world, t); };
+  step(0);
+  const std::vector<eng::Entity> nodes = world.resource<Pool>().nodes;
+  ASSERT_EQ(nodes.size(), 4u);
+  const auto* icon = world.get<eng::ImageNode>(nodes[0]);
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(icon->image);
+  EXPECT_EQ(icon->color, (glm::vec4{1, 0.5f, 0.25f, 0.5f}));
+  EXPECT_EQ(world.get<eng::BackgroundColor>(nodes[0])->color, glm::vec4(0));
+  EXPECT_EQ(world.get<eng::Node>(nodes[0])->width, eng::Val::px(64));
+  EXPECT_FALSE(world.has<eng::ImageNode>(nodes[1]));
+  EXPECT_FALSE(world.has<eng::ImageNode>(nodes[2]));
+  EXPECT_EQ(world.get<eng::BackgroundColor>(nodes[2])->color, (glm::vec4{0, 0, 0, 1}));
+  EXPECT_FALSE(world.has<eng::ImageNode>(nodes[3]));
+  const auto& cache = world.resource<ShaderImages>().by_name;
+  EXPECT_EQ(cache.size(), 2u);  // the two names, the miss among them
+  EXPECT_FALSE(cache.at("hud_icon_missing"));
+  EXPECT_EQ(world.resource<eng::UiImages>().size(), 1u);
+
+  step(1.05);  // the tint follows the element's alpha
+  ASSERT_TRUE(world.get<eng::ImageNode>(nodes[0]));
+  EXPECT_EQ(world.get<eng::ImageNode>(nodes[0])->color, (glm::vec4{1, 0.5f, 0.25f, 1}));
+  EXPECT_EQ(world.get<eng::ImageNode>(nodes[0])->image, icon->image);
+  step(2.1);
+  EXPECT_FALSE(world.has<eng::ImageNode>(nodes[0]));
+  EXPECT_EQ(world.get<eng::BackgroundColor>(nodes[0])->color, (glm::vec4{0, 0, 0, 1}));
+  EXPECT_EQ(world.resource<eng::UiImages>().size(), 1u);
+}
+
+// A script HUD image drawn through an app offscreen: the element's box shows
+// its material's image tinted with the element's colour, and nothing else.
+constexpr std::uint32_t kSize = 64;
+
+TEST(ScriptHudRender, AShaderElementDrawsItsTintedImage) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  eng::RenderPlugin render;
+  render.validation = true;
+  app.add_plugin(render);
+  app.add_plugin<eng::UiPlugin>();
+  eng::World& w = app.world();
+  const eng::render::ImageId target = w.resource_mut<eng::RenderAssets>().add_render_target({kSize, kSize});
+  w.insert_resource(eng::UiDefaultTarget{target, {kSize, kSize}, glm::vec4(0, 0, 0, 1)});
+  w.insert_resource(Pool{});
+  w.insert_resource(ShaderImages{});
+  w.insert_resource(icon_content());
+  // The left half of the 640 x 480 screen, in red.
+  auto level = hud_level("sp_icon", R"(main()
+{
+	a = newhudelem();
+	a.x = 0;
+	a.y = 0;
+	a.horzalign = "fullscreen";
+	a.vertalign = "fullscreen";
+	a setshader("hud_icon_compass", 320, 480);
+	a.color = (1, 0, 0);
+}
+)");
+  ASSERT_TRUE(level);
+  w.insert_resource(script::ScriptRunnerState{}).runner = std::move(level);
+  for (int i = 0; i < 3; ++i) {
+    hud_step(w, 0.05 * i);
+    app.update();
+  }
+  for (const eng::RenderError& e : w.read<eng::RenderError>()) ADD_FAILURE() << e.message;
+  auto img = eng::read_render_target(w, target);
+  ASSERT_TRUE(img) << img.error().to_string();
+  auto px = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &img->data[(y * img->width + x) * 4];
+    return glm::ivec3(p[0], p[1], p[2]);
+  };
+  EXPECT_EQ(px(8, 32), glm::ivec3(255, 0, 0));
+  EXPECT_EQ(px(24, 8), glm::ivec3(255, 0, 0));
+  EXPECT_EQ(px(40, 32), glm::ivec3(0, 0, 0));
+  EXPECT_EQ(px(60, 60), glm::ivec3(0, 0, 0));
+  EXPECT_EQ(w.resource<const eng::RenderStats>().validation_errors, 0u);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ main()
 	print("radio hand", operator gettagorigin("j_hand"));
 	print("gate at", gate.origin);
 	print("guard walked to", guard.origin);
+	print("player at", level.player.origin);
 	banner destroy();
 	announce(tablelookup("sp/outpost_lines.csv", 0, "held", 1));
 	objective_add(1, "done", "Hold the outpost", (256, 0, 0));

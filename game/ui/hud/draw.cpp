@@ -157,8 +157,15 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         const bool laptop = in.slot == 0 && sw.laptop_up;
         if (in.camera && in.camera->perspective && !pl.hide_crosshair && !sw.hardcore && sw.crosshair && !laptop) {
           std::array<float, 3> tint{1, 1, 1};
+          const std::optional<std::string>* friend_name = nullptr;
           if (in.view && in.view->on_enemy) tint = {1, 0, 0};
+          else if (in.slot == 0 && in.friend_name) friend_name = &in.friend_name, tint = {0.2f, 1, 0.2f};
           hud_crosshair(p, pl.weapon, pl.stance, in.camera->fov_y, tint, sw.obstructed);
+          if (friend_name) {
+            const float h = p.map.height;
+            hud_draw_text(p, **friend_name, p.map.width / 2, h / 2 + 28 * h / 480, 5, 5, 9 * h / 480, 0,
+                          {0.6f, 1, 0.6f, 1}, 0.5f, true);
+          }
         }
         if (sw.hitmarkers) hitmarkers_step(p, in);
       }

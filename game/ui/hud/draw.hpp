@@ -113,6 +113,7 @@ struct HudInputs {
   std::optional<tdm::MatchState> match;
   NightVisionState night_vision;
   bool suppress_crosshair = false;
+  std::optional<std::string> friend_name;  // the campaign's friendly soldier under the crosshair
   float now = 0;
   HudSwitches switches;
   const eng::World* world = nullptr;  // for the panels' own queries; null in tests

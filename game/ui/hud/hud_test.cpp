@@ -152,6 +152,47 @@ TEST(HudDraw, ShowAndHideConditions) {
   }
 }
 
+TEST(HudDraw, TheCampaignFriendNameUnderTheCrosshair) {
+  struct Case {
+    const char* name;
+    void (*change)(HudInputs&);
+    bool text;
+    std::array<float, 3> tint;
+  };
+  const Case cases[] = {
+      {"a friend", [](HudInputs&) {}, true, {0.2f, 1, 0.2f}},
+      {"nobody", [](HudInputs& in) { in.friend_name.reset(); }, false, {1, 1, 1}},
+      {"an enemy first", [](HudInputs& in) { const_cast<HudState*>(in.view)->on_enemy = true; }, false, {1, 0, 0}},
+      {"another view", [](HudInputs& in) { in.slot = 1; }, false, {1, 1, 1}},
+      {"no crosshair", [](HudInputs& in) { in.switches.crosshair = false; }, false, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    Painted p;
+    HudState view;
+    HudInputs in = alive_inputs(view);
+    in.switches.campaign = true;
+    in.friend_name = "Pvt. Hale";
+    c.change(in);
+    HudPainter painter = p.painter(1280, 960);
+    hud_draw(painter, in);
+    const auto name = std::find_if(p.items.begin(), p.items.end(), [](const DrawCommand& d) {
+      const auto* t = std::get_if<Text>(&d);
+      return t && t->text == "Pvt. Hale";
+    });
+    ASSERT_EQ(name != p.items.end(), c.text) << c.name;
+    if (c.text) {
+      const Text& t = std::get<Text>(*name);
+      EXPECT_EQ(t.colour, (draw::Colour{0.6f, 1, 0.6f, 1})) << c.name;
+      EXPECT_GT(t.y, 480 + 28 * 2 - 18 * 2) << c.name;  // under the middle of the 960-pixel view
+      EXPECT_LT(t.y, 480 + 28 * 2 + 18 * 2) << c.name;
+      EXPECT_GT(t.shadow, 0) << c.name;
+    }
+    for (const auto& d : p.items)
+      if (const auto* im = std::get_if<HudImage>(&d); im && im->image.starts_with(kTick))
+        EXPECT_EQ((std::array<float, 3>{im->colour[0], im->colour[1], im->colour[2]}), c.tint) << c.name;
+  }
+}
+
 TEST(HudDraw, PanelOrderAndTheFrameRateLast) {
   Painted p;
   HudState view;

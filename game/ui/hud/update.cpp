@@ -13,6 +13,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
@@ -243,6 +244,7 @@ void hud_update(eng::World& world) {
     if (night && v < night->slots.size()) in.night_vision = {night->slots[v].time, night->slots[v].on};
     in.now = now;
     in.switches = switches;
+    if (v == 0 && switches.campaign) in.friend_name = campaign::campaign_friend_name_text();
     in.world = &world;
     std::vector<draw::DrawCommand> items;
     HudPainter painter{items, ui, screen_map(vw, vh)};
