@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -266,7 +267,9 @@ std::optional<lvl::Vec3> follow_step(lvl::LevelState& level, lsc::vm::Vm& vm, Fo
         if (f.candidate && f.candidate->first == id) {
           if (t - f.candidate->second > 5) {
             eng::log::info("campaign follow: the driver finishes {} (next to it 5 s)", id);
-            const std::int32_t amount = std::max(target->health + 1, 2);
+            // Its health plus one, at least 2, kept within the integer range.
+            const auto amount = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{target->health} + 1, 2, INT32_MAX));
             lvl::level_damage_torso_upper(level, vm, id, amount, lvl::PLAYER_ID, {}, {});
             f.candidate.reset();
           }

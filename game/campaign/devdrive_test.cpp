@@ -298,21 +298,24 @@ TEST(FollowDriver, RushGoesStraightForTheAwaitedTrigger) {
 }
 
 TEST(FollowDriver, AWaitingLeaderHasTheFollowerFinishANearEnemy) {
-  FollowLevel w(false);
-  auto enemy = actor(0, "axis", {-100, 150, 0});
-  enemy.health = 70;
-  lvl::level_store_entity_as(w.level, enemy, 501);
-  lvl::Vec3 p{-100, 0, 0};
-  w.run(p, 42);  // the leader has waited more than 4 s: the enemy 150 inches away is taken
-  ASSERT_TRUE(w.f.candidate);
-  EXPECT_EQ(w.f.candidate->first, 501u);
-  EXPECT_EQ(p, (lvl::Vec3{-100, 0, 0}));
-  w.run(p, 45);
-  EXPECT_TRUE(lvl::level_entity_record(w.level, 501)->alive);  // not yet 5 s next to it
-  w.run(p, 10);
-  const lvl::LevelEntity* rec = lvl::level_entity_record(w.level, 501);
-  EXPECT_TRUE(!rec || !rec->alive) << rec->health;
-  EXPECT_FALSE(w.f.candidate);
+  // Any health, the largest too, is finished by one blow after 5 s beside him.
+  for (const std::int32_t health : {70, 1, INT32_MAX}) {
+    FollowLevel w(false);
+    auto enemy = actor(0, "axis", {-100, 150, 0});
+    enemy.health = health;
+    lvl::level_store_entity_as(w.level, enemy, 501);
+    lvl::Vec3 p{-100, 0, 0};
+    w.run(p, 42);  // the leader has waited more than 4 s: the enemy 150 inches away is taken
+    ASSERT_TRUE(w.f.candidate) << health;
+    EXPECT_EQ(w.f.candidate->first, 501u);
+    EXPECT_EQ(p, (lvl::Vec3{-100, 0, 0}));
+    w.run(p, 45);
+    EXPECT_TRUE(lvl::level_entity_record(w.level, 501)->alive) << health;  // not yet 5 s next to it
+    w.run(p, 10);
+    const lvl::LevelEntity* rec = lvl::level_entity_record(w.level, 501);
+    EXPECT_TRUE(!rec || !rec->alive) << health;
+    EXPECT_FALSE(w.f.candidate) << health;
+  }
 }
 
 TEST(FollowDriver, AWaitingLeaderHasTheFollowerWalkToAFarEnemy) {
