@@ -8,12 +8,13 @@
 # asks where his hand is (the animated skeleton's answer, a second later),
 # raises the gate (a script brush model, traced) and sends the guard
 # walking to it, waits, tells the player, sets the progress it reached and
-# wins the mission; the developer driver presses use, melee and next weapon
-# on its schedules (the scripts hear them by their command names, the
+# wins the mission; the developer driver presses use, melee, next weapon and
+# aim on its schedules (the scripts hear them by their command names, the
 # next-weapon press turns the player's guns round); the progress goes to the
 # file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
 # the automatic run ends the program after the end. A second run follows
-# the guard from where the driver places him and fires on its schedule.
+# the guard from where the driver places the player and fires on its
+# schedule.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -26,7 +27,7 @@ fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; 
 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy TARNWICK_BRUSH_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
-  TARNWICK_CAMPAIGN_USE_AT=0.3 TARNWICK_CAMPAIGN_COMMAND="+melee@0.4,weapnext@0.5" \
+  TARNWICK_CAMPAIGN_USE_AT=0.3 TARNWICK_CAMPAIGN_COMMAND="+melee@0.4,weapnext@0.5" TARNWICK_CAMPAIGN_ADS=0.6-0.9 \
   TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
@@ -48,6 +49,7 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: command outpost_use" \
     "script: lsc: command outpost_swing" \
     "script: lsc: command outpost_next" \
+    "script: lsc: command outpost_aim" \
     'campaign: the player'"'"'s guns ["m16", "beretta"]' \
     "campaign: the view blurs (amount "; do
   grep -qF -- "$line" tarnwick.log || fail "no line '$line'"

@@ -19,8 +19,8 @@ namespace {
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
 // player is shell-shocked and armed, a fire burns, the radio operator (a
 // staged model) waves, the gate (a script brush model) rises and the guard
-// walks to the gate; a thread reports the player's use, melee, next-weapon
-// and fire commands; the script waits a second, tells where the operator's
+// walks to the gate; a thread reports the player's use, melee, next-weapon,
+// fire and aim commands; the script waits a second, tells where the operator's
 // hand, the gate and the guard are, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
@@ -73,10 +73,12 @@ watch_commands()
 	self notifyoncommand("outpost_swing", "+melee");
 	self notifyoncommand("outpost_next", "weapnext");
 	self notifyoncommand("outpost_fire", "+attack");
+	self notifyoncommand("outpost_aim", "+speed_throw");
 	self thread report_command("outpost_use");
 	self thread report_command("outpost_swing");
 	self thread report_command("outpost_next");
 	self thread report_command("outpost_fire");
+	self thread report_command("outpost_aim");
 }
 
 report_command(name)
