@@ -7,11 +7,9 @@
 # camo in the list and on the weapon, and takes it off the weapon again.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; grep -E "ui" tarnwick.log 2>/dev/null | tail -60; exit 1; }
+rt_begin "$@"
+rt_show_output=1
 stats=profile/stats.txt
 stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" "$stats"; }
 

@@ -7,11 +7,10 @@
 # setting back and changes the setting again.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_show_output=1
+rt_log_lines=all
 stats=profile/profiles/runtester/stats.txt
 
 # The base game's menu style: the labels pressed are its menus' buttons

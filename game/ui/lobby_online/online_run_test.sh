@@ -6,11 +6,10 @@
 # for the lobby as its host, with match networking hosting it.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
-exe=$1
-install=$(cd "$2" && pwd)
 rt_need_display
-rt_enter "$exe"
-fail() { echo "$1"; echo "--- output:"; cat out.txt; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
+rt_begin "$@"
+rt_show_output=1
+rt_log_lines=all
 
 # A loopback port of its own for the relay (its certificate goes to the scratch folder).
 port=$((20000 + RANDOM % 20000))
