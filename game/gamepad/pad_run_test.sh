@@ -2,12 +2,15 @@
 # The pad test's virtual pad in a headless match on the sample map: it is
 # announced like a real pad, becomes the active device when its stick is
 # pushed, walks the player forward and fires with its right trigger, and the
-# program ends itself when the steps are done.
+# program ends itself when the steps are done. The steps run on the real-time
+# clock and the simulation lines on the game clock, which falls behind on a
+# loaded machine: the last wait keeps the match going until a line follows
+# the firing.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 rt_begin "$@"
 
-rt_run TARNWICK_SIM=30 TARNWICK_PADTEST="$dir/shots" TARNWICK_PADSTEPS="ls:0;1,wait:3,ls:0;0,+rt,wait:1,-rt,bogus,wait:2" \
+rt_run TARNWICK_SIM=30 TARNWICK_PADTEST="$dir/shots" TARNWICK_PADSTEPS="ls:0;1,wait:3,ls:0;0,+rt,wait:1,-rt,bogus,wait:12" \
   --map mp_drillyard --bots 0
 grep -qF "gamepad: Xbox Controller connected (vendor 045e, product none): Xbox buttons" tarnwick.log ||
   fail "the virtual pad was not announced"
