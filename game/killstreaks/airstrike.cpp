@@ -18,6 +18,8 @@
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
+#include "game/fx/fx.hpp"
+#include "game/killstreaks/heli_vehicle.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/quake/quake.hpp"
@@ -32,6 +34,8 @@ constexpr float kBurstFall = 11.201398f;     // metres fallen at the burst
 constexpr float kBombletReach = 254.0f;      // 10,000 inches
 constexpr float kDamageReach = 512.0f;       // inches
 constexpr std::string_view kLogTarget = "tarnwick::killstreaks::airstrike";
+constexpr std::string_view kJetModel = "vehicle_mig29_desert";
+constexpr std::string_view kBombModel = "projectile_cbu97_clusterbomb";
 
 struct RngDraws : Draws {
   base::ChaCha12Rng rng;
@@ -49,6 +53,15 @@ bool blocked(const eng::physics::SpatialQuery& space, glm::vec3 a, glm::vec3 b) 
   const float reach = len - kInch;
   if (!(reach > 0.0f)) return false;
   return space.cast_ray({a, d / len, reach, true}, sight_filter()).has_value();
+}
+
+// Spawns a strike model at `at` facing along the strike, or none when no
+// loaded zone holds it.
+std::optional<eng::Entity> spawn_strike_model(eng::World& world, std::string_view name, glm::vec3 at,
+                                              glm::vec3 heading) {
+  eng::Transform tf = eng::Transform::from_translation(at);
+  tf.rotation = heading_rotation(heading);
+  return streak_model_from_zone(world, name, tf);
 }
 
 glm::vec3 turn_about_up(glm::vec3 v, float radians) {
@@ -84,6 +97,11 @@ void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, f
   s.jet_times[1] = s.jet_times[0] + 1.5f + draws.next();
   s.jet_times[2] = s.jet_times[1] + 1.5f + draws.next();
   strikes.strikes.push_back(std::move(s));
+}
+
+glm::quat heading_rotation(glm::vec3 heading) {
+  // The shortest arc from +X to a horizontal heading is a turn about world up.
+  return glm::angleAxis(std::atan2(-heading.z, heading.x), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
 std::pair<glm::vec3, glm::vec3> jet_pass(glm::vec3 target, glm::vec3 heading, std::size_t index,
@@ -157,6 +175,8 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
       StrikeJet jet;
       std::tie(jet.from, jet.to) = jet_pass(s.target, s.heading, s.jets.size(), r);
       jet.spawned_at = now;
+      jet.jet = spawn_strike_model(world, kJetModel, jet.from, s.heading);
+      eng::log::info_to(kLogTarget, "airstrike: jet {} in ({})", s.jets.size() + 1, jet.jet ? kJetModel : "no model");
       s.jets.push_back(std::move(jet));
     }
     for (StrikeJet& jet : s.jets) {
@@ -168,7 +188,11 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
         } else {
           if (auto* tf = world.get_mut<eng::Transform>(*jet.jet))
             tf->translation = glm::mix(jet.from, jet.to, std::min(e / kPassSeconds, 1.0f));
-          if (e > 0.05f && !jet.trails_started) jet.trails_started = true;
+          if (e > 0.05f && !jet.trails_started) {
+            jet.trails_started = true;
+            fx::fx_queue_play(world, "fire/jet_afterburner", fx::AttachedPlacement{*jet.jet});
+            fx::fx_queue_play(world, "smoke/jet_contrail", fx::AttachedPlacement{*jet.jet});
+          }
         }
       }
       const float d = e - kDropDelay;
@@ -176,7 +200,10 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
       const glm::vec3 g = drop_point(jet);
       if (std::holds_alternative<NotDropped>(jet.bomb) && !jet.impacted) {
         if (sfx) sfx->play("veh_mig29_sonic_boom", g);
-        jet.bomb = DroppedWithoutModel{};
+        if (const auto bomb = spawn_strike_model(world, kBombModel, g, s.heading))
+          jet.bomb = *bomb;
+        else
+          jet.bomb = DroppedWithoutModel{};
       }
       if (const auto* bomb = std::get_if<eng::Entity>(&jet.bomb); bomb && d < kBurstDelay) {
         if (auto* tf = world.get_mut<eng::Transform>(*bomb)) tf->translation = bomb_position(g, s.heading, d);
@@ -187,6 +214,7 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
         jet.bomb = DroppedWithoutModel{};
         jet.impacted = true;
         jet.impact = burst_point(g, s.heading);
+        fx::fx_queue_play(world, "explosions/clusterbomb", fx::effect_transform(jet.impact, s.heading, 0.0f));
         world.send(quake::Quake{jet.impact, 0.7f, 0.75f, 1000.0f});
       }
       if (!jet.impacted) continue;

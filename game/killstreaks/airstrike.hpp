@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
@@ -80,6 +81,10 @@ void queue_airstrike(Airstrikes& strikes, eng::Entity owner, glm::vec3 target, f
 
 // The log line of a queued strike ("airstrike: called at Wrenfall [...]...").
 std::string airstrike_log_line(glm::vec3 target, float delay);
+
+// The rotation that turns a strike model's +X axis onto the (horizontal)
+// flight heading.
+glm::quat heading_rotation(glm::vec3 heading);
 
 // The jet's pass from `from` to `to` for jet `index` and five draws.
 std::pair<glm::vec3, glm::vec3> jet_pass(glm::vec3 target, glm::vec3 heading, std::size_t index,

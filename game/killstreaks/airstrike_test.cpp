@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "drelk/zone/zone.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -178,6 +187,79 @@ TEST(AirstrikeRun, HitsPawnsInItsAreaOnly) {
     EXPECT_EQ(d.weapon, "artillery_mp");
     EXPECT_EQ(d.attacker, std::optional(owner));
     EXPECT_EQ(d.location, combat::HitLocation::Torso);
+  }
+}
+
+// The strike's models from the loaded zones: each jet flies its pass facing
+// along the strike and is gone at its end; each bomb falls from the drop
+// until its burst. A missing model leaves that entity out and the strike
+// still runs in full.
+TEST(AirstrikeRun, JetsAndBombsFromTheZones) {
+  struct Case {
+    bool jet_model, bomb_model;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << "jet " << c.jet_model << " bomb " << c.bomb_model);
+    Range r;
+    drelk::Zone zone;
+    auto add = [&](const char* name) {
+      drelk::XModelAsset m;
+      m.name = name;
+      m.lods.push_back({0.0f, 0, 0});
+      zone.assets.push_back({static_cast<std::uint32_t>(drelk::AssetType::XModel), std::move(m)});
+    };
+    if (c.jet_model) add("vehicle_mig29_desert");
+    if (c.bomb_model) add("projectile_cbu97_clusterbomb");
+    content::Content content;
+    content.zones = std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{std::move(zone)});
+    r.world().insert_resource(std::move(content));
+    r.world().init_resource<eng::Assets<eng::Mesh>>();
+    r.world().init_resource<eng::Assets<eng::StandardMaterial>>();
+    r.world().init_resource<eng::Assets<eng::Image>>();
+    r.world().init_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
+    const eng::Entity owner = r.pawn({0, 0, 60});
+    queue_airstrike(r.world().resource_mut<Airstrikes>(), owner, glm::vec3(0.0f), 0.0f, Range::draws());
+    const glm::vec3 heading = r.world().resource<Airstrikes>().strikes[0].heading;
+    std::set<eng::Entity> jets, bombs;
+    std::size_t most_jets = 0;
+    for (int i = 0; i < 1000 && !r.world().resource<Airstrikes>().strikes.empty(); ++i) {
+      r.app.update();
+      const float now = r.world().resource<eng::Time>().elapsed_secs();
+      for (const Strike& s : r.world().resource<Airstrikes>().strikes)
+        for (const StrikeJet& j : s.jets) {
+          const float d = now - j.spawned_at - kDropDelay;
+          if (const auto* bomb = std::get_if<eng::Entity>(&j.bomb)) {
+            bombs.insert(*bomb);
+            EXPECT_TRUE(d >= 0.0f && d < kBurstDelay);
+          }
+          if (!j.jet) continue;
+          jets.insert(*j.jet);
+          const auto* tf = r.world().get<eng::Transform>(*j.jet);
+          ASSERT_TRUE(tf);
+          EXPECT_EQ(r.world().get<eng::Name>(*j.jet)->value, "vehicle_mig29_desert");
+          const glm::vec3 want = glm::mix(j.from, j.to, std::min((now - j.spawned_at) / kPassSeconds, 1.0f));
+          EXPECT_LT(glm::distance(tf->translation, want), 1e-3f);
+          EXPECT_LT(glm::distance(tf->rotation * glm::vec3(1, 0, 0), heading), 1e-4f);
+        }
+      std::size_t named = 0;
+      for (auto [e, name] : r.world().query<const eng::Name>()) named += name.value == "vehicle_mig29_desert";
+      most_jets = std::max(most_jets, named);
+    }
+    ASSERT_TRUE(r.world().resource<Airstrikes>().strikes.empty());
+    EXPECT_EQ(jets.size(), c.jet_model ? 3u : 0u);
+    EXPECT_EQ(bombs.size(), c.bomb_model ? 3u : 0u);
+    EXPECT_GE(most_jets, c.jet_model ? 2u : 0u);  // the passes overlap
+    for (eng::Entity e : jets) EXPECT_FALSE(r.world().is_alive(e));
+    for (eng::Entity e : bombs) EXPECT_FALSE(r.world().is_alive(e));
+    EXPECT_EQ(r.world().resource<Range::Hits>().quakes.size(), 3u);
+  }
+}
+
+TEST(AirstrikeModels, HeadingRotationTurnsXOntoTheHeading) {
+  for (const float a : {0.0f, 1.0f, 2.5f, 3.14159265f, -2.0f}) {
+    const glm::vec3 h{std::cos(a), 0.0f, -std::sin(a)};
+    EXPECT_LT(glm::distance(heading_rotation(h) * glm::vec3(1, 0, 0), h), 1e-5f) << a;
+    EXPECT_LT(glm::distance(heading_rotation(h) * glm::vec3(0, 1, 0), glm::vec3(0, 1, 0)), 1e-5f) << a;
   }
 }
 

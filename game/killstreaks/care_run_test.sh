@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The care package in a headless match on the sample yard: the streak test
 # harness's care-package script earns it, calls it in and throws the marker;
-# the courier is sent to the marker, the crate (the props zone's model, as
+# the courier (the shared zone's helicopter of the thrower's side) is sent to the marker, the crate (the props zone's model, as
 # the sample yard has none) falls, lands and is opened by
 # the player, who gets a streak or ammunition. The enemy bot may end the
 # player's streak early, and a crate may come down where the player cannot
@@ -22,7 +22,7 @@ for attempt in 1 2 3; do
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -qF "kill streaks: props from training_yard: " tarnwick.log || fail "the props were not read from the training level's zone"
-  if grep -Eq "care package: no model \((Allies|Axis)\) to Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], (Ammo|Streak\((Uav|Sentry)\))$" tarnwick.log;
+  if grep -Eq "care package: (vehicle_cobra_helicopter_fly \(Allies|vehicle_mi24p_hind_desert \(Axis)\) to Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], (Ammo|Streak\((Uav|Sentry)\))$" tarnwick.log;
   then
     grep -Eq "care package: landed at Wrenfall \[" tarnwick.log || fail "the crate never landed"
     if grep -Eq "care package: You opened [0-9]+v[0-9]+'s (Ammo|UAV|Sentry Gun)$" tarnwick.log; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sentry gun in a headless match on the sample yard: the streak test
 # harness's care-package and sentry script earns it, carries and plants it,
-# walks the player through it (its tripod read from the props zone), holds a practice dummy in front of it and
+# walks the player through it (its tripod read from the props zone, its gun from the shared zone), holds a practice dummy in front of it and
 # then wrecks it with the dummy's rocket hit. (Whether the gun faces the held
 # dummy depends on where the tumbling crate put the player, so its aim and
 # fire are checked by the unit tests, not here.)
@@ -11,7 +11,7 @@ rt_begin "$@"
 rt_log_lines=80 rt_timeout=180
 
 check() {
-  grep -Eq "sentry: planted \((no model|tripod and gun)\) at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\]$" tarnwick.log ||
+  grep -Eq "sentry: planted \(tripod and gun\) at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\]$" tarnwick.log ||
     { echo "the sentry gun was not planted"; return 1; }
   grep -Eq "streak test: walked through the sentry: -?[0-9]+ units past it \(started 90 before\)$" tarnwick.log ||
     { echo "no walk past the sentry"; return 1; }

@@ -2,7 +2,7 @@
 # The streak test harness in a headless match on the generated warren with
 # one enemy bot: the harness credits the player's kills, calls the UAV in,
 # and the airstrike earned on the fifth kill is aimed and queued (its log
-# line); the marks are logged and the first makes the screenshot folder.
+# line) and its jets come in with the shared zone's model; the marks are logged and the first makes the screenshot folder.
 # The bot may kill the player before the strike is called (a death resets
 # the count): such a run is tried again, up to three runs.
 set -u
@@ -32,6 +32,7 @@ for attempt in 1 2 3; do
   [ -d "$dir/shots" ] || fail "the first mark did not make the screenshot folder"
   if grep -Eq "airstrike: called at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], starting in 0\.0 s$" tarnwick.log;
   then
+    grep -Eq "airstrike: jet 1 in \(vehicle_mig29_desert\)$" tarnwick.log || fail "the strike's first jet had no model"
     echo "streak run: ok"
     exit 0
   fi

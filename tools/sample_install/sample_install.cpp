@@ -26,6 +26,7 @@
 #include "tools/sample_install/guns.hpp"
 #include "tools/sample_install/hardpoints.hpp"
 #include "tools/sample_install/sniper.hpp"
+#include "tools/sample_install/streak_vehicles.hpp"
 #include "tools/sample_install/heli_routes.hpp"
 #include "tools/sample_install/hub_life.hpp"
 #include "tools/sample_install/laser_unit.hpp"
@@ -688,6 +689,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   const std::size_t items = entries.size();
   for (const tw::AssetEntry& e : hardpoint_asset_entries()) entries.push_back(e);
   for (const tw::AssetEntry& e : character_script_entries()) entries.push_back(e);
+  for (const tw::AssetEntry& e : streak_vehicle_asset_entries()) entries.push_back(e);
   const std::vector<std::uint32_t> slots = w.asset_list(entries);
   tw::write_localize_entry(w, "MPUI_DRILLYARD", "Drill Yard");
   tw::write_localize_entry(w, "MPUI_TEAM_DEATHMATCH", "Team Deathmatch");
@@ -700,6 +702,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   write_sniper_assets(w, std::span(slots).subspan(sniper, items - sniper), strings);
   write_hardpoint_assets(w, std::span(slots).subspan(items, hardpoint_asset_entries().size()), strings);
   write_character_scripts(w);
+  write_streak_vehicle_assets(w, strings);
   return w.image();
 }
 

@@ -10,6 +10,7 @@
 #include "tools/sample_install/bodies.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/streak_vehicles.hpp"
 #include "tools/sample_install/ui.hpp"
 #include "tools/sample_install/warren.hpp"
 #include "tools/sample_install/world.hpp"
@@ -57,6 +58,21 @@ TEST(SampleZoneReaders, PropsZoneHoldsTheCrateAndTheTripod) {
     const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*i].value);
     ASSERT_TRUE(model) << name;
     EXPECT_FALSE(model->surfaces.empty()) << name;
+  }
+}
+
+// The shared zone holds the streak vehicles and the sentry's gun, each a
+// model whose first level of detail names surfaces it has.
+TEST(SampleZoneReaders, SharedZoneHoldsTheStreakVehicles) {
+  auto zone = drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  for (const char* name : sample_install::kStreakVehicleModels) {
+    const auto i = drelk::zone_find_asset(*zone, name);
+    ASSERT_TRUE(i && *i < zone->assets.size()) << name;
+    const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone->assets[*i].value);
+    ASSERT_TRUE(model && !model->lods.empty()) << name;
+    EXPECT_GT(model->lods[0].surf_count, 0u) << name;
+    EXPECT_LE(model->lods[0].first_surf + model->lods[0].surf_count, model->surfaces.size()) << name;
   }
 }
 
