@@ -52,6 +52,8 @@ std::string current_slot_name(const eng::World& world, eng::Entity e) {
 }
 
 NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, eng::Entity attacker) {
+  // Kill-streak kills show their cause's key with the cause's width factor.
+  if (const auto cause = killstreaks::streak_death_cause(label)) return {std::string(cause->key), cause->factor};
   if (label == "Flashbang") return {"hud_us_flashgrenade", 1};
   if (label == "Frag Grenade") return {"hud_us_grenade", 1};
   if (label == "Stun Grenade") return {"hud_us_stungrenade", 1};

@@ -653,6 +653,35 @@ TEST(HudIntake, KillLinesHitsAndDamage) {
   EXPECT_EQ(t.hud().damage_directions.size(), 1u);
 }
 
+// A kill by a streak weapon shows the streak's cause key with its width
+// factor; names the cause table does not know (case matters) fall through
+// to the attacker's weapon icon.
+TEST(HudIntake, StreakKillsShowTheirCause) {
+  struct Case {
+    std::string_view weapon;
+    std::string_view icon;
+    float scale;
+  };
+  const Case cases[] = {
+      {"sentry_minigun_mp", "ks:sentry_gun", 1},   {"care_package", "ks:care_package", 1},
+      {"cobra_20mm_mp", "death_helicopter", 4},    {"hind_ffar_mp", "death_helicopter", 4},
+      {"artillery_mp", "death_airstrike", 4},      {"Artillery_mp", "hud_icon_ak47", 4},
+  };
+  for (const Case& c : cases) {
+    Intake t;
+    auto& w = t.app.world();
+    w.send(combat::Damage{t.enemy, std::string(c.weapon), t.me, 200, combat::HitLocation::Torso});
+    w.send(combat::Killed{t.enemy, std::string(c.weapon), t.me, combat::HitLocation::Torso});
+    t.app.update();
+    ASSERT_EQ(t.hud().notices.size(), 1u) << c.weapon;
+    const auto& parts = t.hud().notices[0].parts;
+    ASSERT_EQ(parts.size(), 3u) << c.weapon;
+    const auto& icon = std::get<NoticePart::Icon>(parts[1].value);
+    EXPECT_EQ(icon.image, c.icon) << c.weapon;
+    EXPECT_FLOAT_EQ(icon.width_scale, c.scale) << c.weapon;
+  }
+}
+
 TEST(HudIntake, NoticesExpireAndKeepTheNewestFour) {
   std::vector<Notice> list;
   for (int i = 0; i < 3; ++i) list.push_back(Notice{{}, float(i)});
