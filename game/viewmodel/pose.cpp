@@ -119,6 +119,7 @@ ViewPose compose_view_model_pose(const PoseInputs& in, const PoseAngles& ang, co
   ViewPose out;
   out.rotation = qv * qlh * qc * qi * kViewModelBase;
   out.translation = qv * ((ph - qlh * ph) + qlh * ((pl - qc * pl) + qc * ti)) + o;
+  out.view = qv;
   return out;
 }
 

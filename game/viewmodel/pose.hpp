@@ -67,6 +67,7 @@ struct PoseTunables {
 struct ViewPose {
   glm::quat rotation{1, 0, 0, 0};
   glm::vec3 translation{0};
+  glm::quat view{1, 0, 0, 0};  // the view rotation Qv (sway, bob and kick) the pose was built with
 };
 
 // The angles of steps 1 to 4 (degrees) and the sprint weight.

@@ -1,8 +1,11 @@
 #include "game/viewmodel/viewmodel.hpp"
 
+#include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/props.hpp"
 
 #include "game/viewmodel/inspect.hpp"
+#include "game/viewmodel/laptop_view.hpp"
 
 #include <array>
 #include <optional>
@@ -15,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/window/window.hpp"
 #include "game/first_person/feel/feel.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/content/content.hpp"
@@ -284,9 +288,53 @@ PoseInputs pose_inputs(const weapons::WeaponState& ws, const movement::Mover& mo
   return in;
 }
 
+namespace {
+
+// The aspect a camera draws with: its viewport's, else the primary window's.
+float drawn_aspect(const eng::World& world, const eng::Camera* cam) {
+  glm::vec2 size(16, 9);
+  if (cam && cam->viewport)
+    size = glm::vec2(cam->viewport->size);
+  else
+    for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) size = glm::vec2(w.size);
+  return size.x > 0 && size.y > 0 ? size.x / size.y : 1.777778f;
+}
+
+// Whether a local player holds a laptop item up (its hold or press phase).
+bool local_laptop_held(const eng::World& world) {
+  using P = killstreaks::hands::HandsPhase;
+  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<player::LocalPlayer>{}))
+    if (h.weapon && killstreaks::hands::is_laptop(h.weapon->name) && (h.phase == P::Hold || h.phase == P::Press))
+      return true;
+  return false;
+}
+
+// Slot 0's root pose moved towards the laptop hold's, when a laptop screen exists.
+ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewPose& plain, float weight) {
+  if (!(weight > 0)) return plain;
+  const auto* root_gt = world.get<eng::GlobalTransform>(root);
+  if (!root_gt) return plain;
+  for (auto [e, screen, gt] : world.query<const killstreaks::hands::LaptopScreen, const eng::GlobalTransform>()) {
+    float half_fov = 0.567232f, aspect = 1.777778f;
+    if (const auto* parent = world.get<eng::ChildOf>(root))
+      if (const auto* proj = world.get<eng::PerspectiveProjection>(parent->parent)) {
+        half_fov = proj->fov_y * 0.5f;
+        aspect = drawn_aspect(world, world.get<eng::Camera>(parent->parent));
+      }
+    const glm::mat4 s = glm::inverse(root_gt->matrix) * gt.matrix;
+    const ViewPose target =
+        laptop_hold_target(s, screen.height, half_fov, aspect, laptop_view_tunables(), plain.view);
+    return blend_laptop_hold(plain, target, weight);
+  }
+  return plain;
+}
+
+}  // namespace
+
 void pose_view_models(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
   if (!time) return;
+  const bool laptop_held = local_laptop_held(world);
   const float dt = time->delta_secs();
   const float elapsed = time->elapsed_secs();
   struct PawnPose {
@@ -372,7 +420,12 @@ void pose_view_models(eng::World& world) {
     in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
     in.feel[4] += ang.sprint * motion.sprint_ofs_right;
     in.feel[5] += ang.sprint * motion.sprint_ofs_up;
-    const ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed), qi, ti);
+    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed), qi, ti);
+    if (slot.slot == 0) {
+      float& hold = world.local<float>();
+      hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);
+      pose = with_laptop_hold(world, e, pose, hold);
+    }
     tf.rotation = pose.rotation;
     tf.translation = pose.translation;
     tf.scale = glm::vec3(1);
