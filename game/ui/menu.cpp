@@ -42,6 +42,7 @@
 #include "game/ui/next/summary.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/classic_menus.hpp"
+#include "game/ui/supply/supply_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/stats.hpp"
 
@@ -276,6 +277,8 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu && lower == kHqPauseMenu)
     if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
   if (!menu) menu = ui_menu_find(*state.content, lower);
+  // The supply screens are built anew at every opening, in place of any loaded menu of their names.
+  menu = supply::supply_menus_build(state, lower, std::move(menu));
   // The combat record's pages are built anew; other menus get their "Rank & Challenges" buttons redirected.
   menu = combat_record::build_combat_record_menu(state, lower, std::move(menu));
   if (!menu) {
@@ -283,6 +286,8 @@ void menu_open(UiState& state, std::string_view name) {
     return;
   }
   if (new_style) next_style_replacement(state, lower, menu);
+  if (new_style && lower == "supply_drops")
+    if (auto drops = supply::supply_open_menu_build(*menu)) menu = std::make_shared<const Menu>(std::move(*drops));
   // A classic create-a-class popup gets its two variant rows.
   if (!new_style && lower.size() > 8 && lower.starts_with("menu_cac_"))
     if (auto rows = supply::supply_variant_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));

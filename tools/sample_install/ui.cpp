@@ -561,7 +561,56 @@ void class_team_menus(std::vector<MenuSpec>& out) {
         {{"marines", "MARINES", "allies"}, {"opfor", "OPFOR", "axis"}, {"auto", "AUTO-ASSIGN", "autoassign"}});
 }
 
-std::vector<MenuSpec> menus(bool match_menus) {
+// The base game's create-a-class menu as the supply screens' template (its
+// caption, a left-hand row at height 34 and a right-hand panel), and the
+// main menu's button list as a left-hand column with a row at height 250,
+// where the supply rows are added. Kept out of the plain install: the lobby
+// is built on the same template.
+void supply_template_menus(std::vector<MenuSpec>& out) {
+  MenuSpec cac;
+  cac.name = "menu_cac_assault";
+  cac.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  cac.on_esc = "close menu_cac_assault";
+  cac.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 20, 4, 300, 26, 0.45f));
+  {
+    ItemSpec band = label("", 0, 34, 220, 20, 0.3f);
+    band.back = Colour{0.12f, 0.15f, 0.2f, 0.9f};
+    band.horz = 1;
+    band.vert = 1;
+    cac.items.push_back(band);
+    ItemSpec row = button("", "", "close menu_cac_assault", 10, 34, 210, 20);
+    row.horz = 1;
+    row.vert = 1;
+    row.text_scale = 0.3f;
+    row.focus = "setLocalVarInt ui_highlight 1";
+    cac.items.push_back(row);
+    ItemSpec panel = label("", -354, 34, 278, 358, 0.3f);
+    panel.back = Colour{0.03f, 0.04f, 0.06f, 0.85f};
+    panel.horz = 3;
+    panel.vert = 1;
+    cac.items.push_back(panel);
+  }
+  out.push_back(cac);
+
+  for (MenuSpec& m : out) {
+    if (m.name != "main_text") continue;
+    m.items.clear();
+    static constexpr std::pair<const char*, const char*> kRows[] = {
+        {"Start New Server", "\"createserver\""}, {"Create a Class", "open pc_cac_popup"},
+        {"Options", "open options"}, {"Controls", "open options"}, {"Quit", "open popmenu_quit"}};
+    float y = 178;
+    for (auto [text, action] : kRows) {
+      ItemSpec row = button("", text, action, 20, y, 200, 20);
+      row.horz = 1;
+      row.vert = 1;
+      row.text_scale = 0.3f;
+      m.items.push_back(row);
+      y += 24;
+    }
+  }
+}
+
+std::vector<MenuSpec> menus(bool match_menus, bool supply_menus) {
   std::vector<MenuSpec> out;
   MenuSpec main;
   main.name = "main";
@@ -665,6 +714,7 @@ std::vector<MenuSpec> menus(bool match_menus) {
   out.push_back(pause);
   panel_menus(out);
   if (match_menus) class_team_menus(out);
+  if (supply_menus) supply_template_menus(out);
   return out;
 }
 
@@ -743,8 +793,8 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
   return w.image();
 }
 
-static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus) {
-  const auto specs = menus(match_menus);
+static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supply_menus = false) {
+  const auto specs = menus(match_menus, supply_menus);
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
@@ -812,6 +862,11 @@ std::vector<std::uint8_t> ui_mp_match_zone_image() { return ui_mp_zone_image_of(
 
 base::Result<void> write_sample_match_menus(const std::filesystem::path& dir) {
   return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff", tw::make_harnak_fastfile(ui_mp_match_zone_image()));
+}
+
+base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir) {
+  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff",
+                                 tw::make_harnak_fastfile(ui_mp_zone_image_of(false, true)));
 }
 
 }  // namespace sample_install

@@ -31,5 +31,8 @@ std::vector<std::uint8_t> ui_mp_match_zone_image();
 base::Result<void> write_sample_ui(const std::filesystem::path& dir);
 // Rewrites the UI zone of an install written by write_sample_ui with the in-match menus.
 base::Result<void> write_sample_match_menus(const std::filesystem::path& dir);
+// Rewrites it with the supply screens' create-a-class template and a main
+// menu whose left-hand column has the row the supply rows are added at.
+base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir);
 
 }  // namespace sample_install

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Starts the program without --map in a virtual display with the sample
-# install and the UI screenshot driver (made-up lobbies switched on), and
-# opens Find Match, the class list, the class editor, a choice popup over
-# it, the character list and the camo editor: each opens in the new style
-# (the choice popup as a choice screen) and is photographed as a painted
-# screen unlike the one before it.
+# Starts the program without --map in a virtual display with a sample
+# install (written with the supply screens' template) and the UI
+# screenshot driver (made-up lobbies switched on), and opens Find Match,
+# the class list, the class editor, a choice popup over it, the character
+# list and the camo editor: each opens in the new style (the choice popup
+# as a choice screen) and is photographed as a painted screen unlike the
+# one before it.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
 rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
+# The character list is built on the base game's create-a-class menu, which
+# the install written with the supply screens' template carries.
+"$4" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
+install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,popup_cac_primary,supply_character,tarnwick_camo_editor" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1

@@ -18,6 +18,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/supply/commands.hpp"
+#include "game/ui/supply/reward_card.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
 namespace ui::supply {
@@ -73,8 +74,9 @@ std::uint8_t variant_game(std::string_view weapon) {
   return 0;
 }
 
-// The sign repeated by the amount, then the attribute's name; improvements are positive.
-std::vector<std::pair<std::string, bool>> modifier_lines(const loadout::WeaponVariant& v) {
+}  // namespace
+
+std::vector<std::pair<std::string, bool>> variant_modifier_lines(const loadout::WeaponVariant& v) {
   static constexpr std::string_view kNames[] = {"DAMAGE", "ACCURACY", "RANGE", "FIRE RATE", "HANDLING", "MOBILITY"};
   std::vector<std::pair<std::string, bool>> out;
   for (const auto& m : v.modifiers) {
@@ -88,7 +90,7 @@ std::vector<std::pair<std::string, bool>> modifier_lines(const loadout::WeaponVa
   return out;
 }
 
-std::optional<std::int32_t> setting_int(const UiState& state, std::string_view name) {
+std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string_view name) {
   const std::string text = dvar_get(state, name);
   std::int32_t v = 0;
   const char* b = text.data();
@@ -99,10 +101,11 @@ std::optional<std::int32_t> setting_int(const UiState& state, std::string_view n
   return v;
 }
 
-// The weapon a class slot stat holds: column 4 of the stats table row whose column 0 is the stat's value.
-std::string slot_weapon(const UiState& state, std::int32_t slot) {
+std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
   return ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
 }
+
+namespace {
 
 // The variant the supply record equips for a class slot and its weapon.
 const loadout::WeaponVariant* equipped_variant(const SupplyState& s, std::int32_t slot, std::string_view weapon) {
@@ -112,10 +115,13 @@ const loadout::WeaponVariant* equipped_variant(const SupplyState& s, std::int32_
   return v && base::iequals(v->weapon, weapon) ? v : nullptr;
 }
 
-// A camo's localized name: column 3 of the attachment table's row whose column 11 is the camo number.
-std::string camo_name(const UiState& state, std::uint64_t camo) {
+}  // namespace
+
+std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
   return localize_text(*state.content, "@" + ui_table_lookup(state, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
 }
+
+namespace {
 
 void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
   c.horz_align = 1;
@@ -140,14 +146,17 @@ void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
     supply_draw_text(c, 14 + w + 6, y, 0, 0.3f, fmt::format("{}%  {}", t.chance, t.contents), kStandard);
     y += 16;
   }
-  const std::optional<std::int32_t> opened = setting_int(c.state, "ui_supply_opened");
+  const std::optional<std::int32_t> opened = supply_setting_int(c.state, "ui_supply_opened");
   const std::optional<std::int64_t> opening = opened ? std::optional<std::int64_t>(*opened + 450LL) : std::nullopt;
   c.horz_align = 3;
   for (std::uint32_t m = 0; m < 3; ++m) {
     const float x = -446 + 144.0f * static_cast<float>(m);
     const SupplySlotShow show = supply_slot_show(m < s.last_rewards.size(), opening, now, m);
-    // A revealed card is the card drawer's; the slot then shows no box.
-    if (show.box) supply_box_draw(c, x, now, show.pulsing);
+    const std::optional<RewardRecord> reward = show.box ? std::nullopt : reward_record(s.last_rewards[m]);
+    if (reward)
+      supply_reward_card_draw(c, x, *reward, s.last_rewards[m].is_new, m, show.card_age, now);
+    else
+      supply_box_draw(c, x, now, show.pulsing);
   }
   if (s.last_rewards.empty())
     supply_draw_text(c, -234, 352, 1, 0.33f,
@@ -156,9 +165,9 @@ void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
 }
 
 void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const SupplyState& s) {
-  const auto slot = setting_int(c.state, "ui_supply_slot");
+  const auto slot = supply_setting_int(c.state, "ui_supply_slot");
   if (!slot) return;
-  const std::string weapon = slot_weapon(c.state, *slot);
+  const std::string weapon = supply_slot_weapon(c.state, *slot);
   const auto* equipped = equipped_variant(s, *slot, weapon);
   const std::string equipped_id = equipped ? equipped->id : "none";
   const Menu& menu = *entry.menu;
@@ -182,14 +191,14 @@ void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const SupplyStat
                          std::string(supply_source_label(variant_game(v->weapon))),
                      kStandard);
     float y = 196;
-    const auto lines = modifier_lines(*v);
+    const auto lines = variant_modifier_lines(*v);
     for (const auto& [text, better] : lines) {
       supply_draw_text(c, 236, y, 0, 0.33f, text, better ? kBetter : kWorse);
       y += 16;
     }
     if (v->camo != 0)
       supply_draw_text(c, 236, lines.empty() ? 200 : y - 16 + 20, 0, 0.28f,
-                       "Signature camo: " + camo_name(c.state, v->camo), kGold);
+                       "Signature camo: " + supply_camo_name(c.state, v->camo), kGold);
     return;
   }
   supply_draw_text(c, 236, 156, 0, 0.4583f, "Standard Issue", {1.0f, 0.8f, 0.4f, 1.0f});
@@ -263,7 +272,7 @@ void draw_class_popup(SupplyDrawContext& c, const OpenMenu& entry, const SupplyS
   c.horz_align = 3;
   for (auto [k, y] : {std::pair{1, 92.0f}, std::pair{3, 180.0f}}) {
     const std::int32_t slot = *n + k;
-    if (const auto* v = equipped_variant(s, slot, slot_weapon(c.state, slot)))
+    if (const auto* v = equipped_variant(s, slot, supply_slot_weapon(c.state, slot)))
       supply_draw_text(c, -349, y, 2, 0.33f, v->display_name, tier_colour(v->tier));
   }
 }

@@ -12,7 +12,7 @@ namespace {
 
 UiState bare_state() {
   auto content = std::make_shared<UiContent>();
-  for (const char* name : {"supply_variants", "supply_character"}) {
+  for (const char* name : {"menu_cac_assault"}) {
     auto m = std::make_shared<Menu>();
     m->window.name = name;
     content->menus[name] = m;

@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# The classic supply-drop screens on the sample install in a virtual
-# display: the UI screenshot driver opens the supply-drop screen and a class
-# slot's variant list in the classic style, with the drop counts, the
-# three boxes and the variant details drawn over them; no menu is missing
-# and both pictures show a painted screen.
+# The classic supply-drop screens built by the program, in a virtual display,
+# on a sample install that carries the base game's create-a-class menu (the
+# screens' template) and a main menu with its row at height 250: the main
+# menu shows the Character and Supply Drops rows, the supply-drop screen is
+# photographed with its three closed boxes, a drop is opened with its
+# "Open Supply Drop" row and the screen photographed again once the three
+# reward cards are turned, the main menu's row counts one drop less, then
+# the character list and a class slot's variant list; no screen is missing and each picture is a painted screen.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
+exe=$1 tool=$2
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rt_need_display
-rt_begin "$@"
-HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots \
-  TARNWICK_UIMENUS="supply_drops@ui_menustyle=classic,supply_variants@ui_supply_slot=202" \
+rt_enter "$exe"
+"$tool" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
+install="$dir/install"
+HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_SUPPLYDROPS=2 TARNWICK_UIDUMP=1 \
+  TARNWICK_UIMENUS="~@ui_menustyle=classic,main_text,supply_drops,supply_drops#Open Supply Drop,supply_drops,main_text,supply_character,~@ui_supply_slot=202,supply_variants" \
   timeout 120 "$with_display" timeout 60 ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
 grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
-grep -Eq "ui: no menu supply_(drops|variants)" tarnwick.log && fail "a supply menu was missing"
-drops=$(ls shots/*_supply_drops_*.png 2>/dev/null | head -n 1)
-variants=$(ls shots/*_supply_variants_*.png 2>/dev/null | head -n 1)
-for shot in "$drops" "$variants"; do
-  [ -n "$shot" ] && [ -f "$shot" ] || fail "a supply screen was not photographed (exit status $rc)"
-  read -r width height colours <<<"$("$check" "$shot")"
+grep -Eq "ui: no menu (main_text|supply_)" tarnwick.log && fail "a supply screen was missing"
+grep -F "UIDUMP" tarnwick.log | grep -qF "Supply Drops (2)" || fail "the main menu has no Supply Drops row with the drop count"
+grep -F "UIDUMP" tarnwick.log | grep -qF "Supply Drops (1)" || fail "opening a drop did not leave one drop on the main menu's row"
+shots=(3_main_text 4_supply_drops 6_supply_drops 8_supply_character 10_supply_variants)
+for shot in "${shots[@]}"; do
+  [ -f "shots/$shot.png" ] || fail "the screen $shot was not photographed (exit status $rc)"
+  read -r width height colours <<<"$("$check" "shots/$shot.png")"
   [ "${colours:-0}" -ge 50 ] || fail "the screenshot $shot is blank or uniform (${width:-?}x${height:-?}, ${colours:-0} colours)"
 done
-cmp -s "$drops" "$variants" && fail "the variant list looks like the supply-drop screen"
+cmp -s shots/4_supply_drops.png shots/6_supply_drops.png && fail "the opened drop's cards were not drawn over the boxes"
+cmp -s shots/8_supply_character.png shots/10_supply_variants.png && fail "the variant list looks like the character list"
 echo "supply run: ok (exit status $rc)"
