@@ -10,7 +10,8 @@
 # walking to it, waits, tells the player, sets the progress it reached and
 # wins the mission; the developer driver presses use, melee, next weapon and
 # aim on its schedules (the scripts hear them by their command names, the
-# next-weapon press turns the player's guns round); the progress goes to the
+# next-weapon press turns the player's guns round), and the scripts see the
+# aim button held and the stance the test switch gives; the progress goes to the
 # file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
 # the automatic run ends the program after the end. A second run follows
 # the guard from where the driver places the player and fires on its
@@ -28,7 +29,7 @@ fail() { echo "$1"; echo "--- log:"; tail -60 tarnwick.log 2>/dev/null; exit 1; 
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 TARNWICK_FX_TRACE=1 TARNWICK_STAGE_TRACE=sample_dummy TARNWICK_BRUSH_TRACE=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_USE_AT=0.3 TARNWICK_CAMPAIGN_COMMAND="+melee@0.4,weapnext@0.5" TARNWICK_CAMPAIGN_ADS=0.6-0.9 \
-  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
+  TARNWICK_CAMPAIGN_STANCE=crouch@0.5 TARNWICK_CAMPAIGN_PROGRESS="$dir/progress/campaign.txt" timeout 150 ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 for line in "campaign: Outpost (sp_outpost)" \
@@ -50,10 +51,12 @@ for line in "campaign: Outpost (sp_outpost)" \
     "script: lsc: command outpost_swing" \
     "script: lsc: command outpost_next" \
     "script: lsc: command outpost_aim" \
+    "script: lsc: holding aim crouch" \
     'campaign: the player'"'"'s guns ["m16", "beretta"]' \
     "campaign: the view blurs (amount "; do
   grep -qF -- "$line" tarnwick.log || fail "no line '$line'"
 done
+grep -qF "script: lsc: holding fire" tarnwick.log && fail "the scripts saw a fire button no one held"
 # The script's wait of one second lies between its start and the mission's end.
 start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cut -d: -f1)
 done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
@@ -74,7 +77,7 @@ awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a 
 # Again with the player placed beyond the guard and the driver following
 # him (the only axis actor) at 600 inches a second as he walks off toward
 # the gate, and firing twice a second: the player runs after the guard and
-# the scripts hear the fire presses.
+# the scripts hear the fire presses and see the button held.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PLACE="600,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
@@ -83,6 +86,7 @@ rc=$?
 [ "$rc" = 0 ] || fail "the following run ended with status $rc"
 grep -qF "campaign: placed the player at [600, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
 grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the following run"
+grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts never saw the fire button held"
 px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
 awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
 echo "campaign run: ok"

@@ -12,11 +12,15 @@
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/missions.hpp"
+#include "game/campaign/player_input.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/movement/movement_plugin.hpp"
+#include "game/player/input_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/startup/options.hpp"
 #include "game/state/game_state.hpp"
@@ -62,7 +66,7 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
-  app.add_systems(eng::Update, {script::campaign_level_start, script::run_level_scripts, script::run_script_runtime,
+  app.add_systems(eng::Update, {script::campaign_level_start, input::campaign_player_input, script::run_level_scripts, script::run_script_runtime,
                                   script::campaign_brush_models, script::campaign_player_turret_fire,
                                   script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
@@ -72,6 +76,11 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {campaign_player_death, campaign_objectives_update, campaign_mission_end, campaign_autorun})
       .chain()
       .after(CampaignSet::Ticked)
+      .run_if(campaign_running);
+  app.add_systems(eng::Update, input::campaign_scripted_input)
+      .after(player::InputSet::Read)
+      .before(movement::MovementSet::Move)
+      .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running);
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn).in_set(MatchStartSet::Spawn);

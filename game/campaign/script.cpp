@@ -33,6 +33,7 @@
 #include "game/campaign/walk.hpp"
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/commands.hpp"
+#include "game/campaign/player_input.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -524,6 +525,10 @@ std::optional<PlayerLinkPose> player_link_pose(const lvl::LevelState& level) {
   }
   if (link.ride && rec->classname == "misc_turret")
     if (const auto placed = lvl::level_spawn_key_value(*rec, "angles")) pose.angles = parse_angles_pair(*placed);
+  // The offset turns with the linked entity's yaw only (a NaN component counts as set).
+  const lvl::Vec3& off = link.offset;
+  if (!(off[0] == 0 && off[1] == 0 && off[2] == 0))
+    pose.position = lvl::local_to_world(pose.position, {0, pose.angles[1], 0}, off);
   return pose;
 }
 
@@ -658,6 +663,7 @@ void campaign_script_reset(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   host.job.reset();  // the thread holds its own share of the slot and ends on its own
   host.runner.reset();
+  input::set_campaign_force_input(false, 0);
 }
 
 void campaign_common_zone_start(eng::World& world) {

@@ -237,6 +237,31 @@ TEST(PlayerLink, PoseOfTheLinkedRecord) {
   EXPECT_FALSE(player_link_pose(level));
 }
 
+// The link's offset is placed in the linked entity's frame turned by its yaw
+// alone: pitch and roll do not tilt it.
+TEST(PlayerLink, OffsetTurnsWithTheYaw) {
+  struct Case {
+    const char* name;
+    lvl::Vec3 angles, offset, want;
+  };
+  const Case cases[] = {
+      {"no offset", {30, 90, 10}, {0, 0, 0}, {10, 20, 30}},
+      {"forward at yaw 90 is along y", {0, 90, 0}, {16, 0, 0}, {10, 36, 30}},
+      {"forward at yaw 0 is along x", {0, 0, 0}, {16, 0, 0}, {26, 20, 30}},
+      {"left at yaw 0 is along y", {0, 0, 0}, {0, 8, 0}, {10, 28, 30}},
+      {"pitch and roll leave it level", {45, 180, 30}, {16, 0, 4}, {-6, 20, 34}},
+  };
+  for (const Case& c : cases) {
+    lvl::LevelState level = lvl::level_load_map_entities({{{"classname", "script_model"}, {"origin", "0 0 0"}}}, {});
+    lvl::level_set_entity_pose(level, 1, {10, 20, 30}, c.angles);
+    level.player_link = lvl::PlayerLink{std::nullopt, 1, 180, 180, 180, 180, false, false, c.offset};
+    const auto pose = player_link_pose(level);
+    ASSERT_TRUE(pose) << c.name;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(pose->position[k], c.want[k], 1e-3) << c.name << " axis " << k;
+    EXPECT_EQ(pose->angles, c.angles) << c.name;  // the offset moves the place, not the view
+  }
+}
+
 // Looking about while linked: the offsets add up, stay within the limits, and
 // zero limits keep the view on the link's direction.
 TEST(PlayerLink, ViewWithinTheLimits) {

@@ -237,6 +237,7 @@ struct PlayerLink {
   float right = 180, left = 180, top = 180, bottom = 180;
   bool delta = false;
   bool ride = false;
+  Vec3 offset{0, 0, 0};  // inches (forward, left, up), turned with the linked entity's yaw
 };
 struct VehiclePath {
   std::optional<std::uint64_t> current, next, wait;

@@ -19,8 +19,8 @@ namespace {
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
 // player is shell-shocked and armed, a fire burns, the radio operator (a
 // staged model) waves, the gate (a script brush model) rises and the guard
-// walks to the gate; a thread reports the player's use, melee, next-weapon,
-// fire and aim commands; the script waits a second, tells where the operator's
+// walks to the gate; threads report the player's use, melee, next-weapon,
+// fire and aim commands and the first frames he holds aim and fire down; the script waits a second, tells where the operator's
 // hand, the gate and the guard are, takes
 // the banner down, tells the player (a line
 // of the level's string table, which replaces the common zone's of that
@@ -48,6 +48,8 @@ main()
 	level.player giveweapon("beretta");
 	level.player giveweapon("m16");
 	level.player thread watch_commands();
+	level.player thread watch_held("aim");
+	level.player thread watch_held("fire");
 	fire = loadfx("fire/sample_barrel_fire");
 	playloopedfx(fire, 1, (128, 64, 0));
 	operator = getent("outpost_radio", "targetname");
@@ -79,6 +81,14 @@ watch_commands()
 	self thread report_command("outpost_next");
 	self thread report_command("outpost_fire");
 	self thread report_command("outpost_aim");
+}
+
+// The first frame the player holds a button down, with his stance then.
+watch_held(button)
+{
+	while (!(button == "aim" && self adsbuttonpressed()) && !(button == "fire" && self attackbuttonpressed()))
+		wait 0.05;
+	print("holding", button, self getstance());
 }
 
 report_command(name)

@@ -1,0 +1,120 @@
+#include "game/campaign/player_input.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "lsc/vm.hpp"
+
+namespace campaign::input {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(HeldCommands, OrderAndTheAimRule) {
+  struct Case {
+    const char* name;
+    HeldButtons held;
+    float ads;
+    Names want;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 0.0f, {}},
+      {"every button", {true, true, true, true, true, true}, 0.0f,
+       {"+attack", "+speed_throw", "+activate", "+melee", "+frag", "+smoke"}},
+      {"aim above half without the button", {.use = true}, 0.51f, {"+speed_throw", "+activate"}},
+      {"aim at exactly half is not held", {.fire = true}, 0.5f, {"+attack"}},
+      {"button and full aim give one command", {.aim = true, .smoke = true}, 1.0f, {"+speed_throw", "+smoke"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(held_commands(c.held, c.ads), c.want) << c.name;
+}
+
+TEST(TestSwitches, AimWindows) {
+  struct Case {
+    const char* windows;
+    double now;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"10-20,35", 9.99, false}, {"10-20,35", 10, true},   {"10-20,35", 20, true},  {"10-20,35", 25, false},
+      {"10-20,35", 35, true},    {"10-20,35", 1e9, true},  {"-5", 0, true},         {"-5", 5, true},
+      {"-5", 5.01, false},       {"x-4", 2, true},         {"3-y", 1e12, true},     {"", 0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ads_window_holds(c.windows, c.now), c.holds) << c.windows << " at " << c.now;
+}
+
+TEST(TestSwitches, ThrowsForThreeTenthsOfASecond) {
+  const char* items = "frag@12,flash@12.1";
+  const std::pair<double, int> cases[] = {{11.99, 0}, {12.0, 1}, {12.05, 1}, {12.1, 2}, {12.35, 2}, {12.39, 2},
+                                          {12.4, 0},  {13, 0}};
+  for (const auto& [now, kind] : cases) EXPECT_EQ(throw_request(items, now), kind) << now;
+  EXPECT_EQ(throw_request("Frag@1", 1.1), 2);  // only the exact name is a frag
+  EXPECT_EQ(throw_request("frag@soon,frag", 0), 0);
+}
+
+TEST(TestSwitches, StanceFromTheLastItemWhoseTimeHasCome) {
+  const char* items = "crouch@5,prone@9,stand@20";
+  const std::pair<double, const char*> cases[] = {{4.9, "own"}, {5, "crouch"}, {9, "prone"}, {19.9, "prone"},
+                                                  {20, "stand"}};
+  for (const auto& [now, want] : cases) EXPECT_EQ(scripted_stance(items, now, "own"), want) << now;
+  EXPECT_EQ(scripted_stance("kneel@1", 2, "prone"), "stand");
+  EXPECT_EQ(scripted_stance("prone@x,crouch", 2, "stand"), "stand");  // unreadable items are skipped
+}
+
+TEST(ScriptInputFrame, SwitchesRaiseTheAimAndSetTheStance) {
+  TestSwitches tests{"1-2", "smoke@1", "prone@0"};
+  const ScriptInput in = script_input_frame({}, 0.2f, 1, tests, 1.5);
+  EXPECT_TRUE(in.force_ads);
+  EXPECT_FLOAT_EQ(in.ads, 0.6f);
+  EXPECT_EQ(in.force_throw, 0);  // 1.5 is past smoke's 0.3 s
+  EXPECT_EQ(in.stance, "prone");
+  EXPECT_EQ(in.held, Names{"+speed_throw"});
+
+  const ScriptInput own = script_input_frame({}, 0.9f, 1, {}, 1.5);
+  EXPECT_FALSE(own.force_ads);
+  EXPECT_FLOAT_EQ(own.ads, 0.9f);  // the aim is only ever raised
+  EXPECT_EQ(own.stance, "crouch");
+  EXPECT_EQ(stance_name(7), "prone");  // past prone stays prone
+}
+
+// A level script waiting for the use button: it hears it only in the frames
+// the player's input holds it, with the stance and aim of that frame.
+TEST(ScriptInputFrame, ALevelScriptWaitsForTheUseButton) {
+  namespace lvl = lsc::level;
+  setenv("LSC_PRINTLN", "", 1);
+  lsc::vm::Vm vm = lsc::vm::vm_new();
+  std::vector<std::string> lines;
+  vm.print_sink = [&](std::string_view l) { lines.emplace_back(l); };
+  ASSERT_TRUE(lsc::vm::lsc_compile_script(vm, "test/held", R"(
+main() {
+  p = getentarray("player", "classname")[0];
+  while (!p usebuttonpressed()) wait 0.05;
+  print("used", p getstance(), p adsbuttonpressed(), p attackbuttonpressed());
+  while (p usebuttonpressed()) wait 0.05;
+  print("let go");
+}
+)"));
+  ASSERT_TRUE(lsc::vm::vm_link(vm).empty());
+  const std::vector<lvl::EntityPairs> ents = {{{"classname", "worldspawn"}}};
+  lvl::LevelState level = lvl::level_load_map_entities(ents, {});
+  lvl::level_spawn_map_objects(level, vm, ents);
+  const auto main = lsc::vm::vm_find_function(vm, "test/held", "main");
+  ASSERT_TRUE(main);
+  lsc::vm::vm_thread_function(vm, *main, lsc::ScriptValue::of_object(vm.level_obj), {});
+
+  const TestSwitches tests{std::nullopt, std::nullopt, "crouch@0.2"};
+  for (int frame = 0; frame < 12; ++frame) {
+    const double t = frame * 0.05;
+    HeldButtons held;
+    held.use = frame >= 5 && frame < 8;
+    write_script_input(level, script_input_frame(held, 0.75f, 0, tests, t));
+    lvl::level_think_frame(level, vm, t);
+    lsc::vm::vm_run_frame(vm, level, t);
+    if (frame == 4) EXPECT_TRUE(lines.empty());
+  }
+  EXPECT_TRUE(vm.errors.empty()) << vm.errors.front();
+  EXPECT_EQ(lines, (Names{"lsc: used crouch 1 0", "lsc: let go"}));
+}
+
+}  // namespace
+}  // namespace campaign::input
