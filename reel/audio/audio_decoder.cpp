@@ -150,6 +150,14 @@ AudioDecoder::AudioDecoder(std::uint32_t sample_rate, unsigned channels, bool dc
   edges_[bands] = n_;
 
   twiddles_ = fft_twiddles(dct_ ? 2 * std::size_t{n_} : n_);
+  if (dct_) {
+    rotation_.resize(n_);
+    const float two_n = static_cast<float>(2 * n_);
+    for (std::uint32_t k = 0; k < n_; ++k) {
+      const float a = static_cast<float>(k) * 3.1415927f / two_n;
+      rotation_[k] = Complex{std::cos(a), std::sin(a)};
+    }
+  }
   overlap_buffers_.assign(block_channels_, std::vector<float>(overlap_, 0.0f));
   coefs_.assign(n_ + 2, 0.0f);
   z_.assign(dct_ ? 2 * std::size_t{n_} : n_, Complex{});
@@ -203,11 +211,7 @@ void AudioDecoder::read_coefficients(BitReader& r) {
 void AudioDecoder::transform(std::vector<float>& samples) {
   const std::uint32_t n = n_;
   if (dct_) {
-    const float two_n = static_cast<float>(2 * n);
-    for (std::uint32_t k = 0; k < n; ++k) {
-      const float a = static_cast<float>(k) * 3.1415927f / two_n;
-      z_[k] = Complex{std::cos(a) * coefs_[k], std::sin(a) * coefs_[k]};
-    }
+    for (std::uint32_t k = 0; k < n; ++k) z_[k] = Complex{rotation_[k].re * coefs_[k], rotation_[k].im * coefs_[k]};
     for (std::size_t k = n; k < 2 * std::size_t{n}; ++k) z_[k] = Complex{};
     fft_in_place(z_, twiddles_);
     const float inv = 1.0f / static_cast<float>(n);

@@ -62,6 +62,9 @@ class AudioDecoder {
   std::array<float, 96> quant_{};
   std::vector<std::uint32_t> edges_;
   std::vector<Complex> twiddles_;
+  // The DCT variant's per-coefficient rotation (cos, sin of k pi / 2n),
+  // the same for every block.
+  std::vector<Complex> rotation_;
   std::vector<std::vector<float>> overlap_buffers_;
   bool first_ = true;
   // Scratch, kept to avoid allocating per block.

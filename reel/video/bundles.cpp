@@ -159,10 +159,10 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
     const CodeEntry* low_table = lookup[bs.b[kColours].tree.table].data();
     const std::uint8_t* low_map = bs.b[kColours].tree.map.data();
     for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint8_t high = tree_value(r, lookup, bs.colour_high[context]);
-      context = high;
-      const std::uint8_t low = tree_value_in(r, low_table, low_map);
+      const Tree& high_tree = bs.colour_high[context];
+      const auto [high, low] = tree_pair_in(r, lookup[high_tree.table].data(), high_tree.map.data(), low_table, low_map);
       out[i] = high * 16 + low;
+      context = high;
     }
     bs.colour_context = context;
   }
@@ -172,9 +172,10 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
 template <class Reader>
 void fill_patterns(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
   std::int32_t* out = bundle.room(n);
+  const CodeEntry* table = lookup[bundle.tree.table].data();
+  const std::uint8_t* map = bundle.tree.map.data();
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint8_t low = tree_value(r, lookup, bundle.tree);
-    const std::uint8_t high = tree_value(r, lookup, bundle.tree);
+    const auto [low, high] = tree_pair_in(r, table, map, table, map);
     out[i] = high * 16 + low;
   }
   bundle.decoded += n;

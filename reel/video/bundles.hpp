@@ -54,6 +54,32 @@ inline std::uint8_t tree_value_in(Reader& r, const CodeEntry* table, const std::
   return map[e.symbol];
 }
 
+// tree_value from the word reader: one look-ahead check.
+inline std::uint8_t tree_value(WordReader& r, const CodeLookup& lookup, const Tree& tree) {
+  return tree_value_in(r, lookup[tree.table].data(), tree.map.data());
+}
+
+// Two values in a row, the first through table `a`, the second through `b`;
+// from the word reader one look-ahead check covers both codes.
+struct ValuePair {
+  std::uint8_t first, second;
+};
+inline ValuePair tree_pair_in(WordReader& r, const CodeEntry* a, const std::uint8_t* a_map, const CodeEntry* b,
+                              const std::uint8_t* b_map) {
+  r.ensure(16);
+  const CodeEntry e = a[r.word() & 127];
+  r.consume(e.length);
+  const CodeEntry f = b[r.word() & 127];
+  r.consume(f.length);
+  return {a_map[e.symbol], b_map[f.symbol]};
+}
+template <class Reader>
+inline ValuePair tree_pair_in(Reader& r, const CodeEntry* a, const std::uint8_t* a_map, const CodeEntry* b,
+                              const std::uint8_t* b_map) {
+  const std::uint8_t first = tree_value_in(r, a, a_map);
+  return {first, tree_value_in(r, b, b_map)};
+}
+
 struct Bundle {
   Tree tree;
   unsigned count_width = 0;

@@ -195,13 +195,23 @@ void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
   };
   r.ensure(3);
   for (std::int32_t mask = 1 << r.take(3); mask != 0; mask >>= 1) {
+    // The refinement bits of the values placed so far, up to 32 at a time;
+    // only their ones cost anything.
     const unsigned refine = touched_count;
-    for (unsigned i = 0; i < refine; ++i) {
-      r.ensure(1);
-      if (!r.take_bit()) continue;
-      std::int32_t& v = block[touched[i]];
-      v += v >= 0 ? mask : -mask;
-      if (!spend()) return;
+    for (unsigned i = 0; i < refine;) {
+      const unsigned n = std::min(refine - i, 32u);
+      r.ensure(n);
+      for (std::uint64_t ones = r.word() & ((std::uint64_t{1} << n) - 1); ones != 0; ones &= ones - 1) {
+        const auto t = static_cast<unsigned>(std::countr_zero(ones));
+        std::int32_t& v = block[touched[i + t]];
+        v += v >= 0 ? mask : -mask;
+        if (!spend()) {
+          r.consume(t + 1);
+          return;
+        }
+      }
+      r.consume(n);
+      i += n;
     }
     auto place = [&](unsigned c) {
       if (c > 63) return false;
