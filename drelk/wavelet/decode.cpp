@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace drelk {
 
 int wavelet_pixel_bytes(int variant) {
@@ -414,6 +418,49 @@ template <int V>
   return ((b & 0xFFFFu) | ((b >> 16) & 0xFFFF0000u)) | kFixedBytes[V];
 }
 
+#if defined(__SSE2__)
+// A pshufd selector taking lane sel[i] into lane i.
+constexpr int shuffle_of(const int (&sel)[4]) { return sel[0] | sel[1] << 2 | sel[2] << 4 | sel[3] << 6; }
+// For each coded channel, the byte of the lower pixel it reads; for each
+// RGBA byte, the coded channel it shows (the fixed bytes take any lane).
+constexpr int kLowSelect[5] = {shuffle_of({2, 1, 0, 3}), shuffle_of({2, 1, 0, 0}), shuffle_of({0, 3, 0, 0}),
+                               shuffle_of({0, 0, 0, 0}), shuffle_of({3, 0, 0, 0})};
+constexpr int kByteSelect[5] = {shuffle_of({2, 1, 0, 3}), shuffle_of({2, 1, 0, 0}), shuffle_of({0, 0, 0, 1}),
+                                shuffle_of({0, 0, 0, 0}), shuffle_of({0, 0, 0, 0})};
+
+// Writes a block's four pixels from each coded channel's low value, correction
+// bit and three differences: the four channels side by side in 32-bit lanes
+// (the sums stay far inside 16 bits, so the saturating pack is exact and the
+// mask keeps each value's low byte, as the byte stores of
+// wavelet_unpack_block do).
+template <int V>
+[[gnu::always_inline]] inline void write_block(const std::uint8_t* l, const std::int32_t (&s)[4],
+                                               const std::int32_t (&p)[4], const std::int32_t (&q)[4],
+                                               const std::int32_t (&r)[4], std::uint8_t* o, std::size_t row) {
+  std::uint32_t low_word;
+  std::memcpy(&low_word, l, 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low_bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(low_word)), zero), zero);
+  const __m128i low = _mm_shuffle_epi32(low_bytes, kLowSelect[V]);
+  const __m128i vp = _mm_set_epi32(p[3], p[2], p[1], p[0]), vq = _mm_set_epi32(q[3], q[2], q[1], q[0]);
+  const __m128i vr = _mm_set_epi32(r[3], r[2], r[1], r[0]), vs = _mm_set_epi32(s[3], s[2], s[1], s[0]);
+  const __m128i a2 = _mm_add_epi32(low, low);
+  const __m128i t1 = _mm_add_epi32(a2, vp), t2 = _mm_sub_epi32(a2, vp);
+  const __m128i u = _mm_add_epi32(vq, vr), v = _mm_sub_epi32(vq, vr);
+  auto bytes = [](__m128i x) __attribute__((always_inline)) { return _mm_shuffle_epi32(x, kByteSelect[V]); };
+  const __m128i o0 = bytes(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(t1, u), 1), vs));
+  const __m128i o1 = bytes(_mm_srai_epi32(_mm_sub_epi32(t1, u), 1));
+  const __m128i o2 = bytes(_mm_srai_epi32(_mm_add_epi32(t2, v), 1));
+  const __m128i o3 = bytes(_mm_srai_epi32(_mm_sub_epi32(t2, v), 1));
+  const __m128i low_byte = _mm_set1_epi16(0xFF);
+  const __m128i top = _mm_and_si128(_mm_packs_epi32(o0, o1), low_byte);
+  const __m128i bottom = _mm_and_si128(_mm_packs_epi32(o2, o3), low_byte);
+  __m128i px = _mm_packus_epi16(top, bottom);
+  if constexpr (kFixedBytes[V] != 0) px = _mm_or_si128(px, _mm_set1_epi32(static_cast<int>(kFixedBytes[V])));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), px);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o + row), _mm_unpackhi_epi64(px, px));
+}
+#else
 // Writes a block's four pixels from each coded channel's low value, correction
 // bit and three differences.
 template <int V>
@@ -430,6 +477,7 @@ template <int V>
   std::memcpy(o, &top, 8);
   std::memcpy(o + row, &bottom, 8);
 }
+#endif
 
 // Readers for decode_block: the register buffer with no end checks, or the
 // checked cursor near the body's end. A group is a sign bit and three
