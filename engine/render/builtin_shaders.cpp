@@ -691,14 +691,21 @@ void main() {
 )glsl";
 
 constexpr const char* kSkyboxFrag = R"glsl(// Skybox fragment stage: reproduces the cube-map sky drawn behind everything,
-// its texels scaled by the skybox brightness and the camera's exposure.
+// its texels scaled by the skybox brightness and the camera's exposure, the
+// view direction turned by the sky's rotation (a quaternion) first.
 #version 460
 #include "embedded://eng/render/view.glsl"
 layout(set = 1, binding = 1) uniform samplerCube sky;
+layout(push_constant) uniform SkyPush {
+  vec4 rotation;  // x, y, z, w
+} sky_push;
 layout(location = 0) in vec3 v_direction;
 layout(location = 0) out vec4 out_color;
 void main() {
-  out_color = vec4(texture(sky, normalize(v_direction)).rgb * view.misc.y * view.misc.x, 1.0);
+  vec3 d = normalize(v_direction);
+  vec3 q = sky_push.rotation.xyz;
+  vec3 turned = d + 2.0 * cross(q, cross(q, d) + sky_push.rotation.w * d);
+  out_color = vec4(texture(sky, turned).rgb * view.misc.y * view.misc.x, 1.0);
 }
 )glsl";
 

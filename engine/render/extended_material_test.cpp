@@ -165,6 +165,70 @@ void main() { out_color = vec4(no_such_value); }
   r().destroy_image(t);
 }
 
+// An own vertex stage moves the vertices by the extension's block (read in
+// the vertex stage), in the main pass and in the prepass alike.
+TEST_F(ExtendedMaterialTest, OwnVertexStageMovesTheMesh) {
+  add_tint_shader();
+  ASSERT_TRUE(r().shaders().add("embedded://test/shifted_world.vert", R"glsl(#version 460
+// Test vertex stage: the standard placement, then along world x by params[2].x.
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+layout(set = 2, binding = 0, std140) uniform Extension { vec4 params[21]; } ext;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 3) in vec2 a_uv0;
+void main() {
+  vec4 world = mesh.world_from_local * vec4(a_position, 1.0);
+  world.x += ext.params[2].x;
+  v_world_position = world.xyz;
+  v_world_normal = normalize(mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz) * a_normal);
+  v_world_tangent = vec4(1.0, 0.0, 0.0, 1.0);
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv0;
+  v_color = vec4(1.0);
+  v_mesh_flags = mesh.skin.z;
+  v_mesh_tag = 0u;
+  v_clip = view.clip_from_world * world;
+  v_previous_clip = v_clip;
+  gl_Position = v_clip;
+}
+)glsl"));
+  ImageId t = target();
+  struct Case {
+    const char* what;
+    float shift;
+    bool prepass;
+    bool left_covered, right_covered;
+  };
+  const Case cases[] = {
+      {"in place", 0.0f, false, true, false},
+      {"moved right", 1.2f, false, false, true},
+      {"moved right behind a prepass", 1.2f, true, false, true},
+  };
+  for (const Case& c : cases) {
+    ExtendedMaterialDesc d = desc({}, {1, 1, 1, 1}, 0.0f);
+    d.vertex_shader = "embedded://test/shifted_world.vert";
+    d.uniform_data = block({1, 1, 1, 1}, 0.0f);
+    std::array<glm::vec4, 21> params{};
+    std::memcpy(params.data(), d.uniform_data.data(), sizeof params);
+    params[2].x = c.shift;
+    std::memcpy(d.uniform_data.data(), params.data(), sizeof params);
+    auto m = r().create_material(d);
+    ASSERT_TRUE(m) << m.error().to_string();
+    EXPECT_TRUE(r().take_shader_errors().empty()) << c.what;
+    Frame f = frame_of(t, *m);
+    f.cameras[0].depth_prepass = c.prepass;
+    Image img = render(f, t);
+    const glm::ivec3 colour = to_srgb8({0.2f, 0.4f, 0.6f}), clear{0, 0, 0};
+    // World x -0.83 (inside the unmoved quad) and +1.25 (inside the moved one only).
+    expect_rgb(img, kSize / 4, kSize / 2, c.left_covered ? colour : clear, 2, c.what);
+    expect_rgb(img, kSize * 7 / 8, kSize / 2, c.right_covered ? colour : clear, 2, c.what);
+    r().destroy_material(*m);
+  }
+  r().destroy_image(t);
+}
+
 TEST_F(ExtendedMaterialTest, RejectsMismatchedSlotsAndShapes) {
   add_tint_shader();
   ImageId flat = *r().create_image(Image::solid(1, 1, {255, 255, 255, 255}));

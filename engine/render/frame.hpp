@@ -3,6 +3,7 @@
 // The renderer owns GPU objects behind small ids; 0 is "none".
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -67,12 +68,16 @@ struct ExtensionTexture {
 // depth bias, the vertex stage) stays, and the extension adds set 2 (its
 // uniform block at binding 0 when not empty, its textures at bindings 1..n)
 // and its own fragment stage for the main pass, and optionally for the
-// prepass (which otherwise runs the standard one). The fragment stage includes
+// prepass (which otherwise runs the standard one). An own vertex stage, when
+// given, serves both passes; it gets the draw's placement as push constants
+// (as a custom material's does) and its draws are not culled by the mesh's
+// bounds, since it may move the vertices. The fragment stage includes
 // embedded://eng/render/standard_material.glsl and calls its functions. A
 // fragment stage that does not compile is reported once (see
 // Renderer::take_shader_errors) and the material draws as its standard part.
 struct ExtendedMaterialDesc {
   StandardMaterialDesc standard;
+  std::string vertex_shader;  // empty: the standard vertex stage
   std::string fragment_shader;
   // Writes the prepass outputs of embedded://eng/render/prepass_io.glsl; empty: the standard prepass stage.
   std::string prepass_fragment_shader;
@@ -130,6 +135,8 @@ struct CameraView {
   ImageId cube_copy_target;
   std::uint32_t cube_copy_face = 0;
   float skybox_brightness = 1.0f;  // texels times this times the exposure
+  glm::vec4 skybox_rotation{0, 0, 0, 1};  // quaternion (x, y, z, w) turning the view direction before the lookup
+  std::string gpu_span;  // name of the camera's GPU time span; empty: "cam" and its order
   std::uint32_t max_cascades = 4;  // directional shadow cascades this view keeps, nearest first
   // The prepass: before the main pass, the opaque and masked draws of
   // materials with the standard vertex stage lay down depth (the main pass

@@ -489,6 +489,7 @@ MaterialId upload_extended(World& world, RendererState& st, const ExtendedMateri
   desc.standard.emissive_texture = resolve_image(world, st, s.emissive_texture);
   desc.standard.occlusion_texture = resolve_image(world, st, s.occlusion_texture);
   desc.standard.lightmap_texture = resolve_image(world, st, s.lightmap_texture);
+  desc.vertex_shader = m.vertex_shader;
   desc.fragment_shader = m.fragment_shader;
   desc.prepass_fragment_shader = m.prepass_fragment_shader;
   desc.uniform_data = m.uniform_data;
@@ -903,7 +904,11 @@ void extract_render_world(World& world) {
     v.render_layers = layers ? layers->mask : 1;
     v.exposure = exposure.multiplier();
     if (fog) v.fog = fog->settings;
-    if (sky) v.skybox_brightness = sky->brightness;
+    if (sky) {
+      v.skybox_brightness = sky->brightness;
+      v.skybox_rotation = {sky->rotation.x, sky->rotation.y, sky->rotation.z, sky->rotation.w};
+    }
+    if (const auto* span = world.get<const GpuSpanName>(e)) v.gpu_span = span->name;
     if (const auto* limit = world.get<const ShadowCascadeLimit>(e)) v.max_cascades = limit->max;
     extract_post_effects(world, e, v.post);
     if (const Msaa* msaa = world.get<const Msaa>(e)) v.msaa_samples = msaa->samples;
@@ -1009,8 +1014,10 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
   // Spans of the frame the GPU finished before this one was recorded.
   if (diagnostics.gpu_timing && r.stats().frames != st.spans_frame) {
     st.spans_frame = r.stats().frames;
-    for (const render::GpuSpan& span : r.stats().gpu_spans)
-      diagnostics.series["render/" + span.name + "/elapsed_gpu"].add(span.milliseconds);
+    // Spans sharing a name (cameras named alike) add up to one value a frame.
+    std::map<std::string, double> frame_spans;
+    for (const render::GpuSpan& span : r.stats().gpu_spans) frame_spans[span.name] += span.milliseconds;
+    for (const auto& [name, ms] : frame_spans) diagnostics.series["render/" + name + "/elapsed_gpu"].add(ms);
   }
   // Material shaders that failed: each reported once; their materials draw as standard ones.
   for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});

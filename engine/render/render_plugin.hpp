@@ -77,12 +77,14 @@ struct CustomMaterial {
 // stays as it is, the extension adds its uniform block (set 2, binding 0,
 // std140), its textures (set 2, bindings 1..n, 2-D or cube) and its own
 // fragment stages for the main pass and, optionally, the prepass (embedded://
-// paths, as for CustomMaterial). A stage that does not compile is reported
+// paths, as for CustomMaterial), and optionally its own vertex stage for
+// both (placement as push constants, not culled by the mesh's bounds). A stage that does not compile is reported
 // once as a render error and the material draws as its standard part. The
 // extension's shape (stages, block size, slot kinds) is fixed for a GPU
 // copy: changing it makes a new one.
 struct ExtendedMaterial {
   StandardMaterial standard;
+  std::string vertex_shader;  // empty: the standard vertex stage
   std::string fragment_shader;
   std::string prepass_fragment_shader;
   std::vector<std::uint8_t> uniform_data;
@@ -342,9 +344,17 @@ struct CubeFaceCopy {
 };
 
 // A cube-map sky behind a camera's scene; texels scaled by brightness (nits).
+// The view direction is turned by `rotation` before the cube is looked up.
 struct Skybox {
   ImageRef image;
   float brightness = 1000.0f;
+  glm::quat rotation{1, 0, 0, 0};
+};
+
+// On a camera: the name its GPU time span is reported under (diagnostics
+// "render/<name>/elapsed_gpu"); cameras sharing a name add up in a frame.
+struct GpuSpanName {
+  std::string name;
 };
 
 // Captures the next frame of a render-target image (or of the primary window

@@ -401,6 +401,27 @@ TEST_F(RenderPluginTest, GpuTimePerCameraWhenAskedFor) {
   EXPECT_GE(*shadows->second.latest(), 0.0);
 }
 
+// Cameras named alike report one span, their times added, once a frame.
+TEST_F(RenderPluginTest, NamedGpuSpansAddUpPerFrame) {
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{unlit({1, 1, 1, 1})});
+  for (int order : {-2, -1}) {
+    Camera cam;
+    cam.order = order;
+    cam.target = RenderTarget::to_image(world().resource_mut<Assets<Image>>().add(Image::target(8, 8)));
+    world().spawn(cam, Transform::from_xyz(0, 0, 2), Exposure::from_multiplier(1.0f), GpuSpanName{"faces"});
+  }
+  world().resource_mut<RenderDiagnostics>().gpu_timing = true;
+  for (int i = 0; i < 4; ++i) app.update();
+  const auto& series = world().resource<const RenderDiagnostics>().series;
+  auto it = series.find("render/faces/elapsed_gpu");
+  ASSERT_NE(it, series.end());
+  ASSERT_TRUE(it->second.latest());
+  EXPECT_GE(*it->second.latest(), 0.0);
+  EXPECT_LE(it->second.history.size(), 4u) << "one value a frame for both cameras";
+  EXPECT_EQ(series.count("render/cam-2/elapsed_gpu") + series.count("render/cam-1/elapsed_gpu"), 0u);
+  EXPECT_EQ(series.count("render/cam0/elapsed_gpu"), 1u) << "the unnamed camera keeps its own span";
+}
+
 TEST_F(RenderPluginTest, HiddenEntitiesAndOtherLayersAreNotDrawn) {
   auto red = unlit({1, 0, 0, 1});
   Entity parent = world().spawn(Transform{}, Visibility::Hidden);

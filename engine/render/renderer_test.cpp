@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -675,6 +676,36 @@ TEST_F(RendererTest, CubeSkyboxBehindTheScene) {
   f.cameras[0].world_from_view = glm::rotate(glm::mat4(1), 1.5707963f, glm::vec3(1, 0, 0));
   img = render(f, t);
   expect_rgb(img, kSize / 2, kSize / 2, {0, 0, 255}, 0, "+y face");
+}
+
+// The sky's rotation turns the view direction before the lookup: looking
+// down -z, each turn shows the face the turned direction points at.
+TEST_F(RendererTest, SkyboxRotationTurnsTheSky) {
+  ImageId t = target();
+  const std::array<glm::u8vec4, 6> faces = {glm::u8vec4{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
+                                            {255, 255, 0, 255},         {0, 255, 255, 255}, {255, 0, 255, 255}};
+  auto sky = r().create_image(Image::solid_cube(4, faces));
+  ASSERT_TRUE(sky) << sky.error().to_string();
+  struct Case {
+    const char* name;
+    glm::quat turn;
+    glm::ivec3 seen;
+  };
+  const Case cases[] = {
+      {"identity: -z", glm::quat(1, 0, 0, 0), {255, 0, 255}},
+      {"quarter turn about y: -x", glm::angleAxis(1.5707963f, glm::vec3(0, 1, 0)), {0, 255, 0}},
+      {"half turn about y: +z", glm::angleAxis(3.1415927f, glm::vec3(0, 1, 0)), {0, 255, 255}},
+      {"quarter turn about x: +y", glm::angleAxis(1.5707963f, glm::vec3(1, 0, 0)), {0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    Frame f;
+    CameraView cam = camera(t, 10.0f);
+    cam.skybox = *sky;
+    cam.skybox_rotation = {c.turn.x, c.turn.y, c.turn.z, c.turn.w};
+    f.cameras.push_back(cam);
+    Image img = render(f, t);
+    expect_rgb(img, kSize / 2, kSize / 2, c.seen, 0, c.name);
+  }
 }
 
 TEST_F(RendererTest, HdrCameraMatchesAndKeepsWhatItDoesNotClear) {

@@ -364,7 +364,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     const auto span = static_cast<std::uint32_t>(pending_spans_.size());
     if (timed) {
       vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
-      pending_spans_.push_back(fmt::format("cam{}", cam->order));
+      pending_spans_.push_back(cam->gpu_span.empty() ? fmt::format("cam{}", cam->order) : cam->gpu_span);
     }
     result = draw_camera(cmd, frame, *cam, *target);
     if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);

@@ -356,9 +356,10 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const CustomMa
   return write_material_set(m, desc.textures, {});
 }
 
-base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::string& frag, bool ext_ubo,
+base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::string& vert, const std::string& frag,
+                                                                 bool ext_ubo,
                                                                  const std::vector<TextureSlotKind>& kinds) {
-  auto key = std::make_tuple(frag, ext_ubo, kinds);
+  auto key = std::make_tuple(vert, frag, ext_ubo, kinds);
   if (auto it = extended_index_.find(key); it != extended_index_.end()) return it->second;
   if (kinds.size() > 16) return base::fail("render: a material extension has at most 16 textures");
   const Program& standard = programs_[standard_program_];
@@ -366,11 +367,12 @@ base::Result<std::uint32_t> VulkanRenderer::extended_program_for(const std::stri
   p.extended = true;
   p.has_ubo = standard.has_ubo;
   p.textures = standard.textures;
-  p.standard_vertex = true;
+  // An own vertex stage takes its placement as push constants and is not culled by the mesh's bounds.
+  p.standard_vertex = vert.empty();
   p.set_layout = standard.set_layout;
   p.ext_ubo = ext_ubo;
   p.ext_textures = kinds;
-  p.vert = standard.vert;
+  p.vert = vert.empty() ? standard.vert : TW_TRY(shader_module(vert));
   p.frag = TW_TRY(shader_module(frag));
   p.frag_path = frag;
   std::vector<VkDescriptorSetLayoutBinding> bindings;
@@ -432,6 +434,10 @@ std::vector<TextureSlotKind> slot_kinds(const ExtendedMaterialDesc& desc) {
   for (const ExtensionTexture& t : desc.textures) kinds.push_back(t.kind);
   return kinds;
 }
+// What a failed build of the material's main stages is remembered by.
+std::string stages_key(const ExtendedMaterialDesc& desc) {
+  return desc.vertex_shader.empty() ? desc.fragment_shader : desc.vertex_shader + " + " + desc.fragment_shader;
+}
 }  // namespace
 
 // A fragment stage that fails is reported once, with the compiler's message;
@@ -440,31 +446,37 @@ base::Result<MaterialId> VulkanRenderer::create_material(const ExtendedMaterialD
   if (lost_) return fail_lost();
   GpuMaterial m;
   m.extended = true;
-  if (shader_failures_.contains(desc.fragment_shader)) {
+  const std::string stages = stages_key(desc);
+  if (shader_failures_.contains(stages)) {
     m.fallback = true;
-  } else if (auto program = extended_program_for(desc.fragment_shader, !desc.uniform_data.empty(), slot_kinds(desc));
+  } else if (auto program = extended_program_for(desc.vertex_shader, desc.fragment_shader, !desc.uniform_data.empty(),
+                                                 slot_kinds(desc));
              program) {
     m.program = *program;
   } else {
     const std::string message = program.error().to_string();
-    spdlog::error("render: material shader {} failed, drawing the standard material: {}", desc.fragment_shader,
-                  message);
-    shader_failures_[desc.fragment_shader] = message;
+    spdlog::error("render: material shader {} failed, drawing the standard material: {}", stages, message);
+    shader_failures_[stages] = message;
     shader_errors_.push_back(message);
     m.fallback = true;
   }
   if (m.fallback) m.program = standard_program_;
-  // The prepass: the extension's own stage when it has one that builds, else the standard one.
+  // The prepass: the extension's own stage when it has one that builds, else
+  // the standard one (behind the extension's own vertex stage when it has one,
+  // so the prepass sees the vertices where the main pass draws them).
   m.prepass_program = prepass_program_;
-  if (!m.fallback && !desc.prepass_fragment_shader.empty() && !shader_failures_.contains(desc.prepass_fragment_shader)) {
-    auto prepass = extended_program_for(desc.prepass_fragment_shader, !desc.uniform_data.empty(), slot_kinds(desc));
+  const std::string prepass_frag = !desc.prepass_fragment_shader.empty() ? desc.prepass_fragment_shader
+                                   : desc.vertex_shader.empty()          ? std::string()
+                                                                         : "embedded://eng/render/prepass.frag";
+  if (!m.fallback && !prepass_frag.empty() && !shader_failures_.contains(prepass_frag)) {
+    auto prepass = extended_program_for(desc.vertex_shader, prepass_frag, !desc.uniform_data.empty(), slot_kinds(desc));
     if (prepass) {
       m.prepass_program = *prepass;
     } else {
       const std::string message = prepass.error().to_string();
-      spdlog::error("render: material shader {} failed, the prepass draws the standard material: {}",
-                    desc.prepass_fragment_shader, message);
-      shader_failures_[desc.prepass_fragment_shader] = message;
+      spdlog::error("render: material shader {} failed, the prepass draws the standard material: {}", prepass_frag,
+                    message);
+      shader_failures_[prepass_frag] = message;
       shader_errors_.push_back(message);
     }
   }
@@ -486,14 +498,15 @@ base::Result<void> VulkanRenderer::update_material(MaterialId id, const Extended
   if (it == materials_.end() || !it->second.extended) return base::fail("render: not an extended material");
   GpuMaterial& m = it->second;
   // A material drawn as its standard part takes a new shader only by being made anew.
-  if (m.fallback && !shader_failures_.contains(desc.fragment_shader))
+  if (m.fallback && !shader_failures_.contains(stages_key(desc)))
     return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   if (!m.fallback) {
     const Program& p = programs_[m.program];
     if (desc.uniform_data.size() != (p.ext_ubo ? m.ext_ubo.size : 0) || slot_kinds(desc) != p.ext_textures ||
-        extended_index_.find(std::make_tuple(desc.fragment_shader, p.ext_ubo, p.ext_textures)) ==
+        extended_index_.find(std::make_tuple(desc.vertex_shader, desc.fragment_shader, p.ext_ubo, p.ext_textures)) ==
             extended_index_.end() ||
-        extended_index_.at(std::make_tuple(desc.fragment_shader, p.ext_ubo, p.ext_textures)) != m.program)
+        extended_index_.at(std::make_tuple(desc.vertex_shader, desc.fragment_shader, p.ext_ubo, p.ext_textures)) !=
+            m.program)
       return base::fail("render: an extended material's shader, block size and texture slots are fixed at creation");
   }
   wait_frame();

@@ -23,6 +23,9 @@ base::Result<void> VulkanRenderer::draw_skybox(VkCommandBuffer cmd, const Camera
   vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, prog.layout, 1, 1, &set, 0, nullptr);
   bound.material = nullptr;
   vkCmdSetCullMode(cmd, VK_CULL_MODE_NONE);
+  // The sky's rotation goes in the first 16 bytes of the push constants.
+  vkCmdPushConstants(cmd, prog.layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                     sizeof cam.skybox_rotation, &cam.skybox_rotation);
   vkCmdDraw(cmd, 3, 1, 0, 0);
   return {};
 }

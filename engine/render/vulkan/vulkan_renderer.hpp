@@ -431,7 +431,8 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   VkSampler sampler_for(const ImageSampler& s);
   base::Result<std::uint32_t> program_for(const std::string& vert, const std::string& frag, bool has_ubo,
                                           std::uint32_t textures);
-  base::Result<std::uint32_t> extended_program_for(const std::string& frag, bool ext_ubo,
+  // `vert` empty: the standard vertex stage.
+  base::Result<std::uint32_t> extended_program_for(const std::string& vert, const std::string& frag, bool ext_ubo,
                                                    const std::vector<TextureSlotKind>& kinds);
   base::Result<VkShaderModule> shader_module(const std::string& path, std::uint32_t features = kAllLighting);
   // The program compiled without the lighting features a camera does not use (itself when all are used).
@@ -657,7 +658,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   std::map<std::string, VkShaderModule, std::less<>> modules_;
   std::vector<Program> programs_;
   std::map<std::tuple<std::string, std::string, bool, std::uint32_t>, std::uint32_t> program_index_;
-  std::map<std::tuple<std::string, bool, std::vector<TextureSlotKind>>, std::uint32_t> extended_index_;
+  std::map<std::tuple<std::string, std::string, bool, std::vector<TextureSlotKind>>, std::uint32_t> extended_index_;
   // Material fragment stages that failed, with the compiler's message, and
   // the messages not yet taken.
   std::map<std::string, std::string> shader_failures_;
