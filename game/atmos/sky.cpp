@@ -96,7 +96,7 @@ void ensure_face_cameras(eng::World& world, const DynamicSky& sky, eng::Handle<e
       world.commands().spawn(c, eng::Transform{}, eng::Exposure::from_multiplier(1.0f),
                              eng::RenderLayers::layer(face_layer(cube, face)), eng::ShadowCascadeLimit{0},
                              eng::CubeFaceCopy{cube == 0 ? sky.big_cube : sky.small_cube, face},
-                             SkyFaceCamera{cube, face}, eng::Name{"sky face"});
+                             SkyFaceCamera{cube, face}, eng::GpuSpanName{"dynamic_sky"}, eng::Name{"sky face"});
       world.commands().spawn(eng::Mesh3d{quad},
                              eng::CustomMaterial3d{materials->add(face_material(SkyParams{}, sky.map_skybox, sky.noise))},
                              eng::Transform{}, eng::RenderLayers::layer(face_layer(cube, face)),

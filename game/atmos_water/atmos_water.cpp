@@ -9,6 +9,7 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/hq/current_map.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/tune/map_look.hpp"
@@ -53,6 +54,10 @@ float water_absorption(float muddy, float clarity) {
   return std::min(std::max((2 * muddy + 1) / c, 0.2f), 8.0f);
 }
 
+glm::vec3 water_ambient(const model_lighting::LightGrid& grid, glm::vec3 camera) {
+  return glm::max(model_lighting::light_grid_sample(grid, camera), glm::vec3(0.02f));
+}
+
 void bridge_map_water(eng::World& world) {
   auto commands = world.commands();
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{}, eng::Without<nimbra::AtmosCamera>{}))
@@ -92,6 +97,14 @@ void bridge_map_water(eng::World& world) {
 }
 
 void feed_water_settings(eng::World& world) {
+  // The map's light at the camera lights the water; without a grid or a
+  // camera the package keeps the last value.
+  if (const auto* grid = world.try_resource<model_lighting::LightGrid>()) {
+    for (auto [e, tf] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
+      world.commands().insert_resource(mw::WaterAmbient{water_ambient(*grid, tf.translation())});
+      break;
+    }
+  }
   const std::string map = hq::current_map_name();
   const bool showcase = atmos::climate::climate_showcase_preset() != nullptr;
   const bool classic = !kClassicWaterMap.empty() && map == kClassicWaterMap;

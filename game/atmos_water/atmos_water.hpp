@@ -2,15 +2,21 @@
 // The game's side of the package's modern water: adds the package's water
 // plugin, marks the main camera and the brightest light for it, hands every
 // water surface of the loaded map over with a tint and a murkiness from the
-// map's own water material, and every frame feeds the package's weather and
-// water settings from the game's climate and per-map tunables. On the
+// map's own water material, and every frame feeds the package's weather,
+// its light at the camera (from the map's light grid) and its water settings
+// from the game's climate and per-map tunables. On the
 // showcase map that has the ocean the map's water is left to the ocean.
 #include <optional>
 #include <string_view>
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/app.hpp"
+
+namespace model_lighting {
+struct LightGrid;
+}
 
 namespace atmos_water {
 
@@ -27,6 +33,10 @@ std::optional<glm::vec4> water_tint(glm::vec4 water_color);
 float raise_muddy(float muddy, glm::vec4 water_color);
 // The package's `water.absorption` for the murkiness and the map's clarity.
 float water_absorption(float muddy, float clarity);
+
+// The host's light on the water: the light grid at the camera, each
+// channel at least 0.02.
+glm::vec3 water_ambient(const model_lighting::LightGrid& grid, glm::vec3 camera);
 
 // The map on which the package's water is off unless the tuning file says
 // otherwise (none known: empty never names a map).

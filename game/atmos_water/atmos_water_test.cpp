@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/render/render_plugin.hpp"
+#include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/world/build_world.hpp"
@@ -118,6 +119,54 @@ TEST_F(Bridge, MapWaterIsHandedOverOnce) {
   std::size_t copies = 0;
   for (auto [e, c] : w().query<mw::ModernCopy>()) copies += c.source == puddle;
   EXPECT_EQ(copies, 1u);
+}
+
+// The water's light is the map's light grid at the main camera, at least
+// 0.02 a channel; without a grid (or a camera) the last value stays.
+TEST_F(Bridge, WaterAmbientFromTheGridCellAtTheCamera) {
+  // One bright cell and one black one along the outside game's x.
+  model_lighting::LightGrid grid;
+  grid.size = {2, 1, 1};
+  grid.origin = {4000, 5000, 2000};
+  grid.scale = 2.0f;
+  grid.cell_colour = {{0.5f, 1.0f, 1.5f}, {0, 0, 0}};
+  // Engine position of grid cell (i, j, k): 32-inch cells in x and y, 64 in z, z up.
+  const auto cell = [](double i, double j, double k) {
+    return glm::vec3(float((32.0 * i - 131072.0) * 0.0254), float((64.0 * k - 131072.0) * 0.0254),
+                     float(-(32.0 * j - 131072.0) * 0.0254));
+  };
+  const eng::Entity cam = w().spawn(player::MainCamera{}, eng::Transform::from_translation(cell(4000, 5000, 2000)));
+  const auto ambient = [&] {
+    const auto* a = w().try_resource<mw::WaterAmbient>();
+    return a ? std::optional(a->color) : std::nullopt;
+  };
+  app.update();
+  EXPECT_FALSE(ambient()) << "no grid: nothing written";
+  w().insert_resource(grid);
+  struct Case {
+    const char* what;
+    glm::vec3 at;
+    glm::vec3 want;
+  };
+  const Case cases[] = {
+      {"bright cell times the scale", cell(4000, 5000, 2000), {1, 2, 3}},
+      {"black cell raised to 0.02", cell(4001, 5000, 2000), glm::vec3(0.02f)},
+      {"outside the box raised to 0.02", cell(3990, 5000, 2000), glm::vec3(0.02f)},
+  };
+  for (const Case& c : cases) {
+    w().get_mut<eng::Transform>(cam)->translation = c.at;
+    app.update();  // the camera's global transform follows at the end of the frame
+    app.update();
+    ASSERT_TRUE(ambient()) << c.what;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR((*ambient())[i], c.want[i], 1e-6f) << c.what << " [" << i << "]";
+  }
+  // The grid goes (a map without one): the last value stays.
+  w().remove_resource<model_lighting::LightGrid>();
+  w().get_mut<eng::Transform>(cam)->translation = cell(4000, 5000, 2000);
+  app.update();
+  app.update();
+  ASSERT_TRUE(ambient());
+  EXPECT_NEAR(ambient()->r, 0.02f, 1e-6f);
 }
 
 }  // namespace

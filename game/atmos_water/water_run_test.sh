@@ -13,6 +13,8 @@ run
 grep -qF "nimbra: modern water replaces 1 surfaces" tarnwick.log || fail "no line 'nimbra: modern water replaces 1 surfaces'"
 [ "$(grep -c "nimbra: modern water replaces" tarnwick.log)" = 1 ] || fail "the puddle was replaced more than once"
 if grep -E "error|panic" tarnwick.log | grep -qiE "nimbra|water"; then fail "an error of the water"; fi
+# The water's own stages (the waves' vertex stage among them) build.
+if grep -F "material shader" tarnwick.log | grep -qF "modern_water"; then fail "the water's shaders failed"; fi
 
 printf 'water.modern.mp_drillyard = 0\n' >tuning.txt
 run

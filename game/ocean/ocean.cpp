@@ -92,7 +92,7 @@ void spawn_ocean(eng::World& world) {
   block.wind = {0.8f, 0.6f, 0, env_number("TARNWICK_OCEAN_WIND", 0, 1, 0.85f)};
   block.misc = {env_number("TARNWICK_OCEAN_RAIN", 0, 1, 0.5f), rest, sky->brightness, hull ? 1.0f : 0.0f};
   block.hull_rect = {rect.min.x, rect.min.y, rect.max.x - rect.min.x, rect.max.y - rect.min.y};
-  block.sky_rotation = {0, 0, 0, 1};  // the engine's skybox does not turn
+  block.sky_rotation = {sky->rotation.x, sky->rotation.y, sky->rotation.z, sky->rotation.w};
   block.debug = {env_number("TARNWICK_OCEAN_DEBUG", -INFINITY, INFINITY, 0), 0, 0, 0};
 
   const auto material =
@@ -137,7 +137,7 @@ void update_ocean(eng::World& world) {
   const auto* time = world.try_resource<eng::Time>();
   b.wind.z = time ? float(std::fmod(time->elapsed_secs_f64(), 3600.0)) : 0.0f;
   b.misc.z = sky->brightness;
-  b.sky_rotation = {0, 0, 0, 1};
+  b.sky_rotation = {sky->rotation.x, sky->rotation.y, sky->rotation.z, sky->rotation.w};
   m->uniform_data = block_bytes(b);
   if (m->textures.size() == 2 && !(m->textures[0].asset == sky->image.asset && m->textures[0].direct == sky->image.direct))
     m->textures[0] = sky->image;

@@ -3,6 +3,8 @@
 // sky's colour.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/ocean/ocean.hpp"
 
@@ -36,6 +38,50 @@ TEST(OceanRender, DarkBodyBelowBrightSkyTowardTheHorizon) {
   EXPECT_LT(below.r + below.g + below.b, far.r + far.g + far.b - 60)
       << "below " << below.r << "," << below.g << "," << below.b << " far " << far.r << "," << far.g << "," << far.b;
   EXPECT_GT(far.b, 100) << "toward the horizon the sky's colour";
+  EXPECT_EQ(scene.validation_errors(), 0u);
+}
+
+// The sea takes the sky turned by the sky box's rotation: toward the
+// horizon it shows the face the turned view direction meets.
+TEST(OceanRender, TurnedSkyShowsTheOtherSide) {
+  eng::render::test::OffscreenApp scene{kSize, kSize};
+  auto& w = scene.world();
+  auto& assets = w.resource_mut<eng::RenderAssets>();
+  assets.add_shader(std::string(kOceanVertexShader), std::string(ocean_vertex_shader_source()));
+  assets.add_shader(std::string(kOceanShader), std::string(ocean_shader_source()));
+  auto& images = w.resource_mut<eng::Assets<eng::Image>>();
+  // +x, -x, +y, -y, +z, -z: the view looks along -z (blue); +z is red, -x green.
+  const glm::u8vec4 grey{60, 60, 60, 255};
+  const std::array<glm::u8vec4, 6> faces = {grey, glm::u8vec4{0, 230, 0, 255}, grey, grey, glm::u8vec4{230, 0, 0, 255},
+                                            glm::u8vec4{0, 0, 230, 255}};
+  const auto cube = images.add(eng::Image::solid_cube(4, faces));
+  const auto hull = images.add(hull_image(std::nullopt));
+  const auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(build_ocean_mesh({{-50, -50}, {50, 50}}, 0));
+  OceanBlock block;
+  block.misc = {0, 0, 1, 0};
+  const auto material = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(ocean_material(block, cube, hull));
+  w.spawn(Ocean{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material}, eng::NotShadowCaster{}, eng::Transform{});
+  scene.clear = {0, 0, 0, 1};
+  scene.camera_at(eng::Transform::from_xyz(0, 6, 0).looking_at({0, 0, -40}), eng::Exposure::from_multiplier(1.0f));
+  struct Case {
+    const char* what;
+    glm::quat turn;
+    int strongest;  // channel of the face seen toward the horizon
+  };
+  const Case cases[] = {
+      {"unturned: -z", glm::quat(1, 0, 0, 0), 2},
+      {"half turn about y: +z", glm::angleAxis(3.1415927f, glm::vec3(0, 1, 0)), 0},
+      {"quarter turn about y: -x", glm::angleAxis(1.5707963f, glm::vec3(0, 1, 0)), 1},
+  };
+  for (const Case& c : cases) {
+    block.sky_rotation = {c.turn.x, c.turn.y, c.turn.z, c.turn.w};
+    *w.resource_mut<eng::Assets<eng::CustomMaterial>>().get_mut(material) = ocean_material(block, cube, hull);
+    const auto img = scene.frame(2);
+    ASSERT_TRUE(img);
+    const glm::ivec3 far = scene.rgb(*img, kSize / 2, kSize / 2 + 1);
+    for (int ch = 0; ch < 3; ++ch)
+      if (ch != c.strongest) EXPECT_GT(far[c.strongest], far[ch] + 10) << c.what << " " << far.r << "," << far.g << "," << far.b;
+  }
   EXPECT_EQ(scene.validation_errors(), 0u);
 }
 

@@ -38,6 +38,7 @@ struct CloudsState {
   // resized (a new image is first drawn the frame after): no reuse before.
   int fresh = 0;
   eng::Handle<eng::Image> black_cube;  // the background when the sky names none
+  eng::Handle<eng::Image> cube_face;   // the cube march's 256 x 256 image
 };
 
 // The clock's elapsed seconds wrap so that a 32-bit float keeps its precision.
@@ -94,17 +95,30 @@ eng::CustomMaterial march_material(const ScreenClouds& sc) {
   return m;
 }
 
-void hide_all(eng::World& world) {
+eng::CustomMaterial cube_material(const ScreenClouds& sc) {
+  eng::CustomMaterial m = march_material(sc);
+  m.fragment_shader = kCloudsCubeShader;
+  m.uniform_data = bytes_of(sc.cube->params);
+  return m;
+}
+
+// Hides the quads and stops the cameras carrying the marker.
+template <class Marker>
+void hide_passes(eng::World& world) {
   std::vector<eng::Entity> shown;
-  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<LayerQuad>{}))
-    if (vis != eng::Visibility::Hidden) shown.push_back(e);
-  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<MarchPass>{}))
+  for (auto [e, vis] : world.query<const eng::Visibility>(eng::With<Marker>{}))
     if (vis != eng::Visibility::Hidden) shown.push_back(e);
   for (eng::Entity e : shown) *world.get_mut<eng::Visibility>(e) = eng::Visibility::Hidden;
   std::vector<eng::Entity> cams;
-  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<MarchPass>{}))
+  for (auto [e, cam] : world.query<const eng::Camera>(eng::With<Marker>{}))
     if (cam.is_active) cams.push_back(e);
   for (eng::Entity e : cams) world.get_mut<eng::Camera>(e)->is_active = false;
+}
+
+void hide_all(eng::World& world) {
+  hide_passes<LayerQuad>(world);
+  hide_passes<MarchPass>(world);
+  hide_passes<CubePass>(world);
 }
 
 void show(eng::World& world, eng::Entity e) {
@@ -244,6 +258,39 @@ void update_screen_clouds(eng::World& world) {
       *m = march_material(sc);
   }
 
+  // The cube march: with the package's own sky (and no host sky), one face
+  // of its second cube a frame, drawn into a face image and copied in.
+  if (!host && own && own->cube.valid()) {
+    const std::uint32_t face = st.counter % 6;
+    sc.cube = CubeWork{own->cube, cube_params(sc.params, row, face)};
+    if (!st.cube_face.valid()) st.cube_face = images->add(clouds_image({kCubeFaceSize, kCubeFaceSize}));
+    std::optional<eng::Entity> cube_cam, cube_quad;
+    for (auto [e, c] : world.query<const eng::Camera>(eng::With<CubePass>{})) cube_cam = e;
+    for (auto [e, m] : world.query<const eng::CustomMaterial3d>(eng::With<CubePass>{})) cube_quad = e;
+    const eng::CubeFaceCopy copy{own->cube, face};
+    if (!cube_cam || !cube_quad) {
+      eng::Camera c;
+      c.order = -999;
+      c.target = eng::RenderTarget::to_image(st.cube_face);
+      c.clear_color = eng::ClearColorConfig::custom({0, 0, 0, 1});
+      c.hdr = true;
+      world.spawn(c, eng::Transform{}, eng::Exposure::from_multiplier(1.0f), eng::RenderLayers::layer(kCubeLayer),
+                  eng::ShadowCascadeLimit{0}, copy, CubePass{}, eng::Name{"atmos clouds cube"});
+      const auto mesh = meshes->add(eng::Mesh::quad(2, 2));
+      world.spawn(eng::Mesh3d{mesh}, eng::CustomMaterial3d{materials->add(cube_material(sc))}, eng::Transform{},
+                  eng::RenderLayers::layer(kCubeLayer), eng::NoFrustumCulling{}, eng::NotShadowCaster{}, CubePass{});
+    } else {
+      world.get_mut<eng::Camera>(*cube_cam)->is_active = true;
+      *world.get_mut<eng::CubeFaceCopy>(*cube_cam) = copy;
+      show(world, *cube_cam);
+      show(world, *cube_quad);
+      if (eng::CustomMaterial* m = materials->get_mut(world.get<eng::CustomMaterial3d>(*cube_quad)->material))
+        *m = cube_material(sc);
+    }
+  } else {
+    hide_passes<CubePass>(world);
+  }
+
   // The layer quad, 50 km ahead along the view, showing this frame's output.
   const float brightness = cam->sky_brightness;
   const glm::vec3 forward = -glm::normalize(glm::vec3(cam->world_from_view[2]));
@@ -316,6 +363,7 @@ CloudNoiseImages noise_images(eng::Assets<eng::Image>& images, cloud_noise::Clou
 void CloudsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kCloudsShader, clouds_shader_source());
+    assets->add_shader(kCloudsCubeShader, clouds_cube_shader_source());
     assets->add_shader(kMarchVertexShader, march_vertex_shader_source());
     assets->add_shader(kLayerVertexShader, layer_vertex_shader_source());
     assets->add_shader(kLayerShader, layer_shader_source());

@@ -73,10 +73,19 @@ struct CloudNoiseImages {
   eng::Handle<eng::Image> base, detail, curl;
 };
 
+// The cube march of a frame: the block (its face in size.w) and the cube
+// whose face it writes (the own sky cube's second image).
+struct CubeWork {
+  eng::Handle<eng::Image> target;
+  CloudParams params;
+};
+
 // This frame's clouds while they are on: the screen block, the images
-// (`output` written this frame, `history` last frame's) and the sky cube.
+// (`output` written this frame, `history` last frame's), the sky cube and,
+// with the package's own sky, the cube march.
 struct ScreenClouds {
   CloudParams params;
+  std::optional<CubeWork> cube;
   eng::Handle<eng::Image> base, detail, curl, output, history, background;
 };
 
@@ -84,6 +93,9 @@ struct ScreenClouds {
 struct LayerQuad {};
 // Marks the quad and camera of the march pass.
 struct MarchPass {};
+// Marks the quad and camera of the cube march: one face of the own sky
+// cube a frame, drawn into a 256 x 256 image and copied into that face.
+struct CubePass {};
 
 // The layer quad's material values: x the sky box's brightness; and the
 // clouds image it shows.
@@ -94,12 +106,19 @@ struct CloudLayer {
 
 // The render layer of the march pass (seen by its own camera only).
 inline constexpr unsigned kMarchLayer = 61;
+// The render layer of the cube march.
+inline constexpr unsigned kCubeLayer = 62;
+inline constexpr std::uint32_t kCubeFaceSize = 256;
 
 inline constexpr const char* kCloudsShader = "embedded://nimbra/clouds.frag";
+inline constexpr const char* kCloudsCubeShader = "embedded://nimbra/clouds_cube.frag";
 inline constexpr const char* kMarchVertexShader = "embedded://nimbra/clouds.vert";
 inline constexpr const char* kLayerVertexShader = "embedded://nimbra/cloud_layer.vert";
 inline constexpr const char* kLayerShader = "embedded://nimbra/cloud_layer.frag";
 const char* clouds_shader_source();
+// The same march for one face of a cube: the sky behind shows through
+// the clouds' transmittance.
+const char* clouds_cube_shader_source();
 const char* march_vertex_shader_source();
 const char* layer_vertex_shader_source();
 const char* layer_shader_source();

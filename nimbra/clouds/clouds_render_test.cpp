@@ -132,5 +132,69 @@ TEST_F(CloudsRender, SceneGeometryIsNotCovered) {
   EXPECT_LT(c.b, 20);
 }
 
+// With the package's own sky the clouds write its second cube a face a
+// frame: the sky behind through clear air, the deck's underside where the
+// clouds are dense. A second camera, which sees nothing but its sky box,
+// shows that cube looking up.
+TEST_F(CloudsRender, OwnSkyCubeGetsTheCloudsFaceByFace) {
+  nimbra_tune_set("clouds.cirrus", true, 0.0f);
+  nimbra_tune_set("clouds.alto", true, 0.0f);
+  const glm::ivec4 sky_only = [&] {
+    world().resource_mut<HostSky>().enabled = false;
+    return centre_after_frames(2);
+  }();
+  world().remove_resource<HostSky>();
+  auto& images = world().resource_mut<eng::Assets<eng::Image>>();
+  const auto view = images.add(eng::Image::target(kSize, kSize));
+  eng::Camera cam;
+  cam.order = 5;
+  cam.target = eng::RenderTarget::to_image(view);
+  const eng::Entity viewer = world().spawn(cam, eng::Transform{}.looking_at({0, 1, 0}, {0, 0, 1}),
+                                           eng::Exposure::from_multiplier(1.0f), eng::RenderLayers::layer(5));
+  const auto up = [&] {
+    auto img = eng::read_render_target(world(), view);
+    EXPECT_TRUE(img);
+    if (!img || img->data.size() < kSize * kSize * 4) return -1;
+    return int(img->data[(kSize / 2 * kSize + kSize / 2) * 4 + 2]);  // blue
+  };
+  eng::Image zero;
+  zero.format = eng::ImageFormat::Rgba16Float;
+  zero.width = zero.height = kCubeFaceSize;
+  zero.layers = 6;
+  zero.cube = true;
+  zero.data.assign(zero.expected_bytes(), 0);
+  zero.sampler = eng::ImageSampler::linear_clamp();
+  struct Case {
+    const char* what;
+    float density;
+    int min_db, max_db;  // the blue channel against the plain sky's
+  };
+  const Case cases[] = {
+      {"clear air: the sky behind", 0.0f, -3, 3},
+      {"a dense deck overhead: its shaded underside", 1.0f, -1000, -60},
+  };
+  for (const Case& c : cases) {
+    nimbra_tune_set("clouds.density", true, c.density);
+    OwnSkyCube own;
+    own.cloud_sky = sky;
+    own.cube = world().resource_mut<eng::Assets<eng::Image>>().add(zero);
+    own.enabled = true;
+    own.cover = 1.0f;
+    own.key_dir = {0, 1, 0};
+    world().insert_resource(own);
+    world().insert(viewer, eng::Skybox{own.cube, 1.0f});
+    for (int i = 0; i < 8; ++i) app.update();
+    for (const eng::RenderError& e : world().read<eng::RenderError>()) ADD_FAILURE() << e.message;
+    const int got = up();
+    EXPECT_GE(got - sky_only.b, c.min_db) << c.what << ": " << got << " against " << sky_only.b;
+    EXPECT_LE(got - sky_only.b, c.max_db) << c.what << ": " << got << " against " << sky_only.b;
+  }
+  // Without the own sky's cube work nothing is written: a fresh cube stays black.
+  world().remove_resource<OwnSkyCube>();
+  world().insert(viewer, eng::Skybox{world().resource_mut<eng::Assets<eng::Image>>().add(zero), 1.0f});
+  for (int i = 0; i < 8; ++i) app.update();
+  EXPECT_LT(up(), 3);
+}
+
 }  // namespace
 }  // namespace nimbra::clouds

@@ -2,6 +2,8 @@
 // clouds image) and the layer that lays the clouds image over the sky.
 #include "nimbra/clouds/clouds.hpp"
 
+#include <string>
+
 namespace nimbra::clouds {
 
 namespace {
@@ -348,6 +350,37 @@ void main() {
 }  // namespace
 
 const char* clouds_shader_source() { return kMarch; }
+
+const char* clouds_cube_shader_source() {
+  // The march's functions, then a main for one cube face (face in size.w).
+  static const std::string source = [] {
+    std::string s = kMarch;
+    s.resize(s.find("void main() {"));
+    s += R"glsl(// Cube face direction of uv on a face, the sky box's face convention.
+vec3 cube_dir(vec2 uv, uint face) {
+  vec2 c = 2.0 * uv - 1.0;
+  vec3 v;
+  if (face == 0u) v = vec3(1.0, -c.y, -c.x);
+  else if (face == 1u) v = vec3(-1.0, -c.y, c.x);
+  else if (face == 2u) v = vec3(c.x, 1.0, c.y);
+  else if (face == 3u) v = vec3(c.x, -1.0, -c.y);
+  else if (face == 4u) v = vec3(c.x, -c.y, 1.0);
+  else v = vec3(-c.x, -c.y, -1.0);
+  return normalize(v);
+}
+
+void main() {
+  vec2 px = floor(gl_FragCoord.xy) + 0.5;
+  uint face = uint(cp.size.w + 0.5);
+  vec3 d = cube_dir(px / cp.size.xy, face);
+  vec4 c = march(d, jitter(px + 37.0 * float(face), 0.0), int(cp.look.w));
+  out_color = vec4(c.rgb + c.a * background_at(d), 1.0);
+}
+)glsl";
+    return s;
+  }();
+  return source.c_str();
+}
 const char* march_vertex_shader_source() { return kMarchVert; }
 const char* layer_vertex_shader_source() { return kLayerVert; }
 const char* layer_shader_source() { return kLayer; }

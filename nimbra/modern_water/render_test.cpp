@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/ssr/ssr.hpp"
@@ -85,6 +86,91 @@ TEST_F(WaterRender, CopyReplacesTheHostSurfaceAndCarriesWaves) {
   for (std::uint32_t y = kH / 2; y < kH; ++y)
     for (std::uint32_t x = 0; x < kW; ++x) diff += std::abs(px(waves, x, y).g - px(flat, x, y).g);
   EXPECT_GT(diff, long(kW) * 4) << "waves change the surface's look";
+}
+
+// Seen edge-on from just above the water, a flat grid stays below the
+// horizon; the waves lift its crests above it, and the silhouette moves as
+// the waves run.
+TEST_F(WaterRender, WavesMoveTheGridsSilhouette) {
+  scene.clear = {1, 0, 0, 1};
+  surface(40);
+  camera({0, 0.3f, 30}, {0, 0.3f, 0});
+  // Pixels above the horizon row that show water rather than the red clear colour.
+  const auto above = [&](const eng::Image& img) {
+    int n = 0;
+    for (std::uint32_t y = 0; y + 2 < kH / 2; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x) n += px(img, x, y) != glm::ivec3(255, 0, 0);
+    return n;
+  };
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}});
+  EXPECT_EQ(above(frame()), 0) << "flat water stays below the horizon";
+  nimbra_tune_set("water.wave_height", true, 3);
+  nimbra_tune_set("water.choppiness", true, 1);
+  const eng::Image a = frame();
+  const eng::Image b = frame(20);
+  nimbra_tune_set("water.choppiness", false, 0);
+  EXPECT_GT(above(a), int(kW)) << "crests stand above the horizon";
+  int moved = 0;
+  for (std::uint32_t y = 0; y < kH / 2; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x) moved += (px(a, x, y) == glm::ivec3(255, 0, 0)) != (px(b, x, y) == glm::ivec3(255, 0, 0));
+  EXPECT_GT(moved, 8) << "the crests move on";
+  EXPECT_EQ(scene.validation_errors(), 0u);
+}
+
+// The host's light on the water (WaterAmbient) lightens its body.
+TEST_F(WaterRender, BrightAmbientLightensTheWater) {
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}, {"water.crest_foam", 0}, {"water.glitter", 0}});
+  surface(40);
+  camera({0, 8, 0}, {0, 0, 0}, {0, 0, -1});
+  const auto sum = [&](glm::vec3 ambient) {
+    w().insert_resource(WaterAmbient{ambient});
+    const eng::Image img = frame();
+    const glm::ivec3 c = px(img, kW / 2, kH / 2);
+    return c.r + c.g + c.b;
+  };
+  // In the scene's units (the camera's exposure takes about 1/1000).
+  sum(glm::vec3(0.02f));  // the first frames still load the pipelines
+  const int dark = sum(glm::vec3(0.02f)), bright = sum(glm::vec3(4000.0f));
+  EXPECT_GT(bright, dark + 60) << "dark " << dark << " bright " << bright;
+}
+
+// The reflected sky: the package's own sky cube wins over the camera's sky
+// box; a host sky follows the camera sky box's rotation.
+TEST_F(WaterRender, ReflectsTheOwnSkyCubeAndTheTurnedHostSky) {
+  // A strong reflection, so the sky shows plainly on the water.
+  Tunables calm({{"water.wave_height", 0}, {"water.ripples", 0}, {"water.crest_foam", 0}, {"water.glitter", 0},
+                 {"water.reflection", 3}, {"water.fresnel", 3}});
+  auto& images = w().resource_mut<eng::Assets<eng::Image>>();
+  const auto cube = [&](std::array<glm::u8vec4, 6> faces) { return images.add(eng::Image::solid_cube(1, faces)); };
+  const glm::u8vec4 k{0, 0, 0, 255}, white{255, 255, 255, 255};
+  const auto black_cube = cube({k, k, k, k, k, k}), white_cube = cube({white, white, white, white, white, white});
+  // Bright only on its -y and +z faces: the water sees them when the sky is turned upside down.
+  const auto low_cube = cube({k, k, k, white, white, k});
+  surface(40);
+  const eng::Entity cam = camera({0, 3, 6}, {0, 0, 0});
+  w().insert(cam, eng::Skybox{black_cube, 1000});
+  const glm::uvec2 c{kW / 2, kH * 3 / 4};
+  const auto brightness = [&] {
+    const glm::ivec3 p = px(frame(), c.x, c.y);
+    return p.r + p.g + p.b;
+  };
+  brightness();  // the first frames still load the pipelines
+  const int camera_sky = brightness();
+  clouds::OwnSkyCube own;
+  own.cloud_sky = white_cube;
+  own.cube = black_cube;
+  w().insert_resource(own);
+  const int own_sky = brightness();
+  EXPECT_GT(own_sky, camera_sky + 100) << "the own cube's first image, not the camera's black sky";
+  w().remove_resource<clouds::OwnSkyCube>();
+  clouds::HostSky host;
+  host.sky = low_cube;
+  w().insert_resource(host);
+  const int upright = brightness();
+  w().get_mut<eng::Skybox>(cam)->rotation = glm::angleAxis(3.1415927f, glm::vec3(1, 0, 0));
+  const int turned = brightness();
+  EXPECT_GT(turned, upright + 100) << "upright " << upright << " turned " << turned;
+  EXPECT_EQ(scene.validation_errors(), 0u);
 }
 
 TEST_F(WaterRender, FromBelowTheWaterFogTintsTheView) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/tune.hpp"
 
@@ -66,9 +67,22 @@ WaterMaterial make_template_material() {
   m.standard.reflectance = 0.0f;
   m.standard.double_sided = true;
   m.standard.cull_mode = eng::CullMode::None;
+  m.vertex_shader = std::string(kModernWaterVertexPath);
   m.fragment_shader = std::string(kModernWaterShaderPath);
   set_modern_water(m, ModernWater{});
   return m;
+}
+
+WaterSky water_sky(const clouds::OwnSkyCube* own, const clouds::HostSky* host, const eng::Skybox* camera_sky) {
+  const auto turn = [&] {
+    if (!camera_sky) return glm::vec4(0, 0, 0, 1);
+    const glm::quat q = camera_sky->rotation;
+    return glm::vec4(q.x, q.y, q.z, q.w);
+  };
+  if (own) return {own->complete != 0 ? own->cube : own->cloud_sky, {0, 0, 0, 1}};
+  if (host && host->sky) return {*host->sky, turn()};
+  if (camera_sky) return {camera_sky->image, turn()};
+  return {};
 }
 
 glm::vec4 flow_vector(const WaterFlow& flow) {

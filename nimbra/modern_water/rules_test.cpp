@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/modern_water/test_tunables.hpp"
 #include "nimbra/tune.hpp"
@@ -20,6 +21,49 @@ using test::Tunables;
 
 void expect_vec(glm::vec4 got, glm::vec4 want, const char* what, float tol = 1e-5f) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";
+}
+
+// The reflected sky: the package's own cube first (unturned), then the
+// host's sky turned as the camera's sky box, then the camera's sky box.
+TEST(WaterSkySource, FirstDescriptionThatAppliesWins) {
+  eng::Assets<eng::Image> images;
+  const std::array<glm::u8vec4, 6> faces{};
+  const auto cube = [&] { return images.add(eng::Image::solid_cube(1, faces, eng::ImageFormat::Rgba8Unorm)); };
+  const auto own_first = cube(), own_done = cube(), host_cube = cube(), camera_cube = cube();
+  clouds::OwnSkyCube own;
+  own.cloud_sky = own_first;
+  own.cube = own_done;
+  clouds::OwnSkyCube own_finished = own;
+  own_finished.complete = 1;
+  clouds::HostSky host;
+  host.sky = host_cube;
+  clouds::HostSky host_without;  // a host sky without a cube of its own
+  const glm::quat turn = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+  eng::Skybox camera{camera_cube, 800, turn};
+  const glm::vec4 turned{turn.x, turn.y, turn.z, turn.w}, identity{0, 0, 0, 1};
+  struct Case {
+    const char* what;
+    const clouds::OwnSkyCube* own;
+    const clouds::HostSky* host;
+    const eng::Skybox* camera;
+    eng::Handle<eng::Image> image;  // invalid: none
+    glm::vec4 rotation;
+  };
+  const Case cases[] = {
+      {"own cube, first image", &own, &host, &camera, own_first, identity},
+      {"own cube, finished image", &own_finished, nullptr, &camera, own_done, identity},
+      {"host sky turned as the camera's", nullptr, &host, &camera, host_cube, turned},
+      {"host sky, no camera sky box", nullptr, &host, nullptr, host_cube, identity},
+      {"host sky without a cube: the camera's", nullptr, &host_without, &camera, camera_cube, turned},
+      {"the camera's sky box", nullptr, nullptr, &camera, camera_cube, turned},
+      {"nothing", nullptr, nullptr, nullptr, {}, identity},
+  };
+  for (const Case& c : cases) {
+    const WaterSky sky = water_sky(c.own, c.host, c.camera);
+    EXPECT_EQ(sky.image.asset.id(), c.image.id()) << c.what;
+    EXPECT_EQ(sky.image.valid(), c.image.valid()) << c.what;
+    expect_vec(sky.rotation, c.rotation, c.what);
+  }
 }
 
 TEST(WaterGrid, CellsFollowTheBoxUpToTheCap) {

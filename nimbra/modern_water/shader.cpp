@@ -18,39 +18,13 @@ std::string_view modern_water_shader_source() {
 #include "embedded://eng/render/standard_material.glsl"
 #include "embedded://nimbra/ssr.glsl"
 
-layout(set = 2, binding = 0, std140) uniform ModernWater {
-  vec4 waves;      // height, speed factor, choppiness, detail scale
-  vec4 wind;       // xy wave direction, z rain ripples, w 1 under water
-  vec4 light;      // sky reflection, glitter, Fresnel shaping, sky brightness
-  vec4 body;       // shore foam, foam width, river sediment
-  vec4 scatter;    // body colour (linear)
-  vec4 absorb;     // absorption per metre
-  vec4 sun_dir;    // towards the sun
-  vec4 sun_color;  // sun colour times illuminance
-  vec4 foam_look;  // crest foam, foam threshold
-  vec4 ssr;        // strength, roughness cut-off, reach, history present
-  vec4 flow;       // mode, flow vector, speed
-  vec4 flow_look;  // speed multiplier, rapids speed, trail length, direction override
-  vec4 paint_info; // cell size, cells a side, 1 with painted flow
-  vec4 tint;       // the host's colour (not read here)
-  vec4 sky_rot;    // quaternion turning the reflected sky
-  vec4 extra;      // x least depth, yzw the host's light on the water
-  vec4 kind;       // wave height scale, wave length scale, kind, 1 fade by vertex alpha
-  vec4 clock;      // x elapsed seconds, y 1 with the scene's depth
-} w;
+#include "embedded://nimbra/modern_water_waves.glsl"
 layout(set = 2, binding = 1) uniform samplerCube sky;
 layout(set = 2, binding = 2) uniform sampler2D history;
 layout(set = 2, binding = 3) uniform sampler2D flow_map;
 layout(set = 2, binding = 4) uniform sampler2D paint;
 layout(set = 2, binding = 5) uniform sampler2D scene_depth;
 layout(location = 0) out vec4 out_color;
-
-const int GERSTNER = 5;
-
-float smoothstep_any(float a, float b, float x) {
-  float t = clamp((x - a) / (b - a), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
 
 float hash2(vec2 p) {
   vec3 p3 = fract(vec3(p.x, p.y, p.x) * 0.1031);
@@ -108,26 +82,6 @@ float foam_tex(vec2 p, float coverage, float footprint, float t) {
   float soft = 0.04 + 0.08 * (1.0 - coverage) + min(2.0 * footprint, 0.2);
   float amount = smoothstep_any(threshold - soft, threshold + 2.0 * soft, field);
   return amount * mix(0.5, 1.0, clamp(1.4 * field + 0.4 * coverage, 0.0, 1.0)) * smoothstep_any(0.0, 0.25, coverage);
-}
-
-vec2 wind_dir() { return normalize(w.wind.xy + vec2(0.00001, 0.0)); }
-
-vec2 rotate(vec2 d, float a) { return vec2(d.x * cos(a) - d.y * sin(a), d.x * sin(a) + d.y * cos(a)); }
-
-struct Wave { vec2 d; float k, omega, q, a, l; };
-
-Wave wave(int i) {
-  const float spread[5] = float[5](0.0, 0.55, -0.42, 0.95, -0.8);
-  const float lengths[5] = float[5](16.0, 9.7, 6.1, 3.8, 2.3);
-  const float heights[5] = float[5](0.5, 0.3, 0.18, 0.1, 0.055);
-  Wave v;
-  v.d = rotate(wind_dir(), spread[i]);
-  v.l = lengths[i] * w.kind.y;
-  v.a = w.waves.x * heights[i] * w.kind.x;
-  v.k = 2.0 * PI / v.l;
-  v.omega = sqrt(9.81 * v.k) * w.waves.y;
-  v.q = w.waves.z * min(v.k * v.a / 0.12, 1.0) / max(v.k * v.a * 5.0, 0.0001);
-  return v;
 }
 
 vec4 gerstner_normal(vec2 p, float t, float footprint) {
@@ -225,14 +179,15 @@ void main() {
   // Derivatives first, in uniform control flow.
   vec3 wp = v_world_position;
   vec2 uv = v_uv0;
-  vec2 base = wp.xz;
+  bool on_mesh = w.flow.x > 0.5;
+  // On the grid the vertex stage hands on the undisplaced world xz as the UV.
+  vec2 base = on_mesh ? wp.xz : uv;
   float footprint = length(fwidth(base));
   vec3 dpx = dFdx(wp), dpy = dFdy(wp);
   vec2 dux = dFdx(uv), duy = dFdy(uv);
   float t = w.clock.x;
 
   bool puddle = abs(w.kind.z - 1.0) < 0.5;
-  bool on_mesh = w.flow.x > 0.5;
   bool river = on_mesh && abs(w.flow.x - 5.0) > 0.5;
 
   vec3 to_eye = view.camera_position.xyz - wp;
@@ -418,6 +373,119 @@ void main() {
     if (puddle) fade = max(fade, 0.55 * smoothstep_any(0.02, 0.15, a + 0.08 * (ragged - 0.5)));
   }
   out_color = standard_output(s, vec4(rgb * fade, alpha * fade));
+}
+)glsl";
+}
+
+std::string_view modern_water_waves_source() {
+  return R"glsl(// The water block and the Gerstner waves, shared by the water's vertex
+// stage (which moves the grid by the waves) and its fragment stage (which
+// shades by the same waves' normals).
+layout(set = 2, binding = 0, std140) uniform ModernWater {
+  vec4 waves;      // height, speed factor, choppiness, detail scale
+  vec4 wind;       // xy wave direction, z rain ripples, w 1 under water
+  vec4 light;      // sky reflection, glitter, Fresnel shaping, sky brightness
+  vec4 body;       // shore foam, foam width, river sediment
+  vec4 scatter;    // body colour (linear)
+  vec4 absorb;     // absorption per metre
+  vec4 sun_dir;    // towards the sun
+  vec4 sun_color;  // sun colour times illuminance
+  vec4 foam_look;  // crest foam, foam threshold
+  vec4 ssr;        // strength, roughness cut-off, reach, history present
+  vec4 flow;       // mode, flow vector, speed
+  vec4 flow_look;  // speed multiplier, rapids speed, trail length, direction override
+  vec4 paint_info; // cell size, cells a side, 1 with painted flow
+  vec4 tint;       // the host's colour (not read here)
+  vec4 sky_rot;    // quaternion turning the reflected sky
+  vec4 extra;      // x least depth, yzw the host's light on the water
+  vec4 kind;       // wave height scale, wave length scale, kind, 1 fade by vertex alpha
+  vec4 clock;      // x elapsed seconds, y 1 with the scene's depth
+} w;
+const int GERSTNER = 5;
+
+float smoothstep_any(float a, float b, float x) {
+  float t = clamp((x - a) / (b - a), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+vec2 wind_dir() { return normalize(w.wind.xy + vec2(0.00001, 0.0)); }
+
+vec2 rotate(vec2 d, float a) { return vec2(d.x * cos(a) - d.y * sin(a), d.x * sin(a) + d.y * cos(a)); }
+
+struct Wave { vec2 d; float k, omega, q, a, l; };
+
+Wave wave(int i) {
+  const float spread[5] = float[5](0.0, 0.55, -0.42, 0.95, -0.8);
+  const float lengths[5] = float[5](16.0, 9.7, 6.1, 3.8, 2.3);
+  const float heights[5] = float[5](0.5, 0.3, 0.18, 0.1, 0.055);
+  Wave v;
+  v.d = rotate(wind_dir(), spread[i]);
+  v.l = lengths[i] * w.kind.y;
+  v.a = w.waves.x * heights[i] * w.kind.x;
+  v.k = 6.2831853 / v.l;
+  v.omega = sqrt(9.81 * v.k) * w.waves.y;
+  v.q = w.waves.z * min(v.k * v.a / 0.12, 1.0) / max(v.k * v.a * 5.0, 0.0001);
+  return v;
+}
+
+// How far the waves move the undisplaced point p (world xz) at time t.
+vec3 gerstner_offset(vec2 p, float t) {
+  vec3 o = vec3(0.0);
+  for (int i = 0; i < GERSTNER; ++i) {
+    Wave v = wave(i);
+    float x = v.k * dot(v.d, p) - v.omega * t + 1.93 * float(i);
+    o += vec3(v.d.x * v.q * v.a * cos(x), v.a * sin(x), v.d.y * v.q * v.a * cos(x));
+  }
+  return o;
+}
+)glsl";
+}
+
+std::string_view modern_water_vertex_source() {
+  return R"glsl(#version 460
+// The water's vertex stage: on the package's grid the vertices move by the
+// five Gerstner waves, dying down over the outer 8% of the grid so that it
+// meets the shore, and the undisplaced world xz goes on as the UV (the
+// fragment stage shades the waves where the point started); on the host's
+// own mesh the vertices stay where they are, with the mesh's normals and UVs.
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://nimbra/modern_water_waves.glsl"
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_tangent;
+layout(location = 3) in vec2 a_uv0;
+layout(location = 4) in vec2 a_uv1;
+layout(location = 5) in vec4 a_color;
+void main() {
+  mat4 model = mesh.world_from_local;
+  mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
+  vec4 world = model * vec4(a_position, 1.0);
+  vec4 previous_world = world;
+  vec2 base = world.xz;
+  vec3 normal = vec3(0.0, 1.0, 0.0);
+  vec2 uv = a_uv0;
+  if (w.flow.x > 0.5) {
+    normal = normalize(nm * a_normal);
+  } else {
+    vec2 f = min(a_uv0, 1.0 - a_uv0);
+    float edge = smoothstep_any(0.0, 0.08, min(f.x, f.y));
+    uv = base;
+    world.xyz += gerstner_offset(base, w.clock.x) * edge;
+    previous_world = world;
+  }
+  v_world_position = world.xyz;
+  v_world_normal = normal;
+  v_world_tangent = vec4(normalize(mat3(model) * a_tangent.xyz), a_tangent.w);
+  v_uv0 = uv;
+  v_uv1 = a_uv1;
+  v_color = a_color;
+  v_mesh_flags = mesh.skin.z;
+  v_mesh_tag = mesh.skin.w;
+  v_clip = view.clip_from_world * world;
+  v_previous_clip = view.previous_clip_from_world * previous_world;
+  gl_Position = v_clip;
 }
 )glsl";
 }

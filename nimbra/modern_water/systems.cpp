@@ -7,6 +7,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/ssr/ssr.hpp"
 #include "nimbra/time.hpp"
@@ -214,13 +215,14 @@ void water_look(eng::World& world) {
   const bool under = world.resource<Underwater>().under;
   const glm::vec3 ambient = world.try_resource<WaterAmbient>() ? world.resource<WaterAmbient>().color : glm::vec3(0);
 
-  eng::ImageRef sky;
-  float sky_brightness = 1000.0f;
+  std::optional<eng::Skybox> camera_sky;
   for (auto [e, skybox] : world.query<eng::Skybox>(eng::With<AtmosCamera>{})) {
-    sky = skybox.image;
-    sky_brightness = skybox.brightness;
+    camera_sky = skybox;
     break;
   }
+  const float sky_brightness = camera_sky ? camera_sky->brightness : 1000.0f;
+  const WaterSky sky = water_sky(world.try_resource<clouds::OwnSkyCube>(), world.try_resource<clouds::HostSky>(),
+                                 camera_sky ? &*camera_sky : nullptr);
   glm::vec4 sun_dir{0, 1, 0, 0}, sun_color{0};
   for (auto [e, light, tf] : world.query<eng::DirectionalLight, eng::GlobalTransform>(eng::With<AtmosSun>{})) {
     sun_dir = glm::vec4(glm::normalize(glm::vec3(tf.matrix[2])), 0.0f);
@@ -251,8 +253,8 @@ void water_look(eng::World& world) {
     material_colour(look, w.tint, w.scatter, w.absorb);
     w.sun_dir = sun_dir;
     w.sun_color = sun_color;
-    w.sky = sky;
-    w.sky_rot = {0, 0, 0, 1};  // the engine's sky box does not turn
+    w.sky = sky.image;
+    w.sky_rot = sky.rotation;
     w.extra = glm::vec4(w.extra.x, ambient);
     w.ssr = reflections;
     w.history = history;
@@ -388,9 +390,13 @@ void soft_edges(eng::World& world) {
 
 void ModernWaterPlugin::build(eng::App& app) {
   eng::register_embedded(std::string(kModernWaterShaderPath), modern_water_shader_source());
+  eng::register_embedded(std::string(kModernWaterVertexPath), modern_water_vertex_source());
+  eng::register_embedded(std::string(kModernWaterWavesPath), modern_water_waves_source());
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     // The water includes the reflection function, with or without the reflection plugin.
     assets->add_shader(ssr::kSsrShader, ssr::ssr_shader_source());
+    assets->add_shader(std::string(kModernWaterWavesPath), std::string(modern_water_waves_source()));
+    assets->add_shader(std::string(kModernWaterVertexPath), std::string(modern_water_vertex_source()));
     assets->add_shader(std::string(kModernWaterShaderPath), std::string(modern_water_shader_source()));
   }
   app.init_resource<Underwater>();

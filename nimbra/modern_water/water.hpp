@@ -22,6 +22,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "nimbra/atmos.hpp"
 
+namespace nimbra::clouds {
+struct HostSky;
+struct OwnSkyCube;
+}  // namespace nimbra::clouds
+
 namespace nimbra::modern_water {
 
 // ---- what a host puts on a water surface ------------------------------------
@@ -113,7 +118,13 @@ struct WaterAmbient {
 // below and four images; its fragment stage is the package's water shader.
 using WaterMaterial = eng::ExtendedMaterial;
 inline constexpr std::string_view kModernWaterShaderPath = "embedded://nimbra/modern_water.frag";
+// The vertex stage: moves the package's grid by the waves.
+inline constexpr std::string_view kModernWaterVertexPath = "embedded://nimbra/modern_water.vert";
+// The water block and the waves, included by both stages.
+inline constexpr std::string_view kModernWaterWavesPath = "embedded://nimbra/modern_water_waves.glsl";
 std::string_view modern_water_shader_source();
+std::string_view modern_water_vertex_source();
+std::string_view modern_water_waves_source();
 
 // The water block, in the shader's order. `clock` carries the elapsed time
 // (x, seconds, wrapped every hour) since the engine's view block has none,
@@ -171,6 +182,16 @@ struct SharedLook {
 SharedLook shared_look();
 // scatter and absorb of one material, given its tint.
 void material_colour(const SharedLook& look, const glm::vec4& tint, glm::vec4& scatter, glm::vec4& absorb);
+
+// The sky the water reflects and its rotation (x, y, z, w), first that
+// applies: the package's own sky cube (its finished cube when its flag is
+// set, else the first), unturned; the host's sky when it holds a cube,
+// turned as the camera's sky box; the camera's sky box; none.
+struct WaterSky {
+  eng::ImageRef image;
+  glm::vec4 rotation{0, 0, 0, 1};
+};
+WaterSky water_sky(const clouds::OwnSkyCube* own, const clouds::HostSky* host, const eng::Skybox* camera_sky);
 
 // The fog colour under water at `depth` metres, darkness n.
 glm::vec3 underwater_fog_colour(float tint, float brightness, float depth, float darkness);
