@@ -18,8 +18,9 @@
 #include "engine/ui/draw.hpp"
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
-#include "game/killstreaks/heli_vehicle.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/weapons/shot.hpp"
@@ -46,15 +47,38 @@ std::vector<std::string_view> model_candidates(MirrorKind k) {
   return {};
 }
 
-// The first candidate model that loads, as a child of `parent`.
+// The first candidate model that loads (from the loaded zones, else the
+// streak props), as children of `parent`.
 bool load_first_model(eng::World& world, std::span<const std::string_view> candidates, eng::Entity parent) {
-  for (std::string_view name : candidates) {
-    if (auto root = killstreaks::streak_model_from_zone(world, name, eng::Transform{})) {
-      world.commands().insert(*root, eng::ChildOf{parent});
-      return true;
-    }
+  return killstreaks::carepackage::load_first_model(world, candidates, parent, true).has_value();
+}
+
+// The entity's world matrix composed from its own and its ancestors'
+// transforms, so an object spawned this frame (its global transform not yet
+// propagated) is listed where it is, not at the origin.
+glm::mat4 world_matrix(const eng::World& world, eng::Entity e) {
+  glm::mat4 m(1.0f);
+  for (int depth = 0; depth < 64; ++depth) {
+    if (const auto* tf = world.get<eng::Transform>(e)) m = tf->to_matrix() * m;
+    const auto* parent = world.get<eng::ChildOf>(e);
+    if (!parent) break;
+    e = parent->parent;
   }
-  return false;
+  return m;
+}
+
+// A record of an object's world pose, its rotation without scale, turned by `turn` in its own frame.
+MirrorRecord record_at(const eng::World& world, eng::Entity e, MirrorKind kind, glm::quat turn = {1, 0, 0, 0}) {
+  const eng::Transform tf = eng::Transform::from_matrix(world_matrix(world, e));
+  const glm::vec3 a = mirror_angles(glm::normalize(tf.rotation) * turn);
+  MirrorRecord r;
+  r.id = low_id(e);
+  r.kind = kind;
+  r.position = tf.translation;
+  r.yaw = a.x;
+  r.pitch = a.y;
+  r.roll = a.z;
+  return r;
 }
 
 // The plain box that stands in for a crate without a model.
@@ -156,19 +180,27 @@ glm::vec3 mirror_angles(const glm::quat& q) {
 }
 
 std::vector<MirrorRecord> streak_mirrors_build(const eng::World& world) {
+  namespace cp = killstreaks::carepackage;
   std::vector<MirrorRecord> out;
   const auto* hind = &killstreaks::helicopter::heli_model(true);
-  for (auto [e, h, g] : world.query<const killstreaks::helicopter::Helicopter, const eng::GlobalTransform>()) {
-    const eng::Transform tf = g.compute_transform();
-    const glm::vec3 a = mirror_angles(tf.rotation);
-    MirrorRecord r;
-    r.id = low_id(e);
-    r.kind = h.model == hind ? MirrorKind::Hind : MirrorKind::Cobra;
-    r.position = tf.translation;
-    r.yaw = a.x;
-    r.pitch = a.y;
-    r.roll = a.z;
+  for (auto [e, h] : world.query<const killstreaks::helicopter::Helicopter>()) {
+    MirrorRecord r = record_at(world, e, h.model == hind ? MirrorKind::Hind : MirrorKind::Cobra);
     r.firing = h.cannon.kind == killstreaks::helicopter::Cannon::Kind::Firing;
+    out.push_back(r);
+  }
+  for (auto [e, courier, children] : world.query<const cp::Courier, const eng::Children*>()) {
+    bool axis = false;
+    if (children)
+      for (eng::Entity c : *children)
+        if (const auto* crate = world.get<cp::CarePackage>(c); crate && crate->team == 1) axis = true;
+    out.push_back(record_at(world, e, axis ? MirrorKind::CourierAxis : MirrorKind::Courier));
+  }
+  for (auto [e, crate] : world.query<const cp::CarePackage>())
+    out.push_back(record_at(world, e, crate.team == 1 ? MirrorKind::CrateAxis : MirrorKind::CrateAllies));
+  for (auto [e, sentry] : world.query<const killstreaks::sentry::Sentry>()) {
+    // The gun turned about its own vertical by the turret's current yaw.
+    MirrorRecord r = record_at(world, e, MirrorKind::Sentry, glm::angleAxis(sentry.yaw, glm::vec3(0, 1, 0)));
+    r.firing = sentry.firing_point.has_value();
     out.push_back(r);
   }
   return out;

@@ -12,7 +12,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/netplay/netplay_plugin.hpp"
 #include "game/weapons/shot.hpp"
 
@@ -220,6 +222,49 @@ TEST(HostMirrors, EveryHelicopterWithItsModelAndFiringState) {
   EXPECT_NEAR(records[1].yaw, 0.7f, 1e-4f);
   EXPECT_NEAR(records[1].pitch, 0.1f, 1e-4f);
   EXPECT_NEAR(records[1].roll, -0.2f, 1e-4f);
+}
+
+TEST(HostMirrors, CouriersCratesAndSentriesByTeamWithTheTurretsYaw) {
+  namespace cp = killstreaks::carepackage;
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  auto& w = app.world();
+  auto crate_of = [](std::uint8_t team) {
+    cp::CarePackage c;
+    c.team = team;
+    return c;
+  };
+  const eng::Entity allies_courier = w.spawn(cp::Courier{}, eng::Transform::from_xyz(0, 30, 0));
+  w.spawn(crate_of(0), eng::Transform::from_xyz(0, -2, 0), eng::ChildOf{allies_courier});
+  const eng::Entity axis_courier = w.spawn(cp::Courier{}, eng::Transform::from_xyz(5, 30, 0));
+  w.spawn(crate_of(1), eng::Transform::from_xyz(0, -2, 0), eng::ChildOf{axis_courier});
+  w.spawn(cp::Courier{}, eng::Transform::from_xyz(9, 30, 0));  // its crate let go
+  killstreaks::sentry::Sentry idle, firing;
+  idle.yaw = 0.5f;
+  firing.yaw = -0.25f;
+  firing.firing_point = w.spawn(eng::Transform{});
+  eng::Transform planted = eng::Transform::from_xyz(1, 0, 2);
+  planted.rotation = mirror_rotation(1.0f, 0, 0);
+  w.spawn(idle, planted);
+  w.spawn(firing, eng::Transform::from_xyz(3, 0, 2));
+  app.update();
+  struct Want {
+    MirrorKind kind;
+    float yaw;
+    bool firing;
+  };
+  const Want want[] = {{MirrorKind::Courier, 0, false},     {MirrorKind::CourierAxis, 0, false},
+                       {MirrorKind::Courier, 0, false},     {MirrorKind::CrateAllies, 0, false},
+                       {MirrorKind::CrateAxis, 0, false},   {MirrorKind::Sentry, 1.5f, false},
+                       {MirrorKind::Sentry, -0.25f, true}};
+  const auto records = streak_mirrors_build(w);
+  ASSERT_EQ(records.size(), std::size(want));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].kind, want[i].kind) << i;
+    EXPECT_NEAR(records[i].yaw, want[i].yaw, 1e-4f) << i;
+    EXPECT_EQ(records[i].firing, want[i].firing) << i;
+  }
+  EXPECT_LT(glm::distance(records[4].position, glm::vec3(5, 28, 0)), 1e-4f);  // the hanging crate's world place
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include <glm/geometric.hpp>
+
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
@@ -34,7 +36,9 @@
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -590,6 +594,32 @@ TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   EXPECT_EQ(seen[0].first, "mirrored Hind");
   EXPECT_LT(glm::distance(seen[0].second, glm::vec3(3, 40, -8)), 1e-3f);
   m.host->world().despawn(h);
+  m.frames(6);
+  EXPECT_EQ(guest.world().count<streaks::Mirrored>(), 0u);
+}
+
+TEST(NetMatch, TheHostsCourierCrateAndSentryAreMirroredOnTheGuest) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  m.frames(10);
+  auto& host = m.host->world();
+  const eng::Entity courier = host.spawn(killstreaks::carepackage::Courier{}, eng::Transform::from_xyz(4, 30, 2));
+  killstreaks::carepackage::CarePackage crate;
+  crate.team = 1;
+  host.spawn(crate, eng::Transform::from_xyz(0, -2.286f, 0), eng::ChildOf{courier});
+  killstreaks::sentry::Sentry sentry;
+  const eng::Entity gun = host.spawn(sentry, eng::Transform::from_xyz(-3, 0, 6));
+  m.frames(6);
+  std::map<std::string, glm::vec3> seen;
+  for (auto [e, mirror, name, tf] : guest.world().query<const streaks::Mirrored, const eng::Name, const eng::Transform>())
+    seen[name.value] = tf.translation;
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_LT(glm::distance(seen["mirrored CourierAxis"], glm::vec3(4, 30, 2)), 1e-3f);
+  EXPECT_LT(glm::distance(seen["mirrored CrateAxis"], glm::vec3(4, 27.714f, 2)), 1e-3f);
+  EXPECT_LT(glm::distance(seen["mirrored Sentry"], glm::vec3(-3, 0, 6)), 1e-3f);
+  // The crate let go and the sentry gone: the guest's mirrors follow.
+  host.despawn(gun);
+  host.despawn(courier);
   m.frames(6);
   EXPECT_EQ(guest.world().count<streaks::Mirrored>(), 0u);
 }
