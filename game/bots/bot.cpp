@@ -81,7 +81,7 @@ void bot_switch_behaviour(Bot& bot, Behaviour b, float now) {
 void bot_respawn_reset(Bot& bot, glm::vec3 feet, float now) {
   bot.spawned_at = now;
   bot.retaliation.response = Response::None;
-  bot.crate_watch = false;
+  bot.crate_watch.reset();
   // A fresh hand: no kicks, no movement under way, no memory of targets.
   AimState& a = bot.aim_state;
   a.kick_queue = {};

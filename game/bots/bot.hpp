@@ -283,7 +283,12 @@ struct Bot {
   std::optional<ObjectiveTask> objective_task;
   std::vector<std::pair<ObjectiveTask, float>> objective_blacklist;
   std::optional<glm::vec3> destination;
-  bool crate_watch = false;  // the care-package watch of the objective pursuit
+  // The care-package crate the objective pursuit watches and since when.
+  struct CrateWatch {
+    glm::vec3 at{0.0f};
+    float since = 0.0f;
+  };
+  std::optional<CrateWatch> crate_watch;
   bool use_objective = false;
 
   // ---- memory of enemies ----

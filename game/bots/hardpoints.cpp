@@ -17,6 +17,8 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/bots/objective.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 
 namespace bots {
@@ -62,6 +64,10 @@ void bot_memory_mark_reported(std::unordered_map<eng::Entity, ThreatMemory>& thr
   t.vel = glm::vec3(0.0f);
   t.known_at = now;
   t.source = ThreatSource::Told;
+}
+
+bool bot_at_crate(bool engaged, std::optional<glm::vec3> crate, glm::vec3 bot) {
+  return !engaged && crate && std::hypot(bot.x - crate->x, bot.z - crate->z) < 1.778f;
 }
 
 HardpointPlan bot_hardpoint_plan(std::uint8_t held, bool engaged, float now, std::optional<float>& next_call,
@@ -130,9 +136,7 @@ void bots_use_hardpoints(eng::World& world) {
     for (const auto& [who, t] : bot.threats)
       if (t.visible && t.spotted) engaged = true;
 
-    // The crate: no care-package crate is assigned to any bot here, so the
-    // use-at-crate flag is false.
-    const bool at_crate = false;
+    const bool at_crate = bot_at_crate(engaged, crate_claim_for(e), tf.translation);
     if (!use_crate) commands.insert(e, killstreaks::carepackage::UseCrate{at_crate});
     else if (use_crate->value != at_crate) use_crate->value = at_crate;
 

@@ -27,6 +27,10 @@ std::optional<std::pair<glm::vec3, std::uint32_t>> bot_airstrike_target(
 void bot_memory_mark_reported(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::Entity pawn, glm::vec3 pos,
                               float now);
 
+// Whether a bot holds use at its crate: not while engaged, and only within
+// 1.778 m (70 inches) of the crate's centre across the ground.
+bool bot_at_crate(bool engaged, std::optional<glm::vec3> crate, glm::vec3 bot);
+
 // One bot's streak decision for a frame: the request to write, given what
 // it holds, whether it is engaged, its remembered call time and whether its
 // button was held last frame. `next_call` and `use` are updated.

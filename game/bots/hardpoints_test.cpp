@@ -130,5 +130,23 @@ TEST(BotHardpoints, AnAirstrikeNeedsFarEnemies) {
   ASSERT_TRUE(p.target);
 }
 
+TEST(BotHardpoints, UseIsHeldOnlyAtTheCrateAndOutOfAFight) {
+  struct Case {
+    bool engaged;
+    std::optional<glm::vec3> crate;
+    glm::vec3 bot;
+    bool use;
+  };
+  const Case cases[] = {
+      {false, glm::vec3(0, 0, 0), {1.7f, 0, 0}, true},
+      {false, glm::vec3(0, 0, 0), {1.0f, 2.5f, 1.0f}, true},  // across the ground only
+      {false, glm::vec3(0, 0, 0), {1.3f, 0, 1.3f}, false},   // 1.84 m away
+      {true, glm::vec3(0, 0, 0), {0.5f, 0, 0}, false},
+      {false, std::nullopt, {0, 0, 0}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bot_at_crate(c.engaged, c.crate, c.bot), c.use) << c.bot.x << " " << c.bot.z << " " << c.engaged;
+}
+
 }  // namespace
 }  // namespace bots

@@ -14,6 +14,7 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/perks/last_stand.hpp"
 
@@ -161,9 +162,14 @@ std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::siz
   return std::pair{task, cost};
 }
 
+std::optional<glm::vec3> crate_claim_for(eng::Entity pawn) { return killstreaks::carepackage::crate_goal_for(pawn); }
+
 std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity pawn, glm::vec3 position,
                                                    const TeamContext& team, float now) {
   using K = ObjectiveTask::Kind;
+  // A crate assigned to this bot comes first, in every mode.
+  if (const auto crate = crate_claim_for(pawn))
+    if (auto t = objective_filter_blocked(make(K::Crate, *crate), bot.objective_blacklist, now)) return t;
   const modes::Objectives* o = team.objectives;
   if (!o) return std::nullopt;
   const std::uint8_t me = team.team;
@@ -266,9 +272,46 @@ std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity p
   return objective_filter_blocked(result, bot.objective_blacklist, now);
 }
 
+namespace {
+
+void pursue_crate(Bot& bot, const ObjectiveTask& task, glm::vec3 position, float now) {
+  using K = ObjectiveTask::Kind;
+  const glm::vec3 c = task.pos;
+  if (!bot.crate_watch || glm::distance(bot.crate_watch->at, c) >= 0.8128f) bot.crate_watch = Bot::CrateWatch{c, now};
+  if (now - bot.crate_watch->since > 20.0f) {
+    bot.objective_blacklist.emplace_back(task, now + 60.0f);
+    bot.crate_watch.reset();
+    bot.objective_task.reset();
+    if (bot.behaviour != Behaviour::Hunt) bot_switch_behaviour(bot, Behaviour::Hunt, now);
+    return;
+  }
+  if (bot.behaviour != Behaviour::Objective) {
+    bot.objective_task = task;
+    bot_switch_behaviour(bot, Behaviour::Objective, now);
+  } else if (bot.objective_task && bot.objective_task->kind == K::Crate &&
+             glm::distance(bot.objective_task->pos, c) < 0.8128f) {
+    bot.objective_task = task;
+    if (hdist(position, c) < 1.524f) {
+      bot.destination.reset();  // at the crate: the kill streaks' side opens it
+      return;
+    }
+    if (bot.destination) return;
+  } else {
+    bot.objective_task = task;
+  }
+  bot.hold_plan.reset();
+  set_destination(bot, c);
+}
+
+}  // namespace
+
 void objective_pursue(Bot& bot, const ObjectiveTask& task, const TeamContext& team, const nav::NavGraph* graph,
                       glm::vec3 position, float now, BotRng& rng) {
   using K = ObjectiveTask::Kind;
+  if (task.kind == K::Crate) {
+    pursue_crate(bot, task, position, now);
+    return;
+  }
   const modes::Objectives* o = team.objectives;
   if (!o) base::panic("objectives");
   bool away = false;

@@ -27,6 +27,10 @@ namespace nav {
 struct NavGraph;
 }
 
+// The care-package crate the kill streaks assigned to this pawn (its
+// centre), or none; none while their table is broken.
+std::optional<glm::vec3> crate_claim_for(eng::Entity pawn);
+
 // The same task: Flag and Plant by index, Pickup, Defuse and Hq by kind,
 // Guard within 10.16 m, Crate within 0.8128 m.
 bool objective_same_task(const ObjectiveTask& a, const ObjectiveTask& b);
@@ -40,6 +44,8 @@ std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::siz
                                                                         std::optional<std::size_t> current);
 std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity pawn, glm::vec3 position,
                                                    const TeamContext& team, float now);
+// A crate task needs no mode objectives: the bot walks to the crate and
+// stands at it, giving up after 20 s (the crate is then skipped for 60 s).
 void objective_pursue(Bot& bot, const ObjectiveTask& task, const TeamContext& team, const nav::NavGraph* graph,
                       glm::vec3 position, float now, BotRng& rng);
 // Writes each bot pawn's objective-use flag when it should change.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bots/brain.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/modes/objectives.hpp"
 
 namespace bots {
@@ -66,6 +67,61 @@ TEST(Objectives, PursuitGoesIntoTheFlag) {
   EXPECT_EQ(bot.behaviour, Behaviour::Objective);
   ASSERT_TRUE(bot.destination);
   EXPECT_LE(std::hypot(bot.destination->x - 20.0f, bot.destination->z), 0.55f * o.flags[0].radius + 1e-4f);
+}
+
+// The kill streaks' crate table steers a bot: its crate comes before any
+// mode objective, the bot walks to it and stands at it, and gives it up
+// after 20 s (skipped for 60 s). A crate needs no mode objectives.
+TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
+  const eng::Entity pawn{4, 1}, other{5, 1};
+  killstreaks::carepackage::set_crate_goals({{pawn, {10, 0, 0}, 10}});
+  modes::Objectives o;
+  o.flags = {flag_at({-10, 0, 0}, modes::kNone)};
+  struct Case {
+    const char* name;
+    const modes::Objectives* objectives;
+    eng::Entity pawn;
+    std::optional<ObjectiveTask::Kind> want;
+  };
+  const Case cases[] = {
+      {"crate before a flag", &o, pawn, ObjectiveTask::Kind::Crate},
+      {"crate without objectives", nullptr, pawn, ObjectiveTask::Kind::Crate},
+      {"another bot's crate", &o, other, ObjectiveTask::Kind::Flag},
+      {"no crate, no objectives", nullptr, other, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TeamContext team;
+    team.team = modes::kAllies;
+    team.objectives = c.objectives;
+    Bot bot;
+    const auto t = objective_choose_task(bot, c.pawn, {0, 0, 0}, team, 1.0f);
+    EXPECT_EQ(t ? std::optional(t->kind) : std::nullopt, c.want) << c.name;
+  }
+
+  TeamContext team;  // the deathmatch: no objectives
+  Bot bot;
+  BotRng rng(3);
+  const auto task = objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(crate_claim_for(pawn), std::optional(glm::vec3(10, 0, 0)));
+  // Far: walk there.
+  objective_pursue(bot, *task, team, nullptr, {0, 0, 0}, 1.0f, rng);
+  EXPECT_EQ(bot.behaviour, Behaviour::Objective);
+  EXPECT_EQ(bot.destination, std::optional(glm::vec3(10, 0, 0)));
+  // Near (within 1.524 m across the ground, whatever the height): stand there.
+  objective_pursue(bot, *task, team, nullptr, {9, 3, 0.5f}, 5.0f, rng);
+  EXPECT_FALSE(bot.destination);
+  EXPECT_EQ(bot.behaviour, Behaviour::Objective);
+  // Still there 20 s after the first pursuit: given up, hunting, and skipped.
+  objective_pursue(bot, *task, team, nullptr, {9, 0, 0}, 21.0f, rng);
+  EXPECT_EQ(bot.behaviour, Behaviour::Objective);
+  objective_pursue(bot, *task, team, nullptr, {9, 0, 0}, 21.5f, rng);
+  EXPECT_EQ(bot.behaviour, Behaviour::Hunt);
+  EXPECT_FALSE(bot.objective_task);
+  EXPECT_FALSE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 30.0f));
+  EXPECT_TRUE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 81.6f));
+  killstreaks::carepackage::clear_crate_goals();
+  EXPECT_FALSE(objective_choose_task(Bot{}, pawn, {0, 0, 0}, team, 1.0f));
 }
 
 }  // namespace
