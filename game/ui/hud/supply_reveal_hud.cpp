@@ -15,42 +15,7 @@ namespace ui::hud {
 
 namespace {
 
-std::string_view stat_label(loadout::VariantStat s) {
-  switch (s) {
-    case loadout::VariantStat::Damage: return "Damage";
-    case loadout::VariantStat::Accuracy: return "Accuracy";
-    case loadout::VariantStat::Range: return "Range";
-    case loadout::VariantStat::FireRate: return "Fire Rate";
-    case loadout::VariantStat::Handling: return "Handling";
-    case loadout::VariantStat::Mobility: return "Mobility";
-  }
-  return "";
-}
-
-next::CardReward card_of(const hq::reveal::RevealEntry& e) {
-  next::CardReward r;
-  r.key = e.key;
-  r.display_name = e.key;
-  r.rarity = e.tier;
-  if (e.character) {
-    for (const ::supply::CharacterRow& row : ::supply::character_catalogue())
-      if (row.key == e.key) {
-        r.display_name = row.display_name;
-        r.rarity = row.tier;
-        r.grenmark = row.grenmark;
-        break;
-      }
-    return r;
-  }
-  if (const loadout::WeaponVariant* v = loadout::weapon_catalog_find(e.key)) {
-    r.display_name = v->display_name;
-    r.rarity = v->tier;
-    if (v->camo != 0) r.camo = v->camo;
-    for (const loadout::VariantModifier& m : v->modifiers)
-      r.modifiers.push_back({fmt::format("{:+} {}", m.amount, stat_label(m.stat)), m.amount > 0});
-  }
-  return r;
-}
+next::CardReward card_of(const hq::reveal::RevealEntry& e) { return next::supply_card_reward(e.character, e.key, e.tier); }
 
 }  // namespace
 

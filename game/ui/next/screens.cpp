@@ -10,6 +10,7 @@
 #include "game/ui/next/join.hpp"
 #include "game/ui/next/camo_editor.hpp"
 #include "game/ui/next/character_page.hpp"
+#include "game/ui/next/drops_page.hpp"
 #include "game/ui/next/list_screens.hpp"
 #include "game/ui/next/lobby_page.hpp"
 #include "game/ui/next/maps.hpp"
@@ -49,6 +50,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   draw_next_list_screen(ui, entry, width, height, list);
   draw_next_lobby(ui, entry, width, height, list);
   draw_next_character(ui, entry, width, height, list);
+  draw_next_drops(ui, entry, width, height, list);
   draw_next_camo_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();

@@ -4,7 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "base/ascii.hpp"
+#include "game/loadout/variants.hpp"
+#include "game/supply/supply.hpp"
 #include "game/ui/next/widgets.hpp"
 
 namespace ui::next {
@@ -27,7 +31,44 @@ std::string weapon_display_name(const UiState& ui, std::string_view key) {
   return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content, name);
 }
 
+std::string_view stat_label(loadout::VariantStat s) {
+  switch (s) {
+    case loadout::VariantStat::Damage: return "Damage";
+    case loadout::VariantStat::Accuracy: return "Accuracy";
+    case loadout::VariantStat::Range: return "Range";
+    case loadout::VariantStat::FireRate: return "Fire Rate";
+    case loadout::VariantStat::Handling: return "Handling";
+    case loadout::VariantStat::Mobility: return "Mobility";
+  }
+  return "";
+}
+
 }  // namespace
+
+CardReward supply_card_reward(bool character, std::string_view key, std::uint8_t tier) {
+  CardReward r;
+  r.key = std::string(key);
+  r.display_name = std::string(key);
+  r.rarity = tier;
+  if (character) {
+    for (const ::supply::CharacterRow& row : ::supply::character_catalogue())
+      if (row.key == key) {
+        r.display_name = row.display_name;
+        r.rarity = row.tier;
+        r.grenmark = row.grenmark;
+        break;
+      }
+    return r;
+  }
+  if (const loadout::WeaponVariant* v = loadout::weapon_catalog_find(key)) {
+    r.display_name = v->display_name;
+    r.rarity = v->tier;
+    if (v->camo != 0) r.camo = v->camo;
+    for (const loadout::VariantModifier& m : v->modifiers)
+      r.modifiers.push_back({fmt::format("{:+} {}", m.amount, stat_label(m.stat)), m.amount > 0});
+  }
+  return r;
+}
 
 const RarityBand& rarity_band(std::uint8_t rarity) { return kBands[std::min<std::uint8_t>(rarity, 3)]; }
 

@@ -26,6 +26,11 @@ struct CardReward {
   std::vector<CardModifier> modifiers;
 };
 
+// The card of a reward of a drop: a character of the registered catalogue
+// or a variant of the weapon catalogue (its names, rarity, camo and modifier
+// lines); a key found in neither shows as itself at `tier`.
+CardReward supply_card_reward(bool character, std::string_view key, std::uint8_t tier);
+
 struct RarityBand {
   std::string_view name;
   Colour colour;
