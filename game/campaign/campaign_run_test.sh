@@ -15,7 +15,8 @@
 # file TARNWICK_CAMPAIGN_PROGRESS names (never to the per-user folder), and
 # the automatic run ends the program after the end. A second run follows
 # the guard from where the driver places the player and fires on its
-# schedule.
+# schedule, the scripts' launcher included. A third run plays the mission
+# without scripts, whose placed soldiers the level's character script dresses.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -77,7 +78,8 @@ awk -v x="$px" 'BEGIN { exit !(x < -200) }' || fail "the player moved without a 
 # Again with the player placed beyond the guard and the driver following
 # him (the only axis actor) at 600 inches a second as he walks off toward
 # the gate, and firing twice a second: the player runs after the guard and
-# the scripts hear the fire presses and see the button held.
+# the scripts hear the fire presses and see the button held; the launcher
+# in his hand fires its two rounds and the scripts hear where they land.
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
   TARNWICK_CAMPAIGN=sp_outpost TARNWICK_CAMPAIGN_SHOTS="$dir/shots2" TARNWICK_CAMPAIGN_MAXTIME=60 \
   TARNWICK_CAMPAIGN_PLACE="600,0,0,180@0" TARNWICK_CAMPAIGN_FOLLOW=axis TARNWICK_CAMPAIGN_FOLLOW_SPEED=600 \
@@ -87,6 +89,23 @@ rc=$?
 grep -qF "campaign: placed the player at [600, 0, 0, 180]" tarnwick.log || fail "no placement in the following run"
 grep -qF "script: lsc: command outpost_fire" tarnwick.log || fail "no fire command in the following run"
 grep -qF "script: lsc: holding fire stand" tarnwick.log || fail "the scripts never saw the fire button held"
+grep -qF "campaign: sample_launcher landed at [" tarnwick.log || fail "the launcher was not fired"
+grep -qF "script: lsc: impact sample_launcher" tarnwick.log || fail "the scripts did not hear the launcher's impact"
+[ "$(grep -c -F "campaign: sample_launcher landed at [" tarnwick.log)" = 2 ] || fail "not exactly two launcher rounds landed"
 px=$(sed -n 's/.*script: lsc: player at (\([-0-9.]*\),.*/\1/p' tarnwick.log | head -n 1)
 awk -v x="$px" 'BEGIN { exit !(x < 400) }' || fail "the player did not follow the guard (x $px)"
+
+# The mission without level scripts: the map's two enemy soldiers stand at
+# their posts, dressed by the level's character script.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" \
+  TARNWICK_CAMPAIGN=sp_yard TARNWICK_CAMPAIGN_SHOTS="$dir/shots3" TARNWICK_CAMPAIGN_MAXTIME=3 \
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress3/campaign.txt" timeout 150 ./tarnwick >out3.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the yard run ended with status $rc"
+grep -qF "campaign: Yard (sp_yard)" tarnwick.log || fail "the yard mission did not start"
+grep -qF "campaign: 2 soldiers at their posts" tarnwick.log || fail "the yard's soldiers were not placed"
+for name in "Mercenary 1" "Sentry 2"; do
+  grep -qE "thirdperson: body for $name \([1-9][0-9]* bones, [1-9][0-9]* meshes\)" tarnwick.log ||
+    fail "$name is not dressed from the character script"
+done
 echo "campaign run: ok"

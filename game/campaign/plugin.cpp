@@ -67,7 +67,7 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
   app.add_systems(eng::Update, {script::campaign_level_start, input::campaign_player_input, script::run_level_scripts, script::run_script_runtime,
-                                  script::campaign_brush_models, script::campaign_player_turret_fire,
+                                  script::campaign_brush_models, script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
                                   script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
       .in_set(CampaignSet::Ticked)

@@ -44,11 +44,14 @@
 #include "game/gunmodel/sources.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/mapfx/mapfx.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "engine/input/input.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/thirdperson/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/weapons.hpp"
@@ -206,6 +209,34 @@ void delete_actor(eng::World& world, LevelRunner& r, std::uint64_t id) {
   r.ent_by_id.erase(it);
 }
 
+}  // namespace
+
+std::optional<eng::Entity> staged_tag(const eng::World& world, const stage::StageMap& staged, std::uint64_t id,
+                                      std::string_view tag) {
+  const auto it = staged.find(id);
+  if (it == staged.end() || !world.is_alive(it->second)) return std::nullopt;
+  const auto* skeleton = world.get<models::Skeleton>(it->second);
+  if (!skeleton) return std::nullopt;
+  return models::skeleton_bone_entity(*skeleton, base::to_ascii_lower(tag));
+}
+
+void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Entity>& ent_by_id,
+                       const stage::StageMap& staged) {
+  for (const auto& [id, pawn] : ent_by_id) {
+    if (!world.is_alive(pawn)) continue;
+    const auto* body = world.get<thirdperson::Body>(pawn);
+    if (!body || !world.is_alive(body->root)) continue;
+    const auto s = staged.find(id);
+    const bool stage_draws = s != staged.end() && world.is_alive(s->second) && world.has<stage::StageEnt>(s->second);
+    const eng::Visibility want = stage_draws ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+    const auto* vis = world.get<eng::Visibility>(body->root);
+    if (!vis) continue;
+    if (*vis != want) *world.get_mut<eng::Visibility>(body->root) = want;
+  }
+}
+
+namespace {
+
 // An actor's shot: the hit roll, then damage to the player's pawn or to the
 // level's target record.
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
@@ -222,6 +253,11 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
       const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
       lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
     }
+  }
+  if (const auto flash = r.weapon_flash_fx.find(base::to_ascii_lower(s.weapon)); flash != r.weapon_flash_fx.end()) {
+    auto bone = staged_tag(world, r.model_ents, s.ai, "tag_flash");
+    if (!bone) bone = staged_tag(world, r.model_ents, s.ai, "tag_weapon_right");
+    if (bone) fx::fx_queue_play(world, flash->second, fx::AttachedPlacement{*bone});
   }
   if (const auto snd = r.weapon_fire_sounds.find(base::to_ascii_lower(s.weapon));
       snd != r.weapon_fire_sounds.end() && !snd->second.empty())
@@ -312,7 +348,10 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
   }
   std::optional<glm::vec3> place = level_to_game(s.at);
   if (s.ent) {
-    if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
+    if (auto staged = r.model_ents.find(*s.ent); staged != r.model_ents.end()) {
+      if (const auto* tf = world.is_alive(staged->second) ? world.get<eng::Transform>(staged->second) : nullptr)
+        place = tf->translation;
+    } else if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
       if (const auto* tf = world.get<eng::Transform>(it->second)) place = tf->translation;
     } else if (*s.ent == lvl::PLAYER_ID) {
       place.reset();
@@ -393,6 +432,10 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     script_loop_effect(world, r, campaign, *loop);
   } else if (const auto* fx = std::get_if<PlayFx>(&request)) {
     script_effect(world, campaign, *fx);
+  } else if (const auto* on_tag = std::get_if<PlayFxOnTag>(&request)) {
+    // The effect follows the tag's bone on the entity's staged model.
+    if (const auto bone = staged_tag(world, r.model_ents, on_tag->ent, on_tag->tag))
+      fx::fx_queue_play(world, on_tag->fx, fx::AttachedPlacement{*bone});
   } else if (const auto* m = std::get_if<Music>(&request)) {
     if (m->alias)
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
@@ -444,6 +487,8 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
       w.max_dist = distance_or(drelk::generic_get_float(d, "maxDist"), 4096);
       w.model = trimmed_ref(zone, d, "worldModel");
       w.max_ammo = static_cast<std::int32_t>(std::clamp<std::int64_t>(drelk::generic_get_int(d, "maxAmmo"), INT32_MIN, INT32_MAX));
+      w.projectile_speed =
+          static_cast<std::int32_t>(std::clamp<std::int64_t>(drelk::generic_get_int(d, "iProjectileSpeed"), 0, INT32_MAX));
       const std::int64_t radius = drelk::generic_get_int(d, "iExplosionRadius");
       if (radius >= 1)
         w.explosion = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), first_ref(zone, d, "projExplosionSound"),
@@ -662,6 +707,8 @@ bool apply_mission_request(Campaign& c, const lvl::LevelRequest& request, const 
 void campaign_script_reset(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   host.job.reset();  // the thread holds its own share of the slot and ends on its own
+  // The level script's field of view goes with it.
+  if (host.runner) player::fov_override().store(0.0f, std::memory_order_relaxed);
   host.runner.reset();
   input::set_campaign_force_input(false, 0);
 }
@@ -849,21 +896,12 @@ void campaign_player_turret_fire(eng::World& world) {
     set_campaign_gun_hidden(true);
     eng::log::info("campaign: the player mans {} on vehicle {}", weapon, vehicle);
   }
-  std::optional<eng::GlobalTransform> camera;
-  for (auto [e, tf] : world.query<const eng::GlobalTransform>(eng::With<player::MainCamera>{})) {
-    camera = tf;
-    break;
-  }
+  const std::optional<eng::GlobalTransform> camera = campaign_camera(world);
   const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, vehicle);
   if (camera && rec && rec->classname == "misc_turret")
     lvl::level_set_entity_pose(r.level, vehicle, rec->origin, turret_angles_for(camera->forward()));
 
-  bool held = base::env_present("TARNWICK_CAMPAIGN_FIRE");
-  if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
-    held = held || mouse->pressed(eng::MouseButton::left());
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    held = held || pad.buttons.pressed(eng::GamepadButton::RightTrigger2);
-  if (!held) return;
+  if (!campaign_fire_held(world)) return;
   const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
   if (now < r.next_turret_shot) return;
   r.next_turret_shot = now + turret_fire_interval(r.level, weapon);
@@ -874,18 +912,12 @@ void campaign_player_turret_fire(eng::World& world) {
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
   const glm::vec3 origin = camera->translation(), dir = camera->forward();
   constexpr float kRange = 203.2f;
-  eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(42);
-  filter.predicate = [&](eng::Entity e) {
-    const auto* hb = world.get<combat::Hitbox>(e);
-    return !(hb && player && hb->pawn == *player);
-  };
   std::optional<combat::Hitbox> struck;
   glm::vec3 impact = origin + dir * kRange;
-  if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-    if (const auto hit = spatial->cast_ray({origin, dir, kRange, true}, filter)) {
-      impact = hit->point;
-      if (const auto* hb = world.get<combat::Hitbox>(hit->entity)) struck = *hb;
-    }
+  if (const auto hit = campaign_camera_ray(world, origin, dir, kRange)) {
+    impact = hit->point;
+    struck = hit->hitbox;
+  }
   const auto def = r.level.weapon_defs.find(base::to_ascii_lower(weapon));
   if (def == r.level.weapon_defs.end()) return;
   auto* sfx = world.try_resource_mut<audio::Sfx>();
@@ -1058,6 +1090,7 @@ void run_script_runtime(eng::World& world) {
       weapon_models.emplace(rec.id, std::move(*model));
   }
   stage::stage_sync(world, r.level, r.model_ents, *r.clips, weapon_models, t);
+  actor_bodies_sync(world, r.ent_by_id, r.model_ents);
   if (players == 1) devdrive::aim_driver_step(world, r, *player, t);
 }
 

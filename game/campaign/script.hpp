@@ -27,6 +27,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/progress.hpp"
+#include "game/campaign/scripted_fire.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/loadout/loadout.hpp"
 #include "lsc/level/level.hpp"
@@ -79,6 +80,8 @@ struct LevelRunner {
   bool guns_changed = false;
   std::optional<std::string> current_gun;  // the gun last handed to the player's class
   double next_turret_shot = 0;               // level seconds
+  double next_scripted_shot = 0;             // level seconds
+  std::vector<PendingImpact> pending_impacts;  // the scripted weapons' shots in flight, in firing order
   std::uint8_t saved_gun_hidden = 2;         // 0 or 1 while the player mans a gun, 2 while not
   std::optional<std::uint64_t> player_link_target;
   // The link seen last frame and how far the player has looked away from it.
@@ -193,6 +196,15 @@ void campaign_script_reset(eng::World& world);
 // into the level, hit boxes of dead staged actors removed, the actors' guns
 // as weapon models, and the stage step.
 void run_script_runtime(eng::World& world);
+
+// The bone entity of a tag (any letter case) on a level entity's staged
+// model: none without a staged model, its skeleton or that bone.
+std::optional<eng::Entity> staged_tag(const eng::World& world, const stage::StageMap& staged, std::uint64_t id,
+                                      std::string_view tag);
+// Every script actor is drawn once: by its staged model when it has one
+// (the pawn's body is hidden), else by its pawn's body.
+void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Entity>& ent_by_id,
+                       const stage::StageMap& staged);
 
 // The world model of an actor's weapon text: none for empty text, "none"
 // (any case) or a weapon without a world model; answers are kept in `cache`.

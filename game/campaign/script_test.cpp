@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "drelk/zone/zone.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/thirdperson/body.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace campaign::script {
@@ -98,6 +102,7 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   ASSERT_TRUE(common_zone);
   LevelStartInputs in;
   in.level_zone = &*zone;
+  in.zones = std::span<const drelk::Zone>(&*zone, 1);
   for (const auto& a : common_zone->assets)
     if (auto s = zone_rawfile_lsc(a)) in.common.scripts.push_back(*s);
   in.common.string_tables = drelk::zone::generic::zone_string_tables(*common_zone);
@@ -134,8 +139,14 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   }
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
   // The guard's goal, the player's two guns: the level forwards them as calls.
-  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Blur", "Shellshock", "Call", "Call", "LoopFx", "Print",
-                                             "Objective", "MissionSuccess"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Blur", "Shellshock", "Call", "Call", "Call", "Call",
+                                             "LoopFx", "Print", "Objective", "MissionSuccess"}));
+  // The launcher is the weapon in hand, with the clip its definition gives.
+  EXPECT_EQ(r.level.current_weapon, "sample_launcher");
+  EXPECT_EQ(r.level.clip_ammo.at("sample_launcher"), 2);
+  ASSERT_TRUE(r.level.weapon_defs.contains("sample_launcher"));
+  ASSERT_TRUE(r.level.weapon_defs.at("sample_launcher").explosion);
+  EXPECT_EQ(r.level.weapon_defs.at("sample_launcher").explosion->radius, 96.0f);
   EXPECT_TRUE(r.shellshocks.at("outpost_blast").find("\"blurred\"") != std::string::npos);
   EXPECT_TRUE(r.level.hud_elems.empty());  // the banner was taken down
   EXPECT_EQ(m.state, MissionState::Complete);
@@ -235,6 +246,59 @@ TEST(PlayerLink, PoseOfTheLinkedRecord) {
 
   level.player_link->ent = 999;  // no such record
   EXPECT_FALSE(player_link_pose(level));
+}
+
+// Each script actor is drawn by one entity: its staged model when that
+// exists (the pawn's body hidden), else its pawn's body, also again after the
+// staged model went away.
+TEST(ActorBodies, DrawnByTheStagedModelOrThePawn) {
+  struct Case {
+    const char* name;
+    bool staged;        // the stage map has an entry for the actor
+    bool staged_built;  // that entity exists and carries the stage's component
+    eng::Visibility before, want;
+  };
+  const Case cases[] = {
+      {"staged", true, true, eng::Visibility::Inherited, eng::Visibility::Hidden},
+      {"not staged", false, false, eng::Visibility::Inherited, eng::Visibility::Inherited},
+      {"staged entity gone", true, false, eng::Visibility::Hidden, eng::Visibility::Inherited},
+      {"stage left the actor", false, false, eng::Visibility::Hidden, eng::Visibility::Inherited},
+  };
+  for (const Case& c : cases) {
+    eng::World world;
+    const eng::Entity pawn = world.spawn(eng::Transform{});
+    const eng::Entity root = world.spawn(eng::Transform{}, c.before, eng::ChildOf{pawn});
+    world.insert(pawn, thirdperson::Body{root});
+    stage::StageMap staged;
+    if (c.staged) {
+      const eng::Entity model = world.spawn(eng::Transform{});
+      if (c.staged_built) world.insert(model, stage::StageEnt{{"body"}, 7});
+      else world.despawn(model);
+      staged[7] = model;
+    }
+    world.apply_commands();
+    actor_bodies_sync(world, {{7, pawn}}, staged);
+    EXPECT_EQ(*world.get<eng::Visibility>(root), c.want) << c.name;
+  }
+}
+
+// Effects on a tag and the actors' muzzle flashes follow a bone of the staged
+// model, found by the tag in any letter case.
+TEST(ActorBodies, TagsOfTheStagedModel) {
+  eng::World world;
+  const eng::Entity flash = world.spawn(eng::Transform{});
+  const eng::Entity model = world.spawn(eng::Transform{});
+  models::Skeleton skeleton;
+  skeleton.bones.push_back({eng::Transform{}, flash, "tag_flash", {}});
+  skeleton.by_name["tag_flash"] = 0;
+  world.insert(model, std::move(skeleton));
+  const eng::Entity bare = world.spawn(eng::Transform{});
+  world.apply_commands();
+  const stage::StageMap staged = {{3, model}, {4, bare}};
+  EXPECT_EQ(staged_tag(world, staged, 3, "TAG_Flash"), flash);
+  EXPECT_FALSE(staged_tag(world, staged, 3, "tag_weapon_right"));
+  EXPECT_FALSE(staged_tag(world, staged, 4, "tag_flash"));  // no skeleton
+  EXPECT_FALSE(staged_tag(world, staged, 5, "tag_flash"));  // not staged
 }
 
 // The link's offset is placed in the linked entity's frame turned by its yaw

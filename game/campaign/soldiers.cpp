@@ -1,5 +1,6 @@
 #include "game/campaign/soldiers.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -7,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -22,6 +24,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tdm/brain.hpp"
+#include "game/thirdperson/spawn.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -41,6 +44,36 @@ loadout::PawnClass pawn_class_of(const content::ActorClass& c) {
 }
 
 }  // namespace
+
+std::vector<std::string> character_script_models(std::string_view text) {
+  const std::string lower = base::to_ascii_lower(text);
+  std::vector<std::string> out;
+  for (std::string_view call : {"setmodel(", "attach("}) {
+    for (std::size_t at = lower.find(call); at != std::string::npos; at = lower.find(call, at + call.size())) {
+      const std::size_t open = lower.find('"', at + call.size());
+      if (open == std::string::npos) continue;
+      const std::size_t close = lower.find('"', open + 1);
+      if (close == std::string::npos) continue;
+      out.emplace_back(text.substr(open + 1, close - open - 1));
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<std::string>> level_character_bodies(const drelk::Zone& zone) {
+  const std::vector<std::string> models = thirdperson::zone_model_names(zone);
+  std::vector<std::vector<std::string>> out;
+  for (const drelk::ZoneAsset& a : zone.assets) {
+    const auto* raw = std::get_if<drelk::RawFileAsset>(&a.value);
+    if (!raw || !raw->name.starts_with("character/") || raw->name.find("_ally") != std::string::npos) continue;
+    std::vector<std::string> body = character_script_models(base::utf8_lossy(raw->bytes));
+    const bool all_there = std::all_of(body.begin(), body.end(), [&](const std::string& m) {
+      return std::find(models.begin(), models.end(), m) != models.end();
+    });
+    if (!body.empty() && all_there) out.push_back(std::move(body));
+  }
+  return out;
+}
 
 std::optional<PlacedSoldier> placed_soldier(const drelk::MapEntity& e, std::size_t n) {
   static constexpr const char* kRoles[] = {"Mercenary", "Sentry", "Gunner", "Rifleman"};
@@ -91,6 +124,7 @@ void campaign_soldiers_spawn(eng::World& world) {
   const auto* content = world.try_resource<content::Content>();
   if (!content || content->zone_count() == 0) return;
   eng::Commands commands = world.commands();
+  const std::vector<std::vector<std::string>> bodies = level_character_bodies(content->zone(0));
   std::size_t n = 0;
   for (const drelk::MapEntity& e : world::map_entities(content->zone(0))) {
     const auto s = placed_soldier(e, n);
@@ -99,6 +133,7 @@ void campaign_soldiers_spawn(eng::World& world) {
         combat::spawn_pawn(commands, s->name, combat::Team::Axis, {s->position.x, s->position.y, s->position.z, s->yaw});
     commands.insert(pawn, Actor{s->targetname, false}, movement::Frozen{},
                     pawn_class_of(content::campaign_actor_loadout(s->weapon_key)));
+    if (!bodies.empty()) commands.insert(pawn, BodyModels{bodies[n % bodies.size()], false});
     ++n;
   }
   eng::log::info("campaign: {} soldiers at their posts", n);

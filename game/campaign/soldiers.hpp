@@ -8,11 +8,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "drelk/entity/entity.hpp"
+#include "drelk/zone/zone.hpp"
 #include "engine/core/world.hpp"
 
 namespace campaign {
@@ -22,6 +24,21 @@ struct Actor {
   std::string targetname;
   bool awake = false;
 };
+
+// The models a soldier's body is made of (from one of the level's character
+// scripts); `dressed` is set once the body was built from them.
+struct BodyModels {
+  std::vector<std::string> models;
+  bool dressed = false;
+};
+
+// The model names a character script passes to its setModel and then its
+// attach calls (call names in any letter case; names keep theirs).
+std::vector<std::string> character_script_models(std::string_view text);
+// The model lists of the zone's enemy character scripts (raw files under
+// "character/" whose names lack "_ally"), in asset order; a script naming no
+// model, or a model the zone lacks, is left out.
+std::vector<std::vector<std::string>> level_character_bodies(const drelk::Zone& zone);
 
 struct PlacedSoldier {
   std::string name;        // "Sentry 2"

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+
 namespace campaign {
 namespace {
 
@@ -78,6 +83,42 @@ TEST(PlacedSoldiers, WhoWakes) {
   WakeInputs all;
   all.wake_all = true;
   EXPECT_EQ(soldiers_wake_set(line({{9000, ""}, {20000, ""}}), all).wakes, (std::vector<bool>{true, true}));
+}
+
+TEST(SoldierDress, ModelsOfACharacterScript) {
+  using Names = std::vector<std::string>;
+  const std::pair<const char*, Names> cases[] = {
+      {R"(self setModel("body_a"); self attach("head_b", "j_head", true);)", {"body_a", "head_b"}},
+      {R"(self attach("head_b", "j_head"); self setmodel("body_a");)", {"body_a", "head_b"}},  // setModel first
+      {R"(self SETMODEL("Body_A"); self Attach("Gear_C");)", {"Body_A", "Gear_C"}},
+      {R"(setmodel(x); attach("y"))", {"y", "y"}},  // the first quote after the call opens the name
+      {R"(self setmodel(name);)", {}},
+      {"", {}},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(character_script_models(text), want) << text;
+}
+
+// Only the enemy character scripts whose models the zone holds dress soldiers.
+TEST(SoldierDress, BodiesFromTheLevelZone) {
+  namespace tw = testing::drelk;
+  tw::ZoneWriter w;
+  w.script_strings({"", "tag_origin"});
+  const auto slots = w.asset_list({{4}, {3}, {3}, {31}, {31}, {31}, {31}, {31}});
+  tw::write_material(w, tw::named_material("m"));
+  tw::write_model(w, tw::gun_model("body_a", 1, 10, tw::ref(slots[0])));
+  tw::write_model(w, tw::gun_model("head_b", 1, 10, tw::ref(slots[0])));
+  auto raw = [&](std::string_view name, std::string_view text) {
+    tw::write_raw_file(w, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+  };
+  raw("character/enemy_one.lsc", R"(self setmodel("body_a"); self attach("head_b", "j_head");)");
+  raw("character/enemy_ally_two.lsc", R"(self setmodel("body_a");)");
+  raw("character/enemy_three.lsc", R"(self setmodel("body_missing");)");
+  raw("maps/enemy_four.lsc", R"(self setmodel("head_b");)");
+  raw("character/enemy_five.lsc", R"(self setmodel("head_b");)");
+  auto zone = drelk::drelk_read_zone(w.image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_EQ(level_character_bodies(*zone),
+            (std::vector<std::vector<std::string>>{{"body_a", "head_b"}, {"head_b"}}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/campaign/soldiers.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -71,12 +72,14 @@ void spawn_bodies(eng::World& world) {
     std::string name;
     std::optional<std::uint64_t> slot;
     bool local = false;
+    std::vector<std::string> dress;  // the models a campaign soldier wears
   };
   std::vector<Want> wants;
-  for (auto [e, pawn, slot, local] :
-       world.query<combat::Pawn, const splitscreen::LocalSlot*, const player::LocalPlayer*>(eng::Without<Body>{}))
+  for (auto [e, pawn, slot, local, dress] :
+       world.query<combat::Pawn, const splitscreen::LocalSlot*, const player::LocalPlayer*, const campaign::BodyModels*>(
+           eng::Without<Body>{}))
     wants.push_back({e, static_cast<std::uint8_t>(pawn.team), pawn.name, slot ? std::optional(slot->slot) : std::nullopt,
-                     local != nullptr});
+                     local != nullptr, dress ? dress->models : std::vector<std::string>{}});
   if (wants.empty()) return;
 
   auto* content = world.try_resource_mut<content::Content>();
@@ -95,11 +98,19 @@ void spawn_bodies(eng::World& world) {
   for (const Want& want : wants) {
     const TeamModels team = team_default_models(names, want.team);
     std::vector<std::shared_ptr<const models::ZoneModel>> worn;
+    // A campaign soldier wears the models of its character script.
+    if (!want.dress.empty() && can_build) {
+      for (const std::string& n : want.dress)
+        if (auto m = models::spawn_zone_model(*content, n, {*meshes, *materials, *images, *ibp})) worn.push_back(m);
+      if (!worn.empty()) cmds.entity(want.pawn).insert(campaign::BodyModels{want.dress, true});
+    }
     // The worn character when its outfit is ready; else the team's default,
     // marked provisional while the character's zones are still being read.
-    if (const auto* outfit = wardrobe ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr)
+    const bool dressed = !worn.empty();
+    if (const auto* outfit =
+            wardrobe && !dressed ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr)
       worn = *outfit;
-    else if (wardrobe && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
+    else if (wardrobe && !dressed && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
       cmds.entity(want.pawn).insert(wardrobe::Provisional{});
     if (worn.empty() && can_build)
       for (const auto& n : {team.body, team.head})

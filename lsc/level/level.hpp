@@ -230,6 +230,7 @@ struct WeaponDef {
   std::string model;
   std::int32_t max_ammo = 0;
   std::optional<Explosion> explosion;
+  std::int32_t projectile_speed = 0;  // inches per second; 0: lands at once
 };
 struct PlayerLink {
   std::optional<std::string> tag;

@@ -1,13 +1,16 @@
-// The sample campaign: the mission table (one mission, "sp_outpost"), the
-// mission's level (a lit floor, the player's start, an enemy spawner and the
-// level script) and the base game's common zone with a utility script the
-// level script includes.
+// The sample campaign: the mission table ("sp_outpost", run by its level
+// script, and "sp_yard", without one), the outpost's level (a lit floor, the
+// player's start, an enemy spawner and the level script), the yard's (two
+// enemy soldiers at their posts and the character script that dresses them)
+// and the base game's common zone with a utility script the level script
+// includes.
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "base/fs.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -17,7 +20,7 @@ namespace sample_install {
 namespace {
 
 // The guard is spawned, a banner goes on the screen, the screen blurs, the
-// player is shell-shocked and armed, a fire burns, the radio operator (a
+// player is shell-shocked and armed (two guns and a launcher in hand), a fire burns, the radio operator (a
 // staged model) waves, the gate (a script brush model) rises and the guard
 // walks to the gate; threads report the player's use, melee, next-weapon,
 // fire and aim commands and the first frames he holds aim and fire down; the script waits a second, tells where the operator's
@@ -47,6 +50,9 @@ main()
 	level.player shellshock("outpost_blast", 2);
 	level.player giveweapon("beretta");
 	level.player giveweapon("m16");
+	level.player thread watch_launcher();
+	level.player giveweapon("sample_launcher");
+	level.player switchtoweapon("sample_launcher");
 	level.player thread watch_commands();
 	level.player thread watch_held("aim");
 	level.player thread watch_held("fire");
@@ -91,6 +97,13 @@ watch_held(button)
 	print("holding", button, self getstance());
 }
 
+// Where the player's launcher shot landed.
+watch_launcher()
+{
+	self waittill("projectile_impact", weapon, point, radius);
+	print("impact", weapon, radius);
+}
+
 report_command(name)
 {
 	self waittill(name);
@@ -130,21 +143,30 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.en
 
 std::string mission_table_text() {
   // level, title, scripted, start weapons, offhand, failure text, start, objectives
-  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\t\n", kCampaignLevelKey);
+  return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\t\n"
+                     "{}\tYard\t0\t\t\tThe yard fell.\t\t\n",
+                     kCampaignLevelKey, kYardLevelKey);
 }
 
-std::vector<std::uint8_t> campaign_level_zone_image() {
-  const std::string bsp = fmt::format("maps/{}.d3dbsp", kCampaignLevelKey);
+namespace {
+
+// The clip map and world of a lit floor 1024 inches square holding `ents`,
+// with the gate (brush model 1) when asked for.
+void write_floor_level(tw::ZoneWriter& w, std::string_view key, const std::string& ents, bool gate) {
+  const std::string bsp = fmt::format("maps/{}.d3dbsp", key);
   WorldBuilder b;
   b.spec.name = bsp;
-  b.spec.base_name = kCampaignLevelKey;
+  b.spec.base_name = std::string(key);
   b.spec.materials = {lit_material("outpost/concrete", "sample_concrete_c", 64)};
   b.quad(0, {-kHalf, -kHalf, 0}, {2 * kHalf, 0, 0}, {0, 2 * kHalf, 0}, pack_axis(2, 1), pack_axis(0, 1));
   const Vec3f lo = {-kHalf, -kHalf, -32}, hi = {kHalf, kHalf, 256};
   const auto world_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size());
-  b.box(0, kGateLo, kGateHi);
-  const auto gate_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
-  b.spec.models = {{lo, hi, world_surfaces, 0}, {kGateLo, kGateHi, gate_surfaces, world_surfaces}};
+  b.spec.models = {{lo, hi, world_surfaces, 0}};
+  if (gate) {
+    b.box(0, kGateLo, kGateHi);
+    const auto gate_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
+    b.spec.models.push_back({kGateLo, kGateHi, gate_surfaces, world_surfaces});
+  }
   b.spec.mins = lo;
   b.spec.maxs = hi;
   b.spec.lightmaps = {{lightmap("outpost_lightmap_primary", 50, 1, 200), lightmap("outpost_lightmap_secondary", 21, 4, 160)}};
@@ -158,23 +180,63 @@ std::vector<std::uint8_t> campaign_level_zone_image() {
   floor.contents = 0x1;
   floor.axial_materials = {0, 0, 0, 0, 0, 0};
   clip.brushes.push_back(floor);
-  clip.brushes.push_back(tw::clip_brush(kGateLo, kGateHi));
-  clip.leaf_brush_nodes = {{{0}, {}}, {{1}, {}}};
-  clip.submodels = {{lo, hi, 0, 0}, {kGateLo, kGateHi, 64, 1}};
-  clip.map_ents = std::pair<std::string, std::string>{bsp, entities()};
+  clip.leaf_brush_nodes = {{{0}, {}}};
+  clip.submodels = {{lo, hi, 0, 0}};
+  if (gate) {
+    clip.brushes.push_back(tw::clip_brush(kGateLo, kGateHi));
+    clip.leaf_brush_nodes.push_back({{1}, {}});
+    clip.submodels.push_back({kGateLo, kGateHi, 64, 1});
+  }
+  clip.map_ents = std::pair<std::string, std::string>{bsp, ents};
+  tw::write_clip_map(w, clip);
+  tw::write_world(w, b.spec);
+}
 
+// The yard: two enemy soldiers at their posts and the character script that dresses them.
+std::string yard_entities() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  std::vector<Entity> ents;
+  ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
+  ents.push_back({{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}});
+  ents.push_back({{"classname", "actor_enemy_ak47"}, {"targetname", "yard"}, {"origin", "256 64 0"}, {"angles", "0 180 0"}});
+  ents.push_back({{"classname", "actor_enemy_ak47"}, {"targetname", "yard"}, {"origin", "256 -64 0"}, {"angles", "0 180 0"}});
+  return tw::build_entity_string(ents);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> campaign_level_zone_image() {
   tw::ZoneWriter w;
   // The dummy model's bones are named by these script strings.
   w.script_strings({"", "j_arm", "tag_origin", "j_hand"});
-  w.asset_list({{11}, {16}, {31}, {32}, {31}, {3}, {2}});
-  tw::write_clip_map(w, clip);
-  tw::write_world(w, b.spec);
+  w.asset_list({{11}, {16}, {31}, {32}, {31}, {3}, {2}, {23}});
+  write_floor_level(w, kCampaignLevelKey, entities(), true);
   tw::write_raw_file(w, fmt::format("maps/{}.lsc", kCampaignLevelKey), bytes_of(kScript));
   tw::write_string_table(w, "SP\\Outpost_Lines.csv", 2, {"held", "the outpost is held"});
   tw::write_raw_file(w, "shock/outpost_blast.shock",
                      bytes_of(R"(bg_shock_screenType\"blurred"\bg_shock_screenBlurBlendTime\"0.2"\bg_shock_screenBlurBlendFadeTime\"0.5")"));
   tw::write_model(w, dummy_model());
   testing::write_xanim_zone_asset(w, kDummyWave, dummy_clip(true));
+  // A campaign-only launcher: two rounds that burst where they land.
+  tw::GunNumbers launcher;
+  launcher.clip = 2;
+  launcher.max_ammo = 2;
+  launcher.fire_time_ms = 800;
+  launcher.weapon_class = 6;
+  tw::GenStruct def = tw::weapon_def("sample_launcher", launcher, 0, 0);
+  def.i32("iExplosionRadius", 96).i32("iExplosionInnerDamage", 150).i32("iExplosionOuterDamage", 50);
+  tw::write_generic_asset(w, {23, def});
+  return w.image();
+}
+
+std::vector<std::uint8_t> yard_level_zone_image() {
+  tw::ZoneWriter w;
+  w.script_strings({"", "j_arm", "tag_origin", "j_hand"});
+  w.asset_list({{11}, {16}, {31}, {3}});
+  write_floor_level(w, kYardLevelKey, yard_entities(), false);
+  tw::write_raw_file(w, "character/character_sample_yard.lsc",
+                     bytes_of(fmt::format("main()\n{{\n\tself setModel(\"{}\");\n}}\n", kDummyModel)));
+  tw::write_model(w, dummy_model());
   return w.image();
 }
 
@@ -190,6 +252,8 @@ std::vector<std::uint8_t> common_zone_image() {
 base::Result<void> write_sample_campaign(const std::filesystem::path& english) {
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kCampaignLevelKey) + ".ff"),
                                       tw::make_harnak_fastfile(campaign_level_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kYardLevelKey) + ".ff"),
+                                      tw::make_harnak_fastfile(yard_level_zone_image())));
   return base::atomic_write_file(english / "common.ff", tw::make_harnak_fastfile(common_zone_image()));
 }
 

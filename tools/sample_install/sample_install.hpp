@@ -57,6 +57,9 @@ std::vector<std::uint8_t> sample_level_zone_image();
 inline constexpr const char* kCampaignLevelKey = "sp_outpost";
 std::string mission_table_text();
 std::vector<std::uint8_t> campaign_level_zone_image();
+// The campaign mission without level scripts: soldiers placed by the map.
+inline constexpr const char* kYardLevelKey = "sp_yard";
+std::vector<std::uint8_t> yard_level_zone_image();
 std::vector<std::uint8_t> common_zone_image();
 base::Result<void> write_sample_campaign(const std::filesystem::path& english);
 base::Result<void> write_sample_level(const std::filesystem::path& english);
