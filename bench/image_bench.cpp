@@ -1,7 +1,7 @@
 // Decoding a large qzi image (DXT and wavelet) beside a plain copy of the
 // same output size, so the decoders' cost reads against memory bandwidth;
-// the wavelet decoder on a noisy and a smooth picture, each beside the plain
-// decoder.
+// the wavelet decoder on a noisy and a smooth picture and on many small mip
+// chains, each beside the plain decoder.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -118,6 +118,56 @@ void BM_DecodeWaveletSmoothPlain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wavelet_output_bytes()));
 }
 
+// Many small pictures of every variant, where each level's setup and the
+// raw smallest levels weigh most.
+constexpr std::uint16_t kSmallSide = 64;
+constexpr int kSmallPerVariant = 8;
+
+struct SmallImage {
+  int variant;
+  std::vector<std::uint8_t> body;
+};
+
+const std::vector<SmallImage>& small_images() {
+  static const std::vector<SmallImage> images = [] {
+    std::vector<SmallImage> out;
+    for (int variant = 0; variant < 5; ++variant)
+      for (int i = 0; i < kSmallPerVariant; ++i) {
+        const auto seed = static_cast<std::uint32_t>(variant * 100 + i);
+        const auto levels = i % 2 == 0 ? testing::wavelet_test_levels(variant, kSmallSide, kSmallSide, seed)
+                                       : testing::wavelet_smooth_test_levels(variant, kSmallSide, kSmallSide);
+        out.push_back({variant, testing::encode_qzi_wavelet(variant, kSmallSide, kSmallSide, levels)});
+      }
+    return out;
+  }();
+  return images;
+}
+
+std::size_t small_output_bytes() {
+  std::size_t one = 0;
+  for (std::uint32_t s = kSmallSide; s >= 1; s /= 2) one += std::size_t{s} * s * 4;
+  return one * small_images().size();
+}
+
+template <class Decode>
+void decode_small(benchmark::State& state, Decode decode) {
+  const auto& images = small_images();
+  for (auto _ : state)
+    for (const SmallImage& im : images) benchmark::DoNotOptimize(decode(im.variant, kSmallSide, kSmallSide, im.body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * small_output_bytes()));
+}
+void BM_DecodeWaveletSmallMips(benchmark::State& state) {
+  decode_small(state, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
+    return drelk::decode_qzi_wavelet(v, w, h, b);
+  });
+}
+void BM_DecodeWaveletSmallMipsPlain(benchmark::State& state) {
+  decode_small(state, [](int v, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& b) {
+    return testing::decode_qzi_wavelet_reference(v, w, h, b);
+  });
+}
+void BM_MemcpySmallMipsOutputSize(benchmark::State& state) { copy_bytes(state, small_output_bytes()); }
+
 void BM_MemcpyWaveletOutputSize(benchmark::State& state) {
   std::size_t out = 0;
   for (std::uint32_t s = kWaveletSide; s >= 1; s /= 2) out += std::size_t{s} * s * 4;
@@ -134,5 +184,8 @@ BENCHMARK(BM_DecodeWaveletPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWaveletSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeWaveletSmoothPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyWaveletOutputSize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWaveletSmallMips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeWaveletSmallMipsPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpySmallMipsOutputSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -385,4 +385,33 @@ TEST(ReelCoefficients, GroupModesByHandWrittenBits) {
   EXPECT_EQ(block, expected);
 }
 
+
+// Forty-eight values of magnitude 3: all placed on the first plane, then
+// forty-eight refinement ones, more than one word's worth. Budgets that end
+// the residue among the placements, in the first word of refinements and in
+// the second leave the same values and position as the plain reader.
+TEST(ReelResidue, BudgetEndsInsideLongRefinementRuns) {
+  std::array<std::int32_t, 64> res{};
+  for (int c = 0; c < 48; ++c) res[c] = c % 3 == 0 ? -3 : 3;
+  BitWriter w;
+  testing::reel_enc::write_residue_bits(w, res);
+  const unsigned written = reel::BitReader(w.bytes()).bits(7);
+  ASSERT_EQ(written, 95u);  // one spend per placement and per refinement one, less one
+  const unsigned budgets[] = {0, 30, 47, 48, 60, 79, 80, 81, 94, 95, 127};
+  for (const unsigned budget : budgets) {
+    reel::BitReader fast_r(w.bytes()), plain_r(w.bytes());
+    fast_r.skip(7);
+    plain_r.skip(7);
+    reel::CoefBlock fast{}, plain{};
+    reel::residue_from_bits(fast_r, fast, budget);
+    reel::residue_from_bits_plain(plain_r, plain, budget);
+    EXPECT_EQ(fast, plain) << "budget " << budget;
+    EXPECT_EQ(fast_r.position(), plain_r.position()) << "budget " << budget;
+    if (budget == written) {
+      EXPECT_EQ(fast_r.position(), w.size_bits());
+      for (int c = 0; c < 64; ++c) EXPECT_EQ(fast[reel::tables::kCoefficientScan[c]], res[c]) << c;
+    }
+  }
+}
+
 }  // namespace
