@@ -226,44 +226,49 @@ const std::vector<std::uint8_t>& fastfile_of(const std::string& kind) {
   return files.emplace(kind, std::move(ff)).first->second;
 }
 
+// Every benchmark reports the same counters (the image's size and the
+// assets read), so that the CSV output has one set of columns.
+void report(benchmark::State& state, const std::vector<std::uint8_t>& ff) {
+  state.counters["image_MB"] = 0;
+  state.counters["assets"] = 0;
+  auto image = drelk::drelk_decode_fastfile(ff);
+  if (!image) return;
+  state.counters["image_MB"] = static_cast<double>(image->size()) / 1e6;
+  if (auto zone = drelk::drelk_read_zone(*image)) state.counters["assets"] = static_cast<double>(zone->assets.size());
+}
+
 void inflate_only(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
-  std::size_t image = 0;
   for (auto _ : state) {
     auto out = drelk::drelk_decode_fastfile(ff);
-    image = out ? out->size() : 0;
     benchmark::DoNotOptimize(out);
   }
-  state.counters["image_MB"] = static_cast<double>(image) / 1e6;
+  report(state, ff);
 }
 
 void open_and_read(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
-  std::size_t assets = 0;
   for (auto _ : state) {
     auto out = drelk::drelk_decode_fastfile(ff);
     auto zone = drelk::drelk_read_zone(*out);
-    assets = zone ? zone->assets.size() : 0;
     benchmark::DoNotOptimize(zone);
   }
-  state.counters["assets"] = static_cast<double>(assets);
+  report(state, ff);
 }
 
 // The same with no memory kept from earlier reads: each read's storage
 // starts from fresh blocks, as the first zone read of a program does.
 void open_and_read_fresh(benchmark::State& state, const std::string& kind) {
   const auto& ff = fastfile_of(kind);
-  std::size_t assets = 0;
   for (auto _ : state) {
     state.PauseTiming();
     drelk::detail::storage_blocks_drop_cache();
     state.ResumeTiming();
     auto out = drelk::drelk_decode_fastfile(ff);
     auto zone = drelk::drelk_read_zone(*out);
-    assets = zone ? zone->assets.size() : 0;
     benchmark::DoNotOptimize(zone);
   }
-  state.counters["assets"] = static_cast<double>(assets);
+  report(state, ff);
 }
 
 const bool registered = [] {

@@ -133,7 +133,12 @@ std::optional<std::string> generic_get_string(const GenericStruct& s, std::strin
 std::vector<std::optional<std::string>> generic_get_strings(const GenericStruct& s, std::string_view name) {
   const GenericValue* v = generic_struct_member(s, name);
   if (!v) return {};
-  if (const auto* list = std::get_if<gv::Strings>(v)) return list->items;
+  if (const auto* list = std::get_if<gv::Strings>(v)) {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(list->items.size());
+    for (const GenericText& t : list->items) out.push_back(t.str());
+    return out;
+  }
   if (const auto* one = std::get_if<gv::String>(v)) return {one->value.str()};
   return {};
 }
@@ -157,7 +162,7 @@ std::vector<AssetLink> generic_get_items(const GenericStruct& s, std::string_vie
 namespace {
 // Fixed weights per struct and member, so that the copy budget (and what a
 // zone is refused for) does not follow the layout of these types.
-constexpr std::size_t kStructWeight = 112, kMemberWeight = 56;
+constexpr std::size_t kStructWeight = 112, kMemberWeight = 56, kTextWeight = 40;
 
 std::size_t struct_weight(const GenericStruct& s) {
   std::size_t w = kStructWeight + s.type_name.size() + s.raw.size();
@@ -177,7 +182,7 @@ std::size_t generic_value_weight(const GenericValue& v) {
     std::size_t operator()(const gv::String& s) const { return s.value ? s.value->size() : 0; }
     std::size_t operator()(const gv::Strings& s) const {
       std::size_t w = 0;
-      for (const auto& e : s.items) w += sizeof(e) + (e ? e->size() : 0);
+      for (const GenericText& e : s.items) w += kTextWeight + (e ? e->size() : 0);
       return w;
     }
     std::size_t operator()(const gv::Asset&) const { return sizeof(AssetLink); }

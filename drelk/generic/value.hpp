@@ -102,6 +102,11 @@ class GenericList {
   GenericList() = default;
   GenericList(std::initializer_list<T> init) { assign(init.begin(), init.end()); }
   GenericList(const std::vector<T>& v) { assign(v.begin(), v.end()); }  // NOLINT: converts like a vector
+  template <class U>
+    requires(!std::is_same_v<U, T> && std::is_convertible_v<const U&, T>)
+  GenericList(const std::vector<U>& v) {  // NOLINT: converts like a vector of T
+    assign(v.begin(), v.end());
+  }
   GenericList(std::vector<T>&& v) {                                      // NOLINT: converts like a vector
     reserve(v.size());
     for (T& e : v) push_back(std::move(e));
@@ -360,8 +365,9 @@ struct Bytes {
 struct String {
   GenericText value;
 };
+// Texts of a string array: views of the storage when read from a zone.
 struct Strings {
-  std::vector<std::optional<std::string>> items;
+  GenericList<GenericText> items;
 };
 struct Asset {
   AssetLink link;
@@ -394,12 +400,13 @@ inline bool generic_releases_nothing(const GenericValue& v) {
     case 0: return std::get_if<gv::Structs>(&v)->items.releases_nothing();
     case 1: return std::get_if<gv::Bytes>(&v)->data.releases_nothing();
     case 2: return !std::get_if<gv::String>(&v)->value.owns();
-    case 3: return std::get_if<gv::Strings>(&v)->items.capacity() == 0;
+    case 3: return std::get_if<gv::Strings>(&v)->items.releases_nothing();
     case 4: return true;
     case 5: return std::get_if<gv::Assets>(&v)->links.capacity() == 0;
     default: return false;
   }
 }
+inline bool generic_releases_nothing(const GenericText& t) { return !t.owns(); }
 inline bool generic_releases_nothing(const GenericMember& m) { return generic_releases_nothing(m.value); }
 inline bool generic_releases_nothing(const GenericStruct& s) {
   return s.raw.releases_nothing() && s.members.releases_nothing() && s.pointer_targets.capacity() == 0;
@@ -423,6 +430,8 @@ class GenericStorage {
       return structs_.make(*this, n);
     } else if constexpr (std::is_same_v<T, GenericMember>) {
       return members_.make(*this, n);
+    } else if constexpr (std::is_same_v<T, GenericText>) {
+      return texts_.make(*this, n);
     } else {
       static_assert(std::is_trivially_destructible_v<T>, "kept in a pool of its own");
       if (n == 0) return nullptr;
@@ -490,6 +499,7 @@ class GenericStorage {
   // After the blocks: destroyed first.
   Pool<GenericStruct> structs_;
   Pool<GenericMember> members_;
+  Pool<GenericText> texts_;
   std::unique_ptr<std::uint8_t[]> image_bytes_;
   std::span<const std::uint8_t> image_;
 };

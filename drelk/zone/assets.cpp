@@ -275,8 +275,7 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
     case PointerKind::Null:
       return AssetLink{};
     case PointerKind::Reference: {
-      auto it = r.asset_map.find(p.address());
-      if (it != r.asset_map.end()) return AssetLink{it->second};
+      if (auto found = r.asset_map.find(p.address())) return AssetLink{*found};
       ++r.unresolved_pointers;
       return AssetLink{};
     }
@@ -305,8 +304,8 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
   }
   const auto n = static_cast<std::uint32_t>(r.assets.size());
   r.assets.push_back(ZoneAsset{type, std::move(value)});
-  if (insert_slot) r.asset_map[*insert_slot] = n;
-  if (slot_flag) r.asset_map[slot] = n;
+  if (insert_slot) r.asset_map.set(*insert_slot, n);
+  if (slot_flag) r.asset_map.set(slot, n);
   return AssetLink{n};
 }
 

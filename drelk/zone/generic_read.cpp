@@ -86,6 +86,9 @@ struct StepPlan {
   std::vector<const RulesPlan*> element_rules;  // per slot; empty when no element has its own
   const Rules* served = nullptr;  // rules of the type that answered, for element keys beyond the table
   PointeePlan pointee;
+  // A single pointer member read whatever its struct holds: the kind of
+  // value (its index in GenericValue) a null pointer reads as; -1 otherwise.
+  std::int8_t null_kind = -1;
 };
 
 // A struct or union walked with a given chain of enclosing structs.
@@ -328,6 +331,15 @@ class PlanBuilder {
         step.served = nullptr;
       }
       pointee_plan(rt, m, step.pointee);
+      if (!step.is_array && !(step.rules && step.rules->has_condition)) {
+        const bool string = step.rules && step.rules->string;
+        if (step.pointee.is_char && string)
+          step.null_kind = step.depth == 1 ? 2 : 3;
+        else if (step.pointee.asset_type)
+          step.null_kind = step.depth == 1 ? 4 : 5;
+        else
+          step.null_kind = 0;
+      }
     }
   }
 
@@ -542,6 +554,16 @@ std::string_view kept_text(ZoneReader& r, std::string_view text) {
   return {reinterpret_cast<const char*>(p), text.size()};
 }
 
+// A text for a value inside the storage: the same view, or a view of a
+// copy kept in the storage when `from` owns its bytes.
+void keep_text(ZoneReader& r, const GenericText& from, GenericText& out) {
+  if (from.borrowed()) {
+    out.set_borrowed(*from);
+  } else if (from) {
+    out.set_borrowed(kept_text(r, *from));
+  }
+}
+
 // Bytes read from the image, kept for a value inside the storage.
 void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<std::uint8_t>& out) {
   out.set_borrowed(kept_bytes(r, bytes), bytes.size(), &storage_of(r));
@@ -677,14 +699,16 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
   TW_TRY_VOID(one(0, first));
   // Combined by the kind of the first element.
   if (auto* s = std::get_if<gv::String>(&first)) {
-    gv::Strings& list = out.emplace<gv::Strings>();
-    list.items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
-    list.items.push_back(s->value.str());
+    // The texts stay views of the storage, one element per slot.
+    GenericStorage& store = storage_of(r);
+    const auto n = static_cast<std::size_t>(step.slots);
+    GenericText* texts = store.make_array<GenericText>(n);
+    out.emplace<gv::Strings>().items.set_borrowed(texts, n, &store);
+    keep_text(r, s->value, texts[0]);
     for (std::uint64_t i = 1; i < step.slots; ++i) {
       GenericValue v;
       TW_TRY_VOID(one(i, v));
-      auto* e = std::get_if<gv::String>(&v);
-      list.items.push_back(e ? e->value.str() : std::nullopt);
+      if (auto* e = std::get_if<gv::String>(&v)) keep_text(r, e->value, texts[i]);
     }
     return {};
   }
@@ -726,9 +750,14 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
-    list.items.reserve(words.bytes.size() / 4);
-    for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i)
-      list.items.push_back(TW_TRY(zone_read_string(r, decode_zone_pointer(words.bytes, i * 4))));
+    GenericStorage& store = storage_of(r);
+    const std::size_t n = words.bytes.size() / 4;
+    GenericText* texts = store.make_array<GenericText>(n);
+    list.items.set_borrowed(texts, n, &store);
+    std::string lossy;
+    for (std::size_t i = 0; i < n; ++i)
+      if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(words.bytes, i * 4), lossy)))
+        texts[i].set_borrowed(kept_text(r, *text));
     return {};
   }
   // Assets.
@@ -881,6 +910,19 @@ base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericS
   return true;
 }
 
+// A null pointer member: its name and the empty value of its kind (the
+// member comes value-made, holding empty structs).
+void null_member(const StepPlan& step, GenericMember& m) {
+  m.name = step.name;
+  switch (step.null_kind) {
+    case 2: m.value.emplace<gv::String>(); break;
+    case 3: m.value.emplace<gv::Strings>(); break;
+    case 4: m.value.emplace<gv::Asset>(); break;
+    case 5: m.value.emplace<gv::Assets>(); break;
+    default: break;
+  }
+}
+
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx) {
   out.type_name = node.type_name;
@@ -901,8 +943,16 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
     }
     GenericMember* ms = s.make_array<GenericMember>(node.steps.size());
     std::size_t used = 0;
-    for (const StepPlan& step : node.steps)
+    const std::span<const std::uint8_t> raw(std::as_const(out).raw);
+    for (const StepPlan& step : node.steps) {
+      // Most pointer members are null: their empty value is known from the plan.
+      if (step.null_kind >= 0 && r.depth < kMaxZoneDepth &&
+          (step.offset + 4 > raw.size() || rec_u32(raw, step.offset) == 0)) {
+        null_member(step, ms[used++]);
+        continue;
+      }
       if (TW_TRY(read_step(r, step, out, ms[used], loc, ctx, my_index, false))) ++used;
+    }
     out.members.set_borrowed(ms, used, &s);
     return {};
   };
@@ -982,6 +1032,35 @@ std::optional<std::uint32_t> asset_type_id(const ReadPlan& plan, std::string_vie
 }
 }  // namespace
 
+namespace {
+// A context for one asset's walk, taken from the thread's spares and given
+// back after (assets nest, so a walk may hold several), so that reading an
+// asset allocates no context of its own.
+struct ContextLease {
+  ContextLease() {
+    auto& spares = spare_contexts();
+    if (!spares.empty()) {
+      ctx = std::move(spares.back());
+      spares.pop_back();
+      ctx.clear();
+    } else {
+      ctx.reserve(16);
+    }
+  }
+  ~ContextLease() {
+    auto& spares = spare_contexts();
+    if (spares.size() < 64) spares.push_back(std::move(ctx));
+  }
+  ContextLease(const ContextLease&) = delete;
+  ContextLease& operator=(const ContextLease&) = delete;
+  static std::vector<ReadContext>& spare_contexts() {
+    thread_local std::vector<ReadContext> spares;
+    return spares;
+  }
+  ReadContext ctx;
+};
+}  // namespace
+
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
   const ReadPlan& plan = plan_of(r);
   const std::optional<std::uint32_t> found = asset_type_id(plan, type);
@@ -989,8 +1068,8 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
   const std::uint32_t id = *found;
   const HeadPlan& head = plan.heads[id];
   if (head.temp) zone_push_block(r, 0);
-  ReadContext ctx;
-  ctx.reserve(16);
+  ContextLease lease;
+  ReadContext& ctx = lease.ctx;
   // The header's bytes: borrowed from the image unless a rule sizes it.
   GenericStruct out;
   ZoneLocation loc;
@@ -1021,10 +1100,24 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
 }
 
 std::string generic_asset_name(const GenericStruct& s) {
-  for (std::string_view m : {"name", "aliasName", "szInternalName", "fontName", "filename"})
-    if (auto v = generic_get_string(s, m)) return std::move(*v);
-  if (const GenericStruct* w = generic_get_struct(s, "window"))
-    if (auto v = generic_get_string(*w, "name")) return std::move(*v);
+  // The first text among the first members of these names, in this order,
+  // else the window's name; one pass over the members, names compared as
+  // interned entries.
+  static const GenericName kNames[] = {"name", "aliasName", "szInternalName", "fontName", "filename"};
+  static const GenericName kWindow("window");
+  constexpr std::size_t kCount = std::size(kNames);
+  const GenericValue* first[kCount] = {};
+  const GenericValue* window = nullptr;
+  for (const GenericMember& m : s.members) {
+    for (std::size_t k = 0; k < kCount; ++k)
+      if (m.name == kNames[k] && !first[k]) first[k] = &m.value;
+    if (m.name == kWindow && !window) window = &m.value;
+  }
+  for (const GenericValue* v : first)
+    if (const auto* text = v ? std::get_if<gv::String>(v) : nullptr; text && text->value)
+      return std::string(*text->value);
+  if (const auto* list = window ? std::get_if<gv::Structs>(window) : nullptr; list && !list->items.empty())
+    if (auto v = generic_get_string(list->items.front(), "name")) return std::move(*v);
   return std::string();
 }
 

@@ -106,14 +106,18 @@ base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t bl
 }
 
 namespace {
+// Bytes holding no NUL as text: themselves when valid UTF-8, else their lossy form.
+std::string_view text_of(std::span<const std::uint8_t> bytes, std::string& lossy) {
+  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (base::is_valid_utf8(s)) return s;
+  lossy = base::utf8_lossy(s);
+  return lossy;
+}
 // Bytes up to the first NUL (all of them without one) as text.
 std::string_view text_until_nul(std::span<const std::uint8_t> bytes, std::string& lossy) {
   const void* nul = std::memchr(bytes.data(), 0, bytes.size());
   const std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - bytes.data() : bytes.size();
-  const std::string_view s(reinterpret_cast<const char*>(bytes.data()), len);
-  if (base::is_valid_utf8(s)) return s;
-  lossy = base::utf8_lossy(s);
-  return lossy;
+  return text_of(bytes.first(len), lossy);
 }
 }  // namespace
 
@@ -131,7 +135,7 @@ base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& 
       const void* nul = std::memchr(rest.data(), 0, rest.size());
       if (!nul) return base::fail("unterminated string at " + hex(r.position));
       std::size_t len = static_cast<const std::uint8_t*>(nul) - rest.data();
-      const std::string_view s = text_until_nul(rest.first(len), lossy);
+      const std::string_view s = text_of(rest.first(len), lossy);
       TW_TRY(zone_take_bytes(r, len + 1));
       return std::optional<std::string_view>(s);
     }

@@ -76,29 +76,31 @@ struct ZoneArray {
   bool addressable() const { return is_addressable_block(block); }
 };
 
-// Image positions of registered addresses. Registration follows each
-// block's growth, so addresses mostly arrive in increasing order: those are
-// appended to a sorted list per top four address bits (a lookup is a binary
-// search); any other goes to a hash map that lookups ask first. A later
-// registration of an address replaces the earlier one.
-class ZonePositionMap {
+// Values by registered address (image positions, asset indices).
+// Registration follows each block's growth, so addresses mostly arrive in
+// increasing order: those are appended to a sorted list per top four
+// address bits (a lookup is a binary search); any other goes to a hash map
+// that lookups ask first. A later registration of an address replaces the
+// earlier one.
+template <class V>
+class ZoneAddressMap {
  public:
-  void set(std::uint32_t address, std::uint64_t position) {
+  void set(std::uint32_t address, V value) {
     auto& list = sorted_[address >> 28];
     if (list.empty() || list.back().first < address) {
-      list.emplace_back(address, position);
+      list.emplace_back(address, value);
     } else if (list.back().first == address) {
-      list.back().second = position;
+      list.back().second = value;
     } else {
-      others_.insert_or_assign(address, position);
+      others_.insert_or_assign(address, value);
     }
   }
-  std::optional<std::uint64_t> find(std::uint32_t address) const {
+  std::optional<V> find(std::uint32_t address) const {
     if (!others_.empty())
       if (auto it = others_.find(address); it != others_.end()) return it->second;
     const auto& list = sorted_[address >> 28];
     auto it = std::lower_bound(list.begin(), list.end(), address,
-                               [](const std::pair<std::uint32_t, std::uint64_t>& e, std::uint32_t a) { return e.first < a; });
+                               [](const std::pair<std::uint32_t, V>& e, std::uint32_t a) { return e.first < a; });
     if (it == list.end() || it->first != address) return std::nullopt;
     return it->second;
   }
@@ -107,9 +109,10 @@ class ZonePositionMap {
   }
 
  private:
-  std::array<std::vector<std::pair<std::uint32_t, std::uint64_t>>, 16> sorted_;
-  std::unordered_map<std::uint32_t, std::uint64_t> others_;
+  std::array<std::vector<std::pair<std::uint32_t, V>>, 16> sorted_;
+  std::unordered_map<std::uint32_t, V> others_;
 };
+using ZonePositionMap = ZoneAddressMap<std::uint64_t>;
 
 struct ZoneReader {
   // Reads with the base game's embedded schema unless another is given.
@@ -124,7 +127,8 @@ struct ZoneReader {
   std::vector<std::uint32_t> block_stack;
   std::vector<std::uint32_t> temp_stack;
   ZonePositionMap position_map;
-  std::unordered_map<std::uint32_t, std::uint32_t> asset_map;
+  // Asset indices by the address of the slot that named them.
+  ZoneAddressMap<std::uint32_t> asset_map;
   std::unordered_map<std::uint32_t, GenericValue> reuse_map;
   // Where the schema-driven walk keeps its values; made on first use.
   // `image_in_storage`: the image is the storage's own copy, so raw bytes

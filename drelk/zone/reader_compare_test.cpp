@@ -127,6 +127,25 @@ void odd_texts(ZoneWriter& w) {
   testing::drelk::write_generic_asset(w, {23, wd});
 }
 
+GenStruct fx_elem(std::uint8_t type, int k) {
+  GenStruct e("FxElemDef");
+  e.u8("elemType", type).u8("visualCount", 1).i32("spawn::looping::count", 2).u8("velIntervalCount", 1);
+  e.point("velSamples", GenData::of_structs({GenStruct("FxElemVelStateSample"), GenStruct("FxElemVelStateSample")}));
+  e.point("visSamples", GenData::of_structs({GenStruct("FxElemVisStateSample")}));
+  if (type == 8) e.text("visuals::instance::soundName", "snd_boom" + std::to_string(k));
+  if (type == 10) e.text("visuals::instance::effectDef::name", "fx/child" + std::to_string(k));
+  e.text("effectOnDeath::name", "fx/after");
+  return e;
+}
+
+// An effect whose elements play a sound, run a child effect and draw nothing.
+void effect(ZoneWriter& w, int i) {
+  GenStruct fx("FxEffectDef");
+  fx.text("name", "fx/effect" + std::to_string(i)).i32("elemDefCountLooping", 2).i32("elemDefCountOneShot", 1);
+  fx.point("elemDefs", GenData::of_structs({fx_elem(8, i), fx_elem(10, i), fx_elem(3, i)}));
+  testing::drelk::write_generic_asset(w, {25, fx});
+}
+
 struct Case {
   const char* name;
   std::vector<AssetEntry> assets;
@@ -142,6 +161,7 @@ std::vector<Case> cases() {
          testing::drelk::write_generic_asset(w, {7, sound_alias("amb_wind")});
        }},
       {"localized text", {{22}}, localize},
+      {"effects with sound and child elements", {{25}, {25}}, [](ZoneWriter& w) { effect(w, 0), effect(w, 1); }},
       {"empty, null and lossy texts, null pointers", {{22}, {22}, {22}, {23}}, odd_texts},
       {"mixed zone", {{22}, {20}, {23}, {32}}, [](ZoneWriter& w) {
          localize(w), menus(w), weapon(w, 2), string_table(w);
@@ -179,6 +199,64 @@ TEST(ReaderCompare, ZonesCutShortFailAlikeAndReadNothingPastTheEnd) {
                 text.find("past the end of the zone") != std::string::npos ||
                 text.find("unterminated string") != std::string::npos)
         << c.name << ": " << text;
+  }
+}
+
+// A menu item's members as the API answers them: null pointers read as the
+// empty value of their kind, present ones hold what was written, a member
+// no condition admits is absent; count and order as the reference reads them.
+TEST(ReaderCompare, NullAndPresentMembersAnswerAlike) {
+  ZoneWriter w;
+  w.asset_list({{20}});
+  menus(w);
+  const auto image = w.image();
+  auto z = drelk_read_zone(image);
+  auto ref = testing::drelk::reference::read_zone(image);
+  ASSERT_TRUE(z) << z.error().to_string();
+  ASSERT_TRUE(ref) << ref.error().to_string();
+  auto items_of = [](const Zone& zone) {
+    for (const ZoneAsset& a : zone.assets)
+      if (const auto* g = asset_if<GenericAsset>(&a.value); g && g->value.type_name == "menuDef_t")
+        return generic_get_structs(g->value, "items");
+    return std::span<const GenericStruct>();
+  };
+  const auto items = items_of(*z), ref_items = items_of(*ref);
+  ASSERT_EQ(items.size(), 8u);
+  ASSERT_EQ(ref_items.size(), 8u);
+  enum class Is { Absent, EmptyStructs, OneStruct, NoText, Text, NoAsset };
+  struct Row {
+    std::size_t item;
+    const char* member;
+    Is is;
+    const char* text = "";
+  };
+  const Row rows[] = {
+      {0, "text", Is::Text, "@MENU_TEXT_0"}, {1, "action", Is::Text, "close self"}, {0, "onFocus", Is::NoText},
+      {0, "dvar", Is::NoText},           {0, "focusSound", Is::NoAsset},       {0, "onKey", Is::OneStruct},
+      {1, "onKey", Is::EmptyStructs},    {0, "window", Is::OneStruct},         {0, "parent", Is::Absent},
+      {0, "no_such_member", Is::Absent},
+  };
+  auto answer = [](const GenericStruct& s, std::string_view name) -> std::pair<Is, std::string> {
+    const GenericValue* v = generic_struct_member(s, name);
+    if (!v) return {Is::Absent, ""};
+    if (const auto* st = std::get_if<gv::Structs>(v))
+      return {st->items.empty() ? Is::EmptyStructs : st->items.size() == 1 ? Is::OneStruct : Is::Absent, ""};
+    if (const auto* t = std::get_if<gv::String>(v)) return {t->value ? Is::Text : Is::NoText, t->value.value_or("")};
+    if (const auto* a = std::get_if<gv::Asset>(v)) return {a->link.empty() ? Is::NoAsset : Is::Absent, ""};
+    return {Is::Absent, "other kind"};
+  };
+  for (const Row& row : rows) {
+    const auto got = answer(items[row.item], row.member);
+    EXPECT_EQ(got.first, row.is) << row.item << " " << row.member;
+    EXPECT_EQ(got.second, row.text) << row.item << " " << row.member;
+    EXPECT_EQ(answer(ref_items[row.item], row.member), got) << row.item << " " << row.member;
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::vector<std::string> names, ref_names;
+    for (const GenericMember& m : items[i].members) names.push_back(m.name.str());
+    for (const GenericMember& m : ref_items[i].members) ref_names.push_back(m.name.str());
+    EXPECT_EQ(names, ref_names) << i;
+    EXPECT_GT(names.size(), 20u) << i;
   }
 }
 

@@ -217,6 +217,44 @@ TEST(ZoneStorage, TextsReadFromAZoneOutliveIt) {
   }
 }
 
+// String arrays (a table's cells behind one pointer, a weapon's animation
+// names in an array of pointers with gaps) stay readable when taken out.
+TEST(ZoneStorage, StringArraysReadFromAZoneOutliveIt) {
+  ZoneWriter w;
+  w.asset_list({{32}, {23}});
+  testing::drelk::write_string_table(w, "mp/t.csv", 2, {"a", "", "caf\xc3", "d"});
+  GenStruct wd("WeaponDef");
+  wd.text("szInternalName", "gun_mp").text("szXAnims[1]", "anim1").text("szXAnims[3]", "");
+  testing::drelk::write_generic_asset(w, {23, wd});
+  std::vector<std::uint8_t> image = w.image();
+  std::vector<GenericValue> values;
+  std::vector<GenericStruct> structs;
+  {
+    auto z = drelk_read_zone(image);
+    ASSERT_TRUE(z) << z.error().to_string();
+    ASSERT_EQ(z->assets.size(), 2u);
+    const GenericStruct& table = asset_get<GenericAsset>(z->assets[0].value).value;
+    const GenericStruct& weapon = asset_get<GenericAsset>(z->assets[1].value).value;
+    values.push_back(*generic_struct_member(table, "values"));
+    values.push_back(std::move(const_cast<GenericValue&>(*generic_struct_member(weapon, "szXAnims"))));
+    structs = {table, weapon};
+  }
+  std::fill(image.begin(), image.end(), std::uint8_t{0});
+  using Texts = std::vector<std::optional<std::string>>;
+  const Texts cells = {"a", "", "caf\xef\xbf\xbd", "d"};
+  Texts anims(33, std::nullopt);
+  anims[1] = "anim1";
+  anims[3] = "";
+  EXPECT_EQ(generic_get_strings(structs[0], "values"), cells);
+  EXPECT_EQ(generic_get_strings(structs[1], "szXAnims"), anims);
+  auto texts = [](const GenericValue& v) {
+    const auto& items = std::get<gv::Strings>(v).items;
+    return Texts(items.begin(), items.end());
+  };
+  EXPECT_EQ(texts(values[0]), cells);
+  EXPECT_EQ(texts(values[1]), anims);
+}
+
 // A zone of many alias lists whose bytes are mostly not zero.
 std::vector<std::uint8_t> busy_zone() {
   ZoneWriter w;
