@@ -98,6 +98,9 @@ struct NodePlan {
   bool is_union = false;
   bool holds_pointers = false;
   std::vector<StepPlan> steps;  // a struct: the walked members; a union: every member, reading order
+  // A struct whose every member is a single pointer read whatever it holds:
+  // its members when all of those pointers are null (empty otherwise).
+  std::vector<GenericMember> null_members;
 };
 
 // How an asset's own struct of a type is read: its header bytes (block,
@@ -125,6 +128,19 @@ struct ReadPlan {
 };
 
 namespace {
+
+// A null pointer member: its name and the empty value of its kind (the
+// member comes value-made, holding empty structs).
+void null_member(const StepPlan& step, GenericMember& m) {
+  m.name = step.name;
+  switch (step.null_kind) {
+    case 2: m.value.emplace<gv::String>(); break;
+    case 3: m.value.emplace<gv::Strings>(); break;
+    case 4: m.value.emplace<gv::Asset>(); break;
+    case 5: m.value.emplace<gv::Assets>(); break;
+    default: break;
+  }
+}
 
 std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b = {}) {
   std::uint64_t p = 1;
@@ -341,6 +357,12 @@ class PlanBuilder {
           step.null_kind = 0;
       }
     }
+    const bool all_plain_pointers = !node.is_union && !node.steps.empty() &&
+        std::all_of(node.steps.begin(), node.steps.end(), [](const StepPlan& st) { return st.null_kind >= 0; });
+    if (all_plain_pointers) {
+      node.null_members.resize(node.steps.size());
+      for (std::size_t i = 0; i < node.steps.size(); ++i) null_member(node.steps[i], node.null_members[i]);
+    }
   }
 
   const Schema& s_;
@@ -369,6 +391,7 @@ using zone::schema::ResolvedType;
 using zone::schema::RulesPlan;
 using zone::schema::Schema;
 using zone::schema::StepPlan;
+using zone::schema::null_member;
 using zone::schema::TypeDef;
 
 namespace {
@@ -910,22 +933,28 @@ base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericS
   return true;
 }
 
-// A null pointer member: its name and the empty value of its kind (the
-// member comes value-made, holding empty structs).
-void null_member(const StepPlan& step, GenericMember& m) {
-  m.name = step.name;
-  switch (step.null_kind) {
-    case 2: m.value.emplace<gv::String>(); break;
-    case 3: m.value.emplace<gv::Strings>(); break;
-    case 4: m.value.emplace<gv::Asset>(); break;
-    case 5: m.value.emplace<gv::Assets>(); break;
-    default: break;
-  }
+// Whether every pointer of a struct of plain pointer members is null.
+bool all_pointers_null(const NodePlan& node, std::span<const std::uint8_t> raw) {
+  for (const StepPlan& step : node.steps)
+    if (step.offset + 4 <= raw.size() && rec_u32(raw, step.offset) != 0) return false;
+  return true;
 }
+
+// The plan lives as long as the program only for the embedded schema; the
+// values of other schemas' reads must not borrow from theirs.
+bool plan_outlives_values(const ZoneReader& r) { return r.schema == &zone::zone_schema(); }
 
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx) {
   out.type_name = node.type_name;
+  // A struct of null pointers only: its members are the plan's, shared by
+  // every such struct (the full walk would give the same, not being too deep).
+  if (!node.null_members.empty() && r.depth + 1 < kMaxZoneDepth &&
+      all_pointers_null(node, std::span<const std::uint8_t>(std::as_const(out).raw)) &&
+      plan_outlives_values(r)) {
+    out.members.set_borrowed(node.null_members.data(), node.null_members.size(), &storage_of(r));
+    return {};
+  }
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
   ctx.push_back(ContextEntry{node.type_name, std::span<const std::uint8_t>(std::as_const(out).raw), node.type_id});
