@@ -17,6 +17,7 @@
 
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/fx_writer.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -87,21 +88,12 @@ void menus(ZoneWriter& w, int count) {
   }
 }
 
-GenStruct fx_elem(std::uint8_t type, int k) {
-  GenStruct e("FxElemDef");
-  e.u8("elemType", type).u8("visualCount", 1).i32("spawn::looping::count", 2).u8("velIntervalCount", 1);
-  e.point("velSamples", GenData::of_structs({GenStruct("FxElemVelStateSample"), GenStruct("FxElemVelStateSample")}));
-  e.point("visSamples", GenData::of_structs({GenStruct("FxElemVisStateSample")}));
-  if (type == 8) e.text("visuals::instance::soundName", "snd_boom" + std::to_string(k));
-  if (type == 10) e.text("visuals::instance::effectDef::name", "fx/child" + std::to_string(k));
-  e.text("effectOnDeath::name", "fx/after");
-  return e;
-}
 void effects(ZoneWriter& w, int count) {
   for (int i = 0; i < count; ++i) {
     GenStruct fx("FxEffectDef");
     fx.text("name", "fx/effect" + std::to_string(i)).i32("elemDefCountLooping", 2).i32("elemDefCountOneShot", 2);
-    fx.point("elemDefs", GenData::of_structs({fx_elem(8, i), fx_elem(10, i), fx_elem(3, i), fx_elem(5, i)}));
+    fx.point("elemDefs",
+             GenData::of_structs({fx_elem_def(8, i), fx_elem_def(10, i), fx_elem_def(3, i), fx_elem_def(5, i)}));
     write_generic_asset(w, {25, fx});
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/fx_writer.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/reference_reader.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -18,6 +19,7 @@ using testing::drelk::GenAsset;
 using testing::drelk::GenData;
 using testing::drelk::GenStruct;
 using testing::drelk::ZoneWriter;
+using testing::drelk::fx_elem_def;
 using testing::drelk::reference::cut_short_difference;
 using testing::drelk::reference::reader_difference;
 
@@ -127,22 +129,11 @@ void odd_texts(ZoneWriter& w) {
   testing::drelk::write_generic_asset(w, {23, wd});
 }
 
-GenStruct fx_elem(std::uint8_t type, int k) {
-  GenStruct e("FxElemDef");
-  e.u8("elemType", type).u8("visualCount", 1).i32("spawn::looping::count", 2).u8("velIntervalCount", 1);
-  e.point("velSamples", GenData::of_structs({GenStruct("FxElemVelStateSample"), GenStruct("FxElemVelStateSample")}));
-  e.point("visSamples", GenData::of_structs({GenStruct("FxElemVisStateSample")}));
-  if (type == 8) e.text("visuals::instance::soundName", "snd_boom" + std::to_string(k));
-  if (type == 10) e.text("visuals::instance::effectDef::name", "fx/child" + std::to_string(k));
-  e.text("effectOnDeath::name", "fx/after");
-  return e;
-}
-
 // An effect whose elements play a sound, run a child effect and draw nothing.
 void effect(ZoneWriter& w, int i) {
   GenStruct fx("FxEffectDef");
   fx.text("name", "fx/effect" + std::to_string(i)).i32("elemDefCountLooping", 2).i32("elemDefCountOneShot", 1);
-  fx.point("elemDefs", GenData::of_structs({fx_elem(8, i), fx_elem(10, i), fx_elem(3, i)}));
+  fx.point("elemDefs", GenData::of_structs({fx_elem_def(8, i), fx_elem_def(10, i), fx_elem_def(3, i)}));
   testing::drelk::write_generic_asset(w, {25, fx});
 }
 
