@@ -633,8 +633,10 @@ void share_value(const GenericValue& src, GenericValue& dst, GenericStorage& s) 
     dst.emplace<gv::Bytes>().data.share_weak_from(b->data, &s);
   } else if (const auto* t = std::get_if<gv::String>(&src); t && t->value.borrowed()) {
     dst.emplace<gv::String>().value.set_borrowed(*t->value);  // text of the same storage
+  } else if (const auto* ts = std::get_if<gv::Strings>(&src); ts && ts->items.borrowed()) {
+    dst.emplace<gv::Strings>().items.share_weak_from(ts->items, &s);  // texts of the same storage
   } else {
-    dst = src;  // links and owned texts: no lists
+    dst = src;  // links, owned texts and owned lists: nothing of the storage
   }
 }
 
