@@ -78,6 +78,9 @@ ViewBlock pack_view(const CameraView& cam, glm::uvec2 viewport_size) {
                                    cam.fog->directional_light_exponent);
   }
   vb.misc = {cam.exposure, cam.skybox_brightness, float(viewport_size.x), float(viewport_size.y)};
+  if (const auto& c = cam.post.contact_shadows; c && c->linear_steps > 0)
+    vb.contact = {float(c->linear_steps), std::max(c->thickness, 0.0f), std::max(c->length, 0.0f),
+                  std::clamp(c->intensity, 0.0f, 1.0f)};
   vb.previous_clip_from_world =
       cam.previous_world_from_view ? proj * glm::inverse(*cam.previous_world_from_view) : vb.clip_from_world;
   return vb;
@@ -143,16 +146,24 @@ glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float nea
   return m * rotation;
 }
 
+// The near plane of a local light's shadow map: kept above 0.001 m and below its far plane.
+static float shadow_near_plane(float near, float far) {
+  const float n = std::isfinite(near) ? std::max(near, 0.001f) : 0.05f;
+  return std::min(n, far * 0.5f);
+}
+
 glm::mat4 spot_clip_from_world(const LightData& light) {
   const float fov = std::clamp(2 * light.outer_angle, 0.01f, 3.1f);
   const glm::mat4 view = look_along(light.direction) * glm::translate(glm::mat4(1), -light.position);
-  return perspective_rh_zo(fov, 1.0f, 0.05f, std::max(light.range, 0.1f)) * view;
+  const float far = std::max(light.range, 0.1f);
+  return perspective_rh_zo(fov, 1.0f, shadow_near_plane(light.shadow_near, far), far) * view;
 }
 
-glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face) {
+glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face, float near) {
   static const glm::vec3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   const glm::mat4 view = look_along(axes[face % 6]) * glm::translate(glm::mat4(1), -position);
-  return perspective_rh_zo(1.5707964f, 1.0f, 0.05f, std::max(range, 0.1f)) * view;
+  const float far = std::max(range, 0.1f);
+  return perspective_rh_zo(1.5707964f, 1.0f, shadow_near_plane(near, far), far) * view;
 }
 
 PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera_layers, glm::vec3 eye,
@@ -188,6 +199,10 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
           d.shadow = {slot + 1, 0, 0, 0};
         }
         d.shadow.y = l.volumetric ? 1u : 0u;
+        d.shadow.z = l.contact_shadows ? 1u : 0u;
+        // The soft size as the tangent of the light's apparent radius.
+        if (l.soft_shadow_size > 0.0f)
+          d.direction_to_light.w = std::tan(std::min(l.soft_shadow_size, 20.0f) * 0.5f * 0.017453292f);
       }
     } else {
       local.push_back(&l);
@@ -220,7 +235,7 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
     const float texel = (point ? 2.0f : 2 * std::tan(std::clamp(l.outer_angle, 0.005f, 1.55f))) / kLocalShadowMapSize;
     for (int f = 0; f < (point ? 6 : 1); ++f) {
       LocalShadowBlock& s = lb.local_shadows[first + f];
-      s.clip_from_world = point ? point_face_clip_from_world(l.position, l.range, f) : spot_clip_from_world(l);
+      s.clip_from_world = point ? point_face_clip_from_world(l.position, l.range, f, l.shadow_near) : spot_clip_from_world(l);
       s.params = {l.shadow_depth_bias, l.shadow_normal_bias, texel, float(first + f)};
       if (views) views->push_back({s.clip_from_world, false, first + std::uint32_t(f), l.render_layers});
     }

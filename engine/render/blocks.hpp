@@ -46,11 +46,13 @@ struct ViewBlock {
   glm::vec4 fog_extinction;    // atmospheric fog, per metre (rgb)
   glm::vec4 fog_inscattering;  // atmospheric fog, per metre (rgb)
   glm::vec4 fog_directional;   // rgb the directional glow's colour times its strength, w its exponent
+  glm::vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
+  glm::vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
   glm::vec4 color;
-  glm::uvec4 shadow;  // x: 1 + its slot in directional_shadows, 0 without a shadow; y: 1 volumetric
+  glm::uvec4 shadow;  // x: 1 + its slot in directional_shadows, 0 without a shadow; y: 1 volumetric; z: 1 contact shadows
 };
 struct LocalBlock {
   glm::vec4 position_range;
@@ -118,7 +120,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 432);
+static_assert(sizeof(ViewBlock) == 464);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);
@@ -191,7 +193,7 @@ glm::mat4 cascade_clip_from_world(const CameraView& cam, float aspect, float nea
                                   glm::vec3 direction, std::uint32_t map_size, float caster_reach, float& texel_world);
 // A spot light's view (its cone, out to its range) and a point light's view of cube face `face` (+x, -x, +y, -y, +z, -z).
 glm::mat4 spot_clip_from_world(const LightData& light);
-glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face);
+glm::mat4 point_face_clip_from_world(glm::vec3 position, float range, int face, float near = 0.05f);
 
 // The probe a point is influenced by: the first whose box holds it, or -1.
 int probe_at(std::span<const ReflectionProbe> probes, glm::vec3 point);

@@ -307,6 +307,63 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
   EXPECT_TRUE(views.empty());
 }
 
+// The sun's soft size and contact flag reach its block; a local light's
+// shadow near plane moves where its map starts.
+TEST(LightsBlock, SoftSizeContactFlagAndShadowNearPlane) {
+  CameraView cam;
+  const ShadowContext context{&cam, 1.0f, 1024};
+  struct Case {
+    float soft;
+    bool contact;
+    float tan_radius;  // expected in direction_to_light.w
+  };
+  const Case cases[] = {
+      {0.0f, false, 0.0f},
+      {0.6f, true, std::tan(0.3f * 0.017453292f)},
+      {-1.0f, true, 0.0f},                         // no soft size below 0
+      {90.0f, false, std::tan(10.0f * 0.017453292f)},  // capped at 20 degrees
+  };
+  for (const Case& c : cases) {
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = {0, -1, 0};
+    sun.shadows = true;
+    sun.soft_shadow_size = c.soft;
+    sun.contact_shadows = c.contact;
+    const LightsBlock lb = pack_lights(std::vector<LightData>{sun}, 1, {0, 0, 0}, {}, &context, nullptr).block;
+    EXPECT_NEAR(lb.directional[0].direction_to_light.w, c.tan_radius, 1e-6f) << c.soft;
+    EXPECT_EQ(lb.directional[0].shadow.z, c.contact ? 1u : 0u) << c.soft;
+    EXPECT_EQ(glm::vec3(lb.directional[0].direction_to_light), glm::vec3(0, 1, 0));
+  }
+  // A point 0.08 m in front of a spot: behind a 0.1 m near plane, in front of the default one.
+  LightData spot;
+  spot.kind = LightKind::Spot;
+  spot.direction = {0, -1, 0};
+  spot.range = 10;
+  const glm::vec4 p(0, -0.08f, 0, 1);
+  const glm::vec4 near_default = spot_clip_from_world(spot) * p;
+  spot.shadow_near = 0.1f;
+  const glm::vec4 near_far = spot_clip_from_world(spot) * p;
+  EXPECT_GE(near_default.z / near_default.w, 0.0f);
+  EXPECT_LT(near_far.z / near_far.w, 0.0f);
+  const glm::vec4 face = point_face_clip_from_world({0, 0, 0}, 10, 3, 0.1f) * p;
+  EXPECT_LT(face.z / face.w, 0.0f);
+  // A near plane beyond the far one is kept in front of it.
+  spot.shadow_near = 50.0f;
+  const glm::vec4 mid = spot_clip_from_world(spot) * glm::vec4(0, -7.5f, 0, 1);
+  EXPECT_GT(mid.z / mid.w, 0.0f);
+  EXPECT_LT(mid.z / mid.w, 1.0f);
+}
+
+TEST(ViewBlock, CarriesTheCameraContactShadows) {
+  CameraView cam;
+  EXPECT_EQ(pack_view(cam, {64, 64}).contact, glm::vec4(0));
+  cam.post.contact_shadows = ContactShadows{8, 0.15f, 0.35f, 0.6f};
+  EXPECT_EQ(pack_view(cam, {64, 64}).contact, glm::vec4(8, 0.15f, 0.35f, 0.6f));
+  cam.post.contact_shadows->linear_steps = 0;  // no steps: none
+  EXPECT_EQ(pack_view(cam, {64, 64}).contact, glm::vec4(0));
+}
+
 }  // namespace
 }  // namespace eng::render
 

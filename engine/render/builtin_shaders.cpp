@@ -9,9 +9,9 @@ constexpr const char* kView = R"glsl(
 // Camera and light bindings of set 0, shared by every mesh shader: reproduces
 // the per-view block (matrices, exposure, fog) and the per-view light list.
 struct DirectionalLight {
-  vec4 direction_to_light;  // xyz, unit
+  vec4 direction_to_light;  // xyz, unit; w the tangent of its apparent radius (soft shadows, 0 hard)
   vec4 color;               // rgb: colour times illuminance
-  uvec4 shadow;             // x: 1 + slot in directional_shadows, 0 without a shadow; y: 1 volumetric
+  uvec4 shadow;             // x: 1 + slot in directional_shadows, 0 without a shadow; y: 1 volumetric; z: 1 contact shadows
 };
 struct LocalLight {
   vec4 position_range;  // xyz position, w range
@@ -52,6 +52,8 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 fog_extinction;    // atmospheric fog, per metre (rgb)
   vec4 fog_inscattering;  // atmospheric fog, per metre (rgb)
   vec4 fog_directional;   // rgb the directional glow, w its exponent
+  vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
+  vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
@@ -311,7 +313,47 @@ float shadow_lookup(sampler2DArrayShadow maps, mat4 clip_from_world, float layer
   return texture(maps, vec4(uv, layer, ndc.z));
 }
 
-float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
+// The directional maps as plain depths, for the soft shadows' blocker search.
+layout(set = 0, binding = 10) uniform sampler2DArray directional_shadow_depths;
+
+// A soft edge: the blockers' mean depth found around the point sets how far
+// the receiver lies behind them, and the filter widens with it by the
+// light's apparent radius (tan_radius), as a sun of some size would.
+float soft_directional_shadow(DirectionalShadow s, uint c, vec3 q, float tan_radius) {
+  mat4 M = s.clip_from_world[c];
+  vec4 clip = M * vec4(q, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  vec2 uv = vec2(0.5 + 0.5 * ndc.x, 0.5 - 0.5 * ndc.y);
+  if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
+  float layer = s.params.w + float(c);
+  // Metres per unit of map depth (the cascade's projection is orthographic) and per unit of uv.
+  float depth_metres = 1.0 / max(length(vec3(M[0][2], M[1][2], M[2][2])), 1e-6);
+  float size = float(textureSize(directional_shadow_depths, 0).x);
+  float uv_metres = max(s.texel_world[c] * size, 1e-6);
+  const vec2 disk[16] = vec2[16](
+      vec2(-0.942, -0.399), vec2(0.946, -0.769), vec2(-0.094, -0.929), vec2(0.345, 0.294), vec2(-0.916, 0.458),
+      vec2(-0.815, -0.879), vec2(-0.383, 0.277), vec2(0.975, 0.756), vec2(0.443, -0.975), vec2(0.537, -0.474),
+      vec2(-0.265, -0.419), vec2(0.792, 0.191), vec2(-0.242, 0.997), vec2(-0.814, 0.914), vec2(0.200, 0.786),
+      vec2(0.144, -0.141));
+  // Blockers up to 8 m above the receiver can shade it.
+  float search = clamp(tan_radius * 8.0 / uv_metres, 1.0 / size, 24.0 / size);
+  float blockers = 0.0, blocker_depth = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    float d = textureLod(directional_shadow_depths, vec3(uv + disk[i] * search, layer), 0.0).r;
+    if (d < ndc.z) {
+      blockers += 1.0;
+      blocker_depth += d;
+    }
+  }
+  if (blockers < 0.5) return 1.0;
+  float behind = max(ndc.z - blocker_depth / blockers, 0.0) * depth_metres;
+  float radius = clamp(behind * tan_radius / uv_metres, 1.0 / size, 24.0 / size);
+  float lit = 0.0;
+  for (int i = 0; i < 16; ++i) lit += texture(directional_shadow_maps, vec4(uv + disk[i] * radius, layer, ndc.z));
+  return lit / 16.0;
+}
+
+float directional_shadow_soft(uint slot, vec3 p, vec3 n, vec3 to_light, float tan_radius) {
   DirectionalShadow s = lights.directional_shadows[slot];
   float depth = -(view.view_from_world * vec4(p, 1.0)).z;
   uint count = uint(s.params.z + 0.5);
@@ -319,7 +361,15 @@ float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
   while (c < count && depth > s.far_bounds[c]) ++c;
   if (c >= count) return 1.0;
   vec3 q = p + n * (s.params.y * s.texel_world[c]) + to_light * s.params.x;
+  if (tan_radius > 0.0) return soft_directional_shadow(s, c, q, tan_radius);
   return shadow_lookup(directional_shadow_maps, s.clip_from_world[c], s.params.w + float(c), q);
+}
+float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
+  return directional_shadow_soft(slot, p, n, to_light, 0.0);
+}
+// The shadow of directional light D at p, with its soft edges when it has a soft size.
+float directional_light_shadow(DirectionalLight D, vec3 p, vec3 n) {
+  return directional_shadow_soft(D.shadow.x - 1u, p, n, D.direction_to_light.xyz, D.direction_to_light.w);
 }
 
 float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist) {
@@ -337,6 +387,13 @@ float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist)
 }
 #endif
 
+#ifdef TW_MATERIAL_CONTACT
+// A material that defines TW_MATERIAL_CONTACT gives the contact shadow (1:
+// none) at p towards a light; it darkens the shadow term of directional
+// lights carrying the contact-shadow flag while the camera has contact shadows.
+float material_contact(vec3 p, vec3 to_light);
+#endif
+
 // `n` is the geometric normal the normal bias follows; without `shadows` no map is read.
 vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows) {
   vec3 total = vec3(0.0);
@@ -345,7 +402,11 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
     float lit = 1.0;
 #ifndef TW_NO_SHADOWS
     if (shadows && D.shadow.x != 0u && dot(n, D.direction_to_light.xyz) > 0.0)
-      lit = directional_shadow(D.shadow.x - 1u, world_position, n, D.direction_to_light.xyz);
+      lit = directional_light_shadow(D, world_position, n);
+#endif
+#ifdef TW_MATERIAL_CONTACT
+    if (lit > 0.0 && D.shadow.z != 0u && view.contact.x > 0.5)
+      lit *= material_contact(world_position, D.direction_to_light.xyz);
 #endif
     if (lit > 0.0) total += lit * brdf_light(s, D.direction_to_light.xyz, D.color.rgb);
   }

@@ -263,5 +263,38 @@ TEST_F(ExtendedMaterialTest, RejectsMismatchedSlotsAndShapes) {
   r().destroy_image(flat);
 }
 
+// Materials animate by the frame's clock, which wraps every hour so that it
+// keeps its precision in long sessions.
+TEST_F(ExtendedMaterialTest, ShadersReadTheFrameClock) {
+  ASSERT_TRUE(r().shaders().add("embedded://test/clock.frag", R"glsl(#version 460
+// Test extension: white while the clock reads between 1 and 2 seconds.
+#include "embedded://eng/render/standard_material.glsl"
+layout(set = 2, binding = 0, std140) uniform Extension { vec4 params[21]; } ext;
+layout(location = 0) out vec4 out_color;
+void main() {
+  float on = view.clock.x >= 1.0 && view.clock.x < 2.0 ? 1.0 : 0.0;
+  out_color = vec4(vec3(on), 1.0);
+}
+)glsl"));
+  ImageId t = target();
+  ExtendedMaterialDesc d;
+  d.standard.params.unlit = true;
+  d.fragment_shader = "embedded://test/clock.frag";
+  d.uniform_data = block({1, 1, 1, 1}, 0.0f);
+  auto m = r().create_material(d);
+  ASSERT_TRUE(m) << m.error().to_string();
+  const struct {
+    double seconds;
+    bool white;
+  } cases[] = {{0.5, false}, {1.5, true}, {2.5, false}, {3601.5, true}, {7200.25, false}};
+  for (const auto& c : cases) {
+    Frame f = frame_of(t, *m);
+    f.elapsed_seconds = c.seconds;
+    const Image img = render(f, t);
+    EXPECT_EQ(pixel(img, img.width / 2, img.height / 2).r, c.white ? 255 : 0) << c.seconds;
+  }
+  r().destroy_material(*m);
+}
+
 }  // namespace
 }  // namespace eng::render

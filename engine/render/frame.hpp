@@ -196,6 +196,12 @@ struct LightData {
   CascadeSettings cascades;  // directional
   // Directional: scatters light in the volumetric fog of cameras that have it.
   bool volumetric = false;
+  // Directional: apparent diameter in degrees widening the shadow's edges
+  // (0: hard), and whether materials darken its shadow by contact shadows.
+  float soft_shadow_size = 0.0f;
+  bool contact_shadows = false;
+  // Point and spot: the near plane of their shadow maps, metres.
+  float shadow_near = 0.05f;
 };
 
 // A fog volume placed in the world: its box is the cube [-0.5, 0.5]^3 that
@@ -310,6 +316,8 @@ struct Frame {
   // Seconds since the previous frame, for effects that change over time
   // (auto-exposure's adaptation, film grain).
   float delta_seconds = 1.0f / 60.0f;
+  // The clock materials animate by (seconds of virtual time).
+  double elapsed_seconds = 0.0;
   // Drawn after every camera: render-target overlays first, in order, then the window's.
   std::vector<Overlay> overlays;
   // The caller's word on which draws changed: when `draws_listed` is set,

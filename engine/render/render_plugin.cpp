@@ -875,7 +875,10 @@ void extract_render_world(World& world) {
   out.probe_images.clear();
   out.volume_images.clear();
   render::Frame& f = out.frame;
-  if (const Time* time = world.try_resource<Time>()) f.delta_seconds = time->delta_secs();
+  if (const Time* time = world.try_resource<Time>()) {
+    f.delta_seconds = time->delta_secs();
+    f.elapsed_seconds = time->elapsed_secs_f64();
+  }
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   bool any_motion = false;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :
@@ -959,6 +962,9 @@ void extract_render_world(World& world) {
     if (cascades) l.cascades = cascades->settings;
     if (layers) l.render_layers = layers->mask;
     l.volumetric = world.has<VolumetricLight>(e);
+    l.soft_shadow_size = light.soft_shadow_size.value_or(0.0f);
+    if (!(l.soft_shadow_size > 0.0f)) l.soft_shadow_size = 0.0f;  // NaN too
+    l.contact_shadows = light.contact_shadows;
     f.lights.push_back(l);
   }
   for (auto [e, light, gt, layers] : world.query<const PointLight, const GlobalTransform, const RenderLayers*>()) {
@@ -971,6 +977,7 @@ void extract_render_world(World& world) {
     l.shadows = light.shadows_enabled;
     l.shadow_depth_bias = light.shadow_depth_bias;
     l.shadow_normal_bias = light.shadow_normal_bias;
+    l.shadow_near = light.shadow_map_near_z;
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }
@@ -987,6 +994,7 @@ void extract_render_world(World& world) {
     l.shadows = light.shadows_enabled;
     l.shadow_depth_bias = light.shadow_depth_bias;
     l.shadow_normal_bias = light.shadow_normal_bias;
+    l.shadow_near = light.shadow_map_near_z;
     if (layers) l.render_layers = layers->mask;
     f.lights.push_back(l);
   }

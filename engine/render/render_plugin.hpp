@@ -215,12 +215,19 @@ struct Camera {
 // Lights. Directional: illuminance in lux, shining along its forward (-z).
 // Shadows of a light: the switch, the depth bias (metres towards the light)
 // and the normal bias (texels of its map along the surface normal).
+// A soft size (the light's apparent diameter in degrees; none: hard edges)
+// widens each shadow edge by how far the receiver lies behind its blocker.
+// The contact-shadow flag lets materials darken this light's shadow term by
+// the camera's screen-space contact march (ContactShadows); a camera's
+// contact-shadow pass then leaves such a light to the materials.
 struct DirectionalLight {
   glm::vec3 color{1, 1, 1};
   float illuminance = 2000.0f;
   bool shadows_enabled = false;
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 1.8f;
+  std::optional<float> soft_shadow_size;
+  bool contact_shadows = false;
   using required_components = Requires<Transform>;
 };
 // Marker: a directional light that scatters in the volumetric fog of cameras.
@@ -269,6 +276,7 @@ struct PointLight {
   bool shadows_enabled = false;
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 0.6f;
+  float shadow_map_near_z = 0.05f;  // metres: casters nearer the light cast nothing
   using required_components = Requires<Transform>;
 };
 // Spot: lumens like a point light, in a cone along its forward (-z).
@@ -281,6 +289,7 @@ struct SpotLight {
   bool shadows_enabled = false;
   float shadow_depth_bias = 0.02f;
   float shadow_normal_bias = 0.6f;
+  float shadow_map_near_z = 0.05f;  // metres: casters nearer the light cast nothing
   using required_components = Requires<Transform>;
 };
 // Light reaching every surface from everywhere: colour times brightness (nits).

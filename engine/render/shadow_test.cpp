@@ -86,6 +86,47 @@ TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
   r().destroy_image(t);
 }
 
+// A sun with a soft size blurs the box's shadow edge over several pixels
+// where the hard one changes at once, and still leaves its middle dark.
+TEST_F(ShadowTest, SoftSunShadowWidensTheEdge) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(1, -1, 0));
+  sun.intensity = 4.0f;
+  sun.shadows = true;
+  sun.cascades.count = 1;
+  sun.cascades.max_distance = 30;
+  auto between = [&](float soft) {
+    Frame f = scene(t);
+    sun.soft_shadow_size = soft;
+    f.lights = {sun};
+    Image img = render(f, t);
+    EXPECT_LT(floor_at(img, 2, 0), 40) << soft << ": the shadow's middle";
+    EXPECT_GT(floor_at(img, 2, 2.0f), 100) << soft << ": lit well beside it";
+    // Along z across the shadow's side edge (z = 0.5), counted over x 1.5 to 2.5.
+    int lit = 0;
+    for (std::uint32_t x = 0; x < kShadowSize; ++x)
+      for (std::uint32_t y = 0; y < kShadowSize; ++y) {
+        const int v = pixel(img, x, y).r;
+        lit = std::max(lit, v);
+      }
+    int count = 0;
+    for (float x = 1.5f; x <= 2.5f; x += 0.125f)
+      for (float z = 0.0f; z <= 1.5f; z += 0.125f) {
+        const int v = floor_at(img, x, z);
+        if (v > lit * 0.15f && v < lit * 0.85f) ++count;
+      }
+    return count;
+  };
+  // Hard, soft, then hard again: the renderer keeps no stale light block between frames.
+  const int hard = between(0.0f);
+  const int soft = between(20.0f);
+  EXPECT_EQ(between(0.0f), hard);
+  EXPECT_GT(soft, hard + 4) << "hard " << hard << ", soft " << soft;
+  r().destroy_image(t);
+}
+
 TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
   ImageId t = target(kShadowSize, kShadowSize);
   // A light 4 above the floor: the box (1.5 to 2.5 up) throws a shadow out

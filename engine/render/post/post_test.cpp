@@ -502,6 +502,8 @@ TEST_F(PostTest, ContactShadowsDarkenTheFloorBesideABlockTowardsTheSun) {
   EXPECT_GT(darker, 0) << "no floor pixel in the block's contact shadow";
   EXPECT_NEAR(pixel(shadowed, 16, 31).r, pixel(plain, 16, 31).r, 4) << "the floor near the camera is open";
   EXPECT_NEAR(pixel(shadowed, 16, 2).r, pixel(plain, 16, 2).r, 4) << "the far floor behind the block is lit";
+  f.lights[0].contact_shadows = true;
+  EXPECT_EQ(render(f, t).data, plain.data) << "a sun whose contact shadows the materials apply is left to them";
   f.lights.clear();
   EXPECT_EQ(render(f, t).data, plain.data) << "without a sun the pass does not run";
 }

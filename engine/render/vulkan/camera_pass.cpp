@@ -132,6 +132,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   rect.size = scaled_size(full.size, cam.post.render_scale);
 
   ViewBlock vb = pack_view(cam, rect.size);
+  vb.clock = {float(std::fmod(frame.elapsed_seconds, 3600.0)), frame.delta_seconds, 0, 0};
   camera_samples_ = supported_samples(cam.msaa_samples);
   camera_view_ = recording_views_.size();
   if (view_stats_) {
@@ -159,6 +160,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   key.layers = cam.render_layers;
   key.lights_version = lights_version_;
   key.vb = vb;
+  key.vb.clock = {};  // the clock alone changes nothing worked out here
   key.world_from_view = cam.world_from_view;
   key.fov_y = cam.fov_y;
   key.near = cam.near;
@@ -279,9 +281,13 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   if (color != &target) {
     if (cam.post.any()) {
       post_sun_direction_.reset();
+      post_sun_contact_ = false;
       for (const LightData& l : frame.lights) {
         if (l.kind != LightKind::Directional || !(l.render_layers & cam.render_layers)) continue;
-        if (!post_sun_direction_ || l.shadows) post_sun_direction_ = -glm::normalize(l.direction);
+        if (!post_sun_direction_ || l.shadows) {
+          post_sun_direction_ = -glm::normalize(l.direction);
+          post_sun_contact_ = l.contact_shadows;
+        }
         if (l.shadows) break;
       }
       post_view_offsets_ = offsets;

@@ -234,8 +234,9 @@ base::Result<void> VulkanRenderer::create_device() {
 
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices, the draws' instance records and (binding 9)
-  // the record indices of each instanced call.
-  constexpr std::uint32_t kViewBindings = 10;
+  // the record indices of each instanced call; binding 10 the directional
+  // shadow maps again, read as depths for the soft shadows' blocker search.
+  constexpr std::uint32_t kViewBindings = 11;
   VkDescriptorSetLayoutBinding bindings[kViewBindings]{};
   for (std::uint32_t i = 0; i < kViewBindings; ++i) {
     bindings[i].binding = i;
@@ -244,7 +245,8 @@ base::Result<void> VulkanRenderer::create_device() {
                                  : i < 6 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
                                  : i < 7 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
                                  : i < 9 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
-                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+                                 : i < 10 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
+                                          : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
     bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : i == 8 ? kMaxIrradianceVolumes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
@@ -255,7 +257,7 @@ base::Result<void> VulkanRenderer::create_device() {
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3},
                                        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
-                                        2 + kMaxReflectionProbes + kMaxIrradianceVolumes},
+                                        3 + kMaxReflectionProbes + kMaxIrradianceVolumes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
@@ -296,6 +298,9 @@ base::Result<void> VulkanRenderer::create_device() {
   ssci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   ssci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
   TW_VK(vkCreateSampler(device_, &ssci, nullptr, &shadow_sampler_));
+  ssci.magFilter = ssci.minFilter = VK_FILTER_NEAREST;
+  ssci.compareEnable = VK_FALSE;
+  TW_VK(vkCreateSampler(device_, &ssci, nullptr, &shadow_depth_sampler_));
   TW_TRY_VOID(reserve_clusters(1));
   TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
   TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
@@ -391,6 +396,7 @@ void VulkanRenderer::shutdown() {
   free_shadow_array(directional_shadow_maps_);
   free_shadow_array(local_shadow_maps_);
   if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);
+  if (shadow_depth_sampler_) vkDestroySampler(device_, shadow_depth_sampler_, nullptr);
   free_buffer(instances_);
   free_buffer(records_);
   vkDestroySemaphore(device_, acquire_semaphore_, nullptr);

@@ -241,7 +241,9 @@ bool same_light(const LightData& a, const LightData& b) {
          same_bits(a.shadow_depth_bias, b.shadow_depth_bias) && same_bits(a.shadow_normal_bias, b.shadow_normal_bias) &&
          ca.count == cb.count && same_bits(ca.min_distance, cb.min_distance) &&
          same_bits(ca.max_distance, cb.max_distance) && same_bits(ca.first_cascade_far_bound, cb.first_cascade_far_bound) &&
-         same_bits(ca.overlap_proportion, cb.overlap_proportion) && a.volumetric == b.volumetric;
+         same_bits(ca.overlap_proportion, cb.overlap_proportion) && a.volumetric == b.volumetric &&
+         same_bits(a.soft_shadow_size, b.soft_shadow_size) && a.contact_shadows == b.contact_shadows &&
+         same_bits(a.shadow_near, b.shadow_near);
 }
 }  // namespace
 

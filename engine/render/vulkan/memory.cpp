@@ -475,6 +475,12 @@ base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::
   VkDescriptorImageInfo info{shadow_sampler_, array.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   const VkWriteDescriptorSet w = descriptor_write(view_set_, binding, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
   vkUpdateDescriptorSets(device_, 1, &w, 0, nullptr);
+  if (binding == 4) {
+    // The directional maps also as plain depths, for the blocker search of soft shadows.
+    VkDescriptorImageInfo depths{shadow_depth_sampler_, array.image.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    const VkWriteDescriptorSet d = descriptor_write(view_set_, 10, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &depths);
+    vkUpdateDescriptorSets(device_, 1, &d, 0, nullptr);
+  }
   return {};
 }
 

@@ -402,7 +402,9 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
   std::array<Stage, 23 + kMaxFogVolumes> stages{};
   std::size_t count = 0;
   if (post.ssao && prepass_normal_ && depth) stages[count++] = Stage::Ssao;
-  if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && depth)
+  // A sun whose contact shadows the materials apply in its shadow term is left to them.
+  if (post.contact_shadows && post.contact_shadows->linear_steps > 0 && post_sun_direction_ && !post_sun_contact_ &&
+      depth)
     stages[count++] = Stage::Contact;
   // One march and overlay per fog volume.
   if (post.volumetric_fog && depth)

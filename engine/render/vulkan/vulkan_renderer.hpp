@@ -506,6 +506,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   float frame_delta_seconds_ = 1.0f / 60.0f;
   // Towards the sun of the camera being drawn (world space), for contact shadows.
   std::optional<glm::vec3> post_sun_direction_;
+  bool post_sun_contact_ = false;  // that sun carries the contact-shadow flag
   // The camera's set 0 offsets and the frame's fog volumes, for volumetric fog.
   ViewOffsets post_view_offsets_{};
   std::span<const FogVolumeView> post_fog_volumes_;
@@ -674,6 +675,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
                                  const ViewOffsets& offsets);
   ShadowArray directional_shadow_maps_, local_shadow_maps_;
   VkSampler shadow_sampler_ = VK_NULL_HANDLE;
+  VkSampler shadow_depth_sampler_ = VK_NULL_HANDLE;  // the directional maps read as depths (binding 10)
   std::vector<ShadowView> shadow_views_;
   glm::vec3 shadow_eye_{0.0f};  // the camera whose shadow maps are drawn, for visibility ranges
   base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
