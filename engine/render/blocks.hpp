@@ -48,6 +48,7 @@ struct ViewBlock {
   glm::vec4 fog_directional;   // rgb the directional glow's colour times its strength, w its exponent
   glm::vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
   glm::vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
+  glm::vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
@@ -120,7 +121,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 464);
+static_assert(sizeof(ViewBlock) == 480);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);

@@ -54,6 +54,7 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 fog_directional;   // rgb the directional glow, w its exponent
   vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
   vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
+  vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes

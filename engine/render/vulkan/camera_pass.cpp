@@ -133,6 +133,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
 
   ViewBlock vb = pack_view(cam, rect.size);
   vb.clock = {float(std::fmod(frame.elapsed_seconds, 3600.0)), frame.delta_seconds, 0, 0};
+  vb.viewport = {float(rect.position.x), float(rect.position.y), float(rect.size.x), float(rect.size.y)};
   camera_samples_ = supported_samples(cam.msaa_samples);
   camera_view_ = recording_views_.size();
   if (view_stats_) {
