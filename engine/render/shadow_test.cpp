@@ -45,20 +45,24 @@ class ShadowTest : public RendererTest {
     const float per_unit = (kShadowSize / 2) / (10.0f * std::tan(0.7853982f / 2));
     return pixel(img, std::uint32_t(kShadowSize / 2 + x * per_unit), std::uint32_t(kShadowSize / 2 + z * per_unit)).r;
   }
+  // A shadowed sun shining down and towards +x at 45 degrees.
+  static LightData slanted_sun() {
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = glm::normalize(glm::vec3(1, -1, 0));
+    sun.intensity = 4.0f;
+    sun.shadows = true;
+    sun.cascades.max_distance = 30;
+    return sun;
+  }
   MeshId floor_, box_;
   MaterialId grey_;
 };
 
 TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
   ImageId t = target(kShadowSize, kShadowSize);
-  // The sun shines down and towards +x at 45 degrees: the box's shadow lies
-  // on the floor from x = 1 to 3, across z = -0.5 to 0.5.
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(1, -1, 0));
-  sun.intensity = 4.0f;
-  sun.shadows = true;
-  sun.cascades.max_distance = 30;
+  // The box's shadow lies on the floor from x = 1 to 3, across z = -0.5 to 0.5.
+  LightData sun = slanted_sun();
   sun.cascades.first_cascade_far_bound = 8;
   for (std::uint32_t cascades : {1u, 2u, 4u}) {
     Frame f = scene(t);
@@ -90,13 +94,8 @@ TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
 // where the hard one changes at once, and still leaves its middle dark.
 TEST_F(ShadowTest, SoftSunShadowWidensTheEdge) {
   ImageId t = target(kShadowSize, kShadowSize);
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(1, -1, 0));
-  sun.intensity = 4.0f;
-  sun.shadows = true;
+  LightData sun = slanted_sun();
   sun.cascades.count = 1;
-  sun.cascades.max_distance = 30;
   auto between = [&](float soft) {
     Frame f = scene(t);
     sun.soft_shadow_size = soft;
