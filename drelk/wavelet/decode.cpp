@@ -316,13 +316,15 @@ struct RegisterBits {
   }
 
  private:
+  // Without a branch: noisy pictures escape often and unpredictably. An
+  // escape entry's value field is 0, so its raw value is simply added in.
   template <const EscapeForm& E>
   [[gnu::always_inline]] std::int32_t take(std::int32_t p, std::uint64_t from) {
     buf = from >> (static_cast<std::uint32_t>(p) & 63u);
     count -= static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
-    if (__builtin_expect((p & 64) != 0, 0))
-      return static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
-    return p >> 7;
+    const std::int32_t raw = static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
+    const std::int32_t escape = -((p >> 6) & 1);
+    return (p >> 7) + (raw & escape);
   }
 };
 
