@@ -1,5 +1,6 @@
 // Built with -fwrapv: the inverse transform is specified on wrapping 32-bit
-// integers.
+// integers; and with -fno-tree-loop-distribute-patterns, so the short copies
+// of the coefficient list stay inline loops.
 #include "reel/video/coefficients.hpp"
 
 #include <algorithm>
@@ -93,18 +94,12 @@ bool walk_plane(BitReader& r, CoefList& list, OnValue&& on_value) {
 // the walk and the end is live, so a run of zero bits skips as many entries
 // at once (count of trailing zeros), and the entries emptied this plane are
 // closed up behind the walk.
-template <class OnValue>
-[[gnu::always_inline]] inline bool walk_plane_words(WordReader& r, CoefList& list, OnValue&& on_value) {
-  auto four = [&](unsigned k) [[gnu::always_inline]] {
-    for (unsigned c = k; c < k + 4; ++c) {
-      r.ensure(1);
-      if (r.take_bit())
-        list.insert_before_start(static_cast<std::uint8_t>(c));
-      else if (!on_value(c))
-        return false;
-    }
-    return true;
-  };
+//
+// `four(k)` reads the group of four coefficients from k; `on_value(c)` reads
+// or places the value of scan index c; either returns false to stop the
+// whole reading.
+template <class Four, class OnValue>
+[[gnu::always_inline]] inline bool walk_plane_words(WordReader& r, CoefList& list, Four&& four, OnValue&& on_value) {
   unsigned p = list.start, kept = list.start;  // entries before `kept` (from start) stay for the next plane
   while (p < list.end) {
     r.ensure(33);
@@ -112,7 +107,10 @@ template <class OnValue>
     const auto zeros = static_cast<unsigned>(std::countr_zero(r.word() | (std::uint64_t{1} << 32)));
     const unsigned skip = zeros < left ? zeros : left;
     r.consume(skip);
-    if (kept != p) std::copy(list.e.begin() + p, list.e.begin() + p + skip, list.e.begin() + kept);
+    // Runs are short: a plain loop (this file is built without turning
+    // loops into library calls) costs less than a call to memmove.
+    if (kept != p)
+      for (unsigned i = 0; i < skip; ++i) list.e[kept + i] = list.e[p + i];
     p += skip;
     kept += skip;
     if (zeros >= left || zeros == 32) continue;
@@ -172,7 +170,36 @@ base::Result<unsigned> ac_from_bits(BitReader& stream, CoefBlock& block, IndexLi
       indices.push(static_cast<std::uint8_t>(c));
       return true;
     };
-    walk_plane_words(r, list, read_value);
+    // The four coefficients of a group without a branch on their bits: a 1
+    // bit defers the coefficient to the next plane, a 0 bit reads its value
+    // at once, and which one the stream takes is as good as random. The
+    // entry is written before the start either way and kept only for a 1;
+    // the value is stored either way, 0 for a deferred one (the position
+    // still holds 0: every scan index is read once at most), and the index
+    // list takes it only for a 0 (its slot past the end keeps its byte). At most the 60 scan indices 4 to 63 are
+    // ever deferred, so the start stays above 0, and the groups' scan
+    // indices never pass 63.
+    const std::uint64_t magnitude_mask = (std::uint64_t{1} << bits) - 1;
+    auto four = [&](unsigned k) __attribute__((always_inline)) {
+      for (unsigned c = k; c < k + 4; ++c) {
+        r.ensure(bits + 2);
+        const std::uint64_t w = r.word();
+        const auto deferred = static_cast<unsigned>(w & 1);
+        const unsigned read = deferred ^ 1;
+        list.e[list.start - 1] = CoefList::Entry{static_cast<std::uint8_t>(c), 3};
+        list.start -= deferred;
+        const auto m = static_cast<std::int32_t>((w >> 1) & magnitude_mask) + top;
+        const auto neg = -static_cast<std::int32_t>((w >> (bits + 1)) & 1);
+        const std::int32_t v = (m ^ neg) - neg;
+        block[tables::kCoefficientScan[c]] = v & -static_cast<std::int32_t>(read);
+        std::uint8_t& slot = indices.items[indices.count];
+        slot = static_cast<std::uint8_t>(slot ^ ((slot ^ c) & -read));
+        indices.count += read;
+        r.consume(1 + ((bits + 1) & -read));
+      }
+      return true;
+    };
+    walk_plane_words(r, list, four, read_value);
     if (past_block) return base::fail("coefficient past the block");
   }
   r.ensure(4);
@@ -221,7 +248,17 @@ void residue_from_bits(BitReader& stream, CoefBlock& block, unsigned budget) {
       block[pos] = r.take_bit() ? -mask : mask;
       return spend();
     };
-    if (!walk_plane_words(r, list, place)) return;
+    auto four = [&](unsigned k) __attribute__((always_inline)) {
+      for (unsigned c = k; c < k + 4; ++c) {
+        r.ensure(1);
+        if (r.take_bit())
+          list.insert_before_start(static_cast<std::uint8_t>(c));
+        else if (!place(c))
+          return false;
+      }
+      return true;
+    };
+    if (!walk_plane_words(r, list, four, place)) return;
   }
 }
 
