@@ -75,6 +75,10 @@ class WordReader {
   void ensure(unsigned n) {
     if (avail_ < n) load(position());
   }
+  // At least 57 bits in the word, loaded again whether or not they were
+  // there: where the stream decides how many bits were taken, this costs
+  // less than a branch that goes either way.
+  void refill() { load(position()); }
   // The word: bit k is the k-th next bit in stream order; valid up to available().
   std::uint64_t word() const { return buf_; }
   unsigned available() const { return avail_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 
 #include "reel/tables/tables.hpp"
 
@@ -158,7 +159,23 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
     std::uint8_t context = bs.colour_context;
     const CodeEntry* low_table = lookup[bs.b[kColours].tree.table].data();
     const std::uint8_t* low_map = bs.b[kColours].tree.map.data();
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+    if constexpr (std::is_same_v<Reader, WordReader>) {
+      // Three colours (at most 48 bits) from one load of the word: how many
+      // bits each takes is up to the stream, so a check per colour would
+      // branch either way.
+      for (; i + 3 <= n; i += 3) {
+        r.refill();
+        for (std::uint32_t k = 0; k < 3; ++k) {
+          const Tree& high_tree = bs.colour_high[context];
+          const auto [high, low] =
+              tree_pair_held(r, lookup[high_tree.table].data(), high_tree.map.data(), low_table, low_map);
+          out[i + k] = high * 16 + low;
+          context = high;
+        }
+      }
+    }
+    for (; i < n; ++i) {
       const Tree& high_tree = bs.colour_high[context];
       const auto [high, low] = tree_pair_in(r, lookup[high_tree.table].data(), high_tree.map.data(), low_table, low_map);
       out[i] = high * 16 + low;
@@ -174,7 +191,18 @@ void fill_patterns(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uin
   std::int32_t* out = bundle.room(n);
   const CodeEntry* table = lookup[bundle.tree.table].data();
   const std::uint8_t* map = bundle.tree.map.data();
-  for (std::uint32_t i = 0; i < n; ++i) {
+  std::uint32_t i = 0;
+  if constexpr (std::is_same_v<Reader, WordReader>) {
+    // Three bytes from one load of the word, as for the colours.
+    for (; i + 3 <= n; i += 3) {
+      r.refill();
+      for (std::uint32_t k = 0; k < 3; ++k) {
+        const auto [low, high] = tree_pair_held(r, table, map, table, map);
+        out[i + k] = high * 16 + low;
+      }
+    }
+  }
+  for (; i < n; ++i) {
     const auto [low, high] = tree_pair_in(r, table, map, table, map);
     out[i] = high * 16 + low;
   }

@@ -73,6 +73,16 @@ inline ValuePair tree_pair_in(WordReader& r, const CodeEntry* a, const std::uint
   r.consume(f.length);
   return {a_map[e.symbol], b_map[f.symbol]};
 }
+// tree_pair_in from the word reader without the look-ahead check: the word
+// must hold 16 bits.
+inline ValuePair tree_pair_held(WordReader& r, const CodeEntry* a, const std::uint8_t* a_map, const CodeEntry* b,
+                                const std::uint8_t* b_map) {
+  const CodeEntry e = a[r.word() & 127];
+  r.consume(e.length);
+  const CodeEntry f = b[r.word() & 127];
+  r.consume(f.length);
+  return {a_map[e.symbol], b_map[f.symbol]};
+}
 template <class Reader>
 inline ValuePair tree_pair_in(Reader& r, const CodeEntry* a, const std::uint8_t* a_map, const CodeEntry* b,
                               const std::uint8_t* b_map) {
