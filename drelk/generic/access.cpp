@@ -737,16 +737,19 @@ std::uint32_t CompiledRuleExpr::id_of(const ContextEntry& e) const {
 
 std::optional<MemberValue> CompiledRuleExpr::resolve(const Ident& id, std::span<const ContextEntry> context,
                                                      std::size_t current) const {
+  // Readers of plans give every entry its type's index: the table is asked
+  // only for entries made without one.
+  auto type_of = [this](const ContextEntry& e) { return e.type_id != UINT32_MAX ? e.type_id : id_of(e); };
   if (id.head_type != UINT32_MAX) {
     for (std::size_t i = context.size(); i-- > 0;) {
-      if (id_of(context[i]) != id.head_type) continue;
+      if (type_of(context[i]) != id.head_type) continue;
       MemberValue v = read_compiled_path(id.head_path, context[i].bytes);
       if (v.present()) return v;
       break;
     }
   }
   auto in_entry = [&](const ContextEntry& e) -> std::optional<MemberValue> {
-    const std::uint32_t t = id_of(e);
+    const std::uint32_t t = type_of(e);
     if (t == UINT32_MAX) return std::nullopt;
     for (const auto& [tid, path] : id.by_type)
       if (tid == t) {

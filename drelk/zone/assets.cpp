@@ -288,25 +288,36 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
   ZoneDepth guard(r);
   TW_TRY_VOID(guard.check());
 
-  AssetValue value;
+  std::uint32_t index = 0;
   if (is_hand_read_asset(type)) {
     zone_push_block(r, 0);
     auto v = walk_hand(r, type);
     zone_pop_block(r);
     if (!v) return base::fail(std::move(v).error());
-    value = std::move(*v);
+    index = static_cast<std::uint32_t>(r.assets.size());
+    r.assets.push_back(ZoneAsset{type, std::move(*v)});
   } else if (std::string_view st = schema_type_of_asset(type); !st.empty()) {
-    GenericStruct g = TW_TRY(r.asset_struct_reader ? r.asset_struct_reader(r, st) : generic_read_asset_struct(r, st));
+    GenericStruct g;
+    if (r.asset_struct_reader) {
+      g = TW_TRY(r.asset_struct_reader(r, st));
+    } else {
+      TW_TRY_VOID(generic_read_asset_struct_into(r, st, g));
+    }
+    // The asset's struct moved once, into its place in the list (assets
+    // read inside it come first, so the place is taken only now).
     std::string name = generic_asset_name(g);
-    value = GenericAsset{std::move(name), std::move(g)};
+    index = static_cast<std::uint32_t>(r.assets.size());
+    ZoneAsset& asset = r.assets.emplace_back();
+    asset.type = type;
+    GenericAsset& generic = asset_get<GenericAsset>(asset.value);
+    generic.name = std::move(name);
+    generic.value = std::move(g);
   } else {
     return base::fail(fmt::format("asset type {} has no schema", type));
   }
-  const auto n = static_cast<std::uint32_t>(r.assets.size());
-  r.assets.push_back(ZoneAsset{type, std::move(value)});
-  if (insert_slot) r.asset_map.set(*insert_slot, n);
-  if (slot_flag) r.asset_map.set(slot, n);
-  return AssetLink{n};
+  if (insert_slot) r.asset_map.set(*insert_slot, index);
+  if (slot_flag) r.asset_map.set(slot, index);
+  return AssetLink{index};
 }
 
 }  // namespace drelk

@@ -32,6 +32,14 @@ std::string join(std::string_view prefix, std::string_view name) {
   return out;
 }
 
+// A value of kind K made in the place of a value-made one (an empty list of
+// structs, which owns nothing, so it needs no destroying first).
+template <class K>
+K& make_in_fresh(GenericValue& v) {
+  TW_ASSERT(v.index() == 0 && std::get_if<gv::Structs>(&v)->items.releases_nothing());
+  return *std::get_if<K>(std::construct_at(&v, std::in_place_type<K>));
+}
+
 }  // namespace
 }  // namespace drelk
 
@@ -134,10 +142,10 @@ namespace {
 void null_member(const StepPlan& step, GenericMember& m) {
   m.name = step.name;
   switch (step.null_kind) {
-    case 2: m.value.emplace<gv::String>(); break;
-    case 3: m.value.emplace<gv::Strings>(); break;
-    case 4: m.value.emplace<gv::Asset>(); break;
-    case 5: m.value.emplace<gv::Assets>(); break;
+    case 2: make_in_fresh<gv::String>(m.value); break;
+    case 3: make_in_fresh<gv::Strings>(m.value); break;
+    case 4: make_in_fresh<gv::Asset>(m.value); break;
+    case 5: make_in_fresh<gv::Assets>(m.value); break;
     default: break;
   }
 }
@@ -710,11 +718,11 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
     if (word == 0 && r.depth < kMaxZoneDepth) {
       const PointeePlan& pp = step.pointee;
       if (pp.is_char && slot_rules(0).string) {
-        if (step.depth == 1) out.emplace<gv::String>(); else out.emplace<gv::Strings>();
+        if (step.depth == 1) make_in_fresh<gv::String>(out); else make_in_fresh<gv::Strings>(out);
       } else if (pp.asset_type) {
-        if (step.depth == 1) out.emplace<gv::Asset>(); else out.emplace<gv::Assets>();
+        if (step.depth == 1) make_in_fresh<gv::Asset>(out); else make_in_fresh<gv::Assets>(out);
       } else {
-        out.emplace<gv::Structs>();
+        make_in_fresh<gv::Structs>(out);
       }
       return {};
     }
@@ -728,7 +736,7 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
     GenericStorage& store = storage_of(r);
     const auto n = static_cast<std::size_t>(step.slots);
     GenericText* texts = store.make_array<GenericText>(n);
-    out.emplace<gv::Strings>().items.set_borrowed(texts, n, &store);
+    make_in_fresh<gv::Strings>(out).items.set_borrowed(texts, n, &store);
     keep_text(r, s->value, texts[0]);
     for (std::uint64_t i = 1; i < step.slots; ++i) {
       GenericValue v;
@@ -738,7 +746,7 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
     return {};
   }
   if (auto* a = std::get_if<gv::Asset>(&first)) {
-    gv::Assets& list = out.emplace<gv::Assets>();
+    gv::Assets& list = make_in_fresh<gv::Assets>(out);
     list.links.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
     list.links.push_back(a->link);
     for (std::uint64_t i = 1; i < step.slots; ++i) {
@@ -753,7 +761,7 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
   parts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
   parts.push_back(std::move(first));
   for (std::uint64_t i = 1; i < step.slots; ++i) TW_TRY_VOID(one(i, parts.emplace_back()));
-  join_structs(r, parts, out.emplace<gv::Structs>().items);
+  join_structs(r, parts, make_in_fresh<gv::Structs>(out).items);
   return {};
 }
 
@@ -765,13 +773,13 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   // Strings.
   if (pointee.is_char && rules.string) {
     if (depth == 1) {
-      gv::String& str = out.emplace<gv::String>();
+      gv::String& str = make_in_fresh<gv::String>(out);
       if (p.kind == PointerKind::Null) return {};
       std::string lossy;
       if (auto text = TW_TRY(zone_read_string_view(r, p, lossy))) str.value.set_borrowed(kept_text(r, *text));
       return {};
     }
-    gv::Strings& list = out.emplace<gv::Strings>();
+    gv::Strings& list = make_in_fresh<gv::Strings>(out);
     if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
@@ -789,10 +797,10 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   if (pointee.asset_type) {
     if (depth == 1) {
       AssetLink link = TW_TRY(drelk_read_asset(r, p, *pointee.asset_type, slot.has_address, slot.address()));
-      out.emplace<gv::Asset>().link = link;
+      make_in_fresh<gv::Asset>(out).link = link;
       return {};
     }
-    gv::Assets& list = out.emplace<gv::Assets>();
+    gv::Assets& list = make_in_fresh<gv::Assets>(out);
     if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
@@ -807,10 +815,10 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   // Everything else.
   switch (p.kind) {
     case PointerKind::Null:
-      out.emplace<gv::Structs>();
+      make_in_fresh<gv::Structs>(out);
       return {};
     case PointerKind::Reference: {
-      out.emplace<gv::Structs>();
+      make_in_fresh<gv::Structs>(out);
       if (!rules.reusable) return {};
       auto it = r.reuse_map.find(p.address());
       if (it == r.reuse_map.end()) return {};
@@ -837,7 +845,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
         TW_TRY_VOID(read_pointer(r, decode_zone_pointer(words.bytes, i * 4), 1, pointee, rules, false, ci,
                                  location_of(words.block, words.position + 4 * i, words.offset + 4 * i), ctx,
                                  parts[i]));
-      join_structs(r, parts, out.emplace<gv::Structs>().items);
+      join_structs(r, parts, make_in_fresh<gv::Structs>(out).items);
       return {};
     }
     const std::uint64_t esize = pointee.element_size;
@@ -847,7 +855,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     if (is_runtime_block(r.current_block)) {
       zone_align(r, align);
       TW_TRY(zone_take_bytes(r, count * esize));
-      out.emplace<gv::Bytes>();
+      make_in_fresh<gv::Bytes>(out);
       return {};
     }
     GenericStorage& s = storage_of(r);
@@ -855,7 +863,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       InlineStruct st = TW_TRY(generic_read_inline_struct(r, pointee.name, align, ctx));
       GenericStruct* g = s.make_array<GenericStruct>(1);
       keep_bytes(r, st.raw, g->raw);
-      out.emplace<gv::Structs>().items.set_borrowed(g, 1, &s);
+      make_in_fresh<gv::Structs>(out).items.set_borrowed(g, 1, &s);
       TW_TRY_VOID(read_fresh_into(r, pointee, *g, location_of(st.block, st.position, st.offset), ctx));
       zone_remember_value(r, rules.reusable, st.block, st.offset, out);
       return {};
@@ -866,7 +874,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       // cannot be trusted to bound the work.
       const std::uint64_t n = esize == 0 ? 0 : count;
       GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(n));
-      out.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(n), &s);
+      make_in_fresh<gv::Structs>(out).items.set_borrowed(items, static_cast<std::size_t>(n), &s);
       // The elements' bytes kept once, each element borrowing its own.
       const std::uint8_t* bytes = n == 0 ? nullptr : kept_bytes(r, arr.bytes.first(static_cast<std::size_t>(n * esize)));
       for (std::uint64_t i = 0; i < n; ++i) {
@@ -880,7 +888,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
         }
       }
     } else {
-      keep_bytes(r, arr.bytes, out.emplace<gv::Bytes>().data);
+      keep_bytes(r, arr.bytes, make_in_fresh<gv::Bytes>(out).data);
     }
     zone_remember_value(r, rules.reusable, arr.block, arr.offset, out);
     return {};
@@ -923,7 +931,7 @@ base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericS
     GenericStorage& s = storage_of(r);
     const std::uint64_t esize = step.element_size;
     GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(step.elements));
-    member.value.emplace<gv::Structs>().items.set_borrowed(items, static_cast<std::size_t>(step.elements), &s);
+    make_in_fresh<gv::Structs>(member.value).items.set_borrowed(items, static_cast<std::size_t>(step.elements), &s);
     for (std::uint64_t i = 0; i < step.elements; ++i) {
       GenericStruct& g = items[i];
       keep_inner_bytes(r, out.raw, step.offset + i * esize, esize, g.raw);
@@ -975,11 +983,32 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
     GenericMember* ms = s.make_array<GenericMember>(node.steps.size());
     std::size_t used = 0;
     const std::span<const std::uint8_t> raw(std::as_const(out).raw);
+    std::string lossy;
     for (const StepPlan& step : node.steps) {
-      // Most pointer members are null: their empty value is known from the plan.
-      if (step.null_kind >= 0 && r.depth < kMaxZoneDepth &&
-          (step.offset + 4 > raw.size() || rec_u32(raw, step.offset) == 0)) {
-        null_member(step, ms[used++]);
+      // Single pointers read whatever the struct holds, where the walk below
+      // them would not go too deep.
+      if (step.null_kind >= 0 && r.depth < kMaxZoneDepth) {
+        const std::uint32_t word = step.offset + 4 > raw.size() ? 0 : rec_u32(raw, step.offset);
+        // Most are null: their empty value is known from the plan.
+        if (word == 0) {
+          null_member(step, ms[used++]);
+          continue;
+        }
+        // A text: read here, as the pointer walk would read it.
+        if (step.null_kind == 2) {
+          GenericMember& m = ms[used++];
+          m.name = step.name;
+          gv::String& str = make_in_fresh<gv::String>(m.value);
+          if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(word), lossy)))
+            str.value.set_borrowed(kept_text(r, *text));
+          continue;
+        }
+        // Any other: straight to the pointer walk.
+        GenericMember& m = ms[used++];
+        m.name = step.name;
+        TW_TRY_VOID(read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee,
+                                 step.rules ? *step.rules : no_rules(), true, my_index - step.rules_up,
+                                 loc.plus(step.offset), ctx, m.value));
         continue;
       }
       if (TW_TRY(read_step(r, step, out, ms[used], loc, ctx, my_index, false))) ++used;
@@ -1021,17 +1050,15 @@ namespace {
 
 // The walk of one struct whose bytes are kept already (`id`: the type's,
 // UINT32_MAX when the schema has none of that name).
-base::Result<GenericStruct> read_members_of(ZoneReader& r, const ReadPlan& plan, std::uint32_t id,
-                                            std::string_view type, GenericStruct out, const ZoneLocation& loc,
-                                            ReadContext& ctx) {
+base::Result<void> read_members_of(ZoneReader& r, const ReadPlan& plan, std::uint32_t id, std::string_view type,
+                                   GenericStruct& out, const ZoneLocation& loc, ReadContext& ctx) {
   const NodePlan* node = id == UINT32_MAX ? nullptr : plan.roots[id];
   if (!node) {
     if (id == UINT32_MAX && zone::schema::schema_holds_pointers(*r.schema, type)) type_or_die(*r.schema, type);
     out.type_name = GenericName(type);
-    return out;
+    return {};
   }
-  TW_TRY_VOID(read_node_into(r, *node, out, loc, ctx));
-  return out;
+  return read_node_into(r, *node, out, loc, ctx);
 }
 
 }  // namespace
@@ -1042,8 +1069,8 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
   keep_bytes(r, raw, out.raw);
   const ReadPlan& plan = plan_of(r);
   auto it = plan.type_ids.find(type);
-  return read_members_of(r, plan, it == plan.type_ids.end() ? UINT32_MAX : it->second, type, std::move(out), loc,
-                         ctx);
+  TW_TRY_VOID(read_members_of(r, plan, it == plan.type_ids.end() ? UINT32_MAX : it->second, type, out, loc, ctx));
+  return out;
 }
 
 namespace {
@@ -1093,6 +1120,12 @@ struct ContextLease {
 }  // namespace
 
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type) {
+  GenericStruct out;
+  TW_TRY_VOID(generic_read_asset_struct_into(r, type, out));
+  return out;
+}
+
+base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out) {
   const ReadPlan& plan = plan_of(r);
   const std::optional<std::uint32_t> found = asset_type_id(plan, type);
   if (!found || !plan.heads[*found].def) type_or_die(*r.schema, type);
@@ -1102,7 +1135,6 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
   ContextLease lease;
   ReadContext& ctx = lease.ctx;
   // The header's bytes: borrowed from the image unless a rule sizes it.
-  GenericStruct out;
   ZoneLocation loc;
   auto header = [&]() -> base::Result<void> {
     if (head.sized) {
@@ -1122,7 +1154,7 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
     return base::fail(std::move(header).error());
   }
   if (head.temp) zone_push_block(r, 4);
-  auto read = read_members_of(r, plan, id, type, std::move(out), loc, ctx);
+  auto read = read_members_of(r, plan, id, type, out, loc, ctx);
   if (head.temp) {
     zone_pop_block(r);
     zone_pop_block(r);

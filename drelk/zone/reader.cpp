@@ -3,6 +3,7 @@
 #include "drelk/zone/hand_layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -113,6 +114,37 @@ std::string_view text_of(std::span<const std::uint8_t> bytes, std::string& lossy
   lossy = base::utf8_lossy(s);
   return lossy;
 }
+// The length of the text at `p` (its bytes before the first NUL among the
+// `n` there; nullopt without one) and whether those bytes are all ASCII,
+// found in one pass a word at a time.
+std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t n, bool& ascii) {
+  static_assert(std::endian::native == std::endian::little, "the first zero byte is the lowest");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t seen = 0;  // the bytes before the NUL, or'ed together
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Its lowest set bit marks the first zero byte (higher ones may be false).
+    if (const std::uint64_t zero = (w - kOnes) & ~w & kHigh) {
+      const unsigned before = static_cast<unsigned>(std::countr_zero(zero)) & ~7u;
+      if (before) seen |= w & (~0ull >> (64 - before));
+      ascii = (seen & kHigh) == 0;
+      return i + before / 8;
+    }
+    seen |= w;
+  }
+  std::uint8_t tail = 0;
+  for (; i < n; ++i) {
+    if (p[i] == 0) {
+      ascii = (seen & kHigh) == 0 && (tail & 0x80) == 0;
+      return i;
+    }
+    tail |= p[i];
+  }
+  return std::nullopt;
+}
+
 // Bytes up to the first NUL (all of them without one) as text.
 std::string_view text_until_nul(std::span<const std::uint8_t> bytes, std::string& lossy) {
   const void* nul = std::memchr(bytes.data(), 0, bytes.size());
@@ -132,11 +164,14 @@ base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& 
         r.position_map.set(zone_address(r.current_block, r.block_sizes[r.current_block]), r.position);
       if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
       auto rest = r.image.subspan(r.position);
-      const void* nul = std::memchr(rest.data(), 0, rest.size());
-      if (!nul) return base::fail("unterminated string at " + hex(r.position));
-      std::size_t len = static_cast<const std::uint8_t*>(nul) - rest.data();
-      const std::string_view s = text_of(rest.first(len), lossy);
-      TW_TRY(zone_take_bytes(r, len + 1));
+      bool ascii = false;
+      const std::optional<std::size_t> len = text_length(rest.data(), rest.size(), ascii);
+      if (!len) return base::fail("unterminated string at " + hex(r.position));
+      const std::string_view s = ascii ? std::string_view(reinterpret_cast<const char*>(rest.data()), *len)
+                                       : text_of(rest.first(*len), lossy);
+      // The text and its NUL lie in the image: taking them cannot fail.
+      r.block_sizes[r.current_block] += static_cast<std::uint32_t>(*len + 1);
+      if (!is_runtime_block(r.current_block)) r.position += *len + 1;
       return std::optional<std::string_view>(s);
     }
     case PointerKind::Reference: {
@@ -397,6 +432,18 @@ base::Result<Zone> drelk_read_zone_via(std::span<const std::uint8_t> image, cons
     }
   }
   ZoneArray list = TW_TRY(zone_read_array(r, 4, 8, asset_count));
+  // When every listed asset is read through the schema, their values keep
+  // most of the image: the storage takes one copy of it for them to borrow
+  // from, instead of a copy of each piece they keep.
+  bool all_schema_read = asset_count > 0 && list.bytes.size() / 8 == asset_count;
+  for (std::uint32_t i = 0; all_schema_read && i < asset_count; ++i) {
+    const std::uint32_t type = rec_u32(list.bytes, i * 8u);
+    all_schema_read = type <= 32 && !is_hand_read_asset(type) && !schema_type_of_asset(type).empty();
+  }
+  if (all_schema_read) {
+    r.image = storage->adopt_image(image);
+    r.image_in_storage = true;
+  }
 
   Zone zone;
   zone.declared_asset_count = asset_count;

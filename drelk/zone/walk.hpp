@@ -62,6 +62,8 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 
 // Reads one asset struct of a schema type: its header, then its members.
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
+// The same read into `out` (a fresh struct), which the read leaves in place.
+base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out);
 
 // The name of a schema-read asset: "name", "aliasName", "szInternalName",
 // "fontName", "filename", then the "name" of the first "window" struct.

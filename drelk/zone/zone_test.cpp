@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/utf8.hpp"
 #include "drelk/zone/reader.hpp"
 #include "drelk/zone/walk.hpp"
 #include "drelk/zone/zone.hpp"
@@ -234,6 +235,65 @@ TEST(ZonePrimitives, BlocksPointersAndInsertSlots) {
   auto past = zone_take_bytes(r, 1000);
   ASSERT_FALSE(past);
   EXPECT_EQ(past.error().message(), "read past end of zone (pos 0x34, len 1000)");
+}
+
+// Inline texts of every length up to past two words, at every offset within
+// a word, with and without bytes above ASCII (valid and not) before the NUL
+// and after it: the text up to the NUL (lossy where not UTF-8), taken with
+// its NUL; none past the image's end. A runtime block takes nothing.
+TEST(ZonePrimitives, InlineTextsAtEveryLengthAndOffset) {
+  struct Mark {
+    const char* name;
+    std::string bytes;  // put at `at` within the text
+    std::size_t at;
+  };
+  const Mark marks[] = {{"ascii", "", 0},         {"two-byte letter first", "\xC3\xA9", 0},
+                        {"lone byte last", "\xFF", 99}, {"two-byte letter at 7", "\xC3\xA9", 7},
+                        {"lone byte at 8", "\xFF", 8}};
+  for (const Mark& mark : marks)
+    for (std::size_t len = 0; len <= 19; ++len)
+      for (std::size_t offset = 0; offset < 8; ++offset) {
+        std::string text(len, 'a');
+        if (!mark.bytes.empty() && len >= mark.bytes.size()) {
+          const std::size_t at = std::min(mark.at, len - mark.bytes.size());
+          text.replace(at, mark.bytes.size(), mark.bytes);
+        }
+        std::vector<std::uint8_t> image(44 + offset, 0x80);
+        image.insert(image.end(), text.begin(), text.end());
+        image.push_back(0);
+        image.insert(image.end(), {0xFF, 0xC3, 0x41, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});  // after the NUL
+        const std::string what = std::string(mark.name) + " len " + std::to_string(len) + " offset " +
+                                 std::to_string(offset);
+        ZoneReader r(image);
+        r.position = 44 + offset;
+        zone_push_block(r, 5);
+        std::string lossy;
+        auto got = zone_read_string_view(r, decode_zone_pointer(0xFFFFFFFFu), lossy);
+        ASSERT_TRUE(got) << what << ": " << got.error().to_string();
+        ASSERT_TRUE(got->has_value()) << what;
+        EXPECT_EQ(std::string(**got), base::utf8_lossy(text)) << what;
+        EXPECT_EQ(r.position, 44 + offset + len + 1) << what;
+        EXPECT_EQ(r.block_sizes[5], len + 1) << what;
+
+        // The same bytes with no NUL before the image ends.
+        std::vector<std::uint8_t> cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(44 + offset + len));
+        ZoneReader c(cut);
+        c.position = 44 + offset;
+        auto none = zone_read_string_view(c, decode_zone_pointer(0xFFFFFFFFu), lossy);
+        ASSERT_FALSE(none) << what;
+        EXPECT_EQ(none.error().message().rfind("unterminated string at ", 0), 0u) << what;
+
+        // In a runtime block the text is read where the image stands, and
+        // only the block grows.
+        ZoneReader rt(image);
+        rt.position = 44 + offset;
+        zone_push_block(rt, 2);
+        auto runtime = zone_read_string_view(rt, decode_zone_pointer(0xFFFFFFFFu), lossy);
+        ASSERT_TRUE(runtime && runtime->has_value()) << what;
+        EXPECT_EQ(std::string(**runtime), base::utf8_lossy(text)) << what;
+        EXPECT_EQ(rt.position, 44 + offset) << what;
+        EXPECT_EQ(rt.block_sizes[2], len + 1) << what;
+      }
 }
 
 }  // namespace
