@@ -94,9 +94,11 @@ void* GenericStorage::allocate(std::size_t n, std::size_t align) {
 }
 
 std::span<const std::uint8_t> GenericStorage::adopt_image(std::span<const std::uint8_t> image) {
-  image_bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(image.size() == 0 ? 1 : image.size());
-  if (!image.empty()) std::memcpy(image_bytes_.get(), image.data(), image.size());
-  image_ = {image_bytes_.get(), image.size()};
+  // In the storage's own blocks, so that reading zone after zone copies
+  // each image into memory an earlier one left, not into fresh pages.
+  std::uint8_t* p = make_bytes_for_overwrite(image.size());
+  if (!image.empty()) std::memcpy(p, image.data(), image.size());
+  image_ = {p, image.size()};
   return image_;
 }
 

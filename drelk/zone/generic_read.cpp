@@ -952,7 +952,10 @@ bool all_pointers_null(const NodePlan& node, std::span<const std::uint8_t> raw) 
 
 // The plan lives as long as the program only for the embedded schema; the
 // values of other schemas' reads must not borrow from theirs.
-bool plan_outlives_values(const ZoneReader& r) { return r.schema == &zone::zone_schema(); }
+bool plan_outlives_values(const ZoneReader& r) {
+  static const Schema* const embedded = &zone::zone_schema();
+  return r.schema == embedded;
+}
 
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx) {
