@@ -776,12 +776,21 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
     st = large.data();
   }
   std::size_t sp = 0;
+  // An identifier stands for one value throughout a text ("t == A || t ==
+  // B"): the first few are resolved once each.
+  constexpr std::uint32_t kKept = 8;
+  std::int64_t kept[kKept];
+  std::uint32_t have = 0;
   for (const Step& s : program_) {
     switch (s.op) {
       case Op::Const:
         st[sp++] = s.value;
         break;
       case Op::Ident: {
+        if (s.ident < kKept && (have >> s.ident & 1u)) {
+          st[sp++] = kept[s.ident];
+          break;
+        }
         const Ident& id = idents_[s.ident];
         auto v = resolve(id, context, current);
         if (!v) {
@@ -792,7 +801,12 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
           }
           return base::fail("cannot resolve " + id.text + " in [" + names + "]");
         }
-        st[sp++] = member_value_to_int(*v);
+        st[sp] = member_value_to_int(*v);
+        if (s.ident < kKept) {
+          kept[s.ident] = st[sp];
+          have |= 1u << s.ident;
+        }
+        ++sp;
         break;
       }
       case Op::Neg: st[sp - 1] = wrapping_sub(0, st[sp - 1]); break;

@@ -196,7 +196,11 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
       "0X10", "1_000", "99999999999999999999", "0x", "maxs[rowAxis", "maxs[rowAxis] - 1", "(numBones - numRootBones) * 4",
       "((3 * triCount + 31) / 32) * 4", "Anim::numframes < 256", "Elem::elemType == FX_DECAL", "numframes", "numBones",
       "nothing", "frames < 256", "Bones::numBones + Anim::frames", "Unknown::numBones", "Bones::missing + 1",
-      "x + (1", "numBones >= 10 && Elem::elemType != 3 || !frames", "numRootBones * -numBones % 7"};
+      "x + (1", "numBones >= 10 && Elem::elemType != 3 || !frames", "numRootBones * -numBones % 7",
+      // Identifiers standing more than once, beside others and unresolvable ones.
+      "numBones == 10 || numBones == 20 || numRootBones == numBones", "Elem::elemType == 9 || Elem::elemType == 3",
+      "numframes - numframes + frames * frames", "Bones::missing == 1 || Bones::missing == 2",
+      "numBones == 10 || nothing == numBones"};
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
     for (std::size_t n : {0u, 1u, 3u, 5u})
