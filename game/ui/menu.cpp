@@ -21,6 +21,9 @@
 #include "game/campaign/progress.hpp"
 #include "game/startup/options.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/cac_popups/commands.hpp"
+#include "game/ui/cac_popups/keys.hpp"
+#include "game/ui/cac_popups/popups.hpp"
 #include "game/ui/camos/camo_screens.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/class_slot.hpp"
@@ -233,6 +236,12 @@ void menu_open(UiState& state, std::string_view name) {
     ~Leave() { --s.open_depth; }
   } leave{state};
 
+  // While an optional game is installed, the base game's create-a-class
+  // popups pass through the game chooser and the optional games' camo lists.
+  if (lower.find("_popup_cac_") != std::string::npos && cac_popups::cac_contents().any() &&
+      !cac_popups::cac_pass_through_take(lower))
+    if (auto key = cac_popups::cac_popup_request_key(state, lower)) return menu_open(state, *key);
+
   if (auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
       it != state.open.end()) {
     OpenMenu moved = std::move(*it);
@@ -277,6 +286,8 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu && lower == kHqPauseMenu)
     if (auto cls = ui_menu_find(*state.content, "class")) menu = std::make_shared<const Menu>(build_hq_pause_menu(*cls));
   if (!menu) menu = ui_menu_find(*state.content, lower);
+  // The optional games' create-a-class popups are built from their item keys.
+  menu = cac_popups::cac_popups_build(state, lower, std::move(menu));
   // The supply screens are built anew at every opening, in place of any loaded menu of their names.
   menu = supply::supply_menus_build(state, lower, std::move(menu));
   // The combat record's pages are built anew; other menus get their "Rank & Challenges" buttons redirected.
@@ -558,8 +569,13 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     camos::camo_command(state, tokens);
   } else if (word.starts_with("lobby")) {
     lobby::lobby_ui_script(state, tokens);
-  } else if (word.starts_with("peskar") || word.starts_with("ulkor") || word.starts_with("tosvik")) {
-    // The optional games' create-a-class screens come with later modules: taken, acting on nothing.
+  } else if (word.starts_with("peskar")) {
+    cac_popups::peskar_script_command(state, tokens);
+  } else if (word.starts_with("ulkor")) {
+    cac_popups::ulkor_script_command(state, tokens);
+  } else if (word.starts_with("tosvik")) {
+    cac_popups::tosvik_script_command(state, tokens);
+  } else if (cac_popups::cac_laser_command(state, tokens)) {
   } else if (word.starts_with("mm")) {
     matchmaking_ui_command(tokens);
   } else if (!streak_toggle_command(state, tokens)) {

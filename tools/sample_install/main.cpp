@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   const char* sorrel = nullptr;
   bool match_menus = false;
   bool supply_menus = false;
+  bool cac_menus = false;
   bool bad = false;
   for (int i = 1; i < argc && !bad; ++i) {
     if (std::strcmp(argv[i], "--ostvald") == 0 && i + 1 < argc) {
@@ -28,15 +29,17 @@ int main(int argc, char** argv) {
       match_menus = true;
     } else if (std::strcmp(argv[i], "--supply-menus") == 0) {
       supply_menus = true;
+    } else if (std::strcmp(argv[i], "--cac-menus") == 0) {
+      cac_menus = true;
     } else if (argv[i][0] != '-' && !harnak) {
       harnak = argv[i];
     } else {
       bad = true;
     }
   }
-  if (match_menus && supply_menus) bad = true;  // one replacement of the menus' zone at a time
+  if (match_menus + supply_menus + cac_menus > 1) bad = true;  // one replacement of the menus' zone at a time
   if (bad || !harnak) {
-    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR] [--match-menus | --supply-menus]\n");
+    std::fprintf(stderr, "usage: tarnwick-sample-install DIR [--ostvald OSTVALD_DIR] [--grenmark GRENMARK_DIR] [--sorrel SORREL_DIR] [--match-menus | --supply-menus | --cac-menus]\n");
     return 2;
   }
   auto done = sample_install::write_sample_install(harnak);
@@ -52,6 +55,12 @@ int main(int argc, char** argv) {
   }
   if (supply_menus) {
     if (auto m = sample_install::write_sample_supply_menus(harnak); !m) {
+      std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
+      return 1;
+    }
+  }
+  if (cac_menus) {
+    if (auto m = sample_install::write_sample_cac_menus(harnak); !m) {
       std::fprintf(stderr, "sample install: %s\n", m.error().to_string().c_str());
       return 1;
     }

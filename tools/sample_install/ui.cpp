@@ -241,6 +241,7 @@ struct ItemSpec {
   std::int32_t max_chars = 0;  // edit fields
   std::uint8_t horz = 0, vert = 0;  // alignment codes
   bool shown = true;
+  std::string text_exp;  // a text expression ( "text ) when not empty
 };
 
 tw::GenStruct item(const ItemSpec& spec) {
@@ -260,6 +261,13 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.action.empty()) it.text("action", spec.action);
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
   if (!spec.focus.empty()) it.text("onFocus", spec.focus);
+  if (!spec.text_exp.empty()) {
+    tw::GenStruct open("expressionEntry");
+    open.i32("type", 0).i32("data::op", 16);
+    tw::GenStruct text("expressionEntry");
+    text.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", spec.text_exp);
+    it.i32("textExp::numEntries", 2).point("textExp::entries", tw::GenData::of_structs({open, text}));
+  }
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
@@ -610,7 +618,56 @@ void supply_template_menus(std::vector<MenuSpec>& out) {
   }
 }
 
-std::vector<MenuSpec> menus(bool match_menus, bool supply_menus) {
+// The base game's create-a-class popups of the assault class as the
+// optional games' popups are built from them: the weapon chooser, the list
+// of the SMG group, the camo list and the SMG attachment list, each a frame
+// with three rows that set the list's highlight setting, and a Back button.
+// The class menu names its stats in its open script and gets a button for
+// its primary weapon.
+void cac_popup_menus(std::vector<MenuSpec>& out) {
+  for (MenuSpec& m : out) {
+    if (m.name != "menu_cac_assault") continue;
+    m.on_open = "statGetInDvar 200 ui_customclass_name";
+    ItemSpec primary = button("primary", "Primary Weapon", "open assault_popup_cac_primary", 10, 60, 210, 20);
+    primary.horz = 1;
+    primary.vert = 1;
+    primary.text_scale = 0.3f;
+    m.items.push_back(primary);
+  }
+  auto popup = [&](std::string name, std::string setting) {
+    MenuSpec m;
+    m.name = name;
+    m.x = 120;
+    m.y = 60;
+    m.w = 240;
+    m.h = 200;
+    m.full_screen = false;
+    m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
+    m.on_esc = "close self";
+    m.items.push_back(label(name, 130, 66, 200, 24, 0.3f));
+    ItemSpec frame = label("", 124, 95, 220, 70, 0.3f);
+    frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
+    m.items.push_back(frame);
+    for (int i = 0; i < 3; ++i) {
+      ItemSpec row = button("", "", "close self", 130, 100 + 20.0f * static_cast<float>(i), 200, 20);
+      row.text_exp = "Row";
+      row.text_scale = 0.3f;
+      row.focus = fmt::format("\"setLocalVarInt\" \"ui_highlight\" {} ; ", i + 1);
+      if (!setting.empty()) row.focus += fmt::format("\"execnow\" \"set {} row{}\" ; ", setting, i + 1);
+      m.items.push_back(row);
+    }
+    ItemSpec back = button("", "Back", "close self", 130, 200, 200, 24);
+    back.text_scale = 0.3f;
+    m.items.push_back(back);
+    out.push_back(std::move(m));
+  };
+  popup("assault_popup_cac_primary", "");
+  popup("assault_popup_cac_smg", "ui_primary_highlighted");
+  popup("assault_popup_cac_camo", "ui_camo_highlighted");
+  popup("assault_attachment_popup_smg", "ui_attachment_highlighted");
+}
+
+std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus = false) {
   std::vector<MenuSpec> out;
   MenuSpec main;
   main.name = "main";
@@ -714,7 +771,8 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus) {
   out.push_back(pause);
   panel_menus(out);
   if (match_menus) class_team_menus(out);
-  if (supply_menus) supply_template_menus(out);
+  if (supply_menus || cac_menus) supply_template_menus(out);
+  if (cac_menus) cac_popup_menus(out);
   return out;
 }
 
@@ -793,8 +851,9 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
   return w.image();
 }
 
-static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supply_menus = false) {
-  const auto specs = menus(match_menus, supply_menus);
+static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supply_menus = false,
+                                                     bool cac_menus = false) {
+  const auto specs = menus(match_menus, supply_menus, cac_menus);
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
@@ -867,6 +926,11 @@ base::Result<void> write_sample_match_menus(const std::filesystem::path& dir) {
 base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir) {
   return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff",
                                  tw::make_harnak_fastfile(ui_mp_zone_image_of(false, true)));
+}
+
+base::Result<void> write_sample_cac_menus(const std::filesystem::path& dir) {
+  return base::atomic_write_file(dir / "zone" / "english" / "ui_mp.ff",
+                                 tw::make_harnak_fastfile(ui_mp_zone_image_of(false, false, true)));
 }
 
 }  // namespace sample_install

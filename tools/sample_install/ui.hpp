@@ -34,5 +34,8 @@ base::Result<void> write_sample_match_menus(const std::filesystem::path& dir);
 // Rewrites it with the supply screens' create-a-class template and a main
 // menu whose left-hand column has the row the supply rows are added at.
 base::Result<void> write_sample_supply_menus(const std::filesystem::path& dir);
+// Rewrites it with the supply screens' template and the assault class's
+// create-a-class popups, which the optional games' popups are built from.
+base::Result<void> write_sample_cac_menus(const std::filesystem::path& dir);
 
 }  // namespace sample_install

@@ -117,6 +117,11 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   }
   grenmark_cac_weapons(c.string_tables, c.localized);
   ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
+  // The game chooser of the create-a-class popups names the games (an import's own text wins).
+  for (const auto& [key, text] : {std::pair{"PESKAR_GAME_HARNAK", "Harnak"}, std::pair{"PESKAR_GAME_SORREL", "Sorrel"},
+                                  std::pair{"PESKAR_GAME_GRENMARK", "Grenmark"},
+                                  std::pair{"PESKAR_GAME_OSTVALD", "Ostvald"}})
+    c.localized.try_emplace(key, text);
   // The program's own camo rows (the mastery camos, the custom camos and the reticle editor),
   // the per-weapon camo popups and the class menus' camo wiring.
   camos::build_camo_menus(c.menus, c.string_tables, c.localized);

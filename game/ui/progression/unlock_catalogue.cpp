@@ -122,10 +122,18 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> attachment_kill_progress(
                                                                                  std::string_view gun,
                                                                                  std::int32_t gun_id,
                                                                                  std::string_view attachment) {
+  const auto entry = optional_gun_entry(gun);
+  if (!entry) return std::nullopt;
+  return attachment_kill_progress_of(store, gun, gun_id, attachment, entry->attachments);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> attachment_kill_progress_of(
+    const StatsStore& store, std::string_view gun, std::int32_t gun_id, std::string_view attachment,
+    std::span<const std::string> gun_attachments) {
   const std::int32_t bit = assets::attachment_bit(attachment).value_or(0);
   if (bit == 0 || !stats_unlock_mode_is_harnak(store)) return std::nullopt;
   if ((stat_get(store, gun_id + 3000) & bit) != 0) return std::nullopt;
-  for (const KillUnlock& u : kill_unlock_list(gun))
+  for (const KillUnlock& u : kill_unlock_list_of(gun_attachments))
     if (u.attachment == attachment) return std::pair{mastery::weapon_record_get(store, gun, "kills"), u.kills};
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,5 +36,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> attachment_kill_progress(
                                                                                  std::string_view gun,
                                                                                  std::int32_t gun_id,
                                                                                  std::string_view attachment);
+// The same for a gun whose attachment list (in catalogue order) the caller gives.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> attachment_kill_progress_of(
+    const StatsStore& store, std::string_view gun, std::int32_t gun_id, std::string_view attachment,
+    std::span<const std::string> gun_attachments);
 
 }  // namespace ui::progression

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The optional games' create-a-class popups in a headless run, on a sample
+# install that carries the assault class's create-a-class popups and beside
+# the sample Grenmark install: the class menu's primary-weapon popup opens as
+# the game chooser, its Grenmark row leads to Grenmark's SMG group and its
+# carbine, choosing the carbine writes the class's primary stat and opens
+# the carbine's attachment list, and the profile's stats file keeps the choice.
+set -u
+. "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
+exe=$1 tool=$2
+grenmark=$(cd "$3" && pwd) || exit 1
+rt_enter "$exe"
+"$tool" "$dir/install" --cac-menus >/dev/null || fail "no sample install with the create-a-class popups"
+install="$dir/install"
+rt_show_output=1 rt_log_lines=all rt_timeout=100
+rt_headless GRENMARK_PATH="$grenmark" TARNWICK_PROFILEDIR="$dir/profile" TARNWICK_UISHOT="$dir/shots" \
+  TARNWICK_UIDUMP=1 TARNWICK_UNLOCKS=all \
+  TARNWICK_UIMENUS="~@ui_menustyle=classic,menu_cac_assault,assault_popup_cac_primary,#Grenmark,#MPUI_SUB_MACHINE_GUNS,#Sample Carbine,menu_cac_assault"
+grep -Eq "ui: [0-9]+ menus, " tarnwick.log || fail "the menus were not loaded from the sample install"
+for menu in "peskar|game|assault|201|primary" "peskar|groups|assault|201|" "peskar|list|assault|201|smg" \
+  "peskar|attachment_popup|assault|201|"; do
+  grep -F "UIDUMP menu $menu " tarnwick.log >/dev/null || fail "the popup $menu was not opened (exit status $rc)"
+done
+grep -F "ui: no menu peskar|" tarnwick.log && fail "a Grenmark popup was not built"
+grep -qx "201 403" "$dir/profile/stats.txt" || fail "the class's primary weapon is not the Grenmark carbine in the stats file"
+echo "cac run: ok (exit status $rc)"
