@@ -17,6 +17,9 @@
 # the guard from where the driver places the player and fires on its
 # schedule, the scripts' launcher included. A third run plays the mission
 # without scripts, whose placed soldiers the level's character script dresses.
+# A fourth plays the relay, whose script changes the level to the yard: the
+# yard's loading movie plays while its zone is read ahead, the run goes on
+# when the movie ends, and the world loader takes the zone read ahead.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -108,4 +111,31 @@ for name in "Mercenary 1" "Sentry 2"; do
   grep -qE "thirdperson: body for $name \([1-9][0-9]* bones, [1-9][0-9]* meshes\)" tarnwick.log ||
     fail "$name is not dressed from the character script"
 done
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" LOCALAPPDATA="$dir/data" LSC_PRINTLN=1 \
+  TARNWICK_CAMPAIGN=sp_relay TARNWICK_CAMPAIGN_SHOTS="$dir/shots4" TARNWICK_CAMPAIGN_MAXTIME=3 \
+  TARNWICK_CAMPAIGN_PROGRESS="$dir/progress4/campaign.txt" timeout 150 ./tarnwick >out4.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the relay run ended with status $rc"
+for line in "campaign: Relay (sp_relay)" \
+    "script: lsc: sp_relay start" \
+    'campaign: mission complete (ChangeLevel("sp_yard"))' \
+    "campaign: on to sp_yard" \
+    "cinematic: sp_yard_load (64x48, 30.00 fps, 45 frames, audio 22050 Hz x1)" \
+    "campaign: into sp_yard (movie at frame Some(" \
+    "campaign: Yard (sp_yard)" \
+    "campaign: 2 soldiers at their posts"; do
+  grep -qF -- "$line" tarnwick.log || fail "no line '$line' in the relay run"
+done
+# One read of the yard's zone, made while the movie played.
+[ "$(grep -c -F "parsed sp_yard: " tarnwick.log)" = 1 ] || fail "the yard's zone was not read exactly once"
+read_at=$(grep -n -F "parsed sp_yard: " tarnwick.log | head -n 1 | cut -d: -f1)
+movie_at=$(grep -n -F "cinematic: sp_yard_load (" tarnwick.log | head -n 1 | cut -d: -f1)
+into_at=$(grep -n -F "campaign: into sp_yard (" tarnwick.log | head -n 1 | cut -d: -f1)
+yard_at=$(grep -n -F "campaign: Yard (sp_yard)" tarnwick.log | head -n 1 | cut -d: -f1)
+[ "$movie_at" -lt "$read_at" ] && [ "$read_at" -lt "$into_at" ] && [ "$into_at" -lt "$yard_at" ] ||
+  fail "the yard was not read behind its loading movie (movie $movie_at, read $read_at, into $into_at, yard $yard_at)"
+# The movie ran to its end: its last frame was on screen when the run went on.
+grep -qF "campaign: into sp_yard (movie at frame Some(44) of 45)" tarnwick.log ||
+  fail "the run went on before the movie ended: $(grep -F "campaign: into sp_yard" tarnwick.log)"
 echo "campaign run: ok"

@@ -1,5 +1,6 @@
 // The sample campaign: the mission table ("sp_outpost", run by its level
-// script, and "sp_yard", without one), the outpost's level (a lit floor, the
+// script, "sp_yard", without one, and "sp_relay", whose script moves on to
+// the yard), the outpost's level (a lit floor, the
 // player's start, an enemy spawner and the level script), the yard's (two
 // enemy soldiers at their posts and the character script that dresses them)
 // and the base game's common zone with a utility script the level script
@@ -144,8 +145,9 @@ std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.en
 std::string mission_table_text() {
   // level, title, scripted, start weapons, offhand, failure text, start, objectives
   return fmt::format("{}\tOutpost\t1\t\t\tThe outpost fell.\t\t\n"
-                     "{}\tYard\t0\t\t\tThe yard fell.\t\t\n",
-                     kCampaignLevelKey, kYardLevelKey);
+                     "{}\tYard\t0\t\t\tThe yard fell.\t\t\n"
+                     "{}\tRelay\t1\t\t\tThe relay fell.\t\t\n",
+                     kCampaignLevelKey, kYardLevelKey, kRelayLevelKey);
 }
 
 namespace {
@@ -240,6 +242,24 @@ std::vector<std::uint8_t> yard_level_zone_image() {
   return w.image();
 }
 
+std::vector<std::uint8_t> relay_level_zone_image() {
+  using Entity = std::vector<std::pair<std::string, std::string>>;
+  const std::vector<Entity> ents = {{{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}},
+                                    {{"classname", "info_player_start"}, {"origin", "-256 0 8"}, {"angles", "0 0 0"}}};
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list({{11}, {16}, {31}});
+  write_floor_level(w, kRelayLevelKey, tw::build_entity_string(ents), false);
+  tw::write_raw_file(w, fmt::format("maps/{}.lsc", kRelayLevelKey), bytes_of(fmt::format(R"(main()
+{{
+	print("{0} start");
+	wait 0.5;
+	changelevel("{1}");
+}}
+)", kRelayLevelKey, kYardLevelKey)));
+  return w.image();
+}
+
 std::vector<std::uint8_t> common_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
@@ -254,6 +274,8 @@ base::Result<void> write_sample_campaign(const std::filesystem::path& english) {
                                       tw::make_harnak_fastfile(campaign_level_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kYardLevelKey) + ".ff"),
                                       tw::make_harnak_fastfile(yard_level_zone_image())));
+  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kRelayLevelKey) + ".ff"),
+                                      tw::make_harnak_fastfile(relay_level_zone_image())));
   return base::atomic_write_file(english / "common.ff", tw::make_harnak_fastfile(common_zone_image()));
 }
 

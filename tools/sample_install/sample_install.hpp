@@ -60,6 +60,10 @@ std::vector<std::uint8_t> campaign_level_zone_image();
 // The campaign mission without level scripts: soldiers placed by the map.
 inline constexpr const char* kYardLevelKey = "sp_yard";
 std::vector<std::uint8_t> yard_level_zone_image();
+// A short scripted mission whose script changes the level to the yard, so the
+// yard loads behind its loading movie ("sp_yard_load" in main/video).
+inline constexpr const char* kRelayLevelKey = "sp_relay";
+std::vector<std::uint8_t> relay_level_zone_image();
 std::vector<std::uint8_t> common_zone_image();
 base::Result<void> write_sample_campaign(const std::filesystem::path& english);
 base::Result<void> write_sample_level(const std::filesystem::path& english);
