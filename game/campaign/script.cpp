@@ -31,6 +31,9 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/shock.hpp"
 #include "game/campaign/walk.hpp"
+#include "game/campaign/friends.hpp"
+#include "game/campaign/soldiers.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/campaign/devdrive.hpp"
 #include "game/campaign/commands.hpp"
 #include "game/campaign/player_input.hpp"
@@ -183,14 +186,38 @@ void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery* spatia
   r.level.sight_results = std::move(results);
 }
 
-void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s) {
-  const combat::Team team = s.team == "allies" ? combat::Team::Allies : combat::Team::Axis;
+// The pawn of an actor the level spawned: its display name, its gun (the
+// script's "weapon" field, else its class name), a target name for actors
+// of the other side and, with a model, the body (the model, then the weapon
+// models that this frame's attach calls gave it, which are taken out of
+// `attached`).
+void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, AttachedWeaponModels& attached) {
+  const bool allied = s.team == "allies";
+  const combat::Team team = allied ? combat::Team::Allies : combat::Team::Axis;
   const glm::vec3 at = level_to_game(s.origin);
   const float yaw = (s.angles[1] - 90.0f) * kDegToRad;
   eng::Commands commands = world.commands();
-  const std::string name = fmt::format("{} {}", s.classname, s.ai % 1000);
+  const std::string name = campaign_friend_default_name(s.classname, s.ai);
   const eng::Entity pawn = combat::spawn_pawn(commands, name, team, {at.x, at.y, at.z, yaw});
-  commands.insert(pawn, ScriptEnt{s.ai}, weapons::WeaponInput{});
+  const auto obj = lsc::vm::vm_entity_object(r.vm, s.ai);
+  const auto text_field = [&](std::string_view field) -> std::optional<std::string> {
+    if (!obj) return std::nullopt;
+    const lsc::ScriptValue v = lsc::vm::vm_get_field(r.vm, *obj, field);
+    if (!v.is(lsc::ValueTag::Str) && !v.is(lsc::ValueTag::IStr)) return std::nullopt;
+    return lsc::vm_value_to_text(v);
+  };
+  std::string weapon = text_field("weapon").value_or(std::string());
+  if (weapon.empty()) weapon = s.classname;
+  commands.insert(pawn, ScriptEnt{s.ai}, actor_pawn_class(content::campaign_weapon_key(weapon)), weapons::WeaponInput{});
+  if (!allied) commands.insert(pawn, Actor{text_field("targetname").value_or(std::string()), false});
+  if (!s.model.empty()) {
+    std::vector<std::string> models{s.model};
+    if (const auto it = attached.find(s.ai); it != attached.end()) {
+      models.insert(models.end(), it->second.begin(), it->second.end());
+      attached.erase(it);
+    }
+    commands.insert(pawn, BodyModels{std::move(models), false});
+  }
   r.ent_by_id[s.ai] = pawn;
   r.script_ents[pawn] = s.ai;
   eng::log::info("campaign: actor {} ({}, {}) spawned", s.ai, s.classname, s.team);
@@ -266,23 +293,67 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
                   s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
 }
 
-// A goal for an actor's pawn: a new one unless it lies within 8 inches of
-// the goal it walks to already.
-void actor_goal_call(eng::World& world, LevelRunner& r, const lvl::req::Call& c) {
-  if (c.name != "setgoalpos" || c.args.empty() || !c.args[0].is(lsc::ValueTag::Vector)) return;
-  const auto pawn = r.ent_by_id.find(c.ent);
-  if (pawn == r.ent_by_id.end() || !world.is_alive(pawn->second)) return;
-  const float* v = c.args[0].vec();
-  const glm::vec3 goal = level_to_game({v[0], v[1], v[2]});
-  if (const auto* old = world.get<Goal>(pawn->second); old && glm::length(old->goal - goal) < 8 * kInch) return;
-  Goal g;
-  g.goal = goal;
-  world.commands().insert(pawn->second, std::move(g));
+// The builtins the level forwards for its other entities: teleports, goals,
+// snaps to the record's origin and thrown grenades. Calls on entities
+// without a pawn, with arguments that are not vectors, or of other names
+// change nothing.
+void actor_call(eng::World& world, LevelRunner& r, const lvl::req::Call& c) {
+  const auto vector_arg = [&](std::size_t i) -> std::optional<lvl::Vec3> {
+    if (i >= c.args.size() || !c.args[i].is(lsc::ValueTag::Vector)) return std::nullopt;
+    const float* v = c.args[i].vec();
+    return lvl::Vec3{v[0], v[1], v[2]};
+  };
+  const auto pawn_it = r.ent_by_id.find(c.ent);
+  const std::optional<eng::Entity> pawn =
+      pawn_it != r.ent_by_id.end() && world.is_alive(pawn_it->second) ? std::optional(pawn_it->second) : std::nullopt;
+  const auto raised = [](const lvl::Vec3& p) { return level_to_game(p) + glm::vec3(0, kInch, 0); };
+  if (c.name == "teleport" || c.name == "forceteleport" || c.name == "setorigin") {
+    if (!pawn || !world.has<eng::Transform>(*pawn) || !world.has<movement::ViewAngles>(*pawn)) return;
+    const auto p = vector_arg(0);
+    if (!p) return;
+    world.get_mut<eng::Transform>(*pawn)->translation = raised(*p);
+    if (const auto a = vector_arg(1)) world.get_mut<movement::ViewAngles>(*pawn)->yaw = ((*a)[1] - 90.0f) * kDegToRad;
+  } else if (c.name == "setgoalpos") {
+    const auto v = vector_arg(0);
+    if (!pawn || !v) return;
+    const glm::vec3 goal = level_to_game(*v);
+    // A goal within 8 inches of the one walked to already keeps that one and its route.
+    if (const auto* old = world.get<Goal>(*pawn); old && glm::length(old->goal - goal) < 8 * kInch) return;
+    Goal g;
+    g.goal = goal;
+    world.commands().insert(*pawn, std::move(g));
+  } else if (c.name == "unlink" || c.name == "field:origin") {
+    const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, c.ent);
+    if (!pawn || !rec) return;
+    if (auto* tf = world.get_mut<eng::Transform>(*pawn)) tf->translation = raised(rec->origin);
+  } else if (c.name == "throwgrenade") {
+    const auto from = vector_arg(0), velocity = vector_arg(1);
+    if (!from || !velocity) return;
+    std::optional<eng::Entity> thrower;
+    if (const auto staged = r.model_ents.find(c.ent); staged != r.model_ents.end() && world.is_alive(staged->second))
+      thrower = staged->second;
+    else
+      thrower = pawn;
+    auto* pending = world.try_resource_mut<grenades::Pending>();
+    if (!thrower || !pending) return;
+    const auto* defs = world.try_resource<grenades::GrenadeDefs>();
+    const grenades::GrenadeDef* frag = defs ? defs->find(0) : nullptr;
+    const float fuse = frag ? frag->fuse : 3.5f;
+    grenades::ThrowRequest t;
+    t.thrower = *thrower;
+    t.position = level_to_game(*from);
+    t.velocity = level_to_game(*velocity);
+    t.explode_at = world.resource<eng::Time>().elapsed_secs() + fuse;
+    t.kind = 0;
+    pending->throws.push_back(t);
+  }
 }
 
 // The player's builtins: his script gun list and the unarmed flag, his
 // position and view, and his link (which holds him still).
-void player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Call& c) {
+// Answers whether the name is one of the player's; the others go to the
+// rules of the level's other entities.
+bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Call& c) {
   const auto vector_arg = [&](std::size_t i) -> std::optional<lvl::Vec3> {
     if (i >= c.args.size() || !c.args[i].is(lsc::ValueTag::Vector)) return std::nullopt;
     const float* v = c.args[i].vec();
@@ -299,11 +370,16 @@ void player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
   };
   if (c.name == "giveweapon" || c.name == "takeweapon" || c.name == "switchtoweapon") {
     const std::string gun = text(0);
-    if (gun.empty() || !parse_weapon_with_attachments(gun)) return;
+    if (gun.empty() || !parse_weapon_with_attachments(gun)) return true;
     const auto at = std::find(r.guns.begin(), r.guns.end(), gun);
     if (c.name == "giveweapon" && at == r.guns.end()) r.guns.push_back(gun);
     if (c.name == "takeweapon" && at != r.guns.end()) r.guns.erase(at);
-    if (c.name == "switchtoweapon" && at != r.guns.end()) std::rotate(r.guns.begin(), at, at + 1);
+    if (c.name == "switchtoweapon" && at != r.guns.end()) {
+      std::rotate(r.guns.begin(), at, at + 1);
+      // The class lists a rifle before a pistol, so the gun goes into the
+      // hand by a switch once the rebuilt loadout exists.
+      r.pending_switch = gun;
+    }
     r.guns_changed = true;
     unarmed(r.guns.empty());
   } else if (c.name == "takeallweapons") {
@@ -330,7 +406,10 @@ void player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
     r.player_link_target.reset();
     set_campaign_player_linked(false);
     world.commands().remove<movement::Frozen>(player);
+  } else {
+    return false;
   }
+  return true;
 }
 
 // A script sound on its entity (an actor's pawn, the player without a place)
@@ -410,12 +489,12 @@ void script_loop_effect(eng::World& world, LevelRunner& r, const Campaign& campa
 
 // Carries one request out; true when the mission was won.
 bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& campaign,
-               const lvl::LevelRequest& request, float now) {
+               const lvl::LevelRequest& request, AttachedWeaponModels& attached, float now) {
   using namespace lvl::req;
   if (const auto* shot = std::get_if<Shoot>(&request)) {
     actor_shot(world, r, player, *shot);
   } else if (const auto* s = std::get_if<SpawnAi>(&request)) {
-    spawn_actor(world, r, *s);
+    spawn_actor(world, r, *s, attached);
   } else if (const auto* d = std::get_if<Delete>(&request)) {
     delete_actor(world, r, d->id);
   } else if (const auto* b = std::get_if<Blur>(&request)) {
@@ -442,8 +521,7 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   } else if (const auto* c = std::get_if<Call>(&request)) {
     eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
                     c->name, c->args.size());
-    if (c->ent == lvl::PLAYER_ID) player_call(world, r, player, *c);
-    else actor_goal_call(world, r, *c);
+    if (c->ent != lvl::PLAYER_ID || !player_call(world, r, player, *c)) actor_call(world, r, *c);
   }
   return apply_mission_request(campaign, request, r.level, now);
 }
@@ -778,6 +856,7 @@ void rebuild_player_class(eng::World& world, LevelRunner& r, eng::Entity player,
   for (const std::string& name : player_guns_from_script(r.guns))
     if (auto gun = parse_weapon_with_attachments(name)) pc.guns.push_back(std::move(*gun));
   r.current_gun = r.guns.front();
+  r.gun_in_hand.reset();  // the rebuilt loadout's first gun in hand is no switch of the player's
   std::string list;
   for (const std::string& g : r.guns) list += (list.empty() ? "" : ", ") + base::debug_quote(g);
   eng::log::info("campaign: the player's guns [{}]", list);
@@ -943,6 +1022,31 @@ void campaign_player_turret_fire(eng::World& world) {
                                   std::max(boom->inner, boom->outer), std::min(boom->inner, boom->outer));
 }
 
+AttachedWeaponModels attached_weapon_models(std::span<const lvl::LevelRequest> requests) {
+  AttachedWeaponModels out;
+  for (const lvl::LevelRequest& request : requests) {
+    const auto* c = std::get_if<lvl::req::Call>(&request);
+    if (!c || c->name != "attach" || c->args.empty()) continue;
+    const lsc::ScriptValue& model = c->args[0];
+    if (!model.is(lsc::ValueTag::Str) && !model.is(lsc::ValueTag::IStr)) continue;
+    std::string name = lsc::vm_value_to_text(model);
+    if (name.starts_with("weapon_")) out[c->ent].push_back(std::move(name));
+  }
+  return out;
+}
+
+bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player, Campaign* campaign,
+                          std::span<const lvl::LevelRequest> requests, float now) {
+  // Weapon models named for actors that get no pawn this frame are dropped with the map.
+  AttachedWeaponModels attached = attached_weapon_models(requests);
+  bool won = false;
+  for (const lvl::LevelRequest& request : requests) {
+    eng::log::debug("script: {}", lvl::level_request_debug(request));
+    if (campaign && carry_out(world, r, player, *campaign, request, attached, now)) won = true;
+  }
+  return won;
+}
+
 void run_level_scripts(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   if (!host.runner) return;
@@ -983,12 +1087,7 @@ void run_level_scripts(eng::World& world) {
   devdrive::drive_before_drain(r, t);
   std::vector<lvl::LevelRequest> requests = std::move(r.level.requests);
   r.level.requests.clear();
-  bool won = false;
-  for (const lvl::LevelRequest& request : requests) {
-    eng::log::debug("script: {}", lvl::level_request_debug(request));
-    if (campaign && carry_out(world, r, *player, *campaign, request, now)) won = true;
-  }
-  if (won) campaign_progress_save(r.level.dvars);
+  if (drain_level_requests(world, r, *player, campaign, requests, now)) campaign_progress_save(r.level.dvars);
   if (r.guns_changed) {
     r.guns_changed = false;
     if (!r.guns.empty() && campaign) rebuild_player_class(world, r, *player, campaign->mission);

@@ -75,8 +75,11 @@ struct LevelRunner {
   std::map<std::uint64_t, eng::Entity> ent_by_id;
   std::map<eng::Entity, std::uint64_t> script_ents;
   std::map<eng::Entity, float> last_health;
+  std::map<eng::Entity, std::uint64_t> grenade_links;  // the player's live grenades and their level entities
+  std::optional<std::string> gun_in_hand;  // the loadout's gun in hand last frame
   std::map<std::uint64_t, eng::Entity> loop_fx;  // a level entity's looped effect carrier
   std::vector<std::string> guns;
+  std::optional<std::string> pending_switch;  // a gun the scripts switched to, taken once the loadout exists
   bool guns_changed = false;
   std::optional<std::string> current_gun;  // the gun last handed to the player's class
   double next_turret_shot = 0;               // level seconds
@@ -183,6 +186,16 @@ std::vector<std::string> player_guns_from_script(std::span<const std::string> gu
 lsc::level::Vec3 turret_angles_for(glm::vec3 forward);
 // Seconds between turret shots: the weapon's fire time, at least 0.05; 0.25 without an entry.
 float turret_fire_interval(const lsc::level::LevelState& level, const std::string& weapon);
+
+// Per level entity, the weapon models ("weapon_...") that this frame's
+// attach calls hang on it; a pawn spawned in the same frame wears them.
+using AttachedWeaponModels = std::map<std::uint64_t, std::vector<std::string>>;
+AttachedWeaponModels attached_weapon_models(std::span<const lsc::level::LevelRequest> requests);
+// Carries the level's requests of one frame out in order (the player's
+// pawn given; the mission state changed when there is one); true when one
+// of them won the mission.
+bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player, Campaign* campaign,
+                          std::span<const lsc::level::LevelRequest> requests, float now);
 
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);

@@ -5,7 +5,14 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/time.hpp"
+#include "game/campaign/soldiers.hpp"
+#include "game/campaign/walk.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
 #include "game/thirdperson/body.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -419,6 +426,211 @@ TEST(TurretFire, AimAlongTheViewAndShotInterval) {
   EXPECT_FLOAT_EQ(turret_fire_interval(level, "MG42_turret"), 0.05f);
   EXPECT_FLOAT_EQ(turret_fire_interval(level, "flak_turret"), 1.5f);
   EXPECT_FLOAT_EQ(turret_fire_interval(level, "unknown"), 0.25f);
+}
+
+}  // namespace
+}  // namespace campaign::script
+
+namespace campaign::script {
+namespace {
+
+namespace lvl = lsc::level;
+
+// A bare game world with the player's pawn and the level runner's state,
+// into which the level's requests of one frame are drained.
+struct DrainWorld {
+  eng::World world;
+  LevelRunner r{0.0f, true};
+  eng::Entity player;
+  Campaign campaign = playing();
+
+  DrainWorld() {
+    world.insert_resource(eng::Time{});
+    world.init_resource<grenades::Pending>();
+    player = world.spawn(eng::Transform{}, movement::ViewAngles{});
+  }
+  void drain(std::vector<lvl::LevelRequest> requests) {
+    drain_level_requests(world, r, player, &campaign, requests, 0.0f);
+    world.apply_commands();
+  }
+  eng::Entity pawn(std::uint64_t id) const { return r.ent_by_id.at(id); }
+  void script_field(std::uint64_t id, std::string_view field, std::string_view text) {
+    const lsc::ScriptValue obj = lsc::vm::vm_entity_object_or_new(r.vm, id);
+    lsc::vm::vm_set_field(r.vm, obj.obj(), field, lsc::vm_str_value(text));
+  }
+};
+
+lvl::LevelRequest spawn_ai(std::uint64_t ai, std::string team, std::string classname, std::string model) {
+  lvl::req::SpawnAi s;
+  s.ai = ai;
+  s.origin = {100, 200, 0};
+  s.angles = {0, 90, 0};
+  s.team = std::move(team);
+  s.classname = std::move(classname);
+  s.model = std::move(model);
+  return s;
+}
+
+lvl::LevelRequest call(std::uint64_t ent, std::string name, std::vector<lsc::ScriptValue> args) {
+  return lvl::req::Call{ent, std::move(name), std::move(args)};
+}
+
+lsc::ScriptValue vec(float x, float y, float z) { return lsc::ScriptValue::of_vector(x, y, z); }
+
+// Each actor the level spawns becomes a pawn named for its class and id,
+// carrying the gun its script gives it (else its class name's), a target
+// name when it is not allied, and the body of its model with the weapon
+// models attached to it in the same frame.
+TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
+  struct Case {
+    const char* name;
+    std::uint64_t ai;
+    const char* team;
+    const char* classname;
+    const char* model;
+    std::optional<const char*> weapon_field, targetname_field;
+    const char* pawn_name;
+    combat::Team pawn_team;
+    const char* gun;
+    std::optional<std::string> actor_target;  // none: no campaign::Actor
+    std::optional<std::vector<std::string>> body;
+  };
+  using Models = std::vector<std::string>;
+  const Case cases[] = {
+      {"axis with script weapon and body", 100001, "axis", "actor_axis_rifle", "body_a", "mp5_sp", "guards",
+       "Sentry 1", combat::Team::Axis, "mp5:", "guards", Models{"body_a", "weapon_mp5"}},
+      {"no script object", 100002, "axis", "actor_axis_ak47", "", std::nullopt, std::nullopt, "Gunner 2",
+       combat::Team::Axis, "ak47:", "", std::nullopt},
+      {"empty weapon field takes the class", 100003, "axis", "actor_axis_rpd", "body_b", "", std::nullopt,
+       "Rifleman 3", combat::Team::Axis, "rpd:", "", Models{"body_b", "weapon_mp5"}},
+      {"allies", 101234, "allies", "actor_ally_rifle", "", "m4", "friends", "DEZ 234", combat::Team::Allies, "m4:",
+       std::nullopt, std::nullopt},
+      {"Allies is not allied", 100004, "Allies", "actor_ally_rifle", "", std::nullopt, std::nullopt, "DEZ 4",
+       combat::Team::Axis, "ak47:", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    DrainWorld w;
+    if (c.weapon_field) w.script_field(c.ai, "weapon", *c.weapon_field);
+    if (c.targetname_field) w.script_field(c.ai, "targetname", *c.targetname_field);
+    // Weapon models attached before the spawn in the same frame; other attachments are no weapons.
+    w.drain({call(c.ai, "attach", {lsc::vm_str_value("weapon_mp5"), lsc::vm_str_value("tag_weapon_right")}),
+             call(c.ai, "attach", {lsc::vm_str_value("head_a"), lsc::vm_str_value("j_head")}),
+             call(c.ai + 1, "attach", {lsc::vm_str_value("weapon_rpd")}),
+             spawn_ai(c.ai, c.team, c.classname, c.model)});
+    ASSERT_TRUE(w.r.ent_by_id.contains(c.ai)) << c.name;
+    const eng::Entity pawn = w.pawn(c.ai);
+    EXPECT_EQ(w.r.script_ents.at(pawn), c.ai) << c.name;
+    EXPECT_EQ(w.world.get<ScriptEnt>(pawn)->id, c.ai) << c.name;
+    EXPECT_EQ(w.world.get<combat::Pawn>(pawn)->name, c.pawn_name) << c.name;
+    EXPECT_EQ(w.world.get<combat::Pawn>(pawn)->team, c.pawn_team) << c.name;
+    const auto* cls = w.world.get<loadout::PawnClass>(pawn);
+    ASSERT_TRUE(cls) << c.name;
+    ASSERT_EQ(cls->guns.size(), 2u) << c.name;
+    EXPECT_EQ(cls->guns[0].spec, c.gun) << c.name;
+    EXPECT_EQ(cls->guns[1].spec, "beretta:") << c.name;
+    const auto* actor = w.world.get<Actor>(pawn);
+    EXPECT_EQ(actor ? std::optional(actor->targetname) : std::nullopt, c.actor_target) << c.name;
+    if (actor) EXPECT_FALSE(actor->awake) << c.name;
+    const auto* body = w.world.get<BodyModels>(pawn);
+    EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
+    if (body) EXPECT_FALSE(body->dressed) << c.name;
+    // The spawn stands where the level put it, facing its yaw.
+    const glm::vec3 at = w.world.get<eng::Transform>(pawn)->translation;
+    EXPECT_NEAR(at.x, 2.54f, 1e-4f) << c.name;
+    EXPECT_NEAR(at.z, -5.08f, 1e-4f) << c.name;
+    EXPECT_NEAR(w.world.get<movement::ViewAngles>(pawn)->yaw, 0.0f, 1e-5f) << c.name;
+  }
+}
+
+// Teleports, goals and snaps of the level's actors move their pawns; calls
+// on entities without a pawn or without vector arguments change nothing.
+TEST(ScriptActors, CallsMovePawnsAndSetGoals) {
+  constexpr float kInch = 0.0254f;
+  DrainWorld w;
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+  const eng::Entity pawn = w.pawn(100000);
+  auto at = [&] { return w.world.get<eng::Transform>(pawn)->translation; };
+  auto yaw = [&] { return w.world.get<movement::ViewAngles>(pawn)->yaw; };
+  auto expect_at = [&](glm::vec3 want, const char* what) {
+    EXPECT_NEAR(at().x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(at().y, want.y, 1e-4f) << what;
+    EXPECT_NEAR(at().z, want.z, 1e-4f) << what;
+  };
+
+  w.drain({call(100000, "teleport", {vec(10, 20, 30), vec(0, 180, 0)})});
+  expect_at({10 * kInch, 31 * kInch, -20 * kInch}, "teleport raises the pawn an inch");
+  EXPECT_NEAR(yaw(), 90.0f * 0.017453292f, 1e-5f);
+  w.drain({call(100000, "setorigin", {lsc::ScriptValue::of_int(0), vec(0, 0, 0)}),
+           call(100000, "forceteleport", {vec(40, 0, 0), lsc::ScriptValue::of_int(3)})});
+  expect_at({40 * kInch, kInch, 0}, "angles without a position do nothing; a position alone keeps the yaw");
+  EXPECT_NEAR(yaw(), 90.0f * 0.017453292f, 1e-5f);
+  w.drain({call(100001, "teleport", {vec(500, 0, 0)})});  // no pawn
+  expect_at({40 * kInch, kInch, 0}, "another entity's teleport");
+
+  // A goal within 8 inches of the one walked to keeps it and its route; 9 inches replaces both.
+  w.drain({call(100000, "setgoalpos", {vec(100, 0, 0)})});
+  ASSERT_TRUE(w.world.has<Goal>(pawn));
+  w.world.get_mut<Goal>(pawn)->path = {4, 5};
+  w.drain({call(100000, "setgoalpos", {vec(105, 0, 0)})});
+  EXPECT_EQ(w.world.get<Goal>(pawn)->path, (std::vector<std::uint32_t>{4, 5}));
+  EXPECT_NEAR(w.world.get<Goal>(pawn)->goal.x, 100 * kInch, 1e-5f);
+  w.drain({call(100000, "setgoalpos", {vec(109, 0, 0)})});
+  EXPECT_TRUE(w.world.get<Goal>(pawn)->path.empty());
+  EXPECT_NEAR(w.world.get<Goal>(pawn)->goal.x, 109 * kInch, 1e-5f);
+  EXPECT_NEAR(w.world.get<Goal>(pawn)->goal.y, 0.0f, 1e-6f);  // goals are not raised
+
+  // An unlink or an assignment to the origin snaps the pawn to its record.
+  lvl::LevelEntity rec = lvl::level_entity_new("actor_axis_rifle", {0, -50, 8});
+  lvl::level_store_entity_as(w.r.level, rec, 100000);
+  w.drain({call(100000, "unlink", {})});
+  expect_at({0, 9 * kInch, 50 * kInch}, "unlink");
+  lvl::level_set_entity_origin(w.r.level, 100000, {16, 0, 0});
+  w.drain({call(100000, "field:origin", {vec(16, 0, 0)})});
+  expect_at({16 * kInch, kInch, 0}, "origin field");
+
+  // The actor's pawn goes with its record.
+  w.drain({lvl::req::Delete{100000}});
+  EXPECT_FALSE(w.world.is_alive(pawn));
+  EXPECT_TRUE(w.r.ent_by_id.empty());
+  EXPECT_TRUE(w.r.script_ents.empty());
+}
+
+// A thrown grenade leaves from the staged model or the pawn of its entity
+// with the frag's fuse (3.5 s without a definition); without a thrower or
+// without two vectors nothing is thrown.
+TEST(ScriptActors, ThrownGrenades) {
+  constexpr float kInch = 0.0254f;
+  DrainWorld w;
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+  const eng::Entity staged = w.world.spawn(eng::Transform{});
+  w.r.model_ents[7] = staged;
+  auto& time = w.world.resource_mut<eng::Time>();
+  for (int i = 0; i < 8; ++i) time.advance_virtual(std::chrono::milliseconds(250));
+  time.view_virtual();
+  ASSERT_FLOAT_EQ(time.elapsed_secs(), 2.0f);
+  w.drain({call(100000, "throwgrenade", {vec(0, 100, 50), vec(10, 0, 20)}),
+           call(lvl::PLAYER_ID, "throwgrenade", {vec(0, 0, 0), vec(1, 0, 0)}),
+           call(100000, "throwgrenade", {vec(0, 100, 50)}),
+           call(42, "throwgrenade", {vec(0, 0, 0), vec(1, 0, 0)})});
+  auto& throws = w.world.resource_mut<grenades::Pending>().throws;  // read before any resource is added
+  ASSERT_EQ(throws.size(), 1u);
+  EXPECT_EQ(throws[0].thrower, w.pawn(100000));
+  EXPECT_NEAR(throws[0].position.y, 50 * kInch, 1e-5f);  // not raised
+  EXPECT_NEAR(throws[0].position.z, -100 * kInch, 1e-5f);
+  EXPECT_NEAR(throws[0].velocity.x, 10 * kInch, 1e-5f);
+  EXPECT_NEAR(throws[0].velocity.y, 20 * kInch, 1e-5f);
+  EXPECT_FLOAT_EQ(throws[0].explode_at, 5.5f);
+  EXPECT_EQ(throws[0].kind, 0);
+  throws.clear();
+
+  grenades::GrenadeDefs defs;
+  defs.kinds[grenades::GrenadeKind::Frag].fuse = 2.0f;
+  w.world.insert_resource(std::move(defs));
+  w.drain({call(7, "throwgrenade", {vec(0, 0, 0), vec(0, 0, 0)})});
+  const auto& again = w.world.resource<grenades::Pending>().throws;
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].thrower, staged);
+  EXPECT_FLOAT_EQ(again[0].explode_at, 4.0f);
 }
 
 }  // namespace

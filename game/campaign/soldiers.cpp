@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/rng.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/script.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -36,14 +37,15 @@ namespace {
 constexpr float kInch = 0.0254f;
 constexpr float kEye = 1.524f;
 
-loadout::PawnClass pawn_class_of(const content::ActorClass& c) {
+}  // namespace
+
+loadout::PawnClass actor_pawn_class(std::string_view weapon_key) {
+  const content::ActorClass c = content::campaign_actor_loadout(weapon_key);
   loadout::PawnClass out;
   out.name = c.name;
   for (const content::ClassGun& g : c.guns) out.guns.push_back({g.spec, g.display, g.value, g.flag});
   return out;
 }
-
-}  // namespace
 
 std::vector<std::string> character_script_models(std::string_view text) {
   const std::string lower = base::to_ascii_lower(text);
@@ -132,7 +134,7 @@ void campaign_soldiers_spawn(eng::World& world) {
     const eng::Entity pawn =
         combat::spawn_pawn(commands, s->name, combat::Team::Axis, {s->position.x, s->position.y, s->position.z, s->yaw});
     commands.insert(pawn, Actor{s->targetname, false}, movement::Frozen{},
-                    pawn_class_of(content::campaign_actor_loadout(s->weapon_key)));
+                    actor_pawn_class(s->weapon_key));
     if (!bodies.empty()) commands.insert(pawn, BodyModels{bodies[n % bodies.size()], false});
     ++n;
   }
@@ -155,7 +157,8 @@ void campaign_soldiers_wake(eng::World& world) {
   std::vector<eng::Entity> ents;
   std::vector<Sleeper> sleepers;
   for (auto [e, actor, tf, health] :
-       world.query<const Actor, const eng::Transform, const combat::Health>(eng::Without<combat::Dead>{})) {
+       world.query<const Actor, const eng::Transform, const combat::Health>(eng::Without<combat::Dead>{},
+                                                                            eng::Without<script::ScriptEnt>{})) {
     if (actor.awake) continue;
     ents.push_back(e);
     sleepers.push_back({tf.translation, actor.targetname, health.hp < full});

@@ -16,6 +16,7 @@
 #include "drelk/entity/entity.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/world.hpp"
+#include "game/loadout/loadout.hpp"
 
 namespace campaign {
 
@@ -39,6 +40,9 @@ std::vector<std::string> character_script_models(std::string_view text);
 // "character/" whose names lack "_ally"), in asset order; a script naming no
 // model, or a model the zone lacks, is left out.
 std::vector<std::vector<std::string>> level_character_bodies(const drelk::Zone& zone);
+
+// The class of an actor carrying the gun of a weapon key ("ak47:").
+loadout::PawnClass actor_pawn_class(std::string_view weapon_key);
 
 struct PlacedSoldier {
   std::string name;        // "Sentry 2"
@@ -72,7 +76,9 @@ struct WakeResult {
 };
 WakeResult soldiers_wake_set(std::span<const Sleeper> sleepers, const WakeInputs& in);
 
-// The systems (registered by the campaign plugin).
+// The systems (registered by the campaign plugin). Only placed soldiers
+// wake into bots: the level's own actors carry `campaign::Actor` too, but
+// the level scripts drive them.
 void campaign_soldiers_spawn(eng::World& world);
 void campaign_soldiers_wake(eng::World& world);
 

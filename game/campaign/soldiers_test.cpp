@@ -1,8 +1,15 @@
 #include "game/campaign/soldiers.hpp"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "drelk/zone/zone.hpp"
+#include "engine/core/transform.hpp"
+#include "game/campaign/script.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -119,6 +126,30 @@ TEST(SoldierDress, BodiesFromTheLevelZone) {
   ASSERT_TRUE(zone) << zone.error().to_string();
   EXPECT_EQ(level_character_bodies(*zone),
             (std::vector<std::vector<std::string>>{{"body_a", "head_b"}, {"head_b"}}));
+}
+
+}  // namespace
+}  // namespace campaign
+
+namespace campaign {
+namespace {
+
+// The level's own actors carry `Actor` too, but the scripts drive them: a
+// wake that rouses every placed soldier leaves them asleep.
+TEST(SoldierWake, OnlyPlacedSoldiersWake) {
+  eng::World world;
+  world.spawn(player::LocalPlayer{}, eng::Transform{}, weapons::WeaponState{});
+  const auto soldier = [&](glm::vec3 at) {
+    return world.spawn(Actor{"yard", false}, eng::Transform::from_translation(at), combat::Health{100, -100});
+  };
+  const eng::Entity placed = soldier({1, 0, 0});
+  const eng::Entity scripted = soldier({-1, 0, 0});
+  world.insert(scripted, script::ScriptEnt{100000});
+  setenv("TARNWICK_CAMPAIGN_WAKE", "", 1);
+  world.run_system(campaign_soldiers_wake);
+  unsetenv("TARNWICK_CAMPAIGN_WAKE");
+  EXPECT_TRUE(world.get<Actor>(placed)->awake);
+  EXPECT_FALSE(world.get<Actor>(scripted)->awake);
 }
 
 }  // namespace
