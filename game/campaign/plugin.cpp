@@ -13,6 +13,7 @@
 #include "game/campaign/loading.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/campaign/player_input.hpp"
+#include "game/campaign/player_state.hpp"
 #include "game/campaign/script.hpp"
 #include "game/campaign/scripthud.hpp"
 #include "game/campaign/soldiers.hpp"
@@ -66,7 +67,8 @@ void CampaignPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnExit(GameState::InGame), {campaign_mission_exit, campaign_exit_cleanup}).chain();
   app.add_systems(eng::Update, campaign_advance_to_loading).run_if(advancing_in_menus);
-  app.add_systems(eng::Update, {script::campaign_level_start, input::campaign_player_input, script::run_level_scripts, script::run_script_runtime,
+  app.add_systems(eng::Update, {script::campaign_level_start, input::campaign_player_input,
+                                  player_state::campaign_player_state_sync, script::run_level_scripts, script::run_script_runtime,
                                   script::campaign_brush_models, script::campaign_player_turret_fire, script::campaign_player_scripted_fire,
                                   script::campaign_actor_walk, campaign_vehicle_turret_aim, campaign_friend_name})
       .chain()
@@ -81,6 +83,11 @@ void CampaignPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
+      .run_if(campaign_running);
+  // The player's grenades as level entities, after the grenade systems have
+  // thrown and removed them this frame.
+  app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
+      .after(grenades::GrenadeSet::Chain)
       .run_if(campaign_running);
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn).in_set(MatchStartSet::Spawn);
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn).in_set(MatchStartSet::Spawn);
