@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sample campaign mission in a headless run: TARNWICK_CAMPAIGN starts
 # "sp_outpost", the level start compiles the common zone's and the level's
-# scripts, the level script spawns its guard (a pawn in the game), puts up
+# scripts, the level script spawns its guard (a pawn in the game, dressed in
+# its spawner's model), puts up
 # a banner, blurs and shocks the screen (the view's grade softens it), arms
 # the player (his class is rebuilt from the scripts' guns), lights a looped
 # fire (traced), makes the radio operator (a staged model, traced) wave and
@@ -66,6 +67,9 @@ start=$(grep -n -F "script: lsc: sp_outpost start" tarnwick.log | head -n 1 | cu
 done_at=$(grep -n -F "campaign: mission complete (MissionSuccess)" tarnwick.log | head -n 1 | cut -d: -f1)
 [ "$start" -lt "$done_at" ] || fail "the mission ended before its script started"
 [ "$(grep -c -F "campaign: actor " tarnwick.log)" = 1 ] || fail "not exactly one actor spawned"
+# The guard's pawn is named for its class and id and dressed in its spawner's model.
+grep -qE "thirdperson: body for Mercenary 0 \([1-9][0-9]* bones, [1-9][0-9]* meshes\)" tarnwick.log ||
+  fail "the guard's pawn is not dressed in its model"
 # The guard walked from x 256 toward his goal at 128.
 walked=$(grep -o -F "script: lsc: guard walked to (" tarnwick.log | head -n 1)
 [ -n "$walked" ] || fail "no line of where the guard walked to"
