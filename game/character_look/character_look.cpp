@@ -16,8 +16,12 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/climate.hpp"
+#include "game/atmos/daylight.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
+#include "game/model_lighting/light_grid.hpp"
+#include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
@@ -179,9 +183,14 @@ void charlook_follow_probe(eng::World& world) {
   const world::MapProbe* nearest = &probes->probes.front();
   for (const auto& p : probes->probes)
     if (glm::distance(p.origin, *camera) < glm::distance(nearest->origin, *camera)) nearest = &p;
-  // No showcase sky exposure or weather dimming is kept here: both count as 1.
-  const float exposure = fire::night_ambient_factor() * 3000.0f;
-  const glm::vec4 shine{1.0f, nearest->last_mip, exposure, 0.0f};
+  ShineInputs in;
+  in.last_mip = nearest->last_mip;
+  in.showcase = atmos::climate::climate_showcase_preset() != nullptr;
+  in.sky_exposure = atmos::daylight::reflection_strength();
+  in.night = fire::night_ambient_factor();
+  in.weather_dimming = model_lighting::model_light_wetness().load(std::memory_order_relaxed);
+  if (const auto* grid = world.try_resource<const model_lighting::LightGrid>()) in.open_air = grid->reference;
+  const glm::vec4 shine = probe_shine(in);
   std::size_t count = 0;
   for (const auto& [id, look] : world.resource<Looks>().cache) count += look ? 1 : 0;
   const auto& looks = world.resource<Looks>();
@@ -309,6 +318,11 @@ std::string verdict_text(const Verdict& v) {
 bool ab_look_shown(double now, double late) {
   const double k = std::max(std::floor((now - late - 5.0) / 1.5), 0.0);
   return std::fmod(k, 2.0) == 1.0;
+}
+
+glm::vec4 probe_shine(const ShineInputs& in) {
+  const float sky = in.showcase ? in.sky_exposure : 1.0f;
+  return {1.0f, in.last_mip, sky * in.night * 3000.0f * in.weather_dimming, in.open_air};
 }
 
 bool shine_moved(const glm::vec4& last, const glm::vec4& now) {

@@ -86,6 +86,17 @@ float wipe_position(std::optional<std::string_view> text);
 // The "ab" view: whether the look (not the standard material) shows at
 // `now` seconds with TARNWICK_SHOT_LATE of `late` seconds.
 bool ab_look_shown(double now, double late);
+// What the probe's shine vector is made of.
+struct ShineInputs {
+  float last_mip = 0;         // of the probe nearest the camera
+  bool showcase = false;      // a showcase climate preset is active
+  float sky_exposure = 1;     // the daylight's showcase sky exposure (counts only with a preset)
+  float night = 1;            // the night ambient factor, 1 by day
+  float weather_dimming = 1;  // 1 - 0.4 x the weather's wetness, 0.6..1
+  float open_air = 0;         // the light grid's open-air brightness, 0 without a grid
+};
+// (probe bound, its last mip, its exposure, the open air's light).
+glm::vec4 probe_shine(const ShineInputs& in);
 // Whether new probe values differ enough from the last ones to rewrite the looks.
 bool shine_moved(const glm::vec4& last, const glm::vec4& now);
 

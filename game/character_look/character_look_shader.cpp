@@ -69,7 +69,8 @@ void main() {
 
   // A/B views: the standard material on the A side.
   float code = look.klass.w;
-  bool left = gl_FragCoord.x < look.extra.z * view.misc.z;
+  // The wipe falls within this camera's own rectangle (split screen draws several).
+  bool left = gl_FragCoord.x < view.viewport.x + look.extra.z * view.viewport.z;
   bool band = mod(floor(gl_FragCoord.y / 6.0), 2.0) < 0.5 && code < 4.5;
   // Chosen at the end, without branching round the output functions.
   bool standard_side = code > 1.5 && (code < 2.5 || (code < 3.5 && left) || (code > 3.5 && band));
@@ -116,10 +117,11 @@ void main() {
     float shadow = 1.0;
 #ifndef TW_NO_SHADOWS
     bool receives = (v_mesh_flags & 1u) != 0u;
-    if (receives && D.shadow.x != 0u) shadow = directional_shadow(D.shadow.x - 1u, v_world_position, wn, L);
+    // The light's own shadow, with its soft edges when it has a soft size.
+    if (receives && D.shadow.x != 0u) shadow = directional_light_shadow(D, v_world_position, wn);
     if (code > 5.5 && i == 0u && D.shadow.x != 0u)
-      sun_view = vec3(shadow, directional_shadow(D.shadow.x - 1u, v_world_position + vec3(0.0, 3.0, 0.0), wn, L),
-                      directional_shadow(D.shadow.x - 1u, v_world_position + L * 30.0, wn, L));
+      sun_view = vec3(shadow, directional_light_shadow(D, v_world_position + vec3(0.0, 3.0, 0.0), wn),
+                      directional_light_shadow(D, v_world_position + L * 30.0, wn));
 #endif
     vec3 Lc = D.color.rgb * shadow;
     float lit = clamp(dot(N, L), 0.0, 1.0);

@@ -65,6 +65,27 @@ TEST(CharacterLook, Switches) {
   EXPECT_TRUE(shine_moved({0, 0, 0, 0}, {1, 5, 3000, 0}));
 }
 
+// The probe's exposure: the showcase sky exposure counts only with a preset;
+// the night and the weather dim it; the open air rides along for the shader.
+TEST(CharacterLook, ProbeShine) {
+  struct Case {
+    const char* what;
+    ShineInputs in;
+    glm::vec4 want;
+  } cases[] = {
+      {"plain day", {5, false, 1, 1, 1, 0}, {1, 5, 3000, 0}},
+      {"sky exposure without a preset is ignored", {5, false, 1.5f, 1, 1, 0}, {1, 5, 3000, 0}},
+      {"showcase sky exposure", {5, true, 1.5f, 1, 1, 0}, {1, 5, 4500, 0}},
+      {"night", {3, false, 1, 0.5f, 1, 0}, {1, 3, 1500, 0}},
+      {"soaked weather", {5, true, 1, 1, 0.6f, 0}, {1, 5, 1800, 0}},
+      {"all at once, open air kept", {7, true, 0.5f, 0.5f, 0.8f, 2.5f}, {1, 7, 600, 2.5f}},
+  };
+  for (const Case& c : cases) {
+    const glm::vec4 got = probe_shine(c.in);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-3f) << c.what << " [" << i << "]";
+  }
+}
+
 // The plugin in a match: marked meshes sharing one material share one look;
 // a lens keeps its standard material; a material without a record too.
 class LookPluginTest : public ::testing::Test {

@@ -35,7 +35,7 @@ struct LookApp {
     w().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   }
   // A cube of `colour` (linear) at `x`, its material recorded as `name`, marked for a look.
-  eng::Entity part(glm::vec4 colour, std::string name, float x) {
+  eng::Entity part(glm::vec4 colour, std::string name, float x, glm::vec3 size = glm::vec3(0.8f)) {
     eng::StandardMaterial m;
     m.base_color = colour;
     auto h = w().resource_mut<eng::Assets<eng::StandardMaterial>>().add(m);
@@ -45,7 +45,7 @@ struct LookApp {
       info.technique = "l_sm_skin";
       t.insert_or_assign(h.id(), info);
     });
-    auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(0.8f, 0.8f, 0.8f));
+    auto mesh = w().resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::cuboid(size.x, size.y, size.z));
     return w().spawn(eng::Mesh3d{mesh}, eng::MeshMaterial3d{h}, eng::Transform::from_xyz(x, 0, -3), Worn{});
   }
   eng::Handle<eng::Image> cube(glm::u8vec4 colour) {
@@ -142,6 +142,37 @@ TEST(LookRender, ClassViewShowsSkinAndCloth) {
   EXPECT_LT(cloth.r, 5);
   EXPECT_GT(cloth.g, 60);
   EXPECT_LT(skin.b + cloth.b, 5) << "no gear allowed";
+}
+
+// The wipe view splits each camera's own rectangle: with two side-by-side
+// viewports both show the standard material on their left half and the
+// look on their right. Under flat ambient light alone the look (which takes
+// that light back) is much darker than the standard material.
+TEST(LookRender, WipeFallsWithinEachViewport) {
+  LookApp a;
+  a.w().insert_resource(eng::AmbientLight{{1, 1, 1}, 1500});
+  a.part(kSkin, "mtl_face", 0, {4, 2, 0.2f});
+  const eng::Entity left = a.off.camera(), right = a.off.camera();
+  const glm::uvec2 half{kSize / 2, kSize};
+  a.w().get_mut<eng::Camera>(left)->viewport = eng::render::Viewport{{0, 0}, half};
+  auto* second = a.w().get_mut<eng::Camera>(right);
+  second->viewport = eng::render::Viewport{{kSize / 2, 0}, half};
+  second->order = 1;
+  a.off.app.update();
+  a.rewrite_looks([](LookBlock& b, eng::ExtendedMaterial&) {
+    b.class_.w = 3;
+    b.extra.z = 0.5f;
+  });
+  auto img = a.off.frame(3);
+  ASSERT_TRUE(img);
+  const std::uint32_t y = kSize / 2, q = kSize / 8;
+  const glm::ivec3 standard = a.off.rgb(*img, q, y), look = a.off.rgb(*img, 3 * q, y);
+  ASSERT_GT(standard.r - look.r, 20) << "the two sides must differ for the split to show";
+  const glm::ivec3 standard2 = a.off.rgb(*img, 5 * q, y), look2 = a.off.rgb(*img, 7 * q, y);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(standard2[c], standard[c], 3) << "the second viewport's left half shows the standard material";
+    EXPECT_NEAR(look2[c], look[c], 3) << "the second viewport's right half shows the look";
+  }
 }
 
 }  // namespace
