@@ -22,6 +22,8 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx/bullet_impact.hpp"
+#include "game/fx/fx.hpp"
 #include "game/killstreaks/heli_vehicle.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
@@ -74,6 +76,10 @@ void play_attached(eng::World& world, std::string name, eng::Entity at) {
 }
 void play_at(eng::World& world, std::string_view name, glm::vec3 at) {
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(name, at);
+}
+// Effects are only queued while the effect service runs.
+void effect_on(eng::World& world, std::string_view name, eng::Entity at) {
+  if (world.has_resource<fx::FxState>()) fx::fx_queue_play(world, name, fx::AttachedPlacement{at});
 }
 
 Side side_of(const eng::World& world, const Helicopter& h) {
@@ -146,6 +152,20 @@ glm::quat heli_attitude(float yaw, glm::vec3 v, float old_yaw, float dt) {
   // the right of +x forward); a left turn (yaw growing) lowers the left side.
   return glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(-pitch), glm::vec3(0, 0, 1)) *
          glm::angleAxis(glm::radians(-roll), glm::vec3(1, 0, 0));
+}
+
+std::vector<Trail> damage_trails(Helicopter& h, float now) {
+  std::vector<Trail> out;
+  if (now < h.next_smoke) return out;
+  h.next_smoke = now + 0.1f;
+  if (h.burning)
+    out.push_back({"fire/fire_smoke_trail_L", h.body_anchor});
+  else if (h.damage >= kBadlyDamagedAt)
+    out.push_back({"smoke/smoke_trail_black_heli", h.body_anchor});
+  else if (h.damage >= kDamagedAt)
+    out.push_back({"smoke/smoke_trail_white_heli", h.body_anchor});
+  if (h.shot_down) out.push_back({"smoke/smoke_trail_white_heli", h.tail_anchor});
+  return out;
 }
 
 FlightOutcome fly_helicopter(Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
@@ -287,7 +307,8 @@ FlightOutcome fly_helicopter(Helicopter& h, eng::Transform& tf, const HeliPaths&
   }
   tf.rotation = heli_attitude(h.yaw, h.velocity, old_yaw, dt);
 
-  // Crash timers.
+  // Smoke and crash timers.
+  out.trails = damage_trails(h, now);
   if (h.phase == kCrashing) {
     const float t = now - h.shot_down_at;
     if (t >= 0.25f && t - dt < 0.25f) out.dying_sounds = true;
@@ -372,6 +393,12 @@ std::optional<float> blast_amount(glm::vec3 centre, float radius, float inner, f
   const float d = std::max(glm::distance(centre, fuselage_centre) / kIn - fuselage_radius_in, 0.0f);
   if (!(radius > d) || !(inner + outer > 0.0f)) return std::nullopt;
   return d * (outer - inner) / std::max(radius, 1.0f) + inner;
+}
+
+std::int32_t cannon_hit_kind(bool hit_box, bool owner_pawn, combat::HitLocation part) {
+  if (!hit_box) return 2;
+  if (!owner_pawn) return 4;
+  return part == combat::HitLocation::Head ? 1 : 0;
 }
 
 bool counts_in_full(std::string_view weapon, bool known_explosive, float damage_so_far) {
@@ -513,6 +540,7 @@ void helicopter_damage(eng::World& world) {
       h.shot_down = true;
       const std::string hit = fmt::format("{}_helicopter_hit", h.model ? h.model->short_name : "cobra");
       const eng::Entity tail = h.tail_anchor;
+      effect_on(world, "explosions/aerial_explosion", tail);
       play_attached(world, hit, tail);
     }
   }
@@ -523,6 +551,8 @@ void explode(eng::World& world, eng::Entity heli) {
   const eng::Transform* tf = world.get<eng::Transform>(heli);
   if (!h || !tf) return;
   eng::log::info_to(kLog, "helicopter: exploded");
+  if (world.has_resource<fx::FxState>())
+    fx::fx_queue_play(world, "explosions/helicopter_explosion_cobra", fx::WorldPlacement{tf->translation});
   play_at(world, fmt::format("{}_helicopter_crash", h->model ? h->model->short_name : "cobra"), tf->translation);
   world.commands().despawn(heli);
 }
@@ -544,7 +574,11 @@ void helicopter_flight(eng::World& world) {
       world.commands().despawn(e);
       continue;
     }
-    if (out.secondary) play_attached(world, fmt::format("{}_helicopter_secondary_exp", short_name), h.body_anchor);
+    for (const Trail& t : out.trails) effect_on(world, t.effect, t.anchor);
+    if (out.secondary) {
+      effect_on(world, "explosions/aerial_explosion_large", h.body_anchor);
+      play_attached(world, fmt::format("{}_helicopter_secondary_exp", short_name), h.body_anchor);
+    }
     if (out.dying_sounds) {
       // Stops the rotor: every sound playing as a child of the helicopter.
       if (const auto* kids = world.get<eng::Children>(e))
@@ -625,6 +659,7 @@ void helicopter_weapons(eng::World& world) {
     if (h.phase == kOnStation) helis.push_back(e);
   if (helis.empty()) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const bool effects = world.has_resource<fx::FxState>();
   const eng::physics::SpatialQuery no_world;
   const eng::physics::SpatialQuery& sq = spatial ? *spatial : no_world;
   const auto living = [&](std::optional<eng::Entity> e) -> const PawnView* {
@@ -753,18 +788,24 @@ void helicopter_weapons(eng::World& world) {
           next += 0.05f;
           shots += 1;
           const glm::vec3 dir = cannon_spread(h.aim, heli_uniform(), heli_uniform());
+          if (effects) fx::fx_queue_play(world, "muzzleflashes/cobra_20mm_flash_mp", fx::effect_transform(muzzle, dir, 0.0f));
           play_at(world, "weap_m197_cannon_fire", muzzle);
           const auto hit =
               sq.cast_ray(eng::physics::Ray{muzzle, dir, 381.0f, true}, eng::physics::QueryFilter::layers(42));
           if (!hit) continue;
-          const combat::Hitbox* box = world.get<combat::Hitbox>(hit->entity);
+          const combat::Hitbox* box = world.is_alive(hit->entity) ? world.get<combat::Hitbox>(hit->entity) : nullptr;
           const bool owner_pawn = box && world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);
           if (owner_pawn && box->pawn != h.owner) {
             eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: hit {}", optional_name(world, box->pawn));
             world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location});
           }
-          // The tracer's path (the message carries no surface or hit kind).
-          world.send(weapons::BulletPath{he, muzzle, muzzle + dir * hit->distance});
+          const glm::vec3 end = muzzle + dir * hit->distance;
+          // The tracer's path, and the impact for the effects and sounds:
+          // the world, another object, or a pawn's head or body.
+          world.send(weapons::BulletPath{he, muzzle, end});
+          world.send(fx::BulletImpact{muzzle, end, 3, cannon_hit_kind(box != nullptr, owner_pawn,
+                                                                      box ? box->location : combat::HitLocation::Torso),
+                                      hit->normal});
         }
         h.cannon = shots < 40 ? Cannon{Cannon::Kind::Firing, 0, shots, next} : Cannon{Cannon::Kind::Cooldown, next + 1.5f};
         break;

@@ -25,6 +25,7 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
+#include "game/combat/hitbox.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/killstreaks/heli_component.hpp"
 #include "game/killstreaks/heli_paths.hpp"
@@ -50,12 +51,24 @@ using Uniform = std::function<float()>;
 // Sends the helicopter out: to a drawn exit point, or 203.2 m straight up.
 void start_leaving(Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform);
 
+// A smoke or fire trail to play on one of the helicopter's anchors.
+struct Trail {
+  std::string_view effect;
+  eng::Entity anchor;
+  friend bool operator==(const Trail&, const Trail&) = default;
+};
+// The trails of this frame: every 0.1 s, fire at the body once burning,
+// else black smoke from 880 damage, else white smoke from 500; and white
+// smoke at the tail once shot down. Moves the smoke timer on.
+std::vector<Trail> damage_trails(Helicopter& h, float now);
+
 // What one flight step asks of the world.
 struct FlightOutcome {
   bool gone = false;          // reached its exit point: despawn
   bool explode = false;       // end of the crash: explode
   bool secondary = false;     // the crash's secondary explosion happened
   bool dying_sounds = false;  // 0.25 s after being shot down
+  std::vector<Trail> trails;  // damage smoke to play this frame
 };
 // One frame of flight: route advance, pause end, steering, arrival, heading,
 // attitude and the crash timers. Writes the transform's translation and
@@ -109,6 +122,10 @@ glm::vec3 cannon_spread(glm::vec3 aim, float u1, float u2);
 // does not reach it. Centre and fuselage centre in metres; radius in inches.
 std::optional<float> blast_amount(glm::vec3 centre, float radius, float inner, float outer, glm::vec3 fuselage_centre,
                                   float fuselage_radius_in);
+// What a cannon shell hit, as the impact effects read it: 2 no hit box, 4 a
+// hit box of something that is not a pawn, 1 a pawn's head, 0 its body.
+std::int32_t cannon_hit_kind(bool hit_box, bool owner_pawn, combat::HitLocation part);
+
 // Whether a weapon's damage counts in full (explosives, grenades, kill-streak
 // weapons, or once the helicopter is damaged); else 0.3 of it counts.
 bool counts_in_full(std::string_view weapon, bool known_explosive, float damage_so_far);
@@ -119,7 +136,8 @@ void helicopter_damage(eng::World& world);
 void helicopter_flight(eng::World& world);
 void helicopter_weapons(eng::World& world);
 
-// The final explosion: log, sound at the spot, despawn with children.
+// The final explosion: log, effect and sound at the spot, despawn with
+// children. It does no damage.
 void explode(eng::World& world, eng::Entity helicopter);
 
 // This thread's uniform draws for the helicopter.

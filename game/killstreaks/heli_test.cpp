@@ -1,8 +1,10 @@
 #include "game/killstreaks/heli.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -17,6 +19,8 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx/bullet_impact.hpp"
+#include "game/fx/fx.hpp"
 #include "game/movement/mover.hpp"
 #include "game/weapons/shot.hpp"
 
@@ -361,6 +365,38 @@ TEST(HeliDamage, WhatCountsInFull) {
   for (const Case& c : cases) EXPECT_EQ(counts_in_full(c.weapon, c.explosive, c.so_far), c.full) << c.weapon;
 }
 
+TEST(HeliDamage, SmokeTrailsByDamageEveryTenthOfASecond) {
+  const eng::Entity body{3, 0}, tail{4, 0};
+  struct Case {
+    const char* what;
+    float damage;
+    bool burning, shot_down;
+    std::vector<Trail> want;
+  };
+  const Case cases[] = {
+      {"undamaged", 499, false, false, {}},
+      {"damaged", 500, false, false, {{"smoke/smoke_trail_white_heli", body}}},
+      {"badly damaged", 880, false, false, {{"smoke/smoke_trail_black_heli", body}}},
+      {"shot down", 1200, false, true,
+       {{"smoke/smoke_trail_black_heli", body}, {"smoke/smoke_trail_white_heli", tail}}},
+      {"burning after the secondary explosion", 1200, true, true,
+       {{"fire/fire_smoke_trail_L", body}, {"smoke/smoke_trail_white_heli", tail}}},
+  };
+  for (const Case& c : cases) {
+    Helicopter h;
+    h.body_anchor = body;
+    h.tail_anchor = tail;
+    h.damage = c.damage;
+    h.burning = c.burning;
+    h.shot_down = c.shot_down;
+    h.next_smoke = 1.0f;
+    EXPECT_TRUE(damage_trails(h, 0.99f).empty()) << c.what;
+    EXPECT_EQ(damage_trails(h, 1.0f), c.want) << c.what;
+    EXPECT_FLOAT_EQ(h.next_smoke, 1.1f) << c.what;
+    EXPECT_TRUE(damage_trails(h, 1.05f).empty()) << c.what;
+  }
+}
+
 // A world with one Allied helicopter over a map with a loop and no crash
 // route, its owner, a team mate and an enemy.
 struct Match {
@@ -373,6 +409,7 @@ struct Match {
     w.add_message<explosives::Exploded>();
     w.add_message<explosives::Launch>();
     w.add_message<weapons::BulletPath>();
+    w.add_message<fx::BulletImpact>();
     w.add_message<ShotDown>();
     w.init_resource<Calls>();
     w.init_resource<audio::Sfx>();
@@ -408,6 +445,22 @@ struct Match {
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
     for (const auto& r : w.resource<audio::Sfx>().requests) out.push_back(r.name);
+    return out;
+  }
+  // The effects queued since the last call, with where they were placed.
+  struct Played {
+    std::string name;
+    fx::FxPlacement placement;
+  };
+  std::vector<Played> effects() {
+    std::vector<Played> out;
+    for (const fx::FxRequest& r : std::exchange(w.resource_mut<fx::FxState>().requests, {}))
+      out.push_back({std::get<std::string>(r.name), r.placement});
+    return out;
+  }
+  static std::vector<std::string> names(const std::vector<Played>& list) {
+    std::vector<std::string> out;
+    for (const Played& p : list) out.push_back(p.name);
     return out;
   }
 };
@@ -470,6 +523,7 @@ TEST(HeliDamage, OnlyTheOtherSideCountsBulletsAtThirtyPercentUntilDamaged) {
 
 TEST(HeliDamage, OneHitFromUndamagedToShotDownThenTheCrash) {
   Match m;
+  m.w.init_resource<fx::FxState>();
   m.hit(m.enemy, "artillery_mp", 1200);
   m.hit(m.enemy, "artillery_mp", 1200);  // a crashing helicopter takes no more
   m.w.run_system(helicopter_damage);
@@ -484,13 +538,40 @@ TEST(HeliDamage, OneHitFromUndamagedToShotDownThenTheCrash) {
   for (const ShotDown& s : cursor.read(m.w)) downed.push_back(s.attacker);
   EXPECT_EQ(downed, std::vector<eng::Entity>{m.enemy});
   EXPECT_EQ(m.sounds().back(), "cobra_helicopter_hit");
+  const eng::Entity tail_anchor = h.tail_anchor, body_anchor = h.body_anchor;
+  const auto blast = m.effects();
+  ASSERT_EQ(blast.size(), 1u);
+  EXPECT_EQ(blast[0].name, "explosions/aerial_explosion");
+  EXPECT_EQ(blast[0].placement, fx::FxPlacement(fx::AttachedPlacement{tail_anchor}));
 
-  // Spins, stops its rotor 0.25 s on, and explodes 2 s after being hit.
+  // Spins, stops its rotor 0.25 s on, and explodes 2 s after being hit,
+  // trailing black smoke from the body and white from the tail all the way.
+  glm::vec3 last_at(0);
+  std::vector<Match::Played> trail;
   for (int i = 0; i < 60 && m.w.is_alive(m.heli); ++i) {
+    last_at = m.w.get<eng::Transform>(m.heli)->translation;
     m.tick(0.05f);
     m.w.run_system(helicopter_flight);
+    for (auto& p : m.effects()) trail.push_back(std::move(p));
   }
   EXPECT_FALSE(m.w.is_alive(m.heli));
+  ASSERT_GE(trail.size(), 3u);
+  const Match::Played end = trail.back();
+  trail.pop_back();
+  EXPECT_EQ(end.name, "explosions/helicopter_explosion_cobra");
+  const auto* spot = std::get_if<fx::WorldPlacement>(&end.placement);
+  ASSERT_TRUE(spot);
+  EXPECT_LT(glm::distance(spot->origin, last_at), 0.5f);
+  EXPECT_EQ(spot->up, glm::vec3(0, 1, 0));
+  std::size_t black = 0, white = 0;
+  for (const auto& p : trail) {
+    const eng::Entity on = std::get<fx::AttachedPlacement>(p.placement).entity;
+    black += p.name == "smoke/smoke_trail_black_heli" && on == body_anchor;
+    white += p.name == "smoke/smoke_trail_white_heli" && on == tail_anchor;
+  }
+  EXPECT_EQ(black + white, trail.size()) << "only the two smoke trails";
+  EXPECT_EQ(black, white);
+  EXPECT_GE(black, 19u);  // one every 0.1 s for 2 s
   EXPECT_GT(m.now, 2.0f);
   EXPECT_LT(m.now, 2.06f);
   const auto s = m.sounds();
@@ -503,22 +584,36 @@ TEST(HeliDamage, CrashRouteGivesTheSecondaryExplosionThenTheEnd) {
   auto ents = small_map();
   ents.push_back(ent("heli_crash_start", "k0", "0 0 0"));
   ents.push_back(ent("k0", "k1", "0 -500 900"));
-  ents.push_back(ent("k1", "", "0 -1000 0"));
+  ents.push_back(ent("k1", "k2", "0 -1000 400"));  // the secondary explosion, then it burns on to k2
+  ents.push_back(ent("k2", "", "0 -1500 0"));
   Match m(ents);
+  m.w.init_resource<fx::FxState>();
   m.hit(m.enemy, "hind_ffar_mp", 2000);
   m.w.run_system(helicopter_damage);
   EXPECT_EQ(m.h().route, kRouteCrash);
+  const eng::Entity body = m.h().body_anchor;
   bool secondary = false;
+  std::size_t burning_trails = 0;
   for (int i = 0; i < 2000 && m.w.is_alive(m.heli); ++i) {
     m.tick(0.05f);
     m.w.run_system(helicopter_flight);
+    const auto played = m.effects();
+    const auto names = Match::names(played);
+    const auto large = std::find(names.begin(), names.end(), "explosions/aerial_explosion_large");
     if (m.w.is_alive(m.heli) && m.h().secondary_done && !secondary) {
       secondary = true;
       EXPECT_TRUE(m.h().burning);
       EXPECT_EQ(m.sounds().back(), "cobra_helicopter_secondary_exp");
+      ASSERT_NE(large, names.end());
+      EXPECT_EQ(played[large - names.begin()].placement, fx::FxPlacement(fx::AttachedPlacement{body}));
+    } else {
+      EXPECT_EQ(large, names.end()) << "the secondary explosion comes once";
     }
+    if (secondary)
+      burning_trails += std::count(names.begin(), names.end(), "fire/fire_smoke_trail_L");
   }
   EXPECT_TRUE(secondary);
+  EXPECT_GT(burning_trails, 0u) << "on fire after the secondary explosion";
   EXPECT_FALSE(m.w.is_alive(m.heli));
   EXPECT_EQ(m.sounds().back(), "cobra_helicopter_crash");
 }
@@ -539,24 +634,28 @@ struct Fired {
   std::vector<combat::Damage> damage;
   std::vector<explosives::Launch> rockets;
   std::vector<weapons::BulletPath> paths;
+  std::vector<fx::BulletImpact> impacts;
 };
 Fired run_weapons(Match& m, int frames) {
   Fired f;
   eng::MessageCursor<combat::Damage> dc;
   eng::MessageCursor<explosives::Launch> lc;
   eng::MessageCursor<weapons::BulletPath> pc;
+  eng::MessageCursor<fx::BulletImpact> ic;
   for (int i = 0; i < frames; ++i) {
     m.tick(0.05f);
     m.w.run_system(helicopter_weapons);
     for (const auto& d : dc.read(m.w)) f.damage.push_back(d);
     for (const auto& l : lc.read(m.w)) f.rockets.push_back(l);
     for (const auto& b : pc.read(m.w)) f.paths.push_back(b);
+    for (const auto& b : ic.read(m.w)) f.impacts.push_back(b);
   }
   return f;
 }
 
 TEST(HeliWeapons, OneBurstAtTheEnemyOnceItHasLivedFiveSeconds) {
   Match m;
+  m.w.init_resource<fx::FxState>();
   add_boxes(m, {m.mate, m.enemy});
   // Over the mate, 25 m up; the cannon needs about a second to turn down.
   m.w.get_mut<eng::Transform>(m.heli)->translation = glm::vec3(5, 25, 0);
@@ -574,11 +673,47 @@ TEST(HeliWeapons, OneBurstAtTheEnemyOnceItHasLivedFiveSeconds) {
   ASSERT_EQ(f.paths.size(), 40u);
   EXPECT_EQ(f.paths[0].shooter, m.heli);
   EXPECT_LT(std::abs(f.paths[0].to.y - 2.0f), 0.1f);  // the top of the enemy's box
+  // Each shell hits the enemy's body: an impact of the cannon's type 3 where
+  // its path ends, and a flash at the muzzle pointing along the shot.
+  ASSERT_EQ(f.impacts.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(f.impacts[i].impact_type, 3);
+    EXPECT_EQ(f.impacts[i].kind, 0);
+    EXPECT_EQ(f.impacts[i].from, f.paths[i].from);
+    EXPECT_EQ(f.impacts[i].point, f.paths[i].to);
+    EXPECT_GT(glm::dot(f.impacts[i].normal, glm::vec3(0, 1, 0)), 0.999f);  // the box's top
+  }
+  std::vector<Match::Played> flashes;
+  for (auto& p : m.effects())
+    if (p.name == "muzzleflashes/cobra_20mm_flash_mp") flashes.push_back(std::move(p));
+  ASSERT_EQ(flashes.size(), 40u);
+  for (std::size_t i = 0; i < 40; ++i) {
+    const auto& at = std::get<fx::WorldPlacement>(flashes[i].placement);
+    EXPECT_EQ(at.origin, f.paths[i].from);
+    EXPECT_GT(glm::dot(at.forward, glm::normalize(f.paths[i].to - f.paths[i].from)), 0.9999f);
+  }
   EXPECT_EQ(m.h().cannon.kind, Cannon::Kind::Cooldown);
   // The burst is paid for once the cooldown ends.
   run_weapons(m, 20);
   EXPECT_EQ(m.h().penalties.at(m.enemy), 100.0f);
   EXPECT_TRUE(f.rockets.empty());  // the enemy was never in front
+}
+
+TEST(HeliWeapons, WhatAShellHitForTheImpactEffects) {
+  struct Case {
+    const char* what;
+    bool box, pawn;
+    combat::HitLocation part;
+    std::int32_t kind;
+  };
+  const Case cases[] = {
+      {"the world", false, false, combat::HitLocation::Head, 2},
+      {"a hit box of no pawn (a vehicle)", true, false, combat::HitLocation::Torso, 4},
+      {"a pawn's head", true, true, combat::HitLocation::Head, 1},
+      {"a pawn's neck", true, true, combat::HitLocation::Neck, 0},
+      {"a pawn's legs", true, true, combat::HitLocation::Legs, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cannon_hit_kind(c.box, c.pawn, c.part), c.kind) << c.what;
 }
 
 TEST(HeliWeapons, SecondTargetRocketHeldNearTheOwnersSide) {

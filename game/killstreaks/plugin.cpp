@@ -5,6 +5,7 @@
 #include "engine/core/state.hpp"
 #include "game/combat/combat.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/fx/bullet_impact.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/cratetest.hpp"
@@ -39,6 +40,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_message<explosives::Exploded>();
   app.add_message<explosives::Launch>();
   app.add_message<weapons::BulletPath>();
+  app.add_message<fx::BulletImpact>();
 
   // 2. Shared resources.
   eng::World& w = app.world();

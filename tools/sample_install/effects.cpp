@@ -70,6 +70,24 @@ const std::vector<Effect>& effects() {
        Mark{2.5f, {40, 36, 32, 230}}},
       {"impacts/sample_flesh", {{kSmokeMaterial, 3, 400, 1, 0.005f, 2, 6, {140, 20, 20, 230}}}},
       {"impacts/flesh_hit_splat_large", {{kSmokeMaterial, 5, 700, 3, 0.005f, 4, 10, {120, 10, 10, 230}}}},
+      // The attack helicopter's: its cannon's flash, the damage trails
+      // (a few puffs, played every tenth of a second) and the blasts of being
+      // shot down, of the crash and of the wreck.
+      {"muzzleflashes/cobra_20mm_flash_mp", {{kFlashMaterial, 2, 50, 0, 0.0f, 14, 20, {255, 210, 140, 255}}}},
+      {"smoke/smoke_trail_white_heli", {{kSmokeMaterial, 2, 1500, 6, 0.01f, 30, 80, {210, 210, 205, 160}}}},
+      {"smoke/smoke_trail_black_heli", {{kSmokeMaterial, 2, 2000, 6, 0.01f, 40, 110, {40, 38, 36, 200}}}},
+      {"fire/fire_smoke_trail_L",
+       {{kFlashMaterial, 2, 300, 8, 0.01f, 30, 50, {255, 140, 50, 255}},
+        {kSmokeMaterial, 2, 2000, 8, 0.02f, 40, 120, {50, 46, 42, 200}}}},
+      {"explosions/aerial_explosion",
+       {{kFlashMaterial, 8, 400, 40, 0.04f, 60, 140, {255, 170, 80, 255}},
+        {kSmokeMaterial, 10, 3000, 60, 0.03f, 80, 200, {80, 76, 72, 210}}}},
+      {"explosions/aerial_explosion_large",
+       {{kFlashMaterial, 12, 500, 60, 0.05f, 90, 220, {255, 160, 70, 255}},
+        {kSmokeMaterial, 14, 3500, 80, 0.04f, 120, 280, {70, 66, 62, 220}}}},
+      {"explosions/helicopter_explosion_cobra",
+       {{kFlashMaterial, 16, 700, 80, 0.05f, 120, 300, {255, 160, 70, 255}},
+        {kSmokeMaterial, 20, 5000, 100, 0.04f, 150, 360, {60, 56, 52, 230}}}},
       // A burning barrel's flames and smoke, placed on the map: one new puff every `count` ms.
       {"fire/sample_barrel_fire",
        {{kFlashMaterial, 90, 700, 6, 0.03f, 10, 4, {255, 150, 60, 255}},
