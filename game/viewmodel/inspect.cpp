@@ -5,6 +5,10 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
 namespace viewmodel {
 
 namespace {
@@ -49,18 +53,24 @@ void advance_inspect(WeaponMotion& m, float dt) {
   m.inspect_weight = 1;
 }
 
+InspectPivot inspect_pivot(const InspectBones& b) {
+  InspectPivot p;
+  if (b.elbow_ri && b.wrist_ri) {
+    const glm::vec3 d = *b.wrist_ri - *b.elbow_ri;
+    if (glm::length(d) > 0) p.forearm = glm::normalize(d);
+  }
+  p.grip = b.tag_weapon ? *b.tag_weapon + 0.1016f * b.tag_weapon_x.value_or(glm::vec3(1, 0, 0))
+                        : glm::vec3(0.1524f, -0.1524f, -0.3556f);
+  p.elbow = b.elbow_ri && b.wrist_ri ? *b.elbow_ri : p.grip;
+  p.pivot = 0.65f * p.grip + 0.35f * p.elbow;
+  return p;
+}
+
 std::pair<glm::quat, glm::vec3> inspect_transform(const WeaponMotion& m, const InspectBones& b) {
   const float w = smooth(m.inspect_weight);
   if (!(w > 0)) return {glm::quat(1, 0, 0, 0), glm::vec3(0)};
-  glm::vec3 axis(0, 0, -1);
-  if (b.elbow_ri && b.wrist_ri) {
-    const glm::vec3 d = *b.wrist_ri - *b.elbow_ri;
-    if (glm::length(d) > 0) axis = glm::normalize(d);
-  }
-  const glm::vec3 grip = b.tag_weapon ? *b.tag_weapon + 0.1016f * b.tag_weapon_x.value_or(glm::vec3(1, 0, 0))
-                                      : glm::vec3(0.1524f, -0.1524f, -0.3556f);
-  const glm::vec3 elbow = b.elbow_ri && b.wrist_ri ? *b.elbow_ri : grip;
-  const glm::vec3 pivot = 0.65f * grip + 0.35f * elbow;
+  const InspectPivot at = inspect_pivot(b);
+  const glm::vec3 axis = at.forearm, elbow = at.elbow, pivot = at.pivot;
   const glm::quat qe = euler_yxz(m.inspect_yaw * w * kDeg, -m.inspect_pitch * w * kDeg, 0);
   const glm::quat qr = glm::angleAxis(m.inspect_roll * w * kDeg, axis);
   const glm::quat qi = qe * qr;
@@ -80,6 +90,44 @@ glm::quat inspect_shoulder_turn(float k, glm::quat root_global, glm::quat parent
   // View-model frame -> root space -> world -> the parent's space.
   const glm::quat in_root = glm::inverse(kViewModelBase) * qs * kViewModelBase;
   return glm::normalize(glm::inverse(parent_global) * root_global * in_root * glm::inverse(root_global) * parent_global);
+}
+
+}  // namespace viewmodel
+
+namespace viewmodel {
+
+namespace {
+std::string inches(glm::vec3 p) {
+  // Whole inches; adding zero turns a rounded -0 into 0.
+  const glm::vec3 i = glm::round(p / 0.0254f) + glm::vec3(0.0f);
+  return fmt::format("({:.0f}, {:.0f}, {:.0f})", i.x, i.y, i.z);
+}
+}  // namespace
+
+bool inspect_debug_due(const WeaponMotion& m, float dt) { return m.inspect_requested && m.inspect_time - dt < 0.06f; }
+
+float forearm_barrel_degrees(glm::vec3 forearm, std::optional<glm::vec3> tag_weapon, std::optional<glm::vec3> tag_flash) {
+  glm::vec3 barrel = forearm;
+  if (tag_weapon && tag_flash) {
+    const glm::vec3 d = *tag_flash - *tag_weapon;
+    if (glm::length(d) > 0) barrel = glm::normalize(d);
+  }
+  return std::acos(std::clamp(glm::dot(forearm, barrel), -1.0f, 1.0f)) / kDeg;
+}
+
+std::string debug_bone_list(std::span<const DebugBone> bones, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < bones.size(); ++i) {
+    if (i) out += separator;
+    out += fmt::format("{} {}", bones[i].first, bones[i].second ? inches(*bones[i].second) : "none");
+  }
+  return out;
+}
+
+std::string inspect_debug_line(std::span<const DebugBone> bones, float angle_degrees, const InspectPivot& p) {
+  return fmt::format("inspect {}: forearm-barrel {:.1f} deg; pivot {} elbow {} forearm ({:.3f}, {:.3f}, {:.3f})",
+                     debug_bone_list(bones, ", "), angle_degrees, inches(p.pivot), inches(p.elbow), p.forearm.x,
+                     p.forearm.y, p.forearm.z);
 }
 
 }  // namespace viewmodel

@@ -2,6 +2,8 @@
 #include "game/viewmodel/inspect.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,50 @@ TEST(ViewModelInspect, ShoulderTurnInTheParentsSpace) {
   EXPECT_NEAR(inspect_left_arm_weight(m), 0.5f * 0.8f, 1e-6f);
   m.inspect_weight = 0;
   EXPECT_EQ(inspect_left_arm_weight(m), 0.0f);
+}
+
+// The debug line starts in the first frames of an inspect only, and says
+// where the bones are, the angle between forearm and barrel and the pivot.
+TEST(ViewModelInspect, DebugLineAtTheStartWithBonesAngleAndPivot) {
+  struct Due {
+    const char* what;
+    bool requested;
+    float time, dt;
+    bool due;
+  };
+  const Due dues[] = {
+      {"first frame", true, 0.016f, 0.016f, true},
+      {"a long first frame", true, 0.2f, 0.2f, true},
+      {"still within 0.06 s", true, 0.064f, 0.016f, true},
+      {"past 0.06 s", true, 0.08f, 0.016f, false},
+      {"no inspect", false, 0.016f, 0.016f, false},
+  };
+  for (const Due& d : dues) {
+    WeaponMotion m;
+    m.inspect_requested = d.requested;
+    m.inspect_time = d.time;
+    EXPECT_EQ(inspect_debug_due(m, d.dt), d.due) << d.what;
+  }
+
+  // Forearm along -z; the barrel from tag_weapon to tag_flash turned 90 degrees to +x.
+  const float in = 0.0254f;
+  InspectBones b;
+  b.elbow_ri = glm::vec3(0, 0, 0);
+  b.wrist_ri = glm::vec3(0, 0, -10 * in);
+  b.tag_weapon = glm::vec3(2 * in, -1 * in, -14 * in);
+  b.tag_weapon_x = glm::vec3(0, 0, -1);
+  const glm::vec3 flash(20 * in, -1 * in, -14 * in);
+  const InspectPivot at = inspect_pivot(b);
+  EXPECT_NEAR(forearm_barrel_degrees(at.forearm, b.tag_weapon, flash), 90.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(forearm_barrel_degrees(at.forearm, b.tag_weapon, std::nullopt), 0.0f) << "no flash: no angle";
+  const std::vector<DebugBone> bones = {{"tag_weapon", b.tag_weapon}, {"j_elbow_ri", b.elbow_ri},
+                                        {"j_wrist_ri", b.wrist_ri},   {"j_shoulder_le", std::nullopt},
+                                        {"tag_flash", flash},         {"tag_torso", std::nullopt}};
+  // Grip 4 in along the gun's x from tag_weapon: (2, -1, -18); pivot 0.65 of the way from the elbow.
+  EXPECT_EQ(inspect_debug_line(bones, 90.0f, at),
+            "inspect tag_weapon (2, -1, -14), j_elbow_ri (0, 0, 0), j_wrist_ri (0, 0, -10), j_shoulder_le none, "
+            "tag_flash (20, -1, -14), tag_torso none: forearm-barrel 90.0 deg; pivot (1, -1, -12) elbow (0, 0, 0) "
+            "forearm (0.000, 0.000, -1.000)");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include <fmt/format.h>
+
 #include "game/tune/store.hpp"
 #include "game/weapons/probes.hpp"
 
@@ -27,14 +29,24 @@ float advance_laptop_hold(float weight, bool holding, float dt, float ease) {
   return std::clamp(weight + (holding ? step : -step), 0.0f, 1.0f);
 }
 
-ViewPose laptop_hold_target(const glm::mat4& screen_in_root, float screen_height, float half_fov, float aspect,
-                            const LaptopViewTunables& t, glm::quat view) {
-  const float sy = glm::length(glm::vec3(screen_in_root[1]));
+LaptopHoldFigures laptop_hold_figures(const glm::mat4& screen_in_root, float screen_height, float half_fov,
+                                      float aspect, const LaptopViewTunables& t) {
+  LaptopHoldFigures f;
+  f.screen_scale = glm::length(glm::vec3(screen_in_root[1]));
+  f.screen_height = screen_height;
+  f.half_fov = half_fov;
+  f.aspect = aspect;
   const float tan_half = std::tan(half_fov);
   // A fill of zero or less would put the laptop at infinity: keep it at the eye's near side instead.
   const float fill = t.fill > 1e-3f ? t.fill : 1e-3f;
-  const float d = tan_half > 0 ? sy * screen_height / (2.0f * tan_half * fill) : 0.0f;
-  const glm::vec3 p(t.x * tan_half * aspect * d, t.y * tan_half * d, -d);
+  f.distance = tan_half > 0 ? f.screen_scale * screen_height / (2.0f * tan_half * fill) : 0.0f;
+  f.point = glm::vec3(t.x * tan_half * aspect * f.distance, t.y * tan_half * f.distance, -f.distance);
+  return f;
+}
+
+ViewPose laptop_hold_target(const glm::mat4& screen_in_root, float screen_height, float half_fov, float aspect,
+                            const LaptopViewTunables& t, glm::quat view) {
+  const glm::vec3 p = laptop_hold_figures(screen_in_root, screen_height, half_fov, aspect, t).point;
   const float len = glm::length(p);
   const glm::quat q = weapons::look_rotation(len > 0 ? p / len : glm::vec3(0, 0, -1)) *
                       glm::angleAxis(t.tilt * std::numbers::pi_v<float> / 180.0f, glm::vec3(1, 0, 0));
@@ -71,6 +83,23 @@ ViewPose blend_laptop_hold(const ViewPose& plain, const ViewPose& target, float 
   else
     out.rotation = glm::slerp(plain.rotation, to, e);
   return out;
+}
+
+}  // namespace viewmodel
+
+namespace viewmodel {
+
+bool laptop_debug_due(float weight, float elapsed, float dt) {
+  if (!(weight >= 1.0f)) return false;
+  const float twice = 2.0f * elapsed;
+  return twice - std::floor(twice) < 2.0f * dt;
+}
+
+std::string laptop_debug_line(const std::string& bones, const LaptopHoldFigures& f) {
+  return fmt::format(
+      "laptop hold: {} | screen scale {:.3f} height {:.3f} | half fov {:.4f} aspect {:.4f} | distance {:.4f} | "
+      "point ({:.4f}, {:.4f}, {:.4f})",
+      bones, f.screen_scale, f.screen_height, f.half_fov, f.aspect, f.distance, f.point.x, f.point.y, f.point.z);
 }
 
 }  // namespace viewmodel

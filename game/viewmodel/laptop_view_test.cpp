@@ -2,6 +2,10 @@
 // the blend from the plain view-model pose.
 #include "game/viewmodel/laptop_view.hpp"
 
+#include <vector>
+
+#include "game/viewmodel/inspect.hpp"
+
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -89,6 +93,31 @@ TEST(LaptopView, BlendFollowsTheSmoothedWeight) {
     const glm::quat want = glm::angleAxis(0.2f + 1.0f * c.share, glm::vec3(0, 1, 0));
     EXPECT_GT(std::abs(glm::dot(b.rotation, want)), 0.99999f) << c.weight;
   }
+}
+
+// The debug line comes twice a second while the laptop is fully up, and
+// carries the bones and the figures the hold was worked out from.
+TEST(LaptopView, DebugLineTwiceASecondWithTheHoldsFigures) {
+  struct Due {
+    const char* what;
+    float weight, elapsed, dt;
+    bool due;
+  };
+  const Due dues[] = {
+      {"on the half second", 1.0f, 3.5f, 0.016f, true},
+      {"just after the second", 1.0f, 4.005f, 0.016f, true},
+      {"between", 1.0f, 3.75f, 0.016f, false},
+      {"still coming up", 0.9f, 3.5f, 0.016f, false},
+  };
+  for (const Due& d : dues) EXPECT_EQ(laptop_debug_due(d.weight, d.elapsed, d.dt), d.due) << d.what;
+
+  const LaptopHoldFigures f = laptop_hold_figures(glm::mat4(1), 0.2f, 0.567232f, 1.777778f, LaptopViewTunables{});
+  EXPECT_NEAR(f.distance, 0.3924f, 1e-4f);
+  EXPECT_NEAR(f.point.y, 0.0125f, 1e-4f);
+  const std::vector<DebugBone> bones = {{"j_wrist_le", glm::vec3(0.0254f, 0, -0.254f)}, {"j_gun", std::nullopt}};
+  EXPECT_EQ(laptop_debug_line(debug_bone_list(bones, " | "), f),
+            "laptop hold: j_wrist_le (1, 0, -10) | j_gun none | screen scale 1.000 height 0.200 | half fov 0.5672 "
+            "aspect 1.7778 | distance 0.3924 | point (0.0000, 0.0125, -0.3924)");
 }
 
 }  // namespace

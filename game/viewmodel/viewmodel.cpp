@@ -309,8 +309,10 @@ bool local_laptop_held(const eng::World& world) {
   return false;
 }
 
-// Slot 0's root pose moved towards the laptop hold's, when a laptop screen exists.
-ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewPose& plain, float weight) {
+// Slot 0's root pose moved towards the laptop hold's, when a laptop screen
+// exists; `figures` gets what the hold was worked out from.
+ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewPose& plain, float weight,
+                          std::optional<LaptopHoldFigures>& figures) {
   if (!(weight > 0)) return plain;
   const auto* root_gt = world.get<eng::GlobalTransform>(root);
   if (!root_gt) return plain;
@@ -322,12 +324,28 @@ ViewPose with_laptop_hold(const eng::World& world, eng::Entity root, const ViewP
         aspect = drawn_aspect(world, world.get<eng::Camera>(parent->parent));
       }
     const glm::mat4 s = glm::inverse(root_gt->matrix) * gt.matrix;
+    figures = laptop_hold_figures(s, screen.height, half_fov, aspect, laptop_view_tunables());
     const ViewPose target =
         laptop_hold_target(s, screen.height, half_fov, aspect, laptop_view_tunables(), plain.view);
     return blend_laptop_hold(plain, target, weight);
   }
   return plain;
 }
+
+// Developer lines: the inspect's bones and pivot as it starts, and the
+// laptop hold's bones and figures while it is up.
+bool inspect_debug_on() {
+  static const bool on = base::env_present("TARNWICK_INSPECT_DEBUG");
+  return on;
+}
+bool laptop_debug_on() {
+  static const bool on = base::env_present("TARNWICK_LAPTOP_DEBUG");
+  return on;
+}
+constexpr const char* kInspectDebugBones[] = {"tag_weapon", "j_elbow_ri", "j_wrist_ri",
+                                              "j_shoulder_le", "tag_flash", "tag_torso"};
+constexpr const char* kLaptopDebugBones[] = {"j_wrist_le",    "j_wrist_ri",    "j_elbow_le", "j_elbow_ri",
+                                             "j_shoulder_le", "j_shoulder_ri", "j_gun",      "tag_weapon"};
 
 }  // namespace
 
@@ -371,6 +389,7 @@ void pose_view_models(eng::World& world) {
     InspectBones bones;
     std::optional<eng::Entity> shoulder;  // "j_shoulder_le"
     glm::quat root_rotation{1, 0, 0, 0}, shoulder_parent_rotation{1, 0, 0, 0};
+    std::vector<DebugBone> inspect_debug, laptop_debug;  // only with the debug switches
   };
   std::vector<RootBones> bones;
   for (auto [e, skeleton, gt, anim] :
@@ -389,6 +408,10 @@ void pose_view_models(eng::World& world) {
         if (glm::length(x) > 0) ib.tag_weapon_x = kViewModelBase * glm::normalize(x);
       }
     RootBones rb{e, ib, std::nullopt};
+    if (inspect_debug_on())
+      for (const char* name : kInspectDebugBones) rb.inspect_debug.push_back({name, at(name)});
+    if (laptop_debug_on())
+      for (const char* name : kLaptopDebugBones) rb.laptop_debug.push_back({name, at(name)});
     // The turn goes on top of this frame's clip pose, so only while a clip writes the bones.
     if (auto b = anim && anim->clip ? models::skeleton_bone_entity(skeleton, "j_shoulder_le") : std::nullopt)
       if (const auto* parent = world.get<eng::ChildOf>(*b))
@@ -413,6 +436,11 @@ void pose_view_models(eng::World& world) {
     for (const RootBones& r : bones)
       if (r.root == e) rb = &r;
     const auto [qi, ti] = inspect_transform(motion, rb ? rb->bones : InspectBones{});
+    if (rb && inspect_debug_on() && inspect_debug_due(motion, dt)) {
+      const InspectPivot at = inspect_pivot(rb->bones);
+      const float angle = forearm_barrel_degrees(at.forearm, rb->inspect_debug[0].second, rb->inspect_debug[4].second);
+      eng::log::info("{}", inspect_debug_line(rb->inspect_debug, angle, at));
+    }
     if (const float k = inspect_left_arm_weight(motion); k > 0 && rb && rb->shoulder)
       shoulder_turns.push_back(
           {*rb->shoulder, inspect_shoulder_turn(k, rb->root_rotation, rb->shoulder_parent_rotation)});
@@ -424,7 +452,10 @@ void pose_view_models(eng::World& world) {
     if (slot.slot == 0) {
       float& hold = world.local<float>();
       hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);
-      pose = with_laptop_hold(world, e, pose, hold);
+      std::optional<LaptopHoldFigures> figures;
+      pose = with_laptop_hold(world, e, pose, hold, figures);
+      if (rb && figures && laptop_debug_on() && laptop_debug_due(hold, elapsed, dt))
+        eng::log::info("{}", laptop_debug_line(debug_bone_list(rb->laptop_debug, " | "), *figures));
     }
     tf.rotation = pose.rotation;
     tf.translation = pose.translation;
