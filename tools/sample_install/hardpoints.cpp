@@ -6,6 +6,7 @@
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/streak_vehicles.hpp"
 
 namespace sample_install {
 namespace {
@@ -17,21 +18,10 @@ tw::MaterialSpec material(std::string name, std::string colour) { return lit_mat
 // One box on j_gun (inches, x forward): a phone upright in the hand, or an
 // open laptop lying flat.
 tw::ModelSpec item_model(const std::vector<std::string>& strings, const char* name, bool laptop) {
-  const auto j_gun = static_cast<std::uint16_t>(std::find(strings.begin(), strings.end(), "j_gun") - strings.begin());
-  tw::ModelSpec m;
-  m.name = name;
-  m.num_bones = 1;
-  m.num_root_bones = 1;
-  m.bone_names = {j_gun};
-  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}};
   const drelk::Vec3f lo = laptop ? drelk::Vec3f{-2, -7, -0.5f} : drelk::Vec3f{-0.3f, -1.2f, -0.5f};
   const drelk::Vec3f hi = laptop ? drelk::Vec3f{8, 7, 0.5f} : drelk::Vec3f{0.3f, 1.2f, 4.5f};
-  m.surfaces = {gun_box(lo, hi, 0)};
-  m.materials = {material(laptop ? "mc/mtl_sample_laptop" : "mc/mtl_sample_phone", "sample_pistol_col")};
-  m.lods = {{0, 1, 0}};
-  m.mins = lo;
-  m.maxs = hi;
-  return m;
+  return boxes_model(strings, name, laptop ? "mc/mtl_sample_laptop" : "mc/mtl_sample_phone", "sample_pistol_col",
+                     {{lo, hi}});
 }
 
 struct Item {

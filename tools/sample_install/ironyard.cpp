@@ -45,7 +45,7 @@ std::vector<std::uint8_t> ironyard_zone_image() {
   b.spec.base_name = kIronyardKey;
   b.spec.materials = {lit_material("ironyard/concrete", "sample_concrete_c", 64),
                       lit_material("ironyard/brick", "sample_brick_c", 64)};
-  std::vector<std::pair<Vec3f, Vec3f>> floor, walls;
+  std::vector<std::pair<Vec3f, Vec3f>> floor;
   for (int i = 0; i < kIronyardTiles; ++i)
     for (int j = 0; j < kIronyardTiles; ++j) {
       const float x = -kHalf + static_cast<float>(i) * kIronyardTile, y = -kHalf + static_cast<float>(j) * kIronyardTile;
@@ -53,18 +53,10 @@ std::vector<std::uint8_t> ironyard_zone_image() {
       floor.push_back({{x, y, -32}, {x + kIronyardTile, y + kIronyardTile, top}});
       b.quad(0, {x, y, top}, {kIronyardTile, 0, 0}, {0, kIronyardTile, 0}, pack_axis(2, 1), pack_axis(0, 1));
     }
-  walls.push_back({{-kHalf - kWall, kHalf, -32}, {kHalf + kWall, kHalf + kWall, kHeight}});
-  walls.push_back({{-kHalf - kWall, -kHalf - kWall, -32}, {kHalf + kWall, -kHalf, kHeight}});
-  walls.push_back({{kHalf, -kHalf, -32}, {kHalf + kWall, kHalf, kHeight}});
-  walls.push_back({{-kHalf - kWall, -kHalf, -32}, {-kHalf, kHalf, kHeight}});
+  const auto walls = square_walls(kHalf, kWall, -32, kHeight);
   for (const auto& [lo, hi] : walls) b.box(1, lo, hi);
   const Vec3f lo = {-kHalf - kWall, -kHalf - kWall, -32}, hi = {kHalf + kWall, kHalf + kWall, 256};
-  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
-  b.spec.mins = lo;
-  b.spec.maxs = hi;
-  b.spec.lightmaps = {{lightmap("ironyard_lightmap_primary", 50, 1, 200), lightmap("ironyard_lightmap_secondary", 21, 4, 160)}};
-  b.spec.sun_name = "ironyard_sun";
-  b.spec.sun_angles = {-40, 120, 0};
+  finish_world(b, "ironyard", lo, hi, {-40, 120, 0});
 
   tw::ClipMapSpec clip;
   clip.name = bsp;

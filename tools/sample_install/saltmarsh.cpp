@@ -76,12 +76,7 @@ std::vector<std::uint8_t> saltmarsh_zone_image() {
   b.box(0, island_lo, island_hi);
   b.box(1, hull_lo, hull_hi);
   const Vec3f lo = {-kSaltmarshSea, -kSaltmarshSea, -256}, hi = {kSaltmarshSea, kSaltmarshSea, 512};
-  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
-  b.spec.mins = lo;
-  b.spec.maxs = hi;
-  b.spec.lightmaps = {{lightmap("saltmarsh_lightmap_primary", 50, 1, 200), lightmap("saltmarsh_lightmap_secondary", 21, 4, 160)}};
-  b.spec.sun_name = "saltmarsh_sun";
-  b.spec.sun_angles = {-35, 60, 0};
+  finish_world(b, "saltmarsh", lo, hi, {-35, 60, 0});
   add_sea(b);
 
   tw::ClipMapSpec clip;

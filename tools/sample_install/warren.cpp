@@ -53,10 +53,7 @@ WarrenLayout warren_layout() {
   WarrenLayout out;
   auto& walls = out.floor_and_walls;
   walls.push_back({{-kHalf - kWall, -kHalf - kWall, -32}, {kHalf + kWall, kHalf + kWall, 0}});
-  walls.push_back({{-kHalf - kWall, kHalf, 0}, {kHalf + kWall, kHalf + kWall, kHeight}});
-  walls.push_back({{-kHalf - kWall, -kHalf - kWall, 0}, {kHalf + kWall, -kHalf, kHeight}});
-  walls.push_back({{kHalf, -kHalf, 0}, {kHalf + kWall, kHalf, kHeight}});
-  walls.push_back({{-kHalf - kWall, -kHalf, 0}, {-kHalf, kHalf, kHeight}});
+  for (const auto& [lo, hi] : square_walls(kHalf, kWall, 0, kHeight)) walls.push_back({lo, hi});
   // Room walls on the grid lines, a doorway in the middle of each room's side.
   for (int g = 1; g < kRooms; ++g) {
     const float at = -kHalf + static_cast<float>(g) * kRoom;
@@ -123,12 +120,7 @@ std::vector<std::uint8_t> warren_zone_image() {
     b.box(1, layout.floor_and_walls[i].mins, layout.floor_and_walls[i].maxs);
   for (const WarrenBox& c : layout.crates) b.box(2, c.mins, c.maxs);
   const Vec3f lo = {-kHalf - kWall, -kHalf - kWall, -32}, hi = {kHalf + kWall, kHalf + kWall, 256};
-  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
-  b.spec.mins = lo;
-  b.spec.maxs = hi;
-  b.spec.lightmaps = {{lightmap("warren_lightmap_primary", 50, 1, 200), lightmap("warren_lightmap_secondary", 21, 4, 160)}};
-  b.spec.sun_name = "warren_sun";
-  b.spec.sun_angles = {-50, 30, 0};
+  finish_world(b, "warren", lo, hi, {-50, 30, 0});
 
   tw::ClipMapSpec clip;
   clip.name = bsp;

@@ -82,6 +82,30 @@ inline tw::ImageSpec lightmap(const char* name, std::uint32_t format, std::size_
   return s;
 }
 
+// Closes a generated map's world: one model of every surface so far, from
+// lo to hi (also the world's bounds), flat lightmaps "<name>_lightmap_primary"
+// and "<name>_lightmap_secondary", and the sun "<name>_sun".
+inline void finish_world(WorldBuilder& b, const std::string& name, const Vec3f& lo, const Vec3f& hi,
+                         const Vec3f& sun_angles) {
+  b.spec.models = {{lo, hi, static_cast<std::uint16_t>(b.spec.surfaces.size()), 0}};
+  b.spec.mins = lo;
+  b.spec.maxs = hi;
+  b.spec.lightmaps = {{lightmap((name + "_lightmap_primary").c_str(), 50, 1, 200),
+                       lightmap((name + "_lightmap_secondary").c_str(), 21, 4, 160)}};
+  b.spec.sun_name = name + "_sun";
+  b.spec.sun_angles = sun_angles;
+}
+
+// The four outer walls of a square map whose floor reaches `half` inches
+// from its middle: `thick` thick, from `bottom` to `top`, north, south, east
+// and west; the north and south walls cover the corners.
+inline std::vector<std::pair<Vec3f, Vec3f>> square_walls(float half, float thick, float bottom, float top) {
+  return {{{-half - thick, half, bottom}, {half + thick, half + thick, top}},
+          {{-half - thick, -half - thick, bottom}, {half + thick, -half, top}},
+          {{half, -half, bottom}, {half + thick, half, top}},
+          {{-half - thick, -half, bottom}, {-half, half, top}}};
+}
+
 // A solid box brush of one material, added to the clip map and its one leaf.
 inline void add_solid_brush(tw::ClipMapSpec& clip, std::vector<std::uint16_t>& leaf, const Vec3f& mins,
                             const Vec3f& maxs, std::int16_t material) {
