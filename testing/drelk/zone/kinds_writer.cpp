@@ -60,6 +60,18 @@ std::span<const std::uint8_t> as_bytes(const std::vector<T>& v) {
 }
 std::uint32_t list_word(bool present) { return present ? kInline : kNull; }
 
+// One data block of records, one for each item, made by `record`; returns
+// where the block starts.
+template <class Items, class MakeRecord>
+std::uint32_t write_records(ZoneWriter& w, const Items& items, MakeRecord record, std::uint32_t alignment = 4) {
+  std::vector<std::uint8_t> b;
+  for (const auto& item : items) {
+    const Rec r = record(item);
+    b.insert(b.end(), r.view().begin(), r.view().end());
+  }
+  return w.data(b, alignment);
+}
+
 }  // namespace
 
 std::array<float, 12> coll_tri_planes(const std::array<Vec3f, 3>& c) {
@@ -170,8 +182,7 @@ void write_technique_set(ZoneWriter& w, const TechniqueSetSpec& s) {
     head.u32(l::technique::kName, kInline)
         .u16(l::technique::kPassCount, static_cast<std::uint16_t>(tech->passes.size()));
     w.data(head.view(), 4);
-    std::vector<std::uint8_t> passes;
-    for (const PassSpec& p : tech->passes) {
+    write_records(w, tech->passes, [&](const PassSpec& p) {
       namespace ps = l::pass;
       Rec r(ps::kSize);
       r.u32(ps::kVertexDecl, list_word(p.vertex_decl))
@@ -181,21 +192,18 @@ void write_technique_set(ZoneWriter& w, const TechniqueSetSpec& s) {
           .u8(ps::kArgCounts + 1, p.arg_counts[1])
           .u8(ps::kArgCounts + 2, p.arg_counts[2])
           .u32(ps::kArgs, list_word(!p.args.empty()));
-      passes.insert(passes.end(), r.view().begin(), r.view().end());
-    }
-    w.data(passes, 1);
+      return r;
+    }, 1);
     for (const PassSpec& p : tech->passes) {
       if (p.vertex_decl) w.data(std::vector<std::uint8_t>(l::pass::kVertexDeclSize, 0), 4);
       if (p.vertex_shader) write_shader(w, *p.vertex_shader);
       if (p.pixel_shader) write_shader(w, *p.pixel_shader);
       if (p.args.empty()) continue;
-      std::vector<std::uint8_t> args;
-      for (const ArgSpec& a : p.args) {
+      write_records(w, p.args, [&](const ArgSpec& a) {
         Rec r(l::arg::kSize);
         r.u16(l::arg::kType, a.type).u16(l::arg::kDest, a.dest).u32(l::arg::kValue, a.value);
-        args.insert(args.end(), r.view().begin(), r.view().end());
-      }
-      w.data(args, 4);
+        return r;
+      });
       for (const ArgSpec& a : p.args) {
         if ((a.type == 1 || a.type == 7) && (a.value == kInline || a.value == kInsert)) {
           Rec lit(l::arg::kLiteralSize);
@@ -232,8 +240,7 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
   w.string(s.name);
   write_nested(s.technique_set, [&](const TechniqueSetSpec& t) { write_technique_set(w, t); });
   if (!s.textures_word && !s.textures.empty()) {
-    std::vector<std::uint8_t> table;
-    for (const TextureSpec& t : s.textures) {
+    out.texture_table = write_records(w, s.textures, [&](const TextureSpec& t) {
       namespace tx = l::texture;
       Rec r(tx::kSize);
       std::uint32_t word = t.semantic == 11 ? (t.water ? kInline : kNull) : word_of(t.image);
@@ -243,9 +250,8 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
           .u8(tx::kSamplerState, t.sampler_state)
           .u8(tx::kSemantic, t.semantic)
           .u32(tx::kImage, word);
-      table.insert(table.end(), r.view().begin(), r.view().end());
-    }
-    out.texture_table = w.data(table, 4);
+      return r;
+    });
     for (const TextureSpec& t : s.textures) {
       if (t.semantic == 11) {
         if (!t.water) continue;
@@ -270,8 +276,7 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
     }
   }
   if (!s.constants.empty()) {
-    std::vector<std::uint8_t> consts;
-    for (const ConstantSpec& c : s.constants) {
+    write_records(w, s.constants, [&](const ConstantSpec& c) {
       namespace ct = l::constant;
       Rec r(ct::kSize);
       r.u32(ct::kNameHash, c.name_hash);
@@ -279,18 +284,16 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
       name.resize(std::min<std::size_t>(name.size(), ct::kNameLength));
       r.bytes(ct::kName, name);
       for (int k = 0; k < 4; ++k) r.f32(ct::kLiteral + 4 * k, c.literal[k]);
-      consts.insert(consts.end(), r.view().begin(), r.view().end());
-    }
-    w.data(consts, 16);
+      return r;
+    }, 16);
   }
   if (!s.state_bits.empty()) {
-    std::vector<std::uint8_t> bits;
-    for (auto [a, b] : s.state_bits) {
+    write_records(w, s.state_bits, [&](const auto& item) {
+      auto [a, b] = item;
       Rec r(l::state_bits::kSize);
       r.u32(0, a).u32(4, b);
-      bits.insert(bits.end(), r.view().begin(), r.view().end());
-    }
-    w.data(bits, 4);
+      return r;
+    });
   }
   end_asset(w);
   return out;
@@ -333,27 +336,22 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
   if (!s.parents.empty()) w.data(s.parents, 1);
   if (!s.quats.empty()) w.data(as_bytes(s.quats), 2);
   if (!s.trans.empty()) {
-    std::vector<std::uint8_t> t;
-    for (const Vec3f& v : s.trans) {
+    write_records(w, s.trans, [&](const Vec3f& v) {
       Rec r(l::trans::kSize);
       r.vec3(0, v);
-      t.insert(t.end(), r.view().begin(), r.view().end());
-    }
-    w.data(t, 4);
+      return r;
+    });
   }
   if (!s.base_mats.empty()) {
-    std::vector<std::uint8_t> m;
-    for (const auto& b : s.base_mats) {
+    write_records(w, s.base_mats, [&](const auto& b) {
       Rec r(l::base_mat::kSize);
       for (int k = 0; k < 4; ++k) r.f32(l::base_mat::kQuat + 4 * k, b.quat[k]);
       r.vec3(l::base_mat::kTrans, b.trans);
-      m.insert(m.end(), r.view().begin(), r.view().end());
-    }
-    w.data(m, 4);
+      return r;
+    });
   }
   if (!s.surfaces.empty()) {
-    std::vector<std::uint8_t> recs;
-    for (const SurfaceSpec& surf : s.surfaces) {
+    write_records(w, s.surfaces, [&](const SurfaceSpec& surf) {
       namespace su = l::surface;
       Rec r(su::kSize);
       r.u8(su::kTileMode, surf.tile_mode)
@@ -368,9 +366,8 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
           .u32(su::kRigidListCount, static_cast<std::uint32_t>(surf.rigid_lists.size()))
           .u32(su::kRigidLists, list_word(!surf.rigid_lists.empty()));
       for (int k = 0; k < 4; ++k) r.u16(su::kBlendCounts + 2 * k, static_cast<std::uint16_t>(surf.blend_counts[k]));
-      recs.insert(recs.end(), r.view().begin(), r.view().end());
-    }
-    w.data(recs, 4);
+      return r;
+    });
     for (const SurfaceSpec& surf : s.surfaces) {
       if (!surf.blend_data.empty()) w.data(as_bytes(surf.blend_data), 2);
       if (!surf.vertices.empty()) {
@@ -379,17 +376,15 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
         w.pop_block();
       }
       if (!surf.rigid_lists.empty()) {
-        std::vector<std::uint8_t> lists;
-        for (const auto& l : surf.rigid_lists) {
+        write_records(w, surf.rigid_lists, [&](const auto& l) {
           namespace rl = layout::xmodel::rigid_list;
           Rec r(rl::kSize);
           r.u16(rl::kBoneOffset, l.bone_offset)
               .u16(rl::kVertCount, l.vert_count)
               .u16(rl::kTriOffset, l.tri_offset)
               .u16(rl::kTriCount, l.tri_count);
-          lists.insert(lists.end(), r.view().begin(), r.view().end());
-        }
-        w.data(lists, 4);
+          return r;
+        });
       }
       if (!surf.triangles.empty()) {
         w.push_block(8);
@@ -399,18 +394,15 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
     }
   }
   if (!s.materials.empty()) {
-    std::vector<std::uint8_t> words;
-    for (const auto& m : s.materials) {
+    write_records(w, s.materials, [&](const auto& m) {
       Rec r(4);
       r.u32(0, word_of(m));
-      words.insert(words.end(), r.view().begin(), r.view().end());
-    }
-    w.data(words, 4);
+      return r;
+    });
     for (const auto& m : s.materials) write_nested(m, [&](const MaterialSpec& spec) { write_material(w, spec); });
   }
   if (!s.coll_surfs.empty()) {
-    std::vector<std::uint8_t> recs;
-    for (const CollSurfaceSpec& c : s.coll_surfs) {
+    write_records(w, s.coll_surfs, [&](const CollSurfaceSpec& c) {
       namespace cs = l::coll_surface;
       Rec r(cs::kSize);
       r.u32(cs::kTriangles, list_word(!c.triangles.empty()))
@@ -419,9 +411,8 @@ void write_model(ZoneWriter& w, const ModelSpec& s) {
           .vec3(cs::kMaxs, c.maxs)
           .i32(cs::kContents, c.contents)
           .i32(cs::kSurfaceFlags, c.surface_flags);
-      recs.insert(recs.end(), r.view().begin(), r.view().end());
-    }
-    w.data(recs, 4);
+      return r;
+    });
     for (const CollSurfaceSpec& c : s.coll_surfs)
       if (!c.triangles.empty()) w.data(as_bytes(c.triangles), 4);
   }
@@ -492,8 +483,7 @@ void write_com_world(ZoneWriter& w, std::string_view name, const std::vector<Pri
   begin_asset(w, h);
   w.string(name);
   if (!lights.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const PrimaryLightSpec& p : lights) {
+    write_records(w, lights, [&](const PrimaryLightSpec& p) {
       Rec r(ll::kSize);
       r.u8(ll::kType, p.type)
           .vec3(ll::kColor, p.color)
@@ -503,9 +493,8 @@ void write_com_world(ZoneWriter& w, std::string_view name, const std::vector<Pri
           .f32(ll::kCosHalfFovOuter, p.cos_half_fov_outer)
           .f32(ll::kCosHalfFovInner, p.cos_half_fov_inner)
           .u32(ll::kDefName, kNull);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   end_asset(w);
 }
@@ -543,100 +532,83 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
   w.string(s.name);
   std::uint32_t planes_at = 0;
   if (!s.planes.empty() && !s.planes_null) {
-    std::vector<std::uint8_t> b;
-    for (const auto& p : s.planes) {
+    planes_at = write_records(w, s.planes, [&](const auto& p) {
       Rec r(l::plane::kSize);
       r.vec3(l::plane::kNormal, p.normal).f32(l::plane::kDist, p.dist);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    planes_at = w.data(b, 4);
+      return r;
+    });
   }
   if (!s.static_models.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& m : s.static_models) {
+    write_records(w, s.static_models, [&](const auto& m) {
       namespace sm = l::static_model;
       Rec r(sm::kSize);
       r.u32(sm::kModel, kInline).vec3(sm::kOrigin, m.origin).vec3(sm::kAbsMins, m.abs_mins).vec3(sm::kAbsMaxs, m.abs_maxs);
       for (int k = 0; k < 9; ++k) r.f32(sm::kInvScaledAxis + 4 * k, m.inv_scaled_axis[k]);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (const auto& m : s.static_models) write_model(w, m.model);
   }
   if (!s.materials.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& m : s.materials) {
+    write_records(w, s.materials, [&](const auto& m) {
       namespace cm = l::material;
       Rec r(cm::kSize);
       std::vector<std::uint8_t> name(m.name.begin(), m.name.end());
       name.resize(std::min<std::size_t>(name.size(), cm::kNameLength));
       r.bytes(cm::kName, name).i32(cm::kSurfaceFlags, m.surface_flags).i32(cm::kContentFlags, m.content_flags);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   std::uint32_t sides_at = 0;
   if (!s.sides.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& side : s.sides) {
+    sides_at = write_records(w, s.sides, [&](const auto& side) {
       Rec r(l::side::kSize);
       r.u32(l::side::kPlane, side.plane_word ? *side.plane_word : ref(planes_at + l::plane::kSize * side.plane))
           .u32(l::side::kMaterial, side.material);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    sides_at = w.data(b, 4);
+      return r;
+    });
   }
   if (!s.leaf_brush_nodes.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& n : s.leaf_brush_nodes) {
+    write_records(w, s.leaf_brush_nodes, [&](const auto& n) {
       namespace lbn = l::leaf_brush_node;
       Rec r(lbn::kSize);
       r.u16(lbn::kLeafBrushCount, static_cast<std::uint16_t>(n.brushes.size()))
           .u32(lbn::kBrushes, list_word(!n.brushes.empty()));
       r.u16(lbn::kChildren, n.children[0]).u16(lbn::kChildren + 2, n.children[1]);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (const auto& n : s.leaf_brush_nodes)
       if (!n.brushes.empty()) w.data(as_bytes(n.brushes), 2);
   }
   if (!s.verts.empty()) w.data(as_bytes(s.verts), 4);
   if (!s.tri_indices.empty()) w.data(as_bytes(s.tri_indices), 2);
   if (!s.partitions.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& p : s.partitions) {
+    write_records(w, s.partitions, [&](const auto& p) {
       namespace pt = l::partition;
       Rec r(pt::kSize);
       r.u8(pt::kTriCount, p.tri_count).i32(pt::kFirstTri, p.first_tri);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   if (!s.aabb_trees.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& n : s.aabb_trees) {
+    write_records(w, s.aabb_trees, [&](const auto& n) {
       namespace at = l::aabb_tree;
       Rec r(at::kSize);
       r.vec3(at::kOrigin, n.origin).vec3(at::kHalfSize, n.half_size).u16(at::kMaterialIndex, n.material_index)
           .u16(at::kChildCount, n.child_count).i32(at::kChildren, n.first_child_or_partition);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   if (!s.submodels.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& m : s.submodels) {
+    write_records(w, s.submodels, [&](const auto& m) {
       namespace sm = l::sub_model;
       Rec r(sm::kSize);
       r.vec3(sm::kMins, m.mins).vec3(sm::kMaxs, m.maxs).f32(sm::kRadius, m.radius).i32(sm::kLeafBrushNode, m.leaf_brush_node)
           .u16(sm::kFirstAabb, m.first_aabb).u16(sm::kAabbCount, m.aabb_count);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   if (!s.brushes.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& br : s.brushes) {
+    write_records(w, s.brushes, [&](const auto& br) {
       namespace bb = l::brush;
       Rec r(bb::kSize);
       std::uint32_t word =
@@ -648,22 +620,19 @@ ClipMapWritten write_clip_map(ZoneWriter& w, const ClipMapSpec& s) {
           .u32(bb::kSides, word);
       for (int k = 0; k < 6; ++k)
         r.u16(bb::kAxialMaterials + 2 * k, static_cast<std::uint16_t>(br.axial_materials[k]));
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, l::brush::kAlignment);
+      return r;
+    }, l::brush::kAlignment);
   }
   if (s.map_ents) write_map_ents(w, s.map_ents->first, s.map_ents->second);
   if (!s.dyn_entities.empty()) {
     namespace de = l::dyn_entity;
-    std::vector<std::uint8_t> b;
-    for (const DynEntitySpec& d : s.dyn_entities) {
+    write_records(w, s.dyn_entities, [&](const DynEntitySpec& d) {
       Rec r(de::kSize);
       r.u32(de::kType, d.type).vec3(de::kOrigin, d.origin).i32(de::kHealth, d.health);
       for (int k = 0; k < 4; ++k) r.f32(de::kQuat + 4 * k, d.quat[k]);
       r.u32(de::kModel, d.model ? kInline : kNull).u32(de::kPhysPreset, d.phys_preset ? kInline : kNull);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (const DynEntitySpec& d : s.dyn_entities) {
       if (d.model) write_model(w, *d.model);
       if (d.phys_preset) write_phys_preset(w, *d.phys_preset);
@@ -745,13 +714,12 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
   if (!s.indices.empty()) w.data(as_bytes(s.indices), 2);
   if (s.sky_image) write_image(w, *s.sky_image);
   if (!s.probes.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& [image, origin] : s.probes) {
+    write_records(w, s.probes, [&](const auto& item) {
+      const auto& [image, origin] = item;
       Rec r(l::probe::kSize);
       r.vec3(l::probe::kOrigin, origin).u32(l::probe::kImage, kInline);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (const auto& [image, origin] : s.probes) write_image(w, image);
   }
   if (!s.portal_cell_words.empty()) {
@@ -759,46 +727,39 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
     Rec cell(l::cell::kSize);
     cell.i32(l::cell::kPortalCount, static_cast<std::int32_t>(s.portal_cell_words.size())).u32(l::cell::kPortals, kInline);
     w.data(cell.view(), 4);
-    std::vector<std::uint8_t> b;
-    for (std::uint32_t word : s.portal_cell_words) {
+    write_records(w, s.portal_cell_words, [&](std::uint32_t word) {
       Rec r(pt::kSize);
       r.u32(pt::kCell, word).u32(pt::kVertices, kInline).u8(pt::kVertexCount, 1);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (std::size_t i = 0; i < s.portal_cell_words.size(); ++i) w.data(std::vector<std::uint8_t>(pt::kVertexSize, 0), 4);
   }
   if (!s.cells.empty()) {
     namespace pt = l::portal;
-    std::vector<std::uint8_t> b;
-    for (const auto& c : s.cells) {
+    const std::uint32_t cells_at = write_records(w, s.cells, [&](const auto& c) {
       Rec cell(l::cell::kSize);
       cell.vec3(l::cell::kMins, c.mins).vec3(l::cell::kMaxs, c.maxs);
       if (!c.portals.empty())
         cell.i32(l::cell::kPortalCount, static_cast<std::int32_t>(c.portals.size())).u32(l::cell::kPortals, kInline);
-      b.insert(b.end(), cell.view().begin(), cell.view().end());
-    }
-    const std::uint32_t cells_at = w.data(b, 4);
+      return cell;
+    });
     for (const auto& c : s.cells) {
       if (c.portals.empty()) continue;
-      std::vector<std::uint8_t> records;
-      for (const auto& [to, points] : c.portals) {
+      write_records(w, c.portals, [&](const auto& item) {
+        const auto& [to, points] = item;
         Rec r(pt::kSize);
         r.u32(pt::kCell, ref(cells_at + to * std::uint32_t(l::cell::kSize)))
             .u32(pt::kVertices, points.empty() ? 0u : kInline)
             .u8(pt::kVertexCount, static_cast<std::uint8_t>(points.size()));
-        records.insert(records.end(), r.view().begin(), r.view().end());
-      }
-      w.data(records, 4);
+        return r;
+      });
       for (const auto& [to, points] : c.portals) {
         if (points.empty()) continue;
-        std::vector<std::uint8_t> v;
-        for (const Vec3f& p : points) {
+        write_records(w, points, [&](const Vec3f& p) {
           Rec r(pt::kVertexSize);
           r.vec3(0, p);
-          v.insert(v.end(), r.view().begin(), r.view().end());
-        }
-        w.data(v, 4);
+          return r;
+        });
       }
     }
   }
@@ -818,31 +779,26 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
     if (!g.colors.empty()) w.data(as_bytes(g.colors), 4);
   }
   if (!s.models.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& m : s.models) {
+    write_records(w, s.models, [&](const auto& m) {
       namespace md = l::model;
       Rec r(md::kSize);
       r.vec3(md::kMins, m.mins).vec3(md::kMaxs, m.maxs).u16(md::kSurfaceCount, m.surface_count).u16(md::kFirstSurface, m.first_surface);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   // Every material is written into the material memory; surfaces name its slots.
   std::uint32_t memory_at = 0;
   if (!s.materials.empty()) {
-    std::vector<std::uint8_t> b;
-    for (std::size_t i = 0; i < s.materials.size(); ++i) {
+    memory_at = write_records(w, s.materials, [&](const MaterialSpec&) {
       Rec r(l::material_memory::kSize);
       r.u32(l::material_memory::kMaterial, kInline);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    memory_at = w.data(b, 4);
+      return r;
+    });
     for (const MaterialSpec& m : s.materials) write_material(w, m);
   }
   if (!s.vertices.empty()) w.data(as_bytes(s.vertices), 4);
   if (!s.surfaces.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& surf : s.surfaces) {
+    write_records(w, s.surfaces, [&](const auto& surf) {
       namespace su = l::surface;
       Rec r(su::kSize);
       const std::uint32_t word =
@@ -860,21 +816,19 @@ void write_world(ZoneWriter& w, const WorldSpec& s) {
           .u8(su::kFlags, surf.flags)
           .vec3(su::kMins, surf.mins)
           .vec3(su::kMaxs, surf.maxs);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
   }
   if (!s.static_models.empty()) {
-    std::vector<std::uint8_t> b;
-    for (const auto& [model, origin] : s.static_models) {
+    write_records(w, s.static_models, [&](const auto& item) {
+      const auto& [model, origin] = item;
       namespace sd = l::static_model_draw;
       Rec r(sd::kSize);
       r.f32(sd::kCullDist, 10000.0f).vec3(sd::kOrigin, origin);
       for (int k = 0; k < 3; ++k) r.f32(sd::kAxis + 16 * k, 1);  // the axes' diagonal
       r.f32(sd::kScale, 1).u32(sd::kModel, kInline);
-      b.insert(b.end(), r.view().begin(), r.view().end());
-    }
-    w.data(b, 4);
+      return r;
+    });
     for (const auto& [model, origin] : s.static_models) write_model(w, model);
   }
   end_asset(w);
