@@ -41,13 +41,6 @@ bool mate_within(std::span<const glm::vec3> mates, glm::vec3 p, float r) {
   return false;
 }
 
-void set_destination(Bot& bot, glm::vec3 p) {
-  if (bot.destination && glm::distance(*bot.destination, p) < 1.2192f) return;
-  bot.destination = p;
-  bot.route.clear();
-  bot.route_cursor = 0;
-}
-
 // ---- fight plans ------------------------------------------------------------
 
 void open_engagement(Bot& bot, eng::Entity target, const ThreatMemory& t, const BotView& v, bool engage,

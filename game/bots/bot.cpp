@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 namespace bots {
 
@@ -113,6 +114,13 @@ void bot_respawn_reset(Bot& bot, glm::vec3 feet, float now) {
   }
   bot.spawn_pos = feet;
   bot.spawn_pos_at = now;
+}
+
+void set_destination(Bot& bot, glm::vec3 p) {
+  if (bot.destination && glm::distance(*bot.destination, p) < 1.2192f) return;
+  bot.destination = p;
+  bot.route.clear();
+  bot.route_cursor = 0;
 }
 
 }  // namespace bots

@@ -456,4 +456,8 @@ void bot_respawn_reset(Bot& bot, glm::vec3 feet, float now);
 // b is Hold or Post.
 void bot_switch_behaviour(Bot& bot, Behaviour b, float now);
 
+// Sends the bot to p on a fresh route, unless it already heads for a point
+// within 48 in of p (then its route stands).
+void set_destination(Bot& bot, glm::vec3 p);
+
 }  // namespace bots

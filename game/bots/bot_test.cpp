@@ -92,6 +92,28 @@ TEST(BotState, SwitchKeepsHoldPlanOnlyForHoldAndPost) {
   EXPECT_EQ(same.route.size(), 1u);
 }
 
+TEST(BotState, NewDestinationRestartsTheRouteUnlessItIsTheSameSpot) {
+  struct Case {
+    const char* what;
+    std::optional<glm::vec3> had;
+    glm::vec3 to;
+    bool new_route;
+  } cases[] = {{"no destination yet", std::nullopt, {0, 0, 0}, true},
+               {"47 in from the old one", glm::vec3(0), {1.19f, 0, 0}, false},
+               {"48 in from the old one", glm::vec3(0), {1.2192f, 0, 0}, true},
+               {"across the map", glm::vec3(0), {0, 0, 30}, true}};
+  for (const auto& c : cases) {
+    Bot b;
+    b.destination = c.had;
+    b.route = {4, 5};
+    b.route_cursor = 1;
+    set_destination(b, c.to);
+    EXPECT_EQ(*b.destination, c.new_route ? c.to : *c.had) << c.what;
+    EXPECT_EQ(b.route.empty(), c.new_route) << c.what;
+    EXPECT_EQ(b.route_cursor, c.new_route ? 0u : 1u) << c.what;
+  }
+}
+
 TEST(BotDraws, AimProfileEndsAndJitter) {
   BotRng rng(7);
   for (float skill : {-1.0f, 1.0f, 2.0f}) {

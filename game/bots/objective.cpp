@@ -86,13 +86,6 @@ glm::vec3 spread_against(const nav::NavGraph* graph, glm::vec3 p, std::span<cons
   return best.value_or(p);
 }
 
-void set_destination(Bot& bot, glm::vec3 p) {
-  if (bot.destination && glm::distance(*bot.destination, p) < 1.2192f) return;
-  bot.destination = p;
-  bot.route.clear();
-  bot.route_cursor = 0;
-}
-
 std::size_t draw_below(BotRng& rng, std::size_t n) {
   return n ? std::size_t((std::uint64_t(rng.next_u32()) * n) >> 32) : 0;
 }
