@@ -92,7 +92,8 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // shading on top of the engine's standard material: lightmaps stored as two
 // stacked halves with the light direction in Harnak's slope encoding, its
 // normal and specular maps, the primary lamp light, the live sun, probe
-// reflections with probe normalisation, detail maps, the material-class
+// reflections with probe normalisation and box projection (and a view of the
+// reflection alone), detail maps, the material-class
 // layer, view-angle and distance falloff, the light roll-off of an 8-bit
 // target, its animated water, relief mapping from height maps, and the
 // weather's snow cover and wet surfaces. Harnak
@@ -332,6 +333,26 @@ float wet_surface(vec3 p, vec3 ng, inout StandardInput s, uint mode) {
 // The probes' brightness against the sky while the weather tags the mesh.
 float weather_reflection() { return weather_tagged() ? float(v_mesh_tag >> 24) / 255.0 : 1.0; }
 
+// Box projection of the probe: for a point inside the probe's fitted box
+// (grown by 0.25 m), the probe is looked up towards where the reflected ray
+// r leaves the box, seen from the probe's capture point, turning back to r
+// itself as the surface roughens. Without a box, or outside it, r.
+vec3 probe_box_direction(vec3 p, vec3 r, float roughness) {
+  if (world.probe_box_min.w <= 0.5) return r;
+  vec3 lo = world.probe_box_min.xyz, hi = world.probe_box_max.xyz;
+  if (any(lessThan(p, lo - 0.25)) || any(greaterThan(p, hi + 0.25))) return r;
+  // Per axis the distance to the face the ray heads for; an axis the ray
+  // barely moves along never ends it.
+  bvec3 flat_axis = lessThan(abs(r), vec3(0.00001));
+  vec3 exit = (mix(lo, hi, greaterThan(r, vec3(0.0))) - p) / mix(r, vec3(1.0), flat_axis);
+  exit = mix(exit, vec3(3.0e38), flat_axis);
+  float t = max(min(exit.x, min(exit.y, exit.z)), 0.0);
+  vec3 from_probe = p + r * t - world.probe_center.xyz;
+  if (dot(from_probe, from_probe) < 1e-12) return r;
+  vec3 d = mix(normalize(from_probe), r, clamp(1.5 * roughness * roughness, 0.0, 1.0));
+  return dot(d, d) < 1e-12 ? r : normalize(d);
+}
+
 void main() {
   vec2 uv = v_uv0;
   vec3 p = v_world_position;
@@ -451,6 +472,7 @@ void main() {
   if (lightmapped) baked_occluded *= lamp_shade(p, geo_n);
 
   vec3 color;
+  vec3 reflection = vec3(0.0);  // what the probe adds, alone in the debug view
   if (s.unlit) {
     color = base.rgb;
   } else {
@@ -465,7 +487,7 @@ void main() {
     if (world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0)) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
-      vec4 pr = textureLod(world_probe, harnak_dir(r), probe_mip);
+      vec4 pr = textureLod(world_probe, harnak_dir(probe_box_direction(p, r, s.surface.roughness)), probe_mip);
       vec3 radiance = pow(max(pr.rgb * pr.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
       if (world.probe_norm.y > 0.5) {
         vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
@@ -478,14 +500,20 @@ void main() {
       }
       radiance *= weather_reflection();
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
-      color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+      reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+      color += reflection;
     } else if (world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0)) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
       vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0 * weather_reflection();
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
-      color += radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+      reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
+      color += reflection;
     }
+  }
+  if (world.probe_box_max.w > 0.5) {
+    out_color = standard_output(s, vec4(reflection, base.a));
+    return;
   }
 
   if (world.falloff_parms.z != 0.0) {
