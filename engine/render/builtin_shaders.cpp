@@ -126,14 +126,11 @@ mat4 skin_matrix(uint first, uvec4 joints, vec4 weights) {
 }
 )glsl";
 
-constexpr const char* kMeshVert = R"glsl(// Standard mesh vertex stage: reproduces the engine's default mesh transform
-// (local to world by the mesh's global transform, normals by its inverse
-// transpose; skinned meshes by their blended joint matrices) and passes both
-// UV sets and the vertex colour on.
-#version 460
-#define MESH_VERTEX_STAGE
-#include "embedded://eng/render/view.glsl"
-#include "embedded://eng/render/mesh_io.glsl"
+constexpr const char* kVertexInput = R"glsl(
+// Vertex stages' inputs: reproduces the renderer's vertex layout (position,
+// normal, tangent with the bitangent's sign in w, two UV sets, colour, and the
+// joints and weights of skinned meshes; every attribute is bound for every mesh
+// draw) and the standard placement of a vertex.
 #include "embedded://eng/render/skin.glsl"
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -143,15 +140,40 @@ layout(location = 4) in vec2 a_uv1;
 layout(location = 5) in vec4 a_color;
 layout(location = 6) in uvec4 a_joints;
 layout(location = 7) in vec4 a_weights;
+
+// Local to world by the draw's transform, normals by its inverse-transpose
+// (columns in normal_matrix); a skinned mesh by its blended joint matrices,
+// which are rotations with uniform scale, so their own 3x3 part turns normals.
+struct MeshPlacement {
+  mat4 world_from_local;
+  mat3 normal_matrix;
+};
+MeshPlacement mesh_placement(mat4 world_from_local, vec4 normal_matrix[3], uvec4 skin) {
+  MeshPlacement m;
+  m.world_from_local = world_from_local;
+  m.normal_matrix = mat3(normal_matrix[0].xyz, normal_matrix[1].xyz, normal_matrix[2].xyz);
+  if (skin.y > 0u) {
+    m.world_from_local = skin_matrix(skin.x, a_joints, a_weights);
+    m.normal_matrix = mat3(m.world_from_local);
+  }
+  return m;
+}
+)glsl";
+
+constexpr const char* kMeshVert = R"glsl(// Standard mesh vertex stage: reproduces the engine's default mesh transform
+// (local to world by the mesh's global transform, normals by its inverse
+// transpose; skinned meshes by their blended joint matrices) and passes both
+// UV sets and the vertex colour on.
+#version 460
+#define MESH_VERTEX_STAGE
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/vertex_input.glsl"
 void main() {
   MeshInstance inst = mesh_instances[mesh_instance_indices[gl_InstanceIndex]];
-  mat4 model = inst.world_from_local;
-  mat3 nm = mat3(inst.normal_matrix[0].xyz, inst.normal_matrix[1].xyz, inst.normal_matrix[2].xyz);
-  if (inst.skin.y > 0u) {
-    // Joint transforms are rotations with uniform scale: their own 3x3 part turns normals.
-    model = skin_matrix(inst.skin.x, a_joints, a_weights);
-    nm = mat3(model);
-  }
+  MeshPlacement place = mesh_placement(inst.world_from_local, inst.normal_matrix, inst.skin);
+  mat4 model = place.world_from_local;
+  mat3 nm = place.normal_matrix;
   vec4 world = model * vec4(a_position, 1.0);
   v_world_position = world.xyz;
   v_world_normal = normalize(nm * a_normal);
@@ -778,6 +800,7 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/view.glsl", kView},
       {"embedded://eng/render/mesh_io.glsl", kMeshIo},
       {"embedded://eng/render/skin.glsl", kSkin},
+      {"embedded://eng/render/vertex_input.glsl", kVertexInput},
       {"embedded://eng/render/mesh.vert", kMeshVert},
       {"embedded://eng/render/fog.glsl", kFog},
       {"embedded://eng/render/fog_apply.glsl", kFogApply},

@@ -11,11 +11,7 @@ std::string_view fx_vertex_source() {
 #define MESH_VERTEX_STAGE
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
-layout(location = 0) in vec3 a_position;
-layout(location = 2) in vec4 a_tangent;
-layout(location = 3) in vec2 a_uv0;
-layout(location = 4) in vec2 a_uv1;
-layout(location = 5) in vec4 a_color;
+#include "embedded://eng/render/vertex_input.glsl"
 void main() {
   vec4 world = mesh.world_from_local * vec4(a_position, 1.0);
   v_world_position = world.xyz;

@@ -12,25 +12,14 @@ std::string_view wet_gun_vertex_source() {
 #define MESH_VERTEX_STAGE
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
-#include "embedded://eng/render/skin.glsl"
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_tangent;
-layout(location = 3) in vec2 a_uv0;
-layout(location = 4) in vec2 a_uv1;
-layout(location = 5) in vec4 a_color;
-layout(location = 6) in uvec4 a_joints;
-layout(location = 7) in vec4 a_weights;
+#include "embedded://eng/render/vertex_input.glsl"
 layout(location = 9) out vec3 v_model_position;
 layout(location = 10) out vec3 v_model_normal;
 layout(location = 11) out vec3 v_model_down;
 void main() {
-  mat4 model = mesh.world_from_local;
-  mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
-  if (mesh.skin.y > 0u) {
-    model = skin_matrix(mesh.skin.x, a_joints, a_weights);
-    nm = mat3(model);
-  }
+  MeshPlacement place = mesh_placement(mesh.world_from_local, mesh.normal_matrix, mesh.skin);
+  mat4 model = place.world_from_local;
+  mat3 nm = place.normal_matrix;
   vec4 world = model * vec4(a_position, 1.0);
   v_world_position = world.xyz;
   v_world_normal = normalize(nm * a_normal);

@@ -451,16 +451,12 @@ std::string_view modern_water_vertex_source() {
 #define MESH_VERTEX_STAGE
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/vertex_input.glsl"
 #include "embedded://nimbra/modern_water_waves.glsl"
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_tangent;
-layout(location = 3) in vec2 a_uv0;
-layout(location = 4) in vec2 a_uv1;
-layout(location = 5) in vec4 a_color;
 void main() {
-  mat4 model = mesh.world_from_local;
-  mat3 nm = mat3(mesh.normal_matrix[0].xyz, mesh.normal_matrix[1].xyz, mesh.normal_matrix[2].xyz);
+  MeshPlacement place = mesh_placement(mesh.world_from_local, mesh.normal_matrix, mesh.skin);
+  mat4 model = place.world_from_local;
+  mat3 nm = place.normal_matrix;
   vec4 world = model * vec4(a_position, 1.0);
   vec4 previous_world = world;
   vec2 base = world.xz;
