@@ -3,6 +3,8 @@
 // sky's colour.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/offscreen_app_test_support.hpp"
@@ -13,24 +15,41 @@ namespace {
 
 constexpr std::uint32_t kSize = 64;
 
-TEST(OceanRender, DarkBodyBelowBrightSkyTowardTheHorizon) {
+// An ocean 100 m across with the given sky cube (faces +x, -x, +y, -y, +z,
+// -z), drawn from 6 m above it looking along -z toward the horizon.
+class OceanRender : public ::testing::Test {
+ protected:
   eng::render::test::OffscreenApp scene{kSize, kSize};
-  auto& w = scene.world();
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(kOceanVertexShader), std::string(ocean_vertex_shader_source()));
-  assets.add_shader(std::string(kOceanShader), std::string(ocean_shader_source()));
-  auto& images = w.resource_mut<eng::Assets<eng::Image>>();
-  const glm::u8vec4 sky{200, 210, 230, 255};
-  const std::array<glm::u8vec4, 6> faces = {sky, sky, sky, sky, sky, sky};
-  const auto cube = images.add(eng::Image::solid_cube(4, faces));
-  const auto hull = images.add(hull_image(std::nullopt));
   OceanBlock block;
-  block.misc = {0, 0, 1, 0};  // calm rain, rest 0, sky brightness 1, no hull map
-  const auto material = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(ocean_material(block, cube, hull));
-  const auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(build_ocean_mesh({{-50, -50}, {50, 50}}, 0));
-  w.spawn(Ocean{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material}, eng::NotShadowCaster{}, eng::Transform{});
-  scene.clear = {1, 0, 1, 1};
-  scene.camera_at(eng::Transform::from_xyz(0, 6, 0).looking_at({0, 0, -40}), eng::Exposure::from_multiplier(1.0f));
+
+  void open_sea(const std::array<glm::u8vec4, 6>& faces, glm::vec4 clear) {
+    auto& w = scene.world();
+    scene.add_shader(std::string(kOceanVertexShader), std::string(ocean_vertex_shader_source()));
+    scene.add_shader(std::string(kOceanShader), std::string(ocean_shader_source()));
+    auto& images = w.resource_mut<eng::Assets<eng::Image>>();
+    cube_ = images.add(eng::Image::solid_cube(4, faces));
+    hull_ = images.add(hull_image(std::nullopt));
+    block.misc = {0, 0, 1, 0};  // calm rain, rest 0, sky brightness 1, no hull map
+    material_ = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(ocean_material(block, cube_, hull_));
+    const auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(build_ocean_mesh({{-50, -50}, {50, 50}}, 0));
+    w.spawn(Ocean{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material_}, eng::NotShadowCaster{}, eng::Transform{});
+    scene.clear = clear;
+    scene.camera_at(eng::Transform::from_xyz(0, 6, 0).looking_at({0, 0, -40}), eng::Exposure::from_multiplier(1.0f));
+  }
+  // The material again from `block`.
+  void rebuild_material() {
+    *scene.world().resource_mut<eng::Assets<eng::CustomMaterial>>().get_mut(material_) =
+        ocean_material(block, cube_, hull_);
+  }
+
+ private:
+  eng::Handle<eng::Image> cube_, hull_;
+  eng::Handle<eng::CustomMaterial> material_;
+};
+
+TEST_F(OceanRender, DarkBodyBelowBrightSkyTowardTheHorizon) {
+  const glm::u8vec4 sky{200, 210, 230, 255};
+  open_sea({sky, sky, sky, sky, sky, sky}, {1, 0, 1, 1});
   const auto img = scene.frame(3);
   ASSERT_TRUE(img);
   const glm::ivec3 below = scene.rgb(*img, kSize / 2, kSize - 2), far = scene.rgb(*img, kSize / 2, kSize / 2 + 1);
@@ -43,26 +62,11 @@ TEST(OceanRender, DarkBodyBelowBrightSkyTowardTheHorizon) {
 
 // The sea takes the sky turned by the sky box's rotation: toward the
 // horizon it shows the face the turned view direction meets.
-TEST(OceanRender, TurnedSkyShowsTheOtherSide) {
-  eng::render::test::OffscreenApp scene{kSize, kSize};
-  auto& w = scene.world();
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(kOceanVertexShader), std::string(ocean_vertex_shader_source()));
-  assets.add_shader(std::string(kOceanShader), std::string(ocean_shader_source()));
-  auto& images = w.resource_mut<eng::Assets<eng::Image>>();
+TEST_F(OceanRender, TurnedSkyShowsTheOtherSide) {
   // +x, -x, +y, -y, +z, -z: the view looks along -z (blue); +z is red, -x green.
   const glm::u8vec4 grey{60, 60, 60, 255};
-  const std::array<glm::u8vec4, 6> faces = {grey, glm::u8vec4{0, 230, 0, 255}, grey, grey, glm::u8vec4{230, 0, 0, 255},
-                                            glm::u8vec4{0, 0, 230, 255}};
-  const auto cube = images.add(eng::Image::solid_cube(4, faces));
-  const auto hull = images.add(hull_image(std::nullopt));
-  const auto mesh = w.resource_mut<eng::Assets<eng::Mesh>>().add(build_ocean_mesh({{-50, -50}, {50, 50}}, 0));
-  OceanBlock block;
-  block.misc = {0, 0, 1, 0};
-  const auto material = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(ocean_material(block, cube, hull));
-  w.spawn(Ocean{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material}, eng::NotShadowCaster{}, eng::Transform{});
-  scene.clear = {0, 0, 0, 1};
-  scene.camera_at(eng::Transform::from_xyz(0, 6, 0).looking_at({0, 0, -40}), eng::Exposure::from_multiplier(1.0f));
+  open_sea({grey, glm::u8vec4{0, 230, 0, 255}, grey, grey, glm::u8vec4{230, 0, 0, 255}, glm::u8vec4{0, 0, 230, 255}},
+           {0, 0, 0, 1});
   struct Case {
     const char* what;
     glm::quat turn;
@@ -75,7 +79,7 @@ TEST(OceanRender, TurnedSkyShowsTheOtherSide) {
   };
   for (const Case& c : cases) {
     block.sky_rotation = {c.turn.x, c.turn.y, c.turn.z, c.turn.w};
-    *w.resource_mut<eng::Assets<eng::CustomMaterial>>().get_mut(material) = ocean_material(block, cube, hull);
+    rebuild_material();
     const auto img = scene.frame(2);
     ASSERT_TRUE(img);
     const glm::ivec3 far = scene.rgb(*img, kSize / 2, kSize / 2 + 1);
