@@ -31,6 +31,7 @@ for attempt in 1 2 3; do
     sed -n '/helicopter: vehicle_/,$p' tarnwick.log | grep -E "tarnwick::bots: bot .* hp [0-9]+ " |
       grep -Eq " hp ([1-9][0-9]{0,2}|[1-4][0-9]{3}) " || fail "the helicopter never hit the bot"
     grep -qF "fxdump muzzleflashes/cobra_20mm_flash_mp[0]" tarnwick.log || fail "the cannon's flash never played"
+    grep -Eq "streak test: heli_firing at [0-9]+\.[0-9] s$" tarnwick.log || fail "no mark when the cannon first fired"
     grep -Eq "helicopter: shot down by .+$" tarnwick.log || fail "the rocket hits did not shoot the helicopter down"
     grep -qF "helicopter: exploded" tarnwick.log || fail "the crash did not end in the explosion"
     for e in $effects; do

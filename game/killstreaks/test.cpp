@@ -384,6 +384,14 @@ void streak_test_driver(eng::World& world) {
       break;
     }
   }
+  // The pending helicopter mark, in the first frame a helicopter's cannon fires.
+  if (h.heli_mark)
+    for (auto [e, heli] : world.query<const helicopter::Helicopter>())
+      if (heli.cannon.kind == helicopter::Cannon::Kind::Firing) {
+        take_mark(world, *h.heli_mark, t);
+        h.heli_mark.reset();
+        break;
+      }
   // The sentry's dummy is held at its spot; the walk past the sentry.
   if (h.sentry_dummy && world.is_alive(*h.sentry_dummy)) {
     if (now_secs(world) < h.dummy_hold_until) {
