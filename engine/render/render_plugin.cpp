@@ -1176,6 +1176,7 @@ void render_frame(World& world) {
   frame.ambient_color = extracted.frame.ambient_color;
   frame.ambient_brightness = extracted.frame.ambient_brightness;
   frame.delta_seconds = extracted.frame.delta_seconds;
+  frame.elapsed_seconds = extracted.frame.elapsed_seconds;  // the materials' clock
   frame.fog_volumes = extracted.frame.fog_volumes;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
     render::CameraView c = extracted.frame.cameras[i];

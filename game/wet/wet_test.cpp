@@ -1,5 +1,6 @@
 #include "game/wet/wet.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/hq/current_map.hpp"
@@ -191,6 +193,56 @@ TEST(WetRender, WetDarkensAndSnowWhitensUpwardFaces) {
   EXPECT_GT(shade(true, false, snow_tag), floor_dry + 30.0) << "snow whitens the floor";
   const double wall_dry = shade(false, false, dry_tag);
   EXPECT_NEAR(shade(false, false, snow_tag), wall_dry, 1.0) << "snow does not lie on a wall";
+}
+
+// Ripples run on the view's clock: a rained-on floor under a low sun
+// changes from one frame to the next; a floor that is wet without rain,
+// like the dry one, holds still.
+TEST(WetRender, RipplesMoveWithTheClock) {
+  constexpr std::uint32_t kW = 64, kH = 64;
+  eng::render::test::OffscreenApp off(kW, kH);
+  off.app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  eng::World& w = off.world();
+  auto& assets = w.resource_mut<eng::RenderAssets>();
+  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
+  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
+                    std::string(showcase_shadows::shadows_shader_source()));
+  assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
+  assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
+  w.insert_resource(eng::AmbientLight{{1, 1, 1}, 0.3f});
+  eng::DirectionalLight sun;
+  sun.illuminance = 8.0f;  // with exposure 1, well below white
+  // Low, so that the ripples' slopes change the light a floor gets.
+  w.spawn(sun, eng::Transform{}.looking_at({1.0f, -0.6f, 0.0f}));
+  off.camera_at(eng::Transform::from_xyz(0, 3, 0).with_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
+                eng::Exposure::from_multiplier(1.0f));
+  eng::StandardMaterial grey;
+  grey.base_color = {0.4f, 0.4f, 0.4f, 1};
+  grey.perceptual_roughness = 0.8f;
+  world::WorldLighting lighting;
+  lighting.wet_map = w.resource_mut<eng::Assets<eng::Image>>().add(wet_map_image());
+  const auto mat = w.resource_mut<eng::Assets<world::WorldMaterial>>().add(world::make_world_material(grey, lighting));
+  auto quad = w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6));
+  const eng::Entity floor = w.spawn(eng::Mesh3d{quad}, eng::ExtendedMaterial3d{mat},
+                                    eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
+  // Pixels that change between two frames a tenth of a second apart.
+  auto moving = [&](std::uint32_t tag) {
+    w.insert(floor, eng::MeshTag{tag});
+    auto before = off.frame(3), after = off.frame(1);
+    if (!before || !after) return -1;
+    int changed = 0;
+    for (std::uint32_t y = 0; y < kH; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(int(off.pixel(*before, x, y)[c]) - int(off.pixel(*after, x, y)[c])) > 2) {
+            ++changed;
+            break;
+          }
+    return changed;
+  };
+  EXPECT_GT(moving(pack_weather_tag(1, 1, 0, 1)), 40) << "rain ripples move";
+  EXPECT_EQ(moving(pack_weather_tag(1, 0, 0, 1)), 0) << "no rain, no ripples";
+  EXPECT_EQ(moving(pack_weather_tag(0, 0, 0, 1)), 0) << "dry";
 }
 
 }  // namespace

@@ -293,13 +293,13 @@ void snow_surface(vec3 p, vec3 ng, inout StandardInput s, bool masked) {
 }
 // Rain on the surface: darker where it soaks in, puddles on the flat,
 // streaks down walls, a glossy film; returns the film's amount (0 dry).
-// The renderer gives its materials no clock, so ripples and streaks stand still.
+// Ripples and streaks move with the view's clock.
 float wet_surface(vec3 p, vec3 ng, inout StandardInput s, uint mode) {
   if (!weather_tagged()) return 0.0;
   float wetness = float(v_mesh_tag & 255u) / 255.0;
   if (wetness <= 0.0) return 0.0;
   float rain = float((v_mesh_tag >> 8) & 255u) / 255.0;
-  const float time = 0.0;
+  float time = view.clock.x;
   float w = wetness * wet_exposure(p + 0.6 * ng);
   if (w <= 0.001) return 0.0;
   float up = smoothstep(0.75, 0.95, ng.y);
