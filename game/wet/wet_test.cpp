@@ -134,6 +134,16 @@ TEST_F(WetPluginTest, OpenEverywhereWithTheSwitch) {
   EXPECT_EQ(wet_texel(5), kOpenHalf);
 }
 
+// The shaders a world surface needs, registered with the app's render assets.
+void add_world_shaders(eng::World& w) {
+  auto& assets = w.resource_mut<eng::RenderAssets>();
+  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
+  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
+                    std::string(showcase_shadows::shadows_shader_source()));
+  assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
+  assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
+}
+
 // The world surface drawn offscreen: lit by an even ambient light, a wet
 // floor is darker than the same floor dry, snow whitens it, snow leaves a
 // wall facing the camera as it was, and a floor under cover stays dry.
@@ -141,12 +151,7 @@ TEST(WetRender, WetDarkensAndSnowWhitensUpwardFaces) {
   constexpr std::uint32_t kW = 64, kH = 64;
   eng::render::test::OffscreenApp off(kW, kH);
   eng::World& w = off.world();
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                    std::string(showcase_shadows::shadows_shader_source()));
-  assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
-  assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
+  add_world_shaders(w);
   w.insert_resource(eng::AmbientLight{{1, 1, 1}, 1.0f});
   const eng::Entity cam = off.camera(eng::Exposure::from_multiplier(1.0f));
   auto& images = w.resource_mut<eng::Assets<eng::Image>>();
@@ -203,12 +208,7 @@ TEST(WetRender, RipplesMoveWithTheClock) {
   eng::render::test::OffscreenApp off(kW, kH);
   off.app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   eng::World& w = off.world();
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                    std::string(showcase_shadows::shadows_shader_source()));
-  assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
-  assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
+  add_world_shaders(w);
   w.insert_resource(eng::AmbientLight{{1, 1, 1}, 0.3f});
   eng::DirectionalLight sun;
   sun.illuminance = 8.0f;  // with exposure 1, well below white
