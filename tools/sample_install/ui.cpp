@@ -619,9 +619,10 @@ void supply_template_menus(std::vector<MenuSpec>& out) {
 }
 
 // The base game's create-a-class popups of the assault class as the
-// optional games' popups are built from them: the weapon chooser, the list
-// of the SMG group, the camo list and the SMG attachment list, each a frame
-// with three rows that set the list's highlight setting, and a Back button.
+// optional games' popups are built from them: the weapon chooser, the lists
+// of the SMG and assault groups, the camo list and the SMG and assault
+// attachment lists, each a frame with three rows that set the list's
+// highlight setting, and a Back button.
 // The class menu names its stats in its open script and gets a button for
 // its primary weapon.
 void cac_popup_menus(std::vector<MenuSpec>& out) {
@@ -665,6 +666,9 @@ void cac_popup_menus(std::vector<MenuSpec>& out) {
   popup("assault_popup_cac_smg", "ui_primary_highlighted");
   popup("assault_popup_cac_camo", "ui_camo_highlighted");
   popup("assault_attachment_popup_smg", "ui_attachment_highlighted");
+  // The assault group's list and attachment list, which Ostvald's rifles use.
+  popup("assault_popup_cac_assault", "ui_primary_highlighted");
+  popup("assault_attachment_popup_assault", "ui_attachment_highlighted");
 }
 
 std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus = false) {

@@ -15,6 +15,7 @@
 #include "drelk/zone/kinds.hpp"
 #include "game/audio/bank.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ostvald/catalog.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
@@ -116,7 +117,11 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
     add_sorrel_cac_rows(&catalog, c.localized, c.string_tables);
   }
   grenmark_cac_weapons(c.string_tables, c.localized);
-  ostvald_add_cac_rows(nullptr, c.localized, c.string_tables);
+  // Ostvald's catalogue is built on first use (the warm-up thread's, usually); none when it is not installed.
+  if (const auto* installed = ostvald::ostvald_catalog()) {
+    const OstvaldCatalog catalog = ostvald_cac_catalog(*installed);
+    ostvald_add_cac_rows(&catalog, c.localized, c.string_tables);
+  }
   // The game chooser of the create-a-class popups names the games (an import's own text wins).
   for (const auto& [key, text] : {std::pair{"PESKAR_GAME_HARNAK", "Harnak"}, std::pair{"PESKAR_GAME_SORREL", "Sorrel"},
                                   std::pair{"PESKAR_GAME_GRENMARK", "Grenmark"},

@@ -3,11 +3,16 @@
 #include "game/ui/assets/content.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "drelk/zone/zone.hpp"
+#include "game/ostvald/catalog.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/stats.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
+#include "testing/scoped_env.hpp"
+#include "tools/sample_install/ostvald.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace ui::assets {
@@ -95,6 +100,78 @@ TEST(UiContentLoader, AMissingInstallIsTheLoadsError) {
   if (old) ::setenv("HARNAK_PATH", kept.c_str(), 1);
   else ::unsetenv("HARNAK_PATH");
   EXPECT_FALSE(c);
+}
+
+// The base game's create-a-class tables: one gun, and an attachment table without a silencer.
+drelk::Zone cac_tables_zone() {
+  tw::ZoneWriter w;
+  w.script_strings({});
+  w.asset_list(std::vector<tw::AssetEntry>(2, tw::AssetEntry{32}));
+  tw::write_string_table(w, "mp/statsTable.csv", 9, {"60", "3060", "weapon_assault", "WEAPON_AK47", "ak47", "", "", "", ""});
+  tw::write_string_table(w, "mp/attachmentTable.csv", 11, {"", "", "attachment_acog", "", "acog", "", "", "", "", "1", "2"});
+  return zone_of(w.image());
+}
+
+std::vector<std::string> last_row(const StringTable& t) {
+  std::vector<std::string> out;
+  for (std::uint64_t c = 0; c < t.column_count; ++c) out.push_back(t.row_count ? *t.cell(t.row_count - 1, c) : "");
+  return out;
+}
+
+// The small Ostvald install on OSTVALD_PATH for one test; the process-wide
+// catalogue is read from it and forgotten again at the end.
+struct OstvaldInstalled {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tarnwick-ui-ostvald-" + std::to_string(::getpid()));
+  std::optional<testing::ScopedEnv> path;
+  OstvaldInstalled() {
+    std::filesystem::remove_all(dir);
+    auto written = sample_install::write_ostvald_install(dir);
+    EXPECT_TRUE(written) << (written ? "" : written.error().to_string());
+    path.emplace("OSTVALD_PATH", dir.c_str());
+    ostvald::forget_ostvald_catalog();
+  }
+  ~OstvaldInstalled() {
+    path.reset();
+    ostvald::forget_ostvald_catalog();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// With Ostvald installed, its rifle joins the loaded tables as the content is
+// made, with its texts; the stats defaults and the unlocks then open it in
+// either unlock mode. Without the rows its unlock stat stays 0 and the
+// create-a-class lists hide it.
+TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
+  OstvaldInstalled ostvald_install;
+  ASSERT_NE(ostvald::ostvald_catalog(), nullptr);
+  std::vector<drelk::Zone> zones;
+  zones.push_back(cac_tables_zone());
+  const UiContent c = ui_content_from_zones(std::move(zones), std::nullopt, nullptr);
+  const StringTable& stats = c.string_tables.at("mp/statstable.csv");
+  ASSERT_EQ(stats.row_count, 2u);
+  EXPECT_EQ(last_row(stats), (std::vector<std::string>{"610", "3610", "weapon_assault", "ULKOR_WEAPON_SAMPLE_RIFLE",
+                                                       "ulkor_sample_rifle", "", "ulkor/hud_sample_rifle",
+                                                       "ULKOR_DESC_SAMPLE_RIFLE", "silencer gl"}));
+  EXPECT_EQ(localize_text(c, "@ULKOR_WEAPON_SAMPLE_RIFLE"), "Sample Rifle");
+  EXPECT_EQ(localize_text(c, "@ULKOR_DESC_SAMPLE_RIFLE"), "A rifle for tests");
+  EXPECT_EQ(localize_text(c, "@ULKOR_MPUI_RIFLES"), "MPUI_RIFLES");  // the group title, without an Ostvald text
+  EXPECT_EQ(localize_text(c, "@ULKOR_ATTACH_SILENCER"), "Silencer");
+  const StringTable& attachments = c.string_tables.at("mp/attachmenttable.csv");
+  ASSERT_EQ(attachments.row_count, 2u);
+  EXPECT_EQ(last_row(attachments),
+            (std::vector<std::string>{"", "", "attachment_silencer", "ULKOR_ATTACH_SILENCER", "silencer", "",
+                                      "ulkor/hud_silencer", "ULKOR_PERKS_SILENCER", "", "200", "8"}));
+
+  struct Case {
+    const char* mode;
+    std::int32_t rifle;
+  } cases[] = {{"all", 0xFFEFFFF}, {"harnak", 1}};  // harnak: the only gun of its group opens at level 1
+  for (const Case& k : cases) {
+    testing::ScopedEnv unlocks("TARNWICK_UNLOCKS", k.mode);
+    const StatsStore store = stats_store_load(&c, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(stat_get(store, 3610), k.rifle) << k.mode;
+  }
 }
 
 TEST(UiContentLoader, DurationsAsTheLogWritesThem) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/ascii.hpp"
+#include "game/ostvald/catalog.hpp"
 
 namespace ui::assets {
 namespace {
@@ -28,6 +29,17 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 }  // namespace
+
+OstvaldCatalog ostvald_cac_catalog(const ostvald::OstvaldCatalog& catalog) {
+  OstvaldCatalog c;
+  for (const auto& g : catalog.guns)
+    c.weapons.push_back({g.name, g.display_key, g.text_key, g.image_name, g.attachments, g.number, g.gun_class});
+  for (const auto& a : catalog.attachments) c.attachments.push_back({a.name, a.display_key, a.perk_key, a.image_name});
+  for (const auto& a : catalog.attributes)
+    c.attributes.push_back({a.key, a.name, {a.values[0], a.values[1], a.values[2], a.values[3], a.values[4]}});
+  c.strings = catalog.localized;
+  return c;
+}
 
 std::optional<std::int32_t> attachment_bit(std::string_view name) {
   for (const auto& [n, bit] : kBits)

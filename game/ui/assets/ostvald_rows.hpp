@@ -3,6 +3,7 @@
 // game's create-a-class tables, with their display texts, in the forms the
 // create-a-class menus read: "ulkor_" before references, "ulkor/" before
 // image names, "ULKOR_" before localization keys.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "game/ui/state.hpp"
+
+namespace ostvald {
+struct OstvaldCatalog;
+}
 
 namespace ui::assets {
 
@@ -34,6 +39,10 @@ struct OstvaldCatalog {
   std::vector<OstvaldAttributeRow> attributes;
   std::unordered_map<std::string, std::string> strings;  // upper-cased key to text
 };
+
+// The create-a-class view of the Ostvald import's catalogue: a gun's number
+// is its stat index, an attachment's perk text its description.
+OstvaldCatalog ostvald_cac_catalog(const ostvald::OstvaldCatalog& catalog);
 
 // The bit of an attachment name (ASCII case ignored); none for a name not in the table.
 std::optional<std::int32_t> attachment_bit(std::string_view name);

@@ -5,12 +5,17 @@
 # the game chooser, its Grenmark row leads to Grenmark's SMG group and its
 # carbine, choosing the carbine writes the class's primary stat and opens
 # the carbine's attachment list, and the profile's stats file keeps the choice.
+# A second run beside the sample Ostvald install: its row leads to Ostvald's
+# rifle group (titled by the text its rows registered) and to its rifle,
+# shown because the rows gave the rifle its unlock stat, and choosing the
+# rifle writes the class's primary stat and opens the rifle's attachment list.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1 tool=$2
 grenmark=$(cd "$3" && pwd) || exit 1
 rt_enter "$exe"
-"$tool" "$dir/install" --cac-menus >/dev/null || fail "no sample install with the create-a-class popups"
+"$tool" "$dir/install" --cac-menus --ostvald "$dir/ostvald" >/dev/null ||
+  fail "no sample install with the create-a-class popups"
 install="$dir/install"
 rt_show_output=1 rt_log_lines=all rt_timeout=100
 rt_headless GRENMARK_PATH="$grenmark" TARNWICK_PROFILEDIR="$dir/profile" TARNWICK_UISHOT="$dir/shots" \
@@ -23,4 +28,14 @@ for menu in "peskar|game|assault|201|primary" "peskar|groups|assault|201|" "pesk
 done
 grep -F "ui: no menu peskar|" tarnwick.log && fail "a Grenmark popup was not built"
 grep -qx "201 403" "$dir/profile/stats.txt" || fail "the class's primary weapon is not the Grenmark carbine in the stats file"
+
+rt_headless OSTVALD_PATH="$dir/ostvald" TARNWICK_PROFILEDIR="$dir/profile_ostvald" TARNWICK_UISHOT="$dir/shots_ostvald" \
+  TARNWICK_UIDUMP=1 TARNWICK_UNLOCKS=all \
+  TARNWICK_UIMENUS="~@ui_menustyle=classic,menu_cac_assault,assault_popup_cac_primary,#Ostvald,#MPUI_RIFLES,#Sample Rifle,menu_cac_assault"
+for menu in "peskar|game|assault|201|primary" "ulkor|groups|assault|201|" "ulkor|list|assault|201|rifle" \
+  "ulkor|attachment_popup|assault|201|"; do
+  grep -F "UIDUMP menu $menu " tarnwick.log >/dev/null || fail "the popup $menu was not opened (exit status $rc)"
+done
+grep -F "ui: no menu ulkor|" tarnwick.log && fail "an Ostvald popup was not built"
+grep -qx "201 610" "$dir/profile_ostvald/stats.txt" || fail "the class's primary weapon is not the Ostvald rifle in the stats file"
 echo "cac run: ok (exit status $rc)"
