@@ -12,11 +12,10 @@
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/hq/current_map.hpp"
-#include "game/material_class/material_class.hpp"
-#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/world/world_material.hpp"
+#include "game/world/world_shaders_test_support.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace wet {
@@ -134,15 +133,7 @@ TEST_F(WetPluginTest, OpenEverywhereWithTheSwitch) {
   EXPECT_EQ(wet_texel(5), kOpenHalf);
 }
 
-// The shaders a world surface needs, registered with the app's render assets.
-void add_world_shaders(eng::World& w) {
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                    std::string(showcase_shadows::shadows_shader_source()));
-  assets.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
-  assets.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
-}
+using world::test::add_world_shaders;
 
 // The world surface drawn offscreen: lit by an even ambient light, a wet
 // floor is darker than the same floor dry, snow whitens it, snow leaves a

@@ -146,7 +146,7 @@ float water_octaves(vec2 p, float t) {
   return h;
 }
 // The water surface's gamma-space colour and alpha. `t` is the time in
-// seconds; the renderer gives its materials no clock, so the waves stand still.
+// seconds: the view's clock, so the waves travel.
 vec4 world_water(vec3 p, vec3 e, float t) {
   vec3 vb = normalize(p - e);
   vec3 v = vec3(vb.x, -vb.z, vb.y);  // Harnak axes
@@ -366,7 +366,7 @@ void main() {
 
   // Water: Harnak's water surface in gamma space, then the engine's fog.
   if (world.water_color.w > 0.5) {
-    vec4 w = world_water(p, e, 0.0);
+    vec4 w = world_water(p, e, view.clock.x);
     StandardInput ws = standard_input(base, uv);
     out_color = standard_output(ws, vec4(pow(max(w.rgb, vec3(0.0)), vec3(2.2)) * world.flags.w * exposure, w.a));
     return;
