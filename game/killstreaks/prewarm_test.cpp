@@ -1,15 +1,20 @@
 #include "game/killstreaks/prewarm.hpp"
 
 #include <chrono>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "drelk/fx/convert.hpp"
+#include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/content/content.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
+#include "tools/sample_install/sample_install.hpp"
 
 namespace killstreaks::prewarm {
 namespace {
@@ -83,6 +88,18 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
     EXPECT_EQ(m.named("streak prewarm"), 0u);
     EXPECT_FALSE(prewarm_running().load());
   }
+}
+
+// Headless runs on the sample install play every effect the streaks ask
+// for: the shared zone defines each one the prewarm looks up.
+TEST(Prewarm, TheSampleInstallHoldsEveryStreakEffect) {
+  const auto zone = ::drelk::drelk_read_zone(sample_install::common_mp_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  std::set<std::string> defined;
+  for (const auto& a : zone->assets)
+    if (const auto* g = std::get_if<::drelk::GenericAsset>(&a.value); g && a.type == 25)
+      defined.insert(::drelk::fx::convert_fx_effect(*zone, g->value).name);
+  for (std::string_view name : prewarm_effects()) EXPECT_TRUE(defined.contains(std::string(name))) << name;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The sentry gun in a headless match on the sample yard: the streak test
 # harness's care-package and sentry script earns it, carries and plants it,
 # walks the player through it (its tripod read from the props zone, its gun from the shared zone), holds a practice dummy in front of it and
-# then wrecks it with the dummy's rocket hit. (Whether the gun faces the held
+# then wrecks it with the dummy's rocket hit; none of the crate's and the
+# gun's effects is missing from the sample install. (Whether the gun faces the held
 # dummy depends on where the tumbling crate put the player, so its aim and
 # fire are checked by the unit tests, not here.)
 set -u
@@ -16,6 +17,11 @@ check() {
   grep -Eq "streak test: walked through the sentry: -?[0-9]+ units past it \(started 90 before\)$" tarnwick.log ||
     { echo "no walk past the sentry"; return 1; }
   grep -Eq "sentry: destroyed by .+$" tarnwick.log || { echo "the gun was not wrecked"; return 1; }
+  local e
+  for e in muzzleflashes/saw_flash_wv explosions/small_vehicle_explosion smoke/damaged_vehicle_smoke \
+    smoke/thin_light_smoke_m smoke/thin_light_smoke_l; do
+    ! grep -qF "effect $e not found" tarnwick.log || { echo "the effect $e is missing"; return 1; }
+  done
   grep -E "kill streaks: props from training_yard: " tarnwick.log | grep -qF '"com_tripod"' ||
     { echo "the tripod was not read from the training level's zone"; return 1; }
 }

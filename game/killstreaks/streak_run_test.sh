@@ -2,7 +2,8 @@
 # The streak test harness in a headless match on the generated warren with
 # one enemy bot: the harness credits the player's kills, calls the UAV in,
 # and the airstrike earned on the fifth kill is aimed and queued (its log
-# line) and its jets come in with the shared zone's model; the marks are logged and the first makes the screenshot folder.
+# line) and its jets come in with the shared zone's model, none of the
+# strike's effects missing from the sample install; the marks are logged and the first makes the screenshot folder.
 # The bot may kill the player before the strike is called (a death resets
 # the count): such a run is tried again, up to three runs.
 set -u
@@ -33,6 +34,9 @@ for attempt in 1 2 3; do
   if grep -Eq "airstrike: called at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], starting in 0\.0 s$" tarnwick.log;
   then
     grep -Eq "airstrike: jet 1 in \(vehicle_mig29_desert\)$" tarnwick.log || fail "the strike's first jet had no model"
+    for e in fire/jet_afterburner smoke/jet_contrail explosions/clusterbomb; do
+      ! grep -qF "effect $e not found" tarnwick.log || fail "the airstrike's effect $e is missing"
+    done
     echo "streak run: ok"
     exit 0
   fi

@@ -88,6 +88,23 @@ const std::vector<Effect>& effects() {
       {"explosions/helicopter_explosion_cobra",
        {{kFlashMaterial, 16, 700, 80, 0.05f, 120, 300, {255, 160, 70, 255}},
         {kSmokeMaterial, 20, 5000, 100, 0.04f, 150, 360, {60, 56, 52, 230}}}},
+      // The airstrike's: the jets' afterburners and contrails (following the
+      // jet for as long as it flies, one new puff every `count` ms) and the
+      // cluster bomb's burst.
+      {"fire/jet_afterburner", {{kFlashMaterial, 40, 200, 4, 0.0f, 40, 16, {255, 190, 120, 255}}}, true},
+      {"smoke/jet_contrail", {{kSmokeMaterial, 60, 3000, 8, 0.005f, 50, 180, {225, 225, 230, 140}}}, true},
+      {"explosions/clusterbomb",
+       {{kFlashMaterial, 14, 600, 120, 0.05f, 100, 260, {255, 165, 75, 255}},
+        {kSmokeMaterial, 18, 4500, 160, 0.04f, 140, 340, {75, 70, 66, 220}}}},
+      // The care package's marker smoke, in two sizes.
+      {"smoke/thin_light_smoke_m", {{kSmokeMaterial, 2, 1500, 2, 0.02f, 6, 24, {205, 205, 200, 120}}}},
+      {"smoke/thin_light_smoke_l", {{kSmokeMaterial, 2, 2500, 4, 0.03f, 12, 48, {200, 200, 195, 110}}}},
+      // The sentry gun's: its muzzle flash, the blast that wrecks it and the wreck's smoke.
+      {"muzzleflashes/saw_flash_wv", {{kFlashMaterial, 2, 50, 0, 0.0f, 8, 12, {255, 215, 145, 255}}}},
+      {"explosions/small_vehicle_explosion",
+       {{kFlashMaterial, 8, 400, 24, 0.04f, 40, 100, {255, 170, 80, 255}},
+        {kSmokeMaterial, 10, 3000, 30, 0.03f, 50, 140, {70, 66, 62, 210}}}},
+      {"smoke/damaged_vehicle_smoke", {{kSmokeMaterial, 2, 2000, 6, 0.02f, 20, 70, {45, 42, 40, 190}}}},
       // A burning barrel's flames and smoke, placed on the map: one new puff every `count` ms.
       {"fire/sample_barrel_fire",
        {{kFlashMaterial, 90, 700, 6, 0.03f, 10, 4, {255, 150, 60, 255}},

@@ -24,9 +24,10 @@ TEST(SampleEffects, TheSharedZoneHoldsTheEffectsAndTheImpactTable) {
       grenade |= def.name == "explosions/grenadeexp_default";
       bomb |= def.name == "explosions/tanker_explosion";
       ASSERT_FALSE(def.elems.empty()) << def.name;
-      // The placed fire loops for ever; every other effect plays once.
+      // The placed fire and the jets' trails loop; every other effect plays once.
       const bool fire = def.name == "fire/sample_barrel_fire";
-      EXPECT_EQ(fire ? def.count_looping : def.count_one_shot, def.elems.size()) << def.name;
+      const bool loops = fire || def.name == "fire/jet_afterburner" || def.name == "smoke/jet_contrail";
+      EXPECT_EQ(loops ? def.count_looping : def.count_one_shot, def.elems.size()) << def.name;
       for (const auto& e : def.elems) {
         EXPECT_EQ(e.vis_samples.size(), 2u);
         if (e.kind == ::drelk::fx::ElemKind::OmniLight) {
