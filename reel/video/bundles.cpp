@@ -88,12 +88,22 @@ std::array<unsigned, 9> bundle_count_widths(std::uint32_t plane_width, std::uint
   return {w0, width(nb / 2), width(bw * 64), width(bw * 8), w0, w0, w0, w0, width(bw * 48)};
 }
 
+ValueLookup value_lookup(const CodeLookup& lookup, const Tree& tree) {
+  ValueLookup out;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const CodeEntry e = lookup[tree.table][i];
+    out[i] = CodeEntry{tree.map[e.symbol], e.length};
+  }
+  return out;
+}
+
 void Bundles::start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t block_columns) {
   b[kBlockKinds].tree = tree_from_bits(r);
   b[kDoubleKinds].tree = tree_from_bits(r);
   for (Tree& t : colour_high) t = tree_from_bits(r);
   for (int i : {kColours, kPatterns, kMotionX, kMotionY, kRunLengths}) b[i].tree = tree_from_bits(r);
   colour_context = 0;
+  values_made = false;
   const auto widths = bundle_count_widths(plane_width, block_columns);
   for (int i = 0; i < 9; ++i) {
     b[i].active = true;
@@ -161,17 +171,20 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
     const std::uint8_t* low_map = bs.b[kColours].tree.map.data();
     std::uint32_t i = 0;
     if constexpr (std::is_same_v<Reader, WordReader>) {
+      const ValueLookup* high_values = bs.colour_high_values.data();
+      const CodeEntry* low_values = bs.colour_low_values.data();
       // Three colours (at most 48 bits) from one load of the word: how many
       // bits each takes is up to the stream, so a check per colour would
       // branch either way.
       for (; i + 3 <= n; i += 3) {
         r.refill();
         for (std::uint32_t k = 0; k < 3; ++k) {
-          const Tree& high_tree = bs.colour_high[context];
-          const auto [high, low] =
-              tree_pair_held(r, lookup[high_tree.table].data(), high_tree.map.data(), low_table, low_map);
-          out[i + k] = high * 16 + low;
-          context = high;
+          const CodeEntry high = high_values[context][r.word() & 127];
+          r.consume(high.length);
+          const CodeEntry low = low_values[r.word() & 127];
+          r.consume(low.length);
+          out[i + k] = high.symbol * 16 + low.symbol;
+          context = high.symbol;
         }
       }
     }
@@ -187,18 +200,23 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
 }
 
 template <class Reader>
-void fill_patterns(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+void fill_patterns(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  Bundle& bundle = bs.b[kPatterns];
   std::int32_t* out = bundle.room(n);
   const CodeEntry* table = lookup[bundle.tree.table].data();
   const std::uint8_t* map = bundle.tree.map.data();
   std::uint32_t i = 0;
   if constexpr (std::is_same_v<Reader, WordReader>) {
+    const CodeEntry* values = bs.pattern_values.data();
     // Three bytes from one load of the word, as for the colours.
     for (; i + 3 <= n; i += 3) {
       r.refill();
       for (std::uint32_t k = 0; k < 3; ++k) {
-        const auto [low, high] = tree_pair_held(r, table, map, table, map);
-        out[i + k] = high * 16 + low;
+        const CodeEntry low = values[r.word() & 127];
+        r.consume(low.length);
+        const CodeEntry high = values[r.word() & 127];
+        r.consume(high.length);
+        out[i + k] = high.symbol * 16 + low.symbol;
       }
     }
   }
@@ -286,7 +304,7 @@ base::Result<void> refill_from(Bundles& bs, Reader& r, const CodeLookup& lookup)
       case kBlockKinds:
       case kDoubleKinds: TW_TRY_VOID(fill_block_kinds(bundle, r, lookup, n)); break;
       case kColours: fill_colours(bs, r, lookup, n); break;
-      case kPatterns: fill_patterns(bundle, r, lookup, n); break;
+      case kPatterns: fill_patterns(bs, r, lookup, n); break;
       case kMotionX:
       case kMotionY: fill_signed_nibbles(bundle, r, lookup, n); break;
       case kIntraDc: TW_TRY_VOID(fill_dc_values(bundle, r, n, false)); break;
@@ -300,6 +318,12 @@ base::Result<void> refill_from(Bundles& bs, Reader& r, const CodeLookup& lookup)
 }  // namespace
 
 base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
+  if (!values_made) {
+    for (std::size_t i = 0; i < colour_high.size(); ++i) colour_high_values[i] = value_lookup(lookup, colour_high[i]);
+    colour_low_values = value_lookup(lookup, b[kColours].tree);
+    pattern_values = value_lookup(lookup, b[kPatterns].tree);
+    values_made = true;
+  }
   WordScope local(r);
   return refill_from(*this, local.r, lookup);
 }

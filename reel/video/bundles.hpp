@@ -128,10 +128,21 @@ enum BundleIndex : int {
 // `block_columns` block columns, in bundle order.
 std::array<unsigned, 9> bundle_count_widths(std::uint32_t plane_width, std::uint32_t block_columns);
 
+// A tree's lookup table with its symbol map applied: `symbol` holds the
+// value, so one load gives a value and its code length.
+using ValueLookup = std::array<CodeEntry, 128>;
+ValueLookup value_lookup(const CodeLookup& lookup, const Tree& tree);
+
 struct Bundles {
   std::array<Bundle, 9> b;
   std::array<Tree, 16> colour_high;
   std::uint8_t colour_context = 0;
+  // The colour and pattern trees as value lookups, made by the plane's first
+  // refill: a colour's high half picks the next colour's table, and without
+  // the map and tree loads that chain is one load per colour.
+  std::array<ValueLookup, 16> colour_high_values;
+  ValueLookup colour_low_values, pattern_values;
+  bool values_made = false;
 
   // Reads the plane's trees and resets the per-plane counters.
   void start_plane(BitReader& r, std::uint32_t plane_width, std::uint32_t block_columns);
