@@ -727,6 +727,39 @@ CompiledRuleExpr::CompiledRuleExpr(const Schema& schema, std::string_view text,
     idents_.push_back(std::move(id));
   }
   compiled_ = true;
+  // A choice: "I == C" or "C == I" once, then again after each "||", all
+  // over the one identifier.
+  auto comparison = [&](std::size_t at) -> std::optional<std::int64_t> {
+    if (at + 3 > program_.size() || program_[at + 2].op != Op::Eq) return std::nullopt;
+    const Step& a = program_[at];
+    const Step& b = program_[at + 1];
+    if (a.op == Op::Ident && b.op == Op::Const) return b.value;
+    if (a.op == Op::Const && b.op == Op::Ident) return a.value;
+    return std::nullopt;
+  };
+  if (idents_.size() == 1) {
+    std::vector<std::int64_t> values;
+    std::size_t at = 0;
+    for (bool ok = true; ok && at < program_.size();) {
+      auto v = comparison(at);
+      ok = v.has_value() && (at == 0 || (at + 3 < program_.size() && program_[at + 3].op == Op::Or));
+      if (!ok) break;
+      values.push_back(*v);
+      at += at == 0 ? 3 : 4;
+    }
+    if (at == program_.size() && !values.empty()) {
+      choice_ = true;
+      choices_ = std::move(values);
+    }
+  }
+}
+
+std::optional<std::int64_t> CompiledRuleExpr::choice_value(std::span<const ContextEntry> context,
+                                                           std::size_t current) const {
+  if (!choice_) return std::nullopt;
+  auto v = resolve(idents_[0], context, current);
+  if (!v) return std::nullopt;
+  return member_value_to_int(*v);
 }
 
 std::uint32_t CompiledRuleExpr::id_of(const ContextEntry& e) const {
@@ -768,6 +801,9 @@ std::optional<MemberValue> CompiledRuleExpr::resolve(const Ident& id, std::span<
 
 base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> context, std::size_t current) const {
   if (!compiled_) return eval_rule_expr(*schema_, text_, context, current);
+  if (choice_)
+    if (auto v = choice_value(context, current))
+      return std::find(choices_.begin(), choices_.end(), *v) != choices_.end() ? 1 : 0;
   std::int64_t small[32];
   std::vector<std::int64_t> large;
   std::int64_t* st = small;

@@ -111,6 +111,20 @@ class CompiledRuleExpr {
   const std::string& text() const { return text_; }
   bool compiled() const { return compiled_; }
 
+  // A text that only compares one identifier with constants, joined by
+  // "||" ("type == A", "t == A || t == B"): its value is 1 exactly when the
+  // identifier's value is one of `choices()`.
+  bool is_choice() const { return choice_; }
+  std::span<const std::int64_t> choices() const { return choices_; }
+  // The identifier's value for a choice text, as `eval` reads it; nullopt
+  // when it does not resolve (`eval` then gives the error).
+  std::optional<std::int64_t> choice_value(std::span<const ContextEntry> context, std::size_t current) const;
+  // Whether two choice texts compare the same identifier (so that its value,
+  // read once, serves both).
+  bool same_choice_identifier(const CompiledRuleExpr& o) const {
+    return choice_ && o.choice_ && idents_[0].text == o.idents_[0].text;
+  }
+
   enum class Op : std::uint8_t {
     Const, Ident, Neg, Not, BitNot,
     Or, And, BitOr, Xor, BitAnd, Eq, Ne, Lt, Le, Gt, Ge, Shl, Shr, Add, Sub, Mul, Div, Mod,
@@ -138,6 +152,8 @@ class CompiledRuleExpr {
   std::size_t stack_ = 0;
   std::vector<Step> program_;  // postfix, in the interpreter's order of evaluation
   std::vector<Ident> idents_;
+  bool choice_ = false;
+  std::vector<std::int64_t> choices_;
 };
 
 }  // namespace drelk

@@ -200,7 +200,12 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
       // Identifiers standing more than once, beside others and unresolvable ones.
       "numBones == 10 || numBones == 20 || numRootBones == numBones", "Elem::elemType == 9 || Elem::elemType == 3",
       "numframes - numframes + frames * frames", "Bones::missing == 1 || Bones::missing == 2",
-      "numBones == 10 || nothing == numBones"};
+      "numBones == 10 || nothing == numBones",
+      // One identifier against constants, either side, in and out of brackets.
+      "9 == Elem::elemType", "Elem::elemType == 3 || 9 == Elem::elemType || Elem::elemType == 4",
+      "(Elem::elemType == 9)", "(Elem::elemType == 3 || Elem::elemType == 9) || Elem::elemType == 1",
+      "Elem::elemType == 3 || (Elem::elemType == 9 || Elem::elemType == 1)", "nothing == 1 || nothing == 2",
+      "numBones == 10 || Elem::elemType == 9", "numBones == 10 && numBones == 10", "numBones == numBones"};
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
     for (std::size_t n : {0u, 1u, 3u, 5u})

@@ -109,6 +109,9 @@ struct NodePlan {
   // A struct whose every member is a single pointer read whatever it holds:
   // its members when all of those pointers are null (empty otherwise).
   std::vector<GenericMember> null_members;
+  // A union whose conditions all compare one identifier, read from the same
+  // struct, with constants: the step whose condition reads it (null otherwise).
+  const StepPlan* choice_by = nullptr;
 };
 
 // How an asset's own struct of a type is read: its header bytes (block,
@@ -365,12 +368,30 @@ class PlanBuilder {
           step.null_kind = 0;
       }
     }
+    if (node.is_union) node.choice_by = shared_choice(node);
     const bool all_plain_pointers = !node.is_union && !node.steps.empty() &&
         std::all_of(node.steps.begin(), node.steps.end(), [](const StepPlan& st) { return st.null_kind >= 0; });
     if (all_plain_pointers) {
       node.null_members.resize(node.steps.size());
       for (std::size_t i = 0; i < node.steps.size(); ++i) null_member(node.steps[i], node.null_members[i]);
     }
+  }
+
+  // The union's conditions (the "never" ones aside) when they are choices
+  // over one identifier read from one struct: the first of their steps.
+  static const StepPlan* shared_choice(const NodePlan& node) {
+    const StepPlan* first = nullptr;
+    for (const StepPlan& step : node.steps) {
+      if (!step.rules || !step.rules->has_condition || step.rules->never) continue;
+      const CompiledRuleExpr* c = step.rules->condition;
+      if (!c->is_choice()) return nullptr;
+      if (!first) {
+        first = &step;
+      } else if (step.rules_up != first->rules_up || !c->same_choice_identifier(*first->rules->condition)) {
+        return nullptr;
+      }
+    }
+    return first;
   }
 
   const Schema& s_;
@@ -902,6 +923,20 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
 // else the first without a condition; "never" members are never chosen.
 base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std::size_t my_index) {
   const StepPlan* fallback = nullptr;
+  // Conditions comparing one identifier with constants: its value read once.
+  if (const StepPlan* by = node.choice_by)
+    if (auto v = by->rules->condition->choice_value(ctx, my_index - by->rules_up)) {
+      for (const StepPlan& step : node.steps) {
+        if (!step.rules || !step.rules->has_condition) {
+          if (!fallback) fallback = &step;
+          continue;
+        }
+        if (step.rules->never) continue;
+        const auto choices = step.rules->condition->choices();
+        if (std::find(choices.begin(), choices.end(), *v) != choices.end()) return &step;
+      }
+      return fallback;
+    }
   for (const StepPlan& step : node.steps) {
     if (!step.rules || !step.rules->has_condition) {
       if (!fallback) fallback = &step;
