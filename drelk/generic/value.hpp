@@ -449,6 +449,16 @@ class GenericStorage {
   std::uint8_t* make_bytes_for_overwrite(std::size_t n) {
     return static_cast<std::uint8_t*>(allocate(n == 0 ? 1 : n, 1));
   }
+  // The values made here are left as they are when the storage goes (most
+  // only borrow from it). One that comes to own memory (an asset list, a
+  // copied list) is named here and destroyed with the storage; a value that
+  // is not one this storage made is left to its owner.
+  void destroy_with_storage(const GenericValue& v) {
+    if (GenericMember* m = members_.element_at(&v); m && &m->value == &v) members_.destroy_later(m);
+  }
+  void destroy_with_storage(const GenericStruct& g) {
+    if (GenericStruct* p = structs_.element_at(&g); p == &g) structs_.destroy_later(p);
+  }
   // Keeps a copy of the image; raw bytes taken from it are borrowed, not copied.
   std::span<const std::uint8_t> adopt_image(std::span<const std::uint8_t> image);
   std::span<const std::uint8_t> image() const { return image_; }
@@ -459,8 +469,8 @@ class GenericStorage {
   GenericStorage() = default;
   void* allocate(std::size_t n, std::size_t align);
 
-  // Values of one type in blocks of the storage, made as asked for,
-  // destroyed with it.
+  // Values of one type in blocks of the storage, made as asked for; those
+  // named by `destroy_later` are destroyed with it.
   template <class T>
   class Pool {
    public:
@@ -477,12 +487,21 @@ class GenericStorage {
       b.used += n;
       return p;
     }
+    // The value made here that `p` points into, if any (a pool has few blocks).
+    T* element_at(const void* p) const {
+      const auto* at = static_cast<const std::byte*>(p);
+      for (const Block& b : blocks_) {
+        const auto* first = reinterpret_cast<const std::byte*>(b.p);
+        if (at >= first && at < first + b.used * sizeof(T))
+          return b.p + static_cast<std::size_t>(at - first) / sizeof(T);
+      }
+      return nullptr;
+    }
+    void destroy_later(T* p) { owning_.push_back(p); }
     ~Pool() {
-      // Most values a read makes only borrow from the storage: those are
-      // left as they are, the rest destroyed.
-      for (Block& b : blocks_)
-        for (T* p = b.p; p != b.p + b.used; ++p)
-          if (!generic_releases_nothing(*p)) std::destroy_at(p);
+      std::sort(owning_.begin(), owning_.end());
+      owning_.erase(std::unique(owning_.begin(), owning_.end()), owning_.end());
+      for (T* p : owning_) std::destroy_at(p);
     }
 
    private:
@@ -491,6 +510,7 @@ class GenericStorage {
       std::size_t used, cap;
     };
     std::vector<Block> blocks_;
+    std::vector<T*> owning_;
   };
   std::atomic<std::size_t> refs_{0};
   detail::StorageBlocks blocks_;

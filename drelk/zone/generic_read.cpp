@@ -654,6 +654,7 @@ void share_struct(const GenericStruct& src, GenericStruct& dst, GenericStorage& 
   dst.raw.share_weak_from(src.raw, &s);
   dst.members.share_weak_from(src.members, &s);
   dst.pointer_targets = src.pointer_targets;
+  if (!dst.pointer_targets.empty()) s.destroy_with_storage(dst);
 }
 void share_value(const GenericValue& src, GenericValue& dst, GenericStorage& s) {
   if (const auto* st = std::get_if<gv::Structs>(&src)) {
@@ -666,6 +667,7 @@ void share_value(const GenericValue& src, GenericValue& dst, GenericStorage& s) 
     dst.emplace<gv::Strings>().items.share_weak_from(ts->items, &s);  // texts of the same storage
   } else {
     dst = src;  // links, owned texts and owned lists: nothing of the storage
+    s.destroy_with_storage(dst);
   }
 }
 
@@ -768,6 +770,7 @@ base::Result<void> read_pointer_member(ZoneReader& r, const StepPlan& step, std:
   }
   if (auto* a = std::get_if<gv::Asset>(&first)) {
     gv::Assets& list = make_in_fresh<gv::Assets>(out);
+    storage_of(r).destroy_with_storage(out);
     list.links.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(step.slots, 4096)));
     list.links.push_back(a->link);
     for (std::uint64_t i = 1; i < step.slots; ++i) {
@@ -825,6 +828,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     if (!p.is_inline()) return {};
     std::uint64_t count = TW_TRY(eval_count(rules, use_count, ctx, ci));
     ZoneArray words = TW_TRY(zone_read_array(r, 4, 4, count));
+    storage_of(r).destroy_with_storage(out);
     list.links.reserve(words.bytes.size() / 4);
     for (std::uint64_t i = 0; i < words.bytes.size() / 4; ++i) {
       AssetLink link = TW_TRY(drelk_read_asset(r, decode_zone_pointer(words.bytes, i * 4), *pointee.asset_type,

@@ -293,6 +293,31 @@ TEST(ZoneStorage, ReadingIntoReusedBlocksReadsTheSame) {
   EXPECT_EQ(snapshot(list_of(*again)), snapshot(list_of(*fresh)));
 }
 
+// A value of a storage that comes to own something is destroyed with the
+// storage once, however often it is named; a value the storage did not make
+// is left to its owner. Here the owned thing is the last reference to a
+// second storage, whose (large) block returns to the cache when it goes.
+TEST(ZoneStorage, ValuesNamedForDestroyingGoWithTheStorage) {
+  detail::storage_blocks_drop_cache();
+  constexpr std::size_t kInner = 4u << 20;
+  {
+    GenericStorageRef outer = GenericStorage::make();
+    GenericMember* ms = outer->make_array<GenericMember>(2);
+    {
+      GenericStorageRef inner = GenericStorage::make();
+      GenericList<std::uint8_t> in_inner;
+      in_inner.set_borrowed(inner->make_bytes(kInner), kInner, inner.get());
+      ms[1].value = gv::Bytes{GenericList<std::uint8_t>(in_inner)};  // a copy holds the inner storage
+    }
+    outer->destroy_with_storage(ms[1].value);
+    outer->destroy_with_storage(ms[1].value);
+    GenericValue own = gv::Bytes{GenericList<std::uint8_t>{1, 2, 3}};
+    outer->destroy_with_storage(own);
+    EXPECT_LT(detail::storage_blocks_cached(), kInner);
+  }
+  EXPECT_GE(detail::storage_blocks_cached(), kInner);
+}
+
 // Owned lists against std::vector: the same calls on both.
 enum class Ops { PushPastGrowth, InsertInMiddle, EraseRange, ResizeDownAndUp, AssignOver, PopAndClear, PushOwnElement };
 template <class V>
