@@ -272,7 +272,7 @@ class GenericList {
   // does not hold the storage, so no list inside it keeps it alive).
   void set_borrowed(const T* data, size_type n, GenericStorage* store) {
     TW_ASSERT(store != nullptr);
-    reset();
+    if (data_ || word_) reset();  // a value-made list (most) holds nothing to let go
     data_ = const_cast<T*>(data);
     size_ = n;
     word_ = borrowed_word(store, false);
