@@ -658,6 +658,15 @@ TEST_F(RendererTest, UncompressedFormatsAndSamplers) {
   }
 }
 
+// A CPU device offers no anisotropic filtering: its filter can run without
+// end on a pixel whose texture-coordinate derivatives are not finite, so a
+// sampler asking for it gets plain trilinear filtering there.
+TEST_F(RendererTest, CpuDeviceSamplesWithoutAnisotropy) {
+  const DeviceInfo& info = r().device();
+  if (info.kind == "cpu") EXPECT_EQ(info.max_anisotropy, 1.0f) << info.name;
+  else EXPECT_GE(info.max_anisotropy, 1.0f) << info.name;
+}
+
 TEST_F(RendererTest, CubeSkyboxBehindTheScene) {
   ImageId t = target();
   const std::array<glm::u8vec4, 6> faces = {glm::u8vec4{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},

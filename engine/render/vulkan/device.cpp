@@ -182,7 +182,11 @@ base::Result<void> VulkanRenderer::pick_device() {
     default: info_.kind = "other"; break;
   }
   info_.api_version = props_.apiVersion;
-  info_.max_anisotropy = features.samplerAnisotropy ? props_.limits.maxSamplerAnisotropy : 1.0f;
+  // A CPU device samples without anisotropic filtering: its filter walks every
+  // texel of a pixel's footprint, which costs many times a plain lookup and
+  // does not end where a pixel's texture-coordinate derivatives are not finite.
+  const bool cpu = props_.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  info_.max_anisotropy = features.samplerAnisotropy && !cpu ? props_.limits.maxSamplerAnisotropy : 1.0f;
   info_.bc_textures = features.textureCompressionBC == VK_TRUE;
   return {};
 }
