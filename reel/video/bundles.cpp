@@ -123,11 +123,26 @@ std::uint8_t Bundles::colour_from_bits(Reader& r, const CodeLookup& lookup) {
 
 namespace {
 
+// A value of bundle i's tree: one load of its value lookup from the word
+// reader; through the table and the map from the plain reader, the reference.
+template <class Reader>
+std::uint8_t bundle_value(const Bundles& bs, int i, Reader& r, const CodeLookup& lookup) {
+  if constexpr (std::is_same_v<Reader, WordReader>) {
+    r.ensure(8);
+    const CodeEntry e = bs.tree_values[static_cast<std::size_t>(i)][r.word() & 127];
+    r.consume(e.length);
+    return e.symbol;
+  } else {
+    return tree_value(r, lookup, bs.b[static_cast<std::size_t>(i)].tree);
+  }
+}
+
 // Each fill stores exactly n values (or fails part way), written straight into
 // the bundle's room for them.
 
 template <class Reader>
-base::Result<void> fill_block_kinds(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+base::Result<void> fill_block_kinds(Bundles& bs, int index, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  Bundle& bundle = bs.b[static_cast<std::size_t>(index)];
   std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     const auto v = static_cast<std::int32_t>(r.bits(4));
@@ -139,7 +154,7 @@ base::Result<void> fill_block_kinds(Bundle& bundle, Reader& r, const CodeLookup&
   std::int32_t last = 0;
   std::uint32_t stored = 0;
   while (stored < n) {
-    const std::uint8_t s = tree_value(r, lookup, bundle.tree);
+    const std::uint8_t s = bundle_value(bs, index, r, lookup);
     if (s <= 11) {
       out[stored++] = s;
       last = s;
@@ -172,7 +187,7 @@ void fill_colours(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32_
     std::uint32_t i = 0;
     if constexpr (std::is_same_v<Reader, WordReader>) {
       const ValueLookup* high_values = bs.colour_high_values.data();
-      const CodeEntry* low_values = bs.colour_low_values.data();
+      const CodeEntry* low_values = bs.tree_values[kColours].data();
       // Three colours (at most 48 bits) from one load of the word: how many
       // bits each takes is up to the stream, so a check per colour would
       // branch either way.
@@ -207,7 +222,7 @@ void fill_patterns(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32
   const std::uint8_t* map = bundle.tree.map.data();
   std::uint32_t i = 0;
   if constexpr (std::is_same_v<Reader, WordReader>) {
-    const CodeEntry* values = bs.pattern_values.data();
+    const CodeEntry* values = bs.tree_values[kPatterns].data();
     // Three bytes from one load of the word, as for the colours.
     for (; i + 3 <= n; i += 3) {
       r.refill();
@@ -228,7 +243,8 @@ void fill_patterns(Bundles& bs, Reader& r, const CodeLookup& lookup, std::uint32
 }
 
 template <class Reader>
-void fill_signed_nibbles(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+void fill_signed_nibbles(Bundles& bs, int index, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  Bundle& bundle = bs.b[static_cast<std::size_t>(index)];
   std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     auto v = static_cast<std::int32_t>(r.bits(4));
@@ -236,7 +252,7 @@ void fill_signed_nibbles(Bundle& bundle, Reader& r, const CodeLookup& lookup, st
     std::fill(out, out + n, v);
   } else {
     for (std::uint32_t i = 0; i < n; ++i) {
-      std::int32_t v = tree_value(r, lookup, bundle.tree);
+      std::int32_t v = bundle_value(bs, index, r, lookup);
       if (v != 0 && r.bit()) v = -v;
       out[i] = v;
     }
@@ -279,13 +295,14 @@ base::Result<void> fill_dc_values(Bundle& bundle, Reader& r, std::uint32_t n, bo
 }
 
 template <class Reader>
-void fill_nibbles(Bundle& bundle, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+void fill_nibbles(Bundles& bs, int index, Reader& r, const CodeLookup& lookup, std::uint32_t n) {
+  Bundle& bundle = bs.b[static_cast<std::size_t>(index)];
   std::int32_t* out = bundle.room(n);
   if (r.bit()) {
     const auto v = static_cast<std::int32_t>(r.bits(4));
     std::fill(out, out + n, v);
   } else {
-    for (std::uint32_t i = 0; i < n; ++i) out[i] = tree_value(r, lookup, bundle.tree);
+    for (std::uint32_t i = 0; i < n; ++i) out[i] = bundle_value(bs, index, r, lookup);
   }
   bundle.decoded += n;
 }
@@ -302,14 +319,14 @@ base::Result<void> refill_from(Bundles& bs, Reader& r, const CodeLookup& lookup)
     }
     switch (i) {
       case kBlockKinds:
-      case kDoubleKinds: TW_TRY_VOID(fill_block_kinds(bundle, r, lookup, n)); break;
+      case kDoubleKinds: TW_TRY_VOID(fill_block_kinds(bs, i, r, lookup, n)); break;
       case kColours: fill_colours(bs, r, lookup, n); break;
       case kPatterns: fill_patterns(bs, r, lookup, n); break;
       case kMotionX:
-      case kMotionY: fill_signed_nibbles(bundle, r, lookup, n); break;
+      case kMotionY: fill_signed_nibbles(bs, i, r, lookup, n); break;
       case kIntraDc: TW_TRY_VOID(fill_dc_values(bundle, r, n, false)); break;
       case kInterDc: TW_TRY_VOID(fill_dc_values(bundle, r, n, true)); break;
-      default: fill_nibbles(bundle, r, lookup, n); break;
+      default: fill_nibbles(bs, i, r, lookup, n); break;
     }
   }
   return {};
@@ -320,8 +337,7 @@ base::Result<void> refill_from(Bundles& bs, Reader& r, const CodeLookup& lookup)
 base::Result<void> Bundles::refill(BitReader& r, const CodeLookup& lookup) {
   if (!values_made) {
     for (std::size_t i = 0; i < colour_high.size(); ++i) colour_high_values[i] = value_lookup(lookup, colour_high[i]);
-    colour_low_values = value_lookup(lookup, b[kColours].tree);
-    pattern_values = value_lookup(lookup, b[kPatterns].tree);
+    for (std::size_t i = 0; i < b.size(); ++i) tree_values[i] = value_lookup(lookup, b[i].tree);
     values_made = true;
   }
   WordScope local(r);

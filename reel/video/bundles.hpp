@@ -137,11 +137,12 @@ struct Bundles {
   std::array<Bundle, 9> b;
   std::array<Tree, 16> colour_high;
   std::uint8_t colour_context = 0;
-  // The colour and pattern trees as value lookups, made by the plane's first
-  // refill: a colour's high half picks the next colour's table, and without
-  // the map and tree loads that chain is one load per colour.
+  // The trees as value lookups, made by the plane's first refill: a colour's
+  // high half picks the next colour's table, and without the map and tree
+  // loads that chain is one load per colour. By bundle (the DC bundles' stay
+  // unused).
   std::array<ValueLookup, 16> colour_high_values;
-  ValueLookup colour_low_values, pattern_values;
+  std::array<ValueLookup, 9> tree_values;
   bool values_made = false;
 
   // Reads the plane's trees and resets the per-plane counters.
