@@ -440,6 +440,10 @@ class GenericStorage {
       return p;
     }
   }
+  // Room for n members that stays where it is until the storage goes; the
+  // caller makes each member it uses in place (those it leaves unmade are
+  // never reached: the storage does not destroy its values, see below).
+  GenericMember* make_members_for_overwrite(std::size_t n) { return members_.make(*this, n, false); }
   std::uint8_t* make_bytes(std::size_t n) {
     std::uint8_t* p = make_bytes_for_overwrite(n);
     std::fill_n(p, n, std::uint8_t{0});
@@ -474,7 +478,7 @@ class GenericStorage {
   template <class T>
   class Pool {
    public:
-    T* make(GenericStorage& s, std::size_t n) {
+    T* make(GenericStorage& s, std::size_t n, bool value_made = true) {
       if (n == 0) return nullptr;
       if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) {
         const std::size_t grow = blocks_.empty() ? 256 : std::min<std::size_t>(blocks_.back().cap * 2, 1u << 16);
@@ -483,7 +487,7 @@ class GenericStorage {
       }
       Block& b = blocks_.back();
       T* p = b.p + b.used;
-      std::uninitialized_value_construct_n(p, n);
+      if (value_made) std::uninitialized_value_construct_n(p, n);
       b.used += n;
       return p;
     }

@@ -153,6 +153,18 @@ void null_member(const StepPlan& step, GenericMember& m) {
   }
 }
 
+// The same member made in place in room that holds no member yet.
+GenericMember* make_null_member(GenericMember* at, const StepPlan& step) {
+  auto make = [&](auto kind) { return ::new (static_cast<void*>(at)) GenericMember{step.name, GenericValue(kind)}; };
+  switch (step.null_kind) {
+    case 2: return make(std::in_place_index<2>);
+    case 3: return make(std::in_place_index<3>);
+    case 4: return make(std::in_place_index<4>);
+    case 5: return make(std::in_place_index<5>);
+    default: return make(std::in_place_index<0>);
+  }
+}
+
 std::uint64_t product_at_least_1(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b = {}) {
   std::uint64_t p = 1;
   for (std::uint32_t d : a) p = std::min<std::uint64_t>(p * d, 1ull << 40);
@@ -421,6 +433,7 @@ using zone::schema::RulesPlan;
 using zone::schema::Schema;
 using zone::schema::StepPlan;
 using zone::schema::null_member;
+using zone::schema::make_null_member;
 using zone::schema::TypeDef;
 
 namespace {
@@ -1022,7 +1035,8 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
       }
       return {};
     }
-    GenericMember* ms = s.make_array<GenericMember>(node.steps.size());
+    // Each member is made in place as it is read.
+    GenericMember* ms = s.make_members_for_overwrite(node.steps.size());
     std::size_t used = 0;
     const std::span<const std::uint8_t> raw(std::as_const(out).raw);
     std::string lossy;
@@ -1033,26 +1047,25 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
         const std::uint32_t word = step.offset + 4 > raw.size() ? 0 : rec_u32(raw, step.offset);
         // Most are null: their empty value is known from the plan.
         if (word == 0) {
-          null_member(step, ms[used++]);
+          make_null_member(ms + used++, step);
           continue;
         }
         // A text: read here, as the pointer walk would read it.
         if (step.null_kind == 2) {
-          GenericMember& m = ms[used++];
-          m.name = step.name;
-          gv::String& str = make_in_fresh<gv::String>(m.value);
+          GenericMember& m = *make_null_member(ms + used++, step);
           if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(word), lossy)))
-            str.value.set_borrowed(kept_text(r, *text));
+            std::get_if<gv::String>(&m.value)->value.set_borrowed(kept_text(r, *text));
           continue;
         }
         // Any other: straight to the pointer walk.
-        GenericMember& m = ms[used++];
-        m.name = step.name;
+        GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
         TW_TRY_VOID(read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee,
                                  step.rules ? *step.rules : no_rules(), true, my_index - step.rules_up,
                                  loc.plus(step.offset), ctx, m.value));
         continue;
       }
+      // (A member its condition leaves out holds nothing: the next is made over it.)
+      ::new (static_cast<void*>(ms + used)) GenericMember();
       if (TW_TRY(read_step(r, step, out, ms[used], loc, ctx, my_index, false))) ++used;
     }
     out.members.set_borrowed(ms, used, &s);
