@@ -1053,6 +1053,11 @@ base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericSt
         // A text: read here, as the pointer walk would read it.
         if (step.null_kind == 2) {
           GenericMember& m = *make_null_member(ms + used++, step);
+          if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
+            if (auto text = zone_take_ascii_text(r)) {
+              std::get_if<gv::String>(&m.value)->value.set_borrowed(kept_text(r, *text));
+              continue;
+            }
           if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(word), lossy)))
             std::get_if<gv::String>(&m.value)->value.set_borrowed(kept_text(r, *text));
           continue;

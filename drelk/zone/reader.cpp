@@ -114,37 +114,6 @@ std::string_view text_of(std::span<const std::uint8_t> bytes, std::string& lossy
   lossy = base::utf8_lossy(s);
   return lossy;
 }
-// The length of the text at `p` (its bytes before the first NUL among the
-// `n` there; nullopt without one) and whether those bytes are all ASCII,
-// found in one pass a word at a time.
-std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t n, bool& ascii) {
-  static_assert(std::endian::native == std::endian::little, "the first zero byte is the lowest");
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  std::uint64_t seen = 0;  // the bytes before the NUL, or'ed together
-  std::size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    // Its lowest set bit marks the first zero byte (higher ones may be false).
-    if (const std::uint64_t zero = (w - kOnes) & ~w & kHigh) {
-      const unsigned before = static_cast<unsigned>(std::countr_zero(zero)) & ~7u;
-      if (before) seen |= w & (~0ull >> (64 - before));
-      ascii = (seen & kHigh) == 0;
-      return i + before / 8;
-    }
-    seen |= w;
-  }
-  std::uint8_t tail = 0;
-  for (; i < n; ++i) {
-    if (p[i] == 0) {
-      ascii = (seen & kHigh) == 0 && (tail & 0x80) == 0;
-      return i;
-    }
-    tail |= p[i];
-  }
-  return std::nullopt;
-}
-
 // Bytes up to the first NUL (all of them without one) as text.
 std::string_view text_until_nul(std::span<const std::uint8_t> bytes, std::string& lossy) {
   const void* nul = std::memchr(bytes.data(), 0, bytes.size());
@@ -160,12 +129,13 @@ base::Result<std::optional<std::string_view>> zone_read_string_view(ZoneReader& 
       return std::optional<std::string_view>();
     case PointerKind::Inline:
     case PointerKind::Insert: {
+      if (auto s = zone_take_ascii_text(r)) return std::optional<std::string_view>(*s);
       if (is_addressable_block(r.current_block))
         r.position_map.set(zone_address(r.current_block, r.block_sizes[r.current_block]), r.position);
       if (r.position >= r.image.size()) return base::fail("unterminated string at " + hex(r.position));
       auto rest = r.image.subspan(r.position);
       bool ascii = false;
-      const std::optional<std::size_t> len = text_length(rest.data(), rest.size(), ascii);
+      const std::optional<std::size_t> len = detail::text_length(rest.data(), rest.size(), ascii);
       if (!len) return base::fail("unterminated string at " + hex(r.position));
       const std::string_view s = ascii ? std::string_view(reinterpret_cast<const char*>(rest.data()), *len)
                                        : text_of(rest.first(*len), lossy);

@@ -8,9 +8,11 @@
 // that later references name.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,14 +87,13 @@ struct ZoneArray {
 template <class V>
 class ZoneAddressMap {
  public:
-  void set(std::uint32_t address, V value) {
+  // Inline where it appends (nearly always), once per text and array read.
+  [[gnu::always_inline]] void set(std::uint32_t address, V value) {
     auto& list = sorted_[address >> 28];
-    if (list.empty() || list.back().first < address) {
+    if (list.empty() || list.back().first < address) [[likely]] {
       list.emplace_back(address, value);
-    } else if (list.back().first == address) {
-      list.back().second = value;
     } else {
-      others_.insert_or_assign(address, value);
+      set_again_or_out_of_order(list, address, value);
     }
   }
   std::optional<V> find(std::uint32_t address) const {
@@ -109,6 +110,14 @@ class ZoneAddressMap {
   }
 
  private:
+  [[gnu::noinline]] void set_again_or_out_of_order(std::vector<std::pair<std::uint32_t, V>>& list,
+                                                   std::uint32_t address, V value) {
+    if (list.back().first == address) {
+      list.back().second = value;
+    } else {
+      others_.insert_or_assign(address, value);
+    }
+  }
   std::array<std::vector<std::pair<std::uint32_t, V>>, 16> sorted_;
   std::unordered_map<std::uint32_t, V> others_;
 };
@@ -179,6 +188,55 @@ base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, 
 base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,
                                                  std::uint64_t size, std::uint64_t count);
 base::Result<std::optional<std::string>> zone_read_string(ZoneReader& r, ZonePointer p);
+namespace detail {
+// The length of the text at `p` (its bytes before the first NUL among the
+// `n` there; nullopt without one) and whether those bytes are all ASCII,
+// found in one pass a word at a time.
+inline std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t n, bool& ascii) {
+  static_assert(std::endian::native == std::endian::little, "the first zero byte is the lowest");
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t seen = 0;  // the bytes before the NUL, or'ed together
+  std::size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // Its lowest set bit marks the first zero byte (higher ones may be false).
+    if (const std::uint64_t zero = (w - kOnes) & ~w & kHigh) {
+      const unsigned before = static_cast<unsigned>(std::countr_zero(zero)) & ~7u;
+      if (before) seen |= w & (~0ull >> (64 - before));
+      ascii = (seen & kHigh) == 0;
+      return i + before / 8;
+    }
+    seen |= w;
+  }
+  std::uint8_t tail = 0;
+  for (; i < n; ++i) {
+    if (p[i] == 0) {
+      ascii = (seen & kHigh) == 0 && (tail & 0x80) == 0;
+      return i;
+    }
+    tail |= p[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+// The text an inline (or insert) pointer leads to, taken as
+// zone_read_string_view takes it, when it is plain ASCII ending in the
+// image (most are); otherwise nullopt, with nothing taken. Inline: texts
+// are read by the thousand.
+inline std::optional<std::string_view> zone_take_ascii_text(ZoneReader& r) {
+  if (r.position >= r.image.size()) return std::nullopt;
+  const std::uint8_t* p = r.image.data() + r.position;
+  bool ascii = false;
+  const std::optional<std::size_t> len = detail::text_length(p, r.image.size() - r.position, ascii);
+  if (!len || !ascii) return std::nullopt;
+  if (is_addressable_block(r.current_block))
+    r.position_map.set(zone_address(r.current_block, r.block_sizes[r.current_block]), r.position);
+  r.block_sizes[r.current_block] += static_cast<std::uint32_t>(*len + 1);
+  if (!is_runtime_block(r.current_block)) r.position += *len + 1;
+  return std::string_view(reinterpret_cast<const char*>(p), *len);
+}
 // The same read without making a string: the image's bytes when they are
 // valid UTF-8, else their lossy form kept in `lossy` (the view is valid
 // while both are).
