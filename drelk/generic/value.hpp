@@ -478,13 +478,11 @@ class GenericStorage {
   template <class T>
   class Pool {
    public:
-    T* make(GenericStorage& s, std::size_t n, bool value_made = true) {
+    // Inline: a zone read makes values by the million, a new block seldom.
+    [[gnu::always_inline]] T* make(GenericStorage& s, std::size_t n, bool value_made = true) {
       if (n == 0) return nullptr;
-      if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) {
-        const std::size_t grow = blocks_.empty() ? 256 : std::min<std::size_t>(blocks_.back().cap * 2, 1u << 16);
-        const std::size_t cap = std::max(n, grow);
-        blocks_.push_back({static_cast<T*>(s.allocate(sizeof(T) * cap, alignof(T))), 0, cap});
-      }
+      if (blocks_.empty() || blocks_.back().cap - blocks_.back().used < n) [[unlikely]]
+        add_block(s, n);
       Block& b = blocks_.back();
       T* p = b.p + b.used;
       if (value_made) std::uninitialized_value_construct_n(p, n);
@@ -502,6 +500,11 @@ class GenericStorage {
       return nullptr;
     }
     void destroy_later(T* p) { owning_.push_back(p); }
+    [[gnu::noinline]] void add_block(GenericStorage& s, std::size_t n) {
+      const std::size_t grow = blocks_.empty() ? 256 : std::min<std::size_t>(blocks_.back().cap * 2, 1u << 16);
+      const std::size_t cap = std::max(n, grow);
+      blocks_.push_back({static_cast<T*>(s.allocate(sizeof(T) * cap, alignof(T))), 0, cap});
+    }
     ~Pool() {
       std::sort(owning_.begin(), owning_.end());
       owning_.erase(std::unique(owning_.begin(), owning_.end()), owning_.end());

@@ -596,8 +596,10 @@ base::Result<std::uint64_t> extent_of(ZoneReader& r, ExtentState& st, std::strin
 // elements there (raw bytes from the image copy when the storage has it),
 // so nothing is moved or copied after reading.
 
+[[gnu::noinline]] void make_storage(ZoneReader& r) { r.storage = GenericStorage::make(); }
 GenericStorage& storage_of(ZoneReader& r) {
-  if (!r.storage) r.storage = GenericStorage::make();
+  if (!r.storage) [[unlikely]]
+    make_storage(r);
   return *r.storage.get();
 }
 
