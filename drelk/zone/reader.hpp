@@ -225,7 +225,7 @@ inline std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t
 // zone_read_string_view takes it, when it is plain ASCII ending in the
 // image (most are); otherwise nullopt, with nothing taken. Inline: texts
 // are read by the thousand.
-inline std::optional<std::string_view> zone_take_ascii_text(ZoneReader& r) {
+[[gnu::always_inline]] inline std::optional<std::string_view> zone_take_ascii_text(ZoneReader& r) {
   if (r.position >= r.image.size()) return std::nullopt;
   const std::uint8_t* p = r.image.data() + r.position;
   bool ascii = false;
