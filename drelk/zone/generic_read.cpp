@@ -827,9 +827,15 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     GenericText* texts = store.make_array<GenericText>(n);
     list.items.set_borrowed(texts, n, &store);
     std::string lossy;
-    for (std::size_t i = 0; i < n; ++i)
-      if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(words.bytes, i * 4), lossy)))
-        texts[i].set_borrowed(kept_text(r, *text));
+    for (std::size_t i = 0; i < n; ++i) {
+      const ZonePointer tp = decode_zone_pointer(words.bytes, i * 4);
+      if (tp.is_inline())
+        if (auto text = zone_take_ascii_text(r)) {
+          texts[i].set_borrowed(kept_text(r, *text));
+          continue;
+        }
+      if (auto text = TW_TRY(zone_read_string_view(r, tp, lossy))) texts[i].set_borrowed(kept_text(r, *text));
+    }
     return {};
   }
   // Assets.
