@@ -145,6 +145,7 @@ float water_octaves(vec2 p, float t) {
   }
   return h;
 }
+vec2 rain_ripples(vec2 p, float time);
 // The water surface's gamma-space colour and alpha. `t` is the time in
 // seconds: the view's clock, so the waves travel.
 vec4 world_water(vec3 p, vec3 e, float t) {
@@ -155,15 +156,18 @@ vec4 world_water(vec3 p, vec3 e, float t) {
   float hc = water_octaves(pp, t);
   float hx = water_octaves(pp + vec2(0.00390625, 0.0), t), hy = water_octaves(pp + vec2(0.0, 0.00390625), t);
   vec3 n = normalize(vec3(hx - hc, hy - hc, 1.0));
-  // Muddy pools: a slow, still surface from the world position (no rain without the weather's mesh tag).
-  float muddy = clamp(world.water_color.w - 1.0, 0.0, 1.0);
+  // Muddy water: a slow, still surface from the world position, struck by
+  // the rain where the weather's mesh tag brings rain (twice its rain byte).
+  float rain_now = (v_mesh_tag & 0x10000u) != 0u ? clamp(float((v_mesh_tag >> 8) & 255u) / 255.0 * 2.0, 0.0, 1.0) : 0.0;
+  float muddy = max(rain_now, clamp(world.water_color.w - 1.0, 0.0, 1.0));
   if (muddy > 0.0) {
+    vec2 g = rain_ripples(p.xz, t) * rain_now;
     vec2 ab = p.xz * 0.23;
     vec2 q = vec2(0.8 * ab.x - 0.6 * ab.y, 0.6 * ab.x + 0.8 * ab.y);
     float ts = t * 0.25;
     float qc = water_octaves(q, ts);
     vec2 still = vec2(water_octaves(q + vec2(0.0039, 0.0), ts) - qc, water_octaves(q + vec2(0.0, 0.0039), ts) - qc) * 0.15;
-    n = normalize(vec3(mix(n.xy, still, muddy), 1.0));
+    n = normalize(vec3(mix(n.xy, still, muddy) + vec2(g.x, -g.y) * 0.35 * muddy, 1.0));
   }
   vec3 r = v - 2.0 * dot(v, n) * n;
   vec3 reflected = world.water_color.rgb * 2.0;
