@@ -10,6 +10,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/world/world_material.hpp"
 
 namespace ssr {
 
@@ -30,7 +31,8 @@ bool showcase_active(const eng::World&) { return atmos::climate::climate_showcas
 // colour into the image (taken after the main pass, before the effects).
 void tag_ssr_cameras(eng::World& world) {
   if (!ssr_tags_cameras(splitscreen::local_player_count())) return;
-  const auto image = ssr_source_image();
+  const SsrImages* own = world.try_resource<SsrImages>();
+  const auto image = own ? std::optional<eng::Handle<eng::Image>>(own->history) : std::nullopt;
   std::vector<eng::Entity> untagged;
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{}, eng::Without<SsrSource>{})) untagged.push_back(e);
   auto cmds = world.commands();
@@ -40,8 +42,46 @@ void tag_ssr_cameras(eng::World& world) {
   }
 }
 
+// Tagged cameras lay depth down first and write it into the depth image; a
+// motion prepass another feature added without a target is pointed at it.
+void ssr_scene_depth(eng::World& world) {
+  const SsrImages* images = world.try_resource<SsrImages>();
+  if (!images) return;
+  const eng::Handle<eng::Image> depth = images->depth;
+  std::vector<eng::Entity> no_depth, missing, untargeted;
+  for (auto [e, pre, motion] : world.query<const eng::DepthPrepass*, const eng::MotionVectorPrepass*>(
+           eng::With<SsrSource>{}, eng::With<eng::Camera>{})) {
+    if (!pre) no_depth.push_back(e);
+    if (!motion) missing.push_back(e);
+    else if (!motion->target.valid()) untargeted.push_back(e);
+  }
+  for (eng::Entity e : no_depth) world.insert(e, eng::DepthPrepass{});
+  for (eng::Entity e : missing) world.insert(e, eng::MotionVectorPrepass{depth});
+  for (eng::Entity e : untargeted) world.get_mut<eng::MotionVectorPrepass>(e)->target = depth;
+}
+
+// World materials left without them get the history and the scene depth
+// (slots 7 and 10); once each, so that the materials are not re-uploaded.
+void bind_world_ssr(eng::World& world) {
+  const SsrImages* images = world.try_resource<SsrImages>();
+  auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
+  if (!images || !materials) return;
+  std::vector<eng::AssetId> unbound;
+  materials->for_each([&](eng::AssetId id, const world::WorldMaterial& m) {
+    if (m.fragment_shader == world::kWorldShaderPath && m.textures.size() == 10 &&
+        (!m.textures[6].image.valid() || !m.textures[9].image.valid()))
+      unbound.push_back(id);
+  });
+  for (eng::AssetId id : unbound) {
+    world::WorldMaterial& m = *materials->get_mut(id);
+    if (!m.textures[6].image.valid()) m.textures[6].image = images->history;
+    if (!m.textures[9].image.valid()) m.textures[9].image = images->depth;
+  }
+}
+
 void size_ssr_image(eng::World& world) {
-  const auto image = ssr_source_image();
+  const SsrImages* own = world.try_resource<SsrImages>();
+  const auto image = own ? std::optional<eng::Handle<eng::Image>>(own->history) : std::nullopt;
   std::optional<glm::uvec2> window;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) window = w.size;
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
@@ -49,9 +89,13 @@ void size_ssr_image(eng::World& world) {
   const render_scale::LowResRecord low = render_scale::low_res_record();
   const glm::uvec2 wanted =
       ssr_wanted_size(low.active ? std::optional<glm::uvec2>(glm::uvec2(low.width, low.height)) : std::nullopt, *window);
-  const eng::Image* img = images->get(*image);
-  if (!img || (img->width == wanted.x && img->height == wanted.y && img->depth == 1)) return;
-  *images->get_mut(*image) = eng::Image::hdr_target(wanted.x, wanted.y);
+  for (const auto& h : {std::optional<eng::Handle<eng::Image>>(image),
+                        own ? std::optional<eng::Handle<eng::Image>>(own->depth) : std::nullopt}) {
+    if (!h) continue;
+    const eng::Image* img = images->get(*h);
+    if (!img || (img->width == wanted.x && img->height == wanted.y && img->depth == 1)) continue;
+    *images->get_mut(*h) = eng::Image::hdr_target(wanted.x, wanted.y);
+  }
 }
 
 }  // namespace
@@ -70,10 +114,14 @@ bool ssr_tags_cameras(std::uint32_t local_players) { return local_players < 2; }
 void SsrPlugin::build(eng::App& app) {
   if (auto* images = app.world().try_resource_mut<eng::Assets<eng::Image>>()) {
     auto handle = images->add(eng::Image::hdr_target(1920, 1080));
+    auto depth = images->add(eng::Image::hdr_target(1920, 1080));
     std::lock_guard lock(slot().mutex);
-    if (!slot().image) slot().image = std::move(handle);  // a later build keeps the first image
+    if (!slot().image) slot().image = handle;  // a later build keeps the first image; this app uses its own
+    app.insert_resource(SsrImages{std::move(handle), std::move(depth)});
   }
-  app.add_systems(eng::Update, {tag_ssr_cameras, size_ssr_image}).run_if(showcase_active);
+  app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
+      .chain()
+      .run_if(showcase_active);
 }
 
 }  // namespace ssr

@@ -2,8 +2,11 @@
 // The SSR source image: a copy of the main camera's lit colour, taken each
 // frame right after its main pass, that the surface materials bind as their
 // reflection history and the map water bridge hands to the cloud, water and
-// reflection package. Cameras are tagged and the image sized only while a
-// showcase climate preset is active.
+// reflection package. Beside it the scene depth image, which the tagged
+// cameras' prepass writes (the motion target: z the depth, w 1 where drawn)
+// for the world surfaces' reflection march. Cameras are tagged, the images
+// sized and bound to the world materials only while a showcase climate
+// preset is active.
 #include <cstdint>
 #include <optional>
 
@@ -20,6 +23,12 @@ struct SsrSource {};
 
 // The image in the process-wide slot (set by the first build), or none.
 std::optional<eng::Handle<eng::Image>> ssr_source_image();
+
+// This app's two images (the build adds them to the app's store): the lit
+// colour copy and the scene depth its tagged cameras' prepass writes.
+struct SsrImages {
+  eng::Handle<eng::Image> history, depth;
+};
 
 // The image's wanted size: the upscaler's low-resolution size while it is
 // active, else the window's; 0 counts as 1.

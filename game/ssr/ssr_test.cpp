@@ -8,6 +8,7 @@
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/world/world_material.hpp"
 
 namespace ssr {
 namespace {
@@ -28,8 +29,9 @@ TEST(SsrSourceImage, SizeFollowsTheLowResolutionOrTheWindow) {
   EXPECT_FALSE(ssr_tags_cameras(2));
 }
 
-// Under a showcase preset the main camera gets the marker and the copy into
-// the slot's image, which follows the window; a second build keeps the image.
+// Under a showcase preset the main camera gets the marker, the copy into the
+// app's image and a prepass writing the scene depth; both images follow the
+// window; a second build keeps the slot's image.
 TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
   auto& generic = hq::per_map_values().generic_climate_preset;
   const auto saved = generic.load();
@@ -40,22 +42,47 @@ TEST(SsrSourceImage, TagsMainCamerasAndSizesTheImageUnderAShowcase) {
   app.add_plugin<SsrPlugin>();
   const auto image = ssr_source_image();
   ASSERT_TRUE(image);
+  ASSERT_TRUE(app.world().try_resource<SsrImages>());
+  const SsrImages own = app.world().resource<SsrImages>();
   eng::Window w;
   w.size = {800, 600};
   app.world().spawn(w, eng::PrimaryWindow{});
   const eng::Entity cam = app.world().spawn(eng::Camera{}, player::MainCamera{});
   const eng::Entity other = app.world().spawn(eng::Camera{});
+  // World materials get both images, unless they name their own.
+  auto& materials = app.world().init_resource<eng::Assets<world::WorldMaterial>>();
+  const auto plain = materials.add(world::make_world_material({}, {}));
+  world::WorldLighting given;
+  given.ssr_history = app.world().resource_mut<eng::Assets<eng::Image>>().add(eng::Image::hdr_target(4, 4));
+  const auto named = materials.add(world::make_world_material({}, given));
   app.update();
   app.update();
   EXPECT_TRUE(app.world().has<SsrSource>(cam));
   ASSERT_TRUE(app.world().get<eng::LitColorCopy>(cam));
-  EXPECT_EQ(app.world().get<eng::LitColorCopy>(cam)->target.asset.id(), image->id());
+  EXPECT_EQ(app.world().get<eng::LitColorCopy>(cam)->target.asset.id(), own.history.id());
+  // Its prepass writes the scene depth the reflections march.
+  const auto depth = std::optional(own.depth);
+  EXPECT_TRUE(app.world().has<eng::DepthPrepass>(cam));
+  ASSERT_TRUE(app.world().get<eng::MotionVectorPrepass>(cam));
+  EXPECT_EQ(app.world().get<eng::MotionVectorPrepass>(cam)->target.asset.id(), depth->id());
+  EXPECT_FALSE(app.world().has<eng::DepthPrepass>(other));
   EXPECT_FALSE(app.world().has<SsrSource>(other));
-  const eng::Image* img = app.world().resource<eng::Assets<eng::Image>>().get(*image);
+  const auto* bound = app.world().resource<eng::Assets<world::WorldMaterial>>().get(plain);
+  const auto* kept = app.world().resource<eng::Assets<world::WorldMaterial>>().get(named);
+  ASSERT_TRUE(bound && kept);
+  EXPECT_EQ(bound->textures[6].image.asset.id(), own.history.id());
+  EXPECT_EQ(bound->textures[9].image.asset.id(), own.depth.id());
+  EXPECT_EQ(kept->textures[6].image.asset.id(), given.ssr_history.asset.id());
+  EXPECT_EQ(kept->textures[9].image.asset.id(), own.depth.id());
+  const eng::Image* img = app.world().resource<eng::Assets<eng::Image>>().get(own.history);
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 800u);
   EXPECT_EQ(img->height, 600u);
   EXPECT_EQ(img->format, eng::ImageFormat::Rgba16Float);
+  const eng::Image* depth_img = app.world().resource<eng::Assets<eng::Image>>().get(*depth);
+  ASSERT_TRUE(depth_img);
+  EXPECT_EQ(depth_img->width, 800u);
+  EXPECT_EQ(depth_img->height, 600u);
 
   eng::App second;
   second.init_resource<eng::Assets<eng::Image>>();

@@ -19,7 +19,8 @@ WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLightin
     if (const auto h = wet::wet_map_handle()) wet_map = *h;
   m.textures = {{Kind::Texture2d, l.normal_map},  {Kind::Texture2d, l.specular_map}, {Kind::Texture2d, l.lightmap},
                 {Kind::Cube, l.reflection_probe}, {Kind::Texture2d, l.detail_map},   {Kind::Texture2d, wet_map},
-                {Kind::Texture2d, l.ssr_history}, {Kind::Texture2d, l.height_map},   {Kind::Texture2d, l.primary_map}};
+                {Kind::Texture2d, l.ssr_history}, {Kind::Texture2d, l.height_map},   {Kind::Texture2d, l.primary_map},
+                {Kind::Texture2d, l.scene_depth}};
   return m;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The world surface material: the engine's standard material extended by
-// WorldLighting, whose block the world shader reads and whose nine texture
-// slots carry the maps Harnak's world surfaces use.
+// WorldLighting, whose block the world shader reads and whose ten texture
+// slots carry the maps Harnak's world surfaces use and, for screen-space
+// reflections, the last frame's image and the prepass's scene depth.
 #include <string_view>
 
 #include "engine/render/render_plugin.hpp"
@@ -21,7 +22,7 @@ std::string_view world_deferred_shader_source();
 struct WorldLighting {
   WorldParams params;
   eng::ImageRef normal_map, specular_map, lightmap, reflection_probe, detail_map, wet_map, ssr_history, height_map,
-      primary_map;
+      primary_map, scene_depth;
 };
 
 using WorldMaterial = eng::ExtendedMaterial;

@@ -41,6 +41,7 @@ layout(set = 2, binding = 6) uniform sampler2D world_wet_map;
 layout(set = 2, binding = 7) uniform sampler2D world_ssr_history;
 layout(set = 2, binding = 8) uniform sampler2D world_height_map;
 layout(set = 2, binding = 9) uniform sampler2D world_primary_map;
+layout(set = 2, binding = 10) uniform sampler2D world_scene_depth;
 
 // Harnak's slope encoding of a tangent-space direction (alpha x, green y).
 vec3 harnak_slope(vec2 ag) {
@@ -96,7 +97,7 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // reflection alone), detail maps, the material-class
 // layer, view-angle and distance falloff, the light roll-off of an 8-bit
 // target, its animated water, relief mapping from height maps, and the
-// weather's snow cover and wet surfaces. Harnak
+// weather's snow cover and wet surfaces, screen-space reflections. Harnak
 // lights in gamma space; results are
 // raised to 2.2.
 #include "embedded://eng/render/standard_material.glsl"
@@ -108,6 +109,7 @@ layout(location = 0) out vec4 out_color;
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 // A cube lookup in Harnak's axes: engine (x, y, z) is Harnak (x, -z, y).
 vec3 harnak_dir(vec3 r) { return vec3(r.x, -r.z, r.y); }
+vec4 screen_reflection(vec3 origin, vec3 r, float roughness, vec2 frag, bool any_surface);
 
 vec3 roll_off(vec3 color, vec3 diffuse_color, float unit) {
   vec3 a = max(diffuse_color, vec3(0.02)) * unit;
@@ -174,6 +176,13 @@ vec4 world_water(vec3 p, vec3 e, float t) {
   if (world.probe.x > 0.5) {
     vec4 pr = textureLod(world_probe, vec3(r.x, r.y, abs(r.z)), 0.0);
     reflected = clamp(pr.rgb * pr.a * 4.0, vec3(0.0), vec3(1.0));
+  }
+  if (world.probe.z > 0.5) {
+    vec4 found = screen_reflection(p, vec3(r.x, abs(r.z), -r.y), 0.0, gl_FragCoord.xy, true);
+    if (found.a > 0.0)
+      reflected = mix(reflected,
+                      pow(max(found.rgb / max(world.flags.w * view.misc.x, 0.000001), vec3(0.0)), vec3(1.0 / 2.2)),
+                      clamp(found.a, 0.0, 1.0));
   }
   reflected *= 1.0 - 0.45 * muddy;
   float fresnel = clamp(mix(world.water_env.x, world.water_env.y, pow(1.0 - abs(dot(v, n)), world.water_env.z)) +
@@ -280,6 +289,72 @@ float wet_exposure(vec3 p) {
   return smoothstep(0.2, 0.8, mix(mix(o[0], o[1], w.x), mix(o[2], o[3], w.x), w.y));
 }
 bool weather_tagged() { return (v_mesh_tag & 0x10000u) != 0u; }
+
+// Prepass depth at a target pixel: 0 near to 1 far; 1 where nothing was drawn.
+float ssr_scene_z(vec2 px) {
+  ivec2 size = textureSize(world_scene_depth, 0);
+  vec4 d = texelFetch(world_scene_depth, clamp(ivec2(px), ivec2(0), size - 1), 0);
+  return d.w > 0.5 ? d.z : 1.0;
+}
+// Distance along the view from a depth value.
+float ssr_distance(float z) { return view.clip_from_view[3][2] / min(z + view.clip_from_view[2][2], -1e-7); }
+
+// Screen-space reflection: the ray from `origin` along `r` (unit) is marched
+// over 30 m across the depth the camera's prepass wrote; where it passes
+// behind a surface within its assumed thickness, the last frame's image
+// there comes back (rgb as exposed on screen) with a trust weight (a; 0:
+// nothing found). Only lightmapped surfaces unless `any_surface`. The view
+// has a prepass when the depth image holds this fragment (or something
+// behind it, for blended surfaces) at its own pixel; otherwise, or where
+// the image was never written, nothing is found.
+vec4 screen_reflection(vec3 origin, vec3 r, float roughness, vec2 frag, bool any_surface) {
+  if (!any_surface && world.flags.z <= 0.5) return vec4(0.0);
+  vec4 own = texelFetch(world_scene_depth, clamp(ivec2(frag), ivec2(0), textureSize(world_scene_depth, 0) - 1), 0);
+  if (own.w < 0.5 || own.z >= 1.0 || own.z < gl_FragCoord.z - 0.002) return vec4(0.0);
+  float far_fade = 1.0 - smoothstep(30.0, 45.0, distance(origin, view.camera_position.xyz));
+  float smooth_enough = (1.0 - smoothstep(0.2, 0.45, roughness)) * far_fade;
+  if (smooth_enough <= 0.0) return vec4(0.0);
+  float near = view.clip_from_view[3][2] / view.clip_from_view[2][2];
+  vec4 start = view.clip_from_world * vec4(origin, 1.0);
+  vec4 end = view.clip_from_world * vec4(origin + r * 30.0, 1.0);
+  if (end.w < near) end = mix(start, end, (start.w - near) / max(start.w - end.w, 1e-5));
+  vec3 s = start.xyz / start.w, e = end.xyz / end.w;
+  vec2 size = view.misc.zw;
+  vec2 s_uv = s.xy * vec2(0.5, -0.5) + 0.5, e_uv = e.xy * vec2(0.5, -0.5) + 0.5;
+  float steps = clamp(floor(length((e_uv - s_uv) * size) / 10.0), 6.0, 24.0);
+  float jitter = wet_hash(frag);
+  float lo = 0.0;
+  for (float i = 1.0; i <= steps; i += 1.0) {
+    float t = (i - 1.0 + jitter) / steps;
+    vec2 uv = mix(s_uv, e_uv, t);
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) return vec4(0.0);
+    float ray_z = mix(s.z, e.z, t);
+    float scene_z = ssr_scene_z(uv * size);
+    if (scene_z < ray_z) {
+      float scene_d = ssr_distance(scene_z);
+      if (ssr_distance(ray_z) - scene_d < 0.4 + 0.03 * scene_d) {
+        float a = lo, b = t;
+        for (int k = 0; k < 4; ++k) {
+          float m = 0.5 * (a + b);
+          if (ssr_scene_z(mix(s_uv, e_uv, m) * size) < mix(s.z, e.z, m)) b = m;
+          else a = m;
+        }
+        vec2 hit = mix(s_uv, e_uv, b);
+        float edge = min(min(hit.x, 1.0 - hit.x), min(hit.y, 1.0 - hit.y));
+        float fade = smoothstep(0.0, 0.08, edge) * (1.0 - smoothstep(0.7, 1.0, b)) * smooth_enough;
+        vec2 dx = vec2(1.5 / size.x, 0.0), dy = vec2(0.0, 1.5 / size.y);
+        vec3 colour = (2.0 * textureLod(world_ssr_history, hit, 0.0).rgb +
+                       textureLod(world_ssr_history, hit + dx, 0.0).rgb +
+                       textureLod(world_ssr_history, hit - dx, 0.0).rgb +
+                       textureLod(world_ssr_history, hit + dy, 0.0).rgb +
+                       textureLod(world_ssr_history, hit - dy, 0.0).rgb) / 6.0;
+        return vec4(colour, fade);
+      }
+    }
+    lo = t;
+  }
+  return vec4(0.0);
+}
 // Snow lying on upward-facing surfaces: whiter, rougher, flatter.
 void snow_surface(vec3 p, vec3 ng, inout StandardInput s, bool masked) {
   if (!weather_tagged()) return;
@@ -503,6 +578,10 @@ void main() {
         radiance *= h * h;
       }
       radiance *= weather_reflection();
+      if (wet > 0.0 || (world.probe_box_min.w > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5))) {
+        vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
+        radiance = mix(radiance, found.rgb / exposure, found.a);
+      }
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
       reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
       color += reflection;
@@ -510,6 +589,10 @@ void main() {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
       vec3 radiance = textureLod(world_probe, r, 0.0).rgb * 800.0 * weather_reflection();
+      if (wet > 0.0) {
+        vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
+        radiance = mix(radiance, found.rgb / exposure, found.a);
+      }
       vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
       reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
       color += reflection;

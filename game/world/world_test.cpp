@@ -473,7 +473,7 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
     EXPECT_EQ(w().get<eng::ChildOf>(ents[0])->parent, root);
     const auto* m = mats.get(w().get<eng::ExtendedMaterial3d>(ents[0])->material.id());
     ASSERT_NE(m, nullptr) << name;
-    ASSERT_EQ(m->textures.size(), 9u);
+    ASSERT_EQ(m->textures.size(), 10u);
     EXPECT_TRUE(m->textures[2].image.valid()) << name << " has no lightmap";
     EXPECT_EQ(world_params_of(*m).flags.z, 1.0f) << name;
     EXPECT_TRUE(m->standard.base_color_texture.valid()) << name;
