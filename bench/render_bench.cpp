@@ -254,6 +254,41 @@ BENCHMARK(BM_MapScene)
     ->UseRealTime()
     ->Iterations(7);
 
+// The map scene's sun with soft shadow edges (the argument is the soft size
+// in tenths of a degree) beside the hard edges of argument 0, the
+// reference: the driver's time per frame is what the wider lookup costs.
+void BM_SunSoftShadows(benchmark::State& state) {
+  Renderer* r = shared_renderer();
+  if (r == nullptr) {
+    state.SkipWithError("no Vulkan device");
+    return;
+  }
+  MapScene s = make_map_scene(*r);
+  s.frame.lights[0].soft_shadow_size = 0.1f * float(state.range(0));
+  if (auto ok = r->render(s.frame); !ok) {
+    state.SkipWithError(ok.error().to_string().c_str());
+    return;
+  }
+  r->wait_idle();
+  s.frame.draws_listed = true;
+  std::vector<double> frames;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (auto ok = r->render(s.frame); !ok) {
+      state.SkipWithError(ok.error().to_string().c_str());
+      break;
+    }
+    r->wait_idle();
+    frames.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["frame_median_ms"] = median_ms(frames);
+  for (MaterialId m : s.materials) r->destroy_material(m);
+  for (MeshId m : s.meshes) r->destroy_mesh(m);
+  r->destroy_image(s.target);
+}
+
+BENCHMARK(BM_SunSoftShadows)->Arg(0)->Arg(6)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
 }  // namespace
 
 #include "engine/core/engine.hpp"

@@ -341,7 +341,11 @@ layout(set = 0, binding = 10) uniform sampler2DArray directional_shadow_depths;
 
 // A soft edge: the blockers' mean depth found around the point sets how far
 // the receiver lies behind them, and the filter widens with it by the
-// light's apparent radius (tan_radius), as a sun of some size would.
+// light's apparent radius (tan_radius), as a sun of some size would. The
+// search is four gathers (16 depths); only where it finds some blockers but
+// not all (a penumbra) is the wide filter taken, since fully lit and fully
+// shadowed points are most of a picture and the software driver pays for
+// every tap.
 float soft_directional_shadow(DirectionalShadow s, uint c, vec3 q, float tan_radius) {
   mat4 M = s.clip_from_world[c];
   vec4 clip = M * vec4(q, 1.0);
@@ -353,27 +357,25 @@ float soft_directional_shadow(DirectionalShadow s, uint c, vec3 q, float tan_rad
   float depth_metres = 1.0 / max(length(vec3(M[0][2], M[1][2], M[2][2])), 1e-6);
   float size = float(textureSize(directional_shadow_depths, 0).x);
   float uv_metres = max(s.texel_world[c] * size, 1e-6);
-  const vec2 disk[16] = vec2[16](
-      vec2(-0.942, -0.399), vec2(0.946, -0.769), vec2(-0.094, -0.929), vec2(0.345, 0.294), vec2(-0.916, 0.458),
-      vec2(-0.815, -0.879), vec2(-0.383, 0.277), vec2(0.975, 0.756), vec2(0.443, -0.975), vec2(0.537, -0.474),
-      vec2(-0.265, -0.419), vec2(0.792, 0.191), vec2(-0.242, 0.997), vec2(-0.814, 0.914), vec2(0.200, 0.786),
-      vec2(0.144, -0.141));
   // Blockers up to 8 m above the receiver can shade it.
   float search = clamp(tan_radius * 8.0 / uv_metres, 1.0 / size, 24.0 / size);
+  const vec2 corners[4] = vec2[4](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(-0.5, 0.5), vec2(0.5, 0.5));
   float blockers = 0.0, blocker_depth = 0.0;
-  for (int i = 0; i < 16; ++i) {
-    float d = textureLod(directional_shadow_depths, vec3(uv + disk[i] * search, layer), 0.0).r;
-    if (d < ndc.z) {
-      blockers += 1.0;
-      blocker_depth += d;
-    }
+  for (int i = 0; i < 4; ++i) {
+    vec4 d = textureGather(directional_shadow_depths, vec3(uv + corners[i] * search, layer), 0);
+    vec4 b = vec4(lessThan(d, vec4(ndc.z)));
+    blockers += dot(b, vec4(1.0));
+    blocker_depth += dot(b, d);
   }
   if (blockers < 0.5) return 1.0;
+  if (blockers > 15.5) return texture(directional_shadow_maps, vec4(uv, layer, ndc.z));
   float behind = max(ndc.z - blocker_depth / blockers, 0.0) * depth_metres;
   float radius = clamp(behind * tan_radius / uv_metres, 1.0 / size, 24.0 / size);
+  const vec2 disk[8] = vec2[8](vec2(-0.613, 0.617), vec2(0.170, -0.040), vec2(-0.299, -0.792), vec2(0.645, 0.493),
+                               vec2(-0.651, -0.114), vec2(0.421, -0.573), vec2(0.030, 0.956), vec2(0.953, -0.145));
   float lit = 0.0;
-  for (int i = 0; i < 16; ++i) lit += texture(directional_shadow_maps, vec4(uv + disk[i] * radius, layer, ndc.z));
-  return lit / 16.0;
+  for (int i = 0; i < 8; ++i) lit += texture(directional_shadow_maps, vec4(uv + disk[i] * radius, layer, ndc.z));
+  return lit / 8.0;
 }
 
 float directional_shadow_soft(uint slot, vec3 p, vec3 n, vec3 to_light, float tan_radius) {

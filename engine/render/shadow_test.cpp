@@ -91,16 +91,20 @@ TEST_F(ShadowTest, SunShadowFallsWhereTheLightSays) {
 }
 
 // A sun with a soft size blurs the box's shadow edge over several pixels
-// where the hard one changes at once, and still leaves its middle dark.
+// where the hard one changes at once, and still leaves its middle dark and
+// the open floor as lit as the hard shadow does.
 TEST_F(ShadowTest, SoftSunShadowWidensTheEdge) {
   ImageId t = target(kShadowSize, kShadowSize);
   LightData sun = slanted_sun();
   sun.cascades.count = 1;
+  int middle[2] = {}, open[2] = {};  // hard, soft
   auto between = [&](float soft) {
     Frame f = scene(t);
     sun.soft_shadow_size = soft;
     f.lights = {sun};
     Image img = render(f, t);
+    middle[soft > 0] = floor_at(img, 2, 0);
+    open[soft > 0] = floor_at(img, -2.5f, -2.5f);
     EXPECT_LT(floor_at(img, 2, 0), 40) << soft << ": the shadow's middle";
     EXPECT_GT(floor_at(img, 2, 2.0f), 100) << soft << ": lit well beside it";
     // Along z across the shadow's side edge (z = 0.5), counted over x 1.5 to 2.5.
@@ -123,6 +127,9 @@ TEST_F(ShadowTest, SoftSunShadowWidensTheEdge) {
   const int soft = between(20.0f);
   EXPECT_EQ(between(0.0f), hard);
   EXPECT_GT(soft, hard + 4) << "hard " << hard << ", soft " << soft;
+  // Away from the edges the soft lookup gives the hard one's light exactly.
+  EXPECT_EQ(middle[1], middle[0]);
+  EXPECT_EQ(open[1], open[0]);
   r().destroy_image(t);
 }
 
