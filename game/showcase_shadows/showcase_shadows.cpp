@@ -20,6 +20,7 @@
 #include "game/hq/current_map.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -54,6 +55,18 @@ Gate gate_of(const eng::World& world) {
   g.all_maps = tune::tune_get("shadows.all_maps", 1.0f);
   g.local_players = splitscreen::local_player_count();
   return g;
+}
+
+// The map's sun (not a view-model sun) gets the soft-shadow size while the upgrades are on.
+void apply_sun_soft_shadows(eng::World& world) {
+  const float s = tune::tune_get("shadows.soft", 0.6f);
+  const bool on = s > 0.0f && shadow_upgrades_enabled(gate_of(world));
+  const std::optional<float> want = on ? std::optional<float>(s) : std::nullopt;
+  std::vector<eng::Entity> differ;
+  for (auto [e, light, name] : world.query<const eng::DirectionalLight, const eng::Name>(
+           eng::Without<model_lighting::ViewModelSun>{}))
+    if (name.value == "sun" && light.soft_shadow_size != want) differ.push_back(e);
+  for (eng::Entity e : differ) world.get_mut<eng::DirectionalLight>(e)->soft_shadow_size = want;
 }
 
 void apply_contact_shadows(eng::World& world) {
@@ -286,7 +299,8 @@ float lamp_power(float fade, float strength, float range, bool lamp_vis, bool la
 void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kShadowsShaderPath), std::string(shadows_shader_source()));
-  app.add_systems(eng::Update, {apply_contact_shadows, update_lamp_shadows, apply_lamp_layers}).chain();
+  app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
+      .chain();
 }
 
 }  // namespace showcase_shadows

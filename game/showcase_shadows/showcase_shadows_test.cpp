@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
@@ -15,8 +16,11 @@
 #include "game/content/content.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/view_model_sun.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/thirdperson/body.hpp"
+#include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace showcase_shadows {
@@ -215,6 +219,46 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   EXPECT_EQ(lights[0].second, eng::Visibility::Hidden);
   EXPECT_EQ(w.get<eng::ContactShadows>(cam), nullptr);
   splitscreen::set_local_player_count(1);
+  hq::set_current_map("");
+}
+
+// The sun's soft size on an ordinary map follows r_shadows and the
+// tunable's off switch; a view-model sun and other directional lights never
+// take it.
+TEST(SunUpgradesApp, SoftSizeFollowsTheSwitches) {
+  testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
+  hq::set_current_map("mp_nowhere");  // no showcase row
+  splitscreen::set_local_player_count(1);
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<ShowcaseShadowsPlugin>();
+  auto& w = app.world();
+  w.insert_resource(settings::Settings{});
+  const eng::Entity sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{});
+  const eng::Entity vm_sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{}, model_lighting::ViewModelSun{1});
+  const eng::Entity other = w.spawn(eng::Name{"moon"}, eng::DirectionalLight{});
+  struct Case {
+    const char* r_shadows;
+    std::optional<float> soft;  // the tunable; none: unset
+    std::optional<float> want;
+  } cases[] = {
+      {"high", {}, 0.6f},
+      {"ultra", 1.5f, 1.5f},
+      {"high", 0.0f, std::nullopt},   // 0 or less turns it off
+      {"high", -1.0f, std::nullopt},
+      {"medium", {}, std::nullopt},   // off outside a showcase row
+      {"high", {}, 0.6f},             // and back on
+  };
+  for (const Case& c : cases) {
+    w.resource_mut<settings::Settings>().values["r_shadows"] = c.r_shadows;
+    tune::overlay_set("shadows.soft", c.soft);
+    app.update();
+    const std::string at = std::string(c.r_shadows) + " soft " + (c.soft ? std::to_string(*c.soft) : "-");
+    EXPECT_EQ(w.get<eng::DirectionalLight>(sun)->soft_shadow_size, c.want) << at;
+    EXPECT_EQ(w.get<eng::DirectionalLight>(vm_sun)->soft_shadow_size, std::nullopt) << at;
+    EXPECT_EQ(w.get<eng::DirectionalLight>(other)->soft_shadow_size, std::nullopt) << at;
+  }
+  tune::overlay_set("shadows.soft", std::nullopt);
   hq::set_current_map("");
 }
 
