@@ -412,6 +412,28 @@ float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist)
 }
 #endif
 
+// The contact shadows towards the camera's sun, marched on its prepass
+// depth before the main pass (1 lit); the view block carries no contact
+// settings while they are not drawn for this camera.
+layout(set = 0, binding = 11) uniform sampler2D contact_mask;
+
+// The first directional light carrying the contact-shadow flag while the
+// view has contact shadows (the light the mask was marched towards), else
+// lights.counts.x (none).
+uint contact_light() {
+  if (view.contact.x < 0.5) return lights.counts.x;
+  for (uint i = 0u; i < lights.counts.x; ++i)
+    if (lights.directional[i].shadow.z != 0u) return i;
+  return lights.counts.x;
+}
+
+// The contact shadow of the surface drawn at pixel frag towards the
+// contact light: 1 without contact settings in the view block.
+float contact_shadow(vec2 frag) {
+  if (view.contact.x < 0.5) return 1.0;
+  return texelFetch(contact_mask, ivec2(frag), 0).r;
+}
+
 #ifdef TW_MATERIAL_CONTACT
 // A material that defines TW_MATERIAL_CONTACT gives the contact shadow (1:
 // none) at p towards a light; it darkens the shadow term of directional

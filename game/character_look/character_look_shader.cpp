@@ -14,8 +14,13 @@ std::string_view character_look_shader_source() {
 // cloth (rough, with a Charlie sheen lobe and a grazing sheen from the
 // irradiance) and hard gear (reflecting the irradiance round its
 // reflection direction). The probe's light is dimmed by the irradiance
-// round the reflection, since probes are captured in the open.
+// round the reflection, since probes are captured in the open. The sun's
+// shadow takes the camera's contact shadows wherever the light asks for them.
+#define TW_MATERIAL_CONTACT
 #include "embedded://eng/render/standard_material.glsl"
+// The contact shadow towards the light that asks for it (1: none), read at the top of main.
+float look_contact = 1.0;
+float material_contact(vec3 p, vec3 to_light) { return look_contact; }
 layout(set = 2, binding = 0, std140) uniform Look {
   vec4 klass;  // skin allowed, gear allowed, specular bound, view code
   vec4 skin;   // scatter rgb, strength
@@ -58,6 +63,7 @@ vec2 look_env_brdf(float roughness, float nv) {
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 
 void main() {
+  look_contact = contact_shadow(gl_FragCoord.xy);
   vec3 wn = normalize(v_world_normal);
   vec3 dx = dFdx(wn), dy = dFdy(wn);
   float dn = max(dot(dx, dx), dot(dy, dy));
@@ -123,6 +129,7 @@ void main() {
       sun_view = vec3(shadow, directional_light_shadow(D, v_world_position + vec3(0.0, 3.0, 0.0), wn),
                       directional_light_shadow(D, v_world_position + L * 30.0, wn));
 #endif
+    if (D.shadow.z != 0u) shadow *= look_contact;
     vec3 Lc = D.color.rgb * shadow;
     float lit = clamp(dot(N, L), 0.0, 1.0);
     sunlit = max(sunlit, lit * shadow);

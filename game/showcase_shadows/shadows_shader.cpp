@@ -1,17 +1,23 @@
-// The lamp-shadow library the world surface shader includes.
+// The shadows library the world surface shader includes: lamp shadows and sun contact shadows.
 #include "game/showcase_shadows/showcase_shadows.hpp"
 
 namespace showcase_shadows {
 
 std::string_view shadows_shader_source() {
   return R"glsl(
-// Lamp shadows on baked light: the point and spot lights of the fragment's
+// Lamp shadows on baked light and contact shadows towards the sun. Lamp
+// shadows: the point and spot lights of the fragment's
 // cluster whose power marks them as lamp shadows (LAMP_MARK lumens at full
 // weight; twice that draws a visible debug mark) take light away where
 // their shadow maps say a caster stands between lamp and surface. Needs
 // the standard material's lights (cluster_index, local_shadow).
 const float LAMP_MARK = 0.01;
 const float FOUR_PI = 12.566371;
+
+// Contact shadows towards the sun at p, drawn at fragment position frag
+// (1: none): the engine's march on the prepass depth, which gives 1 unless
+// the view has contact shadows and a depth prepass and the sun asks for them.
+float sun_contact(vec3 p, vec4 frag, vec3 to_sun) { return contact_shadow(frag.xy); }
 
 // The share of baked light left at p with normal n (1: nothing blocks).
 float lamp_shade(vec3 p, vec3 n) {

@@ -86,6 +86,12 @@ void apply_contact_shadows(eng::World& world) {
       cmds.remove<eng::ContactShadows>(e);
     }
   }
+  // The sun's own shadow term takes the contact shadows (the camera's pass then leaves it alone).
+  std::vector<eng::Entity> differ;
+  for (auto [e, light, name, vm_sun] : world.query<const eng::DirectionalLight, const eng::Name*,
+                                                   const model_lighting::ViewModelSun*>())
+    if ((vm_sun || (name && name->value == "sun")) && light.contact_shadows != on) differ.push_back(e);
+  for (eng::Entity e : differ) world.get_mut<eng::DirectionalLight>(e)->contact_shadows = on;
 }
 
 struct LampState {

@@ -1,12 +1,15 @@
-// The lamp-shadow library drawn offscreen: a floor whose colour is the share
+// The shadows library drawn offscreen: a floor whose colour is the share
 // of baked light lamp_shade leaves, a box between a lamp shadow light and
 // the floor. Behind the box the floor is darker; a light of ordinary power
-// is no lamp shadow and darkens nothing.
+// is no lamp shadow and darkens nothing. Then a floor showing sun_contact
+// beside a box: darker on the box's far side from the sun only while the
+// camera has contact shadows and a depth prepass.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "engine/render/post/components.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 
 namespace showcase_shadows {
@@ -81,6 +84,69 @@ TEST(LampShadeRender, TheBoxShadowsTheFloorFromALampShadowOnly) {
     const auto img = s.app.frame(4);
     ASSERT_TRUE(img);
     EXPECT_EQ(s.grey_at(*img, behind), s.grey_at(*img, open)) << "an ordinary light takes nothing away";
+  }
+}
+
+constexpr const char* kContactFloorShader = "embedded://tarnwick/test/sun_contact_floor.frag";
+constexpr const char* kContactFloor = R"glsl(#version 460
+// Test floor: the contact shadow towards the first directional light, as grey.
+#include "embedded://eng/render/standard_material.glsl"
+#include "embedded://tarnwick/shadows.glsl"
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec3 to_sun = lights.directional[0].direction_to_light.xyz;
+  out_color = vec4(vec3(0.8 * sun_contact(v_world_position, gl_FragCoord, to_sun)), 1.0);
+}
+)glsl";
+
+TEST(SunContactRender, TheBoxShadowsItsFarSideWithAPrepassOnly) {
+  // The sun low over +x: the floor just beyond the box's -x side looks at it.
+  const glm::vec3 behind{-0.75f, 0, 0}, open{0.9f, 0, 0};
+  struct Case {
+    bool prepass;
+    std::uint32_t steps;
+    bool dark;
+  } cases[] = {{true, 8, true}, {false, 8, false}, {true, 0, false}};
+  for (const Case& c : cases) {
+    eng::render::test::OffscreenApp app{kSize, kSize};
+    app.app.add_plugin<ShowcaseShadowsPlugin>();
+    app.add_shader(kContactFloorShader, kContactFloor);
+    auto& w = app.world();
+    eng::ContactShadows contact;
+    contact.linear_steps = c.steps;
+    contact.length = 1.0f;
+    contact.thickness = 2.0f;  // the whole box stands in the way
+    contact.intensity = 0.5f;
+    const eng::Transform at = eng::Transform::from_xyz(0, 7, 5).looking_at({0, 0, 0});
+    const eng::Entity camera =
+        c.prepass ? app.camera_at(at, contact, eng::DepthPrepass{}) : app.camera_at(at, contact);
+    auto& meshes = w.resource_mut<eng::Assets<eng::Mesh>>();
+    eng::ExtendedMaterial floor;
+    floor.standard.unlit = true;
+    floor.fragment_shader = kContactFloorShader;
+    const auto fm = w.resource_mut<eng::Assets<eng::ExtendedMaterial>>().add(std::move(floor));
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::quad(20, 20))}, eng::ExtendedMaterial3d{fm},
+            eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
+    w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::cuboid(1, 1, 1))}, eng::MeshMaterial3d{app.unlit({0, 0, 1, 1})},
+            eng::Transform::from_xyz(0, 0.5f, 0));
+    eng::DirectionalLight sun;
+    sun.contact_shadows = true;
+    w.spawn(sun, eng::Transform{}.looking_at({-1, -1, 0}));
+    const auto img = app.frame(4);
+    ASSERT_TRUE(img);
+    auto grey_at = [&](glm::vec3 p) {
+      const auto px = eng::world_to_viewport(*w.get<eng::Camera>(camera), *w.get<eng::GlobalTransform>(camera),
+                                             *w.get<eng::PerspectiveProjection>(camera), {kSize, kSize}, p);
+      EXPECT_TRUE(px);
+      return px ? app.rgb(*img, std::uint32_t(px->x), std::uint32_t(px->y)).r : -1;
+    };
+    const int dark = grey_at(behind), lit = grey_at(open);
+    EXPECT_GT(lit, 150) << "prepass " << c.prepass << ", steps " << c.steps;
+    if (c.dark)
+      EXPECT_LT(dark, lit - 40) << "behind the box: " << dark << " against " << lit;
+    else
+      EXPECT_EQ(dark, lit) << "prepass " << c.prepass << ", steps " << c.steps;
+    EXPECT_EQ(app.validation_errors(), 0u);
   }
 }
 

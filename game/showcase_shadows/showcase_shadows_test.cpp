@@ -222,10 +222,10 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   hq::set_current_map("");
 }
 
-// The sun's soft size on an ordinary map follows r_shadows and the
-// tunable's off switch; a view-model sun and other directional lights never
-// take it.
-TEST(SunUpgradesApp, SoftSizeFollowsTheSwitches) {
+// The sun's soft size and contact flag on an ordinary map follow r_shadows
+// and the tunables' off switches; a view-model sun takes the contact flag
+// but never the soft size, and other directional lights neither.
+TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", nullptr);
   hq::set_current_map("mp_nowhere");  // no showcase row
   splitscreen::set_local_player_count(1);
@@ -239,26 +239,34 @@ TEST(SunUpgradesApp, SoftSizeFollowsTheSwitches) {
   const eng::Entity other = w.spawn(eng::Name{"moon"}, eng::DirectionalLight{});
   struct Case {
     const char* r_shadows;
-    std::optional<float> soft;  // the tunable; none: unset
-    std::optional<float> want;
+    std::optional<float> soft, contact;  // the tunables; none: unset
+    std::optional<float> want_soft;
+    bool want_contact;
   } cases[] = {
-      {"high", {}, 0.6f},
-      {"ultra", 1.5f, 1.5f},
-      {"high", 0.0f, std::nullopt},   // 0 or less turns it off
-      {"high", -1.0f, std::nullopt},
-      {"medium", {}, std::nullopt},   // off outside a showcase row
-      {"high", {}, 0.6f},             // and back on
+      {"high", {}, {}, 0.6f, true},
+      {"ultra", 1.5f, 0.2f, 1.5f, true},
+      {"high", 0.0f, {}, std::nullopt, true},    // 0 or less turns soft edges off, contact stays
+      {"high", -1.0f, 0.0f, std::nullopt, false},
+      {"high", {}, -0.5f, 0.6f, false},           // no contact, soft edges stay
+      {"medium", {}, {}, std::nullopt, false},    // off outside a showcase row
+      {"high", {}, {}, 0.6f, true},               // and back on
   };
   for (const Case& c : cases) {
     w.resource_mut<settings::Settings>().values["r_shadows"] = c.r_shadows;
     tune::overlay_set("shadows.soft", c.soft);
+    tune::overlay_set("shadows.contact", c.contact);
     app.update();
-    const std::string at = std::string(c.r_shadows) + " soft " + (c.soft ? std::to_string(*c.soft) : "-");
-    EXPECT_EQ(w.get<eng::DirectionalLight>(sun)->soft_shadow_size, c.want) << at;
+    const std::string at = std::string(c.r_shadows) + " soft " + (c.soft ? std::to_string(*c.soft) : "-") +
+                           " contact " + (c.contact ? std::to_string(*c.contact) : "-");
+    EXPECT_EQ(w.get<eng::DirectionalLight>(sun)->soft_shadow_size, c.want_soft) << at;
+    EXPECT_EQ(w.get<eng::DirectionalLight>(sun)->contact_shadows, c.want_contact) << at;
     EXPECT_EQ(w.get<eng::DirectionalLight>(vm_sun)->soft_shadow_size, std::nullopt) << at;
+    EXPECT_EQ(w.get<eng::DirectionalLight>(vm_sun)->contact_shadows, c.want_contact) << at;
     EXPECT_EQ(w.get<eng::DirectionalLight>(other)->soft_shadow_size, std::nullopt) << at;
+    EXPECT_FALSE(w.get<eng::DirectionalLight>(other)->contact_shadows) << at;
   }
   tune::overlay_set("shadows.soft", std::nullopt);
+  tune::overlay_set("shadows.contact", std::nullopt);
   hq::set_current_map("");
 }
 

@@ -100,11 +100,16 @@ constexpr const char* kWorldFrag[2] = {R"glsl(#version 460
 // weather's snow cover and wet surfaces, screen-space reflections. Harnak
 // lights in gamma space; results are
 // raised to 2.2.
+#define TW_MATERIAL_CONTACT
 #include "embedded://eng/render/standard_material.glsl"
 #include "embedded://tarnwick/material_class.glsl"
 #include "embedded://tarnwick/shadows.glsl"
 )glsl", R"glsl(
 layout(location = 0) out vec4 out_color;
+
+// The sun's shadow term takes the contact shadows towards it.
+float world_sun_contact = 1.0;
+float material_contact(vec3 p, vec3 to_light) { return world_sun_contact; }
 
 float luminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 // A cube lookup in Harnak's axes: engine (x, y, z) is Harnak (x, -z, y).
@@ -438,6 +443,9 @@ void main() {
   vec3 e = view.camera_position.xyz;
   vec3 geo_n = normalize(v_world_normal);
   if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) geo_n = -geo_n;
+  uint sun = contact_light();
+  if (sun < lights.counts.x)
+    world_sun_contact = sun_contact(p, gl_FragCoord, lights.directional[sun].direction_to_light.xyz);
   uv = relief_uv(uv, p, e, geo_n);
   float exposure = view.misc.x;
   vec4 base = standard_base_color(uv);
@@ -529,6 +537,7 @@ void main() {
           DirectionalLight D = lights.directional[i];
           if (D.shadow.x != 0u && dot(D.direction_to_light.xyz, world.sun_dir.xyz) > 0.999) {
             shadow = directional_shadow(D.shadow.x - 1u, p, geo_n, D.direction_to_light.xyz);
+            if (D.shadow.z != 0u) shadow *= world_sun_contact;
             break;
           }
         }

@@ -767,22 +767,18 @@ void main() {
 }
 )glsl";
 
-constexpr const char* kContactShadowsFrag = R"glsl(// Contact shadows: reproduces the short
-// shadows a surface gets where something stands right in front of it
-// towards the sun, by marching a few steps of a view-space ray from the
-// pixel towards the sun against the depth; a step that lies behind the drawn
-// surface by less than the thickness is in shadow, and the lit colour is
-// darkened by the intensity there.
-#version 460
-#include "embedded://eng/render/post/post_io.glsl"
-layout(set = 1, binding = 2) uniform sampler2D depth_image;
-layout(location = 0) out vec4 o_color;
+constexpr const char* kContactMarch = R"glsl(
+// The contact march: reproduces the short shadows a surface gets where
+// something stands right in front of it towards the sun, by marching a few
+// steps of a view-space ray from the pixel towards the sun against the
+// depth; a step that lies behind the drawn surface by less than the
+// thickness is in shadow.
 // params[0..3]: view_from_clip; params[4..7]: clip_from_view; params[8].xyz:
 // towards the sun (view space); params[9]: x steps, y length (m), z thickness (m), w intensity.
 // The depth interpolated between texels by hand (depth formats need not
 // filter): across a plane it is then exact, so a step just above a surface
 // is not taken for one just below it.
-float depth_at(vec2 uv) {
+float depth_at(sampler2D depth_image, vec2 uv) {
   ivec2 size = textureSize(depth_image, 0);
   vec2 t = post_clamp(uv) * vec2(size) - 0.5;
   ivec2 i = ivec2(floor(t));
@@ -794,30 +790,26 @@ float depth_at(vec2 uv) {
   float d = texelFetch(depth_image, clamp(i + ivec2(1, 1), ivec2(0), top), 0).r;
   return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
-vec3 view_position(vec2 uv) {
+vec3 view_position(sampler2D depth_image, vec2 uv) {
   vec2 local = (uv - pass.rect.xy) / (pass.rect.zw - pass.rect.xy);
-  float d = depth_at(uv);
+  float d = depth_at(depth_image, uv);
   vec4 clip = vec4(local.x * 2.0 - 1.0, 1.0 - local.y * 2.0, d, 1.0);
   mat4 view_from_clip = mat4(pass.params[0], pass.params[1], pass.params[2], pass.params[3]);
   vec4 v = view_from_clip * clip;
   return v.xyz / v.w;
 }
 float hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
-void main() {
-  vec3 c = post_fetch(v_uv);
-  float d = texture(depth_image, post_clamp(v_uv)).r;
-  if (d >= 1.0) {
-    o_color = vec4(c, 1.0);
-    return;
-  }
-  vec3 p = view_position(v_uv);
+// 1 where the pixel at uv lies in a contact shadow, else 0 (and 0 on the sky).
+float contact_hit(sampler2D depth_image, vec2 uv) {
+  float d = texture(depth_image, post_clamp(uv)).r;
+  if (d >= 1.0) return 0.0;
+  vec3 p = view_position(depth_image, uv);
   vec3 sun = pass.params[8].xyz;
   int steps = int(pass.params[9].x + 0.5);
   float len = pass.params[9].y, thickness = pass.params[9].z;
   mat4 clip_from_view = mat4(pass.params[4], pass.params[5], pass.params[6], pass.params[7]);
   // Start a little off the surface, with a per-pixel offset against banding.
   float jitter = hash(gl_FragCoord.xy);
-  float shadow = 0.0;
   for (int i = 0; i < steps; ++i) {
     float t = (float(i) + jitter) / float(max(steps, 1));
     vec3 s = p + sun * (len * t + 0.02);
@@ -826,16 +818,40 @@ void main() {
     vec2 ndc = clip.xy / clip.w;
     vec2 local = vec2(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5);
     if (any(lessThan(local, vec2(0.0))) || any(greaterThan(local, vec2(1.0)))) break;
-    vec2 uv = pass.rect.xy + local * (pass.rect.zw - pass.rect.xy);
-    float in_front = view_position(uv).z - s.z;  // how far the drawn surface lies in front of the step
+    vec2 at = pass.rect.xy + local * (pass.rect.zw - pass.rect.xy);
+    float in_front = view_position(depth_image, at).z - s.z;  // how far the drawn surface lies in front of the step
     // A margin growing with distance keeps a surface from shadowing itself.
-    if (in_front > 0.01 - 0.01 * p.z && in_front < thickness) {
-      shadow = 1.0;
-      break;
-    }
+    if (in_front > 0.01 - 0.01 * p.z && in_front < thickness) return 1.0;
   }
-  o_color = vec4(c * (1.0 - shadow * pass.params[9].w), 1.0);
+  return 0.0;
 }
+)glsl";
+
+constexpr const char* kContactShadowsFrag = R"glsl(// Contact shadows: reproduces the short
+// shadows a surface gets where something stands right in front of it
+// towards the sun (the contact march), the lit colour darkened by the
+// intensity there.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(set = 1, binding = 2) uniform sampler2D depth_image;
+#include "embedded://eng/render/post/contact_march.glsl"
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec3 c = post_fetch(v_uv);
+  o_color = vec4(c * (1.0 - contact_hit(depth_image, v_uv) * pass.params[9].w), 1.0);
+}
+)glsl";
+
+constexpr const char* kContactMaskFrag = R"glsl(// Contact mask: reproduces the contact
+// shadows towards the sun as the share of its light left (1 lit, 1 minus
+// the intensity in a contact shadow), marched on the prepass depth (the
+// source) before the main pass, for materials to take into the sun's own
+// shadow term.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+#include "embedded://eng/render/post/contact_march.glsl"
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(1.0 - contact_hit(source, v_uv) * pass.params[9].w); }
 )glsl";
 
 // The half-resolution marches' ray: after view.glsl and post_io.glsl, with
@@ -1300,7 +1316,9 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/smaa_blend.frag", kSmaaBlendFrag},
       {"embedded://eng/render/post/taa.frag", kTaaFrag},
       {"embedded://eng/render/post/ssao.frag", kSsaoFrag},
+      {"embedded://eng/render/post/contact_march.glsl", kContactMarch},
       {"embedded://eng/render/post/contact_shadows.frag", kContactShadowsFrag},
+      {"embedded://eng/render/post/contact_mask.frag", kContactMaskFrag},
       {"embedded://eng/render/post/half_res_ray.glsl", kHalfResRay},
       {"embedded://eng/render/post/volumetric_fog.frag", kVolumetricFogFrag},
       {"embedded://eng/render/post/volumetric_fog_apply.frag", kVolumetricFogApplyFrag},

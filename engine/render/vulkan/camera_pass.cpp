@@ -123,6 +123,51 @@ base::Result<GpuImage*> VulkanRenderer::begin_camera_pass(VkCommandBuffer cmd, c
   return color;
 }
 
+// The light a camera's materials take contact shadows towards: the first
+// directional light of its layers carrying the flag, while the camera has
+// contact shadows and draws a single-sampled prepass whose depth the march
+// reads; else none.
+const LightData* VulkanRenderer::contact_light(const CameraView& cam, std::span<const LightData> lights) {
+  const auto& c = cam.post.contact_shadows;
+  if (!c || c->linear_steps == 0) return nullptr;
+  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
+                       cam.post.needs_motion() || cam.post.needs_normals();
+  if (!prepass || supported_samples(cam.msaa_samples) != 1) return nullptr;
+  for (const LightData& l : lights)
+    if (l.kind == LightKind::Directional && l.contact_shadows && (l.render_layers & cam.render_layers) != 0) return &l;
+  return nullptr;
+}
+
+// The contact march over the prepass depth of the camera's rectangle, its
+// result (1 lit, less in a contact shadow) into the mask at the same pixels.
+base::Result<void> VulkanRenderer::draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
+                                                     GpuImage& depth, const ViewRect& rect) {
+  const ContactShadows& cs = *cam.post.contact_shadows;
+  PostBlock block;
+  const ViewBlock vb = pack_view(cam, rect.size);
+  const glm::mat4 view_from_clip = glm::inverse(vb.clip_from_view);
+  for (int c = 0; c < 4; ++c) {
+    block.params[c] = view_from_clip[c];
+    block.params[4 + c] = vb.clip_from_view[c];
+  }
+  block.params[8] = {glm::normalize(glm::mat3(vb.view_from_world) * -glm::normalize(sun.direction)), 0};
+  block.params[9] = {float(std::min<std::uint32_t>(cs.linear_steps, 64)), std::max(cs.length, 0.0f),
+                     std::max(cs.thickness, 0.001f), std::clamp(cs.intensity, 0.0f, 1.0f)};
+  PostPassDesc pass;
+  pass.order = cam.order;
+  pass.block = &block;
+  pass.fragment = "embedded://eng/render/post/contact_mask.frag";
+  pass.add_input(&depth);
+  pass.nearest_inputs = 1;
+  pass.source_rect = rect;
+  pass.out = &contact_mask_;
+  pass.out_rect = rect;
+  pass.span = "contact_mask";
+  TW_TRY_VOID(post_pass(cmd, pass));
+  transition(cmd, contact_mask_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  return {};
+}
+
 base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam,
                                                GpuImage& target) {
   const ViewRect full = camera_rect(cam, {target.width, target.height});
@@ -135,6 +180,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   vb.clock = {float(std::fmod(frame.elapsed_seconds, 3600.0)), frame.delta_seconds, 0, 0};
   vb.viewport = {float(rect.position.x), float(rect.position.y), float(rect.size.x), float(rect.size.y)};
   camera_samples_ = supported_samples(cam.msaa_samples);
+  // The contact mask is marched on the prepass depth; without it the view
+  // block carries no contact settings, and the materials take 1.
+  const LightData* contact_sun = contact_light(cam, frame.lights);
+  if (!contact_sun) vb.contact = glm::vec4(0.0f);
   camera_view_ = recording_views_.size();
   if (view_stats_) {
     ViewDraws v;
@@ -261,6 +310,12 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   counting_ = Counting::Prepass;
   if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
+  if (prepass && contact_sun) {
+    base::Result<void> err;
+    GpuImage* depth = depth_for(target.width, target.height, err);
+    if (!depth) return err;
+    TW_TRY_VOID(draw_contact_mask(cmd, cam, *contact_sun, *depth, rect));
+  }
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
   counting_ = Counting::Main;

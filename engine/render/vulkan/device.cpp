@@ -239,8 +239,9 @@ base::Result<void> VulkanRenderer::create_device() {
   // Set 0: the view block and the light block, both at per-camera offsets,
   // the frame's joint matrices, the draws' instance records and (binding 9)
   // the record indices of each instanced call; binding 10 the directional
-  // shadow maps again, read as depths for the soft shadows' blocker search.
-  constexpr std::uint32_t kViewBindings = 11;
+  // shadow maps again, read as depths for the soft shadows' blocker search;
+  // binding 11 the camera's contact shadows marched on its prepass depth.
+  constexpr std::uint32_t kViewBindings = 12;
   VkDescriptorSetLayoutBinding bindings[kViewBindings]{};
   for (std::uint32_t i = 0; i < kViewBindings; ++i) {
     bindings[i].binding = i;
@@ -261,7 +262,7 @@ base::Result<void> VulkanRenderer::create_device() {
   VkDescriptorPoolSize view_sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3},
                                        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
-                                        3 + kMaxReflectionProbes + kMaxIrradianceVolumes},
+                                        4 + kMaxReflectionProbes + kMaxIrradianceVolumes},
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
@@ -308,6 +309,7 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_TRY_VOID(reserve_clusters(1));
   TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
   TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
+  TW_TRY_VOID(ensure_contact_mask(1, 1));
 
   // Skyboxes and camera effect passes take their sets from it.
   VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1024},
@@ -399,6 +401,7 @@ void VulkanRenderer::shutdown() {
   free_buffer(clusters_);
   free_shadow_array(directional_shadow_maps_);
   free_shadow_array(local_shadow_maps_);
+  if (contact_mask_.image) free_image(contact_mask_);
   if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);
   if (shadow_depth_sampler_) vkDestroySampler(device_, shadow_depth_sampler_, nullptr);
   free_buffer(instances_);

@@ -331,6 +331,17 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     }
   }
 
+  // The contact mask holds the largest target of the cameras that march contact shadows.
+  std::uint32_t contact_w = 0, contact_h = 0;
+  for (const CameraView* cam : cameras) {
+    if (!contact_light(*cam, frame.lights)) continue;
+    const GpuImage* t = cam->window_target ? (swap_index ? &window_color_ : nullptr) : image(cam->target_image);
+    if (!t) continue;
+    contact_w = std::max(contact_w, t->width);
+    contact_h = std::max(contact_h, t->height);
+  }
+  if (contact_w > 0) TW_TRY_VOID(ensure_contact_mask(contact_w, contact_h));
+
   VkCommandBuffer cmd = frame_cmd_;
   vkResetCommandBuffer(cmd, 0);
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};

@@ -485,3 +485,24 @@ base::Result<void> VulkanRenderer::ensure_shadow_array(ShadowArray& array, std::
 }
 
 }  // namespace eng::render::vulkan
+
+namespace eng::render::vulkan {
+
+base::Result<void> VulkanRenderer::ensure_contact_mask(std::uint32_t w, std::uint32_t h) {
+  if (contact_mask_.image && contact_mask_.width >= w && contact_mask_.height >= h) return {};
+  w = std::max({w, contact_mask_.width, 1u});
+  h = std::max({h, contact_mask_.height, 1u});
+  if (contact_mask_.image) free_image(contact_mask_);
+  contact_mask_ = TW_TRY(make_image(VK_FORMAT_R8_UNORM, w, h, 1, 1, false,
+                                    VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                    VK_IMAGE_ASPECT_COLOR_BIT));
+  auto cmd = TW_TRY(begin_one_shot());
+  transition(cmd, contact_mask_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  TW_TRY_VOID(end_one_shot(cmd));
+  VkDescriptorImageInfo info{shadow_depth_sampler_, contact_mask_.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  const VkWriteDescriptorSet write = descriptor_write(view_set_, 11, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, &info);
+  vkUpdateDescriptorSets(device_, 1, &write, 0, nullptr);
+  return {};
+}
+
+}  // namespace eng::render::vulkan

@@ -680,6 +680,15 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   glm::vec3 shadow_eye_{0.0f};  // the camera whose shadow maps are drawn, for visibility ranges
   base::Result<void> ensure_shadow_array(ShadowArray& array, std::uint32_t size, std::uint32_t layers, std::uint32_t binding);
   void free_shadow_array(ShadowArray& array);
+  // The contact shadows towards a camera's sun, marched once a pixel on its
+  // prepass depth before the main pass, for materials to read (set 0,
+  // binding 11): as large as the largest target of a frame's cameras that
+  // use it, each drawing over its own rectangle.
+  GpuImage contact_mask_;
+  base::Result<void> ensure_contact_mask(std::uint32_t w, std::uint32_t h);
+  const LightData* contact_light(const CameraView& cam, std::span<const LightData> lights);
+  base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
+                                       GpuImage& depth, const ViewRect& rect);
   base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets,
                                       ViewCache& cache);
   std::uint32_t skybox_program_ = 0;
