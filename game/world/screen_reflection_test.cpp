@@ -9,10 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/offscreen_app_test_support.hpp"
-#include "game/material_class/material_class.hpp"
-#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/wet/wet.hpp"
 #include "game/world/world_material.hpp"
+#include "game/world/world_shaders_test_support.hpp"
 
 namespace world {
 namespace {
@@ -28,12 +27,7 @@ struct Case {
 int mirrored_red(const Case& c) {
   eng::render::test::OffscreenApp scene{kSize, kSize};
   eng::World& w = scene.world();
-  auto& assets = w.resource_mut<eng::RenderAssets>();
-  assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                    std::string(showcase_shadows::shadows_shader_source()));
-  assets.add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
-  assets.add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
+  test::add_world_shaders(w);
   w.insert_resource(eng::AmbientLight{{1, 1, 1}, 0.0f});
 
   auto& images = w.resource_mut<eng::Assets<eng::Image>>();
