@@ -443,13 +443,16 @@ template <int V>
   std::memcpy(&low_word, l, 4);
   const __m128i zero = _mm_setzero_si128();
   const __m128i low_bytes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(low_word)), zero), zero);
-  const __m128i low = _mm_shuffle_epi32(low_bytes, kLowSelect[V]);
+  // Named constants: the shuffle takes an immediate, which an unoptimised
+  // build only sees through a constant variable, not an array element.
+  constexpr int low_select = kLowSelect[V], byte_select = kByteSelect[V];
+  const __m128i low = _mm_shuffle_epi32(low_bytes, low_select);
   const __m128i vp = _mm_set_epi32(p[3], p[2], p[1], p[0]), vq = _mm_set_epi32(q[3], q[2], q[1], q[0]);
   const __m128i vr = _mm_set_epi32(r[3], r[2], r[1], r[0]), vs = _mm_set_epi32(s[3], s[2], s[1], s[0]);
   const __m128i a2 = _mm_add_epi32(low, low);
   const __m128i t1 = _mm_add_epi32(a2, vp), t2 = _mm_sub_epi32(a2, vp);
   const __m128i u = _mm_add_epi32(vq, vr), v = _mm_sub_epi32(vq, vr);
-  auto bytes = [](__m128i x) __attribute__((always_inline)) { return _mm_shuffle_epi32(x, kByteSelect[V]); };
+  auto bytes = [](__m128i x) __attribute__((always_inline)) { return _mm_shuffle_epi32(x, byte_select); };
   const __m128i o0 = bytes(_mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(t1, u), 1), vs));
   const __m128i o1 = bytes(_mm_srai_epi32(_mm_sub_epi32(t1, u), 1));
   const __m128i o2 = bytes(_mm_srai_epi32(_mm_add_epi32(t2, v), 1));
