@@ -153,6 +153,7 @@ float water_octaves(vec2 p, float t) {
   return h;
 }
 vec2 rain_ripples(vec2 p, float time);
+bool weather_tagged();
 // The water surface's gamma-space colour and alpha. `t` is the time in
 // seconds: the view's clock, so the waves travel.
 vec4 world_water(vec3 p, vec3 e, float t) {
@@ -165,7 +166,7 @@ vec4 world_water(vec3 p, vec3 e, float t) {
   vec3 n = normalize(vec3(hx - hc, hy - hc, 1.0));
   // Muddy water: a slow, still surface from the world position, struck by
   // the rain where the weather's mesh tag brings rain (twice its rain byte).
-  float rain_now = (v_mesh_tag & 0x10000u) != 0u ? clamp(float((v_mesh_tag >> 8) & 255u) / 255.0 * 2.0, 0.0, 1.0) : 0.0;
+  float rain_now = weather_tagged() ? clamp(float((v_mesh_tag >> 8) & 255u) / 255.0 * 2.0, 0.0, 1.0) : 0.0;
   float muddy = max(rain_now, clamp(world.water_color.w - 1.0, 0.0, 1.0));
   if (muddy > 0.0) {
     vec2 g = rain_ripples(p.xz, t) * rain_now;
@@ -314,8 +315,8 @@ float ssr_distance(float z) { return view.clip_from_view[3][2] / min(z + view.cl
 // the image was never written, nothing is found.
 vec4 screen_reflection(vec3 origin, vec3 r, float roughness, vec2 frag, bool any_surface) {
   if (!any_surface && world.flags.z <= 0.5) return vec4(0.0);
-  vec4 own = texelFetch(world_scene_depth, clamp(ivec2(frag), ivec2(0), textureSize(world_scene_depth, 0) - 1), 0);
-  if (own.w < 0.5 || own.z >= 1.0 || own.z < gl_FragCoord.z - 0.002) return vec4(0.0);
+  float own = ssr_scene_z(frag);
+  if (own >= 1.0 || own < gl_FragCoord.z - 0.002) return vec4(0.0);
   float far_fade = 1.0 - smoothstep(30.0, 45.0, distance(origin, view.camera_position.xyz));
   float smooth_enough = (1.0 - smoothstep(0.2, 0.45, roughness)) * far_fade;
   if (smooth_enough <= 0.0) return vec4(0.0);
