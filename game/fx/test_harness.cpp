@@ -277,6 +277,7 @@ void add_test_harness(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame));
     any = true;
   }
+  if (add_fire_scenes(app)) any = true;
   if (!any) return;
   // Headless runs have no renderer to take the captures; the requests then go unread.
   app.add_message<eng::ScreenshotRequest>();
