@@ -6,6 +6,7 @@
 #include <random>
 
 #include <fmt/format.h>
+#include <glm/trigonometric.hpp>
 
 #include "base/env.hpp"
 #include "base/number.hpp"
@@ -111,7 +112,7 @@ void fx_test_at(eng::World& world) {
   if (const auto v = base::env_text("TARNWICK_FXAT_VIEW"); v && player)
     if (const auto pose = at_view_pose(*v)) {
       if (auto* tf = world.get_mut<eng::Transform>(*player)) tf->translation = pose->position;
-      if (auto* a = world.get_mut<movement::ViewAngles>(*player)) *a = {pose->yaw, pose->pitch};
+      if (auto* a = world.get_mut<movement::ViewAngles>(*player)) *a = at_view_angles(*pose);
       if (auto* m = world.get_mut<movement::Mover>(*player)) m->velocity = glm::vec3(0.0f);
     }
   if (!scene->started && now >= 6.0) {
@@ -202,7 +203,7 @@ void fx_test_play(eng::World& world) {
   const auto& steps = play_steps();
   const bool flier_step = scene->step < steps.size() && steps[scene->step].flier && now >= steps[scene->step].at - 0.4;
   if (const auto player = local_player(world))
-    if (auto* a = world.get_mut<movement::ViewAngles>(*player)) a->pitch = flier_step ? 0.0f : -35.0f;
+    if (auto* a = world.get_mut<movement::ViewAngles>(*player)) a->pitch = flier_step ? 0.0f : -glm::radians(35.0f);
   const auto cam = camera(world);
   if (scene->step < steps.size() && cam) {
     const PlayStep& s = steps[scene->step];
@@ -239,6 +240,10 @@ std::optional<AtViewPose> at_view_pose(std::string_view text) {
   const auto n = numbers(text);
   if (n.size() != 5) return std::nullopt;
   return AtViewPose{from_outside({n[0], n[1], n[2]}), n[3] - 90.0f, -n[4]};
+}
+
+movement::ViewAngles at_view_angles(const AtViewPose& pose) {
+  return {glm::radians(pose.yaw), glm::radians(pose.pitch)};
 }
 
 glm::vec3 screen_ray(const glm::mat4& camera, glm::vec2 screen, float fov_y, float aspect) {

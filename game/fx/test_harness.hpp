@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+#include "game/movement/mover.hpp"
 
 namespace fx::test {
 
@@ -32,6 +33,8 @@ struct AtViewPose {
   float yaw = 0.0f, pitch = 0.0f;  // degrees, the game's view angles
 };
 std::optional<AtViewPose> at_view_pose(std::string_view text);
+// The view angles the pose puts on the player (radians).
+movement::ViewAngles at_view_angles(const AtViewPose& pose);
 // The direction through a point of the screen (fractions of width and height from the top left).
 glm::vec3 screen_ray(const glm::mat4& camera, glm::vec2 screen, float fov_y, float aspect);
 // The one-place scene's capture delays (seconds) and file names ("0100ms.png").

@@ -98,6 +98,12 @@ TEST(FxHarness, ViewPoseScreenRayAndCaptureNames) {
   EXPECT_NEAR(glm::distance(pose->position, glm::vec3(100, 30, -200) * kInch), 0.0f, 1e-5f);
   EXPECT_EQ(pose->yaw, 0.0f);
   EXPECT_EQ(pose->pitch, -10.0f);
+  // The player's view angles are radians: yaw 180 faces +z, pitch 10 down.
+  const auto back = at_view_pose("0 0 0 270 10");
+  ASSERT_TRUE(back);
+  const movement::ViewAngles a = at_view_angles(*back);
+  EXPECT_NEAR(a.yaw, 3.14159265f, 1e-5f);
+  EXPECT_NEAR(a.pitch, -0.17453293f, 1e-6f);
   EXPECT_FALSE(at_view_pose("1 2 3 4"));
   EXPECT_FALSE(at_view_pose(""));
   const glm::mat4 cam(1.0f);
