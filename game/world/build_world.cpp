@@ -224,6 +224,8 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
   const bool showcase = tune::climate_showcase_preset().has_value();
   const bool sorrel = current_map_is_sorrel();
+  // The engine's own lightmap term beside the world material's lightmap slot.
+  const bool engine_lightmap = sun_model_is_harnak() || base::env_present("TARNWICK_ENGINELIGHTMAP");
 
   // 1. Sky cube (showcase only).
   OptImage sky;
@@ -388,6 +390,10 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       if (filled.detail_map) ext.detail_map = *filled.detail_map;
       if (filled.primary_map) ext.primary_map = *filled.primary_map;
       if (height) ext.height_map = *height;
+      // Materials are kept per lightmap (it is part of the group key), so the
+      // standard part carries the group's lightmap as the engine's lightmap:
+      // whole texture, plain sampling.
+      if (lightmap && engine_lightmap) base.lightmap_texture = *lightmap;
       WorldMaterialHandle h = stores.world_materials.add(make_world_material(std::move(base), ext));
       cached = material_cache.emplace(key, std::pair{h, alpha == eng::AlphaModeKind::Opaque}).first;
       ++report.materials;

@@ -521,6 +521,50 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   EXPECT_TRUE(w().get<eng::DirectionalLight>(sun[0])->shadows_enabled);
 }
 
+// The engine's lightmap term: on the lightmapped groups' standard part only
+// under the outside game's sun model or the switch (any value); the world
+// material's own lightmap slot is filled either way.
+TEST_F(SampleMapLoad, EngineLightmapOnlyWithTheSunModelOrTheSwitch) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  struct Case {
+    const char* engine_lightmap;  // nullptr: unset
+    const char* sun_model;
+    bool want;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false}, {"0", nullptr, true},     {"1", nullptr, true},     {"", nullptr, true},
+      {"no", nullptr, true},     {nullptr, "harnak", true}, {nullptr, "other", false}, {"0", "harnak", true},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv lm("TARNWICK_ENGINELIGHTMAP", c.engine_lightmap);
+    ScopedEnv sun("TARNWICK_SUNMODEL", c.sun_model);
+    const std::string label = std::string(c.engine_lightmap ? c.engine_lightmap : "(unset)") + " / " +
+                              (c.sun_model ? c.sun_model : "(unset)");
+    eng::App fresh;
+    fresh.add_plugin<eng::TransformPlugin>();
+    fresh.add_plugin(state::StatePlugin(GameState::Frontend));
+    fresh.add_plugin<WorldPlugin>();
+    fresh.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    eng::World& world = fresh.world();
+    auto r = load_world_stages(world);
+    ASSERT_TRUE(r) << label << ": " << r.error().to_string();
+    world.apply_commands();
+    const auto& mats = world.resource<const eng::Assets<WorldMaterial>>();
+    std::size_t groups = 0;
+    for (auto [e, n, m] : world.query<eng::Name, eng::ExtendedMaterial3d>()) {
+      if (n.value != "sample/concrete" && n.value != "sample/brick" && n.value != "sample/crate") continue;
+      const WorldMaterial* wm = mats.get(m.material.id());
+      ASSERT_NE(wm, nullptr) << n.value;
+      ASSERT_EQ(wm->textures.size(), 10u);
+      EXPECT_TRUE(wm->textures[2].image.valid()) << label << ": " << n.value << " lost its own lightmap";
+      EXPECT_EQ(wm->standard.lightmap_texture.valid(), c.want) << label << ": " << n.value;
+      if (c.want) EXPECT_EQ(wm->standard.lightmap_texture.asset.id(), wm->textures[2].image.asset.id()) << n.value;
+      ++groups;
+    }
+    EXPECT_EQ(groups, 3u) << label;
+  }
+}
+
 TEST_F(SampleMapLoad, FailureTexts) {
   // No install at all.
   {
