@@ -18,8 +18,13 @@
 #include "game/models/model_mesh.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/props/props.hpp"
+#include "game/textures/engine_image.hpp"
+#include "game/textures/textures.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/layout_removal.hpp"
+#include "game/world/surface_detail.hpp"
 
 namespace world {
 namespace {
@@ -59,7 +64,31 @@ struct NotDrawn {
   std::string reason;
 };
 
+std::uint64_t asset_key(eng::AssetId id) { return (std::uint64_t(id.generation) << 32) | id.index; }
+
 }  // namespace
+
+bool static_prop_materials_on(std::optional<std::string_view> value) { return !(value && *value == "0"); }
+
+StaticMaterialChoice static_batch_material_choice(const StaticMaterialInputs& in) {
+  if (in.world_lit) return StaticMaterialChoice::WorldLit;
+  if (in.prop_materials && in.has_origin && in.in_store) return StaticMaterialChoice::Detail;
+  if (in.wet) return StaticMaterialChoice::Prop;
+  if (in.foliage_world && *in.foliage_world == "0") return StaticMaterialChoice::Standard;
+  if (in.in_store && in.alpha_mask) return StaticMaterialChoice::Prop;
+  return StaticMaterialChoice::Standard;
+}
+
+std::pair<std::optional<eng::Handle<eng::Image>>, std::optional<eng::Handle<eng::Image>>> model_surface_textures(
+    content::Content& content, std::size_t zone, std::size_t material, eng::Assets<eng::Image>& images) {
+  const auto [z, m] = content::resolve_material_ref(*content.zones, zone, material);
+  auto load = [&](content::TextureRole::Kind kind, bool srgb) -> std::optional<eng::Handle<eng::Image>> {
+    const auto name = content::material_texture_image_name(*content.zones, z, m, content::TextureRole{kind, 0});
+    if (!name || textures::trim_leading_commas(*name).starts_with("$")) return std::nullopt;
+    return textures::load_game_texture(content.texture_cache, *name, srgb, content.archives.get(), images);
+  };
+  return {load(content::TextureRole::Kind::Normal, false), load(content::TextureRole::Kind::Specular, true)};
+}
 
 std::uint32_t static_cull_step(float d) {
   if (!(d > 0)) return 0;
@@ -111,7 +140,7 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
 }
 
 StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content& content, WorldStores stores,
-                                       std::span<const MapProbe>) {
+                                       std::span<const MapProbe> probes) {
   StaticModelsReport report;
   const eng::Entity root =
       commands.spawn(eng::Name{"static models"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -126,6 +155,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
   std::map<std::pair<std::size_t, std::size_t>, std::optional<WorldMaterialHandle>> material_cache;
   std::map<std::string, NotDrawn> not_drawn;
   std::set<BatchKey> logged;
+  // The (zone, material) each material handle was first placed from.
+  std::map<std::pair<bool, std::uint64_t>, std::pair<std::size_t, std::size_t>> material_origin;
   auto record = [&](const std::string& key, const char* reason, std::uint64_t inst, std::uint64_t surf) {
     auto [it, added] = not_drawn.try_emplace(key);
     if (added) it->second.reason = reason;
@@ -202,6 +233,7 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
                      cell.x, cell.y, cell.z, cull, key.material.index, key.material.generation);
         logged.insert(key);
       }
+      material_origin.try_emplace({key.world_lit, asset_key(key.material)}, mz, mat_index);
       Batch& b = batches[key];
       if (key.world_lit) b.world_lit = cit->second;
       else b.standard = converted.material;
@@ -230,8 +262,78 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
     return report;
   }
 
+  // Upgraded materials: the sky's cube, the probe nearest each batch, the
+  // detail world materials of standard batches (the prop-material switch)
+  // and the props' world material for wet or alpha-masked ones.
+  const auto preset = tune::climate_showcase_preset();
+  const bool wet = preset && preset->rain > 0.0f;
+  const auto propmats_env = base::env_text("TARNWICK_PROPMATS");
+  const bool propmats = static_prop_materials_on(propmats_env ? std::optional<std::string_view>(*propmats_env) : std::nullopt);
+  std::optional<eng::Handle<eng::Image>> cube;
+  if (preset || propmats)
+    cube = textures::material_cube_texture(zone, current_map_is_sorrel(), content.archives.get(), stores.images);
+  std::map<std::pair<std::uint64_t, std::int64_t>, WorldMaterialHandle> detail_cache, prop_cache;
+  auto material_for = [&](const Batch& b, std::optional<std::size_t> probe) -> std::optional<WorldMaterialHandle> {
+    StaticMaterialInputs in;
+    in.world_lit = b.world_lit.has_value();
+    if (in.world_lit) return b.world_lit;
+    const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
+    const auto origin = material_origin.find({false, asset_key(b.standard->id())});
+    in.prop_materials = propmats;
+    in.has_origin = origin != material_origin.end();
+    in.in_store = sm != nullptr;
+    in.alpha_mask = sm && sm->alpha_mode.kind == eng::AlphaModeKind::Mask;
+    in.wet = wet;
+    // The foliage switch is read only by a batch that reaches its test.
+    const auto foliage = (in.prop_materials && in.has_origin && in.in_store) || in.wet
+                             ? std::nullopt
+                             : base::env_text("TARNWICK_FOLIAGEWORLD");
+    if (foliage) in.foliage_world = *foliage;
+    const std::pair<std::uint64_t, std::int64_t> ck{asset_key(b.standard->id()),
+                                                    probe ? static_cast<std::int64_t>(*probe) : -1};
+    switch (static_batch_material_choice(in)) {
+      case StaticMaterialChoice::Detail: {
+        auto it = detail_cache.find(ck);
+        if (it == detail_cache.end()) {
+          const auto [zi, mi] = origin->second;
+          const auto [normal, specular] = model_surface_textures(content, zi, mi, stores.images);
+          const auto [rz, rm] = content::resolve_material_ref(*content.zones, zi, mi);
+          std::uint32_t bits = 0;
+          if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
+            if (const auto* zm = std::get_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
+              bits = zm->surface_type_bits;
+          std::optional<DetailProbe> dp;
+          if (probe) dp = DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
+          it = detail_cache
+                   .emplace(ck, surface_detail_material(*sm, normal, specular, bits, dp, cube, stores.world_materials))
+                   .first;
+        }
+        return it->second;
+      }
+      case StaticMaterialChoice::Prop: {
+        auto it = prop_cache.find(ck);
+        if (it == prop_cache.end())
+          it = prop_cache
+                   .emplace(ck, props::model_material_add(sm, cube, probe ? &probes[*probe] : nullptr,
+                                                          stores.world_materials))
+                   .first;
+        return it->second;
+      }
+      case StaticMaterialChoice::WorldLit:
+      case StaticMaterialChoice::Standard:
+        break;
+    }
+    return std::nullopt;
+  };
+
   std::vector<StaticPart> proxy_parts;
   for (const auto& [key, b] : batches) {
+    glm::vec3 mass(0.0f);
+    for (const StaticPart& part : b.parts) mass += part.translation;
+    mass /= static_cast<float>(std::max<std::size_t>(b.parts.size(), 1));
+    std::optional<std::size_t> probe;
+    if (!probes.empty() && (wet || propmats)) probe = props::nearest_probe(probes, mass);
+    const std::optional<WorldMaterialHandle> upgraded = material_for(b, probe);
     bool marked = false;
     if (b.standard) {
       const eng::StandardMaterial* sm = stores.materials.get(b.standard->id());
@@ -250,7 +352,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
                    merged ? "Some(..)" : "None");
     }
     auto finish = [&](eng::EntityCommands ec) {
-      give_material(ec, b);
+      if (upgraded) ec.insert(eng::ExtendedMaterial3d{*upgraded});
+      else give_material(ec, b);
       if (marked) ec.insert(ShadowViaProxy{}, eng::NotShadowCaster{});
       // Models with a cull distance go across the 16 metres past their step.
       if (key.cull > 0) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -30,6 +32,31 @@ glm::ivec3 static_cell(glm::vec3 position, float cell_size);
 // The parts' meshes in one mesh in the root's frame; none when a mesh is
 // missing or the parts' attributes differ.
 std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes);
+
+// Which material a batch of static models draws with.
+enum class StaticMaterialChoice : std::uint8_t {
+  WorldLit,  // its own world material (a falloff material)
+  Detail,    // a detail world material made for the batch's probe
+  Prop,      // the props' world material for the batch's probe
+  Standard,  // its converted standard material
+};
+struct StaticMaterialInputs {
+  bool world_lit = false;
+  bool prop_materials = true;  // TARNWICK_PROPMATS
+  bool has_origin = false;     // the material's first (zone, material) is known
+  bool in_store = false;       // the standard material is in its store
+  bool alpha_mask = false;     // ... and its alpha mode is mask
+  bool wet = false;            // a showcase preset with rain is active
+  std::optional<std::string_view> foliage_world;  // TARNWICK_FOLIAGEWORLD
+};
+StaticMaterialChoice static_batch_material_choice(const StaticMaterialInputs& in);
+// The prop-material switch: on unless exactly "0".
+bool static_prop_materials_on(std::optional<std::string_view> value);
+
+// The normal and specular maps of a zone material, loaded; none for a map the
+// material lacks or a built-in ("$") image.
+std::pair<std::optional<eng::Handle<eng::Image>>, std::optional<eng::Handle<eng::Image>>> model_surface_textures(
+    content::Content& content, std::size_t zone, std::size_t material, eng::Assets<eng::Image>& images);
 
 struct StaticModelsReport {
   std::size_t instances = 0;

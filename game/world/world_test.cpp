@@ -565,6 +565,105 @@ TEST_F(SampleMapLoad, EngineLightmapOnlyWithTheSunModelOrTheSwitch) {
   }
 }
 
+// The material a static-model batch draws with, from the switches and the
+// batch's own material.
+TEST(StaticModels, BatchMaterialChoice) {
+  using C = StaticMaterialChoice;
+  struct Case {
+    const char* what;
+    StaticMaterialInputs in;
+    C want;
+  };
+  auto in = [](bool propmats, bool mask, bool wet, std::optional<std::string_view> foliage) {
+    StaticMaterialInputs i;
+    i.prop_materials = propmats;
+    i.has_origin = true;
+    i.in_store = true;
+    i.alpha_mask = mask;
+    i.wet = wet;
+    i.foliage_world = foliage;
+    return i;
+  };
+  StaticMaterialInputs lit = in(true, false, false, std::nullopt);
+  lit.world_lit = true;
+  StaticMaterialInputs missing = in(true, true, false, std::nullopt);
+  missing.in_store = false;
+  StaticMaterialInputs no_origin = in(true, true, false, std::nullopt);
+  no_origin.has_origin = false;
+  const Case cases[] = {
+      {"a falloff material keeps its world material", lit, C::WorldLit},
+      {"prop materials on: detail", in(true, false, false, std::nullopt), C::Detail},
+      {"prop materials on, masked: detail", in(true, true, false, "0"), C::Detail},
+      {"off, opaque, foliage unset: standard", in(false, false, false, std::nullopt), C::Standard},
+      {"off, masked, foliage unset: prop", in(false, true, false, std::nullopt), C::Prop},
+      {"off, masked, foliage \"0\": standard", in(false, true, false, "0"), C::Standard},
+      {"off, masked, foliage \"1\": prop", in(false, true, false, "1"), C::Prop},
+      {"off, masked, foliage other: prop", in(false, true, false, "00"), C::Prop},
+      {"off, masked, foliage empty: prop", in(false, true, false, ""), C::Prop},
+      {"off, opaque, foliage \"1\": standard", in(false, false, false, "1"), C::Standard},
+      {"wet beats the foliage switch", in(false, false, true, "0"), C::Prop},
+      {"a material missing from its store is not masked", missing, C::Standard},
+      {"no origin: the rules after detail", no_origin, C::Prop},
+  };
+  for (const Case& c : cases) EXPECT_EQ(static_batch_material_choice(c.in), c.want) << c.what;
+  EXPECT_TRUE(static_prop_materials_on(std::nullopt));
+  EXPECT_TRUE(static_prop_materials_on("1"));
+  EXPECT_TRUE(static_prop_materials_on(""));
+  EXPECT_FALSE(static_prop_materials_on("0"));
+}
+
+// The sample map's two static-model batches under the prop-material and
+// foliage switches: detail world materials by default; with prop materials
+// off only an alpha-masked batch would get a world material (none when the
+// foliage switch is "0"), so the sample's opaque ones keep their standard one.
+TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  struct Case {
+    const char* propmats;
+    const char* foliage;
+    bool opaque_world, masked_world;  // whether each kind of batch draws a world material
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, true, true}, {nullptr, "0", true, true}, {"0", nullptr, false, true},
+      {"0", "0", false, false},       {"0", "1", false, true},    {"0", "", false, true},
+  };
+  bool saw_opaque = false, saw_masked = false;
+  for (const Case& c : cases) {
+    ScopedEnv pm("TARNWICK_PROPMATS", c.propmats);
+    ScopedEnv fw("TARNWICK_FOLIAGEWORLD", c.foliage);
+    const std::string label = std::string(c.propmats ? c.propmats : "(unset)") + " / " + (c.foliage ? c.foliage : "(unset)");
+    eng::App fresh;
+    fresh.add_plugin<eng::TransformPlugin>();
+    fresh.add_plugin(state::StatePlugin(GameState::Frontend));
+    fresh.add_plugin<WorldPlugin>();
+    fresh.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    eng::World& world = fresh.world();
+    auto r = load_world_stages(world);
+    ASSERT_TRUE(r) << label << ": " << r.error().to_string();
+    world.apply_commands();
+    const auto& standard = world.resource<const eng::Assets<eng::StandardMaterial>>();
+    const auto& lit = world.resource<const eng::Assets<WorldMaterial>>();
+    std::size_t batches = 0;
+    for (auto [e, n] : world.query<eng::Name>()) {
+      if (n.value != "static models batch") continue;
+      ++batches;
+      const auto* sm = world.get<eng::MeshMaterial3d>(e);
+      const auto* wm = world.get<eng::ExtendedMaterial3d>(e);
+      ASSERT_NE(sm == nullptr, wm == nullptr) << label << ": one material each";
+      // The batch's own alpha mode, from whichever material it draws.
+      const eng::StandardMaterial* own = sm ? standard.get(sm->material.id()) : &lit.get(wm->material.id())->standard;
+      ASSERT_NE(own, nullptr);
+      const bool masked = own->alpha_mode.kind == eng::AlphaModeKind::Mask;
+      (masked ? saw_masked : saw_opaque) = true;
+      EXPECT_EQ(wm != nullptr, masked ? c.masked_world : c.opaque_world) << label << (masked ? ": masked" : ": opaque");
+    }
+    EXPECT_EQ(batches, 2u) << label;
+  }
+  // The sample map's static models are opaque; the masked rules are in the table above.
+  EXPECT_TRUE(saw_opaque);
+  (void)saw_masked;
+}
+
 TEST_F(SampleMapLoad, FailureTexts) {
   // No install at all.
   {
