@@ -9,6 +9,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/campaign/god_mode.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/missions.hpp"
@@ -100,6 +101,11 @@ void CampaignPlugin::build(eng::App& app) {
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
+  // Read once: the player survives every frame and never runs out of reserve.
+  if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
+    app.add_systems(eng::PreUpdate, campaign_god_pre).run_if(campaign_active);
+    app.add_systems(eng::PostUpdate, campaign_god_post).run_if(campaign_active);
+  }
 }
 
 }  // namespace campaign
