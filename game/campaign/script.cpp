@@ -731,6 +731,7 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
     runner->level.dvars["jumpto"] = *in.start_point;
     runner->level.dvars["start"] = *in.start_point;
   }
+  runner->level.notetrack_filter = in.note_filter;
   runner->level.dvars["mapname"] = in.level;
   for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
   {
@@ -833,6 +834,7 @@ void campaign_level_start(eng::World& world) {
   in.level_actors = campaign->mission.level_actors;
   in.progress = campaign_progress_dvars();
   in.start_point = base::env_text("TARNWICK_CAMPAIGN_START");
+  in.note_filter = base::env_text("TARNWICK_NOTE_TRACE");
   const auto began = std::chrono::steady_clock::now();
   auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs());
   if (!built) {

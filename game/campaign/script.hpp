@@ -128,6 +128,7 @@ struct LevelStartInputs {
   bool level_actors = true;
   Settings progress;                      // the progress settings merged into the level's settings
   std::optional<std::string> start_point;  // TARNWICK_CAMPAIGN_START
+  std::optional<std::string> note_filter;  // TARNWICK_NOTE_TRACE: notes traced when their names contain it
 };
 struct LevelStartReport {
   std::size_t scripts = 0, unreadable = 0, missing_calls = 0;

@@ -173,6 +173,43 @@ TEST(LevelScripts, ALevelWithoutMainIsAnError) {
   EXPECT_EQ(built.error().to_string(), "maps/sp_other.lsc has no main");
 }
 
+// The note-trace filter goes to the new level: a dancer's notes reach the
+// trace when their names hold the filter's text; without a filter none do.
+TEST(LevelScripts, TheNoteTraceFilterPicksTheTracedNotes) {
+  struct Case {
+    std::optional<std::string> filter;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {}},
+      {"footstep", {"1.0s ent 100000 (dancer) notify danced footstep_left"}},
+      {"danced",
+       {"1.0s ent 100000 (dancer) notify danced footstep_left", "1.0s ent 100000 (dancer) notify danced fire",
+        "1.0s ent 100000 (dancer) notify danced end"}},
+      {"nothing like it", {}},
+  };
+  for (const Case& c : cases) {
+    LevelStartInputs in;
+    in.common.scripts.push_back({"maps/sp_other.lsc", "main() {}"});
+    in.level = "sp_other";
+    in.note_filter = c.filter;
+    const auto built = build_level_runner(in, 0);
+    ASSERT_TRUE(built) << built.error().to_string();
+    LevelRunner& r = *built->first;
+    EXPECT_EQ(r.level.notetrack_filter, c.filter);
+    lvl::LevelEntity dancer = lvl::level_entity_new("script_model", {0, 0, 0});
+    dancer.model = "dancer";
+    lvl::AnimSlot dance;
+    dance.name = "dance";
+    dance.notetracks = {{"footstep_left", 0.25f}, {"fire", 0.5f}};
+    dance.notify = "danced";
+    dancer.anim = dance;
+    lvl::level_store_entity(r.level, std::move(dancer));
+    lvl::level_think_frame(r.level, r.vm, 1.0);
+    EXPECT_EQ(r.level.trace_lines, c.lines) << c.filter.value_or("(none)");
+  }
+}
+
 TEST(LevelScripts, UnitsBetweenLevelAndGame) {
   const glm::vec3 g = level_to_game({100, 200, 300});
   EXPECT_FLOAT_EQ(g.x, 2.54f);
