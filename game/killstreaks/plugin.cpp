@@ -12,6 +12,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/mocap_shots.hpp"
 #include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/streak_props.hpp"
@@ -106,6 +107,8 @@ void KillstreaksPlugin::build(eng::App& app) {
 
   // 6. The call-in hands.
   hands::add_hand_systems(app);
+  if (base::env_present("TARNWICK_MOCAPSHOT"))
+    app.add_systems(eng::Update, hands::mocap_screenshots).after(hands::advance_hardpoint_hands);
 
   // The streak models drawn once while a fresh match settles.
   prewarm::add_prewarm_systems(app);

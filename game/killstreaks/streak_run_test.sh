@@ -3,7 +3,8 @@
 # one enemy bot: the harness credits the player's kills, calls the UAV in,
 # and the airstrike earned on the fifth kill is aimed and queued (its log
 # line) and its jets come in with the shared zone's model, none of the
-# strike's effects missing from the sample install; the marks are logged and the first makes the screenshot folder.
+# strike's effects missing from the sample install; the marks are logged and the first makes the screenshot folder;
+# the phone of the UAV call is photographed (TARNWICK_MOCAPSHOT makes its folder).
 # The bot may kill the player before the strike is called (a death resets
 # the count): such a run is tried again, up to three runs.
 set -u
@@ -14,10 +15,10 @@ rt_enter "$exe"
 fail() { echo "$1"; echo "--- log:"; tail -80 tarnwick.log 2>/dev/null; exit 1; }
 
 for attempt in 1 2 3; do
-  rm -rf shots tarnwick.log
+  rm -rf shots mocap tarnwick.log
   # The simulation log ends the match after 30 s and lists the kill feed.
   env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWICK_STREAKTEST="$dir/shots" \
-    timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
+    TARNWICK_MOCAPSHOT="$dir/mocap" timeout 150 ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
   rc=$?
   [ "$rc" = 0 ] || fail "the run ended with status $rc"
   grep -qF "streak test: the HUD is up at " tarnwick.log || fail "no line 'streak test: the HUD is up at '"
@@ -31,6 +32,7 @@ for attempt in 1 2 3; do
       fail "the mark $1 came at $at s, not at $2 s or a frame later"
   done
   [ -d "$dir/shots" ] || fail "the first mark did not make the screenshot folder"
+  [ -d "$dir/mocap" ] || fail "the phone of the UAV call was never photographed"
   if grep -Eq "airstrike: called at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], starting in 0\.0 s$" tarnwick.log;
   then
     grep -Eq "airstrike: jet 1 in \(vehicle_mig29_desert\)$" tarnwick.log || fail "the strike's first jet had no model"

@@ -1,0 +1,68 @@
+#include "game/killstreaks/mocap_shots.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/env.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/pawn.hpp"
+
+namespace killstreaks::hands {
+namespace {
+
+constexpr float kShotInterval = 0.0666667f;  // 15 shots a second
+
+bool phone_phase(HandsPhase phase) {
+  return phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
+}
+
+// A hand-held item that is not one of the two laptops: the phone.
+bool holds_phone(const HardpointHands& h) {
+  return h.weapon && h.weapon->name != "airstrike_mp" && h.weapon->name != "briefcase_bomb_mp";
+}
+
+}  // namespace
+
+std::string mocap_shot_name(std::uint32_t take, HandsPhase phase, float since_phase_start) {
+  const char* label = phase == HandsPhase::RaiseItem ? "raise" : phase == HandsPhase::Press ? "press" : "putaway";
+  const double ms = std::round(static_cast<double>(since_phase_start) * 1000.0);
+  // Not below 0 (a phase that starts later this frame) and never past what a long can hold.
+  const long long shown = ms > 0 ? static_cast<long long>(std::min(ms, 1e15)) : 0;
+  return fmt::format("c{}_{}_{:04}.png", std::max<std::uint32_t>(take, 1), label, shown);
+}
+
+std::optional<std::string> mocap_shot_step(MocapShots& shots, HandsPhase phase, float phase_start, float now) {
+  if (!phone_phase(phase)) return std::nullopt;
+  if (phase == HandsPhase::RaiseItem && shots.raise_start != phase_start) {
+    ++shots.take;
+    shots.raise_start = phase_start;
+  }
+  if (now < shots.next) return std::nullopt;
+  shots.next = now + kShotInterval;
+  return mocap_shot_name(shots.take, phase, now - phase_start);
+}
+
+void mocap_screenshots(eng::World& world) {
+  const HardpointHands* phone = nullptr;
+  for (auto [e, h] : world.query<const HardpointHands>(eng::With<combat::Pawn>{})) {
+    if (!holds_phone(h) || !phone_phase(h.phase)) continue;
+    phone = &h;
+    break;
+  }
+  if (!phone) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const auto name = mocap_shot_step(world.local<MocapShots>(), phone->phase, phone->phase_start, now);
+  if (!name) return;
+  const std::filesystem::path folder = base::env_text("TARNWICK_MOCAPSHOT").value_or("");
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // a failure still asks for the shot
+  if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{dir / *name, {}});
+}
+
+}  // namespace killstreaks::hands
