@@ -30,6 +30,7 @@
 #include "game/ui/next/summary.hpp"
 #include "game/ui/progression/award.hpp"
 #include "game/ui/progression/popups.hpp"
+#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -357,6 +358,7 @@ void progression_register(eng::App& app) {
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);
+  challenge_test_register(app);
 }
 
 }  // namespace ui::progression

@@ -6,6 +6,10 @@
 # rank 1 (which unlocks the AK-47), the fifth kill of the bot completes the sample's one challenge,
 # the match ends by the clock with its bonus, and the profile's stats file
 # holds the counts and the XP the log gave.
+# Then the challenge test on a new profile: the player's gun is named and
+# its unlock stat logged at 4 s, the scripted kill of the bot at 5 s gives
+# kill XP, the captures make their folder (parents and all) and the run
+# ends by itself with success.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
@@ -46,4 +50,16 @@ want=$(sed -nE 's/.*progression: \+([0-9]+) XP$/\1/p; s/.*progression: challenge
   s/.*progression: match bonus ([0-9]+) .*/\1/p' "$log" | awk '{ s += $1 } END { print s + 0 }')
 [ "$(stat 2301)" = "$want" ] || fail "the stats file has $(stat 2301) XP, the log gave $want"
 [ "$(stat 2302)" = "$want" ] || fail "the score total is $(stat 2302), not $want"
-echo "progression run: ok ($kills kills, $want XP, rank $rank)"
+
+mv tarnwick.log first.log
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data2" \
+  TARNWICK_CHALLENGETEST="$dir/captures/challenges" timeout 150 ./tarnwick --map mp_warren --bots 1 >out2.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the challenge test ended with status $rc"
+named=$(grep -nE "challenge test: [a-z0-9]+, unlocks (Some\(-?[0-9]+\)|None)$" "$log" | head -n 1 | cut -d: -f1)
+[ -n "$named" ] || fail "the challenge test did not name the player's gun"
+grep -qE "challenge test: unlocks now (Some\(-?[0-9]+\)|None)$" "$log" || fail "the challenge test logged no unlocks after the kill"
+killed=$(grep -nF "progression: +10 XP" "$log" | head -n 1 | cut -d: -f1)
+[ -n "$killed" ] && [ "$killed" -gt "$named" ] || fail "the scripted kill gave no XP after the gun was named"
+[ -d "$dir/captures/challenges" ] || fail "the captures did not make their folder"
+echo "progression run: ok ($kills kills, $want XP, rank $rank; the challenge test ran)"

@@ -1,0 +1,160 @@
+#include "game/ui/progression/scripted_runs.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "base/env.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/player/local_player.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/state.hpp"
+
+namespace ui::progression {
+namespace {
+
+using drelk::zone::generic::StringTable;
+
+std::string unlock_text(const std::optional<std::int32_t>& value) {
+  return value ? fmt::format("Some({})", *value) : std::string("None");
+}
+
+// Makes the folder (a failure still asks for the shot) and asks for a
+// screenshot of the window there.
+void save_capture(eng::World& world, const std::filesystem::path& folder, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) world.send(eng::ScreenshotRequest{folder / name, {}});
+}
+
+void challenge_test_capture(eng::World& world, const std::filesystem::path& folder, std::uint8_t& stage,
+                            std::string_view name) {
+  save_capture(world, folder, challenge_capture_name(stage, name));
+  ++stage;
+}
+
+}  // namespace
+
+ChallengeStep challenge_test_step(std::uint8_t stage, float now, float kill_time) {
+  switch (stage) {
+    case 0: return now >= 4.0f ? ChallengeStep::Prepare : ChallengeStep::Wait;
+    case 1: return now >= 5.0f ? ChallengeStep::Kill : ChallengeStep::Wait;
+    case 2: return now >= kill_time + 1.0f ? ChallengeStep::CaptureFirst : ChallengeStep::Wait;
+    case 3: return now >= kill_time + 5.0f ? ChallengeStep::CaptureSecond : ChallengeStep::Wait;
+    case 4: return now >= kill_time + 9.0f ? ChallengeStep::CapturePromoted : ChallengeStep::Wait;
+    case 5: return now >= kill_time + 10.0f ? ChallengeStep::Exit : ChallengeStep::Wait;
+    default: return ChallengeStep::Wait;
+  }
+}
+
+std::string_view challenge_test_weapon(std::string_view weapon_name) {
+  return weapon_name.substr(0, weapon_name.find('_'));
+}
+
+std::optional<std::int32_t> weapon_unlock_value(const UiContent& content, const StatsStore& store,
+                                                std::string_view weapon) {
+  const StringTable* table = find_string_table(content, "mp/statsTable.csv");
+  if (!table) return std::nullopt;
+  for (std::uint64_t r = 0; r < table->row_count; ++r) {
+    if (table_cell_trimmed(*table, r, 4) != weapon) continue;
+    const auto stat = table_cell_trimmed_i32(*table, r, 1);
+    if (!stat) return std::nullopt;
+    return stat_get(store, *stat);
+  }
+  return std::nullopt;
+}
+
+void prepare_weapon_challenges(StatsStore& store, std::span<const challenges::Challenge> catalogue,
+                               std::string_view weapon) {
+  const std::string marksman = fmt::format("ch_marksman_{}", weapon), expert = fmt::format("ch_expert_{}", weapon);
+  for (const challenges::Challenge& c : catalogue) {
+    if (c.base_name != marksman && c.base_name != expert) continue;
+    stat_set(store, c.state_stat, 1);
+    if (c.tiers.empty()) continue;
+    const challenges::ChallengeTier& first = c.tiers.front();
+    // One short of the target; a target at the bottom of the range stays there.
+    const std::int32_t short_of =
+        first.target == std::numeric_limits<std::int32_t>::min() ? first.target : first.target - 1;
+    stat_set(store, first.progress_stat, short_of);
+  }
+}
+
+std::string challenge_capture_name(std::uint8_t stage, std::string_view name) {
+  return fmt::format("challenge_{}_{}.png", stage, name);
+}
+
+void run_challenge_test(eng::World& world) {
+  struct Script {
+    std::uint8_t stage = 0;
+    float kill_time = 0;
+  };
+  Script& script = world.local<Script>();
+  std::optional<eng::Entity> me;
+  std::size_t locals = 0;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+    me = e;
+    ++locals;
+  }
+  if (locals != 1 || !world.has_resource<UiState>()) return;
+  const auto* pawn = world.get<combat::Pawn>(*me);
+  const auto* state = world.get<weapons::WeaponState>(*me);
+  if (!pawn || !state) return;
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const std::string weapon(challenge_test_weapon(state->stats ? std::string_view(state->stats->name) : ""));
+  const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
+  auto unlocks = [&] {
+    const UiState& ui = world.resource<UiState>();
+    return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
+  };
+  switch (challenge_test_step(script.stage, now, script.kill_time)) {
+    case ChallengeStep::Wait: return;
+    case ChallengeStep::Prepare: {
+      UiState& ui = world.resource_mut<UiState>();
+      if (ui.content) prepare_weapon_challenges(ui.stats, challenges::load_challenge_tables(*ui.content), weapon);
+      spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
+      script.stage = 1;
+      return;
+    }
+    case ChallengeStep::Kill: {
+      const bool ffa = combat::match_mode() == combat::kModeFreeForAll;
+      std::optional<eng::Entity> enemy;
+      for (auto [e, other] : world.query<const combat::Pawn>()) {
+        if (e == *me || (ffa ? other.id == pawn->id : other.team == pawn->team)) continue;
+        enemy = e;
+        break;
+      }
+      if (!enemy) return;  // again next frame
+      world.send(combat::Damage{*enemy, state->stats ? state->stats->label : std::string(), *me, 500.0f,
+                                combat::HitLocation::Head});
+      script.kill_time = now;
+      script.stage = 2;
+      return;
+    }
+    case ChallengeStep::CaptureFirst: challenge_test_capture(world, folder, script.stage, "first"); return;
+    case ChallengeStep::CaptureSecond:
+      spdlog::info("challenge test: unlocks now {}", unlock_text(unlocks()));
+      challenge_test_capture(world, folder, script.stage, "second");
+      return;
+    case ChallengeStep::CapturePromoted: challenge_test_capture(world, folder, script.stage, "promoted"); return;
+    case ChallengeStep::Exit: world.send(eng::AppExit::success()); return;
+  }
+}
+
+void challenge_test_register(eng::App& app) {
+  const auto folder = base::env_text("TARNWICK_CHALLENGETEST");
+  if (!folder) return;
+  app.insert_resource(ChallengeTestFolder{*folder});
+  app.add_systems(eng::Update, run_challenge_test);
+}
+
+}  // namespace ui::progression

@@ -1,0 +1,144 @@
+// The challenge test's run: its gun's challenges prepared, the scripted
+// kill, the three captures and the exit, on the app's clock.
+#include "game/ui/progression/scripted_runs.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/player/local_player.hpp"
+#include "game/ui/state.hpp"
+#include "game/weapons/state.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
+
+namespace ui::progression {
+namespace {
+
+// Cells: 1 unlock stat, 4 the gun.
+constexpr std::string_view kStats =
+    "25,3025,weapon_assault,WEAPON_M16,m16\n"
+    "26,x,weapon_assault,WEAPON_MP5,mp5\n";
+// Cells: 2 state stat, 3 progress stat, 4 target, 6 tier count, 7 name, 8 tier name, 10 XP.
+constexpr std::string_view kChallenges =
+    "0,,3200,3201,25,,1,ch_marksman_m16,CH_M,,100,,,,m16\n"
+    "0,,3202,3203,10,,1,ch_expert_m16,CH_E,,100,,,,m16\n"
+    "0,,3204,3205,25,,1,ch_marksman_m16x,CH_X,,100,,,,m16x\n"
+    "0,,3206,3207,25,,1,ch_marksman_ak47,CH_A,,100,,,,ak47\n";
+
+std::shared_ptr<UiContent> content() {
+  auto c = std::make_shared<UiContent>();
+  c->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statsTable.csv", kStats);
+  c->string_tables["mp/challengetable_tier1.csv"] =
+      testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", kChallenges);
+  return c;
+}
+
+TEST(ChallengeTest, TheGunAndItsChallenges) {
+  for (const auto& [name, want] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"m16_acog_mp", "m16"}, {"m16_mp", "m16"}, {"m16", "m16"}, {"_mp", ""}, {"", ""}})
+    EXPECT_EQ(challenge_test_weapon(name), want) << name;
+
+  const auto c = content();
+  StatsStore store;
+  store.stats[3025] = 9;
+  EXPECT_EQ(weapon_unlock_value(*c, store, "m16"), 9);
+  EXPECT_EQ(weapon_unlock_value(*c, store, "mp5"), std::nullopt);   // the row's stat is not a number
+  EXPECT_EQ(weapon_unlock_value(*c, store, "ak47"), std::nullopt);  // no row
+
+  prepare_weapon_challenges(store, challenges::load_challenge_tables(*c), "m16");
+  const std::map<std::int32_t, std::int32_t> want = {{3025, 9}, {3200, 1}, {3201, 24}, {3202, 1}, {3203, 9}};
+  EXPECT_EQ(store.stats, want);
+  EXPECT_TRUE(store.changed);
+  EXPECT_EQ(challenge_capture_name(3, "second"), "challenge_3_second.png");
+}
+
+struct Seen {
+  std::vector<std::pair<float, combat::Damage>> damage;
+  std::vector<std::pair<float, std::filesystem::path>> shots;
+};
+void collect(eng::World& w) {
+  const float now = w.resource<eng::Time>().elapsed_secs();
+  std::vector<combat::Damage> damage;
+  for (const combat::Damage& d : w.read<combat::Damage>()) damage.push_back(d);
+  std::vector<std::filesystem::path> shots;
+  for (const eng::ScreenshotRequest& r : w.read<eng::ScreenshotRequest>()) shots.push_back(r.path);
+  auto& seen = w.resource_mut<Seen>();
+  for (auto& d : damage) seen.damage.emplace_back(now, std::move(d));
+  for (auto& s : shots) seen.shots.emplace_back(now, std::move(s));
+}
+
+// A teammate stands first in the pawn list: the kill goes to the enemy
+// behind him, except in free-for-all, where the teammate is an enemy too.
+TEST(ChallengeTest, TheRunFromPreparationToExit) {
+  for (const std::uint8_t mode : {std::uint8_t{0}, combat::kModeFreeForAll}) {
+    combat::set_match_mode(mode);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarnwick_challenge_test_" + std::to_string(mode)) / "new";
+    std::filesystem::remove_all(folder.parent_path());
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+    app.add_message<combat::Damage>();
+    app.add_message<eng::ScreenshotRequest>();
+    app.init_resource<Seen>();
+    app.insert_resource(ChallengeTestFolder{folder});
+    app.add_systems(eng::Update, run_challenge_test);
+    app.add_systems(eng::Last, collect);
+    UiState ui;
+    ui.content = content();
+    ui.stats.stats[3025] = 7;
+    app.insert_resource(std::move(ui));
+    eng::World& w = app.world();
+    const eng::Entity mate = w.spawn(combat::Pawn{"Mate", 0, 0, 0, 2, combat::Team::Allies});
+    const eng::Entity enemy = w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = "m16_acog_mp";
+    gun->label = "M16 ACOG";
+    weapons::WeaponState state;
+    state.stats = gun;
+    const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, state);
+
+    std::optional<float> exit_at;
+    for (int frame = 0; frame < 100 && !exit_at; ++frame) {
+      app.update();
+      if (app.exit_requested()) exit_at = w.resource<eng::Time>().elapsed_secs();
+    }
+    const std::string what = "mode " + std::to_string(mode);
+    EXPECT_EQ(exit_at, 15.0f) << what;
+    const StatsStore& stats = w.resource<UiState>().stats;
+    EXPECT_EQ(stats.stats.at(3200), 1) << what;
+    EXPECT_EQ(stats.stats.at(3201), 24) << what;
+    EXPECT_EQ(stats.stats.at(3203), 9) << what;
+    EXPECT_FALSE(stats.stats.contains(3204)) << what;
+    const auto& seen = w.resource<Seen>();
+    ASSERT_EQ(seen.damage.size(), 1u) << what;
+    const auto& [kill_at, kill] = seen.damage.front();
+    EXPECT_EQ(kill_at, 5.0f) << what;
+    EXPECT_EQ(kill.victim, mode == combat::kModeFreeForAll ? mate : enemy) << what;
+    EXPECT_EQ(kill.attacker, me) << what;
+    EXPECT_EQ(kill.weapon, "M16 ACOG") << what;
+    EXPECT_EQ(kill.amount, 500.0f) << what;
+    EXPECT_EQ(kill.location, combat::HitLocation::Head) << what;
+    const std::vector<std::pair<float, std::filesystem::path>> shots = {
+        {6.0f, folder / "challenge_2_first.png"},
+        {10.0f, folder / "challenge_3_second.png"},
+        {14.0f, folder / "challenge_4_promoted.png"}};
+    EXPECT_EQ(seen.shots, shots) << what;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << what;
+    std::filesystem::remove_all(folder.parent_path());
+  }
+  combat::set_match_mode(0);
+}
+
+}  // namespace
+}  // namespace ui::progression
