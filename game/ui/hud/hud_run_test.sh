@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The match HUD on the sample map. Headless: a match with bots runs the
-# scripted HUD test (its confirmed hit is logged) and logs no HUD error. In a virtual display: the screenshot tour of a match with the
+# scripted HUD test (its confirmed hit is logged) and logs no HUD error; the
+# notice test runs its stages, makes its capture folder (parents and all),
+# opens the class menu and ends the program by itself with success. In a virtual display: the screenshot tour of a match with the
 # HUD and of one with the HUD switched off ("nohud") differ at the crosshair
 # in the middle of the view and at the ammunition counter in the lower right
 # corner, by far more than in the open sky (where only the world's own motion
@@ -31,6 +33,16 @@ grep -q "ui: [0-9]* menus" tarnwick.log || fail "the match never loaded the menu
 grep -q "hud test: hit confirmed" tarnwick.log || fail "the scripted HUD test logged no confirmed hit"
 if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" tarnwick.log; then fail "the HUD logged an error"; fi
 mv tarnwick.log headless.log
+
+# 1b. Headless, the notice test: it exits by itself at 13 s of app time.
+env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARNAK_PATH="$install" \
+  TARNWICK_NOTICETEST="$dir/notices/new" timeout 150 ./tarnwick --map mp_drillyard --bots 2 >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the notice test ended with status $rc"
+[ -d "$dir/notices/new" ] || fail "the notice test made no capture folder"
+if grep -E "ui: no menu (class|hq_pause)$" tarnwick.log; then fail "the notice test's class menu did not open"; fi
+if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" tarnwick.log; then fail "the HUD logged an error in the notice test"; fi
+mv tarnwick.log notices.log
 
 # 2. Screenshots with and without the HUD.
 if ! command -v Xvfb >/dev/null && [ -z "${DISPLAY:-}" ]; then

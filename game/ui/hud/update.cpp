@@ -41,6 +41,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
+#include "game/ui/progression/scripted_runs.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/plugin.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
@@ -295,6 +296,8 @@ void hud_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame));
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test).run_if(eng::in_state(GameState::InGame));
+  // After the HUD is built, so that a capture shows what held through its frame.
+  if (base::env_present("TARNWICK_NOTICETEST")) app.add_systems(eng::Update, progression::run_notice_test).after(hud_update);
   if (base::env_text("TARNWICK_HUDTEST"))
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
         .after(player::InputSet::Read)

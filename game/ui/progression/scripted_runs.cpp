@@ -12,10 +12,18 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/input/input.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hq/hub.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/ui/hq_pause.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
@@ -147,6 +155,73 @@ void run_challenge_test(eng::World& world) {
       return;
     case ChallengeStep::CapturePromoted: challenge_test_capture(world, folder, script.stage, "promoted"); return;
     case ChallengeStep::Exit: world.send(eng::AppExit::success()); return;
+  }
+}
+
+NoticeStep notice_test_step(std::uint8_t stage, float now) {
+  static constexpr float kAt[] = {8.0f, 8.8f, 9.5f, 10.0f, 10.5f, 11.2f, 11.6f, 12.4f, 13.0f};
+  if (stage >= std::size(kAt) || now < kAt[stage]) return NoticeStep::Wait;
+  return static_cast<NoticeStep>(stage + 1);
+}
+
+void run_notice_test(eng::World& world) {
+  std::uint8_t& stage = world.local<std::uint8_t>();
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  const NoticeStep step = notice_test_step(stage, now);
+  if (step == NoticeStep::Wait) return;
+  if (step == NoticeStep::Exit) {
+    world.send(eng::AppExit::success());  // again every frame until the app ends
+    return;
+  }
+  ++stage;
+  const std::filesystem::path folder = base::env_text("TARNWICK_NOTICETEST").value_or("");
+  std::optional<eng::Entity> me;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+    me = e;
+    break;
+  }
+  auto* hud = world.try_resource_mut<hud::HudState>();
+  auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
+  switch (step) {
+    case NoticeStep::Notices:
+      if (!hud) return;
+      queue_notice(*hud, "Promoted!", "Private First Class", "", now);
+      hud->earned_kills = 3;
+      hud->earned_kind = 0;  // the radar
+      hud->earned_time = now - 2.0f;
+      hud->unavailable_kind = 2;  // no airstrike to be had
+      hud->unavailable_time = now;
+      hud->swap_offer = "WEAPON_M16";
+      return;
+    case NoticeStep::Death:
+      if (hud) hud->swap_offer.reset();
+      if (me) world.insert(*me, combat::Dead{"Sample Killer", now + 4.0f, false});
+      return;
+    case NoticeStep::Scoreboard:
+      if (me) world.commands().remove<combat::Dead>(*me);
+      if (keys) keys->press(eng::KeyCode::Tab);
+      return;
+    case NoticeStep::CaptureN3:
+      save_capture(world, folder, "n3.png");
+      if (keys) keys->release(eng::KeyCode::Tab);
+      return;
+    case NoticeStep::ClassMenu: {
+      auto* ui = world.try_resource_mut<UiState>();
+      if (!ui || !ui->content) return;
+      if (splitscreen::local_player_count() < 2) {
+        ui->active_slot = 0;
+        menu_open(*ui, pause_menu_name(hq::hub_active().load()));
+      } else {
+        set_local_player_team(*ui, 0, "class", 0);
+        set_local_player_team(*ui, 1, "class", 0);
+      }
+      return;
+    }
+    case NoticeStep::CaptureN1: save_capture(world, folder, "n1.png"); return;
+    case NoticeStep::CaptureN2: save_capture(world, folder, "n2.png"); return;
+    case NoticeStep::CaptureN4: save_capture(world, folder, "n4.png"); return;
+    case NoticeStep::Wait:
+    case NoticeStep::Exit: return;
   }
 }
 

@@ -2,7 +2,9 @@
 // Scripted runs that put the progression displays on screen and photograph
 // them, each timed from the start of the app and ending with a successful
 // exit: TARNWICK_CHALLENGETEST completes the player's two challenges of his
-// gun with one scripted kill; the captures go to the variable's folder.
+// gun with one scripted kill; TARNWICK_NOTICETEST shows a promotion, the
+// kill-streak notices, the death screen, the scoreboard and the class menu.
+// The captures go to the variable's folder.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -49,5 +51,24 @@ void run_challenge_test(eng::World& world);
 
 // Adds the test when TARNWICK_CHALLENGETEST holds a folder name.
 void challenge_test_register(eng::App& app);
+
+// The notice test's stages: each acts once its time (seconds of app time)
+// has come and moves on; the last, the exit at 13 s, repeats every frame.
+enum class NoticeStep : std::uint8_t {
+  Wait,
+  Notices,     // 0 at 8.0: the promotion, streak reward, streak refusal and swap prompt
+  CaptureN1,   // 1 at 8.8
+  Death,       // 2 at 9.5: no swap prompt; the local pawn dead
+  CaptureN2,   // 3 at 10.0
+  Scoreboard,  // 4 at 10.5: alive again; the scoreboard key held
+  CaptureN3,   // 5 at 11.2, then the key released
+  ClassMenu,   // 6 at 11.6
+  CaptureN4,   // 7 at 12.4
+  Exit,        // 8 at 13.0
+};
+NoticeStep notice_test_step(std::uint8_t stage, float now);
+
+// The system (Update), added by the HUD when TARNWICK_NOTICETEST is set.
+void run_notice_test(eng::World& world);
 
 }  // namespace ui::progression

@@ -3,6 +3,7 @@
 #include "game/ui/progression/scripted_runs.hpp"
 
 #include <chrono>
+#include <ostream>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "game/combat/dead.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -138,6 +142,98 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     std::filesystem::remove_all(folder.parent_path());
   }
   combat::set_match_mode(0);
+}
+
+// What the notice test has put up when each capture is asked for.
+struct Shown {
+  float at = 0;
+  std::string file;
+  std::size_t awards = 0;
+  std::optional<std::string> swap_offer;
+  std::uint32_t earned_kills = 0;
+  std::uint8_t unavailable_kind = 255;
+  std::optional<std::string> killer;  // the local pawn is dead
+  bool tab = false;                   // held through the frame
+  std::string top_menu;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+void PrintTo(const Shown& s, std::ostream* os) {
+  *os << s.at << " " << s.file << " awards " << s.awards << " swap " << s.swap_offer.value_or("-") << " earned "
+      << s.earned_kills << " refused " << int(s.unavailable_kind) << " killer " << s.killer.value_or("-") << " tab "
+      << s.tab << " menu " << s.top_menu;
+}
+// The input layer's frame start: the "just" sets last one frame.
+void clear_keys(eng::World& w) { w.resource_mut<eng::ButtonInput<eng::KeyCode>>().clear(); }
+struct NoticeSeen {
+  std::vector<Shown> shots;
+};
+void collect_notice_shots(eng::World& w) {
+  std::vector<std::filesystem::path> paths;
+  for (const eng::ScreenshotRequest& r : w.read<eng::ScreenshotRequest>()) paths.push_back(r.path);
+  const auto& hud = w.resource<hud::HudState>();
+  const auto& keys = w.resource<eng::ButtonInput<eng::KeyCode>>();
+  const auto& ui = w.resource<UiState>();
+  std::optional<std::string> killer;
+  for (auto [e, dead] : w.query<const combat::Dead>(eng::With<player::LocalPlayer>{})) killer = dead.killer;
+  std::vector<Shown> shown;
+  for (const auto& p : paths)
+    shown.push_back({w.resource<eng::Time>().elapsed_secs(), p.filename().string(), hud.awards.size(), hud.swap_offer,
+                     hud.earned_kills, hud.unavailable_kind, killer,
+                     keys.pressed(eng::KeyCode::Tab) || keys.just_released(eng::KeyCode::Tab),
+                     ui.open.empty() ? std::string() : ui.open.back().name});
+  auto& seen = w.resource_mut<NoticeSeen>().shots;
+  seen.insert(seen.end(), shown.begin(), shown.end());
+}
+
+// The notice test over 14 s of 100 ms frames: four captures, each showing
+// what its stage put up, and the exit at 13 s.
+TEST(NoticeTest, FourCapturesAndTheExit) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick_notice_test" / "new";
+  std::filesystem::remove_all(folder.parent_path());
+  ::setenv("TARNWICK_NOTICETEST", folder.c_str(), 1);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_message<eng::ScreenshotRequest>();
+  app.init_resource<NoticeSeen>();
+  app.init_resource<hud::HudState>();
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.add_systems(eng::First, clear_keys);
+  app.add_systems(eng::Update, run_notice_test);
+  app.add_systems(eng::Last, collect_notice_shots);
+  auto c = std::make_shared<UiContent>();
+  auto class_menu = std::make_shared<drelk::zone::generic::Menu>();
+  c->menus["class"] = class_menu;
+  UiState ui;
+  ui.content = c;
+  app.insert_resource(std::move(ui));
+  eng::World& w = app.world();
+  const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{});
+
+  std::optional<float> exit_at;
+  for (int frame = 0; frame < 140 && !exit_at; ++frame) {
+    app.update();
+    if (app.exit_requested()) exit_at = w.resource<eng::Time>().elapsed_secs();
+  }
+  ::unsetenv("TARNWICK_NOTICETEST");
+  EXPECT_EQ(exit_at, 13.0f);
+  const std::vector<Shown> want = {
+      {8.8f, "n1.png", 1, "WEAPON_M16", 3, 2, std::nullopt, false, ""},
+      {10.0f, "n2.png", 1, std::nullopt, 3, 2, "Sample Killer", false, ""},
+      {11.2f, "n3.png", 1, std::nullopt, 3, 2, std::nullopt, true, ""},
+      {12.4f, "n4.png", 1, std::nullopt, 3, 2, std::nullopt, false, "class"},
+  };
+  EXPECT_EQ(w.resource<NoticeSeen>().shots, want);
+  const auto& hud = w.resource<hud::HudState>();
+  ASSERT_EQ(hud.awards.size(), 1u);
+  EXPECT_EQ(hud.awards[0].title, "Promoted!");
+  EXPECT_EQ(hud.awards[0].text, "Private First Class");
+  EXPECT_EQ(hud.awards[0].start, 8.0f);
+  EXPECT_EQ(hud.earned_kind, 0);
+  EXPECT_EQ(hud.earned_time, 6.0f);
+  EXPECT_EQ(hud.unavailable_time, 8.0f);
+  EXPECT_FALSE(w.has<combat::Dead>(me));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::remove_all(folder.parent_path());
 }
 
 }  // namespace
