@@ -12,12 +12,14 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/ssr/ssr.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
 
@@ -56,6 +58,12 @@ float water_absorption(float muddy, float clarity) {
 
 glm::vec3 water_ambient(const model_lighting::LightGrid& grid, glm::vec3 camera) {
   return glm::max(model_lighting::light_grid_sample(grid, camera), glm::vec3(0.02f));
+}
+
+std::optional<eng::Handle<eng::Image>> package_ssr_source(const std::optional<eng::Handle<eng::Image>>& slot,
+                                                          const ssr::SsrImages* own) {
+  if (!slot || !own) return std::nullopt;
+  return own->history;
 }
 
 void bridge_map_water(eng::World& world) {
@@ -118,6 +126,8 @@ void feed_water_settings(eng::World& world) {
   nimbra::nimbra_tune_set("water.absorption", true, water_absorption(muddy, tune::tune_get("water.clarity." + map, 1.0f)));
   nimbra::nimbra_tune_set("water.wave_height", true,
                           std::clamp(tune::tune_get("water.waves." + map, 1.0f), 0.0f, 1.5f) * 0.1f);
+  // Every frame, so that a slot filled later is taken up and none clears an earlier override.
+  nimbra::ssr::set_ssr_source(package_ssr_source(ssr::ssr_source_image(), world.try_resource<ssr::SsrImages>()));
   if (const auto* climate = world.try_resource<atmos::climate::Weather>()) {
     auto& weather = world.resource_mut<nimbra::weather::Weather>();
     weather.wind_x = climate->wind.x;

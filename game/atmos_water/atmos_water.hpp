@@ -4,8 +4,9 @@
 // water surface of the loaded map over with a tint and a murkiness from the
 // map's own water material, and every frame feeds the package's weather,
 // its light at the camera (from the map's light grid) and its water settings
-// from the game's climate and per-map tunables. On the
-// showcase map that has the ocean the map's water is left to the ocean.
+// from the game's climate and per-map tunables, and points the package's
+// reflections at the game's own SSR source image. On the showcase map that
+// has the ocean the map's water is left to the ocean.
 #include <optional>
 #include <string_view>
 
@@ -13,9 +14,14 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/app.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/render/image.hpp"
 
 namespace model_lighting {
 struct LightGrid;
+}
+namespace ssr {
+struct SsrImages;
 }
 
 namespace atmos_water {
@@ -37,6 +43,14 @@ float water_absorption(float muddy, float clarity);
 // The host's light on the water: the light grid at the camera, each
 // channel at least 0.02.
 glm::vec3 water_ambient(const model_lighting::LightGrid& grid, glm::vec3 camera);
+
+// The image the package's reflections read instead of a copy of their own:
+// none while the game's set-once slot is empty, else this app's own source
+// image. The slot keeps the first app's image for the whole process, which
+// names another store's image in any later app; an app without images of
+// its own gets none.
+std::optional<eng::Handle<eng::Image>> package_ssr_source(const std::optional<eng::Handle<eng::Image>>& slot,
+                                                          const ssr::SsrImages* own);
 
 // The map on which the package's water is off unless the tuning file says
 // otherwise (none known: empty never names a map).

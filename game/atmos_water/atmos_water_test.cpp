@@ -10,10 +10,12 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/ssr/ssr.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 
 namespace atmos_water {
@@ -52,6 +54,58 @@ TEST(AtmosWater, AbsorptionFromMurkinessAndClarity) {
     float muddy, clarity, want;
   } cases[] = {{0, 1, 1}, {1, 1, 3}, {0, 3, 1.0f / 3}, {0, 0.2f, 5}, {0, 0, 5}, {1, 0, 8}, {0, 100, 1.0f / 3}};
   for (const Case& c : cases) EXPECT_NEAR(water_absorption(c.muddy, c.clarity), c.want, 1e-5f) << c.muddy << " " << c.clarity;
+}
+
+// The package's reflections read this app's own SSR source image once the
+// game's slot is filled (the slot may hold another app's), else none.
+TEST(AtmosWater, PackageSsrSourceIsThisAppsOwnImage) {
+  eng::Assets<eng::Image> images;
+  const auto slot = images.add(eng::Image::hdr_target(4, 4));
+  const ssr::SsrImages own{images.add(eng::Image::hdr_target(4, 4)), images.add(eng::Image::hdr_target(4, 4))};
+  struct Case {
+    const char* what;
+    bool slot, own;
+    std::optional<eng::AssetId> want;
+  } cases[] = {
+      {"slot filled", true, true, own.history.id()},
+      {"slot empty", false, true, std::nullopt},
+      {"no images of this app", true, false, std::nullopt},
+      {"neither", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = package_ssr_source(c.slot ? std::optional(slot) : std::nullopt, c.own ? &own : nullptr);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+    if (got) EXPECT_EQ(got->id(), *c.want) << c.what;
+  }
+}
+
+// Apps one after another in this process: each one's bridge points the
+// package at its own image, though the slot keeps the first app's; an app
+// without the game's images clears the override.
+TEST(AtmosWater, BridgeHandsThePackageThisAppsSsrSource) {
+  for (int extra : {0, 3}) {
+    eng::App app;
+    app.add_plugin<eng::TransformPlugin>();
+    auto& images = app.world().init_resource<eng::Assets<eng::Image>>();
+    for (int i = 0; i < extra; ++i) images.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));
+    app.add_plugin<ssr::SsrPlugin>();
+    app.add_plugin<AtmosWaterPlugin>();
+    app.update();
+    const ssr::SsrImages& own = app.world().resource<ssr::SsrImages>();
+    EXPECT_EQ(nimbra::ssr::ssr_history_texture().id(), own.history.id()) << extra;
+    EXPECT_EQ(nimbra::ssr::ssr_params().w, 1.0f) << extra;
+    if (extra > 0) EXPECT_NE(ssr::ssr_source_image()->id(), own.history.id()) << "the slot keeps an earlier app's image";
+  }
+  eng::Assets<eng::Image> other;
+  for (int i = 0; i < 7; ++i) other.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));
+  const auto stale = other.add(eng::Image::solid(1, 1, {0, 0, 0, 0}));
+  nimbra::ssr::set_ssr_source(stale);
+  eng::App bare;
+  bare.add_plugin<eng::TransformPlugin>();
+  bare.add_plugin<AtmosWaterPlugin>();
+  bare.update();
+  EXPECT_NE(nimbra::ssr::ssr_history_texture().id(), stale.id());
+  EXPECT_EQ(nimbra::ssr::ssr_params().w, nimbra::ssr::ssr_ready() ? 1.0f : 0.0f);
 }
 
 class Bridge : public ::testing::Test {
