@@ -165,5 +165,44 @@ TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
   r().destroy_image(t);
 }
 
+// The box lies 1.5 to 2.5 m from a light 4 m over the floor: a near plane
+// beyond it leaves the box out of the light's map (the floor stays lit under
+// it), one of 0.1 m keeps it in, for the spot's map and the point's cube alike.
+TEST_F(ShadowTest, ACasterNearerThanTheShadowNearPlaneCastsNone) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  LightData spot;
+  spot.kind = LightKind::Spot;
+  spot.position = {0, 4, 0};
+  spot.direction = {0, -1, 0};
+  spot.inner_angle = 0.7f;
+  spot.outer_angle = 1.0f;
+  spot.range = 30;
+  spot.intensity = 60;
+  spot.shadows = true;
+  spot.shadow_normal_bias = 0.6f;
+  LightData point = spot;
+  point.kind = LightKind::Point;
+  struct Case {
+    float near;
+    bool shadowed;
+  };
+  for (const LightData& base : {spot, point})
+    for (const Case c : {Case{0.1f, true}, Case{3.0f, false}, Case{0.1f, true}}) {
+      const char* what = base.kind == LightKind::Spot ? "spot" : "point";
+      LightData light = base;
+      light.shadow_near = c.near;
+      Frame f = scene(t);
+      f.lights = {light};
+      const Image img = render(f, t);
+      if (c.shadowed) {
+        EXPECT_LT(floor_at(img, 1.0f, 0), 10) << what << ", near " << c.near;
+      } else {
+        EXPECT_GT(floor_at(img, 1.0f, 0), 100) << what << ", near " << c.near;
+        EXPECT_GT(floor_at(img, 0, -1.0f), 100) << what << ", near " << c.near;
+      }
+    }
+  r().destroy_image(t);
+}
+
 }  // namespace
 }  // namespace eng::render

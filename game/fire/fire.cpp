@@ -199,6 +199,7 @@ void fire_lights(eng::World& world) {
       pl.shadows_enabled = l.shadows;
       pl.shadow_depth_bias = 0.08f;
       pl.shadow_normal_bias = 0.6f;
+      pl.shadow_map_near_z = 0.1f;
       world.spawn(FireLight{}, eng::Name{"fire light"}, pl, eng::Transform::from_translation(l.position),
                              eng::Visibility::Visible, eng::RenderLayers::layer(0).with(1));
     }

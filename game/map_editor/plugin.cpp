@@ -95,6 +95,7 @@ eng::Entity spawn_layout_marker(eng::World& world, const LayoutObject& o, std::s
     p.shadows_enabled = l.shadows;
     p.shadow_depth_bias = 0.08f;
     p.shadow_normal_bias = 0.6f;
+    p.shadow_map_near_z = 0.1f;
     ec.insert(p);
   } else if (kind.kind == ObjectKind::Fx) {
     ec.insert(layout::PlacedFx{std::string(kind.text), false});

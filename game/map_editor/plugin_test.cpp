@@ -9,6 +9,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/hq/current_map.hpp"
 #include "game/state/state.hpp"
@@ -55,6 +56,14 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   ASSERT_EQ(lay.objects.size(), 4u);
   EXPECT_EQ(lay.kept, std::vector<std::string>{"short 1 2"});
   EXPECT_EQ(placed_count(w), 2u);  // the lamp and the spawn point; the hide record places nothing
+  std::size_t lamps = 0;
+  for (auto [e, p] : w.query<const eng::PointLight>(eng::With<layout::PlacedObject>{})) {
+    ++lamps;
+    EXPECT_FLOAT_EQ(p.shadow_depth_bias, 0.08f);
+    EXPECT_FLOAT_EQ(p.shadow_normal_bias, 0.6f);
+    EXPECT_FLOAT_EQ(p.shadow_map_near_z, 0.1f);
+  }
+  EXPECT_EQ(lamps, 1u);
   EXPECT_TRUE(w.resource<Editor>().waiting);  // the unknown model
   EXPECT_EQ(w.resource<world::MapInfo>().spawn_points.size(), 5u);
   EXPECT_EQ(w.resource<Editor>().base_spawn_count, 3u);

@@ -207,6 +207,7 @@ void update_lamp_shadows(eng::World& world) {
       s.shadows_enabled = true;
       s.shadow_depth_bias = 0.02f;
       s.shadow_normal_bias = 1.8f;
+      s.shadow_map_near_z = 0.1f;
       s.outer_angle = lamp.outer_angle;
       s.inner_angle = lamp.inner_angle;
       spawned.insert(s);
@@ -218,6 +219,7 @@ void update_lamp_shadows(eng::World& world) {
       p.shadows_enabled = true;
       p.shadow_depth_bias = 0.08f;
       p.shadow_normal_bias = 0.6f;
+      p.shadow_map_near_z = 0.1f;
       spawned.insert(p);
     }
   }

@@ -195,6 +195,9 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   EXPECT_EQ(lights[0].second, eng::Visibility::Visible);
   for (auto [e, p, layers, tf] : w.query<const eng::PointLight, const eng::RenderLayers, const eng::Transform>()) {
     EXPECT_TRUE(p.shadows_enabled);
+    EXPECT_FLOAT_EQ(p.shadow_depth_bias, 0.08f);
+    EXPECT_FLOAT_EQ(p.shadow_normal_bias, 0.6f);
+    EXPECT_FLOAT_EQ(p.shadow_map_near_z, 0.1f);
     EXPECT_EQ(layers, eng::RenderLayers::layer(40));
     EXPECT_NEAR(glm::distance(tf.translation, glm::vec3(0, 2.54f, 0)), 0, 1e-5f);
   }

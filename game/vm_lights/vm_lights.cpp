@@ -56,6 +56,7 @@ void update_vm_lamps(eng::World& world) {
       p.range = 20;
       p.shadow_depth_bias = 0.08f;
       p.shadow_normal_bias = 0.6f;
+      p.shadow_map_near_z = 0.1f;
       cmds.spawn(VmLamp{}, p, eng::Transform{}, eng::Visibility::Hidden, eng::RenderLayers::layer(1));
       eng::SpotLight s;
       s.color = {1, 1, 1};
@@ -65,6 +66,7 @@ void update_vm_lamps(eng::World& world) {
       s.inner_angle = 0;
       s.shadow_depth_bias = 0.02f;
       s.shadow_normal_bias = 1.8f;
+      s.shadow_map_near_z = 0.1f;
       cmds.spawn(VmLamp{}, s, eng::Transform{}, eng::Visibility::Hidden, eng::RenderLayers::layer(1));
     }
     return;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
+#include "game/state/state.hpp"
+
 namespace vm_lights {
 namespace {
 
@@ -89,6 +94,36 @@ TEST(VmLamps, ColourOverItsLargestChannel) {
   EXPECT_FLOAT_EQ(l.intensity, 800.0f * 9.0f * 0.6f);
   m.colour = {0, 0, 0};
   EXPECT_FLOAT_EQ(lamp_light(m, 1.0f).intensity, 400.0f * 9.0f * 0.001f);
+}
+
+// The first frame in a match with content spawns the eight hidden lamps with
+// the engine's shadow settings of their kind, near plane 0.1 m included.
+TEST(VmLamps, EightLampsWithTheirShadowSettings) {
+  eng::App app;
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<VmLightsPlugin>();
+  app.world().insert_resource(content::Content{});
+  app.update();
+  auto& w = app.world();
+  std::size_t points = 0, spots = 0;
+  for (auto [e, p, v] : w.query<const eng::PointLight, const eng::Visibility>(eng::With<VmLamp>{})) {
+    ++points;
+    EXPECT_EQ(v, eng::Visibility::Hidden);
+    EXPECT_FLOAT_EQ(p.shadow_depth_bias, 0.08f);
+    EXPECT_FLOAT_EQ(p.shadow_normal_bias, 0.6f);
+    EXPECT_FLOAT_EQ(p.shadow_map_near_z, 0.1f);
+  }
+  for (auto [e, s, v] : w.query<const eng::SpotLight, const eng::Visibility>(eng::With<VmLamp>{})) {
+    ++spots;
+    EXPECT_EQ(v, eng::Visibility::Hidden);
+    EXPECT_FLOAT_EQ(s.shadow_depth_bias, 0.02f);
+    EXPECT_FLOAT_EQ(s.shadow_normal_bias, 1.8f);
+    EXPECT_FLOAT_EQ(s.shadow_map_near_z, 0.1f);
+    EXPECT_FLOAT_EQ(s.outer_angle, 0.7853982f);
+  }
+  EXPECT_EQ(points, 4u);
+  EXPECT_EQ(spots, 4u);
 }
 
 }  // namespace
