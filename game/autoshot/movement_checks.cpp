@@ -1,7 +1,5 @@
 #include "game/autoshot/movement_checks.hpp"
 
-#include "game/autoshot/harness_pawn.hpp"
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,8 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/autoshot/harness_pawn.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -71,16 +71,30 @@ struct Pawn {
   const movement::Mover* mover;
 };
 
-// The one pawn under test, when there is exactly one.
-std::optional<Pawn> pawn_under_test(eng::World& world) {
+// The one pawn under test, when there is exactly one; `count` tells how many there are.
+std::optional<Pawn> pawn_under_test(eng::World& world, std::size_t& count) {
   std::optional<Pawn> found;
-  int n = 0;
+  count = 0;
   for (auto [e, tf, mover, input] : world.query<const eng::Transform, const movement::Mover, const movement::MoveInput>(
            eng::With<player::LocalPlayer>{})) {
-    if (++n > 1) return std::nullopt;
+    ++count;
     found = Pawn{e, tf.translation, &mover};
   }
+  if (count != 1) return std::nullopt;
   return found;
+}
+
+// The pawn to drive this frame; none while waiting for it, and none (with the
+// failing exit sent) once the wait is over.
+std::optional<Pawn> pawn_or_give_up(eng::World& world, std::string_view harness, float t, float needed_from) {
+  std::size_t count = 0;
+  auto pawn = pawn_under_test(world, count);
+  switch (pawn_wait_step(world.local<PawnWait>(), t, count, needed_from)) {
+    case PawnWaitStep::Go: return pawn;
+    case PawnWaitStep::Wait: return std::nullopt;
+    case PawnWaitStep::GiveUp: end_without_pawn(world, harness, count, needed_from); return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 void write_input(eng::World& world, eng::Entity e, float f, float r, std::uint8_t stance, bool jump, bool sprint) {
@@ -144,15 +158,17 @@ std::string lip_summary_line(const LipTest& t) {
 void move_test(eng::World& world) {
   auto& st = world.local<MoveTestState>();
   const float t = world.resource<eng::Time>().elapsed_secs();
-  auto pawn = pawn_under_test(world);
-  if (!pawn || t < 3.0f) return;
-  if (st.start == 0.0f) {
-    st.start = t;
-    st.start_y = st.peak_y = pawn->pos.y;
-  }
+  if (t < 3.0f) return;
+  // Done: the exit needs no pawn.
   if (st.phase >= std::size(kMovePhases)) {
     world.send(eng::AppExit::success());
     return;
+  }
+  auto pawn = pawn_or_give_up(world, "movement test", t, 3.0f);
+  if (!pawn) return;
+  if (st.start == 0.0f) {
+    st.start = t;
+    st.start_y = st.peak_y = pawn->pos.y;
   }
   const MovePhase& ph = kMovePhases[st.phase];
   const float in_phase = t - st.start;
@@ -178,14 +194,16 @@ void move_test(eng::World& world) {
 void lip_test(eng::World& world) {
   namespace ph = eng::physics;
   const float t = world.resource<eng::Time>().elapsed_secs();
-  auto pawn = pawn_under_test(world);
-  if (!pawn || t < 4.0f) return;
-  LipTest& lt = world.resource_mut<LipTest>();
-  if (lt.current >= lt.cases.size()) {
-    eng::log::info_to("autoshot", "{}", lip_summary_line(lt));
+  if (t < 4.0f) return;
+  // Done: the summary and the exit need no pawn.
+  if (const LipTest& done = world.resource<LipTest>(); done.current >= done.cases.size()) {
+    eng::log::info_to("autoshot", "{}", lip_summary_line(done));
     world.send(eng::AppExit::success());
     return;
   }
+  auto pawn = pawn_or_give_up(world, "ledge test", t, 4.0f);
+  if (!pawn) return;
+  LipTest& lt = world.resource_mut<LipTest>();
   const LipCase& c = lt.cases[lt.current];
   const glm::vec3 p(c.x * kInch, c.z * kInch, -c.y * kInch);
   const glm::vec3 d(c.dx, 0.0f, -c.dy);

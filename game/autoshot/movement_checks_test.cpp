@@ -1,6 +1,12 @@
 #include "game/autoshot/movement_checks.hpp"
 
+#include <chrono>
+#include <optional>
+
 #include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 
 namespace autoshot {
 namespace {
@@ -33,6 +39,53 @@ TEST(MoveTestLines, PhaseAndSummaryLinesHaveTheirFixedForm) {
   t.failed = {3};
   EXPECT_EQ(lip_summary_line(t), "liptest: 2 of 3 crossed (2 cases skipped, mantle hint in 1); failed cases [3]");
   EXPECT_EQ(lip_summary_line(LipTest{}), "liptest: 0 of 0 crossed (0 cases skipped, mantle hint in 0); failed cases []");
+}
+
+// Without their pawn both tests end the run, in a headless app at 10 frames
+// a second: a test that is done says so with success, one that still needs
+// the pawn fails once the wait is over.
+TEST(MovementChecksRun, EndWithoutThePawn) {
+  struct Case {
+    const char* name;
+    bool lip;  // the ledge test, else the movement test
+    std::size_t cases;
+    int code;
+    float exit_after, exit_before;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"movement test", false, 0, 1, 3.0f + kPawnWaitSecs, 3.2f + kPawnWaitSecs,
+       "movement test: no single local pawn to drive (0 found)"},
+      {"ledge test with a case", true, 1, 1, 4.0f + kPawnWaitSecs, 4.2f + kPawnWaitSecs,
+       "ledge test: no single local pawn to drive (0 found)"},
+      {"ledge test without cases", true, 0, 0, 4.0f, 4.2f, "liptest: 0 of 0 crossed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::log::Capture log;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    if (c.lip) {
+      LipTest lt;
+      lt.cases.resize(c.cases);
+      app.insert_resource(std::move(lt));
+      app.add_systems(eng::Update, lip_test);
+    } else {
+      app.add_systems(eng::Update, move_test);
+    }
+    std::optional<eng::AppExit> exit;
+    float t = 0;
+    for (int frame = 0; frame < 1000 && !exit; ++frame) {
+      app.update();
+      t = app.world().resource<eng::Time>().elapsed_secs();
+      exit = app.exit_requested();
+    }
+    ASSERT_TRUE(exit) << "still running at " << t;
+    EXPECT_EQ(exit->code, c.code);
+    EXPECT_GE(t, c.exit_after);
+    EXPECT_LT(t, c.exit_before);
+    EXPECT_TRUE(log.contains(c.line));
+  }
 }
 
 }  // namespace

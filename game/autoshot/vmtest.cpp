@@ -73,6 +73,7 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
 
 #include "base/env.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/movement/movement_plugin.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -90,7 +91,15 @@ void view_model_test(eng::World& world) {
   std::size_t pawns = 0;
   for (auto [e, input, weapon] : world.query<movement::MoveInput, weapons::WeaponInput>(eng::With<player::LocalPlayer>{}))
     pawn = e, ++pawns;
-  if (pawns != 1) return;
+  // The timeline needs the pawn from its first step; without it the test
+  // waits, and ends the run once all its shots are taken or the wait is over.
+  const float needed_from = vm_steps().front().start;
+  const PawnWaitStep step = pawn_wait_step(world.local<PawnWait>(), t, pawns, needed_from);
+  if (step != PawnWaitStep::Go) {
+    if (state.step_shots >= vm_steps().size() && t > kVmTestEnd) world.send(eng::AppExit::success());
+    else if (step == PawnWaitStep::GiveUp) end_without_pawn(world, "view-model test", pawns, needed_from);
+    return;
+  }
   std::optional<VmStrip> strip;
   if (auto text = base::env_text("TARNWICK_VMTEST_STRIP")) strip = parse_vm_strip(*text);
   const VmFrame frame = vm_test_frame(state, t, strip);

@@ -2,7 +2,18 @@
 // screenshots are due, the strip and the exit.
 #include "game/autoshot/vmtest.hpp"
 
+#include <chrono>
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/autoshot/pawn_wait.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace autoshot {
 namespace {
@@ -85,6 +96,59 @@ TEST(VmTest, StripParsingAndShots) {
   EXPECT_EQ(strip.front(), "strip_00.png@600");
   EXPECT_EQ(strip[1], "strip_01.png@650");
   EXPECT_EQ(strip.back(), "strip_09.png@1050");
+}
+
+// The test's system in a headless app at 10 frames a second: whatever the
+// pawns do, the program is told to end, with success only when all thirteen
+// shots were taken.
+TEST(VmTest, EndsTheRunWhateverThePawns) {
+  struct Case {
+    const char* name;
+    int pawns;                   // spawned at the start
+    std::optional<float> leave;  // elapsed time the pawns are despawned
+    int code;
+    float exit_after, exit_before;
+    std::size_t shots;
+  };
+  const float give_up = vm_steps().front().start + kPawnWaitSecs;
+  const Case cases[] = {
+      {"one pawn", 1, std::nullopt, 0, kVmTestEnd, kVmTestEnd + 0.2f, 13},
+      {"no pawn", 0, std::nullopt, 1, give_up, give_up + 0.2f, 0},
+      {"two pawns", 2, std::nullopt, 1, give_up, give_up + 0.2f, 0},
+      {"pawn gone after the shots", 1, 17.5f, 0, kVmTestEnd, kVmTestEnd + 0.2f, 13},
+      {"pawn gone half way", 1, 10.55f, 1, 10.55f + kPawnWaitSecs, 10.55f + kPawnWaitSecs + 0.2f, 5},
+  };
+  ::testing::ScopedEnv strip("TARNWICK_VMTEST_STRIP", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::log::Capture log;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_message<eng::ScreenshotRequest>();
+    app.insert_resource(VmTestDir{(std::filesystem::temp_directory_path() / "tarnwick_vmtest_case").string()});
+    app.add_systems(eng::Update, view_model_test);
+    eng::World& w = app.world();
+    std::vector<eng::Entity> pawns;
+    for (int i = 0; i < c.pawns; ++i)
+      pawns.push_back(w.spawn(player::LocalPlayer{}, movement::MoveInput{}, weapons::WeaponInput{}));
+    std::size_t shots = 0;
+    std::optional<eng::AppExit> exit;
+    float t = 0;
+    for (int frame = 0; frame < 1000 && !exit; ++frame) {
+      app.update();
+      t = w.resource<eng::Time>().elapsed_secs();
+      shots += w.read<eng::ScreenshotRequest>().size();
+      exit = app.exit_requested();
+      if (c.leave && t >= *c.leave)
+        for (eng::Entity e : std::exchange(pawns, {})) w.despawn(e);
+    }
+    ASSERT_TRUE(exit) << "still running at " << t;
+    EXPECT_EQ(exit->code, c.code);
+    EXPECT_GE(t, c.exit_after);
+    EXPECT_LT(t, c.exit_before);
+    EXPECT_EQ(shots, c.shots);
+    EXPECT_EQ(log.contains("view-model test: no single local pawn"), c.code != 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "game/autoshot/pawn_wait.hpp"
+
+#include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
+
+namespace autoshot {
+
+PawnWaitStep pawn_wait_step(PawnWait& wait, float t, std::size_t pawns, float needed_from, float limit) {
+  if (pawns == 1) {
+    wait.missing_since.reset();
+    return PawnWaitStep::Go;
+  }
+  if (!(t >= needed_from)) return PawnWaitStep::Wait;
+  if (!wait.missing_since) wait.missing_since = t;
+  return t - *wait.missing_since >= limit ? PawnWaitStep::GiveUp : PawnWaitStep::Wait;
+}
+
+void end_without_pawn(eng::World& world, std::string_view harness, std::size_t pawns, float needed_from) {
+  eng::log::log_to(eng::log::Level::Error, "autoshot",
+                   "{}: no single local pawn to drive ({} found) for {:.0f} s after {:.0f} s; ending the run with a failure",
+                   harness, pawns, kPawnWaitSecs, needed_from);
+  world.send(eng::AppExit::error(1));
+}
+
+}  // namespace autoshot
