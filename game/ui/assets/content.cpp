@@ -102,6 +102,14 @@ void ui_patch_options_menus(UiContent& content) {
   it->second = std::move(copy);
 }
 
+void add_optional_games_cac_rows(const OptionalCacCatalogues& catalogues,
+                                 std::unordered_map<std::string, std::string>& strings,
+                                 std::unordered_map<std::string, StringTable>& tables) {
+  if (catalogues.grenmark) grenmark_cac_merge(*catalogues.grenmark, tables, strings);
+  ostvald_add_cac_rows(catalogues.ostvald, strings, tables);
+  add_sorrel_cac_rows(catalogues.sorrel, strings, tables);
+}
+
 UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<drelk::Zone> single_player,
                                 std::shared_ptr<const drelk::QzdArchiveSet> archives) {
   UiContent c;
@@ -111,17 +119,16 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
   for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
   // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
-  // Sorrel's rows wait for its catalogue (built by the warm-up thread); none when it is not installed.
-  if (const auto* sorrel = sorrelguns::sorrel_tables_if_built()) {
-    const SorrelCacCatalog catalog = sorrel_cac_catalog(*sorrel);
-    add_sorrel_cac_rows(&catalog, c.localized, c.string_tables);
-  }
-  grenmark_cac_weapons(c.string_tables, c.localized);
-  // Ostvald's catalogue is built on first use (the warm-up thread's, usually); none when it is not installed.
-  if (const auto* installed = ostvald::ostvald_catalog()) {
-    const OstvaldCatalog catalog = ostvald_cac_catalog(*installed);
-    ostvald_add_cac_rows(&catalog, c.localized, c.string_tables);
-  }
+  // Ostvald's catalogue is built on first use (the warm-up thread's, usually); Sorrel's rows wait for
+  // its catalogue (built by the warm-up thread); none of a game that is not installed.
+  const std::optional<GrenmarkCacCatalogue> grenmark = grenmark_cac_catalogue();
+  std::optional<OstvaldCatalog> ostvald;
+  if (const auto* installed = ostvald::ostvald_catalog()) ostvald = ostvald_cac_catalog(*installed);
+  std::optional<SorrelCacCatalog> sorrel;
+  if (const auto* built = sorrelguns::sorrel_tables_if_built()) sorrel = sorrel_cac_catalog(*built);
+  add_optional_games_cac_rows({grenmark ? &*grenmark : nullptr, ostvald ? &*ostvald : nullptr,
+                               sorrel ? &*sorrel : nullptr},
+                              c.localized, c.string_tables);
   // The game chooser of the create-a-class popups names the games (an import's own text wins).
   for (const auto& [key, text] : {std::pair{"PESKAR_GAME_HARNAK", "Harnak"}, std::pair{"PESKAR_GAME_SORREL", "Sorrel"},
                                   std::pair{"PESKAR_GAME_GRENMARK", "Grenmark"},

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/error.hpp"
 #include "game/ui/state.hpp"
@@ -28,6 +29,22 @@ base::Result<UiContent> ui_content_load();
 // its fonts and tables are dropped).
 UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<drelk::Zone> single_player,
                                 std::shared_ptr<const drelk::QzdArchiveSet> archives);
+
+struct GrenmarkCacCatalogue;
+struct OstvaldCatalog;
+struct SorrelCacCatalog;
+// The optional games' create-a-class catalogues; null for a game not installed.
+struct OptionalCacCatalogues {
+  const GrenmarkCacCatalogue* grenmark = nullptr;
+  const OstvaldCatalog* ostvald = nullptr;
+  const SorrelCacCatalog* sorrel = nullptr;
+};
+// Appends the optional games' rows and texts to the create-a-class tables,
+// Grenmark's, then Ostvald's, then Sorrel's: of attachments two games bring
+// under one name, the first game's row stays and the later one is left out.
+void add_optional_games_cac_rows(const OptionalCacCatalogues& catalogues,
+                                 std::unordered_map<std::string, std::string>& strings,
+                                 std::unordered_map<std::string, StringTable>& tables);
 
 // The options menus rebuilt on the settings pages, then in "options_graphics"
 // every "r_lighting" choice item offers only its first choice.

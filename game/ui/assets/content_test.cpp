@@ -7,6 +7,9 @@
 
 #include "drelk/zone/zone.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/ui/assets/grenmark_rows.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/sorrel_rows.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
@@ -171,6 +174,43 @@ TEST(UiContentLoader, OstvaldGunsJoinTheCreateAClassTables) {
     testing::ScopedEnv unlocks("TARNWICK_UNLOCKS", k.mode);
     const StatsStore store = stats_store_load(&c, std::nullopt, std::nullopt, false);
     EXPECT_EQ(stat_get(store, 3610), k.rifle) << k.mode;
+  }
+}
+
+// The optional games join the tables in the order Grenmark, Ostvald, Sorrel:
+// when two bring an attachment of one name, the row of the first stays.
+TEST(UiContentLoader, OptionalGamesAttachmentRowsFirstGameWins) {
+  GrenmarkCacCatalogue grenmark;
+  grenmark.attachments = {{"silencer", "ATTACH_SILENCER", "grenmark_silencer"}};
+  OstvaldCatalog ostvald;
+  ostvald.attachments = {{"silencer", "ATTACH_SILENCER", "PERKS_SILENCER", "hud_silencer"}};
+  SorrelCacCatalog sorrel;
+  sorrel.attachments = {{"silencer", "ATTACH_SILENCER", "DESC_SILENCER", "hud_silencer"}};
+  struct Case {
+    const char* name;
+    OptionalCacCatalogues games;
+    std::string reference_image, index;  // of the one silencer row
+  };
+  const Case cases[] = {
+      {"all three", {&grenmark, &ostvald, &sorrel}, "grenmark_silencer", "100"},
+      {"Ostvald and Sorrel", {nullptr, &ostvald, &sorrel}, "ulkor/hud_silencer", "200"},
+      {"Grenmark and Sorrel", {&grenmark, nullptr, &sorrel}, "grenmark_silencer", "100"},
+      {"Sorrel alone", {nullptr, nullptr, &sorrel}, "tosvik/hud_silencer", "300"},
+  };
+  for (const Case& c : cases) {
+    std::unordered_map<std::string, std::string> strings;
+    std::unordered_map<std::string, StringTable> tables;
+    StringTable& att = tables["mp/attachmenttable.csv"];
+    att.name = "mp/attachmenttable.csv";
+    att.column_count = 11;
+    att.values = {"", "", "attachment_acog", "", "acog", "", "", "", "", "1", "2"};
+    att.row_count = 1;
+    add_optional_games_cac_rows(c.games, strings, tables);
+    std::vector<std::vector<std::string>> silencers;
+    for (std::uint64_t r = 0; r < att.row_count; ++r)
+      if (*att.cell(r, 4) == "silencer") silencers.push_back({*att.cell(r, 6), *att.cell(r, 9)});
+    ASSERT_EQ(silencers.size(), 1u) << c.name;
+    EXPECT_EQ(silencers[0], (std::vector<std::string>{c.reference_image, c.index})) << c.name;
   }
 }
 
