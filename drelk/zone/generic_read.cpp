@@ -88,6 +88,9 @@ struct StepPlan {
   std::uint32_t nested_type = UINT32_MAX;
   std::string_view nested_name;
   const NodePlan* nested = nullptr;  // null: the schema nests without end
+  // One nested struct, no condition, its type's members all single pointers
+  // (NodePlan::null_members): most often all null, then read without a walk.
+  bool nested_of_pointers = false;
   // Pointer members.
   std::uint64_t slots = 1;
   bool is_array = false;
@@ -154,7 +157,7 @@ void null_member(const StepPlan& step, GenericMember& m) {
 }
 
 // The same member made in place in room that holds no member yet.
-GenericMember* make_null_member(GenericMember* at, const StepPlan& step) {
+[[gnu::always_inline]] inline GenericMember* make_null_member(GenericMember* at, const StepPlan& step) {
   auto make = [&](auto kind) { return ::new (static_cast<void*>(at)) GenericMember{step.name, GenericValue(kind)}; };
   switch (step.null_kind) {
     case 2: return make(std::in_place_index<2>);
@@ -345,6 +348,8 @@ class PlanBuilder {
           NodePlan& child = p_.nodes.emplace_back();
           fill(child, inner);
           step.nested = &child;
+          step.nested_of_pointers = step.elements == 1 && !child.null_members.empty() &&
+                                    !(step.rules && step.rules->has_condition);
         }
         continue;
       }
@@ -605,7 +610,7 @@ GenericStorage& storage_of(ZoneReader& r) {
 
 // Bytes read from the image, where they stay while the storage lives: the
 // storage's image copy when it has one, else a copy in the storage.
-const std::uint8_t* kept_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes) {
+[[gnu::always_inline]] inline const std::uint8_t* kept_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* image = r.image.data();
   if (r.image_in_storage && !bytes.empty() && bytes.data() >= image &&
       bytes.data() + bytes.size() <= image + r.image.size())
@@ -616,9 +621,15 @@ const std::uint8_t* kept_bytes(ZoneReader& r, std::span<const std::uint8_t> byte
 }
 
 // Text read from the image, kept the same way (a lossy form is copied).
-std::string_view kept_text(ZoneReader& r, std::string_view text) {
+[[gnu::always_inline]] inline std::string_view kept_text(ZoneReader& r, std::string_view text) {
   const std::uint8_t* p = kept_bytes(r, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
   return {reinterpret_cast<const char*>(p), text.size()};
+}
+
+// A value-made text (it owns nothing) made a view of `text` in place.
+[[gnu::always_inline]] inline void set_fresh_text(GenericText& t, std::string_view text) {
+  TW_ASSERT(!t.owns());
+  ::new (static_cast<void*>(&t)) GenericText(GenericText::borrow(text));
 }
 
 // A text for a value inside the storage: the same view, or a view of a
@@ -726,6 +737,12 @@ base::Result<void> read_fresh_into(ZoneReader& r, const PointeePlan& pointee, Ge
   return read_node_into(r, *pointee.root, out, loc, ctx);
 }
 
+// The elements of a compound array, their bytes kept at `bytes`, each
+// walked when its type holds pointers (apart: the pointer read stays small).
+[[gnu::noinline]] base::Result<void> read_elements_into(ZoneReader& r, const PointeePlan& pointee,
+                                                       GenericStruct* items, std::size_t n, const std::uint8_t* bytes,
+                                                       const ZoneArray& arr, ReadContext& ctx);
+
 const RulesPlan* element_rules_beyond_table(const ReadPlan& plan, const StepPlan& step, std::uint64_t i) {
   if (!step.served) return nullptr;
   auto it = step.served->members.find(std::string(step.name) + "[" + std::to_string(i) + "]");
@@ -815,7 +832,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       gv::String& str = make_in_fresh<gv::String>(out);
       if (p.kind == PointerKind::Null) return {};
       std::string lossy;
-      if (auto text = TW_TRY(zone_read_string_view(r, p, lossy))) str.value.set_borrowed(kept_text(r, *text));
+      if (auto text = TW_TRY(zone_read_string_view(r, p, lossy))) set_fresh_text(str.value, kept_text(r, *text));
       return {};
     }
     gv::Strings& list = make_in_fresh<gv::Strings>(out);
@@ -831,10 +848,10 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       const ZonePointer tp = decode_zone_pointer(words.bytes, i * 4);
       if (tp.is_inline())
         if (auto text = zone_take_ascii_text(r)) {
-          texts[i].set_borrowed(kept_text(r, *text));
+          set_fresh_text(texts[i], kept_text(r, *text));
           continue;
         }
-      if (auto text = TW_TRY(zone_read_string_view(r, tp, lossy))) texts[i].set_borrowed(kept_text(r, *text));
+      if (auto text = TW_TRY(zone_read_string_view(r, tp, lossy))) set_fresh_text(texts[i], kept_text(r, *text));
     }
     return {};
   }
@@ -923,16 +940,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       make_in_fresh<gv::Structs>(out).items.set_borrowed(items, static_cast<std::size_t>(n), &s);
       // The elements' bytes kept once, each element borrowing its own.
       const std::uint8_t* bytes = n == 0 ? nullptr : kept_bytes(r, arr.bytes.first(static_cast<std::size_t>(n * esize)));
-      for (std::uint64_t i = 0; i < n; ++i) {
-        GenericStruct& g = items[i];
-        g.raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &s);
-        if (pointee.walk_elements) {
-          TW_TRY_VOID(read_fresh_into(r, pointee, g,
-                                      location_of(arr.block, arr.position + i * esize, arr.offset + i * esize), ctx));
-        } else {
-          g.type_name = pointee.name;
-        }
-      }
+      TW_TRY_VOID(read_elements_into(r, pointee, items, static_cast<std::size_t>(n), bytes, arr, ctx));
     } else {
       keep_bytes(r, arr.bytes, make_in_fresh<gv::Bytes>(out).data);
     }
@@ -944,13 +952,46 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
   return done;
 }
 
+// The node walk. Its functions say whether they succeeded; a failure is
+// kept in the walk's state (out of line: the walk's rare ends) and becomes
+// the read's error where the walk began.
+struct NodeWalk {
+  ZoneReader& r;
+  ReadContext& ctx;
+  GenericStorage& s;
+  bool shared_plan;  // values may borrow the plan's own members
+  base::Error error;
+};
+
+[[gnu::noinline, gnu::cold]] bool walk_failed(NodeWalk& w, base::Error error) {
+  w.error = std::move(error);
+  return false;
+}
+[[gnu::noinline, gnu::cold]] bool walk_too_deep(NodeWalk& w) {
+  ZoneDepth guard(w.r);  // one level too deep: its check gives the error
+  return walk_failed(w, guard.check().error());
+}
+[[gnu::noinline, gnu::cold]] bool walk_nested_too_deeply(NodeWalk& w) {
+  return walk_failed(w, nested_too_deeply().error());
+}
+// A step's Result, passed on.
+template <class T>
+[[gnu::always_inline]] inline bool walk_ok(NodeWalk& w, base::Result<T>& res) {
+  if (res) [[likely]]
+    return true;
+  return walk_failed(w, std::move(res).error());
+}
+
+bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc);
+
 // Union member choice over the plan: the first member whose condition holds,
 // else the first without a condition; "never" members are never chosen.
-base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std::size_t my_index) {
+// False when a condition fails to evaluate.
+bool choose(NodeWalk& w, const NodePlan& node, std::size_t my_index, const StepPlan*& chosen) {
   const StepPlan* fallback = nullptr;
   // Conditions comparing one identifier with constants: its value read once.
   if (const StepPlan* by = node.choice_by)
-    if (auto v = by->rules->condition->choice_value(ctx, my_index - by->rules_up)) {
+    if (auto v = by->rules->condition->choice_value(w.ctx, my_index - by->rules_up)) {
       for (const StepPlan& step : node.steps) {
         if (!step.rules || !step.rules->has_condition) {
           if (!fallback) fallback = &step;
@@ -958,9 +999,13 @@ base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std
         }
         if (step.rules->never) continue;
         const auto choices = step.rules->condition->choices();
-        if (std::find(choices.begin(), choices.end(), *v) != choices.end()) return &step;
+        if (std::find(choices.begin(), choices.end(), *v) != choices.end()) {
+          chosen = &step;
+          return true;
+        }
       }
-      return fallback;
+      chosen = fallback;
+      return true;
     }
   for (const StepPlan& step : node.steps) {
     if (!step.rules || !step.rules->has_condition) {
@@ -968,38 +1013,137 @@ base::Result<const StepPlan*> choose(const NodePlan& node, ReadContext& ctx, std
       continue;
     }
     if (step.rules->never) continue;
-    std::int64_t v = TW_TRY(step.rules->condition->eval(ctx, my_index - step.rules_up));
-    if (v != 0) return &step;
+    auto v = step.rules->condition->eval(w.ctx, my_index - step.rules_up);
+    if (!walk_ok(w, v)) return false;
+    if (*v != 0) {
+      chosen = &step;
+      return true;
+    }
   }
-  return fallback;
+  chosen = fallback;
+  return true;
 }
 
-// Reads one member of `out` into `member`; false when its condition leaves it out.
-base::Result<bool> read_step(ZoneReader& r, const StepPlan& step, const GenericStruct& out, GenericMember& member,
-                             const ZoneLocation& loc, ReadContext& ctx, std::size_t my_index, bool chosen) {
+// A nested struct member (or array of them) read into `member`, made
+// value-made (an empty list of structs) by the caller.
+bool walk_nested(NodeWalk& w, const StepPlan& step, const GenericStruct& out, GenericMember& member,
+                 const ZoneLocation& loc) {
+  if (!step.nested) [[unlikely]]
+    return walk_nested_too_deeply(w);
+  const std::uint64_t esize = step.element_size;
+  const auto n = static_cast<std::size_t>(step.elements);
+  GenericStruct* items = w.s.make_array<GenericStruct>(n);
+  std::get_if<gv::Structs>(&member.value)->items.set_borrowed(items, n, &w.s);
+  for (std::size_t i = 0; i < n; ++i) {
+    GenericStruct& g = items[i];
+    keep_inner_bytes(w.r, out.raw, step.offset + i * esize, esize, g.raw);
+    if (!walk_node(w, *step.nested, g, loc.plus(step.offset + i * esize))) return false;
+  }
+  return true;
+}
+
+// Reads one member of `out` into `member` (made value-made); `used` tells
+// whether its condition let it in.
+bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, GenericMember& member,
+               const ZoneLocation& loc, std::size_t my_index, bool chosen, bool& used) {
   const std::size_t ci = my_index - step.rules_up;
+  used = false;
   if (step.rules && step.rules->has_condition && !chosen) {
-    if (step.rules->never) return false;
-    std::int64_t v = TW_TRY(step.rules->condition->eval(ctx, ci));
-    if (v == 0) return false;
+    if (step.rules->never) return true;
+    auto v = step.rules->condition->eval(w.ctx, ci);
+    if (!walk_ok(w, v)) return false;
+    if (*v == 0) return true;
   }
-  const ZoneLocation mloc = loc.plus(step.offset);
-  const std::span<const std::uint8_t> raw(out.raw);
+  used = true;
   member.name = step.name;
-  if (step.depth == 0) {
-    if (!step.nested) TW_TRY_VOID(nested_too_deeply());
-    GenericStorage& s = storage_of(r);
-    const std::uint64_t esize = step.element_size;
-    GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(step.elements));
-    make_in_fresh<gv::Structs>(member.value).items.set_borrowed(items, static_cast<std::size_t>(step.elements), &s);
-    for (std::uint64_t i = 0; i < step.elements; ++i) {
-      GenericStruct& g = items[i];
-      keep_inner_bytes(r, out.raw, step.offset + i * esize, esize, g.raw);
-      TW_TRY_VOID(read_node_into(r, *step.nested, g, mloc.plus(i * esize), ctx));
+  if (step.depth == 0) return walk_nested(w, step, out, member, loc);
+  auto done = read_pointer_member(w.r, step, std::span<const std::uint8_t>(out.raw), loc.plus(step.offset), w.ctx,
+                                  ci, member.value);
+  return walk_ok(w, done);
+}
+
+// Whether every pointer of a nested struct of single pointers is null,
+// looked up in the enclosing struct's bytes (a pointer past the nested
+// struct's bytes counts as null, as in its own).
+[[gnu::always_inline]] inline bool nested_pointers_null(const StepPlan& step, std::span<const std::uint8_t> outer) {
+  for (const StepPlan& inner : step.nested->steps) {
+    if (inner.offset + 4 > step.element_size) continue;
+    const std::uint64_t at = step.offset + std::uint64_t{inner.offset};
+    if (at + 4 <= outer.size()) {
+      if (rec_u32(outer, at) != 0) return false;
+    } else if (at < outer.size()) {
+      return false;  // partly there: left to the walk
     }
-    return true;
   }
-  TW_TRY_VOID(read_pointer_member(r, step, raw, mloc, ctx, ci, member.value));
+  return true;
+}
+
+// The members of a struct, each made in place as it is read.
+bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
+                  std::size_t my_index) {
+  ZoneReader& r = w.r;
+  GenericMember* ms = w.s.make_members_for_overwrite(node.steps.size());
+  std::size_t used = 0;
+  const std::span<const std::uint8_t> raw(std::as_const(out).raw);
+  for (const StepPlan& step : node.steps) {
+    // Single pointers read whatever the struct holds, where the walk below
+    // them would not go too deep.
+    if (step.null_kind >= 0 && r.depth < kMaxZoneDepth) {
+      const std::uint32_t word = step.offset + 4 > raw.size() ? 0 : rec_u32(raw, step.offset);
+      // Most are null: their empty value is known from the plan.
+      if (word == 0) {
+        make_null_member(ms + used++, step);
+        continue;
+      }
+      // A text: read here, as the pointer walk would read it.
+      if (step.null_kind == 2) {
+        GenericMember& m = *make_null_member(ms + used++, step);
+        if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
+          if (auto text = zone_take_ascii_text(r)) {
+            set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, *text));
+            continue;
+          }
+        std::string lossy;
+        auto text = zone_read_string_view(r, decode_zone_pointer(word), lossy);
+        if (!walk_ok(w, text)) return false;
+        if (*text) set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, **text));
+        continue;
+      }
+      // Any other: straight to the pointer walk.
+      GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
+      auto done = read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee,
+                               step.rules ? *step.rules : no_rules(), true, my_index - step.rules_up,
+                               loc.plus(step.offset), w.ctx, m.value);
+      if (!walk_ok(w, done)) return false;
+      continue;
+    }
+    // A nested struct of null pointers only: the plan's members, as its
+    // walk would give them (not being too deep).
+    if (step.nested_of_pointers && r.depth + 1 < kMaxZoneDepth && w.shared_plan &&
+        nested_pointers_null(step, raw)) {
+      const NodePlan& inner = *step.nested;
+      GenericStruct* g = w.s.make_array<GenericStruct>(1);
+      GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
+      std::get_if<gv::Structs>(&m.value)->items.set_borrowed(g, 1, &w.s);
+      g->type_name = inner.type_name;
+      keep_inner_bytes(r, out.raw, step.offset, step.element_size, g->raw);
+      g->members.set_borrowed(inner.null_members.data(), inner.null_members.size(), &w.s);
+      continue;
+    }
+    // Nested structs without a condition: walked here.
+    GenericMember& m = *::new (static_cast<void*>(ms + used)) GenericMember();
+    if (step.depth == 0 && !(step.rules && step.rules->has_condition)) {
+      m.name = step.name;
+      if (!walk_nested(w, step, out, m, loc)) return false;
+      ++used;
+      continue;
+    }
+    // (A member its condition leaves out holds nothing: the next is made over it.)
+    bool in = false;
+    if (!walk_step(w, step, out, m, loc, my_index, false, in)) return false;
+    used += in;
+  }
+  out.members.set_borrowed(ms, used, &w.s);
   return true;
 }
 
@@ -1010,83 +1154,73 @@ bool all_pointers_null(const NodePlan& node, std::span<const std::uint8_t> raw) 
   return true;
 }
 
+bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc) {
+  ZoneReader& r = w.r;
+  out.type_name = node.type_name;
+  const std::span<const std::uint8_t> raw(std::as_const(out).raw);
+  // A struct of null pointers only: its members are the plan's, shared by
+  // every such struct (the full walk would give the same, not being too deep).
+  if (!node.null_members.empty() && r.depth + 1 < kMaxZoneDepth && w.shared_plan && all_pointers_null(node, raw)) {
+    out.members.set_borrowed(node.null_members.data(), node.null_members.size(), &w.s);
+    return true;
+  }
+  if (r.depth >= kMaxZoneDepth) [[unlikely]]
+    return walk_too_deep(w);
+  ++r.depth;
+  w.ctx.push_back(ContextEntry{node.type_name, raw, node.type_id});
+  const std::size_t my_index = w.ctx.size() - 1;
+  bool ok = true;
+  if (!node.is_union) {
+    ok = walk_members(w, node, out, loc, my_index);
+  } else {
+    const StepPlan* chosen = nullptr;
+    ok = choose(w, node, my_index, chosen);
+    if (ok && chosen && chosen->walk) {
+      GenericMember* m = ::new (static_cast<void*>(w.s.make_members_for_overwrite(1))) GenericMember();
+      out.members.set_borrowed(m, 1, &w.s);
+      bool in = false;
+      ok = walk_step(w, *chosen, out, *m, loc, my_index, true, in);
+    }
+  }
+  w.ctx.pop_back();
+  --r.depth;
+  return ok;
+}
+
 // The plan lives as long as the program only for the embedded schema; the
 // values of other schemas' reads must not borrow from theirs.
-bool plan_outlives_values(const ZoneReader& r) {
+[[gnu::always_inline]] inline bool plan_outlives_values(const ZoneReader& r) {
   static const Schema* const embedded = &zone::zone_schema();
   return r.schema == embedded;
 }
 
 base::Result<void> read_node_into(ZoneReader& r, const NodePlan& node, GenericStruct& out, const ZoneLocation& loc,
                                   ReadContext& ctx) {
-  out.type_name = node.type_name;
-  // A struct of null pointers only: its members are the plan's, shared by
-  // every such struct (the full walk would give the same, not being too deep).
-  if (!node.null_members.empty() && r.depth + 1 < kMaxZoneDepth &&
-      all_pointers_null(node, std::span<const std::uint8_t>(std::as_const(out).raw)) &&
-      plan_outlives_values(r)) {
-    out.members.set_borrowed(node.null_members.data(), node.null_members.size(), &storage_of(r));
+  NodeWalk w{r, ctx, storage_of(r), plan_outlives_values(r), {}};
+  if (walk_node(w, node, out, loc)) return {};
+  return base::fail(std::move(w.error));
+}
+
+base::Result<void> read_elements_into(ZoneReader& r, const PointeePlan& pointee, GenericStruct* items, std::size_t n,
+                                      const std::uint8_t* bytes, const ZoneArray& arr, ReadContext& ctx) {
+  GenericStorage& s = storage_of(r);
+  const std::uint64_t esize = pointee.element_size;
+  if (!pointee.walk_elements || !pointee.root) {
+    for (std::size_t i = 0; i < n; ++i) {
+      items[i].raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &s);
+      items[i].type_name = pointee.name;
+    }
     return {};
   }
-  ZoneDepth guard(r);
-  TW_TRY_VOID(guard.check());
-  ctx.push_back(ContextEntry{node.type_name, std::span<const std::uint8_t>(std::as_const(out).raw), node.type_id});
-  const std::size_t my_index = ctx.size() - 1;
-  GenericStorage& s = storage_of(r);
-  auto body = [&]() -> base::Result<void> {
-    if (node.is_union) {
-      const StepPlan* chosen = TW_TRY(choose(node, ctx, my_index));
-      if (chosen && chosen->walk) {
-        GenericMember* m = s.make_array<GenericMember>(1);
-        out.members.set_borrowed(m, 1, &s);
-        TW_TRY(read_step(r, *chosen, out, *m, loc, ctx, my_index, true));
-      }
-      return {};
-    }
-    // Each member is made in place as it is read.
-    GenericMember* ms = s.make_members_for_overwrite(node.steps.size());
-    std::size_t used = 0;
-    const std::span<const std::uint8_t> raw(std::as_const(out).raw);
-    std::string lossy;
-    for (const StepPlan& step : node.steps) {
-      // Single pointers read whatever the struct holds, where the walk below
-      // them would not go too deep.
-      if (step.null_kind >= 0 && r.depth < kMaxZoneDepth) {
-        const std::uint32_t word = step.offset + 4 > raw.size() ? 0 : rec_u32(raw, step.offset);
-        // Most are null: their empty value is known from the plan.
-        if (word == 0) {
-          make_null_member(ms + used++, step);
-          continue;
-        }
-        // A text: read here, as the pointer walk would read it.
-        if (step.null_kind == 2) {
-          GenericMember& m = *make_null_member(ms + used++, step);
-          if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
-            if (auto text = zone_take_ascii_text(r)) {
-              std::get_if<gv::String>(&m.value)->value.set_borrowed(kept_text(r, *text));
-              continue;
-            }
-          if (auto text = TW_TRY(zone_read_string_view(r, decode_zone_pointer(word), lossy)))
-            std::get_if<gv::String>(&m.value)->value.set_borrowed(kept_text(r, *text));
-          continue;
-        }
-        // Any other: straight to the pointer walk.
-        GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
-        TW_TRY_VOID(read_pointer(r, decode_zone_pointer(word), step.depth, step.pointee,
-                                 step.rules ? *step.rules : no_rules(), true, my_index - step.rules_up,
-                                 loc.plus(step.offset), ctx, m.value));
-        continue;
-      }
-      // (A member its condition leaves out holds nothing: the next is made over it.)
-      ::new (static_cast<void*>(ms + used)) GenericMember();
-      if (TW_TRY(read_step(r, step, out, ms[used], loc, ctx, my_index, false))) ++used;
-    }
-    out.members.set_borrowed(ms, used, &s);
-    return {};
-  };
-  auto done = body();
-  ctx.pop_back();
-  return done;
+  // One walk for all of them.
+  NodeWalk w{r, ctx, s, plan_outlives_values(r), {}};
+  for (std::size_t i = 0; i < n; ++i) {
+    GenericStruct& g = items[i];
+    g.raw.set_borrowed(bytes + i * esize, static_cast<std::size_t>(esize), &s);
+    if (!walk_node(w, *pointee.root, g, location_of(arr.block, arr.position + i * esize, arr.offset + i * esize)))
+      return base::fail(std::move(w.error));
+  }
+  return {};
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ namespace detail {
 // The length of the text at `p` (its bytes before the first NUL among the
 // `n` there; nullopt without one) and whether those bytes are all ASCII,
 // found in one pass a word at a time.
-inline std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t n, bool& ascii) {
+[[gnu::always_inline]] inline std::optional<std::size_t> text_length(const std::uint8_t* p, std::size_t n, bool& ascii) {
   static_assert(std::endian::native == std::endian::little, "the first zero byte is the lowest");
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   std::uint64_t seen = 0;  // the bytes before the NUL, or'ed together
