@@ -1062,6 +1062,12 @@ bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Gene
   return walk_ok(w, done);
 }
 
+// The pointer word at `at` of a struct's bytes; zero past their end (the
+// walk reads a missing pointer as null).
+[[gnu::always_inline]] inline std::uint32_t word_or_zero(std::span<const std::uint8_t> raw, std::uint64_t at) {
+  return at + 4 <= raw.size() ? base::load_le<std::uint32_t>(raw.data() + at) : 0;
+}
+
 // Whether every pointer of a nested struct of single pointers is null,
 // looked up in the enclosing struct's bytes (a pointer past the nested
 // struct's bytes counts as null, as in its own).
@@ -1070,7 +1076,7 @@ bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Gene
     if (inner.offset + 4 > step.element_size) continue;
     const std::uint64_t at = step.offset + std::uint64_t{inner.offset};
     if (at + 4 <= outer.size()) {
-      if (rec_u32(outer, at) != 0) return false;
+      if (base::load_le<std::uint32_t>(outer.data() + at) != 0) return false;
     } else if (at < outer.size()) {
       return false;  // partly there: left to the walk
     }
@@ -1085,11 +1091,13 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
   GenericMember* ms = w.s.make_members_for_overwrite(node.steps.size());
   std::size_t used = 0;
   const std::span<const std::uint8_t> raw(std::as_const(out).raw);
+  // The same for every step: each member's read leaves the depth as it was.
+  const bool shallow = r.depth < kMaxZoneDepth, shallow_below = r.depth + 1 < kMaxZoneDepth;
   for (const StepPlan& step : node.steps) {
     // Single pointers read whatever the struct holds, where the walk below
     // them would not go too deep.
-    if (step.null_kind >= 0 && r.depth < kMaxZoneDepth) {
-      const std::uint32_t word = step.offset + 4 > raw.size() ? 0 : rec_u32(raw, step.offset);
+    if (step.null_kind >= 0 && shallow) {
+      const std::uint32_t word = word_or_zero(raw, step.offset);
       // Most are null: their empty value is known from the plan.
       if (word == 0) {
         make_null_member(ms + used++, step);
@@ -1119,7 +1127,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
     }
     // A nested struct of null pointers only: the plan's members, as its
     // walk would give them (not being too deep).
-    if (step.nested_of_pointers && r.depth + 1 < kMaxZoneDepth && w.shared_plan &&
+    if (step.nested_of_pointers && shallow_below && w.shared_plan &&
         nested_pointers_null(step, raw)) {
       const NodePlan& inner = *step.nested;
       GenericStruct* g = w.s.make_array<GenericStruct>(1);
@@ -1150,7 +1158,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
 // Whether every pointer of a struct of plain pointer members is null.
 bool all_pointers_null(const NodePlan& node, std::span<const std::uint8_t> raw) {
   for (const StepPlan& step : node.steps)
-    if (step.offset + 4 <= raw.size() && rec_u32(raw, step.offset) != 0) return false;
+    if (word_or_zero(raw, step.offset) != 0) return false;
   return true;
 }
 
