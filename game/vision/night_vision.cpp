@@ -6,6 +6,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/vision/dev_timelines.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
 #include "game/vision/sun_flare.hpp"
@@ -66,6 +67,7 @@ void VisionPlugin::build(eng::App& app) {
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame));
+  add_vision_dev_timelines(app);
 }
 
 }  // namespace vision
