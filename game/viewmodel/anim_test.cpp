@@ -167,6 +167,7 @@ TEST(ViewModelAnim, FirstClipOfABuild) {
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
@@ -325,6 +326,18 @@ TEST_F(ViewModelAnimation, HiddenWhenDeadAndForSlotZeroDuringAKillcam) {
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
   EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
+}
+
+// The hub's supply reveal keeps the hand-held view out of its staged view.
+TEST_F(ViewModelAnimation, HiddenWhileTheSupplyRevealIsStaged) {
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
+  w_.insert(pawn_, hq::reveal::RevealMark{});
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  w_.remove<hq::reveal::RevealMark>(pawn_);
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
 }
 
 TEST_F(ViewModelAnimation, NamedClipOverridesEveryAction) {

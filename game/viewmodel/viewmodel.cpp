@@ -24,6 +24,7 @@
 #include "game/content/content.hpp"
 #include "game/grenmark/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
@@ -476,6 +477,7 @@ namespace {
 struct AnimPawn {
   std::uint64_t slot = 0;
   VmAnimInputs in;
+  bool revealing = false;  // the hub's supply reveal is staged: no hand-held view
 };
 
 VmAnimInputs anim_inputs(const weapons::WeaponState& ws, const weapons::WeaponInput* input,
@@ -529,11 +531,12 @@ void animate_view_models(eng::World& world) {
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 
   std::vector<AnimPawn> pawns;
-  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee] :
+  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
                    const movement::Mover*, const combat::Dead*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*>(eng::With<player::LocalPlayer>{}))
-    pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee)});
+                   const melee::Melee*, const hq::reveal::RevealMark*>(eng::With<player::LocalPlayer>{}))
+    pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
+                     revealing != nullptr});
 
   for (auto [e, slot, player, anims, vis, motion, st] :
        world.query<ViewModelSlot, eng::Mut<models::AnimPlayer>, WeaponAnims, eng::Mut<eng::Visibility>,
@@ -553,7 +556,7 @@ void animate_view_models(eng::World& world) {
       st.mode = 1;
     }
     const bool hidden = switches_hide || (third && third->third(slot.slot)) || (slot.slot == 0 && killcam_showing) ||
-                        in.dead;
+                        in.dead || pawn->revealing;
     const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     if (vis != want) vis = want;
     if (named) {

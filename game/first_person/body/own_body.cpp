@@ -28,6 +28,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tdm/roster.hpp"
 #include "game/thirdperson/body.hpp"
@@ -230,14 +231,15 @@ void update_own_body(eng::World& world) {
     eng::Entity body;
     float yaw, eye_height;
     std::uint8_t stance;
-    bool has_own, dead, choosing;
+    bool has_own, dead, choosing, revealing;
   };
   std::vector<Pawn> pawns;
-  for (auto [e, slot, tp, view, mover, own, dead, choosing] :
+  for (auto [e, slot, tp, view, mover, own, dead, choosing, revealing] :
        world.query<const splitscreen::LocalSlot, const thirdperson::Body, const movement::ViewAngles,
-                   const movement::Mover, const OwnBody*, const combat::Dead*, const loadout::AwaitingClass*>())
+                   const movement::Mover, const OwnBody*, const combat::Dead*, const loadout::AwaitingClass*,
+                   const hq::reveal::RevealMark*>())
     pawns.push_back({e, slot.slot, tp.root, view.yaw, mover.eye_height, mover.stance, own != nullptr, dead != nullptr,
-                     choosing != nullptr});
+                     choosing != nullptr, revealing != nullptr});
 
   for (const Pawn& p : pawns) {
     const auto* local_body = world.get<wardrobe::camera::LocalBody>(p.body);
@@ -257,7 +259,8 @@ void update_own_body(eng::World& world) {
     }
 
     if (own) {
-      const bool hidden = p.dead || p.choosing || suppressed;
+      // The hub's supply reveal keeps the player's own body out of its staged view.
+      const bool hidden = p.dead || p.choosing || p.revealing || suppressed;
       const bool third = switches && p.slot < 4 && switches->third(p.slot);
       const bool shown = !hidden && !third;
       world.set_if_changed(own->root, shown ? eng::Visibility::Inherited : eng::Visibility::Hidden);

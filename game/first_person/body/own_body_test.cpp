@@ -24,6 +24,7 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/combat/dead.hpp"
 #include "game/first_person/options.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
@@ -354,6 +355,8 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
        [](BodyScene& s) { s.app.world().remove<combat::Dead>(s.pawn); }, true},
       {"choosing a class", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, loadout::AwaitingClass{}); },
        [](BodyScene& s) { s.app.world().remove<loadout::AwaitingClass>(s.pawn); }, true},
+      {"the hub's supply reveal staged", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, hq::reveal::RevealMark{}); },
+       [](BodyScene& s) { s.app.world().remove<hq::reveal::RevealMark>(s.pawn); }, true},
       {"killcam playing", 0,
        [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().replay.emplace(); },
        [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().replay.reset(); }, true},
