@@ -246,10 +246,10 @@ struct RegisterBits {
     count = valid | 56;
   }
   // One symbol; the buffer must hold the longest one (the caller refills).
-  // An escape (rare) takes a branch; its raw bits follow its code.
+  // An escape's raw bits follow its code.
   template <const EscapeForm& E>
   [[gnu::always_inline]] std::int32_t symbol(const PackedTable& table) {
-    const std::int32_t p = table[buf & 0xFFFu];
+    const std::int64_t p = table[buf & 0xFFFu];
     return take<E>(p, buf);
   }
   // A sign bit and the symbol after it. The table index skips the sign bit
@@ -316,15 +316,22 @@ struct RegisterBits {
   }
 
  private:
-  // Without a branch: noisy pictures escape often and unpredictably. An
-  // escape entry's value field is 0, so its raw value is simply added in.
+  // Without a branch: noisy pictures escape often and unpredictably, so the
+  // raw value is worked out for every symbol and taken in place of the
+  // table's value where the entry is the escape.
   template <const EscapeForm& E>
-  [[gnu::always_inline]] std::int32_t take(std::int32_t p, std::uint64_t from) {
-    buf = from >> (static_cast<std::uint32_t>(p) & 63u);
-    count -= static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+  [[gnu::always_inline]] std::int32_t take(std::int64_t p, std::uint64_t from) {
+    buf = from >> (p & 63);
+    count -= static_cast<std::uint64_t>(p);
     const std::int32_t raw = static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
-    const std::int32_t escape = -((p >> 6) & 1);
-    return (p >> 7) + (raw & escape);
+    std::int32_t v = static_cast<std::int32_t>(p) >> 7;
+#if defined(__x86_64__)
+    // A conditional move: the compiler would branch, and escapes come at random.
+    asm("testb $64, %b[p]\n\tcmovnel %[raw], %[v]" : [v] "+r"(v) : [p] "q"(p), [raw] "r"(raw) : "cc");
+#else
+    v = (p & 64) != 0 ? raw : v;
+#endif
+    return v;
   }
 };
 
@@ -575,8 +582,9 @@ template <int V, class Reader>
 // Every block of one coded level from its (refined) lower level: unchecked
 // while a whole block's bits are known to be in the body, checked near its end.
 template <int V>
-bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
-                  std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
+[[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low,
+                                                std::uint32_t lw, std::uint8_t* level, std::uint32_t w, std::uint32_t h,
+                                                std::size_t block_bits) {
   const std::size_t row = std::size_t{w} * 4;
   // A refill reads eight bytes from at most eight past the current one;
   // fast_end keeps every read of a whole block inside the body.
@@ -647,7 +655,8 @@ bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low
 // lower pixel, added to it. Unchecked while a pixel's symbols and a refill
 // stay inside the body, checked near its end.
 template <int V>
-bool refine_level(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
+[[gnu::always_inline]] inline bool refine_level(Bits& bits, const Codes& c, bool fast,
+                                                std::vector<std::uint8_t>& refined) {
   constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
   constexpr const int* at = kChannelByte[V];
   const std::size_t pixels = refined.size() / 4;
@@ -696,11 +705,43 @@ void raw_level(int variant, const std::uint8_t* src, std::vector<std::uint8_t>& 
     std::memcpy(level.data() + px * 4, &word, 4);
   }
 }
-}  // namespace
 
-std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int variant, std::uint32_t width,
-                                                                        std::uint32_t height,
-                                                                        std::span<const std::uint8_t> body) {
+// The two passes over a coded level, compiled once for any x86-64 and once
+// more where the processor has the BMI2 shifts (three operands, any
+// register as the count), which take a move off every symbol.
+struct PortablePass {
+  template <int V>
+  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
+    return refine_level<V>(bits, c, fast, refined);
+  }
+  template <int V>
+  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
+                     std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
+    return decode_level<V>(bits, c, fast, low, lw, level, w, h, block_bits);
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC target("bmi,bmi2")
+struct Bmi2Pass {
+  template <int V>
+  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
+    return refine_level<V>(bits, c, fast, refined);
+  }
+  template <int V>
+  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
+                     std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
+    return decode_level<V>(bits, c, fast, low, lw, level, w, h, block_bits);
+  }
+};
+#pragma GCC pop_options
+#endif
+
+using Levels = std::optional<std::vector<std::vector<std::uint8_t>>>;
+
+template <class Pass>
+Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> body) {
   if (variant < 0 || variant > 4) return std::nullopt;
   if (width == 0 || height == 0 || !std::has_single_bit(width) || !std::has_single_bit(height)) return std::nullopt;
   const int f = wavelet_coded_channels(variant);
@@ -758,11 +799,11 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
       refined = lower;
       bool done = false;
       switch (variant) {
-        case 0: done = refine_level<0>(*bits, c, can_fast, refined); break;
-        case 1: done = refine_level<1>(*bits, c, can_fast, refined); break;
-        case 2: done = refine_level<2>(*bits, c, can_fast, refined); break;
-        case 3: done = refine_level<3>(*bits, c, can_fast, refined); break;
-        default: done = refine_level<4>(*bits, c, can_fast, refined); break;
+        case 0: done = Pass::template refine<0>(*bits, c, can_fast, refined); break;
+        case 1: done = Pass::template refine<1>(*bits, c, can_fast, refined); break;
+        case 2: done = Pass::template refine<2>(*bits, c, can_fast, refined); break;
+        case 3: done = Pass::template refine<3>(*bits, c, can_fast, refined); break;
+        default: done = Pass::template refine<4>(*bits, c, can_fast, refined); break;
       }
       if (!done) return std::nullopt;
       low = refined.data();
@@ -770,15 +811,43 @@ std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int var
 
     bool ok = false;
     switch (variant) {
-      case 0: ok = decode_level<0>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 1: ok = decode_level<1>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 2: ok = decode_level<2>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 3: ok = decode_level<3>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      default: ok = decode_level<4>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 0: ok = Pass::template decode<0>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 1: ok = Pass::template decode<1>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 2: ok = Pass::template decode<2>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 3: ok = Pass::template decode<3>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      default: ok = Pass::template decode<4>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
     }
     if (!ok) return std::nullopt;
   }
   return levels;
+}
+
+Levels decode_portable(int variant, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> body) {
+  return decode_body<PortablePass>(variant, width, height, body);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+Levels decode_bmi2(int variant, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> body) {
+  return decode_body<Bmi2Pass>(variant, width, height, body);
+}
+
+bool cpu_has_bmi2() {
+  static const bool yes = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return yes;
+}
+#endif
+
+}  // namespace
+
+std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int variant, std::uint32_t width,
+                                                                        std::uint32_t height,
+                                                                        std::span<const std::uint8_t> body,
+                                                                        WaveletPath path) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (path == WaveletPath::Fastest && cpu_has_bmi2()) return decode_bmi2(variant, width, height, body);
+#endif
+  (void)path;
+  return decode_portable(variant, width, height, body);
 }
 
 }  // namespace drelk

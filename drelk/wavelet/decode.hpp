@@ -84,10 +84,15 @@ int wavelet_coded_channels(int variant);
 // Level count of a width x height pyramid: floor(log2(max(w, h))) + 1.
 int wavelet_level_count(std::uint32_t width, std::uint32_t height);
 
+// Fastest uses the processor's BMI2 shifts where it has them; Portable
+// keeps to the base x86-64 set (both decode the same).
+enum class WaveletPath { Fastest, Portable };
+
 // Decodes a body of the given variant into the full level chain as RGBA,
 // level 0 (full size) first. None for a bad size, variant or stream.
 std::optional<std::vector<std::vector<std::uint8_t>>> decode_qzi_wavelet(int variant, std::uint32_t width,
                                                                         std::uint32_t height,
-                                                                        std::span<const std::uint8_t> body);
+                                                                        std::span<const std::uint8_t> body,
+                                                                        WaveletPath path = WaveletPath::Fastest);
 
 }  // namespace drelk

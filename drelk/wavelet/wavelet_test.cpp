@@ -281,9 +281,11 @@ TEST(WaveletDecode, CutAndDamagedBodiesMatchThePlainDecoder) {
     const auto levels = testing::wavelet_test_levels(c.variant, c.w, c.h, c.w + 7 * c.variant);
     const auto body = testing::encode_qzi_wavelet(c.variant, c.w, c.h, levels);
     auto same = [&](std::span<const std::uint8_t> b, const char* what, std::size_t at) {
-      EXPECT_EQ(drelk::decode_qzi_wavelet(c.variant, c.w, c.h, b),
-                testing::decode_qzi_wavelet_reference(c.variant, c.w, c.h, b))
-          << "variant " << c.variant << ", " << what << " at " << at;
+      const auto plain = testing::decode_qzi_wavelet_reference(c.variant, c.w, c.h, b);
+      for (const auto path : {drelk::WaveletPath::Fastest, drelk::WaveletPath::Portable})
+        EXPECT_EQ(drelk::decode_qzi_wavelet(c.variant, c.w, c.h, b, path), plain)
+            << "variant " << c.variant << ", " << what << " at " << at
+            << (path == drelk::WaveletPath::Portable ? ", portable" : "");
     };
     for (std::size_t cut = 0; cut <= body.size(); cut += 1 + body.size() / 97) same(std::span(body).first(cut), "cut", cut);
     for (std::size_t tail = 1; tail <= 40 && tail <= body.size(); ++tail)
@@ -322,15 +324,18 @@ TEST(WaveletDecode, FastDecoderMatchesThePlainDecoderOnManyShapes) {
         ASSERT_TRUE(fast.has_value()) << what << (smooth ? " smooth" : " noisy");
         EXPECT_EQ(*fast, levels) << what << (smooth ? " smooth" : " noisy");
         EXPECT_EQ(fast, testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, body)) << what;
+        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body, drelk::WaveletPath::Portable), fast)
+            << what << (smooth ? " smooth" : " noisy") << ", portable";
       }
       // Random bodies decode to something or fail, the same way in both.
       std::uint32_t x = 0x9E3779B9u * static_cast<std::uint32_t>(variant + 1) + sh.w;
       for (std::size_t size : {std::size_t{16}, std::size_t{sh.w} * sh.h, std::size_t{sh.w} * sh.h * 4}) {
         std::vector<std::uint8_t> body(size);
         for (auto& b : body) x ^= x << 13, x ^= x >> 17, x ^= x << 5, b = static_cast<std::uint8_t>(x);
-        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body),
-                  testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, body))
-            << what << ", random body of " << size;
+        const auto plain = testing::decode_qzi_wavelet_reference(variant, sh.w, sh.h, body);
+        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body), plain) << what << ", random body of " << size;
+        EXPECT_EQ(drelk::decode_qzi_wavelet(variant, sh.w, sh.h, body, drelk::WaveletPath::Portable), plain)
+            << what << ", random body of " << size << ", portable";
       }
     }
 }
