@@ -13,7 +13,10 @@
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
 #include "game/world/world_params.hpp"
 
 namespace autoshot {
@@ -39,9 +42,25 @@ void auto_shot(eng::World& world) {
   const float e = world.resource<const eng::Time>().elapsed_secs() - shot_late();
   std::optional<std::vector<Viewpoint>> views;
   if (auto v = base::env_text("TARNWICK_SHOT_VIEWS")) views = parse_viewpoints(*v);
-  const TourStep step = tour_step(state, e, views);
-  // No local pawn with view angles exists in this build, so the view is not
-  // steered; the shots are still taken on time.
+  const auto pitch_text = base::env_text("TARNWICK_SHOT_PITCH");
+  const TourStep step = tour_step(state, e, views, shot_pitch(pitch_text));
+  // The fixed tour turns the local pawn's view (only with exactly one such
+  // pawn); the viewpoint mode does not steer it. Shots are taken on time either way.
+  if (step.aim) {
+    std::optional<eng::Entity> pawn;
+    std::size_t pawns = 0;
+    for (auto [p, view, tf] : world.query<movement::ViewAngles, eng::Transform>(eng::With<player::LocalPlayer>{})) {
+      pawn = p;
+      ++pawns;
+    }
+    if (pawns == 1) {
+      auto& base_yaw = world.local<std::optional<float>>();
+      if (!base_yaw) base_yaw = world.get<movement::ViewAngles>(*pawn)->yaw;
+      constexpr float kDegToRad = 0.017453292f;
+      world.set_if_changed(*pawn, movement::ViewAngles{*base_yaw + step.aim->yaw_offset * kDegToRad,
+                                                       step.aim->pitch * kDegToRad});
+    }
+  }
   if (step.capture) capture(world, world.resource<const ShotDir>().folder, *step.capture);
   if (step.exit) {
     if (const auto* diag = world.try_resource<const eng::FrameTimeDiagnostics>())
@@ -90,6 +109,13 @@ std::vector<Viewpoint> parse_viewpoints(std::string_view text) {
   return out;
 }
 
+std::optional<float> shot_pitch(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  const auto f = base::parse_f32(*text);
+  if (!f || !std::isfinite(*f)) return std::nullopt;
+  return f;
+}
+
 const TourShot& tour_shot(bool night, std::size_t index) { return (night ? kNight : kDay)[index & 3]; }
 
 std::uint64_t frames_count(std::optional<std::string_view> text) {
@@ -105,7 +131,8 @@ std::uint64_t frames_count(std::optional<std::string_view> text) {
 
 std::string frame_file_name(std::uint64_t index) { return fmt::format("frame{:03}.png", index); }
 
-TourStep tour_step(TourState& st, float e, const std::optional<std::vector<Viewpoint>>& views) {
+TourStep tour_step(TourState& st, float e, const std::optional<std::vector<Viewpoint>>& views,
+                   std::optional<float> pitch) {
   TourStep step;
   if (views) {
     const std::size_t n = views->size();
@@ -123,6 +150,7 @@ TourStep tour_step(TourState& st, float e, const std::optional<std::vector<Viewp
   }
   if (st.shots < 4) {
     const TourShot& shot = tour_shot(world::world_lights_enabled(), st.shots);
+    if (e >= shot.time - 0.5f) step.aim = TourAim{shot.yaw_offset, pitch.value_or(shot.pitch)};
     if (e >= shot.time) {
       step.capture = fmt::format("shot{}.png", st.shots);
       ++st.shots;

@@ -38,17 +38,29 @@ std::uint64_t frames_count(std::optional<std::string_view> text);
 // "frame" + the index with at least three digits + ".png".
 std::string frame_file_name(std::uint64_t index);
 
+// TARNWICK_SHOT_PITCH: a finite decimal number of degrees, else none (the
+// table's pitches).
+std::optional<float> shot_pitch(std::optional<std::string_view> text);
+
+// Where the fixed tour turns the view: degrees added to the base yaw, and the pitch.
+struct TourAim {
+  float yaw_offset = 0, pitch = 0;
+};
+
 // What the tour does in one frame, decided from the time and its state.
 struct TourStep {
   std::optional<std::string> capture;  // file name in the folder
   std::optional<std::size_t> view;     // the viewpoint steered to this frame
+  std::optional<TourAim> aim;          // fixed tour: from half a second before each shot
   bool exit = false;
 };
 struct TourState {
   std::uint64_t shots = 0;
 };
-// `e` is the elapsed time minus TARNWICK_SHOT_LATE; `viewpoints` none for the fixed tour.
-TourStep tour_step(TourState& state, float e, const std::optional<std::vector<Viewpoint>>& viewpoints);
+// `e` is the elapsed time minus TARNWICK_SHOT_LATE; `viewpoints` none for the
+// fixed tour, whose pitches `pitch` replaces when given.
+TourStep tour_step(TourState& state, float e, const std::optional<std::vector<Viewpoint>>& viewpoints,
+                   std::optional<float> pitch = std::nullopt);
 
 struct AutoShotPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -37,6 +37,47 @@ TEST(AutoShot, FixedTourTakesFourShotsThenEnds) {
   EXPECT_EQ(tour_shot(true, 2).yaw_offset, 120);
 }
 
+// The fixed tour's turns: each from half a second before its shot, at the
+// day table's yaw offsets; a pitch from TARNWICK_SHOT_PITCH replaces all four.
+TEST(AutoShot, FixedTourAimsBeforeEachShot) {
+  struct Case {
+    float e;
+    std::optional<float> pitch;
+    std::optional<TourAim> aim;
+  };
+  const Case cases[] = {
+      {5.4f, std::nullopt, std::nullopt},
+      {5.5f, std::nullopt, TourAim{0, 0}},
+      {6.6f, std::nullopt, TourAim{90, -10}},
+      {7.6f, std::nullopt, TourAim{180, 10}},
+      {8.6f, std::nullopt, TourAim{270, 0}},
+      {6.6f, 25.0f, TourAim{90, 25}},
+      {8.6f, -7.5f, TourAim{270, -7.5f}},
+  };
+  for (const Case& c : cases) {
+    // Shots due before the asked time are taken first, one per frame.
+    TourState st;
+    for (float t = 0; t < c.e - 0.5f; t += 0.05f) tour_step(st, t, std::nullopt, c.pitch);
+    const TourStep s = tour_step(st, c.e, std::nullopt, c.pitch);
+    ASSERT_EQ(s.aim.has_value(), c.aim.has_value()) << c.e;
+    if (!c.aim) continue;
+    EXPECT_EQ(s.aim->yaw_offset, c.aim->yaw_offset) << c.e;
+    EXPECT_EQ(s.aim->pitch, c.aim->pitch) << c.e;
+  }
+  // After the fourth shot the tour no longer turns the view.
+  TourState st;
+  for (float t = 0; t < 10.0f; t += 0.05f) tour_step(st, t, std::nullopt);
+  EXPECT_FALSE(tour_step(st, 10.0f, std::nullopt).aim);
+}
+
+TEST(AutoShot, ShotPitchIsAFiniteNumber) {
+  const std::pair<std::optional<std::string_view>, std::optional<float>> cases[] = {
+      {std::nullopt, std::nullopt}, {"12.5", 12.5f}, {"-30", -30.0f}, {"+4", 4.0f},
+      {"", std::nullopt},           {"up", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(shot_pitch(text), want) << text.value_or("(unset)");
+}
+
 TEST(AutoShot, ViewpointModeShotsAndEnd) {
   // Two valid viewpoints and one of four numbers.
   const auto views = parse_viewpoints("0,0,0,0,0; 1, 2, 3, 4, 5 ;1,2,3,4");
