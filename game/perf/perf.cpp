@@ -292,6 +292,9 @@ void apply_perf_switches(eng::World& world) {
     }
     present_settings_from_env(win);
   }
+  if (const auto filter = shadow_filter_from(base::env_text("TARNWICK_SHADOWFILTER")))
+    for (auto [e] : world.query<>(eng::With<player::MainCamera>{}))
+      if (const auto* have = world.get<taa::ShadowFiltering>(e); !have || *have != *filter) cmds.insert(e, *filter);
   if (w.shadows)
     for (auto [e, light] : world.query<const eng::DirectionalLight>())
       if (light.shadows_enabled) world.get_mut<eng::DirectionalLight>(e)->shadows_enabled = false;
@@ -629,6 +632,13 @@ std::optional<ShadowTry> parse_shadowtry(std::string_view text) {
   auto s = base::parse_u32(f[2]);
   if (!c || !d || !s) return std::nullopt;
   return ShadowTry{*c, *d, *s};
+}
+
+std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text) {
+  if (text == "hardware") return taa::ShadowFiltering::Hardware2x2;
+  if (text == "gaussian") return taa::ShadowFiltering::Gaussian;
+  if (text == "temporal") return taa::ShadowFiltering::Temporal;
+  return std::nullopt;
 }
 
 std::vector<TimedSetting> parse_setat(std::string_view text) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/app.hpp"
 #include "game/perf/report.hpp"
+#include "game/taa/taa.hpp"
 
 namespace perf {
 
@@ -53,6 +54,8 @@ struct ShadowTry {
   std::uint32_t map_size = 0;
 };
 std::optional<ShadowTry> parse_shadowtry(std::string_view text);
+// TARNWICK_SHADOWFILTER: exactly "hardware", "gaussian" or "temporal", else none.
+std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text);
 
 // The entries of TARNWICK_SETAT in order (malformed ones dropped).
 struct TimedSetting {

@@ -19,6 +19,7 @@
 #include "engine/window/window.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/state.hpp"
@@ -453,6 +454,53 @@ TEST(PerfPluginApp, ForcedAimOnlyForTheLocalPlayer) {
     app.update();
     EXPECT_EQ(w.get<weapons::WeaponInput>(local)->aim, forced) << list;
     EXPECT_FALSE(w.get<weapons::WeaponInput>(other)->aim) << list;
+  }
+}
+
+// TARNWICK_SHADOWFILTER gives every main camera the named filtering, every
+// frame (over what the anti-aliasing tuning set); other words, other
+// spellings and an unset variable leave the cameras alone.
+TEST(PerfPluginApp, ShadowFilterOnEveryMainCamera) {
+  struct Case {
+    const char* value;  // null: unset
+    std::optional<taa::ShadowFiltering> want;
+  };
+  const Case cases[] = {
+      {"hardware", taa::ShadowFiltering::Hardware2x2},
+      {"gaussian", taa::ShadowFiltering::Gaussian},
+      {"temporal", taa::ShadowFiltering::Temporal},
+      {"Gaussian", std::nullopt},
+      {" temporal", std::nullopt},
+      {"pcf", std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EnvVar perf("TARNWICK_PERF", "");
+    if (c.value) ::setenv("TARNWICK_SHADOWFILTER", c.value, 1);
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<PerfPlugin>();
+    auto& w = app.world();
+    const eng::Entity bare = w.spawn(player::MainCamera{});
+    const eng::Entity tuned = w.spawn(player::MainCamera{}, taa::ShadowFiltering::Temporal);
+    const eng::Entity other = w.spawn(taa::ShadowFiltering::Gaussian);
+    app.update();
+    // Something else sets the filtering between frames; the next frame puts it back.
+    *w.get_mut<taa::ShadowFiltering>(tuned) = taa::ShadowFiltering::Gaussian;
+    app.update();
+    const char* name = c.value ? c.value : "(unset)";
+    if (c.want) {
+      ASSERT_TRUE(w.has<taa::ShadowFiltering>(bare)) << name;
+      EXPECT_EQ(*w.get<taa::ShadowFiltering>(bare), *c.want) << name;
+      EXPECT_EQ(*w.get<taa::ShadowFiltering>(tuned), *c.want) << name;
+    } else {
+      EXPECT_FALSE(w.has<taa::ShadowFiltering>(bare)) << name;
+      EXPECT_EQ(*w.get<taa::ShadowFiltering>(tuned), taa::ShadowFiltering::Gaussian) << name;
+    }
+    EXPECT_EQ(*w.get<taa::ShadowFiltering>(other), taa::ShadowFiltering::Gaussian) << name;
+    ::unsetenv("TARNWICK_SHADOWFILTER");
   }
 }
 
