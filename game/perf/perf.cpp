@@ -697,6 +697,10 @@ void PerfPlugin::build(eng::App& app) {
 }
 
 void PerfPlugin::finish(eng::App& app) {
+  // TARNWICK_GPUCLUSTER ("1" keeps the engine's GPU light clustering, else it
+  // goes off) needs nothing here: the renderer sorts local lights into their
+  // clusters on the CPU (eng::render::cluster_lights) and has no GPU path to
+  // switch off.
   // The renderer times each camera and its shadow passes on the GPU and
   // counts each view's draws while the report runs.
   if (base::env_text("TARNWICK_PERF"))
