@@ -69,6 +69,7 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bugreport/bugreport.hpp"
 #include "game/bots/bots_plugin.hpp"
 #include "game/autoshot/movement_checks.hpp"
 #include "game/autoshot/vmtest.hpp"
@@ -309,6 +310,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<tdm::TdmPlugin>();
   app.add_plugin<killstreaks::KillstreaksPlugin>();
   app.add_plugin<modes::ModesPlugin>();
+  app.add_plugin<bugreport::BugReportPlugin>();
   // Match networking of an online lobby's match (idle offline), fed by the online session.
   app.add_plugin<netplay::NetplayPlugin>();
   app.add_plugin<online::OnlineNetplayPlugin>();

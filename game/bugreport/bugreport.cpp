@@ -1,0 +1,567 @@
+#include "game/bugreport/bugreport.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+#include "base/env.hpp"
+#include "base/fs.hpp"
+#include "base/utf8.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/draw.hpp"
+#include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
+#include "game/bodycam/overlay.hpp"
+#include "game/bots/bot.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/local_player.hpp"
+#include "game/player/main_camera.hpp"
+#include "game/startup/options.hpp"
+#include "game/startup/window_settings.hpp"
+#include "game/state/game_state.hpp"
+#include "game/tdm/match.hpp"
+#include "game/tdm/roster.hpp"
+
+namespace bugreport {
+namespace {
+
+constexpr const char* kFolder = "bugreports";
+
+// Every occurrence of `a` or `b` becomes `to`.
+std::string text_replace_char(std::string_view text, char a, char b, char to) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == a || c == b) c = to;
+  return out;
+}
+
+// Nearest integer (halves away from zero), saturated to 32 bits; NaN is 0.
+std::int32_t round_i32(float v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(static_cast<double>(v));
+  if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(r);
+}
+
+// Whole part, saturated to unsigned 32 bits; NaN and negatives are 0.
+std::uint32_t whole_u32(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+std::string_view stance_name(std::uint8_t stance) {
+  switch (movement::stance_index(stance)) {
+    case 0: return "Stand";
+    case 1: return "Crouch";
+    default: return "Prone";
+  }
+}
+
+std::string_view team_text(bool axis) { return axis ? "Axis" : "Allies"; }
+
+float real_now(const eng::World& world) {
+  const auto* real = world.try_resource<eng::RealTime>();
+  return real ? static_cast<float>(real->elapsed_secs_f64()) : 0.0f;
+}
+
+std::optional<eng::Entity> only_main_camera(eng::World& world) {
+  std::optional<eng::Entity> found;
+  for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
+    if (found) return std::nullopt;
+    found = e;
+  }
+  return found;
+}
+
+std::filesystem::path with_extension(const std::filesystem::path& stem, const char* ext) {
+  std::filesystem::path p = stem;
+  p.replace_extension(ext);
+  return p;
+}
+
+// ---- systems ------------------------------------------------------------------
+
+// Nothing in the update stage sees a key or mouse button while a report is open.
+void bugreport_block_input(eng::World& world) {
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->reset_all();
+  if (auto* buttons = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) buttons->reset_all();
+}
+
+void bugreport_start(eng::World& world) {
+  const auto camera = only_main_camera(world);
+  if (!camera) return;
+  if (world.resource<BugReport>().state != BugReportState::Closed) return;
+  const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+  if (!keys || !keys->just_pressed(eng::KeyCode::F10)) return;
+  const auto* selected = world.try_resource<startup::SelectedMap>();
+  const std::string map = selected ? selected->name : "map";
+  const std::filesystem::path stem = std::filesystem::path(kFolder) / report_base_name(utc_timestamp(), map);
+  std::error_code ec;
+  std::filesystem::create_directories(kFolder, ec);
+  std::string details = report_details(world, *camera);
+  auto& report = world.resource_mut<BugReport>();
+  report.details = std::move(details);
+  report.state = BugReportState::Capturing;
+  report.stem = stem;
+  report.description.clear();
+  if (report.screenshot)
+    if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
+  report.screenshot.reset();
+  report.capture_since = real_now(world);
+  world.resource_mut<eng::Time>().pause();
+  world.send(eng::ScreenshotRequest{with_extension(stem, "png"), {}});
+}
+
+void close_report(eng::World& world, bool save) {
+  auto& report = world.resource_mut<BugReport>();
+  const std::filesystem::path png = with_extension(report.stem, "png");
+  const std::filesystem::path txt = with_extension(report.stem, "txt");
+  std::string message;
+  if (save) {
+    const std::string text = report_text(utc_timestamp(), report.description, png.filename().string(), report.details);
+    if (auto written = base::atomic_write_file(txt, std::string_view(text)))
+      message = "Bug report saved: " + txt.string();
+    else
+      message = "Couldn't save the bug report: " + written.error().to_string();
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(png, ec);
+    message = "Bug report discarded";
+  }
+  eng::log::info_to("tarnwick::bugreport", "{}", message);
+  report.toast = message;
+  report.toast_until = real_now(world) + 3.0f;
+  report.state = BugReportState::Closed;
+  if (report.screenshot)
+    if (auto* assets = world.try_resource_mut<eng::RenderAssets>()) assets->remove_image(*report.screenshot);
+  report.screenshot.reset();
+  std::vector<eng::Entity> prompts;
+  for (auto [e] : world.query<>(eng::With<Prompt>{})) prompts.push_back(e);
+  for (eng::Entity e : prompts) world.despawn(e);
+  world.resource_mut<eng::Time>().unpause();
+  for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{}))
+    win.cursor = eng::CursorOptions{false, eng::CursorGrabMode::Locked};
+}
+
+// The screenshot of the report arrived (or its capture failed): the dialog
+// comes next. A four-channel 8-bit image with pixels is shown, made opaque.
+void bugreport_captured(eng::World& world) {
+  const BugReport& report = world.resource<BugReport>();
+  const std::filesystem::path png = with_extension(report.stem, "png");
+  const bool capturing = report.state == BugReportState::Capturing;
+  std::optional<eng::Image> image;
+  bool arrived = false;
+  for (const eng::ScreenshotCaptured& c : world.read<eng::ScreenshotCaptured>()) {
+    if (!capturing || c.path != png) continue;
+    arrived = true;
+    image = c.image;
+  }
+  for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>())
+    if (capturing && s.path == png && !s.ok) arrived = true;
+  if (!capturing) return;
+  if (!arrived) {
+    // No image and no failure after the time-out: nothing will come.
+    if (real_now(world) - report.capture_since > kCaptureTimeout) {
+      eng::log::info_to("tarnwick::bugreport", "bug report: no screenshot came");
+      close_report(world, false);
+    }
+    return;
+  }
+  auto& open = world.resource_mut<BugReport>();
+  open.state = BugReportState::Prompt;
+  if (!image) return;
+  using F = eng::ImageFormat;
+  const bool four_channel = image->format == F::Rgba8Srgb || image->format == F::Rgba8Unorm ||
+                            image->format == F::Bgra8Srgb || image->format == F::Bgra8Unorm;
+  const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
+  if (!four_channel || pixels == 0 || image->data.size() < pixels * 4) return;
+  for (std::uint64_t i = 0; i < pixels; ++i) image->data[i * 4 + 3] = 255;
+  auto* assets = world.try_resource_mut<eng::RenderAssets>();
+  if (!assets) return;
+  if (open.screenshot) assets->remove_image(*open.screenshot);
+  open.screenshot = assets->add_image(std::move(*image));
+}
+
+glm::vec4 srgb(float r, float g, float b, float a) { return eng::srgb_to_linear(glm::vec4(r, g, b, a)); }
+
+const glm::vec4 kGreen{0.451f, 0.851f, 0.349f, 1.0f};
+const glm::vec4 kPale{0.925f, 0.918f, 0.886f, 1.0f};
+
+eng::Entity text_node(eng::World& world, eng::Entity parent, std::string text, float size, glm::vec4 colour) {
+  return world.spawn(eng::Node{}, eng::Text{std::move(text)}, eng::TextFont{{}, size},
+                     eng::TextColor{srgb(colour.r, colour.g, colour.b, colour.a)}, eng::ChildOf{parent});
+}
+
+void key_hint(eng::World& world, eng::Entity row, const char* key, const char* label) {
+  eng::Node hint;
+  hint.align_items = eng::AlignItems::Center;
+  hint.column_gap = eng::Val::px(8);
+  const eng::Entity h = world.spawn(hint, eng::ChildOf{row});
+  eng::Node box;
+  box.padding = eng::UiRect::px(7, 7, 3, 3);
+  box.border = eng::UiRect::all(eng::Val::px(1));
+  const eng::Entity b = world.spawn(box, eng::BorderColor{srgb(1, 1, 1, 0.42f)}, eng::ChildOf{h});
+  text_node(world, b, key, 13, kPale);
+  text_node(world, h, label, 16, {0.663f, 0.667f, 0.624f, 1.0f});
+}
+
+void bugreport_dialog(eng::World& world) {
+  const BugReport& report = world.resource<BugReport>();
+  if (report.state != BugReportState::Prompt || world.count<Prompt>() > 0) return;
+  const std::optional<eng::render::ImageId> shot = report.screenshot;
+  const std::string box_text = report.description + "_";
+
+  eng::Node root;
+  root.position_type = eng::PositionType::Absolute;
+  root.width = eng::Val::percent(100);
+  root.height = eng::Val::percent(100);
+  root.justify_content = eng::JustifyContent::Center;
+  root.align_items = eng::AlignItems::Center;
+  const eng::Entity r = world.spawn(root, eng::BackgroundColor{srgb(0.02f, 0.025f, 0.03f, 0.72f)},
+                                    eng::GlobalZIndex{5000}, Prompt{}, eng::DespawnOnExit{GameState::InGame});
+  // A node has one border colour: the green top edge is an outer node's
+  // border, the panel's own border the other three sides.
+  eng::Node edge;
+  edge.width = eng::Val::px(780);
+  edge.flex_direction = eng::FlexDirection::Column;
+  edge.border = eng::UiRect::px(0, 0, 3, 0);
+  const eng::Entity outer = world.spawn(edge, eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::ChildOf{r});
+  eng::Node panel;
+  panel.flex_direction = eng::FlexDirection::Column;
+  panel.row_gap = eng::Val::px(12);
+  panel.padding = eng::UiRect::px(22, 22, 18, 18);
+  panel.border = eng::UiRect::px(1, 1, 0, 1);
+  const eng::Entity p = world.spawn(panel, eng::BorderColor{srgb(1, 1, 1, 0.2f)},
+                                    eng::BackgroundColor{srgb(0.043f, 0.055f, 0.059f, 0.97f)}, eng::ChildOf{outer});
+  text_node(world, p, "BUG REPORT", 14, kGreen);
+  text_node(world, p, "What's wrong in this picture?", 26, kPale);
+  if (shot) {
+    eng::Node frame;
+    frame.width = eng::Val::percent(100);
+    frame.border = eng::UiRect::all(eng::Val::px(1));
+    const eng::Entity f = world.spawn(frame, eng::BorderColor{srgb(1, 1, 1, 0.2f)}, eng::ChildOf{p});
+    // The panel's content is 736 px wide; inside the frame's border, 734 at 16:9.
+    eng::Node picture;
+    picture.width = eng::Val::percent(100);
+    picture.height = eng::Val::px(734.0f * 9.0f / 16.0f);
+    eng::ImageNode image;
+    image.image = *shot;
+    world.spawn(picture, image, eng::ChildOf{f});
+  }
+  // The text box is at least 64 px high: a 44 px strut beside the text
+  // inside 10 px of padding.
+  eng::Node box;
+  box.padding = eng::UiRect::all(eng::Val::px(10));
+  box.border = eng::UiRect::px(3, 0, 0, 0);
+  const eng::Entity b = world.spawn(box, eng::BackgroundColor{srgb(1, 1, 1, 0.05f)},
+                                    eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::ChildOf{p});
+  eng::Node strut;
+  strut.width = eng::Val::px(0);
+  strut.height = eng::Val::px(44);
+  world.spawn(strut, eng::ChildOf{b});
+  eng::Node typed;
+  typed.width = eng::Val::percent(100);
+  world.spawn(typed, eng::Text{box_text}, eng::TextFont{{}, 19}, eng::TextColor{srgb(kPale.r, kPale.g, kPale.b, 1)},
+              PromptText{}, eng::ChildOf{b});
+  eng::Node hints;
+  hints.column_gap = eng::Val::px(18);
+  const eng::Entity h = world.spawn(hints, eng::ChildOf{p});
+  key_hint(world, h, "ENTER", "Save");
+  key_hint(world, h, "ESC", "Discard");
+  text_node(world, p, "The game is paused.", 14, {0.427f, 0.439f, 0.412f, 1.0f});
+}
+
+// Removes the last whole UTF-8 character.
+void pop_character(std::string& text) {
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+}
+
+void bugreport_keys(eng::World& world) {
+  std::vector<eng::KeyboardInput> keys;
+  std::vector<std::string> typed;
+  for (const eng::KeyboardInput& k : world.read<eng::KeyboardInput>()) keys.push_back(k);
+  for (const eng::TextInput& t : world.read<eng::TextInput>()) typed.push_back(t.text);
+  if (world.resource<BugReport>().state != BugReportState::Prompt) return;
+  auto& report = world.resource_mut<BugReport>();
+  // The engine delivers typed text apart from the key presses: the text
+  // first, then the editing keys in the order they came.
+  for (const std::string& t : typed) report.description += t;
+  std::optional<bool> save;
+  for (const eng::KeyboardInput& k : keys) {
+    if (k.state != eng::ButtonState::Pressed) continue;
+    if (k.key == eng::KeyCode::Backspace) pop_character(report.description);
+    else if (k.key == eng::KeyCode::Enter || k.key == eng::KeyCode::NumpadEnter) save = true;
+    else if (k.key == eng::KeyCode::Escape) save = false;
+  }
+  const std::string box_text = report.description + "_";
+  for (auto [e, text] : world.query<eng::Mut<eng::Text>>(eng::With<PromptText>{}))
+    if (text.text != box_text) text.text = box_text;
+  if (save) close_report(world, *save);
+}
+
+void bugreport_toast(eng::World& world) {
+  const BugReport& report = world.resource<BugReport>();
+  if (!report.toast) return;
+  const float now = real_now(world);
+  if (report.toast_until < now) {
+    world.resource_mut<BugReport>().toast.reset();
+    std::vector<eng::Entity> toasts;
+    for (auto [e] : world.query<>(eng::With<Toast>{})) toasts.push_back(e);
+    for (eng::Entity e : toasts) world.despawn(e);
+    return;
+  }
+  if (world.count<Toast>() > 0) return;
+  eng::Node node;
+  node.position_type = eng::PositionType::Absolute;
+  node.top = eng::Val::px(48);
+  node.right = eng::Val::px(16);
+  node.padding = eng::UiRect::px(12, 12, 7, 7);
+  node.border = eng::UiRect::px(3, 0, 0, 0);
+  world.spawn(node, eng::Text{*report.toast}, eng::TextFont{{}, 20}, eng::TextColor{srgb(kPale.r, kPale.g, kPale.b, 1)},
+              eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}}, eng::BackgroundColor{srgb(0.043f, 0.055f, 0.059f, 0.9f)},
+              eng::BorderColor{srgb(kGreen.r, kGreen.g, kGreen.b, 1)}, eng::GlobalZIndex{5000}, Toast{},
+              eng::DespawnOnExit{GameState::InGame});
+}
+
+// The scripted run: F10 at 8 s, the text at 9.5 s, an extra screenshot at
+// 10.2 s, Enter at 10.8 s, the end after 13 s (real seconds from its first run).
+void bugreport_test(eng::World& world) {
+  struct Local {
+    std::optional<float> start;
+    int step = 0;
+  };
+  Local& local = world.local<Local>();
+  const float now = real_now(world);
+  if (!local.start) local.start = now;
+  const float t = now - *local.start;
+  auto press = [&](eng::KeyCode key, bool down = true) {
+    world.send(eng::KeyboardInput{key, 0, down ? eng::ButtonState::Pressed : eng::ButtonState::Released, false});
+  };
+  switch (local.step) {
+    case 0:
+      if (t > 8.0f) {
+        press(eng::KeyCode::F10);
+        local.step = 1;
+      }
+      break;
+    case 1:
+      press(eng::KeyCode::F10, false);
+      local.step = 2;
+      break;
+    case 2:
+      if (t > 9.5f) {
+        if (const auto text = base::env_text("TARNWICK_BUGTEST")) {
+          const std::string& s = *text;
+          for (std::size_t i = 0; i < s.size();) {
+            const std::size_t from = i;
+            base::decode_utf8_at(s, i);
+            press(eng::KeyCode::KeyA);
+            world.send(eng::TextInput{s.substr(from, i - from)});
+          }
+        }
+        local.step = 3;
+      }
+      break;
+    case 3:
+      if (t > 10.2f) {
+        if (const auto shot = base::env_text("TARNWICK_BUGTEST_SHOT")) world.send(eng::ScreenshotRequest{*shot, {}});
+        local.step = 4;
+      }
+      break;
+    case 4:
+      if (t > 10.8f) {
+        press(eng::KeyCode::Enter);
+        local.step = 5;
+      }
+      break;
+    default:
+      if (t > 13.0f) world.send(eng::AppExit::success());
+      break;
+  }
+}
+
+}  // namespace
+
+std::string utc_timestamp_at(std::int64_t unix_seconds) {
+  if (unix_seconds < 0) unix_seconds = 0;
+  const bodycam::CivilDate date = bodycam::civil_from_days(unix_seconds / 86400);
+  const std::int64_t s = unix_seconds % 86400;
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", date.year, date.month, date.day, s / 3600, s / 60 % 60,
+                     s % 60);
+}
+
+std::string utc_timestamp() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return utc_timestamp_at(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+}
+
+std::string report_base_name(std::string_view timestamp, std::string_view map) {
+  std::string name = text_replace_char(timestamp, ':', ' ', '-');
+  name += '_';
+  name += text_replace_char(text_replace_char(map, '/', '\\', '_'), ':', ':', '_');
+  return name;
+}
+
+std::string game_position(glm::vec3 m) {
+  return fmt::format("[{}, {}, {}]", round_i32(m.x / 0.0254f), round_i32(m.z / -0.0254f), round_i32(m.y / 0.0254f));
+}
+float game_yaw(float radians) { return radians * 57.29578f + 90.0f; }
+float game_pitch(float radians) { return radians * -57.29578f; }
+
+std::string_view game_mode_name(std::uint8_t mode) {
+  static constexpr std::array<std::string_view, 7> kNames = {"Team Deathmatch", "Free-for-all", "Domination",
+                                                             "Search and Destroy", "Headquarters", "Sabotage",
+                                                             "3rd Person TDM"};
+  return mode < kNames.size() ? kNames[mode] : kNames[0];
+}
+
+std::string_view skill_label(float skill) {
+  static constexpr std::pair<float, std::string_view> kLevels[] = {
+      {0.25f, "Recruit"}, {0.5f, "Regular"}, {0.7f, "Hardened"}, {0.9f, "Veteran"}};
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < std::size(kLevels); ++i)
+    if (std::fabs(skill - kLevels[i].first) < std::fabs(skill - kLevels[best].first)) best = i;
+  return kLevels[best].second;
+}
+
+std::string bot_state_text(const bots::Bot& bot) {
+  std::string out = fmt::format("{} ({}, {} {:.2f}), ", bots::behaviour_name(bot.behaviour), bots::role_name(bot.role),
+                                skill_label(bot.skill), bot.skill);
+  out += bot.destination ? "heading for " + game_position(*bot.destination) : std::string("no destination");
+  out += ", looking via ";
+  out += bot.look_source ? bot.look_source : "none";
+  if (bot.stuck_count != 0) out += fmt::format(", stuck x{}", bot.stuck_count);
+  return out;
+}
+
+std::string bot_report_line(std::string_view name, bool axis, glm::vec3 position, float health, bool dead,
+                            const bots::Bot& bot) {
+  return fmt::format("  {:<12} {} at {}, {:.0f} hp: {}", name, team_text(axis), game_position(position), health,
+                     dead ? std::string("dead") : bot_state_text(bot));
+}
+
+TimeLeft time_left(float time_limit, float elapsed, float start) {
+  const float left = std::max(0.0f, time_limit - (elapsed - start));
+  return {whole_u32(left / 60.0f), whole_u32(std::fmod(left, 60.0f))};
+}
+
+std::string report_details(eng::World& world, eng::Entity camera) {
+  const auto* selected = world.try_resource<startup::SelectedMap>();
+  const auto& time = world.resource<eng::Time>();
+  std::string out = fmt::format("Map: {}\n", selected ? selected->name : "map");
+  out += fmt::format("Game time: {:.1f} s\n", time.elapsed_secs());
+  if (const auto exe = startup::executable_path()) {
+    std::int64_t modified = 0;
+    std::error_code ec;
+    const auto ft = std::filesystem::last_write_time(*exe, ec);
+    if (!ec)
+      modified = std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(ft).time_since_epoch())
+                 .count());
+    const auto* mode = world.try_resource<tdm::MatchMode>();
+    out += fmt::format("Game: {} (file modified at unix time {}, version 0.1.0)\n", exe->string(), modified);
+    out += fmt::format("Game type: {}\n", game_mode_name(mode ? mode->mode : 0));
+  }
+  if (const auto* match = world.try_resource<tdm::MatchState>()) {
+    const TimeLeft left = time_left(match->time_limit, time.elapsed_secs(), match->start_time);
+    out += fmt::format("Score: Marines {} - OpFor {} ({}:{:02} left)\n", match->allies_score, match->axis_score,
+                       left.minutes, left.seconds);
+  }
+  std::vector<eng::Entity> locals;
+  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) locals.push_back(e);
+  if (locals.size() == 1) {
+    const eng::Entity me = locals.front();
+    const auto* pawn = world.get<combat::Pawn>(me);
+    const auto* tf = world.get<eng::Transform>(me);
+    const auto* view = world.get<movement::ViewAngles>(me);
+    const auto* mover = world.get<movement::Mover>(me);
+    const auto* health = world.get<combat::Health>(me);
+    out += fmt::format("You ({}): at {}, view yaw {:.0f} pitch {:.0f} (Wrenfall degrees), {}, {:.0f} hp{}\n",
+                       team_text(pawn && pawn->team == tdm::Team::Axis), game_position(tf ? tf->translation : glm::vec3(0)),
+                       game_yaw(view ? view->yaw : 0.0f), game_pitch(view ? view->pitch : 0.0f),
+                       stance_name(mover ? mover->stance : 0), health ? health->hp : 0.0f,
+                       world.has<combat::Dead>(me) ? ", dead" : "");
+  } else {
+    out += world.has_resource<tdm::SpectatorMode>() ? "Spectating\n" : "Spectating (no player)\n";
+  }
+  glm::vec3 at(0);
+  glm::quat rotation(1, 0, 0, 0);
+  if (const auto* gt = world.get<eng::GlobalTransform>(camera)) {
+    at = gt->translation();
+    rotation = gt->rotation();
+  } else if (const auto* tf = world.get<eng::Transform>(camera)) {
+    at = tf->translation;
+    rotation = tf->rotation;
+  }
+  float yaw = 0, pitch = 0, roll = 0;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(rotation), yaw, pitch, roll);
+  out += fmt::format("Camera: at {}, yaw {:.0f} pitch {:.0f} (Wrenfall degrees)\n", game_position(at), game_yaw(yaw),
+                     game_pitch(pitch));
+  out += "Bots:\n";
+  std::vector<std::string> lines;
+  for (auto [e, bot, pawn, tf, health] :
+       world.query<bots::Bot, const combat::Pawn*, const eng::Transform*, const combat::Health*>())
+    lines.push_back(bot_report_line(pawn ? std::string_view(pawn->name) : std::string_view(),
+                                    pawn && pawn->team == tdm::Team::Axis, tf ? tf->translation : glm::vec3(0),
+                                    health ? health->hp : 0.0f, world.has<combat::Dead>(e), bot));
+  std::sort(lines.begin(), lines.end());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+std::string report_text(std::string_view timestamp, std::string_view description, std::string_view screenshot_name,
+                        std::string_view details) {
+  const std::string_view said = base::trim_unicode(description);
+  return fmt::format("Bug report {} UTC\n\nWhat's wrong:\n{}\n\nScreenshot: {}\n\n{}\n", timestamp,
+                     said.empty() ? std::string_view("(no description)") : said, screenshot_name, details);
+}
+
+void BugReportPlugin::build(eng::App& app) {
+  app.init_resource<BugReport>();
+  const bool harness = base::env_present("TARNWICK_BUGTEST");
+  // The harness types through the engine's key events, also in a run without a window.
+  if (harness && !app.has_plugin<eng::InputPlugin>()) app.add_plugin<eng::InputPlugin>();
+  app.add_message<eng::KeyboardInput>();
+  app.add_message<eng::TextInput>();
+  app.add_message<eng::ScreenshotRequest>();
+  app.add_message<eng::ScreenshotCaptured>();
+  app.add_message<eng::ScreenshotSaved>();
+  app.add_systems(eng::PreUpdate, bugreport_block_input)
+      .after(eng::InputSystems::Update)
+      .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; });
+  app.add_systems(eng::Update, bugreport_captured);
+  app.add_systems(eng::Update, {bugreport_start, bugreport_dialog, bugreport_keys, bugreport_toast})
+      .run_if(eng::in_state(GameState::InGame));
+  if (harness)
+    app.add_systems(eng::PreUpdate, bugreport_test)
+        .before(eng::InputSystems::Update)
+        .run_if(eng::in_state(GameState::InGame));
+}
+
+}  // namespace bugreport
