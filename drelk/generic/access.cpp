@@ -752,6 +752,83 @@ CompiledRuleExpr::CompiledRuleExpr(const Schema& schema, std::string_view text,
       choices_ = std::move(values);
     }
   }
+  if (!choice_) compile_sum();
+}
+
+namespace {
+constexpr std::size_t kSumIdents = 8;
+}  // namespace
+
+void CompiledRuleExpr::compile_sum() {
+  if (idents_.size() > kSumIdents) return;
+  // The program run over sums of products instead of numbers; any other
+  // operation, or a product of two sums, leaves the text as it is.
+  struct Term {
+    std::uint64_t coefficient;
+    std::vector<std::uint32_t> idents;
+  };
+  struct Sum {
+    std::uint64_t constant = 0;
+    std::vector<Term> terms;
+  };
+  auto negate = [](Sum& v) {
+    v.constant = 0 - v.constant;
+    for (Term& t : v.terms) t.coefficient = 0 - t.coefficient;
+  };
+  std::vector<Sum> st;
+  for (const Step& step : program_) {
+    switch (step.op) {
+      case Op::Const:
+        st.push_back({static_cast<std::uint64_t>(step.value), {}});
+        break;
+      case Op::Ident:
+        st.push_back({0, {{1, {step.ident}}}});
+        break;
+      case Op::Neg:
+        negate(st.back());
+        break;
+      case Op::Add:
+      case Op::Sub: {
+        Sum b = std::move(st.back());
+        st.pop_back();
+        if (step.op == Op::Sub) negate(b);
+        Sum& a = st.back();
+        a.constant += b.constant;
+        for (Term& t : b.terms) a.terms.push_back(std::move(t));
+        break;
+      }
+      case Op::Mul: {
+        Sum b = std::move(st.back());
+        st.pop_back();
+        Sum& a = st.back();
+        const auto single = [](const Sum& v) { return v.terms.empty() || (v.terms.size() == 1 && v.constant == 0); };
+        if (!single(a) || !single(b)) return;
+        if (a.terms.empty() && b.terms.empty()) {
+          a.constant *= b.constant;
+        } else if (a.terms.empty() || b.terms.empty()) {
+          // A constant times a product.
+          const std::uint64_t c = a.terms.empty() ? a.constant : b.constant;
+          Term t = std::move(a.terms.empty() ? b.terms[0] : a.terms[0]);
+          t.coefficient *= c;
+          a = {0, {std::move(t)}};
+        } else {
+          a.terms[0].coefficient *= b.terms[0].coefficient;
+          for (std::uint32_t i : b.terms[0].idents) a.terms[0].idents.push_back(i);
+        }
+        break;
+      }
+      default:
+        return;
+    }
+  }
+  if (st.size() != 1) return;
+  sum_ = true;
+  sum_constant_ = static_cast<std::int64_t>(st[0].constant);
+  for (const Term& t : st[0].terms) {
+    products_.push_back({static_cast<std::int64_t>(t.coefficient), static_cast<std::uint32_t>(factors_.size()),
+                         static_cast<std::uint32_t>(t.idents.size())});
+    factors_.insert(factors_.end(), t.idents.begin(), t.idents.end());
+  }
 }
 
 std::optional<std::int64_t> CompiledRuleExpr::choice_value(std::span<const ContextEntry> context,
@@ -799,11 +876,37 @@ std::optional<MemberValue> CompiledRuleExpr::resolve(const Ident& id, std::span<
   return std::nullopt;
 }
 
+base::Result<std::int64_t> CompiledRuleExpr::unresolved(const Ident& id, std::span<const ContextEntry> context) const {
+  std::string names;
+  for (std::size_t i = 0; i < context.size(); ++i) {
+    if (i) names += ", ";
+    names += "\"" + std::string(context[i].type) + "\"";
+  }
+  return base::fail("cannot resolve " + id.text + " in [" + names + "]");
+}
+
 base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> context, std::size_t current) const {
   if (!compiled_) return eval_rule_expr(*schema_, text_, context, current);
   if (choice_)
     if (auto v = choice_value(context, current))
       return std::find(choices_.begin(), choices_.end(), *v) != choices_.end() ? 1 : 0;
+  if (sum_) {
+    // Every identifier is read, in the order the text names them (the
+    // program's order, so the first that does not resolve is its error).
+    std::uint64_t values[kSumIdents];
+    for (std::size_t i = 0; i < idents_.size(); ++i) {
+      auto v = resolve(idents_[i], context, current);
+      if (!v) return unresolved(idents_[i], context);
+      values[i] = static_cast<std::uint64_t>(member_value_to_int(*v));
+    }
+    auto total = static_cast<std::uint64_t>(sum_constant_);
+    for (const Product& p : products_) {
+      auto product = static_cast<std::uint64_t>(p.coefficient);
+      for (std::uint32_t k = p.first; k < p.first + p.count; ++k) product *= values[factors_[k]];
+      total += product;
+    }
+    return static_cast<std::int64_t>(total);
+  }
   std::int64_t small[32];
   std::vector<std::int64_t> large;
   std::int64_t* st = small;
@@ -829,14 +932,7 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
         }
         const Ident& id = idents_[s.ident];
         auto v = resolve(id, context, current);
-        if (!v) {
-          std::string names;
-          for (std::size_t i = 0; i < context.size(); ++i) {
-            if (i) names += ", ";
-            names += "\"" + std::string(context[i].type) + "\"";
-          }
-          return base::fail("cannot resolve " + id.text + " in [" + names + "]");
-        }
+        if (!v) return unresolved(id, context);
         st[sp] = member_value_to_int(*v);
         if (s.ident < kKept) {
           kept[s.ident] = st[sp];

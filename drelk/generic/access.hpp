@@ -119,6 +119,11 @@ class CompiledRuleExpr {
   // The identifier's value for a choice text, as `eval` reads it; nullopt
   // when it does not resolve (`eval` then gives the error).
   std::optional<std::int64_t> choice_value(std::span<const ContextEntry> context, std::size_t current) const;
+  // A text that only adds, subtracts, negates and multiplies ("a + b + c",
+  // "n + 1", "32 * n", "N * M", "a - b"), no sum being multiplied: evaluated
+  // as a constant plus products of identifiers, each identifier read once.
+  // Wrapping arithmetic makes that the interpreter's value.
+  bool is_sum() const { return sum_; }
   // Whether two choice texts compare the same identifier (so that its value,
   // read once, serves both).
   bool same_choice_identifier(const CompiledRuleExpr& o) const {
@@ -144,6 +149,8 @@ class CompiledRuleExpr {
  private:
   std::uint32_t id_of(const ContextEntry& e) const;
   std::optional<MemberValue> resolve(const Ident& id, std::span<const ContextEntry> context, std::size_t current) const;
+  base::Result<std::int64_t> unresolved(const Ident& id, std::span<const ContextEntry> context) const;
+  void compile_sum();
 
   const zone::schema::Schema* schema_;
   const zone::schema::NameMap<std::uint32_t>* type_ids_;
@@ -154,6 +161,16 @@ class CompiledRuleExpr {
   std::vector<Ident> idents_;
   bool choice_ = false;
   std::vector<std::int64_t> choices_;
+  // A sum: the constant, then each product (its coefficient and the
+  // identifiers it multiplies, `factors_[first, first + count)`).
+  struct Product {
+    std::int64_t coefficient = 1;
+    std::uint32_t first = 0, count = 0;
+  };
+  bool sum_ = false;
+  std::int64_t sum_constant_ = 0;
+  std::vector<Product> products_;
+  std::vector<std::uint32_t> factors_;
 };
 
 }  // namespace drelk

@@ -205,7 +205,23 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
       "9 == Elem::elemType", "Elem::elemType == 3 || 9 == Elem::elemType || Elem::elemType == 4",
       "(Elem::elemType == 9)", "(Elem::elemType == 3 || Elem::elemType == 9) || Elem::elemType == 1",
       "Elem::elemType == 3 || (Elem::elemType == 9 || Elem::elemType == 1)", "nothing == 1 || nothing == 2",
-      "numBones == 10 || Elem::elemType == 9", "numBones == 10 && numBones == 10", "numBones == numBones"};
+      "numBones == 10 || Elem::elemType == 9", "numBones == 10 && numBones == 10", "numBones == numBones",
+      // Sums of products: counts and sizes.
+      "numBones + numRootBones + triCount", "frames + 1", "32 * numBones", "numBones * numRootBones",
+      "numBones - numRootBones", "triCount + 3 * numBones - 5 * Bones::numRootBones", "-numBones + 7",
+      "2 * (numBones * 3) - -frames", "- (numBones - triCount)", "9223372036854775807 + numBones + 1",
+      "numBones * numBones * -numBones * 3", "numBones + nothing + missing", "(numBones + 1) * 2",
+      "numBones - numBones", "0 * nothing", "Bones::numBones + Anim::numBones + Bones::numRootBones + Anim::frames + "
+      "triCount + Elem::elemType + frames + numBones + numframes",
+      "Bones::numBones + Anim::numBones + Bones::numRootBones + Anim::frames + triCount + Elem::elemType + frames + "
+      "numBones + numRootBones"};
+  // The texts read as sums (the rest of the table runs the general program).
+  const std::string_view sums[] = {"numBones", "frames + 1", "32 * numBones", "numBones * numRootBones",
+                                   "-numBones + 7", "2 * (numBones * 3) - -frames", "- (numBones - triCount)",
+                                   "numBones + nothing + missing", "0 * nothing", "1 + 2 * 3"};
+  for (std::string_view text : sums) EXPECT_TRUE(CompiledRuleExpr(schema(), text, ids).is_sum()) << text;
+  for (std::string_view text : {"(numBones + 1) * 2", "numBones / 2", "numBones == 1"})
+    EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_sum()) << text;
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
     for (std::size_t n : {0u, 1u, 3u, 5u})
