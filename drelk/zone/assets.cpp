@@ -298,20 +298,24 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
     r.assets.push_back(ZoneAsset{type, std::move(*v)});
   } else if (std::string_view st = schema_type_of_asset(type); !st.empty()) {
     GenericStruct g;
+    ReadAssetName name;
     if (r.asset_struct_reader) {
       g = TW_TRY(r.asset_struct_reader(r, st));
+      name.made = generic_asset_name(g);
     } else {
-      TW_TRY_VOID(generic_read_asset_struct_into(r, st, g));
+      TW_TRY_VOID(generic_read_asset_struct_into(r, st, g, &name));
     }
-    // The asset's struct moved once, into its place in the list (assets
-    // read inside it come first, so the place is taken only now).
-    std::string name = generic_asset_name(g);
+    // The asset's struct moved once, made into its place in the list
+    // (assets read inside it come first, so the place is taken only now).
+    struct Made {
+      ReadAssetName& name;
+      GenericStruct& value;
+      operator AssetValue() const {  // NOLINT: makes the list's element in place
+        return AssetValue(std::in_place_type<GenericAsset>, std::move(name).text(), std::move(value));
+      }
+    };
     index = static_cast<std::uint32_t>(r.assets.size());
-    ZoneAsset& asset = r.assets.emplace_back();
-    asset.type = type;
-    GenericAsset& generic = asset_get<GenericAsset>(asset.value);
-    generic.name = std::move(name);
-    generic.value = std::move(g);
+    r.assets.emplace_back(type, Made{name, g});
   } else {
     return base::fail(fmt::format("asset type {} has no schema", type));
   }

@@ -9,6 +9,7 @@
 // of nested members) and the rule expressions compiled. A read then only
 // follows the plan.
 #include <algorithm>
+#include <array>
 #include <deque>
 
 #include <fmt/format.h>
@@ -40,6 +41,23 @@ K& make_in_fresh(GenericValue& v) {
   return *std::get_if<K>(std::construct_at(&v, std::in_place_type<K>));
 }
 
+}  // namespace
+}  // namespace drelk
+
+namespace drelk {
+namespace {
+// The members an asset's name is taken from, in this order, else the
+// "name" of the first "window" struct.
+const std::array<GenericName, 5>& asset_name_members() {
+  static const std::array<GenericName, 5> names = {GenericName("name"), GenericName("aliasName"),
+                                                   GenericName("szInternalName"), GenericName("fontName"),
+                                                   GenericName("filename")};
+  return names;
+}
+const GenericName& window_member() {
+  static const GenericName window("window");
+  return window;
+}
 }  // namespace
 }  // namespace drelk
 
@@ -125,6 +143,14 @@ struct HeadPlan {
   bool sized = false;  // a rule sizes a trailing array
   std::uint32_t align = 1;
   std::uint32_t size = 0;
+  // Where the asset's name lies, when every walked member of the struct is
+  // read (no condition leaves one out), so that the k-th member comes from
+  // the k-th step: the first step of each name the name is looked for
+  // under, in that order, then the first "window" (-1: none of it).
+  bool names_fixed = false;
+  std::uint32_t member_count = 0;
+  std::array<std::int32_t, 5> name_steps{-1, -1, -1, -1, -1};
+  std::int32_t window_step = -1;
 };
 
 struct ReadPlan {
@@ -215,6 +241,7 @@ class PlanBuilder {
       if (rules && rules->type.allocalign) h.align = std::max<std::uint32_t>(*rules->type.allocalign, 1);
       h.sized = schema_has_arraysize(s_, name);
       h.size = schema_type_layout(s_.types, name).size;
+      name_places(p_.roots[id], h);
     }
   }
 
@@ -223,6 +250,24 @@ class PlanBuilder {
     std::uint32_t type_id;
     std::string prefix;
   };
+
+  static void name_places(const NodePlan* root, HeadPlan& h) {
+    if (!root) {
+      h.names_fixed = true;  // a struct without pointers has no members
+      return;
+    }
+    if (root->is_union) return;
+    for (const StepPlan& step : root->steps)
+      if (step.rules && step.rules->has_condition) return;
+    h.names_fixed = true;
+    h.member_count = static_cast<std::uint32_t>(root->steps.size());
+    for (std::size_t i = root->steps.size(); i-- > 0;) {
+      const GenericName& n = root->steps[i].name;
+      for (std::size_t k = 0; k < h.name_steps.size(); ++k)
+        if (n == asset_name_members()[k]) h.name_steps[k] = static_cast<std::int32_t>(i);
+      if (n == window_member()) h.window_step = static_cast<std::int32_t>(i);
+    }
+  }
 
   void collect_member_names(std::string_view root, const TypeDef& def, int depth = 0) {
     if (depth > 32) return;
@@ -1335,13 +1380,44 @@ base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string
   return out;
 }
 
-base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out) {
+namespace {
+// The name generic_asset_name gives, from the members' known places.
+void planned_asset_name(const HeadPlan& head, const GenericStruct& s, ReadAssetName& out) {
+  if (!head.names_fixed || s.members.size() != head.member_count) {
+    out.made = generic_asset_name(s);
+    return;
+  }
+  for (std::int32_t at : head.name_steps)
+    if (at >= 0)
+      if (const auto* text = std::get_if<gv::String>(&s.members[static_cast<std::size_t>(at)].value);
+          text && text->value) {
+        out.view = *text->value;
+        return;
+      }
+  if (head.window_step >= 0)
+    if (const auto* list = std::get_if<gv::Structs>(&s.members[static_cast<std::size_t>(head.window_step)].value);
+        list && !list->items.empty())
+      out.made = generic_get_string(list->items.front(), "name");
+}
+}  // namespace
+
+base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out,
+                                                  ReadAssetName* name) {
   const ReadPlan& plan = plan_of(r);
   const std::optional<std::uint32_t> found = asset_type_id(plan, type);
   if (!found || !plan.heads[*found].def) type_or_die(*r.schema, type);
   const std::uint32_t id = *found;
   const HeadPlan& head = plan.heads[id];
-  if (head.temp) zone_push_block(r, 0);
+  // A header in the temp block, its members in the virtual one; the block
+  // and the temp block's size are restored after, as popping both would
+  // (the walk below pushes and pops in pairs).
+  const std::uint32_t outer_block = r.current_block;
+  const std::uint32_t outer_temp = r.block_sizes[0];
+  auto restore = [&] {
+    r.current_block = outer_block;
+    r.block_sizes[0] = outer_temp;
+  };
+  if (head.temp) r.current_block = 0;
   ContextLease lease;
   ReadContext& ctx = lease.ctx;
   // The header's bytes: borrowed from the image unless a rule sizes it.
@@ -1360,15 +1436,13 @@ base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_vie
     return {};
   }();
   if (!header) {
-    if (head.temp) zone_pop_block(r);
+    if (head.temp) restore();
     return base::fail(std::move(header).error());
   }
-  if (head.temp) zone_push_block(r, 4);
+  if (head.temp) r.current_block = 4;
   auto read = read_members_of(r, plan, id, type, out, loc, ctx);
-  if (head.temp) {
-    zone_pop_block(r);
-    zone_pop_block(r);
-  }
+  if (head.temp) restore();
+  if (read && name) planned_asset_name(head, out, *name);
   return read;
 }
 
@@ -1376,9 +1450,9 @@ std::string generic_asset_name(const GenericStruct& s) {
   // The first text among the first members of these names, in this order,
   // else the window's name; one pass over the members, names compared as
   // interned entries.
-  static const GenericName kNames[] = {"name", "aliasName", "szInternalName", "fontName", "filename"};
-  static const GenericName kWindow("window");
-  constexpr std::size_t kCount = std::size(kNames);
+  const auto& kNames = asset_name_members();
+  const GenericName& kWindow = window_member();
+  constexpr std::size_t kCount = std::tuple_size_v<std::remove_cvref_t<decltype(kNames)>>;
   const GenericValue* first[kCount] = {};
   const GenericValue* window = nullptr;
   for (const GenericMember& m : s.members) {

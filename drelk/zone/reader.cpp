@@ -66,14 +66,8 @@ base::Result<void> ZoneDepth::too_deep() {
   return base::fail(fmt::format("zone data nested deeper than {} levels", kMaxZoneDepth));
 }
 
-base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n) {
-  r.block_sizes[r.current_block] += static_cast<std::uint32_t>(n);
-  if (is_runtime_block(r.current_block)) return std::span<const std::uint8_t>();
-  if (n > r.image.size() || r.position > r.image.size() - n)
-    return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n));
-  auto out = r.image.subspan(r.position, n);
-  r.position += n;
-  return out;
+base::Error detail::read_past_end(const ZoneReader& r, std::uint64_t n) {
+  return base::fail(fmt::format("read past end of zone (pos {}, len {})", hex(r.position), n)).error();
 }
 
 Aligned zone_align(ZoneReader& r, std::uint32_t a) {

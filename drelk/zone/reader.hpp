@@ -182,7 +182,19 @@ class ZoneDepth {
   ZoneReader& r_;
 };
 
-base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n);
+namespace detail {
+[[gnu::noinline]] base::Error read_past_end(const ZoneReader& r, std::uint64_t n);
+}  // namespace detail
+// Inline: every struct, array and text of a walk is taken through this.
+inline base::Result<std::span<const std::uint8_t>> zone_take_bytes(ZoneReader& r, std::uint64_t n) {
+  r.block_sizes[r.current_block] += static_cast<std::uint32_t>(n);
+  if (is_runtime_block(r.current_block)) return std::span<const std::uint8_t>();
+  if (n > r.image.size() || r.position > r.image.size() - n) [[unlikely]]
+    return std::unexpected(detail::read_past_end(r, n));
+  auto out = r.image.subspan(r.position, n);
+  r.position += n;
+  return out;
+}
 Aligned zone_align(ZoneReader& r, std::uint32_t alignment);
 base::Result<ZoneArray> zone_read_array(ZoneReader& r, std::uint32_t alignment, std::uint64_t size, std::uint64_t count);
 base::Result<ZoneArray> zone_read_array_in_block(ZoneReader& r, std::uint32_t block, std::uint32_t alignment,

@@ -62,8 +62,17 @@ base::Result<GenericStruct> generic_read_members(ZoneReader& r, std::string_view
 
 // Reads one asset struct of a schema type: its header, then its members.
 base::Result<GenericStruct> generic_read_asset_struct(ZoneReader& r, std::string_view type);
-// The same read into `out` (a fresh struct), which the read leaves in place.
-base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out);
+// An asset's name as a read finds it: a view of a text the struct holds,
+// or, where the name had to be made, that text.
+struct ReadAssetName {
+  std::string_view view;
+  std::optional<std::string> made;
+  std::string text() && { return made ? std::move(*made) : std::string(view); }
+};
+// The same read into `out` (a fresh struct), which the read leaves in place;
+// `name`, when given, is set to the asset's name (generic_asset_name's).
+base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_view type, GenericStruct& out,
+                                                  ReadAssetName* name = nullptr);
 
 // The name of a schema-read asset: "name", "aliasName", "szInternalName",
 // "fontName", "filename", then the "name" of the first "window" struct.
