@@ -209,12 +209,42 @@ TripleTable triple_table(const SymbolCode& c) {
   return out;
 }
 
+// A lookup table for the refinement runs, where only a value's low byte
+// counts (each is added to a byte): an entry holds the bits the symbol takes
+// in its low byte and the value's low byte above. An escape whose code leaves
+// eight of its raw bits inside the twelve looked up has its value in the
+// entry too, so these reads need no raw bits at all.
+using ByteTable = std::array<std::uint16_t, kWaveletLookupSize>;
+
+struct ByteCode {
+  ByteTable table{};
+  bool usable = true;  // every escape's value and every length fits the entry
+};
+
+ByteCode byte_table(const SymbolCode& c) {
+  ByteCode out;
+  for (std::uint32_t i = 0; i < kWaveletLookupSize; ++i) {
+    const WaveletLookupEntry& e = (*c.table)[i];
+    std::uint32_t taken = e.length, value = static_cast<std::uint32_t>(e.value);
+    if (e.value == kWaveletEscape) {
+      // The raw value's low byte, from the bits after the escape's code.
+      if (e.length + 8 > 12) out.usable = false;
+      taken += static_cast<std::uint32_t>(c.escape_bits);
+      value = ((i >> e.length) & 0xFFu) - static_cast<std::uint32_t>(c.bias);
+    }
+    if (taken > 63) out.usable = false;
+    out.table[i] = static_cast<std::uint16_t>(taken | (value & 0xFFu) << 8);
+  }
+  return out;
+}
+
 struct Codes {
   SymbolCode first, difference, last;
   std::size_t most_first, most_difference, most_last;
   PackedCode packed_first, packed_difference, packed_last;
   PairTable pair_first, pair_difference, pair_last;
   TripleTable triple_first, triple_difference, triple_last;
+  ByteCode byte_last;
 };
 
 // Unchecked reads from a 64-bit buffer refilled from the body without
@@ -251,6 +281,13 @@ struct RegisterBits {
   [[gnu::always_inline]] std::int32_t symbol(const PackedTable& table) {
     const std::int64_t p = table[buf & 0xFFFu];
     return take<E>(p, buf);
+  }
+  // One symbol's low byte, from a refinement run's table.
+  [[gnu::always_inline]] std::uint32_t byte_symbol(const ByteTable& table) {
+    const std::uint64_t e = table[buf & 0xFFFu];
+    buf >>= e & 63;
+    count -= e;
+    return static_cast<std::uint32_t>(e >> 8);
   }
   // A sign bit and the symbol after it. The table index skips the sign bit
   // without a shift on the reading chain: bits 1 to 12 masked in place are
@@ -341,7 +378,7 @@ const Codes& codes() {
     Codes out{{&t.first_channel, kFirstChannelEscapeBits, kFirstChannelEscapeBias},
               {&t.difference, kDifferenceEscapeBits, kDifferenceEscapeBias},
               {&t.last_channel, kLastChannelEscapeBits, kLastChannelEscapeBias},
-              0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+              0, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     out.most_first = most_symbol_bits(out.first);
     out.most_difference = most_symbol_bits(out.difference);
     out.most_last = most_symbol_bits(out.last);
@@ -354,6 +391,7 @@ const Codes& codes() {
     out.triple_first = triple_table(out.first);
     out.triple_difference = triple_table(out.difference);
     out.triple_last = triple_table(out.last);
+    out.byte_last = byte_table(out.last);
     return out;
   }();
   return c;
@@ -665,17 +703,33 @@ template <int V>
   std::size_t px = 0;
   if (fast && bits.pos() <= fast_end) {
     RegisterBits reg(bits.data(), bits.pos());
-    const PackedTable& table = c.packed_last.table;
     std::uint8_t* p = refined.data();
     // The pixels whose worst case is surely inside the body.
     const std::size_t run = std::min<std::size_t>(pixels, (fast_end - bits.pos()) / (4 * c.most_last) + 1);
-    for (; px < run; ++px, p += 4) {
-      reg.refill();
-      auto add = [&](int ch) __attribute__((always_inline)) { p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.symbol<kLastEscape>(table)); };
-      add(0);
-      if constexpr (f > 1) add(1);
-      if constexpr (f > 2) add(2);
-      if constexpr (f > 3) add(3);
+    if (c.byte_last.usable) {
+      const ByteTable& table = c.byte_last.table;
+      for (; px < run; ++px, p += 4) {
+        reg.refill();
+        auto add = [&](int ch) __attribute__((always_inline)) {
+          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.byte_symbol(table));
+        };
+        add(0);
+        if constexpr (f > 1) add(1);
+        if constexpr (f > 2) add(2);
+        if constexpr (f > 3) add(3);
+      }
+    } else {
+      const PackedTable& table = c.packed_last.table;
+      for (; px < run; ++px, p += 4) {
+        reg.refill();
+        auto add = [&](int ch) __attribute__((always_inline)) {
+          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.symbol<kLastEscape>(table));
+        };
+        add(0);
+        if constexpr (f > 1) add(1);
+        if constexpr (f > 2) add(2);
+        if constexpr (f > 3) add(3);
+      }
     }
     bits.set_pos(reg.pos());
   }
