@@ -252,6 +252,9 @@ struct Codes {
 // only used while every byte a refill can touch is known to be there.
 // `count` holds the valid bits modulo 64 only: a symbol subtracts its whole
 // table entry, which is its length modulo 64.
+// kBmi: the processor has BMI1 and BMI2 (the reads are then compiled in the
+// BMI2 pass below), so a raw field is taken with one bit-field extract.
+template <bool kBmi>
 struct RegisterBits {
   const std::uint8_t* data;
   const std::uint8_t* next;  // the byte the next refill loads from
@@ -360,7 +363,20 @@ struct RegisterBits {
   [[gnu::always_inline]] std::int32_t take(std::int64_t p, std::uint64_t from) {
     buf = from >> (p & 63);
     count -= static_cast<std::uint64_t>(p);
-    const std::int32_t raw = static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
+    std::int32_t raw;
+#if defined(__x86_64__)
+    if constexpr (kBmi) {
+      // One bit-field extract in place of a shift and a mask.
+      std::uint64_t field;
+      asm("bextrq %[ctl], %[from], %[field]"
+          : [field] "=r"(field)
+          : [ctl] "r"(std::uint64_t{E.code_length | E.raw_bits << 8}), [from] "r"(from));
+      raw = static_cast<std::int32_t>(field) - E.bias;
+    } else
+#endif
+    {
+      raw = static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
+    }
     std::int32_t v = static_cast<std::int32_t>(p) >> 7;
 #if defined(__x86_64__)
     // A conditional move: the compiler would branch, and escapes come at random.
@@ -542,8 +558,9 @@ enum class Lookups : std::uint8_t { Single, Pairs, Triples };
 // Each table's way of reading stays fixed for a row, so its branch is
 // predicted; `misses` counts, per table, the groups where the wide lookup did
 // not serve.
+template <bool kBmi>
 struct FastReader {
-  RegisterBits& bits;
+  RegisterBits<kBmi>& bits;
   const Codes& c;
   const Lookups (&lookups)[3];
   std::uint32_t misses[3] = {0, 0, 0};
@@ -561,16 +578,16 @@ struct FastReader {
   [[gnu::always_inline]] void read(const TripleTable& triples, const PairTable& pairs, const PackedTable& table,
                                    std::int32_t& s, std::int32_t (&v)[3]) {
     if (lookups[t] == Lookups::Triples) {
-      misses[t] += bits.signed_triple<E>(triples, table, s, v) ? 0 : 1;
+      misses[t] += bits.template signed_triple<E>(triples, table, s, v) ? 0 : 1;
       return;
     }
     if (lookups[t] == Lookups::Pairs) {
-      misses[t] += bits.signed_pair<E>(pairs, table, s, v[0], v[1]) ? 0 : 1;
+      misses[t] += bits.template signed_pair<E>(pairs, table, s, v[0], v[1]) ? 0 : 1;
     } else {
-      v[0] = bits.signed_symbol<E>(table, s);
-      v[1] = bits.symbol<E>(table);
+      v[0] = bits.template signed_symbol<E>(table, s);
+      v[1] = bits.template symbol<E>(table);
     }
-    v[2] = bits.symbol<E>(table);
+    v[2] = bits.template symbol<E>(table);
   }
 };
 struct CheckedReader {
@@ -619,7 +636,7 @@ template <int V, class Reader>
 
 // Every block of one coded level from its (refined) lower level: unchecked
 // while a whole block's bits are known to be in the body, checked near its end.
-template <int V>
+template <int V, bool kBmi>
 [[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low,
                                                 std::uint32_t lw, std::uint8_t* level, std::uint32_t w, std::uint32_t h,
                                                 std::size_t block_bits) {
@@ -628,7 +645,7 @@ template <int V>
   // fast_end keeps every read of a whole block inside the body.
   const std::size_t fast_end = bits.fast_end() > block_bits + 64 ? bits.fast_end() - block_bits - 64 : 0;
   fast = fast && bits.pos() <= fast_end;
-  RegisterBits reg = fast ? RegisterBits(bits.data(), bits.pos()) : RegisterBits();
+  RegisterBits<kBmi> reg = fast ? RegisterBits<kBmi>(bits.data(), bits.pos()) : RegisterBits<kBmi>();
   CheckedReader checked{bits, c};
   // Groups of each table in one block.
   constexpr std::uint32_t kTableGroups[3] = {V <= 2 ? 1u : 0u, V <= 1 ? 2u : 0u, V != 1 ? 1u : 0u};
@@ -649,14 +666,14 @@ template <int V>
       const std::size_t room = at <= fast_end ? (fast_end - at) / block_bits + 1 : 0;
       const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room, w / 2));
       // A local copy, so the buffer stays in registers across the stores.
-      RegisterBits local = reg;
+      RegisterBits<kBmi> local = reg;
       for (int t = 0; t < 3; ++t) {
         if (hold_rows[t] > 0)
           --hold_rows[t];
         else
           lookups[t] = Lookups::Triples;
       }
-      FastReader rd{local, c, lookups};
+      FastReader<kBmi> rd{local, c, lookups};
       for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
       for (int t = 0; t < 3; ++t) {
         if (lookups[t] == Lookups::Single) continue;
@@ -692,7 +709,7 @@ template <int V>
 // The refinement run: one last-table symbol for each coded channel of each
 // lower pixel, added to it. Unchecked while a pixel's symbols and a refill
 // stay inside the body, checked near its end.
-template <int V>
+template <int V, bool kBmi>
 [[gnu::always_inline]] inline bool refine_level(Bits& bits, const Codes& c, bool fast,
                                                 std::vector<std::uint8_t>& refined) {
   constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
@@ -702,7 +719,7 @@ template <int V>
   const std::size_t fast_end = bits.fast_end() > margin ? bits.fast_end() - margin : 0;
   std::size_t px = 0;
   if (fast && bits.pos() <= fast_end) {
-    RegisterBits reg(bits.data(), bits.pos());
+    RegisterBits<kBmi> reg(bits.data(), bits.pos());
     std::uint8_t* p = refined.data();
     // The pixels whose worst case is surely inside the body.
     const std::size_t run = std::min<std::size_t>(pixels, (fast_end - bits.pos()) / (4 * c.most_last) + 1);
@@ -723,7 +740,7 @@ template <int V>
       for (; px < run; ++px, p += 4) {
         reg.refill();
         auto add = [&](int ch) __attribute__((always_inline)) {
-          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.symbol<kLastEscape>(table));
+          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.template symbol<kLastEscape>(table));
         };
         add(0);
         if constexpr (f > 1) add(1);
@@ -766,12 +783,12 @@ void raw_level(int variant, const std::uint8_t* src, std::vector<std::uint8_t>& 
 struct PortablePass {
   template <int V>
   static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
-    return refine_level<V>(bits, c, fast, refined);
+    return refine_level<V, false>(bits, c, fast, refined);
   }
   template <int V>
   static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
                      std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
-    return decode_level<V>(bits, c, fast, low, lw, level, w, h, block_bits);
+    return decode_level<V, false>(bits, c, fast, low, lw, level, w, h, block_bits);
   }
 };
 
@@ -781,12 +798,12 @@ struct PortablePass {
 struct Bmi2Pass {
   template <int V>
   static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
-    return refine_level<V>(bits, c, fast, refined);
+    return refine_level<V, true>(bits, c, fast, refined);
   }
   template <int V>
   static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
                      std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
-    return decode_level<V>(bits, c, fast, low, lw, level, w, h, block_bits);
+    return decode_level<V, true>(bits, c, fast, low, lw, level, w, h, block_bits);
   }
 };
 #pragma GCC pop_options
