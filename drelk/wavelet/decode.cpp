@@ -120,13 +120,15 @@ std::size_t most_symbol_bits(const SymbolCode& c) {
 }
 
 // A lookup table packed into 16-bit entries: the bits the symbol takes in the
-// low six bits (escape bits included), the escape flag in bit 6, the value
-// above (0 for the escape). All three tables stay in the first-level cache,
-// and the shift after a lookup is the entry itself (a 64-bit shift only sees
-// its low six bits), so a symbol costs a mask, a load and a shift on the
-// reading chain.
-using PackedTable = std::array<std::int16_t, kWaveletLookupSize>;
-constexpr std::int32_t kPackedMost = 255;  // the largest value magnitude the entries hold
+// low six bits (escape bits included), above them the value plus the
+// table's escape bias, which is never 0, and 0 for the escape. All three
+// tables stay in the first-level cache, and the shift after a lookup is the
+// entry itself (a 64-bit shift only sees its low six bits), so a symbol
+// costs a mask, a load and a shift on the reading chain. Values read
+// through it carry the bias, as an escape's raw bits do; the block writer
+// takes it off four lanes at a time.
+using PackedTable = std::array<std::uint16_t, kWaveletLookupSize>;
+constexpr std::int32_t kPackedMost = 1023;  // the largest biased value the entries hold
 
 // The escape forms the unchecked reads are built for: the escape code's own
 // bits, then its raw bits and bias. A table whose escape differs is read
@@ -150,11 +152,11 @@ PackedCode pack(const SymbolCode& c, const EscapeForm& form) {
   for (std::size_t i = 0; i < kWaveletLookupSize; ++i) {
     const WaveletLookupEntry& e = (*c.table)[i];
     const bool escape = e.value == kWaveletEscape;
-    const std::int32_t v = escape ? 0 : e.value;
+    const std::int32_t v = escape ? 0 : e.value + form.bias;
     const std::uint32_t taken = e.length + (escape ? static_cast<std::uint32_t>(c.escape_bits) : 0);
-    if (taken > 63 || v < -kPackedMost - 1 || v > kPackedMost) out.usable = false;
+    if (taken > 63 || v < 0 || v > kPackedMost || (!escape && v == 0)) out.usable = false;
     if (escape && e.length != form.code_length) out.usable = false;
-    out.table[i] = static_cast<std::int16_t>(v * 128 + (escape ? 64 : 0) + static_cast<std::int32_t>(taken));
+    out.table[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) << 6 | taken);
   }
   return out;
 }
@@ -298,9 +300,9 @@ struct RegisterBits {
   template <const EscapeForm& E>
   [[gnu::always_inline]] std::int32_t signed_symbol(const PackedTable& table, std::int32_t& sign) {
     static_assert(sizeof(table[0]) == 2);
-    std::int16_t p;
+    std::uint16_t p;
     std::memcpy(&p, reinterpret_cast<const char*>(table.data()) + (buf & 0x1FFEu), 2);
-    sign = static_cast<std::int32_t>(buf & 1u);
+    sign = static_cast<std::int32_t>(buf);  // only bit 0 counts
     buf >>= 1;
     count -= 1;
     return take<E>(p, buf);
@@ -317,11 +319,11 @@ struct RegisterBits {
     // Bits 1 to 10 masked in place, doubled, are the byte offset of a 4-byte entry.
     std::memcpy(&e, reinterpret_cast<const char*>(pairs.data()) + (buf & 0x7FEu) * 2, 4);
     if (__builtin_expect(e != 0, 1)) {
-      sign = static_cast<std::int32_t>(buf & 1u);
+      sign = static_cast<std::int32_t>(buf);  // only bit 0 counts
       buf = (buf >> 1) >> (e & 63u);
       count -= 1 + std::uint64_t{e};
-      v0 = static_cast<std::int8_t>(e >> 16);
-      v1 = static_cast<std::int8_t>(e >> 24);
+      v0 = static_cast<std::int8_t>(e >> 16) + E.bias;
+      v1 = static_cast<std::int8_t>(e >> 24) + E.bias;
       return true;
     }
     v0 = signed_symbol<E>(table, sign);
@@ -341,12 +343,12 @@ struct RegisterBits {
     // Bits 1 to kTripleBits masked in place, doubled, are the byte offset of a 4-byte entry.
     std::memcpy(&e, reinterpret_cast<const char*>(triples.data()) + (buf & kIndexMask) * 2, 4);
     if (__builtin_expect(e != 0, 1)) {
-      sign = static_cast<std::int32_t>(buf & 1u);
+      sign = static_cast<std::int32_t>(buf);  // only bit 0 counts
       buf = (buf >> 1) >> (e & 63u);
       count -= 1 + std::uint64_t{e};
-      v[0] = static_cast<std::int8_t>(e >> 8);
-      v[1] = static_cast<std::int8_t>(e >> 16);
-      v[2] = static_cast<std::int8_t>(e >> 24);
+      v[0] = static_cast<std::int8_t>(e >> 8) + E.bias;
+      v[1] = static_cast<std::int8_t>(e >> 16) + E.bias;
+      v[2] = static_cast<std::int8_t>(e >> 24) + E.bias;
       return true;
     }
     v[0] = signed_symbol<E>(table, sign);
@@ -363,28 +365,27 @@ struct RegisterBits {
   [[gnu::always_inline]] std::int32_t take(std::int64_t p, std::uint64_t from) {
     buf = from >> (p & 63);
     count -= static_cast<std::uint64_t>(p);
-    std::int32_t raw;
+    std::uint64_t raw;
 #if defined(__x86_64__)
     if constexpr (kBmi) {
       // One bit-field extract in place of a shift and a mask.
-      std::uint64_t field;
-      asm("bextrq %[ctl], %[from], %[field]"
-          : [field] "=r"(field)
+      asm("bextrq %[ctl], %[from], %[raw]"
+          : [raw] "=r"(raw)
           : [ctl] "r"(std::uint64_t{E.code_length | E.raw_bits << 8}), [from] "r"(from));
-      raw = static_cast<std::int32_t>(field) - E.bias;
     } else
 #endif
     {
-      raw = static_cast<std::int32_t>((from >> E.code_length) & ((1u << E.raw_bits) - 1u)) - E.bias;
+      raw = (from >> E.code_length) & ((1u << E.raw_bits) - 1u);
     }
-    std::int32_t v = static_cast<std::int32_t>(p) >> 7;
+    std::uint64_t v = static_cast<std::uint64_t>(p);
 #if defined(__x86_64__)
-    // A conditional move: the compiler would branch, and escapes come at random.
-    asm("testb $64, %b[p]\n\tcmovnel %[raw], %[v]" : [v] "+r"(v) : [p] "q"(p), [raw] "r"(raw) : "cc");
+    // The shift sets the zero flag for the escape, whose value field is 0;
+    // a conditional move, as escapes come at random.
+    asm("shrq $6, %[v]\n\tcmovzq %[raw], %[v]" : [v] "+r"(v) : [raw] "r"(raw) : "cc");
 #else
-    v = (p & 64) != 0 ? raw : v;
+    v = (v >> 6) != 0 ? v >> 6 : raw;
 #endif
-    return v;
+    return static_cast<std::int32_t>(v);
   }
 };
 
@@ -463,6 +464,16 @@ constexpr std::uint64_t kChannelLanes[5][4] = {
 // The bytes every pixel of a variant has without coding them.
 constexpr std::uint32_t kFixedBytes[5] = {0, 0xFF000000u, 0, 0xFF000000u, 0x00FFFFFFu};
 
+// The escape bias each coded channel's values carry when read (first
+// channel, two differences, last channel; 0 for lanes not coded).
+constexpr std::int32_t kLaneBias32[5][4] = {
+    {kFirstChannelEscapeBias, kDifferenceEscapeBias, kDifferenceEscapeBias, kLastChannelEscapeBias},
+    {kFirstChannelEscapeBias, kDifferenceEscapeBias, kDifferenceEscapeBias, 0},
+    {kFirstChannelEscapeBias, kLastChannelEscapeBias, 0, 0},
+    {kLastChannelEscapeBias, 0, 0, 0},
+    {kLastChannelEscapeBias, 0, 0, 0},
+};
+
 template <int V, int ch>
 [[gnu::always_inline]] inline std::uint64_t spread_one(std::int32_t v) {
   if constexpr (kChannelLanes[V][ch] == 0) return 0;
@@ -492,7 +503,9 @@ constexpr int kByteSelect[5] = {shuffle_of({2, 1, 0, 3}), shuffle_of({2, 1, 0, 0
                                 shuffle_of({0, 0, 0, 0}), shuffle_of({0, 0, 0, 0})};
 
 // Writes a block's four pixels from each coded channel's low value, correction
-// bit and three differences: the four channels side by side in 32-bit lanes
+// bit (bit 0 of s) and three differences (for variants 0 and 1, the middle
+// channels' as read: differences from the first channel's): the four
+// channels side by side in 32-bit lanes
 // (the sums stay far inside 16 bits, so the saturating pack is exact and the
 // mask keeps each value's low byte, as the byte stores of
 // wavelet_unpack_block do).
@@ -508,8 +521,19 @@ template <int V>
   // build only sees through a constant variable, not an array element.
   constexpr int low_select = kLowSelect[V], byte_select = kByteSelect[V];
   const __m128i low = _mm_shuffle_epi32(low_bytes, low_select);
-  const __m128i vp = _mm_set_epi32(p[3], p[2], p[1], p[0]), vq = _mm_set_epi32(q[3], q[2], q[1], q[0]);
-  const __m128i vr = _mm_set_epi32(r[3], r[2], r[1], r[0]), vs = _mm_set_epi32(s[3], s[2], s[1], s[0]);
+  __m128i vp = _mm_set_epi32(p[3], p[2], p[1], p[0]), vq = _mm_set_epi32(q[3], q[2], q[1], q[0]);
+  __m128i vr = _mm_set_epi32(r[3], r[2], r[1], r[0]);
+  const __m128i vs = _mm_and_si128(_mm_set_epi32(s[3], s[2], s[1], s[0]), _mm_set1_epi32(1));
+  // Values come with their tables' escape biases.
+  const __m128i bias = _mm_set_epi32(kLaneBias32[V][3], kLaneBias32[V][2], kLaneBias32[V][1], kLaneBias32[V][0]);
+  vp = _mm_sub_epi32(vp, bias), vq = _mm_sub_epi32(vq, bias), vr = _mm_sub_epi32(vr, bias);
+  if constexpr (V <= 1) {
+    // The middle channels are coded as differences from the first.
+    const __m128i middle = _mm_set_epi32(0, -1, -1, 0);
+    vp = _mm_add_epi32(vp, _mm_and_si128(_mm_shuffle_epi32(vp, 0), middle));
+    vq = _mm_add_epi32(vq, _mm_and_si128(_mm_shuffle_epi32(vq, 0), middle));
+    vr = _mm_add_epi32(vr, _mm_and_si128(_mm_shuffle_epi32(vr, 0), middle));
+  }
   const __m128i a2 = _mm_add_epi32(low, low);
   const __m128i t1 = _mm_add_epi32(a2, vp), t2 = _mm_sub_epi32(a2, vp);
   const __m128i u = _mm_add_epi32(vq, vr), v = _mm_sub_epi32(vq, vr);
@@ -528,11 +552,22 @@ template <int V>
 }
 #else
 // Writes a block's four pixels from each coded channel's low value, correction
-// bit and three differences.
+// bit (bit 0 of s) and three differences (for variants 0 and 1, the middle
+// channels' as read: differences from the first channel's).
 template <int V>
-[[gnu::always_inline]] inline void write_block(const std::uint8_t* l, const std::int32_t (&s)[4],
-                                               const std::int32_t (&p)[4], const std::int32_t (&q)[4],
-                                               const std::int32_t (&r)[4], std::uint8_t* o, std::size_t row) {
+[[gnu::always_inline]] inline void write_block(const std::uint8_t* l, const std::int32_t (&sign)[4],
+                                               const std::int32_t (&pd)[4], const std::int32_t (&qd)[4],
+                                               const std::int32_t (&rd)[4], std::uint8_t* o, std::size_t row) {
+  const std::int32_t s[4] = {sign[0] & 1, sign[1] & 1, sign[2] & 1, sign[3] & 1};
+  auto whole = [](const std::int32_t (&biased)[4]) {
+    std::int32_t d[4];
+    for (int i = 0; i < 4; ++i) d[i] = biased[i] - kLaneBias32[V][i];
+    const std::int32_t m = V <= 1 ? d[0] : 0;
+    return std::array<std::int32_t, 4>{d[0], d[1] + m, d[2] + m, d[3]};
+  };
+  const auto pa = whole(pd), qa = whole(qd), ra = whole(rd);
+  const std::int32_t p[4] = {pa[0], pa[1], pa[2], pa[3]}, q[4] = {qa[0], qa[1], qa[2], qa[3]};
+  const std::int32_t r[4] = {ra[0], ra[1], ra[2], ra[3]};
   const std::int32_t low[4] = {l[kChannelByte[V][0]], l[kChannelByte[V][1]], l[kChannelByte[V][2]],
                                l[kChannelByte[V][3]]};
   const std::uint64_t a = kLaneBias + 2 * spread<V>(low);
@@ -599,7 +634,10 @@ struct CheckedReader {
     std::uint32_t b = 0;
     if (!bits.bit(b)) return false;
     s = static_cast<std::int32_t>(b);
-    return bits.symbol(code, v[0]) && bits.symbol(code, v[1]) && bits.symbol(code, v[2]);
+    if (!bits.symbol(code, v[0]) || !bits.symbol(code, v[1]) || !bits.symbol(code, v[2])) return false;
+    // As the fast reads give them: with the table's escape bias.
+    for (std::int32_t& x : v) x += code.bias;
+    return true;
   }
 };
 
@@ -619,7 +657,7 @@ template <int V, class Reader>
     auto middle = [&](int k) __attribute__((always_inline)) {
       std::int32_t d[3];
       if (!rd.template group<Table::Difference>(sign[k], d)) return false;
-      p[k] = a[0] + d[0], q[k] = a[1] + d[1], r[k] = a[2] + d[2];
+      p[k] = d[0], q[k] = d[1], r[k] = d[2];
       return true;
     };
     if (!middle(1) || !middle(2)) return false;
@@ -740,7 +778,7 @@ template <int V, bool kBmi>
       for (; px < run; ++px, p += 4) {
         reg.refill();
         auto add = [&](int ch) __attribute__((always_inline)) {
-          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.template symbol<kLastEscape>(table));
+          p[at[ch]] = static_cast<std::uint8_t>(p[at[ch]] + reg.template symbol<kLastEscape>(table) - kLastEscape.bias);
         };
         add(0);
         if constexpr (f > 1) add(1);
