@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -672,73 +673,199 @@ template <int V, class Reader>
   return true;
 }
 
+// Each table's way of reading a group, kept for a row at a time so its
+// branch is predicted: the widest lookup that served well lately; a narrower
+// one is held for a few rows after the wider one missed often, then the
+// widest is tried again.
+struct LookupChoice {
+  static constexpr std::uint32_t kPairRows = 16, kFewestSingleRows = 8, kMostSingleRows = 256;
+  Lookups lookups[3] = {Lookups::Triples, Lookups::Triples, Lookups::Triples};
+  std::uint32_t hold_rows[3] = {0, 0, 0};
+  std::uint32_t single_rows[3] = {kFewestSingleRows, kFewestSingleRows, kFewestSingleRows};
+
+  void begin_row() {
+    for (int t = 0; t < 3; ++t) {
+      if (hold_rows[t] > 0)
+        --hold_rows[t];
+      else
+        lookups[t] = Lookups::Triples;
+    }
+  }
+  // `groups[t]` groups of table t were read, `misses[t]` of them one symbol at a time.
+  void end_row(const std::uint32_t (&misses)[3], const std::uint32_t (&groups)[3]) {
+    for (int t = 0; t < 3; ++t) {
+      if (lookups[t] == Lookups::Single) continue;
+      if (misses[t] * 8 > groups[t]) {
+        if (lookups[t] == Lookups::Triples) {
+          lookups[t] = Lookups::Pairs;
+          hold_rows[t] = kPairRows;
+        } else {
+          // Every failed try of the wide lookups doubles the rows read one
+          // symbol at a time before the next try.
+          lookups[t] = Lookups::Single;
+          hold_rows[t] = single_rows[t];
+          single_rows[t] = std::min(2 * single_rows[t], kMostSingleRows);
+        }
+      } else {
+        single_rows[t] = kFewestSingleRows;
+      }
+    }
+  }
+};
+
+// Blocks decoded ahead by a second reader that started at a guessed bit
+// position: for each, where it began and its four pixels less the lower
+// pixel (bytewise, as the pixels wrap), so they can be placed once the
+// first reader shows which block that position starts.
+struct Trail {
+  std::unique_ptr<std::size_t[]> starts;  // one more than the records: the end of the last
+  std::unique_ptr<std::uint8_t[]> deltas;
+  std::size_t capacity = 0;  // records
+
+  void reserve(std::size_t records) {
+    if (records <= capacity) return;
+    starts = std::make_unique_for_overwrite<std::size_t[]>(records + 1);
+    deltas = std::make_unique_for_overwrite<std::uint8_t[]>(records * 16);
+    capacity = records;
+  }
+};
+
+// A level with fewer blocks is read by one reader.
+constexpr std::size_t kSplitBlocks = 512;
+
+// The pixels of block `m` from its lower pixel and a trail record.
+template <int V>
+[[gnu::always_inline]] inline void place_block(const std::uint8_t* l, const std::uint8_t* delta, std::uint8_t* o,
+                                               std::size_t row) {
+  constexpr const int* at = kChannelByte[V];
+  const std::uint32_t word = pixel_word<V>(l[at[0]], l[at[1]], l[at[2]], l[at[3]]);
+  const std::uint64_t two = std::uint64_t{word} * 0x0000000100000001ull;
+  std::uint64_t top, bottom;
+  std::memcpy(&top, delta, 8);
+  std::memcpy(&bottom, delta + 8, 8);
+  // Bytewise sums without carries between bytes, then the fixed bytes.
+  auto add = [](std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
+  };
+  constexpr std::uint64_t fixed = std::uint64_t{kFixedBytes[V]} * 0x0000000100000001ull;
+  top = add(two, top) | fixed;
+  bottom = add(two, bottom) | fixed;
+  std::memcpy(o, &top, 8);
+  std::memcpy(o + row, &bottom, 8);
+}
+
 // Every block of one coded level from its (refined) lower level: unchecked
-// while a whole block's bits are known to be in the body, checked near its end.
+// while a whole block's bits are known to be in the body, checked near its
+// end. A large level is read by two readers at once, the second starting at
+// `guess` (a bit position near where the level's second half should begin,
+// 0 for none); it keeps a trail of the blocks it read, and once the first
+// reader stands where one of them began, the rest of that trail is placed
+// without reading it again. The guess only decides how much is read twice,
+// never what is decoded.
 template <int V, bool kBmi>
-[[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low,
-                                                std::uint32_t lw, std::uint8_t* level, std::uint32_t w, std::uint32_t h,
-                                                std::size_t block_bits) {
+[[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
+                  std::uint32_t w, std::uint32_t h, std::size_t block_bits, std::size_t guess, Trail& trail) {
   const std::size_t row = std::size_t{w} * 4;
+  const std::uint32_t bw = w / 2;  // blocks in a row, and pixels in a lower row
+  const std::size_t n = std::size_t{bw} * (h / 2);
   // A refill reads eight bytes from at most eight past the current one;
   // fast_end keeps every read of a whole block inside the body.
   const std::size_t fast_end = bits.fast_end() > block_bits + 64 ? bits.fast_end() - block_bits - 64 : 0;
   fast = fast && bits.pos() <= fast_end;
-  RegisterBits<kBmi> reg = fast ? RegisterBits<kBmi>(bits.data(), bits.pos()) : RegisterBits<kBmi>();
   CheckedReader checked{bits, c};
   // Groups of each table in one block.
   constexpr std::uint32_t kTableGroups[3] = {V <= 2 ? 1u : 0u, V <= 1 ? 2u : 0u, V != 1 ? 1u : 0u};
-  // Each table's widest lookup that served well lately; a narrower one is
-  // held for a few rows after the wider one missed often, then the widest is
-  // tried again.
-  Lookups lookups[3] = {Lookups::Triples, Lookups::Triples, Lookups::Triples};
-  std::uint32_t hold_rows[3] = {0, 0, 0};
-  constexpr std::uint32_t kPairRows = 16, kFewestSingleRows = 8, kMostSingleRows = 256;
-  std::uint32_t single_rows[3] = {kFewestSingleRows, kFewestSingleRows, kFewestSingleRows};
-  for (std::uint32_t y = 0; y < h; y += 2) {
-    const std::uint8_t* l = low + std::size_t{y / 2} * lw * 4;
-    std::uint8_t* out = level + std::size_t{y} * row;
+  LookupChoice choice;
+  auto out_at = [&](std::size_t m) { return level + (m / bw) * 2 * row + (m % bw) * 8; };
+  // Blocks a fast reader at `at` may read before the checked reads take over.
+  auto room = [&](std::size_t at) { return at <= fast_end ? (fast_end - at) / block_bits + 1 : 0; };
+  std::size_t m = 0;  // the next block
+
+  if (fast && n >= kSplitBlocks && guess > bits.pos() && guess <= fast_end) {
+    trail.reserve(n / 2 + n / 8);
+    RegisterBits<kBmi> a(bits.data(), bits.pos()), b(bits.data(), guess);
+    std::size_t nb = 0;  // trail records
+    static constexpr std::uint8_t kZero[4] = {0, 0, 0, 0};
+    // Both readers a row at a time, while the first has not reached the
+    // guess and the second's row is surely inside the body.
+    while (m + bw <= n && a.pos() < guess && room(b.pos()) >= bw && nb + bw <= trail.capacity) {
+      choice.begin_row();
+      RegisterBits<kBmi> la = a, lb = b;
+      FastReader<kBmi> ra{la, c, choice.lookups}, rb{lb, c, choice.lookups};
+      const std::uint8_t* l = low + 4 * m;
+      std::uint8_t* out = out_at(m);
+      std::size_t* starts = trail.starts.get() + nb;
+      std::uint8_t* d = trail.deltas.get() + 16 * nb;
+      for (std::uint32_t i = 0; i < bw; ++i, l += 4, out += 8, d += 16) {
+        decode_block<V>(ra, l, out, row);
+        starts[i] = lb.pos();
+        decode_block<V>(rb, kZero, d, 8);
+      }
+      const std::uint32_t misses[3] = {ra.misses[0] + rb.misses[0], ra.misses[1] + rb.misses[1],
+                                       ra.misses[2] + rb.misses[2]};
+      const std::uint32_t groups[3] = {2 * bw * kTableGroups[0], 2 * bw * kTableGroups[1], 2 * bw * kTableGroups[2]};
+      choice.end_row(misses, groups);
+      a = la, b = lb;
+      m += bw, nb += bw;
+    }
+    trail.starts[nb] = b.pos();
+    // The first reader on, a block at a time, until it stands where a
+    // trail record began or has passed them all.
+    std::size_t j = 0;
+    bool met = false;
+    if (nb > 0) {
+      FastReader<kBmi> ra{a, c, choice.lookups};
+      while (m < n) {
+        const std::size_t at = a.pos();
+        while (j < nb && trail.starts[j] < at) ++j;
+        if (j == nb || at > fast_end) break;
+        if (trail.starts[j] == at) {
+          met = true;
+          break;
+        }
+        decode_block<V>(ra, low + 4 * m, out_at(m), row);
+        ++m;
+      }
+    }
+    if (met) {
+      const std::size_t valid = std::min(nb - j, n - m);
+      const std::uint8_t* d = trail.deltas.get() + 16 * j;
+      for (std::size_t i = 0; i < valid; ++i, ++m, d += 16) place_block<V>(low + 4 * m, d, out_at(m), row);
+      bits.set_pos(trail.starts[j + valid]);
+    } else {
+      bits.set_pos(a.pos());
+    }
+    fast = bits.pos() <= fast_end;
+  }
+
+  // One reader from block m on, a row (or what is left of it) at a time.
+  RegisterBits<kBmi> reg = fast ? RegisterBits<kBmi>(bits.data(), bits.pos()) : RegisterBits<kBmi>();
+  while (m < n) {
+    const std::uint32_t col = static_cast<std::uint32_t>(m % bw);
+    const std::uint32_t in_row = bw - col;
+    const std::uint8_t* l = low + 4 * m;
+    std::uint8_t* out = out_at(m);
     std::uint32_t x = 0;
     if (fast) {
       // The blocks of this row whose worst case is surely inside the body.
-      const std::size_t at = reg.pos();
-      const std::size_t room = at <= fast_end ? (fast_end - at) / block_bits + 1 : 0;
-      const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room, w / 2));
+      const auto run = static_cast<std::uint32_t>(std::min<std::size_t>(room(reg.pos()), in_row));
       // A local copy, so the buffer stays in registers across the stores.
       RegisterBits<kBmi> local = reg;
-      for (int t = 0; t < 3; ++t) {
-        if (hold_rows[t] > 0)
-          --hold_rows[t];
-        else
-          lookups[t] = Lookups::Triples;
-      }
-      FastReader<kBmi> rd{local, c, lookups};
-      for (std::uint32_t i = 0; i < run; ++i, l += 4, out += 8) decode_block<V>(rd, l, out, row);
-      for (int t = 0; t < 3; ++t) {
-        if (lookups[t] == Lookups::Single) continue;
-        if (rd.misses[t] * 8 > run * kTableGroups[t]) {
-          if (lookups[t] == Lookups::Triples) {
-            lookups[t] = Lookups::Pairs;
-            hold_rows[t] = kPairRows;
-          } else {
-            // Every failed try of the wide lookups doubles the rows read one
-            // symbol at a time before the next try.
-            lookups[t] = Lookups::Single;
-            hold_rows[t] = single_rows[t];
-            single_rows[t] = std::min(2 * single_rows[t], kMostSingleRows);
-          }
-        } else {
-          single_rows[t] = kFewestSingleRows;
-        }
-      }
+      choice.begin_row();
+      FastReader<kBmi> rd{local, c, choice.lookups};
+      for (; x < run; ++x, l += 4, out += 8) decode_block<V>(rd, l, out, row);
+      const std::uint32_t groups[3] = {run * kTableGroups[0], run * kTableGroups[1], run * kTableGroups[2]};
+      choice.end_row(rd.misses, groups);
       reg = local;
-      x = 2 * run;
-      if (x < w) {
+      if (x < in_row) {
         bits.set_pos(reg.pos());
         fast = false;
       }
     }
-    for (; x < w; x += 2, l += 4, out += 8)
+    for (; x < in_row; ++x, l += 4, out += 8)
       if (!decode_block<V>(checked, l, out, row)) return false;
+    m += in_row;
   }
   if (fast) bits.set_pos(reg.pos());
   return true;
@@ -824,9 +951,9 @@ struct PortablePass {
     return refine_level<V, false>(bits, c, fast, refined);
   }
   template <int V>
-  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
-                     std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
-    return decode_level<V, false>(bits, c, fast, low, lw, level, w, h, block_bits);
+  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
+                     std::uint32_t w, std::uint32_t h, std::size_t block_bits, std::size_t guess, Trail& trail) {
+    return decode_level<V, false>(bits, c, fast, low, level, w, h, block_bits, guess, trail);
   }
 };
 
@@ -839,9 +966,9 @@ struct Bmi2Pass {
     return refine_level<V, true>(bits, c, fast, refined);
   }
   template <int V>
-  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint32_t lw,
-                     std::uint8_t* level, std::uint32_t w, std::uint32_t h, std::size_t block_bits) {
-    return decode_level<V, true>(bits, c, fast, low, lw, level, w, h, block_bits);
+  static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
+                     std::uint32_t w, std::uint32_t h, std::size_t block_bits, std::size_t guess, Trail& trail) {
+    return decode_level<V, true>(bits, c, fast, low, level, w, h, block_bits, guess, trail);
   }
 };
 #pragma GCC pop_options
@@ -882,6 +1009,9 @@ Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::
   std::size_t cursor = 0;  // byte cursor of the raw levels
   std::optional<Bits> bits;
   std::vector<std::uint8_t> refined;
+  Trail trail;
+  // The bits of the two coded levels below the current one, 0 where none.
+  std::size_t lower_bits = 0, lower_lower_bits = 0;
 
   for (int k = n - 1; k >= 0; --k) {
     const std::uint32_t w = level_w(k), h = level_h(k);
@@ -898,7 +1028,6 @@ Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::
     }
 
     if (!bits) bits.emplace(body, cursor);
-    const std::uint32_t lw = level_w(k + 1);
     // The lower level as stored is the output; its refinement only predicts this one.
     const std::vector<std::uint8_t>& lower = levels[static_cast<std::size_t>(k + 1)];
     const std::uint8_t* low = lower.data();
@@ -918,14 +1047,28 @@ Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::
       low = refined.data();
     }
 
+    // Where the second half of this level's blocks should begin: the last
+    // level runs to the body's end; another is guessed from how the bits
+    // grew from level to level below it.
+    const std::size_t start = bits->pos();
+    std::size_t guess = 0;
+    if (k == 0) {
+      guess = start + (body.size() * 8 - std::min(start, body.size() * 8)) / 2;
+    } else if (lower_bits > 0) {
+      const double growth =
+          lower_lower_bits > 0 ? std::clamp(double(lower_bits) / double(lower_lower_bits), 2.0, 6.0) : 4.0;
+      guess = start + static_cast<std::size_t>(double(lower_bits) * growth / 2);
+    }
     bool ok = false;
     switch (variant) {
-      case 0: ok = Pass::template decode<0>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 1: ok = Pass::template decode<1>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 2: ok = Pass::template decode<2>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      case 3: ok = Pass::template decode<3>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
-      default: ok = Pass::template decode<4>(*bits, c, can_fast, low, lw, level.data(), w, h, fast_bits); break;
+      case 0: ok = Pass::template decode<0>(*bits, c, can_fast, low, level.data(), w, h, fast_bits, guess, trail); break;
+      case 1: ok = Pass::template decode<1>(*bits, c, can_fast, low, level.data(), w, h, fast_bits, guess, trail); break;
+      case 2: ok = Pass::template decode<2>(*bits, c, can_fast, low, level.data(), w, h, fast_bits, guess, trail); break;
+      case 3: ok = Pass::template decode<3>(*bits, c, can_fast, low, level.data(), w, h, fast_bits, guess, trail); break;
+      default: ok = Pass::template decode<4>(*bits, c, can_fast, low, level.data(), w, h, fast_bits, guess, trail); break;
     }
+    lower_lower_bits = lower_bits;
+    lower_bits = bits->pos() - start;
     if (!ok) return std::nullopt;
   }
   return levels;

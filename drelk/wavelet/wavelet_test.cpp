@@ -365,6 +365,30 @@ TEST(WaveletDecode, FastDecoderFollowsPicturesThatChangeAlongTheRows) {
   }
 }
 
+// A large level is read by two readers at once, the second from a guessed
+// position (for the last level, halfway to the body's end). Bytes after the
+// stream move that guess anywhere, even past the stream's end; what is
+// decoded must not change.
+TEST(WaveletDecode, BytesAfterTheStreamDoNotChangeWhatIsDecoded) {
+  constexpr std::uint32_t kSide = 256;
+  for (const int variant : {0, 2, 3}) {
+    for (const bool smooth : {false, true}) {
+      const auto levels = smooth ? testing::wavelet_smooth_test_levels(variant, kSide, kSide)
+                                 : testing::wavelet_test_levels(variant, kSide, kSide, 11 + variant);
+      const auto body = testing::encode_qzi_wavelet(variant, kSide, kSide, levels);
+      for (const std::size_t tail : {body.size() / 8, body.size() / 2, body.size(), 3 * body.size()})
+        for (const std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0x5A}}) {
+          auto longer = body;
+          longer.insert(longer.end(), tail, fill);
+          const auto fast = drelk::decode_qzi_wavelet(variant, kSide, kSide, longer);
+          ASSERT_TRUE(fast.has_value()) << "variant " << variant << ", tail " << tail;
+          EXPECT_EQ(*fast, levels) << "variant " << variant << (smooth ? " smooth" : " noisy") << ", tail " << tail
+                                   << " of " << int{fill};
+        }
+    }
+  }
+}
+
 TEST(WaveletDecode, WideImageReadsItsRawLevelsFirst) {
   // 256x64: the 1x1, 2x1 and 4x1 levels are one pixel tall and raw; 8x2 is
   // the first coded level.
