@@ -876,18 +876,76 @@ template <int V, bool kBmi>
 // stay inside the body, checked near its end.
 template <int V, bool kBmi>
 [[gnu::always_inline]] inline bool refine_level(Bits& bits, const Codes& c, bool fast,
-                                                std::vector<std::uint8_t>& refined) {
+                                                std::vector<std::uint8_t>& refined, std::size_t guess, Trail& trail) {
   constexpr int f = V == 0 ? 4 : V == 1 ? 3 : V == 2 ? 2 : 1;
   constexpr const int* at = kChannelByte[V];
   const std::size_t pixels = refined.size() / 4;
   const std::size_t margin = 4 * c.most_last + 64;
   const std::size_t fast_end = bits.fast_end() > margin ? bits.fast_end() - margin : 0;
+  // Pixels a fast reader at `pos` may refine before the checked reads take over.
+  auto room = [&](std::size_t pos) { return pos <= fast_end ? (fast_end - pos) / (4 * c.most_last) + 1 : 0; };
   std::size_t px = 0;
-  if (fast && bits.pos() <= fast_end) {
-    RegisterBits<kBmi> reg(bits.data(), bits.pos());
+  // A long run is read by two readers at once, as decode_level reads a
+  // large level: the second from `guess`, keeping a trail of where its
+  // pixels began and their four byte additions.
+  constexpr std::size_t kChunk = 256;
+  if (fast && c.byte_last.usable && pixels >= 2 * kSplitBlocks && guess > bits.pos() && guess <= fast_end) {
+    const ByteTable& table = c.byte_last.table;
+    trail.reserve(pixels / 2 + pixels / 8);
+    RegisterBits<kBmi> a(bits.data(), bits.pos()), b(bits.data(), guess);
+    std::size_t nb = 0;
     std::uint8_t* p = refined.data();
+    auto refine_one = [&](RegisterBits<kBmi>& r, std::uint8_t* q) __attribute__((always_inline)) {
+      r.refill();
+      q[at[0]] = static_cast<std::uint8_t>(q[at[0]] + r.byte_symbol(table));
+      if constexpr (f > 1) q[at[1]] = static_cast<std::uint8_t>(q[at[1]] + r.byte_symbol(table));
+      if constexpr (f > 2) q[at[2]] = static_cast<std::uint8_t>(q[at[2]] + r.byte_symbol(table));
+      if constexpr (f > 3) q[at[3]] = static_cast<std::uint8_t>(q[at[3]] + r.byte_symbol(table));
+    };
+    while (px + kChunk <= pixels && a.pos() < guess && room(b.pos()) >= kChunk && nb + kChunk <= trail.capacity) {
+      RegisterBits<kBmi> la = a, lb = b;
+      std::size_t* starts = trail.starts.get() + nb;
+      std::uint8_t* d = trail.deltas.get() + 4 * nb;
+      for (std::size_t i = 0; i < kChunk; ++i, p += 4, d += 4) {
+        refine_one(la, p);
+        starts[i] = lb.pos();
+        std::memset(d, 0, 4);
+        refine_one(lb, d);
+      }
+      a = la, b = lb;
+      px += kChunk, nb += kChunk;
+    }
+    trail.starts[nb] = b.pos();
+    // The first reader on, a pixel at a time, until it stands where a trail
+    // record began or has passed them all.
+    std::size_t j = 0;
+    bool met = false;
+    while (nb > 0 && px < pixels) {
+      const std::size_t pos = a.pos();
+      while (j < nb && trail.starts[j] < pos) ++j;
+      if (j == nb || room(pos) == 0) break;
+      if (trail.starts[j] == pos) {
+        met = true;
+        break;
+      }
+      refine_one(a, p);
+      ++px, p += 4;
+    }
+    if (met) {
+      const std::size_t valid = std::min(nb - j, pixels - px);
+      const std::uint8_t* d = trail.deltas.get() + 4 * j;
+      for (std::size_t i = 0; i < valid; ++i, ++px, p += 4, d += 4)
+        for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(p[k] + d[k]);
+      bits.set_pos(trail.starts[j + valid]);
+    } else {
+      bits.set_pos(a.pos());
+    }
+  }
+  if (fast && px < pixels && bits.pos() <= fast_end) {
+    RegisterBits<kBmi> reg(bits.data(), bits.pos());
+    std::uint8_t* p = refined.data() + 4 * px;
     // The pixels whose worst case is surely inside the body.
-    const std::size_t run = std::min<std::size_t>(pixels, (fast_end - bits.pos()) / (4 * c.most_last) + 1);
+    const std::size_t run = std::min<std::size_t>(pixels, px + room(bits.pos()));
     if (c.byte_last.usable) {
       const ByteTable& table = c.byte_last.table;
       for (; px < run; ++px, p += 4) {
@@ -947,8 +1005,9 @@ void raw_level(int variant, const std::uint8_t* src, std::vector<std::uint8_t>& 
 // register as the count), which take a move off every symbol.
 struct PortablePass {
   template <int V>
-  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
-    return refine_level<V, false>(bits, c, fast, refined);
+  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined, std::size_t guess,
+                     Trail& trail) {
+    return refine_level<V, false>(bits, c, fast, refined, guess, trail);
   }
   template <int V>
   static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
@@ -962,8 +1021,9 @@ struct PortablePass {
 #pragma GCC target("bmi,bmi2")
 struct Bmi2Pass {
   template <int V>
-  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined) {
-    return refine_level<V, true>(bits, c, fast, refined);
+  static bool refine(Bits& bits, const Codes& c, bool fast, std::vector<std::uint8_t>& refined, std::size_t guess,
+                     Trail& trail) {
+    return refine_level<V, true>(bits, c, fast, refined, guess, trail);
   }
   template <int V>
   static bool decode(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
@@ -1010,8 +1070,9 @@ Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::
   std::optional<Bits> bits;
   std::vector<std::uint8_t> refined;
   Trail trail;
-  // The bits of the two coded levels below the current one, 0 where none.
-  std::size_t lower_bits = 0, lower_lower_bits = 0;
+  // The bits of the two coded levels below the current one, 0 where none;
+  // the bits and symbols of the last refinement run.
+  std::size_t lower_bits = 0, lower_lower_bits = 0, refine_bits = 0, refine_symbols = 0;
 
   for (int k = n - 1; k >= 0; --k) {
     const std::uint32_t w = level_w(k), h = level_h(k);
@@ -1035,15 +1096,22 @@ Levels decode_body(int variant, std::uint32_t width, std::uint32_t height, std::
     if (!bits->bit(refine)) return std::nullopt;
     if (refine == 1) {
       refined = lower;
+      // Halfway through the run's bits, at the bits per symbol of the run before.
+      const std::size_t start = bits->pos(), symbols = lower.size() / 4 * static_cast<std::size_t>(f);
+      const std::size_t guess =
+          refine_symbols > 0 ? start + static_cast<std::size_t>(double(refine_bits) / double(refine_symbols) *
+                                                                double(symbols) / 2)
+                             : 0;
       bool done = false;
       switch (variant) {
-        case 0: done = Pass::template refine<0>(*bits, c, can_fast, refined); break;
-        case 1: done = Pass::template refine<1>(*bits, c, can_fast, refined); break;
-        case 2: done = Pass::template refine<2>(*bits, c, can_fast, refined); break;
-        case 3: done = Pass::template refine<3>(*bits, c, can_fast, refined); break;
-        default: done = Pass::template refine<4>(*bits, c, can_fast, refined); break;
+        case 0: done = Pass::template refine<0>(*bits, c, can_fast, refined, guess, trail); break;
+        case 1: done = Pass::template refine<1>(*bits, c, can_fast, refined, guess, trail); break;
+        case 2: done = Pass::template refine<2>(*bits, c, can_fast, refined, guess, trail); break;
+        case 3: done = Pass::template refine<3>(*bits, c, can_fast, refined, guess, trail); break;
+        default: done = Pass::template refine<4>(*bits, c, can_fast, refined, guess, trail); break;
       }
       if (!done) return std::nullopt;
+      refine_bits = bits->pos() - start, refine_symbols = symbols;
       low = refined.data();
     }
 
