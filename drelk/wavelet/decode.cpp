@@ -69,6 +69,7 @@ class Bits {
   void set_pos(std::size_t pos) { pos_ = pos; }
   std::size_t fast_end() const { return fast_end_; }
   const std::uint8_t* data() const { return data_; }
+  std::size_t size_bytes() const { return bytes_; }
 
   bool bit(std::uint32_t& out) {
     if (pos_ + 1 > size_) return false;
@@ -772,6 +773,7 @@ template <int V, bool kBmi>
   // A refill reads eight bytes from at most eight past the current one;
   // fast_end keeps every read of a whole block inside the body.
   const std::size_t fast_end = bits.fast_end() > block_bits + 64 ? bits.fast_end() - block_bits - 64 : 0;
+  const bool tables_fast = fast;  // the fast reads' tables serve this body
   fast = fast && bits.pos() <= fast_end;
   CheckedReader checked{bits, c};
   // Groups of each table in one block.
@@ -863,11 +865,37 @@ template <int V, bool kBmi>
         fast = false;
       }
     }
-    for (; x < in_row; ++x, l += 4, out += 8)
-      if (!decode_block<V>(checked, l, out, row)) return false;
+    if (x < in_row) {
+      m += x;
+      break;
+    }
     m += in_row;
   }
-  if (fast) bits.set_pos(reg.pos());
+  if (fast) {
+    bits.set_pos(reg.pos());
+    return true;
+  }
+  if (m == n) return true;
+  // The blocks left near the body's end: fast reads from a copy padded with
+  // zeros (what the checked reads see past the end), each block then checked
+  // to have ended inside the body. One that did not ends the stream inside
+  // itself, and the level fails (what it wrote is never used).
+  constexpr std::size_t kTailBytes = 512, kPadBytes = 64;
+  const std::size_t from = bits.pos() / 8, left = bits.size_bytes() - from;
+  if (tables_fast && left <= kTailBytes && block_bits / 8 + 24 <= kPadBytes) {
+    std::uint8_t tail[kTailBytes + kPadBytes] = {};
+    std::memcpy(tail, bits.data() + from, left);
+    RegisterBits<kBmi> t(tail, bits.pos() % 8);
+    FastReader<kBmi> rd{t, c, choice.lookups};
+    for (; m < n; ++m) {
+      decode_block<V>(rd, low + 4 * m, out_at(m), row);
+      if (t.pos() > left * 8) return false;
+    }
+    bits.set_pos(from * 8 + t.pos());
+    return true;
+  }
+  for (; m < n; ++m)
+    if (!decode_block<V>(checked, low + 4 * m, out_at(m), row)) return false;
   return true;
 }
 
