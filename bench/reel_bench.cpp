@@ -113,12 +113,29 @@ void convert_only(benchmark::State& state, reel::ConvertPath path) {
   report(state, frames);
 }
 
+// The conversion into a new buffer for every frame, as a player that hands
+// each frame's buffer away pays it: allocation, zero fill and first touch on
+// top of the conversion into a reused buffer (BM_ReelConvert720p).
+void convert_fresh(benchmark::State& state) {
+  const reel::Decoder& d = decoded_picture();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> rgba;
+    reel::planes_to_rgba(d.video().current(), d.width(), d.height(), rgba, reel::ConvertPath::Fastest);
+    benchmark::DoNotOptimize(rgba.data());
+    benchmark::ClobberMemory();
+    ++frames;
+  }
+  report(state, frames);
+}
+
 void BM_ReelDecode720p(benchmark::State& state) { run(state, false); }
 void BM_ReelDecodeAndConvert720p(benchmark::State& state) { run(state, true); }
 void BM_ReelConvert720p(benchmark::State& state) { convert_only(state, reel::ConvertPath::Fastest); }
 // References: the same conversion by the plain per-pixel loop, and a ready
 // RGBA frame copied, the least any player pays to deliver a frame.
 void BM_ReelConvertPlain720p(benchmark::State& state) { convert_only(state, reel::ConvertPath::Plain); }
+void BM_ReelConvertFreshBuffer720p(benchmark::State& state) { convert_fresh(state); }
 void BM_ReelCopyFrame720p(benchmark::State& state) {
   std::vector<std::uint8_t> from(std::size_t{kWidth} * kHeight * 4, 7), to;
   std::int64_t frames = 0;
@@ -135,5 +152,6 @@ void BM_ReelCopyFrame720p(benchmark::State& state) {
 BENCHMARK(BM_ReelCopyFrame720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelConvertPlain720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelConvert720p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReelConvertFreshBuffer720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelDecode720p)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReelDecodeAndConvert720p)->Unit(benchmark::kMillisecond);

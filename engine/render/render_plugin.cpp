@@ -34,6 +34,7 @@ struct RenderAssets::Op {
   Image image;
   glm::uvec2 size{0};
   std::string path, source;
+  bool give_back = false;  // SetImage: the data returns through take_spent_data
 };
 
 struct RenderAssets::State {
@@ -41,6 +42,7 @@ struct RenderAssets::State {
   std::unordered_map<std::uint32_t, StandardMaterial> standard;
   std::unordered_map<std::uint32_t, CustomMaterial> custom;
   std::vector<Op> ops;
+  std::unordered_map<std::uint32_t, std::vector<std::vector<std::uint8_t>>> spent;
 };
 
 RenderAssets::RenderAssets() : state_(std::make_unique<State>()) {}
@@ -60,6 +62,24 @@ void RenderAssets::set_image(ImageId id, Image image) {
   op.image = std::move(image);
   state_->ops.push_back(std::move(op));
 }
+void RenderAssets::set_image_reusing(ImageId id, Image image) {
+  Op op{Op::Kind::SetImage, id.value};
+  op.image = std::move(image);
+  op.give_back = true;
+  state_->ops.push_back(std::move(op));
+}
+std::optional<std::vector<std::uint8_t>> RenderAssets::take_spent_data(ImageId id) {
+  auto it = state_->spent.find(id.value);
+  if (it == state_->spent.end() || it->second.empty()) return std::nullopt;
+  std::vector<std::uint8_t> data = std::move(it->second.back());
+  it->second.pop_back();
+  return data;
+}
+void RenderAssets::give_back(std::uint32_t id, std::vector<std::uint8_t> data) {
+  auto& waiting = state_->spent[id];
+  if (waiting.size() < 2) waiting.push_back(std::move(data));
+}
+void RenderAssets::drop_spent(std::uint32_t id) { state_->spent.erase(id); }
 ImageId RenderAssets::add_render_target(glm::uvec2 size) {
   ImageId id{state_->next_id++};
   Op op{Op::Kind::AddTarget, id.value};
@@ -560,6 +580,8 @@ void flush_direct(World& world, RendererState& st) {
       case Kind::AddTarget: {
         st.broken.erase({RendererState::kDirectImage, op.id});
         auto made = op.kind == Kind::SetImage ? r.create_image(op.image) : r.create_render_target(op.size.x, op.size.y);
+        // The upload copied the pixels; a caller that asked gets the buffer back.
+        if (op.give_back) assets.give_back(op.id, std::move(op.image.data));
         if (!made) {
           report_asset(world, st, RendererState::kDirectImage, op.id, made.error().to_string());
           break;
@@ -571,6 +593,7 @@ void flush_direct(World& world, RendererState& st) {
         break;
       }
       case Kind::RemoveImage:
+        assets.drop_spent(op.id);
         if (auto it = st.direct_images.find(op.id); it != st.direct_images.end()) {
           r.destroy_image(it->second);
           st.direct_images.erase(it);

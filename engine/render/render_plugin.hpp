@@ -102,6 +102,14 @@ class RenderAssets {
  public:
   ImageId add_image(Image image);
   void set_image(ImageId id, Image image);
+  // As set_image, and the pixel buffer comes back once it is uploaded
+  // (take_spent_data), for a caller that rewrites an image every frame and
+  // fills the same buffers again instead of allocating new ones.
+  void set_image_reusing(ImageId id, Image image);
+  // A buffer given with set_image_reusing for this id and uploaded since,
+  // contents and size as given; none when no such buffer waits. At most two
+  // wait per image; removing the image drops them.
+  std::optional<std::vector<std::uint8_t>> take_spent_data(ImageId id);
   // An image cameras and overlays render into (Rgba8Srgb), also a texture.
   ImageId add_render_target(glm::uvec2 size);
   void remove_image(ImageId id);
@@ -121,6 +129,8 @@ class RenderAssets {
   // Used by the render plugin.
   struct Op;
   std::vector<Op>& pending();
+  void give_back(std::uint32_t id, std::vector<std::uint8_t> data);
+  void drop_spent(std::uint32_t id);
   RenderAssets();
   ~RenderAssets();
   RenderAssets(RenderAssets&&) noexcept;

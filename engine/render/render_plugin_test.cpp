@@ -658,6 +658,46 @@ TEST_F(RenderPluginTest, RenderAssetsIdsWorkBesideAssetHandles) {
   EXPECT_EQ(centre(*read_render_target(world(), direct_target)), glm::ivec4(0, 128, 255, 255));
 }
 
+TEST_F(RenderPluginTest, RenderAssetsHandBackTheBuffersOfReusingUploads) {
+  auto direct = [&]() -> RenderAssets& { return world().resource_mut<RenderAssets>(); };
+  const ImageId tex = direct().add_image(Image::solid(1, 1, {255, 0, 0, 255}));
+  StandardMaterial m;
+  m.unlit = true;
+  m.base_color_texture = tex;
+  world().spawn(Mesh3d{quad}, MeshMaterial3d{world().resource_mut<Assets<StandardMaterial>>().add(m)});
+  EXPECT_EQ(centre(frame()), glm::ivec4(255, 0, 0, 255));
+  EXPECT_FALSE(direct().take_spent_data(tex)) << "a plain upload keeps nothing";
+  // The buffer itself comes back after the upload, and filled again it shows its new pixels.
+  Image img = Image::solid(1, 1, {0, 255, 0, 255});
+  const std::uint8_t* buffer = img.data.data();
+  direct().set_image_reusing(tex, std::move(img));
+  EXPECT_FALSE(direct().take_spent_data(tex)) << "not uploaded yet";
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 255, 0, 255));
+  auto back = direct().take_spent_data(tex);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->data(), buffer);
+  EXPECT_EQ(*back, (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  EXPECT_FALSE(direct().take_spent_data(tex));
+  std::copy_n(std::array<std::uint8_t, 4>{0, 0, 255, 255}.begin(), 4, back->begin());
+  Image again = Image::solid(1, 1, {0, 0, 0, 0});
+  again.data = std::move(*back);
+  direct().set_image_reusing(tex, std::move(again));
+  EXPECT_EQ(centre(frame()), glm::ivec4(0, 0, 255, 255));
+  back = direct().take_spent_data(tex);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->data(), buffer);
+  // Unclaimed buffers do not pile up, and go with their image.
+  for (int i = 0; i < 3; ++i) direct().set_image_reusing(tex, Image::solid(1, 1, {9, 9, 9, 255}));
+  app.update();
+  EXPECT_TRUE(direct().take_spent_data(tex));
+  EXPECT_TRUE(direct().take_spent_data(tex));
+  EXPECT_FALSE(direct().take_spent_data(tex));
+  direct().set_image_reusing(tex, Image::solid(1, 1, {9, 9, 9, 255}));
+  direct().remove_image(tex);
+  app.update();
+  EXPECT_FALSE(direct().take_spent_data(tex));
+}
+
 TEST_F(RenderPluginTest, CustomMaterialFromAnEmbeddedShader) {
   register_embedded("embedded://test/plugin_tint.frag", std::string_view(R"glsl(// Test material: reproduces a flat colour from its block.
 #version 460

@@ -56,10 +56,25 @@ class FrameChannel {
     std::lock_guard lock(mutex_);
     receiver_gone_ = true;
   }
+  // Pixel buffers the receiver is done with go back to the sender, which
+  // fills them again: a playing video allocates (and first touches) a
+  // picture's worth of memory only until the buffers go round.
+  void give_back(std::vector<std::uint8_t> buffer) {
+    std::lock_guard lock(mutex_);
+    if (spares_.size() < kCapacity) spares_.push_back(std::move(buffer));
+  }
+  std::vector<std::uint8_t> take_spare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return {};
+    std::vector<std::uint8_t> out = std::move(spares_.back());
+    spares_.pop_back();
+    return out;
+  }
 
  private:
   std::mutex mutex_;
   std::deque<FramePacket> queue_;
+  std::vector<std::vector<std::uint8_t>> spares_;
   bool sender_done_ = false;
   bool receiver_gone_ = false;
 };
@@ -132,6 +147,7 @@ void decode_video_frames(std::stop_token stop, reel::Decoder decoder, std::share
     }
     if (!*frame) break;
     FramePacket p;
+    p.rgba = channel->take_spare();  // a buffer of the right size is overwritten in place
     decoder.to_rgba(p.rgba);
     if (!(*frame)->audio.empty()) p.audio = std::move((*frame)->audio.front());
     p.index = (*frame)->index;
@@ -182,6 +198,10 @@ void cinematic_playback(eng::World& world) {
   if (!world.try_resource<Cinematic>()) return;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
   Cinematic& c = world.resource_mut<Cinematic>();
+  auto* render = c.image != 0 ? world.try_resource_mut<eng::RenderAssets>() : nullptr;
+  // The renderer hands back the buffers of frames it has uploaded.
+  if (render && c.frames)
+    while (auto spent = render->take_spent_data(eng::render::ImageId{c.image})) c.frames->give_back(std::move(*spent));
   while (c.pending.size() < 4 && c.frames) {
     FramePacket p;
     const auto r = c.frames->try_recv(p);
@@ -209,18 +229,21 @@ void cinematic_playback(eng::World& world) {
       std::lock_guard lock(c.audio->mutex);
       c.audio->samples.insert(c.audio->samples.end(), p.audio.begin(), p.audio.end());
     }
+    // A frame passed over without being shown gives its buffer back at once.
+    if (latest && c.frames) c.frames->give_back(std::move(latest->rgba));
     latest = std::move(p);
   }
   if (latest) {
     c.shown_frame = latest->index;
-    if (c.image != 0 && latest->rgba.size() == std::size_t{c.width} * c.height * 4)
-      if (auto* render = world.try_resource_mut<eng::RenderAssets>()) {
-        eng::Image img;
-        img.width = c.width;
-        img.height = c.height;
-        img.data = std::move(latest->rgba);
-        render->set_image(eng::render::ImageId{c.image}, std::move(img));
-      }
+    if (render && latest->rgba.size() == std::size_t{c.width} * c.height * 4) {
+      eng::Image img;
+      img.width = c.width;
+      img.height = c.height;
+      img.data = std::move(latest->rgba);
+      render->set_image_reusing(eng::render::ImageId{c.image}, std::move(img));
+    } else if (c.frames) {
+      c.frames->give_back(std::move(latest->rgba));
+    }
   }
   if (c.decoder_finished && c.pending.empty() && pos >= c.frame_count) c.done = true;
   fit_image_node(world, world.resource<Cinematic>());
