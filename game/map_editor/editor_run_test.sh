@@ -32,6 +32,9 @@ want "map editor test: figures: 2 posed \([1-9][0-9]* clips, 1 walking\), 1 as b
 want "map editor: zone mp_kestrel in \("
 want "map editor test: undo gives 0, redo gives $placed of $placed$"
 want "map editor test: camera at Vec3\(.*\), panel nodes [0-9]+, placed entities [0-9]+$"
+# After the editor shot the fly camera lands and takes off again over the figures.
+awk '/map editor test: camera at /{shot=1} shot && /flycam: off$/{off=1} off && /flycam: on at Vec3\(/{ok=1} END{exit !ok}' \
+  tarnwick.log || fail "the fly camera did not take off again over the figures after the editor shot"
 # The guides outline the placed objects; the panel's tiles asked for thumbnails.
 want "map editor test: guides [1-9][0-9]* lines, thumbnails [1-9][0-9]* made, [0-9]+ waiting$"
 want "map editor test: sample_barrel blocks movement Some\((true|false)\), bullets Some\((true|false)\)$"

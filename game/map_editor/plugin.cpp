@@ -1,6 +1,7 @@
 #include "game/map_editor/plugin.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -1194,6 +1195,24 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
   if (editor.unsaved) eng::log::info_to(kLog, "map editor: closed with unsaved changes (they stay for this match)");
 }
 
+std::optional<flycam::Pose> overview_pose(glm::vec3 camera, glm::vec3 f, std::span<const LayoutObject> objects) {
+  glm::vec3 sum(0);
+  std::size_t figures = 0;
+  for (const LayoutObject& o : objects)
+    if (o.name.starts_with("@actor:")) sum += o.position, ++figures;
+  if (figures == 0) return std::nullopt;
+  const glm::vec3 mean = sum / static_cast<float>(figures);
+  flycam::Pose pose;
+  pose.position = glm::vec3(camera.x + 1.2f * f.x, mean.y + 1.6f, camera.z + 1.2f * f.z);
+  // The fly camera's yaw and pitch of the direction to the figures (its forward is -z turned by yaw, then pitch).
+  const glm::vec3 to = mean - pose.position;
+  const float length = glm::length(to);
+  if (!(length > 1e-6f)) return pose;
+  pose.yaw = std::atan2(-to.x, -to.z);
+  pose.pitch = std::asin(std::clamp(to.y / length, -1.0f, 1.0f));
+  return pose;
+}
+
 namespace {
 
 // ---- The scripted self-test (TARNWICK_MAPEDIT names the screenshot folder):
@@ -1210,6 +1229,7 @@ struct SelfTest {
   std::optional<float> start;
   int step = 0;
   float mark = 0;
+  std::optional<flycam::Pose> overview;  // waiting to be flown to
 };
 
 std::optional<glm::vec3> ground_below(const eng::physics::SpatialQuery& q, glm::vec3 from) {
@@ -1386,9 +1406,23 @@ void map_editor_setup(eng::World& world) {
     eng::log::info_to(kLog, "map editor test: guides {} lines, thumbnails {} made, {} waiting", lines, th.images.size(),
                       th.queue.size());
     take_screenshot(world, *folder, "edit.png");
+    // With figures placed, the fly camera lands off and takes off again over
+    // them (step 8), so the next shot shows the people.
+    if (auto pose = overview_pose(pos, f, world.resource<layout::Layout>().objects)) {
+      st.overview = pose;
+      if (auto* fly = world.try_resource_mut<flycam::Flycam>()) fly->on = fly->handed = false;
+      flycam::flycam_active().store(false, std::memory_order_relaxed);
+    }
     auto& editor = world.resource_mut<Editor>();
     editor.picked.reset();
     editor.panel_dirty = true;
+    st.step = 8;
+  } else if (st.step == 8 && t > st.mark + 2.8f) {
+    if (auto pose = std::exchange(st.overview, std::nullopt))
+      if (auto* fly = world.try_resource_mut<flycam::Flycam>()) {
+        fly->start = *pose;
+        fly->on = fly->handed = true;
+      }
     st.step = 3;
   } else if (st.step == 3 && t > st.mark + 5) {
     take_screenshot(world, *folder, "people.png");

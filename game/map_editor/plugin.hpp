@@ -6,6 +6,7 @@
 // chain edits, respawns and reports; leaving a match resets it all.
 // TARNWICK_MAPEDIT runs the editor's scripted self-test.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/frame.hpp"
 #include "game/content/editor_models.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/map_editor/editor.hpp"
 
 namespace map_editor {
@@ -66,6 +68,11 @@ bool model_from_other_level(eng::World& world, std::string_view name);
 bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std::size_t index, eng::Entity root);
 // Opens or closes the editor (nothing when it already is so).
 void map_editor_toggle(eng::World& world, bool open, float now);
+
+// The self-test's view over the placed figures ("@actor:" records): 1.2 m
+// ahead of the camera along its horizontal forward `f`, 1.6 m above the
+// figures' mean height, looking at their mean position; none without figures.
+std::optional<flycam::Pose> overview_pose(glm::vec3 camera, glm::vec3 f, std::span<const LayoutObject> objects);
 
 struct MapEditorPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -116,5 +116,51 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   std::filesystem::remove_all(dir);
 }
 
+// The self-test's overview pose: ahead of the camera, above the figures'
+// mean height, and the fly camera at that pose looks at their mean position.
+TEST(MapEditorSelfTest, OverviewPoseLooksAtTheFigures) {
+  auto record = [](const char* name, glm::vec3 at) {
+    LayoutObject o;
+    o.name = name;
+    o.position = at;
+    return o;
+  };
+  struct Case {
+    const char* name;
+    glm::vec3 camera, f;
+    std::vector<LayoutObject> objects;
+    std::optional<glm::vec3> mean;  // of the figures; none: no pose
+  };
+  const Case cases[] = {
+      {"no figures", {0, 1.7f, 0}, {0, 0, -1}, {record("barrel", {0, 0, -3}), record("@light", {0, 1.5f, -5})}, std::nullopt},
+      {"three figures ahead and right",
+       {0, 1.7f, 0},
+       {0, 0, -1},
+       {record("barrel", {0, 0, -3}), record("@actor:a/auto/at_ease", {1.2f, 0, -4}),
+        record("@actor:b/auto/patrol", {2.3f, 0.3f, -4}), record("@actor:c/auto/at_ease", {3.4f, 0.6f, -4})},
+       glm::vec3(2.3f, 0.3f, -4)},
+      {"camera facing +x on a slope",
+       {10, 5, 2},
+       {1, 0, 0},
+       {record("@actor:a/auto/at_ease", {14, 3, 3}), record("@actor:b/auto/at_ease", {14, 4, 5})},
+       glm::vec3(14, 3.5f, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pose = overview_pose(c.camera, c.f, c.objects);
+    ASSERT_EQ(pose.has_value(), c.mean.has_value());
+    if (!pose) continue;
+    EXPECT_NEAR(pose->position.x, c.camera.x + 1.2f * c.f.x, 1e-5f);
+    EXPECT_NEAR(pose->position.z, c.camera.z + 1.2f * c.f.z, 1e-5f);
+    EXPECT_NEAR(pose->position.y, c.mean->y + 1.6f, 1e-5f);
+    const glm::vec3 forward = flycam::flycam_rotation(pose->yaw, pose->pitch) * glm::vec3(0, 0, -1);
+    const glm::vec3 want = glm::normalize(*c.mean - pose->position);
+    EXPECT_NEAR(forward.x, want.x, 1e-4f);
+    EXPECT_NEAR(forward.y, want.y, 1e-4f);
+    EXPECT_NEAR(forward.z, want.z, 1e-4f);
+    EXPECT_LT(pose->pitch, 0.0f) << "looks down on them";
+  }
+}
+
 }  // namespace
 }  // namespace map_editor
