@@ -110,15 +110,42 @@ struct FxDef {
 
 // The effect material's values: params x 1 additive / 0 alpha-blended, y
 // brightness (times the camera's exposure), z feather distance (metres), w 0.
+// A pull material (`pull`) draws a pull batch: its vertex stage reads the
+// vertices from `verts` by vertex number instead of the mesh's attributes.
 struct FxMaterial {
   glm::vec4 params{0.0f, 1000.0f, 0.0f, 0.0f};
   eng::ImageRef texture;
+  eng::ImageRef verts;
+  bool pull = false;
 };
 // The engine material drawing these values with the effect shader.
 eng::CustomMaterial fx_custom_material(const FxMaterial& m);
 inline constexpr const char* kFxShaderPath = "embedded://tarnwick/fx.frag";
 inline constexpr const char* kFxVertexPath = "embedded://tarnwick/fx.vert";
+inline constexpr const char* kFxPullVertexPath = "embedded://tarnwick/fx_pull.vert";
 std::string_view fx_vertex_source();
+std::string_view fx_pull_vertex_source();
+
+// One vertex of a pull batch (48 bytes): position relative to the batch and
+// the quad's ball radius; texture coordinates and the corner's place across
+// the quad; linear colour.
+struct FxVertex {
+  glm::vec4 pos{0.0f};
+  glm::vec4 uv_corner{0.0f};
+  glm::vec4 color{0.0f};
+};
+// The vertices' bytes, fields in order, little-endian f32.
+std::vector<std::uint8_t> fx_vertices_bytes(std::span<const FxVertex> vertices);
+// A pull batch's vertex store: this engine has no storage buffers, so the
+// vertices live in a one-channel float image, one quad (four vertices of
+// twelve floats) per row, `capacity` rows.
+eng::Image fx_vertex_image(std::span<const FxVertex> vertices, std::uint32_t capacity);
+// The most quads a pull batch holds: the rows every device allows an image.
+inline constexpr std::uint32_t kFxPullMaxQuads = 4096;
+// The pull capacity for TARNWICK_FXPULLSIZE's value: the next power of two
+// at or above max(n, 16) (16 for unset, empty or not a number), at most
+// kFxPullMaxQuads.
+std::uint32_t fx_pull_capacity(std::optional<std::string_view> size_text);
 std::string_view fx_fragment_source();
 
 // Marker of every batch entity and of every effect-model entity.
@@ -145,9 +172,19 @@ BatchKey batch_key(std::uint16_t material, std::uint8_t view, std::uint8_t slot)
 // The render layer of a view and slot: 0; 1 or 27 + slot; 31 + slot.
 unsigned fx_render_layer(std::uint8_t view, std::uint8_t slot);
 
+// A batch in pull mode: its own material, its vertex store, its capacity in
+// quads (it only grows) and the frames left in which its material is marked
+// changed after the store grew.
+struct PullPart {
+  eng::Handle<eng::CustomMaterial> material;
+  eng::Handle<eng::Image> verts;
+  std::uint32_t capacity = 16;
+  std::uint8_t rebind = 0;
+};
 struct Batch {
   eng::Handle<eng::Mesh> mesh;
   eng::Entity entity;
+  std::optional<PullPart> pull;  // none: a mesh batch
   bool emptied = true;
 };
 
@@ -319,6 +356,7 @@ struct FxState {
   std::unordered_map<std::string, std::optional<std::uint16_t>> model_cache;
   // Sprite batches.
   std::map<BatchKey, Batch> batches;
+  std::map<std::uint32_t, eng::Handle<eng::Mesh>> pull_meshes;  // by capacity in quads
   std::map<BatchKey, std::vector<Quad>> frame_batches;
   std::vector<FxSound> sounds;
   // Weapon and bullet impact effects.
@@ -425,6 +463,15 @@ float srgb_to_linear(float c);
 // relative to `origin`, padded with degenerate quads to a power of two (at least 16).
 eng::Mesh quads_mesh(const std::vector<Quad>& quads, const std::vector<std::pair<float, std::uint32_t>>& order,
                      glm::vec3 origin);
+// The vertices of a pull batch: the quads in `order` relative to `origin`
+// (at most `capacity` of them), then zero vertices up to four per quad of
+// `capacity`.
+std::vector<FxVertex> pull_vertices(const std::vector<Quad>& quads,
+                                    const std::vector<std::pair<float, std::uint32_t>>& order, glm::vec3 origin,
+                                    std::uint32_t capacity);
+// The shared index mesh of pull batches of `capacity` quads: vertex n at
+// position (n, 0, 0), the quads' index pattern; made once per capacity.
+eng::Handle<eng::Mesh> pull_index_mesh(FxState& state, eng::Assets<eng::Mesh>& meshes, std::uint32_t capacity);
 
 // The mesh of one mark batch: a quad per mark on its axes, and one unused
 // vertex at height 1000 x ordinal - 2,000,000 that keeps batches' bounds apart.

@@ -4,6 +4,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/fx/fx.hpp"
+#include "game/fx/runtime.hpp"
 #include "game/player/main_camera.hpp"
 
 namespace fx {
@@ -15,14 +16,18 @@ constexpr std::uint32_t kW = 64, kH = 64;
 struct FxOffscreen : eng::render::test::OffscreenApp {
   FxOffscreen() : OffscreenApp(kW, kH) {
     add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+    add_shader(kFxPullVertexPath, std::string(fx_pull_vertex_source()));
     add_shader(kFxShaderPath, std::string(fx_fragment_source()));
   }
   void main_camera() { camera_at(eng::Transform::from_xyz(0, 0, 2), player::MainCamera{}); }
 };
 
 // One red additive sprite in front of a camera that renders offscreen over
-// black: its pixels show the sprite where it stands and nothing elsewhere.
-TEST(FxRender, ASpriteShowsInTheFrame) {
+// black: its pixels show the sprite where it stands and nothing elsewhere,
+// drawn from a rebuilt mesh or, in pull mode, from the batch's vertex store
+// over the shared index mesh.
+void sprite_shows(bool pull) {
+  SCOPED_TRACE(pull ? "pull batch" : "mesh batch");
   FxOffscreen off;
   eng::World& w = off.world();
   off.app.add_systems(eng::PostUpdate, fx_update).after(eng::TransformSystems::Propagate);
@@ -51,6 +56,7 @@ TEST(FxRender, ASpriteShowsInTheFrame) {
   state.defs.push_back(d);
   state.def_cache["sprite"] = 0;
   fx_queue_play(state, "sprite", WorldPlacement{{0, 0, 0}});
+  if (pull) fx_batch_for_mode(state, w, fx_assets(w), batch_key(0, 0, 0), 16);
   w.insert_resource(std::move(state));
 
   auto img = off.frame(3);
@@ -61,7 +67,13 @@ TEST(FxRender, ASpriteShowsInTheFrame) {
   EXPECT_LT(centre[1], centre[0] / 2);
   const std::uint8_t* corner = px(2, 2);
   EXPECT_LT(corner[0], 10);
-  EXPECT_EQ(w.resource<FxState>().batches.size(), 1u);
+  ASSERT_EQ(w.resource<FxState>().batches.size(), 1u);
+  EXPECT_EQ(w.resource<FxState>().batches.begin()->second.pull.has_value(), pull);
+}
+
+TEST(FxRender, ASpriteShowsInTheFrame) {
+  sprite_shows(false);
+  sprite_shows(true);
 }
 
 // A mark on a wall that faces the camera: the mark's colour shows at the

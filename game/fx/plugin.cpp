@@ -12,6 +12,7 @@ namespace fx {
 void FxPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kFxVertexPath, std::string(fx_vertex_source()));
+    assets->add_shader(kFxPullVertexPath, std::string(fx_pull_vertex_source()));
     assets->add_shader(kFxShaderPath, std::string(fx_fragment_source()));
   }
   eng::init_asset<eng::Mesh>(app);

@@ -52,6 +52,10 @@ FxRequest request_at(std::string_view name, const WorldPlacement& placement, std
 void update_batches(FxState& state, eng::World& world, const FxAssets& assets);
 // The batch of a key, its entity spawned on first use.
 Batch& fx_batch_for(FxState& state, eng::World& world, const FxAssets& assets, const BatchKey& key);
+// The same with the pull switches given: a pull batch of `pull_capacity`
+// quads (when the element material is loaded), else a mesh batch.
+Batch& fx_batch_for_mode(FxState& state, eng::World& world, const FxAssets& assets, const BatchKey& key,
+                         std::optional<std::uint32_t> pull_capacity);
 
 bool fx_showcase_on();
 
