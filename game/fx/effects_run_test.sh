@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Effects in a headless match on the sample yard with bots: the yard's
 # placed fire is registered and plays for ever, and the shots' dust impacts
-# leave marks on the yard's surfaces (the effects log's marks count). The
-# same match runs the weapon-effects scene, whose captures follow the local
-# player's shots; a second start runs the rifle-burst scene, which ends the
+# leave marks on the yard's surfaces (the effects log's marks count). Two
+# more starts without bots (so that nothing kills the local player) run the
+# weapon-effects scene, whose captures follow the local player's shots, and
+# the rifle-burst scene with the sprite batches in pull mode; each ends the
 # program by itself.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
@@ -21,7 +22,7 @@ in_order() {
   case "$got" in "$want"*) ;; *) fail "$prefix captures: got '$got', want '$want' first" ;; esac
 }
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWICK_FXLOG=1 TARNWICK_FXTEST=shots \
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWICK_FXLOG=1 \
   timeout 150 ./tarnwick --map mp_drillyard --bots 3 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
@@ -34,6 +35,11 @@ playing=$(echo "$lines" | tail -n 1 | sed -nE 's/.* ([0-9]+) effects playing.*/\
 marks=$(echo "$lines" | sed -nE 's/.*drawing, ([0-9]+) marks,.*/\1/p' | sort -n | tail -n 1)
 [ "${marks:-0}" -ge 1 ] || fail "no mark was left by the shots"
 [ "$marks" -le 512 ] || fail "$marks marks: more than the 512 kept"
+
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXTEST=shots \
+  timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the weapon-effects run ended with status $rc (it ends itself after 13.5 s)"
 # The first- and third-person phases photograph their shot at fixed frames and delays.
 in_order "fx test" view_flash view_flash_2f view_shell_80ms impact_150ms impact_600ms \
   world_flash world_flash_1f world_flash_100ms world_shell_600ms
@@ -41,8 +47,8 @@ grep -qE "fx test: view_flash_2f \([0-9.]+ s, 2 frames after the shot\)" tarnwic
   fail "view_flash_2f was not taken two frames after the shot"
 grep -qE "fx test: (blood_burst_end|kill_250ms) " tarnwick.log || fail "the target phases took no capture"
 
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXBURST=shots \
-  timeout 90 ./tarnwick --map mp_drillyard --bots 3 >out.txt 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXBURST=shots TARNWICK_FXPULL=1 \
+  timeout 90 ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the burst run ended with status $rc (it ends itself after its second burst)"
 in_order "fx burst" burst_mid wisp_0.3s wisp_1s_moved floor_2s third_floor
