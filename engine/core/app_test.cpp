@@ -65,6 +65,73 @@ TEST(Schedule, CycleIsFatal) {
   EXPECT_DEATH(app.update(), "ordering cycle in Update");
 }
 
+// Declared access: conflicting systems without an order between them stop
+// the build of a schedule that treats ambiguity as an error; reads alone,
+// an order through a set, or the default settings let it run.
+struct Tally {
+  int value = 0;
+};
+struct Dial {
+  int value = 0;
+};
+TEST(Schedule, UnorderedConflictingAccess) {
+  struct Case {
+    const char* what;
+    bool strict;
+    std::function<void(eng::App&)> add;
+    const char* fatal;  // the conflict named, or null when the schedule runs
+  };
+  const Case cases[] = {
+      {"two writers, strict", true,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).writes<Tally>();
+         a.add_systems(eng::Update, mark<'b'>).writes<Tally>().reads<Dial>();
+       },
+       "both write"},
+      {"a writer and a reader, strict", true,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).reads<Tally>();
+         a.add_systems(eng::Update, mark<'b'>).writes<Tally>();
+       },
+       "one writes"},
+      {"two writers, default", false,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).writes<Tally>();
+         a.add_systems(eng::Update, mark<'b'>).writes<Tally>();
+       },
+       nullptr},
+      {"two readers, strict", true,
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).reads<Tally, Dial>();
+         a.add_systems(eng::Update, mark<'b'>).reads<Tally>().writes<Trace>();
+       },
+       nullptr},
+      {"writers ordered through sets and a middle system, strict", true,
+       [](eng::App& a) {
+         a.configure_sets(eng::Update, {Phase::Input, Phase::Move}).chain();
+         a.add_systems(eng::Update, mark<'a'>).writes<Tally>().in_set(Phase::Input);
+         a.add_systems(eng::Update, mark<'m'>).in_set(Phase::Move);
+         a.add_systems(eng::Update, mark<'b'>).writes<Tally>().after(mark<'m'>);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.init_resource<Trace>();
+    c.add(app);
+    app.schedule(eng::Update).set_ambiguity_is_error(c.strict);
+    if (c.fatal)
+      EXPECT_DEATH(app.update(), std::string("systems with conflicting access and no order in Update:\n"
+                                             "  mark<\\(char\\)97> \\(.*\\) and mark<\\(char\\)98> \\(.*\\) \\(") +
+                                     c.fatal + " .*Tally\\)")
+          << c.what;
+    else {
+      app.update();
+      EXPECT_NE(joined(app).find('a'), std::string::npos) << c.what;
+    }
+  }
+}
+
 TEST(Schedule, CycleNamesItsSystemsAndPlaces) {
   eng::App app;
   // check_alarm only waits on the cycle: it is not part of it.

@@ -1,6 +1,7 @@
 #include "engine/core/schedule.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <queue>
 
 #include <chrono>
@@ -160,6 +161,34 @@ void Schedule::build() {
     base::panic(fmt::format("schedule: ordering cycle in {}:{}", label_.describe(), text));
   }
 
+  if (ambiguity_is_error_) {
+    // What each system is ordered before, through every path, in reverse run order.
+    std::vector<std::vector<bool>> reaches(n, std::vector<bool>(n, false));
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+      for (std::size_t j : out_edges[*it]) {
+        reaches[*it][j] = true;
+        for (std::size_t k = 0; k < n; ++k)
+          if (reaches[j][k]) reaches[*it][k] = true;
+      }
+    // The first type both touch with at least one writing, if any.
+    auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, bool>> {
+      for (const auto& x : systems_[a]->access)
+        for (const auto& y : systems_[b]->access)
+          if (x.type == y.type && (x.write || y.write)) return std::pair{x.name, x.write && y.write};
+      return std::nullopt;
+    };
+    std::string text;
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b) {
+        if (reaches[a][b] || reaches[b][a]) continue;
+        if (const auto c = conflict(a, b))
+          text += fmt::format("\n  {} and {} ({} {})", systems_[a]->describe(), systems_[b]->describe(),
+                              c->second ? "both write" : "one writes", c->first);
+      }
+    if (!text.empty())
+      base::panic(fmt::format("schedule: systems with conflicting access and no order in {}:{}", label_.describe(), text));
+  }
+
   effective_conditions_.assign(n, {});
   for (std::size_t i = 0; i < n; ++i) {
     auto& conds = effective_conditions_[i];
@@ -267,6 +296,11 @@ SystemConfig& SystemConfig::run_if(Condition c) {
   for (std::size_t i : nodes_) s_->node(i).conditions.push_back(c);
   s_->mark_dirty();
   return *this;
+}
+
+void SystemConfig::declare(TypeId type, std::string_view name, bool write) {
+  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write});
+  s_->mark_dirty();
 }
 
 SetConfig& SetConfig::chain() {

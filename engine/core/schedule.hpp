@@ -3,6 +3,9 @@
 // topological order. Order comes from .chain(), .before()/.after() against
 // systems or sets, and set configuration; ties keep the order of addition.
 // Run conditions (bool(const World&)) gate systems and whole sets.
+// Systems may declare the data they touch (.reads<T>(), .writes<T>()); a
+// schedule told to treat ambiguity as an error refuses to build while two
+// systems with conflicting declared access have no order between them.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -147,6 +150,13 @@ class Schedule {
     std::vector<OrderTarget> after;
     std::vector<std::size_t> after_nodes;
     std::vector<Condition> conditions;
+    // Declared access: component or resource types, and whether written.
+    struct Access {
+      TypeId type;
+      std::string_view name;
+      bool write;
+    };
+    std::vector<Access> access;
   };
   struct SetNode {
     SetLabel label;
@@ -163,6 +173,14 @@ class Schedule {
   SystemNode& node(std::size_t i) { return *systems_[i]; }
   std::size_t system_count() const { return systems_.size(); }
   void mark_dirty() { dirty_ = true; }
+  // Two systems whose declared access conflicts (one writes what the other
+  // reads or writes) with no order between them: fatal at build when set,
+  // else they keep the order of addition.
+  void set_ambiguity_is_error(bool on) {
+    ambiguity_is_error_ = on;
+    dirty_ = true;
+  }
+  bool ambiguity_is_error() const { return ambiguity_is_error_; }
 
   void run(World& world);
   void clamp_ticks(Tick now);
@@ -182,6 +200,7 @@ class Schedule {
   std::vector<std::vector<const Condition*>> effective_conditions_;
   bool dirty_ = true;
   bool running_ = false;
+  bool ambiguity_is_error_ = false;
 };
 
 class Schedules {
@@ -205,8 +224,20 @@ class SystemConfig {
   SystemConfig& before(OrderTarget t);
   SystemConfig& after(OrderTarget t);
   SystemConfig& run_if(Condition c);
+  // Declares the components and resources the systems read or write.
+  template <class... Ts>
+  SystemConfig& reads() {
+    (declare(type_id<Ts>(), type_name<Ts>(), false), ...);
+    return *this;
+  }
+  template <class... Ts>
+  SystemConfig& writes() {
+    (declare(type_id<Ts>(), type_name<Ts>(), true), ...);
+    return *this;
+  }
 
  private:
+  void declare(TypeId type, std::string_view name, bool write);
   Schedule* s_;
   std::vector<std::size_t> nodes_;
 };

@@ -102,6 +102,10 @@ SimulationSettings SimulationSettings::from_env() {
   return s;
 }
 
+void configure_physics_schedule(App& app) {
+  app.schedule(PostUpdate).set_ambiguity_is_error(base::env_present("TARNWICK_PHYSICS_STRICT"));
+}
+
 void sync_collider_poses(World& world) {
   bool skip_dynamic = simulating(world);
   std::vector<std::pair<Entity, Pose>> writes;
@@ -226,15 +230,28 @@ void PhysicsPlugin::build(App& app) {
       .chain()
       .after(TransformSystems::Propagate);
   app.add_systems(StateTransition, admit_new_colliders).after(App::StateTransitionSet::Apply);
+  // Each system declares what it touches, for schedules that refuse
+  // unordered conflicting access.
   app.add_systems(PostUpdate, sync_collider_poses)
       .in_set(PhysicsSet::SyncPoses)
       .run_if([](const World& w) {
         const auto* s = w.try_resource<TransformSyncSettings>();
         return !s || s->transform_to_position;
-      });
-  app.add_systems(PostUpdate, update_collision_world).in_set(PhysicsSet::UpdateWorld);
-  app.add_systems(PostUpdate, step_simulation).in_set(PhysicsSet::Step);
-  app.add_systems(PostUpdate, maintain_collider_tree).in_set(PhysicsSet::MaintainTree);
+      })
+      .reads<GlobalTransform, RigidBody, SimulationSettings>()
+      .writes<Position, Rotation>();
+  app.add_systems(PostUpdate, update_collision_world)
+      .in_set(PhysicsSet::UpdateWorld)
+      .reads<Collider, RigidBody, Position, Rotation, CollisionLayers>()
+      .writes<SpatialQuery, PendingRebuild>();
+  app.add_systems(PostUpdate, step_simulation)
+      .in_set(PhysicsSet::Step)
+      .reads<SimulationSettings, Gravity, Time, TransformSyncSettings, ChildOf>()
+      .writes<SpatialQuery, Position, Rotation, Transform, GlobalTransform>();
+  app.add_systems(PostUpdate, maintain_collider_tree)
+      .in_set(PhysicsSet::MaintainTree)
+      .reads<ColliderTreeSettings>()
+      .writes<SpatialQuery>();
 }
 
 }  // namespace eng::physics

@@ -88,6 +88,12 @@ struct SimulationSettings {
   static SimulationSettings from_env();
 };
 
+// The schedule the physics systems run in (PostUpdate, their sets) with the
+// engine's default build settings; with TARNWICK_PHYSICS_STRICT present (any
+// value) two of its systems with conflicting declared access and no order
+// between them stop the build instead of keeping the order of addition.
+void configure_physics_schedule(App& app);
+
 // The collision world as a resource. Its query methods are const and safe
 // to call from several threads at once inside one system.
 class SpatialQuery {

@@ -1,6 +1,7 @@
 #include "engine/physics/plugin.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,36 @@ TEST(PoseOfMatrix, DropsScaleAndKeepsRotation) {
   Transform m = Transform::from_xyz(0, 0, 0).with_rotation(q).with_scale({-2, 3, 4});
   Pose pm = pose_of_matrix(m.to_matrix());
   EXPECT_NEAR(std::abs(glm::dot(pm.rotation, q)), 1.0f, 1e-5f);
+}
+
+// TARNWICK_PHYSICS_STRICT: a system in the physics sets that writes the
+// collision world with no order against the physics step stops the build;
+// without the switch the schedule runs it in the order of addition.
+void stray_collision_writer(World&) {}
+TEST(PhysicsSchedule, StrictRefusesUnorderedConflicts) {
+  for (const char* value : {static_cast<const char*>(nullptr), "", "1"}) {
+    if (value) ::setenv("TARNWICK_PHYSICS_STRICT", value, 1);
+    else ::unsetenv("TARNWICK_PHYSICS_STRICT");
+    auto run = [] {
+      App app;
+      app.insert_resource(TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+      app.add_plugin<TransformPlugin>();
+      app.add_plugin<PhysicsPlugin>();
+      configure_physics_schedule(app);
+      app.update();
+      // After the collision world's update but unordered against the step, which writes it too.
+      app.add_systems(PostUpdate, stray_collision_writer)
+          .after(PhysicsSet::UpdateWorld)
+          .writes<SpatialQuery>();
+      app.update();
+    };
+    if (value)
+      EXPECT_DEATH(run(), "conflicting access and no order in PostUpdate:\n  .*step_simulation.* and .*stray_collision_writer.*SpatialQuery")
+          << value;
+    else
+      run();
+    ::unsetenv("TARNWICK_PHYSICS_STRICT");
+  }
 }
 
 }  // namespace

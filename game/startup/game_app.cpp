@@ -223,6 +223,7 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
   app.add_plugin<device_lost::DeviceLostPlugin>();
   app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
+  eng::physics::configure_physics_schedule(app);
   app.add_systems(eng::Update, collision::ray_test);
   app.add_plugin(state::StatePlugin(in.initial));
   app.add_plugin<ui::UiPlugin>();
