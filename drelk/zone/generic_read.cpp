@@ -508,12 +508,15 @@ const ReadPlan& plan_of(ZoneReader& r) {
 
 bool has_arraysize_rule(const Schema& s, std::string_view type) { return zone::schema::schema_has_arraysize(s, type); }
 
-// Count rule: absent 1, negative 0.
-base::Result<std::uint64_t> eval_count(const RulesPlan& rules, bool use_count, const ReadContext& ctx,
-                                       std::size_t index) {
-  if (!use_count || !rules.count) return 1;
-  std::int64_t v = TW_TRY(rules.count->eval(ctx, index));
+// Count rule: absent 1, negative 0 (the absent case inline: most pointers have none).
+base::Result<std::uint64_t> eval_count_rule(const CompiledRuleExpr& count, const ReadContext& ctx, std::size_t index) {
+  std::int64_t v = TW_TRY(count.eval(ctx, index));
   return v < 0 ? 0 : static_cast<std::uint64_t>(v);
+}
+[[gnu::always_inline]] inline base::Result<std::uint64_t> eval_count(const RulesPlan& rules, bool use_count,
+                                                                     const ReadContext& ctx, std::size_t index) {
+  if (!use_count || !rules.count) return 1;
+  return eval_count_rule(*rules.count, ctx, index);
 }
 
 
@@ -1220,7 +1223,8 @@ bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Zone
   if (r.depth >= kMaxZoneDepth) [[unlikely]]
     return walk_too_deep(w);
   ++r.depth;
-  w.ctx.push_back(ContextEntry{node.type_name, raw, node.type_id});
+  const ContextEntry entry{node.type_name, raw, node.type_id};
+  w.ctx.push_back(entry);
   const std::size_t my_index = w.ctx.size() - 1;
   bool ok = true;
   if (!node.is_union) {
