@@ -115,8 +115,10 @@ struct StepPlan {
   std::vector<const RulesPlan*> element_rules;  // per slot; empty when no element has its own
   const Rules* served = nullptr;  // rules of the type that answered, for element keys beyond the table
   PointeePlan pointee;
-  // A single pointer member read whatever its struct holds: the kind of
-  // value (its index in GenericValue) a null pointer reads as; -1 otherwise.
+  // A single pointer member: the kind of value (its index in GenericValue)
+  // a null pointer reads as; -1 for arrays. `null_kind`: the same for one
+  // read whatever its struct holds (no condition), -1 otherwise.
+  std::int8_t single_kind = -1;
   std::int8_t null_kind = -1;
 };
 
@@ -183,9 +185,10 @@ void null_member(const StepPlan& step, GenericMember& m) {
 }
 
 // The same member made in place in room that holds no member yet.
-[[gnu::always_inline]] inline GenericMember* make_null_member(GenericMember* at, const StepPlan& step) {
+[[gnu::always_inline]] inline GenericMember* make_null_member(GenericMember* at, const StepPlan& step,
+                                                             std::int8_t kind_index) {
   auto make = [&](auto kind) { return ::new (static_cast<void*>(at)) GenericMember{step.name, GenericValue(kind)}; };
-  switch (step.null_kind) {
+  switch (kind_index) {
     case 2: return make(std::in_place_index<2>);
     case 3: return make(std::in_place_index<3>);
     case 4: return make(std::in_place_index<4>);
@@ -420,14 +423,15 @@ class PlanBuilder {
         step.served = nullptr;
       }
       pointee_plan(rt, m, step.pointee);
-      if (!step.is_array && !(step.rules && step.rules->has_condition)) {
+      if (!step.is_array) {
         const bool string = step.rules && step.rules->string;
         if (step.pointee.is_char && string)
-          step.null_kind = step.depth == 1 ? 2 : 3;
+          step.single_kind = step.depth == 1 ? 2 : 3;
         else if (step.pointee.asset_type)
-          step.null_kind = step.depth == 1 ? 4 : 5;
+          step.single_kind = step.depth == 1 ? 4 : 5;
         else
-          step.null_kind = 0;
+          step.single_kind = 0;
+        if (!(step.rules && step.rules->has_condition)) step.null_kind = step.single_kind;
       }
     }
     if (node.is_union) node.choice_by = shared_choice(node);
@@ -1148,12 +1152,12 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
       const std::uint32_t word = word_or_zero(raw, step.offset);
       // Most are null: their empty value is known from the plan.
       if (word == 0) {
-        make_null_member(ms + used++, step);
+        make_null_member(ms + used++, step, step.null_kind);
         continue;
       }
       // A text: read here, as the pointer walk would read it.
       if (step.null_kind == 2) {
-        GenericMember& m = *make_null_member(ms + used++, step);
+        GenericMember& m = *make_null_member(ms + used++, step, step.null_kind);
         if (word >= 0xFFFFFFFEu)  // inline: most often plain ASCII
           if (auto text = zone_take_ascii_text(r)) {
             set_fresh_text(std::get_if<gv::String>(&m.value)->value, kept_text(r, *text));
@@ -1233,10 +1237,17 @@ bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Zone
     const StepPlan* chosen = nullptr;
     ok = choose(w, node, my_index, chosen);
     if (ok && chosen && chosen->walk) {
-      GenericMember* m = ::new (static_cast<void*>(w.s.make_members_for_overwrite(1))) GenericMember();
-      out.members.set_borrowed(m, 1, &w.s);
-      bool in = false;
-      ok = walk_step(w, *chosen, out, *m, loc, my_index, true, in);
+      GenericMember* m = w.s.make_members_for_overwrite(1);
+      // A null single pointer (most): the empty value of its kind, as its read would give.
+      if (chosen->single_kind >= 0 && r.depth < kMaxZoneDepth && word_or_zero(raw, chosen->offset) == 0) {
+        make_null_member(m, *chosen, chosen->single_kind);
+        out.members.set_borrowed(m, 1, &w.s);
+      } else {
+        ::new (static_cast<void*>(m)) GenericMember();
+        out.members.set_borrowed(m, 1, &w.s);
+        bool in = false;
+        ok = walk_step(w, *chosen, out, *m, loc, my_index, true, in);
+      }
     }
   }
   w.ctx.pop_back();
