@@ -678,6 +678,12 @@ GenericStorage& storage_of(ZoneReader& r) {
   return {reinterpret_cast<const char*>(p), text.size()};
 }
 
+// Structs of the storage, made where they are used (made inline: the walk
+// makes one per nested struct).
+[[gnu::flatten]] inline GenericStruct* make_structs(GenericStorage& s, std::size_t n) {
+  return s.make_array<GenericStruct>(n);
+}
+
 // A value-made text (it owns nothing) made a view of `text` in place.
 [[gnu::always_inline]] inline void set_fresh_text(GenericText& t, std::string_view text) {
   TW_ASSERT(!t.owns());
@@ -702,8 +708,8 @@ void keep_bytes(ZoneReader& r, std::span<const std::uint8_t> bytes, GenericList<
 // The `n` bytes at `at` of a struct's kept bytes, for a struct nested in
 // it: borrowed where the enclosing bytes are (nothing copied), zero past
 // their end.
-void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer, std::uint64_t at, std::uint64_t n,
-                      GenericList<std::uint8_t>& out);
+[[gnu::always_inline]] inline void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer,
+                                                    std::uint64_t at, std::uint64_t n, GenericList<std::uint8_t>& out);
 
 // `n` bytes of which the first `have` come from `from`, the rest zero.
 void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::uint64_t n,
@@ -715,8 +721,8 @@ void keep_bytes_padded(ZoneReader& r, std::span<const std::uint8_t> from, std::u
   out.set_borrowed(p, static_cast<std::size_t>(n), &s);
 }
 
-void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer, std::uint64_t at, std::uint64_t n,
-                      GenericList<std::uint8_t>& out) {
+[[gnu::always_inline]] inline void keep_inner_bytes(ZoneReader& r, const GenericList<std::uint8_t>& outer,
+                                                    std::uint64_t at, std::uint64_t n, GenericList<std::uint8_t>& out) {
   const std::span<const std::uint8_t> raw(outer);
   if (outer.borrowed() && n > 0 && at <= raw.size() && n <= raw.size() - at) {
     out.set_borrowed(raw.data() + at, static_cast<std::size_t>(n), &storage_of(r));
@@ -988,7 +994,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       // Zero-sized elements take nothing from the image, so their count
       // cannot be trusted to bound the work.
       const std::uint64_t n = esize == 0 ? 0 : count;
-      GenericStruct* items = s.make_array<GenericStruct>(static_cast<std::size_t>(n));
+      GenericStruct* items = make_structs(s, static_cast<std::size_t>(n));
       make_in_fresh<gv::Structs>(out).items.set_borrowed(items, static_cast<std::size_t>(n), &s);
       // The elements' bytes kept once, each element borrowing its own.
       const std::uint8_t* bytes = n == 0 ? nullptr : kept_bytes(r, arr.bytes.first(static_cast<std::size_t>(n * esize)));
@@ -1084,7 +1090,7 @@ bool walk_nested(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Ge
     return walk_nested_too_deeply(w);
   const std::uint64_t esize = step.element_size;
   const auto n = static_cast<std::size_t>(step.elements);
-  GenericStruct* items = w.s.make_array<GenericStruct>(n);
+  GenericStruct* items = make_structs(w.s, n);
   std::get_if<gv::Structs>(&member.value)->items.set_borrowed(items, n, &w.s);
   for (std::size_t i = 0; i < n; ++i) {
     GenericStruct& g = items[i];
@@ -1182,7 +1188,7 @@ bool walk_members(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Z
     if (step.nested_of_pointers && shallow_below && w.shared_plan &&
         nested_pointers_null(step, raw)) {
       const NodePlan& inner = *step.nested;
-      GenericStruct* g = w.s.make_array<GenericStruct>(1);
+      GenericStruct* g = make_structs(w.s, 1);
       GenericMember& m = *::new (static_cast<void*>(ms + used++)) GenericMember{step.name, {}};
       std::get_if<gv::Structs>(&m.value)->items.set_borrowed(g, 1, &w.s);
       g->type_name = inner.type_name;
