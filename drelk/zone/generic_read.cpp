@@ -108,7 +108,9 @@ struct StepPlan {
   const NodePlan* nested = nullptr;  // null: the schema nests without end
   // One nested struct, no condition, its type's members all single pointers
   // (NodePlan::null_members): most often all null, then read without a walk.
+  // `nested_words`: where those pointers lie within it (those inside its size).
   bool nested_of_pointers = false;
+  std::vector<std::uint32_t> nested_words;
   // Pointer members.
   std::uint64_t slots = 1;
   bool is_array = false;
@@ -398,6 +400,9 @@ class PlanBuilder {
           step.nested = &child;
           step.nested_of_pointers = step.elements == 1 && !child.null_members.empty() &&
                                     !(step.rules && step.rules->has_condition);
+          if (step.nested_of_pointers)
+            for (const StepPlan& inner : child.steps)
+              if (inner.offset + 4 <= step.element_size) step.nested_words.push_back(inner.offset);
         }
         continue;
       }
@@ -1130,9 +1135,8 @@ bool walk_step(NodeWalk& w, const StepPlan& step, const GenericStruct& out, Gene
 // looked up in the enclosing struct's bytes (a pointer past the nested
 // struct's bytes counts as null, as in its own).
 [[gnu::always_inline]] inline bool nested_pointers_null(const StepPlan& step, std::span<const std::uint8_t> outer) {
-  for (const StepPlan& inner : step.nested->steps) {
-    if (inner.offset + 4 > step.element_size) continue;
-    const std::uint64_t at = step.offset + std::uint64_t{inner.offset};
+  for (const std::uint32_t word : step.nested_words) {
+    const std::uint64_t at = step.offset + std::uint64_t{word};
     if (at + 4 <= outer.size()) {
       if (base::load_le<std::uint32_t>(outer.data() + at) != 0) return false;
     } else if (at < outer.size()) {
@@ -1251,8 +1255,13 @@ bool walk_node(NodeWalk& w, const NodePlan& node, GenericStruct& out, const Zone
       } else {
         ::new (static_cast<void*>(m)) GenericMember();
         out.members.set_borrowed(m, 1, &w.s);
-        bool in = false;
-        ok = walk_step(w, *chosen, out, *m, loc, my_index, true, in);
+        if (chosen->depth == 0) {  // a nested struct: no condition left to ask
+          m->name = chosen->name;
+          ok = walk_nested(w, *chosen, out, *m, loc);
+        } else {
+          bool in = false;
+          ok = walk_step(w, *chosen, out, *m, loc, my_index, true, in);
+        }
       }
     }
   }
