@@ -991,7 +991,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
       keep_bytes(r, st.raw, g->raw);
       make_in_fresh<gv::Structs>(out).items.set_borrowed(g, 1, &s);
       TW_TRY_VOID(read_fresh_into(r, pointee, *g, location_of(st.block, st.position, st.offset), ctx));
-      zone_remember_value(r, rules.reusable, st.block, st.offset, out);
+      if (rules.reusable) zone_remember_value(r, true, st.block, st.offset, out);
       return {};
     }
     ZoneArray arr = TW_TRY(zone_read_array(r, align, esize, count));
@@ -1007,7 +1007,7 @@ base::Result<void> read_pointer(ZoneReader& r, ZonePointer p, std::uint32_t dept
     } else {
       keep_bytes(r, arr.bytes, make_in_fresh<gv::Bytes>(out).data);
     }
-    zone_remember_value(r, rules.reusable, arr.block, arr.offset, out);
+    if (rules.reusable) zone_remember_value(r, true, arr.block, arr.offset, out);
     return {};
   };
   auto done = body();
