@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/bytes.hpp"
+#include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/walk.hpp"
 
 namespace drelk {
@@ -180,6 +181,55 @@ TEST(GenericRead, NestingTooDeepIsAnError) {
   auto g = generic_read_members(r, "TailHolder", raw.take(), location_of(4, 0, 0), ctx);
   ASSERT_FALSE(g);
   EXPECT_NE(g.error().message().find("nested deeper"), std::string::npos);
+}
+
+// A read's shape: type names, raw sizes, member names, kinds and texts.
+std::string describe(const GenericStruct& g) {
+  std::string out = g.type_name.str() + "(" + std::to_string(g.raw.size()) + "){";
+  for (const GenericMember& m : g.members) {
+    out += m.name.str() + ":" + std::to_string(m.value.index());
+    if (const auto* list = std::get_if<gv::Structs>(&m.value)) {
+      out += "[";
+      for (const GenericStruct& e : list->items) out += describe(e);
+      out += "]";
+    } else if (const auto* text = std::get_if<gv::String>(&m.value); text && text->value) {
+      out += "=" + std::string(*text->value);
+    }
+    out += ",";
+  }
+  return out + "}";
+}
+
+// With the base game's schema, structs of null pointers (nested ones too)
+// share the plan's members instead of being walked; a second copy of that
+// schema, whose plan its values may not borrow from, is walked in full. Both
+// read alike, succeeding or failing, at each depth near the limit.
+TEST(GenericRead, ShortcutsOfTheEmbeddedSchemaReadLikeTheFullWalkNearTheDepthLimit) {
+  static const Schema copy = zone::schema::load_embedded_schema(zone::zone_schema_text());
+  // Menus, items and windows with every pointer null: the windows and
+  // expressions nested in them are structs of null pointers.
+  const struct {
+    const char* type;
+    std::size_t size;
+  } kCases[] = {{"menuDef_t", 284}, {"itemDef_s", 456}, {"windowDef_t", 156}};
+  for (const auto& c : kCases) {
+    const std::vector<std::uint8_t> raw(c.size, 0);
+    for (std::uint32_t depth = kMaxZoneDepth - 6; depth <= kMaxZoneDepth + 1; ++depth) {
+      SCOPED_TRACE(std::string(c.type) + " at depth " + std::to_string(depth));
+      ZoneReader shortcut(std::span<const std::uint8_t>{});
+      ZoneReader full(std::span<const std::uint8_t>{}, &copy);
+      shortcut.depth = full.depth = depth;
+      ReadContext c1, c2;
+      auto a = generic_read_members(shortcut, c.type, raw, location_of(4, 0, 0), c1);
+      auto b = generic_read_members(full, c.type, raw, location_of(4, 0, 0), c2);
+      ASSERT_EQ(a.has_value(), b.has_value());
+      if (!a) {
+        EXPECT_EQ(a.error().message(), b.error().message());
+        continue;
+      }
+      EXPECT_EQ(describe(*a), describe(*b));
+    }
+  }
 }
 
 }  // namespace
