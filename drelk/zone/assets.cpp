@@ -307,11 +307,15 @@ base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint
     }
     // The asset's struct moved once, made into its place in the list
     // (assets read inside it come first, so the place is taken only now).
+    struct Name {
+      ReadAssetName& name;
+      operator std::string() const { return std::move(name).text(); }  // NOLINT: made in place
+    };
     struct Made {
       ReadAssetName& name;
       GenericStruct& value;
       operator AssetValue() const {  // NOLINT: makes the list's element in place
-        return AssetValue(std::in_place_type<GenericAsset>, std::move(name).text(), std::move(value));
+        return AssetValue(std::in_place_type<GenericAsset>, Name{name}, std::move(value));
       }
     };
     index = static_cast<std::uint32_t>(r.assets.size());

@@ -1376,31 +1376,30 @@ std::optional<std::uint32_t> asset_type_id(const ReadPlan& plan, std::string_vie
 }  // namespace
 
 namespace {
-// A context for one asset's walk, taken from the thread's spares and given
-// back after (assets nest, so a walk may hold several), so that reading an
-// asset allocates no context of its own.
+// A context for one asset's walk, the next of the thread's (assets nest,
+// so a walk may hold several; each is given back in turn), so that reading
+// an asset allocates no context of its own.
 struct ContextLease {
-  ContextLease() {
-    auto& spares = spare_contexts();
-    if (!spares.empty()) {
-      ctx = std::move(spares.back());
-      spares.pop_back();
-      ctx.clear();
-    } else {
-      ctx.reserve(16);
-    }
+  struct Contexts {
+    std::deque<ReadContext> all;  // stays in place as it grows
+    std::size_t used = 0;
+  };
+  ContextLease() : contexts_(thread_contexts()) {
+    if (contexts_.used == contexts_.all.size()) contexts_.all.emplace_back().reserve(16);
+    ctx = &contexts_.all[contexts_.used++];
+    ctx->clear();
   }
-  ~ContextLease() {
-    auto& spares = spare_contexts();
-    if (spares.size() < 64) spares.push_back(std::move(ctx));
-  }
+  ~ContextLease() { --contexts_.used; }
   ContextLease(const ContextLease&) = delete;
   ContextLease& operator=(const ContextLease&) = delete;
-  static std::vector<ReadContext>& spare_contexts() {
-    thread_local std::vector<ReadContext> spares;
-    return spares;
+  static Contexts& thread_contexts() {
+    thread_local Contexts contexts;
+    return contexts;
   }
-  ReadContext ctx;
+  ReadContext* ctx = nullptr;
+
+ private:
+  Contexts& contexts_;
 };
 }  // namespace
 
@@ -1449,7 +1448,7 @@ base::Result<void> generic_read_asset_struct_into(ZoneReader& r, std::string_vie
   };
   if (head.temp) r.current_block = 0;
   ContextLease lease;
-  ReadContext& ctx = lease.ctx;
+  ReadContext& ctx = *lease.ctx;
   // The header's bytes: borrowed from the image unless a rule sizes it.
   ZoneLocation loc;
   auto header = [&]() -> base::Result<void> {
