@@ -834,10 +834,52 @@ void CompiledRuleExpr::compile_sum() {
 std::optional<std::int64_t> CompiledRuleExpr::choice_value(std::span<const ContextEntry> context,
                                                            std::size_t current) const {
   if (!choice_) return std::nullopt;
-  auto v = resolve(idents_[0], context, current);
-  if (!v) return std::nullopt;
-  return member_value_to_int(*v);
+  return resolve(idents_[0], context, current);
 }
+
+namespace {
+// A path's value as an integer (member_value_to_int of read_compiled_path),
+// false when absent; inline for what rules mostly read, a whole primitive
+// value lying in the bytes.
+[[gnu::always_inline]] inline bool read_path_int(const CompiledPath& p, std::span<const std::uint8_t> raw,
+                                                 std::int64_t& out) {
+  if (p.found && p.mode == CompiledPath::Mode::Value && p.offset <= raw.size() && raw.size() - p.offset >= p.size) {
+    const std::uint8_t* b = raw.data() + p.offset;
+    switch (p.prim) {
+      case PrimCode::I32:
+        if (p.size < 4) break;
+        out = static_cast<std::int32_t>(base::load_le<std::uint32_t>(b));
+        return true;
+      case PrimCode::U32:
+        if (p.size < 4) break;
+        out = base::load_le<std::uint32_t>(b);
+        return true;
+      case PrimCode::I16:
+        if (p.size < 2) break;
+        out = static_cast<std::int16_t>(base::load_le<std::uint16_t>(b));
+        return true;
+      case PrimCode::U16:
+        if (p.size < 2) break;
+        out = base::load_le<std::uint16_t>(b);
+        return true;
+      case PrimCode::I8:
+        if (p.size < 1) break;
+        out = static_cast<std::int8_t>(b[0]);
+        return true;
+      case PrimCode::U8:
+        if (p.size < 1) break;
+        out = b[0];
+        return true;
+      default:
+        break;
+    }
+  }
+  const MemberValue v = read_compiled_path(p, raw);
+  if (!v.present()) return false;
+  out = member_value_to_int(v);
+  return true;
+}
+}  // namespace
 
 std::uint32_t CompiledRuleExpr::id_of(const ContextEntry& e) const {
   if (e.type_id != UINT32_MAX) return e.type_id;
@@ -845,34 +887,31 @@ std::uint32_t CompiledRuleExpr::id_of(const ContextEntry& e) const {
   return it == type_ids_->end() ? UINT32_MAX : it->second;
 }
 
-std::optional<MemberValue> CompiledRuleExpr::resolve(const Ident& id, std::span<const ContextEntry> context,
-                                                     std::size_t current) const {
+std::optional<std::int64_t> CompiledRuleExpr::resolve(const Ident& id, std::span<const ContextEntry> context,
+                                                      std::size_t current) const {
   // Readers of plans give every entry its type's index: the table is asked
   // only for entries made without one.
   auto type_of = [this](const ContextEntry& e) { return e.type_id != UINT32_MAX ? e.type_id : id_of(e); };
+  std::int64_t v = 0;
   if (id.head_type != UINT32_MAX) {
     for (std::size_t i = context.size(); i-- > 0;) {
       if (type_of(context[i]) != id.head_type) continue;
-      MemberValue v = read_compiled_path(id.head_path, context[i].bytes);
-      if (v.present()) return v;
+      if (read_path_int(id.head_path, context[i].bytes, v)) return v;
       break;
     }
   }
-  auto in_entry = [&](const ContextEntry& e) -> std::optional<MemberValue> {
+  // The path in the entry's type, if it names a member there.
+  auto path_in = [&](const ContextEntry& e) -> const CompiledPath* {
     const std::uint32_t t = type_of(e);
-    if (t == UINT32_MAX) return std::nullopt;
     for (const auto& [tid, path] : id.by_type)
-      if (tid == t) {
-        MemberValue v = read_compiled_path(path, e.bytes);
-        if (v.present()) return v;
-        return std::nullopt;
-      }
-    return std::nullopt;
+      if (tid == t) return &path;
+    return nullptr;
   };
   if (current < context.size())
-    if (auto v = in_entry(context[current])) return v;
+    if (const CompiledPath* path = path_in(context[current]); path && read_path_int(*path, context[current].bytes, v))
+      return v;
   for (std::size_t i = context.size(); i-- > 0;)
-    if (auto v = in_entry(context[i])) return v;
+    if (const CompiledPath* path = path_in(context[i]); path && read_path_int(*path, context[i].bytes, v)) return v;
   return std::nullopt;
 }
 
@@ -897,7 +936,7 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
     for (std::size_t i = 0; i < idents_.size(); ++i) {
       auto v = resolve(idents_[i], context, current);
       if (!v) return unresolved(idents_[i], context);
-      values[i] = static_cast<std::uint64_t>(member_value_to_int(*v));
+      values[i] = static_cast<std::uint64_t>(*v);
     }
     auto total = static_cast<std::uint64_t>(sum_constant_);
     for (const Product& p : products_) {
@@ -933,7 +972,7 @@ base::Result<std::int64_t> CompiledRuleExpr::eval(std::span<const ContextEntry> 
         const Ident& id = idents_[s.ident];
         auto v = resolve(id, context, current);
         if (!v) return unresolved(id, context);
-        st[sp] = member_value_to_int(*v);
+        st[sp] = *v;
         if (s.ident < kKept) {
           kept[s.ident] = st[sp];
           have |= 1u << s.ident;

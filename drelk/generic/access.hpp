@@ -148,7 +148,8 @@ class CompiledRuleExpr {
 
  private:
   std::uint32_t id_of(const ContextEntry& e) const;
-  std::optional<MemberValue> resolve(const Ident& id, std::span<const ContextEntry> context, std::size_t current) const;
+  // The identifier's value as an integer; nullopt when it does not resolve.
+  std::optional<std::int64_t> resolve(const Ident& id, std::span<const ContextEntry> context, std::size_t current) const;
   base::Result<std::int64_t> unresolved(const Ident& id, std::span<const ContextEntry> context) const;
   void compile_sum();
 

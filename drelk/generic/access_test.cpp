@@ -188,7 +188,10 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
   elem.u8(9).zeros(3);
   auto a = anim.take(), b = bones.take(), e = elem.take();
   const std::vector<std::uint8_t> short_bones = {5, 0};
-  const ContextEntry full[] = {{"Anim", a}, {"Bones", b}, {"Elem", e}, {"Bones", short_bones}, {"Unknown", b}};
+  const GenericStruct big_struct = big();
+  const std::span<const std::uint8_t> big_bytes(big_struct.raw);
+  const ContextEntry full[] = {{"Anim", a},           {"Bones", b},   {"Elem", e},
+                               {"Bones", short_bones}, {"Unknown", b}, {"Big", big_bytes}};
   const char* texts[] = {
       "7 / 0", "7 % 0", "-7 / 2", "-7 % 2", "1 << 65", "-8 >> 1", "0x1000", "31u", "08", "1 + 2 * 3", "(1 + 2) * 3",
       "!0 + ~0", "- - 5", "1 < 2 == 1", "3 & 5 | 8 ^ 1", "1 || 0 && 0", "FX_DECAL == 9", "-9223372036854775807 - 1",
@@ -214,7 +217,10 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
       "numBones - numBones", "0 * nothing", "Bones::numBones + Anim::numBones + Bones::numRootBones + Anim::frames + "
       "triCount + Elem::elemType + frames + numBones + numframes",
       "Bones::numBones + Anim::numBones + Bones::numRootBones + Anim::frames + triCount + Elem::elemType + frames + "
-      "numBones + numRootBones"};
+      "numBones + numRootBones",
+      // Members of every kind of layout: float, bit-field, pointer, nested and array members.
+      "Big::f * 2 + 1", "Big::columnInfo[3]::width + Big::top", "Big::axial[4] - 1", "-axial[4] * 3", "Big::p + 1",
+      "Big::wide + 1", "Big::mins::z * Big::mins::x", "Big::flags", "f + flags"};
   // The texts read as sums (the rest of the table runs the general program).
   const std::string_view sums[] = {"numBones", "frames + 1", "32 * numBones", "numBones * numRootBones",
                                    "-numBones + 7", "2 * (numBones * 3) - -frames", "- (numBones - triCount)",
@@ -224,8 +230,8 @@ TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
     EXPECT_FALSE(CompiledRuleExpr(schema(), text, ids).is_sum()) << text;
   for (const char* text : texts) {
     CompiledRuleExpr compiled(schema(), text, ids);
-    for (std::size_t n : {0u, 1u, 3u, 5u})
-      for (std::size_t cur : {0u, 1u, 2u, 4u, 99u}) {
+    for (std::size_t n : {0u, 1u, 3u, 5u, 6u})
+      for (std::size_t cur : {0u, 1u, 2u, 4u, 5u, 99u}) {
         std::span<const ContextEntry> ctx(full, n);
         EXPECT_EQ(outcome(compiled.eval(ctx, cur)), outcome(eval_rule_expr(schema(), text, ctx, cur)))
             << text << " with " << n << " entries, current " << cur;
