@@ -14,48 +14,6 @@ namespace drelk {
 
 namespace {
 
-// Schema type per asset type 2 to 32; empty for hand-read and unreadable ones.
-constexpr std::string_view kSchemaTypes[31] = {
-    "XAnimParts",        // 2
-    "",                  // 3 XModel (hand)
-    "",                  // 4 Material (hand)
-    "",                  // 5 TechniqueSet (hand)
-    "",                  // 6 Image (hand)
-    "snd_alias_list_t",  // 7
-    "SndCurve",          // 8
-    "LoadedSound",       // 9
-    "",                  // 10 ClipMap (hand)
-    "",                  // 11 ClipMapPvs (hand)
-    "",                  // 12 ComWorld (hand)
-    "GameWorldSp",       // 13
-    "",                  // 14 GameWorldMp (hand)
-    "",                  // 15 MapEnts (hand)
-    "",                  // 16 GfxWorld (hand)
-    "",                  // 17 LightDef (hand)
-    "",                  // 18 UiMap
-    "Font_s",            // 19
-    "MenuList",          // 20
-    "menuDef_t",         // 21
-    "LocalizeEntry",     // 22
-    "WeaponDef",         // 23
-    "SndDriverGlobals",  // 24
-    "FxEffectDef",       // 25
-    "FxImpactTable",     // 26
-    "",                  // 27 AiType
-    "",                  // 28 MpType
-    "",                  // 29 Character
-    "",                  // 30 XModelAlias
-    "",                  // 31 RawFile (hand)
-    "StringTable",       // 32
-};
-
-constexpr std::uint64_t bit(AssetType t) { return 1ull << static_cast<std::uint32_t>(t); }
-constexpr std::uint64_t kHandMask = bit(AssetType::XModelPieces) | bit(AssetType::PhysPreset) | bit(AssetType::XModel) |
-                                    bit(AssetType::Material) | bit(AssetType::TechniqueSet) | bit(AssetType::Image) |
-                                    bit(AssetType::ClipMap) | bit(AssetType::ClipMapPvs) | bit(AssetType::ComWorld) |
-                                    bit(AssetType::GameWorldMp) | bit(AssetType::MapEnts) | bit(AssetType::GfxWorld) |
-                                    bit(AssetType::LightDef) | bit(AssetType::RawFile);
-
 using hand::read_asset;
 using hand::read_header;
 using hand::record_asset;
@@ -261,12 +219,6 @@ base::Result<AssetLink> record_asset(ZoneReader& r, const ZoneArray& records, st
 
 }  // namespace hand
 
-std::string_view schema_type_of_asset(std::uint32_t type) {
-  if (type < 2 || type > 32) return {};
-  return kSchemaTypes[type - 2];
-}
-
-bool is_hand_read_asset(std::uint32_t type) { return type < 64 && ((kHandMask >> type) & 1); }
 
 base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, std::uint32_t type, bool slot_flag,
                                          std::uint32_t slot) {

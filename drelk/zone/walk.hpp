@@ -26,10 +26,58 @@ inline base::Result<AssetLink> drelk_read_asset(ZoneReader& r, ZonePointer p, As
   return drelk_read_asset(r, p, static_cast<std::uint32_t>(type), slot_flag, slot);
 }
 
+namespace detail {
+// Schema type per asset type 2 to 32; empty for hand-read and unreadable ones.
+inline constexpr std::string_view kSchemaTypes[31] = {
+    "XAnimParts",        // 2
+    "",                  // 3 XModel (hand)
+    "",                  // 4 Material (hand)
+    "",                  // 5 TechniqueSet (hand)
+    "",                  // 6 Image (hand)
+    "snd_alias_list_t",  // 7
+    "SndCurve",          // 8
+    "LoadedSound",       // 9
+    "",                  // 10 ClipMap (hand)
+    "",                  // 11 ClipMapPvs (hand)
+    "",                  // 12 ComWorld (hand)
+    "GameWorldSp",       // 13
+    "",                  // 14 GameWorldMp (hand)
+    "",                  // 15 MapEnts (hand)
+    "",                  // 16 GfxWorld (hand)
+    "",                  // 17 LightDef (hand)
+    "",                  // 18 UiMap
+    "Font_s",            // 19
+    "MenuList",          // 20
+    "menuDef_t",         // 21
+    "LocalizeEntry",     // 22
+    "WeaponDef",         // 23
+    "SndDriverGlobals",  // 24
+    "FxEffectDef",       // 25
+    "FxImpactTable",     // 26
+    "",                  // 27 AiType
+    "",                  // 28 MpType
+    "",                  // 29 Character
+    "",                  // 30 XModelAlias
+    "",                  // 31 RawFile (hand)
+    "StringTable",       // 32
+};
+
+constexpr std::uint64_t asset_bit(AssetType t) { return 1ull << static_cast<std::uint32_t>(t); }
+inline constexpr std::uint64_t kHandMask =
+    asset_bit(AssetType::XModelPieces) | asset_bit(AssetType::PhysPreset) | asset_bit(AssetType::XModel) |
+    asset_bit(AssetType::Material) | asset_bit(AssetType::TechniqueSet) | asset_bit(AssetType::Image) |
+    asset_bit(AssetType::ClipMap) | asset_bit(AssetType::ClipMapPvs) | asset_bit(AssetType::ComWorld) |
+    asset_bit(AssetType::GameWorldMp) | asset_bit(AssetType::MapEnts) | asset_bit(AssetType::GfxWorld) |
+    asset_bit(AssetType::LightDef) | asset_bit(AssetType::RawFile);
+}  // namespace detail
+
 // The schema type of an asset type read through the schema; empty for the
-// hand-read and unreadable types.
-std::string_view schema_type_of_asset(std::uint32_t type);
-bool is_hand_read_asset(std::uint32_t type);
+// hand-read and unreadable types. Inline: asked once or twice per asset.
+inline std::string_view schema_type_of_asset(std::uint32_t type) {
+  if (type < 2 || type > 32) return {};
+  return detail::kSchemaTypes[type - 2];
+}
+inline bool is_hand_read_asset(std::uint32_t type) { return type < 64 && ((detail::kHandMask >> type) & 1); }
 
 // Where a struct lies in the zone; used for pointer slots and reusable data.
 struct ZoneLocation {
