@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -1381,12 +1382,15 @@ namespace {
 // an asset allocates no context of its own.
 struct ContextLease {
   struct Contexts {
-    std::deque<ReadContext> all;  // stays in place as it grows
+    std::vector<std::unique_ptr<ReadContext>> all;  // each stays in place as the list grows
     std::size_t used = 0;
   };
   ContextLease() : contexts_(thread_contexts()) {
-    if (contexts_.used == contexts_.all.size()) contexts_.all.emplace_back().reserve(16);
-    ctx = &contexts_.all[contexts_.used++];
+    if (contexts_.used == contexts_.all.size()) [[unlikely]] {
+      contexts_.all.push_back(std::make_unique<ReadContext>());
+      contexts_.all.back()->reserve(16);
+    }
+    ctx = contexts_.all[contexts_.used++].get();
     ctx->clear();
   }
   ~ContextLease() { --contexts_.used; }
