@@ -127,6 +127,10 @@ void odd_texts(ZoneWriter& w) {
   GenStruct wd("WeaponDef");
   wd.text("szInternalName", "bare_mp");
   testing::drelk::write_generic_asset(w, {23, wd});
+  // No name at all: the asset is named by nothing.
+  GenStruct unnamed("LocalizeEntry");
+  unnamed.text("value", "Nameless");
+  testing::drelk::write_generic_asset(w, {22, unnamed});
 }
 
 // An effect whose elements play a sound, run a child effect and draw nothing.
@@ -153,7 +157,7 @@ std::vector<Case> cases() {
        }},
       {"localized text", {{22}}, localize},
       {"effects with sound and child elements", {{25}, {25}}, [](ZoneWriter& w) { effect(w, 0), effect(w, 1); }},
-      {"empty, null and lossy texts, null pointers", {{22}, {22}, {22}, {23}}, odd_texts},
+      {"empty, null and lossy texts, null pointers", {{22}, {22}, {22}, {23}, {22}}, odd_texts},
       {"mixed zone", {{22}, {20}, {23}, {32}}, [](ZoneWriter& w) {
          localize(w), menus(w), weapon(w, 2), string_table(w);
        }},
