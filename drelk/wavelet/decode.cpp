@@ -716,8 +716,9 @@ struct LookupChoice {
 
 // Blocks decoded ahead by a second reader that started at a guessed bit
 // position: for each, where it began and its four pixels less the lower
-// pixel (bytewise, as the pixels wrap), so they can be placed once the
-// first reader shows which block that position starts.
+// pixel (bytewise, as the pixels wrap; for a refinement run, a pixel's four
+// byte additions), so they can be placed once the first reader shows which
+// block that position starts.
 struct Trail {
   std::unique_ptr<std::size_t[]> starts;  // one more than the records: the end of the last
   std::unique_ptr<std::uint8_t[]> deltas;
@@ -734,7 +735,7 @@ struct Trail {
 // A level with fewer blocks is read by one reader.
 constexpr std::size_t kSplitBlocks = 512;
 
-// The pixels of block `m` from its lower pixel and a trail record.
+// A block's four pixels from its lower pixel `l` and its trail record.
 template <int V>
 [[gnu::always_inline]] inline void place_block(const std::uint8_t* l, const std::uint8_t* delta, std::uint8_t* o,
                                                std::size_t row) {
@@ -765,8 +766,9 @@ template <int V>
 // without reading it again. The guess only decides how much is read twice,
 // never what is decoded.
 template <int V, bool kBmi>
-[[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low, std::uint8_t* level,
-                  std::uint32_t w, std::uint32_t h, std::size_t block_bits, std::size_t guess, Trail& trail) {
+[[gnu::always_inline]] inline bool decode_level(Bits& bits, const Codes& c, bool fast, const std::uint8_t* low,
+                                                std::uint8_t* level, std::uint32_t w, std::uint32_t h,
+                                                std::size_t block_bits, std::size_t guess, Trail& trail) {
   const std::size_t row = std::size_t{w} * 4;
   const std::uint32_t bw = w / 2;  // blocks in a row, and pixels in a lower row
   const std::size_t n = std::size_t{bw} * (h / 2);
