@@ -42,6 +42,7 @@
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/keys.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/next/font.hpp"
 #include "game/ui/next/loading.hpp"
@@ -577,6 +578,7 @@ void UiPlugin::build(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists));
   hud::hud_register(app);
+  match_menu_settings_register(app);
   ingame::ingame_menus_register(app);
   chat::ui_chat_register(app);
   progression::progression_register(app);
