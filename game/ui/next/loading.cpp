@@ -80,27 +80,39 @@ std::string loading_card_title(std::string_view map, const std::optional<std::st
   return out;
 }
 
+bool tip_allowed(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kExcluded = {"Old School", "voice chat",   "Ranked",
+                                                                "Unranked",   "own game mode", "own server"};
+  return std::ranges::none_of(kExcluded, [&](std::string_view p) { return text.find(p) != std::string_view::npos; });
+}
+
+LoadingTips::LoadingTips(const UiState& ui, const StringTable& table, std::uint64_t next, std::uint64_t end)
+    : ui_(ui), table_(table), next_(next), end_(end) {}
+
+std::optional<std::string> LoadingTips::next() {
+  while (next_ < end_) {
+    const std::uint64_t row = next_++;
+    std::optional<std::string_view> key;
+    for (std::uint64_t c = 0; c < table_.column_count && !key; ++c) {
+      const std::string* cell = table_.cell(row, c);
+      if (!cell) continue;
+      const std::string_view t = base::trim_ascii(*cell);
+      if (std::ranges::any_of(t, [](char ch) { return ch >= 'A' && ch <= 'Z'; }) && t.find('_') != std::string_view::npos)
+        key = t;
+    }
+    if (!key) continue;
+    while (key->starts_with('@')) key->remove_prefix(1);
+    std::string text = localize_text(*ui_.content, "@" + std::string(*key));
+    if (text.size() > 12 && text.find('_') == std::string::npos && tip_allowed(text)) return text;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> loading_card_tips(const UiState& ui) {
   std::vector<std::string> out;
   if (auto it = ui.content->string_tables.find("mp/didyouknow.csv"); it != ui.content->string_tables.end()) {
-    const StringTable& t = it->second;
-    // Each row's tip is its first localisation key (or its last non-empty cell).
-    for (std::uint64_t r = 0; r < t.row_count; ++r) {
-      std::optional<std::string> tip;
-      for (std::uint64_t c = 0; c < t.column_count; ++c) {
-        const std::string* cell = t.cell(r, c);
-        if (!cell || cell->empty()) continue;
-        if (cell->starts_with('@')) {
-          tip = *cell;
-          break;
-        }
-        tip = *cell;
-      }
-      if (tip) {
-        std::string text = localize_text(*ui.content, *tip);
-        if (!base::trim_ascii(text).empty()) out.push_back(std::move(text));
-      }
-    }
+    LoadingTips tips(ui, it->second, 0, it->second.row_count);
+    while (auto tip = tips.next()) out.push_back(std::move(*tip));
   }
   for (std::string_view t : kTips) out.emplace_back(t);
   return out;

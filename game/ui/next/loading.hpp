@@ -45,7 +45,23 @@ LoadingCardFrame loading_card_advance(LoadingCardState& state, const LoadingCard
 
 // The mission's title, else the map's built-in title, else the key's words after "mp_".
 std::string loading_card_title(std::string_view map, const std::optional<std::string>& mission);
-// The base game's tips ("mp/didyouknow.csv", localised) and then the built-in ones.
+// Whether a localised tip mentions none of the features this game does not have.
+bool tip_allowed(std::string_view text);
+// The tips of a tip table's rows from `next` up to `end`, one a step: each
+// row's first cell holding a capital letter and an underscore is its key;
+// the row gives the key's localised text when that is longer than 12 bytes,
+// holds no underscore (an untranslated key) and is allowed.
+class LoadingTips {
+ public:
+  LoadingTips(const UiState& ui, const StringTable& table, std::uint64_t next, std::uint64_t end);
+  std::optional<std::string> next();
+
+ private:
+  const UiState& ui_;
+  const StringTable& table_;
+  std::uint64_t next_, end_;
+};
+// The base game's tips ("mp/didyouknow.csv") and then the built-in ones.
 std::vector<std::string> loading_card_tips(const UiState& ui);
 // "Ready" from 0.999 on, else "Loading  n%".
 std::string loading_progress_text(float shown);

@@ -119,15 +119,43 @@ TEST(LoadingCard, TheBaseGameTipsComeFirst) {
   StringTable t;
   t.name = "mp/didyouknow.csv";
   t.column_count = 2;
-  t.row_count = 2;
-  t.values = {"1", "@DYK_ONE", "2", ""};
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"1", "@DYK_ONE"},        // a number, then the key: the key's text
+      {"2", ""},                // no key: nothing
+      {" @@DYK_TWO ", "@DYK_ONE"},  // the first key cell only, its "@"s dropped
+      {"3", "DYK_UNKNOWN"},     // no translation: the key keeps its underscores
+      {"4", "DYK_SHORT"},       // 12 bytes or fewer
+      {"5", "DYK_RANKED"},      // a feature this game does not have
+      {"6", "dyk_lower"},       // no capital letter: not a key
+  };
+  for (const auto& [a, b] : rows) {
+    t.values.push_back(a);
+    t.values.push_back(b);
+    ++t.row_count;
+  }
   content->string_tables[t.name] = t;
   content->localized["DYK_ONE"] = "Grenades bounce.";
+  content->localized["DYK_TWO"] = "Claymores face their planter's way.";
+  content->localized["DYK_SHORT"] = "Twelve bytes";
+  content->localized["DYK_RANKED"] = "Ranked matches pay double.";
+  content->localized["DYK_LOWER"] = "Lower-case keys are not keys.";
   UiState ui = fixed_font_state(content);
   const auto tips = loading_card_tips(ui);
-  ASSERT_EQ(tips.size(), 12u);  // the row with a number only gives "2"
+  ASSERT_EQ(tips.size(), 12u);
   EXPECT_EQ(tips[0], "Grenades bounce.");
+  EXPECT_EQ(tips[1], "Claymores face their planter's way.");
   EXPECT_EQ(tips[2], "Create a Class lets you pick three kill streaks; they're earned in order of kills.");
+  // A range of rows: only those.
+  LoadingTips some(ui, content->string_tables.at(t.name), 2, 4);
+  EXPECT_EQ(some.next(), std::optional<std::string>("Claymores face their planter's way."));
+  EXPECT_EQ(some.next(), std::nullopt);
+}
+
+TEST(LoadingCard, TipsAboutMissingFeaturesAreLeftOut) {
+  for (const char* text : {"Old School mode", "Use voice chat", "Ranked play", "Unranked play", "Make your own game mode",
+                           "Host your own server"})
+    EXPECT_FALSE(tip_allowed(text)) << text;
+  EXPECT_TRUE(tip_allowed("old school is fine in lower case"));
 }
 
 TEST(LoadingCard, AnUnknownModeDrawsNoModeLineNoDescriptionAndNoChips) {
