@@ -133,10 +133,8 @@ TEST_F(ShadowTest, SoftSunShadowWidensTheEdge) {
   r().destroy_image(t);
 }
 
-TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
-  ImageId t = target(kShadowSize, kShadowSize);
-  // A light 4 above the floor: the box (1.5 to 2.5 up) throws a shadow out
-  // to x = +-1.33; the box itself hides x within +-0.67 from the camera.
+// A shadowed spot light 4 m over the floor, pointing down.
+LightData overhead_spot() {
   LightData spot;
   spot.kind = LightKind::Spot;
   spot.position = {0, 4, 0};
@@ -147,6 +145,14 @@ TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
   spot.intensity = 60;
   spot.shadows = true;
   spot.shadow_normal_bias = 0.6f;
+  return spot;
+}
+
+TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
+  ImageId t = target(kShadowSize, kShadowSize);
+  // A light 4 above the floor: the box (1.5 to 2.5 up) throws a shadow out
+  // to x = +-1.33; the box itself hides x within +-0.67 from the camera.
+  const LightData spot = overhead_spot();
   LightData point = spot;
   point.kind = LightKind::Point;
   for (const LightData& light : {spot, point}) {
@@ -170,16 +176,7 @@ TEST_F(ShadowTest, SpotAndPointShadowsFallUnderTheBox) {
 // it), one of 0.1 m keeps it in, for the spot's map and the point's cube alike.
 TEST_F(ShadowTest, ACasterNearerThanTheShadowNearPlaneCastsNone) {
   ImageId t = target(kShadowSize, kShadowSize);
-  LightData spot;
-  spot.kind = LightKind::Spot;
-  spot.position = {0, 4, 0};
-  spot.direction = {0, -1, 0};
-  spot.inner_angle = 0.7f;
-  spot.outer_angle = 1.0f;
-  spot.range = 30;
-  spot.intensity = 60;
-  spot.shadows = true;
-  spot.shadow_normal_bias = 0.6f;
+  const LightData spot = overhead_spot();
   LightData point = spot;
   point.kind = LightKind::Point;
   struct Case {
