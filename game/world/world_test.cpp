@@ -57,6 +57,14 @@ namespace fs = std::filesystem;
 using ::testing::ScopedEnv;
 
 // Collects the log lines written while it lives (through a file layer).
+// The plugins that load the sample map's world from the front end.
+void add_sample_map_world(eng::App& app) {
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::Frontend));
+  app.add_plugin<WorldPlugin>();
+  app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+}
+
 class LogCapture {
  public:
   LogCapture() {
@@ -343,10 +351,7 @@ class SampleMapLoad : public ::testing::Test {
     delete dir_;
   }
   void SetUp() override {
-    app.add_plugin<eng::TransformPlugin>();
-    app.add_plugin(state::StatePlugin(GameState::Frontend));
-    app.add_plugin<WorldPlugin>();
-    app.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    add_sample_map_world(app);
   }
   eng::World& w() { return app.world(); }
   std::vector<eng::Entity> named(std::string_view name) {
@@ -541,10 +546,7 @@ TEST_F(SampleMapLoad, EngineLightmapOnlyWithTheSunModelOrTheSwitch) {
     const std::string label = std::string(c.engine_lightmap ? c.engine_lightmap : "(unset)") + " / " +
                               (c.sun_model ? c.sun_model : "(unset)");
     eng::App fresh;
-    fresh.add_plugin<eng::TransformPlugin>();
-    fresh.add_plugin(state::StatePlugin(GameState::Frontend));
-    fresh.add_plugin<WorldPlugin>();
-    fresh.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    add_sample_map_world(fresh);
     eng::World& world = fresh.world();
     auto r = load_world_stages(world);
     ASSERT_TRUE(r) << label << ": " << r.error().to_string();
@@ -633,10 +635,7 @@ TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
     ScopedEnv fw("TARNWICK_FOLIAGEWORLD", c.foliage);
     const std::string label = std::string(c.propmats ? c.propmats : "(unset)") + " / " + (c.foliage ? c.foliage : "(unset)");
     eng::App fresh;
-    fresh.add_plugin<eng::TransformPlugin>();
-    fresh.add_plugin(state::StatePlugin(GameState::Frontend));
-    fresh.add_plugin<WorldPlugin>();
-    fresh.insert_resource(startup::SelectedMap{sample_install::kMapKey});
+    add_sample_map_world(fresh);
     eng::World& world = fresh.world();
     auto r = load_world_stages(world);
     ASSERT_TRUE(r) << label << ": " << r.error().to_string();
