@@ -16,6 +16,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/netplay/message.hpp"
 #include "game/netplay/netplay_plugin.hpp"
+#include "game/netplay/puppet.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/player/local_player.hpp"
 #include "game/tdm/match.hpp"
@@ -45,11 +46,25 @@ std::vector<PingEntry> ping_table() {
   return shared_pings();
 }
 
-std::string ping_cell(std::uint32_t pawn) {
+bool hud_netplay_flag() {
+  std::lock_guard lock(g_ping_lock);
+  return !shared_pings().empty();
+}
+
+std::optional<std::string> hud_netplay_entry(std::int32_t pawn) {
+  if (pawn < 0) return std::nullopt;
   std::lock_guard lock(g_ping_lock);
   for (const PingEntry& p : shared_pings())
-    if (p.pawn == pawn) return p.ping == -1 ? std::string("BOT") : std::to_string(p.ping);
-  return {};
+    if (p.pawn == static_cast<std::uint32_t>(pawn)) return p.ping == -1 ? std::string("BOT") : std::to_string(p.ping);
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> net_pawn_id(const eng::World& world, eng::Entity e) {
+  if (const NetIdentity* id = world.get<NetIdentity>(e)) return id->id;
+  if (const Puppet* p = world.get<Puppet>(e)) return p->id;
+  if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && world.has<player::LocalPlayer>(e))
+    return g->own_pawn;
+  return std::nullopt;
 }
 
 std::uint8_t progress_byte(float fraction) {

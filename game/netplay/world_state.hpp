@@ -42,8 +42,14 @@ struct PingEntry {
 void publish_ping_table(std::vector<PingEntry> list);
 // A copy of the shared list.
 std::vector<PingEntry> ping_table();
-// The scoreboard's cell for a pawn: "BOT", the number, or "" when absent.
-std::string ping_cell(std::uint32_t pawn);
+// What the scoreboard reads of it: whether the table holds any entry, and the
+// text of a pawn's entry ("BOT" for a bot, else the ping in decimal), none
+// when the pawn has no entry.
+bool hud_netplay_flag();
+std::optional<std::string> hud_netplay_entry(std::int32_t pawn);
+// The network pawn id of an entity: the host's identity, a guest's puppet or
+// the guest's own pawn; none outside a networked match.
+std::optional<std::uint16_t> net_pawn_id(const eng::World& world, eng::Entity e);
 
 // ---- the block -----------------------------------------------------------------
 

@@ -281,9 +281,15 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_TRUE(log.contains("netplay: objective: bomb planted B, round over Axis, hq Allies"));
   // The guest's own ping is its own measurement, whatever the host sent.
   EXPECT_EQ(ping_table(), (std::vector<PingEntry>{{4, 80}, {9, 42}, {11, -1}}));
-  EXPECT_EQ(ping_cell(11), "BOT");
-  EXPECT_EQ(ping_cell(4), "80");
-  EXPECT_EQ(ping_cell(5), "");
+  EXPECT_TRUE(hud_netplay_flag());
+  EXPECT_EQ(hud_netplay_entry(11), "BOT");
+  EXPECT_EQ(hud_netplay_entry(4), "80");
+  EXPECT_EQ(hud_netplay_entry(5), std::nullopt);
+  EXPECT_EQ(hud_netplay_entry(-1), std::nullopt);
+  // The scoreboard keys its rows by these ids: the puppet's and the guest's own pawn's.
+  EXPECT_EQ(net_pawn_id(g.world, g.puppet), std::optional<std::uint16_t>(4));
+  EXPECT_EQ(net_pawn_id(g.world, g.me), std::optional<std::uint16_t>(9));
+  EXPECT_EQ(net_pawn_id(g.world, g.world.spawn(combat::Pawn{})), std::nullopt);
 
   // The same snapshot again does nothing; a start time within 0.25 s stays.
   g.world.resource_mut<tdm::MatchState>().allies_score = 0;
@@ -303,8 +309,9 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   g.receive(bad, 102);
   EXPECT_TRUE(log.contains("netplay: a bad snapshot state: trailing game bytes"));
   EXPECT_EQ(g.world.resource<tdm::MatchState>().allies_score, 4u);
-  EXPECT_EQ(ping_cell(4), "80");
+  EXPECT_EQ(hud_netplay_entry(4), "80");
   publish_ping_table({});
+  EXPECT_FALSE(hud_netplay_flag());
   combat::set_respawn_held(0, false);
 }
 
@@ -345,12 +352,12 @@ TEST(WorldState, TheHostGathersPingsOnceASecond) {
   const eng::Entity host = world.spawn(NetIdentity{1, "Hosty"});
   world.spawn(NetIdentity{2, "Guesty"}, RemotePlayer{1});
   world.spawn(NetIdentity{3, "Late"}, RemotePlayer{2});
-  (void)host;
   host_ping_gatherer(world);
   EXPECT_EQ(ping_table(), (std::vector<PingEntry>{{1, 0}, {2, 9999}, {3, 0}}));
   world.resource_mut<NetStats>().peer_ping[2] = 30.0f;
   host_ping_gatherer(world);  // the same second: nothing new
-  EXPECT_EQ(ping_cell(3), "0");
+  EXPECT_EQ(hud_netplay_entry(3), "0");
+  EXPECT_EQ(net_pawn_id(world, host), std::optional<std::uint16_t>(1));
   publish_ping_table({});
 }
 

@@ -15,6 +15,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/netplay/world_state.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/movement/mover.hpp"
@@ -115,7 +116,9 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     ScoreboardPlayer p;
     p.entity = e;
     p.side = static_cast<std::uint8_t>(pawn.team);
-    p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, saturate(pawn.id)};  // spare: the assists
+    // spare: the assists; the ping table is keyed by the network pawn id
+    const std::optional<std::uint16_t> net = netplay::net_pawn_id(world, e);
+    p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, net ? std::int32_t{*net} : std::int32_t{-1}};
     p.dead = world.has<combat::Dead>(e);
     if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
       p.bot = BotRank{bot->persona->rank, bot->persona->prestige};
@@ -232,6 +235,8 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   s.classic_style = !in.switches.modern;
   s.players = players;
   s.view = hud_match_view(world, in);
+  s.networked = netplay::hud_netplay_flag();
+  s.ping_of = netplay::hud_netplay_entry;
   hud_scoreboard_step(p, s);
 }
 
