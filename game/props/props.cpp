@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -30,6 +31,8 @@
 #include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/layout_removal.hpp"
+#include "game/world/static_models.hpp"
+#include "game/world/surface_detail.hpp"
 
 namespace props {
 
@@ -157,7 +160,25 @@ world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
   lighting.params.probe = fill.probe;
   lighting.params.probe_center = fill.probe_center;
   if (fill.reflection_probe) lighting.reflection_probe = *fill.reflection_probe;
+  world::bind_shared_surface_maps(lighting);
   return materials.add(world::make_world_material(base ? *base : eng::StandardMaterial{}, lighting));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const content::Content& content,
+                                                                          eng::AssetId material) {
+  for (const auto& [ref, converted] : content.material_cache)
+    if (converted.material && converted.material->id() == material) return ref;
+  return std::nullopt;
+}
+
+bool prop_materials_on() {
+  static std::once_flag once;
+  static bool on = true;
+  std::call_once(once, [] {
+    const auto v = base::env_text("TARNWICK_PROPMATS");
+    on = world::static_prop_materials_on(v ? std::optional<std::string_view>(*v) : std::nullopt);
+  });
+  return on;
 }
 
 std::string props_report(std::size_t placed, std::size_t batches, std::size_t missing) {
@@ -180,12 +201,75 @@ struct BatchKeyHash {
     return h;
   }
 };
-struct Batch {
-  eng::Handle<eng::StandardMaterial> material;
-  std::vector<Instance> instances;
-};
 
 }  // namespace
+
+std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::Content& content, PropStores stores,
+                               std::span<const PropBatch> batches, std::span<const world::MapProbe> probes,
+                               const PropMaterialSetup& setup) {
+  using CacheKey = std::pair<std::uint64_t, std::int64_t>;  // (standard material, probe or -1)
+  std::map<CacheKey, world::WorldMaterialHandle> wet_cache;
+  // None: the material came from no zone material, so it stays standard.
+  std::map<CacheKey, std::optional<world::WorldMaterialHandle>> detail_cache;
+  std::size_t spawned = 0;
+  for (const PropBatch& b : batches) {
+    if (b.instances.empty()) continue;
+    glm::vec3 centre(0.0f);
+    for (const Instance& i : b.instances) centre += i.translation;
+    centre /= static_cast<float>(b.instances.size());
+    const std::optional<std::size_t> probe = nearest_probe(probes, centre);
+    const eng::AssetId id = b.material.id();
+    const CacheKey ck{(std::uint64_t(id.generation) << 32) | id.index, probe ? static_cast<std::int64_t>(*probe) : -1};
+    const eng::StandardMaterial* own = stores.materials.get(id);
+    static const eng::StandardMaterial kDefault{};
+    std::optional<world::WorldMaterialHandle> lit;
+    if (stores.world_materials && setup.wet) {
+      auto it = wet_cache.find(ck);
+      if (it == wet_cache.end())
+        it = wet_cache
+                 .emplace(ck, model_material_add(own, setup.cube, probe ? &probes[*probe] : nullptr,
+                                                 *stores.world_materials))
+                 .first;
+      lit = it->second;
+    } else if (stores.world_materials && setup.detail) {
+      auto it = detail_cache.find(ck);
+      if (it == detail_cache.end()) {
+        std::optional<world::WorldMaterialHandle> made;
+        if (const auto ref = material_ref_of_handle(content, id)) {
+          std::optional<world::DetailProbe> dp;
+          if (probe) dp = world::DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
+          made = world::zone_surface_detail_material(content, ref->first, ref->second, own ? *own : kDefault, dp,
+                                                     setup.cube, stores.images, *stores.world_materials);
+        }
+        it = detail_cache.emplace(ck, made).first;
+      }
+      lit = it->second;
+    }
+    auto give_material = [&](eng::EntityCommands& ec) {
+      if (lit) ec.insert(eng::ExtendedMaterial3d{*lit});
+      else ec.insert(eng::MeshMaterial3d{b.material});
+    };
+    if (auto merged = xmodel_surface_mesh(b.instances, stores.meshes)) {
+      auto ec = cmds.spawn(eng::Name{"map props batch"}, eng::Transform{},
+                           eng::Mesh3d{models::add_mesh_with_bounds(stores.meshes, std::move(*merged))},
+                           eng::Visibility::Inherited, eng::ChildOf{root});
+      give_material(ec);
+      ++spawned;
+      continue;
+    }
+    for (const Instance& i : b.instances) {
+      eng::Transform tf;
+      tf.translation = i.translation;
+      tf.rotation = i.rotation;
+      tf.scale = i.scale;
+      auto ec = cmds.spawn(eng::Name{"map prop"}, tf, eng::Mesh3d{i.mesh}, eng::Visibility::Inherited,
+                           eng::ChildOf{root});
+      give_material(ec);
+      ++spawned;
+    }
+  }
+  return spawned;
+}
 
 void spawn_map_props(eng::World& world) {
   auto* content = world.try_resource_mut<content::Content>();
@@ -203,7 +287,7 @@ void spawn_map_props(eng::World& world) {
   }
   const models::ModelAssets assets{*meshes, *materials, *images, *bindposes};
   const bool campaign = campaign::campaign_flags().level_running;
-  std::unordered_map<BatchKey, Batch, BatchKeyHash> batches;
+  std::unordered_map<BatchKey, PropBatch, BatchKeyHash> batches;
 
   for (const drelk::MapEntity& e : world::map_entities(content->zone(0))) {
     const auto prop = prop_from_entity(e, campaign, &world::layout_removes_model);
@@ -229,65 +313,30 @@ void spawn_map_props(eng::World& world) {
       continue;
     }
     for (const models::ModelPart& part : *parts) {
-      Batch& b = batches[BatchKey{part.material.id(), prop_cell(prop->translation)}];
+      PropBatch& b = batches[BatchKey{part.material.id(), prop_cell(prop->translation)}];
       b.material = part.material;
       b.instances.push_back({part.mesh, tf.rotation, tf.translation, tf.scale});
     }
     ++placed;
   }
 
-  // Wet props: world materials with the map's cube, while a showcase preset runs.
-  const bool wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
+  // Wet props while a showcase preset runs, else (with the prop-material
+  // switch) surface detail materials; either takes the map's cube.
   auto* world_materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
-  std::optional<eng::Handle<eng::Image>> cube;
-  if (wet && world_materials)
-    cube = textures::material_cube_texture(content->zone(0), world::current_map_is_sorrel(), content->archives.get(),
-                                           *images);
+  PropMaterialSetup setup;
+  setup.wet = tune::climate_showcase_preset().has_value() && base::env_text("TARNWICK_WETPROPS") == "1";
+  setup.detail = prop_materials_on();
+  if ((setup.wet || setup.detail) && world_materials)
+    setup.cube = textures::material_cube_texture(content->zone(0), world::current_map_is_sorrel(),
+                                                 content->archives.get(), *images);
   const auto* probes = world.try_resource<world::MapProbes>();
-  std::map<std::pair<std::uint64_t, std::int64_t>, world::WorldMaterialHandle> wet_cache;
-
-  for (auto& [key, b] : batches) {
-    glm::vec3 centre(0.0f);
-    for (const Instance& i : b.instances) centre += i.translation;
-    centre /= static_cast<float>(b.instances.size());
-    std::optional<std::size_t> probe;
-    if (probes) probe = nearest_probe(probes->probes, centre);
-    std::optional<world::WorldMaterialHandle> lit;
-    if (wet && world_materials) {
-      const std::pair<std::uint64_t, std::int64_t> ck{
-          (std::uint64_t(key.material.generation) << 32) | key.material.index,
-          probe ? static_cast<std::int64_t>(*probe) : -1};
-      auto it = wet_cache.find(ck);
-      if (it == wet_cache.end())
-        it = wet_cache
-                 .emplace(ck, model_material_add(materials->get(b.material.id()), cube,
-                                                 probe ? &probes->probes[*probe] : nullptr, *world_materials))
-                 .first;
-      lit = it->second;
-    }
-    auto give_material = [&](eng::EntityCommands& ec) {
-      if (lit) ec.insert(eng::ExtendedMaterial3d{*lit});
-      else ec.insert(eng::MeshMaterial3d{b.material});
-    };
-    if (auto merged = xmodel_surface_mesh(b.instances, *meshes)) {
-      auto ec = cmds.spawn(eng::Name{"map props batch"}, eng::Transform{},
-                           eng::Mesh3d{models::add_mesh_with_bounds(*meshes, std::move(*merged))},
-                           eng::Visibility::Inherited, eng::ChildOf{root});
-      give_material(ec);
-      ++batch_entities;
-      continue;
-    }
-    for (const Instance& i : b.instances) {
-      eng::Transform tf;
-      tf.translation = i.translation;
-      tf.rotation = i.rotation;
-      tf.scale = i.scale;
-      auto ec = cmds.spawn(eng::Name{"map prop"}, tf, eng::Mesh3d{i.mesh}, eng::Visibility::Inherited,
-                           eng::ChildOf{root});
-      give_material(ec);
-      ++batch_entities;
-    }
-  }
+  std::vector<PropBatch> list;
+  list.reserve(batches.size());
+  for (auto& [key, b] : batches) list.push_back(std::move(b));
+  batch_entities = spawn_prop_batches(cmds, root, *content, {*meshes, *materials, *images, world_materials}, list,
+                                      probes ? std::span<const world::MapProbe>(probes->probes)
+                                             : std::span<const world::MapProbe>(),
+                                      setup);
   spdlog::info("{}", props_report(placed, batch_entities, missing));
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -78,6 +79,42 @@ struct ModelMaterialFill {
 };
 ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
                                       bool local_probes);
+
+// The (zone, material) under which the content's material cache holds this
+// standard material (the first such entry in the cache's order), or none.
+std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const content::Content& content,
+                                                                          eng::AssetId material);
+
+// The prop-material switch TARNWICK_PROPMATS, read once per process: on
+// unless exactly "0".
+bool prop_materials_on();
+
+// The surfaces of one material in one cell, in the order they were read.
+struct PropBatch {
+  eng::Handle<eng::StandardMaterial> material;
+  std::vector<Instance> instances;
+};
+struct PropStores {
+  eng::Assets<eng::Mesh>& meshes;
+  eng::Assets<eng::StandardMaterial>& materials;
+  eng::Assets<eng::Image>& images;
+  eng::Assets<world::WorldMaterial>* world_materials;  // none: every batch keeps its standard material
+};
+// Which world materials the batches get: wet-prop materials (before all
+// else), or the zone material's surface detail material; `cube` is the
+// map's cube map for either.
+struct PropMaterialSetup {
+  bool wet = false;
+  bool detail = false;
+  std::optional<eng::Handle<eng::Image>> cube;
+};
+// Spawns each batch below `root`, merged into one "map props batch" entity
+// or, when its meshes do not merge, one "map prop" per instance, with the
+// batch's material for the probe nearest its centre. Returns the number of
+// entities spawned.
+std::size_t spawn_prop_batches(eng::Commands& commands, eng::Entity root, content::Content& content,
+                               PropStores stores, std::span<const PropBatch> batches,
+                               std::span<const world::MapProbe> probes, const PropMaterialSetup& setup);
 
 // "props: 312 map props (57 batches), 3 models not found"
 std::string props_report(std::size_t placed, std::size_t batches, std::size_t missing);

@@ -5,6 +5,15 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/transform.hpp"
+#include "game/content/editor_models.hpp"
+#include "game/props/props_test_support.hpp"
+#include "game/ssr/ssr.hpp"
+#include "game/wet/wet.hpp"
+#include "game/world/surface_detail.hpp"
+#include "game/world/world_params.hpp"
+
 namespace props {
 namespace {
 
@@ -154,6 +163,186 @@ TEST(PropMaterials, ProbeFillWithAndWithoutLocalProbes) {
   eng::Assets<eng::Image> images;
   const auto cube = images.add(eng::Image{});
   EXPECT_EQ(model_material_fill(cube, nullptr, true).probe, glm::vec4(0, 0, 1, 0));
+}
+
+// The two fixture models' batches with each material setup, spawned into a
+// bare world; the entities' materials are read back by batch order.
+struct BatchFixture {
+  eng::Assets<eng::Mesh> meshes;
+  eng::Assets<eng::StandardMaterial> materials;
+  eng::Assets<eng::Image> images;
+  eng::Assets<world::WorldMaterial> world_materials;
+  eng::Assets<eng::SkinnedMeshInverseBindposes> bindposes;
+  test::PropMaps maps;
+  content::Content content = test::prop_content(images, maps);
+  eng::Handle<eng::Image> cube = images.add(eng::Image{});
+  std::vector<world::MapProbe> probes;
+
+  BatchFixture() {
+    probes.resize(2);
+    probes[0].origin = {0, 0, 0};
+    probes[0].texture = images.add(eng::Image{});
+    probes[0].last_mip = 5;
+    probes[1].origin = {100, 0, 0};
+    probes[1].texture = images.add(eng::Image{});
+    probes[1].last_mip = 3;
+  }
+  models::ModelPart part(const char* model) {
+    auto parts = content::resolve_editor_model(content, model, {meshes, materials, images, bindposes});
+    EXPECT_TRUE(parts && parts->size() == 1u) << model;
+    return parts ? parts->front() : models::ModelPart{};
+  }
+  // Per batch: the world material it draws with, or none with its standard
+  // material (checked to be the batch's own).
+  std::vector<std::optional<world::WorldMaterialHandle>> spawn(std::span<const PropBatch> batches,
+                                                               const PropMaterialSetup& setup, bool with_store = true) {
+    eng::World w;
+    auto cmds = w.commands();
+    const eng::Entity root = cmds.spawn(eng::Name{"map props"}).id();
+    const std::size_t n = spawn_prop_batches(cmds, root, content, {meshes, materials, images, with_store ? &world_materials : nullptr},
+                                             batches, probes, setup);
+    w.apply_commands();
+    EXPECT_EQ(n, batches.size());
+    std::vector<std::optional<world::WorldMaterialHandle>> out;
+    std::size_t i = 0;
+    for (auto [e, name] : w.query<eng::Name>()) {
+      if (name.value != "map props batch") continue;
+      EXPECT_LT(i, batches.size());
+      if (i >= batches.size()) break;
+      const auto* ext = w.get<eng::ExtendedMaterial3d>(e);
+      const auto* std_mat = w.get<eng::MeshMaterial3d>(e);
+      EXPECT_NE(ext == nullptr, std_mat == nullptr) << "batch " << i << ": one material";
+      if (std_mat) EXPECT_EQ(std_mat->material.id(), batches[i].material.id()) << "batch " << i;
+      out.push_back(ext ? std::optional(ext->material) : std::nullopt);
+      ++i;
+    }
+    EXPECT_EQ(out.size(), batches.size());
+    return out;
+  }
+  const world::WorldMaterial& get(const world::WorldMaterialHandle& h) {
+    const auto* m = world_materials.get(h.id());
+    EXPECT_NE(m, nullptr);
+    static const world::WorldMaterial none{};
+    return m ? *m : none;
+  }
+};
+
+PropBatch batch_at(const models::ModelPart& part, glm::vec3 at) {
+  return PropBatch{part.material, {Instance{part.mesh, {1, 0, 0, 0}, at, glm::vec3(1)}}};
+}
+
+TEST(PropMaterials, MaterialRefOfHandleScansTheContentCache) {
+  BatchFixture f;
+  const auto crate = f.part("test_crate"), plain = f.part("test_plain");
+  const auto crate_ref = material_ref_of_handle(f.content, crate.material.id());
+  const auto plain_ref = material_ref_of_handle(f.content, plain.material.id());
+  ASSERT_TRUE(crate_ref && plain_ref);
+  EXPECT_NE(*crate_ref, *plain_ref);
+  EXPECT_EQ(f.content.material_cache.at(*crate_ref).material->id(), crate.material.id());
+  // A standard material no zone material was converted to.
+  EXPECT_FALSE(material_ref_of_handle(f.content, f.materials.add(eng::StandardMaterial{}).id()));
+}
+
+// Detail materials: the zone material's maps, class and the nearest probe,
+// one material per (material, probe); a material of no zone stays standard.
+TEST(PropMaterials, DetailMaterialsPerMaterialAndProbe) {
+  BatchFixture f;
+  const auto crate = f.part("test_crate"), plain = f.part("test_plain");
+  eng::StandardMaterial loose_base;
+  loose_base.base_color = {1, 0, 0, 1};
+  const models::ModelPart loose{crate.mesh, f.materials.add(loose_base)};
+  const std::vector<PropBatch> batches = {
+      batch_at(crate, {0, 0, 0}),    // 0: probe 0
+      batch_at(crate, {2, 0, 40}),   // 1: another cell, still probe 0
+      batch_at(crate, {90, 0, 0}),   // 2: probe 1
+      batch_at(plain, {0, 0, 0}),    // 3: no maps
+      batch_at(loose, {0, 0, 0}),    // 4: from no zone material
+  };
+  const auto got = f.spawn(batches, {false, true, f.cube});
+  ASSERT_EQ(got.size(), batches.size());
+  ASSERT_TRUE(got[0] && got[1] && got[2] && got[3]);
+  EXPECT_FALSE(got[4]) << "a material of no zone keeps its standard material";
+  EXPECT_EQ(got[0]->id(), got[1]->id()) << "the same material and probe share one material";
+  EXPECT_NE(got[0]->id(), got[2]->id()) << "another probe, another material";
+  EXPECT_NE(got[0]->id(), got[3]->id());
+
+  const world::WorldMaterial& crate_mat = f.get(*got[0]);
+  const world::WorldParams p = world::world_params_of(crate_mat);
+  EXPECT_EQ(p.flags, glm::vec4(1, 1, 0, 3000)) << "normal and specular maps";
+  EXPECT_EQ(p.probe.x, 1.0f);
+  EXPECT_EQ(p.probe.y, 5.0f) << "probe 0's last mip";
+  EXPECT_EQ(p.surface.x, 4.0f) << "class of surface bits 0b1000";
+  ASSERT_GE(crate_mat.textures.size(), 4u);
+  EXPECT_EQ(crate_mat.textures[0].image.asset.id(), f.maps.normal.id());
+  EXPECT_EQ(crate_mat.textures[1].image.asset.id(), f.maps.specular.id());
+  EXPECT_EQ(crate_mat.textures[3].image.asset.id(), f.probes[0].texture.id());
+  EXPECT_EQ(crate_mat.standard.base_color, f.materials.get(crate.material.id())->base_color);
+  EXPECT_EQ(world::world_params_of(f.get(*got[2])).probe.y, 3.0f);
+  EXPECT_EQ(f.get(*got[2]).textures[3].image.asset.id(), f.probes[1].texture.id());
+
+  const world::WorldParams plain_p = world::world_params_of(f.get(*got[3]));
+  EXPECT_EQ(plain_p.flags, glm::vec4(0, 0, 0, 3000));
+  EXPECT_EQ(plain_p.surface.x, 0.0f);
+
+  // Without probes the map's cube stands in.
+  f.probes.clear();
+  const auto no_probe = f.spawn(std::span(batches).first(1), {false, true, f.cube});
+  ASSERT_TRUE(no_probe[0]);
+  EXPECT_EQ(world::world_params_of(f.get(*no_probe[0])).probe, glm::vec4(0, 0, 1, 0));
+  EXPECT_EQ(f.get(*no_probe[0]).textures[3].image.asset.id(), f.cube.id());
+}
+
+// Which material each batch gets under the switches.
+TEST(PropMaterials, SwitchesChooseTheMaterials) {
+  BatchFixture f;
+  const auto crate = f.part("test_crate");
+  const std::vector<PropBatch> batches = {batch_at(crate, {0, 0, 0})};
+  enum class Want { Standard, Detail, Wet };
+  struct Case {
+    const char* what;
+    PropMaterialSetup setup;
+    bool store;
+    Want want;
+  };
+  const Case cases[] = {
+      {"both off: the surface's standard material", {false, false, f.cube}, true, Want::Standard},
+      {"prop materials on: detail", {false, true, f.cube}, true, Want::Detail},
+      {"wet props win over detail", {true, true, f.cube}, true, Want::Wet},
+      {"wet props alone", {true, false, f.cube}, true, Want::Wet},
+      {"no world-material store: standard", {true, true, f.cube}, false, Want::Standard},
+  };
+  for (const Case& c : cases) {
+    const auto got = f.spawn(batches, c.setup, c.store);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].has_value(), c.want != Want::Standard) << c.what;
+    if (!got[0]) continue;
+    const world::WorldParams p = world::world_params_of(f.get(*got[0]));
+    // The wet material carries no maps and no class; the detail one both.
+    EXPECT_EQ(p.flags.x, c.want == Want::Detail ? 1.0f : 0.0f) << c.what;
+    EXPECT_EQ(p.surface.x, c.want == Want::Detail ? 4.0f : 0.0f) << c.what;
+  }
+}
+
+// Once the weather's wet map and the SSR source image exist, both kinds of
+// model material bind them.
+TEST(PropMaterials, SharedMapsAreBound) {
+  eng::App app;
+  app.insert_resource(eng::Assets<eng::Image>{});
+  app.add_plugin<wet::WetPlugin>();
+  app.add_plugin<ssr::SsrPlugin>();
+  const auto wet_map = wet::wet_map_handle();
+  const auto history = ssr::ssr_source_image();
+  ASSERT_TRUE(wet_map && history);
+  eng::Assets<world::WorldMaterial> store;
+  const auto prop = model_material_add(nullptr, std::nullopt, nullptr, store);
+  const auto detail = world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store);
+  for (const auto& h : {prop, detail}) {
+    const world::WorldMaterial* m = store.get(h.id());
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(m->textures.size(), 7u);
+    EXPECT_EQ(m->textures[5].image.asset.id(), wet_map->id());
+    EXPECT_EQ(m->textures[6].image.asset.id(), history->id());
+  }
 }
 
 TEST(PropReport, Lines) {

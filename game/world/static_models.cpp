@@ -90,6 +90,21 @@ std::pair<std::optional<eng::Handle<eng::Image>>, std::optional<eng::Handle<eng:
   return {load(content::TextureRole::Kind::Normal, false), load(content::TextureRole::Kind::Specular, true)};
 }
 
+WorldMaterialHandle zone_surface_detail_material(content::Content& content, std::size_t zone, std::size_t material,
+                                                 const eng::StandardMaterial& base,
+                                                 const std::optional<DetailProbe>& probe,
+                                                 const std::optional<eng::Handle<eng::Image>>& cube,
+                                                 eng::Assets<eng::Image>& images,
+                                                 eng::Assets<WorldMaterial>& materials) {
+  const auto [normal, specular] = model_surface_textures(content, zone, material, images);
+  const auto [rz, rm] = content::resolve_material_ref(*content.zones, zone, material);
+  std::uint32_t bits = 0;
+  if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
+    if (const auto* zm = std::get_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
+      bits = zm->surface_type_bits;
+  return surface_detail_material(base, normal, specular, bits, probe, cube, materials);
+}
+
 std::uint32_t static_cull_step(float d) {
   if (!(d > 0)) return 0;
   const double steps = std::ceil(static_cast<double>(d) * 0.0254 * 0.0625);
@@ -296,16 +311,11 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
         auto it = detail_cache.find(ck);
         if (it == detail_cache.end()) {
           const auto [zi, mi] = origin->second;
-          const auto [normal, specular] = model_surface_textures(content, zi, mi, stores.images);
-          const auto [rz, rm] = content::resolve_material_ref(*content.zones, zi, mi);
-          std::uint32_t bits = 0;
-          if (rz < content.zone_count() && rm < content.zone(rz).assets.size())
-            if (const auto* zm = std::get_if<drelk::MaterialAsset>(&content.zone(rz).assets[rm].value))
-              bits = zm->surface_type_bits;
           std::optional<DetailProbe> dp;
           if (probe) dp = DetailProbe{probes[*probe].texture, probes[*probe].last_mip};
           it = detail_cache
-                   .emplace(ck, surface_detail_material(*sm, normal, specular, bits, dp, cube, stores.world_materials))
+                   .emplace(ck, zone_surface_detail_material(content, zi, mi, *sm, dp, cube, stores.images,
+                                                             stores.world_materials))
                    .first;
         }
         return it->second;

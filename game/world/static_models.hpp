@@ -14,6 +14,7 @@
 
 #include "game/world/build_world.hpp"
 #include "game/world/records.hpp"
+#include "game/world/surface_detail.hpp"
 
 namespace world {
 
@@ -57,6 +58,16 @@ bool static_prop_materials_on(std::optional<std::string_view> value);
 // material lacks or a built-in ("$") image.
 std::pair<std::optional<eng::Handle<eng::Image>>, std::optional<eng::Handle<eng::Image>>> model_surface_textures(
     content::Content& content, std::size_t zone, std::size_t material, eng::Assets<eng::Image>& images);
+// The surface detail material of a model surface whose standard material
+// `base` was converted from the zone material (zone, material): that
+// material's normal and specular maps and surface-type bits (0 when the
+// reference leads to no material), the probe and the cube.
+WorldMaterialHandle zone_surface_detail_material(content::Content& content, std::size_t zone, std::size_t material,
+                                                 const eng::StandardMaterial& base,
+                                                 const std::optional<DetailProbe>& probe,
+                                                 const std::optional<eng::Handle<eng::Image>>& cube,
+                                                 eng::Assets<eng::Image>& images,
+                                                 eng::Assets<WorldMaterial>& materials);
 
 struct StaticModelsReport {
   std::size_t instances = 0;

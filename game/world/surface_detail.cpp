@@ -1,11 +1,18 @@
 #include "game/world/surface_detail.hpp"
 
 #include "game/material_class/material_class.hpp"
+#include "game/ssr/ssr.hpp"
 #include "game/tune/store.hpp"
+#include "game/wet/wet.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world_params.hpp"
 
 namespace world {
+
+void bind_shared_surface_maps(WorldLighting& lighting) {
+  if (const auto wet_map = wet::wet_map_handle()) lighting.wet_map = *wet_map;
+  if (const auto history = ssr::ssr_source_image()) lighting.ssr_history = *history;
+}
 
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
                                       const std::optional<eng::Handle<eng::Image>>& specular_map,
@@ -23,6 +30,7 @@ WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image
   if (specular_map) l.specular_map = *specular_map;
   if (probe) l.reflection_probe = probe->cube;
   else if (fallback_cube) l.reflection_probe = *fallback_cube;
+  bind_shared_surface_maps(l);
   return l;
 }
 

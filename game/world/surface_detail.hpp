@@ -1,9 +1,9 @@
 #pragma once
 // The world surface material of one surface of a static model or a prop:
 // its normal and specular maps, its reflection probe (or the fallback cube),
-// the material-class layer with its detail and anti-tiling strengths and the
-// probe normalisation, so models are lit and reflect like the world around
-// them.
+// the material-class layer with its detail and anti-tiling strengths, the
+// probe normalisation, the weather's wet map and the SSR source image, so
+// models are lit and reflect like the world around them.
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +18,11 @@ struct DetailProbe {
   eng::Handle<eng::Image> cube;
   float last_mip = 0.0f;
 };
+
+// The two shared images a model surface binds like the world's surfaces:
+// the wet-surface map and the SSR source image, each once its feature has
+// made it.
+void bind_shared_surface_maps(WorldLighting& lighting);
 
 // The material's lighting block and texture slots (what the store gets).
 WorldLighting surface_detail_lighting(const std::optional<eng::Handle<eng::Image>>& normal_map,
