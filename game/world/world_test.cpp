@@ -32,6 +32,7 @@
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
+#include "game/props/props.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
@@ -661,6 +662,41 @@ TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
   // The sample map's static models are opaque; the masked rules are in the table above.
   EXPECT_TRUE(saw_opaque);
   (void)saw_masked;
+}
+
+// The sample map's props, batched on the loaded map: with the prop-material
+// switch on (its default) every batch draws a surface detail material made
+// from its zone material; with it "0" (read once per process) the
+// surfaces' own standard materials.
+TEST_F(SampleMapLoad, MapPropsTakeSurfaceDetailMaterials) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  auto r = load_world_stages(w());
+  ASSERT_TRUE(r) << r.error().to_string();
+  w().apply_commands();
+  if (!w().has_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>())
+    w().insert_resource(eng::Assets<eng::SkinnedMeshInverseBindposes>{});
+  props::spawn_map_props(w());
+  w().apply_commands();
+  const bool on = props::prop_materials_on();
+  const auto batches = named("map props batch");
+  ASSERT_FALSE(batches.empty());
+  const auto& lit = w().resource<const eng::Assets<WorldMaterial>>();
+  const auto& content = w().resource<const content::Content>();
+  for (eng::Entity e : batches) {
+    const auto* wm = w().get<eng::ExtendedMaterial3d>(e);
+    const auto* sm = w().get<eng::MeshMaterial3d>(e);
+    ASSERT_NE(wm == nullptr, sm == nullptr) << "one material each";
+    EXPECT_EQ(wm != nullptr, on);
+    if (sm) {
+      EXPECT_TRUE(props::material_ref_of_handle(content, sm->material.id())) << "a zone material's own";
+      continue;
+    }
+    const WorldMaterial* m = lit.get(wm->material.id());
+    ASSERT_NE(m, nullptr);
+    // The detail material's mark: its probe and lightmap scale, no lightmap.
+    EXPECT_EQ(world_params_of(*m).flags.z, 0.0f);
+    EXPECT_EQ(world_params_of(*m).flags.w, 3000.0f);
+  }
 }
 
 TEST_F(SampleMapLoad, FailureTexts) {
