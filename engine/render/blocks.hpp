@@ -49,6 +49,8 @@ struct ViewBlock {
   glm::vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
   glm::vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
   glm::vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
+  // x 1 while set 0's prepass depth (binding 12) holds this camera's, 0 without; y, z the viewport's depth range
+  glm::vec4 prepass;
 };
 struct DirectionalBlock {
   glm::vec4 direction_to_light;
@@ -121,7 +123,7 @@ struct StandardBlock {
   glm::vec4 params1;
   glm::uvec4 flags;
 };
-static_assert(sizeof(ViewBlock) == 480);
+static_assert(sizeof(ViewBlock) == 496);
 static_assert(sizeof(LightsBlock) == 32 + 48 * kMaxDirectional + 96 * kMaxReflectionProbes + 80 * kMaxIrradianceVolumes +
                                          304 * kMaxShadowedDirectional + 80 * kLocalShadowLayers);
 static_assert(sizeof(LocalBlock) == 80);

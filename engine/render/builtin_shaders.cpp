@@ -55,6 +55,7 @@ layout(set = 0, binding = 0, std140) uniform View {
   vec4 clock;    // x seconds of the materials' clock (wrapping every hour), y the frame's delta
   vec4 contact;  // the camera's contact shadows: x linear steps (0 none), y thickness, z length, w intensity
   vec4 viewport;  // xy the drawn rectangle's origin in the target (pixels), zw its size
+  vec4 prepass;   // x 1 while prepass_depth (prepass_depth.glsl) holds this camera's; y, z the viewport's depth range
 } view;
 layout(set = 0, binding = 1, std140) uniform Lights {
   uvec4 counts;  // x directional, y local, z reflection probes, w irradiance volumes
@@ -732,6 +733,35 @@ void main() {
 }
 )glsl";
 
+constexpr const char* kPrepassDepth = R"glsl(
+// The camera's prepass depth as a material input: reproduces the depth the
+// camera's single-sampled prepass laid down (its opaque and masked draws),
+// read by blended surfaces to fade where they meet what lies behind them.
+// Needs view.glsl. While the camera drew no such prepass has_prepass_depth()
+// is false and the image holds another camera's depth or none.
+#extension GL_EXT_samplerless_texture_functions : require
+layout(set = 0, binding = 12) uniform texture2D prepass_depth;
+bool has_prepass_depth() { return view.prepass.x > 0.5; }
+// The prepass depth at a fragment's pixel (gl_FragCoord.xy); 1 where
+// nothing was drawn.
+float prepass_depth_at(vec2 frag) { return texelFetch(prepass_depth, ivec2(frag), 0).r; }
+bool prepass_depth_empty(float depth) { return depth >= 1.0; }
+// The distance in front of the eye (metres along the view axis) of a
+// clip-space depth z (0 at the near plane, 1 at the far one), perspective
+// or orthographic.
+float view_distance_at_clip_depth(float z) {
+  mat4 p = view.clip_from_view;
+  if (abs(p[2][3]) > 0.5) return p[3][2] / (z + p[2][2]);
+  return (p[3][2] - z) / p[2][2];
+}
+// The same for a depth as the depth test sees it (gl_FragCoord.z or the
+// prepass depth), within the viewport's depth range.
+float view_distance_at_depth(float depth) {
+  return view_distance_at_clip_depth((depth - view.prepass.y) / max(view.prepass.z - view.prepass.y, 1e-6));
+}
+float view_near_distance() { return view_distance_at_clip_depth(0.0); }
+)glsl";
+
 constexpr const char* kAlpha = R"glsl(
 // Alpha-mode output rules: reproduces how opaque, masked, blended,
 // premultiplied, additive and multiplied materials write their colour, and how
@@ -833,6 +863,7 @@ void register_builtin_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/standard_material.glsl", kStandardMaterial},
       {"embedded://eng/render/standard.frag", kStandardFrag},
       {"embedded://eng/render/prepass_io.glsl", kPrepassIo},
+      {"embedded://eng/render/prepass_depth.glsl", kPrepassDepth},
       {"embedded://eng/render/prepass.frag", kPrepassFrag},
       {"embedded://eng/render/skybox.vert", kSkyboxVert},
       {"embedded://eng/render/skybox.frag", kSkyboxFrag},

@@ -1,6 +1,8 @@
 // The prepass: normals and motion vectors into HDR targets, depth laid down
-// before the main pass, and a material extension's own prepass stage.
+// before the main pass, a material extension's own prepass stage, and the
+// prepass depth as blended materials read it.
 #include <cstring>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -137,6 +139,68 @@ void main() {
   r().destroy_material(*m);
   r().destroy_material(*plain);
   r().destroy_image(normals);
+  r().destroy_image(t);
+}
+
+// A blended quad 3 m in front of the camera over a small opaque one 5 m
+// away. Its material writes what it reads of the prepass depth: red 1 when
+// the camera gives it one; green the scene's distance / 10 there (1 where
+// nothing was drawn); blue its own distance / 10.
+TEST_F(PrepassTest, BlendedMaterialsReadThePrepassDepth) {
+  ASSERT_TRUE(r().shaders().add("embedded://test/reads_depth.frag", R"glsl(// Test material: reproduces what a
+// blended surface sees of the prepass depth behind it.
+#version 460
+#include "embedded://eng/render/view.glsl"
+#include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/prepass_depth.glsl"
+layout(location = 0) out vec4 o;
+void main() {
+  float scene = prepass_depth_at(gl_FragCoord.xy);
+  float g = !has_prepass_depth() ? 0.0 : prepass_depth_empty(scene) ? 1.0 : view_distance_at_depth(scene) / 10.0;
+  o = vec4(has_prepass_depth() ? 1.0 : 0.0, g, view_distance_at_depth(gl_FragCoord.z) / 10.0, 1.0);
+}
+)glsl"));
+  CustomMaterialDesc d;
+  d.fragment_shader = "embedded://test/reads_depth.frag";
+  d.alpha_mode = AlphaMode::blend();
+  auto reads = r().create_material(d);
+  ASSERT_TRUE(reads) << reads.error().to_string();
+  const MaterialId wall = unlit({1, 1, 1, 1});
+
+  struct Case {
+    const char* what;
+    bool prepass;
+    std::uint32_t samples;
+    float ortho_height;
+    std::optional<Viewport> viewport;
+    bool given;
+  };
+  const Case cases[] = {
+      {"no prepass", false, 1, 0.0f, std::nullopt, false},
+      {"depth prepass", true, 1, 0.0f, std::nullopt, true},
+      {"orthographic", true, 1, 3.5f, std::nullopt, true},
+      {"a viewport's depth range", true, 1, 0.0f, Viewport{{0, 0}, {kSize, kSize}, 0.25f, 0.75f}, true},
+      {"multisampled prepass", true, 4, 0.0f, std::nullopt, false},
+  };
+  ImageId t = target();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    CameraView cam = camera(t, 4.0f);
+    cam.depth_prepass = c.prepass;
+    cam.msaa_samples = c.samples;
+    cam.ortho_height = c.ortho_height;
+    cam.viewport = c.viewport;
+    f.cameras.push_back(cam);
+    f.draws.push_back(draw(quad_, wall, glm::translate(glm::mat4(1), glm::vec3(0, 0, -1)) *
+                                            glm::scale(glm::mat4(1), glm::vec3(0.5f))));
+    f.draws.push_back(draw(quad_, *reads, glm::translate(glm::mat4(1), glm::vec3(0, 0, 1))));
+    const Image img = render(f, t);
+    const glm::ivec3 off = to_srgb8({0, 0, 0.3f});
+    expect_rgb(img, kSize / 2, kSize / 2, c.given ? to_srgb8({1, 0.5f, 0.3f}) : off, 2, "over the opaque quad");
+    expect_rgb(img, kSize / 2 + 6, kSize / 2, c.given ? to_srgb8({1, 1, 0.3f}) : off, 2, "over nothing");
+  }
+  r().destroy_material(*reads);
   r().destroy_image(t);
 }
 

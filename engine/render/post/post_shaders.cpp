@@ -854,6 +854,15 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = vec4(1.0 - contact_hit(source, v_uv) * pass.params[9].w); }
 )glsl";
 
+constexpr const char* kPrepassDepthFrag = R"glsl(// Prepass depth copy: reproduces the
+// depth the camera's prepass laid down (the source, read texel by texel at
+// the same pixels), into the image materials read it from.
+#version 460
+#include "embedded://eng/render/post/post_io.glsl"
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(texelFetch(source, ivec2(gl_FragCoord.xy), 0).r); }
+)glsl";
+
 // The half-resolution marches' ray: after view.glsl and post_io.glsl, with
 // the camera's depth as the pass's source.
 constexpr const char* kHalfResRay = R"glsl(// A half-resolution march's ray:
@@ -1319,6 +1328,7 @@ void register_post_shaders(ShaderRegistry& registry) {
       {"embedded://eng/render/post/contact_march.glsl", kContactMarch},
       {"embedded://eng/render/post/contact_shadows.frag", kContactShadowsFrag},
       {"embedded://eng/render/post/contact_mask.frag", kContactMaskFrag},
+      {"embedded://eng/render/post/prepass_depth.frag", kPrepassDepthFrag},
       {"embedded://eng/render/post/half_res_ray.glsl", kHalfResRay},
       {"embedded://eng/render/post/volumetric_fog.frag", kVolumetricFogFrag},
       {"embedded://eng/render/post/volumetric_fog_apply.frag", kVolumetricFogApplyFrag},

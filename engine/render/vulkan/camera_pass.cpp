@@ -168,6 +168,32 @@ base::Result<void> VulkanRenderer::draw_contact_mask(VkCommandBuffer cmd, const 
   return {};
 }
 
+// Whether a camera's materials get its prepass depth: it draws a prepass,
+// single-sampled (a multisampled one keeps its depth in the samples).
+bool VulkanRenderer::copies_prepass_depth(const CameraView& cam) const {
+  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
+                       cam.post.needs_motion() || cam.post.needs_normals();
+  return prepass && supported_samples(cam.msaa_samples) == 1;
+}
+
+base::Result<void> VulkanRenderer::copy_prepass_depth(VkCommandBuffer cmd, const CameraView& cam, GpuImage& depth,
+                                                      const ViewRect& rect) {
+  PostBlock block;
+  PostPassDesc pass;
+  pass.order = cam.order;
+  pass.block = &block;
+  pass.fragment = "embedded://eng/render/post/prepass_depth.frag";
+  pass.add_input(&depth);
+  pass.nearest_inputs = 1;
+  pass.source_rect = rect;
+  pass.out = &prepass_depth_;
+  pass.out_rect = rect;
+  pass.span = "prepass_depth";
+  TW_TRY_VOID(post_pass(cmd, pass));
+  transition(cmd, prepass_depth_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  return {};
+}
+
 base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame& frame, const CameraView& cam,
                                                GpuImage& target) {
   const ViewRect full = camera_rect(cam, {target.width, target.height});
@@ -184,6 +210,8 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   // block carries no contact settings, and the materials take 1.
   const LightData* contact_sun = contact_light(cam, frame.lights);
   if (!contact_sun) vb.contact = glm::vec4(0.0f);
+  const bool depth_input = copies_prepass_depth(cam);
+  vb.prepass = {depth_input ? 1.0f : 0.0f, rect.min_depth, rect.max_depth, 0.0f};
   camera_view_ = recording_views_.size();
   if (view_stats_) {
     ViewDraws v;
@@ -315,6 +343,12 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     GpuImage* depth = depth_for(target.width, target.height, err);
     if (!depth) return err;
     TW_TRY_VOID(draw_contact_mask(cmd, cam, *contact_sun, *depth, rect));
+  }
+  if (prepass && depth_input) {
+    base::Result<void> err;
+    GpuImage* depth = depth_for(target.width, target.height, err);
+    if (!depth) return err;
+    TW_TRY_VOID(copy_prepass_depth(cmd, cam, *depth, rect));
   }
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;

@@ -240,8 +240,11 @@ base::Result<void> VulkanRenderer::create_device() {
   // the frame's joint matrices, the draws' instance records and (binding 9)
   // the record indices of each instanced call; binding 10 the directional
   // shadow maps again, read as depths for the soft shadows' blocker search;
-  // binding 11 the camera's contact shadows marched on its prepass depth.
-  constexpr std::uint32_t kViewBindings = 12;
+  // binding 11 the camera's contact shadows marched on its prepass depth;
+  // binding 12 that prepass depth itself, for materials to read texel by
+  // texel (an image without a sampler: set 0 already takes as many samplers
+  // as some devices allow a stage beside a material's).
+  constexpr std::uint32_t kViewBindings = 13;
   VkDescriptorSetLayoutBinding bindings[kViewBindings]{};
   for (std::uint32_t i = 0; i < kViewBindings; ++i) {
     bindings[i].binding = i;
@@ -251,7 +254,8 @@ base::Result<void> VulkanRenderer::create_device() {
                                  : i < 7 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC
                                  : i < 9 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
                                  : i < 10 ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER
-                                          : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+                                 : i < 12 ? VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER
+                                          : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
     bindings[i].descriptorCount = i == 7 ? kMaxReflectionProbes : i == 8 ? kMaxIrradianceVolumes : 1;
     bindings[i].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
   }
@@ -263,10 +267,11 @@ base::Result<void> VulkanRenderer::create_device() {
                                        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 3},
                                        {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
                                         4 + kMaxReflectionProbes + kMaxIrradianceVolumes},
-                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1}};
+                                       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 1},
+                                       {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1}};
   VkDescriptorPoolCreateInfo dpci{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpci.maxSets = 1;
-  dpci.poolSizeCount = 4;
+  dpci.poolSizeCount = 5;
   dpci.pPoolSizes = view_sizes;
   TW_VK(vkCreateDescriptorPool(device_, &dpci, nullptr, &view_pool_));
   VkDescriptorSetAllocateInfo dsai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
@@ -310,6 +315,7 @@ base::Result<void> VulkanRenderer::create_device() {
   TW_TRY_VOID(ensure_shadow_array(directional_shadow_maps_, 1, 1, 4));
   TW_TRY_VOID(ensure_shadow_array(local_shadow_maps_, 1, 1, 5));
   TW_TRY_VOID(ensure_contact_mask(1, 1));
+  TW_TRY_VOID(ensure_prepass_depth(1, 1));
 
   // Skyboxes and camera effect passes take their sets from it.
   VkDescriptorPoolSize frame_sizes[] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1024},
@@ -402,6 +408,7 @@ void VulkanRenderer::shutdown() {
   free_shadow_array(directional_shadow_maps_);
   free_shadow_array(local_shadow_maps_);
   if (contact_mask_.image) free_image(contact_mask_);
+  if (prepass_depth_.image) free_image(prepass_depth_);
   if (shadow_sampler_) vkDestroySampler(device_, shadow_sampler_, nullptr);
   if (shadow_depth_sampler_) vkDestroySampler(device_, shadow_depth_sampler_, nullptr);
   free_buffer(instances_);

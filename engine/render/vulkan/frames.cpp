@@ -341,6 +341,16 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     contact_h = std::max(contact_h, t->height);
   }
   if (contact_w > 0) TW_TRY_VOID(ensure_contact_mask(contact_w, contact_h));
+  // So does the prepass depth, of the cameras that give it to their materials.
+  std::uint32_t depth_w = 0, depth_h = 0;
+  for (const CameraView* cam : cameras) {
+    if (!copies_prepass_depth(*cam)) continue;
+    const GpuImage* t = cam->window_target ? (swap_index ? &window_color_ : nullptr) : image(cam->target_image);
+    if (!t) continue;
+    depth_w = std::max(depth_w, t->width);
+    depth_h = std::max(depth_h, t->height);
+  }
+  if (depth_w > 0) TW_TRY_VOID(ensure_prepass_depth(depth_w, depth_h));
 
   VkCommandBuffer cmd = frame_cmd_;
   vkResetCommandBuffer(cmd, 0);

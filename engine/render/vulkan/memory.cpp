@@ -505,4 +505,23 @@ base::Result<void> VulkanRenderer::ensure_contact_mask(std::uint32_t w, std::uin
   return {};
 }
 
+// The prepass depth materials read (set 0, binding 12): a float copy of the
+// depth attachment, which they cannot sample while the main pass draws into it.
+base::Result<void> VulkanRenderer::ensure_prepass_depth(std::uint32_t w, std::uint32_t h) {
+  if (prepass_depth_.image && prepass_depth_.width >= w && prepass_depth_.height >= h) return {};
+  w = std::max({w, prepass_depth_.width, 1u});
+  h = std::max({h, prepass_depth_.height, 1u});
+  if (prepass_depth_.image) free_image(prepass_depth_);
+  prepass_depth_ = TW_TRY(make_image(VK_FORMAT_R32_SFLOAT, w, h, 1, 1, false,
+                                     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                                     VK_IMAGE_ASPECT_COLOR_BIT));
+  auto cmd = TW_TRY(begin_one_shot());
+  transition(cmd, prepass_depth_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  TW_TRY_VOID(end_one_shot(cmd));
+  VkDescriptorImageInfo info{VK_NULL_HANDLE, prepass_depth_.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  const VkWriteDescriptorSet write = descriptor_write(view_set_, 12, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, &info);
+  vkUpdateDescriptorSets(device_, 1, &write, 0, nullptr);
+  return {};
+}
+
 }  // namespace eng::render::vulkan

@@ -689,6 +689,15 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   const LightData* contact_light(const CameraView& cam, std::span<const LightData> lights);
   base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
                                        GpuImage& depth, const ViewRect& rect);
+  // A copy of a camera's prepass depth for its materials to read (set 0,
+  // binding 12; 1 where nothing was drawn), made for cameras whose prepass
+  // is single-sampled: as large as the largest target of a frame's cameras
+  // that have one, each writing its own rectangle.
+  GpuImage prepass_depth_;
+  base::Result<void> ensure_prepass_depth(std::uint32_t w, std::uint32_t h);
+  bool copies_prepass_depth(const CameraView& cam) const;
+  base::Result<void> copy_prepass_depth(VkCommandBuffer cmd, const CameraView& cam, GpuImage& depth,
+                                        const ViewRect& rect);
   base::Result<void> draw_shadow_maps(VkCommandBuffer cmd, const Frame& frame, const ViewOffsets& camera_offsets,
                                       ViewCache& cache);
   std::uint32_t skybox_program_ = 0;
