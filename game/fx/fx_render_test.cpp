@@ -1,3 +1,6 @@
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/core/schedule.hpp"
@@ -112,6 +115,88 @@ TEST(FxRender, AMarkShowsOnTheWall) {
   EXPECT_LT(centre[0], centre[1] / 2);
   EXPECT_LT(px(2, 2)[1], 10);
   EXPECT_EQ(w.resource<FxState>().mark_order.size(), 1u);
+}
+
+// A 1 m sprite facing the camera 2 m away, crossed through its middle by a
+// blue wall turned 45 degrees (in front of the sprite to the right of the
+// centre, behind it to the left). Without a prepass the wall cuts the
+// sprite hard; with one, an alpha-blended sprite thins towards the cut as
+// its ball meets the wall and an additive one fades over its feather
+// distance, while their far sides and what the wall hides stay as they were.
+TEST(FxRender, SpritesFadeWhereTheyMeetAWallWhenTheCameraHasAPrepass) {
+  struct Case {
+    const char* what;
+    bool additive;
+    bool pull;
+  };
+  const Case cases[] = {
+      {"alpha-blended ball", false, false},
+      {"alpha-blended ball, pull batch", false, true},
+      {"additive with a feather", true, false},
+  };
+  constexpr std::uint32_t kRow = kH / 2;
+  constexpr std::uint32_t kNearCut = 29;  // about 6 cm left of the cut, the wall that far behind
+  constexpr std::uint32_t kFarSide = 17;  // about 40 cm left: the ball is clear of the wall
+  constexpr std::uint32_t kHidden = 40;   // the wall in front of the sprite
+  for (const Case& c : cases) {
+    for (const bool prepass : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (prepass ? ", depth prepass" : ", no prepass"));
+      FxOffscreen off;
+      eng::World& w = off.world();
+      if (prepass) off.camera_at(eng::Transform::from_xyz(0, 0, 2), eng::DepthPrepass{});
+      else off.camera_at(eng::Transform::from_xyz(0, 0, 2));
+
+      auto& meshes = w.resource_mut<eng::Assets<eng::Mesh>>();
+      eng::Transform wall;
+      wall.rotation = glm::angleAxis(-0.7853982f, glm::vec3(0, 1, 0));
+      w.spawn(eng::Mesh3d{meshes.add(eng::Mesh::quad(4, 4))}, eng::MeshMaterial3d{off.unlit({0, 0, 1, 1})}, wall);
+
+      FxMaterial m;
+      m.params = {c.additive ? 1.0f : 0.0f, 1000.0f, c.additive ? 0.2f : 0.0f, 0.0f};
+      m.texture = w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(4, 4, {255, 255, 255, 255}));
+      Quad q;
+      q.corners = {glm::vec3(0.5f, 0.5f, 0), glm::vec3(-0.5f, 0.5f, 0), glm::vec3(-0.5f, -0.5f, 0),
+                   glm::vec3(0.5f, -0.5f, 0)};
+      q.uvs = {glm::vec2(1, 0), glm::vec2(0, 0), glm::vec2(0, 1), glm::vec2(1, 1)};
+      const glm::vec4 colour = c.additive ? glm::vec4(0.1f, 0, 0, 1) : glm::vec4(1, 0, 0, 1);
+      q.colors = {colour, colour, colour, colour};
+      const std::vector<std::pair<float, std::uint32_t>> order = {{2.0f, 0}};
+      eng::Handle<eng::Mesh> mesh;
+      if (c.pull) {
+        FxState state;
+        m.verts = w.resource_mut<eng::Assets<eng::Image>>().add(
+            fx_vertex_image(pull_vertices({q}, order, glm::vec3(0.0f), 16), 16));
+        m.pull = true;
+        mesh = pull_index_mesh(state, meshes, 16);
+      } else {
+        mesh = meshes.add(quads_mesh({q}, order, glm::vec3(0.0f)));
+      }
+      auto material = w.resource_mut<eng::Assets<eng::CustomMaterial>>().add(fx_custom_material(m));
+      w.spawn(FxBatch{}, eng::Mesh3d{mesh}, eng::CustomMaterial3d{material}, eng::Transform{},
+              eng::NoFrustumCulling{});
+
+      auto img = off.frame(3);
+      ASSERT_TRUE(img);
+      const glm::ivec3 near_cut = off.rgb(*img, kNearCut, kRow), far_side = off.rgb(*img, kFarSide, kRow),
+                       hidden = off.rgb(*img, kHidden, kRow);
+      EXPECT_GT(far_side.r, c.additive ? 120 : 240) << "the sprite's side clear of the wall";
+      EXPECT_LT(hidden.r, 10) << "the wall hides the sprite";
+      EXPECT_GT(hidden.b, 240) << "the wall";
+      if (!prepass) {
+        EXPECT_NEAR(near_cut.r, far_side.r, 3) << "a hard cut: as strong up to the wall";
+      } else if (c.additive) {
+        // A third of the feather distance in front of the wall: about a third of the light added.
+        EXPECT_LT(near_cut.r, far_side.r - 40);
+        EXPECT_GT(near_cut.r, 50);
+      } else {
+        // Just in front of the wall a little more than half the ball shows: red and blue about evenly.
+        EXPECT_GT(near_cut.r, 170);
+        EXPECT_LT(near_cut.r, 225);
+        EXPECT_GT(near_cut.b, 140);
+        EXPECT_LT(near_cut.b, 200);
+      }
+    }
+  }
 }
 
 }  // namespace

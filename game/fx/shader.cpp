@@ -67,14 +67,20 @@ void main() {
 
 std::string_view fx_fragment_source() {
   return R"glsl(#version 460
-// Effect sprites: reproduces the outside game's vertex-colour effect pixel
-// shaders, the texture times the vertex colour, written premultiplied. An
-// additive material adds min(colour x alpha x 3, 0.83) and writes alpha 0,
-// which is how adding in gamma space onto an 8-bit target looks over a
-// mid-grey scene; an alpha-blended one covers by its alpha. Both are scaled
-// by the material's brightness and the camera's exposure.
+// Effect sprites: reproduces the outside game's vertex-colour and soft
+// effect pixel shaders, the texture times the vertex colour, written
+// premultiplied. Where the camera drew a prepass, an alpha-blended sprite
+// with a ball radius shows as much of a ball of that radius as lies
+// between the eye and the scene (thinning where walls cut it or the eye
+// enters it), and any other sprite with a feather distance fades out over
+// that distance in front of the scene. An additive material adds
+// min(colour x alpha x 3, 0.83) and writes alpha 0, which is how adding in
+// gamma space onto an 8-bit target looks over a mid-grey scene; an
+// alpha-blended one covers by its alpha. Both are scaled by the material's
+// brightness and the camera's exposure.
 #include "embedded://eng/render/view.glsl"
 #include "embedded://eng/render/mesh_io.glsl"
+#include "embedded://eng/render/prepass_depth.glsl"
 layout(set = 1, binding = 0, std140) uniform FxParams {
   vec4 params;  // x 1 additive, y brightness, z feather distance, w 0
 } fx_material;
@@ -83,8 +89,26 @@ layout(location = 0) out vec4 out_color;
 void main() {
   vec4 c = texture(color_texture, v_uv0) * v_color;
   float a = c.a;
+  bool additive = fx_material.params.x > 0.5;
+  if (has_prepass_depth()) {
+    float near = view_near_distance();
+    float scene = prepass_depth_at(gl_FragCoord.xy);
+    bool drawn = !prepass_depth_empty(scene);
+    float d = view_distance_at_depth(gl_FragCoord.z);
+    float radius = v_world_tangent.w;
+    if (!additive && radius > 0.0) {
+      // The ball's depth at this point of the quad: its half-thickness h
+      // around the quad's own distance, cut by the near plane and the scene.
+      float h = radius * sqrt(max(1.0 - dot(v_uv1, v_uv1), 0.0));
+      float behind = drawn ? view_distance_at_depth(scene) : 1e9;
+      float shown = min(behind, d + h) - max(d - h, near);
+      a *= h > 1e-4 ? clamp(shown / (2.0 * h), 0.0, 1.0) : (d <= behind ? 1.0 : 0.0);
+    } else if (fx_material.params.z > 0.0 && drawn) {
+      a *= clamp((view_distance_at_depth(scene) - d) / fx_material.params.z, 0.0, 1.0);
+    }
+  }
   float scale = fx_material.params.y * view.misc.x;
-  if (fx_material.params.x > 0.5) {
+  if (additive) {
     out_color = vec4(min(c.rgb * a * 3.0, vec3(0.83)) * scale, 0.0);
   } else {
     out_color = vec4(c.rgb * a * scale, a);
