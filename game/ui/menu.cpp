@@ -40,6 +40,7 @@
 #include "game/ui/next/kit.hpp"
 #include "game/ui/next/lists.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/match_menus.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
@@ -178,6 +179,8 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   } else if (lower == "supply_character") {
     built = next::build_next_character_menu(*menu);
     opened = &state.next_opened.character;
+  } else if (next::match_menu_kind(lower)) {
+    built = next::build_next_match_menu(state, *menu, lower);
   } else if (lower == "tarnwick_camo_editor") {
     built = next::custom_camo_swatch_menu_build(*menu);
     opened = &state.next_opened.camo_edit;

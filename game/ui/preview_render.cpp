@@ -214,6 +214,8 @@ void weapon_preview_update(eng::World& world) {
   if (requests.empty() && world.resource<WeaponPreviewContent>().state == WeaponPreviewContent::State::NotStarted) return;
   content::Content* base = weapon_preview_content(world.resource_mut<WeaponPreviewContent>());
   if (!base) return;
+  // A run without a renderer (headless) has no image to render a preview into.
+  if (!world.try_resource<eng::RenderAssets>()) return;
 
   for (const PreviewRequest& request : requests) {
     const PreviewImageSize size = preview_image_size(static_cast<float>(request.rect[2]), static_cast<float>(request.rect[3]));

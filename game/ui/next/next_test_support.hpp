@@ -68,4 +68,11 @@ inline std::vector<draw::HudImage> quads_of(const std::vector<draw::DrawCommand>
   return out;
 }
 
+// How many images (whole images and quads) of that name were drawn.
+inline std::size_t image_count(const std::vector<draw::DrawCommand>& list, const std::string& image) {
+  std::size_t n = quads_of(list, image).size();
+  for (const auto& i : entries_of<draw::Image>(list)) n += i.image == image ? 1 : 0;
+  return n;
+}
+
 }  // namespace ui::next::testing_support

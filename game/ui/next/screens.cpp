@@ -14,6 +14,7 @@
 #include "game/ui/next/list_screens.hpp"
 #include "game/ui/next/lobby_page.hpp"
 #include "game/ui/next/maps.hpp"
+#include "game/ui/next/match_menus.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/popup.hpp"
 #include "game/ui/next/record_painter.hpp"
@@ -59,6 +60,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
     draw_next_maps(ui, entry, width, height, list, maps, selected);
   }
   draw_next_combat_record(ui, entry, width, height, list);
+  draw_next_match_menus(ui, entry, width, height, list);
   if (name == "next_join") draw_next_join(ui, entry, width, height, list, join_browser_snapshot(), dev::multiplayer_maps());
 }
 

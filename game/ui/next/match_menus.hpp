@@ -1,0 +1,52 @@
+#pragma once
+// The in-match menus of the new style: the base game's class choice, team
+// choice and pause menus rebuilt as "next_match|<name>" copies (one row
+// button per row of the template's left-hand column under section headers,
+// the match's texts in named data items, a Back button), and the painter
+// that draws them over the running match with a side panel that follows the
+// focused row.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/ui/draw/placement.hpp"
+#include "game/ui/state.hpp"
+
+namespace ui::next {
+
+// The kind of a requested (lower-cased) menu name: 0 the pause menus
+// ("class", "hq_pause"), 1 the team choice, 2 the class choices; none for any other.
+std::optional<std::uint8_t> match_menu_kind(std::string_view name);
+
+// The restyled copy of a match menu template, named "next_match|" + name;
+// none for another name, or when the template has no showing left-hand button.
+std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, std::string_view name);
+
+enum class MatchMenuKind : std::uint8_t { PauseMenu = 0, TeamMenu = 1, ClassMenu = 2 };
+// The kind of the word after "next_match|", compared exactly; none for any other word.
+std::optional<MatchMenuKind> match_menu_painter_kind(std::string_view word);
+
+// The response word of a row's action: the argument of its first
+// scriptMenuResponse up to its first comma; none for no answer or "back".
+std::optional<std::string> row_response_word(std::string_view action);
+
+// What the painter reads of the campaign each frame.
+struct MatchMenuCampaign {
+  bool running = false;
+  std::optional<std::string> mission_title;
+};
+
+// The class response the class menus' panel shows; kept for the whole run.
+std::optional<std::string> last_class_response();
+void set_last_class_response(std::optional<std::string> response);
+
+// The painter of the "next_match|" menus; nothing for any other menu.
+void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width, float height,
+                          std::vector<draw::DrawCommand>& list, const MatchMenuCampaign& campaign);
+// The same with the campaign's process-wide flag and mission title.
+void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
+                           std::vector<draw::DrawCommand>& list);
+
+}  // namespace ui::next
