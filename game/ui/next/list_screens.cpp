@@ -4,9 +4,7 @@
 
 #include "game/ui/items.hpp"
 #include "game/ui/next/kit.hpp"
-#include "game/ui/next/lists.hpp"
 #include "game/ui/next/widgets.hpp"
-#include "game/ui/streaks.hpp"
 
 namespace ui::next {
 namespace {
@@ -15,13 +13,11 @@ struct Named {
   std::string_view menu;
   ListScreenTitle title;
 };
-constexpr std::array<Named, 6> kScreens{{
+constexpr std::array<Named, 4> kScreens{{
     {"next_cac_select", {"Loadout", "Create a Class"}},
     {"next_cac_edit", {"Create a Class", "Edit Class"}},
     {"next_modes", {"Private Match", "Game Mode"}},
-    {"next_streaks", {"Create a Class", "Kill Streaks"}},
     {"sp_modern", {"Campaign", "Campaign"}},
-    {"next_profiles", {"Settings", "Profiles"}},
 }};
 
 constexpr std::int32_t kButton = 1;
@@ -43,9 +39,6 @@ void draw_next_list_screen(const UiState& ui, const OpenMenu& entry, float width
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, title->breadcrumb, title->title);
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
-  // The kill streaks held now carry a tick.
-  const std::vector<std::uint8_t> chosen =
-      entry.menu->window.name == "next_streaks" ? streak_choices_from_stats(ui) : std::vector<std::uint8_t>{};
   const auto& items = entry.menu->items;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
@@ -54,9 +47,6 @@ void draw_next_list_screen(const UiState& ui, const OpenMenu& entry, float width
     const bool on = focused == i;
     const bool open = !item.action.empty();
     next_draw_list_row(c, rect, item.text, on && open, std::nullopt);
-    bool ticked = false;
-    for (std::uint8_t k : chosen) ticked = ticked || item.window.name == "streak_" + std::string(streak_identifier(k));
-    if (ticked) next_draw_menu_icon(c, rect.x + rect.w - (on ? 64 : 32), rect.y + rect.h / 2, 16, kAccent);
   }
   const std::array<Prompt, 2> prompts{{{0, "Select"}, {1, "Back"}}};
   next_draw_standard_footer(c, entry, prompts);

@@ -1,7 +1,7 @@
 #pragma once
 // A plain painter for the new-style menus that open in place of the base
 // game's but have no page of their own yet (the class list and editor, the
-// mode, kill-streak, campaign and profile lists): the loadout backdrop, a
+// mode and campaign lists): the loadout backdrop, a
 // title, every shown button at its place with its text, and the footer, so
 // that such a menu is never an invisible screen.
 #include <optional>

@@ -112,18 +112,18 @@ TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
 TEST(ListScreen, PaintsTheShownButtonsOfItsMenus) {
   UiState ui = testing_support::fixed_font_state();
   dvar_set(ui, "ui_menustyle", "modern");
-  menu_open(ui, "next_streaks");
+  menu_open(ui, "next_modes");
   ASSERT_EQ(ui.open.size(), 1u);
   std::vector<draw::DrawCommand> list;
   draw_next_list_screen(ui, ui.open.back(), 1920, 1080, list);
   const std::string letters = testing_support::joined_letters(list);
-  for (const char* label : {"UAV", "CarePackage", "Airstrike", "SentryGun", "Helicopter", "KILLSTREAKS"})
+  for (const char* label : {"TeamDeathmatch", "Free-for-all", "Domination", "Sabotage", "GAMEMODE"})
     EXPECT_TRUE(testing_support::drew_letters(letters, label)) << label;
   // A hidden row is not painted.
   ui.open.back().item_visible[1] = false;
   list.clear();
   draw_next_list_screen(ui, ui.open.back(), 1920, 1080, list);
-  EXPECT_FALSE(testing_support::drew_letters(testing_support::joined_letters(list), "CarePackage"));
+  EXPECT_FALSE(testing_support::drew_letters(testing_support::joined_letters(list), "Free-for-all"));
   // Menus with pages of their own are left alone.
   OpenMenu other = ui.open.back();
   auto m = std::make_shared<Menu>(*other.menu);
