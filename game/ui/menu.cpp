@@ -41,6 +41,7 @@
 #include "game/ui/next/lists.hpp"
 #include "game/ui/next/maps.hpp"
 #include "game/ui/next/match_menus.hpp"
+#include "game/ui/next/variants_page.hpp"
 #include "game/ui/next/picker.hpp"
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
@@ -179,6 +180,8 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   } else if (lower == "supply_character") {
     built = next::build_next_character_menu(*menu);
     opened = &state.next_opened.character;
+  } else if (lower == "supply_variants") {
+    built = next::build_next_variants_menu(*menu);
   } else if (next::match_menu_kind(lower)) {
     built = next::build_next_match_menu(state, *menu, lower);
   } else if (lower == "tarnwick_camo_editor") {

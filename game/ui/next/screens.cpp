@@ -21,6 +21,7 @@
 #include "game/ui/next/record_painter.hpp"
 #include "game/ui/next/settings_pages.hpp"
 #include "game/ui/next/summary.hpp"
+#include "game/ui/next/variants_page.hpp"
 
 namespace ui::next {
 namespace {
@@ -52,6 +53,7 @@ void draw_next_screens(const UiState& ui, const OpenMenu& entry, float width, fl
   draw_next_list_screen(ui, entry, width, height, list);
   draw_next_streaks(ui, entry, width, height, list);
   draw_next_profiles(ui, entry, width, height, list);
+  draw_next_variants(ui, entry, width, height, list);
   draw_next_lobby(ui, entry, width, height, list);
   draw_next_character(ui, entry, width, height, list);
   draw_next_drops(ui, entry, width, height, list);

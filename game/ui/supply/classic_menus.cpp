@@ -454,7 +454,7 @@ void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::S
   if (!entry.menu || !state.content) return;
   const std::string& own = entry.menu->window.name;
   const bool drops = entry.name == "supply_drops" && own != "next_drops";
-  const bool variants = entry.name == "supply_variants";
+  const bool variants = entry.name == "supply_variants" && own != "next_variants";
   const bool characters = entry.name == "supply_character" && own != "next_character";
   const bool popup = entry.name.starts_with("menu_cac_") && own != "next_cac_edit";
   if (!drops && !variants && !characters && !popup) return;
