@@ -228,6 +228,16 @@ void rect(tw::GenStruct& s, std::string_view prefix, float x, float y, float w, 
   s.f32(fmt::format("{}rect::w", prefix), w).f32(fmt::format("{}rect::h", prefix), h);
 }
 
+// One entry of an expression: an operator, else a text, else a whole number.
+struct ExprPiece {
+  std::optional<std::int32_t> op;
+  std::optional<std::string> text;
+  std::int32_t number = 0;
+};
+ExprPiece op(std::int32_t code) { return {code, std::nullopt, 0}; }
+ExprPiece str(std::string text) { return {std::nullopt, std::move(text), 0}; }
+ExprPiece num(std::int32_t n) { return {std::nullopt, std::nullopt, n}; }
+
 struct ItemSpec {
   std::string name, text, action, dvar, focus;
   std::int32_t type = 0;
@@ -242,6 +252,7 @@ struct ItemSpec {
   std::uint8_t horz = 0, vert = 0;  // alignment codes
   bool shown = true;
   std::string text_exp;  // a text expression ( "text ) when not empty
+  std::vector<ExprPiece> text_exp_entries;  // else a text expression of these entries
 };
 
 tw::GenStruct item(const ItemSpec& spec) {
@@ -267,6 +278,17 @@ tw::GenStruct item(const ItemSpec& spec) {
     tw::GenStruct text("expressionEntry");
     text.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", spec.text_exp);
     it.i32("textExp::numEntries", 2).point("textExp::entries", tw::GenData::of_structs({open, text}));
+  } else if (!spec.text_exp_entries.empty()) {
+    std::vector<tw::GenStruct> entries;
+    for (const ExprPiece& piece : spec.text_exp_entries) {
+      tw::GenStruct e("expressionEntry");
+      if (piece.op) e.i32("type", 0).i32("data::op", *piece.op);
+      else if (piece.text) e.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", *piece.text);
+      else e.i32("type", 1).i32("data::operand::dataType", 0).i32("data::operand::internals::intVal", piece.number);
+      entries.push_back(std::move(e));
+    }
+    it.i32("textExp::numEntries", static_cast<std::int32_t>(entries.size()))
+        .point("textExp::entries", tw::GenData::of_structs(entries));
   }
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
@@ -540,33 +562,52 @@ void panel_menus(std::vector<MenuSpec>& out) {
   class_menus(out);
 }
 
-// The in-match class and team menus, answering with scriptMenuResponse:
-// a panel of buttons, one under the other, whose escape answers "back".
+// The in-match class, team and pause menus, answering with
+// scriptMenuResponse: a left-hand column of buttons, one under the other,
+// whose escape answers "back", with the match's texts beside it (the game
+// type's name and description, the map's name from the maps table and the
+// faction's emblem), as the base game lays them out.
 void class_team_menus(std::vector<MenuSpec>& out) {
   auto answer = [](std::string_view response) { return fmt::format("\"scriptMenuResponse\" \"{}\"", response); };
-  auto panel = [&](const char* name, float y, std::initializer_list<std::array<const char*, 3>> buttons) {
+  auto panel = [&](const char* name, std::string esc, std::initializer_list<std::array<const char*, 3>> buttons) {
     MenuSpec m;
     m.name = name;
-    m.x = 200;
-    m.y = y;
-    m.w = 240;
-    m.h = 40.0f * static_cast<float>(buttons.size()) + 40;
     m.full_screen = false;
     m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
-    m.on_esc = answer("back");
-    float at = y + 20;
+    m.on_esc = std::move(esc);
+    float at = 120;
     for (const auto& [item, text, response] : buttons) {
-      m.items.push_back(button(item, text, answer(response), 220, at, 200, 32));
+      const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
+      ItemSpec b = button(item, text, action, -310, at, 200, 32);
+      b.horz = 2;
+      m.items.push_back(b);
       at += 40;
     }
+    // Operators: 1 ")", 5 "+", 16 "(", 17 ",", 31 dvarString, 56 tableLookup, 68 and 70 the game type's texts.
+    ItemSpec game_type = label("", 20, 40, 300, 24, 0.4f);
+    game_type.text_exp_entries = {op(16), op(68), op(1), op(1)};
+    m.items.push_back(game_type);
+    ItemSpec description = label("", 20, 70, 300, 24, 0.3f);
+    description.text_exp_entries = {op(16), op(70), op(1), op(1)};
+    m.items.push_back(description);
+    ItemSpec map = label("", 20, 100, 300, 24, 0.3f);
+    map.text_exp_entries = {str("@"), op(5),  op(56), str("mp/mapsTable.csv"), op(17), num(0), op(17), op(31),
+                            str("mapname"), op(1), op(17), num(1), op(1)};
+    m.items.push_back(map);
+    ItemSpec faction = label("Marines", 20, 300, 100, 100, 0.3f);
+    faction.horz = 1;
+    m.items.push_back(faction);
     out.push_back(std::move(m));
   };
   // The classes below the team button: a pad's stick pushed down lands on one of them.
-  panel("changeclass", 120,
-        {{"team", "CHANGE TEAM", "changeteam"}, {"specops", "SPEC OPS", "specops_mp,0"},
+  panel("changeclass", answer("back"),
+        {{"team", "Change Team", "changeteam"}, {"specops", "SPEC OPS", "specops_mp,0"},
          {"assault", "ASSAULT", "assault_mp,0"}});
-  panel("team_marinesopfor", 140,
-        {{"marines", "MARINES", "allies"}, {"opfor", "OPFOR", "axis"}, {"auto", "AUTO-ASSIGN", "autoassign"}});
+  panel("team_marinesopfor", answer("back"),
+        {{"marines", "Marines", "allies"}, {"opfor", "Opfor", "axis"}, {"auto", "Auto-Assign", "autoassign"}});
+  // The pause menu a split-screen player opens with Start or Escape.
+  std::erase_if(out, [](const MenuSpec& m) { return m.name == "class"; });
+  panel("class", "close class", {{"resume", "Resume Game", "!close class"}, {"leave", "Leave Game", "!close class"}});
 }
 
 // The base game's create-a-class menu as the supply screens' template (its
@@ -834,6 +875,8 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_SILENCER", "Silencer"},
       {"MENU_ACOG", "ACOG Scope"},
       {"MENU_NONE", "None"},
+      {"MPUI_WAR", "Team Deathmatch"},
+      {"MPUI_WAR_DESC", "Kill players on the other team."},
       {"RANK_PROMOTED", "Promoted!"},
       {"CHALLENGE_COMPLETED", "Challenge Completed!"},
       {"RANK_PVT1", "Private"},
@@ -861,7 +904,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < (match_menus ? 5 : 4); ++t) entries.push_back({32});
+  for (int t = 0; t < (match_menus ? 6 : 4); ++t) entries.push_back({32});
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
@@ -900,6 +943,8 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
     for (auto [stat, value] : {std::pair{"201", "m16"}, {"203", "beretta"}, {"211", "ak47"}, {"213", "beretta"}})
       for (const char* c : {"", stat, "", "", value}) classes.push_back(c);
     tw::write_string_table(w, "mp/classtable.csv", 5, classes);
+    // The game type's name and description keys the in-match menus show.
+    tw::write_string_table(w, "mp/gametypesTable.csv", 3, {"war", "MPUI_WAR", "MPUI_WAR_DESC"});
   }
   return w.image();
 }
