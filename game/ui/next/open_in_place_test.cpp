@@ -1,6 +1,7 @@
 // Which new-style page the menu runtime opens in place of a base game menu:
 // by the menu's name, only in the new style, keeping the requested name on
-// the stack, with the pages' opening times; and the plain painter of the
+// the stack (the in-match menus only where they have a left-hand column),
+// with the pages' opening times; and the plain painter of the
 // pages that have none of their own.
 #include <gtest/gtest.h>
 
@@ -47,6 +48,11 @@ UiState content_state(std::string_view style) {
   content->menus["popup_cac_primary"] = menu("popup_cac_primary", {button("M4", "\"close\" \"self\"", 10, 60)});
   content->menus["sp:main_text"] = menu("main_text", {button("New Game", "\"open\" \"x\"", 10, 60)});
   content->menus["player_profile"] = menu("player_profile", {button("Player", "\"open\" \"x\"", 10, 60)});
+  // The in-match menus: a class column on the left, a team menu without one.
+  const std::string assault = "\"scriptMenuResponse\" \"assault_mp,0\"";
+  content->menus["changeclass"] = menu("changeclass", {button("Assault", assault, -300, 60, 2)});
+  content->menus["class"] = menu("class", {button("Resume Game", "\"close\" \"self\"", -300, 60, 2)});
+  content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
   UiState ui = ui_state_new(std::move(content), {}, {});
   dvar_set(ui, "ui_menustyle", style);
   ui.lobby = lobby::lobby_initial();
@@ -66,6 +72,9 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
       {"classic", "pc_cac_popup", "pc_cac_popup"},       {"classic", "menu_cac_assault", "menu_cac_assault"},
       {"classic", "private_match", "private_match"},     {"classic", "next_modes", ""},
       {"classic", "sp:main_text", "main_text"},
+      {"modern", "changeclass", "next_match|changeclass"}, {"modern", "class", "next_match|class"},
+      {"modern", "hq_pause", "next_match|hq_pause"},       {"modern", "team_marinesopfor", "team_marinesopfor"},
+      {"classic", "changeclass", "changeclass"},          {"classic", "hq_pause", "hq_pause"},
   };
   for (const Case& c : cases) {
     UiState ui = content_state(c.style);
