@@ -22,4 +22,12 @@ void end_without_pawn(eng::World& world, std::string_view harness, std::size_t p
   world.send(eng::AppExit::error(1));
 }
 
+PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::string_view harness, float t,
+                                        std::size_t pawns) {
+  if (!wait.first_frame) wait.first_frame = t;
+  const PawnWaitStep step = pawn_wait_step(wait, t, pawns, *wait.first_frame);
+  if (step == PawnWaitStep::GiveUp) end_without_pawn(world, harness, pawns, *wait.first_frame);
+  return step;
+}
+
 }  // namespace autoshot

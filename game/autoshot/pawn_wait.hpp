@@ -16,6 +16,7 @@ inline constexpr float kPawnWaitSecs = 30.0f;
 
 struct PawnWait {
   std::optional<float> missing_since;  // elapsed time the pawn went missing, while it is
+  std::optional<float> first_frame;    // elapsed time of the harness's first frame (pawn_wait_from_first_frame)
 };
 
 enum class PawnWaitStep {
@@ -32,5 +33,11 @@ PawnWaitStep pawn_wait_step(PawnWait& wait, float t, std::size_t pawns, float ne
 
 // Logs why `harness` stops at error level and sends the failing exit.
 void end_without_pawn(eng::World& world, std::string_view harness, std::size_t pawns, float needed_from);
+
+// The wait of a harness that needs its pawn from the first frame it runs:
+// that frame's time is remembered in `wait` and the frame decided as by
+// pawn_wait_step; on GiveUp the run has been ended by end_without_pawn.
+PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::string_view harness, float t,
+                                        std::size_t pawns);
 
 }  // namespace autoshot

@@ -17,6 +17,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/anims.hpp"
@@ -92,7 +93,10 @@ void cover_test(eng::World& world) {
   std::vector<eng::Entity> pawns;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
     pawns.push_back(e);
-  if (pawns.size() != 1) return;
+  // Without its one living pawn the test waits, but only so long.
+  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "cover test", now, pawns.size()) !=
+      autoshot::PawnWaitStep::Go)
+    return;
   const eng::Entity pawn = pawns.front();
   auto* tf = world.get_mut<eng::Transform>(pawn);
   auto* angles = world.get_mut<movement::ViewAngles>(pawn);
@@ -237,7 +241,10 @@ void cover_bugs_test(eng::World& world) {
   std::vector<eng::Entity> pawns;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
     pawns.push_back(e);
-  if (pawns.size() != 1) return;
+  // Without its one living pawn the test waits, but only so long.
+  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "cover bugs test", now,
+                                           pawns.size()) != autoshot::PawnWaitStep::Go)
+    return;
   const eng::Entity pawn = pawns.front();
   auto* tf = world.get_mut<eng::Transform>(pawn);
   auto* angles = world.get_mut<movement::ViewAngles>(pawn);

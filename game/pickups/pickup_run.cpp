@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pose_history.hpp"
 #include "game/movement/mover.hpp"
@@ -54,7 +55,10 @@ void pickup_test_run(eng::World& world) {
 
   std::vector<eng::Entity> locals;
   for (auto [e, local] : world.query<player::LocalPlayer>()) locals.push_back(e);
-  if (locals.size() != 1) return;
+  // Without its one local pawn the run waits, but only so long.
+  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "pickup test", now, locals.size()) !=
+      autoshot::PawnWaitStep::Go)
+    return;
   const eng::Entity me = locals[0];
   cmds.entity(me).insert(combat::DamageScale{0.0f});
   const auto* tf = world.get<eng::Transform>(me);

@@ -16,6 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/fov_override.hpp"
@@ -137,9 +138,18 @@ void lean_test(eng::World& world) {
     pawn = e;
     break;
   }
-  if (!pawn) return;
   LeanTestState& st = world.local<LeanTestState>();
   const float now = world.resource<eng::Time>().elapsed_secs();
+  // Done: the exit needs no pawn.
+  if (st.start && st.next >= kLeanTestSteps.size() && now - *st.start > 14.5f) {
+    fov_override().store(0.0f);
+    world.send(eng::AppExit::success());
+    return;
+  }
+  // Without its pawn the test waits, but only so long.
+  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "lean test", now, pawn ? 1 : 0) !=
+      autoshot::PawnWaitStep::Go)
+    return;
   if (!st.start) st.start = now;
   const float t = now - *st.start;
 

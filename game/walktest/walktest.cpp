@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -92,9 +93,17 @@ void walk_test_step(eng::World& world) {
     pawn = e;
     break;
   }
-  if (!pawn) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
+  // Done: the exit needs no pawn.
+  if (st.start && now - *st.start > st.duration) {
+    world.send(eng::AppExit::success());
+    return;
+  }
+  // Without a pawn to walk the test waits, but only so long.
+  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "walk test", now, pawn ? 1 : 0) !=
+      autoshot::PawnWaitStep::Go)
+    return;
   if (!st.start) st.start = now + 1.0f;
   const float t = now - *st.start;
   if (t < 0.0f) return;

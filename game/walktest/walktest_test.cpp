@@ -1,7 +1,15 @@
-// The walk test's key script and its log line.
+// The walk test's key script, its log line and its end with and without a pawn.
+#include <chrono>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/autoshot/pawn_wait.hpp"
 #include "game/movement/mover.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/walktest/walktest.hpp"
 
 namespace walktest {
@@ -63,6 +71,54 @@ TEST(WalkTest, LineFormat) {
   m.ladder.reset();
   m.mantle = 0;
   EXPECT_TRUE(walk_line(0.0f, glm::vec3(0), m, 0.0f).ends_with(" mantle"));
+}
+
+// A headless app at 10 frames a second: once started the walk ends with
+// success a second after its duration, even if its pawn went on the way;
+// without a pawn it fails once the wait is over instead of holding the
+// program.
+TEST(WalkTest, EndsWithAndWithoutItsPawn) {
+  struct Case {
+    const char* name;
+    bool pawn;
+    int lose_pawn_at_frame;  // -1: never
+    int code;
+    float exit_after, exit_before;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"with its pawn", true, -1, 0, 3.0f, 3.3f, "walk 2.0: at"},
+      {"without a pawn", false, -1, 1, autoshot::kPawnWaitSecs, autoshot::kPawnWaitSecs + 0.2f,
+       "walk test: no single local pawn to drive (0 found) for 30 s after 0 s"},
+      {"pawn lost mid-walk", true, 15, 0, 3.0f, 3.3f, "walk 0.0: at"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::log::Capture log;
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    WalkState st;
+    st.duration = 2.0f;
+    st.keys = walk_keys("KeyW");
+    app.insert_resource(std::move(st));
+    app.add_systems(eng::Update, walk_test_step);
+    std::optional<eng::Entity> pawn;
+    if (c.pawn)
+      pawn = app.world().spawn(eng::Transform{}, movement::Mover{}, movement::ViewAngles{}, splitscreen::PlayerInput{});
+    std::optional<eng::AppExit> exit;
+    float t = 0;
+    for (int frame = 0; frame < 1000 && !exit; ++frame) {
+      if (frame == c.lose_pawn_at_frame && pawn) app.world().despawn(*pawn);
+      app.update();
+      t = app.world().resource<eng::Time>().elapsed_secs();
+      exit = app.exit_requested();
+    }
+    ASSERT_TRUE(exit) << "still running at " << t;
+    EXPECT_EQ(exit->code, c.code);
+    EXPECT_GE(t, c.exit_after);
+    EXPECT_LT(t, c.exit_before);
+    EXPECT_TRUE(log.contains(c.line));
+  }
 }
 
 }  // namespace
